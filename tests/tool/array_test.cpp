@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <vector>
+#include "tool/array.h"
+#include "tool/resource.h"
+#include "tool/string.h"
+
+using namespace tool;
+
+namespace {
+struct item : resource {
+    int* live;
+    explicit item(int* l) : live(l) { ++*live; }
+    ~item() override { --*live; }
+};
+} // namespace
+
+TEST(array, null_until_it_grows) {
+    array<int> a;
+    EXPECT_EQ(a.size(), 0);
+    EXPECT_EQ(a.items().start, nullptr);
+    EXPECT_EQ(a.index_of(3), -1);
+    a.size(0);
+    EXPECT_EQ(a.head(), nullptr);
+    a.size(-3);
+    EXPECT_EQ(a.size(), 0);
+    EXPECT_EQ(a.head(), nullptr);
+}
+
+TEST(array, growth_sequence) {
+    array<int> a;
+    std::vector<size_t> caps;
+    for (int i = 0; i < 19; ++i) {
+        a.push(i);
+        if (caps.empty() || caps.back() != a.capacity()) caps.push_back(a.capacity());
+    }
+    EXPECT_EQ(caps, (std::vector<size_t>{4, 6, 9, 13, 19}));
+
+    array<int> b;
+    b.size(7);
+    EXPECT_EQ(b.capacity(), 7u);
+    array<int> c;
+    c.size(10);
+    c.size(11);
+    EXPECT_EQ(c.capacity(), 15u);
+
+    // Back to 0 keeps the block; growing within it allocates nothing.
+    const int* block = c.head();
+    c.size(0);
+    c.size(5);
+    EXPECT_EQ(c.head(), block);
+    EXPECT_EQ(c[4], 0); // new items are zero again
+}
+
+TEST(array, out_of_range_reads_give_a_fresh_default) {
+    array<string> a{string("x")};
+    EXPECT_TRUE(a[-1].is_empty());
+    EXPECT_TRUE(a[1].is_empty());
+    a[5] = string("written through the default");
+    EXPECT_TRUE(a[7].is_empty());
+    EXPECT_EQ(a.size(), 1);
+
+    array<handle<item>> h;
+    EXPECT_TRUE(h[0].is_null());
+}
+
+TEST(array, insert_and_remove) {
+    array<int> a{1, 2, 3};
+    EXPECT_EQ(a.insert(-5, 0), 0);
+    EXPECT_EQ(a.insert(a.size() + 3, 4), 4);
+    EXPECT_EQ(a.insert(2, 9), 2);
+    EXPECT_EQ(a, (array<int>{0, 1, 9, 2, 3, 4}));
+    EXPECT_EQ(a.remove(2), 9);
+    EXPECT_EQ(a.remove(a.size() - 1), 4);
+    // An index outside the array changes nothing.
+    EXPECT_EQ(a.remove(-1), 0);
+    EXPECT_EQ(a.remove(a.size()), 0);
+    EXPECT_EQ(a, (array<int>{0, 1, 2, 3}));
+    array<int> null;
+    EXPECT_EQ(null.remove(0), 0);
+    EXPECT_EQ(null.head(), nullptr);
+}
+
+TEST(array, handles_are_counted) {
+    int live = 0;
+    array<handle<item>> a;
+    for (int i = 0; i < 5; ++i) a.push(handle<item>(new item(&live)));
+    item* kept = a[1];
+    EXPECT_EQ(live, 5);
+    a.size(2); // releases exactly the dropped three
+    EXPECT_EQ(live, 2);
+    EXPECT_EQ(kept->get_ref_count(), 1);
+    {
+        array<handle<item>> copy = a; // copies take counts
+        EXPECT_EQ(kept->get_ref_count(), 2);
+        for (int i = 0; i < 20; ++i) copy.push(copy[0]); // growth moves, counts stay right
+        EXPECT_EQ(a[0]->get_ref_count(), 22);
+    }
+    EXPECT_EQ(kept->get_ref_count(), 1);
+    EXPECT_EQ(a.index_of(handle<item>(kept)), 1);
+    handle<item> removed = a.remove(0);
+    EXPECT_EQ(removed->get_ref_count(), 1);
+    removed.reset();
+    EXPECT_EQ(live, 1);
+    a.clear();
+    EXPECT_EQ(live, 0);
+}
+
+TEST(array, assignment_from_itself) {
+    array<int> a{1, 2, 3, 4, 5};
+    a = a;
+    EXPECT_EQ(a, (array<int>{1, 2, 3, 4, 5}));
+    a = a.sub(2, 5);
+    EXPECT_EQ(a, (array<int>{3, 4, 5}));
+    array<string> s{string("a"), string("b"), string("c")};
+    s = s.sub(1, 3);
+    EXPECT_EQ(s[0], "b");
+    EXPECT_EQ(s[1], "c");
+    s.push(s[0]); // pushing an item of itself across a growth
+    EXPECT_EQ(s[2], "b");
+}
+
+TEST(array, take_and_share) {
+    array<unsigned char> a{1, 2, 3}, b, c;
+    b.share(a);
+    EXPECT_EQ(a.head(), b.head());
+    EXPECT_EQ(a.use_count(), 2);
+    c.take(b);
+    EXPECT_EQ(b.head(), nullptr);
+    EXPECT_EQ(c.head(), a.head());
+    c.clear();
+    EXPECT_EQ(a.use_count(), 1);
+    EXPECT_EQ(a[2], 3);
+}
+
+TEST(slice, copies) {
+    int t3[3] = {0, 0, 0};
+    const int src[5] = {1, 2, 3, 4, 5};
+    auto rest = tslice<int>(t3, 3).copy(slice<int>(src, 5));
+    EXPECT_EQ(rest.length, 0u);
+    EXPECT_EQ(t3[2], 3);
+    auto none = tslice<int>().copy(slice<int>(src, 5));
+    EXPECT_EQ(none.start, nullptr);
+    EXPECT_EQ(none.length, 0u);
+
+    // Overlap: the source starts two items after the target.
+    int buf[6] = {0, 1, 2, 3, 4, 5};
+    auto r = tslice<int>(buf, 4).copy(slice<int>(buf + 2, 4));
+    EXPECT_EQ(r.length, 2u); // min(4, 4 - 2) copied
+    EXPECT_EQ(std::vector<int>(buf, buf + 6), (std::vector<int>{2, 3, 2, 3, 4, 5}));
+    // Overlap the other way keeps old values.
+    int up[5] = {1, 2, 3, 4, 5};
+    tslice<int>(up + 1, 4).copy(slice<int>(up, 4));
+    EXPECT_EQ(std::vector<int>(up, up + 5), (std::vector<int>{1, 1, 2, 3, 4}));
+
+    EXPECT_EQ(chars("abcab").index_of(chars("ab"), 3), 3);
+    EXPECT_EQ(chars("abc").index_of(chars("")), -1);
+}

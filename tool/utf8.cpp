@@ -1,0 +1,113 @@
+#include "tool/utf8.h"
+
+namespace tool::u8 {
+
+namespace {
+
+// Bytes a sequence starting with `lead` occupies, 0 for bytes that start none.
+inline unsigned sequence_length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead < 0xC0) return 0; // stray continuation byte
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    if (lead < 0xF8) return 4;
+    return 0;
+}
+
+inline bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Decodes the sequence at `p` (n bytes, possibly cut short by `end`).
+inline unsigned sequence_value(const unsigned char* p, const unsigned char* end, unsigned n, bool& ok) {
+    static const unsigned char lead_mask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    unsigned cp = p[0] & lead_mask[n];
+    for (unsigned i = 1; i < n; ++i) {
+        unsigned char b = p + i < end ? p[i] : 0;
+        if (!is_continuation(b)) { ok = false; b = 0; }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return cp;
+}
+
+inline unsigned units_for(unsigned n, unsigned cp) { return n == 4 && cp >= 0x10000 && cp <= 0x10FFFF ? 2 : 1; }
+
+} // namespace
+
+size_t decoded_length(bytes in) {
+    size_t units = 0;
+    const unsigned char *p = in.start, *end = in.start + in.length;
+    bool ok = true;
+    while (p < end) {
+        unsigned n = sequence_length(*p);
+        if (n == 0) { ++p; continue; }
+        units += units_for(n, n == 4 ? sequence_value(p, end, n, ok) : 0);
+        p += n;
+    }
+    return units;
+}
+
+bool decode(bytes in, char16_t* out) {
+    const unsigned char *p = in.start, *end = in.start + in.length;
+    bool ok = true;
+    while (p < end) {
+        unsigned n = sequence_length(*p);
+        if (n == 0) { ok = false; ++p; continue; }
+        unsigned cp = sequence_value(p, end, n, ok);
+        if (p + n > end) ok = false;
+        p += n;
+        if (units_for(n, cp) == 2) {
+            cp -= 0x10000;
+            *out++ = char16_t(0xD800 + (cp >> 10));
+            *out++ = char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            // A four-byte sequence beyond U+10FFFF has no UTF-16 form.
+            *out++ = char16_t(cp > 0xFFFF ? 0xFFFD : cp);
+        }
+    }
+    return ok;
+}
+
+namespace {
+inline bool is_pair(const char16_t* p, const char16_t* end) {
+    return p[0] >= 0xD800 && p[0] <= 0xDBFF && p + 1 < end && p[1] >= 0xDC00 && p[1] <= 0xDFFF;
+}
+} // namespace
+
+size_t encoded_length(wchars in) {
+    size_t n = 0;
+    const char16_t *p = in.start, *end = in.start + in.length;
+    while (p < end) {
+        if (*p < 0x80) n += 1;
+        else if (*p < 0x800) n += 2;
+        else if (is_pair(p, end)) { n += 4; ++p; }
+        else n += 3;
+        ++p;
+    }
+    return n;
+}
+
+void encode(wchars in, unsigned char* out) {
+    const char16_t *p = in.start, *end = in.start + in.length;
+    while (p < end) {
+        unsigned c = *p;
+        if (c < 0x80) {
+            *out++ = (unsigned char)c;
+        } else if (c < 0x800) {
+            *out++ = (unsigned char)(0xC0 | (c >> 6));
+            *out++ = (unsigned char)(0x80 | (c & 0x3F));
+        } else if (is_pair(p, end)) {
+            unsigned cp = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+            ++p;
+            *out++ = (unsigned char)(0xF0 | (cp >> 18));
+            *out++ = (unsigned char)(0x80 | ((cp >> 12) & 0x3F));
+            *out++ = (unsigned char)(0x80 | ((cp >> 6) & 0x3F));
+            *out++ = (unsigned char)(0x80 | (cp & 0x3F));
+        } else {
+            *out++ = (unsigned char)(0xE0 | (c >> 12));
+            *out++ = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
+            *out++ = (unsigned char)(0x80 | (c & 0x3F));
+        }
+        ++p;
+    }
+}
+
+} // namespace tool::u8
