@@ -1,0 +1,60 @@
+#include "tool/debug.h"
+#include <cstdarg>
+#include <cstdio>
+#include "tool/string.h"
+
+namespace tool {
+
+namespace {
+
+// Writes every piece between CR or LF as one line; a last piece only when not empty.
+void default_printer(void*, unsigned, unsigned, const char16_t* text, unsigned length) {
+    if (!length) return;
+    string bytes(wchars(text, length));
+    const char *p = bytes.c_str(), *end = p + bytes.length(), *piece = p;
+    string line;
+    for (; p < end; ++p) {
+        if (*p != '\r' && *p != '\n') continue;
+        line.set(chars(piece, size_t(p - piece)));
+        std::puts(line.c_str());
+        piece = p + 1;
+    }
+    if (piece < end) std::puts(piece);
+}
+
+debug_output_fn output_fn = default_printer;
+void* output_param = nullptr;
+
+} // namespace
+
+void setup_debug_output(void* param, debug_output_fn fn) {
+    output_param = param;
+    output_fn = fn;
+}
+
+void debug_print(unsigned subsystem, unsigned severity, wchars text) {
+    if (output_fn) output_fn(output_param, subsystem, severity, text.start, unsigned(text.length));
+}
+
+void debug_printf(unsigned subsystem, unsigned severity, const char* fmt, ...) {
+    // todo: format with the engine's own printf family.
+    char buf[2048];
+    va_list args;
+    va_start(args, fmt);
+    int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+    va_end(args);
+    if (n < 0) return;
+    ustring text(chars(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1));
+    debug_print(subsystem, severity, text.chars());
+}
+
+} // namespace tool
+
+extern "C" void _dprintf(const char* fmt, ...) {
+    char buf[2048];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, args); // bounded: long text is cut, never overflows
+    va_end(args);
+    std::fputs(buf, stderr);
+}
