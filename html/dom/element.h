@@ -54,6 +54,8 @@ public:
     bool has_children() const override { return !children.is_empty(); }
     bool is_ancestor_of(const node* n) const override;
     unsigned tag_id() const { return symbol_id(tag); }
+    // Behaviors answer their focusability from it.
+    bool has_disabled_attr() const { return atts.exists(ATTR_DISABLED); }
 
     // Layout kind and style tests.
     LAYOUT_KIND layout_kind() const { return kind->kind(); }
