@@ -117,8 +117,8 @@ public:
     int n_children() const;
     // Index among the parent's child elements; 0 without parent.
     int element_index_in_parent() const;
-    // Re-numbers the children unless the indexes are valid (anonymous
-    // wrappers hold children numbered by their real parent).
+    // Re-numbers the children (those whose parent this element is) unless
+    // the indexes are valid.
     void check_indexes() const;
     element* element_of() const override { return const_cast<element*>(this); }
     element* ui_element_of() const override { return const_cast<element*>(this); }

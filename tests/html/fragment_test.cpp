@@ -37,11 +37,13 @@ TEST(fragment, appending_moves_from_the_old_parent) {
 }
 
 TEST(fragment, take_nodes_detaches_them) {
-    eh frag = fragment_of({txt(u"a"), el(tag::P)});
+    eh frag = fragment_of({txt(u"a"), el(tag::P), el(tag::SPAN)});
+    EXPECT_EQ(frag->n_children(), 2);
+    EXPECT_EQ(frag->child(1)->tag_id(), unsigned(tag::SPAN));
     tool::array<nh> nodes;
     EXPECT_TRUE(frag->take_nodes(nodes));
     EXPECT_TRUE(frag->children.is_empty());
-    ASSERT_EQ(nodes.size(), 2);
+    ASSERT_EQ(nodes.size(), 3);
     for (const nh& n : nodes) {
         EXPECT_EQ(n->index, -1);
         EXPECT_EQ(n->parent.ptr(), nullptr);
