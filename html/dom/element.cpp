@@ -296,6 +296,23 @@ bool element::belongs_to(const node* n, bool include_self) const {
     return false;
 }
 
+element* element::ui_parent(view& v) const {
+    if (!is_connected()) return nullptr;
+    if ((state & STATE_POPUP) && owner_or_parent()) return v.popup_anchor(const_cast<element*>(this));
+    return parent.ptr();
+}
+
+element* element::ui_owner(view& v) const {
+    if ((state & STATE_POPUP) && owner_or_parent()) return v.popup_anchor(const_cast<element*>(this));
+    return owner_or_parent();
+}
+
+bool element::belongs_to(view& v, const element* el, bool include_self) const {
+    for (const element* e = include_self ? this : owner_or_parent(); e; e = e->ui_parent(v))
+        if (e == el) return true;
+    return false;
+}
+
 node* element::get_node_by_uid(int64_t id) {
     if (uid == id) return this;
     for (int i = children.size(); i-- > 0;)

@@ -123,6 +123,12 @@ public:
     element* element_of() const override { return const_cast<element*>(this); }
     element* ui_element_of() const override { return const_cast<element*>(this); }
     bool belongs_to(const node* n, bool include_self) const override;
+    // The parent the user sees: a popup's anchor in place of its parent.
+    element* ui_parent(view& v) const;
+    // The same popup rule, else the owner or parent.
+    element* ui_owner(view& v) const;
+    // The ui_parent chain (from the owner or parent without include_self) meets el.
+    bool belongs_to(view& v, const element* el, bool include_self) const;
     node* get_node_by_uid(int64_t id) override;
     element* get_element_by_uid(int64_t id);
     virtual document* document_of() const { return doc(); }

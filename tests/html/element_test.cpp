@@ -241,3 +241,24 @@ TEST(element, nodes_by_uid_and_ancestry) {
     inner->atts.set(html::ATTR_CLASS, u"a  b");
     EXPECT_EQ(inner->tag_selector_text(), "span#i.a.b");
 }
+
+TEST(element, popups_answer_their_anchor_as_ui_parent) {
+    fake_view v;
+    eh doc(new html::document());
+    eh button = el(tag::BUTTON);
+    eh popup = el(tag::POPUP, {el(tag::P)});
+    doc->append(button, nullptr);
+    doc->append(popup, nullptr);
+    element* item = popup->first_element();
+    EXPECT_EQ(popup->ui_parent(v), doc.get());
+    EXPECT_FALSE(item->belongs_to(v, button, false));
+    popup->state |= element::STATE_POPUP;
+    v.anchor = button;
+    EXPECT_EQ(popup->ui_parent(v), button.get());
+    EXPECT_TRUE(item->belongs_to(v, button, false));
+    EXPECT_TRUE(item->belongs_to(v, doc, false));
+    EXPECT_FALSE(button->belongs_to(v, button, false));
+    EXPECT_TRUE(button->belongs_to(v, button, true));
+    popup->remove(false, nullptr);
+    EXPECT_EQ(popup->ui_parent(v), nullptr);
+}

@@ -35,6 +35,7 @@ public:
     void drop_styles(html::element* el) override { calls.push_back({"drop_styles", el, 0}); }
     void on_element_removing(html::element* el) override { calls.push_back({"on_element_removing", el, 0}); }
     void close_popup_tree(html::element* el) override { calls.push_back({"close_popup_tree", el, 0}); }
+    html::element* popup_anchor(html::element* popup) override { return anchor; }
     bool has_mutation_scope() const override { return scope_open; }
 
     // The calls with the given operation name, in order.
@@ -48,6 +49,7 @@ public:
     std::vector<call> calls;
     bool accept_mutations = true;
     bool scope_open = false;
+    html::element* anchor = nullptr;
 };
 
 using html::element;
