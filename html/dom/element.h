@@ -6,7 +6,6 @@
 // Every tree mutation takes an optional view: without one nothing is
 // reported; with one the element first asks `view::mutator_rq` and then
 // queues itself with `view::add_to_update`.
-#include <functional>
 #include "html/dom/attribute_bag.h"
 #include "html/dom/node.h"
 #include "html/layout/layout_class.h"

@@ -262,3 +262,14 @@ TEST(element, popups_answer_their_anchor_as_ui_parent) {
     popup->remove(false, nullptr);
     EXPECT_EQ(popup->ui_parent(v), nullptr);
 }
+
+TEST(element, commit_mutation_reports_a_batch) {
+    fake_view v;
+    eh div = el(tag::DIV, {el(tag::P)});
+    div->insert(0, el(tag::SPAN), nullptr);
+    div->commit_mutation(&v, html::MUTATION_ADDED, true);
+    EXPECT_EQ(v.calls, (std::vector<call>{{"add_to_update", div, html::CHANGE_LAYOUT},
+                                          {"on_content_change", div, html::MUTATION_ADDED}}));
+    EXPECT_TRUE(div->flags & element::INDEXES_VALID);
+    EXPECT_EQ(div->child(1)->tag_id(), unsigned(tag::P));
+}
