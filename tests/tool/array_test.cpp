@@ -155,3 +155,12 @@ TEST(slice, copies) {
     EXPECT_EQ(chars("abcab").index_of(chars("ab"), 3), 3);
     EXPECT_EQ(chars("abc").index_of(chars("")), -1);
 }
+
+TEST(array, failed_allocation_throws_and_keeps_the_array) {
+    array<long long> a{1, 2};
+    EXPECT_THROW(a.size(1ll << 45), std::bad_alloc);
+    EXPECT_EQ(a, (array<long long>{1, 2}));
+    a.push(3); // still writes into its own block, not the default item
+    EXPECT_EQ(a[2], 3);
+    EXPECT_EQ(a[3], 0);
+}
