@@ -1,7 +1,7 @@
 #include "tool/mime.h"
 #include <algorithm>
 #include "tool/array.h"
-#include "tool/match.h"
+#include "tool/wildcard.h"
 #include "tool/string.h"
 
 namespace tool {
@@ -607,13 +607,14 @@ chars mime_for_ext(chars ext) {
 
 array<chars> ext_for_mime(chars pattern) {
     array<chars> found;
+    string zpattern(pattern); // the matcher reads a zero-terminated pattern
     for (const mime_row& row : mime_table) {
         chars rest(row.types);
         while (!rest.is_empty()) {
             int comma = rest.index_of(',');
             chars type = comma < 0 ? rest : rest.sub(0, size_t(comma));
             rest.prune(comma < 0 ? rest.length : size_t(comma) + 1);
-            if (match(type, pattern)) found.push(chars(row.ext));
+            if (wildcard_match(type, zpattern.c_str()) == 0) found.push(chars(row.ext));
         }
     }
     return found;

@@ -6,7 +6,7 @@
 #include "tool/debug.h"
 #include "tool/dot_segments.h"
 #include "tool/lzf.h"
-#include "tool/match.h"
+#include "tool/wildcard.h"
 #include "tool/mm_file.h"
 #include "tool/unicode.h"
 
@@ -57,23 +57,22 @@ bool is_compressed_format(wchars name) {
 }
 
 // Splits "a;b" into UTF-8 masks; empty text gives no masks.
-array<string> split_masks(wchars list) {
-    array<string> masks;
+array<ustring> split_masks(wchars list) {
+    array<ustring> masks;
     if (list.is_empty()) return masks;
     for (size_t pos = 0;;) {
         int semi = list.sub(pos).index_of(u';');
         size_t end = semi < 0 ? list.length : pos + size_t(semi);
-        masks.push(string(list.sub(pos, end)));
+        masks.push(ustring(list.sub(pos, end)));
         if (semi < 0) break;
         pos = end + 1;
     }
     return masks;
 }
 
-bool matches_any(const array<string>& masks, chars name) {
-    // todo: use the UTF-16 wildcard matcher of the text utilities once it lands.
-    for (const string& m : masks)
-        if (match(name, m.chars())) return true;
+bool matches_any(const array<ustring>& masks, wchars name) {
+    for (const ustring& m : masks)
+        if (wildcard_match(name, m.c_str()) == 0) return true;
     return false;
 }
 
@@ -267,15 +266,15 @@ bool sar::write(array<handle<item_def>>& collected, const out_fn& out, unsigned*
 
 bool sar::pack(wchars folder, wchars include, wchars exclude, const out_fn& out) {
     if (!out) throw std::bad_function_call();
-    array<string> includes = split_masks(include), excludes = split_masks(exclude);
+    array<ustring> includes = split_masks(include), excludes = split_masks(exclude);
     array<handle<item_def>> collected;
     each_file(folder, [&](wchars path) {
         ustring name(path.sub(folder.length + 1));
         for (char16_t& c : name.target())
             if (c == '\\') c = '/';
+        if (!includes.is_empty() && !matches_any(includes, name.chars())) return;
+        if (matches_any(excludes, name.chars())) return;
         string name8(name);
-        if (!includes.is_empty() && !matches_any(includes, name8.chars())) return;
-        if (matches_any(excludes, name8.chars())) return;
         mm_file file;
         ustring zpath(path);
         if (!file.open(zpath.c_str(), false)) return;
