@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <uv.h>
+#include <stdexcept>
 #include <thread>
 #include "tool/async/dispatch.h"
 #include "tool/async/timer.h"
@@ -130,4 +131,18 @@ TEST(task_queue_timer, releasing_the_queue_stops_its_timers) {
     d->exec([&] { ran = true; });
     d->run_posted();
     EXPECT_TRUE(ran);
+}
+
+TEST(task_queue_timer, throwing_callback_is_reported) {
+    handle<dispatch> d(dispatch::create());
+    bool fired = false;
+    testing::internal::CaptureStdout();
+    new timer(d, 1, [&] {
+        fired = true;
+        throw std::runtime_error("late");
+    });
+    bool done = step_until(d, [&] { return fired; });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "a timer callback threw: late\n");
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(d->is_alive());
 }
