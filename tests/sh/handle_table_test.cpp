@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -269,13 +270,14 @@ TEST_F(handle_table, user_shutdown_callbacks) {
 }
 
 TEST_F(handle_table, threads_create_and_release_concurrently) {
+    handle<counted> keep(new counted); // locks take references to it
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 2000; ++i) {
-                void* h = sh::create_handle(&obj, 1);
-                if (!h || sh::get_resource_from_handle(h) != &obj || !sh::lock_handle(h) || !sh::unlock_handle(h) ||
+                void* h = sh::create_handle(keep, 1);
+                if (!h || sh::get_resource_from_handle(h) != keep.get() || !sh::lock_handle(h) || !sh::unlock_handle(h) ||
                     !sh::release_handle(h))
                     ++failures;
             }
