@@ -21,7 +21,7 @@ struct counted : resource {
         ++releases;
         return resource::release();
     }
-    int add_refs = 0, releases = 0;
+    std::atomic<int> add_refs{0}, releases{0};
 };
 
 uint64_t value(void* h) { return uint64_t(reinterpret_cast<uintptr_t>(h)); }
