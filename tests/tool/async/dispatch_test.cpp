@@ -6,11 +6,13 @@
 #include <thread>
 #include <vector>
 #include "tool/async/dispatch.h"
+#include "tool/async/stepping.h"
 #include "tool/async/view_hooks.h"
 #include "tool/debug.h"
 
 using namespace tool;
 using namespace tool::async;
+using namespace tool::async::test_steps;
 
 namespace {
 
@@ -29,15 +31,6 @@ struct debug_capture {
     std::string got;
     bool taken = false;
 };
-
-// Steps the calling thread's queue until `done` holds, for at most about 5 s.
-template <typename F> bool step_until(dispatch* d, F done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
-        d->run_posted();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
 
 } // namespace
 

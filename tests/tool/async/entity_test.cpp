@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "tool/async/dispatch.h"
+#include "tool/async/stepping.h"
 
 using namespace tool;
 using namespace tool::async;
+using namespace tool::async::test_steps;
 
 namespace {
 
@@ -23,10 +25,6 @@ struct fake_entity : entity {
     int stops = 0, final_releases = 0;
     int& destroyed;
 };
-
-bool listed(dispatch* d, entity* e) {
-    return d->find([e](entity* x) { return x == e; }) != nullptr;
-}
 
 } // namespace
 

@@ -3,10 +3,12 @@
 #include <stdexcept>
 #include <thread>
 #include "tool/async/dispatch.h"
+#include "tool/async/stepping.h"
 #include "tool/async/timer.h"
 
 using namespace tool;
 using namespace tool::async;
+using namespace tool::async::test_steps;
 
 namespace {
 
@@ -22,19 +24,6 @@ struct iteration_counter {
     }
     ~iteration_counter() { uv_close(reinterpret_cast<uv_handle_t*>(&check), nullptr); }
 };
-
-bool listed(dispatch* d, entity* e) {
-    return d->find([e](entity* x) { return x == e; }) != nullptr;
-}
-
-// Steps until `done` holds, for at most about 5 s.
-template <typename F> bool step_until(dispatch* d, F done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
-        d->run_posted();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
 
 } // namespace
 
