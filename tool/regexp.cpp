@@ -71,16 +71,7 @@ bool is_line_terminator(uint32_t c) { return c == 0x0A || c == 0x0D || c == 0x20
 // is not a letter.
 enum : unsigned { PROP_DIGIT = 0x8, PROP_SPACE = 0x2040, PROP_WORD = 0x7C008, PROP_LETTER = 0x7C000 };
 
-// todo: answer through ucisprop once the Unicode property tables are in; until
-// then ASCII and Latin-1 only.
-bool has_prop(uint32_t c, unsigned mask) {
-    bool digit = c >= '0' && c <= '9';
-    bool space = c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
-                 c == 0x205F || c == 0x3000;
-    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == 0xAA || c == 0xB5 || c == 0xBA ||
-                  (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
-    return ((mask & PROP_DIGIT) && digit) || ((mask & PROP_SPACE) && space) || ((mask & PROP_LETTER) && letter);
-}
+bool has_prop(uint32_t c, unsigned mask) { return ucisprop(c, mask, 0); }
 
 } // namespace
 

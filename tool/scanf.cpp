@@ -1,8 +1,8 @@
 // One scanner over 8-bit or UTF-16 units. Numeric fields collect into a
 // 512-unit buffer on the stack; only text fields allocate.
 #include "tool/scanf.h"
-#include <cstdlib>
 #include "tool/array.h"
+#include "tool/text.h"
 
 namespace {
 
@@ -19,29 +19,18 @@ int digit_value(uint32_t u) {
 }
 bool is_digit_of(uint32_t u, int base) { return digit_value(u) < base; }
 
-// todo: convert through tool::parse_uint once the text utilities are in.
-// Radix 0 reads a "0x" prefix as 16, a leading 0 as 8, else 10; the value
-// wraps to 32 bits; no digits give 0.
-template <typename C> uint32_t to_uint32(const C* s, int n, int radix) {
-    bool hex_prefix = n >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-    if (radix == 0) radix = hex_prefix ? 16 : n >= 1 && s[0] == '0' ? 8 : 10;
-    if (radix == 16 && hex_prefix) {
-        s += 2;
-        n -= 2;
-    }
-    uint32_t v = 0;
-    for (int i = 0; i < n && is_digit_of(uint32_t(s[i]), radix); ++i) v = v * uint32_t(radix) + uint32_t(digit_value(uint32_t(s[i])));
-    return v;
+// The digits (with any "0x") as a 32-bit value; no digits give 0.
+template <typename C> uint32_t to_uint32(const C* s, int n, unsigned radix) {
+    tool::slice<C> text(s, size_t(n));
+    unsigned v = 0;
+    return tool::parse_uint(text, v, radix) ? v : 0;
 }
 
-// todo: convert through tool::to_double once the text utilities are in.
+// The whole token as a number; 0.0 when the conversion stops short of its end.
 template <typename C> double to_double(const C* s, int n) {
-    char buf[MAX_NUMBER + 1];
-    for (int i = 0; i < n; ++i) buf[i] = char(s[i]);
-    buf[n] = 0;
-    char* end = nullptr;
-    double v = std::strtod(buf, &end);
-    return end == buf + n ? v : 0.0;
+    tool::slice<C> text(s, size_t(n));
+    double v = tool::to_double(text, 0.0);
+    return text.is_empty() ? v : 0.0;
 }
 
 // A scan set: a flag per unit below 256, and ranges for wider UTF-16 units,
@@ -250,7 +239,7 @@ private:
         while (at_digit(t, base)) take(t);
         finish(t);
         if (t.length == sign) return false;
-        uint32_t v = to_uint32(t.text + sign, t.length - sign, radix);
+        uint32_t v = to_uint32(t.text + sign, t.length - sign, unsigned(radix));
         if (sign && t.text[0] == '-') v = 0u - v;
         if (suppress) return true;
         if (size == 'h') out->put_ushort(uint16_t(v));
