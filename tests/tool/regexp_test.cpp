@@ -98,6 +98,9 @@ TEST(regexp, matching) {
         {u"\\s", u"a\tb", 0, "no match"},
         {u"\\s", u"a\tb c", 0, "3,4"},
         {u"\\w+", u"_ab_", 0, "1,3"},
+        {u"\\w+", u"-h\u00E9llo-", 0, "1,6"},
+        {u"[\u00C0-\u00D6]+", u"x\u00E0\u00E9", REX_IGNORE_CASE, "1,3"},
+        {u"\u00C9", u"\u00E9", REX_IGNORE_CASE, "0,1"},
         {u"\\b", u"_", 0, "0,0"},
         {u"\\Bb", u"ab", 0, "1,2"},
         {u"b", u"a\0b"sv, 0, "no match"}, // the search stops at a 0 unit
