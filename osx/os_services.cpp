@@ -12,6 +12,7 @@
 #include <unicode/ures.h>
 #include <unistd.h>
 #include "tool/array.h"
+#include "tool/utf8.h"
 
 tool::ustring osx_get_exe_path() {
     char buf[PATH_MAX];
@@ -21,12 +22,13 @@ tool::ustring osx_get_exe_path() {
 }
 
 int wopen(const char16_t* path, int flags, int mode) {
-    tool::string u8(tool::wchars(path ? path : u""));
-    if (u8.length() > 2048) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    return open(u8.c_str(), flags, mode);
+    tool::wchars name(path);
+    if (name.is_empty()) return errno = ENOENT, -1;
+    unsigned char buf[2048];
+    if (tool::u8::encoded_length(name) >= sizeof buf) return errno = ENAMETOOLONG, -1;
+    tool::u8::encode(name, buf);
+    buf[tool::u8::encoded_length(name)] = 0;
+    return ::open(reinterpret_cast<const char*>(buf), flags | O_CLOEXEC, mode);
 }
 
 namespace tool::environment {

@@ -10,8 +10,8 @@
 // The full path of the running executable.
 tool::ustring osx_get_exe_path();
 
-// Opens the file with open(2)'s flags and mode; -1 with errno set on failure
-// (also for a path longer than 2048 bytes in UTF-8).
+// Opens a file named by a UTF-16 path (converted to the file system's UTF-8,
+// at most 2048 bytes) with open(2) flags and mode; -1 with errno on failure.
 int wopen(const char16_t* path, int flags, int mode);
 
 // The instant (seconds since 1970 UTC) in UTC wall time, formatted with an LDML

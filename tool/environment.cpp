@@ -7,10 +7,7 @@
 #include <thread>
 #include "osx/os_services.h"
 #include "tool/mutex.h"
-#if __has_include("tool/text.h")
-#include "tool/text.h"
-#define HAVE_TEXT 1
-#endif
+#include <cstring>
 
 extern char** environ;
 
@@ -23,11 +20,8 @@ tool::string get_home(const char* relative) {
 }
 
 int filename_match(const char* name, const char* pattern) {
-#ifdef HAVE_TEXT
-    return tool::wildcard_match(tool::chars(name ? name : ""), pattern ? pattern : "") == 0 ? 1 : 0;
-#else
-    return 0; // todo: wildcards come with the text utilities
-#endif
+    // todo: the text utilities' wildcard matcher; until then names match only exactly
+    return std::strcmp(name ? name : "", pattern ? pattern : "") == 0 ? 1 : 0;
 }
 
 namespace tool {

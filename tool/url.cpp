@@ -1,9 +1,6 @@
 #include "tool/url.h"
 #include <climits>
-#if __has_include("tool/codecs.h")
 #include "tool/codecs.h"
-#define HAVE_CODECS 1
-#endif
 #include "tool/environment.h"
 #include "tool/stream.h"
 
@@ -526,11 +523,9 @@ bool crack_data_url(chars text, string& mime_type, array<unsigned char>& data) {
     mime_type = header;
     data.clear();
     if (params.index_of(chars("base64")) >= 0) {
-#ifdef HAVE_CODECS
         mem_stream_o<unsigned char> out(data);
         if (base64_decode(payload, out)) return true;
-#endif
-        data.clear(); // todo: Base64 comes with the codecs
+        data.clear();
         return false;
     }
     // Percent escapes are decoded byte by byte: binary %80-%FF survive.

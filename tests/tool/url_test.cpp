@@ -169,10 +169,13 @@ TEST(url, crack_data_url) {
     EXPECT_EQ(s(mime), "application/octet-stream");
     EXPECT_EQ(data.items(), bytes((const unsigned char*)"\x80\xFF\x00", 3));
 
+    ASSERT_TRUE(crack_data_url(chars("data:text/plain;base64,SGk="), mime, data));
+    EXPECT_EQ(s(mime), "text/plain");
+    EXPECT_EQ(std::string(data.begin(), data.end()), "Hi");
     ASSERT_TRUE(crack_data_url(chars("data:text/css,"), mime, data));
     EXPECT_EQ(s(mime), "text/css");
     EXPECT_EQ(data.size(), 0);
 
-    for (const char* bad : {"", "dat", "data:", "data:text/plain", "http://x,y", })
+    for (const char* bad : {"", "dat", "data:", "data:text/plain", "http://x,y"})
         EXPECT_FALSE(crack_data_url(chars(bad), mime, data)) << bad;
 }
