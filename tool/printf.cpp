@@ -389,36 +389,25 @@ template <typename T> long long vsprintf_os_t(printf_output_stream* stream, cons
 
 } // namespace
 
+// The variadic entries differ only in the engine call they wrap.
+#define FORMAT_VARIADIC(last, call) \
+    va_list args;                   \
+    va_start(args, last);           \
+    long long n = call;             \
+    va_end(args);                   \
+    return n
+
 long long do_vsnprintf(char* buffer, uint64_t size, const char* format, va_list args) {
     return vsnprintf_t(buffer, size, format, args);
 }
-
 long long do_snprintf(char* buffer, uint64_t size, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    long long n = vsnprintf_t(buffer, size, format, args);
-    va_end(args);
-    return n;
+    FORMAT_VARIADIC(format, vsnprintf_t(buffer, size, format, args));
 }
-
 long long do_sprintf(char* buffer, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    long long n = vsnprintf_t(buffer, UINT64_MAX, format, args);
-    va_end(args);
-    return n;
+    FORMAT_VARIADIC(format, vsnprintf_t(buffer, UINT64_MAX, format, args));
 }
-
 long long do_vasprintf(char** out, const char* format, va_list args) { return vasprintf_t(out, format, args); }
-
-long long do_asprintf(char** out, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    long long n = vasprintf_t(out, format, args);
-    va_end(args);
-    return n;
-}
-
+long long do_asprintf(char** out, const char* format, ...) { FORMAT_VARIADIC(format, vasprintf_t(out, format, args)); }
 long long do_vsprintf_os(printf_output_stream* stream, const char* format, va_list args) {
     return vsprintf_os_t(stream, format, args);
 }
@@ -426,35 +415,20 @@ long long do_vsprintf_os(printf_output_stream* stream, const char* format, va_li
 long long do_w_vsnprintf(char16_t* buffer, uint64_t size, const char16_t* format, va_list args) {
     return vsnprintf_t(buffer, size, format, args);
 }
-
 long long do_w_snprintf(char16_t* buffer, uint64_t size, const char16_t* format, ...) {
-    va_list args;
-    va_start(args, format);
-    long long n = vsnprintf_t(buffer, size, format, args);
-    va_end(args);
-    return n;
+    FORMAT_VARIADIC(format, vsnprintf_t(buffer, size, format, args));
 }
-
 long long do_w_sprintf(char16_t* buffer, const char16_t* format, ...) {
-    va_list args;
-    va_start(args, format);
-    long long n = vsnprintf_t(buffer, UINT64_MAX, format, args);
-    va_end(args);
-    return n;
+    FORMAT_VARIADIC(format, vsnprintf_t(buffer, UINT64_MAX, format, args));
 }
-
 long long do_w_vasprintf(char16_t** out, const char16_t* format, va_list args) {
     return vasprintf_t(out, format, args);
 }
-
 long long do_w_asprintf(char16_t** out, const char16_t* format, ...) {
-    va_list args;
-    va_start(args, format);
-    long long n = vasprintf_t(out, format, args);
-    va_end(args);
-    return n;
+    FORMAT_VARIADIC(format, vasprintf_t(out, format, args));
 }
-
 long long do_w_vsprintf_os(printf_output_stream* stream, const char16_t* format, va_list args) {
     return vsprintf_os_t(stream, format, args);
 }
+
+#undef FORMAT_VARIADIC
