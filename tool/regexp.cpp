@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 #include "tool/array.h"
+#include "tool/text.h"
 #include "tool/unicode.h"
 
 namespace tool {
@@ -138,17 +139,11 @@ struct compiler {
         return c;
     }
 
-    static int hex_value(char16_t c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
     // n hexadecimal digits; NO_CHAR when fewer are there (those read are consumed).
     uint32_t read_hex(int n) {
         uint32_t v = 0;
         for (int i = 0; i < n; ++i) {
-            int d = at_end() ? -1 : hex_value(*pos);
+            int d = at_end() ? -1 : hex_digit_value(*pos);
             if (d < 0) return NO_CHAR;
             ++pos;
             v = v * 16 + uint32_t(d);

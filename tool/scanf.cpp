@@ -11,13 +11,10 @@ constexpr int MAX_TEXT = 65535;
 
 bool is_space(uint32_t u) { return u == ' ' || u == '\t' || u == '\n' || u == '\v' || u == '\f' || u == '\r'; }
 bool is_decimal(uint32_t u) { return u >= '0' && u <= '9'; }
-int digit_value(uint32_t u) {
-    if (u >= '0' && u <= '9') return int(u - '0');
-    if (u >= 'a' && u <= 'f') return int(u - 'a' + 10);
-    if (u >= 'A' && u <= 'F') return int(u - 'A' + 10);
-    return 99;
+bool is_digit_of(uint32_t u, int base) {
+    int d = tool::hex_digit_value(u);
+    return d >= 0 && d < base;
 }
-bool is_digit_of(uint32_t u, int base) { return digit_value(u) < base; }
 
 // The digits (with any "0x") as a 32-bit value; no digits give 0.
 template <typename C> uint32_t to_uint32(const C* s, int n, unsigned radix) {
@@ -214,6 +211,16 @@ private:
     }
     bool at(const token& t, uint32_t a, uint32_t b = 0) const { return t.have && (t.u == a || (b && t.u == b)); }
     bool at_digit(const token& t, int base) const { return t.have && is_digit_of(t.u, base); }
+    int take_digits(token& t, int base) {
+        int n = 0;
+        for (; at_digit(t, base); ++n) take(t);
+        return n;
+    }
+    // The digits after the sign (`sign` units), negated for a "-".
+    static uint32_t integer_of(const token& t, int sign, unsigned radix) {
+        uint32_t v = to_uint32(t.text + sign, t.length - sign, radix);
+        return sign && t.text[0] == '-' ? 0u - v : v;
+    }
     void finish(token& t) {
         if (t.have) unread(t.u);
     }
@@ -236,11 +243,10 @@ private:
             }
         }
         if (base == 0) base = 10;
-        while (at_digit(t, base)) take(t);
+        take_digits(t, base);
         finish(t);
         if (t.length == sign) return false;
-        uint32_t v = to_uint32(t.text + sign, t.length - sign, unsigned(radix));
-        if (sign && t.text[0] == '-') v = 0u - v;
+        uint32_t v = integer_of(t, sign, unsigned(radix));
         if (suppress) return true;
         if (size == 'h') out->put_ushort(uint16_t(v));
         else if (size == 'l') out->put_ulong(uint64_t(int64_t(int32_t(v))));
@@ -253,44 +259,26 @@ private:
         t.width = width;
         t.u = first;
         if (at(t, '+', '-')) take(t);
-        int sign = t.length, digits = 0;
-        while (at_digit(t, 10)) {
-            take(t);
-            ++digits;
-        }
+        int sign = t.length;
+        int digits = take_digits(t, 10);
         bool integral = true;
         if (at(t, '.')) {
             integral = false;
             take(t);
-            while (at_digit(t, 10)) {
-                take(t);
-                ++digits;
-            }
+            digits += take_digits(t, 10);
         }
-        if (digits == 0) {
-            finish(t);
-            return false;
-        }
-        if (at(t, 'e', 'E')) {
+        bool ok = digits > 0;
+        if (ok && at(t, 'e', 'E')) {
             integral = false;
             take(t);
             if (at(t, '+', '-')) take(t);
-            int exp = 0;
-            while (at_digit(t, 10)) {
-                take(t);
-                ++exp;
-            }
-            if (exp == 0) {
-                finish(t);
-                return false;
-            }
+            ok = take_digits(t, 10) > 0;
         }
         finish(t);
+        if (!ok) return false;
         if (suppress) return true;
         if (conv == 'N' && integral) {
-            uint32_t v = to_uint32(t.text + sign, t.length - sign, 10);
-            if (sign && t.text[0] == '-') v = 0u - v;
-            out->put_int(int32_t(v));
+            out->put_int(int32_t(integer_of(t, sign, 10)));
             return true;
         }
         double v = to_double(t.text, t.length);

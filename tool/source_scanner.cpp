@@ -1,4 +1,5 @@
 #include "tool/source_scanner.h"
+#include "tool/text.h"
 #include "tool/unicode.h"
 
 namespace tool {
@@ -10,7 +11,7 @@ bool is_space(char16_t c) {
     return c == ' ' || (c >= '\t' && c <= '\r') || ucisprop(c, (1u << UC_ZS) | (1u << UC_ZL) | (1u << UC_ZP), 0);
 }
 bool is_digit(char16_t c) { return c >= '0' && c <= '9'; }
-bool is_hex(char16_t c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_hex(char16_t c) { return hex_digit_value(c) >= 0; }
 bool is_letter(char16_t c) {
     if (c < 128) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     return c != SECTION_END &&
