@@ -209,6 +209,13 @@ TEST(regexp, replace_templates) {
     EXPECT_EQ(expand(u"[$1]"), u"[b]");
     EXPECT_EQ(expand(u"$`|$&|$'|$$|$0|$01|$2|$9"), u"a|b|d|$|b|b||");
     EXPECT_EQ(expand(u"$x"), u"error");
+
+    // More pieces than the table holds: the first 64 are kept.
+    std::u16string many;
+    for (int i = 0; i < 70; ++i) many += u"$1";
+    rex_loot out;
+    EXPECT_EQ(rex_replace(&m, s.data(), s.size(), many.data(), many.size(), &out), 64);
+    EXPECT_EQ(out.count, 64);
 }
 
 TEST(regexp, strncmp_of_units) {
