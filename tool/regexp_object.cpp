@@ -54,7 +54,10 @@ bool wregexp::exec(slice<char16_t> text) {
             if (p.start) matches.push(entry(uint32_t(p.start - base), uint32_t(p.end - base)));
             else matches.push(entry(UNSET, UNSET));
         }
-        last = uint32_t(matches[0] >> 32);
+        uint32_t s = uint32_t(matches[0]), e = uint32_t(matches[0] >> 32);
+        // After an empty match a global search moves on one character, so
+        // that calling exec until it fails always ends.
+        last = e > s || !global ? e : e + step_at(subject.chars(), e);
         return true;
     }
     last = start_index = global ? n : 0;

@@ -23,7 +23,8 @@ public:
     const ustring& get_error_string() const { return error; }
 
     // One search. On the same text a global pattern goes on from the last
-    // index; a new text starts at 0. The entries then hold group 0 and every
+    // index (the end of the last match, one character past an empty one); a
+    // new text starts at 0. The entries then hold group 0 and every
     // group in order; a group that took no part has start and end -1.
     bool exec(slice<char16_t> text);
     // Every match of the text, one entry each (an empty match moves the

@@ -238,6 +238,12 @@ TEST(wregexp, global_exec_walks_the_matches) {
     EXPECT_FALSE(re.exec(text));
     EXPECT_EQ(re.last_index(), 4u);
     EXPECT_FALSE(re.exec(text));
+    // Empty matches move the search on: repeated calls end.
+    ASSERT_TRUE(re.compile(ustring(u"x*"), false, true, false));
+    int found = 0;
+    while (re.exec(slice<char16_t>(u"ab")) && found < 5) ++found;
+    EXPECT_EQ(found, 2);
+    ASSERT_TRUE(re.compile(ustring(u"a\\d"), false, true, false));
     // A new text starts over.
     EXPECT_TRUE(re.exec(slice<char16_t>(u"xa2")));
     EXPECT_EQ(re.get_match_start(0), 1);
