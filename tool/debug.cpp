@@ -37,14 +37,13 @@ void debug_print(unsigned subsystem, unsigned severity, wchars text) {
 }
 
 void debug_printf(unsigned subsystem, unsigned severity, const char* fmt, ...) {
-    // todo: format with the engine's own printf family.
-    char buf[2048];
+    // Formatted even when no callback is installed: %n must still store.
     va_list args;
     va_start(args, fmt);
-    int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+    string bytes;
+    bytes.format_args(fmt, args);
     va_end(args);
-    if (n < 0) return;
-    ustring text(chars(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1));
+    ustring text(bytes.chars());
     debug_print(subsystem, severity, text.chars());
 }
 

@@ -17,7 +17,9 @@ void setup_debug_output(void* param, debug_output_fn fn);
 // Passes the text (not copied) to the sink.
 void debug_print(unsigned subsystem, unsigned severity, wchars text);
 
-// Formats the UTF-8 text and passes it to the sink as UTF-16.
+// Formats UTF-8 text with the system's printf (tool/printf.h) and passes it to
+// the sink as UTF-16. note: the compiler checks the arguments as for the C
+// library's printf; UTF-16 text is better sent whole through debug_print.
 void debug_printf(unsigned subsystem, unsigned severity, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
 

@@ -1,6 +1,7 @@
 #include "tool/string.h"
 #include <cstdlib>
 #include <new>
+#include "tool/printf.h"
 #include "tool/unicode.h"
 #include "tool/utf8.h"
 
@@ -189,6 +190,43 @@ template <typename T, typename TO> void string_t<T, TO>::to_upper() {
 
 template <typename T, typename TO> bool string_t<T, TO>::like(slice<T> s) const {
     return equal_ignore_case(chars(), s);
+}
+
+namespace {
+inline long long format_into(char* buffer, uint64_t size, const char* fmt, va_list args) {
+    return do_vsnprintf(buffer, size, fmt, args);
+}
+inline long long format_into(char16_t* buffer, uint64_t size, const char16_t* fmt, va_list args) {
+    return do_w_vsnprintf(buffer, size, fmt, args);
+}
+} // namespace
+
+template <typename T, typename TO> string_t<T, TO>& string_t<T, TO>::format_args(const T* fmt, va_list args) {
+    // Most results fit on the stack; a longer one is formatted a second time
+    // straight into a new buffer. The arguments may point into this string, so
+    // it changes only after formatting.
+    T local[256];
+    va_list again;
+    va_copy(again, args);
+    long long n = format_into(local, sizeof local / sizeof(T), fmt, args);
+    if (size_t(n) < sizeof local / sizeof(T)) {
+        set(slice<T>(local, size_t(n)));
+    } else {
+        string_t r;
+        r.set_length(size_t(n), false);
+        format_into(r.d->text, uint64_t(n) + 1, fmt, again);
+        *this = std::move(r);
+    }
+    va_end(again);
+    return *this;
+}
+
+template <typename T, typename TO> string_t<T, TO>& string_t<T, TO>::format(const T* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    format_args(fmt, args);
+    va_end(args);
+    return *this;
 }
 
 template class string_t<char16_t, char>;

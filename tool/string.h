@@ -5,6 +5,7 @@
 // Copies share the buffer; a write first detaches a shared buffer; every empty
 // string of a width points at one static buffer, so empty strings never allocate.
 #include <atomic>
+#include <cstdarg>
 #include "tool/slice.h"
 
 namespace tool {
@@ -75,6 +76,11 @@ public:
 
     void to_lower();
     void to_upper();
+
+    // The string becomes the formatted text, in the printf language of
+    // tool/printf.h (a format of the string's own width).
+    string_t& format(const T* fmt, ...);
+    string_t& format_args(const T* fmt, va_list args);
 
     int index_of(slice<T> what, int from = 0) const { return chars().index_of(what, from); }
     int index_of(T c, int from = 0) const { return chars().index_of(c, from); }
