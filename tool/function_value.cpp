@@ -64,10 +64,11 @@ ustring function_value::to_string() const {
 
 // --- value operations on maps and arrays -----------------------------------
 
-value value::holding(unsigned t, resource* r) {
+value value::holding(unsigned t, resource* r, unsigned units) {
     value v;
     r->add_ref();
     v.tag = t;
+    v.unit = units;
     v.set_pointer(r);
     return v;
 }

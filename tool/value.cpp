@@ -1,6 +1,7 @@
 // The value record: construction, sharing and release of payloads, equality,
 // hashing and the numeric and truth readers.
 #include "tool/value.h"
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include "api/eom_asset.h"
@@ -62,11 +63,7 @@ value::value(const ustring& s, unsigned units) : tag(T_STRING), unit(units) { ne
 value::value(const string& utf8, unsigned units) : tag(T_STRING), unit(units) { new (payload) ustring(utf8); }
 
 value::value(resource* r, unsigned units) {
-    if (!r) return;
-    r->add_ref();
-    tag = T_RESOURCE;
-    unit = units;
-    set_pointer(r);
+    if (r) *this = holding(T_RESOURCE, r, units);
 }
 
 value::value(object* o, unsigned units) {
@@ -77,12 +74,13 @@ value::value(object* o, unsigned units) {
     set_pointer(o);
 }
 
+// note: tags 9, 10, 11, 13 and 15 store the object's resource address.
 resource* value::counted() const {
     switch (tag) {
-    case T_ARRAY: return static_cast<array_value*>(pointer());
+    case T_ARRAY:
     case T_MAP:
-    case T_FUNCTION: return static_cast<function_value*>(pointer());
-    case T_OBJECT_PROXY: return static_cast<object_proxy*>(pointer());
+    case T_FUNCTION:
+    case T_OBJECT_PROXY:
     case T_RESOURCE: return static_cast<resource*>(pointer());
     default: return nullptr;
     }
@@ -161,81 +159,32 @@ value& value::operator=(value&& v) noexcept {
 
 void value::set_string(const ustring& s) { *this = value(s, STRING_PLAIN); }
 
-value value::make_null(unsigned units) {
+value value::scalar(unsigned t, unsigned u, int64_t word) {
     value v;
-    v.tag = T_NULL;
-    v.unit = units;
-    return v;
-}
-
-value value::make_int64(long long i) {
-    value v;
-    v.tag = T_BIG_INT;
-    v.set_word(i);
-    return v;
-}
-
-value value::make_date(long long ticks, unsigned parts) {
-    value v;
-    v.tag = T_DATE;
-    v.unit = parts;
-    v.set_word(ticks);
-    return v;
-}
-
-value value::make_length(int number, unsigned u) {
-    value v;
-    v.tag = T_LENGTH;
+    v.tag = t;
     v.unit = u;
-    v.set_word(number);
-    return v;
-}
-
-value value::make_duration(double seconds, unsigned units) {
-    value v(seconds);
-    v.tag = T_DURATION;
-    v.unit = units;
-    return v;
-}
-
-value value::make_angle(double radians, unsigned units) {
-    value v(radians);
-    v.tag = T_ANGLE;
-    v.unit = units;
-    return v;
-}
-
-value value::make_color(uint32_t word) {
-    value v;
-    v.tag = T_COLOR;
     v.set_word(word);
     return v;
 }
 
+value value::make_null(unsigned units) { return scalar(T_NULL, units, 0); }
+value value::make_int64(long long i) { return scalar(T_BIG_INT, 0, i); }
+value value::make_date(long long ticks, unsigned parts) { return scalar(T_DATE, parts, ticks); }
+value value::make_length(int number, unsigned u) { return scalar(T_LENGTH, u, number); }
+value value::make_duration(double seconds, unsigned units) {
+    return scalar(T_DURATION, units, std::bit_cast<int64_t>(seconds));
+}
+value value::make_angle(double radians, unsigned units) {
+    return scalar(T_ANGLE, units, std::bit_cast<int64_t>(radians));
+}
+value value::make_color(uint32_t word) { return scalar(T_COLOR, 0, word); }
 value value::make_range(int start, int end) {
-    value v;
-    v.tag = T_RANGE;
-    v.set_word(int64_t((uint64_t(uint32_t(start)) << 32) | uint32_t(end)));
-    return v;
+    return scalar(T_RANGE, 0, int64_t((uint64_t(uint32_t(start)) << 32) | uint32_t(end)));
 }
-
 value value::make_enum(const enum_def* def, unsigned code) {
-    value v;
-    v.tag = T_ENUM;
-    v.unit = code;
-    v.set_pointer(def);
-    return v;
+    return scalar(T_ENUM, code, int64_t(reinterpret_cast<intptr_t>(def)));
 }
-
-value value::make_proxy(object_proxy* p, unsigned units) {
-    value v;
-    if (!p) return v;
-    p->add_ref();
-    v.tag = T_OBJECT_PROXY;
-    v.unit = units;
-    v.set_pointer(p);
-    return v;
-}
+value value::make_proxy(object_proxy* p, unsigned units) { return p ? holding(T_OBJECT_PROXY, p, units) : value(); }
 
 value value::symbol(chars utf8) { return value(string(utf8), STRING_SYMBOL); }
 
@@ -262,17 +211,17 @@ value value::make_asset(eom_asset_t* asset, unsigned units) {
 
 // --- payload access --------------------------------------------------------
 
-array_value* value::get_array() const { return tag == T_ARRAY ? static_cast<array_value*>(pointer()) : nullptr; }
+array_value* value::get_array() const { return tag == T_ARRAY ? static_cast<array_value*>(counted()) : nullptr; }
 
 function_value* value::get_function() const {
-    return tag == T_MAP || tag == T_FUNCTION ? static_cast<function_value*>(pointer()) : nullptr;
+    return tag == T_MAP || tag == T_FUNCTION ? static_cast<function_value*>(counted()) : nullptr;
 }
 
 object_proxy* value::get_proxy() const {
-    return tag == T_OBJECT_PROXY ? static_cast<object_proxy*>(pointer()) : nullptr;
+    return tag == T_OBJECT_PROXY ? static_cast<object_proxy*>(counted()) : nullptr;
 }
 
-resource* value::get_resource() const { return tag == T_RESOURCE ? static_cast<resource*>(pointer()) : nullptr; }
+resource* value::get_resource() const { return tag == T_RESOURCE ? counted() : nullptr; }
 
 object* value::get_object() const { return tag == T_OBJECT ? static_cast<object*>(pointer()) : nullptr; }
 

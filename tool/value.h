@@ -227,7 +227,8 @@ private:
     void set_pointer(const void* p);
     void share(const value& v); // into a zeroed record
     // A value of tag 9, 10, 11 or 13 with a new reference to the object.
-    static value holding(unsigned tag, resource* r);
+    static value holding(unsigned tag, resource* r, unsigned units = 0);
+    static value scalar(unsigned tag, unsigned units, int64_t word);
     resource* counted() const;  // the resource of tags 9, 10, 11, 13, 15
 
     unsigned tag = T_UNDEFINED;
