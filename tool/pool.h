@@ -15,9 +15,15 @@
 
 namespace tool {
 
+// The object's hash: its `hash()` member when it has one, else tool::hash.
+template <typename K> unsigned object_hash(const K& k) {
+    if constexpr (requires { k.hash(); }) return k.hash();
+    else return hash(k);
+}
+
 // The item type's own hash and equality.
 template <typename T> struct pool_traits {
-    static unsigned hash(const T& v) { return tool::hash(v); }
+    static unsigned hash(const T& v) { return object_hash(v); }
     static bool equal(const T& a, const T& b) { return a == b; }
 };
 
@@ -88,12 +94,6 @@ private:
     array<uint64_t>* buckets;
     array<T> items;
 };
-
-// The object's hash: its `hash()` member when it has one, else tool::hash.
-template <typename K> unsigned object_hash(const K& k) {
-    if constexpr (requires { k.hash(); }) return k.hash();
-    else return hash(k);
-}
 
 // T is a counted object (tool::resource) constructible from the key type and
 // comparable with it by ==.

@@ -2,6 +2,7 @@
 #include <thread>
 #include <vector>
 #include "tool/pool.h"
+#include "tool/value.h"
 
 using namespace tool;
 
@@ -28,6 +29,16 @@ TEST(pool, ignore_case_keeps_the_first_spelling) {
     EXPECT_EQ(p.get_index(ustring(u"arial"), false), 0);
     EXPECT_EQ(p.intern(ustring(u"Arial Black")), ustring(u"Arial Black"));
     EXPECT_EQ(p.size(), 2);
+}
+
+TEST(pool, values_intern_by_strict_equality) {
+    pool<value> p;
+    EXPECT_EQ(p.get_index(value(1), true), 0);
+    EXPECT_EQ(p.get_index(value(1.0), true), 1);
+    EXPECT_EQ(p.get_index(value(string("a"), 0), true), 2);
+    EXPECT_EQ(p.get_index(value::symbol("a"), true), 2); // strings compare by text
+    EXPECT_EQ(p.get_index(value(1), true), 0);
+    EXPECT_EQ(p.size(), 3);
 }
 
 TEST(pool, threads_agree_on_indexes) {
