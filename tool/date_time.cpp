@@ -1,5 +1,6 @@
 #include "tool/date_time.h"
 #include <sys/time.h>
+#include <ctime>
 #include "tool/array.h"
 #include "tool/value_text.h"
 

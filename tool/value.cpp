@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include "api/eom_asset.h"
+#include "tool/array.h"
 #include "tool/date_time.h"
 #include "tool/function_value.h"
 #include "tool/object.h"

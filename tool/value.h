@@ -15,7 +15,6 @@
 #include <initializer_list>
 #include <new>
 #include <utility>
-#include "tool/array.h"
 #include "tool/string.h"
 
 struct eom_asset_t;
