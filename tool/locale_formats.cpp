@@ -7,6 +7,8 @@
 #include <unicode/uloc.h>
 #include "tool/date_time.h"
 #include "tool/text.h"
+#include "tool/value.h"
+#include "tool/xjson.h"
 
 namespace tool {
 
@@ -69,7 +71,31 @@ UDate wall_millis(const date_time& dt) { return double((dt.ticks - date_time::UN
 
 bool is(const ustring& s, const char16_t* word) { return s == word; }
 
+ustring text_of(const value& map, const char* key, const char16_t* def) {
+    value v = map.get_item(key);
+    return v.is_undefined() ? ustring(def) : v.get(def);
+}
+int int_of(const value& map, const char* key, int def) {
+    value v = map.get_item(key);
+    return v.is_undefined() ? def : v.get_int(def);
+}
+
 } // namespace
+
+bool parse_number_format_def(wchars text, number_format_def& out) {
+    value map = xjson::parse(text, false, [](wchars) {});
+    if (!map.is_map()) return false;
+    out.precision = int_of(map, "precision", 2);
+    value lz = map.get_item("leading-zero");
+    out.leading_zero = lz.is_undefined() ? false : lz.get_bool(false);
+    out.grouping = int_of(map, "grouping", 3);
+    out.decimal_sep = text_of(map, "decimal-sep", u".");
+    out.grouping_sep = text_of(map, "grouping-sep", u",");
+    out.negative_order = int_of(map, "negative-order", 0);
+    out.positive_order = int_of(map, "positive-order", 0);
+    out.currency = text_of(map, "currency", u"$");
+    return true;
+}
 
 ustring format_number_str(const ustring& locale, const ustring& number, const number_format_def* def) {
     return number;

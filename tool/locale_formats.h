@@ -20,7 +20,10 @@ struct number_format_def {
     ustring currency;
 };
 
-// todo: parse_number_format_def, once the extended JSON reader is in.
+// Reads the definition from extended JSON. False, and the definition left as
+// it was, when the text is not a map; else every field is set, a missing key
+// giving its default (precision 2, grouping 3, ".", ",", orders 0, "$").
+bool parse_number_format_def(wchars text, number_format_def& out);
 
 // The number text as it stands.
 ustring format_number_str(const ustring& locale, const ustring& number, const number_format_def* def);

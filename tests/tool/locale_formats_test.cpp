@@ -44,6 +44,42 @@ TEST(locale_formats, dates_and_times) {
     EXPECT_EQ(plain(format_date(ustring(u"en-US"), local, ustring(u"short"))), "3/5/24");
 }
 
+TEST(locale_formats, number_format_definitions) {
+    number_format_def d;
+    ASSERT_TRUE(parse_number_format_def(wchars(u"{precision:3}"), d));
+    EXPECT_EQ(d.precision, 3);
+    EXPECT_FALSE(d.leading_zero);
+    EXPECT_EQ(d.grouping, 3);
+    EXPECT_TRUE(d.decimal_sep == u".");
+    EXPECT_TRUE(d.grouping_sep == u",");
+    EXPECT_EQ(d.negative_order, 0);
+    EXPECT_EQ(d.positive_order, 0);
+    EXPECT_TRUE(d.currency == u"$");
+
+    ASSERT_TRUE(parse_number_format_def(
+        wchars(u"{'leading-zero': true, grouping: 4, 'decimal-sep': ',', 'grouping-sep': ' ', currency: 'EUR',"
+               u" 'negative-order': 1, 'positive-order': 2}"),
+        d));
+    EXPECT_EQ(d.precision, 2); // absent: back to its default
+    EXPECT_TRUE(d.leading_zero);
+    EXPECT_EQ(d.grouping, 4);
+    EXPECT_TRUE(d.decimal_sep == u",");
+    EXPECT_TRUE(d.grouping_sep == u" ");
+    EXPECT_EQ(d.negative_order, 1);
+    EXPECT_EQ(d.positive_order, 2);
+    EXPECT_TRUE(d.currency == u"EUR");
+
+    for (const char16_t* bad : {u"[1,2]", u"", u"{precision:", u"12"}) {
+        number_format_def k;
+        k.precision = 7;
+        k.currency = ustring(u"x");
+        EXPECT_FALSE(parse_number_format_def(wchars(bad), k));
+        EXPECT_EQ(k.precision, 7);
+        EXPECT_TRUE(k.currency == u"x");
+        EXPECT_EQ(k.grouping, -1);
+    }
+}
+
 TEST(locale_formats, numbers_and_currency) {
     EXPECT_TRUE(format_number_str(ustring(u"en"), ustring(u"1234.5"), nullptr) == u"1234.5");
     // The C library's monetary format of the process locale ("C" here).
