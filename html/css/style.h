@@ -1,0 +1,21 @@
+#pragma once
+// html::style: the computed style of an element, interned and shared. Only
+// the fields the document model reads are declared so far.
+#include "html/dom/types.h"
+#include "tool/resource.h"
+
+namespace html {
+
+class style : public tool::resource {
+public:
+    // Keyword codes; UNDEFINED_INT when not set.
+    int32_t display = UNDEFINED_INT;    // 0 none, 1 inline, 3 block, ...
+    int32_t visibility = UNDEFINED_INT; // 0 visible, 1 hidden, 2 collapse, 3 none
+    int32_t direction = UNDEFINED_INT;  // 0 left to right; any other set value reverses
+
+    enum : int32_t { DISPLAY_NONE = 0, VISIBILITY_COLLAPSE = 2, VISIBILITY_NONE = 3 };
+    bool is_displayed() const { return display != UNDEFINED_INT && display != INHERIT_INT && display != DISPLAY_NONE; }
+    bool is_right_to_left() const { return direction != UNDEFINED_INT && direction != INHERIT_INT && direction != 0; }
+};
+
+} // namespace html

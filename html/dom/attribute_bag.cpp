@@ -1,0 +1,119 @@
+#include "html/dom/attribute_bag.h"
+
+namespace html {
+
+namespace {
+bool is_false_word(tool::wchars v) {
+    return v == tool::wchars(u"no") || v == tool::wchars(u"off") || v == tool::wchars(u"false");
+}
+} // namespace
+
+attribute_bag& attribute_bag::operator=(const attribute_bag& b) {
+    if (this == &b) return *this;
+    items = b.items;
+    version = b.version;
+    at_names = b.at_names;
+    // The words are cut again so that they point into this bag's own values.
+    split_class_words();
+    return *this;
+}
+
+int attribute_bag::find(unsigned name) const {
+    name = symbol_id(name);
+    for (int i = 0; i < items.size(); ++i)
+        if (symbol_id(items[i].name) == name) return i;
+    return -1;
+}
+
+const attribute_bag::item& attribute_bag::at(int index) const {
+    static const item empty;
+    return index >= 0 && index < items.size() ? items[index] : empty;
+}
+
+tool::ustring attribute_bag::get(unsigned name, const char16_t* def) const {
+    int i = find(name);
+    if (i >= 0) return items[i].value;
+    return def ? tool::ustring(def) : tool::ustring();
+}
+
+bool attribute_bag::get(unsigned name, tool::ustring& out) const {
+    int i = find(name);
+    if (i < 0) return false;
+    out = items[i].value;
+    return true;
+}
+
+bool attribute_bag::set(unsigned name, tool::wchars value) {
+    int i = find(name);
+    if (i >= 0) {
+        if (items[i].value == value) return false;
+        items[i].value = value;
+    } else {
+        items.push(item{name, tool::ustring(value)});
+        // todo: count names beginning with "@" (at_names) once attribute names can be read back.
+    }
+    if (symbol_id(name) == ATTR_CLASS) split_class_words();
+    version = 0;
+    return true;
+}
+
+bool attribute_bag::remove(unsigned name) {
+    int i = find(name);
+    if (i < 0) return false;
+    remove_at(i);
+    return true;
+}
+
+void attribute_bag::remove_at(int index) {
+    if (index < 0 || index >= items.size()) return;
+    bool was_class = symbol_id(items[index].name) == ATTR_CLASS;
+    version = 0;
+    items.remove(index);
+    if (was_class) class_words.clear();
+}
+
+void attribute_bag::split_class_words() {
+    class_words.clear();
+    int i = find(ATTR_CLASS);
+    if (i < 0) return;
+    tool::wchars v = items[i].value.chars();
+    size_t from = 0;
+    for (size_t k = 0; k <= v.length; ++k)
+        if (k == v.length || v[k] == u' ') {
+            class_words.push(tool::wchars(v.start + from, k - from));
+            from = k + 1;
+        }
+}
+
+int32_t attribute_bag::get_int(unsigned name, int32_t def) const {
+    int i = find(name);
+    if (i < 0) return def;
+    tool::wchars v = items[i].value.chars();
+    size_t k = 0;
+    bool negative = false;
+    if (k < v.length && (v[k] == u'+' || v[k] == u'-')) negative = v[k++] == u'-';
+    while (k < v.length && (v[k] == u' ' || v[k] == u'\t' || v[k] == u'\n' || v[k] == u'\r' || v[k] == u'\f' || v[k] == u'\v'))
+        ++k;
+    if (k >= v.length || v[k] < u'0' || v[k] > u'9') return def;
+    int64_t n = 0;
+    for (; k < v.length && v[k] >= u'0' && v[k] <= u'9'; ++k)
+        if (n <= INT32_MAX) n = n * 10 + (v[k] - u'0'); // saturates below
+    if (negative) n = -n;
+    if (n > INT32_MAX) return INT32_MAX;
+    if (n < INT32_MIN) return INT32_MIN;
+    return int32_t(n);
+}
+
+bool attribute_bag::get_bool(unsigned name, bool def) const {
+    int i = find(name);
+    if (i < 0) return def;
+    return !is_false_word(items[i].value.chars());
+}
+
+unsigned char attribute_bag::get_tristate(unsigned name) const {
+    int i = find(name);
+    if (i < 0) return 255;
+    return is_false_word(items[i].value.chars()) ? 0 : 1;
+}
+
+} // namespace html

@@ -1,0 +1,72 @@
+#pragma once
+// html::attribute_bag: an element's attributes in the order they were first
+// set, with the class attribute pre-split into words. Names are symbols
+// (attribute ids); values are UTF-16 text compared unit by unit.
+#include "html/dom/types.h"
+#include "tool/array.h"
+#include "tool/string.h"
+
+namespace html {
+
+// Attribute ids used by the document model.
+enum ATTR_ID : unsigned {
+    ATTR_UNKNOWN = 0,
+    ATTR_CLASS = 1,
+    ATTR_STYLE = 2,
+    ATTR_NAME = 3,
+    ATTR_ID = 4,
+    ATTR_KEY = 5,
+    ATTR_VALUE = 31,
+    ATTR_TABINDEX = 44,
+    ATTR_DISABLED = 47,
+    ATTR_FOR = 74,
+};
+
+class attribute_bag {
+public:
+    struct item {
+        unsigned name = 0xFFFFFFFFu;
+        tool::ustring value;
+        // Names differ (reserved names reading as 0) or values differ.
+        friend bool operator!=(const item& a, const item& b) {
+            return symbol_id(a.name) != symbol_id(b.name) || !(a.value == b.value);
+        }
+    };
+
+    attribute_bag() = default;
+    attribute_bag(const attribute_bag& b) { *this = b; }
+    attribute_bag& operator=(const attribute_bag& b);
+
+    // The value of the first item with the name, else `def` (empty when null).
+    tool::ustring get(unsigned name, const char16_t* def = nullptr) const;
+    bool get(unsigned name, tool::ustring& out) const;
+    bool exists(unsigned name) const { return find(name) >= 0; }
+    // False when the item already holds an equal value.
+    bool set(unsigned name, tool::wchars value);
+    // False when absent.
+    bool remove(unsigned name);
+    void remove_at(int index);
+
+    // A leading number: optional sign, white space, then at least one digit
+    // ("12px" gives 12, "- 3" gives -3); else `def`.
+    int32_t get_int(unsigned name, int32_t def) const;
+    // Absent: `def`; exactly "no", "off" or "false": false; anything else, also "": true.
+    bool get_bool(unsigned name, bool def = false) const;
+    // 255 absent, 0 false, 1 true (the get_bool rule).
+    unsigned char get_tristate(unsigned name) const;
+
+    int size() const { return items.size(); }
+    // Out-of-range indexes answer the shared empty item.
+    const item& at(int index) const;
+    int find(unsigned name) const;
+
+    tool::array<item> items;
+    uint32_t version = 0;                  // cache word; every change resets it to 0
+    tool::array<tool::wchars> class_words; // slices of the class value, cut at U+0020
+    int32_t at_names = 0;                  // items whose name begins with "@"
+
+private:
+    void split_class_words();
+};
+
+} // namespace html

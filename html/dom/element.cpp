@@ -1,0 +1,663 @@
+#include "html/dom/element.h"
+#include "html/css/style.h"
+#include "html/dom/document.h"
+#include "html/dom/tag.h"
+#include "html/dom/text.h"
+#include "html/view/view.h"
+#include "tool/error.h"
+
+namespace html {
+
+namespace {
+using node_list = tool::array<tool::handle<node>>;
+
+// Pre-order walk over the elements under `root` (and `root` itself when
+// include_self), not entering documents when skip_documents; answers the
+// first element that matches.
+template <typename MATCH> element* find_element(element* root, bool include_self, bool skip_documents, MATCH match) {
+    if (include_self && match(root)) return root;
+    element* e = root->first_element();
+    while (e) {
+        bool enter = !(skip_documents && e->is_document());
+        if (enter && match(e)) return e;
+        element* next = enter ? e->first_element() : nullptr;
+        for (element* p = e; !next && p && p != root; p = p->parent.ptr()) next = p->next_sibling_element();
+        e = next;
+    }
+    return nullptr;
+}
+
+// Searches the element's subtree (itself excluded), skipping the subtree of `except`.
+template <typename MATCH> element* find_below(element* root, element* except, MATCH match) {
+    for (element* c = root->first_element(); c; c = root->next_child(c)) {
+        if (c == except) continue;
+        if (element* r = find_element(c, true, false, match)) return r;
+    }
+    return nullptr;
+}
+
+// Searches outward: the element, then (on the way up) the subtrees beside
+// the branch the search came from, nearest first.
+template <typename MATCH> element* find_outward(element* start, element* except, MATCH match) {
+    element* e = start;
+    element* from = except;
+    while (e) {
+        if (match(e)) return e;
+        if (from)
+            if (element* r = find_below(e, from, match)) return r;
+        from = e;
+        e = e->parent.ptr();
+    }
+    return nullptr;
+}
+} // namespace
+
+element::element(unsigned t)
+    : tag(t), kind(&layout_class::none()), layout(layout_data::null_data()), style(null_style()) {}
+
+element::~element() {
+    for (int i = children.size(); i-- > 0;) children[i]->unlink_from(this);
+}
+
+void element::finalize() {
+    final_release();
+    layout->detach();
+    for (int i = children.size(); i-- > 0;) children[i]->unlink_from(this);
+    delete this;
+}
+
+html::style* element::null_style() {
+    // note: one count held for the life of the process, so it is never finalized.
+    static html::style* s = [] {
+        auto* p = new html::style();
+        p->add_ref();
+        return p;
+    }();
+    return s;
+}
+
+const void* element::type_id() const {
+    static const char marker = 0;
+    return &marker;
+}
+
+bool element::is_of_type(const void* marker) const { return marker == element::type_id() || node::is_of_type(marker); }
+
+tool::string element::node_name() const { return tag::symbol_name(tag); }
+
+tool::string element::tag_selector_text() const {
+    tool::string s = tag::symbol_name(tag);
+    tool::ustring id;
+    if (atts.get(ATTR_ID, id)) {
+        s += '#';
+        s += tool::string(id);
+    }
+    for (tool::wchars w : atts.class_words)
+        if (w.length) {
+            s += '.';
+            s += tool::string(w);
+        }
+    return s;
+}
+
+tool::string element::node_def() const {
+    tool::string s("Element(");
+    s += tag_selector_text();
+    s += ')';
+    return s;
+}
+
+bool element::is_br() const { return tag_id() == tag::BR; }
+
+bool element::is_ancestor_of(const node* n) const { return n && n->belongs_to(this, false); }
+
+bool element::is_svg() const { return tag_id() == tag::SVG || is_svg_root() || is_svg_element(); }
+
+bool element::is_inside_svg() const {
+    for (const element* e = this; e; e = e->parent.ptr())
+        if (e->tag_id() == tag::SVG) return true;
+    return false;
+}
+
+bool element::is_table_cell() const {
+    if (tag_id() == tag::TD || tag_id() == tag::TH) return true;
+    element* p = parent.ptr();
+    return p && p->is_table_row();
+}
+
+bool element::is_body() const {
+    element* p = parent.ptr();
+    return tag_id() == tag::BODY && p && p->is_document();
+}
+
+bool element::is_row_flow() const {
+    LAYOUT_KIND k = layout_kind();
+    return k == LAYOUT_HORIZONTAL || k == LAYOUT_HORIZONTAL_WRAP || k == LAYOUT_TEXT_BLOCK;
+}
+
+unsigned element::pseudo_element_tag() const {
+    unsigned t = tag_id();
+    return t >= tag::BEFORE && t <= tag::SHADE ? t : 0;
+}
+
+bool element::is_anonymous_text() const { return is_text_block() && tag_id() == tag::TEXT && (flags & ANONYMOUS); }
+
+bool element::is_not_rendered(view* v) const {
+    return !style->is_displayed() || style->visibility == html::style::VISIBILITY_NONE;
+}
+
+bool element::is_collapsed(view* v) const { return style->visibility == html::style::VISIBILITY_COLLAPSE; }
+
+bool element::is_empty() const {
+    // todo: behaviors answer first once they can be attached.
+    for (const tool::handle<node>& c : children)
+        if (!c->is_space()) return false;
+    return true;
+}
+
+void element::emit_text(tool::array<char16_t>& out, unsigned flags_) const {
+    for (const tool::handle<node>& c : children) c->emit_text(out, flags_);
+}
+
+tool::ustring element::get_node_text() const {
+    tool::array<char16_t> a;
+    emit_text(a, 0);
+    return tool::ustring(a.items());
+}
+
+void element::set_node_text(tool::wchars s, view* v) { set_text(v, s); }
+
+void element::set_text(view* v, tool::wchars s) {
+    clear(v);
+    append(tool::handle<node>(new text(s)), v);
+}
+
+tool::handle<element> element::clone_element(bool deep, bool copy_attributes) const {
+    tool::handle<element> e(new element(tag));
+    if (copy_attributes) e->atts = atts;
+    if (deep)
+        for (int i = 0; i < children.size(); ++i) {
+            tool::handle<node> c = children[i]->clone();
+            e->children.push(c);
+            c->got_parent(e, i);
+        }
+    e->state = state & CLONED_STATE;
+    e->flags = (flags & ANONYMOUS) | KEEP_STATE;
+    e->drop_layout(nullptr);
+    return e;
+}
+
+void element::copy_content_from(view* v, const element& src) {
+    drop_layout(v);
+    if (v)
+        for (element* c = first_element(); c; c = next_child(c)) c->stray(v);
+    while (!children.is_empty()) children.remove(children.size() - 1)->unlink_from(this);
+    for (const tool::handle<node>& c : src.children) append(c->clone(), nullptr);
+}
+
+// ---- navigation
+
+void element::renumber(int from) const {
+    for (int i = from < 0 ? 0 : from; i < children.size(); ++i) children[i]->index = i;
+}
+
+void element::check_indexes() const {
+    if (flags & (INDEXES_VALID | ANONYMOUS)) return;
+    const_cast<element*>(this)->flags |= INDEXES_VALID;
+    int n = 0;
+    for (int i = 0; i < children.size(); ++i) {
+        node* c = children[i];
+        c->index = i;
+        if (c->is_element()) static_cast<element*>(c)->element_index = n++;
+    }
+}
+
+element* element::first_element() const {
+    check_indexes();
+    for (const tool::handle<node>& c : children)
+        if (c->is_element()) return static_cast<element*>(c.get());
+    return nullptr;
+}
+
+element* element::last_element() const {
+    check_indexes();
+    for (int i = children.size(); i-- > 0;)
+        if (children[i]->is_element()) return static_cast<element*>(children[i].get());
+    return nullptr;
+}
+
+element* element::next_child(const element* c) const {
+    check_indexes();
+    if (!c || c->index < 0 || children[c->index].get() != c) return nullptr;
+    for (int i = c->index + 1; i < children.size(); ++i)
+        if (children[i]->is_element()) return static_cast<element*>(children[i].get());
+    return nullptr;
+}
+
+element* element::prev_child(const element* c) const {
+    check_indexes();
+    if (!c || c->index < 0 || children[c->index].get() != c) return nullptr;
+    for (int i = c->index; i-- > 0;)
+        if (children[i]->is_element()) return static_cast<element*>(children[i].get());
+    return nullptr;
+}
+
+element* element::next_sibling_element() const {
+    element* p = parent.ptr();
+    return p ? p->next_child(this) : nullptr;
+}
+
+element* element::prev_sibling_element() const {
+    element* p = parent.ptr();
+    return p ? p->prev_child(this) : nullptr;
+}
+
+node* element::first_nonspace_node() const {
+    for (const tool::handle<node>& c : children)
+        if (!c->is_space()) return c;
+    return nullptr;
+}
+
+node* element::last_nonspace_node() const {
+    for (int i = children.size(); i-- > 0;)
+        if (!children[i]->is_space()) return children[i];
+    return nullptr;
+}
+
+element* element::child(int n) const {
+    if (n < 0) return nullptr;
+    check_indexes();
+    for (const tool::handle<node>& c : children)
+        if (c->is_element() && static_cast<element*>(c.get())->element_index == n) return static_cast<element*>(c.get());
+    return nullptr;
+}
+
+int element::n_children() const {
+    element* e = last_element();
+    if (!e) return 0;
+    return e->element_index + 1 > 1 ? e->element_index + 1 : 1;
+}
+
+int element::element_index_in_parent() const {
+    element* p = parent.ptr();
+    if (!p) return 0;
+    p->check_indexes();
+    return element_index;
+}
+
+bool element::belongs_to(const node* n, bool include_self) const {
+    if (include_self && n == this) return true;
+    if (!is_connected()) return false;
+    for (element* p = parent.ptr(); p; p = p->parent.ptr()) {
+        if (p == n) return true;
+        if (!p->is_connected()) break;
+    }
+    return false;
+}
+
+node* element::get_node_by_uid(int64_t id) {
+    if (uid == id) return this;
+    for (int i = children.size(); i-- > 0;)
+        if (node* r = children[i]->get_node_by_uid(id)) return r;
+    return nullptr;
+}
+
+element* element::get_element_by_uid(int64_t id) {
+    node* n = get_node_by_uid(id);
+    return n && n->is_element() ? static_cast<element*>(n) : nullptr;
+}
+
+bool element::set_event_owner(element* o) {
+    if (!is_connected()) return false;
+    event_owner = o;
+    return true;
+}
+
+// ---- searches
+
+element* element::find_by_id(tool::wchars id, bool include_self, bool skip_documents) {
+    return find_element(this, include_self, skip_documents, [id](element* e) {
+        int i = e->atts.find(ATTR_ID);
+        return i >= 0 && e->atts.items[i].value == id;
+    });
+}
+
+element* element::find_by_tag(unsigned t, bool include_self, bool skip_documents) {
+    t = symbol_id(t);
+    return find_element(this, include_self, skip_documents, [t](element* e) { return e->tag_id() == t; });
+}
+
+element* element::find_for_id(tool::wchars id, element* except) {
+    return find_outward(this, except, [id](element* e) {
+        int i = e->atts.find(ATTR_FOR);
+        return i >= 0 && e->atts.items[i].value == id;
+    });
+}
+
+element* element::find_neighbour_id(tool::wchars id, element* except, bool also_name) {
+    return find_outward(this, except, [id, also_name](element* e) {
+        int i = e->atts.find(ATTR_ID);
+        if (i >= 0 && e->atts.items[i].value == id) return true;
+        i = also_name ? e->atts.find(ATTR_NAME) : -1;
+        return i >= 0 && e->atts.items[i].value == id;
+    });
+}
+
+// ---- child list
+
+bool element::would_contain_itself(const node* n) const {
+    // Walk up through the child lists this element is actually in.
+    for (const node* p = this; p; p = p->index >= 0 ? p->parent.ptr() : nullptr)
+        if (p == n) return true;
+    return false;
+}
+
+int element::take_out(node* n, view* v) {
+    element* p = n->parent.ptr();
+    if (!p) return -1;
+    if (p != this) {
+        p->detach_child(n, false, v);
+        return -1;
+    }
+    int i = n->index;
+    if (children[i].get() != n) i = children.index_of(tool::handle<node>(n));
+    if (i < 0) return -1;
+    tool::handle<node> held = children.remove(i);
+    renumber(i);
+    n->index = -1;
+    return i;
+}
+
+bool element::append(tool::handle<node> n, view* v) {
+    if (!n || would_contain_itself(n)) return false;
+    if (!is_fragment() && n->is_fragment()) {
+        node_list nodes;
+        n->take_nodes(nodes);
+        return append_nodes(nodes.items(), v);
+    }
+    take_out(n, nullptr);
+    n->got_parent(this, children.size());
+    children.push(n);
+    flags &= ~(ANCESTRY_VALID | INDEXES_VALID);
+    if (v && v->mutator_rq(this, MUTATION_ADDED)) {
+        v->add_to_update(this, CHANGE_LAYOUT);
+        v->on_content_change(this, MUTATION_ADDED);
+    }
+    return true;
+}
+
+bool element::insert_nodes(int idx, tool::slice<tool::handle<node>> nodes, view* v) {
+    if (nodes.is_empty()) return true;
+    for (const tool::handle<node>& n : nodes)
+        if (!n || would_contain_itself(n)) return false;
+    // The slice may be a child list that the moves below change.
+    node_list list(nodes);
+    int i = idx < 0 ? 0 : idx > children.size() ? children.size() : idx;
+    int first = i;
+    for (const tool::handle<node>& n : list) {
+        int old = take_out(n, v);
+        if (old >= 0 && old < i) --i;
+        if (i > children.size()) i = children.size();
+        if (i < first) first = i;
+        n->got_parent(this, i);
+        children.insert(i++, n);
+    }
+    renumber(first);
+    flags &= ~(ANCESTRY_VALID | INDEXES_VALID);
+    if (v && v->mutator_rq(this, MUTATION_ADDED)) {
+        v->add_to_update(this, CHANGE_LAYOUT);
+        v->on_content_change(this, MUTATION_ADDED);
+    }
+    return true;
+}
+
+bool element::insert(int idx, tool::handle<node> n, view* v) {
+    if (!n || would_contain_itself(n)) return false;
+    if (!is_fragment() && n->is_fragment()) {
+        node_list nodes;
+        n->take_nodes(nodes);
+        return insert_nodes(idx, nodes.items(), v);
+    }
+    take_out(n, v);
+    idx = idx < 0 ? 0 : idx > children.size() ? children.size() : idx;
+    n->got_parent(this, idx);
+    children.insert(idx, n);
+    flags &= ~(ANCESTRY_VALID | INDEXES_VALID);
+    if (v && v->mutator_rq(this, MUTATION_ADDED)) {
+        check_indexes();
+        // Sibling selectors may match differently now.
+        for (element* c = first_element(); c; c = next_child(c)) c->drop_styles(v);
+        v->add_to_update(this, CHANGE_LAYOUT);
+        v->on_content_change(this, MUTATION_ADDED);
+    } else {
+        renumber(idx);
+    }
+    return true;
+}
+
+void element::remove_child(node* n) {
+    int i = n ? n->index : -1;
+    if (i < 0 || children[i].get() != n) i = n ? children.index_of(tool::handle<node>(n)) : -1;
+    if (i < 0) return;
+    tool::handle<node> held = children.remove(i);
+    renumber(i);
+    n->index = -1;
+    flags &= ~INDEXES_VALID;
+}
+
+void element::remove_nodes(int first, int end, view* v) {
+    int n = children.size();
+    if (first < 0) return;
+    if (end > n) end = n;
+    if (first >= n || first >= end) return;
+    if (v && v->mutator_rq(this, MUTATION_REMOVED)) v->add_to_update(this, CHANGE_LAYOUT);
+    // Held until the list is consistent again.
+    node_list removed(children.sub(first, end));
+    for (const tool::handle<node>& c : removed) {
+        if (v && c->is_element()) c->stray(v);
+        c->drop_owner();
+        c->parent.reset();
+        c->index = -1;
+    }
+    tool::move(children.head() + first, children.head() + end, size_t(n - end));
+    children.size(n - (end - first));
+    renumber(first);
+    flags &= ~INDEXES_VALID;
+    drop_layout(v);
+}
+
+void element::detach_child(node* n, bool for_good, view* v) {
+    if (n) n->remove(for_good, v);
+}
+
+void element::replace_child(node* old_child, tool::handle<node> new_child, view* v) {
+    if (!old_child || old_child->parent.ptr() != this || !new_child || would_contain_itself(new_child)) return;
+    tool::handle<node> held(old_child);
+    check_indexes();
+    int i = old_child->index;
+    old_child->remove(true, v);
+    insert(i, new_child, v);
+}
+
+void element::clear(view* v) {
+    if (children.is_empty()) return;
+    if (v) {
+        for (element* c = first_element(); c; c = next_child(c)) c->stray(v);
+        v->add_to_update(this, CHANGE_LAYOUT);
+        v->on_content_change(this, MUTATION_REMOVED);
+    }
+    drop_layout(nullptr);
+    while (!children.is_empty()) children.remove(children.size() - 1)->unlink_from(this);
+}
+
+void element::commit_mutation(view* v, unsigned kinds, bool notify) {
+    flags &= ~INDEXES_VALID;
+    check_indexes();
+    check_states();
+    flags |= INDEXES_VALID;
+    if (notify) {
+        enqueue_style_change(v, CHANGE_LAYOUT);
+        if (v) v->on_content_change(this, kinds);
+    } else {
+        drop_layout(nullptr);
+        clear_style();
+    }
+}
+
+tool::handle<node> element::split(view* v, int idx, bool force) {
+    tool::handle<element> p = parent.get();
+    if (!p) return {};
+    int n = children.size();
+    if (!force && !(idx > 0 && idx < n)) return {};
+    idx = idx < 0 ? 0 : idx > n ? n : idx;
+    unsigned t = tag;
+    bool plain_text_line = tag_id() == tag::TEXT && (p->tag_id() == tag::PLAINTEXT || p->tag_id() == tag::TERMINAL);
+    if (((flags & ANONYMOUS) || (state & STATE_NODE_KIND)) && !plain_text_line) t = tag::P;
+    tool::handle<element> e(new element(t));
+    e->atts = atts;
+    e->atts.remove(ATTR_ID);
+    node_list moved(children.sub(idx, n));
+    for (const tool::handle<node>& c : moved) c->unlink();
+    children.size(idx);
+    flags &= ~INDEXES_VALID;
+    drop_layout(nullptr);
+    e->append_nodes(moved.items(), nullptr);
+    p->check_indexes();
+    p->insert(index + 1, e.get(), v);
+    return e.get();
+}
+
+int element::unsplit(view* v) {
+    node* nn = next_node();
+    if (!(nn && nn->is_element())) throw tool::error("nn && nn->is_element()");
+    tool::handle<element> ne(static_cast<element*>(nn));
+    if (ne->tag_id() != tag_id()) throw tool::error("ne->tag == tag");
+    int n = children.size();
+    ne->remove(true, v);
+    // The sibling lets go of its children before they join this element.
+    node_list moved;
+    moved.take(ne->children);
+    for (const tool::handle<node>& c : moved) c->unlink();
+    append_nodes(moved.items(), v);
+    return n;
+}
+
+bool element::remove(bool for_good, view* v) {
+    bool last_holder = get_ref_count() == 1;
+    tool::handle<element> self(this);
+    if (v && is_connected()) handle_detachment(v, this, true);
+    if (v && (for_good || last_holder)) stray(v);
+    if (!node::remove(for_good, v)) return false;
+    drop_styles_and_states(v, false);
+    if (for_good)
+        flags &= ~KEEP_STATE;
+    else
+        flags |= KEEP_STATE;
+    return true;
+}
+
+void element::got_parent(element* p, int idx) {
+    node::got_parent(p, idx);
+    flags &= ~ANCESTRY_VALID;
+    drop_layout(nullptr);
+    clear_style();
+    // todo: reset the attribute-derived part of the state unless KEEP_STATE is set.
+    for (int i = children.size(); i-- > 0;) children[i]->got_parent(this, i);
+}
+
+void element::unlink_from(element* p) {
+    drop_layout(nullptr);
+    event_owner.reset();
+    node::unlink_from(p);
+}
+
+void element::drop_owner() {
+    node::drop_owner();
+    if (flags & ANONYMOUS)
+        for (const tool::handle<node>& c : children) c->drop_owner();
+}
+
+void element::stray(view* v) {
+    if (flags & STRAYING) return;
+    flags |= STRAYING;
+    tool::handle<element> self(this);
+    layout->attach(v);
+    if (v) {
+        v->on_element_removing(this);
+        handle_detachment(v, this, false);
+    }
+    // todo: animations, generated content, behaviors, listeners and the script
+    // object are released here once elements carry them.
+    layout->detach();
+    flags = 0;
+    element_index = 0;
+    aux_index = 0;
+    content_changes = 0;
+    style = null_style();
+    z_owner.reset();
+}
+
+void element::normalize(bookmark& b) const {
+    int n = children.size();
+    if (n == 0 || pos_value(b.pos) < 0) {
+        b.pos = 0;
+        b.after = false;
+    } else if (pos_value(b.pos) >= n) {
+        b.pos = n - 1;
+        b.after = true;
+    }
+}
+
+void element::denormalize(bookmark& b) const {
+    if (!b.after) return;
+    b.pos = pos_value(b.pos) + 1;
+    b.after = false;
+}
+
+// ---- invalidation
+
+void element::enqueue_style_change(view* v, STYLE_CHANGE_TYPE k) {
+    if (v) v->add_to_update(this, k);
+}
+
+element* element::drop_layout(view* v) {
+    if (flags & LAYOUT_SET) {
+        layout->drop();
+        flags &= ~(ANCESTRY_VALID | LAYOUT_SET);
+    }
+    return this;
+}
+
+void element::drop_layout_tree(view* v, bool deep) {
+    bool own_style = style.get() != null_style();
+    if (!deep && !(flags & LAYOUT_SET) && !own_style) return;
+    // Hidden elements keep what they had.
+    if (own_style && !deep && is_not_rendered(v)) return;
+    tool::handle<element> self(this);
+    drop_layout(v);
+    clear_style();
+    for (element* c = first_element(); c; c = next_child(c)) c->drop_layout_tree(v, deep);
+}
+
+void element::drop_styles(view* v) {
+    if (v) v->drop_styles(this);
+}
+
+void handle_detachment(view* v, element* el, bool close_popups) {
+    if (!v || !el) return;
+    if (close_popups || (el->state & (element::STATE_POPUP | element::STATE_OWNS_POPUP))) v->close_popup_tree(el);
+    // todo: end an interactive move and send mouse-leave to a hovered element
+    // once the view's event code exists.
+    element* p = el->parent.ptr();
+    if (p && !(p->flags & element::STRAYING) && !v->has_mutation_scope()) {
+        v->on_content_change(p, MUTATION_REMOVED);
+        v->add_to_update(p, CHANGE_LAYOUT);
+    }
+    element* z = el->z_owner.ptr();
+    if (z && !(z->flags & element::STRAYING)) {
+        v->add_to_update(z, CHANGE_DIMENSIONS);
+        // todo: take the element out of z's stacking context (painting).
+    }
+}
+
+} // namespace html

@@ -1,0 +1,210 @@
+#pragma once
+// html::element: a node with a tag, attributes, children, UI state, a computed
+// style and a layout kind. Documents and fragments derive from it; a layout
+// kind is an object the element points at (see html/layout/layout_class.h).
+//
+// Every tree mutation takes an optional view: without one nothing is
+// reported; with one the element first asks `view::mutator_rq` and then
+// queues itself with `view::add_to_update`.
+#include <functional>
+#include "html/dom/attribute_bag.h"
+#include "html/dom/node.h"
+#include "html/layout/layout_class.h"
+
+namespace html {
+
+class element : public node, public tool::weakable {
+public:
+    explicit element(unsigned tag);
+    ~element() override;
+    void finalize() override;
+
+    // Bits of `flags`.
+    enum : uint64_t {
+        KEEP_STATE = 1ull << 1,       // states survive re-attachment
+        ANCESTRY_VALID = 1ull << 2,   // cleared on every child-list change and re-parenting
+        INDEXES_VALID = 1ull << 7,    // children's index and element_index are current
+        LAYOUT_SET = 1ull << 13,      // layout set up
+        ANONYMOUS = 1ull << 17,       // made by the model or layout to wrap inline content
+        LAYOUT_SET_KIND = 1ull << 23, // layout kind established
+        LAYOUT_LOCKED = 1ull << 24,
+        STRAYING = 1ull << 26,
+    };
+    // Bits of `state` this part of the model reads.
+    enum : uint64_t {
+        STATE_HOVER = 1ull << 1,
+        STATE_NODE_KIND = 1ull << 15, // split makes a paragraph of the new half
+        STATE_OWNS_POPUP = 1ull << 16,
+        STATE_POPUP = 1ull << 27,
+    };
+    // State bits a clone keeps.
+    static constexpr uint64_t CLONED_STATE = 0x600000600008181ull;
+
+    // Kinds and names.
+    const void* type_id() const override;
+    bool is_of_type(const void* marker) const override;
+    tool::chars class_name() const override { return "html::element"; }
+    NODE_TYPE node_type() const override { return ELEMENT_NODE; }
+    tool::string node_name() const override;
+    tool::string node_def() const override;
+    // Tag name, then "#id" and ".word" for each class word when present.
+    tool::string tag_selector_text() const;
+    bool is_element() const override { return true; }
+    bool is_br() const override;
+    bool has_children() const override { return !children.is_empty(); }
+    bool is_ancestor_of(const node* n) const override;
+    unsigned tag_id() const { return symbol_id(tag); }
+
+    // Layout kind and style tests.
+    LAYOUT_KIND layout_kind() const { return kind->kind(); }
+    int layout_width(view& v, int width) { return kind->layout_width(v, *this, width); }
+    int layout_height(view& v, int height) { return kind->layout_height(v, *this, height); }
+    bool is_text_block() const { return layout_kind() == LAYOUT_TEXT_BLOCK; }
+    bool is_table_row() const { return layout_kind() == LAYOUT_TABLE_ROW; }
+    bool is_table_body() const { return layout_kind() == LAYOUT_TABLE_BODY; }
+    bool is_table() const { return layout_kind() == LAYOUT_TABLE || layout_kind() == LAYOUT_TABLE_FIXED; }
+    bool is_svg_root() const { return layout_kind() == LAYOUT_SVG_ROOT; }
+    bool is_svg_element() const { return layout_kind() == LAYOUT_SVG_ELEMENT; }
+    bool is_svg() const;
+    bool is_inside_svg() const;
+    bool is_table_cell() const;
+    bool is_body() const;
+    bool is_row_flow() const;
+    bool is_caret_container() const { return is_document() || is_table_row() || is_text_block(); }
+    bool is_root_block() const { return is_document(); }
+    // One of the four pseudo-element tags, else 0.
+    unsigned pseudo_element_tag() const;
+    bool is_anonymous_text() const;
+    // The current style says display none (or not set) or visibility none.
+    bool is_not_rendered(view* v) const override;
+    bool is_not_displayed() const { return is_not_rendered(nullptr); }
+    bool is_collapsed(view* v) const override;
+    bool is_hidden_by_style() const { return is_not_displayed() || is_collapsed(nullptr); }
+    // Every child is a space node.
+    bool is_empty() const;
+
+    // Content.
+    void emit_text(tool::array<char16_t>& out, unsigned flags = 0) const override;
+    tool::ustring get_node_text() const override;
+    void set_node_text(tool::wchars s, view* v) override;
+    // The children become one text node with the text.
+    void set_text(view* v, tool::wchars s);
+    tool::handle<node> clone() const override { return clone_element(true, true).get(); }
+    tool::handle<element> clone_node(bool deep, bool atts) const { return clone_element(deep, atts); }
+    // The same tag, optionally the attributes and the cloned children; the
+    // clone keeps the masked state and is flagged to keep it when attached.
+    virtual tool::handle<element> clone_element(bool deep, bool copy_attributes) const;
+    // Drops the current children and appends clones of the source's.
+    void copy_content_from(view* v, const element& src);
+
+    // Navigation. Element versions refresh the children's indexes first.
+    node* first_node() const override { return children.is_empty() ? nullptr : children[0].get(); }
+    node* last_node() const override { return children.is_empty() ? nullptr : children.last().get(); }
+    element* first_element() const;
+    element* last_element() const;
+    element* next_child(const element* c) const;
+    element* prev_child(const element* c) const;
+    element* next_sibling_element() const;
+    element* prev_sibling_element() const;
+    // First and last child that is neither a comment nor a space text.
+    node* first_nonspace_node() const;
+    node* last_nonspace_node() const;
+    // The child element whose element index is n.
+    element* child(int n) const;
+    // Number of child elements.
+    int n_children() const;
+    // Index among the parent's child elements; 0 without parent.
+    int element_index_in_parent() const;
+    // Re-numbers the children unless the indexes are valid (anonymous
+    // wrappers hold children numbered by their real parent).
+    void check_indexes() const;
+    element* element_of() const override { return const_cast<element*>(this); }
+    element* ui_element_of() const override { return const_cast<element*>(this); }
+    bool belongs_to(const node* n, bool include_self) const override;
+    node* get_node_by_uid(int64_t id) override;
+    element* get_element_by_uid(int64_t id);
+    virtual document* document_of() const { return doc(); }
+    // The element receives this element's events in place of the parent.
+    element* get_event_owner() const { return event_owner.ptr(); }
+    bool set_event_owner(element* o);
+
+    // Searches, depth first in document order.
+    element* find_by_id(tool::wchars id, bool include_self, bool skip_documents);
+    element* find_by_tag(unsigned t, bool include_self, bool skip_documents);
+    // Own `for`, then the children (except `except`), then outward.
+    element* find_for_id(tool::wchars id, element* except = nullptr);
+    element* find_neighbour_id(tool::wchars id, element* except = nullptr, bool also_name = false);
+
+    // Child list. Inserting refuses the element itself and its ancestors
+    // (false, nothing changed); a node in another child list leaves it first.
+    virtual bool append(tool::handle<node> n, view* v);
+    bool append_nodes(tool::slice<tool::handle<node>> nodes, view* v) { return insert_nodes(children.size(), nodes, v); }
+    virtual bool insert(int idx, tool::handle<node> n, view* v);
+    virtual bool insert_nodes(int idx, tool::slice<tool::handle<node>> nodes, view* v);
+    // Removes the children first .. end - 1 (end clamped to the count).
+    virtual void remove_nodes(int first, int end, view* v);
+    // Takes the child out of the array; later children move down.
+    virtual void remove_child(node* n);
+    virtual void detach_child(node* n, bool for_good, view* v);
+    virtual void replace_child(node* old_child, tool::handle<node> new_child, view* v);
+    virtual void clear(view* v);
+    // After a batch of changes made without a view.
+    virtual void commit_mutation(view* v, unsigned kinds, bool notify);
+    tool::handle<node> split(view* v, int idx, bool force) override;
+    int unsplit(view* v) override;
+    bool remove(bool for_good, view* v) override;
+    void got_parent(element* p, int idx) override;
+    void unlink_from(element* p) override;
+    void drop_owner() override;
+    void stray(view* v) override;
+
+    // Caret positions count children.
+    void normalize(bookmark& b) const override;
+    void denormalize(bookmark& b) const override;
+    // todo: element caret steps (advance_forward and friends) come with caret navigation.
+
+    // Invalidation.
+    virtual void enqueue_style_change(view* v, STYLE_CHANGE_TYPE kind);
+    // Forgets the layout (when set up) so that it is rebuilt.
+    virtual element* drop_layout(view* v);
+    virtual void drop_layout_tree(view* v, bool deep);
+    void drop_styles(view* v);
+    // todo: style resolution and state derivation fill these in.
+    virtual void clear_style() {}
+    virtual void drop_styles_and_states(view* v, bool deep) {}
+    virtual void check_states() {}
+
+    unsigned tag;
+    attribute_bag atts;
+    uint64_t state = 0;
+    uint64_t state_aux = 0;
+    uint64_t flags = 0;
+    int32_t element_index = 0;
+    int32_t aux_index = 0;
+    uint32_t content_changes = 0;
+    tool::weak_handle<element> z_owner;
+    tool::array<tool::handle<node>> children;
+    const layout_class* kind;
+    tool::handle<layout_data> layout;
+    tool::handle<html::style> style;
+    tool::weak_handle<element> event_owner;
+
+    // The style every new element points at.
+    static html::style* null_style();
+
+protected:
+    // Inserting n here would put an element inside itself.
+    bool would_contain_itself(const node* n) const;
+    // Takes n out of the child list it is in; answers its former index here, or -1.
+    int take_out(node* n, view* v);
+
+public:
+    // Sets the children's index from `from` on.
+    void renumber(int from) const;
+};
+
+// Tells the view that the element leaves it: popups close, the parent is
+// told about the lost child, the stacking context owner re-measures.
+void handle_detachment(view* v, element* el, bool close_popups);
+
+} // namespace html

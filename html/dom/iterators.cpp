@@ -1,0 +1,157 @@
+#include "html/dom/iterators.h"
+#include "html/dom/tag.h"
+
+namespace html {
+
+bool bookmark_range_iterator::next(bookmark& out) {
+    if (state == 2) return false;
+    if (state == 0) {
+        state = 1;
+        current = backward ? range.end : range.start;
+        if (current.valid() && inside(current)) {
+            last = out = current;
+            return true;
+        }
+    }
+    const bookmark& limit = backward ? range.start : range.end;
+    for (;;) {
+        if (current == limit || (backward ? current < limit : limit < current) || !current.node) break;
+        bookmark before = current;
+        char16_t ch = 0;
+        html::node* n = current.node;
+        bool stepped = backward ? n->advance_backward(current, ch) : n->advance_forward(current, ch);
+        if (!stepped || !current.valid() || current == before || !inside(current)) break;
+        if (current == last) continue;
+        last = out = current;
+        return true;
+    }
+    state = 2;
+    return false;
+}
+
+node* node_iterator::step_forward(node* n, node* root) {
+    if (!n) return nullptr;
+    if (node* c = n->first_node()) return c;
+    for (node* p = n; p && p != root; p = p->parent.ptr())
+        if (node* s = p->next_node()) return s;
+    return nullptr;
+}
+
+node* node_iterator::step_backward(node* n, node* root) {
+    if (!n) return nullptr;
+    if (node* c = n->last_node()) return c;
+    for (node* p = n; p && p != root; p = p->parent.ptr())
+        if (node* s = p->prev_node()) return s;
+    return nullptr;
+}
+
+bool node_iterator::next(tool::handle<node>& out) {
+    if (finished) return false;
+    if (!current) {
+        current = start;
+    } else {
+        if (current == stop) {
+            finished = true;
+            return false;
+        }
+        node* n = current;
+        node* nx = skip ? nullptr : n->first_node();
+        for (node* p = n; !nx && p; p = p->parent.ptr()) nx = p->next_node();
+        skip = false;
+        current = nx;
+    }
+    if (!current) {
+        finished = true;
+        return false;
+    }
+    out = current;
+    return true;
+}
+
+element* next_element_in_tree(element* el, element* root) {
+    if (!el) return nullptr;
+    if (element* c = el->first_element()) return c;
+    for (element* p = el; p && p != root; p = p->parent.ptr())
+        if (element* s = p->next_sibling_element()) return s;
+    return nullptr;
+}
+
+element* next_element_in_tree_backward(element* el, element* root) {
+    if (!el) return nullptr;
+    if (element* c = el->last_element()) return c;
+    for (element* p = el; p && p != root; p = p->parent.ptr())
+        if (element* s = p->prev_sibling_element()) return s;
+    return nullptr;
+}
+
+bool element_iterator::next(tool::handle<element>& out) {
+    while (!finished) {
+        element* e = current;
+        element* nx = nullptr;
+        if (!(prune && prune(e)))
+            nx = forward ? e->first_element() : e->last_element();
+        for (element* p = e; !nx && p && p != root.get(); p = p->parent.ptr())
+            nx = forward ? p->next_sibling_element() : p->prev_sibling_element();
+        if (!nx) break;
+        current = nx;
+        if (!accept || accept(nx)) {
+            out = nx;
+            return true;
+        }
+    }
+    finished = true;
+    return false;
+}
+
+bool child_element_iterator::next(tool::handle<element>& out) {
+    if (!parent) return false;
+    element* nx = current ? current->next_sibling_element() : parent->first_element();
+    if (!nx) return false;
+    current = nx;
+    ++counter;
+    out = nx;
+    return true;
+}
+
+subtree_walker::subtree_walker(view* v, element* root, element_filter accept, element_filter descend)
+    : walk(v, root, std::move(accept),
+           descend ? element_filter([d = std::move(descend)](element* e) { return !d(e); }) : element_filter(), true) {}
+
+tool::ustring get_identity_key(const element* el) {
+    tool::ustring k = el->atts.get(ATTR_ID);
+    if (k.is_empty()) k = el->atts.get(ATTR_KEY);
+    if (k.is_empty() && (el->tag_id() == tag::BUTTON || el->tag_id() == tag::OPTION)) k = el->atts.get(ATTR_VALUE);
+    if (k.is_empty()) k = el->atts.get(ATTR_NAME);
+    return k;
+}
+
+bool nodes_equal(const node* a, const node* b) {
+    // Pairs still to compare, so that deep trees do not deepen the stack.
+    struct pair {
+        const node* a;
+        const node* b;
+    };
+    tool::array<pair> pending;
+    pending.push(pair{a, b});
+    while (!pending.is_empty()) {
+        pair p = pending.remove(pending.size() - 1);
+        if (!p.a || !p.b) {
+            if (p.a != p.b) return false;
+            continue;
+        }
+        if (p.a->is_element() != p.b->is_element()) return false;
+        if (!p.a->is_element()) {
+            if (!(p.a->chars() == p.b->chars())) return false;
+            continue;
+        }
+        auto* ea = static_cast<const element*>(p.a);
+        auto* eb = static_cast<const element*>(p.b);
+        if (ea->tag_id() != eb->tag_id() || !(get_identity_key(ea) == get_identity_key(eb)) ||
+            ea->children.size() != eb->children.size())
+            return false;
+        for (int i = 0; i < ea->children.size(); ++i) pending.push(pair{ea->children[i].get(), eb->children[i].get()});
+    }
+    return true;
+}
+
+} // namespace html

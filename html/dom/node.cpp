@@ -1,0 +1,202 @@
+#include "html/dom/node.h"
+#include "html/dom/document.h"
+#include "html/dom/iterators.h"
+#include "html/view/view.h"
+
+namespace html {
+
+std::atomic<int64_t> node::last_uid{0};
+
+namespace {
+int64_t next_uid() {
+    int64_t v = node::last_uid.load();
+    while (v <= 0 && !node::last_uid.compare_exchange_weak(v, 1000)) {
+    }
+    return ~node::last_uid.fetch_add(1);
+}
+
+// The walk of text_container and flow_container: from the node's element up
+// through owners and parents to the first element that passes the test.
+template <typename TEST> element* container_walk(const node* n, bool ui, TEST test) {
+    element* e = ui ? n->ui_element_of() : n->element_of();
+    while (e) {
+        if (test(e)) return e;
+        if (!ui && !e->parent.ptr()) return e;
+        e = e->owner_or_parent();
+    }
+    return nullptr;
+}
+} // namespace
+
+node::node() : uid(next_uid()) {}
+node::~node() = default;
+
+const void* node::type_id() const {
+    static const char marker = 0;
+    return &marker;
+}
+
+bool node::is_of_type(const void* marker) const { return marker == node::type_id(); }
+
+tool::ustring node::get_node_text() const { return {}; }
+
+tool::handle<node> node::clone() const { return tool::handle<node>(new node()); }
+
+bool node::node_is_equal(const node* n) const { return nodes_equal(this, n); }
+
+view* node::pview() const {
+    document* d = doc();
+    return d ? d->pview() : nullptr;
+}
+
+document* node::doc() const {
+    element* p = parent.ptr();
+    return p ? p->doc() : nullptr;
+}
+
+document* node::owner_doc() const {
+    element* p = owner_or_parent();
+    return p ? p->owner_doc() : nullptr;
+}
+
+node* node::next_node() const {
+    element* p = parent.ptr();
+    if (!p || index < 0) return nullptr;
+    p->check_indexes();
+    return p->children[index + 1].get();
+}
+
+node* node::prev_node() const {
+    element* p = parent.ptr();
+    if (!p || index < 1) return nullptr;
+    p->check_indexes();
+    return p->children[index - 1].get();
+}
+
+tool::ustring node::get_lang() const {
+    element* p = parent.ptr();
+    return p ? p->get_lang() : tool::ustring();
+}
+
+tool::ustring node::get_theme() const {
+    element* p = parent.ptr();
+    return p ? p->get_theme() : tool::ustring();
+}
+
+bool node::is_connected() const {
+    element* p = parent.ptr();
+    return p && (index != -1 || !p->is_document());
+}
+
+element* node::logical_parent() const {
+    // todo: a popup shown by a select-like control answers the control's side.
+    return is_connected() ? parent.ptr() : nullptr;
+}
+
+element* node::ui_element_of() const { return owner_or_parent(); }
+
+element* node::owner_or_parent() const {
+    element* o = owner.ptr();
+    return o ? o : parent.ptr();
+}
+
+element* node::text_container(bool ui) const {
+    return container_walk(this, ui, [](element* e) { return e->is_caret_container() || e->is_not_rendered(nullptr); });
+}
+
+element* node::flow_container(bool ui) const {
+    return container_walk(this, ui, [](element* e) { return e->is_caret_container() || e->is_table_row(); });
+}
+
+element* node::text_block_of() const {
+    element* p = owner_or_parent();
+    element* c = p ? p->text_container(true) : nullptr;
+    return c && c->is_text_block() ? c : nullptr;
+}
+
+bookmark node::position_in_parent(bool after) const {
+    element* p = parent.ptr();
+    if (!p) return bookmark();
+    return bookmark(p, index, after);
+}
+
+bool node::belongs_to(const node* n, bool include_self) const {
+    for (const node* p = include_self ? this : parent.ptr(); p; p = p->parent.ptr())
+        if (p == n) return true;
+    return false;
+}
+
+bool node::is_within(const node* n, bool strict) const {
+    for (const node* p = strict ? owner_or_parent() : this; p; p = p->owner_or_parent())
+        if (p == n) return true;
+    return false;
+}
+
+void node::got_parent(element* p, int idx) {
+    parent = p;
+    drop_owner();
+    index = idx;
+}
+
+bool node::remove(bool for_good, view* v) {
+    tool::handle<node> self(this);
+    tool::handle<element> p = parent.get();
+    if (!p) return false;
+    int at = -1;
+    if (is_connected()) {
+        at = index;
+        p->remove_child(this);
+    }
+    int from = at < 0 ? 0 : at;
+    if (!p->is_detached_element()) {
+        p->flags &= ~(element::INDEXES_VALID | element::ANCESTRY_VALID);
+        if (v && v->mutator_rq(p, MUTATION_REMOVED)) {
+            for (int i = from; i < p->children.size(); ++i) {
+                node* c = p->children[i];
+                c->index = i;
+                if (c->is_element()) static_cast<element*>(c)->drop_styles(v);
+            }
+        } else {
+            p->renumber(from);
+        }
+        p->drop_layout(nullptr);
+        p->check_states();
+    } else {
+        p->renumber(from);
+    }
+    drop_owner();
+    index = -1;
+    if (for_good)
+        parent.reset();
+    else
+        parent = p->doc();
+    return true;
+}
+
+void node::unlink_from(element* p) {
+    if (parent.ptr() == p) {
+        parent.reset();
+        index = -1;
+    }
+    owner.reset();
+}
+
+void node::unlink() {
+    parent.reset();
+    owner.reset();
+    index = -1;
+}
+
+void node::set_owner(element* o) { owner = o; }
+
+bool node::advance_forward(bookmark& b, char16_t& ch) const {
+    ch = 0;
+    return false;
+}
+
+bool node::advance_backward(bookmark& b, char16_t& ch) const {
+    ch = 0;
+    return false;
+}
+
+} // namespace html

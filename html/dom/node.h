@@ -1,0 +1,137 @@
+#pragma once
+// html::node: every item of a document tree (elements, text, comments). A
+// node knows its parent element (weakly), its place in the parent's child
+// list and a process-unique id; the tree owns its nodes through the parents'
+// child lists.
+#include <atomic>
+#include "html/dom/bookmark.h"
+#include "tool/array.h"
+#include "tool/string.h"
+#include "tool/weak.h"
+
+namespace html {
+
+class node : public tool::resource {
+public:
+    node();
+    ~node() override;
+
+    // Kinds and names.
+    const void* type_id() const override;
+    bool is_of_type(const void* marker) const override;
+    tool::chars class_name() const override { return "html::node"; }
+    virtual NODE_TYPE node_type() const { return PLAIN_NODE; }
+    virtual tool::string node_name() const { return {}; }
+    virtual tool::string node_def() const { return {}; }
+    virtual bool is_text() const { return false; }
+    virtual bool is_comment() const { return false; }
+    virtual bool is_element() const { return false; }
+    virtual bool is_document() const { return false; }
+    virtual bool is_detached_element() const { return false; }
+    virtual bool is_fragment() const { return false; }
+    virtual bool is_br() const { return false; }
+    virtual bool is_atomic_box() const { return false; }
+    // Text: only white space (never U+00A0); comments are space too.
+    virtual bool is_space() const { return false; }
+    virtual bool is_it_visible(view* v) const { return false; }
+    virtual bool is_not_rendered(view* v) const { return true; }
+    virtual bool is_collapsed(view* v) const { return false; }
+
+    // Content.
+    virtual tool::wchars chars() const { return {}; }
+    virtual void set_chars(tool::wchars text, view* v) {}
+    virtual bool has_children() const { return false; }
+    virtual tool::ustring get_node_text() const;
+    virtual void set_node_text(tool::wchars text, view* v) {}
+    // Appends the node's characters (flags select what a subtree contributes).
+    virtual void emit_text(tool::array<char16_t>& out, unsigned flags = 0) const {}
+    virtual void get_ui_text(tool::array<char16_t>& out) const { emit_text(out, 0); }
+    virtual char_mark_t* mark_at(int index) const { return nullptr; }
+    virtual bool marks_at(view* v, int index, char_mark_t* mark) { return false; }
+    // A new node of the same kind and content (elements: deep, with attributes).
+    virtual tool::handle<node> clone() const;
+    bool is_same_node(const node* n) const { return n == this; }
+    bool node_is_equal(const node* n) const;
+    // Fragments hand their children over; other nodes have none to give.
+    virtual bool take_nodes(tool::array<tool::handle<node>>& out) { return false; }
+
+    // Tree links.
+    virtual view* pview() const;
+    virtual document* doc() const;
+    virtual document* owner_doc() const;
+    document* root_node() const { return doc(); }
+    virtual node* first_node() const { return nullptr; }
+    virtual node* last_node() const { return nullptr; }
+    // Siblings by index after the parent refreshed its indexes; null at the ends.
+    node* next_node() const;
+    node* prev_node() const;
+    virtual tool::ustring get_lang() const;
+    virtual tool::ustring get_theme() const;
+    virtual bool is_connected() const;
+    // The parent element when connected.
+    element* logical_parent() const;
+    element* parent_element() const { return parent.ptr(); }
+    virtual element* element_of() const { return parent.ptr(); }
+    virtual element* ui_element_of() const;
+    element* owner_or_parent() const;
+    // The nearest caret container (document, table row, text block) or
+    // unrendered element at or above the node's element.
+    element* text_container(bool ui) const;
+    // The same walk, stopping also at table rows.
+    element* flow_container(bool ui) const;
+    // The text block that holds the node's text, if any.
+    element* text_block_of() const;
+    bookmark position_in_parent(bool after) const;
+    virtual node* get_node_by_uid(int64_t id) { return id == uid ? this : nullptr; }
+    // The parent chain from the node (from its parent without include_self) meets n.
+    virtual bool belongs_to(const node* n, bool include_self) const;
+    // The owner-or-parent chain meets n; a non-strict test of a node against itself holds.
+    bool is_within(const node* n, bool strict) const;
+    virtual bool is_ancestor_of(const node* n) const { return false; }
+
+    // Joining and leaving child lists.
+    virtual void got_parent(element* p, int idx);
+    // Takes the node out of its parent's children. Not for good: the parent
+    // link then points at the former parent's document. False without parent.
+    virtual bool remove(bool for_good, view* v);
+    virtual void unlink_from(element* p);
+    virtual void unlink();
+    virtual void drop_owner() { owner.reset(); }
+    virtual void set_owner(element* o);
+    // The node leaves its view for good.
+    virtual void stray(view* v) {}
+    virtual tool::handle<node> split(view* v, int pos, bool force) { return {}; }
+    virtual int unsplit(view* v) { return 0; }
+
+    // Caret and text positions (the node's own side of bookmarks).
+    virtual bookmark start_pos() const { return bookmark(const_cast<node*>(this), 0, false); }
+    virtual bookmark end_pos() const { return bookmark(const_cast<node*>(this), 0, true); }
+    // Steps one position in document order; ch gets the character crossed, or 0.
+    virtual bool advance_forward(bookmark& b, char16_t& ch) const;
+    virtual bool advance_backward(bookmark& b, char16_t& ch) const;
+    virtual bool is_start_pos(const bookmark& b) const { return b.caret_index() <= 0; }
+    virtual bool is_end_pos(const bookmark& b) const { return b.caret_index() >= 1; }
+    virtual bool is_char_pos(view& v, const bookmark& b) const { return false; }
+    virtual bool is_caret_pos(view& v, const bookmark& b) const { return false; }
+    virtual char16_t char_code(const bookmark& b) const { return 0; }
+    virtual char16_t ui_char_code(const bookmark& b) const { return char_code(b); }
+    virtual bookmark start_caret_pos(view& v) const { return start_pos(); }
+    virtual bookmark end_caret_pos(view& v) const { return end_pos(); }
+    virtual bool advance_caret_pos(view& v, bookmark& b, int dir, tool::array<char16_t>* out) const { return false; }
+    virtual void normalize(bookmark& b) const {}
+    virtual void denormalize(bookmark& b) const {}
+
+    tool::weak_handle<element> parent; // the element whose child list holds the node
+    tool::weak_handle<element> owner;  // takes the parent's place for navigation when set
+    int32_t index = -1;                // place in the parent's children; -1 in none
+    int64_t uid;                       // process-unique, negative
+    uint64_t visit_mark = 0;           // stamp of tree walks
+
+    // The id counter shared by every thread.
+    static std::atomic<int64_t> last_uid;
+};
+
+// Caret movement directions.
+enum ADVANCE_DIR : int { ADVANCE_LEFT = 0, ADVANCE_RIGHT = 1, ADVANCE_NEXT = 2, ADVANCE_PREV = 3 };
+
+} // namespace html

@@ -1,0 +1,60 @@
+#pragma once
+// Names shared by the document model and the code that drives it: forward
+// declarations, change kinds and the reserved-value rules of ids.
+#include <cstdint>
+
+namespace html {
+
+class node;
+class text;
+class comment;
+class element;
+class document;
+class detached_element;
+class document_fragment;
+class view;
+class style;
+class layout_class;
+class layout_data;
+struct bookmark;
+struct char_mark_t;
+
+// How much a change invalidates; the view redoes at least that much.
+enum STYLE_CHANGE_TYPE : int {
+    CHANGE_NONE = 0,
+    CHANGE_RESTYLE = 1,
+    CHANGE_REPAINT = 2,
+    CHANGE_POSITION = 3,
+    CHANGE_DIMENSIONS = 4,
+    CHANGE_LAYOUT = 5, // the content model changed: rebuild the layout
+};
+
+// Kinds of mutation a view is asked about (`mutator_rq`) and told of
+// (`on_content_change`); the view keeps the low four bits per element.
+enum MUTATION_KIND : unsigned {
+    MUTATION_ADDED = 1,
+    MUTATION_REMOVED = 2,
+    MUTATION_ATTRIBUTE = 4,
+    MUTATION_STATE = 8,
+};
+
+// DOM node-type numbers.
+enum NODE_TYPE : int {
+    PLAIN_NODE = 0,
+    ELEMENT_NODE = 1,
+    TEXT_NODE = 3,
+    COMMENT_NODE = 8,
+    DOCUMENT_NODE = 9,
+    FRAGMENT_NODE = 11,
+};
+
+// Tag ids and attribute names reserve 0xFFFFFFFE and 0xFFFFFFFF; both read as 0.
+constexpr unsigned symbol_id(unsigned s) { return s >= 0xFFFFFFFEu ? 0 : s; }
+
+// Integer positions and style values: "not set" and a second reserved code.
+constexpr int32_t UNDEFINED_INT = INT32_MIN;
+constexpr int32_t INHERIT_INT = INT32_MIN + 1;
+// A position in a number context: both reserved codes count as 0.
+constexpr int32_t pos_value(int32_t p) { return p == UNDEFINED_INT || p == INHERIT_INT ? 0 : p; }
+
+} // namespace html
