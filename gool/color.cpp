@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
+#include "tool/text.h"
 #include "tool/wildcard.h"
 
 namespace gool {
@@ -352,9 +352,6 @@ bool find_named_color(tool::chars name, color_v& out) {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -389,45 +386,18 @@ color_v parse_hash(tool::chars t) {
 // An integer component: white space, then decimal digits (no sign, no
 // fraction; none read gives 0); "%" right after them scales 100% to 255.
 int int_component(tool::chars c, bool percent) {
-    size_t i = 0;
-    while (i < c.length && is_space(c[i])) ++i;
-    int v = 0;
-    for (; i < c.length && is_digit(c[i]); ++i)
-        if (v < 100000000) v = v * 10 + (c[i] - '0'); // far beyond any clamp, never overflowing
-    if (percent && i < c.length && c[i] == '%') v = v * 255 / 100;
-    return v;
+    unsigned v = 0;
+    tool::parse_uint(c, v, 10);
+    int n = v > 100000000 ? 100000000 : int(v); // far beyond any clamp; scaling cannot overflow
+    if (percent && !c.is_empty() && c[0] == '%') n = n * 255 / 100;
+    return n;
 }
 
 // The alpha of rgba(): a decimal number times 255, divided by 100 when "%"
 // follows it; without digits the number is 1. Answers the alpha 0..255.
 int alpha_component(tool::chars c) {
-    size_t i = 0;
-    while (i < c.length && is_space(c[i])) ++i;
-    size_t from = i;
-    if (i < c.length && (c[i] == '+' || c[i] == '-')) ++i;
-    size_t mantissa = 0;
-    for (; i < c.length && is_digit(c[i]); ++i) ++mantissa;
-    if (i < c.length && c[i] == '.')
-        for (++i; i < c.length && is_digit(c[i]); ++i) ++mantissa;
-    double x = 1;
-    if (mantissa) {
-        if (i < c.length && (c[i] == 'e' || c[i] == 'E')) {
-            size_t j = i + 1;
-            if (j < c.length && (c[j] == '+' || c[j] == '-')) ++j;
-            if (j < c.length && is_digit(c[j])) {
-                i = j;
-                while (i < c.length && is_digit(c[i])) ++i;
-            }
-        }
-        // todo: read with tool::to_float once it lands.
-        char buf[64];
-        size_t n = std::min(i - from, sizeof buf - 1);
-        std::copy(c.start + from, c.start + from + n, buf);
-        buf[n] = 0;
-        x = std::strtod(buf, nullptr);
-    }
-    x *= 255;
-    if (i < c.length && c[i] == '%') x /= 100;
+    double x = tool::to_double(c, 1) * 255;
+    if (!c.is_empty() && c[0] == '%') x /= 100;
     if (!(x > 0)) return 0;
     return x >= 255 ? 255 : int(x);
 }

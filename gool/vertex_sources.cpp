@@ -14,6 +14,12 @@ float wrap_up_to(float a, float floor) {
     a += std::ceil((floor - a) / two_pi) * two_pi;
     return a < floor ? floor : a;
 }
+
+// Stores two coordinates smaller first.
+void ordered(float a, float b, float& lo, float& hi) {
+    lo = a < b ? a : b;
+    hi = a < b ? b : a;
+}
 } // namespace
 
 // ---- arc
@@ -79,10 +85,8 @@ unsigned arc::vertex(float* px, float* py) {
 // ---- plain_rect
 
 void plain_rect::rect(float ax1, float ay1, float ax2, float ay2) {
-    x1 = ax1 < ax2 ? ax1 : ax2;
-    x2 = ax1 < ax2 ? ax2 : ax1;
-    y1 = ay1 < ay2 ? ay1 : ay2;
-    y2 = ay1 < ay2 ? ay2 : ay1;
+    ordered(ax1, ax2, x1, x2);
+    ordered(ay1, ay2, y1, y2);
 }
 
 unsigned plain_rect::vertex(float* x, float* y) {
@@ -106,10 +110,8 @@ rounded_rect::rounded_rect(float ax1, float ay1, float ax2, float ay2, float r) 
 }
 
 void rounded_rect::rect(float ax1, float ay1, float ax2, float ay2) {
-    x1 = ax1 < ax2 ? ax1 : ax2;
-    x2 = ax1 < ax2 ? ax2 : ax1;
-    y1 = ay1 < ay2 ? ay1 : ay2;
-    y2 = ay1 < ay2 ? ay2 : ay1;
+    ordered(ax1, ax2, x1, x2);
+    ordered(ay1, ay2, y1, y2);
 }
 
 void rounded_rect::radius(float r) { radius(r, r); }

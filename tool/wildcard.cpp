@@ -12,15 +12,15 @@ template <typename C> void wildcard_charset<C>::parse(const C*& p) {
         std::memset(bits, 0, sizeof bits);
     }
     bool on = !negate;
-    if (*p == C('-')) mark(unsigned(C('-')), on), ++p;
+    if (*p == C('-')) mark(code(C('-')), on), ++p;
     while (*p && *p != C(']')) {
-        unsigned c = unsigned(*p++);
-        if (c == unsigned(C('\\'))) {
+        unsigned c = code(*p++);
+        if (c == code(C('\\'))) {
             if (!*p) break;
-            mark(unsigned(*p++), on);
+            mark(code(*p++), on);
         } else if (p[0] == C('-') && p[1] && p[1] != C(']')) {
             // "a-b" takes every character from a to b; "b-a" takes none.
-            unsigned last = unsigned(p[1]);
+            unsigned last = code(p[1]);
             p += 2;
             for (unsigned x = c; x <= last; ++x) mark(x, on);
         } else {

@@ -4,6 +4,7 @@
 // "#" one ASCII digit, "[set]" one character of the set, "\x" the character x
 // itself; every other character matches itself, case-sensitively.
 #include <cstdint>
+#include <type_traits>
 #include "tool/slice.h"
 
 namespace tool {
@@ -13,7 +14,9 @@ namespace tool {
 template <typename C> struct wildcard_charset {
     static constexpr unsigned n_chars = 1u << (8 * sizeof(C));
 
-    bool has(C c) const { return bits[unsigned(c) >> 3] & (1u << (unsigned(c) & 7)); }
+    // The character's place in the set: bytes above 0x7F count from 128 up.
+    static unsigned code(C c) { return unsigned(std::make_unsigned_t<C>(c)); }
+    bool has(C c) const { return bits[code(c) >> 3] & (1u << (code(c) & 7)); }
     // Reads the set that follows a "[" of a zero-terminated pattern: "[^a-c]"
     // admits everything but a, b and c; "[-a]" admits "-" and "a"; "\]" is a
     // member. Leaves `p` after the closing "]", or at the end of the pattern.
