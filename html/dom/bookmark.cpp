@@ -34,7 +34,10 @@ int bookmark::compare(const bookmark& a, const bookmark& b) {
         int i = pa.size() - 1, j = pb.size() - 1;
         for (; i >= 0 && j >= 0; --i, --j)
             if (pa[i] != pb[j]) return pa[i] < pb[j] ? -1 : 1;
-        if (i != j) return i < j ? -1 : 1; // the shorter path comes first
+        // A position in an element before (after) a child sorts before (after)
+        // every position inside that child.
+        if (i >= 0) return b.after ? -1 : 1;
+        if (j >= 0) return a.after ? 1 : -1;
     } else if (pos_value(a.pos) != pos_value(b.pos)) {
         return pos_value(a.pos) < pos_value(b.pos) ? -1 : 1;
     }

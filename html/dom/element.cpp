@@ -1,6 +1,7 @@
 #include "html/dom/element.h"
 #include "html/css/style.h"
 #include "html/dom/document.h"
+#include "html/dom/iterators.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
 #include "html/view/view.h"
@@ -16,13 +17,10 @@ using node_list = tool::array<tool::handle<node>>;
 // first element that matches.
 template <typename MATCH> element* find_element(element* root, bool include_self, bool skip_documents, MATCH match) {
     if (include_self && match(root)) return root;
-    element* e = root->first_element();
-    while (e) {
+    for (element* e = root->first_element(); e;) {
         bool enter = !(skip_documents && e->is_document());
         if (enter && match(e)) return e;
-        element* next = enter ? e->first_element() : nullptr;
-        for (element* p = e; !next && p && p != root; p = p->parent.ptr()) next = p->next_sibling_element();
-        e = next;
+        e = step_element(e, root, true, enter);
     }
     return nullptr;
 }
@@ -202,11 +200,14 @@ void element::renumber(int from) const {
 }
 
 void element::check_indexes() const {
-    if (flags & (INDEXES_VALID | ANONYMOUS)) return;
+    if (flags & INDEXES_VALID) return;
     const_cast<element*>(this)->flags |= INDEXES_VALID;
     int n = 0;
     for (int i = 0; i < children.size(); ++i) {
         node* c = children[i];
+        // An anonymous wrapper made by layout lists children of another
+        // element: their indexes belong to that element.
+        if (c->parent.ptr() != this) continue;
         c->index = i;
         if (c->is_element()) static_cast<element*>(c)->element_index = n++;
     }
@@ -292,6 +293,23 @@ bool element::belongs_to(const node* n, bool include_self) const {
         if (p == n) return true;
         if (!p->is_connected()) break;
     }
+    return false;
+}
+
+element* element::ui_parent(view& v) const {
+    if (!is_connected()) return nullptr;
+    if ((state & STATE_POPUP) && owner_or_parent()) return v.popup_anchor(const_cast<element*>(this));
+    return parent.ptr();
+}
+
+element* element::ui_owner(view& v) const {
+    if ((state & STATE_POPUP) && owner_or_parent()) return v.popup_anchor(const_cast<element*>(this));
+    return owner_or_parent();
+}
+
+bool element::belongs_to(view& v, const element* el, bool include_self) const {
+    for (const element* e = include_self ? this : owner_or_parent(); e; e = e->ui_parent(v))
+        if (e == el) return true;
     return false;
 }
 
@@ -422,15 +440,13 @@ bool element::insert(int idx, tool::handle<node> n, view* v) {
     idx = idx < 0 ? 0 : idx > children.size() ? children.size() : idx;
     n->got_parent(this, idx);
     children.insert(idx, n);
+    renumber(idx);
     flags &= ~(ANCESTRY_VALID | INDEXES_VALID);
     if (v && v->mutator_rq(this, MUTATION_ADDED)) {
-        check_indexes();
         // Sibling selectors may match differently now.
         for (element* c = first_element(); c; c = next_child(c)) c->drop_styles(v);
         v->add_to_update(this, CHANGE_LAYOUT);
         v->on_content_change(this, MUTATION_ADDED);
-    } else {
-        renumber(idx);
     }
     return true;
 }

@@ -6,7 +6,6 @@
 // Every tree mutation takes an optional view: without one nothing is
 // reported; with one the element first asks `view::mutator_rq` and then
 // queues itself with `view::add_to_update`.
-#include <functional>
 #include "html/dom/attribute_bag.h"
 #include "html/dom/node.h"
 #include "html/layout/layout_class.h"
@@ -54,6 +53,8 @@ public:
     bool has_children() const override { return !children.is_empty(); }
     bool is_ancestor_of(const node* n) const override;
     unsigned tag_id() const { return symbol_id(tag); }
+    // Behaviors answer their focusability from it.
+    bool has_disabled_attr() const { return atts.exists(ATTR_DISABLED); }
 
     // Layout kind and style tests.
     LAYOUT_KIND layout_kind() const { return kind->kind(); }
@@ -115,12 +116,18 @@ public:
     int n_children() const;
     // Index among the parent's child elements; 0 without parent.
     int element_index_in_parent() const;
-    // Re-numbers the children unless the indexes are valid (anonymous
-    // wrappers hold children numbered by their real parent).
+    // Re-numbers the children (those whose parent this element is) unless
+    // the indexes are valid.
     void check_indexes() const;
     element* element_of() const override { return const_cast<element*>(this); }
     element* ui_element_of() const override { return const_cast<element*>(this); }
     bool belongs_to(const node* n, bool include_self) const override;
+    // The parent the user sees: a popup's anchor in place of its parent.
+    element* ui_parent(view& v) const;
+    // The same popup rule, else the owner or parent.
+    element* ui_owner(view& v) const;
+    // The ui_parent chain (from the owner or parent without include_self) meets el.
+    bool belongs_to(view& v, const element* el, bool include_self) const;
     node* get_node_by_uid(int64_t id) override;
     element* get_element_by_uid(int64_t id);
     virtual document* document_of() const { return doc(); }

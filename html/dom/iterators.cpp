@@ -32,16 +32,18 @@ bool bookmark_range_iterator::next(bookmark& out) {
 node* node_iterator::step_forward(node* n, node* root) {
     if (!n) return nullptr;
     if (node* c = n->first_node()) return c;
-    for (node* p = n; p && p != root; p = p->parent.ptr())
-        if (node* s = p->next_node()) return s;
-    return nullptr;
+    return step_out(n, root, true);
 }
 
 node* node_iterator::step_backward(node* n, node* root) {
     if (!n) return nullptr;
     if (node* c = n->last_node()) return c;
+    return step_out(n, root, false);
+}
+
+node* node_iterator::step_out(node* n, node* root, bool forward) {
     for (node* p = n; p && p != root; p = p->parent.ptr())
-        if (node* s = p->prev_node()) return s;
+        if (node* s = forward ? p->next_node() : p->prev_node()) return s;
     return nullptr;
 }
 
@@ -54,9 +56,8 @@ bool node_iterator::next(tool::handle<node>& out) {
             finished = true;
             return false;
         }
-        node* n = current;
-        node* nx = skip ? nullptr : n->first_node();
-        for (node* p = n; !nx && p; p = p->parent.ptr()) nx = p->next_node();
+        node* nx = skip ? nullptr : current->first_node();
+        if (!nx) nx = step_out(current, nullptr, true);
         skip = false;
         current = nx;
     }
@@ -68,30 +69,20 @@ bool node_iterator::next(tool::handle<node>& out) {
     return true;
 }
 
-element* next_element_in_tree(element* el, element* root) {
+element* step_element(element* el, element* root, bool forward, bool enter) {
     if (!el) return nullptr;
-    if (element* c = el->first_element()) return c;
-    for (element* p = el; p && p != root; p = p->parent.ptr())
-        if (element* s = p->next_sibling_element()) return s;
-    return nullptr;
+    element* nx = enter ? (forward ? el->first_element() : el->last_element()) : nullptr;
+    for (element* p = el; !nx && p && p != root; p = p->parent.ptr())
+        nx = forward ? p->next_sibling_element() : p->prev_sibling_element();
+    return nx;
 }
 
-element* next_element_in_tree_backward(element* el, element* root) {
-    if (!el) return nullptr;
-    if (element* c = el->last_element()) return c;
-    for (element* p = el; p && p != root; p = p->parent.ptr())
-        if (element* s = p->prev_sibling_element()) return s;
-    return nullptr;
-}
+element* next_element_in_tree(element* el, element* root) { return step_element(el, root, true, true); }
+element* next_element_in_tree_backward(element* el, element* root) { return step_element(el, root, false, true); }
 
 bool element_iterator::next(tool::handle<element>& out) {
     while (!finished) {
-        element* e = current;
-        element* nx = nullptr;
-        if (!(prune && prune(e)))
-            nx = forward ? e->first_element() : e->last_element();
-        for (element* p = e; !nx && p && p != root.get(); p = p->parent.ptr())
-            nx = forward ? p->next_sibling_element() : p->prev_sibling_element();
+        element* nx = step_element(current, root, forward, !(prune && prune(current)));
         if (!nx) break;
         current = nx;
         if (!accept || accept(nx)) {

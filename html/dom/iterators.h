@@ -46,10 +46,14 @@ public:
     bool skip = false;
 
 private:
+    // The next (previous) sibling of the node or of its nearest ancestor below root.
+    static node* step_out(node* n, node* root, bool forward);
     bool finished = false;
 };
 
-// The element after (before) el in a depth-first walk under root; null at the end.
+// The element after (before) el in a depth-first walk under root; null at
+// the end. Without enter the walk passes over el's children.
+element* step_element(element* el, element* root, bool forward, bool enter);
 element* next_element_in_tree(element* el, element* root);
 element* next_element_in_tree_backward(element* el, element* root);
 

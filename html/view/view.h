@@ -23,6 +23,8 @@ public:
     virtual void on_element_removing(element* el) = 0;
     // Closes the popups owned by or shown for the element.
     virtual void close_popup_tree(element* el) = 0;
+    // The element a popup is anchored to, or null.
+    virtual element* popup_anchor(element* popup) = 0;
     // True while a batch mutation (mutation scope) is open.
     virtual bool has_mutation_scope() const = 0;
 };
