@@ -120,6 +120,26 @@ void istream::push_include(const tool::string& doc_url, const tool::string& inc_
     read_bom(rest, code_page, decoder); // without a mark the outer decoder goes on
 }
 
+unsigned istream::next_code_point() {
+    for (;;) {
+        if (rest.length == 0) {
+            include_state* s = includes;
+            if (!s) return 0;
+            includes = s->next;
+            code_page = s->code_page;
+            rest = s->rest;
+            url = s->url;
+            decoder = s->decoder;
+            line = s->line;
+            delete s;
+            continue;
+        }
+        unsigned cp = decoder(code_page, rest);
+        if (cp) return cp;
+        rest = tool::bytes(); // a zero character ends the data
+    }
+}
+
 char16_t istream::get_char() {
     char16_t u;
     if (pushed) {
@@ -127,22 +147,13 @@ char16_t istream::get_char() {
         pushed = 0;
     } else {
         unsigned cp;
-        for (;;) {
-            if (rest.length == 0) {
-                include_state* s = includes;
-                if (!s) return 0;
-                includes = s->next;
-                code_page = s->code_page;
-                rest = s->rest;
-                url = s->url;
-                decoder = s->decoder;
-                line = s->line;
-                delete s;
-                continue;
-            }
-            cp = decoder(code_page, rest);
-            if (cp) break;
-            rest = tool::bytes(); // a zero character ends the data
+        // ASCII is most of markup: read it without the decoder.
+        if (rest.length && rest[0] - 1u < 0x7Fu && (decoder == get_char_multibyte || decoder == get_char_utf8)) {
+            cp = rest[0];
+            rest.prune(1);
+        } else {
+            cp = next_code_point();
+            if (cp == 0) return 0;
         }
         if (cp > 0xFFFF) {
             char16_t pair[2];

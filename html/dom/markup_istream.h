@@ -54,6 +54,8 @@ public:
 private:
     struct include_state;
     void choose_decoder();
+    // The next code point of the data, popping finished includes; 0 at the end.
+    unsigned next_code_point();
     void drop_includes();
 
     tool::bytes whole; // the caller's bytes

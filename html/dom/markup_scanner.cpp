@@ -75,19 +75,18 @@ char16_t scanner<char16_t>::get() {
 
 void scanner<char16_t>::mark_selection() {
     if (got_sel_start) {
-        sel_start_pos = value.size();
+        sel_start_pos = int(length);
         got_sel_start = false;
     }
     if (got_sel_end) {
-        sel_end_pos = value.size();
+        sel_end_pos = int(length);
         got_sel_end = false;
     }
 }
 
 bool scanner<char16_t>::value_ends_with(wchars s, bool ignore_case) const {
-    size_t n = size_t(value.size());
-    if (s.length > n) return false;
-    const char16_t* tail = value.head() + (n - s.length);
+    if (s.length > length) return false;
+    const char16_t* tail = buffer.head() + (length - s.length);
     for (size_t i = 0; i < s.length; ++i)
         if (ignore_case ? fold(tail[i]) != fold(s[i]) : tail[i] != s[i]) return false;
     return true;
@@ -108,12 +107,16 @@ void scanner<char16_t>::append_code_point(unsigned cp) {
     for (unsigned i = 0; i < n; ++i) append(units[i]);
 }
 
+void scanner<char16_t>::grow(size_t n) {
+    size_t want = (length + n) * 2;
+    buffer.size((long long)(want < 64 ? 64 : want));
+}
+
 wchars scanner<char16_t>::get_value() {
-    size_t n = size_t(value.size());
-    if (n == 0) return wchars();
-    value.reserve(n + 1);
-    value.head()[n] = 0;
-    return wchars(value.head(), n);
+    if (length == 0) return wchars();
+    if (length == size_t(buffer.size())) grow(1);
+    buffer.head()[length] = 0;
+    return wchars(buffer.head(), length);
 }
 
 token_type scanner<char16_t>::get_token(bool words) {
@@ -129,7 +132,7 @@ token_type scanner<char16_t>::get_token(bool words) {
 }
 
 token_type scanner<char16_t>::scan_body() {
-    value.size(0);
+    length = 0;
     char16_t c = get();
     if (c == 0) return TT_EOF;
     if (c == '<') return scan_tag();
@@ -221,7 +224,7 @@ token_type scanner<char16_t>::scan_until(const char16_t* terminator, token_type 
         if (c == 0) return TT_EOF; // unterminated: the construct is dropped
         append(c);
         if (c == t.last() && value_ends_with(t)) {
-            value.size(value.size() - int(t.length));
+            length -= t.length;
             return result;
         }
     }
@@ -254,7 +257,7 @@ token_type scanner<char16_t>::scan_entity_decl() {
             do c = get();
             while (is_space(c));
             if (c == '>') {
-                registrar(chars(name, name_length), value.items());
+                registrar(chars(name, name_length), text());
                 return TT_ENTITY;
             }
         }
@@ -264,8 +267,9 @@ token_type scanner<char16_t>::scan_entity_decl() {
     text.push(u' ');
     ustring n(chars(name, name_length));
     text.push(n.chars());
-    text.push(value.items());
-    value = text;
+    text.push(this->text());
+    length = 0;
+    append(text.items());
     push_back(c);
     return TT_TEXT;
 }
@@ -276,7 +280,7 @@ token_type scanner<char16_t>::scan_attribute() {
     while (is_space(c));
     attr_name_length = 0;
     attr_name[0] = 0;
-    value.size(0);
+    length = 0;
     if (on_token_start) on_token_start(-1);
     switch (c) {
     case 0: return TT_EOF;
@@ -355,7 +359,7 @@ token_type scanner<char16_t>::scan_shorthand_value() {
             push_back(c);
             return TT_ATTR;
         }
-        if (size_t(value.size()) >= max_short_value) {
+        if (length >= max_short_value) {
             push_back(c);
             return TT_ERROR;
         }
@@ -371,14 +375,14 @@ token_type scanner<char16_t>::scan_paren_value() {
         if (c == 0) return TT_EOF;
         if (c == '(') ++depth;
         else if (c == ')' && --depth == 0) return TT_ATTR;
-        if (size_t(value.size()) >= max_short_value) return TT_ERROR;
+        if (length >= max_short_value) return TT_ERROR;
         append(c);
     }
 }
 
 token_type scanner<char16_t>::scan_output_shorthand() {
     set_attr_name("name");
-    value.size(0);
+    length = 0;
     token_type t = scan_paren_value();
     state = ATTRIBUTES;
     return t;
@@ -387,7 +391,7 @@ token_type scanner<char16_t>::scan_output_shorthand() {
 void scanner<char16_t>::scan_entity() {
     // The reference is appended as written while its name is read, and
     // replaced once it resolves.
-    int start = value.size();
+    size_t start = length;
     append(u'&');
     char name[max_entity_name * 3 + 1];
     size_t name_length = 0, count = 0;
@@ -411,13 +415,13 @@ void scanner<char16_t>::scan_entity() {
     }
     chars n(name, name_length);
     if (unsigned cp = html_unescape(n)) {
-        value.size(start);
+        length = start;
         append_code_point(cp);
         return;
     }
     ustring replacement;
     if (resolver && resolver(n, replacement)) {
-        value.size(start);
+        length = start;
         append(replacement.chars());
         return;
     }
@@ -427,25 +431,25 @@ void scanner<char16_t>::scan_entity() {
 token_type scanner<char16_t>::scan_raw_text(wchars end_tag) {
     static const wchars cdata_open(u"<![CDATA[");
     static const wchars cdata_close(u"]]>");
-    value.size(0);
+    length = 0;
     bool in_cdata = false;
     for (;;) {
         char16_t c = get();
         if (c == 0) { // cut short: what was read is the content
             state = BODY;
-            return value.is_empty() ? TT_EOF : TT_CDATA;
+            return length == 0 ? TT_EOF : TT_CDATA;
         }
         append(c);
         if (in_cdata) {
             if (c == '>' && value_ends_with(cdata_close)) {
-                value.size(value.size() - int(cdata_close.length));
+                length -= cdata_close.length;
                 in_cdata = false;
             }
         } else if (c == '[' && value_ends_with(cdata_open)) {
-            value.size(value.size() - int(cdata_open.length));
+            length -= cdata_open.length;
             in_cdata = true;
         } else if (end_tag.length && fold(c) == fold(end_tag.last()) && value_ends_with(end_tag, true)) {
-            value.size(value.size() - int(end_tag.length));
+            length -= end_tag.length;
             state = BODY;
             return TT_CDATA;
         }

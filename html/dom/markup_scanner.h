@@ -99,8 +99,16 @@ private:
 
     char16_t get();
     void push_back(char16_t c) { pushed = c; }
-    void append(char16_t c) { value.push(c); }
-    void append(wchars s) { value.push(s); }
+    void append(char16_t c) {
+        if (length == size_t(buffer.size())) grow(1);
+        buffer.head()[length++] = c;
+    }
+    void append(wchars s) {
+        if (length + s.length > size_t(buffer.size())) grow(s.length);
+        for (char16_t c : s) buffer.head()[length++] = c;
+    }
+    void grow(size_t n);
+    wchars text() const { return wchars(buffer.head(), length); }
     void append_code_point(unsigned cp);
     void set_attr_name(const char* name);
     void mark_selection();
@@ -111,7 +119,9 @@ private:
     entity_resolver resolver;
     entity_registrar registrar;
     scan_state state = BODY;
-    array<char16_t> value;
+    // The token's text: the first `length` units of `buffer`, which only grows.
+    array<char16_t> buffer;
+    size_t length = 0;
     char tag_name[max_name + 1];
     size_t tag_name_length = 0;
     char attr_name[max_name + 1];
