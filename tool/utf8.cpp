@@ -1,4 +1,6 @@
 #include "tool/utf8.h"
+#include "tool/array.h"
+#include "tool/string.h"
 
 namespace tool::u8 {
 
@@ -30,6 +32,27 @@ inline unsigned sequence_value(const unsigned char* p, const unsigned char* end,
 
 inline unsigned units_for(unsigned n, unsigned cp) { return n == 4 && cp >= 0x10000 && cp <= 0x10FFFF ? 2 : 1; }
 
+// The one decoding step of `decode` and `to_utf16`: reads the sequence at `p`,
+// always moving past its full length, and writes its units to `out`. Answers
+// the number of units written (0 for a byte that starts no sequence); `ok`
+// turns false when the sequence is malformed.
+inline unsigned decode_one(const unsigned char*& p, const unsigned char* end, char16_t* out, bool& ok) {
+    unsigned n = sequence_length(*p);
+    if (n == 0) { ok = false; ++p; return 0; }
+    unsigned cp = sequence_value(p, end, n, ok);
+    if (p + n > end) ok = false;
+    p += n;
+    if (units_for(n, cp) == 2) {
+        cp -= 0x10000;
+        out[0] = char16_t(0xD800 + (cp >> 10));
+        out[1] = char16_t(0xDC00 + (cp & 0x3FF));
+        return 2;
+    }
+    // A four-byte sequence beyond U+10FFFF has no UTF-16 form.
+    out[0] = char16_t(cp > 0xFFFF ? 0xFFFD : cp);
+    return 1;
+}
+
 } // namespace
 
 size_t decoded_length(bytes in) {
@@ -48,19 +71,25 @@ size_t decoded_length(bytes in) {
 bool decode(bytes in, char16_t* out) {
     const unsigned char *p = in.start, *end = in.start + in.length;
     bool ok = true;
+    while (p < end) out += decode_one(p, end, out, ok);
+    return ok;
+}
+
+bool to_utf16(bytes in, array<char16_t>& out, bool strict) {
+    if (in.is_empty()) return true;
+    out.reserve(size_t(out.size()) + in.length);
+    const unsigned char *p = in.start, *end = in.start + in.length;
+    bool ok = true;
     while (p < end) {
-        unsigned n = sequence_length(*p);
-        if (n == 0) { ok = false; ++p; continue; }
-        unsigned cp = sequence_value(p, end, n, ok);
-        if (p + n > end) ok = false;
-        p += n;
-        if (units_for(n, cp) == 2) {
-            cp -= 0x10000;
-            *out++ = char16_t(0xD800 + (cp >> 10));
-            *out++ = char16_t(0xDC00 + (cp & 0x3FF));
-        } else {
-            // A four-byte sequence beyond U+10FFFF has no UTF-16 form.
-            *out++ = char16_t(cp > 0xFFFF ? 0xFFFD : cp);
+        bool was_empty = out.is_empty();
+        bool seq_ok = true;
+        char16_t units[2];
+        unsigned n = decode_one(p, end, units, seq_ok);
+        out.push(units, n);
+        if (was_empty && n == 1 && units[0] == 0xFEFF) out.size(0);
+        if (!seq_ok) {
+            ok = false;
+            if (strict) break;
         }
     }
     return ok;
@@ -110,4 +139,55 @@ void encode(wchars in, unsigned char* out) {
     }
 }
 
+void putc(unsigned cp, array<unsigned char>& out) {
+    unsigned char b[4];
+    size_t n;
+    if (cp < 0x80) {
+        b[0] = (unsigned char)cp, n = 1;
+    } else if (cp < 0x800) {
+        b[0] = (unsigned char)(0xC0 | (cp >> 6)), n = 2;
+    } else if (cp <= 0xFFFF) {
+        b[0] = (unsigned char)(0xE0 | (cp >> 12)), n = 3;
+    } else if (cp <= 0x1FFFFF) {
+        b[0] = (unsigned char)(0xF0 | (cp >> 18)), n = 4;
+    } else {
+        return;
+    }
+    for (size_t i = 1; i < n; ++i) b[i] = (unsigned char)(0x80 | ((cp >> (6 * (n - 1 - i))) & 0x3F));
+    out.push(b, n);
+}
+
+unsigned getc(bytes& in) {
+    if (in.is_empty()) return 0;
+    const unsigned char* p = in.start;
+    const unsigned char* end = in.start + in.length;
+    int lead = *p++;
+    unsigned cp = detail::read_char(lead, [&] { return p < end ? int(*p++) : -1; }, 4, 0xFFFD);
+    in.prune(size_t(p - in.start));
+    return cp;
+}
+
+unsigned getc(bytes in, int& pos) {
+    if (pos < 0 || size_t(pos) >= in.length) return 0;
+    size_t i = size_t(pos);
+    int lead = in[i++];
+    unsigned cp = detail::read_char(lead, [&] { return i < in.length ? int(in[i++]) : -1; }, 3, '?');
+    pos = int(i);
+    return cp;
+}
+
 } // namespace tool::u8
+
+namespace tool {
+
+string utf8(wchars text, bool bom) {
+    size_t skip = bom ? 3 : 0;
+    string s;
+    if (!s.set_length(skip + u8::encoded_length(text), false)) return s;
+    unsigned char* p = reinterpret_cast<unsigned char*>(s.target().start);
+    if (bom) p[0] = 0xEF, p[1] = 0xBB, p[2] = 0xBF;
+    u8::encode(text, p + skip);
+    return s;
+}
+
+} // namespace tool
