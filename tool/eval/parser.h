@@ -116,7 +116,8 @@ public:
     // instruction code; a change of line first writes a line instruction.
     int emit(unsigned char op);
     int emit(unsigned char op, uint32_t operand);
-    int emit(unsigned char op, uint16_t slot, uint16_t level);
+    int emit(unsigned char op, uint32_t a, uint32_t b);
+    int emit_local(unsigned char op, uint16_t slot, uint16_t level);
     void fetch(pval& v);
     // Looks a name up in the open scopes; false when no scope holds it.
     bool find_local(unsigned symbol, uint16_t& slot, uint16_t& level) const;
@@ -136,6 +137,9 @@ private:
 
     // grammar
     void begin(wchars text);
+    wchars rest() const { return wchars(cursor, size_t(end - cursor)); }
+    void code_byte(unsigned char b);
+    void code_u32(uint32_t v);
     void expr(pval& x);
     void expr_q(pval& x);
     void assign(pval& x, void (parser::*rhs)(pval&));
@@ -151,15 +155,17 @@ private:
     void expr3(pval& x);
     void expr4(pval& x);
     void expr_primary(pval& x);
-    void expr_call(unsigned symbol, wchars name, bool method);
+    void expr_call(unsigned symbol, bool quasi, bool method);
     void expr_quasi_call(unsigned symbol);
+    void raw_text_literal();
     void expr_func();
     void binary(pval& x, unsigned char op, void (parser::*right)(pval&));
     void literal(pval& x, const value& v);
+    void duration_literal(pval& x);
     uint32_t chain_jump(unsigned char op, uint32_t chain);
     void resolve_chain(uint32_t chain);
     void patch(int at, uint32_t operand);
-    int name_token_required();
+    unsigned name_required();
 
     conduit* target;
     const char16_t* start = nullptr;
