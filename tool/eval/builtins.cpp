@@ -1,8 +1,8 @@
 // Built-in functions and string members, recognised by their fixed symbol ids.
 #include "tool/eval/builtins.h"
-#include <climits>
 #include "tool/eval/errors.h"
 #include "tool/eval/symbols.h"
+#include "tool/eval/value_math.h"
 #include "tool/eval/vm.h"
 #include "tool/url.h"
 
@@ -10,19 +10,11 @@ namespace tool::eval {
 
 namespace {
 
-value ppx_pixels(int px) {
-    const int limit = INT_MAX / 1000;
-    px = px > limit ? limit : px < -limit ? -limit : px;
-    return value::make_length(px * 1000, value::PPX);
-}
-
 uint32_t low_byte(const value& v) { return uint32_t(v.get_int(0)) & 0xFF; }
 
 // Alpha 0..1 becomes the transparency byte 255 - alpha * 255 (0 is opaque).
 uint32_t transparency(const value& alpha) {
-    double a = alpha.get_double(0) * 255;
-    long long t = a != a ? 0 : a >= 1e9 ? 1000000000 : a <= -1e9 ? -1000000000 : (long long)a;
-    return uint32_t(255 - t) & 0xFF;
+    return (255u - uint32_t(saturated(alpha.get_double(0) * 255))) & 0xFF;
 }
 
 } // namespace
@@ -30,9 +22,9 @@ uint32_t transparency(const value& alpha) {
 bool call_intrinsic_function(vm& m, unsigned symbol, const value&, unsigned n, const value* argv, value& result) {
     switch (symbol) {
     case SYM_LENGTH:
-        if (n == 0) result = ppx_pixels(0);
+        if (n == 0) result = ppx(0);
         else if (argv[0].is_string()) result = value::parse_number_units(argv[0].get());
-        else result = ppx_pixels(argv[0].get_int(0));
+        else result = ppx(argv[0].get_int(0));
         return true;
     case SYM_INT: {
         int px = 0;

@@ -1,8 +1,7 @@
 // What the arithmetic, comparison and truth instructions compute on values.
-#include <climits>
-#include <cmath>
 #include "tool/eval/errors.h"
 #include "tool/eval/opcodes.h"
+#include "tool/eval/value_math.h"
 #include "tool/eval/vm.h"
 
 namespace tool::eval {
@@ -11,23 +10,6 @@ namespace {
 
 bool is_int(const value& v) { return v.type() == value::T_INT; }
 bool is_float(const value& v) { return v.type() == value::T_FLOAT; }
-
-// A double as an int, truncated toward zero and held inside the int range;
-// not-a-number gives 0.
-int saturated(double d) {
-    if (std::isnan(d)) return 0;
-    if (d >= double(INT_MAX)) return INT_MAX;
-    if (d <= double(INT_MIN)) return INT_MIN;
-    return int(d);
-}
-
-// Length results are "ppx" lengths: pixels in thousandths. Pixel counts
-// beyond what the 32-bit payload holds stay at its limit.
-value ppx(long long px) {
-    const long long limit = INT_MAX / 1000;
-    px = px > limit ? limit : px < -limit ? -limit : px;
-    return value::make_length(int(px * 1000), value::PPX);
-}
 
 // 32-bit integer arithmetic wraps.
 int wrap(long long v) { return int(uint32_t(uint64_t(v))); }
