@@ -84,7 +84,29 @@ private:
 
 } // namespace
 
-vm::vm(conduit* code, object* environment, object* second) : code(code), env(environment), second(second) {}
+// Every restyle runs evaluators, so each thread keeps the blocks of its last
+// finished evaluator's stack and frames for the next one instead of
+// allocating them anew.
+template <typename T> struct spare_block {
+    array<T>& items() {
+        thread_local array<T> kept;
+        return kept;
+    }
+    void lend(array<T>& to) {
+        array<T>& kept = items();
+        if (to.capacity() == 0 && kept.capacity() != 0) to.take(kept);
+    }
+    void give_back(array<T>& from) {
+        from.size(0);
+        array<T>& kept = items();
+        if (from.capacity() > kept.capacity()) kept.take(from);
+    }
+};
+
+vm::vm(conduit* code, object* environment, object* second) : code(code), env(environment), second(second) {
+    spare_block<value>().lend(stack);
+    spare_block<handle<frame>>().lend(frames);
+}
 
 vm::~vm() {
     // Break closure cycles: hold every live frame, detach them all, then drop
@@ -96,6 +118,10 @@ vm::~vm() {
         f->locals.clear();
         f->callee.clear();
     }
+    all.clear();
+    acc.clear();
+    spare_block<value>().give_back(stack);
+    spare_block<handle<frame>>().give_back(frames);
 }
 
 void vm::raise_error(unsigned err, ...) {
