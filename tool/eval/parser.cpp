@@ -2,6 +2,7 @@
 // primary expressions, calls, quasi-calls and function literals, and the code
 // each writes.
 #include "tool/eval/parser.h"
+#include <iterator>
 #include "tool/eval/conduit.h"
 #include "tool/eval/errors.h"
 #include "tool/eval/opcodes.h"
@@ -183,7 +184,7 @@ wchars parser::parse_mediaq(wchars s) {
 
 // --- statements and operator levels --------------------------------------------
 
-void parser::assign(pval& x, void (parser::*rhs)(pval&)) {
+void parser::assign(pval& x, level rhs) {
     if (!x.store) raise_error(PE_NOT_LVALUE);
     if (x.push) x.push(*this, x.operand);
     pval r;
@@ -257,7 +258,7 @@ void parser::expr_q(pval& x) {
     }
 }
 
-void parser::binary(pval& x, unsigned char op, void (parser::*right)(pval&)) {
+void parser::binary(pval& x, unsigned char op, level right) {
     fetch(x);
     emit(OP_PUSH);
     pval r;
@@ -269,15 +270,15 @@ void parser::binary(pval& x, unsigned char op, void (parser::*right)(pval&)) {
 
 // The jumps keep the deciding operand in the accumulator: a || b is a when a
 // is true, else b.
-void parser::expr_or(pval& x) {
-    expr_and(x);
+void parser::short_circuit(pval& x, int token, unsigned char jump, level next) {
+    (this->*next)(x);
     uint32_t chain = 0;
     int t;
-    while ((t = get_token()) == T_OR) {
+    while ((t = get_token()) == token) {
         fetch(x);
-        chain = chain_jump(OP_JUMP_TRUE, chain);
+        chain = chain_jump(jump, chain);
         x = pval();
-        expr_and(x);
+        (this->*next)(x);
     }
     push_back(t);
     if (chain) {
@@ -287,23 +288,8 @@ void parser::expr_or(pval& x) {
     }
 }
 
-void parser::expr_and(pval& x) {
-    expr_range(x);
-    uint32_t chain = 0;
-    int t;
-    while ((t = get_token()) == T_AND) {
-        fetch(x);
-        chain = chain_jump(OP_JUMP_FALSE, chain);
-        x = pval();
-        expr_range(x);
-    }
-    push_back(t);
-    if (chain) {
-        fetch(x);
-        resolve_chain(chain);
-        x = pval();
-    }
-}
+void parser::expr_or(pval& x) { short_circuit(x, T_OR, OP_JUMP_TRUE, &parser::expr_and); }
+void parser::expr_and(pval& x) { short_circuit(x, T_AND, OP_JUMP_FALSE, &parser::expr_range); }
 
 void parser::expr_range(pval& x) {
     expr_bor(x);
@@ -312,58 +298,42 @@ void parser::expr_range(pval& x) {
     else push_back(t);
 }
 
+// Operators of one level group to the left: a - b - c is (a - b) - c.
+void parser::left_level(pval& x, slice<operator_entry> ops, level next) {
+    (this->*next)(x);
+    for (;;) {
+        int t = get_token();
+        const operator_entry* e = ops.begin();
+        while (e != ops.end() && e->token != t) ++e;
+        if (e == ops.end()) return push_back(t);
+        binary(x, e->op, next);
+    }
+}
+
 void parser::expr_bor(pval& x) {
-    expr_band(x);
-    int t;
-    while ((t = get_token()) == '|') binary(x, OP_BIT_OR, &parser::expr_band);
-    push_back(t);
+    static const operator_entry ops[] = {{'|', OP_BIT_OR}};
+    left_level(x, {ops, std::size(ops)}, &parser::expr_band);
 }
 
 void parser::expr_band(pval& x) {
-    expr_comp(x);
-    int t;
-    while ((t = get_token()) == '&') binary(x, OP_BIT_AND, &parser::expr_comp);
-    push_back(t);
+    static const operator_entry ops[] = {{'&', OP_BIT_AND}};
+    left_level(x, {ops, std::size(ops)}, &parser::expr_comp);
 }
 
 void parser::expr_comp(pval& x) {
-    expr0(x);
-    for (;;) {
-        int t = get_token();
-        unsigned char op;
-        switch (t) {
-        case '<': op = OP_LT; break;
-        case T_LE: op = OP_LE; break;
-        case '>': op = OP_GT; break;
-        case T_GE: op = OP_GE; break;
-        case T_EQ: op = OP_EQ; break;
-        case T_NE: op = OP_NE; break;
-        case T_LIKE: op = OP_LIKE; break;
-        default: push_back(t); return;
-        }
-        binary(x, op, &parser::expr0);
-    }
+    static const operator_entry ops[] = {{'<', OP_LT},   {T_LE, OP_LE}, {'>', OP_GT},     {T_GE, OP_GE},
+                                         {T_EQ, OP_EQ}, {T_NE, OP_NE}, {T_LIKE, OP_LIKE}};
+    left_level(x, {ops, std::size(ops)}, &parser::expr0);
 }
 
 void parser::expr0(pval& x) {
-    expr1(x);
-    for (;;) {
-        int t = get_token();
-        if (t == '+') binary(x, OP_ADD, &parser::expr1);
-        else if (t == '-') binary(x, OP_SUB, &parser::expr1);
-        else return push_back(t);
-    }
+    static const operator_entry ops[] = {{'+', OP_ADD}, {'-', OP_SUB}};
+    left_level(x, {ops, std::size(ops)}, &parser::expr1);
 }
 
 void parser::expr1(pval& x) {
-    expr2(x);
-    for (;;) {
-        int t = get_token();
-        if (t == '*') binary(x, OP_MUL, &parser::expr2);
-        else if (t == '/') binary(x, OP_DIV, &parser::expr2);
-        else if (t == '%') binary(x, OP_MOD, &parser::expr2);
-        else return push_back(t);
-    }
+    static const operator_entry ops[] = {{'*', OP_MUL}, {'/', OP_DIV}, {'%', OP_MOD}};
+    left_level(x, {ops, std::size(ops)}, &parser::expr2);
 }
 
 // 2 ^ 3 ^ 2 is 2 ^ (3 ^ 2).

@@ -131,18 +131,26 @@ private:
     int scan_char();
     int scan_attribute();
     int scan_selector_string(int depth);
+    char16_t take_text_char();
     bool skip_space_and_comments();
     char16_t peek(int ahead = 0) const { return cursor + ahead < end ? cursor[ahead] : char16_t(0); }
     bool has(int ahead) const { return cursor + ahead < end; }
 
     // grammar
+    using level = void (parser::*)(pval&);
+    struct operator_entry {
+        int token;
+        unsigned char op;
+    };
     void begin(wchars text);
     wchars rest() const { return wchars(cursor, size_t(end - cursor)); }
     void code_byte(unsigned char b);
     void code_u32(uint32_t v);
     void expr(pval& x);
     void expr_q(pval& x);
-    void assign(pval& x, void (parser::*rhs)(pval&));
+    void assign(pval& x, level rhs);
+    void short_circuit(pval& x, int token, unsigned char jump, level next);
+    void left_level(pval& x, slice<operator_entry> ops, level next);
     void expr_or(pval& x);
     void expr_and(pval& x);
     void expr_range(pval& x);
@@ -159,7 +167,7 @@ private:
     void expr_quasi_call(unsigned symbol);
     void raw_text_literal();
     void expr_func();
-    void binary(pval& x, unsigned char op, void (parser::*right)(pval&));
+    void binary(pval& x, unsigned char op, level right);
     void literal(pval& x, const value& v);
     void duration_literal(pval& x);
     uint32_t chain_jump(unsigned char op, uint32_t chain);

@@ -220,19 +220,28 @@ int parser::scan_number() {
     return unit ? T_LENGTH : T_NUMBER;
 }
 
-// Reads up to the closing character (consumed). A backslash takes the next
-// character ("n", "r" and "t" become control characters); a backslash that
-// ends the input is kept as it is. An unclosed string ends with the input.
+// One character of quoted or raw text: a backslash takes the next one ("n",
+// "r" and "t" become control characters); a backslash that ends the input is
+// kept as it is.
+char16_t parser::take_text_char() {
+    char16_t c = *cursor++;
+    if (c == '\\') {
+        if (cursor < end) c = escaped(*cursor++);
+    } else if (c == '\n') {
+        ++line;
+    }
+    return c;
+}
+
+// Reads up to the closing character (consumed); an unclosed string ends with
+// the input.
 int parser::scan_string(char16_t closing) {
     while (cursor < end) {
-        char16_t c = *cursor++;
-        if (c == closing) break;
-        if (c == '\\') {
-            if (cursor < end) c = escaped(*cursor++);
-        } else if (c == '\n') {
-            ++line;
+        if (*cursor == closing) {
+            ++cursor;
+            break;
         }
-        text.push(c);
+        text.push(take_text_char());
     }
     return T_STRING;
 }
@@ -266,13 +275,7 @@ int parser::scan_selector_string(int depth) {
         if (c == '<') break;
         if (c == ')' && --depth == 0) break;
         if (c == '(') ++depth;
-        ++cursor;
-        if (c == '\\') {
-            if (cursor < end) c = escaped(*cursor++);
-        } else if (c == '\n') {
-            ++line;
-        }
-        text.push(c);
+        text.push(take_text_char());
     }
     return T_STRING;
 }

@@ -232,6 +232,41 @@ void vm::call_native(uint32_t symbol, uint32_t count) {
     stack.size(stack.size() - int(count));
 }
 
+// The three kinds of members: attributes (obj.name), states (obj:name) and
+// style properties (obj::name).
+struct vm::member_kind {
+    runtime_error_e on_null, not_found, read_only;
+    bool (object::*get)(wchars, value&);
+    bool (object::*set)(wchars, const value&);
+};
+const vm::member_kind vm::ATTRIBUTE = {RE_ATTRIBUTE_ON_NULL, RE_ATTRIBUTE_NOT_FOUND, RE_ATTRIBUTE_READ_ONLY,
+                                       &object::get_attr, &object::set_attr};
+const vm::member_kind vm::STATE = {RE_STATE_ON_NULL, RE_STATE_NOT_FOUND, RE_STATE_READ_ONLY, &object::get_state,
+                                   &object::set_state};
+const vm::member_kind vm::STYLE = {RE_PROPERTY_ON_NULL, RE_ATTRIBUTE_NOT_FOUND, RE_ATTRIBUTE_READ_ONLY,
+                                   &object::get_style_attr, &object::set_style_attr};
+
+// acc = acc's member; strings have the attribute "length".
+void vm::get_member(const member_kind& kind, uint32_t symbol) {
+    value obj(std::move(acc));
+    acc.clear();
+    ustring name = symbol_name(int(symbol));
+    if (is_nothing(obj)) raise_error(kind.on_null, name.c_str());
+    bool ok = false;
+    if (obj.type() == value::T_OBJECT) ok = (obj.get_object()->*kind.get)(name, acc);
+    else if (&kind == &ATTRIBUTE && obj.is_string()) ok = get_string_attribute(symbol, obj, acc);
+    if (!ok) raise_error(kind.not_found, name.c_str());
+}
+
+// The popped object's member = acc.
+void vm::set_member(const member_kind& kind, uint32_t symbol) {
+    value obj = pop();
+    ustring name = symbol_name(int(symbol));
+    if (is_nothing(obj)) raise_error(kind.on_null, name.c_str());
+    if (obj.type() != value::T_OBJECT || !(obj.get_object()->*kind.set)(name, acc))
+        raise_error(kind.read_only, name.c_str());
+}
+
 // left -> fn: calls fn with each unit of a string, each number of a range
 // or each item of an object, until fn answers cancel.
 void vm::each() {
@@ -282,10 +317,6 @@ bool vm::_eval(int pc) {
         pc += 4;
         return true;
     };
-    auto object_of = [&](const value& v, unsigned null_error, uint32_t symbol) -> object* {
-        if (is_nothing(v)) raise_error(null_error, symbol_name(int(symbol)).c_str());
-        return v.type() == value::T_OBJECT ? v.get_object() : nullptr;
-    };
     while (pc < end) {
         unsigned char op = bytes[pc++];
         switch (op) {
@@ -320,53 +351,18 @@ bool vm::_eval(int pc) {
             acc.clear();
             if (!env || !env->get_var(symbol_name(int(a)), acc)) raise_error(RE_CONSTANT_NOT_FOUND, symbol_name(int(a)).c_str());
             break;
-        case OP_GET_ATTR: {
+        case OP_GET_ATTR:
+        case OP_GET_STATE:
+        case OP_GET_STYLE:
             if (!operand(a)) return false;
-            value obj(std::move(acc));
-            acc.clear();
-            bool ok = false;
-            if (object* o = object_of(obj, RE_ATTRIBUTE_ON_NULL, a)) ok = o->get_attr(symbol_name(int(a)), acc);
-            else if (obj.is_string()) ok = get_string_attribute(a, obj, acc);
-            if (!ok) raise_error(RE_ATTRIBUTE_NOT_FOUND, symbol_name(int(a)).c_str());
+            get_member(op == OP_GET_ATTR ? ATTRIBUTE : op == OP_GET_STATE ? STATE : STYLE, a);
             break;
-        }
-        case OP_SET_ATTR: {
+        case OP_SET_ATTR:
+        case OP_SET_STATE:
+        case OP_SET_STYLE:
             if (!operand(a)) return false;
-            value obj = pop();
-            object* o = object_of(obj, RE_ATTRIBUTE_ON_NULL, a);
-            if (!o || !o->set_attr(symbol_name(int(a)), acc)) raise_error(RE_ATTRIBUTE_READ_ONLY, symbol_name(int(a)).c_str());
+            set_member(op == OP_SET_ATTR ? ATTRIBUTE : op == OP_SET_STATE ? STATE : STYLE, a);
             break;
-        }
-        case OP_GET_STATE: {
-            if (!operand(a)) return false;
-            value obj(std::move(acc));
-            acc.clear();
-            object* o = object_of(obj, RE_STATE_ON_NULL, a);
-            if (!o || !o->get_state(symbol_name(int(a)), acc)) raise_error(RE_STATE_NOT_FOUND, symbol_name(int(a)).c_str());
-            break;
-        }
-        case OP_SET_STATE: {
-            if (!operand(a)) return false;
-            value obj = pop();
-            object* o = object_of(obj, RE_STATE_ON_NULL, a);
-            if (!o || !o->set_state(symbol_name(int(a)), acc)) raise_error(RE_STATE_READ_ONLY, symbol_name(int(a)).c_str());
-            break;
-        }
-        case OP_GET_STYLE: {
-            if (!operand(a)) return false;
-            value obj(std::move(acc));
-            acc.clear();
-            object* o = object_of(obj, RE_PROPERTY_ON_NULL, a);
-            if (!o || !o->get_style_attr(symbol_name(int(a)), acc)) raise_error(RE_ATTRIBUTE_NOT_FOUND, symbol_name(int(a)).c_str());
-            break;
-        }
-        case OP_SET_STYLE: {
-            if (!operand(a)) return false;
-            value obj = pop();
-            object* o = object_of(obj, RE_PROPERTY_ON_NULL, a);
-            if (!o || !o->set_style_attr(symbol_name(int(a)), acc)) raise_error(RE_ATTRIBUTE_READ_ONLY, symbol_name(int(a)).c_str());
-            break;
-        }
         case OP_GET_LOCAL: {
             if (!operand(a)) return false;
             frame* f = frame_at(a >> 16);

@@ -72,6 +72,10 @@ private:
     void enter_frame(uint32_t slots);
     void call_native(uint32_t symbol, uint32_t count);
     void each();
+    struct member_kind;
+    static const member_kind ATTRIBUTE, STATE, STYLE;
+    void get_member(const member_kind& kind, uint32_t symbol);
+    void set_member(const member_kind& kind, uint32_t symbol);
 
     handle<conduit> code;
     handle<object> env;

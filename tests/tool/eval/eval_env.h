@@ -62,11 +62,22 @@ inline handle<eval::conduit> compile(wchars text, int first_line = -1, eval::con
     return c;
 }
 
-inline value run(wchars text, object* env = nullptr, object* self = nullptr) {
-    handle<eval::conduit> c = compile(text);
+inline value run(wchars text, object* env = nullptr, object* self = nullptr, int first_line = -1) {
+    handle<eval::conduit> c = compile(text, first_line);
     eval::vm m(c, env, self);
     m.eval();
     return m.accumulator();
+}
+
+// The runtime error the text raises; code 0 when it runs through.
+inline eval::eval_runtime_error run_error(wchars text, object* env = nullptr, object* self = nullptr,
+                                          int first_line = -1) {
+    try {
+        run(text, env, self, first_line);
+    } catch (const eval::eval_runtime_error& e) {
+        return e;
+    }
+    return eval::eval_runtime_error(eval::runtime_error_e(0), "", string(), 0);
 }
 
 inline std::string utf8(const ustring& s) { return string(s.chars()).c_str(); }

@@ -64,14 +64,8 @@ TEST(eval_operators, arithmetic) {
     };
     for (const auto& c : cases) EXPECT_EQ(shape_of(c.in, env), shape(c.out)) << utf8(c.in);
 
-    for (const char16_t* bad : {u"\"a\" - \"b\"", u"\"a\" * \"b\"", u"\"a\" / \"b\"", u"\"a\" % \"b\"", u"\"a\" ^ \"b\""}) {
-        try {
-            run(bad, env);
-            ADD_FAILURE() << utf8(bad);
-        } catch (const eval_runtime_error& e) {
-            EXPECT_EQ(e.code, RE_NOT_A_NUMBER) << utf8(bad);
-        }
-    }
+    for (const char16_t* bad : {u"\"a\" - \"b\"", u"\"a\" * \"b\"", u"\"a\" / \"b\"", u"\"a\" % \"b\"", u"\"a\" ^ \"b\""})
+        EXPECT_EQ(run_error(bad, env).code, RE_NOT_A_NUMBER) << utf8(bad);
 }
 
 TEST(eval_operators, comparisons_and_truth) {
@@ -149,14 +143,8 @@ TEST(eval_operators, built_in_functions) {
     };
     for (const auto& c : cases) EXPECT_EQ(shape_of(c.in, env), shape(c.out)) << utf8(c.in);
 
-    for (const char16_t* bad : {u"limit(1)", u"limit(1, 2, 3, 4)", u"rgb(1, 2)", u"rgba(1, 2, 3)"}) {
-        try {
-            run(bad, env);
-            ADD_FAILURE() << utf8(bad);
-        } catch (const eval_runtime_error& e) {
-            EXPECT_EQ(e.code, RE_WRONG_ARGUMENT_COUNT) << utf8(bad);
-        }
-    }
+    for (const char16_t* bad : {u"limit(1)", u"limit(1, 2, 3, 4)", u"rgb(1, 2)", u"rgba(1, 2, 3)"})
+        EXPECT_EQ(run_error(bad, env).code, RE_WRONG_ARGUMENT_COUNT) << utf8(bad);
     EXPECT_EQ(rounded_int(2.5), 3);
     EXPECT_EQ(rounded_int(2.49), 2);
     EXPECT_EQ(rounded_int(-2.5), -2);
@@ -184,10 +172,5 @@ TEST(eval_operators, string_members) {
         value v = run(c.in);
         EXPECT_TRUE(v.equal(c.out) && v.units() == c.out.units()) << utf8(c.in) << " gave " << utf8(v.get(u""));
     }
-    try {
-        run(u"\"abc\".compare(1)");
-        ADD_FAILURE();
-    } catch (const eval_runtime_error& e) {
-        EXPECT_EQ(e.code, RE_FUNCTION_NOT_FOUND);
-    }
+    EXPECT_EQ(run_error(u"\"abc\".compare(1)").code, RE_FUNCTION_NOT_FOUND);
 }

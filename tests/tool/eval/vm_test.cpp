@@ -7,19 +7,6 @@ using namespace tool;
 using namespace tool::eval;
 using namespace eval_test;
 
-namespace {
-
-eval_runtime_error run_error(wchars text, object* env = nullptr) {
-    try {
-        run(text, env);
-    } catch (const eval_runtime_error& e) {
-        return e;
-    }
-    return eval_runtime_error(runtime_error_e(0), "", string(), 0);
-}
-
-} // namespace
-
 TEST(eval_vm, locals_closures_and_each) {
     handle<test_env> env = new test_env();
     env->items = {value(1), value(2), value(3)};
@@ -119,26 +106,13 @@ TEST(eval_vm, runtime_errors) {
         {u"10em + 5", RE_BAD_LENGTH_UNIT, "bad length unit value"},
     };
     for (const auto& c : cases) {
-        handle<conduit> code = compile(c.in);
-        vm m(code, env, env);
-        try {
-            m.eval();
-            ADD_FAILURE() << utf8(c.in);
-        } catch (const eval_runtime_error& e) {
-            EXPECT_EQ(e.code, c.code) << utf8(c.in);
-            EXPECT_STREQ(e.what(), c.message) << utf8(c.in);
-            EXPECT_STREQ(e.url.c_str(), "test.css");
-        }
+        eval_runtime_error e = run_error(c.in, env, env);
+        EXPECT_EQ(e.code, c.code) << utf8(c.in);
+        EXPECT_STREQ(e.what(), c.message) << utf8(c.in);
+        EXPECT_STREQ(e.url.c_str(), "test.css");
     }
     // the line of the failing instruction, counted from the first line
-    handle<conduit> code = compile(u"1\n+\nq.z", 20);
-    vm m(code, env, env);
-    try {
-        m.eval();
-        ADD_FAILURE();
-    } catch (const eval_runtime_error& e) {
-        EXPECT_EQ(e.line, 23);
-    }
+    EXPECT_EQ(run_error(u"1\n+\nq.z", env, env, 20).line, 23);
 }
 
 TEST(eval_vm, unknown_instructions_are_skipped) {
