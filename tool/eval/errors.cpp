@@ -12,6 +12,7 @@ const char* parse_error_format(parse_error_e code) {
         "is not an l-value",
         "bad name token '%S'",
         "unknown variable '%S'",
+        "expression nested too deeply",
     };
     return code < sizeof formats / sizeof *formats ? formats[code] : "";
 }
@@ -34,6 +35,7 @@ const char* runtime_error_format(runtime_error_e code) {
         "attempt to get/set attribute '%S' on null",
         "attempt to get/set property '%S' on null",
         "attempt to get/set state '%S' on null",
+        "too much recursion",
     };
     return code < sizeof formats / sizeof *formats ? formats[code] : "";
 }

@@ -14,6 +14,7 @@ enum parse_error_e : unsigned {
     PE_NOT_LVALUE = 4,        // "is not an l-value"
     PE_BAD_NAME_TOKEN = 5,    // never raised
     PE_UNKNOWN_CONSTANT = 6,  // "unknown variable '%S'"
+    PE_TOO_DEEP = 7,          // "expression nested too deeply"
 };
 
 enum runtime_error_e : unsigned {
@@ -32,6 +33,7 @@ enum runtime_error_e : unsigned {
     RE_ATTRIBUTE_ON_NULL = 13,
     RE_PROPERTY_ON_NULL = 14,
     RE_STATE_ON_NULL = 15,
+    RE_TOO_DEEP = 16, // "too much recursion"
 };
 
 // The message (what()), the source url and the line (counted from the first

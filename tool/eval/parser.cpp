@@ -137,6 +137,13 @@ bool parser::find_local(unsigned symbol, uint16_t& slot, uint16_t& level) const 
     return false;
 }
 
+// Every nesting (powers, parentheses, calls, function bodies, conditionals)
+// passes through expr_q or expr2, so bounding their depth bounds the
+// compiler's own recursion on hostile text.
+parser::nesting::nesting(parser& p) : p(p) {
+    if (++p.depth > MAX_DEPTH) p.raise_error(PE_TOO_DEEP);
+}
+
 // --- entries -------------------------------------------------------------------
 
 void parser::begin(wchars s) {
@@ -227,6 +234,7 @@ void parser::expr(pval& x) {
 
 // c ? a # b; without "#" a false condition leaves its own value.
 void parser::expr_q(pval& x) {
+    nesting guard(*this);
     expr_or(x);
     for (;;) {
         int t = get_token();
@@ -338,6 +346,7 @@ void parser::expr1(pval& x) {
 
 // 2 ^ 3 ^ 2 is 2 ^ (3 ^ 2).
 void parser::expr2(pval& x) {
+    nesting guard(*this);
     expr3(x);
     int t = get_token();
     if (t == '^') binary(x, OP_POWER, &parser::expr2);

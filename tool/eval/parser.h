@@ -185,6 +185,13 @@ private:
     int pending = 0;
     scope root;
     scope* current;
+    static constexpr int MAX_DEPTH = 400; // about 200 parentheses
+    int depth = 0; // of nested operands
+    struct nesting {
+        explicit nesting(parser& p);
+        ~nesting() { --p.depth; }
+        parser& p;
+    };
     const_resolver* resolver;
 };
 

@@ -192,6 +192,7 @@ vm::frame* vm::frame_at(unsigned level) const {
 // The callee and its arguments wait on the stack: arguments go to the first
 // slots (more arguments than slots make more slots), then all are popped.
 void vm::enter_frame(uint32_t slots) {
+    if (frames.size() >= MAX_FRAMES) raise_error(RE_TOO_DEEP);
     handle<frame> f(new frame(this));
     f->ret = return_pos;
     f->callee = acc;

@@ -77,6 +77,10 @@ private:
     void get_member(const member_kind& kind, uint32_t symbol);
     void set_member(const member_kind& kind, uint32_t symbol);
 
+    // Calls nested deeper than this raise "too much recursion": a function
+    // that calls itself without end must not exhaust memory or the stack.
+    static constexpr int MAX_FRAMES = 1000;
+
     handle<conduit> code;
     handle<object> env;
     handle<object> second;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <string>
 #include "eval_env.h"
 #include "tool/eval/opcodes.h"
 #include "tool/eval/symbols.h"
@@ -201,6 +202,18 @@ TEST(eval_parser, errors) {
         EXPECT_EQ(e.code, c.code) << utf8(c.in);
         EXPECT_STREQ(e.what(), c.message) << utf8(c.in);
     }
+    // hostile nesting is refused before it exhausts the stack
+    std::u16string deep = std::u16string(150, u'(') + u"1" + std::u16string(150, u')');
+    EXPECT_EQ(compile_error(wchars(deep.c_str())).code, 0u);
+    deep = std::u16string(5000, u'(') + u"1" + std::u16string(5000, u')');
+    EXPECT_EQ(compile_error(wchars(deep.c_str())).code, PE_TOO_DEEP);
+    std::u16string powers = u"2";
+    for (int i = 0; i < 5000; ++i) powers += u"^2";
+    EXPECT_STREQ(compile_error(wchars(powers.c_str())).what(), "expression nested too deeply");
+    std::u16string choices = u"1";
+    for (int i = 0; i < 5000; ++i) choices += u" ? 1 # 1";
+    EXPECT_EQ(compile_error(wchars(choices.c_str())).code, PE_TOO_DEEP);
+
     // without a resolver every constant is unknown
     EXPECT_EQ(compile_error(u"@gap").code, PE_UNKNOWN_CONSTANT);
     // lines count from the given first line

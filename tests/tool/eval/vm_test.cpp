@@ -30,6 +30,7 @@ TEST(eval_vm, locals_closures_and_each) {
         {u"fact = 0, fact = @(n) n < 2 ? 1 # n * fact(n - 1), fact(10)", 3628800},
         {u"f = @(a, b) b, f(1)", -99}, // a missing argument is undefined
         {u"f = @() 9, f(1, 2)", 9},   // extra arguments are dropped
+        {u"f = 0, f = @(n) n < 500 ? f(n + 1) # n, f(0)", 500},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.in, env, env).get_int(-99), c.out) << utf8(c.in);
 
@@ -103,6 +104,9 @@ TEST(eval_vm, runtime_errors) {
         {u"5 -> @(i) i", RE_NOT_ENUMERABLE, "left side is not enumerable"},
         {u"\"a\" - \"b\"", RE_NOT_A_NUMBER, "is not a number"},
         {u"limit(1)", RE_WRONG_ARGUMENT_COUNT, "wrong number of arguments"},
+        // endless recursion stops, also through each (native calls nest)
+        {u"f = 0, f = @(n) f(n + 1), f(0)", RE_TOO_DEEP, "too much recursion"},
+        {u"f = 0, f = @(n) (1..1 -> @(i) f(n + 1)), f(0)", RE_TOO_DEEP, "too much recursion"},
         {u"10em + 5", RE_BAD_LENGTH_UNIT, "bad length unit value"},
     };
     for (const auto& c : cases) {
