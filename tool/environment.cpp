@@ -124,8 +124,18 @@ bool launch(const ustring& path_or_url) {
     string arg(path_or_url);
     char opener[] = "xdg-open";
     char* argv[] = {opener, const_cast<char*>(arg.c_str()), nullptr};
+    // The opener gets its own session and none of our descriptors.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
     pid_t pid;
-    if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0) return false;
+    int rc = posix_spawnp(&pid, opener, &actions, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
     // The opener returns quickly; reap it so that no zombie stays behind.
     std::thread([pid] {
         int status;

@@ -20,7 +20,10 @@ int filename_match(const char* name, const char* pattern);
 
 namespace tool {
 
-// Milliseconds since the process's stopwatch first ran (wall clock).
+// Milliseconds since the first call, from the wall clock: the stopwatch
+// behind the views' timers and animations.
+long long get_msec_ticks();
+// The same count.
 long long get_ticks();
 
 namespace environment {

@@ -30,53 +30,55 @@ unsigned long read_from(const array<unsigned char>& data, long& position, void* 
     return n;
 }
 
-// With a null opaque pointer the "file name" minizip passes on is the state.
-void* open_state(void* opaque, const char* filename) {
-    return opaque ? opaque : const_cast<char*>(filename);
-}
+array<unsigned char>& bytes_of(rzip* r) { return r->holder->data; }
+array<unsigned char>& bytes_of(wzip* w) { return w->data; }
 
-rzip* reader(void* stream) { return static_cast<rzip*>(stream); }
+// The functions both memory files share; S is the stream's state.
+template <typename S> struct memory_file {
+    // With a null opaque pointer the "file name" minizip passes on is the state.
+    static void* open(void* opaque, const char* filename, int) {
+        return opaque ? opaque : const_cast<char*>(filename);
+    }
+    static unsigned long read(void*, void* stream, void* buf, unsigned long size) {
+        if (!stream) return 0;
+        S* s = static_cast<S*>(stream);
+        return read_from(bytes_of(s), s->position, buf, size);
+    }
+    static long tell(void*, void* stream) { return stream ? static_cast<S*>(stream)->position : -1; }
+    static long seek(void*, void* stream, unsigned long offset, int origin) {
+        if (!stream) return -1;
+        S* s = static_cast<S*>(stream);
+        long t = seek_target(s->position, size_t(bytes_of(s).size()), offset, origin);
+        if (t < 0) return -1;
+        s->position = t;
+        return 0;
+    }
+    static int close(void*, void*) { return 0; }
+    static int error(void*, void* stream) { return stream ? 0 : -1; }
 
-void* r_open(void* opaque, const char* filename, int) { return open_state(opaque, filename); }
-unsigned long r_read(void*, void* stream, void* buf, unsigned long size) {
-    return stream ? read_from(reader(stream)->holder->data, reader(stream)->position, buf, size) : 0;
-}
-unsigned long r_write(void*, void* stream, const void* buf, unsigned long size) {
+    static void fill(zlib_filefunc_def_s* def, write_file_func write) {
+        def->zopen_file = open;
+        def->zread_file = read;
+        def->zwrite_file = write;
+        def->ztell_file = tell;
+        def->zseek_file = seek;
+        def->zclose_file = close;
+        def->zerror_file = error;
+        def->opaque = nullptr;
+    }
+};
+
+// The reading file only ever appends.
+unsigned long append(void*, void* stream, const void* buf, unsigned long size) {
     if (!stream) return 0;
-    reader(stream)->holder->data.push(static_cast<const unsigned char*>(buf), size);
+    bytes_of(static_cast<rzip*>(stream)).push(static_cast<const unsigned char*>(buf), size);
     return size;
 }
-long r_tell(void*, void* stream) { return stream ? reader(stream)->position : -1; }
-long r_seek(void*, void* stream, unsigned long offset, int origin) {
-    if (!stream) return -1;
-    rzip* r = reader(stream);
-    long t = seek_target(r->position, size_t(r->holder->data.size()), offset, origin);
-    if (t < 0) return -1;
-    r->position = t;
-    return 0;
-}
-int r_close(void*, void*) { return 0; }
-int r_error(void*, void* stream) { return stream ? 0 : -1; }
 
 } // namespace
 
-void fill_filefunc(zlib_filefunc_def_s* def) {
-    def->zopen_file = r_open;
-    def->zread_file = r_read;
-    def->zwrite_file = r_write;
-    def->ztell_file = r_tell;
-    def->zseek_file = r_seek;
-    def->zclose_file = r_close;
-    def->zerror_file = r_error;
-    def->opaque = nullptr;
-}
+void fill_filefunc(zlib_filefunc_def_s* def) { memory_file<rzip>::fill(def, append); }
 
-void* wzip::open_file_func(void* opaque, const char* filename, int) { return open_state(opaque, filename); }
-unsigned long wzip::read_file_func(void*, void* stream, void* buf, unsigned long size) {
-    if (!stream) return 0;
-    auto* w = static_cast<wzip*>(stream);
-    return read_from(w->data, w->position, buf, size);
-}
 unsigned long wzip::write_file_func(void*, void* stream, const void* buf, unsigned long size) {
     if (!stream || size == 0) return 0;
     auto* w = static_cast<wzip*>(stream);
@@ -86,28 +88,8 @@ unsigned long wzip::write_file_func(void*, void* stream, const void* buf, unsign
     w->position = long(end);
     return size;
 }
-long wzip::tell_file_func(void*, void* stream) { return stream ? static_cast<wzip*>(stream)->position : -1; }
-long wzip::seek_file_func(void*, void* stream, unsigned long offset, int origin) {
-    if (!stream) return -1;
-    auto* w = static_cast<wzip*>(stream);
-    long t = seek_target(w->position, size_t(w->data.size()), offset, origin);
-    if (t < 0) return -1;
-    w->position = t;
-    return 0;
-}
-int wzip::close_file_func(void*, void*) { return 0; }
-int wzip::error_file_func(void*, void* stream) { return stream ? 0 : -1; }
 
-void wzip::fill_filefunc(zlib_filefunc_def_s* def) {
-    def->zopen_file = open_file_func;
-    def->zread_file = read_file_func;
-    def->zwrite_file = write_file_func;
-    def->ztell_file = tell_file_func;
-    def->zseek_file = seek_file_func;
-    def->zclose_file = close_file_func;
-    def->zerror_file = error_file_func;
-    def->opaque = nullptr;
-}
+void wzip::fill_filefunc(zlib_filefunc_def_s* def) { memory_file<wzip>::fill(def, write_file_func); }
 
 bool cabinet::is_zip_data(bytes data) {
     static const unsigned char signature[] = {0x50, 0x4B, 0x03, 0x04};

@@ -63,13 +63,9 @@ public:
     // As tool::fill_filefunc, for writing into a wzip passed as the file name.
     static void fill_filefunc(zlib_filefunc_def_s* def);
 
-    static void* open_file_func(void* opaque, const char* filename, int mode);
-    static unsigned long read_file_func(void* opaque, void* stream, void* buf, unsigned long size);
+    // Writes at the position, overwriting and extending (with zero bytes first
+    // when the position lies beyond the end).
     static unsigned long write_file_func(void* opaque, void* stream, const void* buf, unsigned long size);
-    static long tell_file_func(void* opaque, void* stream);
-    static long seek_file_func(void* opaque, void* stream, unsigned long offset, int origin);
-    static int close_file_func(void* opaque, void* stream);
-    static int error_file_func(void* opaque, void* stream);
 };
 
 } // namespace tool

@@ -7,24 +7,14 @@
 #include <thread>
 #include <unistd.h>
 #include "tool/environment.h"
+#include "tool/test_files.h"
 
 using namespace tool;
 
-namespace {
-std::string s(const ustring& v) {
-    string u(v);
-    return std::string(u.c_str(), u.length());
-}
+using test::temp_dir;
 
-// A folder under the system's temporary folder, removed with its files.
-struct temp_dir {
-    std::string path;
-    temp_dir() {
-        char tmpl[] = "/tmp/ostrel-env-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~temp_dir() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
+namespace {
+std::string s(const ustring& v) { return test::text(v.chars()); }
 } // namespace
 
 TEST(environment, runtime_features) {
