@@ -1,0 +1,30 @@
+#include "gool/name.h"
+#include "tool/mutex.h"
+#include "tool/ternary_tree.h"
+
+namespace gool {
+
+namespace {
+// note: used only under tool::lock().
+tool::ternary_tree<char>& pool() {
+    static tool::ternary_tree<char> tree;
+    return tree;
+}
+} // namespace
+
+unsigned name::symbol(const char* s) { return symbol(tool::chars(s)); }
+
+unsigned name::symbol(tool::chars s) {
+    tool::critical_section guard(tool::lock());
+    unsigned number = pool().find_or_insert(s); // counted from 1, 0 when full
+    return number ? number - 1 : undefined;
+}
+
+tool::string name::symbol_name(unsigned id) {
+    if (id >= special) return tool::string();
+    tool::critical_section guard(tool::lock());
+    const char* s = pool().name_of(id + 1);
+    return s ? tool::string(s) : tool::string();
+}
+
+} // namespace gool
