@@ -1,27 +1,18 @@
 #include <gtest/gtest.h>
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
 #include <vector>
-#include "gool/bitmap.h"
 #include "gool/bitmap_filters.h"
+#include "bitmap_helpers.h"
 
 using namespace gool;
+using test::make_bitmap;
+using test::pixels_of;
 
 namespace {
-tool::handle<bitmap> make_bitmap(int w, int h, std::vector<argb> px, bool transparent = true) {
-    tool::handle<bitmap> b = new bitmap(sizei(w, h), transparent);
-    EXPECT_TRUE(b->set_pixels(tool::slice<argb>(px.data(), px.size()), true));
-    return b;
-}
-
-std::vector<argb> pixels_of(bitmap* b) {
-    tool::slice<argb> p = b->pixel_data();
-    return std::vector<argb>(p.begin(), p.end());
-}
-
 argb grey(unsigned v, unsigned a = 255) { return make_argb(a, v, v, v); }
 
 // The blur by its definition: the triangle-weighted mean of the 2r + 1

@@ -1,26 +1,18 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "bitmap_helpers.h"
 #include "fake_application.h"
 #include "gool/image_filter.h"
 #include "gool/image_writer.h"
 #include "tool/checksums.h"
 
 using namespace gool;
+using test::make_bitmap;
+using test::pixels_of;
 using test::with_application;
 
 namespace {
-tool::handle<bitmap> make_bitmap(int w, int h, std::vector<argb> px, bool transparent = true) {
-    tool::handle<bitmap> b = new bitmap(sizei(w, h), transparent);
-    EXPECT_TRUE(b->set_pixels(tool::slice<argb>(px.data(), px.size()), true));
-    return b;
-}
-
-std::vector<argb> pixels_of(bitmap* b) {
-    tool::slice<argb> p = b->pixel_data();
-    return std::vector<argb>(p.begin(), p.end());
-}
-
 std::string text_of(const tool::string& s) { return std::string(s.c_str(), s.length()); }
 
 // Writes its value into the first pixel and counts how often it ran.
