@@ -82,6 +82,12 @@ public:
     string_t& format(const T* fmt, ...);
     string_t& format_args(const T* fmt, va_list args);
 
+    // 8-bit strings only: the string becomes a list-marker numeral of n
+    // (tool/text.cpp). roman(1994) is "mcmxciv" (4,000,000 and more give
+    // "???"), alpha(703) is "aaa" (0 gives the empty string).
+    string_t& roman(unsigned n, bool upper = false) requires(sizeof(T) == 1);
+    string_t& alpha(unsigned n, bool upper = false) requires(sizeof(T) == 1);
+
     int index_of(slice<T> what, int from = 0) const { return chars().index_of(what, from); }
     int index_of(T c, int from = 0) const { return chars().index_of(c, from); }
     int last_index_of(T c) const { return chars().last_index_of(c); }

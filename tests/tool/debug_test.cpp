@@ -39,3 +39,22 @@ TEST(debug_output, callback_and_silence) {
     debug_print(0, 1, u"nothing");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
+
+TEST(debug_output, formats_with_the_system_printf) {
+    std::vector<record> got;
+    setup_debug_output(&got, collect);
+    std::string long_text(5000, 'y');
+    debug_printf(0, 1, "%.0f %s", 2.5, long_text.c_str()); // the C library would print 2
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].text.size(), 5002u);
+    EXPECT_EQ(got[0].text.substr(0, 3), u"3 y");
+    setup_debug_output(nullptr, nullptr);
+}
+
+TEST(debug_output, dprintf_is_bounded) {
+    std::string long_text(5000, 'z');
+    testing::internal::CaptureStderr();
+    _dprintf("%s|", long_text.c_str());
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, std::string(2047, 'z'));
+}
