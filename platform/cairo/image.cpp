@@ -1,5 +1,7 @@
 #include "platform/cairo/image.h"
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include "platform/cairo/cairo_bridge.h"
 
 namespace raster {
@@ -40,6 +42,21 @@ uint32_t image::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= w || y >= h || !bits) return 0;
     flush();
     return bits[size_t(y) * size_t(w) + size_t(x)];
+}
+
+tool::handle<image> image::subset(int x, int y, int sw, int sh) {
+    long long l = x < 0 ? 0 : x, t = y < 0 ? 0 : y;
+    long long r = std::min<long long>((long long)x + sw, w), b = std::min<long long>((long long)y + sh, h);
+    if (l >= r || t >= b) return {};
+    if (l == 0 && t == 0 && r == w && b == h) return this;
+    tool::handle<image> part = make(int(r - l), int(b - t));
+    if (!part) return {};
+    flush();
+    for (long long row = t; row < b; ++row)
+        std::memcpy(part->bits + size_t(row - t) * size_t(part->w), bits + size_t(row) * size_t(w) + size_t(l),
+                    size_t(r - l) * 4);
+    part->notify_changed();
+    return part;
 }
 
 void image::notify_changed() {

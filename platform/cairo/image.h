@@ -34,6 +34,9 @@ public:
     void notify_changed();
     // Makes pending drawing visible in pixels().
     void flush() const;
+    // The part (x, y, w, h) cut to the image: the image itself when that is
+    // all of it, else a copy; null when nothing is left.
+    tool::handle<image> subset(int x, int y, int w, int h);
     // Writes the image as a PNG file; false on failure.
     bool write_png(const char* file_name) const;
 
