@@ -43,10 +43,9 @@ tool::handle<shader> shader::solid(color c) {
                       c, nullptr);
 }
 
-tool::handle<shader> shader::linear(point from, point to, tool::slice<color> colors, tool::slice<float> positions,
-                                    const matrix* local) {
-    if (colors.is_empty()) return {};
-    cairo_pattern_t* p = cairo_pattern_create_linear(from.x, from.y, to.x, to.y);
+// A gradient pattern with its stops and local matrix, clamped at its ends.
+tool::handle<shader> shader::gradient(cairo_pattern_t* p, tool::slice<color> colors, tool::slice<float> positions,
+                                      const matrix* local) {
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
     add_stops(p, colors, positions);
     if (!set_local(p, local)) {
@@ -56,17 +55,17 @@ tool::handle<shader> shader::linear(point from, point to, tool::slice<color> col
     return new shader(p, false, 0, nullptr);
 }
 
+tool::handle<shader> shader::linear(point from, point to, tool::slice<color> colors, tool::slice<float> positions,
+                                    const matrix* local) {
+    if (colors.is_empty()) return {};
+    return gradient(cairo_pattern_create_linear(from.x, from.y, to.x, to.y), colors, positions, local);
+}
+
 tool::handle<shader> shader::radial(point centre, float radius, tool::slice<color> colors,
                                     tool::slice<float> positions, const matrix* local) {
     if (colors.is_empty() || !(radius > 0) || !std::isfinite(radius)) return {};
-    cairo_pattern_t* p = cairo_pattern_create_radial(centre.x, centre.y, 0, centre.x, centre.y, radius);
-    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-    add_stops(p, colors, positions);
-    if (!set_local(p, local)) {
-        cairo_pattern_destroy(p);
-        return {};
-    }
-    return new shader(p, false, 0, nullptr);
+    return gradient(cairo_pattern_create_radial(centre.x, centre.y, 0, centre.x, centre.y, radius), colors, positions,
+                    local);
 }
 
 tool::handle<shader> shader::tiled(image* img, sampling s, const matrix* local) {

@@ -35,6 +35,8 @@ public:
 
 private:
     shader(_cairo_pattern* p, bool solid, color c, image* img);
+    static tool::handle<shader> gradient(_cairo_pattern* p, tool::slice<color> colors, tool::slice<float> positions,
+                                         const matrix* local);
 
     _cairo_pattern* pat;
     bool solid_flag;

@@ -16,7 +16,7 @@ namespace {
 // Coordinates beyond this are cut down to it; rows beyond the cap make the
 // combination give up (an empty path) rather than run without bound.
 constexpr double coord_limit = 1 << 24;
-constexpr long long row_limit = 1 << 22;
+constexpr long long row_limit = 1 << 20;
 
 struct edge {
     double x0, y0, x1, y1;
@@ -72,15 +72,19 @@ bool rasterize(const path& p, region& out) {
     out.top = int(top);
     out.rows.assign(size_t(bottom - top), {});
     bool even_odd = p.is_even_odd();
+    // Edges by their top; a row looks only at the edges that span it.
+    std::sort(edges.begin(), edges.end(),
+              [](const edge& a, const edge& b) { return std::min(a.y0, a.y1) < std::min(b.y0, b.y1); });
+    std::vector<const edge*> active;
+    size_t next = 0;
     std::vector<std::pair<double, int>> xs;
     for (long long y = top; y < bottom; ++y) {
         double c = double(y) + 0.5;
+        while (next < edges.size() && std::min(edges[next].y0, edges[next].y1) <= c) active.push_back(&edges[next++]);
+        std::erase_if(active, [c](const edge* e) { return std::max(e->y0, e->y1) <= c; });
         xs.clear();
-        for (const edge& e : edges) {
-            double a = std::min(e.y0, e.y1), b = std::max(e.y0, e.y1);
-            if (c < a || c >= b) continue;
-            xs.push_back({e.x0 + (c - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir});
-        }
+        for (const edge* e : active)
+            xs.push_back({e->x0 + (c - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0), e->dir});
         std::sort(xs.begin(), xs.end());
         spans& row = out.rows[size_t(y - top)];
         int winding = 0;
