@@ -81,7 +81,9 @@ public:
     // A font like `base` that can show the character.
     virtual bool get_used_font(tool::handle<font>& out, tool::wchars families, const font* base,
                                tool::wchars language, WRITING_SCRIPT script, unsigned code_point) = 0;
-    // The platform's user-interface font: family, size in whole pixels, weight, italic.
+    // The platform's user-interface font: family, size in whole pixels, weight,
+    // italic. An override hides get_system_font() below; bring it back with a
+    // using-declaration.
     virtual void get_system_font(tool::ustring& family, int& size, unsigned& weight, bool& italic) = 0;
     // Offers every installed family to `accept`; this base enumerates nothing.
     virtual bool each_font_family(const std::function<bool(tool::wchars)>& accept,

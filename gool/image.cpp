@@ -118,11 +118,7 @@ tool::handle<image::image_data> image::get_image_data(pointi origin, sizei sz) {
             out->bytes.clear();
             return out;
         }
-        for (argb p : line) {
-            argb c = unpremultiply(p);
-            *o++ = (unsigned char)red_of(c), *o++ = (unsigned char)green_of(c), *o++ = (unsigned char)blue_of(c),
-            *o++ = (unsigned char)alpha_of(c);
-        }
+        for (argb p : line) o = put_rgba(p, o);
     }
     out->width = region.x;
     out->height = region.y;

@@ -30,4 +30,13 @@ inline argb premultiply(argb c) {
     return make_argb(a, red_of(c) * a / 255, green_of(c) * a / 255, blue_of(c) * a / 255);
 }
 
+// Writes a premultiplied pixel as the bytes R, G, B, A, un-premultiplied;
+// answers the position after them.
+inline unsigned char* put_rgba(argb premultiplied, unsigned char* out) {
+    argb c = unpremultiply(premultiplied);
+    out[0] = (unsigned char)red_of(c), out[1] = (unsigned char)green_of(c), out[2] = (unsigned char)blue_of(c);
+    out[3] = (unsigned char)alpha_of(c);
+    return out + 4;
+}
+
 } // namespace gool

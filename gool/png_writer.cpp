@@ -63,11 +63,7 @@ size_t png_writer::write(image* img, int quality) {
         if (line.length != size_t(size.x)) return 0;
         unsigned char* d = raw.head() + size_t(y) * row_bytes;
         *d++ = 0;
-        for (argb p : line) {
-            argb c = unpremultiply(p);
-            *d++ = (unsigned char)red_of(c), *d++ = (unsigned char)green_of(c), *d++ = (unsigned char)blue_of(c),
-            *d++ = (unsigned char)alpha_of(c);
-        }
+        for (argb p : line) d = put_rgba(p, d);
     }
 
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
