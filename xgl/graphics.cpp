@@ -273,7 +273,9 @@ bool graphics::do_pop_layer() {
         raster::paint p = regs.paint;
         p.set_alphaf(1);
         p.blend = top.mask_mode == 1 ? blend_mode::dst_in : blend_mode::dst_out;
-        target_canvas->draw_image(sk_bitmap(top.mask), 0, 0, sampling_options(), &p);
+        tool::handle<raster::image> m = sk_bitmap(top.mask);
+        if (m && m->width() > 0 && m->height() > 0) target_canvas->draw_image(m, 0, 0, sampling_options(), &p);
+        else if (top.mask_mode == 1) target_canvas->draw_color(0, blend_mode::clear); // no pixels: nothing is inside
     }
     target_canvas->restore(); // the layer
     target_canvas->restore(); // its clip
