@@ -115,6 +115,8 @@ public:
     void flip_vertically();
 
     bool has_pixels() const { return !store.is_null(); }
+    // The counted store behind the pixels, for back ends that draw from them in place.
+    tool::blob* pixel_store() const { return store.get(); }
     // Marks the pixels as having an alpha channel (a filter made some translucent).
     void set_transparent(bool on) { transparent = on; }
 

@@ -1,0 +1,345 @@
+#include "platform/cairo/canvas.h"
+#include <cmath>
+#include "platform/cairo/cairo_bridge.h"
+#include "platform/cairo/image.h"
+
+namespace raster {
+
+namespace {
+
+double channel(color c, int shift) { return double((c >> shift) & 0xFF) / 255; }
+
+// Operators the rasterizer applies to the whole clip: outside the shape the
+// source counts as transparent, and these change the destination there too.
+bool is_unbounded(blend_mode b) {
+    switch (b) {
+    case blend_mode::clear:
+    case blend_mode::src:
+    case blend_mode::src_in:
+    case blend_mode::src_out:
+    case blend_mode::dst_in:
+    case blend_mode::dst_atop: return true;
+    default: return false;
+    }
+}
+
+void set_antialias(cairo_t* cr, bool on) { cairo_set_antialias(cr, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE); }
+
+void emit_rect(cairo_t* cr, const void* d) {
+    const rect& r = *static_cast<const rect*>(d);
+    cairo_rectangle(cr, r.l, r.t, r.width(), r.height());
+}
+
+void emit_path(cairo_t* cr, const void* d) { append_path(cr, *static_cast<const path*>(d)); }
+
+void set_stroke(cairo_t* cr, const paint& p) {
+    cairo_set_line_width(cr, p.stroke_width);
+    cairo_set_line_cap(cr, to_cairo(p.line_cap));
+    cairo_set_line_join(cr, to_cairo(p.line_join));
+    cairo_set_miter_limit(cr, p.miter_limit);
+    if (p.dash) cairo_set_dash(cr, p.dash->intervals.head(), p.dash->intervals.size(), p.dash->phase);
+}
+
+} // namespace
+
+// ---- canvas conveniences
+
+int canvas::save_layer_alpha(const rect* bounds, uint8_t alpha) {
+    paint p;
+    p.set_alphaf(float(alpha) / 255.0f);
+    return save_layer(bounds, &p);
+}
+
+void canvas::restore_to_count(int n) {
+    if (n < 1) n = 1;
+    while (save_count() > n) restore();
+}
+
+void canvas::draw_color(color c, blend_mode b) {
+    paint p;
+    p.col = c;
+    p.blend = b;
+    draw_paint(p);
+}
+
+void canvas::draw_image(image* img, float x, float y, sampling s, const paint* p) {
+    if (!img) return;
+    float w = float(img->width()), h = float(img->height());
+    draw_image_rect(img, {0, 0, w, h}, {x, y, x + w, y + h}, s, p);
+}
+
+// ---- surface canvas
+
+surface_canvas::surface_canvas(image* target) : tgt(target) {
+    cairo_surface_t* s = target ? target->surface() : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+    cr = cairo_create(s);
+    if (!target) cairo_surface_destroy(s); // the context holds it
+}
+
+surface_canvas::~surface_canvas() {
+    while (!stack.is_empty()) restore();
+    cairo_destroy(cr);
+    if (tgt) tgt->notify_changed();
+}
+
+int surface_canvas::save() {
+    int n = save_count();
+    cairo_save(cr);
+    stack.push(level());
+    return n;
+}
+
+int surface_canvas::save_layer(const rect* bounds, const paint* p) {
+    int n = save_count();
+    level l;
+    l.layer = true;
+    if (p) {
+        l.alpha = p->alpha();
+        l.blend = p->blend;
+        l.colors = p->color_filter;
+        l.filter = p->image_filter;
+    }
+    l.ctm = total_matrix();
+    cairo_save(cr);
+    if (bounds) {
+        cairo_new_path(cr);
+        emit_rect(cr, bounds);
+        cairo_clip(cr);
+    }
+    cairo_push_group(cr);
+    stack.push(l);
+    return n;
+}
+
+void surface_canvas::restore() {
+    if (stack.is_empty()) return;
+    level l = stack.remove(stack.size() - 1);
+    if (l.layer) close_layer(l);
+    cairo_restore(cr);
+}
+
+void surface_canvas::close_layer(const level& l) {
+    cairo_pattern_t* layer = cairo_pop_group(cr);
+    cairo_surface_t* s = nullptr;
+    if ((l.colors || l.filter) && cairo_pattern_get_surface(layer, &s) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE) {
+        cairo_surface_flush(s);
+        auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+        int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        int stride = cairo_image_surface_get_stride(s) / 4;
+        if (px && w > 0 && h > 0) {
+            if (l.filter) l.filter->apply(px, w, h, stride, l.ctm);
+            if (l.colors)
+                for (int y = 0; y < h; ++y) l.colors->apply(px + size_t(y) * size_t(stride), size_t(w));
+            cairo_surface_mark_dirty(s);
+        }
+    }
+    cairo_set_source(cr, layer);
+    cairo_set_operator(cr, to_cairo(l.blend));
+    cairo_paint_with_alpha(cr, l.alpha / 255.0);
+    cairo_pattern_destroy(layer);
+}
+
+void surface_canvas::clip_rect(const rect& r, bool anti_alias) {
+    set_antialias(cr, anti_alias);
+    cairo_new_path(cr);
+    emit_rect(cr, &r);
+    cairo_clip(cr);
+}
+
+void surface_canvas::clip_path(const path& p, bool anti_alias) {
+    set_antialias(cr, anti_alias);
+    append_path(cr, p);
+    cairo_clip(cr);
+}
+
+void surface_canvas::concat(const matrix& m) {
+    cairo_matrix_t c = to_cairo(m);
+    cairo_transform(cr, &c);
+}
+
+void surface_canvas::set_matrix(const matrix& m) {
+    cairo_matrix_t c = to_cairo(base.pre(m));
+    cairo_set_matrix(cr, &c);
+}
+
+matrix surface_canvas::total_matrix() const {
+    cairo_matrix_t c;
+    cairo_get_matrix(cr, &c);
+    return from_cairo(c);
+}
+
+void surface_canvas::render(shape s, const paint& p, cairo_pattern_t* source) {
+    const bool stroke = p.style == paint::stroke;
+    const bool hairline = stroke && !(p.stroke_width > 0);
+    double alpha = 1;
+    cairo_save(cr);
+    set_antialias(cr, p.anti_alias);
+    if (source) {
+        cairo_set_source(cr, source);
+        alpha = p.alphaf();
+    } else if (p.shader && !p.shader->is_solid()) {
+        cairo_set_source(cr, p.shader->pattern());
+        alpha = p.alphaf();
+    } else {
+        color c = p.shader ? p.shader->solid_color() : p.col;
+        double a = channel(c, 24) * (p.shader ? p.alphaf() : 1.0);
+        cairo_set_source_rgba(cr, channel(c, 16), channel(c, 8), channel(c, 0), a);
+    }
+    if (stroke) set_stroke(cr, p);
+    // The figure's outline in device space; a hairline is one device pixel wide.
+    auto emit = [&] {
+        s.emit(cr, s.data);
+        if (hairline) {
+            cairo_identity_matrix(cr);
+            cairo_set_line_width(cr, 1);
+        }
+    };
+    auto draw = [&] { stroke ? cairo_stroke(cr) : cairo_fill(cr); };
+    const cairo_operator_t op = to_cairo(p.blend);
+
+    if (is_unbounded(p.blend)) {
+        // dst' = dst·(1 − coverage) + (src op dst)·coverage, over the figure's extents.
+        cairo_pattern_t* src = cairo_pattern_reference(cairo_get_source(cr));
+        emit();
+        double x1, y1, x2, y2;
+        if (stroke) cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
+        else cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+        cairo_new_path(cr);
+        if (x2 > x1 && y2 > y1) {
+            cairo_rectangle(cr, x1 - 1, y1 - 1, x2 - x1 + 2, y2 - y1 + 2);
+            cairo_clip(cr);
+            cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            emit();
+            draw();
+            cairo_pattern_t* coverage = cairo_pop_group(cr);
+            cairo_surface_t* under = cairo_get_group_target(cr);
+            cairo_push_group(cr);
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, under, 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            cairo_set_source(cr, src);
+            cairo_set_operator(cr, op);
+            cairo_paint_with_alpha(cr, alpha);
+            cairo_pattern_t* blended = cairo_pop_group(cr);
+            cairo_identity_matrix(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            cairo_mask(cr, coverage);
+            cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+            cairo_set_source(cr, blended);
+            cairo_mask(cr, coverage);
+            cairo_pattern_destroy(blended);
+            cairo_pattern_destroy(coverage);
+        }
+        cairo_pattern_destroy(src);
+    } else if (alpha < 1) {
+        // A shader at partial alpha: paint the figure's area through it.
+        cairo_set_operator(cr, op);
+        emit();
+        if (stroke) {
+            cairo_push_group(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            draw();
+            cairo_pop_group_to_source(cr);
+        } else {
+            cairo_clip(cr);
+        }
+        cairo_paint_with_alpha(cr, alpha);
+    } else {
+        cairo_set_operator(cr, op);
+        emit();
+        draw();
+    }
+    cairo_restore(cr);
+}
+
+void surface_canvas::draw_rect(const rect& r, const paint& p) { render({emit_rect, &r}, p); }
+
+void surface_canvas::draw_rrect(const rect& r, float rx, float ry, const paint& p) {
+    path shape;
+    shape.add_rrect(r, rx, ry);
+    render({emit_path, &shape}, p);
+}
+
+void surface_canvas::draw_oval(const rect& r, const paint& p) {
+    path shape;
+    shape.add_oval(r);
+    render({emit_path, &shape}, p);
+}
+
+void surface_canvas::draw_path(const path& shape, const paint& p) { render({emit_path, &shape}, p); }
+
+void surface_canvas::draw_line(point a, point b, const paint& p) {
+    const point ends[2] = {a, b};
+    paint line = p;
+    line.style = paint::stroke; // a line has no inside
+    render({[](cairo_t* c, const void* d) {
+                const point* e = static_cast<const point*>(d);
+                cairo_move_to(c, e[0].x, e[0].y);
+                cairo_line_to(c, e[1].x, e[1].y);
+            },
+            ends},
+           line);
+}
+
+void surface_canvas::draw_paint(const paint& p) {
+    paint whole = p;
+    whole.style = paint::fill;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_restore(cr);
+    // The clip's extents in device space; the paint's shader keeps the user
+    // space it is set in, since the matrix changes only after it.
+    const rect area{float(x1), float(y1), float(x2), float(y2)};
+    render({[](cairo_t* c, const void* d) {
+                cairo_identity_matrix(c);
+                emit_rect(c, d);
+            },
+            &area},
+           whole);
+}
+
+void surface_canvas::draw_image_rect(image* img, const rect& src, const rect& dst, sampling s, const paint* p) {
+    if (!img || img->width() == 0 || img->height() == 0 || src.is_empty() || dst.is_empty()) return;
+    cairo_pattern_t* pat = cairo_pattern_create_for_surface(img->surface());
+    cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD); // edges stay sharp
+    cairo_pattern_set_filter(pat, to_cairo(s));
+    double kx = double(src.width()) / dst.width(), ky = double(src.height()) / dst.height();
+    cairo_matrix_t m = {kx, 0, 0, ky, src.l - dst.l * kx, src.t - dst.t * ky};
+    cairo_pattern_set_matrix(pat, &m);
+    paint use = p ? *p : paint();
+    if (!p) use.col = 0xFF000000;
+    use.style = paint::fill;
+    use.shader.reset();
+    render({emit_rect, &dst}, use, pat);
+    cairo_pattern_destroy(pat);
+}
+
+void surface_canvas::draw_picture(const picture* pic, const matrix* m, const paint* p) {
+    if (!pic) return;
+    int n = p ? save_layer(nullptr, p) : save();
+    if (m) concat(*m);
+    clip_rect(pic->bounds(), false);
+    matrix outer = base;
+    base = total_matrix();
+    pic->playback(*this);
+    base = outer;
+    restore_to_count(n);
+}
+
+void surface_canvas::flush() {
+    if (tgt) tgt->flush();
+}
+
+void picture::playback(canvas& c) const {
+    for (const auto& op : ops) op(c);
+}
+
+} // namespace raster

@@ -1,0 +1,73 @@
+#include "platform/cairo/image.h"
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include "platform/cairo/cairo_bridge.h"
+
+namespace raster {
+
+namespace {
+std::atomic<uint64_t> generations{0};
+} // namespace
+
+image::image(cairo_surface_t* s, uint32_t* bits, int w, int h, tool::resource* keeper)
+    : surf(s), bits(bits), w(w), h(h), gen(++generations), keeper(keeper) {}
+
+image::~image() { cairo_surface_destroy(surf); }
+
+tool::handle<image> image::make(int width, int height) {
+    if (width < 0 || height < 0 || width > max_side || height > max_side) return {};
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return {};
+    }
+    auto* bits = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+    return new image(s, bits, width, height, nullptr);
+}
+
+tool::handle<image> image::wrap(uint32_t* pixels, int width, int height, tool::resource* keeper) {
+    if (width < 0 || height < 0 || width > max_side || height > max_side) return {};
+    if (!pixels || width == 0 || height == 0) return make(width, height);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                            CAIRO_FORMAT_ARGB32, width, height, width * 4);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return {};
+    }
+    return new image(s, pixels, width, height, keeper);
+}
+
+uint32_t image::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w || y >= h || !bits) return 0;
+    flush();
+    return bits[size_t(y) * size_t(w) + size_t(x)];
+}
+
+tool::handle<image> image::subset(int x, int y, int sw, int sh) {
+    long long l = x < 0 ? 0 : x, t = y < 0 ? 0 : y;
+    long long r = std::min<long long>((long long)x + sw, w), b = std::min<long long>((long long)y + sh, h);
+    if (l >= r || t >= b) return {};
+    if (l == 0 && t == 0 && r == w && b == h) return this;
+    tool::handle<image> part = make(int(r - l), int(b - t));
+    if (!part) return {};
+    flush();
+    for (long long row = t; row < b; ++row)
+        std::memcpy(part->bits + size_t(row - t) * size_t(part->w), bits + size_t(row) * size_t(w) + size_t(l),
+                    size_t(r - l) * 4);
+    part->notify_changed();
+    return part;
+}
+
+void image::notify_changed() {
+    cairo_surface_mark_dirty(surf);
+    gen = ++generations;
+}
+
+void image::flush() const { cairo_surface_flush(surf); }
+
+bool image::write_png(const char* file_name) const {
+    return w > 0 && h > 0 && cairo_surface_write_to_png(surf, file_name) == CAIRO_STATUS_SUCCESS;
+}
+
+} // namespace raster

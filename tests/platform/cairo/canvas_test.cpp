@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include "platform/cairo/canvas.h"
+#include "platform/cairo/image.h"
+
+using namespace raster;
+
+namespace {
+
+// Premultiplied channel `shift` of a pixel.
+unsigned ch(uint32_t px, int shift) { return (px >> shift) & 0xFF; }
+
+void expect_near(uint32_t px, uint32_t want, unsigned tolerance, const char* what) {
+    for (int s = 0; s < 32; s += 8)
+        EXPECT_NEAR(int(ch(px, s)), int(ch(want, s)), int(tolerance)) << what << std::hex << " got " << px << " want " << want;
+}
+
+paint solid(color c, bool aa = false) {
+    paint p;
+    p.col = c;
+    p.anti_alias = aa;
+    return p;
+}
+
+struct canvas_fixture : testing::Test {
+    tool::handle<image> img = image::make(40, 40);
+    surface_canvas c{img};
+    uint32_t at(int x, int y) {
+        c.flush();
+        return img->pixel(x, y);
+    }
+};
+
+} // namespace
+
+using raster_canvas = canvas_fixture;
+
+// Operators that the rasterizer applies to the whole clip must still touch
+// only the shape, filled or stroked, on the canvas and inside a layer.
+TEST_F(raster_canvas, unbounded_operators_change_only_the_shape) {
+    static const struct {
+        blend_mode mode;
+        uint32_t inside; // red 50% over opaque blue, premultiplied
+    } cases[] = {
+        {blend_mode::clear, 0x00000000},    {blend_mode::src, 0x80800000},      {blend_mode::src_in, 0x80800000},
+        {blend_mode::dst_in, 0x80000080},   {blend_mode::src_out, 0x00000000},  {blend_mode::dst_atop, 0x80000080},
+        {blend_mode::src_over, 0xFF80007F}, {blend_mode::dst_out, 0x7F00007F},
+    };
+    for (int layered = 0; layered < 2; ++layered)
+        for (int stroked = 0; stroked < 2; ++stroked)
+            for (const auto& k : cases) {
+                c.draw_color(layered ? 0 : 0xFF0000FF, blend_mode::src);
+                if (layered) {
+                    c.save_layer(nullptr, nullptr);
+                    c.draw_color(0xFF0000FF, blend_mode::src);
+                }
+                paint p = solid(0x80FF0000);
+                p.blend = k.mode;
+                if (stroked) {
+                    p.style = paint::stroke;
+                    p.stroke_width = 10;
+                    c.draw_line({10, 20}, {30, 20}, p);
+                } else {
+                    c.draw_rect({10, 15, 30, 25}, p);
+                }
+                if (layered) c.restore();
+                SCOPED_TRACE(testing::Message() << "mode " << int(k.mode) << " stroked " << stroked << " layered " << layered);
+                expect_near(at(20, 20), k.inside, 2, "inside");
+                expect_near(at(5, 5), 0xFF0000FF, 0, "outside");
+                expect_near(at(20, 35), 0xFF0000FF, 0, "below");
+            }
+}
+
+TEST_F(raster_canvas, a_stroke_of_width_zero_is_one_device_pixel) {
+    c.scale(4, 4);
+    paint p = solid(0xFF000000);
+    p.style = paint::stroke;
+    p.stroke_width = 0;
+    c.draw_line({1, 5.1f}, {9, 5.1f}, p); // device row 20
+    int rows = 0;
+    for (int y = 0; y < 40; ++y) rows += at(20, y) != 0;
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(at(20, 20), 0xFF000000u);
+    EXPECT_EQ(at(3, 20), 0u); // the line starts at device x 4
+}
+
+TEST_F(raster_canvas, layers_composite_with_alpha_and_filters) {
+    c.save_layer_alpha(nullptr, 128);
+    c.draw_rect({0, 0, 20, 40}, solid(0xFFFF0000));
+    c.restore();
+    expect_near(at(5, 5), 0x80800000, 1, "half alpha");
+
+    // A colour matrix sees unpremultiplied colour: swap red and green.
+    static const float swap[20] = {0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    paint lp;
+    lp.color_filter = color_filter::make(swap);
+    c.save_layer(nullptr, &lp);
+    c.draw_rect({20, 0, 40, 40}, solid(0x80FF0000));
+    c.restore();
+    expect_near(at(30, 5), 0x80008000, 1, "matrix");
+    EXPECT_EQ(c.save_count(), 1);
+    c.restore(); // nothing open: nothing happens
+    EXPECT_EQ(c.save_count(), 1);
+}
+
+TEST_F(raster_canvas, blur_keeps_flat_areas_and_clamps_at_the_layer_edges) {
+    for (float sigma : {1.0f, 6.0f}) {
+        c.draw_color(0, blend_mode::clear);
+        paint lp;
+        lp.image_filter = image_filter::blur(sigma, sigma, nullptr);
+        rect bounds{0, 0, 40, 40};
+        c.save_layer(&bounds, &lp);
+        c.draw_rect({0, 0, 40, 20}, solid(0xFF00FF00)); // top half
+        c.restore();
+        SCOPED_TRACE(sigma);
+        expect_near(at(0, 0), 0xFF00FF00, 1, "the corner stays, edges repeat");
+        expect_near(at(39, 2), 0xFF00FF00, 1, "the right edge");
+        unsigned above = ch(at(20, 19), 24), below = ch(at(20, 20), 24);
+        EXPECT_GT(above, 128u); // the boundary blurs evenly either side
+        EXPECT_LT(below, 128u);
+        EXPECT_NEAR(int(above + below), 255, 3);
+        EXPECT_EQ(at(20, 39) >> 24, 0u);
+    }
+}
+
+TEST_F(raster_canvas, drop_shadow_lies_under_the_content) {
+    paint lp;
+    lp.image_filter = image_filter::drop_shadow(5, 5, 0.01f, 0.01f, 0xFF000000, nullptr);
+    c.save_layer(nullptr, &lp);
+    c.draw_rect({10, 10, 20, 20}, solid(0xFFFF0000));
+    c.restore();
+    EXPECT_EQ(at(15, 15), 0xFFFF0000u); // content on top
+    EXPECT_EQ(at(22, 22), 0xFF000000u); // shadow beyond it
+    EXPECT_EQ(at(12, 22), 0u);
+}
+
+TEST_F(raster_canvas, gradient_shaders_at_partial_alpha) {
+    const color stops[] = {0xFF000000, 0xFFFFFFFF};
+    paint p;
+    p.shader = shader::linear({0, 0}, {40, 0}, {stops, 2}, {});
+    p.set_alphaf(0.5f);
+    c.draw_rect({0, 0, 40, 40}, p);
+    EXPECT_NEAR(int(ch(at(39, 5), 24)), 128, 1);
+    EXPECT_NEAR(int(ch(at(39, 5), 16)), 126, 3);
+    EXPECT_NEAR(int(ch(at(0, 5), 16)), 0, 3);
+}
+
+TEST(raster_recorder, counts_operations_and_replays_through_a_matrix) {
+    recorder r;
+    canvas* rc = r.begin_recording({0, 0, 10, 10});
+    rc->translate(2, 0);
+    EXPECT_EQ(rc->total_matrix(), matrix::translate(2, 0));
+    paint p = solid(0xFF00FF00);
+    rc->draw_rect({0, 0, 4, 4}, p);
+    rc->draw_rect({0, 0, 50, 50}, p); // beyond the bounds: cut off when replayed
+    tool::handle<picture> pic = r.finish_recording();
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->op_count(), 3);
+    EXPECT_FALSE(r.finish_recording());
+
+    tool::handle<image> img = image::make(40, 40);
+    {
+        surface_canvas c(img);
+        matrix m = matrix::scale(2, 2);
+        c.draw_picture(pic, &m, nullptr);
+        EXPECT_EQ(c.save_count(), 1);
+    }
+    EXPECT_EQ(img->pixel(1, 1), 0u);
+    EXPECT_EQ(img->pixel(19, 19), 0xFF00FF00u);
+    EXPECT_EQ(img->pixel(21, 1), 0u);
+}

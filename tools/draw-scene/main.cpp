@@ -1,0 +1,34 @@
+// draw-scene: draws the raster back end's test scene into a PNG.
+//   draw-scene out.png [width height]
+#include <cstdio>
+#include <cstdlib>
+#include "platform/cairo/canvas.h"
+#include "platform/cairo/image.h"
+#include "scene.h"
+#include "xgl/graphics.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: draw-scene out.png [width height]\n");
+        return 2;
+    }
+    int w = argc == 4 ? std::atoi(argv[2]) : 1280, h = argc == 4 ? std::atoi(argv[3]) : 720;
+    tool::handle<raster::image> img = raster::image::make(w, h);
+    if (!img || w < 200 || h < 200) {
+        std::fprintf(stderr, "draw-scene: a size from 200 x 200 to %d x %d, please\n", raster::image::max_side,
+                     raster::image::max_side);
+        return 2;
+    }
+    {
+        raster::surface_canvas canvas(img);
+        tool::handle<xgl::graphics> g = new xgl::graphics(&canvas);
+        g->begin_paint();
+        scene::draw(g, w, h);
+        g->end_paint();
+    }
+    if (!img->write_png(argv[1])) {
+        std::fprintf(stderr, "draw-scene: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
