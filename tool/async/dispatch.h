@@ -1,0 +1,92 @@
+#pragma once
+// tool::async::dispatch: the task queue of one thread. It owns a libuv loop, the
+// list of entities whose handles live on that loop, and a queue of functions
+// that any thread may post. Nothing blocks: the owning thread drives the queue
+// by calling run_posted, which runs the posted functions, polls the loop in
+// no-wait mode and reaps dead entities.
+//
+// Locks: the queue's mutex guards only the posted queue. Posting without
+// waiting wakes the main thread while it still holds that mutex, so the order
+// is the queue's mutex, then the view registry's lock (taken and released),
+// then the woken view's own mutex.
+#include <functional>
+#include "tool/array.h"
+#include "tool/async/entity.h"
+#include "tool/mutex.h"
+
+struct uv_loop_s;
+
+namespace tool::async {
+
+class func_block; // one posted function and the semaphore its poster waits on
+
+enum class waiting : bool { no, yes };
+
+class dispatch : public resource {
+public:
+    // The calling thread's queue, built on its first call; no reference is
+    // added: holders keep tool::handles to it.
+    static dispatch* create();
+    static dispatch* local() { return create(); }
+
+    // Queues `f` to run on the owning thread, from any thread. With waiting::yes
+    // it returns only after `f` has run; called on the owning thread itself it
+    // runs `f` at once, since the step that would run it is the caller's own.
+    void exec(std::function<void()> f, waiting w = waiting::no);
+
+    // The step, on the owning thread: runs the functions posted before it began
+    // (later ones wait for the next step), runs the loop at most 16 times without
+    // blocking, reaps dead entities. Answers whether work is pending. A function
+    // that throws is reported to the debug output and the step goes on.
+    bool run_posted();
+    // run_posted, then a wake-up when work is pending.
+    void run_once();
+    // The loop has active handles or requests, or functions are queued.
+    bool is_alive();
+
+    // Wake the main thread through the idle timer of a view; any thread. They
+    // do not depend on the dispatch they are called on.
+    void start() { start_timer(); }
+    void start_timer();
+    void stop_timer() {}
+
+    // Shuts down on the owning thread: stops every live entity, lets the closes
+    // complete, closes the loop, reaps.
+    void stop();
+    // Leaves the thread's slot and stops; the dispatch is then destroyed.
+    void final_release() override;
+
+    // Calls `f` for every registered entity, newest first; `f` must not unlink
+    // or delete the entity it is given.
+    template <typename F> void each(F&& f) {
+        for (entity* e = root.next_item(); e != &root;) {
+            entity* next = e->next_item();
+            f(e);
+            e = next;
+        }
+    }
+    // The first entity, newest first, that `pred` accepts, or null.
+    template <typename P> entity* find(P&& pred) {
+        for (entity* e = root.next_item(); e != &root; e = e->next_item())
+            if (pred(e)) return e;
+        return nullptr;
+    }
+    // Deletes dead entities that nobody references and unlinks referenced ones,
+    // which their last release deletes.
+    void delete_closed_entities();
+    entity* root_entity() { return &root; }
+    uv_loop_s* get_loop() const { return loop; }
+
+private:
+    dispatch();
+    ~dispatch() override;
+    friend class entity;
+    void run_block(func_block* b);
+
+    uv_loop_s* loop;
+    mutex guard;
+    async::root_entity root;
+    array<handle<func_block>> posted; // null when nothing is queued
+};
+
+} // namespace tool::async
