@@ -35,7 +35,7 @@ template <typename T> struct stream_sink {
 enum flag : unsigned { F_MINUS = 1, F_PLUS = 2, F_SPACE = 4, F_ALT = 8, F_ZERO = 16 };
 enum size_modifier { S_NONE, S_H, S_L, S_LL, S_LONG_DOUBLE };
 
-struct spec {
+struct conversion {
     unsigned flags = 0;
     int width = 0;
     int precision = -1; // -1: none given
@@ -56,7 +56,7 @@ template <typename Sink> void put_ascii(Sink& out, const char* s) {
 // Integers: spaces, sign, zeros, digits, trailing spaces. The zero flag wins
 // over the minus flag, and the alternate flag adds nothing.
 template <typename Sink>
-void put_integer(Sink& out, uint64_t magnitude, char sign, unsigned base, bool upper, const spec& s) {
+void put_integer(Sink& out, uint64_t magnitude, char sign, unsigned base, bool upper, const conversion& s) {
     const char* table = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char digits[24];
     int n = 0;
@@ -108,7 +108,7 @@ int integer_digits(double x, char* digits) {
 
 // Floating conversions print fixed-point digits only; g and G trim trailing
 // fraction zeros (the field width still counts the untrimmed digits).
-template <typename Sink> void put_float(Sink& out, double value, const spec& s, bool trim) {
+template <typename Sink> void put_float(Sink& out, double value, const conversion& s, bool trim) {
     if (std::isnan(value)) {
         put_ascii(out, "#NAN");
         return;
@@ -172,7 +172,7 @@ template <typename Sink> void put_float(Sink& out, double value, const spec& s, 
 // units; the precision grows to the width, so %5.2s of abcdef prints abcde.
 struct string_field {
     long long precision, pad, count = 0;
-    string_field(const spec& s, size_t length) {
+    string_field(const conversion& s, size_t length) {
         precision = s.precision == -1 ? (long long)length : s.precision;
         if (s.width > 0 && precision >= 0 && s.width > precision) precision = s.width;
         pad = (long long)s.width - (long long)length;
@@ -188,7 +188,7 @@ struct string_field {
     bool room() const { return count < precision; }
 };
 
-template <typename Sink, typename T> void put_string(Sink& out, tool::slice<T> text, const spec& s) {
+template <typename Sink, typename T> void put_string(Sink& out, tool::slice<T> text, const conversion& s) {
     string_field f(s, text.length);
     f.leading(out);
     for (size_t i = 0; i < text.length && f.room(); ++i, ++f.count) out.put(int(text[i]));
@@ -201,7 +201,7 @@ inline bool is_pair(tool::wchars w, size_t i) {
 
 // UTF-16 text in the 8-bit engine: the precision is tested before each
 // character and all of its bytes are written, so a character is never cut.
-template <typename Sink> void put_wide_as_utf8(Sink& out, tool::wchars text, const spec& s) {
+template <typename Sink> void put_wide_as_utf8(Sink& out, tool::wchars text, const conversion& s) {
     string_field f(s, tool::u8::encoded_length(text));
     f.leading(out);
     for (size_t i = 0; i < text.length && f.room();) {
@@ -237,7 +237,7 @@ template <typename T, typename Sink> void run(Sink& out, const T* format, va_lis
             out.put(c);
             continue;
         }
-        spec s;
+        conversion s;
         for (;; ++p) {
             c = unit(*p);
             if (c == '-') s.flags |= F_MINUS;
@@ -271,7 +271,7 @@ template <typename T, typename Sink> void run(Sink& out, const T* format, va_lis
             if (unit(*p) == 'l') s.size = S_LL, ++p;
         }
         c = unit(*p);
-        if (!c) return; // a specification cut short by the end prints nothing
+        if (!c) return; // a conversion cut short by the end prints nothing
         ++p;
         bool wide = s.size == S_L || s.size == S_LL;
         switch (c) {
@@ -318,7 +318,7 @@ template <typename T, typename Sink> void run(Sink& out, const T* format, va_lis
                     out.put(int((signed char)v));
                 } else {
                     char16_t u = char16_t(v & 0xFFFF);
-                    put_wide_as_utf8(out, tool::wchars(&u, 1), spec());
+                    put_wide_as_utf8(out, tool::wchars(&u, 1), conversion());
                 }
             } else {
                 int b = v & 0xFF; // one byte of UTF-8 is a character only below 0x80
