@@ -4,7 +4,7 @@
 namespace tool {
 
 // Sorted by name (byte order).
-const html_entity_def html_entity_table[] = {
+extern const html_entity_def html_entity_table[] = {
     {"AElig", 0x00C6},
     {"Aacute", 0x00C1},
     {"Acirc", 0x00C2},
@@ -262,6 +262,6 @@ const html_entity_def html_entity_table[] = {
     {"zwj", 0x200D},
     {"zwnj", 0x200C},
 };
-const unsigned html_entity_count = sizeof(html_entity_table) / sizeof(html_entity_table[0]);
+extern const unsigned html_entity_count = sizeof(html_entity_table) / sizeof(html_entity_table[0]);
 
 } // namespace tool

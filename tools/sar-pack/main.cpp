@@ -6,12 +6,18 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include "tool/sar.h"
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 5) {
         std::fprintf(stderr, "usage: sar-pack FOLDER OUTPUT [INCLUDE [EXCLUDE]]\n");
         return 2;
+    }
+    struct stat st;
+    if (::stat(argv[1], &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "sar-pack: %s is not a folder\n", argv[1]);
+        return 1;
     }
     tool::ustring folder(argv[1]), include(argc > 3 ? argv[3] : ""), exclude(argc > 4 ? argv[4] : "");
     std::string tmp = std::string(argv[2]) + ".part";
