@@ -1,8 +1,6 @@
 #include "tool/date_time.h"
 #include <sys/time.h>
-#include <cstdarg>
-#include <cstdio>
-#include <cwctype>
+#include <ctime>
 #include "tool/array.h"
 #include "tool/value_text.h"
 
@@ -45,15 +43,10 @@ void civil_from_day(long long n, int& year, int& month, int& day) {
 inline bool is_space8(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool is_digit8(int c) { return c >= '0' && c <= '9'; }
 
-string print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-string print(const char* fmt, ...) {
-    // todo: the system's own printf family once it is in.
-    char buf[96];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return string(chars(buf, n < 0 ? 0 : size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1));
+template <typename... A> string print(const char* fmt, A... args) {
+    string s;
+    s.format(fmt, args...);
+    return s;
 }
 
 // The ISO-8601 reader over 8-bit text.

@@ -7,8 +7,9 @@
 // note: the locale-dependent formats (localized date strings, week-day names,
 // first day of the week, date field order, clock and AM/PM symbols) come with
 // the platform's locale services and are not declared here yet.
-#include <ctime>
 #include "tool/string.h"
+
+struct tm;
 
 namespace tool {
 

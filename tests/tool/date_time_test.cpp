@@ -59,6 +59,7 @@ TEST(date_time, fields_carry) {
         {2020, 2, 29, 0, "2020-02-29 00:00"},
         {1600, 12, 31, 1, "1600-12-31 01:00"}, // before the epoch: same day, not the next
         {2021, 1, 1, -1, "2020-12-31 23:00"},
+        {2021, 0, 5, 0, "2021-01-05 00:00"}, // a month below 1 is January of the same epoch
     };
     for (const auto& c : cases) EXPECT_EQ(ymd_hm(dt(c.y, c.mo, c.d, c.h)), c.out) << c.out;
 }
