@@ -1,4 +1,5 @@
 #include "tool/async/pipe_connection.h"
+#include <signal.h>
 #include <sys/un.h>
 #include <uv.h>
 #include <atomic>
@@ -70,7 +71,19 @@ struct pipe_connection::io {
     static void on_tls_closed(uv_tls_s* s) { of(get_tls_stream_ops()->owner(s))->closed_cb(); }
 };
 
+// A write to a stream the peer has closed must come back as an error, not end
+// the process with SIGPIPE; a handler the program installed itself is kept.
+static void ignore_sigpipe() {
+    static const bool done = [] {
+        struct sigaction old {};
+        if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
+        return true;
+    }();
+    (void)done;
+}
+
 pipe_connection::pipe_connection(dispatch* d) : entity(d), x(new io) {
+    ignore_sigpipe();
     std::memset(static_cast<void*>(&x->h), 0, sizeof x->h);
     x->h.tcp.data = this;
     x->conn.data = x->write.data = x->lookup.data = this;
