@@ -115,7 +115,8 @@ void http_connection::fetch(tool::handle<html::request> r) {
         finish(0, false);
         return;
     }
-    if (connected_once && get_state() == connected) {
+    reused = connected_once && get_state() == connected;
+    if (reused) {
         url = u;
         handle_connect();
         return;
@@ -215,11 +216,25 @@ void http_connection::handle_close() {
         fetch(next);
         return;
     }
-    finish(response_started ? 520 : 0, false);
+    if (!retry_elsewhere()) finish(response_started ? 520 : 0, false);
+}
+
+// A kept-alive connection the server closed just as it was reused: nothing of
+// the request was answered, so it goes again on a fresh connection, once.
+// POST is not repeated: the server may have acted on it.
+bool http_connection::retry_elsewhere() {
+    if (!rq || !reused || response_started || rq->method == "POST") return false;
+    tool::handle<html::request> r = std::move(rq);
+    stop_timers();
+    r->data = upload;
+    auto* c = new http_connection(get_dispatch());
+    c->connected_once = false;
+    c->fetch(r);
+    return true;
 }
 
 void http_connection::handle_error(int code) {
-    if (!rq) return;
+    if (!rq || retry_elsewhere()) return;
     if (code > -4096) // mbed TLS codes lie below; the TLS adapter reports those itself
         tool::debug_printf(0, 1, "HTTP: %s: %s\n", url.compose(false, true).c_str(), uv_strerror(code));
     finish(0, false);
@@ -348,7 +363,7 @@ void http_connection::finish(unsigned status, bool success) {
 void http_connection::arm_wait(unsigned ms) {
     wait_ms = ms;
     wait_deadline = tool::get_msec_ticks() + ms;
-    if (wait_timer.ptr()) return; // the running timer reads the new deadline when it fires
+    if (tool::async::timer* t = wait_timer.ptr()) t->stop();
     tool::weak_handle<http_connection> self(this);
     wait_timer = new tool::async::timer(get_dispatch(), ms, [self] {
         if (http_connection* c = self.ptr()) c->wait_expired();

@@ -85,9 +85,11 @@ private:
     void wait_expired();
     void arm_idle();
     void stop_timers();
+    bool retry_elsewhere();
 
     tool::url url;
     bool connected_once = false; // the stream reached connected; later fetches write at once
+    bool reused = false;         // the request in progress went out on an earlier connection
     tool::handle<html::request> rq;
     tool::weak_handle<tool::async::timer> idle_timer;
     tool::weak_handle<tool::async::timer> wait_timer;
