@@ -120,24 +120,24 @@ bool pipe_connection::init_stream(KIND k, uv_loop_s* l) {
     return true;
 }
 
-bool pipe_connection::connect(chars pipe_name) {
+bool pipe_connection::open_pipe(chars pipe_name, STATE s) {
     if (state != none || !is_valid_pipe_name(pipe_name)) {
         handle_error(state != none ? UV_EISCONN : UV_EINVAL);
         return false;
     }
     if (!init_stream(local_pipe, loop())) return false;
-    state = connecting;
+    state = s;
+    return true;
+}
+
+bool pipe_connection::connect(chars pipe_name) {
+    if (!open_pipe(pipe_name, connecting)) return false;
     uv_pipe_connect(&x->conn, &x->h.pipe, compose_pipe_name(pipe_name).c_str(), io::on_connect);
     return true;
 }
 
 bool pipe_connection::listen(chars pipe_name) {
-    if (state != none || !is_valid_pipe_name(pipe_name)) {
-        handle_error(state != none ? UV_EISCONN : UV_EINVAL);
-        return false;
-    }
-    if (!init_stream(local_pipe, loop())) return false;
-    state = listening;
+    if (!open_pipe(pipe_name, listening)) return false;
     int r = uv_pipe_bind(&x->h.pipe, compose_pipe_name(pipe_name).c_str());
     if (r >= 0) r = uv_listen(x->stream(), backlog, io::on_connection);
     if (r < 0) {

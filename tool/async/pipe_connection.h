@@ -74,6 +74,8 @@ private:
     struct io; // the libuv handle, requests and callbacks
     friend struct io;
     bool init_stream(KIND k, uv_loop_s* loop);
+    // Checks the name, opens the pipe handle and enters state `s`.
+    bool open_pipe(chars pipe_name, STATE s);
     void start_lookup(chars host, int port, bool passive);
     void looked_up(int status, ::addrinfo* res);
     void connected_cb(int status);

@@ -20,25 +20,18 @@ struct pair {
     }
 };
 
-int write_all(SBIO* w, const unsigned char* p, int n) {
+// Repeats a pair operation until `n` bytes went through or it takes no more.
+template <typename P, typename Op> int all(Op op, SBIO* end, P p, int n) {
     int done = 0;
     while (done < n) {
-        int r = SBIO_write(w, p + done, n - done);
+        int r = op(end, p + done, n - done);
         if (r <= 0) break;
         done += r;
     }
     return done;
 }
-
-int read_all(SBIO* r, unsigned char* p, int n) {
-    int done = 0;
-    while (done < n) {
-        int got = SBIO_read(r, p + done, n - done);
-        if (got <= 0) break;
-        done += got;
-    }
-    return done;
-}
+int write_all(SBIO* w, const unsigned char* p, int n) { return all(SBIO_write, w, p, n); }
+int read_all(SBIO* r, unsigned char* p, int n) { return all(SBIO_read, r, p, n); }
 
 } // namespace
 
