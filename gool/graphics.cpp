@@ -2,6 +2,7 @@
 #include <cmath>
 #include "gool/brush.h"
 #include "gool/image.h"
+#include "gool/pixels.h"
 
 namespace gool {
 
@@ -14,15 +15,6 @@ constexpr float pi = 3.14159265358979323846f;
 int tile_start(int origin, int tile) {
     int o = origin % tile;
     return o > 0 ? o - tile : o;
-}
-
-// A premultiplied pixel back to a plain colour.
-argb unpremultiply(argb c) {
-    unsigned a = alpha_of(c);
-    if (a == 0) return 0;
-    if (a == 255) return c;
-    auto ch = [a](unsigned v) { unsigned x = v * 256 / a; return x > 255 ? 255u : x; };
-    return make_argb(a, ch(red_of(c)), ch(green_of(c)), ch(blue_of(c)));
 }
 
 // One axis of split_sections: three [start, end) spans of [a, a + w).

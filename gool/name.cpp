@@ -21,9 +21,9 @@ unsigned name::symbol(tool::chars s) {
 }
 
 tool::string name::symbol_name(unsigned id) {
-    if (id >= special) return tool::string();
     tool::critical_section guard(tool::lock());
-    const char* s = pool().name_of(id + 1);
+    // The reserved codes and ids past the last name read as id 0.
+    const char* s = id < unsigned(pool().size()) ? pool().name_of(id + 1) : pool().name_of(1);
     return s ? tool::string(s) : tool::string();
 }
 

@@ -15,7 +15,8 @@ public:
     static unsigned symbol(const char* s);
     static unsigned symbol(tool::chars s);
     static unsigned symbol(const tool::string& s) { return symbol(s.chars()); }
-    // The name of an id as first spelled; empty for an id that names nothing.
+    // The name of an id as first spelled; the reserved codes and ids past the
+    // last name give the name of id 0, an empty pool the empty string.
     static tool::string symbol_name(unsigned id);
 };
 

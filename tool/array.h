@@ -128,11 +128,9 @@ public:
             if (p[i] == item) return i;
         return -1;
     }
+    // Makes room for n items without creating any.
     void reserve(size_t n) {
-        int l = size();
-        if (n <= capacity()) return;
-        size((long long)n);
-        size(l);
+        if (n > capacity()) grow(n);
     }
 
     // Adopts the other's block and leaves it null.
@@ -180,6 +178,7 @@ private:
     };
     static constexpr bool zero_default = std::is_trivially_default_constructible_v<T>;
 
+    void grow(size_t n);
     bool aliases(const T* p) const { return b && p >= b->items() && p < b->items() + b->capacity; }
     void push_move(T& item) {
         int n = size();
@@ -214,18 +213,22 @@ template <typename T> void array<T>::size(long long n) {
         b->length = un;
         return;
     }
-    if (b && b->capacity >= un) {
-        create(b->items() + l, un - l);
-        b->length = un;
-        return;
-    }
+    if (!b || b->capacity < un) grow(un);
+    create(b->items() + l, un - l);
+    b->length = un;
+}
+
+// A new block with room for at least n items (growth policy applied) that
+// holds the current items.
+template <typename T> void array<T>::grow(size_t un) {
+    size_t l = b ? b->length : 0;
     size_t grown = b && b->capacity ? b->capacity * 3 / 2 : (un < 5 ? 4 : un);
     size_t cap = un > grown ? un : grown;
     auto* nb = static_cast<block*>(std::calloc(1, block::items_offset + cap * sizeof(T)));
     if (!nb) throw std::bad_alloc();
     new (&nb->count) std::atomic<long long>(1);
     nb->capacity = cap;
-    nb->length = un;
+    nb->length = l;
     T* to = nb->items();
     if (b) {
         T* from = b->items();
@@ -238,7 +241,6 @@ template <typename T> void array<T>::size(long long n) {
         }
         release(b);
     }
-    if constexpr (!zero_default) create(to + l, un - l);
     b = nb;
 }
 

@@ -44,6 +44,13 @@ public:
         return index;
     }
     int get_index(const K& key) const { return const_cast<hash_table*>(this)->get_index(key, false); }
+    // Index of a key given in another form (a slice for string keys) with the
+    // hash that K's key would have; -1 when absent. Never allocates.
+    template <typename Q> int find_index(const Q& key, unsigned h) const {
+        for (const entry& e : buckets[h % nbuckets])
+            if (e.hash == h && e.key == key) return e.index;
+        return -1;
+    }
 
     V& operator[](int i) { return values[i]; }
     const V& operator[](int i) const { return values[i]; }

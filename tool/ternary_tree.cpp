@@ -2,41 +2,56 @@
 
 namespace tool {
 
-namespace {
-// Only ASCII letters fold, as the C library's tolower does in the C locale.
-signed char fold(char c) { return static_cast<signed char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c); }
-} // namespace
+signed char ternary_tree<char>::key(char c) const {
+    // Only ASCII letters fold, as the C library's tolower does in the C locale.
+    if (fold_case && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return static_cast<signed char>(c);
+}
 
-unsigned ternary_tree<char>::find_or_insert(chars name) {
+namespace {
+size_t name_length(chars name) {
     size_t n = 0;
     while (n < name.length && name[n]) ++n;
-    auto ch = [&](size_t i) -> signed char { return i < n ? fold(name[i]) : 0; };
+    return n;
+}
+} // namespace
 
-    // Walk down; `from` and `via` name the link to follow when the walk falls off.
+ternary_tree<char>::walk_end ternary_tree<char>::walk(chars name, size_t n) const {
+    walk_end w;
     unsigned at = nodes.is_empty() ? no_node : 0;
-    int from = -1;
-    uint16_t node::*via = nullptr;
-    size_t i = 0;
     while (at < unsigned(nodes.size())) {
-        node& nd = nodes[int(at)];
-        signed char c = ch(i);
+        const node& nd = nodes[int(at)];
+        signed char c = w.used < n ? key(name[w.used]) : 0;
         signed char here = static_cast<signed char>(nd.ch);
-        from = int(at);
-        if (c < here) via = &node::lo;
-        else if (c > here) via = &node::hi;
-        else if (c == 0) return nd.eq;
-        else {
-            via = &node::eq;
-            ++i;
+        w.from = int(at);
+        if (c < here) w.via = &node::lo;
+        else if (c > here) w.via = &node::hi;
+        else if (c == 0) {
+            w.number = nd.eq;
+            return w;
+        } else {
+            w.via = &node::eq;
+            ++w.used;
         }
-        at = nd.*via;
+        at = nd.*w.via;
     }
+    return w;
+}
+
+unsigned ternary_tree<char>::find(chars name) const { return walk(name, name_length(name)).number; }
+
+unsigned ternary_tree<char>::find_or_insert(chars name) {
+    size_t n = name_length(name);
+    walk_end w = walk(name, n);
+    if (w.number) return w.number;
+    size_t i = w.used;
+    auto ch = [&](size_t k) -> signed char { return k < n ? key(name[k]) : 0; };
 
     // One node for each remaining character and one for the terminating 0.
     size_t need = n - i + 1;
     size_t first = size_t(nodes.size());
     if (first + need > no_node || names.size() + 1 >= int(no_node)) return 0;
-    if (from >= 0) nodes[from].*via = uint16_t(first);
+    if (w.from >= 0) nodes[w.from].*w.via = uint16_t(first);
     for (size_t k = i; k <= n; ++k) {
         node nd;
         nd.ch = char(ch(k));

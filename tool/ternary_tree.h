@@ -1,7 +1,8 @@
 #pragma once
-// tool::ternary_tree<char>: a case-insensitive table of 8-bit names that gives
-// every distinct name a small stable number, counted from 1. "Color" and
-// "COLOR" get the same number; name_of answers the spelling seen first.
+// tool::ternary_tree<char>: a table of 8-bit names that gives every distinct
+// name a small stable number, counted from 1. By default it ignores ASCII
+// case: "Color" and "COLOR" get the same number and name_of answers the
+// spelling seen first; a tree made with letter_case::exact tells them apart.
 // Names are never removed and numbers never change.
 // note: the tree does not lock; shared trees are used under a lock.
 #include <cstdint>
@@ -26,12 +27,17 @@ public:
         string name;
         uint64_t value = 0; // not used by the tree
     };
+    enum class letter_case { fold, exact };
+
+    explicit ternary_tree(letter_case c = letter_case::fold) : fold_case(c == letter_case::fold) {}
 
     // The name's number, inserting the name when it is new. The name ends at
     // the end of the slice or at its first zero byte. Answers 0, and stores
     // nothing, when the name does not fit: links are 16-bit, so a tree holds
     // fewer than 65535 nodes.
     unsigned find_or_insert(chars name);
+    // The name's number, or 0 when it is not in the tree; never allocates.
+    unsigned find(chars name) const;
     // The stored characters of a number; null for 0 or a number beyond the names.
     const char* name_of(unsigned number) const;
 
@@ -39,6 +45,19 @@ public:
 
     array<node> nodes; // node 0 is the root
     array<item> names;
+
+private:
+    // Where a walk for a name ended: the number when found, else the node
+    // and link at which the name fell off the tree, and the characters used.
+    struct walk_end {
+        unsigned number = 0;
+        int from = -1;
+        uint16_t node::*via = nullptr;
+        size_t used = 0;
+    };
+    walk_end walk(chars name, size_t n) const;
+    signed char key(char c) const;
+    bool fold_case;
 };
 
 } // namespace tool

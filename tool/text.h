@@ -112,4 +112,12 @@ private:
     const T* end;
 };
 
+// The value of a hexadecimal digit (either case), or -1.
+inline int hex_digit_value(unsigned c) {
+    if (c >= '0' && c <= '9') return int(c - '0');
+    if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
+    return -1;
+}
+
 } // namespace tool

@@ -19,14 +19,20 @@ class layout_data;
 struct bookmark;
 struct char_mark_t;
 
-// How much a change invalidates; the view redoes at least that much.
+// How much a change invalidates; the view redoes at least that much, and of
+// two changes of one element the larger is kept.
 enum STYLE_CHANGE_TYPE : int {
     CHANGE_NONE = 0,
-    CHANGE_RESTYLE = 1,
-    CHANGE_REPAINT = 2,
+    CHANGE_STYLE_RESET = 1, // drop the element's styles
+    CHANGE_REDRAW = 2,      // repaint and restyle, no layout
     CHANGE_POSITION = 3,
-    CHANGE_DIMENSIONS = 4,
-    CHANGE_LAYOUT = 5, // the content model changed: rebuild the layout
+    CHANGE_DIMENSION = 4,
+    CHANGE_MODEL = 5,       // the layout model changed: rebuild the layout
+    // Other spellings of the same kinds.
+    CHANGE_RESTYLE = CHANGE_STYLE_RESET,
+    CHANGE_REPAINT = CHANGE_REDRAW,
+    CHANGE_DIMENSIONS = CHANGE_DIMENSION,
+    CHANGE_LAYOUT = CHANGE_MODEL,
 };
 
 // Kinds of mutation a view is asked about (`mutator_rq`) and told of

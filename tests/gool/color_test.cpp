@@ -143,7 +143,9 @@ TEST(name, symbols_fold_case_and_keep_the_first_spelling) {
     EXPECT_EQ(name::symbol_name(foo), "FooTestName");
     unsigned bar = name::symbol("BarTestName");
     EXPECT_EQ(bar, foo + 1); // ids count up in order of first insertion
-    EXPECT_EQ(name::symbol_name(name::undefined), "");
-    EXPECT_EQ(name::symbol_name(name::special), "");
-    EXPECT_EQ(name::symbol_name(bar + 1000), ""); // not the first name: no name
+    // The reserved codes and ids past the last name read as id 0.
+    EXPECT_EQ(name::symbol_name(name::undefined), name::symbol_name(0));
+    EXPECT_EQ(name::symbol_name(name::special), name::symbol_name(0));
+    EXPECT_EQ(name::symbol_name(bar + 1000), name::symbol_name(0));
+    EXPECT_FALSE(name::symbol_name(0).is_empty());
 }

@@ -27,6 +27,7 @@ public:
 
 class test_brush : public brush {
 public:
+    unsigned type() const override { return SOLID; }
     void fill(graphics* g) const override { g->set_fill(argb(0xFF112233)); }
     void stroke(graphics* g) const override { g->set_stroke(argb(0xFF445566)); }
 };

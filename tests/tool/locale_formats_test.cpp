@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+#include <string>
+#include "tool/date_time.h"
+#include "tool/locale_formats.h"
+
+using namespace tool;
+
+namespace {
+// ICU puts narrow no-break spaces in some times: compare them as spaces.
+std::string plain(const ustring& s) {
+    std::string r;
+    for (char16_t c : s.chars()) r += c == 0x202F || c == 0xA0 ? ' ' : c < 128 ? char(c) : '#';
+    return r;
+}
+} // namespace
+
+TEST(locale_formats, dates_and_times) {
+    date_time dt(2024, 3, 5, 13, 7, 9);
+    static const struct {
+        const char16_t* locale;
+        const char16_t* format;
+        bool time;
+        const char* text;
+    } cases[] = {
+        {u"en-US", u"short", false, "3/5/24"},
+        {u"en-US", u"medium", false, "3/5/24"},
+        {u"en-US", u"", false, "3/5/24"},
+        {u"en-US", u"long", false, "Mar 5, 2024"},
+        {u"en-US", u"full", false, "Mar 5, 2024"},
+        {u"de-DE", u"short", false, "05.03.24"},
+        {u"en-US", u"ddMMy", false, "03/05/2024"},
+        {u"en-US", u"short", true, "1:07 PM"},
+        {u"en-US", u"long", true, "1:07:09 PM"},
+        {u"de", u"jjmm", true, "13:07"},
+    };
+    for (auto& c : cases) {
+        ustring loc(c.locale), fmt(c.format);
+        ustring r = c.time ? format_time(loc, dt, fmt) : format_date(loc, dt, fmt);
+        EXPECT_EQ(plain(r), c.text) << plain(fmt);
+    }
+    // The wall date of a value, whatever its zone.
+    date_time local(2024, 3, 5, 0, 30);
+    local.shift = 2 * 3600 * date_time::TICKS_PER_SECOND;
+    EXPECT_EQ(plain(format_date(ustring(u"en-US"), local, ustring(u"short"))), "3/5/24");
+}
+
+TEST(locale_formats, number_format_definitions) {
+    number_format_def d;
+    ASSERT_TRUE(parse_number_format_def(wchars(u"{precision:3}"), d));
+    EXPECT_EQ(d.precision, 3);
+    EXPECT_FALSE(d.leading_zero);
+    EXPECT_EQ(d.grouping, 3);
+    EXPECT_TRUE(d.decimal_sep == u".");
+    EXPECT_TRUE(d.grouping_sep == u",");
+    EXPECT_EQ(d.negative_order, 0);
+    EXPECT_EQ(d.positive_order, 0);
+    EXPECT_TRUE(d.currency == u"$");
+
+    ASSERT_TRUE(parse_number_format_def(
+        wchars(u"{'leading-zero': true, grouping: 4, 'decimal-sep': ',', 'grouping-sep': ' ', currency: 'EUR',"
+               u" 'negative-order': 1, 'positive-order': 2}"),
+        d));
+    EXPECT_EQ(d.precision, 2); // absent: back to its default
+    EXPECT_TRUE(d.leading_zero);
+    EXPECT_EQ(d.grouping, 4);
+    EXPECT_TRUE(d.decimal_sep == u",");
+    EXPECT_TRUE(d.grouping_sep == u" ");
+    EXPECT_EQ(d.negative_order, 1);
+    EXPECT_EQ(d.positive_order, 2);
+    EXPECT_TRUE(d.currency == u"EUR");
+
+    for (const char16_t* bad : {u"[1,2]", u"", u"{precision:", u"12"}) {
+        number_format_def k;
+        k.precision = 7;
+        k.currency = ustring(u"x");
+        EXPECT_FALSE(parse_number_format_def(wchars(bad), k));
+        EXPECT_EQ(k.precision, 7);
+        EXPECT_TRUE(k.currency == u"x");
+        EXPECT_EQ(k.grouping, -1);
+    }
+}
+
+TEST(locale_formats, numbers_and_currency) {
+    EXPECT_TRUE(format_number_str(ustring(u"en"), ustring(u"1234.5"), nullptr) == u"1234.5");
+    // The C library's monetary format of the process locale ("C" here).
+    EXPECT_EQ(plain(format_currency_str(ustring(u"en"), ustring(u"12.5px"), nullptr)), "12.50");
+}
+
+TEST(locale_formats, string_ordering) {
+    EXPECT_LT(compare_strings(wchars(u"abc"), wchars(u"ABD"), true, wchars(u"en")), 0);
+    EXPECT_GT(compare_strings(wchars(u"abc"), wchars(u"ABD"), false, wchars(u"en")), 0);
+    EXPECT_EQ(compare_strings(wchars(u"ab"), wchars(u"abc"), false, wchars()), -1);
+    EXPECT_EQ(compare_strings(chars("Ab"), chars("aB"), true, chars("en")), 0);
+
+    ustring en(u"en"), a(u"a"), A(u"A"), e(u"\u00E9"), E(u"e");
+    EXPECT_EQ(string_compare(en, STRING_COMPARE_BASE, a, A), 0);
+    EXPECT_EQ(string_compare(en, STRING_COMPARE_BASE, e, E), 0);
+    EXPECT_NE(string_compare(en, STRING_COMPARE_ACCENT, e, E), 0);
+    EXPECT_EQ(string_compare(en, STRING_COMPARE_ACCENT, a, A), 0);
+    EXPECT_NE(string_compare(en, STRING_COMPARE_CASE, a, A), 0);
+    EXPECT_EQ(string_compare(en, STRING_COMPARE_CASE, e, E), 0);
+    EXPECT_LT(string_compare(en, STRING_COMPARE_VARIANT, ustring(u"apple"), ustring(u"Banana")), 0);
+}

@@ -1,0 +1,169 @@
+// What the arithmetic, comparison and truth instructions compute on values.
+#include "tool/eval/errors.h"
+#include "tool/eval/opcodes.h"
+#include "tool/eval/value_math.h"
+#include "tool/eval/vm.h"
+
+namespace tool::eval {
+
+namespace {
+
+bool is_int(const value& v) { return v.type() == value::T_INT; }
+bool is_float(const value& v) { return v.type() == value::T_FLOAT; }
+
+// 32-bit integer arithmetic wraps.
+int wrap(long long v) { return int(uint32_t(uint64_t(v))); }
+
+int text_order(const value& a, const value& b) { return compare_strings(a.get(u"").chars(), b.get(u"").chars()); }
+
+} // namespace
+
+bool vm::to_pixels(const value& v, int& px) {
+    switch (v.type()) {
+    case value::T_FLOAT: px = saturated(v.get_double(0)); return true;
+    case value::T_INT: px = v.get_int(0); return true;
+    default:
+        if (v.is_length()) return env && env->to_pixels(v, px);
+        px = 0;
+        return true;
+    }
+}
+
+int vm::pixels(const value& v) {
+    int px = 0;
+    if (!to_pixels(v, px)) raise_error(RE_BAD_LENGTH_UNIT);
+    return px;
+}
+
+value vm::add(const value& a, const value& b) {
+    if (a.is_string() || b.is_string()) return value(a.get(u"") + b.get(u""));
+    if (is_float(a) || is_float(b)) return value(a.get_double(0) + b.get_double(0));
+    if (a.is_length() || b.is_length()) return ppx((long long)pixels(a) + pixels(b));
+    if (is_int(a) || is_int(b)) return value(wrap((long long)a.get_int(0) + b.get_int(0)));
+    return value(a.get(u"") + b.get(u""));
+}
+
+value vm::sub(const value& a, const value& b) {
+    if (a.is_length() || b.is_length()) return ppx((long long)pixels(a) - pixels(b));
+    if (is_float(a) || is_float(b)) return value(a.get_double(0) - b.get_double(0));
+    if (!is_int(a) && !is_int(b)) raise_error(RE_NOT_A_NUMBER);
+    return value(wrap((long long)a.get_int(0) - b.get_int(0)));
+}
+
+// 10px * 1.5 is 10px: the float factor counts in whole pixels.
+value vm::mul(const value& a, const value& b) {
+    if (a.is_length() || b.is_length()) return ppx((long long)pixels(a) * pixels(b));
+    if (is_float(a) || is_float(b)) return value(a.get_double(0) * b.get_double(0));
+    if (!is_int(a) && !is_int(b)) raise_error(RE_NOT_A_NUMBER);
+    return value(wrap((long long)a.get_int(0) * b.get_int(0)));
+}
+
+value vm::div(const value& a, const value& b) {
+    if (a.is_length()) {
+        int p = pixels(a);
+        double d = b.get_double(0);
+        if (d == 0) return value();
+        return value::make_length(saturated(std::round(p / d * 1000)), value::PPX);
+    }
+    if (is_float(a) || is_float(b)) {
+        double d = b.get_double(0);
+        if (d == 0) return value();
+        return value(a.get_double(0) / d);
+    }
+    if (!is_int(a) && !is_int(b)) raise_error(RE_NOT_A_NUMBER);
+    int d = b.get_int(0);
+    if (d == 0) return value();
+    return value(wrap((long long)a.get_int(0) / d)); // INT_MIN / -1 wraps to INT_MIN
+}
+
+value vm::mod(const value& a, const value& b) {
+    if (a.is_length()) {
+        int p = pixels(a);
+        int r = b.get_int(0);
+        if (r == 0) return value();
+        return ppx((long long)p % r);
+    }
+    if (is_float(a) || is_float(b)) {
+        double d = b.get_double(0);
+        if (d == 0) return value();
+        return value(std::fmod(a.get_double(0), d));
+    }
+    if (!is_int(a) && !is_int(b)) raise_error(RE_NOT_A_NUMBER);
+    int r = b.get_int(0);
+    if (r == 0) return value();
+    return value(int((long long)a.get_int(0) % r)); // the sign of the dividend; INT_MIN % -1 is 0
+}
+
+value vm::power(const value& a, const value& b) {
+    if (is_float(a) || is_float(b)) return value(std::pow(a.get_double(0), b.get_double(0)));
+    if (!is_int(a) && !is_int(b)) raise_error(RE_NOT_A_NUMBER);
+    return value(saturated(std::pow(double(a.get_int(0)), double(b.get_int(0)))));
+}
+
+value vm::neg(const value& v) {
+    if (is_int(v)) return value(wrap(-(long long)v.get_int(0)));
+    if (is_float(v)) return value(-v.get_double(0));
+    if (v.is_length()) return ppx(-(long long)pixels(v));
+    return value();
+}
+
+value vm::bnot(const value& v) {
+    switch (v.type()) {
+    case value::T_BOOL: return value(v.raw() == 0);
+    case value::T_INT: return value(v.get_int(0) == 0);
+    case value::T_FLOAT: return value(v.get_double(0) == 0.0);
+    case value::T_STRING: return value(v.get_chars().is_empty());
+    default: return value(!v.get_bool(false));
+    }
+}
+
+bool vm::to_bool(const value& v) {
+    switch (v.type()) {
+    case value::T_UNDEFINED:
+    case value::T_NULL: return false;
+    case value::T_BOOL: return v.raw() != 0;
+    case value::T_INT: return v.get_int(0) != 0;
+    case value::T_FLOAT: return v.get_numeric(0) != 0; // not-a-number is true
+    case value::T_OBJECT: {
+        object* o = v.get_object();
+        return o && o->is_true();
+    }
+    default: return true;
+    }
+}
+
+value vm::cmp(unsigned op, const value& a, const value& b) {
+    if (a.is_undefined() || b.is_undefined()) return value();
+    if (op == OP_EQ || op == OP_NE) {
+        bool eq;
+        if (is_float(a) || is_float(b)) eq = a.get_double(0) == b.get_double(0);
+        else if (is_int(a) || is_int(b)) eq = a.get_int(0) == b.get_int(0);
+        else if (a.is_string() || b.is_string()) eq = a.get(u"") == b.get(u"");
+        else eq = a.equal(b);
+        return value(op == OP_EQ ? eq : !eq);
+    }
+    auto order = [op](auto x, auto y) {
+        switch (op) {
+        case OP_LT: return x < y;
+        case OP_LE: return x <= y;
+        case OP_GT: return x > y;
+        default: return x >= y;
+        }
+    };
+    if (is_float(a) || is_float(b)) return value(order(a.get_double(0), b.get_double(0)));
+    if (!is_int(a) && !is_int(b) && (a.is_string() || b.is_string())) return value(order(text_order(a, b), 0));
+    return value(order(a.get_int(0), b.get_int(0)));
+}
+
+bool is_less(const value& a, const value& b) {
+    if (is_float(a) || is_float(b)) return a.get_double(0) < b.get_double(0);
+    if (is_int(a) || is_int(b) || (!a.is_string() && !b.is_string())) return a.get_int(0) < b.get_int(0);
+    return text_order(a, b) < 0;
+}
+
+int rounded_int(double d) {
+    int i = saturated(d);
+    return std::fmod(d, 1.0) >= 0.5 && i < INT_MAX ? i + 1 : i;
+}
+
+} // namespace tool::eval

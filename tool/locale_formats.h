@@ -1,0 +1,50 @@
+#pragma once
+// Locale-dependent text: the number format definition, number and currency
+// formatting, dates and times through ICU's date formatter, and string
+// ordering. Locale names are language tags such as "en-US".
+#include "tool/string.h"
+
+namespace tool {
+
+class date_time;
+
+// A number format as a definition text gives it, e.g. "{precision: 3}".
+struct number_format_def {
+    int precision = -1;
+    bool leading_zero = false;
+    int grouping = -1;
+    ustring decimal_sep;
+    ustring grouping_sep;
+    int negative_order = -1;
+    int positive_order = -1;
+    ustring currency;
+};
+
+// Reads the definition from extended JSON. False, and the definition left as
+// it was, when the text is not a map; else every field is set, a missing key
+// giving its default (precision 2, grouping 3, ".", ",", orders 0, "$").
+bool parse_number_format_def(wchars text, number_format_def& out);
+
+// The number text as it stands.
+ustring format_number_str(const ustring& locale, const ustring& number, const number_format_def* def);
+// The leading number of the text in the process's national currency format.
+ustring format_currency_str(const ustring& locale, const ustring& number, const number_format_def* def);
+
+// The wall date (or time of day) of the value in the locale's style: formats
+// "short", "medium" (dates only) and empty give the short style, "long" and
+// "full" the medium style; any other text is a skeleton such as "ddMMy" or
+// "jjmm" from which the locale's pattern is derived.
+ustring format_date(const ustring& locale, const date_time& dt, const ustring& format);
+ustring format_time(const ustring& locale, const date_time& dt, const ustring& format);
+
+// Ordering by units (lower-cased when ignoring case), then by length; the
+// locale is not consulted.
+int compare_strings(wchars a, wchars b, bool ignore_case, wchars locale);
+int compare_strings(chars a, chars b, bool ignore_case, chars locale);
+
+// Collation strengths of the script Collator.
+enum STRING_COMPARE { STRING_COMPARE_BASE = 0, STRING_COMPARE_ACCENT = 1, STRING_COMPARE_CASE = 2, STRING_COMPARE_VARIANT = 3 };
+// The locale's collation order of a against b: negative, 0 or positive.
+int string_compare(const ustring& locale, STRING_COMPARE kind, const ustring& a, const ustring& b);
+
+} // namespace tool
