@@ -1,0 +1,60 @@
+#pragma once
+// html::pump: the network side of a view (the view derives from it). It keeps
+// the view's requests that are on the way and the HTTP client through which
+// they travel.
+//
+// todo: stopping, the user agent and multipart bodies come with the document view.
+#include <functional>
+#include "tool/array.h"
+#include "tool/resource.h"
+#include "tool/weak.h"
+
+namespace tool::async {
+enum class waiting : bool;
+}
+
+namespace html {
+
+class request;
+class pump;
+
+// An HTTP client: sends the request and reports through its completion calls.
+class inet_client : public tool::resource {
+public:
+    virtual void exec(pump* p, request* rq) = 0;
+};
+
+class pump : public tool::weakable {
+public:
+    virtual ~pump();
+
+    // Runs `f` on the view's thread: later, or before returning with waiting::yes.
+    virtual void post_function(std::function<void()> f, tool::async::waiting w) = 0;
+    // A completed request arrives on the view's thread.
+    virtual void dispatch_request(tool::handle<request> rq) = 0;
+
+    // Sends through the HTTP client; without one the request fails at once
+    // with 0xFFFFFFFF. False when it failed.
+    bool send(request* rq);
+    // The client, made on first need: the engine's own when
+    // use_internal_http_client is set, else the system's.
+    inet_client* open_internet();
+    inet_client* open_internet_internal();
+    inet_client* open_internet_system();
+
+    // Engine option 18: the engine's own HTTP/1.1 client instead of the system's.
+    static bool use_internal_http_client;
+    // The engine's own client lives in the network library, which builds above
+    // this one and installs its maker here (tool::net::init).
+    static inet_client* (*internal_client_maker)();
+
+    bool active = true;
+    tool::array<tool::weak_handle<request>> requests; // started, not yet ended
+    tool::handle<inet_client> client;
+};
+
+// Records the content type (null: empty) as the request's MIME type, takes its
+// charset, and answers whether it suits the request's kind; an empty type suits all.
+bool verify_content_type(request* rq, const char* content_type);
+
+} // namespace html

@@ -1,0 +1,107 @@
+#include "html/view/request.h"
+#include "html/view/pump.h"
+#include "tool/async/dispatch.h"
+#include "tool/gzip.h"
+
+namespace html {
+
+using tool::chars;
+using tool::string;
+
+string find_header(const header_list& h, chars name) {
+    for (const auto& it : h)
+        if (tool::equal_ignore_case(it.key.chars(), name)) return it.value;
+    return string();
+}
+
+bool remove_header(header_list& h, chars name) {
+    bool found = false;
+    for (const auto& it : h)
+        if (tool::equal_ignore_case(it.key.chars(), name)) found = true;
+    if (!found) return false;
+    header_list kept;
+    for (const auto& it : h)
+        if (!tool::equal_ignore_case(it.key.chars(), name)) kept[it.key] = it.value;
+    h = std::move(kept);
+    return true;
+}
+
+request::request(chars u, int type) : url(u), data_type(type) {}
+
+void request::done_with_success(unsigned s) {
+    status = s;
+    succeeded = s - 200u < 100u;
+    complete();
+}
+
+void request::done_with_failure(unsigned s) {
+    status = s;
+    succeeded = false;
+    complete();
+}
+
+void request::complete() {
+    done.exchange(1);
+    decode_content();
+    pump* p = owner.ptr();
+    if (!p) return;
+    tool::handle<request> self(this);
+    p->post_function(
+        [self] {
+            if (pump* o = self->owner.ptr()) o->dispatch_request(self);
+        },
+        tool::async::waiting::no);
+}
+
+// Content codings are tokens: "gzip" and "GZIP" are the same coding. A body
+// that does not inflate stays as received, header included.
+void request::decode_content() {
+    string coding = find_header(response_headers, "Content-Encoding");
+    bool gzip = tool::equal_ignore_case(coding.chars(), "gzip");
+    bool deflate = tool::equal_ignore_case(coding.chars(), "deflate");
+    if ((!gzip && !deflate) || data.is_empty()) return;
+    tool::array<unsigned char> out;
+    bool ok = gzip ? tool::gzip_uncompress(data.items(), out) : tool::gzip(false, data.items(), out, true);
+    if (!ok && deflate) { // some servers send "deflate" in the gzip wrapper
+        out.clear();
+        ok = tool::gzip_uncompress(data.items(), out);
+    }
+    if (!ok) return;
+    data.take(out);
+    remove_header(response_headers, "Content-Encoding");
+}
+
+void request::data_chunk_arrived(tool::bytes chunk) {
+    // todo: progress notifications to the view once it has progress callbacks.
+    data.push(chunk);
+}
+
+string request::effective_url() const {
+    if (content_url.is_empty() || content_url == url) return url;
+    int hash = url.index_of('#');
+    if (hash < 0 || content_url.index_of('#') >= 0) return content_url;
+    return content_url + url.chars().sub(size_t(hash));
+}
+
+void request::start(pump* p) {
+    if (!p || owner.ptr()) return;
+    owner = p;
+    for (auto& w : p->requests)
+        if (w.is_null()) {
+            w = this;
+            return;
+        }
+    p->requests.push(tool::weak_handle<request>(this));
+}
+
+void request::end() {
+    pump* p = owner.ptr();
+    if (!p) return;
+    for (int i = 0; i < p->requests.size(); ++i)
+        if (p->requests[i].ptr() == this) {
+            p->requests.remove(i);
+            return;
+        }
+}
+
+} // namespace html

@@ -1,0 +1,99 @@
+#pragma once
+// html::request: one fetch of one resource on behalf of a view. It carries the
+// URL and what is sent, collects what is received (bytes, headers, status,
+// content type), and on completion travels back to the view that started it:
+// the completion is queued to that view, so its consumers run on its thread.
+//
+// todo: so far only what the network clients fill and complete; the view's
+// consumers (completion and progress callbacks, cancelling, recipients) come
+// with the document view.
+#include <atomic>
+#include "tool/array.h"
+#include "tool/hash_table.h"
+#include "tool/string.h"
+#include "tool/weak.h"
+
+namespace html {
+
+class request;
+class pump;
+
+// The read side of a request, as scripts see it.
+class response {
+public:
+    virtual ~response() = default;
+    virtual request* get_request() = 0;
+};
+
+// Header names and values in the order they were set or received.
+using header_list = tool::dictionary<tool::string, tool::string>;
+
+// The value of the header whose name equals `name` ignoring case; empty when absent.
+tool::string find_header(const header_list& h, tool::chars name);
+// Removes every header whose name equals `name` ignoring case; the rest keep their order.
+bool remove_header(header_list& h, tool::chars name);
+
+struct request_param {
+    tool::ustring name;
+    tool::ustring value;
+    bool operator==(const request_param&) const = default;
+};
+
+// The kinds of resources (the host API's resource types).
+enum resource_type : int {
+    RT_DATA_HTML = 0,
+    RT_DATA_IMAGE = 1,
+    RT_DATA_STYLE = 2,
+    RT_DATA_CURSOR = 3,
+    RT_DATA_SCRIPT = 4,
+    RT_DATA_RAW = 5,
+    RT_DATA_FONT = 6,
+    RT_DATA_SOUND = 7,
+};
+
+class request : public tool::resource, public tool::weakable, public response {
+public:
+    request(tool::chars url, int data_type);
+
+    request* get_request() override { return this; }
+
+    // Records the status and completes: success is a status from 200 to 299.
+    // A body the response says is gzip or deflate encoded is decoded first.
+    void done_with_success(unsigned status);
+    // Records the code as the status and completes as failed.
+    void done_with_failure(unsigned status);
+    // Appends received bytes.
+    void data_chunk_arrived(tool::bytes chunk);
+    // What the request finally loads: the content URL when set and different
+    // (with the requested URL's fragment carried over), else the URL.
+    tool::string effective_url() const;
+
+    // Enters the request in the pump's list unless a live owner has it already.
+    void start(pump* p);
+    // Leaves the owner's list.
+    void end();
+
+    bool is_done() const { return done.load(std::memory_order_acquire) != 0; }
+
+    tool::weak_handle<pump> owner;
+    tool::string url;
+    tool::string content_url; // where the data really came from: a followed redirect's target
+    int data_type;            // resource_type
+    tool::string method = "GET";
+    tool::array<request_param> parameters;
+    header_list request_headers;
+    header_list response_headers;
+    tool::array<unsigned char> data; // the body to send; then the bytes received
+    tool::string mime_type;          // the received content type; also the type of a body to send
+    tool::string encoding;           // the charset of the received content type
+    std::atomic<long long> done{0};
+    bool succeeded = false;
+    unsigned status = 0;
+    int redirect_count = 0; // redirects followed so far
+
+private:
+    void complete();
+    void decode_content();
+};
+
+} // namespace html
