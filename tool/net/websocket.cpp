@@ -174,7 +174,7 @@ void websocket_connection::parse_frames() {
         input.clear();
         return;
     }
-    input = input.sub(int(at), input.size());
+    if (at) input = input.sub(int(at), input.size());
 }
 
 // Control frames may come between the fragments of a message; they never
