@@ -29,10 +29,9 @@ process::process(async::dispatch* d) : async::entity(d) { uv_disable_stdio_inher
 process::~process() = default;
 
 bool process::is_live() const {
-    return uv_is_active(as_handle(const_cast<uv_process_t*>(&proc))) ||
-           uv_is_active(as_handle(const_cast<uv_pipe_t*>(&out.pipe))) ||
-           uv_is_active(as_handle(const_cast<uv_pipe_t*>(&err.pipe))) ||
-           uv_is_active(as_handle(const_cast<uv_pipe_t*>(&in)));
+    for (const void* h : {(const void*)&proc, (const void*)&out.pipe, (const void*)&err.pipe, (const void*)&in})
+        if (uv_is_active(static_cast<const uv_handle_t*>(h))) return true;
+    return false;
 }
 
 bool process::exec(const ustring& program, slice<ustring> args, bool detached) {
