@@ -46,7 +46,15 @@ TEST(filesystem, scan_lists_with_flags) {
     EXPECT_EQ(all[".hidden"], 8u);
     EXPECT_EQ(all["sub"], 2u);
 
-    EXPECT_EQ(scan_all(t.u("/noext")).size(), 1u);
+    auto txt = scan_all(t.u("/*.txt"));
+    EXPECT_EQ(txt.size(), 1u);
+    EXPECT_EQ(txt.count("a.txt"), 1u);
+    // a letter extension mask never takes names without an extension
+    auto any_ext = scan_all(t.u("/*.[a-z]*"));
+    EXPECT_EQ(any_ext.count("noext"), 0u);
+    EXPECT_EQ(any_ext.count("b.htm"), 1u);
+    // a mask without "." is matched against the whole name
+    EXPECT_EQ(scan_all(t.u("/no*")).count("noext"), 1u);
     EXPECT_EQ(scan_all(ustring(u"file://") + t.u("/b.htm")).size(), 1u);
 
     int calls = 0;
