@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include "osx/os_services.h"
+#include "tool/match.h"
 #include "tool/mutex.h"
-#include <cstring>
 
 extern char** environ;
 
@@ -20,8 +20,9 @@ tool::string get_home(const char* relative) {
 }
 
 int filename_match(const char* name, const char* pattern) {
-    // todo: the text utilities' wildcard matcher; until then names match only exactly
-    return std::strcmp(name ? name : "", pattern ? pattern : "") == 0 ? 1 : 0;
+    // todo: the text utilities' wildcard_match once it exists (it adds "#" for a
+    // digit and backslash escapes, and lets "*" match an empty name)
+    return tool::match(tool::chars(name ? name : ""), tool::chars(pattern ? pattern : "")) ? 1 : 0;
 }
 
 namespace tool {
