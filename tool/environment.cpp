@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include "osx/os_services.h"
-#include "tool/match.h"
+#include "tool/wildcard.h"
 #include "tool/mutex.h"
 
 extern char** environ;
@@ -20,9 +20,7 @@ tool::string get_home(const char* relative) {
 }
 
 int filename_match(const char* name, const char* pattern) {
-    // todo: the text utilities' wildcard_match once it exists (it adds "#" for a
-    // digit and backslash escapes, and lets "*" match an empty name)
-    return tool::match(tool::chars(name ? name : ""), tool::chars(pattern ? pattern : "")) ? 1 : 0;
+    return tool::wildcard_match(tool::chars(name ? name : ""), pattern ? pattern : "") == 0 ? 1 : 0;
 }
 
 namespace tool {

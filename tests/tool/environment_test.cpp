@@ -129,6 +129,8 @@ TEST(environment, filename_match) {
     EXPECT_EQ(filename_match("a.png", "*.png"), 1);
     EXPECT_EQ(filename_match("a.png.bak", "*.png"), 0);
     EXPECT_EQ(filename_match("A.PNG", "*.png"), 0);
+    EXPECT_EQ(filename_match("img7.png", "img#.png"), 1);
+    EXPECT_EQ(filename_match(".png", "*.png"), 1);
 }
 
 TEST(environment, chopline) {
