@@ -281,6 +281,16 @@ TEST_F(bitmaps, image_data_of_other_images_is_drawn_at_the_region) {
               (std::vector<unsigned char>{128, 64, 32, 128}));
 }
 
+// A drawn image too big for a bitmap gives an empty record: its size is
+// never multiplied out, nor memory reserved for it.
+TEST_F(bitmaps, image_data_of_an_image_too_big_for_a_bitmap_is_empty) {
+    tool::handle<test::test_image> huge = new test::test_image(sizei(1 << 30, 1 << 30));
+    tool::handle<image::image_data> d = huge->get_image_data(pointi(0, 0), sizei(1 << 30, 1 << 30));
+    EXPECT_EQ(d->width, 0);
+    EXPECT_EQ(d->height, 0);
+    EXPECT_TRUE(d->bytes.is_empty());
+}
+
 TEST_F(bitmaps, made_from_image_data) {
     image::image_data d;
     d.width = 2, d.height = 1;
