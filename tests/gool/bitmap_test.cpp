@@ -38,7 +38,7 @@ TEST_F(bitmaps, sizes_that_are_not_positive_or_too_big_make_invalid_bitmaps) {
         bool valid;
     } cases[] = {
         {3, 2, true},   {0, 0, false},         {-1, 5, false},      {5, -1, false}, {0, 5, false},
-        {32768, 1, true}, {32769, 1, false}, {20000, 20000, false}, {INT32_MIN, INT32_MIN, false},
+        {32767, 1, true}, {32768, 1, false}, {20000, 20000, false}, {INT32_MIN, INT32_MIN, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
