@@ -188,29 +188,31 @@ TEST_F(websocket, sent_frames_are_masked_with_the_length_in_the_right_form) {
 TEST_F(websocket, messages_arrive_whole_and_in_order_and_the_close_is_answered) {
     client_frame pong, close_answer;
     bool hung_up = false;
-    tcp_server server([&](auto write, auto read, int) {
-        write(answer(read_until(read, "\r\n\r\n")));
-        // A fragmented text with a ping between its fragments.
-        write(frame(1, "Hel", false) + frame(9, "abc") + frame(0, "lo ", false));
-        pause_ms(20);
-        write(frame(0, "w\xC3\xB6rld"));
-        pong = read_frame(read);
-        // A frame byte by byte, then two frames in one write, then a masked one.
-        for (char ch : frame(2, std::string("\0\1\2", 3))) {
-            write(std::string(1, ch));
-            pause_ms(5);
-        }
-        write(frame(1, "a") + frame(1, "b"));
-        write(frame(1, "m", true, "\x11\x22\x33\x44"));
-        write(frame(8, "\x03\xE8" "bye"));
-        close_answer = read_frame(read);
-        hung_up = read(1).empty();
-    });
-    auto c = open(server.port());
-    ASSERT_TRUE(step_until(d, [&] { return c->closed; }));
-    EXPECT_TRUE(c->errors.empty());
-    EXPECT_EQ(c->texts, (std::vector<std::string>{"Hello w\xC3\xB6rld", "a", "b", "m"}));
-    EXPECT_EQ(c->datas, (std::vector<std::string>{std::string("\0\1\2", 3)}));
+    {
+        tcp_server server([&](auto write, auto read, int) {
+            write(answer(read_until(read, "\r\n\r\n")));
+            // A fragmented text with a ping between its fragments.
+            write(frame(1, "Hel", false) + frame(9, "abc") + frame(0, "lo ", false));
+            pause_ms(20);
+            write(frame(0, "w\xC3\xB6rld"));
+            pong = read_frame(read);
+            // A frame byte by byte, then two frames in one write, then a masked one.
+            for (char ch : frame(2, std::string("\0\1\2", 3))) {
+                write(std::string(1, ch));
+                pause_ms(5);
+            }
+            write(frame(1, "a") + frame(1, "b"));
+            write(frame(1, "m", true, "\x11\x22\x33\x44"));
+            write(frame(8, "\x03\xE8" "bye"));
+            close_answer = read_frame(read);
+            hung_up = read(1).empty();
+        });
+        auto c = open(server.port());
+        ASSERT_TRUE(step_until(d, [&] { return c->closed; }));
+        EXPECT_TRUE(c->errors.empty());
+        EXPECT_EQ(c->texts, (std::vector<std::string>{"Hello w\xC3\xB6rld", "a", "b", "m"}));
+        EXPECT_EQ(c->datas, (std::vector<std::string>{std::string("\0\1\2", 3)}));
+    } // the client hangs up first: what the server read is complete once it has stopped
     EXPECT_EQ(pong.first, 0x8Au);
     EXPECT_TRUE(pong.masked);
     EXPECT_EQ(pong.payload, "abc");
