@@ -177,6 +177,7 @@ void http_connection::handle_connect() {
     head += "\r\n";
     append(output, head.chars());
     handle_write();
+    if (!rq) return; // the write failed at once and completed the request
     // The body is kept: a 307 or 308 redirect sends it again.
     upload.take(rq->data);
     output.push(upload.items());
