@@ -402,7 +402,9 @@ string date_time::emit_iso(unsigned parts) const {
 }
 
 long long time_zone_shift(bool positive, unsigned hours, unsigned minutes) {
-    long long s = ((long long)hours * 3600 + (long long)minutes * 60) * date_time::TICKS_PER_SECOND;
+    // Both counts fit 64 bits in seconds; in ticks they may not.
+    long long seconds = (long long)hours * 3600 + (long long)minutes * 60, s;
+    if (__builtin_mul_overflow(seconds, (long long)date_time::TICKS_PER_SECOND, &s)) return 0;
     return positive ? s : -s;
 }
 

@@ -237,8 +237,12 @@ TEST(date_time, zone_text) {
         {"+0530", 0},
         {"+05:30x", 0},
         {"", 0},
+        {"256204778:00", 256204778LL * 3600 * dt::TICKS_PER_SECOND}, // the largest that ticks hold
+        {"256204779:00", 0},
+        {"4000000000:00", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(time_zone_shift(chars(c.in)), c.ticks) << c.in;
+    EXPECT_EQ(time_zone_shift(false, 0xFFFFFFFFu, 0xFFFFFFFFu), 0);
     zone_scope z("XXX-3");
     EXPECT_EQ(time_zone_shift(chars("local")), 3 * 3600 * dt::TICKS_PER_SECOND);
 }
