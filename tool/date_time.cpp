@@ -195,7 +195,9 @@ bool date_time::cvt(long long& out, const datetime_s& f) {
 
 void date_time::cvt(datetime_s& f, long long ticks) {
     long long n = floor_div(ticks, TICKS_PER_DAY);
-    long long tod = ticks - n * TICKS_PER_DAY;
+    // From the remainder: n * TICKS_PER_DAY leaves the range near its ends.
+    long long tod = ticks % TICKS_PER_DAY;
+    if (tod < 0) tod += TICKS_PER_DAY;
     civil_from_day(n, f.year, f.month, f.day);
     f.day_of_year = int(n - day_number(f.year, 1, 1));
     f.day_of_week = int(((n + 584752) % 7 + 7) % 7);
