@@ -195,7 +195,9 @@ bool date_time::cvt(long long& out, const datetime_s& f) {
 
 void date_time::cvt(datetime_s& f, long long ticks) {
     long long n = floor_div(ticks, TICKS_PER_DAY);
-    long long tod = ticks - n * TICKS_PER_DAY;
+    // From the remainder: n * TICKS_PER_DAY leaves the range near its ends.
+    long long tod = ticks % TICKS_PER_DAY;
+    if (tod < 0) tod += TICKS_PER_DAY;
     civil_from_day(n, f.year, f.month, f.day);
     f.day_of_year = int(n - day_number(f.year, 1, 1));
     f.day_of_week = int(((n + 584752) % 7 + 7) % 7);
@@ -402,7 +404,9 @@ string date_time::emit_iso(unsigned parts) const {
 }
 
 long long time_zone_shift(bool positive, unsigned hours, unsigned minutes) {
-    long long s = ((long long)hours * 3600 + (long long)minutes * 60) * date_time::TICKS_PER_SECOND;
+    // Both counts fit 64 bits in seconds; in ticks they may not.
+    long long seconds = (long long)hours * 3600 + (long long)minutes * 60, s;
+    if (__builtin_mul_overflow(seconds, (long long)date_time::TICKS_PER_SECOND, &s)) return 0;
     return positive ? s : -s;
 }
 

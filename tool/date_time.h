@@ -154,9 +154,10 @@ public:
     }
 };
 
-// ±(hours × 3600 + minutes × 60) seconds in ticks.
+// ±(hours × 3600 + minutes × 60) seconds in ticks; 0 when no tick count holds that.
 long long time_zone_shift(bool positive, unsigned hours, unsigned minutes);
-// "local", "utc"/"UTC" or "[+|-]hh:mm"; 0 for anything else.
+// "local", "utc"/"UTC" or "[+|-]hh:mm"; 0 for anything else (an offset too
+// large for a tick count included).
 long long time_zone_shift(chars text);
 
 } // namespace tool

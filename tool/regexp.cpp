@@ -62,6 +62,8 @@ constexpr int INF = -1;
 constexpr int MAX_GROUPS = 63;
 constexpr int MAX_DEPTH = 200;
 constexpr int MAX_COUNT = 65534;
+// Instructions of one program (48 MiB of them).
+constexpr long long MAX_CODE = 1 << 22;
 
 bool is_named(class_entry e) { return e.first >= SET_BASE && e.last == 0 && e.first != NO_CHAR; }
 
@@ -552,32 +554,35 @@ struct compiler {
 
     // ------------------------------------------------------------ emitting
 
-    int size_of(int i) const {
+    // Instructions that emit_node writes, at most MAX_CODE + 1: a loop with a
+    // counted minimum emits its body twice, so nesting them doubles the size.
+    long long size_of(int i) const {
         const node& n = nodes[i];
+        auto cap = [](long long s) { return s > MAX_CODE ? MAX_CODE + 1 : s; };
         switch (n.kind) {
         case N_EMPTY: return 0;
         case N_CAT: {
-            int s = 0;
-            for (int k : n.kids) s += size_of(k);
+            long long s = 0;
+            for (int k : n.kids) s = cap(s + size_of(k));
             return s;
         }
         case N_ALT: {
-            int s = 2 * (n.kids.size() - 1);
-            for (int k : n.kids) s += size_of(k);
+            long long s = 2 * (n.kids.size() - 1);
+            for (int k : n.kids) s = cap(s + size_of(k));
             return s;
         }
-        case N_GROUP: case N_LOOK: case N_NLOOK: return size_of(n.child) + 2;
+        case N_GROUP: case N_LOOK: case N_NLOOK: return cap(size_of(n.child) + 2);
         case N_REPEAT: {
-            int b = size_of(n.child);
+            long long b = size_of(n.child);
             if (n.max == INF) {
                 int g = n.guarded ? 2 : 0;
-                if (n.min == 0) return b + g + 2;
-                if (n.min == 1) return b + g + 1;
-                return b + 4 + b + g + 2; // counted minimum, then a star
+                if (n.min == 0) return cap(b + g + 2);
+                if (n.min == 1) return cap(b + g + 1);
+                return cap(b + 4 + b + g + 2); // counted minimum, then a star
             }
             if (n.max == 0) return 0;
             if (n.min == 1 && n.max == 1) return b;
-            return b + 4;
+            return cap(b + 4);
         }
         default: return 1;
         }
@@ -977,10 +982,12 @@ int rex_compile(const char16_t* pattern, size_t length, int flags, rex_prog** ou
         return REX_SYNTAX;
     }
     if (root < 0) return c.error;
+    long long size = c.size_of(root);
+    if (size > MAX_CODE) return REX_SYNTAX;
     if (!out) return REX_OK;
 
     auto* prog = new rex_prog;
-    prog->code.reserve(size_t(c.size_of(root)) + 6);
+    prog->code.reserve(size_t(size) + 6);
     c.code = &prog->code;
     c.emit(OP_SPLIT, 3, 1);
     c.emit(OP_ANY_ALL);

@@ -464,9 +464,14 @@ bool is_name(wchars s) {
     return true;
 }
 
+// The arrays, maps and calls being written, outermost first. A call's
+// arguments are written by a writer of their own, which carries on the path
+// of the writer that met the call.
+thread_local array<const void*>* outer_path = nullptr;
+
 class writer {
 public:
-    explicit writer(MODE mode) : mode(mode) {}
+    explicit writer(MODE mode) : mode(mode), path(outer_path ? *outer_path : own_path) {}
 
     // False when the value has no text in this notation.
     bool write(const value& v) {
@@ -496,7 +501,8 @@ public:
             return true;
         }
         case value::T_ARRAY: {
-            if (depth >= MAX_DEPTH) return false;
+            step in(path, v.get_array());
+            if (!in.entered) return false;
             ++depth;
             put(u"[");
             const array<value>& items = v.get_array()->items;
@@ -508,15 +514,28 @@ public:
             --depth;
             return true;
         }
-        case value::T_MAP:
-            if (depth >= MAX_DEPTH) return false;
+        case value::T_MAP: {
+            step in(path, v.get_function());
+            if (!in.entered) return false;
             ++depth;
             put(u"{");
             members(*v.get_function());
             put(u"}");
             --depth;
             return true;
-        case value::T_FUNCTION: put(v.get_function()->to_string().chars()); return true;
+        }
+        case value::T_FUNCTION: {
+            step in(path, v.get_function());
+            if (!in.entered) return false;
+            array<const void*>* saved = outer_path;
+            outer_path = &path;
+            struct restore {
+                array<const void*>* saved;
+                ~restore() { outer_path = saved; }
+            } guard{saved};
+            put(v.get_function()->to_string().chars());
+            return true;
+        }
         case value::T_OBJECT_PROXY: {
             value plain(v);
             plain.resolve_objects();
@@ -577,8 +596,24 @@ private:
         out.push(u'"');
     }
 
+    // Enters a container for the life of the object, unless it is being
+    // written already (cyclic data: it gets no text) or the path is too deep.
+    struct step {
+        array<const void*>& path;
+        bool entered;
+        step(array<const void*>& path, const void* container)
+            : path(path), entered(path.size() < MAX_DEPTH && path.index_of(container) < 0) {
+            if (entered) path.push(container);
+        }
+        ~step() {
+            if (entered) path.size(path.size() - 1);
+        }
+    };
+
     MODE mode;
-    int depth = 0;
+    int depth = 0; // indentation
+    array<const void*> own_path;
+    array<const void*>& path;
 };
 
 } // namespace

@@ -78,6 +78,15 @@ TEST(date_time, refuses_years_out_of_range) {
     EXPECT_EQ(v.ticks, before);
 }
 
+TEST(date_time, every_tick_count_has_fields) {
+    dt::datetime_s last = dt(INT64_MAX, 0).fields();
+    EXPECT_EQ(ymd_hm(dt(INT64_MAX, 0)), "30828-09-14 02:48");
+    EXPECT_EQ(last.seconds * 1000 + last.millis, 5477);
+    dt::datetime_s first = dt(INT64_MIN, 0).fields();
+    EXPECT_EQ(ymd_hm(dt(INT64_MIN, 0)), "-27627-04-19 21:11");
+    EXPECT_EQ(first.seconds * 1000 + first.millis, 54522);
+}
+
 TEST(date_time, sub_tick_rounding) {
     EXPECT_EQ(dt(1601, 1, 1, 0, 0, 0, 0, 0, 150).ticks, 2);
     EXPECT_EQ(dt(1601, 1, 1, 0, 0, 0, 0, 0, 149).ticks, 1);
@@ -237,8 +246,12 @@ TEST(date_time, zone_text) {
         {"+0530", 0},
         {"+05:30x", 0},
         {"", 0},
+        {"256204778:00", 256204778LL * 3600 * dt::TICKS_PER_SECOND}, // the largest that ticks hold
+        {"256204779:00", 0},
+        {"4000000000:00", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(time_zone_shift(chars(c.in)), c.ticks) << c.in;
+    EXPECT_EQ(time_zone_shift(false, 0xFFFFFFFFu, 0xFFFFFFFFu), 0);
     zone_scope z("XXX-3");
     EXPECT_EQ(time_zone_shift(chars("local")), 3 * 3600 * dt::TICKS_PER_SECOND);
 }

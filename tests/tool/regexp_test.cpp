@@ -63,6 +63,17 @@ TEST(regexp, compile_errors_have_their_texts) {
     std::u16string deep;
     for (int i = 0; i < 5000; ++i) deep += u"(?:";
     EXPECT_EQ(rex_compile(deep.data(), deep.size(), 0, nullptr, true), REX_SYNTAX);
+
+    // Each "{2,}" emits its body twice: 40 nested ones would need 2^40
+    // instructions, which is refused instead of exhausting memory.
+    std::u16string doubling;
+    for (int i = 0; i < 40; ++i) doubling += u"(?:";
+    doubling += u"a";
+    for (int i = 0; i < 40; ++i) doubling += u"){2,}";
+    rex_prog* prog = nullptr;
+    EXPECT_EQ(rex_compile(doubling.data(), doubling.size(), 0, &prog, true), REX_SYNTAX);
+    EXPECT_EQ(prog, nullptr);
+    EXPECT_EQ(rex_compile(doubling.data(), doubling.size(), 0, nullptr, true), REX_SYNTAX);
 }
 
 TEST(regexp, at_most_63_groups) {

@@ -188,6 +188,34 @@ TEST(xjson, writes_both_modes) {
     }
 }
 
+TEST(xjson, writing_cyclic_data_ends) {
+    // A container met again inside itself has no text; others shared in two
+    // places are written twice.
+    value map = value::make_map();
+    map.set_item("a", map);
+    map.set_item("b", map);
+    value list = value::make_array();
+    list.push(value(1));
+    map.set_item("c", list);
+    map.set_item("d", list);
+    EXPECT_EQ(narrow(xjson::emit(map, xjson::MODE_JSON)),
+              "{\r\n\t\"a\"\t:null,\r\n\t\"b\"\t:null,\r\n\t\"c\"\t:[1],\r\n\t\"d\"\t:[1]}");
+
+    // A call's arguments are written apart from the call, and still end.
+    value f = value::make_function(ustring(u"f"));
+    f.get_function()->push(f);
+    value in_map = value::make_map();
+    in_map.set_item("g", f);
+    f.get_function()->push(in_map);
+    // (an argument without text is left empty, as emit leaves it).
+    EXPECT_EQ(narrow(xjson::emit(f, xjson::MODE_EXTENDED)), "f(,{\r\n\tg\t:undefined})");
+    EXPECT_EQ(narrow(xjson::emit(in_map, xjson::MODE_JSON)), "{\r\n\t\"g\"\t:f(,)}");
+
+    // Break the cycles so that everything is freed.
+    map.get_function()->params.clear();
+    f.get_function()->params.clear();
+}
+
 // What the extended mode writes reads back as the same values.
 TEST(xjson, extended_text_reads_back) {
     value tree = value::make_map();
