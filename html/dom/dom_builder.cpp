@@ -91,18 +91,8 @@ void dom_builder::on_tag(unsigned t, const attribute_bag& atts, bool empty, bool
     tag::TAG_TYPE type = tag::type(t);
     if (!formatting.is_empty() && (type == tag::TAG_INLINE_BLOCK || type == tag::TAG_INLINE)) {
         reopen_formatting();
-    } else if (type == tag::TAG_TABLE_CELL) {
-        if (tag::type(current->tag_id()) == tag::TAG_TABLE_CELL) on_tail(current->tag_id(), false, false);
-        tag::TAG_TYPE ct = tag::type(current->tag_id());
-        if (ct != tag::TAG_TABLE_ROW) {
-            if (ct != tag::TAG_TABLE && ct != tag::TAG_TABLE_BODY) open_implied(tag::TABLE);
-            open_implied(tag::TR);
-        }
-    } else if (type == tag::TAG_TABLE_ROW) {
-        if (tag::type(current->tag_id()) == tag::TAG_TABLE_ROW) on_tail(current->tag_id(), false, false);
-        if (tag::type(current->tag_id()) != tag::TAG_TABLE_BODY) open_implied(tag::TBODY)->state |= element::STATE_IMPLIED;
-    } else if (type == tag::TAG_TABLE_BODY) {
-        if (tag::type(current->tag_id()) != tag::TAG_TABLE) open_implied(tag::TABLE);
+    } else if (type >= tag::TAG_TABLE_BODY && type <= tag::TAG_TABLE_CELL) {
+        repair_table(type);
     }
 
     tool::handle<element> e(new element(t));
@@ -115,6 +105,29 @@ void dom_builder::on_tag(unsigned t, const attribute_bag& atts, bool empty, bool
     current = e;
     if (start_marker) start = e->start_pos();
     if (end_marker) end = e->start_pos();
+}
+
+void dom_builder::repair_table(tag::TAG_TYPE type) {
+    auto current_type = [this] { return tag::type(current->tag_id()); };
+    // An open cell ends at the next cell, and a cell or row at the next row
+    // or row group ("<tr><td>1<tr><td>2" gives two rows), rather than
+    // holding a new table structure.
+    if (current_type() == tag::TAG_TABLE_CELL) on_tail(current->tag_id(), false, false);
+    if (type != tag::TAG_TABLE_CELL && current_type() == tag::TAG_TABLE_ROW) on_tail(current->tag_id(), false, false);
+    tag::TAG_TYPE ct = current_type();
+    switch (type) {
+    case tag::TAG_TABLE_CELL:
+        if (ct == tag::TAG_TABLE_ROW) break;
+        if (ct != tag::TAG_TABLE && ct != tag::TAG_TABLE_BODY) open_implied(tag::TABLE);
+        open_implied(tag::TR);
+        break;
+    case tag::TAG_TABLE_ROW:
+        if (ct != tag::TAG_TABLE_BODY) open_implied(tag::TBODY)->state |= element::STATE_IMPLIED;
+        break;
+    default: // a row group; an open one is closed by the content model
+        if (ct != tag::TAG_TABLE && ct != tag::TAG_TABLE_BODY) open_implied(tag::TABLE);
+        break;
+    }
 }
 
 void dom_builder::on_tail(unsigned t, bool start_marker, bool end_marker) {

@@ -12,6 +12,7 @@
 // elements, media conditions).
 #include "html/dom/markup_reader.h"
 #include "html/dom/element.h"
+#include "html/dom/tag.h"
 
 namespace html {
 
@@ -84,6 +85,9 @@ private:
     void add(tool::handle<node> n);
     bool at_insertion_point() const { return current == container && insert_index != UNDEFINED_INT; }
     void reopen_formatting();
+    // Closes an open cell or row that the new table element ends, and
+    // creates the table, row group or row that it needs around it.
+    void repair_table(tag::TAG_TYPE type);
     // Appends a new element of the tag and makes it current.
     element* open_implied(unsigned tag);
     // The paragraph rule: closes the nearest open paragraph unless a block,

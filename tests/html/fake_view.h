@@ -70,6 +70,9 @@ public:
         unsigned subsystem, severity;
         std::string text;
         bool operator==(const message&) const = default;
+        friend std::ostream& operator<<(std::ostream& os, const message& m) {
+            return os << "{" << m.subsystem << ", " << m.severity << ", \"" << m.text << "\"}";
+        }
     };
 
     // The calls with the given operation name, in order.
