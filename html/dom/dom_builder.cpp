@@ -15,6 +15,15 @@ namespace {
 // Text this long or longer is cut into `text` elements of at most
 // max_text_node units, each ending after a full stop where there is one.
 constexpr size_t max_text_node = 32767;
+// An element has at most this many ancestors: walks over the tree (serialisation, text,
+// destruction) recurse once per level, and markup such as 100000 unclosed
+// <div> tags must not exhaust the stack.
+constexpr int max_depth = 512;
+// At most this many cut-off formatting elements wait to be reopened (the
+// innermost ones): every reopening makes new elements, and markup that cuts
+// off and reopens a long chain over and over would otherwise multiply its
+// size many times over.
+constexpr int max_formatting = 16;
 
 bool is_space(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -65,10 +74,27 @@ void dom_builder::add(tool::handle<node> n) {
         current->append(n, nullptr);
 }
 
+void dom_builder::open(element* e) {
+    // At the depth limit the new element goes in beside the deepest open
+    // element rather than inside it.
+    if (current != container) {
+        int depth = 0;
+        for (element* a = current; a && depth < max_depth; a = a->parent.ptr()) ++depth;
+        if (depth >= max_depth) {
+            if (!too_deep)
+                print(0, "<%s> element is nested too deeply at (%s(%d))\n", tag::symbol_name(e->tag).c_str(),
+                      input.url.c_str(), input.line);
+            too_deep = true;
+            current = current->parent.get();
+        }
+    }
+    add(e);
+    current = e;
+}
+
 element* dom_builder::open_implied(unsigned t) {
     tool::handle<element> e(new element(t));
-    add(e.get());
-    current = e;
+    open(e);
     return e;
 }
 
@@ -76,9 +102,7 @@ void dom_builder::reopen_formatting() {
     // The last pushed is the outermost of the elements cut off.
     while (!formatting.is_empty()) {
         tool::handle<element> f = formatting.remove(formatting.size() - 1);
-        tool::handle<element> c = f->clone_element(false, true);
-        add(c.get());
-        current = c;
+        open(f->clone_element(false, true));
     }
 }
 
@@ -101,8 +125,7 @@ void dom_builder::on_tag(unsigned t, const attribute_bag& atts, bool empty, bool
     // Nodes that go in at the insertion point skip the content models; the
     // check may close elements and so reach that point itself.
     if (!at_insertion_point() && !check_state(t)) return;
-    add(e.get());
-    current = e;
+    open(e);
     if (start_marker) start = e->start_pos();
     if (end_marker) end = e->start_pos();
 }
@@ -138,7 +161,8 @@ void dom_builder::on_tail(unsigned t, bool start_marker, bool end_marker) {
     element* e = current;
     for (; e && e != container; e = e->parent.ptr()) {
         if (e->tag_id() == t) break;
-        if (tag::type(e->tag_id()) == tag::TAG_INLINE) formatting.push(tool::handle<element>(e));
+        if (tag::type(e->tag_id()) == tag::TAG_INLINE && formatting.size() < max_formatting)
+            formatting.push(tool::handle<element>(e));
     }
     if (e && e != container) {
         element* p = e->parent.ptr();

@@ -80,9 +80,12 @@ public:
     bookmark end;
 
 private:
+    bool too_deep = false; // the depth limit was met (reported once)
     // Adds a node to the current element: at the insertion index when the
     // current element is the container and one is set.
     void add(tool::handle<node> n);
+    // Adds the element and makes it current, within the depth limit.
+    void open(element* e);
     bool at_insertion_point() const { return current == container && insert_index != UNDEFINED_INT; }
     void reopen_formatting();
     // Closes an open cell or row that the new table element ends, and

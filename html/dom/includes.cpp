@@ -56,8 +56,7 @@ void dom_builder::on_include(const attribute_bag& atts, bool empty) {
     // Not included: the element stays, holding its content, up to its end tag.
     tool::handle<element> e(new element(tag::INCLUDE));
     e->atts = atts;
-    add(e.get());
-    current = e;
+    open(e);
 }
 
 bool dom_builder::got_meta(element* meta) {

@@ -154,3 +154,21 @@ TEST(dom_builder, entities_declared_in_the_document) {
     auto d = parse("<!ENTITY who \"world\">hello &who; &platform-cmd-mod;C");
     EXPECT_EQ(tree(d), R"("hello world Ctrl+C")");
 }
+
+TEST(dom_builder, nesting_and_reopening_are_bounded) {
+    fake_view v;
+    std::string deep;
+    for (int i = 0; i < 2000; ++i) deep += "<div>";
+    auto d = parse(deep + "x", &v);
+    int depth = 0;
+    for (html::node* n = d; n; n = n->last_node()) ++depth;
+    EXPECT_EQ(depth, 513); // the document, 511 levels of elements below it, the text
+    EXPECT_EQ(v.messages.size(), 1u);
+    // Cut-off formatting comes back for the innermost 16 elements only.
+    std::string chain = "<div>";
+    for (int i = 0; i < 40; ++i) chain += "<b>";
+    d = parse(chain + "</div>x");
+    depth = 0;
+    for (html::node* n = d->last_node(); n->is_element(); n = n->first_node()) ++depth;
+    EXPECT_EQ(depth, 16);
+}
