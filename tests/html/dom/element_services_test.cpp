@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "html/css/properties.h"
 #include "html/css/style.h"
 #include "html/dom/display_keywords.h"
 #include "html/dom/side_data.h"
@@ -100,4 +101,9 @@ TEST(size_change_notifier, one_notification_per_burst) {
     EXPECT_EQ(v.of("on_element_client_size_changed").size(), 1u);
     html::size_change_notifier::post(v, *e);
     EXPECT_EQ(v.posted.size(), 2u);
+}
+
+TEST(cssa, symbol_of_a_slice_needs_no_terminator) {
+    const char text[] = "display: block";
+    EXPECT_EQ(html::cssa::symbol(tool::chars(text, 7)), html::cssa::lookup("display"));
 }
