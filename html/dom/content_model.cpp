@@ -3,6 +3,7 @@
 #include "html/dom/dom_builder.h"
 #include "html/dom/markup_istream.h"
 #include "html/dom/tag.h"
+#include "html/view/view.h"
 #include "html/dom/text.h"
 
 namespace html {
@@ -32,25 +33,38 @@ bool in(ids l, unsigned t) { return l.index_of(t) >= 0; }
 // Here U+00A0 is content, not white space.
 bool is_blank(tool::wchars s) {
     for (char16_t c : s)
-        if (!(c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')) return false;
+        if (!(c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'))
+            return false;
     return true;
 }
 } // namespace
 
 bool dom_builder::check_state(unsigned t) {
     switch (t) {
-    case tag::BODY: return check_containment(t, list(html_only), list(body_only));
-    case tag::HEAD: return check_containment(t, list(html_only), list(head_only));
+    case tag::BODY:
+        return check_containment(t, list(html_only), list(body_only));
+    case tag::HEAD:
+        return check_containment(t, list(html_only), list(head_only));
     case tag::TBODY:
     case tag::THEAD:
-    case tag::TFOOT: return check_containment(t, list(table_only), list(row_groups));
+    case tag::TFOOT:
+        return check_containment(t, list(table_only), list(row_groups));
     case tag::TD:
-    case tag::TH: check_containment(t, list(row_only), list(cells)); break;
-    case tag::TR: check_containment(t, list(row_parents), list(row_only)); break;
+    case tag::TH:
+        check_containment(t, list(row_only), list(cells));
+        break;
+    case tag::TR:
+        check_containment(t, list(row_parents), list(row_only));
+        break;
     case tag::DD:
-    case tag::DT: check_containment(t, list(dl_only), list(dl_items)); break;
-    case tag::LI: check_containment(t, list(lists), list(li_only)); break;
-    case tag::P: break;
+    case tag::DT:
+        check_containment(t, list(dl_only), list(dl_items));
+        break;
+    case tag::LI:
+        check_containment(t, list(lists), list(li_only));
+        break;
+    case tag::P:
+        break;
     default: {
         tag::TAG_TYPE type = tag::type(t);
         if (type != tag::TAG_BLOCK && type != tag::TAG_TABLE) return true;
@@ -62,7 +76,8 @@ bool dom_builder::check_state(unsigned t) {
 }
 
 void dom_builder::close_by_tail(element* e, unsigned t) {
-    print(0, "<%s> element is not allowed at (%s(%d))\n", tag::symbol_name(t).c_str(), input.url.c_str(), input.line);
+    debug_printf(pview, 0, 1, "<%s> element is not allowed at (%s(%d))\n",
+                 tag::symbol_name(t).c_str(), input.url.c_str(), input.line);
     bool s, en;
     reader.take_markers(s, en);
     on_tail(e->tag_id(), s, en);

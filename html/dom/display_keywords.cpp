@@ -9,10 +9,20 @@ const struct {
     const char16_t* word;
     int32_t code;
 } display_words[] = {
-    {u"none", 0},         {u"inline", 1},          {u"inline-block", 2},       {u"block", 3},
-    {u"contents", 4},     {u"list-item", 5},       {u"table", 6},              {u"inline-table", 7},
-    {u"table-body", 8},   {u"table-row-group", 8}, {u"table-header-group", 8}, {u"table-footer-group", 8},
-    {u"table-row", 9},    {u"table-cell", 10},
+    {u"none", 0},
+    {u"inline", 1},
+    {u"inline-block", 2},
+    {u"block", 3},
+    {u"contents", 4},
+    {u"list-item", 5},
+    {u"table", 6},
+    {u"inline-table", 7},
+    {u"table-body", 8},
+    {u"table-row-group", 8},
+    {u"table-header-group", 8},
+    {u"table-footer-group", 8},
+    {u"table-row", 9},
+    {u"table-cell", 10},
 };
 
 const tool::value::enum_row float_rows[] = {{0, u"none"}, {1, u"left"}, {2, u"right"}};

@@ -1,12 +1,10 @@
 #include "html/dom/dom_builder.h"
-#include <cstdarg>
 #include "html/dom/document.h"
 #include "html/dom/markup_istream.h"
 #include "html/dom/side_data.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
 #include "html/view/view.h"
-#include "tool/debug.h"
 #include "tool/environment.h"
 
 namespace html {
@@ -25,7 +23,9 @@ constexpr int max_depth = 512;
 // size many times over.
 constexpr int max_formatting = 16;
 
-bool is_space(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_space(char16_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 bool is_blank(tool::wchars s) {
     for (char16_t c : s)
@@ -37,22 +37,10 @@ bool is_blank(tool::wchars s) {
 dom_builder::dom_builder(view* v, istream& in, document* d, element* c)
     : doc(d), container(c), current(c), pview(v), input(in), reader(in, d, v) {}
 
-void dom_builder::print(unsigned subsystem, const char* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    tool::string bytes;
-    bytes.format_args(fmt, args);
-    va_end(args);
-    tool::ustring text(bytes.chars());
-    if (pview)
-        pview->debug_output(subsystem, 1, text.chars());
-    else
-        tool::debug_print(subsystem, 1, text.chars());
-}
-
 void dom_builder::run() {
     markup_reader::event_type ev;
-    while (reader.next(ev)) handle(ev);
+    while (reader.next(ev))
+        handle(ev);
 }
 
 void dom_builder::handle(markup_reader::event_type ev) {
@@ -61,9 +49,15 @@ void dom_builder::handle(markup_reader::event_type ev) {
         line = reader.head_line;
         on_tag(reader.tag, reader.atts, reader.empty, reader.sel_start, reader.sel_end);
         break;
-    case markup_reader::EV_TAIL: on_tail(reader.tag, reader.sel_start, reader.sel_end); break;
-    case markup_reader::EV_TEXT: on_text(reader.text, reader.text_start, reader.text_end); break;
-    case markup_reader::EV_COMMENT: on_comment(reader.text); break;
+    case markup_reader::EV_TAIL:
+        on_tail(reader.tag, reader.sel_start, reader.sel_end);
+        break;
+    case markup_reader::EV_TEXT:
+        on_text(reader.text, reader.text_start, reader.text_end);
+        break;
+    case markup_reader::EV_COMMENT:
+        on_comment(reader.text);
+        break;
     }
 }
 
@@ -79,11 +73,12 @@ void dom_builder::open(element* e) {
     // element rather than inside it.
     if (current != container) {
         int depth = 0;
-        for (element* a = current; a && depth < max_depth; a = a->parent.ptr()) ++depth;
+        for (element* a = current; a && depth < max_depth; a = a->parent.ptr())
+            ++depth;
         if (depth >= max_depth) {
             if (!too_deep)
-                print(0, "<%s> element is nested too deeply at (%s(%d))\n", tag::symbol_name(e->tag).c_str(),
-                      input.url.c_str(), input.line);
+                debug_printf(pview, 0, 1, "<%s> element is nested too deeply at (%s(%d))\n",
+                             tag::symbol_name(e->tag).c_str(), input.url.c_str(), input.line);
             too_deep = true;
             current = current->parent.get();
         }
@@ -106,7 +101,8 @@ void dom_builder::reopen_formatting() {
     }
 }
 
-void dom_builder::on_tag(unsigned t, const attribute_bag& atts, bool empty, bool start_marker, bool end_marker) {
+void dom_builder::on_tag(unsigned t, const attribute_bag& atts, bool empty, bool start_marker,
+                         bool end_marker) {
     t = symbol_id(t);
     if (t == tag::INCLUDE) {
         on_include(atts, empty);
@@ -136,7 +132,8 @@ void dom_builder::repair_table(tag::TAG_TYPE type) {
     // or row group ("<tr><td>1<tr><td>2" gives two rows), rather than
     // holding a new table structure.
     if (current_type() == tag::TAG_TABLE_CELL) on_tail(current->tag_id(), false, false);
-    if (type != tag::TAG_TABLE_CELL && current_type() == tag::TAG_TABLE_ROW) on_tail(current->tag_id(), false, false);
+    if (type != tag::TAG_TABLE_CELL && current_type() == tag::TAG_TABLE_ROW)
+        on_tail(current->tag_id(), false, false);
     tag::TAG_TYPE ct = current_type();
     switch (type) {
     case tag::TAG_TABLE_CELL:
@@ -184,7 +181,9 @@ void dom_builder::on_tail(unsigned t, bool start_marker, bool end_marker) {
 void dom_builder::after_close(element* e) {
     if (!pview) return;
     switch (e->tag_id()) {
-    case tag::SCRIPT: e->line_no(line); break;
+    case tag::SCRIPT:
+        e->line_no(line);
+        break;
     case tag::LINK:
         if (!(e->atts.get(ATTR_REL) == tool::wchars(u"stylesheet"))) break;
         [[fallthrough]];
@@ -193,7 +192,8 @@ void dom_builder::after_close(element* e) {
         e->sequential_id(doc->next_style_key());
         e->line_no(line);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

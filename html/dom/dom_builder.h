@@ -33,7 +33,8 @@ public:
     void run();
     void handle(markup_reader::event_type ev);
 
-    void on_tag(unsigned tag, const attribute_bag& atts, bool empty, bool start_marker, bool end_marker);
+    void on_tag(unsigned tag, const attribute_bag& atts, bool empty, bool start_marker,
+                bool end_marker);
     void on_tail(unsigned tag, bool start_marker, bool end_marker);
     void on_text(tool::wchars text, int start_pos, int end_pos);
     void on_comment(tool::wchars text);
@@ -60,9 +61,6 @@ public:
     // prints a diagnostic and is not met.
     bool check_mquery(tool::wchars media);
 
-    // A diagnostic (severity 1) to the view, or the global sink without one.
-    void print(unsigned subsystem, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-
     tool::handle<document> doc;
     tool::handle<element> container; // no walk up the tree goes past it
     tool::handle<element> current;   // where new nodes go
@@ -86,7 +84,9 @@ private:
     void add(tool::handle<node> n);
     // Adds the element and makes it current, within the depth limit.
     void open(element* e);
-    bool at_insertion_point() const { return current == container && insert_index != UNDEFINED_INT; }
+    bool at_insertion_point() const {
+        return current == container && insert_index != UNDEFINED_INT;
+    }
     void reopen_formatting();
     // Closes an open cell or row that the new table element ends, and
     // creates the table, row group or row that it needs around it.

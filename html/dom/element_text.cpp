@@ -82,7 +82,8 @@ void element::get_ui_text(view& v, tool::array<char16_t>& out) const {
     if (kind->get_ui_text(v, *this, out)) return;
     tool::array<tool::handle<element>> parts;
     collect_ui_children(parts);
-    for (const tool::handle<element>& e : parts) e->get_ui_text(v, out);
+    for (const tool::handle<element>& e : parts)
+        e->get_ui_text(v, out);
 }
 
 element* element::marker_element() const { return generated ? generated->marker.get() : nullptr; }

@@ -11,12 +11,18 @@ namespace html {
 namespace {
 const char* entity_of(char16_t c) {
     switch (c) {
-    case u'"': return "&quot;";
-    case u'&': return "&amp;";
-    case u'<': return "&lt;";
-    case u'>': return "&gt;";
-    case 0xA0: return "&nbsp;";
-    default: return nullptr;
+    case u'"':
+        return "&quot;";
+    case u'&':
+        return "&amp;";
+    case u'<':
+        return "&lt;";
+    case u'>':
+        return "&gt;";
+    case 0xA0:
+        return "&nbsp;";
+    default:
+        return nullptr;
     }
 }
 
@@ -137,7 +143,8 @@ bool element::emit_head(ostream& os, emit_ctx* ctx) const {
 
 void element::emit_content(ostream& os, emit_ctx* ctx) const {
     escaping_scope scope(os, tag::parsing_model(tag) != tag::PMODEL_CDATA);
-    for (const tool::handle<node>& c : children) c->emit(os, ctx);
+    for (const tool::handle<node>& c : children)
+        c->emit(os, ctx);
 }
 
 void element::emit_tail(ostream& os, emit_ctx* ctx) const {
@@ -153,7 +160,8 @@ void emit_element_start(const element* el, const element* stop, ostream& os) {
 }
 
 void emit_element_end(const element* el, const element* stop, ostream& os) {
-    for (; el && el != stop && !el->is_document(); el = el->parent.ptr()) el->emit_tail(os, nullptr);
+    for (; el && el != stop && !el->is_document(); el = el->parent.ptr())
+        el->emit_tail(os, nullptr);
 }
 
 } // namespace html

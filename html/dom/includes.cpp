@@ -17,11 +17,15 @@
 namespace html {
 
 namespace {
-bool is_space(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_space(char16_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 tool::wchars trim(tool::wchars s) {
-    while (s.length && is_space(s[0])) s.prune(1);
-    while (s.length && is_space(s.last())) --s.length;
+    while (s.length && is_space(s[0]))
+        s.prune(1);
+    while (s.length && is_space(s.last()))
+        --s.length;
     return s;
 }
 
@@ -103,7 +107,7 @@ bool dom_builder::check_mquery(tool::wchars media) {
         tool::eval::parser p(*c, url, line);
         rest = p.parse_mediaq(media);
     } catch (const tool::eval::parse_error&) {
-        print(2, "error parsing media section at (%s(%d))\n", url.c_str(), line);
+        debug_printf(pview, 2, 1, "error parsing media section at (%s(%d))\n", url.c_str(), line);
         return false;
     }
     if (!rest.is_empty()) return true;

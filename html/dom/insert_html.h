@@ -24,6 +24,7 @@ enum SE_TYPE : unsigned {
 // False, with nothing parsed, for a placement outside the table, a null
 // element, or placements 3 to 5 on an element without a parent. The view,
 // when given, hears of the content change and gets the container queued.
-bool insert_html(view* v, istream& in, document* doc, tool::handle<element>& el, SE_TYPE where, int index);
+bool insert_html(view* v, istream& in, document* doc, tool::handle<element>& el, SE_TYPE where,
+                 int index);
 
 } // namespace html

@@ -4,7 +4,6 @@
 #include "html/dom/markup_istream.h"
 #include "html/dom/tag.h"
 #include "html/view/view.h"
-#include "tool/debug.h"
 
 namespace html {
 
@@ -45,10 +44,8 @@ void markup_reader::deliver(event_type& ev, event_type what) {
 
 void markup_reader::report_unknown_tag() {
     tool::string name(scanner.get_tag_name());
-    if (pview)
-        pview->debug_printf(0, 1, "unrecognized tag <%s> at (%s(%d))\n", name.c_str(), stream.url.c_str(), stream.line);
-    else
-        tool::debug_printf(0, 1, "unrecognized tag <%s> at (%s(%d))\n", name.c_str(), stream.url.c_str(), stream.line);
+    debug_printf(pview, 0, 1, "unrecognized tag <%s> at (%s(%d))\n", name.c_str(),
+                 stream.url.c_str(), stream.line);
 }
 
 bool markup_reader::next(event_type& ev) {
@@ -65,11 +62,13 @@ bool markup_reader::next(event_type& ev) {
             return true;
         }
         return next(ev);
-    case FOLLOW_NONE: break;
+    case FOLLOW_NONE:
+        break;
     }
     for (;;) {
         switch (scanner.get_token(false)) {
-        case TT_EOF: return false;
+        case TT_EOF:
+            return false;
         case TT_TAG_START:
             if (read_head(ev)) return true;
             return false; // the input ended inside the tag
@@ -88,7 +87,8 @@ bool markup_reader::next(event_type& ev) {
             text = scanner.get_value();
             deliver(ev, EV_COMMENT);
             return true;
-        default: continue; // CDATA outside raw text, PI, DOCTYPE, entity declarations, errors
+        default:
+            continue; // CDATA outside raw text, PI, DOCTYPE, entity declarations, errors
         }
     }
 }

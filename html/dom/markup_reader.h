@@ -30,10 +30,10 @@ public:
     void take_markers(bool& start, bool& end);
 
     // The current event.
-    unsigned tag = 0;      // head and tail
-    bool empty = false;    // head closed by "/>"
-    attribute_bag atts;    // head
-    tool::wchars text;     // text and comment; valid until the next call
+    unsigned tag = 0;       // head and tail
+    bool empty = false;     // head closed by "/>"
+    attribute_bag atts;     // head
+    tool::wchars text;      // text and comment; valid until the next call
     bool sel_start = false; // a selection marker before a head or tail
     bool sel_end = false;
     int text_start = no_pos; // markers inside a text: offsets into it

@@ -3,7 +3,9 @@
 namespace html {
 
 namespace {
-void add(element& el, tool::resource* holder) { el.side_data.push(tool::handle<tool::resource>(holder)); }
+void add(element& el, tool::resource* holder) {
+    el.side_data.push(tool::handle<tool::resource>(holder));
+}
 } // namespace
 
 void element::line_no(int line) { add(*this, new line_no_holder(line)); }

@@ -8,7 +8,8 @@ void ostream_w::write(tool::chars s) {
     int n = out.size();
     out.size(n + (long long)s.length);
     char16_t* p = out.head() + n;
-    for (char c : s) *p++ = char16_t((unsigned char)c);
+    for (char c : s)
+        *p++ = char16_t((unsigned char)c);
 }
 
 void ostream_8::write(tool::wchars s) {

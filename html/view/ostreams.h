@@ -19,7 +19,9 @@ public:
 class ostream_8 : public ostream {
 public:
     using ostream::write;
-    void write(tool::chars s) override { out.push(reinterpret_cast<const unsigned char*>(s.start), s.length); }
+    void write(tool::chars s) override {
+        out.push(reinterpret_cast<const unsigned char*>(s.start), s.length);
+    }
     void write(tool::wchars s) override;
     size_t count() const override { return size_t(out.size()); }
 

@@ -7,21 +7,38 @@
 
 namespace html {
 
+namespace {
+void debug_vprintf(view* v, unsigned subsystem, unsigned severity, const char* fmt, va_list args) {
+    tool::string bytes;
+    bytes.format_args(fmt, args);
+    tool::ustring text(bytes.chars());
+    if (v)
+        v->debug_output(subsystem, severity, text.chars());
+    else
+        tool::debug_print(subsystem, severity, text.chars());
+}
+} // namespace
+
 void view::debug_printf(unsigned subsystem, unsigned severity, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    tool::string bytes;
-    bytes.format_args(fmt, args);
+    debug_vprintf(this, subsystem, severity, fmt, args);
     va_end(args);
-    tool::ustring text(bytes.chars());
-    debug_output(subsystem, severity, text.chars());
+}
+
+void debug_printf(view* v, unsigned subsystem, unsigned severity, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    debug_vprintf(v, subsystem, severity, fmt, args);
+    va_end(args);
 }
 
 void view::debug_output(unsigned subsystem, unsigned severity, tool::wchars text) {
     tool::debug_print(subsystem, severity, text);
 }
 
-bool view::set_element_html(tool::handle<element>& el, tool::bytes html, unsigned mode, const tool::string& base_url) {
+bool view::set_element_html(tool::handle<element>& el, tool::bytes html, unsigned mode,
+                            const tool::string& base_url) {
     if (!el) return false;
     document* d = el->doc();
     tool::string url = base_url;

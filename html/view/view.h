@@ -70,6 +70,11 @@ public:
     virtual iwindow* get_iwindow_of(element* el) { return nullptr; }
 };
 
+// Formats a diagnostic and sends it to the view's output, or to the
+// process-wide debug sink without a view.
+void debug_printf(view* v, unsigned subsystem, unsigned severity, const char* fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+
 // The native window side of a view, as far as the document model asks.
 class iwindow {
 public:

@@ -62,24 +62,29 @@ TEST(dom_builder, repairs) {
         {"<script/><p>x", R"(script p("x"))"},
         {"<br>x<br/>y", R"(br "x" br "y")"},
     };
-    for (const auto& c : cases) EXPECT_EQ(tree(parse(c.in)), c.tree) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(tree(parse(c.in)), c.tree) << c.in;
 }
 
 TEST(dom_builder, implied_closes_report_once) {
     fake_view v;
     parse("<p>one<p>two", &v);
-    EXPECT_EQ(v.messages, (std::vector<fake_view::message>{{0, 1, "<p> element is not allowed at (URL(1))\n"}}));
+    EXPECT_EQ(v.messages, (std::vector<fake_view::message>{
+                              {0, 1, "<p> element is not allowed at (URL(1))\n"}}));
     v.messages.clear();
     parse("\n<ul><li>a\n<li>b", &v);
-    EXPECT_EQ(v.messages, (std::vector<fake_view::message>{{0, 1, "<li> element is not allowed at (URL(3))\n"}}));
+    EXPECT_EQ(v.messages, (std::vector<fake_view::message>{
+                              {0, 1, "<li> element is not allowed at (URL(3))\n"}}));
 }
 
 TEST(dom_builder, style_sheets_get_ids_and_lines_with_a_view) {
     fake_view v;
-    auto d = parse("<style>a{}</style>\n<link rel=\"stylesheet\" href=x>\n<link rel=icon>\n<script>s</script>"
-                   "<style>p{}</STYLE>",
-                   &v);
-    ASSERT_EQ(tree(d), "style(\"a{}\") \"\n\" link \"\n\" link \"\n\" script(\"s\") style(\"p{}\")");
+    auto d = parse(
+        "<style>a{}</style>\n<link rel=\"stylesheet\" href=x>\n<link rel=icon>\n<script>s</script>"
+        "<style>p{}</STYLE>",
+        &v);
+    ASSERT_EQ(tree(d),
+              "style(\"a{}\") \"\n\" link \"\n\" link \"\n\" script(\"s\") style(\"p{}\")");
     auto at = [&](int i) { return static_cast<html::element*>(d->children[i].get()); };
     EXPECT_EQ(at(0)->sequential_id(), "A");
     EXPECT_EQ(at(0)->line_no(), 1);
@@ -90,16 +95,20 @@ TEST(dom_builder, style_sheets_get_ids_and_lines_with_a_view) {
     EXPECT_EQ(at(7)->sequential_id(), "C");
     // Without a view nothing is numbered.
     auto plain = parse("<style>a{}</style>");
-    EXPECT_EQ(static_cast<html::element*>(plain->children[0].get())->line_no(), html::UNDEFINED_INT);
+    EXPECT_EQ(static_cast<html::element*>(plain->children[0].get())->line_no(),
+              html::UNDEFINED_INT);
 }
 
 TEST(dom_builder, style_keys_stay_ordered_and_prefix_free) {
     EXPECT_EQ(html::document::style_key(65), "A");
     EXPECT_EQ(html::document::style_key(126), "~");
-    EXPECT_EQ(html::document::style_key(127), "\x7F" "0000000000");
-    EXPECT_EQ(html::document::style_key(1000), "\x7F" "0000000873");
+    EXPECT_EQ(html::document::style_key(127), "\x7F"
+                                              "0000000000");
+    EXPECT_EQ(html::document::style_key(1000), "\x7F"
+                                               "0000000873");
     std::vector<std::string> keys;
-    for (int c = 65; c < 400; ++c) keys.push_back(html::document::style_key(c).c_str());
+    for (int c = 65; c < 400; ++c)
+        keys.push_back(html::document::style_key(c).c_str());
     for (size_t i = 1; i < keys.size(); ++i) {
         EXPECT_LT(keys[i - 1], keys[i]) << i;
         EXPECT_NE(keys[i].rfind(keys[i - 1], 0), 0u) << i; // no key starts with the one before
@@ -134,7 +143,10 @@ TEST(dom_builder, selection_markers_become_bookmarks) {
         return d;
     };
     html::bookmark s, e;
-    auto d = run("<p>a\xC2\x86" "bc\xC2\x87" "d</p>", s, e);
+    auto d = run("<p>a\xC2\x86"
+                 "bc\xC2\x87"
+                 "d</p>",
+                 s, e);
     html::node* t = d->children[0]->first_node();
     EXPECT_EQ(tree(d), R"(p("abcd"))");
     EXPECT_EQ(s, html::bookmark(t, 1, false));
@@ -158,17 +170,21 @@ TEST(dom_builder, entities_declared_in_the_document) {
 TEST(dom_builder, nesting_and_reopening_are_bounded) {
     fake_view v;
     std::string deep;
-    for (int i = 0; i < 2000; ++i) deep += "<div>";
+    for (int i = 0; i < 2000; ++i)
+        deep += "<div>";
     auto d = parse(deep + "x", &v);
     int depth = 0;
-    for (html::node* n = d; n; n = n->last_node()) ++depth;
+    for (html::node* n = d; n; n = n->last_node())
+        ++depth;
     EXPECT_EQ(depth, 513); // the document, 511 levels of elements below it, the text
     EXPECT_EQ(v.messages.size(), 1u);
     // Cut-off formatting comes back for the innermost 16 elements only.
     std::string chain = "<div>";
-    for (int i = 0; i < 40; ++i) chain += "<b>";
+    for (int i = 0; i < 40; ++i)
+        chain += "<b>";
     d = parse(chain + "</div>x");
     depth = 0;
-    for (html::node* n = d->last_node(); n->is_element(); n = n->first_node()) ++depth;
+    for (html::node* n = d->last_node(); n->is_element(); n = n->first_node())
+        ++depth;
     EXPECT_EQ(depth, 16);
 }

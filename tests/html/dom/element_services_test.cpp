@@ -49,8 +49,12 @@ TEST(display_keywords, display_and_float) {
         bool ok;
         int32_t code;
     } cases[] = {
-        {u"INHERIT", true, html::INHERIT_INT}, {u"table-row-group", true, 8}, {u"Block", true, 3},
-        {u"none", true, 0},                    {u"table-cell", true, 10},     {u"flex", false, 77},
+        {u"INHERIT", true, html::INHERIT_INT},
+        {u"table-row-group", true, 8},
+        {u"Block", true, 3},
+        {u"none", true, 0},
+        {u"table-cell", true, 10},
+        {u"flex", false, 77},
     };
     for (const auto& c : cases) {
         int32_t code = 77;

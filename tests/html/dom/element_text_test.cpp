@@ -7,7 +7,9 @@
 using namespace html_test;
 
 namespace {
-element* first(const tool::handle<html::document>& d) { return static_cast<element*>(d->children[0].get()); }
+element* first(const tool::handle<html::document>& d) {
+    return static_cast<element*>(d->children[0].get());
+}
 
 // An input-like element: its content is not laid out as children.
 class atomic : public element {
@@ -46,7 +48,8 @@ TEST(element_text, document_text) {
         {"<div><p>a</p><p>b</p></div>", u"ab"},
         {"<p>&lt;x&gt;</p>", u"<x>"},
     };
-    for (const auto& c : cases) EXPECT_EQ(first(parse(c.markup))->get_text(v), c.text) << c.markup;
+    for (const auto& c : cases)
+        EXPECT_EQ(first(parse(c.markup))->get_text(v), c.text) << c.markup;
 }
 
 TEST(element_text, atomic_boxes_give_their_value_unless_asked_whole) {
@@ -107,7 +110,8 @@ TEST(element_text, ui_children_put_generated_parts_around_the_content) {
     out.clear();
     li->collect_ui_children(out);
     std::string names;
-    for (const eh& e : out) names += std::string(e->node_name().c_str()) + " ";
+    for (const eh& e : out)
+        names += std::string(e->node_name().c_str()) + " ";
     EXPECT_EQ(names, "::before span div ::after ::marker ");
     EXPECT_EQ(li->marker_element(), li->generated->marker.get());
     EXPECT_EQ(li->shade_element(), nullptr);

@@ -26,7 +26,8 @@ TEST(emit, documents) {
     for (const auto& c : cases) {
         auto d = parse(c.in);
         std::string out;
-        for (const nh& n : d->children) out += html_of(n);
+        for (const nh& n : d->children)
+            out += html_of(n);
         EXPECT_EQ(out, c.out) << c.in;
         // What is written parses back to the same tree.
         EXPECT_EQ(tree(parse(out)), tree(d)) << c.in;
@@ -39,10 +40,12 @@ TEST(emit, comments_are_escaped) {
 
 TEST(emit, utf8_output_joins_surrogate_pairs) {
     nh t = txt(u"a\U0001F600b");
-    EXPECT_EQ(html_of(t), "a\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(html_of(t), "a\xF0\x9F\x98\x80"
+                          "b");
     // Also when the text is cut at a selection edge.
     html::emit_ctx ctx{html::bookmark(t, 0, true), html::bookmark(t, 2, true), [] {}, [] {}};
-    EXPECT_EQ(html_of(t, &ctx), "a\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(html_of(t, &ctx), "a\xF0\x9F\x98\x80"
+                                "b");
 }
 
 TEST(emit, selection_callbacks) {
@@ -51,7 +54,8 @@ TEST(emit, selection_callbacks) {
     eh p = el(tag::P, {t});
     auto run = [&](html::bookmark s, html::bookmark e) {
         os.out.clear();
-        html::emit_ctx ctx{s, e, [&] { os.write(tool::chars("[")); }, [&] { os.write(tool::chars("]")); }};
+        html::emit_ctx ctx{s, e, [&] { os.write(tool::chars("[")); },
+                           [&] { os.write(tool::chars("]")); }};
         p->emit(os, &ctx);
         return utf8(os.out.items());
     };

@@ -41,13 +41,15 @@ TEST(includes, a_cycle_shows_an_error_paragraph) {
     v.files[doc_url] = "<include src=doc.htm />";
     auto d = load(v, "<include src=doc.htm />");
     ASSERT_EQ(d->children.size(), 1);
-    EXPECT_EQ(html_of(d->children[0]), "<p style=\"color:red\">ERROR: cyclic INCLUDE of url file:///d/doc.htm</p>");
+    EXPECT_EQ(html_of(d->children[0]),
+              "<p style=\"color:red\">ERROR: cyclic INCLUDE of url file:///d/doc.htm</p>");
 }
 
 TEST(includes, utf16_data_inside_utf8) {
     fake_view v;
     std::string wide("\xFF\xFE", 2);
-    for (char c : std::string("<b>\xE9</b>")) wide += c, wide += '\0';
+    for (char c : std::string("<b>\xE9</b>"))
+        wide += c, wide += '\0';
     v.files["file:///d/w.htm"] = wide;
     EXPECT_EQ(tree(load(v, "<include src=w.htm />\xC3\xA9")), "b(\"\xC3\xA9\") \"\xC3\xA9\"");
 }
@@ -60,10 +62,12 @@ TEST(includes, media_conditions) {
     EXPECT_EQ(tree(load(v, "<include src=inc.htm media='(width > 100)' />")), R"(i("in"))");
     EXPECT_EQ(v.media_evaluations, 1);
     v.media_result = false;
-    EXPECT_EQ(tree(load(v, "<include src=inc.htm media='(width > 100)'>no</include>")), R"(include("no"))");
+    EXPECT_EQ(tree(load(v, "<include src=inc.htm media='(width > 100)'>no</include>")),
+              R"(include("no"))");
     EXPECT_TRUE(v.messages.empty());
     EXPECT_EQ(tree(load(v, "\n<include src=inc.htm media='(width >' />x")), R"("x")");
-    EXPECT_EQ(v.messages, (std::vector<fake_view::message>{{2, 1, "error parsing media section at (file:///d/doc.htm(2))\n"}}));
+    EXPECT_EQ(v.messages, (std::vector<fake_view::message>{
+                              {2, 1, "error parsing media section at (file:///d/doc.htm(2))\n"}}));
 }
 
 TEST(meta, encodings) {

@@ -34,7 +34,8 @@ inline void tree_of(const html::node* n, std::string& out) {
     auto* e = static_cast<const html::element*>(n);
     out += e->node_name().c_str();
     if (e->state & html::element::STATE_IMPLIED) out += "*";
-    for (tool::wchars w : e->atts.class_words) out += "." + utf8(w);
+    for (tool::wchars w : e->atts.class_words)
+        out += "." + utf8(w);
     if (e->children.is_empty()) return;
     out += "(";
     for (int i = 0; i < e->children.size(); ++i) {
