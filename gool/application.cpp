@@ -1,6 +1,7 @@
 #include "gool/application.h"
 #include "gool/bitmap.h"
 #include "gool/graphics.h"
+#include "sh/handle_table.h"
 
 namespace gool {
 
@@ -13,9 +14,10 @@ std::atomic<application*> instance{nullptr};
 
 application* app() { return instance.load(std::memory_order_acquire); }
 
-// todo: initialise the host handle table (sh::initialize) here, and shut it
-// down in final_release, once the table exists.
+// The application owns the process-wide host handle table: made here, shut
+// down in final_release.
 application::application() {
+    sh::initialize();
     bitmaps = new bitmap(sizei(0, 0), false, bitmap::storage::deferred);
     application* none = nullptr;
     instance.compare_exchange_strong(none, this, std::memory_order_acq_rel);
@@ -34,6 +36,7 @@ application::~application() {
 void application::final_release() {
     clear_font_cache();
     clear_bitmap_cache();
+    sh::shutdown();
 }
 
 bool application::start(tool::slice<tool::ustring> arguments) {

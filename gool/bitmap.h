@@ -28,8 +28,9 @@ bool mirrored_bitmaps();
 class bitmap : public image, public tool::l2elem<bitmap> {
 public:
     // Largest side and largest pixel count a bitmap may have; a bigger size
-    // (and a size that is not positive) makes an invalid 0 × 0 bitmap.
-    static constexpr int max_side = 0x8000;
+    // (and a size that is not positive) makes an invalid 0 × 0 bitmap. The side
+    // is the raster backend's own limit, so every valid bitmap can be drawn.
+    static constexpr int max_side = 0x7FFF;
     static constexpr long long max_pixels = 1LL << 28;
 
     // When the pixel store is made: at construction or on first use.

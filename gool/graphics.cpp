@@ -1,4 +1,5 @@
 #include "gool/graphics.h"
+#include <algorithm>
 #include <cmath>
 #include "gool/brush.h"
 #include "gool/image.h"
@@ -200,6 +201,8 @@ void graphics::draw_arc(pointf centre, sizef radii, float start_angle, float swe
 
 void graphics::draw_star(pointf centre, sizef a, sizef b, float start_angle, int rays, bool stroke, bool fill) {
     geom::polygon_t<float> star;
+    // More rays than pixels around any star on screen only cost time and memory.
+    rays = std::min(rays, 4096);
     if (rays > 0) {
         float step = pi / float(rays);
         star.reserve(size_t(rays) * 2);

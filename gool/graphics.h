@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include "sh/shandle.h"
 #include "gool/color.h"
 #include "gool/geom.h"
 #include "gool/path.h"
@@ -75,9 +76,7 @@ using image_renderer_fn = std::function<void(const recti& dst, const recti& src)
 // wider than the area leave the middle empty and the left (top) margin wins.
 void split_sections(const recti& area, const recti& margins, recti out[9]);
 
-// todo: derive from sh::shandle<gool::graphics> (the cached host-API handle)
-// once the host handle table exists.
-class graphics : public tool::resource_x<graphics>, public tool::weakable {
+class graphics : public tool::resource_x<graphics>, public tool::weakable, public sh::shandle<graphics> {
 public:
     // An end marker of draw_line: 0 none, 1 arrow, 2 circle.
     struct line_end_style {

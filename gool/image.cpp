@@ -104,6 +104,7 @@ tool::handle<image::image_data> image::get_image_data(pointi origin, sizei sz) {
         application* a = app();
         if (!a) return out;
         pixels = new bitmap(region, true);
+        if (!pixels->is_valid()) return out; // too big for a bitmap
         tool::handle<graphics> g = a->create_bitmap_bits_graphics(pixels, 0, false);
         if (!g) return out;
         g->draw(this, pointi(int(-x0), int(-y0)), 255);

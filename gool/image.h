@@ -7,6 +7,7 @@
 #include <cstdint>
 #include "gool/color.h"
 #include "gool/geom.h"
+#include "sh/shandle.h"
 #include "tool/array.h"
 #include "tool/resource.h"
 #include "tool/string.h"
@@ -23,9 +24,7 @@ using sizei = geom::size_t<int>;
 using recti = geom::rect_t<int>;
 using sizef = geom::size_t<float>;
 
-// todo: derive from sh::shandle<gool::image> (the cached host-API handle) once
-// the host handle table exists.
-class image : public tool::resource_x<image> {
+class image : public tool::resource_x<image>, public sh::shandle<image> {
 public:
     // The encoding an image came from or will be saved in.
     enum PACKAGING : uint32_t {

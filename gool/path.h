@@ -9,6 +9,7 @@
 // Coordinates are float; angles are radians. A command with a `relative` flag
 // set takes its points relative to the last point.
 #include "gool/geom.h"
+#include "sh/shandle.h"
 #include "tool/resource.h"
 #include "tool/t_value.h"
 
@@ -18,9 +19,7 @@ using pointf = geom::point_t<float>;
 using sizef = geom::size_t<float>;
 using rectf = geom::rect_t<float>;
 
-// todo: derive from sh::shandle<gool::path> (the cached host-API handle) once
-// the host handle table exists.
-class path : public tool::resource_x<path> {
+class path : public tool::resource_x<path>, public sh::shandle<path> {
 public:
     enum COMBINE_MODE { UNION = 0, INTERSECTION = 1, XOR = 2, DIFFERENCE = 3 };
 

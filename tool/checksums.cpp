@@ -57,6 +57,25 @@ void md5_block(MD5_CTX* ctx, const unsigned char* p) {
     ctx->a += a, ctx->b += b, ctx->c += c, ctx->d += d;
 }
 
+void sha1_block(uint32_t h[5], const unsigned char* p) {
+    uint32_t w[80];
+    for (int i = 0; i < 16; ++i)
+        w[i] = uint32_t(p[4 * i]) << 24 | uint32_t(p[4 * i + 1]) << 16 | uint32_t(p[4 * i + 2]) << 8 |
+               uint32_t(p[4 * i + 3]);
+    for (int i = 16; i < 80; ++i) w[i] = rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+    for (int i = 0; i < 80; ++i) {
+        uint32_t f, k;
+        if (i < 20) f = (b & c) | (~b & d), k = 0x5A827999;
+        else if (i < 40) f = b ^ c ^ d, k = 0x6ED9EBA1;
+        else if (i < 60) f = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDC;
+        else f = b ^ c ^ d, k = 0xCA62C1D6;
+        uint32_t t = rotl(a, 5) + f + e + k + w[i];
+        e = d, d = c, c = rotl(b, 30), b = a, a = t;
+    }
+    h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e;
+}
+
 } // namespace
 
 uint32_t crc32(bytes data) {
@@ -119,6 +138,25 @@ md5checksum md5(bytes data) {
     md5checksum sum;
     MD5_Final(sum.bytes, &ctx);
     return sum;
+}
+
+sha1digest sha1(bytes data) {
+    uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+    size_t whole = data.length & ~size_t(63);
+    for (size_t at = 0; at < whole; at += 64) sha1_block(h, data.start + at);
+    // The tail, the 0x80 marker and the bit length fill one or two more blocks.
+    unsigned char tail[128] = {};
+    size_t rest = data.length - whole;
+    if (rest) std::memcpy(tail, data.start + whole, rest);
+    tail[rest] = 0x80;
+    size_t blocks = rest < 56 ? 1 : 2;
+    uint64_t bits = uint64_t(data.length) << 3;
+    for (int i = 0; i < 8; ++i) tail[blocks * 64 - 1 - i] = (unsigned char)(bits >> (8 * i));
+    for (size_t b = 0; b < blocks; ++b) sha1_block(h, tail + 64 * b);
+    sha1digest out;
+    for (int w = 0; w < 5; ++w)
+        for (int i = 0; i < 4; ++i) out.bytes[4 * w + i] = (unsigned char)(h[w] >> (24 - 8 * i));
+    return out;
 }
 
 MD5::MD5() : ctx(new MD5_CTX) { MD5_Init(ctx); }

@@ -1,5 +1,5 @@
 #pragma once
-// CRC-32 (the zlib and ISO-HDLC one) and MD5.
+// CRC-32 (the zlib and ISO-HDLC one), MD5 and SHA-1.
 #include <cstdint>
 #include "tool/slice.h"
 
@@ -26,6 +26,12 @@ struct md5checksum {
 };
 
 md5checksum md5(bytes data);
+
+// SHA-1 of a whole message (big-endian words, as FIPS 180 writes them).
+struct sha1digest {
+    unsigned char bytes[20] = {};
+};
+sha1digest sha1(bytes data);
 
 // A digest fed in pieces; `close` finishes it (the object is then used up).
 class MD5 {

@@ -4,9 +4,8 @@
 // (wall time minus UTC), so ticks - shift is always the UTC instant. Calendar
 // fields follow the proleptic Gregorian calendar; years -29000..29000 convert.
 //
-// note: the locale-dependent formats (localized date strings, week-day names,
-// first day of the week, date field order, clock and AM/PM symbols) come with
-// the platform's locale services and are not declared here yet.
+// Split by topic: tool/date_time_locale.cpp holds the locale-dependent texts,
+// which the platform's locale services (osx/os_services.h) supply.
 #include "tool/string.h"
 
 struct tm;
@@ -126,6 +125,20 @@ public:
     // A time pattern: h/hh, H/HH, m/mm, s/ss, t/tt become %I, %H, %M, %S, %p;
     // other characters reach strftime as they are. The locale is not consulted.
     ustring locale_format_time(const char16_t* pattern, const ustring& locale) const;
+
+    // Locale texts; a locale that the platform cannot resolve gives an empty
+    // text or the defaults (DF_MDY and '/', TF_12H and TF_MARKER_AFTER).
+    // The instant formatted with an LDML date pattern, in UTC wall time.
+    ustring locale_format(const char16_t* pattern, const ustring& locale) const;
+    // The locale's standard date (long or short) and/or time (medium or short),
+    // in UTC when the shift is 0, else in the system's local zone.
+    ustring default_format(bool long_form, PARTS parts, const ustring& locale) const;
+    static int first_day_of_week(const ustring& locale); // 0 Monday ... 6 Sunday
+    // form below 3 narrow, 3 and 4 abbreviated, from 5 the full name.
+    static ustring week_day_name(int day, int form, const ustring& locale);
+    static void date_format(date_format_order& order, char16_t& separator, const ustring& locale);
+    static void time_format(time_format_hours& hours, time_format_marker_pos& position, ustring& am, ustring& pm,
+                            const ustring& locale);
 
     // ISO-8601: "2020-01-02", "2020-01-02T10:30", "10:30", seconds with a
     // fraction, 'Z' or a "+hh:mm" / "+hhmm" offset. Reports the parts read,

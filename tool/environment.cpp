@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include "osx/os_services.h"
+#include "tool/wildcard.h"
 #include "tool/mutex.h"
-#include <cstring>
 
 extern char** environ;
 
@@ -20,8 +20,7 @@ tool::string get_home(const char* relative) {
 }
 
 int filename_match(const char* name, const char* pattern) {
-    // todo: the text utilities' wildcard matcher; until then names match only exactly
-    return std::strcmp(name ? name : "", pattern ? pattern : "") == 0 ? 1 : 0;
+    return tool::wildcard_match(tool::chars(name ? name : ""), pattern ? pattern : "") == 0 ? 1 : 0;
 }
 
 namespace tool {

@@ -6,6 +6,7 @@ namespace html {
 
 bool pump::use_internal_http_client = false;
 inet_client* (*pump::internal_client_maker)() = nullptr;
+inet_client* (*pump::system_client_maker)() = nullptr;
 
 pump::~pump() = default;
 
@@ -30,8 +31,10 @@ inet_client* pump::open_internet_internal() {
     return client;
 }
 
-// todo: the system HTTP client; until it exists only the engine's own serves.
-inet_client* pump::open_internet_system() { return client; }
+inet_client* pump::open_internet_system() {
+    if (!client && system_client_maker) client = system_client_maker();
+    return client;
+}
 
 namespace {
 

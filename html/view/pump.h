@@ -44,9 +44,10 @@ public:
 
     // Engine option 18: the engine's own HTTP/1.1 client instead of the system's.
     static bool use_internal_http_client;
-    // The engine's own client lives in the network library, which builds above
-    // this one and installs its maker here (tool::net::init).
+    // Both clients live in the network library, which builds above this one
+    // and installs their makers here (tool::net::init).
     static inet_client* (*internal_client_maker)();
+    static inet_client* (*system_client_maker)();
 
     bool active = true;
     tool::array<tool::weak_handle<request>> requests; // started, not yet ended

@@ -90,6 +90,10 @@ public:
     bool succeeded = false;
     unsigned status = 0;
     int redirect_count = 0; // redirects followed so far
+    tool::string proxy_host;       // the system client's proxy for this request; empty: the system's settings
+    int proxy_port = no_proxy_port;
+    long long expected_length = 0; // the response's Content-Length, when it gives one
+    static constexpr int no_proxy_port = -2147483647 - 1;
 
 private:
     void complete();

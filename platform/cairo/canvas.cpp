@@ -23,6 +23,12 @@ bool is_unbounded(blend_mode b) {
     }
 }
 
+// Whether the rasterizer takes the matrix: finite, with an inverse.
+bool invertible(const matrix& m) {
+    matrix inverse;
+    return std::isfinite(m.x0) && std::isfinite(m.y0) && m.invert(inverse);
+}
+
 void set_antialias(cairo_t* cr, bool on) { cairo_set_antialias(cr, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE); }
 
 void emit_rect(cairo_t* cr, const void* d) {
@@ -85,7 +91,10 @@ surface_canvas::~surface_canvas() {
 int surface_canvas::save() {
     int n = save_count();
     cairo_save(cr);
-    stack.push(level());
+    level l;
+    l.singular = singular;
+    l.singular_m = singular_m;
+    stack.push(l);
     return n;
 }
 
@@ -100,8 +109,12 @@ int surface_canvas::save_layer(const rect* bounds, const paint* p) {
         l.filter = p->image_filter;
     }
     l.ctm = total_matrix();
+    l.singular = singular;
+    l.singular_m = singular_m;
     cairo_save(cr);
-    if (bounds) {
+    if (bounds && singular) {
+        clip_nothing();
+    } else if (bounds) {
         cairo_new_path(cr);
         emit_rect(cr, bounds);
         cairo_clip(cr);
@@ -116,6 +129,8 @@ void surface_canvas::restore() {
     level l = stack.remove(stack.size() - 1);
     if (l.layer) close_layer(l);
     cairo_restore(cr);
+    singular = l.singular;
+    singular_m = l.singular_m;
 }
 
 void surface_canvas::close_layer(const level& l) {
@@ -140,7 +155,13 @@ void surface_canvas::close_layer(const level& l) {
     cairo_pattern_destroy(layer);
 }
 
+void surface_canvas::clip_nothing() {
+    cairo_new_path(cr);
+    cairo_clip(cr);
+}
+
 void surface_canvas::clip_rect(const rect& r, bool anti_alias) {
+    if (singular) return clip_nothing();
     set_antialias(cr, anti_alias);
     cairo_new_path(cr);
     emit_rect(cr, &r);
@@ -148,28 +169,35 @@ void surface_canvas::clip_rect(const rect& r, bool anti_alias) {
 }
 
 void surface_canvas::clip_path(const path& p, bool anti_alias) {
+    if (singular) return clip_nothing();
     set_antialias(cr, anti_alias);
     append_path(cr, p);
     cairo_clip(cr);
 }
 
-void surface_canvas::concat(const matrix& m) {
+void surface_canvas::use_matrix(const matrix& m) {
+    singular = !invertible(m);
+    if (singular) {
+        singular_m = m;
+        return;
+    }
     cairo_matrix_t c = to_cairo(m);
-    cairo_transform(cr, &c);
-}
-
-void surface_canvas::set_matrix(const matrix& m) {
-    cairo_matrix_t c = to_cairo(base.pre(m));
     cairo_set_matrix(cr, &c);
 }
 
+void surface_canvas::concat(const matrix& m) { use_matrix(total_matrix().pre(m)); }
+
+void surface_canvas::set_matrix(const matrix& m) { use_matrix(base.pre(m)); }
+
 matrix surface_canvas::total_matrix() const {
+    if (singular) return singular_m;
     cairo_matrix_t c;
     cairo_get_matrix(cr, &c);
     return from_cairo(c);
 }
 
 void surface_canvas::render(shape s, const paint& p, cairo_pattern_t* source) {
+    if (singular) return; // the figure has no area
     const bool stroke = p.style == paint::stroke;
     const bool hairline = stroke && !(p.stroke_width > 0);
     double alpha = 1;
@@ -308,11 +336,14 @@ void surface_canvas::draw_paint(const paint& p) {
 
 void surface_canvas::draw_image_rect(image* img, const rect& src, const rect& dst, sampling s, const paint* p) {
     if (!img || img->width() == 0 || img->height() == 0 || src.is_empty() || dst.is_empty()) return;
+    double kx = double(src.width()) / dst.width(), ky = double(src.height()) / dst.height();
+    const matrix to_src{kx, 0, 0, ky, src.l - dst.l * kx, src.t - dst.t * ky};
+    // An infinite rectangle maps to no usable pattern, which would spoil the context.
+    if (!invertible(to_src)) return;
     cairo_pattern_t* pat = cairo_pattern_create_for_surface(img->surface());
     cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD); // edges stay sharp
     cairo_pattern_set_filter(pat, to_cairo(s));
-    double kx = double(src.width()) / dst.width(), ky = double(src.height()) / dst.height();
-    cairo_matrix_t m = {kx, 0, 0, ky, src.l - dst.l * kx, src.t - dst.t * ky};
+    cairo_matrix_t m = to_cairo(to_src);
     cairo_pattern_set_matrix(pat, &m);
     paint use = p ? *p : paint();
     if (!p) use.col = 0xFF000000;
@@ -323,7 +354,7 @@ void surface_canvas::draw_image_rect(image* img, const rect& src, const rect& ds
 }
 
 void surface_canvas::draw_picture(const picture* pic, const matrix* m, const paint* p) {
-    if (!pic) return;
+    if (!pic || singular) return;
     int n = p ? save_layer(nullptr, p) : save();
     if (m) concat(*m);
     clip_rect(pic->bounds(), false);

@@ -107,6 +107,8 @@ private:
         tool::handle<color_filter> colors;
         tool::handle<image_filter> filter;
         matrix ctm; // at the layer's opening: filter lengths scale with it
+        bool singular = false; // the matrix before the save, when it had no inverse
+        matrix singular_m;
     };
     // A figure: `emit` appends its outline from `data` to the context's path.
     struct shape {
@@ -117,11 +119,19 @@ private:
     // that replaces the paint's colour and shader.
     void render(shape s, const paint& p, struct _cairo_pattern* source = nullptr);
     void close_layer(const level& l);
+    // Installs the matrix, or, when it has no inverse, keeps it aside: the
+    // rasterizer would refuse it and then refuse every later call.
+    void use_matrix(const matrix& m);
+    // Clips everything away: a clip taken under a matrix without inverse.
+    void clip_nothing();
 
     _cairo* cr = nullptr;
     tool::handle<image> tgt;
     tool::array<level> stack;
     matrix base; // the picture space while replaying: set_matrix is relative to it
+    // While the matrix has no inverse nothing draws; singular_m is that matrix.
+    bool singular = false;
+    matrix singular_m;
 };
 
 // Recorded drawing, replayed by canvas::draw_picture.

@@ -2,6 +2,7 @@
 #include "fake_application.h"
 #include "gool/image_filter.h"
 #include "gool/resolution_provider.h"
+#include "sh/handle_table.h"
 
 using namespace gool;
 using test::fake_application;
@@ -152,4 +153,20 @@ TEST(resolution_provider, px_are_dips_unless_the_host_says_otherwise) {
     treat_px_as_dip = false;
     EXPECT_FALSE(p.px_as_dip());
     treat_px_as_dip = true;
+}
+
+TEST(application_lifetime, owns_the_host_handle_table) {
+    tool::handle<fake_application> application = new fake_application();
+    void* kept;
+    {
+        tool::handle<bitmap> image = new bitmap(sizei(2, 2), true);
+        image->host_handle = sh::create_handle(image, sh::TYPE_IMAGE);
+        ASSERT_NE(image->host_handle, nullptr);
+        EXPECT_EQ(sh::get_resource_from_handle(image->host_handle), image.get());
+        kept = image->host_handle;
+    }
+    // The image took its handle with it.
+    EXPECT_FALSE(sh::is_valid_handle(kept));
+    application.reset();
+    EXPECT_FALSE(sh::shutdown()); // the application shut the table down already
 }

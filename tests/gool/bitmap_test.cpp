@@ -38,7 +38,7 @@ TEST_F(bitmaps, sizes_that_are_not_positive_or_too_big_make_invalid_bitmaps) {
         bool valid;
     } cases[] = {
         {3, 2, true},   {0, 0, false},         {-1, 5, false},      {5, -1, false}, {0, 5, false},
-        {32768, 1, true}, {32769, 1, false}, {20000, 20000, false}, {INT32_MIN, INT32_MIN, false},
+        {32767, 1, true}, {32768, 1, false}, {20000, 20000, false}, {INT32_MIN, INT32_MIN, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
@@ -279,6 +279,16 @@ TEST_F(bitmaps, image_data_of_other_images_is_drawn_at_the_region) {
     ASSERT_EQ(d->height, 1);
     EXPECT_EQ(std::vector<unsigned char>(d->bytes.begin(), d->bytes.begin() + 4),
               (std::vector<unsigned char>{128, 64, 32, 128}));
+}
+
+// A drawn image too big for a bitmap gives an empty record: its size is
+// never multiplied out, nor memory reserved for it.
+TEST_F(bitmaps, image_data_of_an_image_too_big_for_a_bitmap_is_empty) {
+    tool::handle<test::test_image> huge = new test::test_image(sizei(1 << 30, 1 << 30));
+    tool::handle<image::image_data> d = huge->get_image_data(pointi(0, 0), sizei(1 << 30, 1 << 30));
+    EXPECT_EQ(d->width, 0);
+    EXPECT_EQ(d->height, 0);
+    EXPECT_TRUE(d->bytes.is_empty());
 }
 
 TEST_F(bitmaps, made_from_image_data) {

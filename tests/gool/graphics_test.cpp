@@ -344,3 +344,9 @@ TEST_F(settings, brushes_scale_and_lengths) {
     EXPECT_FALSE(other->aa);
     EXPECT_EQ(other->class_name(), tool::chars("[native x-object]"));
 }
+
+TEST_F(figures, a_huge_ray_count_is_capped) {
+    g->draw_star(pointf(0, 0), sizef(2, 2), sizef(10, 10), 0, 2000000000, false, true);
+    ASSERT_EQ(g->figures.size(), 1u);
+    EXPECT_EQ(g->figures[0].points.size(), 8192u);
+}

@@ -71,6 +71,24 @@ TEST(checksums, crc32_and_md5) {
     EXPECT_STREQ(sum.close().to_string().c_str(), md5(b(big)).to_string().c_str());
 }
 
+TEST(checksums, sha1) {
+    auto hex = [](const sha1digest& d) {
+        std::string s;
+        for (unsigned char c : d.bytes) s += "0123456789abcdef"[c >> 4], s += "0123456789abcdef"[c & 15];
+        return s;
+    };
+    // Tails of 0, 3, 56 (the length no longer fits the block) and 0 after whole blocks.
+    static const struct {
+        std::string in, digest;
+    } cases[] = {
+        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hex(sha1(b(c.in))), c.digest) << c.in.size();
+}
+
 TEST(quoted_printable, encode) {
     auto qp = [](const std::string& s) {
         return std::string(qp_encode(reinterpret_cast<const unsigned char*>(s.data()), uint32_t(s.size())).c_str());

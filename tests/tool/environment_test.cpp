@@ -125,6 +125,14 @@ TEST(environment, launch_passes_the_text_as_one_argument) {
     setenv("PATH", saved.c_str(), 1);
 }
 
+TEST(environment, filename_match) {
+    EXPECT_EQ(filename_match("a.png", "*.png"), 1);
+    EXPECT_EQ(filename_match("a.png.bak", "*.png"), 0);
+    EXPECT_EQ(filename_match("A.PNG", "*.png"), 0);
+    EXPECT_EQ(filename_match("img7.png", "img#.png"), 1);
+    EXPECT_EQ(filename_match(".png", "*.png"), 1);
+}
+
 TEST(environment, chopline) {
     wchars text(u"a\r\nb"), line;
     ASSERT_TRUE(chopline(text, line));

@@ -93,16 +93,26 @@ void dispatch::run_block(func_block* b) {
 }
 
 bool dispatch::run_posted() {
-    array<handle<func_block>> taken;
+    ++depth;
     {
-        critical_section cs(guard);
-        taken.take(posted);
+        array<handle<func_block>> taken;
+        {
+            critical_section cs(guard);
+            taken.take(posted);
+        }
+        for (auto& b : taken) run_block(b);
     }
-    for (auto& b : taken) run_block(b);
     if (loop) // null once stopped
         for (int i = 0; i < max_loop_runs; ++i)
             if (!uv_run(loop, UV_RUN_NOWAIT)) break;
     delete_closed_entities();
+    if (--depth > 0) return is_alive();
+    // A stop or the last release that came during the step happens now.
+    if (stop_pending && shut_down()) return false;
+    if (release_pending && !finalizing) {
+        finalize();
+        return false;
+    }
     return is_alive();
 }
 
@@ -125,8 +135,15 @@ void dispatch::start_timer() {
     h->request_idle(v);
 }
 
-void dispatch::stop() {
-    if (!loop) return; // stopped already
+void dispatch::stop() { shut_down(); }
+
+bool dispatch::shut_down() {
+    if (!loop) return false; // stopped already
+    if (depth > 0) {         // inside a step: libuv is still on the stack
+        stop_pending = true;
+        return false;
+    }
+    ++depth;
     run_posted();
     stop_timer();
     each([](entity* e) {
@@ -149,12 +166,27 @@ void dispatch::stop() {
         uv_sleep(20);
     }
     delete_closed_entities();
+    --depth;
+    stop_pending = false;
+    if (!release_pending || finalizing) return false;
+    finalize(); // the last reference went during the shutdown
+    return true;
 }
 
 void dispatch::final_release() {
     if (current == this) current = nullptr;
     stop();
     // note: a loop that stayed busy is left allocated: handles still point into it.
+}
+
+void dispatch::finalize() {
+    if (finalizing) return; // a reference taken and dropped while it shuts down
+    if (depth > 0) {        // the step or shutdown under way finishes the release
+        release_pending = true;
+        return;
+    }
+    finalizing = true;
+    resource::finalize();
 }
 
 void dispatch::delete_closed_entities() {

@@ -36,7 +36,8 @@ public:
 
     // The step, on the owning thread: runs the functions posted before it began
     // (later ones wait for the next step), runs the loop at most 16 times without
-    // blocking, reaps dead entities. Answers whether work is pending. A function
+    // blocking, reaps dead entities. Answers whether work is pending (false once
+    // the dispatch is gone: its last release came during the step). A function
     // that throws is reported to the debug output and the step goes on.
     bool run_posted();
     // run_posted, then a wake-up when work is pending.
@@ -51,10 +52,14 @@ public:
     void stop_timer() {}
 
     // Shuts down on the owning thread: stops every live entity, lets the closes
-    // complete, closes the loop, reaps.
+    // complete, closes the loop, reaps. Called from a posted function or a
+    // callback of a step, it happens once that step is over: the loop is never
+    // closed under libuv's feet.
     void stop();
     // Leaves the thread's slot and stops; the dispatch is then destroyed.
     void final_release() override;
+    // The last release during a step or a shutdown waits until it is over.
+    void finalize() override;
 
     // Calls `f` for every registered entity, newest first; `f` must not unlink
     // or delete the entity it is given.
@@ -82,8 +87,14 @@ private:
     ~dispatch() override;
     friend class entity;
     void run_block(func_block* b);
+    // stop; true when the dispatch has gone meanwhile (its last release came during it).
+    bool shut_down();
 
     uv_loop_s* loop;
+    int depth = 0;              // steps and shutdowns under way on the stack
+    bool stop_pending = false;  // stop was asked for during one of them
+    bool release_pending = false; // so was the last release
+    bool finalizing = false;
     mutex guard;
     async::root_entity root;
     array<handle<func_block>> posted; // null when nothing is queued

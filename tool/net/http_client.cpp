@@ -6,6 +6,7 @@
 #include "tool/async/timer.h"
 #include "tool/debug.h"
 #include "tool/environment.h"
+#include "tool/net/system_http.h"
 #include "tool/net/tls.h"
 
 namespace http {
@@ -130,25 +131,27 @@ void http_connection::fetch(tool::handle<html::request> r) {
 
 // ---- writing the request ------------------------------------------------------
 
-void http_connection::prepare_headers() {
-    html::header_list& h = rq->request_headers;
-    h["Accept-Encoding"] = "gzip, deflate";
-    if (rq->method == "GET") return;
-    if (html::find_header(h, "Content-Type").is_empty())
-        h["Content-Type"] = rq->mime_type.is_empty() ? string("application/x-www-form-urlencoded;charset=utf-8")
-                                                     : rq->mime_type;
-    rq->mime_type.clear();
-    if (rq->data.is_empty() && !rq->parameters.is_empty()) {
-        string body;
-        for (const html::request_param& p : rq->parameters) {
-            if (!body.is_empty()) body += '&';
-            body += tool::url::escape_param(p.name.chars());
-            body += '=';
-            body += tool::url::escape_param(p.value.chars());
-        }
-        append(rq->data, body.chars());
+string form_encode(const html::request& rq) {
+    string body;
+    for (const html::request_param& p : rq.parameters) {
+        if (!body.is_empty()) body += '&';
+        body += tool::url::escape_param(p.name.chars());
+        body += '=';
+        body += tool::url::escape_param(p.value.chars());
     }
-    if (!rq->data.is_empty()) h["Content-Length"] = string().format("%d", rq->data.size());
+    return body;
+}
+
+void prepare_request_headers(html::request& rq) {
+    html::header_list& h = rq.request_headers;
+    h["Accept-Encoding"] = "gzip, deflate";
+    if (rq.method == "GET") return;
+    if (html::find_header(h, "Content-Type").is_empty())
+        h["Content-Type"] = rq.mime_type.is_empty() ? string("application/x-www-form-urlencoded;charset=utf-8")
+                                                    : rq.mime_type;
+    rq.mime_type.clear();
+    if (rq.data.is_empty() && !rq.parameters.is_empty()) append(rq.data, form_encode(rq).chars());
+    if (!rq.data.is_empty()) h["Content-Length"] = string().format("%d", rq.data.size());
 }
 
 void http_connection::handle_connect() {
@@ -164,7 +167,7 @@ void http_connection::handle_connect() {
     if (bracket) head += ']';
     if (url.port > 0 && url.port != url.default_port) head += string().format(":%d", url.port);
     head += "\r\n";
-    prepare_headers();
+    prepare_request_headers(*rq);
     for (const auto& it : rq->request_headers) {
         head += it.key;
         head += ": ";
@@ -174,6 +177,7 @@ void http_connection::handle_connect() {
     head += "\r\n";
     append(output, head.chars());
     handle_write();
+    if (!rq) return; // the write failed at once and completed the request
     // The body is kept: a 307 or 308 redirect sends it again.
     upload.take(rq->data);
     output.push(upload.items());
@@ -415,6 +419,7 @@ namespace tool::net {
 void init() {
     async::set_tls_stream_ops(tls_ops());
     html::pump::internal_client_maker = []() -> html::inet_client* { return new http::inet_client_internal; };
+    html::pump::system_client_maker = []() -> html::inet_client* { return new html::osx_inet_client; };
 }
 
 } // namespace tool::net

@@ -22,6 +22,14 @@ class timer;
 
 namespace http {
 
+// The request's parameters form-encoded: name=value pairs joined by "&".
+tool::string form_encode(const html::request& rq);
+// Sets "Accept-Encoding: gzip, deflate"; for methods other than GET also the
+// content type (the form type when none is given), a form body from the
+// parameters when there is no body, and "Content-Length". Both HTTP clients
+// send what this prepares.
+void prepare_request_headers(html::request& rq);
+
 class inet_client_internal : public html::inet_client {
 public:
     // Takes an idle connection to the same scheme, host and port, or makes one, and fetches.
@@ -79,7 +87,6 @@ protected:
 private:
     void reset_message();
     void store_header();
-    void prepare_headers();
     void finish(unsigned status, bool success); // completes and detaches the request
     void arm_wait(unsigned ms);
     void wait_expired();
@@ -113,8 +120,8 @@ private:
 
 namespace tool::net {
 
-// Installs the TLS streams into the pipe connections and the engine's HTTP
-// client into the loading pump. Called once at start-up.
+// Installs the TLS streams into the pipe connections and both HTTP clients
+// into the loading pump. Called once at start-up.
 void init();
 
 } // namespace tool::net

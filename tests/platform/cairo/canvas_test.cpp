@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include "platform/cairo/canvas.h"
 #include "platform/cairo/image.h"
 
@@ -167,4 +168,32 @@ TEST(raster_recorder, counts_operations_and_replays_through_a_matrix) {
     EXPECT_EQ(img->pixel(1, 1), 0u);
     EXPECT_EQ(img->pixel(19, 19), 0xFF00FF00u);
     EXPECT_EQ(img->pixel(21, 1), 0u);
+}
+
+// A matrix without inverse (a CSS scale(0), say) draws nothing while it is
+// set; once a restore or a new matrix replaces it, drawing works again. An
+// image drawn into an infinite rectangle draws nothing and spoils nothing either.
+TEST_F(raster_canvas, a_singular_matrix_draws_nothing_and_spoils_nothing) {
+    c.save();
+    c.scale(0, 0);
+    EXPECT_EQ(c.total_matrix(), matrix::scale(0, 0));
+    c.draw_rect({0, 0, 40, 40}, solid(0xFFFF0000));
+    c.clip_rect({0, 0, 40, 40}, false);
+    c.restore();
+    EXPECT_EQ(at(5, 5), 0u);
+    EXPECT_TRUE(c.total_matrix().is_identity());
+    c.draw_rect({0, 0, 10, 10}, solid(0xFF00FF00));
+    EXPECT_EQ(at(5, 5), 0xFF00FF00u);
+
+    c.set_matrix({1, 0, 0, 0, 0, 0});
+    c.draw_rect({10, 0, 20, 10}, solid(0xFFFF0000));
+    c.set_matrix(matrix());
+    c.draw_rect({20, 0, 30, 10}, solid(0xFF0000FF));
+    EXPECT_EQ(at(15, 5), 0u);
+    EXPECT_EQ(at(25, 5), 0xFF0000FFu);
+
+    tool::handle<image> tile = image::make(2, 2);
+    c.draw_image_rect(tile, {0, 0, 2, 2}, {0, 20, INFINITY, 30}, sampling::nearest, nullptr);
+    c.draw_rect({30, 0, 40, 10}, solid(0xFF00FF00));
+    EXPECT_EQ(at(35, 5), 0xFF00FF00u);
 }

@@ -135,3 +135,45 @@ TEST(task_queue_timer, throwing_callback_is_reported) {
     EXPECT_TRUE(done);
     EXPECT_FALSE(d->is_alive());
 }
+
+// A posted function or a timer callback may stop its queue or drop the last
+// reference to it: the shutdown waits until the step is over, instead of
+// closing the loop while libuv still runs it.
+TEST(task_queue_timer, stop_or_last_release_during_a_step) {
+    enum class from { posted_function, timer_callback };
+    enum class act { stop, last_release };
+    for (from f : {from::posted_function, from::timer_callback})
+        for (act a : {act::stop, act::last_release}) {
+            SCOPED_TRACE(int(f) * 2 + int(a));
+            auto* holder = new handle<dispatch>(dispatch::create());
+            dispatch* d = *holder;
+            weak_handle<timer> bystander(new timer(d, 60000, [] {}));
+            bool ran = false;
+            auto body = [&] {
+                ran = true;
+                if (a == act::stop) {
+                    d->stop();
+                    EXPECT_NE(d->get_loop(), nullptr); // not yet
+                } else {
+                    delete holder;
+                    holder = nullptr;
+                }
+            };
+            if (f == from::posted_function)
+                d->exec(body);
+            else
+                new timer(d, 1, body);
+            bool alive = true;
+            for (int i = 0; i < 5000 && !ran; ++i) {
+                alive = d->run_posted(); // d is not used again once it has gone
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_TRUE(ran);
+            EXPECT_FALSE(alive);
+            EXPECT_TRUE(bystander.is_null()); // stopped and reaped by the shutdown
+            if (holder) {
+                EXPECT_EQ(d->get_loop(), nullptr);
+                delete holder;
+            }
+        }
+}

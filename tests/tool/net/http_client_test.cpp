@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <string>
+#include <utility>
 #include <vector>
 #include "html/view/pump.h"
 #include "html/view/request.h"
+#include "fake_pump.h"
 #include "servers.h"
 #include "tool/async/dispatch.h"
 #include "tool/async/stepping.h"
@@ -19,18 +21,8 @@ using net_test::response;
 
 namespace {
 
-// The view side: completions are queued to the task queue and recorded.
-struct fake_pump : html::pump {
-    std::vector<handle<html::request>> dispatched;
-    void post_function(std::function<void()> f, async::waiting w) override {
-        async::dispatch::local()->exec(std::move(f), w);
-    }
-    void dispatch_request(handle<html::request> rq) override { dispatched.push_back(rq); }
-};
-
-std::string body_of(const html::request& rq) {
-    return std::string(reinterpret_cast<const char*>(rq.data.head()), size_t(rq.data.size()));
-}
+using net_test::body_of;
+using net_test::fake_pump;
 
 struct http_fixture : ::testing::Test {
     fake_pump pump;
@@ -42,26 +34,15 @@ struct http_fixture : ::testing::Test {
         setup_debug_output(nullptr, nullptr);
     }
     void TearDown() override {
-        d->each([](async::entity* e) { e->stop(); });
-        step_until(d, [this] { return d->root_entity()->next_item() == d->root_entity(); });
+        net_test::drain(d);
         http::http_connection::idle_timeout_ms = 5000;
         http::http_connection::response_timeout_ms = 60000;
     }
     std::string url(int port, const char* path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
     handle<html::request> make(const std::string& u, const char* method = "GET") {
-        handle<html::request> rq(new html::request(chars(u.c_str()), html::RT_DATA_RAW));
-        rq->method = method;
-        return rq;
+        return net_test::make_request(u, method);
     }
-    // Sends and waits for the completion; then a little longer, to see it came once.
-    handle<html::request> run(handle<html::request> rq) {
-        size_t before = pump.dispatched.size();
-        pump.send(rq);
-        EXPECT_TRUE(step_until(d, [&] { return pump.dispatched.size() > before; })) << rq->url.c_str();
-        for (int i = 0; i < 20; ++i) d->run_posted();
-        EXPECT_EQ(pump.dispatched.size(), before + 1);
-        return rq;
-    }
+    handle<html::request> run(handle<html::request> rq) { return pump.run(rq); }
 };
 
 reply ok(const std::string& body = "ok", const std::string& headers = "") { return {response("200 OK", body, headers)}; }
@@ -288,10 +269,12 @@ TEST_F(http_fixture, https_through_the_tls_stream) {
 TEST(pump, without_a_client_the_request_fails_at_once) {
     fake_pump p;
     html::pump::use_internal_http_client = false;
+    auto maker = std::exchange(html::pump::system_client_maker, nullptr);
     handle<html::request> rq(new html::request("http://127.0.0.1/", html::RT_DATA_RAW));
     EXPECT_FALSE(p.send(rq));
     EXPECT_EQ(rq->status, 0xFFFFFFFFu);
     EXPECT_TRUE(rq->is_done());
+    html::pump::system_client_maker = maker;
 }
 
 TEST(request, completion_and_content_types) {

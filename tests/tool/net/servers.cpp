@@ -153,6 +153,57 @@ void http_server::run() {
     for (auto& c : conns) close(c.fd);
 }
 
+// ---- scripted TCP sessions ----------------------------------------------------
+
+tcp_server::tcp_server(std::function<void(writer, reader, int)> session, int count) {
+    listener = listen_on("127.0.0.1", port_);
+    if (listener < 0) return;
+    thread = std::thread([this, session, count] {
+        long long end = now_ms() + lifetime_ms;
+        for (int number = 0; number < count && now_ms() < end; ++number) {
+            pollfd p{listener, POLLIN, 0};
+            if (poll(&p, 1, int(end - now_ms())) <= 0) return;
+            int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) return;
+            timeval tv{5, 0}; // every read is bounded
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            auto w = [fd](const std::string& s) { send(fd, s.data(), s.size(), MSG_NOSIGNAL); };
+            auto r = [fd](size_t n) -> std::string {
+                std::string s(n, '\0');
+                ssize_t got = recv(fd, s.data(), n, 0);
+                return got > 0 ? s.substr(0, size_t(got)) : std::string();
+            };
+            session(w, r, number);
+            close(fd);
+        }
+    });
+}
+
+tcp_server::~tcp_server() {
+    if (thread.joinable()) thread.join();
+    if (listener >= 0) close(listener);
+}
+
+std::string read_exactly(const tcp_server::reader& read, size_t n) {
+    std::string text;
+    while (text.size() < n) {
+        std::string s = read(n - text.size());
+        if (s.empty()) break;
+        text += s;
+    }
+    return text;
+}
+
+std::string read_until(const tcp_server::reader& read, const std::string& marker) {
+    std::string text;
+    while (text.size() < marker.size() || text.compare(text.size() - marker.size(), marker.size(), marker) != 0) {
+        std::string s = read(1);
+        if (s.empty()) break;
+        text += s;
+    }
+    return text;
+}
+
 // ---- TLS ----------------------------------------------------------------------
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
 // Servers the network tests start on the loopback address: a plain HTTP
-// server over poll() and a one-connection TLS server over mbed TLS with a
-// throw-away self-signed certificate. Each runs on its own thread, answers a
-// bounded number of connections and stops by itself after a few seconds.
+// server over poll(), a one-connection TCP server that runs a scripted
+// session, and a one-connection TLS server over mbed TLS with a throw-away
+// self-signed certificate. Each runs on its own thread, answers a bounded
+// number of connections and stops by itself after a few seconds.
 #include <functional>
 #include <mutex>
 #include <string>
@@ -55,6 +56,28 @@ certificate make_certificate(const char* cn);
 
 // Writes text to a fresh temporary file and answers its path.
 std::string temp_file(const std::string& text);
+
+// Serves connections on 127.0.0.1 one after the other, at most `count`:
+// `session` gets a function that writes, one that reads (at most `n` bytes, ""
+// at the end, on an error or after 5 s of silence) and the connection's number.
+class tcp_server {
+public:
+    using writer = std::function<void(const std::string&)>;
+    using reader = std::function<std::string(size_t n)>;
+    tcp_server(std::function<void(writer, reader, int)> session, int count = 1);
+    ~tcp_server();
+    int port() const { return port_; }
+
+private:
+    int listener = -1;
+    int port_ = 0;
+    std::thread thread;
+};
+
+// Reads from `read` until `text` holds `n` bytes (or the peer stops).
+std::string read_exactly(const tcp_server::reader& read, size_t n);
+// Reads until the text ends with `marker` (or the peer stops).
+std::string read_until(const tcp_server::reader& read, const std::string& marker);
 
 class tls_server {
 public:

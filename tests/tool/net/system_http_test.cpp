@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+#include "fake_pump.h"
+#include "servers.h"
+#include "tool/debug.h"
+#include "tool/net/http_client.h"
+#include "tool/net/system_http.h"
+
+using namespace tool;
+using namespace tool::async::test_steps;
+using net_test::body_of;
+using net_test::reply;
+using net_test::response;
+
+namespace {
+
+struct system_http : ::testing::Test {
+    net_test::fake_pump pump;
+    async::dispatch* d = async::dispatch::local();
+
+    void SetUp() override {
+        tool::net::init();
+        html::pump::use_internal_http_client = false;
+        setup_debug_output(nullptr, nullptr);
+        // The tests talk to their own servers only, never through a proxy of the environment.
+        for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(v);
+    }
+    void TearDown() override {
+        net_test::drain(d);
+        html::osx_inet_client::idle_timeout_ms = 5000;
+    }
+    std::string url(int port, const char* path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    handle<html::request> run(handle<html::request> rq) { return pump.run(rq); }
+    html::osx_inet_client* client() { return static_cast<html::osx_inet_client*>(pump.open_internet()); }
+};
+
+reply ok(const std::string& body = "ok", const std::string& headers = "") { return {response("200 OK", body, headers)}; }
+
+std::string request_line(const std::string& rq) { return rq.substr(0, rq.find("\r\n")); }
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(system_http, a_get_sends_its_parameters_in_the_query) {
+    static const struct {
+        const char* path;
+        const char* target;
+    } cases[] = {
+        {"/q", "GET /q?a=1&b=x%20y HTTP/1.1"},
+        {"/q?x=1", "GET /q?x=1&a=1&b=x%20y HTTP/1.1"},
+    };
+    net_test::http_server server([](const std::string&, int) { return ok("body", "X-Tag: t\r\n"); });
+    for (const auto& c : cases) {
+        auto rq = net_test::make_request(url(server.port(), c.path));
+        rq->parameters.push({u"a", u"1"});
+        rq->parameters.push({u"b", u"x y"});
+        run(rq);
+        std::string sent = server.requests().back();
+        EXPECT_EQ(request_line(sent), c.target);
+        EXPECT_NE(sent.find("\r\nAccept-Encoding: gzip, deflate\r\n"), std::string::npos);
+        EXPECT_EQ(sent.find("Content-Length"), std::string::npos);
+        EXPECT_TRUE(rq->succeeded);
+        EXPECT_EQ(rq->status, 200u);
+        EXPECT_EQ(body_of(*rq), "body");
+        EXPECT_EQ(rq->expected_length, 4);
+        EXPECT_EQ(html::find_header(rq->response_headers, "X-Tag"), string("t"));
+    }
+}
+
+TEST_F(system_http, a_post_sends_its_body_with_one_length) {
+    net_test::http_server server([](const std::string&, int) { return ok(); });
+    auto form = net_test::make_request(url(server.port(), "/form"), "POST");
+    form->parameters.push({u"a", u"1"});
+    form->parameters.push({u"b", u"x y"});
+    run(form);
+    std::string sent = server.requests().back();
+    EXPECT_EQ(request_line(sent), "POST /form HTTP/1.1");
+    EXPECT_NE(sent.find("\r\nContent-Type: application/x-www-form-urlencoded;charset=utf-8\r\n"), std::string::npos);
+    EXPECT_EQ(count(sent, "Content-Length"), 1u);
+    EXPECT_NE(sent.find("\r\nContent-Length: 11\r\n"), std::string::npos);
+    EXPECT_EQ(sent.substr(sent.size() - 15), "\r\n\r\na=1&b=x%20y");
+    EXPECT_EQ(body_of(*form), "ok"); // the upload made way for the answer
+
+    // A body larger than a socket write, with a type of its own, goes as it is.
+    auto put = net_test::make_request(url(server.port(), "/put"), "PUT");
+    std::string big(200000, 'p');
+    put->data.push(reinterpret_cast<const unsigned char*>(big.data()), big.size());
+    put->request_headers["Content-Type"] = "text/plain";
+    run(put);
+    sent = server.requests().back();
+    EXPECT_EQ(request_line(sent), "PUT /put HTTP/1.1");
+    EXPECT_NE(sent.find("\r\nContent-Type: text/plain\r\n"), std::string::npos);
+    EXPECT_EQ(sent.find("Expect"), std::string::npos);
+    EXPECT_EQ(sent.substr(sent.find("\r\n\r\n") + 4), big);
+    EXPECT_EQ(put->status, 200u);
+}
+
+TEST_F(system_http, after_redirects_the_request_names_the_final_url) {
+    net_test::http_server server([](const std::string& rq, int) {
+        if (request_line(rq) == "GET /start HTTP/1.1") return reply{response("302 Found", "moved", "Location: /mid\r\n")};
+        if (request_line(rq) == "GET /mid HTTP/1.1")
+            return reply{response("301 Moved Permanently", "", "Location: /final\r\nX-Mid: 1\r\n")};
+        return ok("there");
+    });
+    auto rq = run(net_test::make_request(url(server.port(), "/start#top")));
+    EXPECT_EQ(rq->status, 200u);
+    EXPECT_EQ(body_of(*rq), "there"); // the redirects' own bodies are not kept
+    EXPECT_EQ(rq->redirect_count, 2);
+    EXPECT_EQ(rq->effective_url(), string(url(server.port(), "/final#top").c_str()));
+    EXPECT_TRUE(html::find_header(rq->response_headers, "X-Mid").is_empty());
+}
+
+TEST_F(system_http, a_content_type_the_request_does_not_take_fails_with_2) {
+    net_test::http_server server([](const std::string&, int) {
+        return ok(std::string(10000, '<'), "Content-Type: text/html\r\n");
+    });
+    auto rq = run(net_test::make_request(url(server.port(), "/img"), "GET", html::RT_DATA_IMAGE));
+    EXPECT_EQ(rq->status, 2u);
+    EXPECT_FALSE(rq->succeeded);
+    EXPECT_TRUE(rq->data.is_empty());
+    auto fine = run(net_test::make_request(url(server.port(), "/page"), "GET", html::RT_DATA_HTML));
+    EXPECT_EQ(fine->status, 200u);
+    EXPECT_EQ(fine->mime_type, string("text/html"));
+}
+
+TEST_F(system_http, large_bodies_arrive_whole) {
+    std::string body;
+    for (int i = 0; i < 100000; ++i) body += char('a' + i * 7 % 26);
+    std::string chunked;
+    for (size_t at = 0; at < body.size(); at += 5000) {
+        char size[16];
+        snprintf(size, sizeof size, "%zx\r\n", std::min<size_t>(5000, body.size() - at));
+        chunked += size + body.substr(at, 5000) + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    net_test::http_server server([&](const std::string& rq, int) {
+        if (request_line(rq) == "GET /chunked HTTP/1.1")
+            return reply{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked};
+        return ok(body);
+    });
+    for (const char* path : {"/sized", "/chunked"}) {
+        auto rq = run(net_test::make_request(url(server.port(), path)));
+        EXPECT_EQ(rq->status, 200u) << path;
+        EXPECT_TRUE(body_of(*rq) == body) << path;
+    }
+}
+
+TEST_F(system_http, a_response_without_a_body_completes_with_its_status) {
+    static const struct {
+        const char* method;
+        const char* answer;
+        unsigned status;
+    } cases[] = {
+        {"GET", "HTTP/1.1 204 No Content\r\nX-Tag: t\r\n\r\n", 204},
+        {"GET", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nX-Tag: t\r\n\r\n", 200},
+        {"HEAD", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nX-Tag: t\r\n\r\n", 200},
+    };
+    for (const auto& c : cases) {
+        std::string answer = c.answer;
+        net_test::http_server server([&](const std::string&, int) { return reply{answer}; });
+        auto rq = run(net_test::make_request(url(server.port(), "/e"), c.method));
+        EXPECT_EQ(rq->status, c.status) << c.answer;
+        EXPECT_TRUE(rq->succeeded) << c.answer;
+        EXPECT_EQ(html::find_header(rq->response_headers, "X-Tag"), string("t")) << c.answer;
+        EXPECT_TRUE(rq->data.is_empty());
+    }
+}
+
+TEST_F(system_http, failures) {
+    EXPECT_EQ(run(net_test::make_request("http:///nohost"))->status, 0u);
+
+    auto refused = run(net_test::make_request(url(net_test::unused_port(), "/r")));
+    EXPECT_EQ(refused->status, 7u); // libcurl's "could not connect"
+    EXPECT_FALSE(refused->succeeded);
+
+    net_test::http_server bad([](const std::string&, int) { return reply{"NOT HTTP AT ALL\r\n\r\n", true}; });
+    auto malformed = run(net_test::make_request(url(bad.port(), "/m")));
+    EXPECT_FALSE(malformed->succeeded);
+    EXPECT_NE(malformed->status, 0u);
+
+    // Certificates are verified: a self-signed one fails the request.
+    net_test::certificate cert = net_test::make_certificate("127.0.0.1");
+    net_test::tls_server tls(cert, "127.0.0.1", [](auto, auto) {});
+    auto untrusted = run(net_test::make_request("https://127.0.0.1:" + std::to_string(tls.port()) + "/s"));
+    EXPECT_EQ(untrusted->status, 60u); // libcurl's "peer certificate cannot be authenticated"
+    EXPECT_FALSE(untrusted->succeeded);
+}
+
+TEST_F(system_http, a_request_names_its_proxy) {
+    net_test::http_server proxy([](const std::string&, int) { return ok("via proxy"); });
+    auto rq = net_test::make_request("http://far.invalid/page");
+    rq->proxy_host = "127.0.0.1";
+    rq->proxy_port = proxy.port();
+    run(rq);
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(request_line(proxy.requests()[0]), "GET http://far.invalid/page HTTP/1.1");
+    EXPECT_EQ(body_of(*rq), "via proxy");
+}
+
+TEST_F(system_http, transfers_are_counted_and_run_side_by_side) {
+    net_test::http_server server([](const std::string&, int) { return ok(); });
+    handle<html::request> rqs[3];
+    for (auto& rq : rqs) {
+        rq = net_test::make_request(url(server.port(), "/p"));
+        pump.send(rq);
+    }
+    EXPECT_EQ(client()->transfers_in_progress(), 3);
+    EXPECT_TRUE(step_until(d, [&] { return pump.dispatched.size() == 3; }));
+    for (auto& rq : rqs) EXPECT_EQ(rq->status, 200u);
+    EXPECT_EQ(client()->transfers_in_progress(), 0);
+
+    // After the last transfer the connection is kept a while for the next one.
+    run(net_test::make_request(url(server.port(), "/again")));
+    EXPECT_EQ(server.requests().size(), 4u);
+    EXPECT_LE(server.connections(), 3);
+}
+
+TEST_F(system_http, stop_cancels_the_transfers_of_its_thread) {
+    net_test::http_server server([](const std::string&, int) {
+        reply r = ok();
+        r.delay_ms = 1500;
+        return r;
+    });
+    auto rq = net_test::make_request(url(server.port(), "/slow"));
+    pump.send(rq);
+    step_until(d, [&] { return server.requests().size() == 1; });
+    EXPECT_EQ(client()->transfers_in_progress(), 1);
+    client()->stop();
+    EXPECT_EQ(client()->transfers_in_progress(), 0);
+    EXPECT_TRUE(step_until(d, [&] { return pump.dispatched.size() == 1; }));
+    EXPECT_EQ(rq->status, 0u);
+    EXPECT_FALSE(rq->succeeded);
+}

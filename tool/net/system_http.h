@@ -1,0 +1,40 @@
+#pragma once
+// The system HTTP client: the loading pump's default network client. It hands
+// each request to libcurl, which follows redirects, speaks TLS and picks the
+// proxy from the system's settings (the proxy environment) by itself. libcurl
+// runs through its multi interface: its sockets and timers are watched on the
+// libuv loop of the thread that starts the request, so the transfer's data and
+// completion arrive there, on the same thread, as the task queue is stepped.
+//
+// One transfer engine per thread carries every transfer started on it; it
+// outlives its last transfer a few seconds so that the next request to the
+// same server can reuse the connection.
+#include <atomic>
+#include "html/view/pump.h"
+
+namespace html {
+
+class osx_inet_client : public inet_client {
+public:
+    ~osx_inet_client() override;
+
+    // Starts the request on the calling thread's transfer engine. A GET sends
+    // its parameters in the query; a URL without a host fails with 0.
+    void exec(pump* p, request* rq) override;
+    // Cancels the transfers of this client started on the calling thread:
+    // their requests fail with 0. Those of other threads finish on their own.
+    void stop();
+
+    // Transfers started and not yet completed, on every thread.
+    int transfers_in_progress() const { return transfers.load(std::memory_order_acquire); }
+
+    // How long a thread's transfer engine keeps its connections after its last
+    // transfer, in milliseconds.
+    static unsigned idle_timeout_ms;
+
+private:
+    friend class curl_engine;
+    std::atomic<int> transfers{0};
+};
+
+} // namespace html
