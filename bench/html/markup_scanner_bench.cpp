@@ -5,31 +5,12 @@
 #include "html/dom/markup_istream.h"
 #include "html/dom/markup_scanner.h"
 #include "html/dom/tag.h"
+#include "generated_markup.h"
 
 namespace {
-// About `size` bytes of typical application markup: nested blocks with
-// attributes and shorthands, text with references, comments and scripts.
-std::string generate_document(size_t size) {
-    std::string doc = "<!DOCTYPE html>\n<html lang=en><head><title>Report</title>"
-                      "<style>p { color: red; } div.card > span { margin: 1em }</style></head><body>\n";
-    for (int i = 0; doc.size() < size; ++i) {
-        std::string n = std::to_string(i);
-        doc += "<div class=\"card item-" + n + "\" id=card" + n + " data-index=" + n + ">\n"
-               "  <!-- card " + n + " -->\n"
-               "  <h2>Title &amp; subtitle " + n + "</h2>\n"
-               "  <p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
-               "incididunt ut labore et dolore magna aliqua &ndash; &#x41;&#66;.</p>\n"
-               "  <input|text#field" + n + ".wide value='" + n + "' disabled>\n"
-               "  <a href=/items/" + n + "?a=1&b=2 title=\"Item " + n + "\">open</a><br>\n"
-               "  <script>if (a < b && c > d) { run(" + n + "); }</script>\n"
-               "</div>\n";
-    }
-    return doc + "</body></html>\n";
-}
-
 void scan_document(benchmark::State& state) {
     html::init_symbols(true);
-    std::string doc = generate_document(size_t(state.range(0)));
+    std::string doc = bench::generate_document(size_t(state.range(0)));
     tool::bytes data(reinterpret_cast<const unsigned char*>(doc.data()), doc.size());
     size_t tokens = 0;
     for (auto _ : state) {
@@ -54,7 +35,7 @@ void scan_document(benchmark::State& state) {
 BENCHMARK(scan_document)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 void decode_only(benchmark::State& state) {
-    std::string doc = generate_document(size_t(state.range(0)));
+    std::string doc = bench::generate_document(size_t(state.range(0)));
     tool::bytes data(reinterpret_cast<const unsigned char*>(doc.data()), doc.size());
     for (auto _ : state) {
         html::istream in(tool::string("bench.htm"), data);

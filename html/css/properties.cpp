@@ -92,9 +92,11 @@ const struct {
 static_assert(sizeof(properties) / sizeof(properties[0]) == 241);
 } // namespace
 
-unsigned cssa::symbol(const char* name) {
+unsigned cssa::symbol(const char* name) { return symbol(tool::chars(name)); }
+
+unsigned cssa::symbol(tool::chars name) {
     tool::critical_section guard(tool::lock());
-    unsigned number = symbols().find_or_insert(tool::chars(name)); // 0 when full
+    unsigned number = symbols().find_or_insert(name); // 0 when full
     return number ? number - 1 : no_property;
 }
 

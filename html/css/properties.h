@@ -18,6 +18,8 @@ public:
     // name keeps its change type. no_property when the table is full. Holds
     // tool::lock.
     static unsigned symbol(const char* name);
+    // The same for a name that need not be followed by a NUL.
+    static unsigned symbol(tool::chars name);
     // The same, then the change type becomes `t`.
     static unsigned symbol(const char* name, STYLE_CHANGE_TYPE t);
     // The id without interning; no_property when the name is unknown.

@@ -16,10 +16,15 @@ enum ATTR_ID : unsigned {
     ATTR_NAME = 3,
     ATTR_ID = 4,
     ATTR_KEY = 5,
+    ATTR_HREF = 6,
+    ATTR_SRC = 7,
+    ATTR_ALT = 29,
     ATTR_VALUE = 31,
     ATTR_TABINDEX = 44,
     ATTR_DISABLED = 47,
     ATTR_FOR = 74,
+    ATTR_REL = 77,
+    ATTR_MEDIA = 82,
 };
 
 class attribute_bag {
@@ -34,7 +39,11 @@ public:
     };
 
     attribute_bag() = default;
-    attribute_bag(const attribute_bag& b) { *this = b; }
+    // A copy starts with a cleared cache word.
+    attribute_bag(const attribute_bag& b) {
+        *this = b;
+        version = 0;
+    }
     attribute_bag& operator=(const attribute_bag& b);
 
     // The value of the first item with the name, else `def` (empty when null).
@@ -54,6 +63,18 @@ public:
     bool get_bool(unsigned name, bool def = false) const;
     // 255 absent, 0 false, 1 true (the get_bool rule).
     unsigned char get_tristate(unsigned name) const;
+
+    // The attribute resolved against the base URL: empty when absent or
+    // empty, a "#fragment" unchanged, anything else through tool::combine_url.
+    tool::string get_url(const tool::string& base, unsigned name) const;
+    // The value as UTF-8; empty when absent.
+    tool::string get_string(unsigned name) const;
+
+    // Takes the other bag's attributes, from its last to its first: a name
+    // already present gets the new value, any other is appended.
+    void merge(const attribute_bag& other);
+    // " name" or " name=\"value\"" per item, values escaped (emit.cpp).
+    void emit(ostream& os) const;
 
     int size() const { return items.size(); }
     // Out-of-range indexes answer the shared empty item.

@@ -5,6 +5,8 @@ namespace html {
 
 document::document(unsigned t) : element(t) {}
 
+document::document(const tool::string& u, unsigned t) : element(t), url(u) {}
+
 const void* document::type_id() const {
     static const char marker = 0;
     return &marker;
@@ -28,5 +30,40 @@ bool document::is_connected() const {
     if (parent.ptr()) return index != -1;
     return host.ptr() != nullptr;
 }
+
+void document::register_entity(tool::chars name, tool::wchars value) { entities[tool::string(name)] = value; }
+
+bool document::resolve_entity(tool::chars name, tool::ustring& out) const {
+    // Frames nest documents; the walk ends at the top document.
+    for (const document* d = this; d; d = d->document_of()) {
+        int i = d->entities.get_index(tool::string(name));
+        if (i >= 0) {
+            out = d->entities(i).value;
+            return true;
+        }
+    }
+    // Menus write shortcuts as "&platform-cmd-mod;C". Shortcuts bind to Ctrl
+    // on this platform, so that is the name shown.
+    if (name == tool::chars("platform-cmd-mod")) {
+        out = u"Ctrl+";
+        return true;
+    }
+    if (name == tool::chars("platform-shift-mod")) {
+        out = u"Shift+";
+        return true;
+    }
+    return false;
+}
+
+tool::string document::style_key(int32_t counter) {
+    tool::string key;
+    if (counter >= 'A' && counter <= '~')
+        key = char(counter);
+    else
+        key.format("\x7F%010u", unsigned(counter - ('~' + 1)));
+    return key;
+}
+
+tool::string document::next_style_key() { return style_key(++style_counter); }
 
 } // namespace html

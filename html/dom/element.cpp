@@ -1,6 +1,8 @@
 #include "html/dom/element.h"
+#include "html/behaviors/ctl.h"
 #include "html/css/style.h"
 #include "html/dom/document.h"
+#include "html/dom/generated_content.h"
 #include "html/dom/iterators.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
@@ -146,28 +148,23 @@ bool element::is_not_rendered(view* v) const {
 
 bool element::is_collapsed(view* v) const { return style->visibility == html::style::VISIBILITY_COLLAPSE; }
 
+bool element::is_relative(view* v) const { return style->position == html::style::POSITION_RELATIVE; }
+
+bool element::is_positioned(view* v) const {
+    int32_t p = style->position;
+    return p != UNDEFINED_INT && p != INHERIT_INT && p != html::style::POSITION_STATIC;
+}
+
+bool element::is_out_of_flow(view* v) const {
+    int32_t p = style->position;
+    return p == html::style::POSITION_ABSOLUTE || p == html::style::POSITION_FIXED || p == html::style::POSITION_POPUP;
+}
+
 bool element::is_empty() const {
     // todo: behaviors answer first once they can be attached.
     for (const tool::handle<node>& c : children)
         if (!c->is_space()) return false;
     return true;
-}
-
-void element::emit_text(tool::array<char16_t>& out, unsigned flags_) const {
-    for (const tool::handle<node>& c : children) c->emit_text(out, flags_);
-}
-
-tool::ustring element::get_node_text() const {
-    tool::array<char16_t> a;
-    emit_text(a, 0);
-    return tool::ustring(a.items());
-}
-
-void element::set_node_text(tool::wchars s, view* v) { set_text(v, s); }
-
-void element::set_text(view* v, tool::wchars s) {
-    clear(v);
-    append(tool::handle<node>(new text(s)), v);
 }
 
 tool::handle<element> element::clone_element(bool deep, bool copy_attributes) const {

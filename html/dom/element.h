@@ -10,6 +10,10 @@
 #include "html/dom/node.h"
 #include "html/layout/layout_class.h"
 
+namespace tool {
+class value;
+}
+
 namespace html {
 
 class element : public node, public tool::weakable {
@@ -28,11 +32,15 @@ public:
         LAYOUT_SET_KIND = 1ull << 23, // layout kind established
         LAYOUT_LOCKED = 1ull << 24,
         STRAYING = 1ull << 26,
+        SIZE_NOTIFICATION = 1ull << 28, // a size_change_notifier for the element is queued
     };
     // Bits of `state` this part of the model reads.
     enum : uint64_t {
         STATE_HOVER = 1ull << 1,
         STATE_NODE_KIND = 1ull << 15, // split makes a paragraph of the new half
+        // Made by the parser, not written in the markup (a tbody around rows):
+        // serialisation writes only its content.
+        STATE_IMPLIED = STATE_NODE_KIND,
         STATE_OWNS_POPUP = 1ull << 16,
         STATE_POPUP = 1ull << 27,
     };
@@ -84,12 +92,71 @@ public:
     // Every child is a space node.
     bool is_empty() const;
 
-    // Content.
-    void emit_text(tool::array<char16_t>& out, unsigned flags = 0) const override;
+    // Content (element_text.cpp). Attached behaviors answer first, in
+    // attachment order; the element's own rules are the fallback.
+    //   a <br> gives "\r\n"; an element with an alt attribute its value;
+    //   comments give nothing; an atomic box asked without `whole` its value
+    //   attribute unless it holds only text.
+    void emit_text(tool::array<char16_t>& out, bool whole) const override;
+    // The UI children's UI text (generated parts included), or what the
+    // layout kind presents.
+    void get_ui_text(view& v, tool::array<char16_t>& out) const override;
+    // A lone text child's characters, else emit_text with `whole`.
+    virtual tool::ustring get_text(view& v) const;
     tool::ustring get_node_text() const override;
     void set_node_text(tool::wchars s, view* v) override;
-    // The children become one text node with the text.
-    void set_text(view* v, tool::wchars s);
+    // The children become one text node with the text ("" too).
+    virtual void set_text(view* v, tool::wchars s);
+    // Sets the text as the element's value: a behavior that takes it, else
+    // refresh and set_text.
+    virtual void set_text_value(view& v, tool::wchars s);
+    // Replaces the content with UTF-8 HTML: a behavior that takes it, else
+    // view::set_element_html against the document's URL.
+    virtual void set_html_value(view& v, tool::bytes html);
+    // Queues a re-measure and repaint of the element.
+    virtual void refresh(view* v);
+
+    // HTML serialisation (emit.cpp). An element marked implied or anonymous
+    // writes only its content; void elements close themselves ("<br/>");
+    // raw-text elements (script, style, textarea ...) write their content
+    // unescaped.
+    void emit(ostream& os, emit_ctx* ctx) const override;
+    // "<", name, attributes, then "/>" for a void element (answering false)
+    // or ">".
+    virtual bool emit_head(ostream& os, emit_ctx* ctx) const;
+    virtual void emit_content(ostream& os, emit_ctx* ctx) const;
+    virtual void emit_tail(ostream& os, emit_ctx* ctx) const;
+
+    // Generated parts (::before, ::after, ::marker, ::shade); null when absent.
+    element* marker_element() const;
+    element* shade_element() const;
+    // The elements laid out and drawn for the element: ::before, the content
+    // children, ::after, ::marker, ::shade.
+    void collect_ui_children(tool::array<tool::handle<element>>& out) const;
+    // The children the element's layout presents: its child elements.
+    virtual void ui_content_children(tool::array<tool::handle<element>>& out) const;
+
+    // Side data (side_data.cpp): rarely present facts kept in one list.
+    // The source line of the start tag; UNDEFINED_INT when never set. The
+    // first line set wins.
+    void line_no(int line);
+    int line_no() const;
+    // The origin key under which the style bag keeps a style element's rules.
+    void sequential_id(const tool::string& id);
+    tool::string sequential_id() const;
+    // A value to apply later; reading it drops every value kept.
+    void delay_value(const tool::value& v);
+    tool::value delayed_value();
+    // The HTML text last applied to the element, kept so that applying the
+    // same text again can be skipped; null when none was applied.
+    const tool::ustring* applied_html() const;
+    void applied_html(const tool::ustring& html);
+
+    // Position tests on the current style.
+    bool is_relative(view* v) const;
+    bool is_positioned(view* v) const;
+    // todo: also true for an element with a window of its own (kind other than 3).
+    bool is_out_of_flow(view* v) const;
     tool::handle<node> clone() const override { return clone_element(true, true).get(); }
     tool::handle<element> clone_node(bool deep, bool atts) const { return clone_element(deep, atts); }
     // The same tag, optionally the attributes and the cloned children; the
@@ -195,6 +262,9 @@ public:
     tool::handle<layout_data> layout;
     tool::handle<html::style> style;
     tool::weak_handle<element> event_owner;
+    tool::handle<ctl> behavior;                     // the first attached behavior
+    tool::handle<css_content> generated;            // null without generated parts
+    tool::array<tool::handle<tool::resource>> side_data;
 
     // The style every new element points at.
     static html::style* null_style();

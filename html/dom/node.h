@@ -43,9 +43,13 @@ public:
     virtual bool has_children() const { return false; }
     virtual tool::ustring get_node_text() const;
     virtual void set_node_text(tool::wchars text, view* v) {}
-    // Appends the node's characters (flags select what a subtree contributes).
-    virtual void emit_text(tool::array<char16_t>& out, unsigned flags = 0) const {}
-    virtual void get_ui_text(tool::array<char16_t>& out) const { emit_text(out, 0); }
+    // Appends the node's document text; `whole` makes atomic boxes give their
+    // content rather than their value (element rules: element_text.cpp).
+    virtual void emit_text(tool::array<char16_t>& out, bool whole) const {}
+    // Appends the text the user sees, generated content included.
+    virtual void get_ui_text(view& v, tool::array<char16_t>& out) const { emit_text(out, false); }
+    // Writes the node as HTML; the context, when given, marks a selection.
+    virtual void emit(ostream& os, emit_ctx* ctx) const {}
     virtual char_mark_t* mark_at(int index) const { return nullptr; }
     virtual bool marks_at(view* v, int index, char_mark_t* mark) { return false; }
     // A new node of the same kind and content (elements: deep, with attributes).

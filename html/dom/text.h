@@ -26,7 +26,8 @@ public:
     void set_chars(tool::wchars s, view* v) override { set_text(s, v); }
     tool::ustring get_node_text() const override { return tool::ustring(characters.items()); }
     void set_node_text(tool::wchars s, view* v) override { set_text(s, v); }
-    void emit_text(tool::array<char16_t>& out, unsigned flags = 0) const override { out.push(characters.items()); }
+    void emit_text(tool::array<char16_t>& out, bool whole) const override { out.push(characters.items()); }
+    void emit(ostream& os, emit_ctx* ctx) const override;
     tool::handle<node> clone() const override;
 
     // Replaces the characters; false (and nothing queued) when they are the same.
@@ -82,6 +83,8 @@ public:
     bool is_it_visible(view* v) const override { return false; }
     bool is_not_rendered(view* v) const override { return true; }
     tool::handle<node> clone() const override;
+    // "<!--", the body escaped whatever the stream's flag, "-->".
+    void emit(ostream& os, emit_ctx* ctx) const override;
 };
 
 } // namespace html

@@ -18,6 +18,10 @@ class layout_class;
 class layout_data;
 struct bookmark;
 struct char_mark_t;
+class ostream;
+struct emit_ctx;
+class ctl;
+class css_content;
 
 // How much a change invalidates; the view redoes at least that much, and of
 // two changes of one element the larger is kept.

@@ -46,6 +46,9 @@ public:
     virtual bool advance_caret_pos(view& v, element& el, bookmark& b, int dir, tool::array<char16_t>* out) const {
         return false;
     }
+    // Text blocks: appends the text of the block's content to the element's
+    // UI text and answers true; other kinds leave it to the element.
+    virtual bool get_ui_text(view& v, const element& el, tool::array<char16_t>& out) const { return false; }
 
     static const layout_class& none();
 };

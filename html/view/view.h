@@ -3,9 +3,20 @@
 // every tree change to it; only the operations the model calls are declared
 // so far.
 #include "html/dom/types.h"
+#include "tool/string.h"
 #include "tool/weak.h"
 
+namespace tool {
+class functor;
+}
+namespace tool::eval {
+class conduit;
+}
+
 namespace html {
+
+class request;
+class iwindow;
 
 class view : public tool::resource, public tool::weakable {
 public:
@@ -27,6 +38,49 @@ public:
     virtual element* popup_anchor(element* popup) = 0;
     // True while a batch mutation (mutation scope) is open.
     virtual bool has_mutation_scope() const = 0;
+
+    // Formats a diagnostic (the printf language of tool/printf.h) and hands it
+    // to debug_output. Subsystem 0 is HTML and loading, 2 CSS, 3 script.
+    void debug_printf(unsigned subsystem, unsigned severity, const char* fmt, ...)
+        __attribute__((format(printf, 4, 5)));
+    // The view's own output; by default the process-wide debug sink.
+    virtual void debug_output(unsigned subsystem, unsigned severity, tool::wchars text);
+
+    // The parser built the whole tree of the document.
+    virtual void on_document_parsed(document* d) {}
+    // Loads the request's data, first offering it to the requesting element.
+    // Waiting: returns once the request completed (or timed out) and answers
+    // whether it has data. Not waiting: whether the data is complete already.
+    virtual bool fetch_request_data(request* rq, bool wait) { return false; }
+    // Evaluates a compiled media condition against the view's media variables
+    // and stores the outcome in the conduit; answers it.
+    virtual bool eval_media_query(document* d, tool::eval::conduit* c) { return false; }
+    // Parses the bytes as UTF-8 HTML against the base URL (the document's when
+    // empty) and places the result relative to the element as the insertion
+    // mode (SE_TYPE) says; answers the insertion's result. `el` is updated as
+    // insert_html updates it.
+    virtual bool set_element_html(tool::handle<element>& el, tool::bytes html, unsigned mode,
+                                  const tool::string& base_url);
+    // Runs the functor later on the view's thread. With only_once an equal
+    // functor already queued makes the call do nothing.
+    virtual void post(tool::handle<tool::functor> f, bool only_once) {}
+    // The element's client area changed size (after the layout settled).
+    virtual void on_element_client_size_changed(element* el) {}
+    // The native window that shows the element, or null.
+    virtual iwindow* get_iwindow_of(element* el) { return nullptr; }
+};
+
+// Formats a diagnostic and sends it to the view's output, or to the
+// process-wide debug sink without a view.
+void debug_printf(view* v, unsigned subsystem, unsigned severity, const char* fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// The native window side of a view, as far as the document model asks.
+class iwindow {
+public:
+    virtual ~iwindow() = default;
+    // Set while a frame drag or resize loop runs and while the window renders.
+    uint8_t busy = 0;
 };
 
 } // namespace html

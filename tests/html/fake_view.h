@@ -1,5 +1,6 @@
 #pragma once
 // A view that records what the document model tells it.
+#include <map>
 #include <string>
 #include <vector>
 #include "html/dom/document.h"
@@ -7,7 +8,10 @@
 #include "html/dom/iterators.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
+#include "html/view/request.h"
 #include "html/view/view.h"
+#include "tool/eval/conduit.h"
+#include "tool/functor.h"
 
 namespace html_test {
 
@@ -38,6 +42,39 @@ public:
     html::element* popup_anchor(html::element* popup) override { return anchor; }
     bool has_mutation_scope() const override { return scope_open; }
 
+    void debug_output(unsigned subsystem, unsigned severity, tool::wchars text) override {
+        messages.push_back({subsystem, severity, tool::string(text).c_str()});
+    }
+    void on_document_parsed(html::document* d) override { calls.push_back({"on_document_parsed", d, 0}); }
+    // Serves the data of `files` by URL; other URLs fail.
+    bool fetch_request_data(html::request* rq, bool wait) override {
+        fetched.push_back(rq->url.c_str());
+        auto it = files.find(rq->url.c_str());
+        if (it == files.end()) return false;
+        rq->data.push(reinterpret_cast<const unsigned char*>(it->second.data()), it->second.size());
+        return true;
+    }
+    // Every condition gets the answer of `media_result`.
+    bool eval_media_query(html::document* d, tool::eval::conduit* c) override {
+        ++media_evaluations;
+        c->result = media_result;
+        return media_result;
+    }
+    void post(tool::handle<tool::functor> f, bool only_once) override { posted.push_back(f); }
+    void on_element_client_size_changed(html::element* el) override {
+        calls.push_back({"on_element_client_size_changed", el, 0});
+    }
+    html::iwindow* get_iwindow_of(html::element* el) override { return &window; }
+
+    struct message {
+        unsigned subsystem, severity;
+        std::string text;
+        bool operator==(const message&) const = default;
+        friend std::ostream& operator<<(std::ostream& os, const message& m) {
+            return os << "{" << m.subsystem << ", " << m.severity << ", \"" << m.text << "\"}";
+        }
+    };
+
     // The calls with the given operation name, in order.
     std::vector<call> of(const std::string& op) const {
         std::vector<call> r;
@@ -47,6 +84,13 @@ public:
     }
 
     std::vector<call> calls;
+    std::vector<message> messages;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> fetched;
+    std::vector<tool::handle<tool::functor>> posted;
+    html::iwindow window;
+    bool media_result = true;
+    int media_evaluations = 0;
     bool accept_mutations = true;
     bool scope_open = false;
     html::element* anchor = nullptr;

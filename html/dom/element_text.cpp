@@ -1,0 +1,118 @@
+// The document text and UI text of an element, and replacing its content by
+// text or HTML.
+#include "html/behaviors/ctl.h"
+#include "html/dom/element.h"
+#include "html/dom/generated_content.h"
+#include "html/dom/tag.h"
+#include "html/dom/text.h"
+#include "html/view/view.h"
+
+namespace html {
+
+namespace {
+// Offers the request to the element's behaviors in attachment order; true
+// when one of them handled it.
+template <typename ASK> bool ask_behaviors(const element& el, ASK ask) {
+    for (tool::handle<ctl> b = el.behavior; b; b = b->next)
+        if (ask(*b)) return true;
+    return false;
+}
+} // namespace
+
+void element::emit_text(tool::array<char16_t>& out, bool whole) const {
+    if (is_br()) {
+        out.push(tool::wchars(u"\r\n"));
+        return;
+    }
+    int alt = atts.find(ATTR_ALT);
+    if (alt >= 0) {
+        out.push(atts.items[alt].value.chars());
+        return;
+    }
+    if (whole || !is_atomic_box() || (!children.is_empty() && !first_element())) {
+        for (const tool::handle<node>& c : children)
+            if (!c->is_comment()) c->emit_text(out, whole);
+        return;
+    }
+    int value = atts.find(ATTR_VALUE);
+    if (value >= 0) out.push(atts.items[value].value.chars());
+}
+
+tool::ustring element::get_text(view& v) const {
+    tool::ustring r;
+    element& self = const_cast<element&>(*this);
+    if (ask_behaviors(*this, [&](ctl& b) { return b.get_text(v, self, r); })) return r;
+    if (children.is_empty()) return {};
+    if (children.size() == 1 && children[0]->is_text()) return tool::ustring(children[0]->chars());
+    tool::array<char16_t> buf;
+    emit_text(buf, true);
+    return tool::ustring(buf.items());
+}
+
+tool::ustring element::get_node_text() const {
+    tool::array<char16_t> a;
+    emit_text(a, true);
+    return tool::ustring(a.items());
+}
+
+void element::set_node_text(tool::wchars s, view* v) { set_text(v, s); }
+
+void element::set_text(view* v, tool::wchars s) {
+    clear(v);
+    append(tool::handle<node>(new text(s)), v);
+}
+
+void element::set_text_value(view& v, tool::wchars s) {
+    if (ask_behaviors(*this, [&](ctl& b) { return b.set_text(v, *this, s); })) return;
+    refresh(&v);
+    set_text(&v, s);
+}
+
+void element::set_html_value(view& v, tool::bytes html) {
+    tool::handle<element> self(this);
+    if (ask_behaviors(*this, [&](ctl& b) { return b.set_html(v, *this, html); })) return;
+    v.set_element_html(self, html, 0, tool::string());
+}
+
+void element::refresh(view* v) {
+    if (v) v->add_to_update(this, CHANGE_DIMENSION);
+}
+
+void element::get_ui_text(view& v, tool::array<char16_t>& out) const {
+    if (kind->get_ui_text(v, *this, out)) return;
+    tool::array<tool::handle<element>> parts;
+    collect_ui_children(parts);
+    for (const tool::handle<element>& e : parts)
+        e->get_ui_text(v, out);
+}
+
+element* element::marker_element() const { return generated ? generated->marker.get() : nullptr; }
+
+element* element::shade_element() const { return generated ? generated->shade.get() : nullptr; }
+
+void element::ui_content_children(tool::array<tool::handle<element>>& out) const {
+    for (const tool::handle<node>& c : children)
+        if (c->is_element()) out.push(tool::handle<element>(static_cast<element*>(c.get())));
+}
+
+void element::collect_ui_children(tool::array<tool::handle<element>>& out) const {
+    if (!generated) {
+        ui_content_children(out);
+        return;
+    }
+    if (generated->before) out.push(generated->before);
+    ui_content_children(out);
+    for (element* e : {generated->after.get(), generated->marker.get(), generated->shade.get()})
+        if (e) out.push(tool::handle<element>(e));
+}
+
+css_content::~css_content() {
+    // Released from the last to the first.
+    extra.reset();
+    shade.reset();
+    marker.reset();
+    after.reset();
+    before.reset();
+}
+
+} // namespace html

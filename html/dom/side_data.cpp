@@ -1,0 +1,67 @@
+#include "html/dom/side_data.h"
+
+namespace html {
+
+namespace {
+void add(element& el, tool::resource* holder) {
+    el.side_data.push(tool::handle<tool::resource>(holder));
+}
+} // namespace
+
+void element::line_no(int line) { add(*this, new line_no_holder(line)); }
+
+int element::line_no() const {
+    int line = UNDEFINED_INT;
+    find_side_data<line_no_holder>(*this, [&](const line_no_holder* h) {
+        line = h->line;
+        return true;
+    });
+    return line;
+}
+
+void element::sequential_id(const tool::string& id) { add(*this, new sequential_id_holder(id)); }
+
+tool::string element::sequential_id() const {
+    tool::string id;
+    find_side_data<sequential_id_holder>(*this, [&](const sequential_id_holder* h) {
+        id = h->id;
+        return true;
+    });
+    return id;
+}
+
+void element::delay_value(const tool::value& v) { add(*this, new value_holder(v)); }
+
+tool::value element::delayed_value() {
+    tool::value v;
+    find_side_data<value_holder>(*this, [&](const value_holder* h) {
+        v = h->val;
+        return true;
+    });
+    for (int i = side_data.size(); i-- > 0;)
+        if (side_data[i]->is_of_type(value_holder::marker())) side_data.remove(i);
+    return v;
+}
+
+const tool::ustring* element::applied_html() const {
+    const tool::ustring* text = nullptr;
+    find_side_data<html_holder>(*this, [&](const html_holder* h) {
+        text = &h->text;
+        return true;
+    });
+    return text;
+}
+
+void element::applied_html(const tool::ustring& html) {
+    // One record, updated in place: a second holder would leave the first
+    // one answering, so that text applied again after another text would be
+    // taken as unchanged and not applied.
+    for (tool::handle<tool::resource>& r : side_data)
+        if (r->is_of_type(html_holder::marker())) {
+            dynamic_cast<html_holder*>(r.get())->text = html;
+            return;
+        }
+    add(*this, new html_holder(html));
+}
+
+} // namespace html

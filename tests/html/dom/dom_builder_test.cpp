@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+#include "html/dom/document.h"
+#include "html/dom/side_data.h"
+#include "parse_helpers.h"
+
+using namespace html_test;
+
+TEST(dom_builder, prologue) {
+    fake_view v;
+    tool::handle<html::document> d(new html::document(tool::string("URL")));
+    std::string markup = "<!-- c -->\n<html lang=en><body>x";
+    html::istream in(d->url, bytes_of(markup));
+    html::parse_result r = html::parse_html(&v, in, d, nullptr, nullptr);
+    EXPECT_TRUE(r.explicit_root);
+    ASSERT_EQ(r.nodes.size(), 1);
+    EXPECT_EQ(r.nodes[0].get(), d.get());
+    EXPECT_EQ(d->atts.get(13), u"en"); // lang
+    EXPECT_EQ(tree(d), "body(\"x\")");
+    // The view hears of the whole document at the end.
+    EXPECT_EQ(v.of("add_to_update"), (std::vector<call>{{"add_to_update", d, html::CHANGE_MODEL}}));
+    EXPECT_EQ(v.of("on_document_parsed").size(), 1u);
+
+    tool::handle<html::document> f(new html::document(tool::string("URL")));
+    std::string p = "<p>x</p>";
+    html::istream in2(f->url, bytes_of(p));
+    r = html::parse_html(nullptr, in2, f, nullptr, nullptr);
+    EXPECT_FALSE(r.explicit_root);
+    ASSERT_EQ(r.nodes.size(), 1);
+    EXPECT_EQ(r.nodes[0]->node_name(), "p");
+}
+
+TEST(dom_builder, repairs) {
+    static const struct {
+        const char* in;
+        const char* tree;
+    } cases[] = {
+        {"<p>one<p>two", R"(p("one") p("two"))"},
+        {"<p><b class=c>x</p>y", R"(p(b.c("x")) b.c("y"))"},
+        {"<b><p>x</b>y</p>z", R"(b(p("x")) "y" "z")"},
+        {"<p><b>x<p>y", R"(p(b("x")) p(b("y")))"},
+        {"<p><i><b>x</p>y", R"(p(i(b("x"))) i(b("y")))"},
+        {"<p>a<div>b", R"(p("a") div("b"))"},
+        {"<div><td>x", R"(div(table(tr(td("x")))))"},
+        {"<table><tr><td>1", R"(table(tbody*(tr(td("1")))))"},
+        {"<table><tr><td>1<td>2<tr><td>3", R"(table(tbody*(tr(td("1") td("2")) tr(td("3")))))"},
+        {"<table><tbody><tbody><tr><td>1", R"(table(tbody tbody*(tr(td("1")))))"},
+        {"<table><tr><td>1<tbody><tr><td>2", R"(table(tbody*(tr(td("1"))) tbody*(tr(td("2")))))"},
+        {"<ul><li>a<li>b", R"(ul(li("a") li("b")))"},
+        {"<ul><li>a<ul><li>b</ul>c", R"(ul(li("a" ul(li("b")) "c")))"},
+        {"<dl><dt>t<dd>d<dt>u", R"(dl(dt("t") dd("d") dt("u")))"},
+        {"<table>abc<tr>", R"("abc" table(tbody*(tr)))"},
+        {"<table> <tr>", R"(table(" " tbody*(tr)))"},
+        {"<table><tr>\xC2\xA0<td>", "\"\xC2\xA0\" table(tbody*(tr(td)))"},
+        {"<body>a<body class=x>b", R"(body("a") "b")"},
+        {"<p>x<!--c-->y", R"(p("x" !"c" "y"))"},
+        // Stray end tags close nothing and cut nothing off.
+        {"<p><b>x</i>y", R"(p(b("x" "y")))"},
+        {"<p><b>x</p></b>y", R"(p(b("x")) "y")"},
+        {"a</p>b", R"("a" "b")"},
+        // Raw text stays one text child; a self-closed raw-text element is empty.
+        {"<style>p{}</STYLE>x", R"(style("p{}") "x")"},
+        {"<script/><p>x", R"(script p("x"))"},
+        {"<br>x<br/>y", R"(br "x" br "y")"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tree(parse(c.in)), c.tree) << c.in;
+}
+
+TEST(dom_builder, implied_closes_report_once) {
+    fake_view v;
+    parse("<p>one<p>two", &v);
+    EXPECT_EQ(v.messages, (std::vector<fake_view::message>{
+                              {0, 1, "<p> element is not allowed at (URL(1))\n"}}));
+    v.messages.clear();
+    parse("\n<ul><li>a\n<li>b", &v);
+    EXPECT_EQ(v.messages, (std::vector<fake_view::message>{
+                              {0, 1, "<li> element is not allowed at (URL(3))\n"}}));
+}
+
+TEST(dom_builder, style_sheets_get_ids_and_lines_with_a_view) {
+    fake_view v;
+    auto d = parse(
+        "<style>a{}</style>\n<link rel=\"stylesheet\" href=x>\n<link rel=icon>\n<script>s</script>"
+        "<style>p{}</STYLE>",
+        &v);
+    ASSERT_EQ(tree(d),
+              "style(\"a{}\") \"\n\" link \"\n\" link \"\n\" script(\"s\") style(\"p{}\")");
+    auto at = [&](int i) { return static_cast<html::element*>(d->children[i].get()); };
+    EXPECT_EQ(at(0)->sequential_id(), "A");
+    EXPECT_EQ(at(0)->line_no(), 1);
+    EXPECT_EQ(at(2)->sequential_id(), "B");
+    EXPECT_EQ(at(2)->line_no(), 2);
+    EXPECT_EQ(at(4)->sequential_id(), "");
+    EXPECT_EQ(at(6)->line_no(), 4);
+    EXPECT_EQ(at(7)->sequential_id(), "C");
+    // Without a view nothing is numbered.
+    auto plain = parse("<style>a{}</style>");
+    EXPECT_EQ(static_cast<html::element*>(plain->children[0].get())->line_no(),
+              html::UNDEFINED_INT);
+}
+
+TEST(dom_builder, style_keys_stay_ordered_and_prefix_free) {
+    EXPECT_EQ(html::document::style_key(65), "A");
+    EXPECT_EQ(html::document::style_key(126), "~");
+    EXPECT_EQ(html::document::style_key(127), "\x7F"
+                                              "0000000000");
+    EXPECT_EQ(html::document::style_key(1000), "\x7F"
+                                               "0000000873");
+    std::vector<std::string> keys;
+    for (int c = 65; c < 400; ++c)
+        keys.push_back(html::document::style_key(c).c_str());
+    for (size_t i = 1; i < keys.size(); ++i) {
+        EXPECT_LT(keys[i - 1], keys[i]) << i;
+        EXPECT_NE(keys[i].rfind(keys[i - 1], 0), 0u) << i; // no key starts with the one before
+    }
+}
+
+TEST(dom_builder, long_text_is_cut_into_text_elements) {
+    std::string plain(40000, 'x');
+    auto d = parse(plain);
+    ASSERT_EQ(d->children.size(), 2);
+    EXPECT_EQ(d->children[0]->node_name(), "text");
+    EXPECT_EQ(d->children[0]->first_node()->chars().length, 32767u);
+    EXPECT_EQ(d->children[1]->first_node()->chars().length, 7233u);
+
+    std::string sentences = std::string(20000, 'x') + "." + std::string(19999, 'y');
+    d = parse(sentences);
+    ASSERT_EQ(d->children.size(), 2);
+    EXPECT_EQ(d->children[0]->first_node()->chars().length, 20001u);
+    EXPECT_EQ(d->children[1]->first_node()->chars().length, 19999u);
+}
+
+TEST(dom_builder, plaintext_becomes_one_text_element_per_line) {
+    EXPECT_EQ(tree(parse("<plaintext>  \nline1\n\nline3</plaintext>")),
+              R"(plaintext(text("line1") text("") text("line3")))");
+}
+
+TEST(dom_builder, selection_markers_become_bookmarks) {
+    auto run = [](const std::string& markup, html::bookmark& s, html::bookmark& e) {
+        tool::handle<html::document> d(new html::document(tool::string("URL")));
+        html::istream in(d->url, bytes_of(markup));
+        html::parse_html(nullptr, in, d, &s, &e);
+        return d;
+    };
+    html::bookmark s, e;
+    auto d = run("<p>a\xC2\x86"
+                 "bc\xC2\x87"
+                 "d</p>",
+                 s, e);
+    html::node* t = d->children[0]->first_node();
+    EXPECT_EQ(tree(d), R"(p("abcd"))");
+    EXPECT_EQ(s, html::bookmark(t, 1, false));
+    EXPECT_EQ(e, html::bookmark(t, 3, false));
+
+    // At the end of a text both stand after its last unit.
+    d = run("ab\xC2\x86<b>x\xC2\x87</b>", s, e);
+    EXPECT_EQ(s, html::bookmark(d->children[0], 1, true));
+    EXPECT_EQ(e, html::bookmark(d->children[1]->first_node(), 0, true));
+
+    // Right before a start tag: the element's start position.
+    d = run("\xC2\x86<b>x</b>", s, e);
+    EXPECT_EQ(s, d->children[0]->start_pos());
+}
+
+TEST(dom_builder, entities_declared_in_the_document) {
+    auto d = parse("<!ENTITY who \"world\">hello &who; &platform-cmd-mod;C");
+    EXPECT_EQ(tree(d), R"("hello world Ctrl+C")");
+}
+
+TEST(dom_builder, nesting_and_reopening_are_bounded) {
+    fake_view v;
+    std::string deep;
+    for (int i = 0; i < 2000; ++i)
+        deep += "<div>";
+    auto d = parse(deep + "x", &v);
+    int depth = 0;
+    for (html::node* n = d; n; n = n->last_node())
+        ++depth;
+    EXPECT_EQ(depth, 513); // the document, 511 levels of elements below it, the text
+    EXPECT_EQ(v.messages.size(), 1u);
+    // Cut-off formatting comes back for the innermost 16 elements only.
+    std::string chain = "<div>";
+    for (int i = 0; i < 40; ++i)
+        chain += "<b>";
+    d = parse(chain + "</div>x");
+    depth = 0;
+    for (html::node* n = d->last_node(); n->is_element(); n = n->first_node())
+        ++depth;
+    EXPECT_EQ(depth, 16);
+}
