@@ -1,6 +1,7 @@
 #include "tool/gzip.h"
 #include <climits>
 #include <new>
+#include <stdexcept>
 #include <zlib.h>
 
 namespace tool {
@@ -10,7 +11,7 @@ namespace {
 constexpr int gzip_window = 15 + 16;
 } // namespace
 
-bool gzip_uncompress(bytes in, array<unsigned char>& out) {
+bool gzip_uncompress(bytes in, array<unsigned char>& out, size_t limit) {
     out.clear();
     if (in.length == 0) return true;
     z_stream zs{};
@@ -31,6 +32,7 @@ bool gzip_uncompress(bytes in, array<unsigned char>& out) {
             uInt before = zs.avail_out;
             rc = inflate(&zs, Z_SYNC_FLUSH);
             produced += before - zs.avail_out;
+            if (produced > limit) rc = Z_BUF_ERROR; // a bomb, not a document
             // Inputs beyond 4 GiB are fed in pieces.
             if (zs.avail_in == 0 && zs.total_in < in.length) {
                 size_t left = in.length - zs.total_in;
@@ -48,7 +50,7 @@ bool gzip_uncompress(bytes in, array<unsigned char>& out) {
     return ok;
 }
 
-bool gzip(bool compress, bytes in, array<unsigned char>& out, bool zlib_wrapper) {
+bool gzip(bool compress, bytes in, array<unsigned char>& out, bool zlib_wrapper, size_t limit) {
     z_stream zs{};
     int rc = compress ? (zlib_wrapper ? deflateInit(&zs, Z_DEFAULT_COMPRESSION)
                                       : deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzip_window, 8,
@@ -57,7 +59,10 @@ bool gzip(bool compress, bytes in, array<unsigned char>& out, bool zlib_wrapper)
     if (rc != Z_OK) return false;
     auto step = [&](int flush) { return compress ? deflate(&zs, flush) : inflate(&zs, flush); };
     unsigned char buf[1024];
+    size_t appended = 0;
     auto drain = [&] {
+        appended += sizeof buf - zs.avail_out;
+        if (appended > limit) throw std::length_error("output limit");
         out.push(buf, sizeof buf - zs.avail_out);
         zs.next_out = buf;
         zs.avail_out = sizeof buf;
@@ -90,6 +95,8 @@ bool gzip(bool compress, bytes in, array<unsigned char>& out, bool zlib_wrapper)
         drain();
     } catch (const std::bad_alloc&) {
         rc = Z_MEM_ERROR;
+    } catch (const std::length_error&) {
+        rc = Z_BUF_ERROR;
     }
     if (compress) deflateEnd(&zs);
     else inflateEnd(&zs);

@@ -60,11 +60,14 @@ void request::decode_content() {
     bool gzip = tool::equal_ignore_case(coding.chars(), "gzip");
     bool deflate = tool::equal_ignore_case(coding.chars(), "deflate");
     if ((!gzip && !deflate) || data.is_empty()) return;
+    // A body that inflates past this is a decompression bomb, not a resource.
+    constexpr size_t limit = size_t(1) << 30;
     tool::array<unsigned char> out;
-    bool ok = gzip ? tool::gzip_uncompress(data.items(), out) : tool::gzip(false, data.items(), out, true);
+    bool ok = gzip ? tool::gzip_uncompress(data.items(), out, limit)
+                   : tool::gzip(false, data.items(), out, true, limit);
     if (!ok && deflate) { // some servers send "deflate" in the gzip wrapper
         out.clear();
-        ok = tool::gzip_uncompress(data.items(), out);
+        ok = tool::gzip_uncompress(data.items(), out, limit);
     }
     if (!ok) return;
     data.take(out);

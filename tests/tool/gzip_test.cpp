@@ -72,3 +72,21 @@ TEST(gzip, bad_input) {
     EXPECT_FALSE(gzip(false, bytes(), x));
     EXPECT_FALSE(gzip_uncompress(b("\x1f"), out));
 }
+
+TEST(gzip, output_limit_stops_a_bomb) {
+    std::string zeros(4 << 20, '\0');
+    for (bool zlib : {false, true}) {
+        array<unsigned char> packed, out;
+        ASSERT_TRUE(gzip(true, b(zeros), packed, zlib));
+        EXPECT_LT(packed.size(), 10000); // tiny input, large output
+        EXPECT_FALSE(gzip(false, packed, out, zlib, 1 << 20));
+        EXPECT_LE(out.size(), 1 << 20);
+        out.clear();
+        EXPECT_TRUE(gzip(false, packed, out, zlib, 4 << 20)); // exactly at the limit is fine
+        if (!zlib) {
+            EXPECT_FALSE(gzip_uncompress(packed, out, 1 << 20));
+            EXPECT_EQ(out.size(), 0);
+            EXPECT_TRUE(gzip_uncompress(packed, out, 4 << 20));
+        }
+    }
+}
