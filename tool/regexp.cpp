@@ -361,7 +361,7 @@ struct compiler {
                 ++pos;
                 break;
             }
-            uint32_t c1, c2;
+            uint32_t c1 = 0, c2 = 0;
             int s1, s2;
             class_item(c1, s1);
             if (s1 >= 0) {
