@@ -52,6 +52,28 @@ TEST(eval_vm, calls_from_native_code) {
     EXPECT_EQ(m.call(value(1), 0, nullptr).type(), value::T_UNDEFINED);
 }
 
+// A function value made by one expression and kept in an object means nothing
+// to the code of another: its offset points into unrelated instructions.
+TEST(eval_vm, closures_of_another_expression_are_not_run) {
+    handle<test_env> env = new test_env();
+    run(u"self.f = @(a) a * 2", env, env);
+    value f = env->attrs[u"f"];
+    // the second code is longer, so the first one's offset lands inside it
+    EXPECT_TRUE(run(u"p = 1, q = 2, r = 3, s = 4, t = 5, g = self.f, v = g(21), v", env, env).is_null());
+    EXPECT_EQ(run_error(u"p = 1, q = 2, r = 3, s = 4, t = 5, g = self.f, 1..2 -> g", env, env).code, RE_NOT_A_FUNCTION);
+    handle<conduit> other = compile(u"p = 1, q = 2, r = 3, s = 4, t = 5, u = 6, w = 7");
+    vm m(other, env, env);
+    value arg(21);
+    EXPECT_TRUE(m.call(f, 1, &arg).is_undefined());
+    EXPECT_EQ(m.func_num_vars(f), 0u);
+
+    // the same code run again may call it
+    handle<conduit> c = compile(u"self.f = @(a) a * 2");
+    { vm first(c, env, env); first.eval(); }
+    vm again(c, env, env);
+    EXPECT_EQ(again.call(env->attrs[u"f"], 1, &arg).get_int(), 42);
+}
+
 TEST(eval_vm, environment) {
     handle<test_env> env = new test_env();
     handle<test_env> other = new test_env();
