@@ -175,7 +175,7 @@ unsigned vm::func_num_vars(const value& fn) const {
     closure* c = as_closure(fn, code.get());
     if (!c || !code) return 0;
     const array<unsigned char>& bytes = code->code;
-    if (c->offset < 0 || c->offset + 5 > bytes.size() || bytes[c->offset] != OP_FRAME) return 0;
+    if (c->offset < 0 || c->offset > bytes.size() - 5 || bytes[c->offset] != OP_FRAME) return 0;
     return read_u32(bytes.head() + c->offset + 1);
 }
 
@@ -325,7 +325,7 @@ bool vm::_eval(int pc) {
         pc += 4;
         return true;
     };
-    while (pc < end) {
+    while (unsigned(pc) < unsigned(end)) { // a target outside the code ends the run
         unsigned char op = bytes[pc++];
         switch (op) {
         case OP_LINE:

@@ -158,4 +158,30 @@ TEST(eval_vm, unknown_instructions_are_skipped) {
     vm m2(cut, nullptr, nullptr);
     EXPECT_FALSE(m2.eval());
     EXPECT_FALSE(vm(new conduit(), nullptr, nullptr).eval());
+
+    // a jump or a function outside the code ends the run
+    const unsigned char far_jumps[][10] = {
+        {OP_FRAME, 0, 0, 0, 0, OP_JUMP, 0xFF, 0xFF, 0xFF, 0xFF},
+        {OP_FRAME, 0, 0, 0, 0, OP_JUMP, 0xF0, 0xFF, 0xFF, 0x7F},
+        {OP_FRAME, 0, 0, 0, 0, OP_CLOSURE, 0xFE, 0xFF, 0xFF, 0xFF},
+    };
+    for (const auto& far : far_jumps) {
+        handle<conduit> j = new conduit();
+        j->code.push(far, sizeof far);
+        j->code.push(OP_PUSH);
+        j->code.push(OP_CALL);
+        j->code.push(far + 6, 4); // any symbol
+        const unsigned char one[] = {1, 0, 0, 0};
+        j->code.push(one, 4);
+        vm m3(j, nullptr, nullptr);
+        EXPECT_FALSE(m3.eval());
+    }
+    handle<conduit> fn = new conduit();
+    const unsigned char make_fn[] = {OP_FRAME, 0, 0, 0, 0, OP_CLOSURE, 0xFE, 0xFF, 0xFF, 0x7F, OP_RETURN};
+    fn->code.push(make_fn, sizeof make_fn);
+    vm m4(fn, nullptr, nullptr);
+    EXPECT_TRUE(m4.eval());
+    value f = m4.accumulator();
+    EXPECT_EQ(m4.func_num_vars(f), 0u);
+    m4.call(f, 0, nullptr); // runs nothing
 }
