@@ -1,4 +1,5 @@
 // The locale texts of tool::date_time, forwarded to the platform.
+#include <climits>
 #include "osx/os_services.h"
 #include "tool/date_time.h"
 
@@ -7,7 +8,9 @@ namespace tool {
 namespace {
 // The UTC instant as seconds since 1970.
 double unix_seconds(const date_time& d) {
-    long long ms = (d.ticks - d.shift) / 10000 - date_time::UNIX_EPOCH_TICKS / 10000;
+    long long utc;
+    if (__builtin_sub_overflow(d.ticks, d.shift, &utc)) utc = d.shift > 0 ? LLONG_MIN : LLONG_MAX;
+    long long ms = utc / 10000 - date_time::UNIX_EPOCH_TICKS / 10000;
     return double(ms) / 1000.0;
 }
 } // namespace

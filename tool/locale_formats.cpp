@@ -67,7 +67,9 @@ ustring format_udate(wchars locale, UDate when, UDateFormatStyle date_style, UDa
 }
 
 // ICU counts milliseconds from 1970; the value's wall ticks count from 1601.
-UDate wall_millis(const date_time& dt) { return double((dt.ticks - date_time::UNIX_EPOCH_TICKS) / 10000); }
+// The epoch is a whole number of milliseconds, so dividing first gives the
+// same count and cannot overflow at the ends of the tick range.
+UDate wall_millis(const date_time& dt) { return double(dt.ticks / 10000 - date_time::UNIX_EPOCH_TICKS / 10000); }
 
 bool is(const ustring& s, const char16_t* word) { return s == word; }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <climits>
 #include "tool/date_time.h"
 #include "tool/test_files.h"
 
@@ -33,4 +34,12 @@ TEST(date_time_locale, forwards_the_instant_and_the_locale) {
     ustring am, pm;
     date_time::time_format(hours, pos, am, pm, ustring(u"en-US"));
     EXPECT_EQ(s(pm), "PM");
+}
+
+TEST(date_time_locale, tick_counts_at_the_ends_of_their_range) {
+    const long long hour = 3600 * date_time::TICKS_PER_SECOND;
+    for (date_time far : {date_time(LLONG_MIN, hour), date_time(LLONG_MAX, -hour), date_time(LLONG_MIN, 0)}) {
+        far.locale_format(u"yyyy-MM-dd", ustring(u"en-US"));
+        far.default_format(false, date_time::DT_HAS_DATE, ustring(u"en-US"));
+    }
 }

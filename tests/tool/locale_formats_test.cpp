@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <climits>
 #include <string>
 #include "tool/date_time.h"
 #include "tool/locale_formats.h"
@@ -42,6 +43,12 @@ TEST(locale_formats, dates_and_times) {
     date_time local(2024, 3, 5, 0, 30);
     local.shift = 2 * 3600 * date_time::TICKS_PER_SECOND;
     EXPECT_EQ(plain(format_date(ustring(u"en-US"), local, ustring(u"short"))), "3/5/24");
+    // tick counts at the ends of their range format without overflow
+    for (long long ticks : {LLONG_MIN, LLONG_MAX}) {
+        date_time far(ticks, 0);
+        format_date(ustring(u"en-US"), far, ustring(u"short"));
+        format_time(ustring(u"en-US"), far, ustring(u"short"));
+    }
 }
 
 TEST(locale_formats, number_format_definitions) {

@@ -106,12 +106,18 @@ bool process::close() {
 }
 
 void process::stop() {
-    if (uv_is_active(as_handle(&proc)) && !exited) {
+    if (!uv_is_active(as_handle(&proc))) {
+        close();
+        return;
+    }
+    if (!exited) {
         uv_process_kill(&proc, SIGKILL);
         exited = true;
         exit_status = -SIGKILL;
     }
-    close();
+    // The process handle stays open until libuv has waited for the killed
+    // child (exit_cb closes it): closed now, the child would stay a zombie.
+    for (uv_handle_t* h : {as_handle(&out.pipe), as_handle(&err.pipe), as_handle(&in)}) close_handle(h);
 }
 
 void process::exit_cb(uv_process_t* p, int64_t exit_status, int term_signal) {

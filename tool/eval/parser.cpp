@@ -555,6 +555,7 @@ void parser::expr_quasi_call(unsigned symbol) {
 
 // @(params) statement: the body is jumped over and a closure of it is made.
 void parser::expr_func() {
+    nesting guard(*this); // "x -> @(i) x -> @(i) ..." nests without passing expr_q
     scope s(current, this);
     for (;;) {
         int t = get_token();

@@ -40,10 +40,11 @@ public:
     frame* next;
 };
 
-// A function value: its code offset and the frame in which it was made.
+// A function value: its code offset, the code that offset belongs to and the
+// frame in which it was made.
 class vm::closure : public resource {
 public:
-    closure(int offset, frame* outer) : offset(offset), outer(outer) {}
+    closure(int offset, frame* outer, conduit* code) : offset(offset), outer(outer), code(code) {}
     static const void* marker() {
         static const char m = 0;
         return &m;
@@ -52,16 +53,22 @@ public:
 
     int offset;
     handle<frame> outer;
+    handle<conduit> code;
 };
 
 namespace {
 
 const unsigned CLOSURE_UNITS = 0xF000;
 
-vm::closure* as_closure(const value& v) {
+// A closure made by running `code`. One made by another expression (stored in
+// an object by one, read by another) is no function here: its offset means
+// nothing in this code.
+vm::closure* as_closure(const value& v, const conduit* code) {
     if (v.type() != value::T_RESOURCE || v.units() != CLOSURE_UNITS) return nullptr;
     resource* r = v.get_resource();
-    return r && r->type_id() == vm::closure::marker() ? static_cast<vm::closure*>(r) : nullptr;
+    if (!r || r->type_id() != vm::closure::marker()) return nullptr;
+    auto* c = static_cast<vm::closure*>(r);
+    return c->code.get() == code ? c : nullptr;
 }
 
 bool is_cancel(const value& v) { return v.equal(value::make_null(value::NULL_CANCEL)); }
@@ -137,7 +144,7 @@ bool vm::eval() {
     stack.reserve(128);
     acc.clear();
     if (!code || code->code.is_empty()) return false;
-    acc = value(new closure(0, nullptr), CLOSURE_UNITS);
+    acc = value(new closure(0, nullptr, code), CLOSURE_UNITS);
     args = 0;
     argc = 0;
     return_pos = code->code.size();
@@ -145,7 +152,7 @@ bool vm::eval() {
 }
 
 value vm::call(const value& fn, unsigned n, const value* argv) {
-    closure* c = as_closure(fn);
+    closure* c = as_closure(fn, code.get());
     if (!c) return value();
     value f = fn; // fn may be the accumulator itself
     unsigned slots = func_num_vars(f);
@@ -165,10 +172,10 @@ value vm::call(const value& fn, unsigned n, const value* argv) {
 }
 
 unsigned vm::func_num_vars(const value& fn) const {
-    closure* c = as_closure(fn);
+    closure* c = as_closure(fn, code.get());
     if (!c || !code) return 0;
     const array<unsigned char>& bytes = code->code;
-    if (c->offset < 0 || c->offset + 5 > bytes.size() || bytes[c->offset] != OP_FRAME) return 0;
+    if (c->offset < 0 || c->offset > bytes.size() - 5 || bytes[c->offset] != OP_FRAME) return 0;
     return read_u32(bytes.head() + c->offset + 1);
 }
 
@@ -183,7 +190,7 @@ value vm::pop() {
 vm::frame* vm::frame_at(unsigned level) const {
     frame* f = frames.is_empty() ? nullptr : frames.last().get();
     for (; f && level; --level) {
-        closure* c = as_closure(f->callee);
+        closure* c = as_closure(f->callee, code.get());
         f = c ? c->outer.get() : nullptr;
     }
     return f;
@@ -273,7 +280,7 @@ void vm::set_member(const member_kind& kind, uint32_t symbol) {
 void vm::each() {
     value left = pop();
     value fn = acc;
-    if (!as_closure(fn)) raise_error(RE_NOT_A_FUNCTION);
+    if (!as_closure(fn, code.get())) raise_error(RE_NOT_A_FUNCTION);
     switch (left.type()) {
     case value::T_STRING: {
         ustring s = left.get();
@@ -318,7 +325,7 @@ bool vm::_eval(int pc) {
         pc += 4;
         return true;
     };
-    while (pc < end) {
+    while (unsigned(pc) < unsigned(end)) { // a target outside the code ends the run
         unsigned char op = bytes[pc++];
         switch (op) {
         case OP_LINE:
@@ -387,7 +394,7 @@ bool vm::_eval(int pc) {
             argc = int(b);
             acc = value::make_null();
             if (!b) break;
-            if (closure* c = as_closure(stack[args])) {
+            if (closure* c = as_closure(stack[args], code.get())) {
                 return_pos = pc;
                 acc = stack[args];
                 pc = c->offset;
@@ -430,7 +437,7 @@ bool vm::_eval(int pc) {
             break;
         case OP_CLOSURE:
             if (!operand(a)) return false;
-            acc = value(new closure(int(a), frames.is_empty() ? nullptr : frames.last().get()), CLOSURE_UNITS);
+            acc = value(new closure(int(a), frames.is_empty() ? nullptr : frames.last().get(), code), CLOSURE_UNITS);
             break;
         case OP_RANGE: {
             int from = pop().get_int(0);

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 #include "tool/async/process.h"
@@ -101,4 +105,25 @@ TEST(process, released_while_running_is_killed_and_freed) {
     process* raw = p.get();
     p = nullptr;
     EXPECT_TRUE(pump([&] { return !async::test_steps::listed(d, raw); }));
+}
+
+// A stopped child is waited for: it must not stay behind as a zombie.
+TEST(process, stopped_child_is_reaped) {
+    handle<recording_process> p(new recording_process(async::dispatch::local()));
+    ustring args[] = {ustring(u"-c"), ustring(u"echo $$; exec sleep 10")};
+    ASSERT_TRUE(p->exec(ustring(u"sh"), slice<ustring>(args, 2)));
+    ASSERT_TRUE(pump([&] { return p->all_out().find('\n') != std::string::npos; }));
+    pid_t pid = pid_t(std::stol(p->all_out()));
+    p->stop();
+    EXPECT_TRUE(pump([&] { return p->is_dead(); }));
+    EXPECT_EQ(p->exits, std::vector<int>{-9});
+    // the child is gone and reaped: it is no child of ours any more
+    int status = 0;
+    pid_t r = 0;
+    for (int i = 0; i < 100 && r == 0; ++i) {
+        r = waitpid(pid, &status, WNOHANG);
+        if (r == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(errno, ECHILD);
 }

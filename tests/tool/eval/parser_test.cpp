@@ -213,6 +213,12 @@ TEST(eval_parser, errors) {
     std::u16string choices = u"1";
     for (int i = 0; i < 5000; ++i) choices += u" ? 1 # 1";
     EXPECT_EQ(compile_error(wchars(choices.c_str())).code, PE_TOO_DEEP);
+    // function bodies after "->" nest without passing a condition or parentheses
+    std::u16string eaches;
+    for (int i = 0; i < 100; ++i) eaches += u"x -> @(i) ";
+    EXPECT_EQ(compile_error(wchars((eaches + u"1").c_str())).code, 0u);
+    for (int i = 0; i < 50000; ++i) eaches += u"x -> @(i) ";
+    EXPECT_EQ(compile_error(wchars((eaches + u"1").c_str())).code, PE_TOO_DEEP);
 
     // without a resolver every constant is unknown
     EXPECT_EQ(compile_error(u"@gap").code, PE_UNKNOWN_CONSTANT);

@@ -52,6 +52,28 @@ TEST(eval_vm, calls_from_native_code) {
     EXPECT_EQ(m.call(value(1), 0, nullptr).type(), value::T_UNDEFINED);
 }
 
+// A function value made by one expression and kept in an object means nothing
+// to the code of another: its offset points into unrelated instructions.
+TEST(eval_vm, closures_of_another_expression_are_not_run) {
+    handle<test_env> env = new test_env();
+    run(u"self.f = @(a) a * 2", env, env);
+    value f = env->attrs[u"f"];
+    // the second code is longer, so the first one's offset lands inside it
+    EXPECT_TRUE(run(u"p = 1, q = 2, r = 3, s = 4, t = 5, g = self.f, v = g(21), v", env, env).is_null());
+    EXPECT_EQ(run_error(u"p = 1, q = 2, r = 3, s = 4, t = 5, g = self.f, 1..2 -> g", env, env).code, RE_NOT_A_FUNCTION);
+    handle<conduit> other = compile(u"p = 1, q = 2, r = 3, s = 4, t = 5, u = 6, w = 7");
+    vm m(other, env, env);
+    value arg(21);
+    EXPECT_TRUE(m.call(f, 1, &arg).is_undefined());
+    EXPECT_EQ(m.func_num_vars(f), 0u);
+
+    // the same code run again may call it
+    handle<conduit> c = compile(u"self.f = @(a) a * 2");
+    { vm first(c, env, env); first.eval(); }
+    vm again(c, env, env);
+    EXPECT_EQ(again.call(env->attrs[u"f"], 1, &arg).get_int(), 42);
+}
+
 TEST(eval_vm, environment) {
     handle<test_env> env = new test_env();
     handle<test_env> other = new test_env();
@@ -136,4 +158,30 @@ TEST(eval_vm, unknown_instructions_are_skipped) {
     vm m2(cut, nullptr, nullptr);
     EXPECT_FALSE(m2.eval());
     EXPECT_FALSE(vm(new conduit(), nullptr, nullptr).eval());
+
+    // a jump or a function outside the code ends the run
+    const unsigned char far_jumps[][10] = {
+        {OP_FRAME, 0, 0, 0, 0, OP_JUMP, 0xFF, 0xFF, 0xFF, 0xFF},
+        {OP_FRAME, 0, 0, 0, 0, OP_JUMP, 0xF0, 0xFF, 0xFF, 0x7F},
+        {OP_FRAME, 0, 0, 0, 0, OP_CLOSURE, 0xFE, 0xFF, 0xFF, 0xFF},
+    };
+    for (const auto& far : far_jumps) {
+        handle<conduit> j = new conduit();
+        j->code.push(far, sizeof far);
+        j->code.push(OP_PUSH);
+        j->code.push(OP_CALL);
+        j->code.push(far + 6, 4); // any symbol
+        const unsigned char one[] = {1, 0, 0, 0};
+        j->code.push(one, 4);
+        vm m3(j, nullptr, nullptr);
+        EXPECT_FALSE(m3.eval());
+    }
+    handle<conduit> fn = new conduit();
+    const unsigned char make_fn[] = {OP_FRAME, 0, 0, 0, 0, OP_CLOSURE, 0xFE, 0xFF, 0xFF, 0x7F, OP_RETURN};
+    fn->code.push(make_fn, sizeof make_fn);
+    vm m4(fn, nullptr, nullptr);
+    EXPECT_TRUE(m4.eval());
+    value f = m4.accumulator();
+    EXPECT_EQ(m4.func_num_vars(f), 0u);
+    m4.call(f, 0, nullptr); // runs nothing
 }
