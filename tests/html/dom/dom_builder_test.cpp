@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <chrono>
 #include "html/dom/document.h"
 #include "html/dom/side_data.h"
 #include "parse_helpers.h"
@@ -187,4 +188,18 @@ TEST(dom_builder, nesting_and_reopening_are_bounded) {
     for (html::node* n = d->last_node(); n->is_element(); n = n->first_node())
         ++depth;
     EXPECT_EQ(depth, 16);
+}
+
+TEST(dom_builder, repeated_classes_are_gathered_in_linear_time) {
+    EXPECT_EQ(tree(parse("<p class=a .b class=\"\" class=c>x")), R"(p.a.b..c("x"))");
+    // 20000 class words in one tag took over half a minute when every word
+    // rewrote and re-split the whole value.
+    std::string m = "<p";
+    for (int i = 0; i < 20000; ++i)
+        m += " .a";
+    auto start = std::chrono::steady_clock::now();
+    auto d = parse(m + ">x");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    auto* p = static_cast<html::element*>(d->children[0].get());
+    EXPECT_EQ(p->atts.class_words.size(), 20000);
 }
