@@ -203,3 +203,17 @@ TEST(dom_builder, repeated_classes_are_gathered_in_linear_time) {
     auto* p = static_cast<html::element*>(d->children[0].get());
     EXPECT_EQ(p->atts.class_words.size(), 20000);
 }
+
+TEST(dom_builder, stray_table_text_moves_out_in_linear_time) {
+    EXPECT_EQ(tree(parse("<table>a<tr>b<tr>c")), R"("a" "b" "c" table(tbody*(tr tr)))");
+    // Every moved text renumbered all the nodes before the table: 40000 of
+    // them took about a minute.
+    std::string m = "<table>";
+    for (int i = 0; i < 40000; ++i)
+        m += "x<tr>";
+    auto start = std::chrono::steady_clock::now();
+    auto d = parse(m);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_EQ(d->children.size(), 40001);
+    EXPECT_EQ(d->children[40000]->node_name(), "table");
+}
