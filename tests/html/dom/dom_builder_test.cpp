@@ -168,6 +168,22 @@ TEST(dom_builder, entities_declared_in_the_document) {
     EXPECT_EQ(tree(d), R"("hello world Ctrl+C")");
 }
 
+TEST(dom_builder, nested_entity_declarations_cannot_multiply_without_bound) {
+    // Each level names the one below ten times: nine levels would be 10^10
+    // characters (the seventh alone took seconds and hundreds of megabytes).
+    std::string m = "<!ENTITY e0 \"xxxxxxxxxx\">";
+    for (int i = 1; i <= 9; ++i) {
+        m += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            m += "&e" + std::to_string(i - 1) + ";";
+        m += "\">";
+    }
+    auto d = parse(m + "<p>&e9;</p>");
+    tool::ustring text = d->get_node_text();
+    EXPECT_LE(text.length(), tool::markup::scanner<char16_t>::max_expansion);
+    EXPECT_NE(text.chars().index_of(tool::wchars(u"&e")), -1); // past the bound: as written
+}
+
 TEST(dom_builder, nesting_and_reopening_are_bounded) {
     fake_view v;
     std::string deep;
