@@ -519,7 +519,9 @@ void element::commit_mutation(view* v, unsigned kinds, bool notify) {
 
 tool::handle<node> element::split(view* v, int idx, bool force) {
     tool::handle<element> p = parent.get();
-    if (!p) return {};
+    // A removed node keeps a link to the document but has no place in it:
+    // its second half would land at the document's start.
+    if (!p || index < 0) return {};
     int n = children.size();
     if (!force && !(idx > 0 && idx < n)) return {};
     idx = idx < 0 ? 0 : idx > n ? n : idx;

@@ -110,6 +110,11 @@ bool markup_reader::read_head(event_type& ev) {
     atts.class_words.clear();
     atts.at_names = 0;
     atts.version = 0;
+    // Repeated and shorthand classes accumulate (<p.a.b> is class="a b"):
+    // the words are gathered here and set once, so that a tag with many of
+    // them costs time in proportion to its length.
+    classes.size(0);
+    bool more_classes = false;
     for (;;) {
         token_type t = scanner.get_token(false);
         if (t == TT_EOF) return false;
@@ -123,16 +128,16 @@ bool markup_reader::read_head(event_type& ev) {
         if (!an.length) continue; // a value without a name
         tool::wchars value = scanner.get_value();
         unsigned sym = gool::name::symbol(an);
-        tool::ustring cls;
-        if (symbol_id(sym) == ATTR_CLASS && atts.get(ATTR_CLASS, cls) && !cls.is_empty()) {
-            // Repeated and shorthand classes accumulate: <p.a.b> is class="a b".
-            cls += u' ';
-            cls += value;
-            atts.set(ATTR_CLASS, cls.chars());
-        } else {
-            atts.set(sym, value);
+        if (symbol_id(sym) == ATTR_CLASS && !classes.is_empty()) {
+            classes.push(u' ');
+            classes.push(value);
+            more_classes = true;
+            continue;
         }
+        if (symbol_id(sym) == ATTR_CLASS) classes.push(value);
+        atts.set(sym, value);
     }
+    if (more_classes) atts.set(ATTR_CLASS, classes.items());
     // A self-closed element ends at once, raw-text ones included: <script/>
     // has no content and does not swallow what follows.
     if (empty || tag == tag::BR || tag::parsing_model(tag) == tag::PMODEL_EMPTY)

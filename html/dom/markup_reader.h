@@ -54,6 +54,7 @@ private:
     view* pview;
     follow_up pending = FOLLOW_NONE;
     tool::array<char16_t> end_tag; // "</name>" of the raw-text element being read
+    tool::array<char16_t> classes; // the class words of the start tag being read
 };
 
 } // namespace html

@@ -420,7 +420,11 @@ void scanner<char16_t>::scan_entity() {
         return;
     }
     ustring replacement;
-    if (resolver && resolver(n, replacement)) {
+    // Declared entities may refer to each other, each use multiplying the
+    // text: what one scanner takes from the resolver is bounded, past that
+    // the references stay as written.
+    if (resolver && resolver(n, replacement) && replacement.length() <= max_expansion - expanded) {
+        expanded += replacement.length();
         length = start;
         append(replacement.chars());
         return;

@@ -45,6 +45,8 @@ template <> class scanner<char16_t> {
 public:
     static constexpr int no_pos = int(0x80000000u);
     static constexpr size_t max_name = 255;
+    // Units of resolver text one scanner puts in place of references.
+    static constexpr size_t max_expansion = size_t(1) << 22;
 
     // Supplies the replacement text of an entity name that the standard
     // table does not know; false to leave the reference as written.
@@ -128,6 +130,7 @@ private:
     size_t attr_name_length = 0;
     char16_t pushed = 0;
     bool word_mode = false;
+    size_t expanded = 0; // resolver text used so far
 };
 
 } // namespace tool::markup

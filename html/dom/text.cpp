@@ -48,7 +48,9 @@ bool text::set_text(tool::wchars s, view* v) {
 
 tool::handle<node> text::split(view* v, int pos, bool force) {
     tool::handle<element> p = parent.get();
-    if (!p) return {};
+    // A removed node keeps a link to the document but has no place in it:
+    // its second half would land at the document's start.
+    if (!p || index < 0) return {};
     int len = length();
     if (!force && !(pos > 0 && pos < len)) return {};
     pos = pos < 0 ? 0 : pos > len ? len : pos;

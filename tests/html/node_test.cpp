@@ -59,6 +59,21 @@ TEST(node, split_needs_an_inner_position_unless_forced) {
     EXPECT_EQ(shape(div), "# # # #");
 }
 
+TEST(node, a_removed_node_does_not_split_into_the_document) {
+    eh doc(new html::document());
+    nh t = txt(u"hello");
+    eh span = el(tag::SPAN, {txt(u"ab"), txt(u"cd")});
+    doc->append(el(tag::P, {t, span}), nullptr);
+    for (node* n : {t.get(), static_cast<node*>(span.get())}) {
+        ASSERT_TRUE(n->remove(false, nullptr));
+        EXPECT_FALSE(n->split(nullptr, 1, false));
+        EXPECT_FALSE(n->split(nullptr, 1, true));
+    }
+    EXPECT_EQ(shape(doc), "p");
+    EXPECT_EQ(t->get_node_text(), u"hello");
+    EXPECT_EQ(shape(span), "# #");
+}
+
 TEST(node, unsplit_joins_the_next_text_and_accepts_no_view) {
     fake_view v;
     eh div = el(tag::DIV, {txt(u"ab"), txt(u"cd"), el(tag::SPAN)});

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <chrono>
 #include "html/dom/document.h"
 #include "html/dom/side_data.h"
 #include "parse_helpers.h"
@@ -167,6 +168,22 @@ TEST(dom_builder, entities_declared_in_the_document) {
     EXPECT_EQ(tree(d), R"("hello world Ctrl+C")");
 }
 
+TEST(dom_builder, nested_entity_declarations_cannot_multiply_without_bound) {
+    // Each level names the one below ten times: nine levels would be 10^10
+    // characters (the seventh alone took seconds and hundreds of megabytes).
+    std::string m = "<!ENTITY e0 \"xxxxxxxxxx\">";
+    for (int i = 1; i <= 9; ++i) {
+        m += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            m += "&e" + std::to_string(i - 1) + ";";
+        m += "\">";
+    }
+    auto d = parse(m + "<p>&e9;</p>");
+    tool::ustring text = d->get_node_text();
+    EXPECT_LE(text.length(), tool::markup::scanner<char16_t>::max_expansion);
+    EXPECT_NE(text.chars().index_of(tool::wchars(u"&e")), -1); // past the bound: as written
+}
+
 TEST(dom_builder, nesting_and_reopening_are_bounded) {
     fake_view v;
     std::string deep;
@@ -187,4 +204,32 @@ TEST(dom_builder, nesting_and_reopening_are_bounded) {
     for (html::node* n = d->last_node(); n->is_element(); n = n->first_node())
         ++depth;
     EXPECT_EQ(depth, 16);
+}
+
+TEST(dom_builder, repeated_classes_are_gathered_in_linear_time) {
+    EXPECT_EQ(tree(parse("<p class=a .b class=\"\" class=c>x")), R"(p.a.b..c("x"))");
+    // 20000 class words in one tag took over half a minute when every word
+    // rewrote and re-split the whole value.
+    std::string m = "<p";
+    for (int i = 0; i < 20000; ++i)
+        m += " .a";
+    auto start = std::chrono::steady_clock::now();
+    auto d = parse(m + ">x");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    auto* p = static_cast<html::element*>(d->children[0].get());
+    EXPECT_EQ(p->atts.class_words.size(), 20000);
+}
+
+TEST(dom_builder, stray_table_text_moves_out_in_linear_time) {
+    EXPECT_EQ(tree(parse("<table>a<tr>b<tr>c")), R"("a" "b" "c" table(tbody*(tr tr)))");
+    // Every moved text renumbered all the nodes before the table: 40000 of
+    // them took about a minute.
+    std::string m = "<table>";
+    for (int i = 0; i < 40000; ++i)
+        m += "x<tr>";
+    auto start = std::chrono::steady_clock::now();
+    auto d = parse(m);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_EQ(d->children.size(), 40001);
+    EXPECT_EQ(d->children[40000]->node_name(), "table");
 }
