@@ -352,13 +352,6 @@ bool find_named_color(tool::chars name, color_v& out) {
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // "#rgb", "#rgba", "#rrggbb" or "#rrggbbaa". Channels are read in turn, each of
 // one or two hex digits; reading stops at the first channel without a digit,
 // which leaves it and the rest at 0 (alpha at 255).
@@ -376,7 +369,7 @@ color_v parse_hash(tool::chars t) {
     for (int i = 0; i < channels; ++i) {
         unsigned v = 0;
         int read = 0;
-        while (read < digits && at < t.length && hex_value(t[at]) >= 0) v = v * 16 + unsigned(hex_value(t[at++])), ++read;
+        while (read < digits && at < t.length && tool::hex_digit_value((unsigned char)t[at]) >= 0) v = v * 16 + unsigned(tool::hex_digit_value((unsigned char)t[at++])), ++read;
         if (!read) break;
         ch[i] = digits == 1 ? v * 17 : v; // 0xF doubles to 0xFF
     }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include "tool/array.h"
 #include "tool/stream.h"
+#include "tool/text.h"
 #include "tool/string.h"
 
 namespace tool {
@@ -69,9 +70,8 @@ inline bool is_qp_trailing(unsigned char c) {
 // A hexadecimal digit's value; other characters give their own code and
 // mark the escape as malformed.
 inline unsigned qp_digit(unsigned char c, bool& ok) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    int d = hex_digit_value(c);
+    if (d >= 0) return unsigned(d);
     ok = false;
     return c;
 }

@@ -28,10 +28,7 @@ template <typename T> inline bool is_digit(T c) { return c >= '0' && c <= '9'; }
 // The value of c as a digit: hex digits in radix 16, else decimal digits below the radix.
 template <typename T> int digit_value(T c, unsigned radix) {
     if (is_digit(c)) return unsigned(c - '0') < radix || radix == 16 ? int(c - '0') : -1;
-    if (radix != 16) return -1;
-    if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
-    return -1;
+    return radix == 16 ? hex_digit_value(unsigned(c)) : -1;
 }
 
 void upper_ascii(char* p, size_t n) {

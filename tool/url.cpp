@@ -3,6 +3,7 @@
 #include "tool/codecs.h"
 #include "tool/environment.h"
 #include "tool/stream.h"
+#include "tool/text.h"
 
 namespace tool {
 
@@ -30,12 +31,6 @@ inline bool in_set(unsigned c, const char* set) {
     return false;
 }
 
-inline int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Optional sign and leading digits; no digits give 0. Clamped to int.
 int parse_port(chars s) {
@@ -391,7 +386,7 @@ string url::unescape_u8(chars text) {
             r += text.sub(i);
             break;
         } else {
-            int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+            int hi = hex_digit_value((unsigned char)text[i + 1]), lo = hex_digit_value((unsigned char)text[i + 2]);
             if (hi >= 0 && lo >= 0) r += char(hi * 16 + lo);
             else r += text.sub(i, i + 3);
             i += 3;

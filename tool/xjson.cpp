@@ -26,12 +26,6 @@ bool is_letter(char16_t c) {
     return ucisprop(c, LETTER_PROPS, 0);
 }
 
-int hex_digit(char16_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool is_date_char(char16_t c) { return is_digit(c) || wchars(u"-+TZtz:").index_of(c) >= 0; }
 
@@ -89,7 +83,7 @@ void scanner::escape() {
             int code = 0;
             bool ok = true;
             for (int i = 0; i < 4 && ok; ++i) {
-                int d = hex_digit(cur[i]);
+                int d = hex_digit_value(cur[i]);
                 ok = d >= 0;
                 code = code * 16 + d;
             }
@@ -143,10 +137,10 @@ int scanner::scan_number() {
     char16_t c = *cur;
     char16_t next = cur + 1 < end ? cur[1] : 0;
     char16_t third = cur + 2 < end ? cur[2] : 0;
-    if (c == '0' && (next == 'x' || next == 'X') && hex_digit(third) >= 0) {
+    if (c == '0' && (next == 'x' || next == 'X') && hex_digit_value(third) >= 0) {
         text.push(cur, 2);
         cur += 2;
-        while (cur < end && hex_digit(*cur) >= 0) text.push(*cur++);
+        while (cur < end && hex_digit_value(*cur) >= 0) text.push(*cur++);
         return TOKEN_NUMBER;
     }
     bool prefixed = !plain_marks && c == '0' && (next == 'd' || next == 'D') && is_digit(third);
@@ -195,7 +189,7 @@ int scanner::get_token() {
         case '#':
             ++cur;
             if (plain_marks) return '#';
-            while (cur < end && hex_digit(*cur) >= 0) text.push(*cur++);
+            while (cur < end && hex_digit_value(*cur) >= 0) text.push(*cur++);
             return TOKEN_COLOR;
         case '(':
             ++cur;
@@ -263,7 +257,7 @@ value parse_number(scanner& s) {
         double big = 0;
         bool overflow = false;
         for (char16_t c : t.sub(2)) {
-            int d = hex_digit(c);
+            int d = hex_digit_value(c);
             if (d < 0) break;
             big = big * 16 + d;
             if (n >> 60) overflow = true;
@@ -300,11 +294,11 @@ value parse_color(scanner& s) {
     switch (t.length) {
     case 3:
     case 4:
-        for (size_t i = 0; i < t.length; ++i) c[i] = unsigned(hex_digit(t[i])) * 0x11;
+        for (size_t i = 0; i < t.length; ++i) c[i] = unsigned(hex_digit_value(t[i])) * 0x11;
         break;
     case 6:
     case 8:
-        for (size_t i = 0; i < t.length / 2; ++i) c[i] = unsigned(hex_digit(t[2 * i]) * 16 + hex_digit(t[2 * i + 1]));
+        for (size_t i = 0; i < t.length / 2; ++i) c[i] = unsigned(hex_digit_value(t[2 * i]) * 16 + hex_digit_value(t[2 * i + 1]));
         break;
     default: return value();
     }
