@@ -1,0 +1,747 @@
+#include "storage/database.h"
+#include "storage/exception.h"
+#include "storage/file.h"
+#include "storage/hashtable.h"
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+const char* const not_opened = "Database not opened";
+const char* const failed_text = "Database stopped after a failed write; reopen it to recover the last commit";
+const uint32_t max_index_entries = 1u << 29; // a free-list link keeps the identifier in entry >> 3
+
+size_t page_round(size_t bytes) { return (bytes + dbPageSize - 1) & ~(dbPageSize - 1); }
+}
+
+dbDatabase::dbDatabase(dbAccessType type, dbErrorHandler handler, size_t poolSize, size_t extensionQuantum, size_t initIndexSize)
+    : accessType(type), extensionQuantum(extensionQuantum), initIndexSize(initIndexSize), pool(poolSize, this), errorHandler(handler)
+{
+    header = static_cast<dbHeader*>(calloc(1, dbPageSize));
+    dirtyPagesMap = static_cast<uint32_t*>(calloc(dbDirtyPagesMapSize, sizeof(uint32_t)));
+    bitmapPageAvailableSpace = new int[dbFirstUserId];
+    classOidHash = hashtable_create();
+    classSigHash = hashtable_create();
+}
+
+dbDatabase::~dbDatabase()
+{
+    if (opened) {
+        try {
+            close();
+        } catch (dbException&) {
+        }
+    }
+    freeClassDescriptors();
+    hashtable_free(classOidHash);
+    hashtable_free(classSigHash);
+    delete[] bitmapPageAvailableSpace;
+    ::free(dirtyPagesMap);
+    ::free(header);
+    delete file;
+}
+
+// ---- errors
+
+void dbDatabase::handleError(int code, const char* message)
+{
+    if (errorHandler)
+        errorHandler(code, message);
+    else
+        fprintf(stderr, "Error %d: %s\n", code, message);
+}
+
+void dbDatabase::throwException(int code, const char* message)
+{
+    handleError(code, message);
+    throw dbException(code, message);
+}
+
+void dbDatabase::throwIOFailure(const char* message)
+{
+    failed = true;
+    throwException(3, message);
+}
+
+bool dbDatabase::refuseWhenFailed()
+{
+    if (!failed)
+        return false;
+    handleError(3, failed_text);
+    return true;
+}
+
+void dbDatabase::dbTrace(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+// ---- open and close
+
+bool dbDatabase::open(const char* path, int attributes)
+{
+    if (opened) {
+        handleError(2, "Database is already opened");
+        return false;
+    }
+    if (accessType == dbReadOnly)
+        attributes |= dbFile::read_only;
+    if (path[0] == '@') {
+        const char* error = nullptr;
+        file = dbOpenDescribedFile(path + 1, attributes, &error);
+        if (!file) {
+            handleError(2, error);
+            return false;
+        }
+    } else {
+        file = new dbFile;
+        if (file->open(path, attributes) != 0) {
+            closeFile();
+            handleError(2, "Failed to create database file");
+            return false;
+        }
+    }
+    return openFile(attributes);
+}
+
+bool dbDatabase::open(dbFile* f, int attributes)
+{
+    if (opened) {
+        delete f;
+        handleError(2, "Database is already opened");
+        return false;
+    }
+    file = f;
+    return openFile(attributes);
+}
+
+void dbDatabase::closeFile()
+{
+    if (file) {
+        file->close();
+        delete file;
+        file = nullptr;
+    }
+}
+
+void dbDatabase::clearDirtyPagesMap()
+{
+    memset(dirtyPagesMap, 0, dbDirtyPagesMapSize * sizeof(uint32_t));
+}
+
+bool dbDatabase::openFile(int attributes)
+{
+    opened = modified = failed = gcDone = false;
+    clearDirtyPagesMap();
+    reservedChain = nullptr;
+    freeClassDescriptors();
+    gcThreshold = allocatedDelta = 0;
+    for (size_t i = 0; i < dbFirstUserId; i++)
+        bitmapPageAvailableSpace[i] = INT_MAX;
+    currRBitmapPage = currPBitmapPage = dbFirstBitmapId;
+    currRBitmapOffs = currPBitmapOffs = 0;
+    bool readOnly = accessType == dbReadOnly || (attributes & dbFile::read_only);
+
+    auto fail = [&](const char* message) {
+        pool.close();
+        closeFile();
+        handleError(2, message);
+        return false;
+    };
+
+    memset(header, 0, dbPageSize);
+    int rc = file->read(0, header, dbPageSize);
+    if (rc != 0 && rc != -1)
+        return fail("Failed to read file header");
+    // Only a file that never completed its initialisation is made anew: a
+    // header that merely fails validation is damage, and wiping it would lose
+    // the user's data.
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(header);
+    bool allZero = true;
+    for (size_t i = 0; i < dbPageSize && allZero; i++)
+        allZero = bytes[i] == 0;
+    if (rc == -1 || allZero || header->initialized == 0) {
+        if (readOnly)
+            return fail("Can not open uninitialized file in read only mode");
+        if (!initializeFile())
+            return false;
+        currIndexSize = committedIndexSize = dbFirstUserId;
+    } else {
+        if (uint32_t(header->curr) >= 2)
+            return fail("Database file was corrupted: invalid root index");
+        curr = header->curr;
+        const dbRoot& c = header->root[curr];
+        if (!header->isValid() || c.indexSize != c.shadowIndexSize || c.bitmapEnd > dbFirstUserId
+            || c.index % dbPageSize != 0 || c.shadowIndex % dbPageSize != 0
+            || uint64_t(c.index) + 4ull * c.indexSize > c.size || uint64_t(c.shadowIndex) + 4ull * c.indexSize > c.size
+            || c.indexSize > max_index_entries || c.freeList >= c.indexUsed)
+            return fail("Header of database file is corrupted");
+        char last;
+        if (file->read(c.size - 1, &last, 1) != 0)
+            return fail("Database file is shorter than its header says");
+        if (!pool.open(file, c.size))
+            return fail("Failed to allocate page pool");
+        dbRoot& w = header->root[1 - curr];
+        if (header->dirty) {
+            if (readOnly)
+                return fail("Can not open dirty file in read only mode");
+            // The file was not closed after its last change: forget whatever
+            // the interrupted transaction wrote by restoring the working index.
+            try {
+                pool.copy(c.shadowIndex, c.index, page_round(4 * size_t(c.indexUsed)));
+            } catch (dbException&) {
+                return fail("Failed to read object index");
+            }
+        }
+        // The working root always comes from the committed one, so nothing a
+        // transaction left in root[1 - curr] is ever trusted.
+        w = c;
+        w.index = c.shadowIndex;
+        w.shadowIndex = c.index;
+        w.indexSize = c.shadowIndexSize;
+        w.shadowIndexSize = c.indexSize;
+        currIndexSize = committedIndexSize = w.indexUsed;
+    }
+    try {
+        loadScheme();
+    } catch (dbException&) {
+        freeClassDescriptors();
+        return fail("Failed to load class descriptors");
+    }
+    opened = true;
+    return true;
+}
+
+// A new database: bitmap and both index copies, sync, then the header that
+// says the file is initialised, sync, and the folder's sync. A crash before
+// the header leaves a file that the next open initialises again.
+bool dbDatabase::initializeFile()
+{
+    dbNewFileLayout g = dbNewFileGeometry(uint32_t(initIndexSize));
+    auto fail = [&](const char* message) {
+        closeFile();
+        handleError(2, message);
+        return false;
+    };
+    std::vector<uint8_t> bitmap(size_t(g.bitmapPages) * dbPageSize, 0);
+    memset(bitmap.data(), 0xFF, g.size / (dbAllocationQuantum * 8));
+    if (file->write(g.bitmap, bitmap.data(), bitmap.size()) != 0)
+        return fail("Failed to write to the file");
+    std::vector<uint32_t> index(g.indexSize, 0);
+    index[0] = dbFreeFlag;
+    for (uint32_t k = 0; k < g.bitmapPages; k++)
+        index[dbFirstBitmapId + k] = (g.bitmap + k * uint32_t(dbPageSize)) | dbPageObjectFlag;
+    for (uint32_t i = dbFirstBitmapId + g.bitmapPages; i < dbFirstUserId; i++)
+        index[i] = dbFreeFlag;
+    if (file->write(g.indexA, index.data(), 4 * index.size()) != 0 || file->write(g.indexB, index.data(), 4 * index.size()) != 0)
+        return fail("Failed to write index to the file");
+    if (file->flush() != 0)
+        return fail("Failed to write to the file");
+
+    memset(header, 0, dbPageSize);
+    for (int r = 0; r < 2; r++) {
+        dbRoot& root = header->root[r];
+        root.size = g.size;
+        root.index = r == 0 ? g.indexA : g.indexB;
+        root.shadowIndex = r == 0 ? g.indexB : g.indexA;
+        root.indexSize = root.shadowIndexSize = g.indexSize;
+        root.indexUsed = dbFirstUserId;
+        root.bitmapEnd = dbFirstBitmapId + g.bitmapPages;
+    }
+    curr = 0;
+    header->initialized = 1;
+    if (file->write(0, header, dbPageSize) != 0)
+        return fail("Failed to write to the file");
+    if (file->flush() != 0 || file->syncFolder() != 0)
+        return fail("Failed to complete file initialization");
+    if (!pool.open(file, g.size))
+        return fail("Failed to allocate page pool");
+    return true;
+}
+
+void dbDatabase::writeHeader(const char* message)
+{
+    if (file->write(0, header, dbPageSize) != 0)
+        throwIOFailure(message);
+}
+
+void dbDatabase::close()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!opened) {
+        handleError(1, not_opened);
+        return;
+    }
+    auto release = [&] {
+        freeClassDescriptors();
+        opened = false;
+        pool.close();
+        closeFile();
+    };
+    if (failed) { // the file keeps its last commit; nothing more is written
+        release();
+        return;
+    }
+    try {
+        if (modified)
+            commitTransaction();
+        if (header->dirty) {
+            writeHeader("Failed to write header to the disk");
+            pool.flush();
+            header->dirty = 0;
+            writeHeader("Failed to write header to the disk");
+            if (file->flush() != 0)
+                throwIOFailure("Failed to write header to the disk");
+        }
+    } catch (dbException&) {
+        release();
+        throw;
+    }
+    release();
+}
+
+// ---- class descriptors
+
+void dbDatabase::addClassDescriptor(oid_t oid, const uint8_t* record)
+{
+    uint32_t size;
+    memcpy(&size, record + 4, 4);
+    dbClassDescriptor* d = new dbClassDescriptor;
+    d->oid = oid;
+    d->record = static_cast<uint8_t*>(malloc(size + 1));
+    memcpy(d->record, record, size);
+    d->record[size] = 0; // the text always ends in a NUL
+    d->textLength = size - 12;
+    d->className = reinterpret_cast<const char*>(d->record + 12);
+    std::vector<const char*> names;
+    const char* end = reinterpret_cast<const char*>(d->record + size);
+    for (const char* p = d->className + strlen(d->className) + 1; p < end; p += strlen(p) + 1)
+        names.push_back(p);
+    d->nFields = int(names.size());
+    d->fields = new const char*[names.size() + 1];
+    std::copy(names.begin(), names.end(), d->fields);
+    d->next = nullptr;
+    hashtable_put(classOidHash, &d->oid, sizeof(oid_t), d);
+    hashtable_put(classSigHash, d->record + 12, int(d->textLength), d);
+}
+
+void dbDatabase::freeClassDescriptors()
+{
+    for (dbClassDescriptor* d = classDescriptors; d;) {
+        dbClassDescriptor* next = d->next;
+        ::free(d->record);
+        delete[] d->fields;
+        delete d;
+        d = next;
+    }
+    classDescriptors = nullptr;
+    hashtable_clear(classOidHash);
+    hashtable_clear(classSigHash);
+}
+
+void dbDatabase::loadScheme()
+{
+    dbClassDescriptor** tail = &classDescriptors;
+    size_t count = 0;
+    dbRoot& w = workingRoot();
+    for (oid_t oid = w.classDescList; oid != 0;) {
+        if (oid < dbFirstUserId || oid >= currIndexSize || ++count > currIndexSize)
+            throwException(4, "Bad object descriptor");
+        uint32_t entry = getPos(oid);
+        offs_t pos = entry & ~dbFlagsMask;
+        if ((entry & (dbFreeFlag | dbPageObjectFlag)) || pos == 0 || pos >= w.size)
+            throwException(4, "Bad object descriptor");
+        dbGetTie tie;
+        tie.set(pool, pos);
+        uint32_t kind, size, next;
+        memcpy(&kind, tie.get(), 4);
+        memcpy(&size, tie.get() + 4, 4);
+        if (kind != dbClassDescKind || size < 13 || size > w.size - pos)
+            throwException(4, "Bad object descriptor");
+        memcpy(&next, tie.get() + 8, 4);
+        addClassDescriptor(oid, tie.get());
+        while (*tail)
+            tail = &(*tail)->next;
+        *tail = static_cast<dbClassDescriptor*>(hashtable_get(classOidHash, &oid, sizeof oid));
+        oid = next;
+    }
+}
+
+dbDatabase::dbClassDescriptor* dbDatabase::findClassDescriptor(oid_t oid)
+{
+    return static_cast<dbClassDescriptor*>(hashtable_get(classOidHash, &oid, sizeof oid));
+}
+
+dbDatabase::dbClassDescriptor* dbDatabase::findClassDescriptor(const char* text, size_t length)
+{
+    if (auto* d = static_cast<dbClassDescriptor*>(hashtable_get(classSigHash, text, int(length))))
+        return d;
+    std::vector<uint8_t> record(12 + length);
+    uint32_t head[3] = { dbClassDescKind, uint32_t(12 + length), workingRoot().classDescList };
+    memcpy(record.data(), head, 12);
+    memcpy(record.data() + 12, text, length);
+    oid_t oid = allocateObject(record.data());
+    workingRoot().classDescList = oid;
+    addClassDescriptor(oid, record.data());
+    dbClassDescriptor* d = findClassDescriptor(oid);
+    d->next = classDescriptors;
+    classDescriptors = d;
+    return d;
+}
+
+// ---- index entries
+
+uint32_t dbDatabase::getPos(oid_t oid)
+{
+    offs_t at = workingRoot().index + 4 * oid;
+    uint8_t* page = pool.find(at & ~offs_t(dbPageSize - 1));
+    uint32_t entry;
+    memcpy(&entry, page + at % dbPageSize, 4);
+    pool.unfix(page);
+    return entry;
+}
+
+uint32_t dbDatabase::getCommittedPos(oid_t oid)
+{
+    offs_t at = committedRoot().index + 4 * oid;
+    uint8_t* page = pool.find(at & ~offs_t(dbPageSize - 1));
+    uint32_t entry;
+    memcpy(&entry, page + at % dbPageSize, 4);
+    pool.unfix(page);
+    return entry;
+}
+
+void dbDatabase::setPos(oid_t oid, uint32_t entry)
+{
+    markIndexPageDirty(oid);
+    offs_t at = workingRoot().index + 4 * oid;
+    uint8_t* page = pool.find(at & ~offs_t(dbPageSize - 1), dbPagePool::dirtyPage);
+    memcpy(page + at % dbPageSize, &entry, 4);
+    pool.unfix(page);
+}
+
+size_t dbDatabase::recordSize(uint32_t entry)
+{
+    if (entry & dbPageObjectFlag)
+        return dbPageSize;
+    offs_t pos = entry & ~dbFlagsMask;
+    uint8_t* page = pool.find(pos & ~offs_t(dbPageSize - 1));
+    uint32_t size;
+    memcpy(&size, page + pos % dbPageSize + 4, 4);
+    pool.unfix(page);
+    return size;
+}
+
+void dbDatabase::copyIndexPages(offs_t to, offs_t from, size_t entries, bool onlyDirty)
+{
+    size_t pages = (entries + dbIndexEntriesPerPage - 1) / dbIndexEntriesPerPage;
+    for (size_t p = 0; p < pages; p++)
+        if (!onlyDirty || isIndexPageDirty(p))
+            pool.copy(offs_t(to + p * dbPageSize), offs_t(from + p * dbPageSize), dbPageSize);
+}
+
+// ---- identifiers and records
+
+void dbDatabase::setDirty()
+{
+    modified = true;
+    if (!header->dirty) {
+        // The dirty mark is durable before the first change can reach the file.
+        header->dirty = 1;
+        writeHeader("Failed to write header to the file");
+        pool.flush();
+    }
+}
+
+oid_t dbDatabase::allocateId()
+{
+    setDirty();
+    dbRoot& w = workingRoot();
+    oid_t oid;
+    if (w.freeList != 0) {
+        oid = w.freeList;
+        w.freeList = getPos(oid) >> 3;
+    } else {
+        if (currIndexSize + 1 > w.indexSize) {
+            if (w.indexSize >= max_index_entries)
+                throwException(5, "Out of memory");
+            size_t newSize = size_t(w.indexSize) * 2;
+            offs_t oldIndex = w.index;
+            size_t oldSize = w.indexSize;
+            offs_t newIndex = allocate(newSize * 4, 0);
+            pool.copy(newIndex, oldIndex, currIndexSize * 4);
+            w.index = newIndex;
+            w.indexSize = uint32_t(newSize);
+            free(oldIndex, oldSize * 4);
+        }
+        oid = oid_t(currIndexSize++);
+        w.indexUsed = uint32_t(currIndexSize);
+    }
+    setPos(oid, 0);
+    return oid;
+}
+
+void dbDatabase::freeId(oid_t oid)
+{
+    dbRoot& w = workingRoot();
+    setPos(oid, w.freeList * 8 + dbFreeFlag);
+    w.freeList = oid;
+}
+
+void dbDatabase::freePage(oid_t oid)
+{
+    uint32_t entry = getPos(oid);
+    offs_t pos = entry & ~dbFlagsMask;
+    if (entry & dbModifiedFlag)
+        free(pos, dbPageSize);
+    else
+        cloneBitmap(pos, dbPageSize);
+    freeId(oid);
+}
+
+oid_t dbDatabase::allocateObject(const void* record)
+{
+    uint32_t size;
+    memcpy(&size, static_cast<const uint8_t*>(record) + 4, 4);
+    oid_t oid = allocateId();
+    offs_t pos = allocate(size, 0);
+    setPos(oid, pos | dbModifiedFlag);
+    pool.put(pos, record, size);
+    return oid;
+}
+
+oid_t dbDatabase::allocate()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!opened) {
+        handleError(1, not_opened);
+        return 0;
+    }
+    if (refuseWhenFailed())
+        return 0;
+    return allocateId();
+}
+
+void dbDatabase::freeObject(oid_t oid)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!opened) {
+        handleError(1, not_opened);
+        return;
+    }
+    if (refuseWhenFailed())
+        return;
+    uint32_t entry = oid >= dbFirstUserId && oid < currIndexSize ? getPos(oid) : dbFreeFlag;
+    if (entry & dbFreeFlag) {
+        handleError(4, "Bad object descriptor");
+        return;
+    }
+    setDirty();
+    offs_t pos = entry & ~dbFlagsMask;
+    if (pos != 0) {
+        size_t size = recordSize(entry);
+        if (entry & dbModifiedFlag)
+            free(pos, size);
+        else
+            cloneBitmap(pos, size);
+    }
+    freeId(oid);
+}
+
+oid_t dbDatabase::getRoot()
+{
+    return opened ? workingRoot().rootObject : 0;
+}
+
+void dbDatabase::setRoot(oid_t oid)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!opened) {
+        handleError(1, not_opened);
+        return;
+    }
+    if (refuseWhenFailed())
+        return;
+    // A change of the root alone is a change: it must raise the dirty mark
+    // and be committed like any other.
+    setDirty();
+    workingRoot().rootObject = oid;
+}
+
+// ---- transactions
+
+void dbDatabase::commit()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!opened) {
+        handleError(1, not_opened);
+        return;
+    }
+    if (refuseWhenFailed())
+        return;
+    commitTransaction();
+}
+
+// Calls visit(offset, size) for the committed record of every identifier
+// whose working entry differs from its committed one.
+template <class Visit> void dbDatabase::forEachReleasedRegion(Visit visit)
+{
+    size_t b = committedIndexSize;
+    size_t committedPages = (b + dbIndexEntriesPerPage - 1) / dbIndexEntriesPerPage;
+    for (size_t p = 0; p < committedPages; p++) {
+        if (!isIndexPageDirty(p))
+            continue;
+        size_t end = std::min(b, (p + 1) * dbIndexEntriesPerPage);
+        for (oid_t i = oid_t(p * dbIndexEntriesPerPage); i < end; i++) {
+            uint32_t old = getCommittedPos(i);
+            // An identifier committed without a record (entry 0) owns no space.
+            if (old == getPos(i) || (old & dbFreeFlag) || (old & ~dbFlagsMask) == 0)
+                continue;
+            visit(old & ~dbFlagsMask, recordSize(old));
+        }
+    }
+}
+
+void dbDatabase::commitTransaction()
+{
+    if (!modified)
+        return;
+    try {
+        int c = curr, w = 1 - curr;
+        dbRoot& cr = header->root[c];
+        dbRoot& wr = header->root[w];
+        size_t a = currIndexSize, b = committedIndexSize;
+        bool enlarged = cr.indexSize < wr.indexSize;
+        if (enlarged) {
+            wr.shadowIndex = allocate(4 * size_t(wr.indexSize), 0);
+            wr.shadowIndexSize = wr.indexSize;
+        }
+        // Release the committed versions of records replaced or freed in this
+        // transaction (and the committed index when it moved). First every
+        // bitmap page involved is made private, which may allocate; then the
+        // space is freed, which must not: freed space still holds the
+        // committed state until the header switches.
+        forEachReleasedRegion([&](offs_t pos, size_t size) { cloneBitmap(pos, size); });
+        if (enlarged)
+            cloneBitmap(cr.index, 4 * size_t(cr.indexSize));
+        releasingSpace = true;
+        forEachReleasedRegion([&](offs_t pos, size_t size) { free(pos, size); });
+        if (enlarged)
+            free(cr.index, 4 * size_t(cr.indexSize));
+        releasingSpace = false;
+        // No entry of a committed index carries the modified flag.
+        size_t usedPages = (a + dbIndexEntriesPerPage - 1) / dbIndexEntriesPerPage;
+        for (size_t p = 0; p < usedPages; p++) {
+            if (!(p * dbIndexEntriesPerPage >= b || (p * dbIndexEntriesPerPage + dbIndexEntriesPerPage > b && a > b) || isIndexPageDirty(p)))
+                continue;
+            offs_t at = offs_t(wr.index + p * dbPageSize);
+            uint8_t* page = pool.find(at, dbPagePool::dirtyPage);
+            uint32_t* entries = reinterpret_cast<uint32_t*>(page);
+            size_t n = std::min(dbIndexEntriesPerPage, a - p * dbIndexEntriesPerPage);
+            for (size_t k = 0; k < n; k++)
+                entries[k] &= ~uint32_t(dbModifiedFlag);
+            pool.unfix(page);
+        }
+        // The file must hold every byte below the new size, so that the next
+        // open can tell a truncated file from a sound one.
+        if (pool.fileLength() < wr.size) {
+            uint8_t* last = pool.find(offs_t((wr.size - 1) & ~(dbPageSize - 1)), dbPagePool::dirtyPage);
+            pool.unfix(last);
+        }
+        writeHeader("Failed to write header");
+        pool.flush();
+        header->curr = w;
+        writeHeader("Failed to flush changes to the disk");
+        if (file->flush() != 0)
+            throwIOFailure("Failed to flush changes to the disk");
+        // The new state is committed. Prepare the next working root from it.
+        dbRoot& nc = header->root[w];
+        dbRoot& nw = header->root[c];
+        nw.size = nc.size;
+        nw.indexUsed = uint32_t(a);
+        nw.freeList = nc.freeList;
+        nw.bitmapEnd = nc.bitmapEnd;
+        nw.rootObject = nc.rootObject;
+        nw.classDescList = nc.classDescList;
+        if (!enlarged) {
+            copyIndexPages(nw.index, nc.index, b, true);
+            if (a > b) {
+                size_t from = b / dbIndexEntriesPerPage, to = (a + dbIndexEntriesPerPage - 1) / dbIndexEntriesPerPage;
+                for (size_t p = from; p < to; p++)
+                    pool.copy(offs_t(nw.index + p * dbPageSize), offs_t(nc.index + p * dbPageSize), dbPageSize);
+            }
+        } else {
+            nw.index = nc.shadowIndex;
+            nw.shadowIndex = nc.index;
+            nw.indexSize = nc.shadowIndexSize;
+            nw.shadowIndexSize = nc.indexSize;
+            pool.copy(nw.index, nc.index, 4 * a);
+        }
+        clearDirtyPagesMap();
+        curr = w;
+        committedIndexSize = a;
+        modified = false;
+        gcDone = false;
+    } catch (dbException&) {
+        releasingSpace = false;
+        failed = true; // a half-done commit leaves the working state unknown
+        throw;
+    }
+}
+
+void dbDatabase::rollback()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!opened) {
+        handleError(1, not_opened);
+        return;
+    }
+    if (refuseWhenFailed() || !modified)
+        return;
+    dbRoot& c = committedRoot();
+    dbRoot& w = workingRoot();
+    if (c.shadowIndex != w.index)
+        copyIndexPages(c.shadowIndex, c.index, committedIndexSize, false);
+    else
+        copyIndexPages(w.index, c.index, committedIndexSize, true);
+    clearDirtyPagesMap();
+    w = c;
+    w.index = c.shadowIndex;
+    w.shadowIndex = c.index;
+    w.indexSize = c.shadowIndexSize;
+    w.shadowIndexSize = c.indexSize;
+    currRBitmapPage = currPBitmapPage = dbFirstBitmapId;
+    currRBitmapOffs = currPBitmapOffs = 0;
+    // Free space of the committed bitmap may differ from what the hints learnt.
+    for (size_t i = 0; i < dbFirstUserId; i++)
+        bitmapPageAvailableSpace[i] = INT_MAX;
+    currIndexSize = committedIndexSize;
+    modified = false;
+    while (classDescriptors && classDescriptors->oid != c.classDescList) {
+        dbClassDescriptor* d = classDescriptors;
+        classDescriptors = d->next;
+        hashtable_remove(classOidHash, &d->oid, sizeof d->oid);
+        hashtable_remove(classSigHash, d->record + 12, int(d->textLength));
+        ::free(d->record);
+        delete[] d->fields;
+        delete d;
+    }
+}
+
+void dbDatabase::gc()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!opened) {
+        handleError(1, not_opened);
+        return;
+    }
+    if (refuseWhenFailed() || gcDone)
+        return;
+    startGC();
+}

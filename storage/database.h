@@ -1,0 +1,162 @@
+#pragma once
+// The object database engine: one database file with shadow-paged
+// transactions over records named by object identifiers.
+//
+// Every record changed in a transaction is written to newly allocated space;
+// the object index and the allocation bitmap exist in a committed and a
+// working version, and a commit becomes durable by switching `curr` in the
+// header between two root records. After the first change following an open
+// the header says `dirty` on disk, so a crash at any later instant leaves
+// root[curr] describing the last completed commit, which the next open restores.
+//
+// Fail-stop: an error inside a commit, or any failed page write or sync, marks
+// the database failed; from then on every modifying call reports code 3 and
+// does nothing, and close writes nothing. The next open recovers.
+//
+// Split by topic: database.cpp (open, close, transactions, identifiers,
+// class descriptors), allocator.cpp (space allocation and copy-on-write),
+// gc.cpp (collection).
+#include "storage/format.h"
+#include "storage/page_pool.h"
+#include <mutex>
+
+class dbFile;
+struct hashtable;
+
+class dbDatabase {
+public:
+    enum dbAccessType { dbReadOnly = 0, dbAllAccess = 1 };
+    typedef void (*dbErrorHandler)(int code, const char* message);
+
+    dbDatabase(dbAccessType type = dbAllAccess, dbErrorHandler handler = nullptr, size_t poolSize = 2048,
+        size_t extensionQuantum = 0x80000, size_t initIndexSize = 10240);
+    ~dbDatabase();
+
+    // attributes: dbFile::read_only, dbFile::truncate. A path starting with
+    // "@" names a description file listing the segment files.
+    bool open(const char* path, int attributes = 0);
+    // The same over a file the caller opened (instrumented files); the
+    // database takes it over, also when opening fails.
+    bool open(dbFile* file, int attributes = 0);
+    void close();   // commits pending changes, then marks the file clean
+    void commit();
+    void rollback();
+    oid_t allocate(); // a new identifier with nothing stored for it yet
+    void freeObject(oid_t oid);
+    oid_t getRoot();
+    void setRoot(oid_t oid);
+    void gc();
+    static void dbTrace(const char* format, ...);
+
+    bool isOpened() const { return opened; }
+    bool isFailed() const { return failed; }
+
+    // Reports to the error handler, or to standard error as "Error %d: %s\n".
+    void handleError(int code, const char* message);
+    [[noreturn]] void throwException(int code, const char* message);
+    // A failed write or sync: marks the database failed, reports, throws.
+    [[noreturn]] void throwIOFailure(const char* message);
+
+    // ---- internals for the B-tree, the object store and the collector; the
+    // caller holds the mutex.
+
+    struct dbClassDescriptor {
+        oid_t oid;
+        uint8_t* record;        // private copy of the descriptor record
+        const char* className;  // inside record
+        const char** fields;    // field names, inside record
+        int nFields;
+        size_t textLength;      // class name and field names with their NULs
+        dbClassDescriptor* next; // newest first
+    };
+
+    void commitTransaction();
+    oid_t allocateObject(const void* record); // new identifier + space + copy; size in its second u32
+    oid_t allocateId();
+    void freeId(oid_t oid);
+    void freePage(oid_t oid);
+    void setDirty();
+    void loadScheme();
+    // The descriptor with this text (class name and field names, each with
+    // its NUL), made and stored when it is new.
+    dbClassDescriptor* findClassDescriptor(const char* text, size_t length);
+    dbClassDescriptor* findClassDescriptor(oid_t oid);
+
+    // Space (allocator.cpp).
+    offs_t allocate(size_t size, oid_t cloneOid);
+    void free(offs_t pos, size_t size);
+    void cloneBitmap(offs_t pos, size_t size);
+    uint8_t* put(dbPutTie& tie, oid_t bitmapPageId);
+    uint8_t* putObject(dbPutTie& tie, oid_t oid);
+
+    // Collection (gc.cpp).
+    void startGC();
+
+    // Index entries: working (root[1 - curr]) and committed (root[curr]).
+    uint32_t getPos(oid_t oid);
+    void setPos(oid_t oid, uint32_t entry); // also marks the entry's index page changed
+    uint32_t getCommittedPos(oid_t oid);
+    size_t recordSize(uint32_t entry); // 4096 for page objects, else the stored size
+    dbRoot& workingRoot() { return header->root[1 - curr]; }
+    dbRoot& committedRoot() { return header->root[curr]; }
+
+    struct dbReservedRange {
+        offs_t pos;
+        size_t size;
+        dbReservedRange* next;
+    };
+
+    dbAccessType accessType;
+    size_t extensionQuantum;
+    size_t initIndexSize;
+    dbHeader* header;             // image of page 0 (4096 bytes)
+    uint32_t* dirtyPagesMap;      // one bit per working index page that may differ
+    int curr = 0;
+    oid_t currRBitmapPage = dbFirstBitmapId;
+    size_t currRBitmapOffs = 0;   // cursor of the object strategy
+    oid_t currPBitmapPage = dbFirstBitmapId;
+    size_t currPBitmapOffs = 0;   // cursor of the page strategy
+    dbReservedRange* reservedChain = nullptr;
+    size_t committedIndexSize = 0;
+    size_t currIndexSize = 0;
+    dbFile* file = nullptr;
+    std::mutex mutex;             // not recursive: internals never lock
+    dbPagePool pool;
+    int* bitmapPageAvailableSpace; // hint per bitmap page identifier
+    bool opened = false;
+    bool modified = false;
+    bool failed = false;
+    hashtable* classOidHash;
+    hashtable* classSigHash;
+    dbClassDescriptor* classDescriptors = nullptr;
+    uint8_t* greyBitmap = nullptr;
+    uint8_t* blackBitmap = nullptr;
+    int64_t gcThreshold = 0;
+    int64_t allocatedDelta = 0;
+    bool gcDone = false;
+    bool releasingSpace = false;  // a commit is freeing committed space: no allocation may reuse it
+    dbErrorHandler errorHandler;
+
+private:
+    bool openFile(int attributes);
+    bool initializeFile();
+    void closeFile();
+    void markIndexPageDirty(oid_t oid) { dirtyPagesMap[oid / dbIndexEntriesPerPage / 32] |= 1u << (oid / dbIndexEntriesPerPage % 32); }
+    bool isIndexPageDirty(size_t page) const { return (dirtyPagesMap[page / 32] >> (page % 32)) & 1; }
+    void clearDirtyPagesMap();
+    bool refuseWhenFailed();
+    void addClassDescriptor(oid_t oid, const uint8_t* record);
+    void freeClassDescriptors();
+    void writeHeader(const char* message);
+    void copyIndexPages(offs_t to, offs_t from, size_t entries, bool onlyDirty);
+    template <class Visit> void forEachReleasedRegion(Visit visit);
+
+    // allocator.cpp
+    bool findRegion(size_t quanta, bool pageStrategy, offs_t& pos);
+    offs_t extendFile(size_t size, size_t quanta, bool pageStrategy);
+    void setBits(offs_t pos, size_t size, bool used);
+    void makeBitmapPagePrivate(oid_t pageId);
+    bool isReserved(offs_t pos, size_t size) const;
+};
+
+const size_t dbDirtyPagesMapSize = 131073; // words: one bit per index page of 2^32 entries

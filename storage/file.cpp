@@ -1,0 +1,399 @@
+#include "storage/file.h"
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+dbFile::dbFile() = default;
+
+dbFile::~dbFile()
+{
+    close();
+    free(path);
+}
+
+int dbFile::open(const char* name, int attributes)
+{
+    int flags = (attributes & read_only) ? O_RDONLY : O_RDWR | O_CREAT;
+    if (attributes & truncate)
+        flags |= O_TRUNC;
+    fd = ::open(name, flags | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        fd = -1;
+        return errno;
+    }
+    free(path);
+    path = strdup(name);
+    return 0;
+}
+
+int dbFile::close()
+{
+    if (fd < 0)
+        return 0;
+    if (::close(fd) != 0 && errno != EINTR)
+        return errno;
+    fd = -1; // note: after EINTR the descriptor is gone on Linux; closing again could hit another file
+    return 0;
+}
+
+int dbFile::flush()
+{
+    return fsync(fd) == 0 ? 0 : errno;
+}
+
+int dbFile::setSize(size_t size)
+{
+    return ftruncate(fd, off_t(size)) == 0 ? 0 : -1;
+}
+
+int dbFile::syncFolder()
+{
+    if (!path)
+        return 0;
+    std::string folder(path);
+    size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : folder.substr(0, slash);
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno;
+    int rc = fsync(dir) == 0 ? 0 : errno;
+    ::close(dir);
+    return rc;
+}
+
+// Positioned transfers retry interrupted and partial calls; end of file before
+// the last byte is a short transfer (-1).
+int dbFile::write(size_t offset, const void* buffer, size_t size)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const char* p = static_cast<const char*>(buffer);
+    while (size > 0) {
+        ssize_t n = pwrite(fd, p, size, off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return -1;
+        p += n, offset += size_t(n), size -= size_t(n);
+    }
+    return 0;
+}
+
+int dbFile::read(size_t offset, void* buffer, size_t size)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    char* p = static_cast<char*>(buffer);
+    while (size > 0) {
+        ssize_t n = pread(fd, p, size, off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return -1;
+        p += n, offset += size_t(n), size -= size_t(n);
+    }
+    return 0;
+}
+
+int dbFile::write(const void* buffer, size_t size)
+{
+    const char* p = static_cast<const char*>(buffer);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return -1;
+        p += n, size -= size_t(n);
+    }
+    return 0;
+}
+
+int dbFile::read(void* buffer, size_t size)
+{
+    char* p = static_cast<char*>(buffer);
+    while (size > 0) {
+        ssize_t n = ::read(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return -1;
+        p += n, size -= size_t(n);
+    }
+    return 0;
+}
+
+void* dbFile::allocateBuffer(size_t size) { return malloc(size); }
+void dbFile::deallocateBuffer(void* buffer, size_t) { free(buffer); }
+
+void dbFile::errorText(int code, char* buffer, size_t length)
+{
+    if (length == 0)
+        return;
+    const char* text = code == 0 ? "No error" : code == -1 ? "Transfer less bytes than specified" : strerror(code);
+    strncpy(buffer, text, length - 1);
+    buffer[length - 1] = '\0';
+}
+
+// ---- concatenated segments
+
+dbMultiFile::~dbMultiFile()
+{
+    close();
+}
+
+int dbMultiFile::open(int count, const dbSegment* segments, int attributes)
+{
+    segment = new dbFileSegment[count];
+    nSegments = count;
+    for (int i = count; --i >= 0;) {
+        segment[i].size = uint64_t(segments[i].size) * 4096;
+        segment[i].offs = segments[i].offs;
+        int rc = segment[i].open(segments[i].name, attributes);
+        if (rc != 0) {
+            delete[] segment;
+            segment = nullptr;
+            nSegments = 0;
+            return rc;
+        }
+    }
+    return 0;
+}
+
+int dbMultiFile::flush()
+{
+    for (int i = nSegments; --i >= 0;)
+        if (int rc = segment[i].flush())
+            return rc;
+    return 0;
+}
+
+int dbMultiFile::close()
+{
+    for (int i = nSegments; --i >= 0;)
+        if (int rc = segment[i].close())
+            return rc;
+    delete[] segment;
+    segment = nullptr;
+    nSegments = 0;
+    return 0;
+}
+
+int dbMultiFile::syncFolder()
+{
+    for (int i = 0; i < nSegments; i++)
+        if (int rc = segment[i].syncFolder())
+            return rc;
+    return 0;
+}
+
+int dbMultiFile::setSize(size_t) { return 0; }
+
+template <class Transfer> int dbMultiFile::transfer(size_t offset, size_t size, Transfer op)
+{
+    int i = 0;
+    while (i < nSegments - 1 && offset >= segment[i].size)
+        offset -= segment[i++].size;
+    while (size > 0) {
+        size_t n = size;
+        if (i < nSegments - 1 && offset + n > segment[i].size)
+            n = size_t(segment[i].size - offset);
+        if (int rc = op(segment[i], segment[i].offs + offset, n))
+            return rc;
+        size -= n;
+        offset = 0;
+        i++;
+    }
+    return 0;
+}
+
+int dbMultiFile::write(size_t offset, const void* buffer, size_t size)
+{
+    const char* p = static_cast<const char*>(buffer);
+    return transfer(offset, size, [&](dbFile& f, size_t at, size_t n) { int rc = f.write(at, p, n); p += n; return rc; });
+}
+
+int dbMultiFile::read(size_t offset, void* buffer, size_t size)
+{
+    char* p = static_cast<char*>(buffer);
+    return transfer(offset, size, [&](dbFile& f, size_t at, size_t n) { int rc = f.read(at, p, n); p += n; return rc; });
+}
+
+// ---- striped segments
+
+int dbRaidFile::setSize(size_t) { return 0; }
+
+template <class Transfer> int dbRaidFile::transfer(size_t offset, size_t size, Transfer op)
+{
+    size_t b = raidBlockSize, s = size_t(nSegments);
+    while (size > 0) {
+        size_t inBlock = offset % b;
+        size_t n = b - inBlock < size ? b - inBlock : size;
+        dbFileSegment& seg = segment[(offset / b) % s];
+        if (int rc = op(seg, seg.offs + inBlock + b * (offset / (b * s)), n))
+            return rc;
+        offset += n;
+        size -= n;
+    }
+    return 0;
+}
+
+int dbRaidFile::write(size_t offset, const void* buffer, size_t size)
+{
+    const char* p = static_cast<const char*>(buffer);
+    return transfer(offset, size, [&](dbFile& f, size_t at, size_t n) { int rc = f.write(at, p, n); p += n; return rc; });
+}
+
+int dbRaidFile::read(size_t offset, void* buffer, size_t size)
+{
+    char* p = static_cast<char*>(buffer);
+    return transfer(offset, size, [&](dbFile& f, size_t at, size_t n) { int rc = f.read(at, p, n); p += n; return rc; });
+}
+
+// ---- description files
+
+namespace {
+
+const int max_segments = 64;
+
+// Whitespace-separated tokens of at most PATH_MAX bytes.
+class description_reader {
+public:
+    explicit description_reader(FILE* f) : file(f) {}
+    // false at the end; `too_long` set when a token exceeds the bound
+    bool next(std::string& token)
+    {
+        token.clear();
+        int c;
+        while ((c = fgetc(file)) != EOF && isspace(c)) {}
+        while (c != EOF && !isspace(c)) {
+            if (token.size() >= PATH_MAX) {
+                too_long = true;
+                return false;
+            }
+            token.push_back(char(c));
+            c = fgetc(file);
+        }
+        return !token.empty();
+    }
+    bool too_long = false;
+private:
+    FILE* file;
+};
+
+bool parse_number(const std::string& s, long long& out)
+{
+    if (s.empty())
+        return false;
+    errno = 0;
+    char* end;
+    out = strtoll(s.c_str(), &end, 10);
+    return *end == '\0' && errno == 0;
+}
+
+struct described_segment {
+    std::string name;
+    bool has_size = false;
+    long long size = 0;
+    long long offs = 0;
+};
+
+} // namespace
+
+dbFile* dbOpenDescribedFile(const char* descriptionPath, int attributes, const char** error)
+{
+    FILE* f = fopen(descriptionPath, "r");
+    if (!f) {
+        *error = "Failed to open database configuration file";
+        return nullptr;
+    }
+    description_reader reader(f);
+    std::vector<described_segment> segments;
+    bool raid = false, first = true;
+    long long blockSize = 1 << 20;
+    const char* fault = nullptr;
+    std::string token, lookahead;
+    bool pending = reader.next(token);
+    while (pending && !fault) {
+        described_segment entry;
+        entry.name = token;
+        pending = reader.next(lookahead);
+        if (pending && parse_number(lookahead, entry.size)) {
+            entry.has_size = true;
+            pending = reader.next(token);
+        } else
+            token = lookahead;
+        if (first && !entry.has_size)
+            raid = true;
+        first = false;
+        if (entry.name == ".RaidBlockSize") {
+            if (raid || !entry.has_size)
+                fault = "segment size should not be specified for raid";
+            else if (entry.size < 1 || entry.size > (1LL << 31))
+                fault = "Invalid segment size";
+            else
+                raid = true, blockSize = entry.size;
+            continue;
+        }
+        size_t bracket = entry.name.find('[');
+        if (bracket != std::string::npos) {
+            char* end;
+            errno = 0;
+            entry.offs = strtoll(entry.name.c_str() + bracket + 1, &end, 10);
+            if (errno != 0 || entry.offs < 0 || entry.offs > UINT32_MAX)
+                fault = "Invalid segment offset";
+            entry.name.resize(bracket);
+        }
+        if (fault)
+            break;
+        if (raid && entry.has_size)
+            fault = "segment size should not be specified for raid";
+        else if (!raid && !segments.empty() && !segments.back().has_size)
+            fault = "Segment size was not specified";
+        else if (entry.has_size && (entry.size <= 0 || entry.size > (1LL << 20)))
+            fault = "Invalid segment size";
+        else if (segments.size() == max_segments)
+            fault = "Too much segments";
+        segments.push_back(entry);
+    }
+    if (reader.too_long && !fault)
+        fault = "Segment file name is too long";
+    fclose(f);
+    if (!fault && segments.empty())
+        fault = "File should have at least one segment";
+    if (fault) {
+        *error = fault;
+        return nullptr;
+    }
+    if (segments.size() == 1)
+        raid = false;
+    std::vector<dbMultiFile::dbSegment> list;
+    for (size_t i = 0; i < segments.size(); i++) {
+        // Sizes given before a ".RaidBlockSize" entry are ignored by striping.
+        uint32_t pages = !raid && segments[i].has_size ? uint32_t(segments[i].size) : 0;
+        list.push_back({ segments[i].name.c_str(), pages, uint32_t(segments[i].offs) });
+    }
+    dbMultiFile* file = raid ? new dbRaidFile(size_t(blockSize)) : new dbMultiFile;
+    if (file->open(int(list.size()), list.data(), attributes) != 0) {
+        delete file;
+        *error = "Failed to create database file";
+        return nullptr;
+    }
+    return file;
+}

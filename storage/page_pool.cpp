@@ -1,0 +1,350 @@
+#include "storage/page_pool.h"
+#include "storage/database.h"
+#include "storage/exception.h"
+#include "storage/file.h"
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+dbPagePool::dbPagePool(size_t poolSizeInPages, dbDatabase* db) : db(db), poolSize(poolSizeInPages < 8 ? 8 : poolSizeInPages) {}
+
+dbPagePool::~dbPagePool()
+{
+    close();
+}
+
+bool dbPagePool::open(dbFile* f, size_t length)
+{
+    close();
+    file = f;
+    fileSize = length;
+    size_t hashSize = 16384;
+    while (hashSize < poolSize)
+        hashSize <<= 1;
+    buffer = static_cast<uint8_t*>(dbFile::allocateBuffer(poolSize * dbPageSize));
+    hdr = static_cast<dbPageHeader*>(calloc(poolSize + 1, sizeof(dbPageHeader)));
+    hashTable = static_cast<uint32_t*>(calloc(hashSize, sizeof(uint32_t)));
+    dirtyPages = static_cast<uint32_t*>(calloc(poolSize, sizeof(uint32_t)));
+    if (!buffer || !hdr || !hashTable || !dirtyPages) {
+        close();
+        return false;
+    }
+    hashMask = uint32_t(hashSize - 1);
+    hdr[0].next = hdr[0].prev = 0;
+    nextUnused = 1;
+    nDirtyPages = 0;
+    return true;
+}
+
+void dbPagePool::close()
+{
+    if (buffer)
+        dbFile::deallocateBuffer(buffer, poolSize * dbPageSize);
+    free(hdr);
+    free(hashTable);
+    free(dirtyPages);
+    buffer = nullptr;
+    hdr = nullptr;
+    hashTable = dirtyPages = nullptr;
+    nDirtyPages = 0;
+}
+
+void dbPagePool::fail(const char* message, bool ioWrite)
+{
+    if (db) {
+        if (ioWrite)
+            db->throwIOFailure(message);
+        db->throwException(3, message);
+    }
+    throw dbException(3, message);
+}
+
+uint32_t dbPagePool::descriptorOf(const void* page) const
+{
+    return uint32_t((static_cast<const uint8_t*>(page) - buffer) / dbPageSize) + 1;
+}
+
+void dbPagePool::unlinkLRU(uint32_t i)
+{
+    hdr[hdr[i].prev].next = hdr[i].next;
+    hdr[hdr[i].next].prev = hdr[i].prev;
+}
+
+void dbPagePool::linkAfter(uint32_t after, uint32_t i)
+{
+    hdr[i].prev = after;
+    hdr[i].next = hdr[after].next;
+    hdr[hdr[after].next].prev = i;
+    hdr[after].next = i;
+}
+
+void dbPagePool::unlinkHash(uint32_t i)
+{
+    if (!hdr[i].hashed)
+        return;
+    uint32_t* link = &hashTable[(hdr[i].offs / dbPageSize) & hashMask];
+    while (*link != i)
+        link = &hdr[*link].collisionChain;
+    *link = hdr[i].collisionChain;
+    hdr[i].hashed = false;
+}
+
+void dbPagePool::markDirty(uint32_t i)
+{
+    if (!(hdr[i].state & dirtyPage)) {
+        hdr[i].state |= dirtyPage;
+        hdr[i].writeQueueIndex = nDirtyPages;
+        dirtyPages[nDirtyPages++] = i;
+    }
+}
+
+void dbPagePool::writePage(uint32_t i)
+{
+    if (file->write(hdr[i].offs, pageOf(i), dbPageSize) != 0)
+        fail("Failed to write page", true);
+    hdr[i].state &= ~dirtyPage;
+    if (hdr[i].offs + dbPageSize > fileSize)
+        fileSize = hdr[i].offs + dbPageSize;
+}
+
+uint8_t* dbPagePool::find(offs_t offset, int state)
+{
+    uint32_t h = (offset / dbPageSize) & hashMask;
+    for (uint32_t i = hashTable[h]; i != 0; i = hdr[i].collisionChain) {
+        if (hdr[i].offs == offset) {
+            if (hdr[i].accessCount++ == 0)
+                unlinkLRU(i);
+            if (state & dirtyPage)
+                markDirty(i);
+            return pageOf(i);
+        }
+    }
+    uint32_t i;
+    if (nextUnused <= poolSize)
+        i = nextUnused++;
+    else {
+        i = hdr[0].prev; // least recently used
+        if (i == 0)
+            fail("Every page of the page pool is pinned", false);
+        if (hdr[i].state & dirtyPage) {
+            writePage(i);
+            uint32_t last = dirtyPages[--nDirtyPages];
+            dirtyPages[hdr[i].writeQueueIndex] = last;
+            hdr[last].writeQueueIndex = hdr[i].writeQueueIndex;
+        }
+        unlinkHash(i);
+        unlinkLRU(i);
+    }
+    uint8_t* page = pageOf(i);
+    // A page below the known length must be read whole: a short read there
+    // means the file lost data, never a page of zeros.
+    if (offset < fileSize) {
+        if (file->read(offset, page, dbPageSize) != 0) {
+            hdr[i].state = 0;
+            hdr[i].accessCount = 0;
+            linkAfter(hdr[0].prev, i); // reusable first
+            fail("Failed to read page", false);
+        }
+    } else
+        memset(page, 0, dbPageSize);
+    hdr[i].accessCount = 1;
+    hdr[i].state = 0;
+    hdr[i].offs = offset;
+    hdr[i].collisionChain = hashTable[h];
+    hdr[i].hashed = true;
+    hashTable[h] = i;
+    if (state & dirtyPage)
+        markDirty(i);
+    return page;
+}
+
+void dbPagePool::unfix(const void* page)
+{
+    uint32_t i = descriptorOf(page);
+    if (--hdr[i].accessCount == 0)
+        linkAfter(0, i);
+}
+
+void dbPagePool::unfixLIFO(const void* page)
+{
+    uint32_t i = descriptorOf(page);
+    if (--hdr[i].accessCount == 0)
+        linkAfter(hdr[0].prev, i);
+}
+
+void dbPagePool::fix(const void* page)
+{
+    hdr[descriptorOf(page)].accessCount++;
+}
+
+void dbPagePool::modify(const void* page)
+{
+    markDirty(descriptorOf(page));
+}
+
+void dbPagePool::put(offs_t offset, const void* bytes, size_t length)
+{
+    const uint8_t* src = static_cast<const uint8_t*>(bytes);
+    while (length > 0) {
+        size_t inPage = offset % dbPageSize;
+        size_t n = std::min(length, dbPageSize - inPage);
+        uint8_t* page = find(offs_t(offset - inPage), dirtyPage);
+        memcpy(page + inPage, src, n);
+        unfix(page);
+        src += n, offset += offs_t(n), length -= n;
+    }
+}
+
+void dbPagePool::copy(offs_t dst, offs_t src, size_t length)
+{
+    length = (length + 3) & ~size_t(3);
+    while (length > 0) {
+        size_t srcIn = src % dbPageSize, dstIn = dst % dbPageSize;
+        size_t n = std::min({ length, dbPageSize - srcIn, dbPageSize - dstIn });
+        uint8_t* from = find(offs_t(src - srcIn));
+        uint8_t* to;
+        try {
+            to = find(offs_t(dst - dstIn), dirtyPage);
+        } catch (...) {
+            unfix(from);
+            throw;
+        }
+        memmove(to + dstIn, from + srcIn, n);
+        unfix(to);
+        unfix(from);
+        src += offs_t(n), dst += offs_t(n), length -= n;
+    }
+}
+
+void dbPagePool::flush()
+{
+    if (nDirtyPages != 0) {
+        std::sort(dirtyPages, dirtyPages + nDirtyPages, [this](uint32_t a, uint32_t b) { return hdr[a].offs < hdr[b].offs; });
+        for (uint32_t k = 0; k < nDirtyPages; k++) {
+            uint32_t i = dirtyPages[k];
+            if (hdr[i].state & dirtyPage) {
+                if (file->write(hdr[i].offs, pageOf(i), dbPageSize) != 0) {
+                    // The pages not yet written stay in the list for a later flush.
+                    uint32_t rest = nDirtyPages - k;
+                    memmove(dirtyPages, dirtyPages + k, rest * sizeof(uint32_t));
+                    nDirtyPages = rest;
+                    for (uint32_t j = 0; j < rest; j++)
+                        hdr[dirtyPages[j]].writeQueueIndex = j;
+                    fail("Failed to write page", true);
+                }
+                hdr[i].state &= ~dirtyPage;
+                if (hdr[i].offs + dbPageSize > fileSize)
+                    fileSize = hdr[i].offs + dbPageSize;
+            }
+        }
+        nDirtyPages = 0;
+    }
+    if (file->flush() != 0)
+        fail("Failed to flush pages pool", true);
+}
+
+// ---- record pins
+
+void dbGetTie::set(dbPagePool& p, offs_t offset)
+{
+    reset();
+    pool = &p;
+    size_t inPage = offset % dbPageSize;
+    uint8_t* first = p.find(offs_t(offset - inPage));
+    uint32_t size;
+    memcpy(&size, first + inPage + 4, 4);
+    if (inPage + size <= dbPageSize) {
+        page = first;
+        this->p = first + inPage;
+        return;
+    }
+    copied = static_cast<uint8_t*>(malloc(size));
+    if (!copied) {
+        p.unfix(first);
+        throw dbException(5, "Out of memory");
+    }
+    size_t n = dbPageSize - inPage;
+    memcpy(copied, first + inPage, n);
+    p.unfix(first);
+    offs_t pos = offs_t(offset - inPage + dbPageSize);
+    while (n < size) {
+        size_t chunk = std::min(size_t(size) - n, dbPageSize);
+        uint8_t* pg = p.find(pos);
+        memcpy(copied + n, pg, chunk);
+        p.unfix(pg);
+        n += chunk;
+        pos += offs_t(dbPageSize);
+    }
+    this->p = copied;
+}
+
+void dbGetTie::reset()
+{
+    if (page)
+        pool->unfix(page);
+    free(copied);
+    page = copied = nullptr;
+    p = nullptr;
+}
+
+void dbPutTie::set(dbPagePool& pl, oid_t id, offs_t offset, size_t recordSize)
+{
+    reset();
+    pool = &pl;
+    oid = id;
+    size_t inPage = offset % dbPageSize;
+    uint8_t* first = pl.find(offs_t(offset - inPage), dbPagePool::dirtyPage);
+    if (inPage + recordSize <= dbPageSize) {
+        page = first;
+        p = first + inPage;
+        return;
+    }
+    copied = static_cast<uint8_t*>(malloc(recordSize));
+    if (!copied) {
+        pl.unfix(first);
+        throw dbException(5, "Out of memory");
+    }
+    size_t n = dbPageSize - inPage;
+    memcpy(copied, first + inPage, n);
+    pl.unfix(first);
+    offs_t at = offs_t(offset - inPage + dbPageSize);
+    while (n < recordSize) {
+        size_t chunk = std::min(recordSize - n, dbPageSize);
+        uint8_t* pg = pl.find(at);
+        memcpy(copied + n, pg, chunk);
+        pl.unfix(pg);
+        n += chunk;
+        at += offs_t(dbPageSize);
+    }
+    size = recordSize;
+    pos = offset;
+    p = copied;
+}
+
+dbPutTie::~dbPutTie()
+{
+    try {
+        reset();
+    } catch (...) {
+    }
+}
+
+void dbPutTie::reset()
+{
+    if (page)
+        pool->unfix(page);
+    else if (copied) {
+        uint8_t* buffer = copied;
+        copied = nullptr; // written once, even when writing fails
+        try {
+            pool->put(pos, buffer, size);
+        } catch (...) {
+            free(buffer);
+            p = nullptr;
+            throw;
+        }
+        free(buffer);
+    }
+    page = nullptr;
+    p = nullptr;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The page cache between the database engine and its file, and the two record
+// pins that give the engine a contiguous view of a record that may cross page
+// boundaries. The pool has no lock: it is used under the database mutex.
+#include "storage/format.h"
+
+class dbFile;
+class dbDatabase;
+
+class dbPagePool {
+public:
+    enum dbPageState { dirtyPage = 1 };
+
+    // Errors are reported through db (code 3) and thrown; without a database
+    // they are thrown as they are.
+    dbPagePool(size_t poolSizeInPages, dbDatabase* db = nullptr);
+    ~dbPagePool();
+
+    // Builds the cache over file; pages at or beyond fileLength read as zeros.
+    // False when the buffers cannot be allocated.
+    [[nodiscard]] bool open(dbFile* file, size_t fileLength);
+    void close(); // dirty pages are not written
+
+    // Pins the page at offset (a multiple of 4096); state dirtyPage announces a change.
+    uint8_t* find(offs_t offset, int state = 0);
+    void unfix(const void* page);     // at 0 pins the page becomes most recently used
+    void unfixLIFO(const void* page); // at 0 pins the page is the first to be reused
+    void fix(const void* page);
+    void modify(const void* page);
+
+    // Copies bytes into the file image through the cache, across pages.
+    void put(offs_t offset, const void* bytes, size_t length);
+    // Copies length bytes (taken up to a multiple of 4) from one file position to another.
+    void copy(offs_t destination, offs_t source, size_t length);
+    // Writes every dirty page in ascending file order, then syncs the file.
+    void flush();
+
+    size_t fileLength() const { return fileSize; }
+    dbFile* getFile() const { return file; }
+
+private:
+    struct dbPageHeader {
+        uint32_t next, prev;     // LRU links; descriptor 0 is the list head
+        uint32_t collisionChain; // next descriptor in the hash chain
+        uint32_t accessCount;    // pins
+        offs_t offs;
+        uint32_t writeQueueIndex;
+        uint32_t state;
+        bool hashed;
+    };
+
+    uint32_t descriptorOf(const void* page) const;
+    uint8_t* pageOf(uint32_t i) const { return buffer + size_t(i - 1) * dbPageSize; }
+    void unlinkLRU(uint32_t i);
+    void linkAfter(uint32_t after, uint32_t i);
+    void unlinkHash(uint32_t i);
+    void markDirty(uint32_t i);
+    void writePage(uint32_t i);
+    [[noreturn]] void fail(const char* message, bool ioWrite);
+
+    dbFile* file = nullptr;
+    dbDatabase* db;
+    size_t poolSize;
+    uint8_t* buffer = nullptr;
+    dbPageHeader* hdr = nullptr; // poolSize + 1 descriptors
+    uint32_t* hashTable = nullptr;
+    uint32_t hashMask = 0;
+    uint32_t nextUnused = 1;     // descriptors above the highest used are fresh
+    uint32_t* dirtyPages = nullptr;
+    uint32_t nDirtyPages = 0;
+    size_t fileSize = 0;
+};
+
+// Read pin of a record: points into its page, or into a private copy when the
+// record crosses a page boundary.
+class dbGetTie {
+public:
+    dbGetTie() = default;
+    ~dbGetTie() { reset(); }
+    dbGetTie(const dbGetTie&) = delete;
+    dbGetTie& operator=(const dbGetTie&) = delete;
+
+    // The record's size is read from its second u32.
+    void set(dbPagePool& pool, offs_t offset);
+    void reset();
+    const uint8_t* get() const { return p; }
+
+private:
+    dbPagePool* pool = nullptr;
+    const uint8_t* p = nullptr;
+    uint8_t* page = nullptr;     // pinned page, or null when copied
+    uint8_t* copied = nullptr;
+};
+
+// Write pin of a record; a record crossing pages is edited in a private buffer
+// that reset writes back across its pages.
+class dbPutTie {
+public:
+    dbPutTie() = default;
+    ~dbPutTie(); // a failed write-back here is already reported and fails the database
+    dbPutTie(const dbPutTie&) = delete;
+    dbPutTie& operator=(const dbPutTie&) = delete;
+
+    void set(dbPagePool& pool, oid_t oid, offs_t offset, size_t size);
+    void reset();
+    uint8_t* get() const { return p; }
+    oid_t getOid() const { return oid; }
+    bool isCopied() const { return copied != nullptr; }
+
+private:
+    dbPagePool* pool = nullptr;
+    uint8_t* p = nullptr;
+    uint8_t* page = nullptr;
+    uint8_t* copied = nullptr;
+    size_t size = 0;
+    offs_t pos = 0;
+    oid_t oid = 0;
+};

@@ -1,0 +1,343 @@
+#include "storage/database.h"
+#include "storage/hashtable.h"
+#include "storage_fixture.h"
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace storage_test;
+
+std::string temp_path(const std::string& name)
+{
+    std::string dir = testing::TempDir() + "storage_db_" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0777);
+    std::string path = dir + "/" + name;
+    unlink(path.c_str());
+    return path;
+}
+
+std::vector<uint8_t> file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t u32_at(const std::vector<uint8_t>& b, size_t at)
+{
+    uint32_t v;
+    memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+struct Database : testing::Test {
+    void SetUp() override { error_log::entries().clear(); }
+};
+
+TEST_F(Database, EmptyFileBecomesANewDatabase)
+{
+    std::string path = temp_path("new.db");
+    close(::open(path.c_str(), O_CREAT | O_WRONLY, 0666));
+    {
+        dbDatabase db(dbDatabase::dbReadOnly, error_log::handler);
+        EXPECT_FALSE(db.open(path.c_str()));
+        EXPECT_EQ(error_log::last(), "2 Can not open uninitialized file in read only mode");
+        dbDatabase quiet(dbDatabase::dbReadOnly);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(quiet.open(path.c_str()));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 2: Can not open uninitialized file in read only mode\n");
+    }
+    dbDatabase db(dbDatabase::dbAllAccess, error_log::handler);
+    ASSERT_TRUE(db.open(path.c_str()));
+    db.close();
+    std::vector<uint8_t> f = file_bytes(path);
+    ASSERT_EQ(f.size(), 90112u);
+    EXPECT_EQ(u32_at(f, 0), 0u);  // curr
+    EXPECT_EQ(u32_at(f, 4), 0u);  // dirty
+    EXPECT_EQ(u32_at(f, 8), 1u);  // initialized
+    for (int r = 0; r < 2; r++) {
+        size_t root = 12 + 40 * r;
+        EXPECT_EQ(u32_at(f, root + 0), 90112u);
+        EXPECT_EQ(u32_at(f, root + 4), r == 0 ? 4096u : 45056u);
+        EXPECT_EQ(u32_at(f, root + 8), r == 0 ? 45056u : 4096u);
+        EXPECT_EQ(u32_at(f, root + 20), 4099u); // indexUsed
+        EXPECT_EQ(u32_at(f, root + 28), 4u);    // bitmapEnd
+    }
+    for (size_t index : { 4096u, 45056u }) {
+        EXPECT_EQ(u32_at(f, index), 4u);
+        EXPECT_EQ(u32_at(f, index + 12), 0x15001u);
+        for (size_t i = 4; i <= 4098; i++)
+            ASSERT_EQ(u32_at(f, index + 4 * i), 4u) << i;
+    }
+    for (size_t i = 0; i < 352; i++)
+        ASSERT_EQ(f[86016 + i], 0xFF) << i;
+    EXPECT_EQ(f[86016 + 352], 0);
+}
+
+TEST_F(Database, DamagedHeadersAreRefusedAndLeftUntouched)
+{
+    std::string path = temp_path("damaged.db");
+    {
+        dbDatabase db;
+        ASSERT_TRUE(db.open(path.c_str()));
+        db.setRoot(store(db, make_record(200, 1)));
+        db.close();
+    }
+    std::vector<uint8_t> good = file_bytes(path);
+    static const struct { size_t at; uint32_t value; const char* error; } cases[] = {
+        { 12 + 20, 4098, "2 Header of database file is corrupted" },        // indexUsed of root[0]
+        { 4, 2, "2 Header of database file is corrupted" },                 // dirty
+        { 0, 2, "2 Database file was corrupted: invalid root index" },      // curr
+        { 12 + 16, 5000, "2 Header of database file is corrupted" },        // shadowIndexSize
+        { 12 + 28, 5000, "2 Header of database file is corrupted" },        // bitmapEnd
+    };
+    for (auto& c : cases) {
+        std::vector<uint8_t> bad = good;
+        uint32_t curr = u32_at(good, 0);
+        size_t at = c.at >= 12 ? c.at + 40 * curr : c.at;
+        memcpy(bad.data() + at, &c.value, 4);
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bad.data()), bad.size());
+        dbDatabase db(dbDatabase::dbAllAccess, error_log::handler);
+        EXPECT_FALSE(db.open(path.c_str())) << c.at;
+        EXPECT_EQ(error_log::last(), c.error);
+        EXPECT_EQ(file_bytes(path), bad) << c.at;
+    }
+    // A file shorter than its committed size.
+    std::vector<uint8_t> cut(good.begin(), good.end() - 4096);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(cut.data()), cut.size());
+    dbDatabase db(dbDatabase::dbAllAccess, error_log::handler);
+    EXPECT_FALSE(db.open(path.c_str()));
+    EXPECT_EQ(error_log::last(), "2 Database file is shorter than its header says");
+    EXPECT_EQ(file_bytes(path), cut);
+}
+
+TEST_F(Database, DirtyMarkIsDurableBeforeTheFirstChange)
+{
+    auto disk = std::make_shared<memory_disk>();
+    dbDatabase db;
+    ASSERT_TRUE(db.open(new memory_file(disk)));
+    db.close();
+    ASSERT_TRUE(db.open(new memory_file(disk)));
+    EXPECT_EQ(u32_at(disk->durable, 4), 0u);
+    int syncs = disk->syncs;
+    oid_t oid = db.allocate();
+    EXPECT_GE(oid, dbFirstUserId);
+    EXPECT_EQ(u32_at(disk->durable, 4), 1u);
+    EXPECT_GT(disk->syncs, syncs);
+    db.close();
+    EXPECT_EQ(u32_at(disk->durable, 4), 0u);
+}
+
+TEST_F(Database, CommittedRecordsReadBackAfterReopen)
+{
+    std::string path = temp_path("records.db");
+    std::map<oid_t, std::vector<uint8_t>> expected;
+    {
+        dbDatabase db;
+        ASSERT_TRUE(db.open(path.c_str()));
+        uint32_t seed = 0;
+        for (size_t size : { 8, 40, 4000, 4096, 4097, 9000, 70000, 1500000 }) {
+            auto r = make_record(size, ++seed);
+            expected[store(db, r)] = r;
+        }
+        db.commit();
+        // Rewrites after the commit go to new space; the committed versions are released.
+        auto first = expected.begin();
+        first->second = make_record(first->second.size(), 99);
+        update(db, first->first, first->second);
+        db.setRoot(first->first);
+        db.close();
+    }
+    dbDatabase db;
+    ASSERT_TRUE(db.open(path.c_str()));
+    for (auto& [oid, record] : expected)
+        EXPECT_EQ(load(db, oid), record) << oid;
+    EXPECT_EQ(db.getRoot(), expected.begin()->first);
+    EXPECT_EQ(check_space(db), "");
+    db.close();
+}
+
+TEST_F(Database, RootChangeAloneIsCommitted)
+{
+    auto disk = std::make_shared<memory_disk>();
+    dbDatabase db;
+    ASSERT_TRUE(db.open(new memory_file(disk)));
+    oid_t a = store(db, make_record(64, 1));
+    db.commit();
+    db.close();
+    ASSERT_TRUE(db.open(new memory_file(disk)));
+    db.setRoot(a);
+    db.close();
+    ASSERT_TRUE(db.open(new memory_file(disk)));
+    EXPECT_EQ(db.getRoot(), a);
+    db.close();
+    // The same with a crash right after the commit instead of a clean close.
+    ASSERT_TRUE(db.open(new memory_file(disk)));
+    db.setRoot(0);
+    db.commit();
+    disk->crash_at = disk->ops + 1;
+    EXPECT_THROW(db.close(), dbException);
+    dbDatabase again;
+    ASSERT_TRUE(again.open(new memory_file(disk_with(disk->durable))));
+    EXPECT_EQ(again.getRoot(), 0u);
+    again.close();
+}
+
+TEST_F(Database, RollbackRestoresIdentifiersAndDescriptors)
+{
+    auto disk = std::make_shared<memory_disk>();
+    dbDatabase db(dbDatabase::dbAllAccess, error_log::handler);
+    ASSERT_TRUE(db.open(new memory_file(disk)));
+    db.rollback(); // nothing to undo, no descriptors
+    std::string text1("Point\0x\0y\0", 10), text2("Line\0a\0", 7);
+    oid_t kept = store(db, make_record(48, 1));
+    {
+        std::lock_guard<std::mutex> lock(db.mutex);
+        db.findClassDescriptor(text1.data(), text1.size());
+    }
+    db.setRoot(kept);
+    db.commit();
+    auto before = snapshot(db);
+
+    oid_t a = db.allocate(), b = db.allocate();
+    {
+        std::lock_guard<std::mutex> lock(db.mutex);
+        db.findClassDescriptor(text2.data(), text2.size());
+    }
+    update(db, kept, make_record(48, 2));
+    db.freeObject(kept);
+    db.rollback();
+    EXPECT_EQ(snapshot(db), before);
+    EXPECT_EQ(db.allocate(), a);
+    EXPECT_EQ(db.allocate(), b);
+    {
+        std::lock_guard<std::mutex> lock(db.mutex);
+        EXPECT_EQ(hashtable_get(db.classSigHash, text2.data(), int(text2.size())), nullptr);
+        ASSERT_NE(db.findClassDescriptor(text1.data(), text1.size()), nullptr);
+        EXPECT_STREQ(db.classDescriptors->className, "Point");
+        ASSERT_EQ(db.classDescriptors->nFields, 2);
+        EXPECT_STREQ(db.classDescriptors->fields[1], "y");
+        EXPECT_EQ(db.classDescriptors->next, nullptr);
+    }
+    // Freed identifiers come back last in, first out.
+    db.freeObject(a);
+    db.freeObject(b);
+    EXPECT_EQ(db.allocate(), b);
+    EXPECT_EQ(db.allocate(), a);
+    db.commit();
+    db.close();
+    // Descriptors are loaded at open, newest first.
+    ASSERT_TRUE(db.open(new memory_file(disk)));
+    {
+        std::lock_guard<std::mutex> lock(db.mutex);
+        ASSERT_NE(db.classDescriptors, nullptr);
+        EXPECT_STREQ(db.classDescriptors->className, "Point");
+    }
+    EXPECT_EQ(error_log::entries().size(), 0u);
+    db.close();
+}
+
+TEST_F(Database, IdentifierCommittedWithoutARecordOwnsNoSpace)
+{
+    auto disk = std::make_shared<memory_disk>();
+    dbDatabase db;
+    ASSERT_TRUE(db.open(new memory_file(disk)));
+    oid_t bare = db.allocate();
+    db.commit();
+    {
+        // Storing to it for the first time, as the object store does.
+        std::lock_guard<std::mutex> lock(db.mutex);
+        auto r = make_record(100, 5);
+        offs_t pos = db.allocate(r.size(), 0);
+        db.setPos(bare, pos | dbModifiedFlag);
+        db.pool.put(pos, r.data(), r.size());
+    }
+    db.commit();
+    EXPECT_EQ(check_space(db), ""); // the header page is still marked in use
+    db.close();
+}
+
+TEST_F(Database, FailedWritesStopTheDatabase)
+{
+    auto disk = std::make_shared<memory_disk>();
+    dbDatabase db(dbDatabase::dbAllAccess, error_log::handler);
+    ASSERT_TRUE(db.open(new memory_file(disk)));
+    oid_t a = store(db, make_record(100, 1));
+    db.setRoot(a);
+    db.commit();
+    auto committed = disk->durable;
+    store(db, make_record(5000, 2));
+    disk->crash_at = disk->ops + 2; // the commit's first header write passes, the flush fails
+    EXPECT_THROW(db.commit(), dbException);
+    EXPECT_TRUE(db.isFailed());
+    disk->crash_at = 0;
+    disk->crashed = false;
+    size_t writes = disk->writes.size();
+    EXPECT_EQ(db.allocate(), 0u);
+    EXPECT_EQ(error_log::entries().back().first, 3);
+    db.setRoot(0);
+    db.commit();
+    db.rollback();
+    db.close();
+    EXPECT_EQ(disk->writes.size(), writes); // nothing written after the failure
+    dbDatabase again;
+    ASSERT_TRUE(again.open(new memory_file(disk)));
+    EXPECT_EQ(again.getRoot(), a);
+    EXPECT_EQ(load(again, a), make_record(100, 1));
+    EXPECT_EQ(again.currIndexSize, size_t(a) + 1);
+    again.close();
+}
+
+TEST_F(Database, ReadOnlyRefusesADirtyFile)
+{
+    std::string path = temp_path("dirty.db");
+    auto disk = std::make_shared<memory_disk>();
+    {
+        dbDatabase db;
+        ASSERT_TRUE(db.open(new memory_file(disk)));
+        store(db, make_record(64, 1));
+        db.commit();
+        disk->crash_at = disk->ops + 1; // never closed cleanly
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(disk->durable.data()), disk->durable.size());
+    dbDatabase ro(dbDatabase::dbReadOnly, error_log::handler);
+    EXPECT_FALSE(ro.open(path.c_str()));
+    EXPECT_EQ(error_log::last(), "2 Can not open dirty file in read only mode");
+    dbDatabase rw;
+    ASSERT_TRUE(rw.open(path.c_str()));
+    rw.close();
+    ASSERT_TRUE(ro.open(path.c_str()));
+    EXPECT_EQ(ro.currIndexSize, dbFirstUserId + 1u);
+    ro.close();
+}
+
+TEST_F(Database, ClosedDatabaseReportsCodeOne)
+{
+    dbDatabase db(dbDatabase::dbAllAccess, error_log::handler);
+    EXPECT_EQ(db.allocate(), 0u);
+    EXPECT_EQ(error_log::last(), "1 Database not opened");
+    db.commit();
+    db.close();
+    EXPECT_EQ(error_log::entries().size(), 3u);
+}
+
+TEST(StorageHashtable, PutGetRemove)
+{
+    hashtable* t = hashtable_create();
+    int one = 1, two = 2;
+    hashtable_put(t, "key", 3, &one);
+    hashtable_put(t, "key", 3, &two);
+    hashtable_put(t, "other", 5, &one);
+    EXPECT_EQ(hashtable_get(t, "key", 3), &two);
+    int count = 0;
+    hashtable_each(t, [](const void*, int, void*, void* n) { ++*static_cast<int*>(n); return 0; }, &count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(hashtable_remove(t, "key", 3), &two);
+    EXPECT_EQ(hashtable_get(t, "key", 3), nullptr);
+    hashtable_free(t);
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+#include "storage/page_pool.h"
+#include "storage_fixture.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace storage_test;
+
+struct PagePool : testing::Test {
+    std::shared_ptr<memory_disk> disk = disk_with(std::vector<uint8_t>(16 * 4096, 0x11));
+    memory_file file { disk };
+    dbPagePool pool { 8 };
+    void SetUp() override { ASSERT_TRUE(pool.open(&file, 16 * 4096)); }
+};
+
+TEST_F(PagePool, PinsShareASlotAndEvictionWaitsForTheLast)
+{
+    uint8_t* a = pool.find(0);
+    uint8_t* b = pool.find(0);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(disk->reads, 1);
+    pool.unfix(a);
+    // Fill the other slots and cycle through them: page 0 stays while pinned.
+    for (offs_t p = 1; p < 16; p++)
+        pool.unfix(pool.find(p * 4096));
+    EXPECT_EQ(pool.find(0), a);
+    pool.unfix(a);
+    pool.unfix(b);
+    int reads = disk->reads;
+    for (offs_t p = 1; p < 9; p++)
+        pool.unfix(pool.find(p * 4096));
+    pool.unfix(pool.find(0));
+    EXPECT_EQ(disk->reads, reads + 9); // page 0 was evicted and read again
+}
+
+TEST_F(PagePool, DirtyVictimWrittenOnceAndFlushSortsBySoffset)
+{
+    uint8_t* p = pool.find(5 * 4096, dbPagePool::dirtyPage);
+    p[0] = 0xAB;
+    pool.unfixLIFO(p); // first to be reused
+    pool.unfix(pool.find(7 * 4096)); // fills a never-used slot; nothing evicted yet
+    for (offs_t o : { 9, 3, 12 }) {
+        uint8_t* q = pool.find(o * 4096, dbPagePool::dirtyPage);
+        q[1] = uint8_t(o);
+        pool.unfix(q);
+    }
+    for (offs_t o = 0; o < 3; o++)
+        pool.unfix(pool.find(o * 4096));
+    pool.unfix(pool.find(13 * 4096)); // the ninth page: page 5 is the victim
+    ASSERT_EQ(disk->writes, std::vector<size_t>({ 5 * 4096 }));
+    EXPECT_EQ(disk->current[5 * 4096], 0xAB);
+    pool.flush();
+    EXPECT_EQ(disk->writes, std::vector<size_t>({ 5 * 4096, 3 * 4096, 9 * 4096, 12 * 4096 }));
+    EXPECT_EQ(disk->syncs, 1);
+    EXPECT_TRUE(disk->pending.empty());
+}
+
+TEST_F(PagePool, PagesBeyondTheKnownLengthAreZerosWithoutARead)
+{
+    uint8_t* p = pool.find(20 * 4096);
+    EXPECT_EQ(disk->reads, 0);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[4095], 0);
+    pool.unfix(p);
+    // Below the known length a page must be read whole: a short read is an error.
+    disk->current.resize(15 * 4096 + 100);
+    EXPECT_THROW(pool.find(15 * 4096), dbException);
+    pool.unfix(pool.find(14 * 4096)); // the pool still works
+}
+
+TEST_F(PagePool, RecordsCrossingPagesUseAPrivateBuffer)
+{
+    // A record at 4096 - 100 of exactly 100 bytes is read in place.
+    uint32_t head[2] = { 4200, 100 };
+    pool.put(4096 - 100, head, 8);
+    dbGetTie get;
+    get.set(pool, 4096 - 100);
+    uint8_t* page0 = pool.find(0);
+    EXPECT_EQ(get.get(), page0 + 4096 - 100);
+    pool.unfix(page0);
+    get.reset();
+
+    dbPutTie put;
+    put.set(pool, 4200, 4096 - 100, 100);
+    EXPECT_FALSE(put.isCopied());
+    put.reset();
+    put.set(pool, 4200, 4096 - 100, 101);
+    ASSERT_TRUE(put.isCopied());
+    EXPECT_EQ(put.get()[100], 0x11); // the first byte of the next page
+    memset(put.get() + 8, 0x5A, 93);
+    put.reset();
+    uint8_t* p0 = pool.find(0);
+    uint8_t* p1 = pool.find(4096);
+    EXPECT_EQ(p0[4095], 0x5A);
+    EXPECT_EQ(p1[0], 0x5A);
+    EXPECT_EQ(p1[1], 0x11);
+    pool.unfix(p0);
+    pool.unfix(p1);
+
+    // Reading a record of one byte more than fits its page gathers both pages.
+    head[1] = 101;
+    pool.put(4096 - 100, head, 8);
+    get.set(pool, 4096 - 100);
+    EXPECT_EQ(get.get()[100], 0x5A);
+    get.reset();
+}
+
+TEST_F(PagePool, CopyCrossesPageBoundariesOnBothSides)
+{
+    std::vector<uint8_t> data(6000);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = uint8_t(i * 13);
+    pool.put(4000, data.data(), data.size());
+    pool.copy(3 * 4096 + 1000, 4000, 5998); // taken up to 6000
+    std::vector<uint8_t> back(6000);
+    for (size_t i = 0; i < back.size(); i++) {
+        size_t at = 3 * 4096 + 1000 + i;
+        uint8_t* p = pool.find(offs_t(at & ~4095));
+        back[i] = p[at % 4096];
+        pool.unfix(p);
+    }
+    EXPECT_EQ(back, data);
+}
+
+} // namespace
