@@ -66,12 +66,13 @@ void dbDatabase::throwIOFailure(const char* message)
     throwException(3, message);
 }
 
-bool dbDatabase::refuseWhenFailed()
+bool dbDatabase::canModify()
 {
-    if (!failed)
-        return false;
-    handleError(3, failed_text);
-    return true;
+    if (!opened)
+        handleError(1, not_opened);
+    else if (failed)
+        handleError(3, failed_text);
+    return opened && !failed;
 }
 
 void dbDatabase::dbTrace(const char* format, ...)
@@ -397,9 +398,9 @@ dbDatabase::dbClassDescriptor* dbDatabase::findClassDescriptor(const char* text,
 
 // ---- index entries
 
-uint32_t dbDatabase::getPos(oid_t oid)
+uint32_t dbDatabase::entryAt(offs_t index, oid_t oid)
 {
-    offs_t at = workingRoot().index + 4 * oid;
+    offs_t at = index + 4 * oid;
     uint8_t* page = pool.find(at & ~offs_t(dbPageSize - 1));
     uint32_t entry;
     memcpy(&entry, page + at % dbPageSize, 4);
@@ -407,14 +408,14 @@ uint32_t dbDatabase::getPos(oid_t oid)
     return entry;
 }
 
+uint32_t dbDatabase::getPos(oid_t oid)
+{
+    return entryAt(workingRoot().index, oid);
+}
+
 uint32_t dbDatabase::getCommittedPos(oid_t oid)
 {
-    offs_t at = committedRoot().index + 4 * oid;
-    uint8_t* page = pool.find(at & ~offs_t(dbPageSize - 1));
-    uint32_t entry;
-    memcpy(&entry, page + at % dbPageSize, 4);
-    pool.unfix(page);
-    return entry;
+    return entryAt(committedRoot().index, oid);
 }
 
 void dbDatabase::setPos(oid_t oid, uint32_t entry)
@@ -519,23 +520,13 @@ oid_t dbDatabase::allocateObject(const void* record)
 oid_t dbDatabase::allocate()
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!opened) {
-        handleError(1, not_opened);
-        return 0;
-    }
-    if (refuseWhenFailed())
-        return 0;
-    return allocateId();
+    return canModify() ? allocateId() : 0;
 }
 
 void dbDatabase::freeObject(oid_t oid)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!opened) {
-        handleError(1, not_opened);
-        return;
-    }
-    if (refuseWhenFailed())
+    if (!canModify())
         return;
     uint32_t entry = oid >= dbFirstUserId && oid < currIndexSize ? getPos(oid) : dbFreeFlag;
     if (entry & dbFreeFlag) {
@@ -562,11 +553,7 @@ oid_t dbDatabase::getRoot()
 void dbDatabase::setRoot(oid_t oid)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!opened) {
-        handleError(1, not_opened);
-        return;
-    }
-    if (refuseWhenFailed())
+    if (!canModify())
         return;
     // A change of the root alone is a change: it must raise the dirty mark
     // and be committed like any other.
@@ -579,11 +566,7 @@ void dbDatabase::setRoot(oid_t oid)
 void dbDatabase::commit()
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!opened) {
-        handleError(1, not_opened);
-        return;
-    }
-    if (refuseWhenFailed())
+    if (!canModify())
         return;
     commitTransaction();
 }
@@ -698,11 +681,7 @@ void dbDatabase::commitTransaction()
 void dbDatabase::rollback()
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!opened) {
-        handleError(1, not_opened);
-        return;
-    }
-    if (refuseWhenFailed() || !modified)
+    if (!canModify() || !modified)
         return;
     dbRoot& c = committedRoot();
     dbRoot& w = workingRoot();
@@ -737,11 +716,7 @@ void dbDatabase::rollback()
 void dbDatabase::gc()
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!opened) {
-        handleError(1, not_opened);
-        return;
-    }
-    if (refuseWhenFailed() || gcDone)
+    if (!canModify() || gcDone)
         return;
     startGC();
 }

@@ -138,13 +138,14 @@ public:
     dbErrorHandler errorHandler;
 
 private:
+    uint32_t entryAt(offs_t index, oid_t oid);
     bool openFile(int attributes);
     bool initializeFile();
     void closeFile();
     void markIndexPageDirty(oid_t oid) { dirtyPagesMap[oid / dbIndexEntriesPerPage / 32] |= 1u << (oid / dbIndexEntriesPerPage % 32); }
     bool isIndexPageDirty(size_t page) const { return (dirtyPagesMap[page / 32] >> (page % 32)) & 1; }
     void clearDirtyPagesMap();
-    bool refuseWhenFailed();
+    bool canModify(); // reports a closed or failed database
     void addClassDescriptor(oid_t oid, const uint8_t* record);
     void freeClassDescriptors();
     void writeHeader(const char* message);

@@ -67,14 +67,12 @@ int dbFile::syncFolder()
     return rc;
 }
 
-// Positioned transfers retry interrupted and partial calls; end of file before
-// the last byte is a short transfer (-1).
-int dbFile::write(size_t offset, const void* buffer, size_t size)
+// Transfers retry interrupted and partial calls; end of file before the last
+// byte is a short transfer (-1). call(p, n, offset) is one system call.
+template <class Call> static int transfer_all(Call call, char* p, size_t size, size_t offset)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    const char* p = static_cast<const char*>(buffer);
     while (size > 0) {
-        ssize_t n = pwrite(fd, p, size, off_t(offset));
+        ssize_t n = call(p, size, offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -85,58 +83,32 @@ int dbFile::write(size_t offset, const void* buffer, size_t size)
         p += n, offset += size_t(n), size -= size_t(n);
     }
     return 0;
+}
+
+int dbFile::write(size_t offset, const void* buffer, size_t size)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto call = [this](char* p, size_t n, size_t at) { return pwrite(fd, p, n, off_t(at)); };
+    return transfer_all(call, static_cast<char*>(const_cast<void*>(buffer)), size, offset);
 }
 
 int dbFile::read(size_t offset, void* buffer, size_t size)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    char* p = static_cast<char*>(buffer);
-    while (size > 0) {
-        ssize_t n = pread(fd, p, size, off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return -1;
-        p += n, offset += size_t(n), size -= size_t(n);
-    }
-    return 0;
+    auto call = [this](char* p, size_t n, size_t at) { return pread(fd, p, n, off_t(at)); };
+    return transfer_all(call, static_cast<char*>(buffer), size, offset);
 }
 
 int dbFile::write(const void* buffer, size_t size)
 {
-    const char* p = static_cast<const char*>(buffer);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return -1;
-        p += n, size -= size_t(n);
-    }
-    return 0;
+    auto call = [this](char* p, size_t n, size_t) { return ::write(fd, p, n); };
+    return transfer_all(call, static_cast<char*>(const_cast<void*>(buffer)), size, 0);
 }
 
 int dbFile::read(void* buffer, size_t size)
 {
-    char* p = static_cast<char*>(buffer);
-    while (size > 0) {
-        ssize_t n = ::read(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return -1;
-        p += n, size -= size_t(n);
-    }
-    return 0;
+    auto call = [this](char* p, size_t n, size_t) { return ::read(fd, p, n); };
+    return transfer_all(call, static_cast<char*>(buffer), size, 0);
 }
 
 void* dbFile::allocateBuffer(size_t size) { return malloc(size); }
@@ -205,7 +177,12 @@ int dbMultiFile::syncFolder()
 
 int dbMultiFile::setSize(size_t) { return 0; }
 
-template <class Transfer> int dbMultiFile::transfer(size_t offset, size_t size, Transfer op)
+static int move_bytes(dbFile& f, size_t at, char* p, size_t n, bool writing)
+{
+    return writing ? f.write(at, p, n) : f.read(at, p, n);
+}
+
+int dbMultiFile::transfer(size_t offset, char* p, size_t size, bool writing)
 {
     int i = 0;
     while (i < nSegments - 1 && offset >= segment[i].size)
@@ -214,8 +191,9 @@ template <class Transfer> int dbMultiFile::transfer(size_t offset, size_t size, 
         size_t n = size;
         if (i < nSegments - 1 && offset + n > segment[i].size)
             n = size_t(segment[i].size - offset);
-        if (int rc = op(segment[i], segment[i].offs + offset, n))
+        if (int rc = move_bytes(segment[i], segment[i].offs + offset, p, n, writing))
             return rc;
+        p += n;
         size -= n;
         offset = 0;
         i++;
@@ -225,45 +203,32 @@ template <class Transfer> int dbMultiFile::transfer(size_t offset, size_t size, 
 
 int dbMultiFile::write(size_t offset, const void* buffer, size_t size)
 {
-    const char* p = static_cast<const char*>(buffer);
-    return transfer(offset, size, [&](dbFile& f, size_t at, size_t n) { int rc = f.write(at, p, n); p += n; return rc; });
+    return transfer(offset, static_cast<char*>(const_cast<void*>(buffer)), size, true);
 }
 
 int dbMultiFile::read(size_t offset, void* buffer, size_t size)
 {
-    char* p = static_cast<char*>(buffer);
-    return transfer(offset, size, [&](dbFile& f, size_t at, size_t n) { int rc = f.read(at, p, n); p += n; return rc; });
+    return transfer(offset, static_cast<char*>(buffer), size, false);
 }
 
 // ---- striped segments
 
 int dbRaidFile::setSize(size_t) { return 0; }
 
-template <class Transfer> int dbRaidFile::transfer(size_t offset, size_t size, Transfer op)
+int dbRaidFile::transfer(size_t offset, char* p, size_t size, bool writing)
 {
     size_t b = raidBlockSize, s = size_t(nSegments);
     while (size > 0) {
         size_t inBlock = offset % b;
         size_t n = b - inBlock < size ? b - inBlock : size;
         dbFileSegment& seg = segment[(offset / b) % s];
-        if (int rc = op(seg, seg.offs + inBlock + b * (offset / (b * s)), n))
+        if (int rc = move_bytes(seg, seg.offs + inBlock + b * (offset / (b * s)), p, n, writing))
             return rc;
+        p += n;
         offset += n;
         size -= n;
     }
     return 0;
-}
-
-int dbRaidFile::write(size_t offset, const void* buffer, size_t size)
-{
-    const char* p = static_cast<const char*>(buffer);
-    return transfer(offset, size, [&](dbFile& f, size_t at, size_t n) { int rc = f.write(at, p, n); p += n; return rc; });
-}
-
-int dbRaidFile::read(size_t offset, void* buffer, size_t size)
-{
-    char* p = static_cast<char*>(buffer);
-    return transfer(offset, size, [&](dbFile& f, size_t at, size_t n) { int rc = f.read(at, p, n); p += n; return rc; });
 }
 
 // ---- description files

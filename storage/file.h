@@ -66,7 +66,8 @@ public:
     int syncFolder() override;
 
 protected:
-    template <class Transfer> int transfer(size_t offset, size_t size, Transfer op);
+    // Moves size bytes between p and the segments (p is only read when writing).
+    virtual int transfer(size_t offset, char* p, size_t size, bool writing);
 
     dbFileSegment* segment = nullptr;
     int nSegments = 0;
@@ -78,11 +79,9 @@ class dbRaidFile : public dbMultiFile {
 public:
     explicit dbRaidFile(size_t blockSize = 1 << 20) : raidBlockSize(blockSize) {}
     int setSize(size_t size) override;
-    int write(size_t offset, const void* buffer, size_t size) override;
-    int read(size_t offset, void* buffer, size_t size) override;
 
 protected:
-    template <class Transfer> int transfer(size_t offset, size_t size, Transfer op);
+    int transfer(size_t offset, char* p, size_t size, bool writing) override;
 
     size_t raidBlockSize;
 };

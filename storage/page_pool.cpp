@@ -245,6 +245,37 @@ void dbPagePool::flush()
 
 // ---- record pins
 
+// Copies a record of size bytes that starts at offset and crosses its first
+// page (already pinned as `first`, unpinned here) into a new buffer.
+static uint8_t* gather(dbPagePool& pool, uint8_t* first, offs_t offset, size_t size)
+{
+    uint8_t* copy = static_cast<uint8_t*>(malloc(size));
+    size_t inPage = offset % dbPageSize;
+    if (!copy) {
+        pool.unfix(first);
+        throw dbException(5, "Out of memory");
+    }
+    size_t n = dbPageSize - inPage;
+    memcpy(copy, first + inPage, n);
+    pool.unfix(first);
+    offs_t at = offs_t(offset - inPage + dbPageSize);
+    while (n < size) {
+        size_t chunk = std::min(size - n, dbPageSize);
+        uint8_t* page;
+        try {
+            page = pool.find(at);
+        } catch (...) {
+            free(copy);
+            throw;
+        }
+        memcpy(copy + n, page, chunk);
+        pool.unfix(page);
+        n += chunk;
+        at += offs_t(dbPageSize);
+    }
+    return copy;
+}
+
 void dbGetTie::set(dbPagePool& p, offs_t offset)
 {
     reset();
@@ -258,24 +289,7 @@ void dbGetTie::set(dbPagePool& p, offs_t offset)
         this->p = first + inPage;
         return;
     }
-    copied = static_cast<uint8_t*>(malloc(size));
-    if (!copied) {
-        p.unfix(first);
-        throw dbException(5, "Out of memory");
-    }
-    size_t n = dbPageSize - inPage;
-    memcpy(copied, first + inPage, n);
-    p.unfix(first);
-    offs_t pos = offs_t(offset - inPage + dbPageSize);
-    while (n < size) {
-        size_t chunk = std::min(size_t(size) - n, dbPageSize);
-        uint8_t* pg = p.find(pos);
-        memcpy(copied + n, pg, chunk);
-        p.unfix(pg);
-        n += chunk;
-        pos += offs_t(dbPageSize);
-    }
-    this->p = copied;
+    this->p = copied = gather(p, first, offset, size);
 }
 
 void dbGetTie::reset()
@@ -299,26 +313,9 @@ void dbPutTie::set(dbPagePool& pl, oid_t id, offs_t offset, size_t recordSize)
         p = first + inPage;
         return;
     }
-    copied = static_cast<uint8_t*>(malloc(recordSize));
-    if (!copied) {
-        pl.unfix(first);
-        throw dbException(5, "Out of memory");
-    }
-    size_t n = dbPageSize - inPage;
-    memcpy(copied, first + inPage, n);
-    pl.unfix(first);
-    offs_t at = offs_t(offset - inPage + dbPageSize);
-    while (n < recordSize) {
-        size_t chunk = std::min(recordSize - n, dbPageSize);
-        uint8_t* pg = pl.find(at);
-        memcpy(copied + n, pg, chunk);
-        pl.unfix(pg);
-        n += chunk;
-        at += offs_t(dbPageSize);
-    }
+    p = copied = gather(pl, first, offset, recordSize);
     size = recordSize;
     pos = offset;
-    p = copied;
 }
 
 dbPutTie::~dbPutTie()

@@ -119,7 +119,10 @@ TEST_F(Database, DirtyMarkIsDurableBeforeTheFirstChange)
     auto disk = std::make_shared<memory_disk>();
     dbDatabase db;
     ASSERT_TRUE(db.open(new memory_file(disk)));
+    // A new file: bitmap and both index copies, sync, then the header, sync.
+    EXPECT_EQ(disk->trace, "w86016 w4096 w45056 sync w0 sync ");
     db.close();
+    EXPECT_EQ(disk->trace, "w86016 w4096 w45056 sync w0 sync "); // nothing changed, nothing written
     ASSERT_TRUE(db.open(new memory_file(disk)));
     EXPECT_EQ(u32_at(disk->durable, 4), 0u);
     int syncs = disk->syncs;

@@ -21,6 +21,7 @@ struct memory_disk {
     struct write_op { size_t offset; std::vector<uint8_t> bytes; };
     std::vector<write_op> pending; // writes since the last sync
     std::vector<size_t> writes;    // offsets, in order
+    std::string trace;             // "w<offset> " per write, "sync " per sync
     int reads = 0, syncs = 0;
     int ops = 0;                   // writes and syncs so far
     int crash_at = 0;              // the op that fails, and every later one; 0 = none
@@ -62,6 +63,7 @@ public:
         if (disk->fail_next())
             return EIO;
         disk->writes.push_back(offset);
+        disk->trace += "w" + std::to_string(offset) + " ";
         if (disk->current.size() < offset + size)
             disk->current.resize(offset + size);
         memcpy(disk->current.data() + offset, buffer, size);
@@ -82,6 +84,7 @@ public:
         if (disk->fail_next())
             return EIO;
         disk->syncs++;
+        disk->trace += "sync ";
         disk->durable = disk->current;
         disk->pending.clear();
         return 0;
