@@ -72,7 +72,9 @@ bool dbDatabase::canModify()
         handleError(1, not_opened);
     else if (failed)
         handleError(3, failed_text);
-    return opened && !failed;
+    else if (readOnly)
+        handleError(3, "Database is opened read only");
+    return opened && !failed && !readOnly;
 }
 
 void dbDatabase::dbTrace(const char* format, ...)
@@ -147,7 +149,7 @@ bool dbDatabase::openFile(int attributes)
         bitmapPageAvailableSpace[i] = INT_MAX;
     currRBitmapPage = currPBitmapPage = dbFirstBitmapId;
     currRBitmapOffs = currPBitmapOffs = 0;
-    bool readOnly = accessType == dbReadOnly || (attributes & dbFile::read_only);
+    readOnly = accessType == dbReadOnly || (attributes & dbFile::read_only);
 
     auto fail = [&](const char* message) {
         pool.close();
@@ -436,6 +438,10 @@ size_t dbDatabase::recordSize(uint32_t entry)
     uint32_t size;
     memcpy(&size, page + pos % dbPageSize + 4, 4);
     pool.unfix(page);
+    // A damaged record must not make the allocator free or copy space that
+    // belongs to others.
+    if (size < 8 || uint64_t(pos) + size > workingRoot().size)
+        throwException(4, "Bad object descriptor");
     return size;
 }
 
@@ -467,7 +473,10 @@ oid_t dbDatabase::allocateId()
     oid_t oid;
     if (w.freeList != 0) {
         oid = w.freeList;
-        w.freeList = getPos(oid) >> 3;
+        uint32_t entry = oid < currIndexSize ? getPos(oid) : 0;
+        if (!(entry & dbFreeFlag))
+            throwException(4, "Bad object descriptor");
+        w.freeList = entry >> 3;
     } else {
         if (currIndexSize + 1 > w.indexSize) {
             if (w.indexSize >= max_index_entries)

@@ -126,6 +126,7 @@ public:
     bool opened = false;
     bool modified = false;
     bool failed = false;
+    bool readOnly = false;
     hashtable* classOidHash;
     hashtable* classSigHash;
     dbClassDescriptor* classDescriptors = nullptr;

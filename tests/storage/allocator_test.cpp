@@ -5,7 +5,7 @@ namespace {
 
 using namespace storage_test;
 
-struct Allocator : testing::Test {
+struct StorageAllocator : testing::Test {
     std::shared_ptr<memory_disk> disk = std::make_shared<memory_disk>();
     dbDatabase db { dbDatabase::dbAllAccess, error_log::handler };
     void SetUp() override
@@ -30,7 +30,7 @@ struct Allocator : testing::Test {
     }
 };
 
-TEST_F(Allocator, PageSizedRequestsArePageAligned)
+TEST_F(StorageAllocator, PageSizedRequestsArePageAligned)
 {
     offs_t small = allocate(40);
     offs_t page = allocate(4096);
@@ -45,7 +45,7 @@ TEST_F(Allocator, PageSizedRequestsArePageAligned)
     EXPECT_EQ(check_space(db), "");
 }
 
-TEST_F(Allocator, FreedSpaceIsReusedAtOnceOnlyWhenNotCommitted)
+TEST_F(StorageAllocator, FreedSpaceIsReusedAtOnceOnlyWhenNotCommitted)
 {
     oid_t fresh = store(db, make_record(100, 1));
     offs_t at = pos_of(fresh);
@@ -67,7 +67,7 @@ TEST_F(Allocator, FreedSpaceIsReusedAtOnceOnlyWhenNotCommitted)
     EXPECT_EQ(check_space(db), "");
 }
 
-TEST_F(Allocator, NestedAllocationNeverGetsTheRegionBeingMarked)
+TEST_F(StorageAllocator, NestedAllocationNeverGetsTheRegionBeingMarked)
 {
     store(db, make_record(64, 1));
     db.commit(); // the bitmap page is committed: the next allocation copies it first
@@ -79,7 +79,7 @@ TEST_F(Allocator, NestedAllocationNeverGetsTheRegionBeingMarked)
     EXPECT_EQ(check_space(db), "");
 }
 
-TEST_F(Allocator, FileGrowsByBitmapPages)
+TEST_F(StorageAllocator, FileGrowsByBitmapPages)
 {
     dbRoot& w = db.workingRoot();
     EXPECT_EQ(w.bitmapEnd, 4u);
@@ -100,7 +100,7 @@ TEST_F(Allocator, FileGrowsByBitmapPages)
     EXPECT_EQ(error_log::last(), "5 Out of memory");
 }
 
-TEST_F(Allocator, IndexGrowsAndShrinksBackOnRollback)
+TEST_F(StorageAllocator, IndexGrowsAndShrinksBackOnRollback)
 {
     dbDatabase small { dbDatabase::dbAllAccess, nullptr, 64, 0x80000, 4099 };
     auto d = std::make_shared<memory_disk>();

@@ -33,11 +33,11 @@ uint32_t u32_at(const std::vector<uint8_t>& b, size_t at)
     return v;
 }
 
-struct Database : testing::Test {
+struct StorageDatabase : testing::Test {
     void SetUp() override { error_log::entries().clear(); }
 };
 
-TEST_F(Database, EmptyFileBecomesANewDatabase)
+TEST_F(StorageDatabase, EmptyFileBecomesANewDatabase)
 {
     std::string path = temp_path("new.db");
     close(::open(path.c_str(), O_CREAT | O_WRONLY, 0666));
@@ -77,7 +77,7 @@ TEST_F(Database, EmptyFileBecomesANewDatabase)
     EXPECT_EQ(f[86016 + 352], 0);
 }
 
-TEST_F(Database, DamagedHeadersAreRefusedAndLeftUntouched)
+TEST_F(StorageDatabase, DamagedHeadersAreRefusedAndLeftUntouched)
 {
     std::string path = temp_path("damaged.db");
     {
@@ -114,7 +114,7 @@ TEST_F(Database, DamagedHeadersAreRefusedAndLeftUntouched)
     EXPECT_EQ(file_bytes(path), cut);
 }
 
-TEST_F(Database, DirtyMarkIsDurableBeforeTheFirstChange)
+TEST_F(StorageDatabase, DirtyMarkIsDurableBeforeTheFirstChange)
 {
     auto disk = std::make_shared<memory_disk>();
     dbDatabase db;
@@ -134,7 +134,7 @@ TEST_F(Database, DirtyMarkIsDurableBeforeTheFirstChange)
     EXPECT_EQ(u32_at(disk->durable, 4), 0u);
 }
 
-TEST_F(Database, CommittedRecordsReadBackAfterReopen)
+TEST_F(StorageDatabase, CommittedRecordsReadBackAfterReopen)
 {
     std::string path = temp_path("records.db");
     std::map<oid_t, std::vector<uint8_t>> expected;
@@ -163,7 +163,7 @@ TEST_F(Database, CommittedRecordsReadBackAfterReopen)
     db.close();
 }
 
-TEST_F(Database, RootChangeAloneIsCommitted)
+TEST_F(StorageDatabase, RootChangeAloneIsCommitted)
 {
     auto disk = std::make_shared<memory_disk>();
     dbDatabase db;
@@ -189,7 +189,7 @@ TEST_F(Database, RootChangeAloneIsCommitted)
     again.close();
 }
 
-TEST_F(Database, RollbackRestoresIdentifiersAndDescriptors)
+TEST_F(StorageDatabase, RollbackRestoresIdentifiersAndDescriptors)
 {
     auto disk = std::make_shared<memory_disk>();
     dbDatabase db(dbDatabase::dbAllAccess, error_log::handler);
@@ -243,7 +243,7 @@ TEST_F(Database, RollbackRestoresIdentifiersAndDescriptors)
     db.close();
 }
 
-TEST_F(Database, IdentifierCommittedWithoutARecordOwnsNoSpace)
+TEST_F(StorageDatabase, IdentifierCommittedWithoutARecordOwnsNoSpace)
 {
     auto disk = std::make_shared<memory_disk>();
     dbDatabase db;
@@ -263,7 +263,7 @@ TEST_F(Database, IdentifierCommittedWithoutARecordOwnsNoSpace)
     db.close();
 }
 
-TEST_F(Database, FailedWritesStopTheDatabase)
+TEST_F(StorageDatabase, FailedWritesStopTheDatabase)
 {
     auto disk = std::make_shared<memory_disk>();
     dbDatabase db(dbDatabase::dbAllAccess, error_log::handler);
@@ -294,7 +294,7 @@ TEST_F(Database, FailedWritesStopTheDatabase)
     again.close();
 }
 
-TEST_F(Database, ReadOnlyRefusesADirtyFile)
+TEST_F(StorageDatabase, ReadOnlyRefusesADirtyFile)
 {
     std::string path = temp_path("dirty.db");
     auto disk = std::make_shared<memory_disk>();
@@ -314,10 +314,14 @@ TEST_F(Database, ReadOnlyRefusesADirtyFile)
     rw.close();
     ASSERT_TRUE(ro.open(path.c_str()));
     EXPECT_EQ(ro.currIndexSize, dbFirstUserId + 1u);
+    auto before = file_bytes(path);
+    EXPECT_EQ(ro.allocate(), 0u);
+    EXPECT_EQ(error_log::last(), "3 Database is opened read only");
     ro.close();
+    EXPECT_EQ(file_bytes(path), before);
 }
 
-TEST_F(Database, ClosedDatabaseReportsCodeOne)
+TEST_F(StorageDatabase, ClosedDatabaseReportsCodeOne)
 {
     dbDatabase db(dbDatabase::dbAllAccess, error_log::handler);
     EXPECT_EQ(db.allocate(), 0u);

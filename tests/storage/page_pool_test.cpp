@@ -6,14 +6,14 @@ namespace {
 
 using namespace storage_test;
 
-struct PagePool : testing::Test {
+struct StoragePagePool : testing::Test {
     std::shared_ptr<memory_disk> disk = disk_with(std::vector<uint8_t>(16 * 4096, 0x11));
     memory_file file { disk };
     dbPagePool pool { 8 };
     void SetUp() override { ASSERT_TRUE(pool.open(&file, 16 * 4096)); }
 };
 
-TEST_F(PagePool, PinsShareASlotAndEvictionWaitsForTheLast)
+TEST_F(StoragePagePool, PinsShareASlotAndEvictionWaitsForTheLast)
 {
     uint8_t* a = pool.find(0);
     uint8_t* b = pool.find(0);
@@ -33,7 +33,7 @@ TEST_F(PagePool, PinsShareASlotAndEvictionWaitsForTheLast)
     EXPECT_EQ(disk->reads, reads + 9); // page 0 was evicted and read again
 }
 
-TEST_F(PagePool, DirtyVictimWrittenOnceAndFlushSortsBySoffset)
+TEST_F(StoragePagePool, DirtyVictimWrittenOnceAndFlushSortsByOffset)
 {
     uint8_t* p = pool.find(5 * 4096, dbPagePool::dirtyPage);
     p[0] = 0xAB;
@@ -55,7 +55,7 @@ TEST_F(PagePool, DirtyVictimWrittenOnceAndFlushSortsBySoffset)
     EXPECT_TRUE(disk->pending.empty());
 }
 
-TEST_F(PagePool, PagesBeyondTheKnownLengthAreZerosWithoutARead)
+TEST_F(StoragePagePool, PagesBeyondTheKnownLengthAreZerosWithoutARead)
 {
     uint8_t* p = pool.find(20 * 4096);
     EXPECT_EQ(disk->reads, 0);
@@ -68,7 +68,7 @@ TEST_F(PagePool, PagesBeyondTheKnownLengthAreZerosWithoutARead)
     pool.unfix(pool.find(14 * 4096)); // the pool still works
 }
 
-TEST_F(PagePool, RecordsCrossingPagesUseAPrivateBuffer)
+TEST_F(StoragePagePool, RecordsCrossingPagesUseAPrivateBuffer)
 {
     // A record at 4096 - 100 of exactly 100 bytes is read in place.
     uint32_t head[2] = { 4200, 100 };
@@ -105,7 +105,7 @@ TEST_F(PagePool, RecordsCrossingPagesUseAPrivateBuffer)
     get.reset();
 }
 
-TEST_F(PagePool, CopyCrossesPageBoundariesOnBothSides)
+TEST_F(StoragePagePool, CopyCrossesPageBoundariesOnBothSides)
 {
     std::vector<uint8_t> data(6000);
     for (size_t i = 0; i < data.size(); i++)
