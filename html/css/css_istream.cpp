@@ -163,90 +163,55 @@ bool css_istream::unescape(char16_t& c) {
     return true;
 }
 
+template <typename F> bool css_istream::take_first(F accepts) {
+    char16_t c = current();
+    if (accepts(c) || (c == '\\' && unescape(c))) {
+        append(c);
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+template <typename F> void css_istream::append_while(F accepts) {
+    while (pos < end) {
+        char16_t c = *pos;
+        if (c == '\\') {
+            if (!unescape(c)) break;
+        } else if (!accepts(c))
+            break;
+        append(c);
+        ++pos;
+    }
+}
+
 bool css_istream::scan_nmtoken(NMTOKEN_VARIATIONS v) {
     buffer.size(0);
-    char16_t c = current();
-    if (is_letter(c) || c == '-' || c == '_' || (c == '@' && v == NMTOKEN_AT)) {
-        append(c);
-        ++pos;
-    } else if (c == '\\' && unescape(c)) {
-        append(c);
-        ++pos;
-    } else
+    if (!take_first([v](char16_t c) { return is_letter(c) || c == '-' || c == '_' || (c == '@' && v == NMTOKEN_AT); }))
         return false;
-    while (pos < end) {
-        c = *pos;
-        if (is_letter_or_digit(c) || c == '-' || c == '_' || (c == '.' && v == NMTOKEN_DOTTED) ||
-            (c == '@' && v == NMTOKEN_AT)) {
-            append(c);
-            ++pos;
-        } else if (c == '\\') {
-            if (!unescape(c)) break;
-            append(c);
-            ++pos;
-        } else
-            break;
-    }
+    append_while([v](char16_t c) {
+        return is_letter_or_digit(c) || c == '-' || c == '_' || (c == '.' && v == NMTOKEN_DOTTED) ||
+               (c == '@' && v == NMTOKEN_AT);
+    });
     return true;
 }
 
 bool css_istream::scan_attr_name() {
     buffer.size(0);
-    char16_t c = current();
-    if (is_letter(c) || c == '-' || c == '_') {
-        append(c);
-        ++pos;
-    } else if (c == '\\' && unescape(c)) {
-        append(c);
-        ++pos;
-    } else
-        return false;
-    while (pos < end) {
-        c = *pos;
-        if (is_letter_or_digit(c) || c == '!' || c == '-' || c == '_') {
-            append(c);
-            ++pos;
-        } else if (c == '\\') {
-            if (!unescape(c)) break;
-            append(c);
-            ++pos;
-        } else
-            break;
-    }
+    if (!take_first([](char16_t c) { return is_letter(c) || c == '-' || c == '_'; })) return false;
+    append_while([](char16_t c) { return is_letter_or_digit(c) || c == '!' || c == '-' || c == '_'; });
     return true;
 }
 
 bool css_istream::scan_name() {
     buffer.size(0);
-    while (pos < end) {
-        char16_t c = *pos;
-        if (is_letter_or_digit(c) || c == '-' || c == '_') {
-            append(c);
-            ++pos;
-        } else if (c == '\\') {
-            if (!unescape(c)) break;
-            append(c);
-            ++pos;
-        } else
-            break;
-    }
+    append_while([](char16_t c) { return is_letter_or_digit(c) || c == '-' || c == '_'; });
     return true;
 }
 
 bool css_istream::scan_chars_only() {
     buffer.size(0);
-    while (pos < end) {
-        char16_t c = *pos;
-        if (is_letter(c)) {
-            append(c);
-            ++pos;
-        } else if (c == '\\') {
-            if (!unescape(c)) break;
-            append(c);
-            ++pos;
-        } else
-            break;
-    }
+    append_while(is_letter);
     return true;
 }
 
@@ -442,18 +407,26 @@ uint32_t css_istream::s_token_(bool skip, bool letters_only) {
     }
 }
 
-uint32_t css_istream::b_token_() {
+bool css_istream::start_token(uint32_t& token) {
     for (;;) {
         skip_spaces();
         token_start = pos;
         buffer.size(0);
-        if (pos >= end) return T_END;
-        if (*pos != '/') break;
+        if (pos >= end) {
+            token = T_END;
+            return false;
+        }
+        if (*pos != '/') return true;
         const char16_t* at = pos;
         if (skip_comment() || pos != at) continue;
         ++pos;
-        return '/';
+        token = '/';
+        return false;
     }
+}
+
+uint32_t css_istream::b_token_() {
+    if (uint32_t t; !start_token(t)) return t;
     char16_t c = *pos;
     switch (c) {
     case '(': case ')': case ',': case ':': case ';': case '{': case '}':
@@ -484,17 +457,7 @@ uint32_t css_istream::b_token_() {
 }
 
 uint32_t css_istream::a_token_() {
-    for (;;) {
-        skip_spaces();
-        token_start = pos;
-        buffer.size(0);
-        if (pos >= end) return T_END;
-        if (*pos != '/') break;
-        const char16_t* at = pos;
-        if (skip_comment() || pos != at) continue;
-        ++pos;
-        return '/';
-    }
+    if (uint32_t t; !start_token(t)) return t;
     char16_t c = *pos;
     switch (c) {
     case ')': case ',': case ';': case '{': case '}':

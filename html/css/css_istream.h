@@ -121,6 +121,13 @@ private:
     // Takes every character up to the ')' that balances an opening one
     // (nested counts parentheses); the ')' is passed, not kept.
     void capture_argument(bool nested);
+    // The current character when it is accepted or an escape; appended.
+    template <typename F> bool take_first(F accepts);
+    // Appends accepted characters and escapes.
+    template <typename F> void append_while(F accepts);
+    // Passes white space and comments and starts a token there: true, or
+    // false with the whole token (T_END, or a '/' that starts no comment).
+    bool start_token(uint32_t& token);
     uint32_t error();
     void finish_text();
     void append(char16_t c) { buffer.push(c); }

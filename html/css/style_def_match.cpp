@@ -21,6 +21,19 @@ int32_t pseudo_kind(const element* e) {
 
 element* owner_of(element* e) { return e->owner_or_parent(); }
 
+// A compound with a pseudo-element tests a pseudo-element of that kind
+// through its owner and refuses other kinds; an ordinary element stands for
+// itself (a bag learns from the answer that the element needs one).
+bool stands_for_pseudo_element(int32_t pseudo, element*& e) {
+    if (pseudo == style_def::PSEUDO_NONE) return true;
+    int32_t k = pseudo_kind(e);
+    if (k == pseudo) {
+        if (element* o = owner_of(e)) e = o;
+        return true;
+    }
+    return k == 0;
+}
+
 void mark_fast_match_disabled(element* e) { e->flags |= element::FAST_MATCH_DISABLED; }
 
 bool equal_lower(tool::wchars a, tool::wchars b) {
@@ -207,26 +220,12 @@ bool style_def::match_single(element* e, element* scope) {
 }
 
 bool style_def::match_single(element* e, ui_state state, element* scope) {
-    if (pseudo_element != PSEUDO_NONE) {
-        int32_t k = pseudo_kind(e);
-        if (k == pseudo_element) {
-            if (element* o = owner_of(e)) e = o;
-        } else if (k)
-            return false;
-    }
+    if (!stands_for_pseudo_element(pseudo_element, e)) return false;
     return _match_single(e, state, scope, false) && !_match_single_negation(e, state, scope);
 }
 
 bool style_def::_match_single(element* e, ui_state state, element* scope, bool dependency_mode) {
-    // 1. An ordinary element stands for its pseudo-element: the bag learns
-    // from the answer that the element needs one.
-    if (pseudo_element != PSEUDO_NONE) {
-        int32_t k = pseudo_kind(e);
-        if (k == pseudo_element) {
-            if (element* o = owner_of(e)) e = o;
-        } else if (k)
-            return false;
-    }
+    if (!stands_for_pseudo_element(pseudo_element, e)) return false;
     if (tag == UNIVERSAL) {
         if (pseudo_kind(e)) return false;
     } else if (tag && tag != e->tag_id())
