@@ -270,6 +270,17 @@ element* element::child(int n) const {
     return nullptr;
 }
 
+ui_state element::get_state() const {
+    // todo: the derived disabled, read-only, focusable, animating, empty,
+    // window-root and node bits come with the element states.
+    uint64_t s = state & ~((1ull << 61) | (1ull << 62) | (1ull << 63));
+    if (is_document()) s |= 1ull << 63;
+    int n = n_children();
+    if (n == 1) s |= 1ull << 62;
+    if (n > 0) s |= 1ull << 61;
+    return s;
+}
+
 int element::n_children() const {
     element* e = last_element();
     if (!e) return 0;

@@ -6,6 +6,7 @@
 // Every tree mutation takes an optional view: without one nothing is
 // reported; with one the element first asks `view::mutator_rq` and then
 // queues itself with `view::add_to_update`.
+#include "html/css/states.h"
 #include "html/dom/attribute_bag.h"
 #include "html/dom/node.h"
 #include "html/layout/layout_class.h"
@@ -24,6 +25,7 @@ public:
 
     // Bits of `flags`.
     enum : uint64_t {
+        FAST_MATCH_DISABLED = 1ull << 0, // a structural or sibling selector test was run on the element
         KEEP_STATE = 1ull << 1,       // states survive re-attachment
         ANCESTRY_VALID = 1ull << 2,   // cleared on every child-list change and re-parenting
         INDEXES_VALID = 1ull << 7,    // children's index and element_index are current
@@ -33,6 +35,7 @@ public:
         LAYOUT_LOCKED = 1ull << 24,
         STRAYING = 1ull << 26,
         SIZE_NOTIFICATION = 1ull << 28, // a size_change_notifier for the element is queued
+        SIBLING_DEPENDENT = 1ull << 44, // a sibling combinator examined the element for a later sibling
     };
     // Bits of `state` this part of the model reads.
     enum : uint64_t {
@@ -247,11 +250,15 @@ public:
     virtual void clear_style() {}
     virtual void drop_styles_and_states(view* v, bool deep) {}
     virtual void check_states() {}
+    // The state selectors see: the stored bits with the derived ones (root
+    // for a document, has-child with one child element, has-children with any).
+    virtual ui_state get_state() const;
 
     unsigned tag;
     attribute_bag atts;
     uint64_t state = 0;
     uint64_t state_aux = 0;
+    uint64_t state_dependencies = 0; // state bits that matched rules tested (selector matching adds them)
     uint64_t flags = 0;
     int32_t element_index = 0;
     int32_t aux_index = 0;

@@ -52,6 +52,8 @@ public:
     virtual void emit(ostream& os, emit_ctx* ctx) const {}
     virtual char_mark_t* mark_at(int index) const { return nullptr; }
     virtual bool marks_at(view* v, int index, char_mark_t* mark) { return false; }
+    // The character's mark holds the span class.
+    virtual bool marks_at_contains(int index, tool::chars cls) const { return false; }
     // A new node of the same kind and content (elements: deep, with attributes).
     virtual tool::handle<node> clone() const;
     bool is_same_node(const node* n) const { return n == this; }

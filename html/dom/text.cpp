@@ -1,4 +1,5 @@
 #include "html/dom/text.h"
+#include "html/css/char_mark.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/view/view.h"
@@ -81,6 +82,11 @@ bool text::marks_at(view* v, int i, char_mark_t* mark) {
     if (i < 0 || i >= len || marks[i] == mark) return false;
     marks[i] = mark;
     return true;
+}
+
+bool text::marks_at_contains(int i, tool::chars cls) const {
+    const char_mark_t* m = marks[i];
+    return m && mark_id_contains_class(*m, cls);
 }
 
 bookmark text::end_pos() const {

@@ -42,6 +42,7 @@ public:
     char_mark_t* mark_at(int index) const override;
     // Stores the mark of one character; true when something changed.
     bool marks_at(view* v, int index, char_mark_t* mark) override;
+    bool marks_at_contains(int index, tool::chars cls) const override;
 
     bookmark start_pos() const override { return bookmark(const_cast<text*>(this), 0, false); }
     bookmark end_pos() const override;

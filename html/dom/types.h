@@ -17,7 +17,9 @@ class style;
 class layout_class;
 class layout_data;
 struct bookmark;
-struct char_mark_t;
+// Up to eight span class ids of one character, one per byte, the latest in
+// byte 0 (html/css/char_mark.h).
+using char_mark_t = uint64_t;
 class ostream;
 struct emit_ctx;
 class ctl;

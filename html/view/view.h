@@ -48,6 +48,8 @@ public:
 
     // The parser built the whole tree of the document.
     virtual void on_document_parsed(document* d) {}
+    // The view's root document; null until it has one.
+    virtual document* doc() const { return nullptr; }
     // Loads the request's data, first offering it to the requesting element.
     // Waiting: returns once the request completed (or timed out) and answers
     // whether it has data. Not waiting: whether the data is complete already.

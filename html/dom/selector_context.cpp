@@ -1,0 +1,162 @@
+#include "html/dom/selector_context.h"
+#include "html/css/css_istream.h"
+#include "html/css/style_def.h"
+#include "html/dom/document.h"
+#include "html/dom/iterators.h"
+#include "html/view/view.h"
+
+namespace html {
+
+namespace {
+
+using selector_list = tool::array<tool::handle<style_def>>;
+
+// Pseudo-elements parse only with a style bag; the upward searches parse
+// with a temporary one. todo: a real html::style_bag once bags exist; until
+// then a marker address stands for it, never dereferenced.
+style_bag* temporary_bag() {
+    static char marker;
+    return reinterpret_cast<style_bag*>(&marker);
+}
+
+void parse_selectors(tool::wchars text, style_bag* bag, selector_list& out) {
+    css_istream in(text, tool::string(), 1);
+    // At the end of the input the list parsed so far stands.
+    (void)style_def::parse_list(bag, in, out);
+}
+
+bool any_matches(const selector_list& list, element* el, element* scope) {
+    for (const tool::handle<style_def>& s : list)
+        if (s->match(el, scope)) return true;
+    return false;
+}
+
+} // namespace
+
+selector_context::selector_context(element* r, tool::wchars selector, bool visible_only, bool enter_documents)
+    : root(r), enter_documents(enter_documents), visible_only(visible_only) {
+    if (r)
+        while (!selector.is_empty() && selector[0] == '<') {
+            selector.prune(1);
+            if (root) root = root->parent_element();
+        }
+    parse_selectors(selector, nullptr, selectors);
+}
+
+selector_context::~selector_context() = default;
+
+bool selector_context::matches(view* v, element* el) {
+    if (selectors.is_empty()) return false;
+    if (visible_only && !el->is_it_visible(v)) return false;
+    return any_matches(selectors, el, root.get());
+}
+
+bool selector_context::skip_children(view* v, element* el) { return !enter_documents && el->is_document(); }
+
+bool element_walker::next(tool::handle<element>& out) {
+    if (state == 2) return false;
+    if (state == 0) {
+        state = 1;
+        current = root ? root->first_element() : pview ? static_cast<element*>(pview->doc()) : nullptr;
+    } else if (current)
+        current = next_element_in_tree(current.get(), root.get());
+    while (current) {
+        if (ctx.skip_children(pview, current.get())) {
+            current = step_element(current.get(), root.get(), true, false);
+            continue;
+        }
+        if (ctx.matches(pview, current.get())) {
+            out = current;
+            return true;
+        }
+        current = next_element_in_tree(current.get(), root.get());
+    }
+    state = 2;
+    return false;
+}
+
+element* find_first(view* v, element* root, tool::wchars selector, bool visible_only, bool enter_documents) {
+    if (selector.is_empty()) return nullptr;
+    selector_context ctx(root, selector, visible_only, enter_documents);
+    element_walker walk(v, ctx.root.get(), ctx);
+    tool::handle<element> found;
+    return walk.next(found) ? found.get() : nullptr; // the tree keeps it
+}
+
+void find_all(view* v, element* root, tool::wchars selector, const std::function<bool(element*)>& cb,
+              bool visible_only) {
+    if (selector.is_empty()) return;
+    selector_context ctx(root, selector, visible_only, false);
+    element_walker walk(v, ctx.root.get(), ctx);
+    tool::handle<element> found;
+    while (walk.next(found))
+        if (cb(found.get())) break;
+}
+
+void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, tool::wchars selector,
+              bool visible_only) {
+    find_all(v, root, selector, [&](element* e) { out.push(tool::handle<element>(e)); return false; }, visible_only);
+}
+
+element* find_first_parent(view* v, element* root, element* el, tool::wchars selector, unsigned depth) {
+    if (!root || !el) return nullptr;
+    selector_list list;
+    parse_selectors(selector, temporary_bag(), list);
+    if (list.is_empty()) return nullptr;
+    for (element* e = el; e && e != root; e = e->parent_element()) {
+        if (any_matches(list, e, root)) return e;
+        if (depth && --depth == 0) return nullptr;
+    }
+    return nullptr;
+}
+
+element* find_first_parent(view* v, element* el, tool::wchars selector, unsigned depth) {
+    return el ? find_first_parent(v, el->doc(), el, selector, depth) : nullptr;
+}
+
+element* find_first_parent_or_root(view* v, element* root, element* el, tool::wchars selector) {
+    selector_list list;
+    parse_selectors(selector, temporary_bag(), list);
+    if (list.is_empty()) return nullptr;
+    for (element* e = el; e; e = e->parent_element()) {
+        if (any_matches(list, e, root)) return e;
+        if (e == root) break;
+    }
+    return nullptr;
+}
+
+element* find_first_ui_parent(view* v, element* root, element* el, tool::wchars selector, unsigned depth) {
+    selector_list list;
+    parse_selectors(selector, nullptr, list);
+    if (list.is_empty()) return nullptr;
+    // Depth 0 wraps around: no limit.
+    for (element* e = el; e && e != root;) {
+        if (any_matches(list, e, root)) return e;
+        e = v ? e->ui_parent(*v) : e->parent_element();
+        if (--depth == 0) break;
+    }
+    return nullptr;
+}
+
+void find_all_parents(view* v, tool::array<tool::handle<element>>& out, element* el, tool::wchars selector) {
+    if (!el) return;
+    selector_list list;
+    parse_selectors(selector, nullptr, list);
+    if (list.is_empty()) return;
+    element* scope = el->doc();
+    for (element* e = el; e; e = e->parent_element())
+        if (any_matches(list, e, scope)) out.push(tool::handle<element>(e));
+}
+
+element* find_first_ex(view* v, element* el, tool::wchars selector, tool::wchars parent_selector,
+                       bool visible_only) {
+    element* base = el;
+    if (!parent_selector.is_empty()) {
+        base = find_first_parent(v, el, parent_selector, 0);
+        if (!base) return nullptr;
+    }
+    if (selector.is_empty()) return !parent_selector.is_empty() && base != el ? base : nullptr;
+    return find_first(v, base, selector, visible_only, false);
+}
+
+} // namespace html
