@@ -3,6 +3,7 @@
 // jpeg_codec.cpp and webp_codec.cpp.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include "gool/animated_image.h"
 #include "gool/bitmap.h"
 #include "gool/exif.h"
@@ -39,6 +40,27 @@ tool::handle<bitmap> transposed(bitmap* b) {
 
 void set_svg_reader(svg_read_fn fn) { svg_hook = fn; }
 
+void premultiply_pixels(bitmap* b) {
+    if (bitmap::bits px = b->get_bits(); px.pixels)
+        std::transform(px.pixels, px.pixels + size_t(px.width) * size_t(px.height), px.pixels, premultiply);
+    b->touch();
+}
+
+bool unpremultiplied_pixels(bitmap* b, std::vector<uint32_t>& out) {
+    sizei size = b->dim();
+    try {
+        out.resize(size_t(size.x) * size_t(size.y));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int y = 0; y < size.y; ++y) {
+        tool::slice<argb> line = b->row(y);
+        if (line.length != size_t(size.x)) return false;
+        std::transform(line.begin(), line.end(), out.begin() + long(y) * size.x, unpremultiply);
+    }
+    return true;
+}
+
 tool::handle<image> svg_reader::read(html::document* doc) { return svg_hook ? svg_hook(data, url, doc) : nullptr; }
 
 tool::handle<image> bgra_reader::read(html::document* doc) {
@@ -53,9 +75,8 @@ tool::handle<image> bgra_reader::read(html::document* doc) {
         argb* row = b->row_pixels(int(y));
         if (!row) return {};
         std::memcpy(row, src + size_t(y) * w * 4, size_t(w) * 4); // bytes B, G, R, A: the word's own order
-        for (uint32_t x = 0; x < w; ++x) row[x] = premultiply(row[x]);
     }
-    b->touch();
+    premultiply_pixels(b);
     return b;
 }
 

@@ -67,6 +67,9 @@ public:
     tool::handle<image> read(html::document* doc) override;
 };
 
+// Premultiplies every pixel of a freshly decoded bitmap and counts the change.
+void premultiply_pixels(bitmap* b);
+
 // Turns a bitmap upright for an EXIF orientation (2 to 8; others change
 // nothing). Answers the bitmap to use: the same one, or for the transposing
 // orientations a new one of swapped size.

@@ -1,10 +1,16 @@
 #pragma once
 // Image writers: encode an image's pixels and append the bytes to an array.
+#include <vector>
 #include "tool/array.h"
 
 namespace gool {
 
 class image;
+class bitmap;
+
+// The bitmap's pixels un-premultiplied, rows top-down, into `out` (words
+// whose bytes are B, G, R, A); false when they cannot be had.
+bool unpremultiplied_pixels(bitmap* b, std::vector<uint32_t>& out);
 
 class image_writer {
 public:

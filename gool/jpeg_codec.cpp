@@ -27,6 +27,14 @@ struct jpeg_failure {
 void on_fatal(j_common_ptr c) { longjmp(reinterpret_cast<jpeg_failure*>(c->err)->jump, 1); }
 void on_message(j_common_ptr) {}
 
+// libjpeg's error manager with fatal errors jumping back and messages dropped.
+jpeg_error_mgr* silent_failure(jpeg_failure& f) {
+    jpeg_std_error(&f.mgr);
+    f.mgr.error_exit = on_fatal;
+    f.mgr.output_message = on_message;
+    return &f.mgr;
+}
+
 struct jpeg_decode {
     tool::bytes in;
     tool::handle<bitmap> result;
@@ -45,9 +53,7 @@ bool make_target(jpeg_decode& job, sizei size) {
 
 bool decode_jpeg_stream(jpeg_decode& job) {
     jpeg_decompress_struct& c = job.cinfo;
-    c.err = jpeg_std_error(&job.err.mgr);
-    job.err.mgr.error_exit = on_fatal;
-    job.err.mgr.output_message = on_message;
+    c.err = silent_failure(job.err);
     if (setjmp(job.err.jump)) {
         jpeg_destroy_decompress(&c);
         return false;
@@ -134,9 +140,7 @@ void dest_term(j_compress_ptr c) {
 
 bool encode_jpeg_stream(jpeg_encode& job) {
     jpeg_compress_struct& c = job.cinfo;
-    c.err = jpeg_std_error(&job.err.mgr);
-    job.err.mgr.error_exit = on_fatal;
-    job.err.mgr.output_message = on_message;
+    c.err = silent_failure(job.err);
     if (setjmp(job.err.jump)) {
         jpeg_destroy_compress(&c);
         return false;

@@ -112,11 +112,8 @@ tool::handle<bitmap> decode_png(tool::bytes in) {
     png_decode job;
     job.in = in;
     if (!decode_png_stream(job)) return {};
-    bitmap* b = job.result;
-    if (b->is_transparent())
-        if (bitmap::bits px = b->get_bits(); px.pixels)
-            std::transform(px.pixels, px.pixels + size_t(px.width) * size_t(px.height), px.pixels, premultiply);
-    b->touch();
+    if (job.result->is_transparent()) premultiply_pixels(job.result);
+    job.result->touch();
     return job.result;
 }
 
@@ -302,19 +299,14 @@ size_t png_writer::write(image* img, int quality) {
     png_encode job;
     job.out = &out;
     job.size = bm->dim();
+    if (!unpremultiplied_pixels(bm, job.pixels)) return 0;
     try {
-        job.pixels.resize(size_t(job.size.x) * size_t(job.size.y));
         job.rows.resize(size_t(job.size.y));
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    for (int y = 0; y < job.size.y; ++y) {
-        tool::slice<argb> line = bm->row(y);
-        if (line.length != size_t(job.size.x)) return 0;
-        argb* to = job.pixels.data() + size_t(y) * size_t(job.size.x);
-        std::transform(line.begin(), line.end(), to, unpremultiply);
-        job.rows[size_t(y)] = reinterpret_cast<png_bytep>(to); // words are bytes B, G, R, A
-    }
+    for (int y = 0; y < job.size.y; ++y) // words are bytes B, G, R, A
+        job.rows[size_t(y)] = reinterpret_cast<png_bytep>(job.pixels.data() + size_t(y) * size_t(job.size.x));
     if (!encode_png_stream(job)) return 0;
     return size_t(out.size());
 }

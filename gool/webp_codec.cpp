@@ -17,12 +17,6 @@ namespace gool {
 
 namespace {
 
-void premultiply_all(bitmap* b) {
-    if (bitmap::bits px = b->get_bits(); px.pixels)
-        std::transform(px.pixels, px.pixels + size_t(px.width) * size_t(px.height), px.pixels, premultiply);
-    b->touch();
-}
-
 tool::handle<image> read_still(tool::bytes data, const WebPBitstreamFeatures& f) {
     tool::handle<bitmap> b = new bitmap(sizei(f.width, f.height), f.has_alpha != 0);
     if (!b->is_valid()) return {};
@@ -33,7 +27,7 @@ tool::handle<image> read_still(tool::bytes data, const WebPBitstreamFeatures& f)
     if (!WebPDecodeBGRAInto(data.start, data.length, reinterpret_cast<uint8_t*>(px.pixels), bytes, px.width * 4))
         return {};
     if (mirrored_bitmaps()) b->flip_vertically();
-    if (f.has_alpha) premultiply_all(b);
+    if (f.has_alpha) premultiply_pixels(b);
     b->touch();
     return b.get();
 }
@@ -70,7 +64,7 @@ tool::handle<image> read_animated(tool::bytes data, const WebPBitstreamFeatures&
         bitmap::bits px = b->get_bits();
         if (!px.pixels) return {};
         std::memcpy(px.pixels, canvas, size_t(size.x) * size_t(size.y) * 4);
-        if (f.has_alpha) premultiply_all(b);
+        if (f.has_alpha) premultiply_pixels(b);
         if (mirrored_bitmaps()) b->flip_vertically();
         b->touch();
         uint32_t delay = first ? 0 : uint32_t(std::max(time - prev_time, 0));
@@ -106,16 +100,7 @@ size_t webp_writer::write(image* img, int quality) {
     sizei size = bm->dim();
     // The encoder takes plain colours: un-premultiply, rows top-down.
     std::vector<argb> px;
-    try {
-        px.resize(size_t(size.x) * size_t(size.y));
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    for (int y = 0; y < size.y; ++y) {
-        tool::slice<argb> line = bm->row(y);
-        if (line.length != size_t(size.x)) return 0;
-        std::transform(line.begin(), line.end(), px.begin() + size_t(y) * size_t(size.x), unpremultiply);
-    }
+    if (!unpremultiplied_pixels(bm, px)) return 0;
     const uint8_t* in = reinterpret_cast<const uint8_t*>(px.data());
     uint8_t* encoded = nullptr;
     size_t n = quality == 0 ? WebPEncodeLosslessBGRA(in, size.x, size.y, size.x * 4, &encoded)
