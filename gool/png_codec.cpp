@@ -170,7 +170,10 @@ bool is_shared_chunk(const png_chunk& c) {
     return false;
 }
 
-tool::handle<image> decode_apng(const std::vector<png_chunk>& chunks, const png_chunk& ihdr, const png_chunk& actl) {
+// An animated file as an animated image; a file without any frame control
+// reads as its still default image.
+tool::handle<image> decode_apng(tool::bytes file, const std::vector<png_chunk>& chunks, const png_chunk& ihdr,
+                                const png_chunk& actl) {
     uint32_t plays = be32(actl.data.start + 4);
     uint32_t image_w = be32(ihdr.data.start), image_h = be32(ihdr.data.start + 4);
     if (!bitmap::is_acceptable_size(image_w, image_h)) return {};
@@ -196,7 +199,7 @@ tool::handle<image> decode_apng(const std::vector<png_chunk>& chunks, const png_
     }
     uint32_t count = be32(actl.data.start);
     if (frames.size() > count) frames.resize(count);
-    if (frames.empty()) return {};
+    if (frames.empty()) return decode_png(file).get();
 
     tool::handle<animated_image> anim = new animated_image(sizei(int(image_w), int(image_h)),
                                                            int(std::min<uint32_t>(plays, 0x7FFFFFFF)));
@@ -241,7 +244,7 @@ tool::handle<image> png_reader::read(html::document* doc) {
     if (chunks.empty() || !chunks[0].is("IHDR") || chunks[0].data.length != 13) return {};
     for (const png_chunk& c : chunks) {
         if (c.is("IDAT")) break;
-        if (c.is("acTL") && c.data.length == 8) return decode_apng(chunks, chunks[0], c);
+        if (c.is("acTL") && c.data.length == 8) return decode_apng(data, chunks, chunks[0], c);
     }
     return decode_png(data).get();
 }

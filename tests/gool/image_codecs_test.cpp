@@ -33,7 +33,7 @@ void put16(byte_vector& o, unsigned v) { o.insert(o.end(), {(unsigned char)(v >>
 
 // ---- PNG files of every kind, written with libpng itself.
 
-struct png_spec {
+struct png_layout {
     int w, h, type, depth, interlace;
     byte_vector raw; // packed rows as libpng takes them
     std::vector<png_color> palette;
@@ -45,7 +45,7 @@ void append(png_structp png, png_bytep p, size_t n) {
     o->insert(o->end(), p, p + n);
 }
 
-byte_vector write_png(const png_spec& s) {
+byte_vector write_png(const png_layout& s) {
     byte_vector out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -245,7 +245,7 @@ TEST(png, every_colour_type_gives_a_premultiplied_bitmap) {
     static const std::vector<png_color> palette{{255, 0, 0}, {0, 0, 255}};
     const struct {
         const char* name;
-        png_spec spec;
+        png_layout layout;
         std::vector<argb> expected;
     } cases[] = {
         {"rgba", {2, 1, PNG_COLOR_TYPE_RGBA, 8, PNG_INTERLACE_NONE, {255, 0, 0, 255, 200, 100, 50, 128}, {}, {}},
@@ -257,7 +257,7 @@ TEST(png, every_colour_type_gives_a_premultiplied_bitmap) {
         {"grey alpha", {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, PNG_INTERLACE_NONE, {255, 0}, {}, {}}, {0}},
     };
     for (const auto& c : cases) {
-        tool::handle<image> img = create(write_png(c.spec));
+        tool::handle<image> img = create(write_png(c.layout));
         ASSERT_TRUE(img) << c.name;
         EXPECT_EQ(img->packaging, uint32_t(image::PNG));
         EXPECT_EQ(pixels_of(static_cast<bitmap*>(img.get())), c.expected) << c.name;
@@ -265,7 +265,7 @@ TEST(png, every_colour_type_gives_a_premultiplied_bitmap) {
 }
 
 TEST(png, interlaced_files_decode_like_plain_ones) {
-    png_spec s{9, 9, PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_ADAM7, {}, {}, {}};
+    png_layout s{9, 9, PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_ADAM7, {}, {}, {}};
     std::vector<argb> expected;
     for (int i = 0; i < 81; ++i) {
         s.raw.insert(s.raw.end(), {(unsigned char)i, (unsigned char)(2 * i), (unsigned char)(3 * i)});
@@ -344,7 +344,7 @@ TEST(apng, frames_delays_disposal_blend_and_loops) {
 
 TEST(apng, palette_frames_share_the_files_palette) {
     // A palette file whose default image is not a frame; one fdAT frame.
-    png_spec s{1, 1, PNG_COLOR_TYPE_PALETTE, 8, PNG_INTERLACE_NONE, {1}, {{0, 0, 0}, {0, 255, 0}}, {}};
+    png_layout s{1, 1, PNG_COLOR_TYPE_PALETTE, 8, PNG_INTERLACE_NONE, {1}, {{0, 0, 0}, {0, 255, 0}}, {}};
     byte_vector still = write_png(s);
     byte_vector f(still.begin(), still.begin() + 8), z;
     for (auto& [type, data] : chunks_of(still)) {
@@ -369,6 +369,14 @@ TEST(apng, palette_frames_share_the_files_palette) {
     ASSERT_EQ(a->frame_count(), 1);
     EXPECT_EQ(a->frame_at(0).delay, 100u);
     EXPECT_EQ(pixels_of(a->frame_at(0).image), (std::vector<argb>{0xFF00FF00}));
+
+    // Without any frame control the file is its still default image.
+    byte_vector plain(f.begin(), f.begin() + 8);
+    for (auto& [type, data] : chunks_of(f))
+        if (type != "fcTL" && type != "fdAT") put_chunk(plain, type.c_str(), data);
+    img = create(plain);
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(img->is_bitmap());
 }
 
 // ---- JPEG
