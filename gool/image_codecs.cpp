@@ -121,8 +121,15 @@ tool::handle<image> image::create(tool::bytes data, tool::chars url, html::docum
     image_reader* readers[] = {&bgra, &gif, &png, &svg, &webp, &jpg};
     tool::handle<image> img;
     PACKAGING found = UNKNOWN;
-    for (size_t i = 0; i < std::size(readers) && !img; ++i)
-        if ((img = readers[i]->read(doc))) found = order[i];
+    for (size_t i = 0; i < std::size(readers) && !img; ++i) {
+        // Memory running out while decoding counts as a failed read. (No C
+        // library frame is crossed: the codecs catch inside their callbacks.)
+        try {
+            if ((img = readers[i]->read(doc))) found = order[i];
+        } catch (const std::bad_alloc&) {
+            img.reset();
+        }
+    }
     if (!img) return {};
 
     if (img->is_bitmap()) {
