@@ -12,6 +12,10 @@
 #include "tool/resource.h"
 #include "tool/string.h"
 
+namespace html {
+class document;
+}
+
 namespace gool {
 
 class graphics;
@@ -49,6 +53,20 @@ public:
 
     image() = default;
     ~image() override = default;
+
+    // Decodes the bytes with the first reader that accepts them: raw BGRA,
+    // GIF, PNG, SVG, WebP, JPEG, in that order; null when none does or for
+    // fewer than 5 bytes. The image carries the URL and the winner's
+    // packaging; a JPEG is turned upright by its EXIF orientation. `doc` is
+    // for the SVG reader. (gool/image_codecs.cpp)
+    static tool::handle<image> create(tool::bytes data, tool::chars url, html::document* doc = nullptr);
+    // The same, keeping the array (shared) as the image's `data`.
+    static tool::handle<image> create(const tool::array<unsigned char>& data, tool::chars url,
+                                      html::document* doc = nullptr);
+    // Encodes the image as PNG, JPG or WEBP (quality for the last two) and
+    // appends it to `out`; answers the writer's answer, 0 for other
+    // packagings (nothing written) and on failure.
+    size_t save(tool::array<unsigned char>& out, PACKAGING packaging, int quality);
 
     // A new image of this kind and size, ready to be drawn into.
     virtual tool::handle<image> create_compatible(sizei size) { return {}; }

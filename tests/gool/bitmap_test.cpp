@@ -1,3 +1,4 @@
+#include <png.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -236,11 +237,15 @@ TEST_F(bitmaps, png_is_rgba_with_colours_un_premultiplied) {
         at += 12 + len;
     }
     EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-    ASSERT_EQ(zlib.size(), 2 + 5 + 18 + 4u); // header, one stored block, two rows of 1 + 8 bytes, Adler-32
-    EXPECT_EQ(zlib[2], 1);                   // final stored block
-    std::vector<unsigned char> rows(zlib.begin() + 7, zlib.begin() + 25);
-    EXPECT_EQ(rows, (std::vector<unsigned char>{0, 128, 64, 32, 128, 0, 0, 255, 255,  //
-                                                0, 0, 0, 0, 0, 0x10, 0x20, 0x30, 255}));
+    EXPECT_FALSE(zlib.empty());
+    png_image decoded{};
+    decoded.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&decoded, p, size_t(out.size())));
+    decoded.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> rows(PNG_IMAGE_SIZE(decoded));
+    ASSERT_TRUE(png_image_finish_read(&decoded, nullptr, rows.data(), 0, nullptr));
+    EXPECT_EQ(rows, (std::vector<unsigned char>{128, 64, 32, 128, 0, 0, 255, 255,  //
+                                                0, 0, 0, 0, 0x10, 0x20, 0x30, 255}));
 
     tool::handle<bitmap> invalid = new bitmap(sizei(0, 0), true);
     EXPECT_EQ(w.write(invalid, 0), 0u);

@@ -1,0 +1,119 @@
+// WebP through libwebp: still and animated reader, still writer.
+#include <webp/decode.h>
+#include <webp/demux.h>
+#include <webp/encode.h>
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+#include "gool/animated_image.h"
+#include "gool/bitmap.h"
+#include "gool/image_reader.h"
+#include "gool/image_writer.h"
+#include "gool/pixels.h"
+#include "tool/debug.h"
+
+namespace gool {
+
+namespace {
+
+tool::handle<image> read_still(tool::bytes data, const WebPBitstreamFeatures& f) {
+    tool::handle<bitmap> b = new bitmap(sizei(f.width, f.height), f.has_alpha != 0);
+    if (!b->is_valid()) return {};
+    bitmap::bits px = b->get_bits();
+    if (!px.pixels) return {};
+    // Bytes B, G, R, A: the bitmap's own word order; rows in stored order.
+    size_t bytes = size_t(px.width) * size_t(px.height) * 4;
+    if (!WebPDecodeBGRAInto(data.start, data.length, reinterpret_cast<uint8_t*>(px.pixels), bytes, px.width * 4))
+        return {};
+    if (mirrored_bitmaps()) b->flip_vertically();
+    if (f.has_alpha) premultiply_pixels(b);
+    b->touch();
+    return b.get();
+}
+
+// Owns the animation decoder across early returns.
+struct anim_decoder {
+    WebPAnimDecoder* d = nullptr;
+    ~anim_decoder() {
+        if (d) WebPAnimDecoderDelete(d);
+    }
+};
+
+tool::handle<image> read_animated(tool::bytes data, const WebPBitstreamFeatures& f) {
+    WebPData wd{data.start, data.length};
+    WebPAnimDecoderOptions opts;
+    if (!WebPAnimDecoderOptionsInit(&opts)) return {};
+    opts.color_mode = MODE_BGRA;
+    anim_decoder dec;
+    dec.d = WebPAnimDecoderNew(&wd, &opts);
+    if (!dec.d) return {};
+    WebPAnimInfo info;
+    if (!WebPAnimDecoderGetInfo(dec.d, &info)) return {};
+    if (!bitmap::is_acceptable_size(info.canvas_width, info.canvas_height)) return {};
+    sizei size(int(info.canvas_width), int(info.canvas_height));
+    tool::handle<animated_image> anim =
+        new animated_image(size, int(std::min<uint32_t>(info.loop_count, 0x7FFFFFFF)));
+    int prev_time = 0;
+    bool first = true;
+    while (WebPAnimDecoderHasMoreFrames(dec.d)) {
+        uint8_t* canvas = nullptr;
+        int time = 0;
+        if (!WebPAnimDecoderGetNext(dec.d, &canvas, &time)) return {};
+        tool::handle<bitmap> b = new bitmap(size, true);
+        bitmap::bits px = b->get_bits();
+        if (!px.pixels) return {};
+        std::memcpy(px.pixels, canvas, size_t(size.x) * size_t(size.y) * 4);
+        if (f.has_alpha) premultiply_pixels(b);
+        if (mirrored_bitmaps()) b->flip_vertically();
+        b->touch();
+        uint32_t delay = first ? 0 : uint32_t(std::max(time - prev_time, 0));
+        first = false;
+        prev_time = time;
+        if (!anim->add(b, delay, 0, pointi(0, 0), animated_image::BLEND_SOURCE)) {
+            tool::debug_printf(0, 1, "animated WebP refused: its frames hold too many pixels\n");
+            return {};
+        }
+    }
+    if (anim->frame_count() == 0) return {};
+    return anim.get();
+}
+
+} // namespace
+
+tool::handle<image> webp_reader::read(html::document* doc) {
+    WebPBitstreamFeatures f;
+    if (WebPGetFeatures(data.start, data.length, &f) != VP8_STATUS_OK) return {};
+    try {
+        if (f.has_animation) return read_animated(data, f);
+        if (!bitmap::is_acceptable_size(f.width, f.height)) return {};
+        return read_still(data, f);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+size_t webp_writer::write(image* img, int quality) {
+    if (!img || !img->is_bitmap()) return 0;
+    auto* bm = static_cast<bitmap*>(img);
+    if (!bm->is_valid()) return 0;
+    sizei size = bm->dim();
+    // The encoder takes plain colours: un-premultiply, rows top-down.
+    std::vector<argb> px;
+    if (!unpremultiplied_pixels(bm, px)) return 0;
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(px.data());
+    uint8_t* encoded = nullptr;
+    size_t n = quality == 0 ? WebPEncodeLosslessBGRA(in, size.x, size.y, size.x * 4, &encoded)
+                            : WebPEncodeBGRA(in, size.x, size.y, size.x * 4, float(std::clamp(quality, 0, 100)), &encoded);
+    if (n > 0) {
+        try {
+            out.push(encoded, n);
+        } catch (const std::bad_alloc&) {
+            n = 0;
+        }
+    }
+    WebPFree(encoded);
+    return n;
+}
+
+} // namespace gool
