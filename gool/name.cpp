@@ -5,9 +5,13 @@
 namespace gool {
 
 namespace {
+// Room for millions of names; the bound keeps hostile content from growing
+// the process without end. A name that no longer fits gets `undefined`.
+constexpr uint32_t max_nodes = 1u << 24;
+
 // note: used only under tool::lock().
 tool::ternary_tree<char>& pool() {
-    static tool::ternary_tree<char> tree;
+    static tool::ternary_tree<char> tree(tool::ternary_tree<char>::letter_case::fold, max_nodes);
     return tree;
 }
 } // namespace
