@@ -26,15 +26,17 @@ int attribute_bag::find(unsigned name) const {
     return -1;
 }
 
-int attribute_bag::find_unlisted(tool::chars name) const {
+bool attribute_bag::same_spelling(tool::chars a, tool::chars b) {
     auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (int i = 0; i < items.size(); ++i) {
-        tool::chars s = items[i].spelling.chars();
-        if (s.length != name.length || s.length == 0) continue;
-        size_t k = 0;
-        while (k < s.length && fold(s[k]) == fold(name[k])) ++k;
-        if (k == s.length) return i;
-    }
+    if (a.length != b.length) return false;
+    for (size_t k = 0; k < a.length; ++k)
+        if (fold(a[k]) != fold(b[k])) return false;
+    return true;
+}
+
+int attribute_bag::find_unlisted(tool::chars name) const {
+    for (int i = 0; i < items.size(); ++i)
+        if (!items[i].spelling.is_empty() && same_spelling(items[i].spelling.chars(), name)) return i;
     return -1;
 }
 

@@ -60,6 +60,8 @@ public:
     // never by an id. False when the item already holds an equal value.
     bool set_unlisted(tool::chars name, tool::wchars value);
     int find_unlisted(tool::chars name) const;
+    // Names are the same ignoring ASCII case.
+    static bool same_spelling(tool::chars a, tool::chars b);
     // The item's name as written back: its own text or that of its id.
     static tool::string name_of(const item& it);
     // False when absent.

@@ -97,39 +97,51 @@ namespace {
 // Attributes a tag may have before lookups go through the index.
 constexpr int few_attributes = 8;
 
-unsigned slot_hash(unsigned id) { return id * 2654435761u; }
+unsigned slot_hash(unsigned id, tool::chars spelling) {
+    if (spelling.length == 0) return id * 2654435761u;
+    unsigned h = 2166136261u;
+    for (char c : spelling) h = (h ^ unsigned(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)) * 16777619u;
+    return h;
+}
 } // namespace
 
-int markup_reader::index_slot(unsigned id) const {
+int markup_reader::index_slot(unsigned id, tool::chars spelling) const {
     unsigned mask = unsigned(slots.size()) - 1;
-    for (unsigned i = slot_hash(id) & mask;; i = (i + 1) & mask) {
+    for (unsigned i = slot_hash(id, spelling) & mask;; i = (i + 1) & mask) {
         int32_t at = slots[int(i)];
-        if (at < 0 || symbol_id(atts.items[at].name) == id) return int(i);
+        if (at < 0) return int(i);
+        const attribute_bag::item& it = atts.items[at];
+        if (spelling.length ? attribute_bag::same_spelling(it.spelling.chars(), spelling)
+                            : it.spelling.is_empty() && symbol_id(it.name) == id)
+            return int(i);
     }
 }
 
 void markup_reader::rebuild_index(int slot_count) {
     slots.size(slot_count);
     for (int32_t& s : slots) s = -1;
-    for (int i = 0; i < atts.items.size(); ++i)
-        if (atts.items[i].spelling.is_empty()) slots[index_slot(symbol_id(atts.items[i].name))] = i;
+    for (int i = 0; i < atts.items.size(); ++i) {
+        const attribute_bag::item& it = atts.items[i];
+        slots[index_slot(symbol_id(it.name), it.spelling.chars())] = i;
+    }
 }
 
-void markup_reader::set_attribute(unsigned sym, tool::wchars value) {
+void markup_reader::set_attribute(unsigned sym, tool::chars spelling, tool::wchars value) {
     unsigned id = symbol_id(sym);
     // The class attribute is set through the bag, which splits its words.
-    if (atts.items.size() < few_attributes || id == ATTR_CLASS) {
-        atts.set(sym, value);
+    if (atts.items.size() < few_attributes || (id == ATTR_CLASS && !spelling.length)) {
+        if (spelling.length) atts.set_unlisted(spelling, value);
+        else atts.set(sym, value);
         if (!slots.is_empty()) rebuild_index(slots.size());
         return;
     }
     if (atts.items.size() * 2 >= slots.size()) rebuild_index(slots.is_empty() ? 64 : slots.size() * 2);
-    int slot = index_slot(id);
+    int slot = index_slot(id, spelling);
     if (slots[slot] >= 0) {
         atts.items[slots[slot]].value = value;
     } else {
         slots[slot] = atts.items.size();
-        atts.items.push(attribute_bag::item{sym, tool::ustring(value)});
+        atts.items.push(attribute_bag::item{sym, tool::ustring(value), tool::string(spelling)});
     }
     atts.version = 0;
 }
@@ -170,8 +182,8 @@ bool markup_reader::read_head(event_type& ev) {
         if (!an.length) continue; // a value without a name
         tool::wchars value = scanner.get_value();
         unsigned sym = gool::name::symbol(an);
-        if (sym == gool::name::undefined) { // the name table is full
-            atts.set_unlisted(an, value);
+        if (sym == gool::name::undefined) { // the name table is full: the name keeps its text
+            set_attribute(sym, an, value);
             continue;
         }
         if (symbol_id(sym) == ATTR_CLASS && !classes.is_empty()) {
@@ -181,7 +193,7 @@ bool markup_reader::read_head(event_type& ev) {
             continue;
         }
         if (symbol_id(sym) == ATTR_CLASS) classes.push(value);
-        set_attribute(sym, value);
+        set_attribute(sym, tool::chars(), value);
     }
     slots.size(0);
     if (more_classes) atts.set(ATTR_CLASS, classes.items());

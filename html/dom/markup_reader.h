@@ -52,8 +52,10 @@ private:
     void report_unknown_tag();
     // Sets an attribute of the start tag being read. Past a few attributes an
     // index of them keeps a tag with very many attributes linear.
-    void set_attribute(unsigned sym, tool::wchars value);
-    int index_slot(unsigned id) const;
+    // A name the name table could not take comes with its spelling and the
+    // id 0xFFFFFFFF.
+    void set_attribute(unsigned sym, tool::chars spelling, tool::wchars value);
+    int index_slot(unsigned id, tool::chars spelling) const;
     void rebuild_index(int slot_count);
 
     view* pview;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
+#include <cstdio>
+#include "gool/name.h"
 #include "html/dom/document.h"
 #include "html/dom/side_data.h"
 #include "parse_helpers.h"
@@ -305,4 +307,33 @@ TEST(dom_builder, a_full_document_of_names_leaves_room_for_later_names) {
     parse(m + ">x");
     auto d = parse("<p data-late-attribute=5>x</p>");
     EXPECT_EQ(html_of(d->children[0]), "<p data-late-attribute=\"5\">x</p>");
+}
+
+// Once the process-wide name table is full, a new attribute name keeps its
+// own text rather than turning into a shared "UNKNOWN". Runs in a child
+// process, which fills the table.
+namespace {
+[[noreturn]] void parse_with_a_full_name_table() {
+    std::string name(200, 'p');
+    for (unsigned n = 0;; ++n) {
+        snprintf(name.data(), 9, "%08x", n);
+        name[8] = 'p';
+        if (gool::name::symbol(tool::chars(name.c_str())) == gool::name::undefined) break;
+    }
+    std::string m = "<p data-late=1 class=c";
+    for (int i = 0; i < 20; ++i)
+        m += " late-" + std::to_string(i) + "=" + std::to_string(i);
+    auto d = parse(m + " DATA-LATE=2 late-7=x>t</p>");
+    std::string want = "<p data-late=\"2\" class=\"c\"";
+    for (int i = 0; i < 20; ++i)
+        want += " late-" + std::to_string(i) + "=\"" + (i == 7 ? std::string("x") : std::to_string(i)) + "\"";
+    want += ">t</p>";
+    std::string got = html_of(d->children[0]);
+    if (got != want) fprintf(stderr, "%s\n", got.c_str());
+    exit(got == want ? 0 : 1);
+}
+} // namespace
+
+TEST(dom_builder_DeathTest, a_full_name_table_keeps_each_names_text) {
+    EXPECT_EXIT(parse_with_a_full_name_table(), ::testing::ExitedWithCode(0), "");
 }
