@@ -103,7 +103,10 @@ private:
 
     char16_t get();
     // Held back characters are read again last in, first out.
-    void push_back(char16_t c) { pushed[held++] = c; }
+    // note: at most two are ever held: a "<" and the character after it.
+    void push_back(char16_t c) {
+        if (held < 2) pushed[held++] = c;
+    }
     void append(char16_t c) {
         if (length == size_t(buffer.size())) grow(1);
         buffer.head()[length++] = c;
