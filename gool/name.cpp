@@ -5,9 +5,14 @@
 namespace gool {
 
 namespace {
+// Room for about a million names (64 MB of nodes); the bound keeps hostile
+// content from growing the process without end. A name that no longer fits
+// gets `undefined`, and the attribute reader then keeps the name's own text.
+constexpr uint32_t max_nodes = 1u << 22;
+
 // note: used only under tool::lock().
 tool::ternary_tree<char>& pool() {
-    static tool::ternary_tree<char> tree;
+    static tool::ternary_tree<char> tree(tool::ternary_tree<char>::letter_case::fold, max_nodes);
     return tree;
 }
 } // namespace

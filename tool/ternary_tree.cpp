@@ -1,4 +1,5 @@
 #include "tool/ternary_tree.h"
+#include <climits>
 
 namespace tool {
 
@@ -50,19 +51,19 @@ unsigned ternary_tree<char>::find_or_insert(chars name) {
     // One node for each remaining character and one for the terminating 0.
     size_t need = n - i + 1;
     size_t first = size_t(nodes.size());
-    if (first + need > no_node || names.size() + 1 >= int(no_node)) return 0;
-    if (w.from >= 0) nodes[w.from].*w.via = uint16_t(first);
+    if (first + need > max_nodes || names.size() >= INT_MAX - 1) return 0;
+    if (w.from >= 0) nodes[w.from].*w.via = uint32_t(first);
     for (size_t k = i; k <= n; ++k) {
         node nd;
         nd.ch = char(ch(k));
-        if (k < n) nd.eq = uint16_t(nodes.size() + 1);
+        if (k < n) nd.eq = uint32_t(nodes.size() + 1);
         nodes.push(nd);
     }
     item it;
     it.name = name.sub(0, n);
     names.push(it);
     unsigned number = unsigned(names.size());
-    nodes.last().eq = uint16_t(number);
+    nodes.last().eq = uint32_t(number);
     return number;
 }
 

@@ -15,13 +15,14 @@ template <typename C> class ternary_tree;
 
 template <> class ternary_tree<char> {
 public:
-    static constexpr uint16_t no_node = 0xFFFF;
+    static constexpr uint32_t no_node = 0xFFFFFFFF;
+    static constexpr uint32_t most_nodes = 0x7FFFFFFE; // node indexes are int
 
     // A stored name is a chain of nodes along `eq`, one per lower-cased
     // character, ending in a node of character 0 whose `eq` holds the number.
     struct node {
         char ch = 0;
-        uint16_t lo = no_node, eq = no_node, hi = no_node;
+        uint32_t lo = no_node, eq = no_node, hi = no_node;
     };
     struct item {
         string name;
@@ -29,12 +30,15 @@ public:
     };
     enum class letter_case { fold, exact };
 
-    explicit ternary_tree(letter_case c = letter_case::fold) : fold_case(c == letter_case::fold) {}
+    // A tree holds at most `max_nodes` nodes (links are 32-bit): a name
+    // takes one per character that it does not share with a stored name,
+    // plus one.
+    explicit ternary_tree(letter_case c = letter_case::fold, uint32_t max_nodes = most_nodes)
+        : fold_case(c == letter_case::fold), max_nodes(max_nodes < most_nodes ? max_nodes : most_nodes) {}
 
     // The name's number, inserting the name when it is new. The name ends at
     // the end of the slice or at its first zero byte. Answers 0, and stores
-    // nothing, when the name does not fit: links are 16-bit, so a tree holds
-    // fewer than 65535 nodes.
+    // nothing, when the name does not fit in `max_nodes`.
     unsigned find_or_insert(chars name);
     // The name's number, or 0 when it is not in the tree; never allocates.
     unsigned find(chars name) const;
@@ -52,12 +56,13 @@ private:
     struct walk_end {
         unsigned number = 0;
         int from = -1;
-        uint16_t node::*via = nullptr;
+        uint32_t node::*via = nullptr;
         size_t used = 0;
     };
     walk_end walk(chars name, size_t n) const;
     signed char key(char c) const;
     bool fold_case;
+    uint32_t max_nodes;
 };
 
 } // namespace tool

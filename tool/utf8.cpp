@@ -18,31 +18,37 @@ inline unsigned sequence_length(unsigned char lead) {
 
 inline bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// Decodes the sequence at `p` (n bytes, possibly cut short by `end`).
-inline unsigned sequence_value(const unsigned char* p, const unsigned char* end, unsigned n, bool& ok) {
-    static const unsigned char lead_mask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    unsigned cp = p[0] & lead_mask[n];
-    for (unsigned i = 1; i < n; ++i) {
-        unsigned char b = p + i < end ? p[i] : 0;
-        if (!is_continuation(b)) { ok = false; b = 0; }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    return cp;
-}
-
 inline unsigned units_for(unsigned n, unsigned cp) { return n == 4 && cp >= 0x10000 && cp <= 0x10FFFF ? 2 : 1; }
 
-// The one decoding step of `decode` and `to_utf16`: reads the sequence at `p`,
-// always moving past its full length, and writes its units to `out`. Answers
-// the number of units written (0 for a byte that starts no sequence); `ok`
-// turns false when the sequence is malformed.
+// Reads the sequence of `n` bytes at `p` (a lead byte, p < end): answers the
+// bytes it takes and sets `cp`. A sequence cut short by a byte that is no
+// continuation byte, or by the end, takes the lead and the continuation bytes
+// before the break, gives U+FFFD and turns `ok` false.
+inline unsigned read_sequence(const unsigned char* p, const unsigned char* end, unsigned n, unsigned& cp, bool& ok) {
+    static const unsigned char lead_mask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    cp = p[0] & lead_mask[n];
+    for (unsigned i = 1; i < n; ++i) {
+        if (p + i >= end || !is_continuation(p[i])) {
+            ok = false;
+            cp = 0xFFFD;
+            return i;
+        }
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    return n;
+}
+
+// The one decoding step of `decode` and `to_utf16`: reads the character at
+// `p`, moves past its bytes and writes its units to `out`. Answers the number
+// of units written (0 for a byte that starts no sequence); `ok` turns false
+// when the sequence is malformed.
 inline unsigned decode_one(const unsigned char*& p, const unsigned char* end, char16_t* out, bool& ok) {
     unsigned n = sequence_length(*p);
     if (n == 0) { ok = false; ++p; return 0; }
-    unsigned cp = sequence_value(p, end, n, ok);
-    if (p + n > end) ok = false;
-    p += n;
-    if (units_for(n, cp) == 2) {
+    unsigned cp;
+    unsigned taken = read_sequence(p, end, n, cp, ok);
+    p += taken;
+    if (taken == 4 && units_for(n, cp) == 2) {
         cp -= 0x10000;
         out[0] = char16_t(0xD800 + (cp >> 10));
         out[1] = char16_t(0xDC00 + (cp & 0x3FF));
@@ -62,8 +68,10 @@ size_t decoded_length(bytes in) {
     while (p < end) {
         unsigned n = sequence_length(*p);
         if (n == 0) { ++p; continue; }
-        units += units_for(n, n == 4 ? sequence_value(p, end, n, ok) : 0);
-        p += n;
+        unsigned cp;
+        unsigned taken = read_sequence(p, end, n, cp, ok);
+        units += taken == 4 ? units_for(n, cp) : 1;
+        p += taken;
     }
     return units;
 }
@@ -162,7 +170,7 @@ unsigned getc(bytes& in) {
     const unsigned char* p = in.start;
     const unsigned char* end = in.start + in.length;
     int lead = *p++;
-    unsigned cp = detail::read_char(lead, [&] { return p < end ? int(*p++) : -1; }, 4, 0xFFFD);
+    unsigned cp = detail::read_char(lead, [&] { return p < end ? int(*p) : -1; }, [&] { ++p; }, 4, 0xFFFD);
     in.prune(size_t(p - in.start));
     return cp;
 }
@@ -171,7 +179,7 @@ unsigned getc(bytes in, int& pos) {
     if (pos < 0 || size_t(pos) >= in.length) return 0;
     size_t i = size_t(pos);
     int lead = in[i++];
-    unsigned cp = detail::read_char(lead, [&] { return i < in.length ? int(in[i++]) : -1; }, 3, '?');
+    unsigned cp = detail::read_char(lead, [&] { return i < in.length ? int(in[i]) : -1; }, [&] { ++i; }, 3, '?');
     pos = int(i);
     return cp;
 }

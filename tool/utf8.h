@@ -2,10 +2,12 @@
 // UTF-8 <-> UTF-16: the conversions that strings are built on, the readers
 // that take one character at a time, and the byte writers.
 //
-// Decoding is lenient: a lead byte always consumes its whole sequence, a missing
-// or non-continuation byte contributes zero bits, stray continuation bytes and
-// F8..FF give nothing. Three-byte encodings of surrogates come back as those
-// surrogates, so text written one unit at a time still reads back.
+// Decoding is lenient: a sequence that breaks off (a lead byte followed by
+// fewer continuation bytes than it announces) gives one U+FFFD, and decoding
+// resumes at the byte that broke it, so "caf\xE9<br>" keeps its "<". Stray
+// continuation bytes and F8..FF give nothing. Three-byte encodings of
+// surrogates come back as those surrogates, so text written one unit at a
+// time still reads back.
 //
 // Encoding writes a well-formed surrogate pair as one four-byte sequence; a lone
 // surrogate is written as three bytes like any other unit.
@@ -37,12 +39,13 @@ void encode(wchars in, unsigned char* out);
 // surrogate values like any other; larger values append nothing.
 void putc(unsigned cp, array<unsigned char>& out);
 
-// One-character readers. Each consumes the bytes it examined, a bad
-// continuation byte included, and never throws.
+// One-character readers. Each consumes the bytes of the character it read; a
+// byte that breaks a sequence is left to start the next one. They never throw.
 //
-// From a byte source `in` whose `int get()` answers the next byte or -1 at the
-// end: -1 at the end; sequences of up to three bytes; "?" for anything malformed
-// (a four-byte lead too: its continuation bytes then read as malformed bytes).
+// From a byte source `in` whose `int peek()` answers the next byte (-1 at the
+// end) and whose `int get()` answers and consumes it: -1 at the end;
+// sequences of up to three bytes; "?" for anything malformed (a four-byte lead
+// too: its continuation bytes then read as malformed bytes).
 template <typename S> int getc(S& in);
 // From the front of `in`, which is advanced: 0 at the end and for a NUL byte;
 // sequences of up to four bytes (values up to 0x1FFFFF); U+FFFD when malformed.
@@ -52,10 +55,11 @@ unsigned getc(bytes& in);
 unsigned getc(bytes in, int& pos);
 
 namespace detail {
-// Decodes one character from `next()` (a byte, or -1 at the end) after the lead
-// byte `b`; `max_bytes` is the longest sequence accepted. Answers `bad` for a
-// malformed sequence, stopping at the byte that broke it.
-template <typename F> unsigned read_char(int b, F&& next, unsigned max_bytes, unsigned bad) {
+// Decodes one character after the lead byte `b`: `peek()` answers the next
+// byte (-1 at the end) and `take()` consumes it; `max_bytes` is the longest
+// sequence accepted. Answers `bad` for a malformed sequence, leaving the byte
+// that broke it unread.
+template <typename P, typename T> unsigned read_char(int b, P&& peek, T&& take, unsigned max_bytes, unsigned bad) {
     unsigned n, cp;
     if (b < 0x80) return unsigned(b);
     if (b < 0xC0) return bad;
@@ -65,8 +69,9 @@ template <typename F> unsigned read_char(int b, F&& next, unsigned max_bytes, un
     else return bad;
     if (n > max_bytes) return bad;
     for (unsigned i = 1; i < n; ++i) {
-        int c = next();
+        int c = peek();
         if (c < 0 || (c & 0xC0) != 0x80) return bad;
+        take();
         cp = (cp << 6) | (unsigned(c) & 0x3F);
     }
     return cp;
@@ -76,7 +81,7 @@ template <typename F> unsigned read_char(int b, F&& next, unsigned max_bytes, un
 template <typename S> int getc(S& in) {
     int b = in.get();
     if (b < 0) return -1;
-    return int(detail::read_char(b, [&in] { return in.get(); }, 3, '?'));
+    return int(detail::read_char(b, [&in] { return in.peek(); }, [&in] { in.get(); }, 3, '?'));
 }
 
 } // namespace u8

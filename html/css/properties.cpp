@@ -8,8 +8,12 @@ namespace {
 // Names with their change types (the item's value) in a case-sensitive tree;
 // a name's item number is its id + 1.
 // note: lookups read it without the lock; all callers run on the engine thread.
+// Room for far more property names than any style sheet uses; a name past
+// the bound gets no_property.
+constexpr uint32_t max_nodes = 1u << 20;
+
 tool::ternary_tree<char>& symbols() {
-    static tool::ternary_tree<char> tree(tool::ternary_tree<char>::letter_case::exact);
+    static tool::ternary_tree<char> tree(tool::ternary_tree<char>::letter_case::exact, max_nodes);
     return tree;
 }
 

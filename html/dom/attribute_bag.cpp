@@ -1,4 +1,5 @@
 #include "html/dom/attribute_bag.h"
+#include "gool/name.h"
 
 namespace html {
 
@@ -21,8 +22,39 @@ attribute_bag& attribute_bag::operator=(const attribute_bag& b) {
 int attribute_bag::find(unsigned name) const {
     name = symbol_id(name);
     for (int i = 0; i < items.size(); ++i)
-        if (symbol_id(items[i].name) == name) return i;
+        if (symbol_id(items[i].name) == name && items[i].spelling.is_empty()) return i;
     return -1;
+}
+
+bool attribute_bag::same_spelling(tool::chars a, tool::chars b) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (a.length != b.length) return false;
+    for (size_t k = 0; k < a.length; ++k)
+        if (fold(a[k]) != fold(b[k])) return false;
+    return true;
+}
+
+int attribute_bag::find_unlisted(tool::chars name) const {
+    for (int i = 0; i < items.size(); ++i)
+        if (!items[i].spelling.is_empty() && same_spelling(items[i].spelling.chars(), name)) return i;
+    return -1;
+}
+
+bool attribute_bag::set_unlisted(tool::chars name, tool::wchars value) {
+    if (name.length == 0) return false;
+    int i = find_unlisted(name);
+    if (i >= 0) {
+        if (items[i].value == value) return false;
+        items[i].value = value;
+    } else {
+        items.push(item{0xFFFFFFFFu, tool::ustring(value), tool::string(name)});
+    }
+    version = 0;
+    return true;
+}
+
+tool::string attribute_bag::name_of(const item& it) {
+    return it.spelling.is_empty() ? gool::name::symbol_name(it.name) : it.spelling;
 }
 
 const attribute_bag::item& attribute_bag::at(int index) const {

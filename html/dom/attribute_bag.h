@@ -32,9 +32,12 @@ public:
     struct item {
         unsigned name = 0xFFFFFFFFu;
         tool::ustring value;
+        // The name as written when the process-wide name table had no room
+        // left for it (`name` is then 0xFFFFFFFF); empty otherwise.
+        tool::string spelling;
         // Names differ (reserved names reading as 0) or values differ.
         friend bool operator!=(const item& a, const item& b) {
-            return symbol_id(a.name) != symbol_id(b.name) || !(a.value == b.value);
+            return symbol_id(a.name) != symbol_id(b.name) || !(a.spelling == b.spelling) || !(a.value == b.value);
         }
     };
 
@@ -52,6 +55,15 @@ public:
     bool exists(unsigned name) const { return find(name) >= 0; }
     // False when the item already holds an equal value.
     bool set(unsigned name, tool::wchars value);
+    // Sets an attribute whose name the name table could not take: the item
+    // keeps the name's own text and is found by it (ignoring ASCII case),
+    // never by an id. False when the item already holds an equal value.
+    bool set_unlisted(tool::chars name, tool::wchars value);
+    int find_unlisted(tool::chars name) const;
+    // Names are the same ignoring ASCII case.
+    static bool same_spelling(tool::chars a, tool::chars b);
+    // The item's name as written back: its own text or that of its id.
+    static tool::string name_of(const item& it);
     // False when absent.
     bool remove(unsigned name);
     void remove_at(int index);

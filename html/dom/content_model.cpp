@@ -48,7 +48,10 @@ bool dom_builder::check_state(unsigned t) {
     case tag::TBODY:
     case tag::THEAD:
     case tag::TFOOT:
-        return check_containment(t, list(table_only), list(row_groups));
+        // An open row group ends here; the new one is added all the same,
+        // with its own tag and attributes.
+        check_containment(t, list(table_only), list(row_groups));
+        return true;
     case tag::TD:
     case tag::TH:
         check_containment(t, list(row_only), list(cells));

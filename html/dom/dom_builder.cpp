@@ -13,10 +13,6 @@ namespace {
 // Text this long or longer is cut into `text` elements of at most
 // max_text_node units, each ending after a full stop where there is one.
 constexpr size_t max_text_node = 32767;
-// An element has at most this many ancestors: walks over the tree (serialisation, text,
-// destruction) recurse once per level, and markup such as 100000 unclosed
-// <div> tags must not exhaust the stack.
-constexpr int max_depth = 512;
 // At most this many cut-off formatting elements wait to be reopened (the
 // innermost ones): every reopening makes new elements, and markup that cuts
 // off and reopens a long chain over and over would otherwise multiply its
@@ -61,30 +57,27 @@ void dom_builder::handle(markup_reader::event_type ev) {
     }
 }
 
-void dom_builder::add(tool::handle<node> n) {
+bool dom_builder::add(tool::handle<node> n) {
+    // At the depth limit (element::max_depth) a new element goes in beside
+    // the deepest open element rather than inside it; one that not even the
+    // container can take is dropped, and what it would hold goes on in the
+    // container.
+    if (current->too_deep_for(n)) {
+        if (!too_deep)
+            debug_printf(pview, 0, 1, "<%s> element is nested too deeply at (%s(%d))\n",
+                         tag::symbol_name(static_cast<element*>(n.get())->tag).c_str(), input.url.c_str(),
+                         input.line);
+        too_deep = true;
+        if (current == container) return false;
+        current = current->parent.get();
+    }
     if (at_insertion_point())
-        current->insert(insert_index++, n, nullptr);
-    else
-        current->append(n, nullptr);
+        return current->insert(insert_index++, n, nullptr);
+    return current->append(n, nullptr);
 }
 
 void dom_builder::open(element* e) {
-    // At the depth limit the new element goes in beside the deepest open
-    // element rather than inside it.
-    if (current != container) {
-        int depth = 0;
-        for (element* a = current; a && depth < max_depth; a = a->parent.ptr())
-            ++depth;
-        if (depth >= max_depth) {
-            if (!too_deep)
-                debug_printf(pview, 0, 1, "<%s> element is nested too deeply at (%s(%d))\n",
-                             tag::symbol_name(e->tag).c_str(), input.url.c_str(), input.line);
-            too_deep = true;
-            current = current->parent.get();
-        }
-    }
-    add(e);
-    current = e;
+    if (add(e)) current = e;
 }
 
 element* dom_builder::open_implied(unsigned t) {
@@ -198,15 +191,16 @@ void dom_builder::after_close(element* e) {
 }
 
 void dom_builder::on_text(tool::wchars s, int start_pos, int end_pos) {
-    if (!formatting.is_empty() && !is_blank(s)) reopen_formatting();
+    // The content of a raw-text element (script, style, textarea ...) is not
+    // markup: cut-off formatting waits for the text after it.
+    bool raw_text = tag::parsing_model(current->tag_id()) == tag::PMODEL_CDATA;
+    if (!formatting.is_empty() && !raw_text && !is_blank(s)) reopen_formatting();
     unsigned ct = current->tag_id();
     if (ct == tag::PLAINTEXT || ct == tag::TERMINAL) {
         tool::wchars rest = s, ln;
         for (bool first = true; tool::chopline(rest, ln); first = false) {
             if (first && is_blank(ln)) continue;
-            tool::handle<element> e(new element(tag::TEXT));
-            e->append(tool::handle<node>(new text(ln)), nullptr);
-            add(e.get());
+            add_text_element(ln);
         }
         return;
     }
@@ -233,11 +227,15 @@ void dom_builder::on_text(tool::wchars s, int start_pos, int end_pos) {
 
 void dom_builder::add_long_text(tool::wchars s) {
     tool::wchars piece;
-    while (tool::choptext(s, piece, unsigned(max_text_node))) {
-        tool::handle<element> e(new element(tag::TEXT));
-        e->append(tool::handle<node>(new text(piece)), nullptr);
-        add(e.get());
-    }
+    while (tool::choptext(s, piece, unsigned(max_text_node))) add_text_element(piece);
+}
+
+void dom_builder::add_text_element(tool::wchars s) {
+    tool::handle<node> t(new text(s));
+    tool::handle<element> e(new element(tag::TEXT));
+    e->append(t, nullptr);
+    // Where no element fits any more the text goes in by itself.
+    if (!add(e.get())) add(t);
 }
 
 void dom_builder::on_comment(tool::wchars s) { add(tool::handle<node>(new comment(s))); }

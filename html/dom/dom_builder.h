@@ -79,10 +79,11 @@ public:
 
 private:
     bool too_deep = false; // the depth limit was met (reported once)
-    // Adds a node to the current element: at the insertion index when the
-    // current element is the container and one is set.
-    void add(tool::handle<node> n);
-    // Adds the element and makes it current, within the depth limit.
+    // Adds a node to the current element, within the depth limit: at the
+    // insertion index when the current element is the container and one is
+    // set. False when it was not added.
+    bool add(tool::handle<node> n);
+    // Adds the element and makes it current.
     void open(element* e);
     bool at_insertion_point() const {
         return current == container && insert_index != UNDEFINED_INT;
@@ -99,6 +100,8 @@ private:
     void close_by_tail(element* e, unsigned tag);
     void after_close(element* e);
     void add_long_text(tool::wchars text);
+    // A `text` element holding the text.
+    void add_text_element(tool::wchars text);
 };
 
 // Parses the whole stream into the document (its container and current

@@ -378,6 +378,32 @@ bool element::would_contain_itself(const node* n) const {
     return false;
 }
 
+namespace {
+// True when an element of n's subtree lies `budget` or more levels below n
+// (n itself at level 0). Bounded by the budget, so the recursion is too.
+bool reaches(const node* n, int budget) {
+    if (!n->is_element()) return false;
+    if (budget <= 0) return true;
+    for (const tool::handle<node>& c : static_cast<const element*>(n)->children)
+        if (reaches(c.get(), budget - 1)) return true;
+    return false;
+}
+} // namespace
+
+bool element::too_deep_for(const node* n) const {
+    if (!n || !n->is_element()) return false;
+    int levels = 0; // this element and its ancestors
+    for (const node* p = this; p && levels < max_depth; p = p->index >= 0 ? p->parent.ptr() : nullptr)
+        ++levels;
+    // A fragment hands over its children, which go in where it would.
+    if (n->is_fragment() && !is_fragment()) {
+        for (const tool::handle<node>& c : static_cast<const element*>(n)->children)
+            if (reaches(c.get(), max_depth - levels)) return true;
+        return false;
+    }
+    return reaches(n, max_depth - levels);
+}
+
 int element::take_out(node* n, view* v) {
     element* p = n->parent.ptr();
     if (!p) return -1;
@@ -395,7 +421,7 @@ int element::take_out(node* n, view* v) {
 }
 
 bool element::append(tool::handle<node> n, view* v) {
-    if (!n || would_contain_itself(n)) return false;
+    if (!n || would_contain_itself(n) || too_deep_for(n)) return false;
     if (!is_fragment() && n->is_fragment()) {
         node_list nodes;
         n->take_nodes(nodes);
@@ -415,7 +441,7 @@ bool element::append(tool::handle<node> n, view* v) {
 bool element::insert_nodes(int idx, tool::slice<tool::handle<node>> nodes, view* v) {
     if (nodes.is_empty()) return true;
     for (const tool::handle<node>& n : nodes)
-        if (!n || would_contain_itself(n)) return false;
+        if (!n || would_contain_itself(n) || too_deep_for(n)) return false;
     // The slice may be a child list that the moves below change.
     node_list list(nodes);
     int i = idx < 0 ? 0 : idx > children.size() ? children.size() : idx;
@@ -438,7 +464,7 @@ bool element::insert_nodes(int idx, tool::slice<tool::handle<node>> nodes, view*
 }
 
 bool element::insert(int idx, tool::handle<node> n, view* v) {
-    if (!n || would_contain_itself(n)) return false;
+    if (!n || would_contain_itself(n) || too_deep_for(n)) return false;
     if (!is_fragment() && n->is_fragment()) {
         node_list nodes;
         n->take_nodes(nodes);

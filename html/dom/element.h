@@ -212,8 +212,17 @@ public:
     element* find_for_id(tool::wchars id, element* except = nullptr);
     element* find_neighbour_id(tool::wchars id, element* except = nullptr, bool also_name = false);
 
-    // Child list. Inserting refuses the element itself and its ancestors
-    // (false, nothing changed); a node in another child list leaves it first.
+    // An element has fewer than this many ancestors, however the tree was
+    // built: walks over the tree (serialisation, text, destruction) recurse
+    // once per level, and 100000 nested elements must not exhaust the stack.
+    static constexpr int max_depth = 512;
+    // Inserting n here would put one of its elements max_depth or more
+    // levels below the root.
+    bool too_deep_for(const node* n) const;
+
+    // Child list. Inserting refuses the element itself, its ancestors and
+    // subtrees that would nest too deeply (false, nothing changed); a node
+    // in another child list leaves it first.
     virtual bool append(tool::handle<node> n, view* v);
     bool append_nodes(tool::slice<tool::handle<node>> nodes, view* v) { return insert_nodes(children.size(), nodes, v); }
     virtual bool insert(int idx, tool::handle<node> n, view* v);

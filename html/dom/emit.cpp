@@ -51,7 +51,7 @@ void attribute_bag::emit(ostream& os) const {
     escaping_scope on(os, true);
     for (const item& it : items) {
         os.write(tool::chars(" "));
-        write_name(os, gool::name::symbol_name(it.name));
+        write_name(os, name_of(it));
         if (it.value.is_empty()) continue;
         os.write(tool::chars("=\""));
         os.xwrite(it.value.chars());
@@ -63,14 +63,14 @@ void attribute_bag::merge(const attribute_bag& other) {
     bool class_changed = false;
     for (int k = other.items.size(); k-- > 0;) {
         const item& it = other.items[k];
-        int i = find(it.name);
+        int i = it.spelling.is_empty() ? find(it.name) : find_unlisted(it.spelling.chars());
         if (i >= 0) {
             items[i].value = it.value;
         } else {
             items.push(it);
-            if (gool::name::symbol_name(it.name)[0] == '@') ++at_names;
+            if (name_of(it)[0] == '@') ++at_names;
         }
-        class_changed |= symbol_id(it.name) == ATTR_CLASS;
+        class_changed |= symbol_id(it.name) == ATTR_CLASS && it.spelling.is_empty();
     }
     if (class_changed) split_class_words();
     version = 0;

@@ -7,7 +7,7 @@ namespace html {
 detached_element::detached_element(unsigned t) : element(t) { kind = &detached_layout::instance(); }
 
 bool detached_element::append(tool::handle<node> n, view* v) {
-    if (!n || would_contain_itself(n)) return false;
+    if (!n || would_contain_itself(n) || too_deep_for(n)) return false;
     if (!is_fragment() && n->is_fragment()) {
         tool::array<tool::handle<node>> nodes;
         n->take_nodes(nodes);

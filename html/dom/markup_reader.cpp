@@ -93,6 +93,59 @@ bool markup_reader::next(event_type& ev) {
     }
 }
 
+namespace {
+// Attributes a tag may have before lookups go through the index.
+constexpr int few_attributes = 8;
+
+unsigned slot_hash(unsigned id, tool::chars spelling) {
+    if (spelling.length == 0) return id * 2654435761u;
+    unsigned h = 2166136261u;
+    for (char c : spelling) h = (h ^ unsigned(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)) * 16777619u;
+    return h;
+}
+} // namespace
+
+int markup_reader::index_slot(unsigned id, tool::chars spelling) const {
+    unsigned mask = unsigned(slots.size()) - 1;
+    for (unsigned i = slot_hash(id, spelling) & mask;; i = (i + 1) & mask) {
+        int32_t at = slots[int(i)];
+        if (at < 0) return int(i);
+        const attribute_bag::item& it = atts.items[at];
+        if (spelling.length ? attribute_bag::same_spelling(it.spelling.chars(), spelling)
+                            : it.spelling.is_empty() && symbol_id(it.name) == id)
+            return int(i);
+    }
+}
+
+void markup_reader::rebuild_index(int slot_count) {
+    slots.size(slot_count);
+    for (int32_t& s : slots) s = -1;
+    for (int i = 0; i < atts.items.size(); ++i) {
+        const attribute_bag::item& it = atts.items[i];
+        slots[index_slot(symbol_id(it.name), it.spelling.chars())] = i;
+    }
+}
+
+void markup_reader::set_attribute(unsigned sym, tool::chars spelling, tool::wchars value) {
+    unsigned id = symbol_id(sym);
+    // The class attribute is set through the bag, which splits its words.
+    if (atts.items.size() < few_attributes || (id == ATTR_CLASS && !spelling.length)) {
+        if (spelling.length) atts.set_unlisted(spelling, value);
+        else atts.set(sym, value);
+        if (!slots.is_empty()) rebuild_index(slots.size());
+        return;
+    }
+    if (atts.items.size() * 2 >= slots.size()) rebuild_index(slots.is_empty() ? 64 : slots.size() * 2);
+    int slot = index_slot(id, spelling);
+    if (slots[slot] >= 0) {
+        atts.items[slots[slot]].value = value;
+    } else {
+        slots[slot] = atts.items.size();
+        atts.items.push(attribute_bag::item{sym, tool::ustring(value), tool::string(spelling)});
+    }
+    atts.version = 0;
+}
+
 bool markup_reader::read_head(event_type& ev) {
     tool::chars name = scanner.get_tag_name();
     tag = symbol_id(tag::symbol(name, true));
@@ -107,6 +160,7 @@ bool markup_reader::read_head(event_type& ev) {
         end_tag.push(u'>');
     }
     atts.items.size(0);
+    slots.size(0);
     atts.class_words.clear();
     atts.at_names = 0;
     atts.version = 0;
@@ -128,6 +182,10 @@ bool markup_reader::read_head(event_type& ev) {
         if (!an.length) continue; // a value without a name
         tool::wchars value = scanner.get_value();
         unsigned sym = gool::name::symbol(an);
+        if (sym == gool::name::undefined) { // the name table is full: the name keeps its text
+            set_attribute(sym, an, value);
+            continue;
+        }
         if (symbol_id(sym) == ATTR_CLASS && !classes.is_empty()) {
             classes.push(u' ');
             classes.push(value);
@@ -135,8 +193,9 @@ bool markup_reader::read_head(event_type& ev) {
             continue;
         }
         if (symbol_id(sym) == ATTR_CLASS) classes.push(value);
-        atts.set(sym, value);
+        set_attribute(sym, tool::chars(), value);
     }
+    slots.size(0);
     if (more_classes) atts.set(ATTR_CLASS, classes.items());
     // A self-closed element ends at once, raw-text ones included: <script/>
     // has no content and does not swallow what follows.

@@ -50,11 +50,21 @@ private:
     bool read_head(event_type& ev);
     void deliver(event_type& ev, event_type what);
     void report_unknown_tag();
+    // Sets an attribute of the start tag being read. Past a few attributes an
+    // index of them keeps a tag with very many attributes linear.
+    // A name the name table could not take comes with its spelling and the
+    // id 0xFFFFFFFF.
+    void set_attribute(unsigned sym, tool::chars spelling, tool::wchars value);
+    int index_slot(unsigned id, tool::chars spelling) const;
+    void rebuild_index(int slot_count);
 
     view* pview;
     follow_up pending = FOLLOW_NONE;
     tool::array<char16_t> end_tag; // "</name>" of the raw-text element being read
     tool::array<char16_t> classes; // the class words of the start tag being read
+    // Open addressing over the start tag's attributes: an item index or -1;
+    // empty while the tag has few attributes.
+    tool::array<int32_t> slots;
 };
 
 } // namespace html

@@ -33,6 +33,10 @@ bool ends_shorthand(char16_t c) {
     return c == '!' || c == '#' || c == '(' || c == '.' || c == '/' || c == '>' || c == '|';
 }
 
+// What may follow "<" in a tag, a comment, a declaration or an instruction;
+// after anything else the "<" is text.
+bool starts_tag(char16_t c) { return is_letter(c) || c == '!' || c == '/' || c == '?' || c == '('; }
+
 char16_t fold(char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c - 'A' + 'a') : c; }
 
 bool equal_ascii_ignore_case(chars a, const char* b) {
@@ -64,9 +68,7 @@ scanner<char16_t>::scanner(instream<char16_t>& in, entity_resolver resolver, ent
 
 char16_t scanner<char16_t>::get() {
     for (;;) {
-        char16_t c = pushed;
-        if (c) pushed = 0;
-        else c = input.get_char();
+        char16_t c = held ? pushed[--held] : input.get_char();
         if (c == SEL_START) got_sel_start = true;
         else if (c == SEL_END) got_sel_end = true;
         else return c;
@@ -127,7 +129,7 @@ token_type scanner<char16_t>::get_token(bool words) {
     case OUTPUT_SHORTHAND: t = scan_output_shorthand(); break;
     default: t = scan_body(); break;
     }
-    if (on_token_end) on_token_end(pushed ? -1 : 0);
+    if (on_token_end) on_token_end(-int(held));
     return t;
 }
 
@@ -135,16 +137,27 @@ token_type scanner<char16_t>::scan_body() {
     length = 0;
     char16_t c = get();
     if (c == 0) return TT_EOF;
-    if (c == '<') return scan_tag();
-    if (word_mode) return scan_words(c);
-    for (; c; c = get()) {
+    if (word_mode) return c == '<' ? scan_tag() : scan_words(c);
+    // Text runs on over every "<" that starts no tag ("a < b", a code
+    // listing): one token, and so one text node, per run of text.
+    while (c) {
         if (c == '<') {
-            push_back(c);
-            break;
+            char16_t next = get();
+            if (starts_tag(next)) {
+                push_back(next);
+                if (length == 0) return scan_tag();
+                push_back(u'<');
+                break;
+            }
+            mark_selection();
+            append(u'<');
+            c = next;
+            continue;
         }
         mark_selection();
         if (c == '&') scan_entity();
         else append(c);
+        c = get();
     }
     mark_selection();
     return TT_TEXT;
@@ -210,10 +223,30 @@ token_type scanner<char16_t>::scan_tag() {
             if (!(is_letter(c) || is_digit(c) || c == '-' || c == ':' || c == '_' || (bang && c == '['))) break;
         }
     }
-    if (end) return c == '>' ? TT_TAG_END : TT_ERROR; // the character after the name is consumed
+    if (end) {
+        // White space and attributes may stand before the ">" of an end tag
+        // ("</p >", "</p class=x>"); they are read and ignored.
+        if (named && (is_space(c) || c == '/')) c = skip_to_tag_end(c);
+        return c == '>' ? TT_TAG_END : TT_ERROR; // the character after the name is consumed
+    }
     push_back(c);
     state = ATTRIBUTES;
     return TT_TAG_START;
+}
+
+// Skips to the ">" that closes a tag, over quoted values that may hold one;
+// answers ">" or 0 at the end of the input.
+char16_t scanner<char16_t>::skip_to_tag_end(char16_t c) {
+    for (char16_t quote = 0; c; c = get()) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            break;
+        }
+    }
+    return c;
 }
 
 // Collects characters until the value ends with `terminator`, which is dropped.
@@ -456,6 +489,17 @@ token_type scanner<char16_t>::scan_raw_text(wchars end_tag) {
             length -= end_tag.length;
             state = BODY;
             return TT_CDATA;
+        } else if (is_space(c) && end_tag.length > 1 && end_tag.last() == '>') {
+            // "</script >" ends the content too; what follows the name is skipped.
+            wchars name = end_tag.sub(0, end_tag.length - 1);
+            --length;
+            if (value_ends_with(name, true)) {
+                skip_to_tag_end(c);
+                length -= name.length;
+                state = BODY;
+                return TT_CDATA;
+            }
+            ++length;
         }
     }
 }

@@ -73,7 +73,8 @@ public:
 
     // Called with -1 when a tag or attribute scan begins.
     std::function<void(int)> on_token_start;
-    // Called after each token: -1 when a character is held back, else 0.
+    // Called after each token: minus the number of characters held back for
+    // the next token (a "<" that starts a tag may hold back two), else 0.
     std::function<void(int)> on_token_end;
 
     bool got_sel_start = false;
@@ -90,6 +91,7 @@ private:
     token_type scan_tag();
     token_type scan_attribute();
     token_type scan_output_shorthand();
+    char16_t skip_to_tag_end(char16_t c);
     token_type scan_until(const char16_t* terminator, token_type result);
     token_type scan_doctype();
     token_type scan_entity_decl();
@@ -100,7 +102,11 @@ private:
     void scan_entity();
 
     char16_t get();
-    void push_back(char16_t c) { pushed = c; }
+    // Held back characters are read again last in, first out.
+    // note: at most two are ever held: a "<" and the character after it.
+    void push_back(char16_t c) {
+        if (held < 2) pushed[held++] = c;
+    }
     void append(char16_t c) {
         if (length == size_t(buffer.size())) grow(1);
         buffer.head()[length++] = c;
@@ -128,7 +134,8 @@ private:
     size_t tag_name_length = 0;
     char attr_name[max_name + 1];
     size_t attr_name_length = 0;
-    char16_t pushed = 0;
+    char16_t pushed[2] = {};
+    unsigned held = 0;
     bool word_mode = false;
     size_t expanded = 0; // resolver text used so far
 };

@@ -123,8 +123,8 @@ TEST(string, utf8_to_utf16) {
     } cases[] = {
         {{0xEF, 0xBB, 0xBF, 0x41}, u"A"},           // a leading BOM is dropped
         {{0x41, 0x80, 0x42}, u"AB"},                // stray continuation byte
-        {{0xC3}, u"\u00C0"},                        // lead bits only
-        {{0xC3, 0x41}, u"\u00C0"},                  // the lead swallows a bad continuation
+        {{0xC3}, u"\uFFFD"},                        // cut short by the end
+        {{0xC3, 0x41}, u"\uFFFD" "A"},              // the breaking byte is read again
         {{0xE2, 0x82, 0xAC}, u"\u20AC"},
         {{0xF0, 0x9F, 0x98, 0x80}, u"\U0001F600"},  // four bytes give a pair
         {{0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}, u"\U0001F600"}, // per-unit form reads back

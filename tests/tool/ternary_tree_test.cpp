@@ -24,8 +24,21 @@ TEST(ternary_tree, numbers_names_case_insensitively) {
     EXPECT_NE(t.find_or_insert(chars("\xC9")), t.find_or_insert(chars("\xE9")));
 }
 
-TEST(ternary_tree, refuses_names_beyond_16_bit_links) {
+TEST(ternary_tree, holds_names_past_16_bit_links) {
+    // 16-bit links filled up after about 10,000 such names.
     ternary_tree<char> t;
+    char name[16];
+    for (int i = 0; i < 200000; ++i) {
+        snprintf(name, sizeof name, "n%06d", i);
+        ASSERT_EQ(t.find_or_insert(chars(name)), unsigned(i + 1)) << name;
+    }
+    EXPECT_GT(t.nodes.size(), 0xFFFF);
+    EXPECT_EQ(t.find(chars("N123456")), 123457u);
+    EXPECT_STREQ(t.name_of(200000), "n199999");
+}
+
+TEST(ternary_tree, refuses_names_beyond_its_size) {
+    ternary_tree<char> t(ternary_tree<char>::letter_case::fold, 1000);
     char name[16], last_name[16] = "";
     unsigned last = 0;
     int i = 0;
@@ -37,7 +50,7 @@ TEST(ternary_tree, refuses_names_beyond_16_bit_links) {
         memcpy(last_name, name, sizeof name);
     }
     ASSERT_LT(i, 100000) << "the tree should fill up";
-    EXPECT_LT(t.nodes.size(), 0xFFFF);
+    EXPECT_LE(t.nodes.size(), 1000);
     int before = t.nodes.size();
     EXPECT_EQ(t.find_or_insert(chars("a-new-long-name")), 0u);
     EXPECT_EQ(t.nodes.size(), before); // nothing half-inserted

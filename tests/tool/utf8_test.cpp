@@ -15,6 +15,7 @@ std::u16string units(const array<char16_t>& a) { return std::u16string(a.begin()
 // A byte source over a string for the stream reader.
 struct byte_source {
     const char* p;
+    int peek() const { return *p ? (unsigned char)*p : -1; }
     int get() { return *p ? (unsigned char)*p++ : -1; }
 };
 } // namespace
@@ -30,9 +31,16 @@ TEST(utf8, to_utf16) {
         {"\xEF\xBB\xBF" "A", u"", false, u"A", true},          // leading mark dropped
         {"\xEF\xBB\xBF" "A", u"x", false, u"x\uFEFFA", true},  // but kept after text
         {"A\xEF\xBB\xBF", u"", false, u"A\uFEFF", true},
-        {"\xC3\x41", u"", false, u"\u00C0", false},            // 41 swallowed as a bad continuation
-        {"\xC3\x41" "B\xC3", u"", true, u"\u00C0", false},     // strict stops at the first fault
-        {"\xC3\x41" "B\xC3", u"", false, u"\u00C0" "B\u00C0", false},
+        // A sequence that breaks off gives one U+FFFD and the breaking byte
+        // starts the next character: markup after a stray lead byte survives.
+        {"\xC3\x41", u"", false, u"\uFFFD" "A", false},
+        {"caf\xE9<br>x", u"", false, u"caf\uFFFD<br>x", false},
+        {"r\xE9sum\xE9</p>", u"", false, u"r\uFFFDsum\uFFFD</p>", false},
+        {"\xE2\x82<", u"", false, u"\uFFFD<", false},
+        {"\xC3\xC3\xA9", u"", false, u"\uFFFD\u00E9", false}, // a lead byte breaks it too
+        {"\xF0\x9F\x98", u"", false, u"\uFFFD", false},         // cut short by the end
+        {"\xC3\x41" "B\xC3", u"", true, u"\uFFFD", false},       // strict stops at the first fault
+        {"\xC3\x41" "B\xC3", u"", false, u"\uFFFD" "AB\uFFFD", false},
         {"\xF0\x9F\x98\x80", u"", false, u"\xD83D\xDE00", true},
         {"\xF4\x8F\xBF\xBF", u"", false, u"\xDBFF\xDFFF", true},
         {"\xED\xA0\xBD\xED\xB8\x80", u"", false, u"\xD83D\xDE00", true}, // pair written as two 3-byte forms
@@ -55,8 +63,10 @@ TEST(utf8, readers_differ_in_reach_and_replacement) {
     } cases[] = {
         {"A\xE2\x82\xAC", {'A', 0x20AC, -1}, {'A', 0x20AC, 0}, {'A', 0x20AC, 0}},
         {"\xF0\x9F\x98\x80", {'?', '?', '?', '?', -1}, {0x1F600, 0}, {'?', '?', '?', '?', 0}},
-        {"\xC3" "A", {'?', -1}, {0xFFFD, 0}, {'?', 0}}, // the bad continuation is consumed
+        {"\xC3" "A", {'?', 'A', -1}, {0xFFFD, 'A', 0}, {'?', 'A', 0}}, // the breaking byte is read again
+        {"\xE9<br>", {'?', '<', 'b', 'r', '>', -1}, {0xFFFD, '<', 'b', 'r', '>', 0}, {'?', '<', 'b', 'r', '>', 0}},
         {"\xE2\x82", {'?', -1}, {0xFFFD, 0}, {'?', 0}},
+        {"\xE2\x82x", {'?', 'x', -1}, {0xFFFD, 'x', 0}, {'?', 'x', 0}},
         {"\x80x", {'?', 'x', -1}, {0xFFFD, 'x', 0}, {'?', 'x', 0}},
     };
     for (const auto& c : cases) {

@@ -59,9 +59,9 @@ TEST(css_properties, new_names_and_new_change_types) {
     cssa::symbol("color", html::CHANGE_REDRAW);
 }
 
-// The tree's links are 16-bit: once it is full a new name is refused, never
-// linked through an index that wrapped around. Runs in a child process, which
-// fills the process-wide table.
+// The tree is bounded: once it is full a new name is refused, and what it
+// holds still reads back. Runs in a child process, which fills the
+// process-wide table.
 namespace {
 [[noreturn]] void fill_the_table() {
     char name[16];

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
+#include <cstdio>
+#include "gool/name.h"
 #include "html/dom/document.h"
 #include "html/dom/side_data.h"
 #include "parse_helpers.h"
@@ -44,8 +46,13 @@ TEST(dom_builder, repairs) {
         {"<div><td>x", R"(div(table(tr(td("x")))))"},
         {"<table><tr><td>1", R"(table(tbody*(tr(td("1")))))"},
         {"<table><tr><td>1<td>2<tr><td>3", R"(table(tbody*(tr(td("1") td("2")) tr(td("3")))))"},
-        {"<table><tbody><tbody><tr><td>1", R"(table(tbody tbody*(tr(td("1")))))"},
-        {"<table><tr><td>1<tbody><tr><td>2", R"(table(tbody*(tr(td("1"))) tbody*(tr(td("2")))))"},
+        // A row group closes the open one and keeps its own tag and attributes.
+        {"<table><tbody><tbody><tr><td>1", R"(table(tbody tbody(tr(td("1")))))"},
+        {"<table><tr><td>1<tbody><tr><td>2", R"(table(tbody*(tr(td("1"))) tbody(tr(td("2")))))"},
+        {"<table><tr><td>1</td></tr><tfoot class=f><tr><td>2</td></tr></tfoot></table>",
+         R"(table(tbody*(tr(td("1"))) tfoot.f(tr(td("2")))))"},
+        {"<table><thead><tr><th>h<tbody class=b><tr><td>1<tfoot><tr><td>2",
+         R"(table(thead(tr(th("h"))) tbody.b(tr(td("1"))) tfoot(tr(td("2")))))"},
         {"<ul><li>a<li>b", R"(ul(li("a") li("b")))"},
         {"<ul><li>a<ul><li>b</ul>c", R"(ul(li("a" ul(li("b")) "c")))"},
         {"<dl><dt>t<dd>d<dt>u", R"(dl(dt("t") dd("d") dt("u")))"},
@@ -58,8 +65,23 @@ TEST(dom_builder, repairs) {
         {"<p><b>x</i>y", R"(p(b("x" "y")))"},
         {"<p><b>x</p></b>y", R"(p(b("x")) "y")"},
         {"a</p>b", R"("a" "b")"},
+        // End tags may hold white space and attributes before ">".
+        {"<p>a</p >b", R"(p("a") "b")"},
+        {"<div><p>a</p\nclass=x>b</div >c", R"(div(p("a") "b") "c")"},
+        // A "<" that opens no tag is text of the same node.
+        {"<p>a < b <= c<i>d</i>", R"(p("a < b <= c" i("d")))"},
+        // Invalid UTF-8 never swallows markup.
+        {"<p>caf\xE9<br>x", "p(\"caf\xEF\xBF\xBD\" br \"x\")"},
+        {"<p>r\xE9sum\xE9</p>y", "p(\"r\xEF\xBF\xBDsum\xEF\xBF\xBD\") \"y\""},
         // Raw text stays one text child; a self-closed raw-text element is empty.
         {"<style>p{}</STYLE>x", R"(style("p{}") "x")"},
+        {"<style>p{}</style >x", R"(style("p{}") "x")"},
+        // Cut-off formatting is never reopened inside raw text; it waits
+        // for the text after it.
+        {"<p><b>bold</p><script>var a = 1;</script>after",
+         R"(p(b("bold")) script("var a = 1;") b("after"))"},
+        {"<p><i>x</p><style>p{}</style><textarea>t</textarea>",
+         R"(p(i("x")) style("p{}") i(textarea("t")))"},
         {"<script/><p>x", R"(script p("x"))"},
         {"<br>x<br/>y", R"(br "x" br "y")"},
     };
@@ -232,4 +254,86 @@ TEST(dom_builder, stray_table_text_moves_out_in_linear_time) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     ASSERT_EQ(d->children.size(), 40001);
     EXPECT_EQ(d->children[40000]->node_name(), "table");
+}
+
+TEST(dom_builder, raw_text_is_written_back_as_it_stands) {
+    auto d = parse("<p><b>bold</p><script>if (a < b && c > d) f(\"&amp;\");</script>after");
+    ASSERT_EQ(d->children.size(), 3);
+    EXPECT_EQ(html_of(d->children[1]), "<script>if (a < b && c > d) f(\"&amp;\");</script>");
+    EXPECT_EQ(html_of(d->children[2]), "<b>after</b>");
+}
+
+TEST(dom_builder, a_row_group_keeps_its_attributes) {
+    auto d = parse("<table><tr><td>1</td></tr><tfoot class=f id=t><tr><td>2</td></tr></tfoot></table>");
+    EXPECT_EQ(html_of(d->children[0]),
+              "<table><tr><td>1</td></tr><tfoot class=\"f\" id=\"t\"><tr><td>2</td></tr></tfoot></table>");
+}
+
+TEST(dom_builder, runs_of_stray_angle_brackets_make_few_nodes) {
+    // Every "<" that opens no tag made a node of its own: 10 MB of them took
+    // ten million nodes.
+    auto d = parse(std::string(1 << 20, '<'));
+    EXPECT_LE(d->children.size(), (1 << 20) / 32767 + 1);
+    size_t units = 0;
+    auto count = [&units](const html::node* n, auto& self) -> void {
+        units += n->chars().length;
+        if (n->is_element())
+            for (const auto& c : static_cast<const html::element*>(n)->children) self(c.get(), self);
+    };
+    count(d, count);
+    EXPECT_EQ(units, size_t(1) << 20);
+}
+
+TEST(dom_builder, many_distinct_attributes_parse_in_linear_time) {
+    // Every attribute searched all those before it.
+    std::string m = "<p";
+    for (int i = 0; i < 100000; ++i)
+        m += " q" + std::to_string(i) + "=" + std::to_string(i % 10);
+    auto start = std::chrono::steady_clock::now();
+    auto d = parse(m + " q5=x>t");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    auto* p = static_cast<html::element*>(d->children[0].get());
+    ASSERT_EQ(p->atts.size(), 100000);
+    EXPECT_EQ(utf8(p->atts.at(5).value.chars()), "x"); // a repeated name sets the first
+    EXPECT_EQ(html::attribute_bag::name_of(p->atts.at(99999)), "q99999");
+}
+
+TEST(dom_builder, a_full_document_of_names_leaves_room_for_later_names) {
+    // 10,000 distinct attribute names filled the process-wide name table, and
+    // every later new name was written back as "UNKNOWN".
+    std::string m = "<p";
+    for (int i = 0; i < 10000; ++i)
+        m += " fill-the-name-table-" + std::to_string(i * 7919) + "=1";
+    parse(m + ">x");
+    auto d = parse("<p data-late-attribute=5>x</p>");
+    EXPECT_EQ(html_of(d->children[0]), "<p data-late-attribute=\"5\">x</p>");
+}
+
+// Once the process-wide name table is full, a new attribute name keeps its
+// own text rather than turning into a shared "UNKNOWN". Runs in a child
+// process, which fills the table.
+namespace {
+[[noreturn]] void parse_with_a_full_name_table() {
+    std::string name(200, 'p');
+    for (unsigned n = 0;; ++n) {
+        snprintf(name.data(), 9, "%08x", n);
+        name[8] = 'p';
+        if (gool::name::symbol(tool::chars(name.c_str())) == gool::name::undefined) break;
+    }
+    std::string m = "<p data-late=1 class=c";
+    for (int i = 0; i < 20; ++i)
+        m += " late-" + std::to_string(i) + "=" + std::to_string(i);
+    auto d = parse(m + " DATA-LATE=2 late-7=x>t</p>");
+    std::string want = "<p data-late=\"2\" class=\"c\"";
+    for (int i = 0; i < 20; ++i)
+        want += " late-" + std::to_string(i) + "=\"" + (i == 7 ? std::string("x") : std::to_string(i)) + "\"";
+    want += ">t</p>";
+    std::string got = html_of(d->children[0]);
+    if (got != want) fprintf(stderr, "%s\n", got.c_str());
+    exit(got == want ? 0 : 1);
+}
+} // namespace
+
+TEST(dom_builder_DeathTest, a_full_name_table_keeps_each_names_text) {
+    EXPECT_EXIT(parse_with_a_full_name_table(), ::testing::ExitedWithCode(0), "");
 }

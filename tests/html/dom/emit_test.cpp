@@ -101,3 +101,24 @@ TEST(attribute_bag, merge_replaces_and_appends_in_reverse) {
     EXPECT_EQ(a.version, 0u);
     (void)z;
 }
+
+TEST(attribute_bag, names_the_name_table_could_not_take_keep_their_text) {
+    html::attribute_bag a;
+    a.set(gool::name::symbol("x"), u"1");
+    EXPECT_TRUE(a.set_unlisted(tool::chars("data-late"), u"5"));
+    EXPECT_TRUE(a.set_unlisted(tool::chars("other-late"), u"6"));
+    EXPECT_FALSE(a.set_unlisted(tool::chars("DATA-LATE"), u"5")); // one name, any case
+    EXPECT_TRUE(a.set_unlisted(tool::chars("Data-Late"), u"7"));
+    ASSERT_EQ(a.size(), 3);
+    EXPECT_EQ(a.find(html::ATTR_UNKNOWN), -1); // never found by an id
+    EXPECT_EQ(a.find_unlisted(tool::chars("other-LATE")), 2);
+    html::ostream_8 os;
+    a.emit(os);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(os.out.head()), size_t(os.out.size())),
+              " x=\"1\" data-late=\"7\" other-late=\"6\"");
+    html::attribute_bag b;
+    b.set_unlisted(tool::chars("data-late"), u"8");
+    a.merge(b);
+    EXPECT_EQ(a.size(), 3);
+    EXPECT_EQ(a.at(1).value, u"8");
+}

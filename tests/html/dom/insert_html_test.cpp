@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "html/dom/document.h"
 #include "html/dom/insert_html.h"
+#include "html/dom/tag.h"
+#include "html/dom/text.h"
 #include "parse_helpers.h"
 
 using namespace html_test;
@@ -78,4 +80,38 @@ TEST(insert_html, refuses_what_it_cannot_place) {
     eh none;
     EXPECT_FALSE(html::insert_html(nullptr, in, d, none, html::SE_APPEND, 0));
     EXPECT_TRUE(lone->children.is_empty());
+}
+
+TEST(insert_html, trees_built_by_code_obey_the_nesting_cap) {
+    // Code could nest elements without bound, and serialising or destroying
+    // 100000 levels overflowed the stack.
+    auto d = parse("<div></div>");
+    eh deepest(static_cast<element*>(d->children[0].get()));
+    int levels = 2; // the document and the div
+    for (;; ++levels) {
+        eh e(new element(html::tag::DIV));
+        if (!deepest->append(e.get(), nullptr)) break;
+        deepest = e;
+        ASSERT_LT(levels, 100000);
+    }
+    EXPECT_EQ(levels, element::max_depth);
+    eh leaf(new element(html::tag::SPAN));
+    EXPECT_FALSE(deepest->insert(0, leaf.get(), nullptr));
+    EXPECT_TRUE(deepest->append(tool::handle<html::node>(new html::text(tool::wchars(u"t"))), nullptr)); // text fits
+    // A subtree that would reach too far is refused whole; a shallow one fits.
+    eh parent(deepest->parent.ptr());
+    eh two(new element(html::tag::DIV));
+    two->append(leaf.get(), nullptr);
+    EXPECT_FALSE(parent->append(two.get(), nullptr));
+    EXPECT_EQ(two->parent.ptr(), nullptr);
+    EXPECT_TRUE(parent->append(leaf.get(), nullptr));
+
+    // Inserted markup stops at the cap as parsed markup does; its text stays.
+    eh at = deepest;
+    std::string markup = "<i><b>x</b></i>y";
+    html::istream in(d->url, bytes_of(markup));
+    EXPECT_TRUE(html::insert_html(nullptr, in, d, at, html::SE_APPEND, 0));
+    EXPECT_EQ(tree(deepest), R"("t" "x" "y")");
+    std::string out = html_of(d);
+    EXPECT_GT(out.size(), 0u);
 }

@@ -77,9 +77,13 @@ const struct {
     const char* out;
 } markup_cases[] = {
     // Text and stray angle brackets.
-    {"a < b", "[a ][<][ b]$"},
-    {"x<", "[x][<]$"},
-    {"a<1>", "[a][<][1>]$"},
+    // A "<" that starts no tag stays in the text token.
+    {"a < b", "[a < b]$"},
+    {"x<", "[x<]$"},
+    {"a<1>", "[a<1>]$"},
+    {"<<<", "[<<<]$"},
+    {"a <= b<p>", "[a <= b]<p>$"},
+    {"< <b>", "[< ]<b>$"},
     // Tags, attributes and shorthands.
     {"<p>x</p>", "<p>[x]</p>$"},
     {"<input|text#user.wide>", "<input type=text id=user class=wide>$"},
@@ -95,7 +99,11 @@ const struct {
     {"<br/>", "<br/>$"},
     {"<a / b>", "<a! b>$"},
     {"<a b<c>", "<a! c>$"},
-    {"</p >", "![>]$"},
+    // End tags: white space and attributes before ">" are skipped.
+    {"</p >x", "</p>[x]$"},
+    {"</p\n class=x title='a>b'>x", "</p>[x]$"},
+    {"</p/>x", "</p>[x]$"},
+    {"</p", "!$"},
     {"</ p>", "![p>]$"},
     {"<my-el:x_y z>", "<my-el:x_y z>$"},
     // Character references.
@@ -203,7 +211,9 @@ TEST(markup_scanner, raw_text) {
     } cases[] = {
         {"a<b</SCRIPT>x", "a<b", "[x]$"},
         {"<![CDATA[</script>]]></script>", "</script>", "$"},
-        {"a</scrip></script >x</script>", "a</scrip></script >x", "$"},
+        {"a</scrip></script >x</script>", "a</scrip>", "[x]</script>$"},
+        {"a</SCRIPT\tfoo=1>x", "a", "[x]$"},
+        {"a</scripts >x</script>", "a</scripts >x", "$"},
         {"if (a) b();", "if (a) b();", "$"}, // cut short by the end of input
         {"<![CDATA[x", "x", "$"},
         {"", nullptr, "$"},
