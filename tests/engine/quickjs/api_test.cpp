@@ -318,3 +318,28 @@ TEST_F(quickjs_api, cleanup_leaves_the_runtime_usable) {
     EXPECT_EQ(run("globalThis.JSX === undefined && typeof ran"), "undefined");
     EXPECT_EQ(run("[1, 2].map(x => x * 2).join()"), "2,4");
 }
+
+// Compiled code is trusted input (only our own bytecode is read back), but
+// a cut-short buffer must still fail cleanly.
+TEST_F(quickjs_api, truncated_bytecode_fails_to_read_without_crashing) {
+    const char* src = "function f(a, b) { return [a + b, `t${a}`, /x+/g, {k: b}] }; f(1, 2)";
+    JSValue fn = JS_Eval(ctx, src, strlen(src), "b.js", JS_EVAL_TYPE_GLOBAL | JS_EVAL_FLAG_COMPILE_ONLY);
+    ASSERT_FALSE(JS_IsException(fn));
+    size_t len = 0;
+    uint8_t* buf = JS_WriteObject(ctx, &len, fn, JS_WRITE_OBJ_BYTECODE);
+    JS_FreeValue(ctx, fn);
+    ASSERT_NE(buf, nullptr);
+    std::vector<uint8_t> bytes(buf, buf + len);
+    js_free(ctx, buf);
+
+    size_t rest = 1;
+    JSValue back = JS_ReadObject2(ctx, bytes.data(), bytes.size(), JS_READ_OBJ_BYTECODE, &rest);
+    EXPECT_EQ(rest, 0u);
+    EXPECT_EQ(text(JS_EvalFunction(ctx, back)), "3,t1,/x+/g,[object Object]");
+
+    for (size_t cut = 0; cut < len; ++cut) {
+        JSValue r = JS_ReadObject2(ctx, bytes.data(), cut, JS_READ_OBJ_BYTECODE, &rest);
+        EXPECT_TRUE(JS_IsException(r)) << cut;
+        JS_FreeValue(ctx, JS_GetException(ctx));
+    }
+}
