@@ -13,8 +13,13 @@
 namespace tool {
 class value;
 }
+namespace tool::eval {
+class conduit;
+}
 
 namespace html {
+
+class pixels;
 
 class element : public node, public tool::weakable {
 public:
@@ -247,6 +252,12 @@ public:
     virtual void clear_style() {}
     virtual void drop_styles_and_states(view* v, bool deep) {}
     virtual void check_states() {}
+
+    // Runs the calc() expression of one of the element's lengths for the
+    // converter at hand; undefined when it cannot run, else an integer or a
+    // length in ppx.
+    // todo: the calc() environments; until they exist no expression runs.
+    virtual tool::value eval_calc(tool::eval::conduit* expr, bool horizontal, pixels& conv);
 
     unsigned tag;
     attribute_bag atts;
