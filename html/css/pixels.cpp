@@ -134,23 +134,17 @@ float pixels::work_area(bool vertical) const {
     return float(vertical ? r.height() : r.width());
 }
 
-float pixels::resolve_percents_width(float p) {
-    float base = float(box_width);
-    if (box_width == 0) {
+float pixels::percent_of_box(int32_t box, bool vertical, float p) const {
+    float base = float(box);
+    if (box == 0) {
         if (pel && pel->parent.ptr()) return 0;
-        base = work_area(false);
+        base = work_area(vertical);
     }
     return base * p / 100;
 }
 
-float pixels::resolve_percents_height(float p) {
-    float base = float(box_height);
-    if (box_height == 0) {
-        if (pel && pel->parent.ptr()) return 0;
-        base = work_area(true);
-    }
-    return base * p / 100;
-}
+float pixels::resolve_percents_width(float p) { return percent_of_box(box_width, false, p); }
+float pixels::resolve_percents_height(float p) { return percent_of_box(box_height, true, p); }
 
 float dips::width_f() {
     int ppi = pview.pixels_per_inch().x;

@@ -41,6 +41,7 @@ public:
 protected:
     float resolve(bool vertical);
     float work_area(bool vertical) const;
+    float percent_of_box(int32_t box, bool vertical, float p) const;
 };
 
 // The same length in device-independent pixels (1/96 inch).

@@ -165,6 +165,10 @@ public:
     // Holds a new reference to the expression.
     void set_expression(tool::eval::conduit* c);
 
+private:
+    px_spring spring(view& v, element* el, int base, bool vertical) const;
+
+public:
     uint32_t unit = NONE;
     uint32_t min_unit = NONE;
     uint32_t max_unit = NONE;

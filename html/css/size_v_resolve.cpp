@@ -264,20 +264,19 @@ void size_v::resolve_pixels(gool::resolution_provider* rp, const size_v& base) {
     }
 }
 
-size_v::px_spring size_v::pixels_n_spring_w(view& v, element* el, int base) const {
+size_v::px_spring size_v::spring(view& v, element* el, int base, bool vertical) const {
     px_spring r{UNDEFINED_INT, UNDEFINED_INT, UNDEFINED_INT};
     if (unit == NONE) return r;
-    if (unit == SP) r.weight = number();
-    else r.pixels = truncated(html::pixels(v, el, *this, gool::sizei(base, base)).width_f());
+    if (unit == SP) {
+        r.weight = number();
+    } else {
+        html::pixels px(v, el, *this, gool::sizei(base, base));
+        r.pixels = truncated(vertical ? px.height_f() : px.width_f());
+    }
     return r;
 }
 
-size_v::px_spring size_v::pixels_n_spring_h(view& v, element* el, int base) const {
-    px_spring r{UNDEFINED_INT, UNDEFINED_INT, UNDEFINED_INT};
-    if (unit == NONE) return r;
-    if (unit == SP) r.weight = number();
-    else r.pixels = truncated(html::pixels(v, el, *this, gool::sizei(base, base)).height_f());
-    return r;
-}
+size_v::px_spring size_v::pixels_n_spring_w(view& v, element* el, int base) const { return spring(v, el, base, false); }
+size_v::px_spring size_v::pixels_n_spring_h(view& v, element* el, int base) const { return spring(v, el, base, true); }
 
 } // namespace html

@@ -270,3 +270,45 @@ TEST(size_v, pixels_against_a_font_size_and_box) {
     EXPECT_EQ(size_v(10000, size_v::VW).pixels(font, box, false, nullptr), 0);
     EXPECT_EQ(size_v(1000, size_v::SP).pixels(font, box, false, nullptr), 0);
 }
+
+TEST(size_v, derive_and_resolve_pixels) {
+    static const struct {
+        int base, base_unit, declared, declared_unit, out, out_unit;
+    } derived[] = {
+        {0, size_v::NONE, 10000, size_v::PX, 10000, size_v::PX},
+        {12000, size_v::PT, 1500, size_v::EM, 18000, size_v::PT},
+        {12000, size_v::PX, 500, size_v::EM, 6000, size_v::PX},
+        {12000, size_v::PT, 50000, size_v::PR, 6000, size_v::PT},
+        {12000, size_v::PT, 1, size_v::REL, 14000, size_v::PT},
+        {10000, size_v::PX, 1, size_v::REL, 12000, size_v::PT},
+        {12000, size_v::PT, V::MEDIUM, size_v::KEYWORD, 18000, size_v::PT},
+        {12000, size_v::PT, 5000, size_v::VW, 12000, size_v::PT},
+        {12000, size_v::PT, 8000, size_v::PX, 8000, size_v::PX},
+    };
+    for (const auto& c : derived) {
+        size_v s(c.base, size_v::unit_type(c.base_unit));
+        s.derive(size_v(c.declared, size_v::unit_type(c.declared_unit)));
+        EXPECT_EQ(s.unit, unsigned(c.out_unit)) << c.declared_unit;
+        EXPECT_EQ(s.number(), c.out) << c.declared_unit;
+    }
+
+    static const struct {
+        int payload, unit, out, out_unit;
+    } resolved[] = {
+        {72000, size_v::PT, 96000, size_v::PX},
+        {2000, size_v::EM, 32000, size_v::PX},
+        {10000, size_v::PX, 10000, size_v::PX},
+        {50000, size_v::PR, 50000, size_v::PR},
+        {1, size_v::REL, 0, size_v::PX},
+        {V::THIN, size_v::KEYWORD, 1000, size_v::PX},
+        {V::AUTO, size_v::KEYWORD, V::AUTO, size_v::KEYWORD},
+        {V::SYSTEM_BORDER_WIDTH, size_v::KEYWORD, 10000, size_v::PPX},
+        {5000, size_v::NUMBER, 0, size_v::NONE},
+    };
+    for (const auto& c : resolved) {
+        size_v s(c.payload, size_v::unit_type(c.unit));
+        s.resolve_pixels(nullptr, size_v(12000, size_v::PT));
+        EXPECT_EQ(s.unit, unsigned(c.out_unit)) << c.unit;
+        EXPECT_EQ(s.number(), c.out) << c.unit;
+    }
+}
