@@ -123,6 +123,8 @@ const suffix_unit leading_suffixes[] = {
 };
 
 bool is_number_tag(const V& v) { return v.type() == V::T_INT || v.type() == V::T_FLOAT || v.type() == V::T_BIG_INT; }
+// The number of an integer, float or 64-bit integer value.
+double number_of(const V& v) { return v.type() == V::T_BIG_INT ? double(v.get_int64()) : v.get_numeric(0); }
 
 // Mixes one (unit, payload) pair into the hash.
 unsigned mix(unsigned h, unsigned unit, int64_t payload) {
@@ -169,7 +171,7 @@ void assign_part(uint32_t& unit, int64_t& payload, uint32_t from_unit, int64_t f
 
 // The fixed-point form of a plain number by the conversion mode.
 bool number_length(const V& v, size_v::NUMERIC_CONVERSION conv, size_v& out) {
-    double d = v.get_numeric(0);
+    double d = number_of(v);
     switch (conv) {
     case size_v::AS_NUMBER: out = size_v(fixed(d), size_v::NUMBER); return true;
     case size_v::AS_PX: out = size_v(fixed(d), size_v::PX); return true;
@@ -185,7 +187,7 @@ bool number_length(const V& v, size_v::NUMERIC_CONVERSION conv, size_v& out) {
 bool flex_call(const tool::function_value& f, size_v& out) {
     const tool::value_dictionary& p = f.params;
     if (p.size() < 1 || !is_number_tag(p.value(0))) return false;
-    size_v r(clamp32(p.value(0).get_numeric(0) * 1000), size_v::SP);
+    size_v r(clamp32(number_of(p.value(0)) * 1000), size_v::SP);
     if (p.size() > 1) {
         if (!p.key(1).is_undefined()) {
             for (int i = 1; i < p.size(); ++i) {
@@ -516,7 +518,7 @@ float fraction_value(const tool::value& v, float def) {
 
 float value_to_radians(const tool::value& v, float def) {
     if (v.type() == V::T_ANGLE) return float(v.get_numeric(def));
-    if (is_number_tag(v)) return float(v.get_numeric(def) * 0.0174533);
+    if (is_number_tag(v)) return float(number_of(v) * 0.0174533);
     return def;
 }
 

@@ -187,6 +187,7 @@ TEST(size_v, values_in_and_out) {
         {V(2.5), 2, size_v::DIP, 3000},
         {V(3), 2, size_v::DIP, 3000},
         {V(0.125), 3, size_v::PR, 12500},
+        {V::make_int64(4), 1, size_v::PX, 4000},
         {V::make_length(1500, size_v::EM), 0, size_v::EM, 1500},
         {V(tool::wchars(u"center"), V::STRING_SYMBOL), 0, size_v::PR, 50000},
         {V(tool::wchars(u"bottom"), V::STRING_SYMBOL), 0, size_v::PR, 100000},
@@ -311,4 +312,15 @@ TEST(size_v, derive_and_resolve_pixels) {
         EXPECT_EQ(s.unit, unsigned(c.out_unit)) << c.unit;
         EXPECT_EQ(s.number(), c.out) << c.unit;
     }
+}
+
+TEST(size_v, plain_value_conversions) {
+    EXPECT_FLOAT_EQ(html::fraction_value(V::make_length(50000, size_v::PR), 9), 0.5f);
+    EXPECT_FLOAT_EQ(html::fraction_value(V(1.25), 9), 1.25f);
+    EXPECT_FLOAT_EQ(html::fraction_value(V(2), 9), 9);
+    EXPECT_FLOAT_EQ(html::fraction_value(V::make_length(5000, size_v::PX), 9), 9);
+    EXPECT_FLOAT_EQ(html::value_to_radians(V::make_angle(1.5), 9), 1.5f);
+    EXPECT_FLOAT_EQ(html::value_to_radians(V(180), 9), 3.141594f);
+    EXPECT_FLOAT_EQ(html::value_to_radians(V::make_int64(90), 9), 1.570797f);
+    EXPECT_FLOAT_EQ(html::value_to_radians(V(tool::wchars(u"90")), 9), 9);
 }
