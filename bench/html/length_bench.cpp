@@ -16,8 +16,8 @@ constexpr int count = 1000000;
 
 // Deterministic mixed lengths: px, em, %, pt and vw with varied numbers.
 std::vector<html::size_v> mixed_lengths() {
-    static const html::size_v::unit_type units[] = {html::size_v::PX, html::size_v::EM, html::size_v::PR,
-                                                    html::size_v::PT, html::size_v::VW};
+    static const html::size_v::unit_type units[] = {
+        html::size_v::PX, html::size_v::EM, html::size_v::PR, html::size_v::PT, html::size_v::VW};
     std::vector<html::size_v> v;
     v.reserve(count);
     unsigned seed = 12345;
@@ -47,19 +47,22 @@ void resolve_lengths(benchmark::State& state) {
     std::vector<html::size_v> lengths = mixed_lengths();
     for (auto _ : state) {
         float sum = 0;
-        for (const html::size_v& l : lengths) sum += html::pixels(view, t.child, l, gool::sizei(640, 480)).width_f();
+        for (const html::size_v& l : lengths)
+            sum += html::pixels(view, t.child, l, gool::sizei(640, 480)).width_f();
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
-    state.counters["ns_per_length"] = benchmark::Counter(double(state.iterations()) * count,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_length"] =
+        benchmark::Counter(double(state.iterations()) * count,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(resolve_lengths)->Unit(benchmark::kMillisecond);
 
 void compare_and_hash_pairs(benchmark::State& state) {
     std::vector<html::size_v> lengths = mixed_lengths();
     // Every other pair is equal, as in a pool that meets repeated styles.
-    for (int i = 0; i + 1 < count; i += 4) lengths[i + 1] = lengths[i];
+    for (int i = 0; i + 1 < count; i += 4)
+        lengths[i + 1] = lengths[i];
     for (auto _ : state) {
         unsigned h = 0;
         int equal = 0;
@@ -71,8 +74,9 @@ void compare_and_hash_pairs(benchmark::State& state) {
         benchmark::DoNotOptimize(equal);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * (count / 2));
-    state.counters["ns_per_pair"] = benchmark::Counter(double(state.iterations()) * (count / 2),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_pair"] =
+        benchmark::Counter(double(state.iterations()) * (count / 2),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(compare_and_hash_pairs)->Unit(benchmark::kMillisecond);
 

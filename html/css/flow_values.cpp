@@ -45,8 +45,10 @@ V template_row(const V& v) {
         if (word.is_empty()) continue;
         tool::wchars digits = word;
         int n = 0;
-        if (is_digit(word[0]) && read_int(digits, n)) row.push(V(n));
-        else row.push(V(word));
+        if (is_digit(word[0]) && read_int(digits, n))
+            row.push(V(n));
+        else
+            row.push(V(word));
     }
     return row;
 }
@@ -55,21 +57,26 @@ const struct {
     const char16_t* word;
     uint32_t flag;
 } expand_words[] = {
-    {u"stretch-top", image_repeat_ev::STRETCH_TOP},       {u"stretch-bottom", image_repeat_ev::STRETCH_BOTTOM},
-    {u"stretch-left", image_repeat_ev::STRETCH_LEFT},     {u"stretch-right", image_repeat_ev::STRETCH_RIGHT},
-    {u"stretch-middle", image_repeat_ev::STRETCH_MIDDLE}, {u"stretch-center", image_repeat_ev::STRETCH_MIDDLE},
+    {u"stretch-top", image_repeat_ev::STRETCH_TOP},
+    {u"stretch-bottom", image_repeat_ev::STRETCH_BOTTOM},
+    {u"stretch-left", image_repeat_ev::STRETCH_LEFT},
+    {u"stretch-right", image_repeat_ev::STRETCH_RIGHT},
+    {u"stretch-middle", image_repeat_ev::STRETCH_MIDDLE},
+    {u"stretch-center", image_repeat_ev::STRETCH_MIDDLE},
 };
 
 const struct {
     const char16_t* word;
     uint32_t mode;
 } mode_words[] = {
-    {u"repeat", image_repeat_ev::REPEAT},       {u"repeat-x", image_repeat_ev::REPEAT_X},
-    {u"repeat-y", image_repeat_ev::REPEAT_Y},   {u"no-repeat", image_repeat_ev::NO_REPEAT},
-    {u"expand", image_repeat_ev::EXPAND},       {u"stretch", image_repeat_ev::STRETCH},
+    {u"repeat", image_repeat_ev::REPEAT},     {u"repeat-x", image_repeat_ev::REPEAT_X},
+    {u"repeat-y", image_repeat_ev::REPEAT_Y}, {u"no-repeat", image_repeat_ev::NO_REPEAT},
+    {u"expand", image_repeat_ev::EXPAND},     {u"stretch", image_repeat_ev::STRETCH},
 };
 
-bool is_word(tool::wchars text, const char16_t* word) { return tool::equal_ignore_case(text, word); }
+bool is_word(tool::wchars text, const char16_t* word) {
+    return tool::equal_ignore_case(text, word);
+}
 
 uint32_t expand_flag(tool::wchars text) {
     for (const auto& w : expand_words)
@@ -92,16 +99,30 @@ uint32_t flag_for(uint32_t mode, tool::wchars text) {
 int repeat_words(uint32_t word, const char16_t* out[8]) {
     int n = 0;
     switch (word & image_repeat_ev::MODE_MASK) {
-    case image_repeat_ev::NO_REPEAT: out[n++] = u"no-repeat"; break;
-    case image_repeat_ev::REPEAT: out[n++] = u"repeat"; break;
-    case image_repeat_ev::REPEAT_X: out[n++] = u"repeat-x"; break;
-    case image_repeat_ev::REPEAT_Y: out[n++] = u"repeat-y"; break;
-    case image_repeat_ev::STRETCH: out[n++] = u"stretch"; break;
-    case image_repeat_ev::EXPAND: out[n++] = u"expand"; break;
-    default: return 0;
+    case image_repeat_ev::NO_REPEAT:
+        out[n++] = u"no-repeat";
+        break;
+    case image_repeat_ev::REPEAT:
+        out[n++] = u"repeat";
+        break;
+    case image_repeat_ev::REPEAT_X:
+        out[n++] = u"repeat-x";
+        break;
+    case image_repeat_ev::REPEAT_Y:
+        out[n++] = u"repeat-y";
+        break;
+    case image_repeat_ev::STRETCH:
+        out[n++] = u"stretch";
+        break;
+    case image_repeat_ev::EXPAND:
+        out[n++] = u"expand";
+        break;
+    default:
+        return 0;
     }
     uint32_t mode = word & image_repeat_ev::MODE_MASK;
-    if ((mode == image_repeat_ev::NO_REPEAT || mode == image_repeat_ev::STRETCH) && (word & image_repeat_ev::KEEP_RATIO))
+    if ((mode == image_repeat_ev::NO_REPEAT || mode == image_repeat_ev::STRETCH) &&
+        (word & image_repeat_ev::KEEP_RATIO))
         out[n++] = u"keep-ratio";
     if (mode == image_repeat_ev::EXPAND)
         // The middle flag prints last, so that every stored flag reads back.
@@ -120,9 +141,12 @@ bool flow_v::set(const tool::value& v) {
     if (v.is_function()) {
         tool::function_value* f = v.get_function();
         if (!f) return false;
-        if (f->name == u"columns") code = code_v(13);
-        else if (f->name == u"grid" || f->name == u"row") code = code_v(5);
-        else return false;
+        if (f->name == u"columns")
+            code = code_v(13);
+        else if (f->name == u"grid" || f->name == u"row")
+            code = code_v(5);
+        else
+            return false;
         tmpl = f;
         return true;
     }
@@ -134,7 +158,8 @@ bool flow_v::set(tool::slice<tool::value> values) {
     if (values.length == 1) return set(values[0]);
     V grid = V::make_function(tool::ustring(u"grid"));
     tool::function_value* f = grid.get_function();
-    for (const V& v : values) f->push(template_row(v));
+    for (const V& v : values)
+        f->push(template_row(v));
     code = code_v(5);
     tmpl = f;
     return true;
@@ -145,9 +170,12 @@ bool image_repeat_ev::set(tool::slice<tool::value>& values) {
     if (v.is_function()) {
         const tool::function_value* f = v.get_function();
         uint32_t mode = 0;
-        if (f->name == u"expand") mode = EXPAND;
-        else if (f->name == u"stretch") mode = STRETCH;
-        else if (f->name == u"no-repeat") mode = NO_REPEAT;
+        if (f->name == u"expand")
+            mode = EXPAND;
+        else if (f->name == u"stretch")
+            mode = STRETCH;
+        else if (f->name == u"no-repeat")
+            mode = NO_REPEAT;
         else {
             word = UNDEFINED;
             return false;
@@ -206,7 +234,8 @@ tool::value image_repeat_ev::to_value() const {
     if (n == 0) return V();
     if (n == 1) return V(tool::wchars(words[0]), V::STRING_SYMBOL);
     V list = V::make_array();
-    for (int i = 0; i < n; ++i) list.push(V(tool::wchars(words[i]), V::STRING_SYMBOL));
+    for (int i = 0; i < n; ++i)
+        list.push(V(tool::wchars(words[i]), V::STRING_SYMBOL));
     return list;
 }
 

@@ -62,7 +62,9 @@ public:
 
     bool is_defined() const { return word != UNDEFINED; }
     uint32_t mode() const { return word & MODE_MASK; }
-    bool has_expand_flag(uint32_t flag) const { return (word & (flag | EXPAND)) == (flag | EXPAND); }
+    bool has_expand_flag(uint32_t flag) const {
+        return (word & (flag | EXPAND)) == (flag | EXPAND);
+    }
 
     uint32_t word = UNDEFINED;
 };

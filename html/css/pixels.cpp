@@ -69,37 +69,48 @@ float pixels::resolve(bool vertical) {
     case size_v::PX:
         if (!pview.px_as_dip()) return float(n) / 1000;
         [[fallthrough]];
-    case size_v::DIP: return float(n) / 1000 * per_inch / 96 * zoom_step(el);
-    case size_v::PPX: return float(n) / 1000;
-    case size_v::NUMBER: return float(n) / 1000 * zoom_step(el);
+    case size_v::DIP:
+        return float(n) / 1000 * per_inch / 96 * zoom_step(el);
+    case size_v::PPX:
+        return float(n) / 1000;
+    case size_v::NUMBER:
+        return float(n) / 1000 * zoom_step(el);
     case size_v::PR:
         // todo: 0 in height_f for an element whose state marks it as not
         // taking percentages, once that state is settled.
-        return vertical ? resolve_percents_height(float(n) / 1000) : resolve_percents_width(float(n) / 1000);
+        return vertical ? resolve_percents_height(float(n) / 1000)
+                        : resolve_percents_width(float(n) / 1000);
     case size_v::EXPR:
         if (!el || !length.expression()) return 0;
         return float(el->eval_calc(length.expression(), !vertical, *this).get_int(0));
     case size_v::KEYWORD:
         switch (n) {
         case V::LENGTH_NONE:
-        case V::AUTO: return 0;
-        case V::THIN: return 1 * per_inch / 96 * zoom_step(el);
-        case V::MEDIUM: return 2 * per_inch / 96 * zoom_step(el);
-        case V::THICK: return 3 * per_inch / 96 * zoom_step(el);
+        case V::AUTO:
+            return 0;
+        case V::THIN:
+            return 1 * per_inch / 96 * zoom_step(el);
+        case V::MEDIUM:
+            return 2 * per_inch / 96 * zoom_step(el);
+        case V::THICK:
+            return 3 * per_inch / 96 * zoom_step(el);
         case V::MIN_CONTENT:
         case V::MAX_CONTENT: {
             const layout_data* ld = layout_of(el);
             if (!ld) return 0;
-            if (n == V::MIN_CONTENT) return measure(vertical ? ld->min_content_height : ld->min_content_width);
+            if (n == V::MIN_CONTENT)
+                return measure(vertical ? ld->min_content_height : ld->min_content_width);
             return measure(vertical ? ld->max_content_height : ld->max_content_width);
         }
-        default: return float(pview.get_window_metrics(int(n))) * zoom_step(el);
+        default:
+            return float(pview.get_window_metrics(int(n))) * zoom_step(el);
         }
     case size_v::PR_WIDTH:
     case size_v::PR_HEIGHT: {
         const layout_data* ld = layout_of(el);
         if (!ld) return 0;
-        int64_t base = length.unit == size_v::PR_WIDTH ? pos_value(ld->width) : pos_value(ld->height);
+        int64_t base =
+            length.unit == size_v::PR_WIDTH ? pos_value(ld->width) : pos_value(ld->height);
         if (vertical && length.unit == size_v::PR_HEIGHT)
             // todo: the element's own "height" when it is a fixed length, once
             // the computed style holds it.
@@ -112,8 +123,8 @@ float pixels::resolve(bool vertical) {
     case size_v::VMAX: {
         pview.uses_viewport_units = true;
         gool::sizei c = pview.client_dim();
-        int64_t d = length.unit == size_v::VW   ? c.x
-                    : length.unit == size_v::VH ? c.y
+        int64_t d = length.unit == size_v::VW     ? c.x
+                    : length.unit == size_v::VH   ? c.y
                     : length.unit == size_v::VMIN ? std::min(c.x, c.y)
                                                   : std::max(c.x, c.y);
         return float(d * n / 100000);
@@ -123,7 +134,8 @@ float pixels::resolve(bool vertical) {
         gool::font* f = s ? pview.get_font(const_cast<html::style*>(s)) : nullptr;
         return f ? f->ch_width() * float(n) / 1000 : 0;
     }
-    default: return 0; // none, flexible, font-size steps, rem without style
+    default:
+        return 0; // none, flexible, font-size steps, rem without style
     }
 }
 
@@ -156,7 +168,11 @@ float dips::height_f() {
     return ppi > 0 ? pixels::height_f() * 96 / float(ppi) : pixels::height_f();
 }
 
-float image_position_pixels::resolve_percents_width(float p) { return float(box_width - image_width) * p / 100; }
-float image_position_pixels::resolve_percents_height(float p) { return float(box_height - image_height) * p / 100; }
+float image_position_pixels::resolve_percents_width(float p) {
+    return float(box_width - image_width) * p / 100;
+}
+float image_position_pixels::resolve_percents_height(float p) {
+    return float(box_height - image_height) * p / 100;
+}
 
 } // namespace html

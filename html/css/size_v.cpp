@@ -71,10 +71,30 @@ const keyword_word length_words[] = {
 
 // Printed keyword lengths by code; null where a code prints nothing.
 const char16_t* const keyword_texts[] = {
-    u"none", nullptr, u"xx-small", u"x-small", u"small", u"medium", u"large", u"x-large", u"xx-large",
-    u"thin", u"thick", u"auto", u"inherit", u"min-content", u"max-content", u"ui-scale", u"cover",
-    u"contain", u"system-scrollbar-height", u"system-scrollbar-width", u"system-small-icon-height",
-    u"system-small-icon-width", u"system-border-width", u"system-3d-border-width",
+    u"none",
+    nullptr,
+    u"xx-small",
+    u"x-small",
+    u"small",
+    u"medium",
+    u"large",
+    u"x-large",
+    u"xx-large",
+    u"thin",
+    u"thick",
+    u"auto",
+    u"inherit",
+    u"min-content",
+    u"max-content",
+    u"ui-scale",
+    u"cover",
+    u"contain",
+    u"system-scrollbar-height",
+    u"system-scrollbar-width",
+    u"system-small-icon-height",
+    u"system-small-icon-width",
+    u"system-border-width",
+    u"system-3d-border-width",
 };
 
 bool keyword_length(tool::wchars text, size_v& out) {
@@ -107,24 +127,28 @@ struct suffix_unit {
 };
 // Whole-text suffixes of html::from_string that round in double precision.
 const suffix_unit whole_suffixes[] = {
-    {u"px", size_v::PX},  {u"dip", size_v::DIP}, {u"ppx", size_v::PPX}, {u"pt", size_v::PT},
-    {u"em", size_v::EM},  {u"rem", size_v::REM}, {u"ex", size_v::EX},   {u"ch", size_v::CH},
-    {u"in", size_v::IN},  {u"cm", size_v::CM},   {u"mm", size_v::MM},   {u"pc", size_v::PC},
-    {u"vw", size_v::VW},  {u"vh", size_v::VH},   {u"vmin", size_v::VMIN}, {u"vmax", size_v::VMAX},
+    {u"px", size_v::PX}, {u"dip", size_v::DIP}, {u"ppx", size_v::PPX},   {u"pt", size_v::PT},
+    {u"em", size_v::EM}, {u"rem", size_v::REM}, {u"ex", size_v::EX},     {u"ch", size_v::CH},
+    {u"in", size_v::IN}, {u"cm", size_v::CM},   {u"mm", size_v::MM},     {u"pc", size_v::PC},
+    {u"vw", size_v::VW}, {u"vh", size_v::VH},   {u"vmin", size_v::VMIN}, {u"vmax", size_v::VMAX},
 };
 // Leading suffixes of html::parse_size_v; the longest match wins, so "pct"
 // is not read as "pc".
 const suffix_unit leading_suffixes[] = {
-    {u"px", size_v::PX},   {u"ppx", size_v::PPX},   {u"dip", size_v::DIP}, {u"pt", size_v::PT},
-    {u"em", size_v::EM},   {u"ch", size_v::CH},     {u"rem", size_v::REM}, {u"ex", size_v::EX},
-    {u"in", size_v::IN},   {u"cm", size_v::CM},     {u"mm", size_v::MM},   {u"pc", size_v::PC},
-    {u"vw", size_v::VW},   {u"vh", size_v::VH},     {u"vmin", size_v::VMIN}, {u"vmax", size_v::VMAX},
-    {u"fx", size_v::SP},   {u"fr", size_v::SP},     {u"%", size_v::PR},    {u"pct", size_v::PR},
+    {u"px", size_v::PX}, {u"ppx", size_v::PPX}, {u"dip", size_v::DIP},   {u"pt", size_v::PT},
+    {u"em", size_v::EM}, {u"ch", size_v::CH},   {u"rem", size_v::REM},   {u"ex", size_v::EX},
+    {u"in", size_v::IN}, {u"cm", size_v::CM},   {u"mm", size_v::MM},     {u"pc", size_v::PC},
+    {u"vw", size_v::VW}, {u"vh", size_v::VH},   {u"vmin", size_v::VMIN}, {u"vmax", size_v::VMAX},
+    {u"fx", size_v::SP}, {u"fr", size_v::SP},   {u"%", size_v::PR},      {u"pct", size_v::PR},
 };
 
-bool is_number_tag(const V& v) { return v.type() == V::T_INT || v.type() == V::T_FLOAT || v.type() == V::T_BIG_INT; }
+bool is_number_tag(const V& v) {
+    return v.type() == V::T_INT || v.type() == V::T_FLOAT || v.type() == V::T_BIG_INT;
+}
 // The number of an integer, float or 64-bit integer value.
-double number_of(const V& v) { return v.type() == V::T_BIG_INT ? double(v.get_int64()) : v.get_numeric(0); }
+double number_of(const V& v) {
+    return v.type() == V::T_BIG_INT ? double(v.get_int64()) : v.get_numeric(0);
+}
 
 // Mixes one (unit, payload) pair into the hash.
 unsigned mix(unsigned h, unsigned unit, int64_t payload) {
@@ -145,7 +169,8 @@ bool same_expression(const tool::eval::conduit* a, const tool::eval::conduit* b)
         if (a == b) return true;
         if (!a || !b) return false;
         if (a->hash && b->hash && a->hash != b->hash) return false;
-        if (a->code.size() != b->code.size() || a->literals.size() != b->literals.size()) return false;
+        if (a->code.size() != b->code.size() || a->literals.size() != b->literals.size())
+            return false;
         for (int i = 0; i < a->code.size(); ++i)
             if (a->code[i] != b->code[i]) return false;
         for (int i = 0; i < a->literals.size(); ++i)
@@ -173,12 +198,20 @@ void assign_part(uint32_t& unit, int64_t& payload, uint32_t from_unit, int64_t f
 bool number_length(const V& v, size_v::NUMERIC_CONVERSION conv, size_v& out) {
     double d = number_of(v);
     switch (conv) {
-    case size_v::AS_NUMBER: out = size_v(fixed(d), size_v::NUMBER); return true;
-    case size_v::AS_PX: out = size_v(fixed(d), size_v::PX); return true;
-    case size_v::AS_DIP:
-        out = size_v(v.type() == V::T_FLOAT ? clamp32(std::trunc(d + 0.5) * 1000) : clamp32(d * 1000), size_v::DIP);
+    case size_v::AS_NUMBER:
+        out = size_v(fixed(d), size_v::NUMBER);
         return true;
-    case size_v::AS_FRACTION: out = size_v(clamp32(std::roundf(float(d) * 100.0f * 1000.0f)), size_v::PR); return true;
+    case size_v::AS_PX:
+        out = size_v(fixed(d), size_v::PX);
+        return true;
+    case size_v::AS_DIP:
+        out =
+            size_v(v.type() == V::T_FLOAT ? clamp32(std::trunc(d + 0.5) * 1000) : clamp32(d * 1000),
+                   size_v::DIP);
+        return true;
+    case size_v::AS_FRACTION:
+        out = size_v(clamp32(std::roundf(float(d) * 100.0f * 1000.0f)), size_v::PR);
+        return true;
     }
     return false;
 }
@@ -194,9 +227,12 @@ bool flex_call(const tool::function_value& f, size_v& out) {
                 tool::ustring name = p.key(i).get(u"");
                 size_v m;
                 if (!p.value(i).is_length() || !m.set(p.value(i))) return false;
-                if (name == u"min") r.set_min(m);
-                else if (name == u"max") r.set_max(m);
-                else return false;
+                if (name == u"min")
+                    r.set_min(m);
+                else if (name == u"max")
+                    r.set_max(m);
+                else
+                    return false;
             }
         } else {
             size_v m;
@@ -214,23 +250,25 @@ bool flex_call(const tool::function_value& f, size_v& out) {
 }
 
 void print_number(tool::ustring& out, int32_t n, const char16_t* suffix) {
-    if (n % 1000 == 0) out.format(u"%d%s", n / 1000, suffix);
-    else out.format(u"%g%s", double(n) / 1000, suffix);
+    if (n % 1000 == 0)
+        out.format(u"%d%s", n / 1000, suffix);
+    else
+        out.format(u"%g%s", double(n) / 1000, suffix);
 }
 
 } // namespace
 
 size_v::size_v(const size_v& s)
-    : unit(s.unit), min_unit(s.min_unit), max_unit(s.max_unit), payload(s.payload), min_payload(s.min_payload),
-      max_payload(s.max_payload) {
+    : unit(s.unit), min_unit(s.min_unit), max_unit(s.max_unit), payload(s.payload),
+      min_payload(s.min_payload), max_payload(s.max_payload) {
     add_ref(unit, payload);
     add_ref(min_unit, min_payload);
     add_ref(max_unit, max_payload);
 }
 
 size_v::size_v(size_v&& s) noexcept
-    : unit(s.unit), min_unit(s.min_unit), max_unit(s.max_unit), payload(s.payload), min_payload(s.min_payload),
-      max_payload(s.max_payload) {
+    : unit(s.unit), min_unit(s.min_unit), max_unit(s.max_unit), payload(s.payload),
+      min_payload(s.min_payload), max_payload(s.max_payload) {
     s.unit = s.min_unit = s.max_unit = NONE;
     s.payload = s.min_payload = s.max_payload = 0;
 }
@@ -326,9 +364,12 @@ bool size_v::set(const tool::value& v, NUMERIC_CONVERSION conv) {
     case V::T_STRING: {
         tool::wchars s = v.get_chars();
         int32_t pos = -1;
-        if (s == tool::wchars(u"top") || s == tool::wchars(u"left")) pos = 0;
-        else if (s == tool::wchars(u"center")) pos = 50000;
-        else if (s == tool::wchars(u"right") || s == tool::wchars(u"bottom")) pos = 100000;
+        if (s == tool::wchars(u"top") || s == tool::wchars(u"left"))
+            pos = 0;
+        else if (s == tool::wchars(u"center"))
+            pos = 50000;
+        else if (s == tool::wchars(u"right") || s == tool::wchars(u"bottom"))
+            pos = 100000;
         if (pos >= 0) {
             *this = size_v(pos, PR);
             return true;
@@ -355,30 +396,37 @@ bool size_v::set(const tool::value& v, NUMERIC_CONVERSION conv) {
         // A length value never carries an expression: unit 15 there is the
         // empty calc() that to_value gives back.
         if (v.units() > CH) return false;
-        *this = v.units() == EXPR ? size_v(0, EXPR) : size_v(int32_t(v.raw()), unit_type(v.units()));
+        *this =
+            v.units() == EXPR ? size_v(0, EXPR) : size_v(int32_t(v.raw()), unit_type(v.units()));
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
 tool::value size_v::to_value() const {
     switch (unit) {
-    case NONE: return tool::value();
-    case EXPR: return payload ? tool::value(tool::wchars(u"calc(...)")) : V::make_length(0, EXPR);
+    case NONE:
+        return tool::value();
+    case EXPR:
+        return payload ? tool::value(tool::wchars(u"calc(...)")) : V::make_length(0, EXPR);
     case PR_WIDTH:
     case PR_HEIGHT: {
         tool::value f = V::make_function(tool::ustring(unit == PR_WIDTH ? u"width" : u"height"));
         f.get_function()->push(V::make_length(number(), PR));
         return f;
     }
-    default: return V::make_length(number(), unit);
+    default:
+        return V::make_length(number(), unit);
     }
 }
 
 tool::ustring size_v::units_to_string() const {
     tool::ustring s;
     switch (unit) {
-    case PR: print_number(s, number(), u"%"); return s;
+    case PR:
+        print_number(s, number(), u"%");
+        return s;
     case PR_WIDTH:
     case PR_HEIGHT:
         print_number(s, number(), u"%)");
@@ -387,8 +435,10 @@ tool::ustring size_v::units_to_string() const {
         if (payload >= 0 && payload < int64_t(std::size(keyword_texts)) && keyword_texts[payload])
             return tool::ustring(keyword_texts[payload]);
         return s;
-    case NUMBER: return tool::ustring(u"#");
-    case EXPR: return tool::ustring(u"calc()");
+    case NUMBER:
+        return tool::ustring(u"#");
+    case EXPR:
+        return tool::ustring(u"calc()");
     default: {
         const char16_t* t = tool::length_unit_text(unit);
         return t ? tool::ustring(t) : s;
@@ -402,9 +452,11 @@ tool::ustring size_v::to_string() const {
     case KEYWORD:
     case EXPR:
     case PR_WIDTH:
-    case PR_HEIGHT: return units_to_string();
+    case PR_HEIGHT:
+        return units_to_string();
     case NONE:
-    case REL: return tool::ustring();
+    case REL:
+        return tool::ustring();
     default: {
         tool::ustring suffix = units_to_string();
         if (suffix.is_empty()) return suffix;
@@ -438,10 +490,14 @@ bool size_v::morph(view& v, element* el, size_v from, size_v to, double t) {
         s = size_v(clamp32(std::trunc(px.width_f()) * 1000), PPX);
     };
     if (from.unit != to.unit) {
-        if (from.unit == SP) to = size_v(0, SP);
-        else if (to.unit == SP) from = size_v(0, SP);
-        else if (from.unit == PR) to = size_v(0, PR);
-        else if (to.unit == PR) from = size_v(0, PR);
+        if (from.unit == SP)
+            to = size_v(0, SP);
+        else if (to.unit == SP)
+            from = size_v(0, SP);
+        else if (from.unit == PR)
+            to = size_v(0, PR);
+        else if (to.unit == PR)
+            from = size_v(0, PR);
         else {
             to_ppx(from);
             to_ppx(to);
@@ -471,10 +527,18 @@ void from_string(size_v& out, tool::wchars text, SIZE_FROM_STRING mode) {
     }
     if (rest.is_empty()) {
         switch (mode) {
-        case SFS_NUMBER: out = size_v(fixed(v), size_v::NUMBER); break;
-        case SFS_PPX: out = size_v(fixed(v), size_v::PPX); break;
-        case SFS_DIP: out = size_v(fixed(v), size_v::DIP); break;
-        case SFS_FRACTION: out = size_v(clamp32(std::round(v * 100 * 1000)), size_v::PR); break;
+        case SFS_NUMBER:
+            out = size_v(fixed(v), size_v::NUMBER);
+            break;
+        case SFS_PPX:
+            out = size_v(fixed(v), size_v::PPX);
+            break;
+        case SFS_DIP:
+            out = size_v(fixed(v), size_v::DIP);
+            break;
+        case SFS_FRACTION:
+            out = size_v(clamp32(std::round(v * 100 * 1000)), size_v::PR);
+            break;
         }
         return;
     }
@@ -483,11 +547,16 @@ void from_string(size_v& out, tool::wchars text, SIZE_FROM_STRING mode) {
             out = size_v(fixed(v), size_v::unit_type(s.unit));
             return;
         }
-    if (rest == tool::wchars(u"%")) out = size_v(fixed_f(v), size_v::PR);
-    else if (rest == tool::wchars(u"%%")) out = size_v(clamp32(std::round(v / 100 * 1000)), size_v::SP);
-    else if (rest == tool::wchars(u"*")) out = size_v(fixed(v), size_v::SP);
-    else if (rest == tool::wchars(u"#")) out = size_v(clamp32(std::trunc(v) * 1000), size_v::NUMBER);
-    else out = size_v(fixed(v), size_v::PX);
+    if (rest == tool::wchars(u"%"))
+        out = size_v(fixed_f(v), size_v::PR);
+    else if (rest == tool::wchars(u"%%"))
+        out = size_v(clamp32(std::round(v / 100 * 1000)), size_v::SP);
+    else if (rest == tool::wchars(u"*"))
+        out = size_v(fixed(v), size_v::SP);
+    else if (rest == tool::wchars(u"#"))
+        out = size_v(clamp32(std::trunc(v) * 1000), size_v::NUMBER);
+    else
+        out = size_v(fixed(v), size_v::PX);
 }
 
 size_v parse_size_v(tool::wchars& text) {
@@ -506,12 +575,14 @@ size_v parse_size_v(tool::wchars& text) {
     rest.prune(best_length);
     text = rest;
     if (!best) return size_v(fixed(v), size_v::NUMBER);
-    bool single = best->unit == size_v::PR || (best->unit >= size_v::VW && best->unit <= size_v::VMAX);
+    bool single =
+        best->unit == size_v::PR || (best->unit >= size_v::VW && best->unit <= size_v::VMAX);
     return size_v(single ? fixed_f(v) : fixed(v), size_v::unit_type(best->unit));
 }
 
 float fraction_value(const tool::value& v, float def) {
-    if (v.type() == V::T_LENGTH && v.units() == size_v::PR) return float(int32_t(v.raw())) / 1000 / 100;
+    if (v.type() == V::T_LENGTH && v.units() == size_v::PR)
+        return float(int32_t(v.raw())) / 1000 / 100;
     if (v.type() == V::T_FLOAT) return float(v.get_numeric(def));
     return def;
 }

@@ -43,19 +43,19 @@ public:
         NONE = 0,
         EM = 1,
         EX = 2,
-        PR = 3,       // percent of a base
-        SP = 4,       // flexible ("spring"); payload = weight × 1000
-        REL = 5,      // font-size step: payload -1 smaller, +1 larger
-        KEYWORD = 6,  // payload = a length keyword code
+        PR = 3,      // percent of a base
+        SP = 4,      // flexible ("spring"); payload = weight × 1000
+        REL = 5,     // font-size step: payload -1 smaller, +1 larger
+        KEYWORD = 6, // payload = a length keyword code
         PX = 7,
         IN = 8,
         CM = 9,
         MM = 10,
         PT = 11,
         PC = 12,
-        DIP = 13,     // 1/96 inch
-        NUMBER = 14,  // plain number ("#")
-        EXPR = 15,    // calc(); payload = counted tool::eval::conduit
+        DIP = 13,       // 1/96 inch
+        NUMBER = 14,    // plain number ("#")
+        EXPR = 15,      // calc(); payload = counted tool::eval::conduit
         PR_WIDTH = 16,  // width(N%) of the element itself
         PR_HEIGHT = 17, // height(N%)
         VW = 18,
@@ -63,12 +63,12 @@ public:
         VMIN = 20,
         VMAX = 21,
         REM = 22,
-        PPX = 23,     // physical pixels, never scaled
-        CH = 24,      // width of "0" in the element's font
+        PPX = 23, // physical pixels, never scaled
+        CH = 24,  // width of "0" in the element's font
     };
     // How set() reads a plain number.
     enum NUMERIC_CONVERSION : int {
-        AS_NUMBER = 0,   // unit NUMBER
+        AS_NUMBER = 0, // unit NUMBER
         AS_PX = 1,
         AS_DIP = 2,      // rounded to whole dips
         AS_FRACTION = 3, // 0.5 is 50%
@@ -154,7 +154,9 @@ public:
     bool is_auto() const;
     bool is_inherit() const;
     // A plain fixed-point number: every unit but none, keywords, steps and calc().
-    bool is_numeric() const { return unit != NONE && unit != KEYWORD && unit != REL && unit != EXPR; }
+    bool is_numeric() const {
+        return unit != NONE && unit != KEYWORD && unit != REL && unit != EXPR;
+    }
 
     // Points × 1000 of a number in IN, CM, MM, PT, PC or DIP (64-bit, so
     // 1000cm fits); 0 for other units.

@@ -15,10 +15,14 @@ using V = tool::value;
 // The classic font sizes in tenths of a point, xx-small to xx-large.
 constexpr int font_size_table[] = {75, 100, 120, 140, 180, 240, 360};
 
-int32_t clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
+int32_t clamp32(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+}
 int clamp_int(int64_t v) { return int(clamp32(v)); }
 int per_inch(int ppi) { return ppi > 0 ? ppi : 96; }
-int truncated(float f) { return f != f ? 0 : f >= 2147483520.0f ? INT32_MAX : f <= -2147483648.0f ? INT32_MIN : int(f); }
+int truncated(float f) {
+    return f != f ? 0 : f >= 2147483520.0f ? INT32_MAX : f <= -2147483648.0f ? INT32_MIN : int(f);
+}
 
 // The table position of a size in points × 1000: the first entry at least
 // as large, 7 past the end.
@@ -46,18 +50,25 @@ int64_t relative_points(const size_v& s, int64_t b) {
     int64_t n = s.number();
     switch (s.unit) {
     case size_v::EM:
-    case size_v::REM: return n * b / 1000;
-    case size_v::EX: return n * b / 2000;
-    default: return b;
+    case size_v::REM:
+        return n * b / 1000;
+    case size_v::EX:
+        return n * b / 2000;
+    default:
+        return b;
     }
 }
 
 int viewport_dim(uint32_t unit, gool::sizei client) {
     switch (unit) {
-    case size_v::VW: return client.x;
-    case size_v::VH: return client.y;
-    case size_v::VMIN: return std::min(client.x, client.y);
-    default: return std::max(client.x, client.y);
+    case size_v::VW:
+        return client.x;
+    case size_v::VH:
+        return client.y;
+    case size_v::VMIN:
+        return std::min(client.x, client.y);
+    default:
+        return std::max(client.x, client.y);
     }
 }
 
@@ -65,13 +76,20 @@ int viewport_dim(uint32_t unit, gool::sizei client) {
 
 int64_t size_v::absolute_points(uint32_t unit, int64_t n) {
     switch (unit) {
-    case IN: return n * 72;
-    case CM: return n * 7200 / 254;
-    case MM: return n * 7200 / 2540;
-    case PT: return n;
-    case PC: return n * 12;
-    case DIP: return n * 72 / 96;
-    default: return 0;
+    case IN:
+        return n * 72;
+    case CM:
+        return n * 7200 / 254;
+    case MM:
+        return n * 7200 / 2540;
+    case PT:
+        return n;
+    case PC:
+        return n * 12;
+    case DIP:
+        return n * 72 / 96;
+    default:
+        return 0;
     }
 }
 
@@ -86,26 +104,34 @@ int size_v::pixels(int def) const {
     switch (unit) {
     case PX:
     case NUMBER:
-    case PPX: return round_out(number());
+    case PPX:
+        return round_out(number());
     case IN:
     case CM:
     case MM:
     case PT:
     case PC:
-    case DIP: return clamp_int(absolute_points(unit, number()) * desk->pixels_per_inch().y / 72000);
-    case REL: return 0;
+    case DIP:
+        return clamp_int(absolute_points(unit, number()) * desk->pixels_per_inch().y / 72000);
+    case REL:
+        return 0;
     case KEYWORD:
         switch (payload) {
-        case V::MEDIUM: return 2;
-        case V::THICK: return 3;
-        case V::THIN: return 1;
+        case V::MEDIUM:
+            return 2;
+        case V::THICK:
+            return 3;
+        case V::THIN:
+            return 1;
         default:
-            if (payload >= V::XX_SMALL && payload <= V::XX_LARGE) return font_size_table[payload - V::XX_SMALL] * 100;
+            if (payload >= V::XX_SMALL && payload <= V::XX_LARGE)
+                return font_size_table[payload - V::XX_SMALL] * 100;
             if (payload >= V::SYSTEM_SCROLLBAR_HEIGHT && payload <= V::WINDOW_FRAME_WIDTH)
                 return desk->get_window_metrics(int(payload));
             return def;
         }
-    default: return def;
+    default:
+        return def;
     }
 }
 
@@ -121,7 +147,8 @@ int size_v::pixels(const size_v& font_size, gool::geom::size_t<int> box, bool ve
         if (font_size.unit == PT) return clamp_int(n * font_size.number() / div * ppi.y / 72000);
         return clamp_int(font_size.pixels(0) * n / div);
     }
-    case PR: return clamp_int(int64_t(vertical ? box.y : box.x) * n / 100000);
+    case PR:
+        return clamp_int(int64_t(vertical ? box.y : box.x) * n / 100000);
     case KEYWORD:
         if (payload == V::THIN || payload == V::MEDIUM || payload == V::THICK) {
             int k = payload == V::THIN ? 1 : payload == V::MEDIUM ? 2 : 3;
@@ -131,20 +158,26 @@ int size_v::pixels(const size_v& font_size, gool::geom::size_t<int> box, bool ve
     case PX:
         if (rp && rp->px_as_dip()) return clamp_int(absolute_points(DIP, n) * ppi.y / 72000);
         return round_out(n);
-    case PPX: return round_out(n);
+    case PPX:
+        return round_out(n);
     case IN:
     case CM:
     case MM:
     case PT:
     case PC:
-    case DIP: return clamp_int(absolute_points(unit, n) * ppi.y / 72000);
-    case PR_WIDTH: return clamp_int(int64_t(box.x) * n / 100000);
-    case PR_HEIGHT: return clamp_int(int64_t(box.y) * n / 100000);
+    case DIP:
+        return clamp_int(absolute_points(unit, n) * ppi.y / 72000);
+    case PR_WIDTH:
+        return clamp_int(int64_t(box.x) * n / 100000);
+    case PR_HEIGHT:
+        return clamp_int(int64_t(box.y) * n / 100000);
     case VW:
     case VH:
     case VMIN:
-    case VMAX: return rp ? clamp_int(int64_t(viewport_dim(unit, rp->client_dim())) * n / 100000) : 0;
-    default: return 0; // flexible, steps, numbers, calc(), rem, ch
+    case VMAX:
+        return rp ? clamp_int(int64_t(viewport_dim(unit, rp->client_dim())) * n / 100000) : 0;
+    default:
+        return 0; // flexible, steps, numbers, calc(), rem, ch
     }
 }
 
@@ -160,23 +193,38 @@ void size_v::resolve(view& v, const size_v& base) {
     case EX:
     case SP:
     case CH:
-    case NONE: r = relative_points(*this, b); break;
-    case PR: r = n * b / 100000; break;
-    case REL: r = table_step(b, n); break;
-    case KEYWORD:
-        if (n >= V::XX_SMALL && n <= V::XX_LARGE) r = font_size_table[n - V::XX_SMALL] * 100;
-        else if (n == V::INHERIT) r = b;
-        else r = pixel_points(int64_t(v.get_window_metrics(int(n))) * 1000);
+    case NONE:
+        r = relative_points(*this, b);
         break;
-    case PX: r = v.px_as_dip() ? n * 72 / 96 : pixel_points(n); break;
+    case PR:
+        r = n * b / 100000;
+        break;
+    case REL:
+        r = table_step(b, n);
+        break;
+    case KEYWORD:
+        if (n >= V::XX_SMALL && n <= V::XX_LARGE)
+            r = font_size_table[n - V::XX_SMALL] * 100;
+        else if (n == V::INHERIT)
+            r = b;
+        else
+            r = pixel_points(int64_t(v.get_window_metrics(int(n))) * 1000);
+        break;
+    case PX:
+        r = v.px_as_dip() ? n * 72 / 96 : pixel_points(n);
+        break;
     case IN:
     case CM:
     case MM:
     case PC:
     case DIP:
-    case PT: r = absolute_points(unit, n); break;
+    case PT:
+        r = absolute_points(unit, n);
+        break;
     case NUMBER:
-    case PPX: r = pixel_points(n); break;
+    case PPX:
+        r = pixel_points(n);
+        break;
     case VW:
     case VH:
     case VMIN:
@@ -184,7 +232,8 @@ void size_v::resolve(view& v, const size_v& base) {
         v.uses_viewport_units = true;
         r = pixel_points(int64_t(viewport_dim(unit, v.client_dim())) * n / 100);
         break;
-    default: return; // calc(), width(%), height(%) stay as they are
+    default:
+        return; // calc(), width(%), height(%) stay as they are
     }
     *this = size_v(clamp32(r), PT);
 }
@@ -197,15 +246,22 @@ void size_v::derive(const size_v& declared) {
     int64_t n = declared.number();
     switch (declared.unit) {
     case EM:
-    case REM: payload = clamp32(int64_t(number()) * n / 1000); return;
-    case EX: payload = clamp32(int64_t(number()) * n / 2000); return;
-    case PR: payload = clamp32(int64_t(number()) * n / 100000); return;
+    case REM:
+        payload = clamp32(int64_t(number()) * n / 1000);
+        return;
+    case EX:
+        payload = clamp32(int64_t(number()) * n / 2000);
+        return;
+    case PR:
+        payload = clamp32(int64_t(number()) * n / 100000);
+        return;
     case REL:
         if (unit == PT) {
             *this = size_v(clamp32(table_step(number(), n)), PT);
         } else {
             double f = 1;
-            for (int64_t i = 0, k = std::clamp<int64_t>(n < 0 ? -n : n, 0, 3); i < k; ++i) f *= 1.2;
+            for (int64_t i = 0, k = std::clamp<int64_t>(n < 0 ? -n : n, 0, 3); i < k; ++i)
+                f *= 1.2;
             *this = size_v(clamp32(int64_t(n < 0 ? number() / f : number() * f)), PT);
         }
         return;
@@ -219,8 +275,10 @@ void size_v::derive(const size_v& declared) {
     case VW:
     case VH:
     case VMIN:
-    case VMAX: return;
-    default: *this = declared;
+    case VMAX:
+        return;
+    default:
+        *this = declared;
     }
 }
 
@@ -232,13 +290,17 @@ void size_v::resolve_pixels(gool::resolution_provider* rp, const size_v& base) {
     switch (unit) {
     case EM:
     case REM:
-    case EX: to_px(relative_points(*this, base_points(base))); return;
+    case EX:
+        to_px(relative_points(*this, base_points(base)));
+        return;
     case IN:
     case CM:
     case MM:
     case PT:
     case PC:
-    case DIP: to_px(absolute_points(unit, n)); return;
+    case DIP:
+        to_px(absolute_points(unit, n));
+        return;
     case PX:
         if (p->px_as_dip()) to_px(absolute_points(DIP, n));
         return;
@@ -250,8 +312,11 @@ void size_v::resolve_pixels(gool::resolution_provider* rp, const size_v& base) {
     case VH:
     case VMIN:
     case VMAX:
-    case PPX: return;
-    case REL: *this = size_v(0, PX); return;
+    case PPX:
+        return;
+    case REL:
+        *this = size_v(0, PX);
+        return;
     case KEYWORD:
         if (n == V::LENGTH_NONE || n == V::AUTO) return;
         if (n == V::THIN || n == V::MEDIUM || n == V::THICK) {
@@ -260,7 +325,8 @@ void size_v::resolve_pixels(gool::resolution_provider* rp, const size_v& base) {
         }
         *this = size_v(clamp32(int64_t(p->get_window_metrics(int(n))) * 1000), PPX);
         return;
-    default: clear(); // numbers, calc(), ch
+    default:
+        clear(); // numbers, calc(), ch
     }
 }
 
@@ -276,7 +342,11 @@ size_v::px_spring size_v::spring(view& v, element* el, int base, bool vertical) 
     return r;
 }
 
-size_v::px_spring size_v::pixels_n_spring_w(view& v, element* el, int base) const { return spring(v, el, base, false); }
-size_v::px_spring size_v::pixels_n_spring_h(view& v, element* el, int base) const { return spring(v, el, base, true); }
+size_v::px_spring size_v::pixels_n_spring_w(view& v, element* el, int base) const {
+    return spring(v, el, base, false);
+}
+size_v::px_spring size_v::pixels_n_spring_h(view& v, element* el, int base) const {
+    return spring(v, el, base, true);
+}
 
 } // namespace html

@@ -21,7 +21,7 @@ public:
     // The shared empty record, made on first use and released at exit.
     static image_rec* empty();
 
-    int32_t state = 255;           // 255: new, nothing requested yet
+    int32_t state = 255;             // 255: new, nothing requested yet
     tool::handle<gool::image> image; // null until the image arrives
     tool::string url;
 };

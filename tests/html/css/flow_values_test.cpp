@@ -75,8 +75,14 @@ TEST(image_repeat_ev, words_flags_and_calls) {
     } cases[] = {
         {{word(u"no-repeat"), word(u"keep-ratio")}, 0x8000, 0, "no-repeat keep-ratio"},
         {{word(u"repeat"), word(u"keep-ratio")}, 1, 1, "repeat"},
-        {{word(u"expand"), word(u"stretch-left"), word(u"stretch-right")}, 0x55, 0, "expand stretch-left stretch-right"},
-        {{word(u"expand"), word(u"stretch-center"), word(u"stretch-top")}, 0x125, 0, "expand stretch-top stretch-middle"},
+        {{word(u"expand"), word(u"stretch-left"), word(u"stretch-right")},
+         0x55,
+         0,
+         "expand stretch-left stretch-right"},
+        {{word(u"expand"), word(u"stretch-center"), word(u"stretch-top")},
+         0x125,
+         0,
+         "expand stretch-top stretch-middle"},
         {{word(u"stretch"), word(u"stretch-top")}, 4, 1, "stretch"},
         {{word(u"repeat-y"), V(3)}, 3, 1, "repeat-y"},
     };
@@ -91,7 +97,8 @@ TEST(image_repeat_ev, words_flags_and_calls) {
         V back = r.to_value();
         std::vector<V> items;
         if (back.is_array())
-            for (int i = 0; i < int(back.get_array()->items.size()); ++i) items.push_back(back.nth_element(i));
+            for (int i = 0; i < int(back.get_array()->items.size()); ++i)
+                items.push_back(back.nth_element(i));
         else
             items.push_back(back);
         tool::slice<V> again(items.data(), items.size());

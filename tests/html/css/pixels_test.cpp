@@ -80,8 +80,8 @@ TEST(pixels, percentages_of_the_box_or_the_screen) {
     EXPECT_FLOAT_EQ(height(v, parent, half), 300);
     EXPECT_FLOAT_EQ(width(v, nullptr, half), 500);
     // Background positions place the image inside the area.
-    EXPECT_FLOAT_EQ(html::image_position_pixels(v, child, size_v(100000, size_v::PR), gool::sizei(300, 80),
-                                                gool::sizei(100, 20))
+    EXPECT_FLOAT_EQ(html::image_position_pixels(v, child, size_v(100000, size_v::PR),
+                                                gool::sizei(300, 80), gool::sizei(100, 20))
                         .width_f(),
                     200);
 }
@@ -121,7 +121,8 @@ TEST(pixels, layout_sizes_calc_and_ch) {
     fake_view v;
     tool::handle<calc_element> e(new calc_element());
     tool::handle<html::layout_data> ld(new html::layout_data());
-    ld->width = 200, ld->height = 50, ld->max_content_width = 120, ld->min_content_height = html::INHERIT_INT;
+    ld->width = 200, ld->height = 50, ld->max_content_width = 120,
+    ld->min_content_height = html::INHERIT_INT;
     e->layout = ld;
     EXPECT_FLOAT_EQ(width(v, e, size_v(V::MAX_CONTENT, size_v::KEYWORD)), 120);
     EXPECT_FLOAT_EQ(height(v, e, size_v(V::MIN_CONTENT, size_v::KEYWORD)), 0);
@@ -198,7 +199,8 @@ TEST(size_v, morph) {
     EXPECT_TRUE(s.morph(v, e, size_v(10000, size_v::PX), size_v(50000, size_v::PR), 0.5));
     EXPECT_EQ(s.unit, size_v::PR);
     EXPECT_EQ(s.number(), 25000);
-    EXPECT_FALSE(s.morph(v, e, size_v(10000, size_v::PX), size_v(50000, size_v::PR), 0.5)); // unchanged
+    EXPECT_FALSE(
+        s.morph(v, e, size_v(10000, size_v::PX), size_v(50000, size_v::PR), 0.5)); // unchanged
 
     s.morph(v, e, size_v(1000, size_v::SP), size_v(20000, size_v::PX), 0);
     EXPECT_EQ(s.unit, size_v::SP);

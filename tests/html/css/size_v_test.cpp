@@ -101,9 +101,11 @@ TEST(size_v, printing) {
         {1, size_v::REL, ""},
         {0, size_v::NONE, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(utf8(size_v(c.payload, size_v::unit_type(c.unit)).to_string()), c.text);
+    for (const auto& c : cases)
+        EXPECT_EQ(utf8(size_v(c.payload, size_v::unit_type(c.unit)).to_string()), c.text);
     // Printed text reads back.
-    for (const char16_t* s : {u"12.5px", u"50%", u"auto", u"2.25em"}) EXPECT_EQ(utf8(text(s).to_string()), utf8(s));
+    for (const char16_t* s : {u"12.5px", u"50%", u"auto", u"2.25em"})
+        EXPECT_EQ(utf8(text(s).to_string()), utf8(s));
 }
 
 TEST(size_v, equality_and_hash) {
@@ -223,14 +225,16 @@ TEST(size_v, flexible_calls) {
 
     V named = V::make_function(tool::ustring(u"fx"));
     named.get_function()->push(V(1));
-    named.get_function()->set(V(tool::wchars(u"max"), V::STRING_SYMBOL), V::make_length(5000, size_v::EM));
+    named.get_function()->set(V(tool::wchars(u"max"), V::STRING_SYMBOL),
+                              V::make_length(5000, size_v::EM));
     ASSERT_TRUE(s.set(named));
     EXPECT_EQ(s.min_unit, size_v::NONE);
     EXPECT_EQ(s.max_unit, size_v::EM);
 
     V bad = V::make_function(tool::ustring(u"fx"));
     bad.get_function()->push(V(1));
-    bad.get_function()->set(V(tool::wchars(u"mid"), V::STRING_SYMBOL), V::make_length(5000, size_v::EM));
+    bad.get_function()->set(V(tool::wchars(u"mid"), V::STRING_SYMBOL),
+                            V::make_length(5000, size_v::EM));
     EXPECT_FALSE(s.set(bad));
 }
 
@@ -257,7 +261,8 @@ TEST(size_v, pixels_without_an_element) {
         {1, size_v::REL, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(size_v(c.payload, size_v::unit_type(c.unit)).pixels(-7), c.px) << c.unit << " " << c.payload;
+        EXPECT_EQ(size_v(c.payload, size_v::unit_type(c.unit)).pixels(-7), c.px)
+            << c.unit << " " << c.payload;
 }
 
 TEST(size_v, pixels_against_a_font_size_and_box) {
