@@ -215,324 +215,184 @@ constexpr enum_desc image_attachment_desc = {u"image-attachment", image_attachme
 
 } // namespace
 
-tool::value display_to_value(code_v code) { return keyword_to_value(display_desc, code); }
-bool parse_display(code_v& code, tool::wchars text) {
-    return parse_keyword(display_desc, code, text);
-}
-bool display_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(display_desc, code, v);
-}
-tool::value visibility_to_value(code_v code) { return keyword_to_value(visibility_desc, code); }
-bool parse_visibility(code_v& code, tool::wchars text) {
-    return parse_keyword(visibility_desc, code, text);
-}
-bool visibility_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(visibility_desc, code, v);
-}
-tool::value overflow_to_value(code_v code) { return keyword_to_value(overflow_desc, code); }
-bool parse_overflow(code_v& code, tool::wchars text) {
-    return parse_keyword(overflow_desc, code, text);
-}
-bool overflow_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(overflow_desc, code, v);
-}
-tool::value float_to_value(code_v code) { return keyword_to_value(float_desc, code); }
-tool::value text_align_value(code_v code) { return keyword_to_value(text_align_desc, code); }
-bool parse_text_align(code_v& code, tool::wchars text) {
-    return parse_keyword(text_align_desc, code, text);
-}
-bool text_align_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(text_align_desc, code, v);
-}
-tool::value vertical_align_value(code_v code) {
-    return keyword_to_value(vertical_align_desc, code);
-}
-bool parse_vertical_align(code_v& code, tool::wchars text) {
-    return parse_keyword(vertical_align_desc, code, text);
-}
-bool vertical_align_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(vertical_align_desc, code, v);
-}
-tool::value list_style_type_to_value(code_v code) {
-    return keyword_to_value(list_style_type_desc, code);
-}
-bool parse_list_style_type(code_v& code, tool::wchars text) {
-    return parse_keyword(list_style_type_desc, code, text);
-}
-bool list_style_type_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(list_style_type_desc, code, v);
-}
-tool::value border_style_to_value(code_v code) { return keyword_to_value(border_style_desc, code); }
-bool parse_border_style(code_v& code, tool::wchars text) {
-    return parse_keyword(border_style_desc, code, text);
-}
-bool border_style_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(border_style_desc, code, v);
-}
-tool::value white_space_to_value(code_v code) { return keyword_to_value(white_space_desc, code); }
-bool parse_white_space(code_v& code, tool::wchars text) {
-    return parse_keyword(white_space_desc, code, text);
-}
-bool white_space_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(white_space_desc, code, v);
-}
-tool::value direction_to_value(code_v code) { return keyword_to_value(direction_desc, code); }
-bool parse_direction(code_v& code, tool::wchars text) {
-    return parse_keyword(direction_desc, code, text);
-}
-bool direction_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(direction_desc, code, v);
-}
-tool::value font_style_to_value(code_v code) { return keyword_to_value(font_style_desc, code); }
-bool parse_font_style(code_v& code, tool::wchars text) {
-    return parse_keyword(font_style_desc, code, text);
-}
-bool font_style_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(font_style_desc, code, v);
-}
-tool::value text_decoration_to_value(code_v code) {
-    return keyword_to_value(text_decoration_desc, code);
-}
-bool parse_text_decoration(code_v& code, tool::wchars text) {
-    return parse_keyword(text_decoration_desc, code, text);
-}
-bool text_decoration_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(text_decoration_desc, code, v);
-}
-tool::value flow_to_value(code_v code) { return keyword_to_value(flow_desc, code); }
-bool parse_flow(code_v& code, tool::wchars text) { return parse_keyword(flow_desc, code, text); }
-bool flow_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(flow_desc, code, v);
-}
-tool::value clip_to_value(code_v code) { return keyword_to_value(clip_desc, code); }
-bool parse_clip(code_v& code, tool::wchars text) { return parse_keyword(clip_desc, code, text); }
-bool background_clip_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(clip_desc, code, v);
-}
-tool::value clear_to_value(code_v code) { return keyword_to_value(clear_desc, code); }
-bool parse_clear(code_v& code, tool::wchars text) { return parse_keyword(clear_desc, code, text); }
-bool clear_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(clear_desc, code, v);
-}
-tool::value layer_to_value(code_v code) { return keyword_to_value(layer_desc, code); }
-bool parse_layer(code_v& code, tool::wchars text) { return parse_keyword(layer_desc, code, text); }
-bool layer_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(layer_desc, code, v);
-}
-tool::value font_rendering_mode_to_value(code_v code) {
-    return keyword_to_value(font_rendering_mode_desc, code);
-}
-bool parse_font_rendering_mode(code_v& code, tool::wchars text) {
-    return parse_keyword(font_rendering_mode_desc, code, text);
-}
-bool font_rendering_mode_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(font_rendering_mode_desc, code, v);
-}
-bool parse_text_anchor(code_v& code, tool::wchars text) {
-    return parse_keyword(text_anchor_desc, code, text);
-}
-tool::value appearance_to_value(code_v code) { return keyword_to_value(appearance_desc, code); }
-bool parse_appearance(code_v& code, tool::wchars text) {
-    return parse_keyword(appearance_desc, code, text);
-}
-bool appearance_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(appearance_desc, code, v);
-}
-tool::value font_variant_ligatures_to_value(code_v code) {
-    return keyword_to_value(font_variant_ligatures_desc, code);
-}
-bool parse_font_variant_ligatures(code_v& code, tool::wchars text) {
-    return parse_keyword(font_variant_ligatures_desc, code, text);
-}
-bool font_variant_ligatures_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(font_variant_ligatures_desc, code, v);
-}
-bool parse_font_variant_caps(code_v& code, tool::wchars text) {
-    return parse_keyword(font_variant_caps_desc, code, text);
-}
-bool font_variant_caps_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(font_variant_caps_desc, code, v);
-}
-tool::value text_decoration_style_to_value(code_v code) {
-    return keyword_to_value(text_decoration_style_desc, code);
-}
-bool parse_text_decoration_style(code_v& code, tool::wchars text) {
-    return parse_keyword(text_decoration_style_desc, code, text);
-}
-bool text_decoration_style_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(text_decoration_style_desc, code, v);
-}
-tool::value list_style_position_to_value(code_v code) {
-    return keyword_to_value(list_style_position_desc, code);
-}
-bool parse_list_style_position(code_v& code, tool::wchars text) {
-    return parse_keyword(list_style_position_desc, code, text);
-}
-bool list_style_position_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(list_style_position_desc, code, v);
-}
-tool::value box_sizing_to_value(code_v code) { return keyword_to_value(box_sizing_desc, code); }
-bool parse_box_sizing(code_v& code, tool::wchars text) {
-    return parse_keyword(box_sizing_desc, code, text);
-}
-bool box_sizing_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(box_sizing_desc, code, v);
-}
-tool::value clip_box_to_value(code_v code) { return keyword_to_value(clip_box_desc, code); }
-bool parse_clip_box(code_v& code, tool::wchars text) {
-    return parse_keyword(clip_box_desc, code, text);
-}
-bool clip_box_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(clip_box_desc, code, v);
-}
-tool::value word_wrap_to_value(code_v code) { return keyword_to_value(word_wrap_desc, code); }
-bool parse_word_wrap(code_v& code, tool::wchars text) {
-    return parse_keyword(word_wrap_desc, code, text);
-}
-bool word_wrap_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(word_wrap_desc, code, v);
-}
-tool::value word_break_to_value(code_v code) { return keyword_to_value(word_break_desc, code); }
-bool parse_word_break(code_v& code, tool::wchars text) {
-    return parse_keyword(word_break_desc, code, text);
-}
-bool word_break_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(word_break_desc, code, v);
-}
-tool::value image_rendering_to_value(code_v code) {
-    return keyword_to_value(image_rendering_desc, code);
-}
-bool parse_image_rendering(code_v& code, tool::wchars text) {
-    return parse_keyword(image_rendering_desc, code, text);
-}
-bool image_rendering_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(image_rendering_desc, code, v);
-}
-tool::value content_isolate_to_value(code_v code) {
-    return keyword_to_value(content_isolate_desc, code);
-}
-bool parse_content_isolate(code_v& code, tool::wchars text) {
-    return parse_keyword(content_isolate_desc, code, text);
-}
-bool content_isolate_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(content_isolate_desc, code, v);
-}
-tool::value overscroll_behavior_to_value(code_v code) {
-    return keyword_to_value(overscroll_behavior_desc, code);
-}
-bool parse_overscroll_behavior(code_v& code, tool::wchars text) {
-    return parse_keyword(overscroll_behavior_desc, code, text);
-}
-bool overscroll_behavior_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(overscroll_behavior_desc, code, v);
-}
-tool::value animation_fill_mode_to_value(code_v code) {
-    return keyword_to_value(animation_fill_mode_desc, code);
-}
-bool parse_animation_fill_mode(code_v& code, tool::wchars text) {
-    return parse_keyword(animation_fill_mode_desc, code, text);
-}
-bool animation_fill_mode_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(animation_fill_mode_desc, code, v);
-}
-tool::value animation_direction_to_value(code_v code) {
-    return keyword_to_value(animation_direction_desc, code);
-}
-bool parse_animation_direction(code_v& code, tool::wchars text) {
-    return parse_keyword(animation_direction_desc, code, text);
-}
-bool animation_direction_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(animation_direction_desc, code, v);
-}
-tool::value animation_play_state_to_value(code_v code) {
-    return keyword_to_value(animation_play_state_desc, code);
-}
-bool parse_animation_play_state(code_v& code, tool::wchars text) {
-    return parse_keyword(animation_play_state_desc, code, text);
-}
-bool animation_play_state_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(animation_play_state_desc, code, v);
-}
-tool::value text_overflow_to_value(code_v code) {
-    return keyword_to_value(text_overflow_desc, code);
-}
-bool parse_text_overflow(code_v& code, tool::wchars text) {
-    return parse_keyword(text_overflow_desc, code, text);
-}
-bool text_overflow_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(text_overflow_desc, code, v);
-}
-tool::value position_to_value(code_v code) { return keyword_to_value(position_desc, code); }
-bool parse_position(code_v& code, tool::wchars text) {
-    return parse_keyword(position_desc, code, text);
-}
-bool position_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(position_desc, code, v);
-}
-tool::value pointer_events_to_value(code_v code) {
-    return keyword_to_value(pointer_events_desc, code);
-}
-bool parse_pointer_events(code_v& code, tool::wchars text) {
-    return parse_keyword(pointer_events_desc, code, text);
-}
-bool pointer_events_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(pointer_events_desc, code, v);
-}
-tool::value border_collapse_to_value(code_v code) {
-    return keyword_to_value(border_collapse_desc, code);
-}
-bool parse_border_collapse(code_v& code, tool::wchars text) {
-    return parse_keyword(border_collapse_desc, code, text);
-}
-bool border_collapse_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(border_collapse_desc, code, v);
-}
-tool::value text_transform_to_value(code_v code) {
-    return keyword_to_value(text_transform_desc, code);
-}
-bool parse_text_transform(code_v& code, tool::wchars text) {
-    return parse_keyword(text_transform_desc, code, text);
-}
-bool text_transform_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(text_transform_desc, code, v);
-}
-tool::value popup_attachment_to_value(code_v code) {
-    return keyword_to_value(popup_attachment_desc, code);
-}
-bool parse_popup_attachment(code_v& code, tool::wchars text) {
-    return parse_keyword(popup_attachment_desc, code, text);
-}
-bool popup_attachment_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(popup_attachment_desc, code, v);
-}
-tool::value fill_rule_to_value(code_v code) { return keyword_to_value(fill_rule_desc, code); }
-bool parse_fill_rule(code_v& code, tool::wchars text) {
-    return parse_keyword(fill_rule_desc, code, text);
-}
-bool fill_rule_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(fill_rule_desc, code, v);
-}
-tool::value stroke_linecap_to_value(code_v code) {
-    return keyword_to_value(stroke_linecap_desc, code);
-}
-bool parse_stroke_linecap(code_v& code, tool::wchars text) {
-    return parse_keyword(stroke_linecap_desc, code, text);
-}
-bool stroke_linecap_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(stroke_linecap_desc, code, v);
-}
-tool::value stroke_linejoin_to_value(code_v code) {
-    return keyword_to_value(stroke_linejoin_desc, code);
-}
-bool parse_stroke_linejoin(code_v& code, tool::wchars text) {
-    return parse_keyword(stroke_linejoin_desc, code, text);
-}
-bool stroke_linejoin_from_value(code_v& code, const tool::value& v) {
-    return keyword_from_value(stroke_linejoin_desc, code, v);
-}
-tool::value image_attachment_to_value(code_v code) {
-    return keyword_to_value(image_attachment_desc, code);
-}
+// The operations of each property, named after it.
+#define KEYWORD_TO_VALUE(fn, desc) \
+    tool::value fn(code_v code) { return keyword_to_value(desc, code); }
+#define KEYWORD_PARSER(fn, desc) \
+    bool fn(code_v& code, tool::wchars text) { return parse_keyword(desc, code, text); }
+#define KEYWORD_FROM_VALUE(fn, desc) \
+    bool fn(code_v& code, const tool::value& v) { return keyword_from_value(desc, code, v); }
+
+// clang-format off
+KEYWORD_TO_VALUE(display_to_value, display_desc)
+KEYWORD_PARSER(parse_display, display_desc)
+KEYWORD_FROM_VALUE(display_from_value, display_desc)
+
+KEYWORD_TO_VALUE(visibility_to_value, visibility_desc)
+KEYWORD_PARSER(parse_visibility, visibility_desc)
+KEYWORD_FROM_VALUE(visibility_from_value, visibility_desc)
+
+KEYWORD_TO_VALUE(overflow_to_value, overflow_desc)
+KEYWORD_PARSER(parse_overflow, overflow_desc)
+KEYWORD_FROM_VALUE(overflow_from_value, overflow_desc)
+
+KEYWORD_TO_VALUE(float_to_value, float_desc)
+
+KEYWORD_TO_VALUE(text_align_value, text_align_desc)
+KEYWORD_PARSER(parse_text_align, text_align_desc)
+KEYWORD_FROM_VALUE(text_align_from_value, text_align_desc)
+
+KEYWORD_TO_VALUE(vertical_align_value, vertical_align_desc)
+KEYWORD_PARSER(parse_vertical_align, vertical_align_desc)
+KEYWORD_FROM_VALUE(vertical_align_from_value, vertical_align_desc)
+
+KEYWORD_TO_VALUE(list_style_type_to_value, list_style_type_desc)
+KEYWORD_PARSER(parse_list_style_type, list_style_type_desc)
+KEYWORD_FROM_VALUE(list_style_type_from_value, list_style_type_desc)
+
+KEYWORD_TO_VALUE(border_style_to_value, border_style_desc)
+KEYWORD_PARSER(parse_border_style, border_style_desc)
+KEYWORD_FROM_VALUE(border_style_from_value, border_style_desc)
+
+KEYWORD_TO_VALUE(white_space_to_value, white_space_desc)
+KEYWORD_PARSER(parse_white_space, white_space_desc)
+KEYWORD_FROM_VALUE(white_space_from_value, white_space_desc)
+
+KEYWORD_TO_VALUE(direction_to_value, direction_desc)
+KEYWORD_PARSER(parse_direction, direction_desc)
+KEYWORD_FROM_VALUE(direction_from_value, direction_desc)
+
+KEYWORD_TO_VALUE(font_style_to_value, font_style_desc)
+KEYWORD_PARSER(parse_font_style, font_style_desc)
+KEYWORD_FROM_VALUE(font_style_from_value, font_style_desc)
+
+KEYWORD_TO_VALUE(text_decoration_to_value, text_decoration_desc)
+KEYWORD_PARSER(parse_text_decoration, text_decoration_desc)
+KEYWORD_FROM_VALUE(text_decoration_from_value, text_decoration_desc)
+
+KEYWORD_TO_VALUE(flow_to_value, flow_desc)
+KEYWORD_PARSER(parse_flow, flow_desc)
+KEYWORD_FROM_VALUE(flow_from_value, flow_desc)
+
+KEYWORD_TO_VALUE(clip_to_value, clip_desc)
+KEYWORD_PARSER(parse_clip, clip_desc)
+KEYWORD_FROM_VALUE(background_clip_from_value, clip_desc)
+
+KEYWORD_TO_VALUE(clear_to_value, clear_desc)
+KEYWORD_PARSER(parse_clear, clear_desc)
+KEYWORD_FROM_VALUE(clear_from_value, clear_desc)
+
+KEYWORD_TO_VALUE(layer_to_value, layer_desc)
+KEYWORD_PARSER(parse_layer, layer_desc)
+KEYWORD_FROM_VALUE(layer_from_value, layer_desc)
+
+KEYWORD_TO_VALUE(font_rendering_mode_to_value, font_rendering_mode_desc)
+KEYWORD_PARSER(parse_font_rendering_mode, font_rendering_mode_desc)
+KEYWORD_FROM_VALUE(font_rendering_mode_from_value, font_rendering_mode_desc)
+
+KEYWORD_PARSER(parse_text_anchor, text_anchor_desc)
+
+KEYWORD_TO_VALUE(appearance_to_value, appearance_desc)
+KEYWORD_PARSER(parse_appearance, appearance_desc)
+KEYWORD_FROM_VALUE(appearance_from_value, appearance_desc)
+
+KEYWORD_TO_VALUE(font_variant_ligatures_to_value, font_variant_ligatures_desc)
+KEYWORD_PARSER(parse_font_variant_ligatures, font_variant_ligatures_desc)
+KEYWORD_FROM_VALUE(font_variant_ligatures_from_value, font_variant_ligatures_desc)
+
+KEYWORD_PARSER(parse_font_variant_caps, font_variant_caps_desc)
+KEYWORD_FROM_VALUE(font_variant_caps_from_value, font_variant_caps_desc)
+
+KEYWORD_TO_VALUE(text_decoration_style_to_value, text_decoration_style_desc)
+KEYWORD_PARSER(parse_text_decoration_style, text_decoration_style_desc)
+KEYWORD_FROM_VALUE(text_decoration_style_from_value, text_decoration_style_desc)
+
+KEYWORD_TO_VALUE(list_style_position_to_value, list_style_position_desc)
+KEYWORD_PARSER(parse_list_style_position, list_style_position_desc)
+KEYWORD_FROM_VALUE(list_style_position_from_value, list_style_position_desc)
+
+KEYWORD_TO_VALUE(box_sizing_to_value, box_sizing_desc)
+KEYWORD_PARSER(parse_box_sizing, box_sizing_desc)
+KEYWORD_FROM_VALUE(box_sizing_from_value, box_sizing_desc)
+
+KEYWORD_TO_VALUE(clip_box_to_value, clip_box_desc)
+KEYWORD_PARSER(parse_clip_box, clip_box_desc)
+KEYWORD_FROM_VALUE(clip_box_from_value, clip_box_desc)
+
+KEYWORD_TO_VALUE(word_wrap_to_value, word_wrap_desc)
+KEYWORD_PARSER(parse_word_wrap, word_wrap_desc)
+KEYWORD_FROM_VALUE(word_wrap_from_value, word_wrap_desc)
+
+KEYWORD_TO_VALUE(word_break_to_value, word_break_desc)
+KEYWORD_PARSER(parse_word_break, word_break_desc)
+KEYWORD_FROM_VALUE(word_break_from_value, word_break_desc)
+
+KEYWORD_TO_VALUE(image_rendering_to_value, image_rendering_desc)
+KEYWORD_PARSER(parse_image_rendering, image_rendering_desc)
+KEYWORD_FROM_VALUE(image_rendering_from_value, image_rendering_desc)
+
+KEYWORD_TO_VALUE(content_isolate_to_value, content_isolate_desc)
+KEYWORD_PARSER(parse_content_isolate, content_isolate_desc)
+KEYWORD_FROM_VALUE(content_isolate_from_value, content_isolate_desc)
+
+KEYWORD_TO_VALUE(overscroll_behavior_to_value, overscroll_behavior_desc)
+KEYWORD_PARSER(parse_overscroll_behavior, overscroll_behavior_desc)
+KEYWORD_FROM_VALUE(overscroll_behavior_from_value, overscroll_behavior_desc)
+
+KEYWORD_TO_VALUE(animation_fill_mode_to_value, animation_fill_mode_desc)
+KEYWORD_PARSER(parse_animation_fill_mode, animation_fill_mode_desc)
+KEYWORD_FROM_VALUE(animation_fill_mode_from_value, animation_fill_mode_desc)
+
+KEYWORD_TO_VALUE(animation_direction_to_value, animation_direction_desc)
+KEYWORD_PARSER(parse_animation_direction, animation_direction_desc)
+KEYWORD_FROM_VALUE(animation_direction_from_value, animation_direction_desc)
+
+KEYWORD_TO_VALUE(animation_play_state_to_value, animation_play_state_desc)
+KEYWORD_PARSER(parse_animation_play_state, animation_play_state_desc)
+KEYWORD_FROM_VALUE(animation_play_state_from_value, animation_play_state_desc)
+
+KEYWORD_TO_VALUE(text_overflow_to_value, text_overflow_desc)
+KEYWORD_PARSER(parse_text_overflow, text_overflow_desc)
+KEYWORD_FROM_VALUE(text_overflow_from_value, text_overflow_desc)
+
+KEYWORD_TO_VALUE(position_to_value, position_desc)
+KEYWORD_PARSER(parse_position, position_desc)
+KEYWORD_FROM_VALUE(position_from_value, position_desc)
+
+KEYWORD_TO_VALUE(pointer_events_to_value, pointer_events_desc)
+KEYWORD_PARSER(parse_pointer_events, pointer_events_desc)
+KEYWORD_FROM_VALUE(pointer_events_from_value, pointer_events_desc)
+
+KEYWORD_TO_VALUE(border_collapse_to_value, border_collapse_desc)
+KEYWORD_PARSER(parse_border_collapse, border_collapse_desc)
+KEYWORD_FROM_VALUE(border_collapse_from_value, border_collapse_desc)
+
+KEYWORD_TO_VALUE(text_transform_to_value, text_transform_desc)
+KEYWORD_PARSER(parse_text_transform, text_transform_desc)
+KEYWORD_FROM_VALUE(text_transform_from_value, text_transform_desc)
+
+KEYWORD_TO_VALUE(popup_attachment_to_value, popup_attachment_desc)
+KEYWORD_PARSER(parse_popup_attachment, popup_attachment_desc)
+KEYWORD_FROM_VALUE(popup_attachment_from_value, popup_attachment_desc)
+
+KEYWORD_TO_VALUE(fill_rule_to_value, fill_rule_desc)
+KEYWORD_PARSER(parse_fill_rule, fill_rule_desc)
+KEYWORD_FROM_VALUE(fill_rule_from_value, fill_rule_desc)
+
+KEYWORD_TO_VALUE(stroke_linecap_to_value, stroke_linecap_desc)
+KEYWORD_PARSER(parse_stroke_linecap, stroke_linecap_desc)
+KEYWORD_FROM_VALUE(stroke_linecap_from_value, stroke_linecap_desc)
+
+KEYWORD_TO_VALUE(stroke_linejoin_to_value, stroke_linejoin_desc)
+KEYWORD_PARSER(parse_stroke_linejoin, stroke_linejoin_desc)
+KEYWORD_FROM_VALUE(stroke_linejoin_from_value, stroke_linejoin_desc)
+
+KEYWORD_TO_VALUE(image_attachment_to_value, image_attachment_desc)
+// clang-format on
+
+#undef KEYWORD_TO_VALUE
+#undef KEYWORD_PARSER
+#undef KEYWORD_FROM_VALUE
 
 bool is_float_value(const tool::value& v) {
     return v.type() == tool::value::T_ENUM && v.get_enum_def() == &float_desc;

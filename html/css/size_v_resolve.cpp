@@ -59,6 +59,11 @@ int64_t relative_points(const size_v& s, int64_t b) {
     }
 }
 
+bool is_absolute(uint32_t unit) { return unit >= size_v::IN && unit <= size_v::DIP; }
+int absolute_pixels(uint32_t unit, int64_t n, int ppi) {
+    return clamp_int(size_v::absolute_points(unit, n) * ppi / 72000);
+}
+
 int viewport_dim(uint32_t unit, gool::sizei client) {
     switch (unit) {
     case size_v::VW:
@@ -101,18 +106,12 @@ int size_v::round_out(int64_t n) {
 
 int size_v::pixels(int def) const {
     gool::resolution_provider* desk = gool::resolution_provider::desktop();
+    if (is_absolute(unit)) return absolute_pixels(unit, number(), desk->pixels_per_inch().y);
     switch (unit) {
     case PX:
     case NUMBER:
     case PPX:
         return round_out(number());
-    case IN:
-    case CM:
-    case MM:
-    case PT:
-    case PC:
-    case DIP:
-        return clamp_int(absolute_points(unit, number()) * desk->pixels_per_inch().y / 72000);
     case REL:
         return 0;
     case KEYWORD:
@@ -140,6 +139,7 @@ int size_v::pixels(const size_v& font_size, gool::geom::size_t<int> box, bool ve
     gool::resolution_provider* p = rp ? rp : gool::resolution_provider::desktop();
     gool::sizei ppi = p->pixels_per_inch();
     int64_t n = number();
+    if (is_absolute(unit)) return absolute_pixels(unit, n, ppi.y);
     switch (unit) {
     case EM:
     case EX: {
@@ -156,17 +156,10 @@ int size_v::pixels(const size_v& font_size, gool::geom::size_t<int> box, bool ve
         }
         return p->get_window_metrics(int(payload));
     case PX:
-        if (rp && rp->px_as_dip()) return clamp_int(absolute_points(DIP, n) * ppi.y / 72000);
+        if (rp && rp->px_as_dip()) return absolute_pixels(DIP, n, ppi.y);
         return round_out(n);
     case PPX:
         return round_out(n);
-    case IN:
-    case CM:
-    case MM:
-    case PT:
-    case PC:
-    case DIP:
-        return clamp_int(absolute_points(unit, n) * ppi.y / 72000);
     case PR_WIDTH:
         return clamp_int(int64_t(box.x) * n / 100000);
     case PR_HEIGHT:
