@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)u.dir();
         (void)u.name_ext();
         (void)u.ext();
-        url base(chars(bases[size ? data[0] % 5 : 0]));
+        url base{chars(bases[size ? data[0] % 5 : 0])};
         (void)base.relative(u);
         url resolved = u;
         resolved.absolute(base);

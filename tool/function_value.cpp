@@ -2,7 +2,6 @@
 // operations that read and change them.
 #include "tool/function_value.h"
 #include <bit>
-#include <memory>
 #include "tool/object_proxy.h"
 #include "tool/xjson.h"
 
@@ -108,14 +107,13 @@ private:
     bool queue(const array_value* a, const array_value* b) { return queue(pair{a, b, true}); }
     bool queue(const function_value* a, const function_value* b) { return queue(pair{a, b, false}); }
     bool queue(const pair& p) {
-        if (!seen) seen.reset(new hash_table<pair, bool>(64)); // only comparisons of composites pay for it
-        bool created = false;
-        seen->get_ref(p, created);
-        if (created) todo.push(p);
+        int n = seen.size();
+        seen.get_index(p, true);
+        if (seen.size() != n) todo.push(p);
         return true;
     }
     array<pair> todo;
-    std::unique_ptr<hash_table<pair, bool>> seen;
+    dictionary<pair, bool> seen;
 };
 
 // Hashes agree with `comparer`: arrays and positional parameters count in
