@@ -120,17 +120,18 @@ private:
 // order, keyed parameters in any order. Each composite shares out a budget of
 // items among its items; where the budget runs out a composite counts by kind
 // and size alone, so hashing ends on values that contain themselves and costs
-// little on deep or widely shared ones.
+// little on deep or widely shared ones. The outermost composite (`whole`)
+// counts every item it holds.
 constexpr unsigned hash_budget = 1024;
 
 unsigned mix(unsigned h, unsigned x) { return (h << 6) + (h >> 2) + x + 0x9E3779B9u; }
 
-unsigned hash_of(const value& v, unsigned budget);
+unsigned hash_of(const value& v, unsigned budget, bool whole = false);
 
-unsigned hash_of(const value_dictionary& d, unsigned budget) {
+unsigned hash_of(const value_dictionary& d, unsigned budget, bool whole = false) {
     unsigned n = unsigned(d.size()), h = n;
-    if (n > budget) return h;
-    unsigned share = (budget - n) / (n ? n : 1), keyed = 0;
+    if (n > budget && !whole) return h;
+    unsigned share = n > budget ? 0 : (budget - n) / (n ? n : 1), keyed = 0;
     for (const value_dictionary::item& it : d) {
         if (it.key.is_undefined()) {
             h = mix(h, hash_of(it.value, share));
@@ -142,20 +143,20 @@ unsigned hash_of(const value_dictionary& d, unsigned budget) {
     return h + keyed;
 }
 
-unsigned hash_of(const value& v, unsigned budget) {
+unsigned hash_of(const value& v, unsigned budget, bool whole) {
     switch (v.type()) {
     case value::T_ARRAY: {
         const array<value>& items = v.get_array()->items;
         unsigned n = unsigned(items.size()), h = n;
-        if (n > budget) return h;
-        unsigned share = (budget - n) / (n ? n : 1);
+        if (n > budget && !whole) return h;
+        unsigned share = n > budget ? 0 : (budget - n) / (n ? n : 1);
         for (const value& item : items) h = mix(h, hash_of(item, share));
         return h;
     }
     case value::T_MAP:
     case value::T_FUNCTION: {
         const function_value& f = *v.get_function();
-        return tool::hash(f.name) ^ std::rotl(hash_of(f.params, budget), 1);
+        return tool::hash(f.name) ^ std::rotl(hash_of(f.params, budget, whole), 1);
     }
     default: return v.hash();
     }
@@ -171,7 +172,7 @@ bool value::equal(const value& v, bool loose) const {
     return c.same(*this, v, loose) && c.run();
 }
 
-unsigned value::composite_hash() const { return hash_of(*this, hash_budget); }
+unsigned value::composite_hash() const { return hash_of(*this, hash_budget, true); }
 
 // --- dictionaries and calls ------------------------------------------------
 
@@ -180,7 +181,7 @@ bool equal(const value_dictionary& a, const value_dictionary& b) {
     return c.dictionaries(a, b) && c.run();
 }
 
-unsigned hash(const value_dictionary& d) { return hash_of(d, hash_budget); }
+unsigned hash(const value_dictionary& d) { return hash_of(d, hash_budget, true); }
 
 void function_value::set(const value& key, const value& v) {
     value k(key), copy(v); // either may live in the dictionary that grows here
@@ -193,7 +194,7 @@ bool function_value::operator==(const function_value& f) const {
     return c.shape(*this, f) && c.run();
 }
 
-unsigned function_value::hash() const { return tool::hash(name) ^ std::rotl(hash_of(params, hash_budget), 1); }
+unsigned function_value::hash() const { return tool::hash(name) ^ std::rotl(hash_of(params, hash_budget, true), 1); }
 
 ustring function_value::to_string() const {
     array<char16_t> out;

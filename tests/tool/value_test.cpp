@@ -212,6 +212,11 @@ TEST(value, deep_and_self_containing_values) {
         (void)m.hash();
     }
 
+    // long arrays hash by every item
+    value long_a = value::make_array(), long_b = value::make_array();
+    for (int i = 0; i < 5000; ++i) long_a.push(value(i)), long_b.push(value(i == 4999 ? -1 : i));
+    EXPECT_NE(long_a.hash(), long_b.hash());
+
     // values that hold themselves compare and hash in finite time
     value x = value::make_array(), y = value::make_array(), z = value::make_array();
     x.push(x);
