@@ -129,6 +129,14 @@ std::vector<float> small_kernel(float sigma) {
 // are cut to what the pixels can show.
 float usable_sigma(float s) { return std::isfinite(s) && s > 0.05f ? std::min(s, 1000.0f) : 0; }
 
+// A shadow offset in whole pixels: one that is not a number is ignored, and
+// any beyond the side moves the shadow out of sight just as well.
+long long pixel_offset(double d, int side) {
+    if (!std::isfinite(d)) return 0;
+    double limit = double(side) + 1;
+    return std::llround(std::clamp(d, -limit, limit));
+}
+
 } // namespace
 
 void gaussian_blur(uint32_t* px, int w, int h, int stride, float sigma_x, float sigma_y) {
@@ -182,7 +190,7 @@ void image_filter::apply(uint32_t* px, int w, int h, int stride, const matrix& c
         }
     gaussian_blur(s.data(), w, h, w, sx * kx, sy * ky);
     point off = ctm.map_vector({dx, dy});
-    long long ox = std::llround(off.x), oy = std::llround(off.y);
+    long long ox = pixel_offset(off.x, w), oy = pixel_offset(off.y, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             long long sxp = x - ox, syp = y - oy;
