@@ -40,8 +40,7 @@ bool application::install_font(const tool::ustring& family, int weight, bool ita
 }
 
 void application::get_system_font(tool::ustring& family, int& size, unsigned& weight, bool& italic) {
-    tool::string name = fonts::generic_family("sans-serif");
-    family = tool::ustring(tool::bytes(reinterpret_cast<const unsigned char*>(name.c_str()), name.length()));
+    family = fonts::generic_family("sans-serif");
     size = 13;
     weight = 400;
     italic = false;

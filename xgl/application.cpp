@@ -88,9 +88,7 @@ bool application::get_used_font(tool::handle<gool::font>& out, tool::wchars fami
     int weight = int(base->weight > 1000 ? 1000 : base->weight);
     bool italic = base->italic != 0;
     auto made_of = [&](fonts::face* face) {
-        const tool::string& name = face ? face->family() : tool::string();
-        tool::ustring family(tool::bytes(reinterpret_cast<const unsigned char*>(name.c_str()), name.length()));
-        out = do_create_font(family, base->size, base->weight, italic, base->rendering, face).get();
+        out = do_create_font(face ? face->family() : tool::ustring(), base->size, base->weight, italic, base->rendering, face).get();
     };
     if (tool::handle<fonts::face> face = fonts::match_character(weight, italic, tool::utf8(language).chars(), c)) {
         made_of(face);

@@ -12,9 +12,7 @@ bool font::operator==(const font& o) const {
 }
 
 tool::ustring font::used_font_name() const {
-    if (!sk_font) return family;
-    const tool::string& name = sk_font->typeface()->family();
-    return tool::ustring(tool::bytes(reinterpret_cast<const unsigned char*>(name.c_str()), name.length()));
+    return sk_font ? sk_font->typeface()->family() : family;
 }
 
 bool font::has_glyph_for(unsigned code_point) const { return glyph_index(code_point) != 0; }

@@ -30,15 +30,11 @@ template <typename F> bool each_item(tool::wchars list, F&& f) {
 
 bool is(tool::wchars s, const char16_t* text) { return s == tool::wchars(text); }
 
-tool::ustring from_utf8(const tool::string& s) {
-    return tool::ustring(tool::bytes(reinterpret_cast<const unsigned char*>(s.c_str()), s.length()));
-}
-
 // The concrete list of a generic name; empty for any other name. cursive and
 // fantasy take fontconfig's own alias first.
 tool::wchars generic_list(tool::wchars name, unsigned& serif) {
-    static const tool::ustring cursive = from_utf8(fonts::generic_family("cursive")) + u",serif";
-    static const tool::ustring fantasy = from_utf8(fonts::generic_family("fantasy")) + u",sans-serif";
+    static const tool::ustring cursive = fonts::generic_family("cursive") + u",serif";
+    static const tool::ustring fantasy = fonts::generic_family("fantasy") + u",sans-serif";
     struct entry {
         const char16_t* name;
         tool::wchars list;
@@ -63,7 +59,7 @@ tool::wchars generic_list(tool::wchars name, unsigned& serif) {
 
 tool::wchars application::system_fontname() {
     static tool::ustring name;
-    if (name.is_empty()) name = from_utf8(fonts::generic_family("sans-serif"));
+    if (name.is_empty()) name = fonts::generic_family("sans-serif");
     return name.is_empty() ? tool::wchars(u"DejaVu Sans") : name.chars();
 }
 

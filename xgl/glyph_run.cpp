@@ -25,6 +25,18 @@ template <typename P> unsigned place(const glyph_run_view& run, P* out, unsigned
 
 } // namespace
 
+measured_run::measured_run(const font* f, tool::wchars text) {
+    if (f)
+        f->get_glyph_indices_and_advances(text, [&](unsigned short g, float a, float) {
+            glyphs.push(g);
+            advances.push(a);
+        });
+    view.f = f;
+    view.glyphs = glyphs.items();
+    view.advances = advances.items();
+    view.glyph_count = unsigned(glyphs.size());
+}
+
 unsigned glyph_positions(const glyph_run_view& run, gool::geom::point_t<float>* out, unsigned capacity) {
     return place(run, out, capacity);
 }

@@ -4,6 +4,7 @@
 // style's shadow lengths to pixels for the run's element, and calls this.
 #include "gool/color.h"
 #include "gool/geom.h"
+#include "tool/array.h"
 #include "tool/slice.h"
 
 namespace gool {
@@ -32,6 +33,18 @@ struct glyph_run_view {
     unsigned first_glyph = 0;
     unsigned glyph_count = 0;
     bool right_to_left = false; // glyphs stored in logical order, drawn leftwards
+};
+
+// One text's glyphs in one font, one per character, measured once: for
+// tools and tests that draw text without a text flow.
+struct measured_run {
+    measured_run(const font* f, tool::wchars text);
+    measured_run(const measured_run&) = delete;
+    measured_run& operator=(const measured_run&) = delete;
+
+    tool::array<uint16_t> glyphs;
+    tool::array<float> advances;
+    glyph_run_view view; // over the arrays above
 };
 
 // The run starts at the whole part of origin.x plus one half (10.7 → 10.5,

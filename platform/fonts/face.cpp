@@ -6,6 +6,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 #include <cmath>
+#include <cstring>
 
 namespace fonts {
 
@@ -61,7 +62,9 @@ tool::handle<face> face::make(FT_Face ft, hb_face_t* hb, tool::array<unsigned ch
     f->ft = ft;
     f->cairo = cf;
     f->harfbuzz = hb;
-    f->family_name = ft->family_name ? tool::string(ft->family_name) : tool::string();
+    if (ft->family_name)
+        f->family_name = tool::ustring(tool::bytes(reinterpret_cast<const unsigned char*>(ft->family_name),
+                                                   std::strlen(ft->family_name)));
     f->css_weight = css_weight_of(ft);
     f->is_italic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     return f;

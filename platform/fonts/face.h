@@ -28,7 +28,7 @@ public:
     face& operator=(const face&) = delete;
 
     // The family the face names itself, its CSS weight and italic flag.
-    const tool::string& family() const { return family_name; }
+    const tool::ustring& family() const { return family_name; }
     int weight() const { return css_weight; }
     bool italic() const { return is_italic; }
     // The glyph of a code point; 0 when the face has none.
@@ -45,7 +45,7 @@ private:
     FT_FaceRec_* ft = nullptr;
     _cairo_font_face* cairo = nullptr;
     hb_face_t* harfbuzz = nullptr;
-    tool::string family_name;
+    tool::ustring family_name;
     int css_weight = 400;
     bool is_italic = false;
 };

@@ -2,6 +2,7 @@
 #include <fontconfig/fontconfig.h>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "tool/hash_table.h"
@@ -99,13 +100,13 @@ tool::handle<face> match_default(int weight, bool italic) {
     return f;
 }
 
-tool::string generic_family(tool::chars generic) {
+tool::ustring generic_family(tool::chars generic) {
     pattern q(generic, 400, false);
     FcPattern* m = q.match();
     FcChar8* name = nullptr;
-    tool::string family;
+    tool::ustring family;
     if (m && FcPatternGetString(m, FC_FAMILY, 0, &name) == FcResultMatch)
-        family = tool::string(reinterpret_cast<const char*>(name));
+        family = tool::ustring(tool::bytes(name, std::strlen(reinterpret_cast<const char*>(name))));
     if (m) FcPatternDestroy(m);
     return family;
 }

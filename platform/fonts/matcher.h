@@ -18,7 +18,7 @@ tool::handle<face> match_family(tool::chars family, int weight, bool italic);
 tool::handle<face> match_default(int weight, bool italic);
 // The family fontconfig chooses for a generic name ("sans-serif", "cursive"...);
 // empty when none is installed.
-tool::string generic_family(tool::chars generic);
+tool::ustring generic_family(tool::chars generic);
 // A face that has the character, chosen by character coverage, then the
 // language (e.g. "zh-tw", may be empty), then the style; null when no
 // installed face has it.

@@ -11,21 +11,8 @@ namespace {
 using gool::pointf;
 
 // A run of the text's glyphs, measured by the font, ready to draw.
-struct text_run {
-    std::vector<uint16_t> glyphs;
-    std::vector<float> advances;
-    xgl::glyph_run_view view;
-
-    text_run(const xgl::font* f, const char16_t* text) {
-        f->get_glyph_indices_and_advances(text, [&](unsigned short g, float a, float) {
-            glyphs.push_back(g);
-            advances.push_back(a);
-        });
-        view.f = f;
-        view.glyphs = tool::slice<uint16_t>(glyphs.data(), glyphs.size());
-        view.advances = tool::slice<float>(advances.data(), advances.size());
-        view.glyph_count = unsigned(glyphs.size());
-    }
+struct text_run : xgl::measured_run {
+    text_run(const xgl::font* f, const char16_t* text) : xgl::measured_run(f, text) {}
 };
 
 struct glyph_runs : test::with_xgl_application {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 #include "platform/fonts/matcher.h"
+#include "tool/utf8.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(font_matching, a_name_matches_only_its_own_family_in_any_case) {
             continue;
         }
         ASSERT_TRUE(f) << c.name;
-        EXPECT_EQ(f->family(), tool::chars(c.family));
+        EXPECT_EQ(tool::utf8(f->family().chars()), tool::chars(c.family));
     }
 }
 
@@ -55,8 +56,8 @@ TEST(font_matching, style_chooses_the_face_and_faces_are_opened_once) {
 TEST(font_matching, the_last_resort_and_generic_families) {
     tool::handle<fonts::face> f = fonts::match_default(400, false);
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->family(), tool::chars("DejaVu Sans"));
-    EXPECT_EQ(fonts::generic_family("monospace"), tool::chars("DejaVu Sans Mono"));
+    EXPECT_EQ(f->family(), u"DejaVu Sans");
+    EXPECT_EQ(fonts::generic_family("monospace"), u"DejaVu Sans Mono");
 }
 
 TEST(font_matching, fallback_by_character_finds_a_face_that_has_it_or_none) {
@@ -86,7 +87,7 @@ TEST(font_faces, bytes_open_as_a_face_of_their_own_and_non_fonts_do_not) {
     tool::handle<fonts::face> f = fonts::face::from_bytes(tool::bytes(bytes.data(), bytes.size()));
     bytes.assign(bytes.size(), 0); // the face keeps its own copy
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->family(), tool::chars("DejaVu Serif"));
+    EXPECT_EQ(f->family(), u"DejaVu Serif");
     EXPECT_NE(f->glyph_index('A'), 0u);
     static const unsigned char junk[] = "not a font at all, just some text";
     EXPECT_FALSE(fonts::face::from_bytes(tool::bytes(junk, sizeof junk)));
