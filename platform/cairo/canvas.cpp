@@ -79,31 +79,37 @@ void glyph_glow(cairo_t* cr, const glyph_list& g, float sigma, color c, cairo_op
     int ex = int(std::min(double(limit_w), std::ceil(x2 + pad))), ey = int(std::min(double(limit_h), std::ceil(y2 + pad)));
     if (ex <= bx || ey <= by) return;
     int w = ex - bx, h = ey - by;
-    tool::handle<image> cover = image::make(w, h);
-    tool::handle<image> glow = image::make(w, h);
-    if (!cover || !glow) return;
-    cairo_t* mc = cairo_create(cover->surface());
+    // Alpha planes only: the glow needs coverage, not colour.
+    cairo_surface_t* cover = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_surface_t* glow = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(cover) != CAIRO_STATUS_SUCCESS || cairo_surface_status(glow) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(cover);
+        cairo_surface_destroy(glow);
+        return;
+    }
+    cairo_t* mc = cairo_create(cover);
     cairo_translate(mc, -bx, -by);
     cairo_transform(mc, &m);
     cairo_set_scaled_font(mc, g.font);
     cairo_show_glyphs(mc, g.glyphs, g.count);
     cairo_destroy(mc);
-    cover->flush();
-    const uint32_t* cv = cover->pixels();
-    uint32_t* gv = glow->pixels();
-    std::copy(cv, cv + size_t(w) * h, gv);
-    gaussian_blur(gv, w, h, w, float(device_sigma), float(device_sigma));
-    for (size_t i = 0, n = size_t(w) * h; i < n; ++i) {
-        uint32_t a = (gv[i] >> 24) * (255 - (cv[i] >> 24)) / 255;
-        gv[i] = a << 24;
-    }
-    glow->notify_changed();
+    cairo_surface_flush(cover);
+    cairo_surface_flush(glow);
+    const int stride = cairo_image_surface_get_stride(cover);
+    const uint8_t* cv = cairo_image_surface_get_data(cover);
+    uint8_t* gv = cairo_image_surface_get_data(glow);
+    std::copy(cv, cv + size_t(stride) * h, gv);
+    gaussian_blur(gv, w, h, stride, float(device_sigma), float(device_sigma));
+    for (size_t i = 0, n = size_t(stride) * h; i < n; ++i) gv[i] = uint8_t(gv[i] * (255 - cv[i]) / 255);
+    cairo_surface_mark_dirty(glow);
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_set_source_rgba(cr, channel(c, 16), channel(c, 8), channel(c, 0), channel(c, 24));
     cairo_set_operator(cr, op);
-    cairo_mask_surface(cr, glow->surface(), bx, by);
+    cairo_mask_surface(cr, glow, bx, by);
     cairo_restore(cr);
+    cairo_surface_destroy(glow);
+    cairo_surface_destroy(cover);
 }
 
 void set_stroke(cairo_t* cr, const paint& p) {

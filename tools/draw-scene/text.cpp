@@ -30,7 +30,8 @@ bool draw_text(xgl::graphics* g, int x, int y) {
     line(g, title, u"Blurred shadow", gool::pointf(x + 20, y + 100), 0xFF1B3A5C, {{3, 4, 6, true, 0xC0000000}});
     line(g, body, u"Two shadows, red under blue", gool::pointf(x + 20, y + 145), 0xFF222222,
          {{-3, -2, 0, true, 0xFFD04040}, {3, 2, 2, true, 0xFF4060D0}});
-    line(g, body, u"A glow: Ж ש ∑ ★", gool::pointf(x + 20, y + 195), 0xFFFFFFFF, {{0, 0, 8, true, 0xFF20A060}});
+    g->fill(0xFF1E2430, gool::recti(gool::pointi(x, y + 160), gool::sizei(520, 70)));
+    line(g, body, u"A glow: Жж ∑ Ω", gool::pointf(x + 20, y + 205), 0xFFFFFFFF, {{0, 0, 8, true, 0xFF40FF90}});
     return true;
 }
 
