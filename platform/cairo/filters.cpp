@@ -77,13 +77,17 @@ template <typename P> void box_line(const P* in, P* out, int n, int lo, int hi) 
     // below 2^32, and sums reach at most 255 × d with d about 1900 at most.
     const uint64_t reciprocal = (uint64_t(1) << 32) / unsigned(d) + 1;
     const unsigned half = unsigned(d) / 2;
-    for (int i = 0; i < n; ++i) {
+    auto step = [&](int i, P add, P drop) {
         uint32_t v = 0;
         for (int c = 0; c < C; ++c) v |= uint32_t(((sum[c] + half) * reciprocal) >> 32) << (8 * c);
         out[i] = P(v);
-        P add = at(i + hi + 1), drop = at(i - lo);
         for (int c = 0; c < C; ++c) sum[c] += channel_of(add, c) - channel_of(drop, c);
-    }
+    };
+    // Clamped reads only near the ends.
+    int inner_from = std::min(lo, n), inner_to = std::max(inner_from, n - hi - 1);
+    for (int i = 0; i < inner_from; ++i) step(i, at(i + hi + 1), at(i - lo));
+    for (int i = inner_from; i < inner_to; ++i) step(i, in[i + hi + 1], in[i - lo]);
+    for (int i = inner_to; i < n; ++i) step(i, at(i + hi + 1), at(i - lo));
 }
 
 // Small sigmas: the exact kernel.
