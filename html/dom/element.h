@@ -17,6 +17,9 @@ class value;
 
 namespace html {
 
+class event_behavior;
+struct timer_def;
+
 class element : public node, public tool::weakable {
 public:
     explicit element(unsigned tag);
@@ -253,6 +256,17 @@ public:
     // The state selectors see: the stored bits with the derived ones (root
     // for a document, has-child with one child element, has-children with any).
     virtual ui_state get_state() const;
+
+    // What the view calls (event delivery and style resolution complete them).
+    // The element's own handler of a behavior event; true when handled.
+    virtual bool on(view& v, event_behavior& evt) { return false; }
+    // An internal event meant for this element alone.
+    virtual void on_internal(view& v, event_behavior& evt) {}
+    // A timer of the element expired; true keeps it going. By default the
+    // view's on_element_timer decides.
+    virtual bool on_timer(view& v, timer_def& t);
+    // Resolves the styles that were dropped for later. todo: style resolution.
+    virtual void resolve_styles(view& v) {}
 
     unsigned tag;
     attribute_bag atts;

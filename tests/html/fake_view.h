@@ -1,5 +1,6 @@
 #pragma once
-// A view that records what the document model tells it.
+// A view that records what the document model tells it. Its window side is
+// inert: a fixed 800 x 600 client area, no timers, no idle requests.
 #include <map>
 #include <string>
 #include <vector>
@@ -60,11 +61,25 @@ public:
         c->result = media_result;
         return media_result;
     }
-    void post(tool::handle<tool::functor> f, bool only_once) override { posted.push_back(f); }
+    bool post(tool::handle<tool::functor> f, bool only_once) override {
+        posted.push_back(f);
+        return true;
+    }
     void on_element_client_size_changed(html::element* el) override {
         calls.push_back({"on_element_client_size_changed", el, 0});
     }
     html::iwindow* get_iwindow_of(html::element* el) override { return &window; }
+
+    html::pointi screen_pos() override { return {}; }
+    html::pointi client_screen_pos() override { return {}; }
+    html::pointi cursor_pos() override { return {}; }
+    html::sizei client_dim() override { return {800, 600}; }
+    html::sizei window_dim() override { return {800, 600}; }
+    void invalidate(const html::recti& r) override {}
+    void update() override {}
+    html::recti screen_workarea() override { return {0, 0, 1920, 1080}; }
+    void do_request_idle() override {}
+    void set_timer(uint64_t uid, uint32_t ms, uint64_t& platform_handle) override {}
 
     struct message {
         unsigned subsystem, severity;
@@ -88,7 +103,7 @@ public:
     std::map<std::string, std::string> files;
     std::vector<std::string> fetched;
     std::vector<tool::handle<tool::functor>> posted;
-    html::iwindow window;
+    html::iwindow& window = *this;
     bool media_result = true;
     int media_evaluations = 0;
     bool accept_mutations = true;
