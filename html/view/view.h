@@ -183,6 +183,13 @@ public:
     virtual bool close_window() { return false; }
     // Repaints the whole client area. todo: refreshing elements.
     virtual void refresh() { refresh_rect(recti()); }
+    // A gool::WINDOW_STATE: 1 shown, 2 minimised, 3 maximised, 4 hidden, 5 full
+    // screen; 0 not available (platform).
+    virtual int get_window_state() { return 0; }
+    virtual bool set_window_state(int state) { return false; }
+    // The platform window changed state: the root element's "window-state"
+    // follows it, and a window going out of sight loses the pointer.
+    virtual void on_window_state_changed();
     bool set_enabled(bool on) override;
     bool is_enabled() const override { return !is_set(disabled); }
 

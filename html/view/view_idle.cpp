@@ -138,20 +138,34 @@ void view::on_visibility_changed(bool visible) {
 }
 
 void notify_dom_change(view& v, tool::handle<element> el, uint32_t& flags) {
-    uint32_t child_flags = 0;
-    for (int i = 0; i < el->children.size(); ++i) {
-        node* n = el->children[i];
-        if (!n->is_element()) continue;
-        uint32_t f = 0;
-        notify_dom_change(v, static_cast<element*>(n), f);
-        child_flags |= f;
+    // Children before parents, without recursion: documents may nest deeply.
+    struct frame {
+        tool::handle<element> el;
+        int next_child = 0;
+        uint32_t child_flags = 0;
+    };
+    tool::array<frame> stack;
+    stack.push(frame{std::move(el)});
+    uint32_t result = 0;
+    while (!stack.is_empty()) {
+        frame& top = stack.last();
+        auto& kids = top.el->children;
+        if (top.next_child < kids.size()) {
+            node* n = kids[top.next_child++];
+            if (n->is_element()) stack.push(frame{static_cast<element*>(n)});
+            continue;
+        }
+        frame done = stack.remove(stack.size() - 1);
+        uint32_t f = (done.el->content_changes & 0xF) | done.child_flags;
+        if (f) {
+            event_behavior evt(done.el, done.el, CONTENT_CHANGED, f);
+            done.el->content_changes &= ~0xFu;
+            done.el->on(v, evt);
+        }
+        if (stack.is_empty()) result = f;
+        else stack.last().child_flags |= f;
     }
-    uint32_t f = (el->content_changes & 0xF) | child_flags;
-    if (!f) return;
-    flags |= f;
-    event_behavior evt(el, el, CONTENT_CHANGED, f);
-    el->content_changes &= ~0xFu;
-    el->on(v, evt);
+    flags |= result;
 }
 
 } // namespace html

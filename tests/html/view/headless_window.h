@@ -36,6 +36,11 @@ public:
         timer_calls.push_back({uid, ms});
     }
     uint32_t get_ticks() override { return now; }
+    int get_window_state() override { return window_state; }
+    bool check_mouse(bool force) override {
+        ++mouse_checks;
+        return false;
+    }
     bool close_window() override {
         closed = true;
         return true;
@@ -97,6 +102,8 @@ public:
     std::vector<uint64_t> element_timers;
     html::pointi cursor;
     bool closed = false;
+    int window_state = 1;
+    int mouse_checks = 0;
     bool window_on_top = true;
     bool mouse_handled = false;
     bool keep_element_timers = true;

@@ -213,3 +213,25 @@ TEST(view_animation, frames_requested_once_per_tick) {
     EXPECT_FALSE(w->on_animation_frame());
     EXPECT_TRUE(w->request_animation_frame());
 }
+
+TEST(view_window_state, root_attribute_follows_and_hidden_windows_lose_the_pointer) {
+    hw w(new headless_window());
+    w->on_window_state_changed();
+    EXPECT_EQ(w->mouse_checks, 1) << "without a document only the mouse step";
+    w->root_doc = new html::document();
+    static const struct {
+        int state;
+        const char16_t* attr;
+        bool leaves;
+    } cases[] = {
+        {1, u"shown", false}, {2, u"minimized", true}, {3, u"maximized", false},
+        {4, u"hidden", true}, {5, u"full-screen", false}, {0, u"hidden", false},
+    };
+    for (const auto& c : cases) {
+        w->window_state = c.state;
+        w->mouse.clear();
+        w->on_window_state_changed();
+        EXPECT_EQ(w->root_doc->atts.get(html::ATTR_WINDOW_STATE), tool::ustring(c.attr)) << c.state;
+        EXPECT_EQ(w->mouse, c.leaves ? std::vector<int>{1} : std::vector<int>{}) << c.state;
+    }
+}
