@@ -7,8 +7,9 @@
 //
 // Threads: everything runs on the view's thread except `post`,
 // `post_behavior_event`, `exec_in_view_thread`, `post_function` and the
-// registry, which lock. Lock order: the registry's `all_guard`, then a view's
-// `guard`; never the reverse, and neither is held while handlers or functors run.
+// registry, which lock. Lock order: a task queue's lock, the registry's
+// `all_guard`, then a view's `guard`; never the reverse, and none is held while
+// handlers or functors run.
 //
 // Files: view.cpp (life, registry, ownership, cross-thread calls),
 // view_idle.cpp (posted work and idle passes), view_timers.cpp (timers),

@@ -44,9 +44,14 @@ void view::request_idle() {
 }
 
 uint64_t view::items_in_idle_queue() const {
-    tool::critical_section cs(guard);
-    uint64_t n = uint64_t(posted_events.size()) + uint64_t(posted_functors.size());
+    uint64_t n;
+    {
+        tool::critical_section cs(guard);
+        n = uint64_t(posted_events.size()) + uint64_t(posted_functors.size());
+    }
     if (content_change_root.ptr()) ++n;
+    // note: asked outside the view's lock: a task queue wakes views while it
+    // holds its own lock, so its lock must never be taken under a view's.
     if (const_cast<view*>(this)->wants_idle()) ++n;
     return n;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // A view whose platform half records what the view asks of it: a manual clock
 // drives its timers, idle requests arm a flag that `run_idle` serves like the
-// platform's 1/60 s idle timer, and invalidations are kept.
+// platform's 1/60 s idle timer, invalidations are kept, and a bitmap of the
+// client size stands for the drawing surface.
 #include <atomic>
 #include <map>
 #include <string>
 #include <vector>
+#include "gool/bitmap.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
@@ -26,6 +28,10 @@ public:
     void invalidate(const html::recti& r) override { invalidated.push_back(r); }
     void update() override {}
     html::recti screen_workarea() override { return {0, 0, 1920, 1080}; }
+    void on_size(html::sizei sz) override {
+        html::view::on_size(sz);
+        pixels = new gool::bitmap(sz, true);
+    }
     void do_request_idle() override {
         ++idle_requests;
         idle_armed = true;
@@ -100,6 +106,7 @@ public:
     std::vector<int> mouse;
     std::vector<sent_event> sent;
     std::vector<uint64_t> element_timers;
+    tool::handle<gool::bitmap> pixels;
     html::pointi cursor;
     bool closed = false;
     int window_state = 1;

@@ -41,6 +41,8 @@ TEST(iwindow, keyword_lists) {
 TEST(iwindow, refresh_sizes_and_assets) {
     hw w(new headless_window());
     w->on_size({300, 200});
+    ASSERT_TRUE(w->pixels);
+    EXPECT_EQ(w->pixels->dim(), html::sizei(300, 200));
     w->refresh_rect(html::recti(10, 10, 10, 40)); // empty
     w->refresh_rect(html::recti(1, 2, 3, 4));
     w->refresh();
