@@ -47,12 +47,18 @@ void debug_printf(view* v, unsigned subsystem, unsigned severity, const char* fm
     va_end(args);
 }
 
+namespace {
+// What the console prints while it handles a message takes the other path.
+void to_console(tool::handle<view_debug_output>& slot, unsigned subsystem, unsigned severity, tool::wchars text) {
+    tool::handle<view_debug_output> console = std::move(slot);
+    console->output(subsystem, severity, text);
+    if (!slot) slot = std::move(console);
+}
+} // namespace
+
 void view::debug_output(unsigned subsystem, unsigned severity, tool::wchars text) {
     if (console_output) {
-        // What the console prints while it handles the message takes the other path.
-        tool::handle<view_debug_output> console = std::move(console_output);
-        console->output(subsystem, severity, text);
-        if (!console_output) console_output = std::move(console);
+        to_console(console_output, subsystem, severity, text);
         return;
     }
     do_debug_print(subsystem, severity, text);
@@ -71,16 +77,21 @@ void view::do_debug_print(unsigned subsystem, unsigned severity, tool::wchars te
 
 void view::set_debug_output(view_debug_output* out) {
     console_output = out;
+    if (!console_output) return;
+    // The kept messages leave the ring before the first is delivered: what the
+    // console prints meanwhile may be kept again, and must not be met here.
     debug_ring& r = kept_messages;
-    while (r.count && console_output) {
-        debug_ring::entry e = std::move(r.entries[r.read]);
+    tool::array<debug_ring::entry> kept;
+    kept.reserve(r.count);
+    for (; r.count; --r.count) {
+        kept.push(std::move(r.entries[r.read]));
         r.entries[r.read] = debug_ring::entry();
         r.read = (r.read + 1) % debug_ring::capacity;
-        --r.count;
-        r.full = false;
-        tool::handle<view_debug_output> console = console_output; // it may replace itself
-        console->output(e.subsystem, e.severity, e.text.chars());
     }
+    r.read = r.write = 0;
+    r.full = false;
+    for (const debug_ring::entry& e : kept)
+        if (console_output) to_console(console_output, e.subsystem, e.severity, e.text.chars());
 }
 
 bool view::get_debug_mode() const {

@@ -105,7 +105,7 @@ bool view::process_batch(bool idle) {
         events.take(posted_events);
         functors.take(posted_functors);
     }
-    if (events.is_empty() && functors.is_empty()) return false;
+    bool any = !events.is_empty() || !functors.is_empty();
     for (int i = 0; i < events.size(); ++i) {
         tool::handle<posted_event> e = std::move(events[i]);
         // An "animationend" waits until the animation step is over.
@@ -124,7 +124,14 @@ bool view::process_batch(bool idle) {
             if (posted_functors.is_empty()) request_idle();
             posted_functors.push(std::move(f));
         }
-    return true;
+    // The emptied arrays become the queues again when nothing came meanwhile,
+    // so a busy queue keeps its room instead of growing anew every batch.
+    events.size(0);
+    functors.size(0);
+    tool::critical_section cs(guard);
+    if (posted_events.is_empty()) posted_events.take(events);
+    if (posted_functors.is_empty()) posted_functors.take(functors);
+    return any;
 }
 
 void view::handle_posted_event(tool::handle<posted_event> e) {

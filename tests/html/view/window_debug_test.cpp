@@ -95,20 +95,29 @@ TEST(view_debug, kept_messages_reach_a_later_console) {
     for (int i = 0; i < 250; ++i) w->debug_printf(0, 1, "m%d", i);
     EXPECT_EQ(h->got.size(), 251u);
     tool::handle<console> c(new console());
+    c->v = w; // it echoes every message it gets
+    h->got.clear();
     w->set_debug_output(c);
     ASSERT_EQ(c->got.size(), 200u);
     EXPECT_EQ(c->got.front(), "m50");
     EXPECT_EQ(c->got.back(), "m249");
-    EXPECT_EQ(w->kept_messages.count, 0u);
+    // The echoes took the host's way and were kept; none came back.
+    EXPECT_EQ(h->got, std::vector<std::string>(200, "echo"));
+    EXPECT_EQ(w->kept_messages.count, 200u);
 
-    // What the console prints while handling a message takes the host path.
-    c->v = w;
+    // While it handles a live message too.
     c->got.clear();
     h->got.clear();
     w->debug_printf(3, 2, "from script");
     EXPECT_EQ(c->got, (std::vector<std::string>{"from script"}));
     EXPECT_EQ(h->got, (std::vector<std::string>{"echo"}));
     EXPECT_EQ(w->console_output.get(), c.get());
+
+    // A quiet console installed later empties the ring.
+    tool::handle<console> quiet(new console());
+    w->set_debug_output(quiet);
+    EXPECT_EQ(quiet->got.size(), 200u);
+    EXPECT_EQ(w->kept_messages.count, 0u);
     c->v = nullptr;
 }
 
