@@ -102,6 +102,10 @@ void iwindow::paint_window(void* ctx, const recti& r) {
 
 void iwindow::set_native_handle(void* h) {
     if (h) {
+        if (native == h) return;
+        // A window that moves to another native handle leaves the old one:
+        // callbacks that still carry it must not find the window.
+        if (native) set_native_handle(nullptr);
         native = h;
         attached(h);
     } else if (native) {

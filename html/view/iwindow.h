@@ -85,8 +85,9 @@ public:
     virtual void attached(void* native) {}
     virtual void detached(void* native) {}
     void* native_handle() const { return native; }
-    // Non-null: stores it and calls attached. Null: clears the stored handle
-    // and calls detached with it; nothing when none was stored.
+    // Non-null: stores it and calls attached (detaching another stored one
+    // first). Null: clears the stored handle and calls detached with it;
+    // nothing when none was stored.
     virtual void set_native_handle(void* h);
     virtual void dismiss() {}
     bool is_popup_kind() const { return is_popup_window() || is_tool_window() || is_tooltip_window(); }

@@ -59,6 +59,11 @@ TEST(view_registry, lookup_walks_and_detach) {
     EXPECT_EQ(view::start_timer_target().get(), b.get());
     c->set_native_handle(nullptr); // twice: nothing
     EXPECT_EQ(view::all.size(), 2);
+
+    // Moving to another native handle leaves the old one.
+    b->set_native_handle(native(5));
+    EXPECT_EQ(view::all.get(reinterpret_cast<unsigned long long>(native(2))), nullptr);
+    EXPECT_EQ(view::all.size(), 2);
 }
 
 TEST(view_registry, task_queue_wakes_the_top_level_owner) {
