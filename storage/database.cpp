@@ -140,7 +140,7 @@ void dbDatabase::clearDirtyPagesMap()
 
 bool dbDatabase::openFile(int attributes)
 {
-    opened = modified = failed = gcDone = false;
+    opened = modified = failed = gcDone = gcRequested = false;
     clearDirtyPagesMap();
     reservedChain = nullptr;
     freeClassDescriptors();
@@ -542,7 +542,13 @@ void dbDatabase::freeObject(oid_t oid)
         handleError(4, "Bad object descriptor");
         return;
     }
+    freeRecord(oid);
+}
+
+void dbDatabase::freeRecord(oid_t oid)
+{
     setDirty();
+    uint32_t entry = getPos(oid);
     offs_t pos = entry & ~dbFlagsMask;
     if (pos != 0) {
         size_t size = recordSize(entry);
@@ -711,6 +717,7 @@ void dbDatabase::rollback()
         bitmapPageAvailableSpace[i] = INT_MAX;
     currIndexSize = committedIndexSize;
     modified = false;
+    gcDone = gcRequested = false; // a collection's changes are undone with the transaction
     while (classDescriptors && classDescriptors->oid != c.classDescList) {
         dbClassDescriptor* d = classDescriptors;
         classDescriptors = d->next;
