@@ -128,6 +128,7 @@ struct tree {
     size_t s;     // key size, 0 for strings
     size_t M = 0; // leaf capacity of fixed-key pages
     bool unique = false;
+    bool committed = false; // read the last commit's pages (the collector)
 
     tree(dbDatabase& db, int type) : db(db), type(type), s(key_size(type))
     {
@@ -321,7 +322,8 @@ struct tree {
 
 const uint8_t* tree::read(oid_t oid, page_pin& pin, bool inner)
 {
-    uint32_t e = oid >= dbFirstUserId && oid < db.currIndexSize ? db.getPos(oid) : 0;
+    uint32_t e = committed ? (oid >= dbFirstUserId && oid < db.committedIndexSize ? db.getCommittedPos(oid) : 0)
+                           : (oid >= dbFirstUserId && oid < db.currIndexSize ? db.getPos(oid) : 0);
     offs_t pos = e & ~dbFlagsMask;
     if (!(e & dbPageObjectFlag) || (e & dbFreeFlag) || pos == 0 || pos % dbPageSize != 0
         || uint64_t(pos) + dbPageSize > db.workingRoot().size)
@@ -615,9 +617,10 @@ struct header {
     uint32_t root, height, type, unique;
 };
 
-header read_header(dbDatabase& db, oid_t index)
+header read_header(dbDatabase& db, oid_t index, bool committed = false)
 {
-    uint32_t e = index >= dbFirstUserId && index < db.currIndexSize ? db.getPos(index) : 0;
+    uint32_t e = committed ? (index >= dbFirstUserId && index < db.committedIndexSize ? db.getCommittedPos(index) : 0)
+                           : (index >= dbFirstUserId && index < db.currIndexSize ? db.getPos(index) : 0);
     offs_t pos = e & ~dbFlagsMask;
     if ((e & (dbPageObjectFlag | dbFreeFlag)) || pos == 0 || pos >= db.workingRoot().size || db.recordSize(e) != header_size)
         db.throwException(4, bad_record);
@@ -829,12 +832,13 @@ void dbBtree::_drop(dbDatabase& db, oid_t index)
     db.freeRecord(index);
 }
 
-bool dbBtree::markIndex(dbDatabase& db, oid_t index, dbMarkFunction mark, void* context)
+bool dbBtree::markIndex(dbDatabase& db, oid_t index, bool committed, dbMarkFunction mark, void* context)
 {
-    header h = read_header(db, index);
+    header h = read_header(db, index, committed);
     if (h.root == 0)
         return true;
     tree t(db, int(h.type));
+    t.committed = committed;
     return t.mark(h.root, h.height, mark, context);
 }
 

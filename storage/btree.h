@@ -43,10 +43,10 @@ public:
     // Unlocked forms for the collector.
     static void _clear(dbDatabase& db, oid_t index);
     static void _drop(dbDatabase& db, oid_t index);
-    // Calls mark(oid) for every page and every indexed object of a valid
-    // index; false when the index or one of its pages is damaged.
+    // Calls mark(oid) for every page and every indexed object of an index,
+    // in the working or the committed state; throws code 4 on damage.
     typedef bool (*dbMarkFunction)(void* context, oid_t oid); // false: seen before
-    static bool markIndex(dbDatabase& db, oid_t index, dbMarkFunction mark, void* context);
+    static bool markIndex(dbDatabase& db, oid_t index, bool committed, dbMarkFunction mark, void* context);
 
     static bool isKeyType(int type);
 };

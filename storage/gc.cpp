@@ -1,12 +1,14 @@
 // Collection of records no longer reachable.
 //
-// Marking walks the working state: from the working root object and from
-// every identifier the running transaction created or changed, through the
-// references of stored objects and the entries of reachable indexes. So an
-// object the transaction linked in again, or one only a new object refers to,
-// is never freed. The sweep frees unmarked objects and drops unmarked indexes
-// among the identifiers of the last commit; class descriptors stay. Its
-// changes belong to the running transaction.
+// A record is freed only when neither the last commit nor the running
+// transaction can reach it. Marking therefore runs twice: over the committed
+// state from the committed root object, and over the working state from the
+// working root and from every identifier the transaction created or changed.
+// So an object the transaction unlinked and may link again, one it linked in
+// again, and one only a new object refers to all survive. The sweep frees
+// unmarked objects and drops unmarked indexes among the identifiers of the
+// last commit; class descriptors stay. Its changes belong to the running
+// transaction: a commit makes them durable and a rollback undoes them.
 //
 // Marks are one bit per identifier and the walk keeps an explicit stack:
 // nested arrays and maps are flat runs of values inside a record, so nothing
@@ -25,13 +27,18 @@ const char* const bad_record = "Bad object descriptor";
 
 struct marker {
     dbDatabase& db;
-    size_t limit; // identifiers below this exist
+    bool committed;
+    size_t limit; // identifiers below this exist in the state walked
     std::vector<uint8_t> bits;
     std::vector<oid_t> pending;
 
-    marker(dbDatabase& db, size_t limit) : db(db), limit(limit), bits((limit + 7) / 8, 0) {}
+    marker(dbDatabase& db, bool committed)
+        : db(db), committed(committed), limit(committed ? db.committedIndexSize : db.currIndexSize), bits((limit + 7) / 8, 0)
+    {
+    }
 
-    bool marked(oid_t oid) const { return (bits[oid / 8] >> (oid % 8)) & 1; }
+    bool marked(oid_t oid) const { return oid < limit && ((bits[oid / 8] >> (oid % 8)) & 1); }
+    uint32_t entry(oid_t oid) { return committed ? db.getCommittedPos(oid) : db.getPos(oid); }
 
     // False when already marked; a reference outside the identifiers is damage.
     bool mark(oid_t oid)
@@ -47,17 +54,26 @@ struct marker {
 
     static bool mark_from_index(void* self, oid_t oid) { return static_cast<marker*>(self)->mark(oid); }
 
+    void run()
+    {
+        while (!pending.empty()) {
+            oid_t oid = pending.back();
+            pending.pop_back();
+            visit(oid);
+        }
+    }
+
     void visit(oid_t oid)
     {
-        uint32_t entry = db.getPos(oid);
-        offs_t pos = entry & ~dbFlagsMask;
+        uint32_t e = entry(oid);
+        offs_t pos = e & ~dbFlagsMask;
         // Freed or never stored: a dangling reference owns nothing. Index
         // pages were walked with their index.
-        if ((entry & (dbFreeFlag | dbPageObjectFlag)) || pos == 0)
+        if ((e & (dbFreeFlag | dbPageObjectFlag)) || pos == 0)
             return;
         if (pos >= db.workingRoot().size)
             db.throwException(4, bad_record);
-        db.recordSize(entry); // checks the record lies inside the file
+        db.recordSize(e); // checks the record lies inside the file
         dbGetTie tie;
         tie.set(db.pool, pos);
         const uint8_t* record = tie.get();
@@ -66,8 +82,7 @@ struct marker {
         memcpy(&size, record + 4, 4);
         if (kind == dbBtreeKind) {
             tie.reset();
-            if (!dbBtree::markIndex(db, oid, mark_from_index, this))
-                db.throwException(4, bad_record);
+            dbBtree::markIndex(db, oid, committed, mark_from_index, this);
         } else if (kind >= dbFirstUserId) {
             const uint8_t* end = record + size;
             dbValue value;
@@ -100,10 +115,13 @@ void dbDatabase::startGC()
     gcDone = true;
     gcRequested = false;
     allocatedDelta = 0;
-    marker m(*this, currIndexSize);
+    marker old(*this, true), now(*this, false);
     try {
+        if (oid_t root = committedRoot().rootObject)
+            old.mark(root);
+        old.run();
         if (oid_t root = workingRoot().rootObject)
-            m.mark(root);
+            now.mark(root);
         // Everything the running transaction made or changed is a root too.
         for (oid_t i = dbFirstUserId; i < currIndexSize; i++) {
             if (i < committedIndexSize && !isIndexPageDirty(i / dbIndexEntriesPerPage)) {
@@ -112,21 +130,17 @@ void dbDatabase::startGC()
             }
             uint32_t entry = getPos(i);
             if (!(entry & (dbFreeFlag | dbPageObjectFlag)) && (entry & ~dbFlagsMask) != 0
-                && (i >= committedIndexSize || entry != getCommittedPos(i)) && !m.marked(i))
-                m.mark(i);
+                && (i >= committedIndexSize || entry != getCommittedPos(i)) && !now.marked(i))
+                now.mark(i);
         }
-        while (!m.pending.empty()) {
-            oid_t oid = m.pending.back();
-            m.pending.pop_back();
-            m.visit(oid);
-        }
+        now.run();
     } catch (dbException& e) {
         if (e.getErrCode() != 4)
             throw;
         return; // reported; nothing is swept
     }
     for (oid_t i = dbFirstUserId; i < committedIndexSize; i++) {
-        if (m.marked(i))
+        if (old.marked(i) || now.marked(i))
             continue;
         uint32_t entry = getPos(i);
         offs_t pos = entry & ~dbFlagsMask;
