@@ -360,6 +360,7 @@ void dbDatabase::loadScheme()
         offs_t pos = entry & ~dbFlagsMask;
         if ((entry & (dbFreeFlag | dbPageObjectFlag)) || pos == 0 || pos >= w.size)
             throwException(4, "Bad object descriptor");
+        recordSize(entry); // a damaged size must not make the pin copy gigabytes
         dbGetTie tie;
         tie.set(pool, pos);
         uint32_t kind, size, next;

@@ -33,6 +33,9 @@ template <size_t N> uint8_t* dbSmallBuffer<N>::grow(size_t n)
     return p;
 }
 
+template class dbSmallBuffer<256>;
+template class dbSmallBuffer<128>;
+
 dbStoreHandle::dbStoreHandle(dbDatabase& db, oid_t oid, const char* className, size_t length) : db(db), oid(oid)
 {
     body.grow(8);
