@@ -681,6 +681,11 @@ bool check_open(dbDatabase& db)
 
 } // namespace
 
+int dbBtree::compareKeys(int type, const void* a, size_t alen, const void* b, size_t blen)
+{
+    return compare(type, static_cast<const uint8_t*>(a), alen, static_cast<const uint8_t*>(b), blen);
+}
+
 bool dbBtree::isKeyType(int type)
 {
     return (type >= dbObjectRef && type <= dbString) || type == dbInt64 || type == dbBytes;

@@ -49,6 +49,8 @@ public:
     static bool markIndex(dbDatabase& db, oid_t index, bool committed, dbMarkFunction mark, void* context);
 
     static bool isKeyType(int type);
+    // The order of keys: -1, 0 or 1, compared by order and never by difference.
+    static int compareKeys(int type, const void* a, size_t alen, const void* b, size_t blen);
 };
 
 // Walks a key range in either direction. Holds copies of its bounds and no

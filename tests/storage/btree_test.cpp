@@ -1,28 +1,14 @@
+#include "dybase_fixture.h"
 #include "storage/btree.h"
-#include "storage/database.h"
-#include "storage/dybase.h"
-#include "storage_fixture.h"
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 using namespace storage_test;
-
-std::string temp_db(const std::string& name)
-{
-    std::string dir = testing::TempDir() + "storage_btree_" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0777);
-    std::string path = dir + "/" + name;
-    unlink(path.c_str());
-    return path;
-}
 
 uint32_t u32_of(const uint8_t* p)
 {
@@ -95,7 +81,10 @@ struct tree_view {
         return check_page(root(), height(), true, nullptr, nullptr, entries, minFill);
     }
 
-    int compare(const std::string& a, const std::string& b);
+    int compare(const std::string& a, const std::string& b)
+    {
+        return dbBtree::compareKeys(type, a.data(), a.size(), b.data(), b.size());
+    }
 
     std::string check_page(oid_t oid, uint32_t h, bool isRoot, const std::string* low, const std::string* high,
         size_t& entries, size_t minFill)
@@ -129,56 +118,7 @@ struct tree_view {
     }
 };
 
-template <class T> int order(const std::string& a, const std::string& b)
-{
-    T x, y;
-    memcpy(&x, a.data(), sizeof x);
-    memcpy(&y, b.data(), sizeof y);
-    return x < y ? -1 : x == y ? 0 : 1;
-}
-
-int tree_view::compare(const std::string& a, const std::string& b)
-{
-    switch (type) {
-    case dbObjectRef: case dbArrayRef: case dbIndexRef: return order<uint32_t>(a, b);
-    case dbBoolean: return order<uint8_t>(a, b);
-    case dbInt32: return order<int32_t>(a, b);
-    case dbDate: case dbInt64: return order<int64_t>(a, b);
-    case dbDouble: return order<double>(a, b);
-    default: return a < b ? -1 : a == b ? 0 : 1;
-    }
-}
-
-struct StorageBtree : testing::Test {
-    void SetUp() override
-    {
-        error_log::entries().clear();
-        path = temp_db(testing::UnitTest::GetInstance()->current_test_info()->name());
-        db = dybase_open(path.c_str(), 0, error_log::handler, 1);
-        ASSERT_NE(db, nullptr);
-    }
-    void TearDown() override
-    {
-        if (db)
-            dybase_close(db);
-        unlink(path.c_str());
-    }
-    void reopen()
-    {
-        dybase_close(db);
-        db = dybase_open(path.c_str(), 0, error_log::handler, 1);
-        ASSERT_NE(db, nullptr);
-    }
-    std::vector<oid_t> search(oid_t index, int type, const void* low, int lowLen, bool lowIn, const void* high,
-        int highLen, bool highIn)
-    {
-        dybase_oid_t* sel;
-        int n = dybase_index_search(db, index, type, low, lowLen, lowIn, high, highLen, highIn, &sel);
-        std::vector<oid_t> out(sel, sel + n);
-        dybase_free_selection(db, sel, n);
-        return out;
-    }
-    std::vector<oid_t> all(oid_t index) { return search(index, dybase_get_index_type(db, index), nullptr, 0, true, nullptr, 0, true); }
+struct StorageBtree : DybaseTest {
     std::vector<oid_t> iterate(oid_t index, int type, const void* low, int lowLen, bool lowIn, const void* high,
         int highLen, bool highIn, bool ascending)
     {
@@ -191,9 +131,6 @@ struct StorageBtree : testing::Test {
         dybase_free_index_iterator(it);
         return out;
     }
-
-    std::string path;
-    dybase_storage_t db = nullptr;
 };
 
 TEST_F(StorageBtree, FullLeafSplitsIntoTheGivenHalves)

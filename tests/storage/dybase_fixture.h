@@ -6,20 +6,9 @@
 #include "storage_fixture.h"
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace storage_test {
-
-inline std::string temp_db_path(const std::string& name)
-{
-    std::string dir = testing::TempDir() + "storage_dybase_" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0777);
-    std::string path = dir + "/" + name;
-    unlink(path.c_str());
-    return path;
-}
 
 // One field of an object: references (codes 0-2) and 32-bit integers only.
 struct field {
@@ -81,6 +70,17 @@ struct DybaseTest : testing::Test {
         }
         return out + "}";
     }
+    // Identifiers within the bounds, ascending; a null key is no bound.
+    std::vector<oid_t> search(oid_t index, int type, const void* low, int lowLen, bool lowIn, const void* high,
+        int highLen, bool highIn)
+    {
+        dybase_oid_t* sel;
+        int n = dybase_index_search(db, index, type, low, lowLen, lowIn, high, highLen, highIn, &sel);
+        std::vector<oid_t> out(sel, sel + n);
+        dybase_free_selection(db, sel, n);
+        return out;
+    }
+    std::vector<oid_t> all(oid_t index) { return search(index, dybase_get_index_type(db, index), nullptr, 0, true, nullptr, 0, true); }
     bool is_free(oid_t oid)
     {
         std::lock_guard<std::mutex> lock(engine().mutex);

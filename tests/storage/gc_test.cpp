@@ -93,10 +93,7 @@ TEST_F(StorageGc, IndexesKeepTheirObjectsOrAreDropped)
         freedPages += is_free(page);
     EXPECT_GT(freedPages, 2u);
     EXPECT_LT(freedPages, lostPages.size());
-    dybase_oid_t* sel;
-    int n = dybase_index_search(db, kept, dbInt32, nullptr, 0, 1, nullptr, 0, 1, &sel);
-    EXPECT_EQ(n, 1500);
-    dybase_free_selection(db, sel, n);
+    EXPECT_EQ(all(kept).size(), 1500u);
     EXPECT_EQ(check_space(engine()), "");
 }
 
@@ -169,10 +166,7 @@ TEST_F(StorageGc, ThresholdCollectsAfterTheOperation)
     }
     dybase_commit(db);
     reopen();
-    dybase_oid_t* sel;
-    int n = dybase_index_search(db, index, dbInt32, nullptr, 0, 1, nullptr, 0, 1, &sel);
-    EXPECT_EQ(n, 2000);
-    dybase_free_selection(db, sel, n);
+    EXPECT_EQ(all(index).size(), 2000u);
     EXPECT_EQ(check_space(engine()), "");
 }
 

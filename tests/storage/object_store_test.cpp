@@ -235,11 +235,7 @@ TEST_F(StorageObjects, SearchWithoutBoundsReturnsEverything)
     std::vector<std::string> keys = { "pear", "apple", "fig", "", "banana" };
     for (size_t i = 0; i < keys.size(); i++)
         dybase_insert_in_index(db, index, keys[i].data(), dbString, int(keys[i].size()), oid_t(100 + i), 0);
-    dybase_oid_t* sel;
-    int n = dybase_index_search(db, index, dbString, nullptr, 0, 1, nullptr, 0, 1, &sel);
-    ASSERT_EQ(n, 5);
-    EXPECT_EQ(std::vector<oid_t>(sel, sel + n), std::vector<oid_t>({ 103, 101, 104, 102, 100 }));
-    dybase_free_selection(db, sel, n);
+    EXPECT_EQ(all(index), std::vector<oid_t>({ 103, 101, 104, 102, 100 }));
 }
 
 TEST_F(StorageObjects, ClosedDatabaseReportsNotOpened)
