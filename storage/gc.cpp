@@ -18,6 +18,7 @@
 #include "storage/btree.h"
 #include "storage/database.h"
 #include "storage/exception.h"
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -125,7 +126,8 @@ void dbDatabase::startGC()
         // Everything the running transaction made or changed is a root too.
         for (oid_t i = dbFirstUserId; i < currIndexSize; i++) {
             if (i < committedIndexSize && !isIndexPageDirty(i / dbIndexEntriesPerPage)) {
-                i = oid_t((i / dbIndexEntriesPerPage + 1) * dbIndexEntriesPerPage - 1);
+                size_t pageEnd = (i / dbIndexEntriesPerPage + 1) * dbIndexEntriesPerPage;
+                i = oid_t(std::min(pageEnd, committedIndexSize) - 1); // an unchanged page
                 continue;
             }
             uint32_t entry = getPos(i);

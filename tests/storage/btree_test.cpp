@@ -348,73 +348,76 @@ std::string random_key(int type, std::mt19937& rng)
     return k;
 }
 
-TEST_F(StorageBtree, RandomWorkloadAgreesWithAModel)
+struct StorageBtreeWorkload : StorageBtree, testing::WithParamInterface<int> {};
+
+TEST_P(StorageBtreeWorkload, AgreesWithAModel)
 {
-    for (int type : { 0, 1, 2, 3, 4, 5, 6, 7, 10, 11 }) {
-        SCOPED_TRACE(type);
-        std::mt19937 rng(unsigned(type) + 1);
-        oid_t index = dybase_create_index(db, type, 0);
-        tree_view t(db, index);
-        std::multimap<std::string, oid_t, std::function<bool(const std::string&, const std::string&)>> model(
-            [&](const std::string& a, const std::string& b) { return t.compare(a, b) < 0; });
-        std::map<oid_t, std::string> keyOf;
-        std::vector<oid_t> live;
-        oid_t next = 1;
-        const int ops = 100000;
-        for (int op = 0; op < ops; op++) {
-            // Grow for the first half, then shrink.
-            bool insert = model.empty() || rng() % 100 < (op < ops / 2 ? 65u : 35u);
-            if (insert) {
-                std::string k = random_key(type, rng);
-                oid_t oid = next++;
-                ASSERT_TRUE(dybase_insert_in_index(db, index, k.data(), type, int(k.size()), oid, 0));
-                model.emplace(k, oid);
-                keyOf[oid] = k;
-                live.push_back(oid);
-            } else {
-                size_t v = rng() % live.size();
-                oid_t oid = live[v];
-                live[v] = live.back();
-                live.pop_back();
-                std::string k = keyOf.at(oid);
-                ASSERT_TRUE(dybase_remove_from_index(db, index, k.data(), type, int(k.size()), oid));
-                auto range = model.equal_range(k);
-                for (auto i = range.first; i != range.second; ++i)
-                    if (i->second == oid) {
-                        model.erase(i);
-                        break;
-                    }
-                keyOf.erase(oid);
-            }
-            if (op % 20000 == 19999 || op == ops - 1) {
-                std::vector<oid_t> found = all(index);
-                ASSERT_EQ(found.size(), model.size());
-                auto m = model.begin();
-                for (oid_t oid : found) {
-                    ASSERT_EQ(t.compare(keyOf.at(oid), m->first), 0);
-                    ++m;
+    int type = GetParam();
+    std::mt19937 rng(unsigned(type) + 1);
+    oid_t index = dybase_create_index(db, type, 0);
+    tree_view t(db, index);
+    std::multimap<std::string, oid_t, std::function<bool(const std::string&, const std::string&)>> model(
+        [&](const std::string& a, const std::string& b) { return t.compare(a, b) < 0; });
+    std::map<oid_t, std::string> keyOf;
+    std::vector<oid_t> live;
+    oid_t next = 1;
+    const int ops = 100000;
+    for (int op = 0; op < ops; op++) {
+        // Grow for the first half, then shrink.
+        bool insert = model.empty() || rng() % 100 < (op < ops / 2 ? 65u : 35u);
+        if (insert) {
+            std::string k = random_key(type, rng);
+            oid_t oid = next++;
+            ASSERT_TRUE(dybase_insert_in_index(db, index, k.data(), type, int(k.size()), oid, 0));
+            model.emplace(k, oid);
+            keyOf[oid] = k;
+            live.push_back(oid);
+        } else {
+            size_t v = rng() % live.size();
+            oid_t oid = live[v];
+            live[v] = live.back();
+            live.pop_back();
+            std::string k = keyOf.at(oid);
+            ASSERT_TRUE(dybase_remove_from_index(db, index, k.data(), type, int(k.size()), oid));
+            auto range = model.equal_range(k);
+            for (auto i = range.first; i != range.second; ++i)
+                if (i->second == oid) {
+                    model.erase(i);
+                    break;
                 }
-                std::multiset<oid_t> a(found.begin(), found.end()), b;
-                for (auto& [k, v] : model)
-                    b.insert(v);
-                ASSERT_EQ(a, b);
-                std::string lo = random_key(type, rng), hi = random_key(type, rng);
-                size_t expected = 0;
-                for (auto i = model.lower_bound(lo); i != model.end() && t.compare(i->first, hi) < 0; ++i)
-                    expected++;
-                EXPECT_EQ(iterate(index, type, lo.data(), int(lo.size()), true, hi.data(), int(hi.size()), false, true).size(), expected);
-                EXPECT_EQ(iterate(index, type, lo.data(), int(lo.size()), true, hi.data(), int(hi.size()), false, false).size(), expected);
-                size_t entries;
-                size_t minFill = t.s ? (4088 / (t.s + 4) / 2 - 1) * (t.s + 4) : 2044 - 2 * (8 + 24);
-                EXPECT_EQ(t.check(entries, minFill), "");
-                EXPECT_EQ(entries, model.size());
-            }
+            keyOf.erase(oid);
         }
-        dybase_drop_index(db, index);
-        dybase_commit(db);
-        EXPECT_EQ(check_space(*static_cast<dbDatabase*>(db)), "");
+        if (op % 20000 == 19999 || op == ops - 1) {
+            std::vector<oid_t> found = all(index);
+            ASSERT_EQ(found.size(), model.size());
+            auto m = model.begin();
+            for (oid_t oid : found) {
+                ASSERT_EQ(t.compare(keyOf.at(oid), m->first), 0);
+                ++m;
+            }
+            std::multiset<oid_t> a(found.begin(), found.end()), b;
+            for (auto& [k, v] : model)
+                b.insert(v);
+            ASSERT_EQ(a, b);
+            std::string lo = random_key(type, rng), hi = random_key(type, rng);
+            size_t expected = 0;
+            for (auto i = model.lower_bound(lo); i != model.end() && t.compare(i->first, hi) < 0; ++i)
+                expected++;
+            EXPECT_EQ(iterate(index, type, lo.data(), int(lo.size()), true, hi.data(), int(hi.size()), false, true).size(), expected);
+            EXPECT_EQ(iterate(index, type, lo.data(), int(lo.size()), true, hi.data(), int(hi.size()), false, false).size(), expected);
+            size_t entries;
+            size_t minFill = t.s ? (4088 / (t.s + 4) / 2 - 1) * (t.s + 4) : 2044 - 2 * (8 + 24);
+            EXPECT_EQ(t.check(entries, minFill), "");
+            EXPECT_EQ(entries, model.size());
+        }
     }
+    dybase_drop_index(db, index);
+    dybase_commit(db);
+    EXPECT_EQ(check_space(*static_cast<dbDatabase*>(db)), "");
+
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyTypes, StorageBtreeWorkload, testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 10, 11));
 
 TEST_F(StorageBtree, IndexesSurviveReopenAndRollback)
 {
