@@ -199,6 +199,12 @@ struct tree {
     // A pinned page of this tree, checked enough that every later access
     // stays inside it.
     const uint8_t* read(oid_t oid, page_pin& pin, bool inner);
+    uint8_t* write(oid_t oid, dbPutTie& tie, bool inner, size_t pos, bool past_end_allowed);
+    bool sound(const uint8_t* pg, bool inner) const
+    {
+        size_t n = count(pg);
+        return s ? n <= (inner ? M - 1 : M) : 8 * (n + inner) + size_t(u32(pg + 4)) <= page_space;
+    }
 
     void decode(const uint8_t* pg, bool inner, std::vector<entry>& out, oid_t& last)
     {
@@ -330,10 +336,17 @@ const uint8_t* tree::read(oid_t oid, page_pin& pin, bool inner)
         bad();
     pin.release();
     pin.page = db.pool.find(pos);
-    const uint8_t* pg = pin.page;
-    size_t n = count(pg);
-    bool sound = s ? n <= (inner ? M - 1 : M) : 8 * (n + inner) + size_t(u32(pg + 4)) <= page_space;
-    if (!sound)
+    if (!sound(pin.page, inner))
+        bad();
+    return pin.page;
+}
+
+// A page pinned for writing at a position read before: only damage (a page
+// that is its own descendant) can have changed it since.
+uint8_t* tree::write(oid_t oid, dbPutTie& tie, bool inner, size_t pos, bool past_end_allowed)
+{
+    uint8_t* pg = db.put(tie, oid);
+    if (!sound(pg, inner) || pos > count(pg) || (pos == count(pg) && !past_end_allowed))
         bad();
     return pg;
 }
@@ -342,7 +355,7 @@ const uint8_t* tree::read(oid_t oid, page_pin& pin, bool inner)
 int tree::insert_at(oid_t oid, bool inner, size_t r, item& it)
 {
     dbPutTie tie;
-    uint8_t* pg = db.put(tie, oid);
+    uint8_t* pg = write(oid, tie, inner, r, true);
     size_t n = count(pg);
     if (s && n < (inner ? M - 1 : M)) {
         uint8_t* keys = pg + 8;
@@ -415,7 +428,7 @@ int tree::insert(oid_t oid, uint32_t height, item& it, bool replace)
 int tree::remove_at(oid_t oid, size_t i)
 {
     dbPutTie tie;
-    uint8_t* pg = db.put(tie, oid);
+    uint8_t* pg = write(oid, tie, false, i, false);
     size_t n = count(pg);
     if (s) {
         memmove(pg + 8 + i * s, pg + 8 + (i + 1) * s, (n - i - 1) * s);
@@ -491,6 +504,8 @@ int tree::handle_underflow(oid_t parent, size_t r, uint32_t height, item& up)
     }
     decode(pcopy, true, pitems, plast);
     size_t n = pitems.size();
+    if (r > n)
+        bad(); // the parent changed under its child: damage
     if (n == 0) // an only child has no sibling
         return underflows(pcopy) ? underflow : done;
     size_t lo = r < n ? r : r - 1;
