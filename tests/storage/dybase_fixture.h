@@ -4,6 +4,7 @@
 #include "storage/database.h"
 #include "storage/dybase.h"
 #include "storage_fixture.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@ struct DybaseTest : testing::Test {
     void SetUp() override
     {
         error_log::entries().clear();
-        path = temp_db_path(testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_'); // parameterised tests
+        path = temp_db_path(name);
         db = dybase_open(path.c_str(), 0, error_log::handler, 1);
         ASSERT_NE(db, nullptr);
     }
