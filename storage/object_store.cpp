@@ -44,9 +44,9 @@ dbStoreHandle::dbStoreHandle(dbDatabase& db, oid_t oid, const char* className, s
 
 void dbStoreHandle::addField(const char* name, size_t length)
 {
-    if (memchr(name, 0, length)) {
+    if (!name || memchr(name, 0, length)) {
         if (!refused)
-            db.handleError(4, "Class and field names must not contain NUL characters");
+            db.handleError(4, name ? "Class and field names must not contain NUL characters" : "Bad object descriptor");
         refused = true;
         return;
     }
@@ -60,7 +60,10 @@ void dbStoreHandle::addValue(int type, const void* value, size_t length)
     size_t n = dbPackedSize(type, length);
     if (n == 0)
         return; // codes above 11 are never written
-    if (length > UINT32_MAX) {
+    bool needsValue = type != dbArray && type != dbMap && ((type != dbString && type != dbBytes) || length > 0);
+    if (length > UINT32_MAX || (needsValue && !value)) {
+        if (!refused)
+            db.handleError(4, "Bad object descriptor");
         refused = true;
         return;
     }

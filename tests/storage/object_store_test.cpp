@@ -194,6 +194,21 @@ TEST_F(StorageObjects, BadIdentifiersAndRecordsAreRefused)
     engine().storeObject(handle);
     EXPECT_EQ(error_log::last(), "4 Class and field names must not contain NUL characters");
     EXPECT_EQ(show(obj), "T{v=4:1,}");
+
+    // Missing names and values are refused, not read.
+    error_log::entries().clear();
+    dybase_handle_t h = dybase_begin_store_object(db, obj, nullptr);
+    dybase_end_store_object(h);
+    h = dybase_begin_store_object(db, obj, "T");
+    dybase_store_object_field(h, nullptr, dbInt32, &k, 0);
+    dybase_end_store_object(h);
+    h = dybase_begin_store_object(db, obj, "T");
+    dybase_store_object_field(h, "v", dbInt32, nullptr, 0);
+    dybase_store_object_field(h, "s", dbString, nullptr, 3);
+    dybase_end_store_object(h);
+    EXPECT_EQ(error_log::entries().size(), 3u);
+    EXPECT_EQ(error_log::last(), "4 Bad object descriptor");
+    EXPECT_EQ(show(obj), "T{v=4:1,}");
 }
 
 TEST_F(StorageObjects, DamagedRecordsReadAsErrors)
