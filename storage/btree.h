@@ -68,10 +68,8 @@ private:
         int pos;
     };
     void start(oid_t root);
-    void advance();
-    bool leftOfBound(int dir); // the current entry lies beyond the far bound
-    void descend(oid_t page, int height);
-    void checkFarBound();
+    void advance();       // to the next entry in the direction; empties the stack at the end
+    void checkFarBound(); // empties the stack when the entry lies beyond the far bound
 
     dbDatabase& db;
     int type = 0;

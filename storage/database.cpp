@@ -609,8 +609,10 @@ template <class Visit> void dbDatabase::forEachReleasedRegion(Visit visit)
 
 void dbDatabase::commitTransaction()
 {
-    if (!modified)
+    if (!modified) {
+        gcDone = false; // a collection that changed nothing still ends with its transaction
         return;
+    }
     try {
         int c = curr, w = 1 - curr;
         dbRoot& cr = header->root[c];

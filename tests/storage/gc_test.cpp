@@ -1,4 +1,7 @@
 #include "dybase_fixture.h"
+#include <map>
+#include <random>
+#include <set>
 
 namespace {
 
@@ -15,6 +18,7 @@ TEST_F(StorageGc, FreesWhatNeitherTheCommitNorTheTransactionReaches)
     dybase_commit(db);
     dybase_gc(db);
     EXPECT_EQ(show(leaf), "Leaf{n=4:1,}");
+    dybase_commit(db); // a collection that changed nothing still ends with its transaction
 
     put(holder, "Holder", { { "ref", dbObjectRef, 0 } });
     dybase_gc(db); // the last commit still reaches the leaf
@@ -167,6 +171,97 @@ TEST_F(StorageGc, ThresholdCollectsAfterTheOperation)
     dybase_commit(db);
     reopen();
     EXPECT_EQ(all(index).size(), 2000u);
+    EXPECT_EQ(check_space(engine()), "");
+}
+
+// Random graphs edited over many transactions, with collections at random
+// moments: every object the model reaches after a commit reads back intact,
+// and what was unreachable at a commit is gone after the next collection.
+TEST_F(StorageGc, NeverFreesAReachableObject)
+{
+    std::mt19937 rng(7);
+    std::map<oid_t, std::vector<uint32_t>> model; // object -> its three references
+    auto store = [&](oid_t oid) {
+        const std::vector<uint32_t>& r = model[oid];
+        put(oid, "Node", { { "a", dbObjectRef, r[0] }, { "b", dbObjectRef, r[1] }, { "c", dbObjectRef, r[2] } });
+    };
+    auto reachable = [&] {
+        std::set<oid_t> seen;
+        std::vector<oid_t> todo = { dybase_get_root_object(db) };
+        while (!todo.empty()) {
+            oid_t o = todo.back();
+            todo.pop_back();
+            if (o == 0 || !seen.insert(o).second)
+                continue;
+            for (uint32_t r : model.at(o))
+                todo.push_back(r);
+        }
+        return seen;
+    };
+    auto pick = [&] {
+        auto i = model.begin();
+        std::advance(i, rng() % model.size());
+        return i->first;
+    };
+    oid_t root = dybase_allocate_object(db);
+    model[root] = { 0, 0, 0 };
+    store(root);
+    dybase_set_root_object(db, root);
+    for (int transaction = 0; transaction < 60; transaction++) {
+        std::vector<oid_t> cut; // objects whose references this transaction overwrote
+        for (int edit = 0; edit < 20; edit++) {
+            oid_t from = pick();
+            uint32_t& slot = model[from][rng() % 3];
+            if (slot != 0)
+                cut.push_back(slot);
+            if (rng() % 3 == 0) { // a new object in a random slot
+                oid_t fresh = dybase_allocate_object(db);
+                model[fresh] = { 0, 0, 0 };
+                store(fresh);
+                model[from][rng() % 3] = fresh;
+            } else if (!cut.empty() && rng() % 2 == 0) { // link again what an earlier edit cut
+                slot = cut[rng() % cut.size()];
+            } else { // relink to any known object, reachable or not, or cut
+                slot = rng() % 4 == 0 ? 0 : pick();
+            }
+            store(from);
+            if (rng() % 10 == 0)
+                dybase_gc(db);
+        }
+        if (rng() % 5 == 0) {
+            dybase_rollback(db);
+            reopen();
+            // Back to the last commit: rebuild the model from the file.
+            std::map<oid_t, std::vector<uint32_t>> back;
+            for (auto& [oid, refs] : model) {
+                std::string text = show(oid);
+                if (text.empty())
+                    continue;
+                std::vector<uint32_t> r;
+                for (size_t at = 0; (at = text.find("=0:", at)) != std::string::npos; at += 3)
+                    r.push_back(uint32_t(std::stoul(text.substr(at + 3))));
+                back[oid] = r;
+            }
+            model = back;
+            continue;
+        }
+        dybase_commit(db);
+        std::set<oid_t> live = reachable();
+        for (oid_t o : live) {
+            const std::vector<uint32_t>& r = model.at(o);
+            ASSERT_EQ(show(o), "Node{a=0:" + std::to_string(r[0]) + ",b=0:" + std::to_string(r[1]) + ",c=0:" + std::to_string(r[2]) + ",}");
+        }
+        dybase_gc(db);
+        dybase_commit(db);
+        for (auto i = model.begin(); i != model.end();) {
+            if (live.count(i->first)) {
+                ++i;
+                continue;
+            }
+            ASSERT_TRUE(is_free(i->first)) << i->first;
+            i = model.erase(i);
+        }
+    }
     EXPECT_EQ(check_space(engine()), "");
 }
 
