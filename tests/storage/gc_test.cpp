@@ -37,17 +37,23 @@ TEST_F(StorageGc, FreesWhatNeitherTheCommitNorTheTransactionReaches)
 TEST_F(StorageGc, NewObjectsAndClassDescriptorsSurvive)
 {
     dybase_set_root_object(db, make("Root", {}));
+    oid_t unreached = make("Old", {}); // garbage at the commit
+    oid_t gone = make("Gone", {});
+    dybase_commit(db);
+    dybase_deallocate_object(db, gone);
     dybase_commit(db);
     oid_t loose = make("Loose", { { "x", dbInt32, 5 } });
+    EXPECT_EQ(loose, gone); // an identifier of the last commit, used again
     oid_t inner = make("Inner", {});
-    oid_t outer = make("Outer", { { "inner", dbObjectRef, inner } }); // reached only from a new object
+    oid_t outer = make("Outer", { { "inner", dbObjectRef, inner }, { "old", dbObjectRef, unreached } });
     size_t descriptors = 0;
     for (auto* d = engine().classDescriptors; d; d = d->next)
         descriptors++;
     dybase_gc(db);
     EXPECT_EQ(show(loose), "Loose{x=4:5,}");
     EXPECT_EQ(show(inner), "Inner{}");
-    EXPECT_EQ(show(outer), "Outer{inner=0:" + std::to_string(inner) + ",}");
+    EXPECT_EQ(show(unreached), "Old{}"); // a new object refers to it
+    EXPECT_EQ(show(outer), "Outer{inner=0:" + std::to_string(inner) + ",old=0:" + std::to_string(unreached) + ",}");
     dybase_commit(db);
     dybase_set_root_object(db, 0);
     dybase_commit(db);
