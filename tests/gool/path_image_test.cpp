@@ -314,3 +314,10 @@ TEST(bitmap_list, asks_its_loader_once_per_name) {
     EXPECT_FALSE(list.get(u"none", 0));
     EXPECT_EQ(list.loads, 2);
 }
+
+TEST(built_in_resources, are_found_by_name_in_any_letter_case) {
+    EXPECT_FALSE(get_resource(u"microns-icons.txt").is_empty());
+    EXPECT_EQ(get_resource(u"MICRONS-Icons.txt").start, get_resource(u"microns-icons.txt").start);
+    EXPECT_TRUE(get_resource(u"no-such-item.css").is_empty());
+    EXPECT_TRUE(get_resource(nullptr).is_empty());
+}

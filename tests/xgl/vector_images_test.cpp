@@ -86,6 +86,19 @@ TEST_F(vector_images, path_images_scale_to_the_destination) {
     EXPECT_TRUE(clear(20, 46));
 }
 
+TEST_F(vector_images, path_images_tile_cell_by_cell_inside_the_area) {
+    // Two quarters of each 10 × 10 cell: top left and bottom right.
+    tool::handle<path_image> checks = new path_image("M0 0H5V5H0Z M5 5H10V10H5Z");
+    checks->tile(g, recti(10, 10, 50, 50), recti(0, 0, 10, 10), pointi(0, 0), sizei(10, 10));
+    EXPECT_TRUE(painted(12, 12));
+    EXPECT_TRUE(clear(17, 12));
+    EXPECT_TRUE(painted(17, 17));
+    EXPECT_TRUE(painted(42, 42));
+    EXPECT_TRUE(clear(47, 42));
+    EXPECT_TRUE(clear(5, 5));   // outside the area: clipped
+    EXPECT_TRUE(clear(52, 52));
+}
+
 TEST_F(vector_images, strokes_stay_inside_the_destination) {
     stroke_width = 4;
     tool::handle<path_image> square = new path_image("M0 0H20V20H0Z");
