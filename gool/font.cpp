@@ -14,4 +14,15 @@ unsigned font::hash() const {
     return h;
 }
 
+float font::ch_width() const {
+    if (ch_width_cache < 0) ch_width_cache = measure_ch_width();
+    return ch_width_cache;
+}
+
+float font::measure_ch_width() const {
+    float w = 0, h = 0;
+    if (has_glyph_for('0') && glyph_metrics((unsigned short)glyph_index('0'), size, w, h)) return w;
+    return size / 2;
+}
+
 } // namespace gool

@@ -36,6 +36,9 @@ public:
         ascent_out = ascent, descent_out = descent, x_height_out = x_height;
     }
 
+    // The advance of the digit "0" ("ch" lengths), measured once and cached.
+    float ch_width() const;
+
     tool::ustring family;
     uint32_t weight = 400;
     int32_t italic = 0;
@@ -44,6 +47,14 @@ public:
     int32_t ascent = 0;
     int32_t descent = 0;
     int32_t x_height = 0;
+
+protected:
+    // The measure behind ch_width: the bounds width of the glyph "0" when the
+    // font can measure it, else half the size. Back ends answer the advance.
+    virtual float measure_ch_width() const;
+
+private:
+    mutable float ch_width_cache = -1;
 };
 
 } // namespace gool

@@ -4,8 +4,13 @@
 #include "gool/brush.h"
 #include "gool/image.h"
 #include "gool/pixels.h"
+#include "gool/resolution_provider.h"
 
 namespace gool {
+
+resolution_provider* graphics::get_resolution_provider() const {
+    return res_provider ? res_provider : resolution_provider::desktop();
+}
 
 namespace {
 constexpr float pi = 3.14159265358979323846f;

@@ -215,9 +215,8 @@ public:
     virtual void do_expand(image* img, const recti& dst, const SECTION_DEFS& defs, const recti& src);
     virtual void free_assets() {}
 
-    // The provider of the window drawn for.
-    // todo: fall back to the platform's desktop provider once it exists.
-    resolution_provider* get_resolution_provider() const { return res_provider; }
+    // The provider of the window drawn for, else the desktop's.
+    resolution_provider* get_resolution_provider() const;
     // Saves the drawing state and starts it with no layers; answers the number saved before.
     int push_state();
     // Closes the layers of the current state, then restores the state before it.

@@ -15,7 +15,23 @@ int scale_to_device(int v, int ppi) {
 }
 
 float per_inch(float v, int ppi) { return ppi ? v * 96.0f / float(ppi) : v; }
+
+class desktop_provider : public resolution_provider {
+public:
+    sizei pixels_per_inch() const override { return ppi; }
+    // A screen that reports nothing keeps the standard 96.
+    void pixels_per_inch(sizei p) override { ppi = sizei(p.x > 0 ? p.x : 96, p.y > 0 ? p.y : 96); }
+    void reset_resolution() override { ppi = sizei(96, 96); }
+
+private:
+    sizei ppi = sizei(96, 96);
+};
 } // namespace
+
+resolution_provider* resolution_provider::desktop() {
+    static desktop_provider provider;
+    return &provider;
+}
 
 sizei resolution_provider::to_device_px(sizei s) const {
     sizei ppi = physical_pixels_per_inch();

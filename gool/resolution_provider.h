@@ -18,6 +18,11 @@ class resolution_provider {
 public:
     virtual ~resolution_provider() = default;
 
+    // The process-wide provider for lengths resolved without a view, made on
+    // first use: 96 × 96 pixels per inch until the platform layer sets the
+    // main screen's figures through pixels_per_inch(sizei). Never null.
+    static resolution_provider* desktop();
+
     // Horizontal and vertical pixels per inch of the screen drawn on.
     virtual sizei pixels_per_inch() const = 0;
     virtual void pixels_per_inch(sizei ppi) = 0;

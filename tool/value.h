@@ -71,14 +71,35 @@ public:
         PR_WIDTH = 16, PR_HEIGHT = 17,  // width(N%), height(N%)
         VW = 18, VH = 19, VMIN = 20, VMAX = 21, REM = 22, PPX = 23, CH = 24,
     };
-    // Keyword lengths that the window's metrics resolve.
+    // Keyword length codes (units KEYWORD); 18 to 27 are window metrics.
     enum length_special_values : int {
+        LENGTH_NONE = 0,
+        XX_SMALL = 2,
+        X_SMALL = 3,
+        SMALL = 4,
+        MEDIUM = 5,
+        LARGE = 6,
+        X_LARGE = 7,
+        XX_LARGE = 8,
+        THIN = 9,
+        THICK = 10,
+        AUTO = 11,
+        INHERIT = 12,
+        MIN_CONTENT = 13,
+        MAX_CONTENT = 14,
+        UI_SCALE = 15,
+        COVER = 16,
+        CONTAIN = 17,
         SYSTEM_SCROLLBAR_HEIGHT = 18,
         SYSTEM_SCROLLBAR_WIDTH = 19,
         SYSTEM_SMALL_ICON_HEIGHT = 20,
         SYSTEM_SMALL_ICON_WIDTH = 21,
         SYSTEM_BORDER_WIDTH = 22,
         SYSTEM_BORDER_3D_WIDTH = 23,
+        WINDOW_CAPTION_HEIGHT = 24,
+        WINDOW_BUTTON_HEIGHT = 25,
+        WINDOW_BUTTON_WIDTH = 26,
+        WINDOW_FRAME_WIDTH = 27,
     };
     enum duration_units : unsigned { SECONDS = 0, MILLISECONDS = 1 };
     enum angle_units : unsigned { RAD = 0, DEG = 1, GRAD = 2, TURN = 3 };

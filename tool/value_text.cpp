@@ -79,9 +79,10 @@ ustring length_text(int number, unsigned unit) {
         out.push(wchars(u"%)"));
         return ustring(out.items());
     }
-    if (unit >= std::size(unit_texts) || !unit_texts[unit]) return ustring(bad);
+    const char16_t* suffix = length_unit_text(unit);
+    if (!suffix) return ustring(bad);
     thousandths_text(out, number);
-    out.push(wchars(unit_texts[unit]));
+    out.push(wchars(suffix));
     return ustring(out.items());
 }
 
@@ -94,6 +95,8 @@ ustring wrapped(const char16_t* head, wchars text) {
 }
 
 } // namespace
+
+const char16_t* length_unit_text(unsigned unit) { return unit < std::size(unit_texts) ? unit_texts[unit] : nullptr; }
 
 ustring value::get(const char16_t* def) const {
     switch (tag) {

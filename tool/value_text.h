@@ -12,6 +12,10 @@ class value;
 // empty string for anything that is not a colour.
 ustring color_to_string(const value& v);
 
+// The suffix of a length unit code ("em", "%", "*", "px" ... "ch"); null for
+// codes without one (0, 5, 6, 14 to 17 and past 24).
+const char16_t* length_unit_text(unsigned unit);
+
 // Reads [white space][+|-]digits[.digits][(e|E)[+|-]digits] and advances the
 // slice past it; the default when no digit was read. A '.' that ends the text
 // is consumed; ".." ends the number before its first point.

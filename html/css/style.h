@@ -1,8 +1,10 @@
 #pragma once
 // html::style: the computed style of an element, interned and shared. Only
 // the fields the document model reads are declared so far.
+#include "html/css/size_v.h"
 #include "html/dom/types.h"
 #include "tool/resource.h"
+#include "tool/t_value.h"
 
 namespace html {
 
@@ -13,6 +15,8 @@ public:
     int32_t visibility = UNDEFINED_INT; // 0 visible, 1 hidden, 2 collapse, 3 none
     int32_t direction = UNDEFINED_INT;  // 0 left to right; any other set value reverses
     int32_t position = UNDEFINED_INT;   // 0 static, 1 relative, 2 absolute, 3 fixed, 4 popup
+    size_v font_size;                   // in points (unit PT) once resolved
+    tool::float_v zoom;                 // +infinity when not set
 
     enum : int32_t { DISPLAY_NONE = 0, VISIBILITY_COLLAPSE = 2, VISIBILITY_NONE = 3 };
     enum : int32_t { POSITION_STATIC = 0, POSITION_RELATIVE = 1, POSITION_ABSOLUTE = 2, POSITION_FIXED = 3, POSITION_POPUP = 4 };

@@ -8,6 +8,7 @@
 #include "html/dom/text.h"
 #include "html/view/view.h"
 #include "tool/error.h"
+#include "tool/value.h"
 
 namespace html {
 
@@ -694,6 +695,8 @@ void element::drop_layout_tree(view* v, bool deep) {
 void element::drop_styles(view* v) {
     if (v) v->drop_styles(this);
 }
+
+tool::value element::eval_calc(tool::eval::conduit*, bool, pixels&) { return tool::value(); }
 
 void handle_detachment(view* v, element* el, bool close_popups) {
     if (!v || !el) return;

@@ -14,8 +14,13 @@
 namespace tool {
 class value;
 }
+namespace tool::eval {
+class conduit;
+}
 
 namespace html {
+
+class pixels;
 
 class element : public node, public tool::weakable {
 public:
@@ -262,6 +267,12 @@ public:
     // The state selectors see: the stored bits with the derived ones (root
     // for a document, has-child with one child element, has-children with any).
     virtual ui_state get_state() const;
+
+    // Runs the calc() expression of one of the element's lengths for the
+    // converter at hand; undefined when it cannot run, else an integer or a
+    // length in ppx.
+    // todo: the calc() environments; until they exist no expression runs.
+    virtual tool::value eval_calc(tool::eval::conduit* expr, bool horizontal, pixels& conv);
 
     unsigned tag;
     attribute_bag atts;

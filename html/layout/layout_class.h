@@ -73,6 +73,15 @@ public:
 
     // The shared data of elements without layout.
     static layout_data* null_data();
+
+    // Device pixels: the content-box size, then the intrinsic sizes, which
+    // stay UNDEFINED_INT until measured.
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t min_content_width = UNDEFINED_INT;
+    int32_t min_content_height = UNDEFINED_INT;
+    int32_t max_content_width = UNDEFINED_INT;
+    int32_t max_content_height = UNDEFINED_INT;
 };
 
 } // namespace html

@@ -33,6 +33,10 @@ void debug_printf(view* v, unsigned subsystem, unsigned severity, const char* fm
     va_end(args);
 }
 
+gool::sizei view::pixels_per_inch() const {
+    return resolution.x > 0 && resolution.y > 0 ? resolution : desktop()->pixels_per_inch();
+}
+
 void view::debug_output(unsigned subsystem, unsigned severity, tool::wchars text) {
     tool::debug_print(subsystem, severity, text);
 }

@@ -1,13 +1,17 @@
 #pragma once
 // html::view: the host of one window's document. The document model reports
 // every tree change to it; only the operations the model calls are declared
-// so far.
+// so far. The view is the resolution provider of its documents' lengths.
+#include "gool/resolution_provider.h"
 #include "html/dom/types.h"
 #include "tool/string.h"
 #include "tool/weak.h"
 
 namespace tool {
 class functor;
+}
+namespace gool {
+class font;
 }
 namespace tool::eval {
 class conduit;
@@ -18,7 +22,7 @@ namespace html {
 class request;
 class iwindow;
 
-class view : public tool::resource, public tool::weakable {
+class view : public tool::resource, public tool::weakable, public gool::resolution_provider {
 public:
     // Queues the element for an update of the given kind when it is connected;
     // for a disconnected element it only drops the element's layout and style.
@@ -70,6 +74,21 @@ public:
     virtual void on_element_client_size_changed(element* el) {}
     // The native window that shows the element, or null.
     virtual iwindow* get_iwindow_of(element* el) { return nullptr; }
+
+    // The font for a style; null until the platform's fonts answer.
+    virtual gool::font* get_font(style* s) { return nullptr; }
+
+    // Resolution: the view's own figures once set, else the desktop's.
+    gool::sizei pixels_per_inch() const override;
+    void pixels_per_inch(gool::sizei ppi) override { resolution = ppi; }
+    void reset_resolution() override { resolution = gool::sizei(); }
+
+    // Set when a length in vw, vh, vmin or vmax was resolved: a resize then
+    // has to drop the document's layout. Cleared when a new document is parsed.
+    bool uses_viewport_units = false;
+
+private:
+    gool::sizei resolution; // 0 × 0: follow the desktop
 };
 
 // Formats a diagnostic and sends it to the view's output, or to the
@@ -81,6 +100,10 @@ void debug_printf(view* v, unsigned subsystem, unsigned severity, const char* fm
 class iwindow {
 public:
     virtual ~iwindow() = default;
+    // The work area of the screen that holds the window; percentages of an
+    // element without a parent or box refer to it.
+    virtual gool::geom::rect_t<int> screen_workarea() const { return gool::geom::rect_t<int>(); }
+
     // Set while a frame drag or resize loop runs and while the window renders.
     uint8_t busy = 0;
 };

@@ -155,6 +155,16 @@ TEST(resolution_provider, px_are_dips_unless_the_host_says_otherwise) {
     treat_px_as_dip = true;
 }
 
+TEST(resolution_provider, the_desktop_answers_96_until_the_screen_reports) {
+    resolution_provider* d = resolution_provider::desktop();
+    EXPECT_EQ(d, resolution_provider::desktop());
+    EXPECT_EQ(d->pixels_per_inch(), sizei(96, 96));
+    d->pixels_per_inch(sizei(0, 144)); // a screen that reports no width keeps 96 there
+    EXPECT_EQ(d->pixels_per_inch(), sizei(96, 144));
+    d->reset_resolution();
+    EXPECT_EQ(d->pixels_per_inch(), sizei(96, 96));
+}
+
 TEST(application_lifetime, owns_the_host_handle_table) {
     tool::handle<fake_application> application = new fake_application();
     void* kept;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include "gool/resolution_provider.h"
 #include "recording_surface.h"
 
 using namespace gool;
@@ -349,4 +350,16 @@ TEST_F(figures, a_huge_ray_count_is_capped) {
     g->draw_star(pointf(0, 0), sizef(2, 2), sizef(10, 10), 0, 2000000000, false, true);
     ASSERT_EQ(g->figures.size(), 1u);
     EXPECT_EQ(g->figures[0].points.size(), 8192u);
+}
+
+TEST_F(surface_fixture, resolution_falls_back_to_the_desktop) {
+    EXPECT_EQ(g->get_resolution_provider(), resolution_provider::desktop());
+    struct own : resolution_provider {
+        sizei pixels_per_inch() const override { return sizei(144, 144); }
+        void pixels_per_inch(sizei) override {}
+        void reset_resolution() override {}
+    } p;
+    g->res_provider = &p;
+    EXPECT_EQ(g->get_resolution_provider(), &p);
+    g->res_provider = nullptr;
 }

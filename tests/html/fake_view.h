@@ -1,6 +1,7 @@
 #pragma once
 // A view that records what the document model tells it.
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 #include "html/dom/document.h"
@@ -14,6 +15,12 @@
 #include "tool/functor.h"
 
 namespace html_test {
+
+// A window whose screen work area tests set.
+struct fake_window : html::iwindow {
+    gool::geom::rect_t<int> screen_workarea() const override { return workarea; }
+    gool::geom::rect_t<int> workarea;
+};
 
 struct call {
     std::string op;
@@ -65,6 +72,9 @@ public:
         calls.push_back({"on_element_client_size_changed", el, 0});
     }
     html::iwindow* get_iwindow_of(html::element* el) override { return &window; }
+    gool::font* get_font(html::style* s) override { return font; }
+    bool px_as_dip() const override { return px_dip; }
+    gool::sizei client_dim() const override { return client; }
 
     struct message {
         unsigned subsystem, severity;
@@ -88,7 +98,10 @@ public:
     std::map<std::string, std::string> files;
     std::vector<std::string> fetched;
     std::vector<tool::handle<tool::functor>> posted;
-    html::iwindow window;
+    fake_window window;
+    gool::font* font = nullptr;
+    bool px_dip = true;
+    gool::sizei client = gool::sizei(300, 150);
     bool media_result = true;
     int media_evaluations = 0;
     bool accept_mutations = true;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "html/css/properties.h"
 #include "html/css/style.h"
-#include "html/dom/display_keywords.h"
+#include "html/css/keyword_tables.h"
 #include "html/dom/side_data.h"
 #include "html/dom/size_change_notifier.h"
 #include "../fake_view.h"
@@ -57,9 +57,9 @@ TEST(display_keywords, display_and_float) {
         {u"flex", false, 77},
     };
     for (const auto& c : cases) {
-        int32_t code = 77;
-        EXPECT_EQ(html::parse_display(c.word, code), c.ok);
-        EXPECT_EQ(code, c.code);
+        html::code_v code(77);
+        EXPECT_EQ(html::parse_display(code, c.word), c.ok);
+        EXPECT_EQ(code.raw(), c.code);
     }
     EXPECT_TRUE(html::float_to_value(html::UNDEFINED_INT).is_undefined());
     EXPECT_TRUE(html::float_to_value(html::INHERIT_INT).is_null());
