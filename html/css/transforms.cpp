@@ -85,6 +85,9 @@ bool transforms::is_identical(const transforms* a, const transforms* b) {
 }
 
 void transforms::morph(view& v, element* el, const transforms* from, const transforms* to, float ratio) {
+    // Steps of other kinds cannot be interpolated; callers check first, and a
+    // list that slips through is left as it is.
+    if (!is_compatible(from) || !is_compatible(to)) return;
     for (int i = 0; i < steps.size(); ++i) steps[i]->morph(v, el, from->step(i).get(), to->step(i).get(), ratio);
 }
 

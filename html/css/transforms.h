@@ -61,7 +61,8 @@ public:
     // Same object; false when either is null; else a->is_identical(b).
     static bool is_identical(const transforms* a, const transforms* b);
     // Every step i morphs between from's and to's step i. The three lists
-    // must be compatible: callers check is_compatible first.
+    // must be compatible (callers check is_compatible first); otherwise
+    // nothing changes.
     void morph(view& v, element* el, const transforms* from, const transforms* to, float ratio);
     // The step count folded with each step's hash from the last to the first.
     unsigned hash() const;

@@ -105,6 +105,10 @@ TEST(transforms, rotation_morph_keeps_its_own_origin) {
     EXPECT_FLOAT_EQ(step->angle, float(M_PI / 2));
     EXPECT_EQ(step->origin_x, px(10));
     EXPECT_EQ(step->origin_y, px(20));
+
+    // Lists of other shapes are left alone instead of read past their end.
+    now->morph(v, nullptr, list({}), list({translate(px(1), px(1))}), 0.5f);
+    EXPECT_FLOAT_EQ(step->angle, float(M_PI / 2));
 }
 
 TEST(shadow_def, identity_and_compatibility) {
