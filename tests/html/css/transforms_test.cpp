@@ -74,6 +74,13 @@ TEST(transforms, rotation_about_an_origin) {
     EXPECT_NEAR(m.tx, 100, 1e-4);
     EXPECT_NEAR(m.ty, 0, 1e-4);
     EXPECT_EQ(tool::string(r.to_string()), "rotate(90)");
+
+    // Angles past the integer range print and hash without overflow.
+    r.angle = std::nanf("");
+    EXPECT_EQ(tool::string(r.to_string()), "rotate(0)");
+    r.angle = 1e30f;
+    EXPECT_EQ(tool::string(r.to_string()), "rotate(2147483647)");
+    r.hash();
 }
 
 TEST(transforms, identity_and_compatibility) {
