@@ -130,6 +130,7 @@ public:
     tool::array<html::element*> recipients; // identities only, never dereferenced
     int no_cache = 255;
     int host_delayed = 255; // 1: the host will deliver the data later
+    bool host_told = false; // the host's data-loaded notification ran (it runs once)
 
 private:
     void complete();

@@ -6,6 +6,7 @@
 #include "html/dom/markup_istream.h"
 #include "html/view/event.h"
 #include "html/view/media_vars.h"
+#include "html/view/view_callback.h"
 #include "osx/window_params.h"
 #include "tool/zip.h"
 #include "tool/async/dispatch.h"
@@ -161,6 +162,7 @@ void view::stop() {
         next->close_window();
     }
     pump::stop(); // cancels the requests on the way
+    host_callback = nullptr; // the host hears that its callback went
     int32_t old_in_resize = in_resize;
     in_resize = 1;
     tool::handle<view> self(this);

@@ -46,6 +46,7 @@ class conduit;
 namespace html {
 
 class request;
+class view_callback;
 class event_behavior;
 class posted_event;
 struct window_params;
@@ -201,6 +202,18 @@ public:
     // How long a waiting fetch polls before it gives up.
     static unsigned fetch_wait_ms;
 
+    // --- The host's notification callback (view_load.cpp).
+    // Installs the host's callback (null: none), releasing the previous one.
+    void set_host_callback(view_callback* cb);
+    view_callback* get_host_callback() const { return host_callback; }
+    // Asks the host for an on-screen keyboard; false without a host callback.
+    virtual bool request_keyboard(const tool::string& text);
+    // The graphics device was lost: the host hears of it, else the owner window.
+    virtual void graphics_critical_failure();
+    // Loads the image at the URL and makes it the window's icon.
+    void set_icon_url(const tool::string& url);
+    request* host_load_request = nullptr; // the request the host is asked for, during the call
+
     // --- Start and stop.
     // Applies the parameters (owner, flags, debug mode, layering, media
     // variables) and loads the start content.
@@ -348,6 +361,7 @@ public:
     int32_t disabled = 255;
     media_variables media_vars;
     tool::weak_handle<view> owner_view;
+    tool::handle<view_callback> host_callback;
     tool::array<tool::string> archive_names;            // mounted names, each ending in "/"
     tool::array<tool::handle<tool::cabinet>> archives; // in mounting order, as archive_names
     bool implicitly_owned = false;

@@ -3,7 +3,7 @@
 // loader, the network, "data:", "home:", files) and the finished request goes
 // to exactly one consumer.
 //
-// todo: the host's load and data-loaded notifications, the document's aliases,
+// todo: the document's aliases,
 // archives and pending counts, the busy and incomplete states of the
 // requesting element and built-in "ostrel:" resources come with their owners.
 #include <cerrno>
@@ -11,6 +11,8 @@
 #include "html/dom/element.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
+#include "html/view/view_callback.h"
+#include "gool/image.h"
 #include "tool/async/dispatch.h"
 #include "tool/environment.h"
 #include "tool/mm_file.h"
@@ -146,6 +148,15 @@ bool view::do_load_data(request* rq) {
     tool::array<unsigned char> bytes;
     if (load_mounted_data(rq->url.chars(), bytes)) return served_from_archive(bytes);
     rq->start(this);
+    if (host_callback) {
+        if (host_callback->load_data(rq)) {
+            if (rq->is_done()) return true; // cancelled by the host
+            rq->succeeded = true;
+            on_data_loaded(rq);
+            return true;
+        }
+        // todo: a delayed request marks its element busy and counts in its document.
+    }
     if (rq->host_delayed == 1) return false;
     if (view* o = owner()) return o->do_load_data(rq);
     if (bootstrap_loader && bootstrap_loader(rq->url.chars(), bytes)) {
@@ -228,8 +239,36 @@ bool view::on_data_loaded(request* rq) {
     rq->end();
     rq->done.exchange(1);
     if (rq->add_recipient(nullptr)) on_request_data_arrived(nullptr, rq);
+    // The host hears of each request once, not again when it is dispatched.
+    if (host_callback && !rq->host_told) {
+        rq->host_told = true;
+        if (host_callback->data_loaded(rq)) {
+            rq->consumed = 1;
+            return true;
+        }
+    }
     if (rq->run_callbacks()) return true;
     return false;
+}
+
+void view::set_host_callback(view_callback* cb) { host_callback = cb; }
+
+bool view::request_keyboard(const string& text) { return host_callback && host_callback->request_keyboard(text); }
+
+void view::graphics_critical_failure() {
+    if (host_callback && host_callback->fn) host_callback->graphics_critical_failure(this);
+    else if (view* o = owner()) o->graphics_critical_failure();
+}
+
+void view::set_icon_url(const string& url) {
+    tool::handle<request> rq = new request(url.chars(), RT_DATA_IMAGE);
+    rq->set_callback([this](request* r) {
+        if (r->data.is_empty()) return false;
+        tool::handle<gool::image> img = gool::image::create(r->data, r->url.chars());
+        if (img) set_icon(img);
+        return true;
+    });
+    request_data(rq);
 }
 
 bool view::fetch_request_data(request* rq, bool wait) {

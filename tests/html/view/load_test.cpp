@@ -8,7 +8,9 @@
 #include <vector>
 #include "headless_window.h"
 #include "html/dom/document.h"
+#include "api/ostrel_notify.h"
 #include "html/view/request.h"
+#include "html/view/view_callback.h"
 #include "tool/environment.h"
 #include "tool/url.h"
 #include "tool/zip.h"
@@ -301,4 +303,104 @@ TEST(view_load, a_consuming_callback_ends_the_road) {
     EXPECT_EQ(rq->consumed, 1);
     rq->cancel(); // taken: nothing changes
     EXPECT_TRUE(rq->succeeded);
+}
+
+namespace {
+
+// What the C host function saw and what it answers.
+struct host_state {
+    std::vector<unsigned> codes;
+    uint32_t answer = 0;
+    std::string fill;                // bytes the host points the record at
+    bool consume = false;            // clear the data-loaded record
+    const unsigned char* loaded_data = nullptr;
+    unsigned loaded_size = 99;
+};
+
+extern "C" uint32_t host_fn(OSTREL_CALLBACK_NOTIFICATION* r, void* param) {
+    auto* h = static_cast<host_state*>(param);
+    h->codes.push_back(r->code);
+    if (r->code == OSTREL_SC_LOAD_DATA) {
+        auto* ld = reinterpret_cast<OSTREL_LOAD_DATA*>(r);
+        if (!h->fill.empty()) {
+            ld->outData = reinterpret_cast<const unsigned char*>(h->fill.data());
+            ld->outDataSize = unsigned(h->fill.size());
+        }
+    } else if (r->code == OSTREL_SC_DATA_LOADED) {
+        auto* dl = reinterpret_cast<OSTREL_DATA_LOADED*>(r);
+        h->loaded_data = dl->data;
+        h->loaded_size = dl->dataSize;
+        if (h->consume) dl->data = nullptr, dl->dataSize = 0;
+    }
+    return h->answer;
+}
+
+} // namespace
+
+TEST(view_host, load_data_answers) {
+    host_state h;
+    rw w(new recording_window());
+    w->set_host_callback(new html::view_callback(w, host_fn, &h));
+
+    // Filled record: the bytes are copied, the host's buffer is not kept.
+    h.fill = "from host";
+    handle<request> a = new request("data:,ignored", html::RT_DATA_RAW);
+    EXPECT_TRUE(w->fetch_request_data(a, false));
+    h.fill.assign(h.fill.size(), '#');
+    EXPECT_EQ(text_of(a->data), "from host");
+    EXPECT_TRUE(a->succeeded);
+
+    // 2: delayed, no other source tried.
+    h.fill.clear();
+    h.answer = OSTREL_LOAD_DELAYED;
+    handle<request> b = new request("data:,x", html::RT_DATA_RAW);
+    EXPECT_FALSE(w->fetch_request_data(b, false));
+    EXPECT_EQ(b->host_delayed, 1);
+    EXPECT_TRUE(b->data.is_empty());
+    EXPECT_FALSE(b->is_done());
+    b->release(); // the reference the host kept
+
+    // 1: cancelled and handled.
+    h.answer = OSTREL_LOAD_DISCARD;
+    handle<request> c = new request("data:,x", html::RT_DATA_RAW);
+    EXPECT_TRUE(w->fetch_request_data(c, false));
+    EXPECT_TRUE(c->is_done());
+    EXPECT_EQ(c->status, 0u);
+    EXPECT_TRUE(c->data.is_empty());
+}
+
+TEST(view_host, data_loaded_runs_once_and_can_consume) {
+    host_state h;
+    rw w(new recording_window());
+    w->record_dispatch = false;
+    w->set_host_callback(new html::view_callback(w, host_fn, &h));
+    handle<request> rq = new request("data:,", html::RT_DATA_RAW);
+    EXPECT_TRUE(w->request_data(rq)); // served at once, then dispatched
+    int loaded = 0;
+    for (unsigned c : h.codes) loaded += c == OSTREL_SC_DATA_LOADED;
+    EXPECT_EQ(loaded, 1);
+    EXPECT_NE(h.loaded_data, nullptr); // empty data still gets a valid pointer
+    EXPECT_EQ(h.loaded_size, 0u);
+
+    h.consume = true;
+    bool called = false;
+    handle<request> c = new request("data:,abc", html::RT_DATA_RAW);
+    c->set_callback([&](request*) { return called = true; });
+    EXPECT_TRUE(w->request_data(c));
+    EXPECT_EQ(c->consumed, 1);
+    EXPECT_FALSE(called);
+}
+
+TEST(view_host, keyboard_failure_and_release_notify_the_host) {
+    host_state h;
+    {
+        rw w(new recording_window());
+        EXPECT_FALSE(w->request_keyboard("x"));
+        w->set_host_callback(new html::view_callback(w, host_fn, &h));
+        EXPECT_TRUE(w->request_keyboard("x"));
+        w->graphics_critical_failure();
+        w->set_host_callback(nullptr);
+    }
+    EXPECT_EQ(h.codes, (std::vector<unsigned>{OSTREL_SC_KEYBOARD_REQUEST, OSTREL_SC_GRAPHICS_CRITICAL_FAILURE,
+                                              OSTREL_SC_ENGINE_DESTROYED}));
 }
