@@ -95,12 +95,17 @@ pump::multipart_composer::~multipart_composer() {
     append(d, "--\r\n\r\n");
 }
 
-void pump::multipart_composer::add(tool::chars name, tool::wchars text) {
-    auto& d = rq->data;
+// "--", the boundary, the disposition line up to the end of the quoted name.
+static void open_part(tool::array<unsigned char>& d, const tool::string& boundary, tool::chars name) {
     append(d, "--");
     append(d, boundary.chars());
     append(d, "\r\nContent-Disposition: form-data; name=\"");
     append_quoted_name(d, name);
+}
+
+void pump::multipart_composer::add(tool::chars name, tool::wchars text) {
+    auto& d = rq->data;
+    open_part(d, boundary, name);
     append(d, "\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n");
     append(d, tool::utf8(text).chars());
     append(d, "\r\n");
@@ -108,10 +113,7 @@ void pump::multipart_composer::add(tool::chars name, tool::wchars text) {
 
 void pump::multipart_composer::add(tool::chars name, tool::bytes bytes, tool::chars file_name, tool::chars mime) {
     auto& d = rq->data;
-    append(d, "--");
-    append(d, boundary.chars());
-    append(d, "\r\nContent-Disposition: form-data; name=\"");
-    append_quoted_name(d, name);
+    open_part(d, boundary, name);
     append(d, "\"; filename=\"");
     append_quoted_name(d, file_name);
     append(d, "\"\r\nContent-Type: ");
