@@ -315,6 +315,7 @@ struct host_state {
     bool consume = false;            // clear the data-loaded record
     const unsigned char* loaded_data = nullptr;
     unsigned loaded_size = 99;
+    bool cursor_url_null = false;
 };
 
 extern "C" uint32_t host_fn(OSTREL_CALLBACK_NOTIFICATION* r, void* param) {
@@ -331,6 +332,8 @@ extern "C" uint32_t host_fn(OSTREL_CALLBACK_NOTIFICATION* r, void* param) {
         h->loaded_data = dl->data;
         h->loaded_size = dl->dataSize;
         if (h->consume) dl->data = nullptr, dl->dataSize = 0;
+    } else if (r->code == OSTREL_SC_SET_CURSOR) {
+        h->cursor_url_null = reinterpret_cast<OSTREL_SET_CURSOR*>(r)->cursorUrl == nullptr;
     }
     return h->answer;
 }
@@ -399,8 +402,10 @@ TEST(view_host, keyboard_failure_and_release_notify_the_host) {
         w->set_host_callback(new html::view_callback(w, host_fn, &h));
         EXPECT_TRUE(w->request_keyboard("x"));
         w->graphics_critical_failure();
+        w->get_host_callback()->set_cursor(2, nullptr);
         w->set_host_callback(nullptr);
     }
+    EXPECT_TRUE(h.cursor_url_null);
     EXPECT_EQ(h.codes, (std::vector<unsigned>{OSTREL_SC_KEYBOARD_REQUEST, OSTREL_SC_GRAPHICS_CRITICAL_FAILURE,
-                                              OSTREL_SC_ENGINE_DESTROYED}));
+                                              OSTREL_SC_SET_CURSOR, OSTREL_SC_ENGINE_DESTROYED}));
 }
