@@ -7,6 +7,14 @@
 
 namespace html {
 
+int view::default_debug_mode = 0;
+bool view::extended_touchpad_support = true;
+std::function<tool::bytes(const tool::string& url)> view::bootstrap_loader;
+
+bool view::exec_in_view_thread(std::function<bool()> f) { return f && f(); }
+
+bool view::get_debug_mode() const { return debug_mode == 255 ? default_debug_mode != 0 : debug_mode != 0; }
+
 namespace {
 void debug_vprintf(view* v, unsigned subsystem, unsigned severity, const char* fmt, va_list args) {
     tool::string bytes;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // html::view: the host of one window's document. The document model reports
 // every tree change to it; only the operations the model calls are declared
 // so far. The view is the resolution provider of its documents' lengths.
@@ -82,6 +83,34 @@ public:
     gool::sizei pixels_per_inch() const override;
     void pixels_per_inch(gool::sizei ppi) override { resolution = ppi; }
     void reset_resolution() override { resolution = gool::sizei(); }
+
+    // --- Host control, as far as the host API needs it so far.
+    // On the view's thread: runs f at once and answers its result. Elsewhere:
+    // true once the view's thread ran f; false when the cross-thread wait ran
+    // out first, and then f never runs. f owns its captures (copies).
+    // todo: until the view has its task queue every call runs at once.
+    bool exec_in_view_thread(std::function<bool()> f);
+    virtual void set_debug_mode(bool on) { debug_mode = on ? 1 : 0; }
+    // 255 follows default_debug_mode.
+    virtual bool get_debug_mode() const;
+    bool is_main_window() const { return main_window; }
+    void set_main_window(bool on) { main_window = on; }
+    // A window state: 1 shown, 2 minimised, 3 maximised, 4 hidden, 5 full
+    // screen; 0 not available (platform).
+    virtual int get_window_state() { return 0; }
+    virtual bool set_window_state(int state) { return false; }
+    virtual bool close_window() { return false; }
+
+    // Engine option 10 for views whose own debug mode is unset.
+    static int default_debug_mode;
+    // Engine option 19: the view's touchpad handling goes beyond plain wheels.
+    static bool extended_touchpad_support;
+    // Loads the bytes of a URL for window-less script runs; the host's loader
+    // (OstrelExec_api code 4) or empty. The bytes stay the loader's.
+    static std::function<tool::bytes(const tool::string& url)> bootstrap_loader;
+
+    int32_t debug_mode = 255;
+    bool main_window = false;
 
     // Set when a length in vw, vh, vmin or vmax was resolved: a resize then
     // has to drop the document's layout. Cleared when a new document is parsed.
