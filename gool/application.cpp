@@ -7,7 +7,7 @@
 namespace gool {
 
 tool::mutex application::guard;
-int application::requested_gfx_layer = 0;
+int application::requested_gfx_layer = 9;
 
 namespace {
 std::atomic<application*> instance{nullptr};

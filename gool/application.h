@@ -135,6 +135,9 @@ public:
     static tool::mutex guard;
     // The graphics layer the host asked for (engine option 9), read when the object is made.
     static int requested_gfx_layer;
+    // requested_gfx_layer as it stood when this object was made: below 4 the
+    // application draws without the raster back end's capabilities.
+    const int gfx_layer = requested_gfx_layer;
 
 protected:
     tool::handle<font> system_font;

@@ -24,6 +24,9 @@ public:
     virtual value get_user_data() = 0;
     virtual bool set_user_data(const value& v) = 0;
     virtual bool equal(object_proxy* other) = 0;
+    // Calls the object as a function with `self` as this; undefined when it
+    // cannot be called.
+    virtual value invoke(const value& self, unsigned argc, const value* argv);
     // Calls the visitor per key and value until it answers false.
     virtual bool visit(const visitor& v) = 0;
     // The plain value the object yields: arrays and maps of plain values.

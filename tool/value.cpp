@@ -367,3 +367,7 @@ date_time value::to_utc_date_time() const {
 }
 
 } // namespace tool
+
+namespace tool {
+value object_proxy::invoke(const value&, unsigned, const value*) { return value(); }
+} // namespace tool

@@ -5,6 +5,7 @@
 // child lists.
 #include <atomic>
 #include "html/dom/bookmark.h"
+#include "sh/shandle.h"
 #include "tool/array.h"
 #include "tool/string.h"
 #include "tool/weak.h"
@@ -132,6 +133,7 @@ public:
     int32_t index = -1;                // place in the parent's children; -1 in none
     int64_t uid;                       // process-unique, negative
     uint64_t visit_mark = 0;           // stamp of tree walks
+    sh::shandle<node> host_handle;     // the node's one host handle, made when first handed out
 
     // The id counter shared by every thread.
     static std::atomic<int64_t> last_uid;

@@ -9,6 +9,7 @@
 namespace html {
 
 bool pump::use_internal_http_client = false;
+uint32_t pump::max_http_data_length = 128;
 inet_client* (*pump::internal_client_maker)() = nullptr;
 inet_client* (*pump::system_client_maker)() = nullptr;
 

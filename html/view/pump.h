@@ -46,6 +46,8 @@ public:
 
     // Engine option 18: the engine's own HTTP/1.1 client instead of the system's.
     static bool use_internal_http_client;
+    // Engine option 15; kept for hosts that set it, read by nothing.
+    static uint32_t max_http_data_length;
     // Both clients live in the network library, which builds above this one
     // and installs their makers here (tool::net::init).
     static inet_client* (*internal_client_maker)();

@@ -24,6 +24,7 @@ bool view::use_smooth_scroll_default = true;
 uint32_t view::last_alts_keys_state = 0;
 uint32_t view::cross_thread_wait_ms = 20000;
 long long (*view::wait_clock)() = tool::get_msec_ticks;
+bool view::extended_touchpad_support = true;
 
 namespace {
 

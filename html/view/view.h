@@ -383,6 +383,9 @@ public:
     // Viewport units resolve against the window's client area.
     using iwindow::client_dim;
     gool::sizei client_dim() const override { return const_cast<view*>(this)->client_dim(); }
+
+    // Engine option 19: the view's touchpad handling goes beyond plain wheels.
+    static bool extended_touchpad_support;
     // Set when a length in vw, vh, vmin or vmax was resolved: a resize then
     // has to drop the document's layout. Cleared when a new document is parsed.
     bool uses_viewport_units = false;

@@ -1,0 +1,327 @@
+/* The host interface of libostrel.so: the one exported function OstrelAPI and
+   the table of plain functions it returns. Plain C (C99 and C++).
+
+   A host calls OstrelAPI() from any thread; it answers the same read-only
+   table every time. Entry 0 is the table's version. Functions that reach a
+   window run their work on the window's thread and wait for it; after a wait
+   of 20 s they answer their failure value and the work never runs.
+
+   Result codes of the element functions: 0 done, 1 the window handle has no
+   view, 2 the element handle is invalid, 3 the element belongs to no view,
+   4 a required argument is missing, 5 not supported. The value functions
+   answer 0 done, 1 a required pointer is null, 2 the value's type does not
+   support the operation, 0xFFFFFFFF done and true (ValueCompare_api only).
+
+   Members typed void* are slots whose functions this build does not have yet;
+   they answer 5 (element and node functions) or 0 (false, null). */
+#ifndef OSTREL_H
+#define OSTREL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int32_t BOOL;
+typedef int32_t INT;
+typedef uint32_t UINT;
+typedef int64_t INT64;
+typedef uint64_t UINT64;
+typedef intptr_t INT_PTR;
+typedef uintptr_t UINT_PTR;
+typedef uint8_t BYTE;
+#ifdef __cplusplus
+typedef char16_t OSTREL_CHAR; /* UTF-16 code unit */
+#else
+typedef uint16_t OSTREL_CHAR;
+#endif
+
+typedef void* HWINDOW;  /* the native view of a window; null has no view */
+typedef void* HELEMENT; /* handle of an element (kind 1 of the handle table) */
+typedef void* HNODE;    /* handle of any document node; an element's HNODE is its HELEMENT */
+
+typedef struct tagPOINT { INT x, y; } tagPOINT;
+typedef struct tagSIZE { INT cx, cy; } tagSIZE;
+typedef struct tagRECT { INT left, top, right, bottom; } tagRECT;
+
+/* The engine's 16-byte value. Start it with ValueInit_api, end it with
+   ValueClear_api, and copy it only with ValueCopy_api: the payload may be a
+   counted object. */
+typedef struct VALUE {
+    UINT t;  /* type */
+    UINT u;  /* units */
+    UINT64 d; /* payload */
+} VALUE;
+
+typedef void UTF8_RECEIVER(const char* text, UINT length, void* param);
+typedef void UTF16_RECEIVER(const OSTREL_CHAR* text, UINT length, void* param);
+typedef void BYTES_RECEIVER(const BYTE* bytes, UINT length, void* param);
+/* Answers zero to stop the enumeration. */
+typedef INT KEY_VALUE_CALLBACK(void* param, const VALUE* key, const VALUE* value);
+typedef void NATIVE_FUNCTOR_INVOKE(void* tag, UINT argc, const VALUE* argv, VALUE* retval);
+typedef void NATIVE_FUNCTOR_RELEASE(void* tag);
+/* Loader of OstrelExec_api code 4: stores the address and length of the
+   resource's bytes, which stay valid while the engine uses them; a length
+   left at 0 means "not found". */
+typedef BOOL OSTREL_LOADER(const OSTREL_CHAR* url, const BYTE** data, UINT* length);
+
+/* Engine options of OstrelSetOption_api. */
+enum OSTREL_OPTION {
+    OSTREL_OPTION_HAS_VIEW = 1,
+    OSTREL_OPTION_TRANSPARENT_WINDOW = 6,
+    OSTREL_OPTION_RUNTIME_FEATURES = 8,
+    OSTREL_OPTION_GFX_LAYER = 9,
+    OSTREL_OPTION_DEBUG_MODE = 10,
+    OSTREL_OPTION_ALWAYS_TRUE = 11,
+    OSTREL_OPTION_LAYERED_WINDOW = 12,
+    OSTREL_OPTION_INIT_SCRIPT = 13,
+    OSTREL_OPTION_MAIN_WINDOW = 14,
+    OSTREL_OPTION_MAX_HTTP_DATA_LENGTH = 15,
+    OSTREL_OPTION_PX_AS_DIP = 16,
+    OSTREL_OPTION_INTERNAL_HTTP_CLIENT = 18,
+    OSTREL_OPTION_EXTENDED_TOUCHPAD = 19
+};
+
+/* Codes of OstrelExec_api. */
+enum OSTREL_EXEC {
+    OSTREL_EXEC_QUIT = 0,      /* argument1: the exit code */
+    OSTREL_EXEC_RUN = 1,       /* answers the stored exit code */
+    OSTREL_EXEC_START = 2,     /* argument1: count, argument2: UTF-16 strings */
+    OSTREL_EXEC_RUN_SCRIPT = 4 /* argument1: UTF-16 URL, argument2: OSTREL_LOADER* */
+};
+
+/* Codes of OstrelWindowExec_api; a window without a view answers -2, an
+   unknown code -1. */
+enum OSTREL_WINDOW_EXEC {
+    OSTREL_WINDOW_SET_STATE = 1, /* argument1 a state; 0 with argument2: close now; both 0: ask, then close */
+    OSTREL_WINDOW_GET_STATE = 2,
+    OSTREL_WINDOW_ACTIVATE = 3,  /* argument1: bring to front */
+    OSTREL_WINDOW_MOVE = 4,      /* argument1: x | y << 32, argument2: width | height << 32; 0 keeps */
+    OSTREL_WINDOW_RESERVED = 5   /* reserved: answers 0 */
+};
+
+#ifdef __cplusplus
+#define OSTREL_STATIC_ASSERT static_assert
+#else
+#define OSTREL_STATIC_ASSERT _Static_assert
+#endif
+
+typedef struct OSTREL_API {
+    UINT_PTR version; /* 0: 9 */
+    const OSTREL_CHAR* (*OstrelClassName_api)(void); /* 1 */
+    UINT (*OstrelVersion_api)(UINT index); /* 2 */
+    void* OstrelDataReady_api; /* 3 */
+    void* OstrelDataReadyAsync_api; /* 4 */
+    void* reserved5; /* 5: none on this platform */
+    void* reserved6; /* 6: none on this platform */
+    void* OstrelLoadFile_api; /* 7 */
+    void* OstrelLoadHtml_api; /* 8 */
+    void* OstrelSetCallback_api; /* 9 */
+    void* OstrelSetMasterCSS_api; /* 10 */
+    void* OstrelAppendMasterCSS_api; /* 11 */
+    void* OstrelSetCSS_api; /* 12 */
+    void* OstrelSetMediaType_api; /* 13 */
+    void* OstrelSetMediaVars_api; /* 14 */
+    void* OstrelGetMinWidth_api; /* 15 */
+    void* OstrelGetMinHeight_api; /* 16 */
+    void* OstrelCall_api; /* 17 */
+    void* OstrelEval_api; /* 18 */
+    void* OstrelUpdateWindow_api; /* 19 */
+    void* reserved20; /* 20: none on this platform */
+    BOOL (*OstrelSetOption_api)(HWINDOW hwnd, UINT option, UINT_PTR value); /* 21 */
+    void* OstrelGetPPI_api; /* 22 */
+    void* OstrelGetViewExpando_api; /* 23 */
+    void* reserved24; /* 24: none on this platform */
+    void* reserved25; /* 25: none on this platform */
+    void* reserved26; /* 26: none on this platform */
+    BOOL (*OstrelGraphicsCaps_api)(UINT* caps); /* 27 */
+    void* OstrelSetHomeURL_api; /* 28 */
+    void* OstrelCreateNSView_api; /* 29 */
+    void* reserved30; /* 30: none on this platform */
+    void* OstrelCreateWindow_api; /* 31 */
+    void* OstrelSetupDebugOutput_api; /* 32 */
+    INT (*Ostrel_UseElement_api)(HELEMENT he); /* 33 */
+    INT (*Ostrel_UnuseElement_api)(HELEMENT he); /* 34 */
+    INT (*OstrelGetRootElement_api)(HWINDOW hwnd, HELEMENT* out); /* 35 */
+    void* OstrelGetFocusElement_api; /* 36 */
+    void* OstrelFindElement_api; /* 37 */
+    void* OstrelGetChildrenCount_api; /* 38 */
+    void* OstrelGetNthChild_api; /* 39 */
+    void* OstrelGetParentElement_api; /* 40 */
+    void* OstrelGetElementHtmlCB_api; /* 41 */
+    void* OstrelGetElementTextCB_api; /* 42 */
+    void* OstrelSetElementText_api; /* 43 */
+    void* OstrelGetAttributeCount_api; /* 44 */
+    void* OstrelGetNthAttributeNameCB_api; /* 45 */
+    void* OstrelGetNthAttributeValueCB_api; /* 46 */
+    void* OstrelGetAttributeByNameCB_api; /* 47 */
+    void* OstrelSetAttributeByName_api; /* 48 */
+    void* OstrelClearAttributes_api; /* 49 */
+    void* OstrelGetElementIndex_api; /* 50 */
+    void* OstrelGetElementType_api; /* 51 */
+    void* OstrelGetElementTypeCB_api; /* 52 */
+    void* OstrelGetStyleAttributeCB_api; /* 53 */
+    void* OstrelSetStyleAttribute_api; /* 54 */
+    void* OstrelGetElementLocation_api; /* 55 */
+    void* OstrelScrollToView_api; /* 56 */
+    void* OstrelUpdateElement_api; /* 57 */
+    void* OstrelRefreshElementArea_api; /* 58 */
+    void* OstrelSetCapture_api; /* 59 */
+    void* OstrelReleaseCapture_api; /* 60 */
+    void* OstrelGetElementHwnd_api; /* 61 */
+    void* OstrelCombineURL_api; /* 62 */
+    void* OstrelSelectElements_api; /* 63 */
+    void* OstrelSelectElementsW_api; /* 64 */
+    void* OstrelSelectParent_api; /* 65 */
+    void* OstrelSelectParentW_api; /* 66 */
+    void* OstrelSetElementHtml_api; /* 67 */
+    void* OstrelGetElementUID_api; /* 68 */
+    void* OstrelGetElementByUID_api; /* 69 */
+    void* OstrelShowPopup_api; /* 70 */
+    void* OstrelShowPopupAt_api; /* 71 */
+    void* OstrelHidePopup_api; /* 72 */
+    void* OstrelGetElementState_api; /* 73 */
+    void* OstrelSetElementState_api; /* 74 */
+    void* OstrelCreateElement_api; /* 75 */
+    void* OstrelCloneElement_api; /* 76 */
+    void* OstrelInsertElement_api; /* 77 */
+    void* OstrelDetachElement_api; /* 78 */
+    void* OstrelDeleteElement_api; /* 79 */
+    void* OstrelSetTimer_api; /* 80 */
+    void* OstrelDetachEventHandler_api; /* 81 */
+    void* OstrelAttachEventHandler_api; /* 82 */
+    void* OstrelWindowAttachEventHandler_api; /* 83 */
+    void* OstrelWindowDetachEventHandler_api; /* 84 */
+    void* OstrelSendEvent_api; /* 85 */
+    void* OstrelPostEvent_api; /* 86 */
+    void* OstrelCallBehaviorMethod_api; /* 87 */
+    void* OstrelRequestElementData_api; /* 88 */
+    void* OstrelHttpRequest_api; /* 89 */
+    void* OstrelGetScrollInfo_api; /* 90 */
+    void* OstrelSetScrollPos_api; /* 91 */
+    void* OstrelGetElementIntrinsicWidths_api; /* 92 */
+    void* OstrelGetElementIntrinsicHeight_api; /* 93 */
+    void* OstrelIsElementVisible_api; /* 94 */
+    void* OstrelIsElementEnabled_api; /* 95 */
+    void* OstrelSortElements_api; /* 96 */
+    void* OstrelSwapElements_api; /* 97 */
+    void* OstrelTraverseUIEvent_api; /* 98 */
+    void* OstrelCallScriptingMethod_api; /* 99 */
+    void* OstrelCallScriptingFunction_api; /* 100 */
+    void* OstrelEvalElementScript_api; /* 101 */
+    void* OstrelAttachHwndToElement_api; /* 102 */
+    void* OstrelControlGetType_api; /* 103 */
+    void* OstrelGetValue_api; /* 104 */
+    void* OstrelSetValue_api; /* 105 */
+    void* OstrelGetExpando_api; /* 106 */
+    void* OstrelGetObject_api; /* 107 */
+    void* OstrelGetElementNamespace_api; /* 108 */
+    void* OstrelGetHighlightedElement_api; /* 109 */
+    void* OstrelSetHighlightedElement_api; /* 110 */
+    void* OstrelNodeAddRef_api; /* 111 */
+    void* OstrelNodeRelease_api; /* 112 */
+    void* OstrelNodeCastFromElement_api; /* 113 */
+    void* OstrelNodeCastToElement_api; /* 114 */
+    void* OstrelNodeFirstChild_api; /* 115 */
+    void* OstrelNodeLastChild_api; /* 116 */
+    void* OstrelNodeNextSibling_api; /* 117 */
+    void* OstrelNodePrevSibling_api; /* 118 */
+    void* OstrelNodeParent_api; /* 119 */
+    void* OstrelNodeNthChild_api; /* 120 */
+    void* OstrelNodeChildrenCount_api; /* 121 */
+    void* OstrelNodeType_api; /* 122 */
+    void* OstrelNodeGetText_api; /* 123 */
+    void* OstrelNodeSetText_api; /* 124 */
+    void* OstrelNodeInsert_api; /* 125 */
+    void* OstrelNodeRemove_api; /* 126 */
+    void* OstrelCreateTextNode_api; /* 127 */
+    void* OstrelCreateCommentNode_api; /* 128 */
+    UINT (*ValueInit_api)(VALUE* v); /* 129 */
+    UINT (*ValueClear_api)(VALUE* v); /* 130 */
+    UINT (*ValueCompare_api)(const VALUE* a, const VALUE* b); /* 131 */
+    UINT (*ValueCopy_api)(VALUE* dst, const VALUE* src); /* 132 */
+    UINT (*ValueIsolate_api)(VALUE* v); /* 133 */
+    UINT (*ValueType_api)(const VALUE* v, UINT* type, UINT* units); /* 134 */
+    UINT (*ValueStringData_api)(const VALUE* v, const OSTREL_CHAR** chars, UINT* length); /* 135 */
+    UINT (*ValueStringDataSet_api)(VALUE* v, const OSTREL_CHAR* chars, UINT length, UINT units); /* 136 */
+    UINT (*ValueIntData_api)(const VALUE* v, INT* n); /* 137 */
+    UINT (*ValueIntDataSet_api)(VALUE* v, INT n, UINT type, UINT units); /* 138 */
+    UINT (*ValueInt64Data_api)(const VALUE* v, INT64* n); /* 139 */
+    UINT (*ValueInt64DataSet_api)(VALUE* v, INT64 n, UINT type, UINT flag); /* 140 */
+    UINT (*ValueFloatData_api)(const VALUE* v, double* x); /* 141 */
+    UINT (*ValueFloatDataSet_api)(VALUE* v, double x, UINT type, UINT units); /* 142 */
+    UINT (*ValueBinaryData_api)(const VALUE* v, const BYTE** data, UINT* size); /* 143 */
+    UINT (*ValueBinaryDataSet_api)(VALUE* v, const BYTE* data, UINT size, UINT type, UINT units); /* 144 */
+    UINT (*ValueElementsCount_api)(const VALUE* v, INT* n); /* 145 */
+    UINT (*ValueNthElementValue_api)(const VALUE* v, INT i, VALUE* out); /* 146 */
+    UINT (*ValueNthElementValueSet_api)(VALUE* v, INT i, const VALUE* item); /* 147 */
+    UINT (*ValueNthElementKey_api)(const VALUE* v, INT i, VALUE* out); /* 148 */
+    UINT (*ValueEnumElements_api)(const VALUE* v, KEY_VALUE_CALLBACK* callback, void* param); /* 149 */
+    UINT (*ValueSetValueToKey_api)(VALUE* v, const VALUE* key, const VALUE* value); /* 150 */
+    UINT (*ValueGetValueOfKey_api)(const VALUE* v, const VALUE* key, VALUE* out); /* 151 */
+    UINT (*ValueToString_api)(VALUE* v, UINT kind); /* 152 */
+    UINT (*ValueFromString_api)(VALUE* v, const OSTREL_CHAR* text, UINT length, UINT kind); /* 153 */
+    UINT (*ValueInvoke_api)(const VALUE* v, VALUE* self, UINT argc, const VALUE* argv, VALUE* retval, const OSTREL_CHAR* name); /* 154 */
+    UINT (*ValueNativeFunctorSet_api)(VALUE* v, NATIVE_FUNCTOR_INVOKE* invoke, NATIVE_FUNCTOR_RELEASE* release, void* tag); /* 155 */
+    BOOL (*ValueIsNativeFunctor_api)(const VALUE* v); /* 156 */
+    void* reserved157; /* 157: none on this platform */
+    void* reserved158; /* 158: none on this platform */
+    void* reserved159; /* 159: none on this platform */
+    void* reserved160; /* 160: none on this platform */
+    void* OstrelOpenArchive_api; /* 161 */
+    void* OstrelGetArchiveItem_api; /* 162 */
+    void* OstrelCloseArchive_api; /* 163 */
+    void* OstrelFireEvent_api; /* 164 */
+    void* OstrelGetCallbackParam_api; /* 165 */
+    void* OstrelPostCallback_api; /* 166 */
+    void* OstrelGraphicsAPI_api; /* 167 */
+    void* OstrelRequestAPI_api; /* 168 */
+    void* reserved169; /* 169: none on this platform */
+    void* reserved170; /* 170: none on this platform */
+    void* reserved171; /* 171: none on this platform */
+    void* OstrelProcX_api; /* 172 */
+    UINT64 (*OstrelAtomValue_api)(const char* name); /* 173 */
+    UINT (*OstrelAtomNameCB_api)(UINT64 atom, UTF8_RECEIVER* callback, void* param); /* 174 */
+    void* OstrelSetGlobalAsset_api; /* 175 */
+    void* OstrelGetElementAsset_api; /* 176 */
+    void* OstrelSetVariable_api; /* 177 */
+    void* OstrelGetVariable_api; /* 178 */
+    void* OstrelElementUnwrap_api; /* 179 */
+    void* OstrelElementWrap_api; /* 180 */
+    void* OstrelNodeUnwrap_api; /* 181 */
+    void* OstrelNodeWrap_api; /* 182 */
+    void* OstrelReleaseGlobalAsset_api; /* 183 */
+    INT_PTR (*OstrelExec_api)(UINT code, UINT_PTR argument1, UINT_PTR argument2); /* 184 */
+    INT_PTR (*OstrelWindowExec_api)(HWINDOW hwnd, UINT code, UINT_PTR argument1, UINT_PTR argument2); /* 185 */
+} OSTREL_API;
+
+/* The layouts hosts rely on: 8-byte pointers and handles, the 16-byte value. */
+#if !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ < 201112L
+/* C99 has no static assertion: a negative array size stops the build instead. */
+typedef char ostrel_check_value[sizeof(VALUE) == 16 ? 1 : -1];
+typedef char ostrel_check_pointer[sizeof(void*) == 8 ? 1 : -1];
+typedef char ostrel_check_table[sizeof(OSTREL_API) == 186 * 8 ? 1 : -1];
+typedef char ostrel_check_point[sizeof(tagPOINT) == 8 ? 1 : -1];
+typedef char ostrel_check_rect[sizeof(tagRECT) == 16 ? 1 : -1];
+#else
+OSTREL_STATIC_ASSERT(sizeof(VALUE) == 16, "VALUE is 16 bytes");
+OSTREL_STATIC_ASSERT(offsetof(VALUE, d) == 8, "the payload follows type and units");
+OSTREL_STATIC_ASSERT(sizeof(void*) == 8 && sizeof(HELEMENT) == 8, "8-byte pointers and handles");
+OSTREL_STATIC_ASSERT(sizeof(OSTREL_API) == 186 * 8, "186 entries of 8 bytes");
+OSTREL_STATIC_ASSERT(offsetof(OSTREL_API, ValueInit_api) == 129 * 8, "value functions start at 129");
+OSTREL_STATIC_ASSERT(offsetof(OSTREL_API, OstrelWindowExec_api) == 185 * 8, "the last entry is 185");
+OSTREL_STATIC_ASSERT(sizeof(tagPOINT) == 8 && sizeof(tagSIZE) == 8 && sizeof(tagRECT) == 16, "geometry records");
+#endif
+
+#define OSTREL_EXPORT __attribute__((visibility("default")))
+
+/* The main table; the same address on every call, from any thread. */
+OSTREL_EXPORT const OSTREL_API* OstrelAPI(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

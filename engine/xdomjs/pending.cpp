@@ -1,0 +1,25 @@
+// Stand-ins until the script runtime lands: no atoms, and a window-less run
+// reports that it cannot run scripts.
+#include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/xview.h"
+#include "tool/debug.h"
+
+namespace qjs {
+
+tool::string xview::init_script;
+
+hruntime& hruntime::current() {
+    thread_local hruntime runtime;
+    return runtime;
+}
+
+uint32_t hruntime::symbol_of(tool::chars) { return 0; }
+
+tool::string hruntime::symbol_name_a(uint32_t) { return {}; }
+
+int run(const tool::string& url, url_loader) {
+    tool::debug_printf(3, 2, "cannot run \"%s\": this build has no script runtime\n", url.c_str());
+    return 1;
+}
+
+} // namespace qjs
