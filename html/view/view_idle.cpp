@@ -109,7 +109,7 @@ bool view::process_batch(bool idle) {
     for (int i = 0; i < events.size(); ++i) {
         tool::handle<posted_event> e = std::move(events[i]);
         // An "animationend" waits until the animation step is over.
-        if (is_set(animating) && e->event_code() == ANIMATION && e->reason == 0) {
+        if (is_set(animating) && e->event_code() == ANIMATION && e->reason() == 0) {
             tool::critical_section cs(guard);
             posted_events.push(std::move(e));
             continue;
