@@ -7,25 +7,13 @@
 #include "html/dom/tag.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
+#include "quiet_view.h"
 #include "tool/zip.h"
 #include "tool/functor.h"
 
 namespace {
 
-// A view whose platform half does nothing.
-class quiet_view : public html::view {
-public:
-    html::pointi screen_pos() override { return {}; }
-    html::pointi client_screen_pos() override { return {}; }
-    html::pointi cursor_pos() override { return {}; }
-    html::sizei client_dim() override { return {800, 600}; }
-    html::sizei window_dim() override { return {800, 600}; }
-    void invalidate(const html::recti&) override {}
-    void update() override {}
-    html::recti screen_workarea() override { return {}; }
-    void do_request_idle() override {}
-    void set_timer(uint64_t, uint32_t, uint64_t&) override {}
-};
+using html_bench::quiet_view;
 
 class count_functor : public tool::functor {
 public:

@@ -1,14 +1,27 @@
 #pragma once
-// html::ctl: a behavior attached to an element. Only the operations the
-// document model calls are declared so far; the base answers "not handled".
+// html::ctl: a behavior attached to an element or to a view. The base answers
+// "not handled" everywhere; a behavior receives only the event groups its
+// `subscription` word names (EVENT_GROUPS of html/view/event.h).
 //
 // An element's behaviors form a list in attachment order (element::behavior,
-// then each behavior's `next`); the first one that handles a request wins.
+// then each behavior's `next`); the view's own behaviors likewise
+// (view::view_behaviors).
+#include <cstdint>
 #include "html/dom/types.h"
 #include "tool/resource.h"
 #include "tool/string.h"
+#include "tool/value.h"
 
 namespace html {
+
+class event_mouse;
+class event_key;
+class event_focus;
+class event_command;
+class event_scroll;
+class event_behavior;
+class event_exchange;
+class event_gesture;
 
 class ctl : public tool::resource {
 public:
@@ -17,6 +30,37 @@ public:
     virtual bool get_text(view& v, element& el, tool::ustring& out) { return false; }
     virtual bool set_html(view& v, element& el, tool::bytes html) { return false; }
 
+    // --- Life. `el` is the document for a behavior of the view itself.
+    virtual const char* behavior_name() const { return ""; }
+    virtual void attach(view& v, element* el) {}
+    virtual void detach(view& v, element* el) {}
+    // The element's behavior list changed.
+    virtual void on_behavior_changed(view& v, element* el) {}
+
+    // --- Events, each answering handled.
+    virtual bool on(view& v, element* el, event_mouse& e) { return false; }
+    virtual bool on(view& v, element* el, event_key& e) { return false; }
+    virtual bool on(view& v, element* el, event_focus& e) { return false; }
+    virtual bool on(view& v, element* el, event_command& e) { return false; }
+    virtual bool on(view& v, element* el, event_scroll& e) { return false; }
+    virtual bool on(view& v, element* el, event_behavior& e) { return false; }
+    virtual bool on(view& v, element* el, event_exchange& e) { return false; }
+    virtual bool on(view& v, element* el, event_gesture& e) { return false; }
+    // A timer of the element expired; true consumes it.
+    virtual bool on_timer(view& v, element* el, uint64_t id, unsigned kind) { return false; }
+
+    // --- Values and sizes.
+    virtual bool get_value(view& v, element* el, tool::value& out) { return false; }
+    virtual bool set_value(view& v, element* el, const tool::value& val) { return false; }
+    virtual void on_size_changed(view& v, element* el) {}
+
+    // --- Script calls: true when the method was handled.
+    virtual bool on_x_method_call(view& v, element* el, tool::chars name, const tool::value* argv, size_t argc,
+                                  tool::value& retval) {
+        return false;
+    }
+
+    uint32_t subscription = 0;
     tool::handle<ctl> next;
 };
 

@@ -23,6 +23,13 @@ namespace html {
 
 class pixels;
 class event_behavior;
+class event_mouse;
+class event_key;
+class event_focus;
+class event_scroll;
+class event_command;
+class event_exchange;
+class event_gesture;
 struct timer_def;
 
 class element : public node, public tool::weakable {
@@ -44,6 +51,8 @@ public:
         STRAYING = 1ull << 26,
         SIZE_NOTIFICATION = 1ull << 28, // a size_change_notifier for the element is queued
         SIBLING_DEPENDENT = 1ull << 44, // a sibling combinator examined the element for a later sibling
+        WANTS_SIZE_CHANGE = 1ull << 45,       // a listener of "sizechange" exists
+        WANTS_VISIBILITY_CHANGE = 1ull << 46, // a listener of "visualstatechange" exists
     };
     // Bits of `state` this part of the model reads.
     enum : uint64_t {
@@ -53,6 +62,7 @@ public:
         // serialisation writes only its content.
         STATE_IMPLIED = STATE_NODE_KIND,
         STATE_OWNS_POPUP = 1ull << 16,
+        STATE_DISABLED = 0x80,        // gets no mouse, key, focus, scroll or command events
         STATE_POPUP = 1ull << 27,
     };
     // State bits a clone keeps.
@@ -283,8 +293,27 @@ public:
     virtual gool::geom::rect_t<int> border_box(view& v, unsigned reference = 0) const;
 
     // What the view calls (event delivery and style resolution complete them).
-    // The element's own handler of a behavior event; true when handled.
-    virtual bool on(view& v, event_behavior& evt) { return false; }
+    // The element's own handlers of events; true when handled. Until the
+    // element defaults exist each hands the event to view::on_element_event
+    // (html/view/event_dispatch.cpp).
+    virtual bool on(view& v, event_mouse& evt);
+    virtual bool on(view& v, event_key& evt);
+    virtual bool on(view& v, event_focus& evt);
+    virtual bool on(view& v, event_scroll& evt);
+    virtual bool on(view& v, event_command& evt);
+    virtual bool on(view& v, event_behavior& evt);
+    virtual bool on(view& v, event_gesture& evt);
+    virtual bool on(view& v, event_exchange& evt);
+    // A listener for (group, code) was added: "sizechange" and
+    // "visualstatechange" listeners mark the element for those notifications.
+    void wants_event_handler(uint32_t group, uint32_t code);
+    // The element's own value when no behavior answers; false here.
+    virtual bool default_get_value(view& v, tool::value& out, unsigned flag) { return false; }
+    virtual bool default_set_value(view& v, const tool::value& val, unsigned flag) { return false; }
+    // Debugging reports of the matched rules and the used properties.
+    // todo: the style side fills them in; until then no rule and no property.
+    virtual bool applied_style_rules_report(view& v, tool::value& out);
+    virtual bool used_style_props_report(view& v, tool::value& out);
     // An internal event meant for this element alone.
     virtual void on_internal(view& v, event_behavior& evt) {}
     // A timer of the element expired; true keeps it going. By default the

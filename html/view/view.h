@@ -49,6 +49,14 @@ class request;
 class view_callback;
 class event_behavior;
 class posted_event;
+class event_mouse;
+class event_key;
+class event_focus;
+class event_scroll;
+class event_command;
+class event_exchange;
+class event_gesture;
+class ctl;
 struct window_params;
 
 // Who owns a timer.
@@ -170,8 +178,9 @@ public:
     // insert_html updates it.
     virtual bool set_element_html(tool::handle<element>& el, tool::bytes html, unsigned mode,
                                   const tool::string& base_url);
-    // The element's client area changed size (after the layout settled).
-    virtual void on_element_client_size_changed(element* el) {}
+    // The element's client area changed size (after the layout settled):
+    // its size-subscribed behaviors hear of it (view_behaviors.cpp).
+    virtual void on_element_client_size_changed(element* el);
     // The native window that shows the element, or null.
     virtual iwindow* get_iwindow_of(element* el) { return nullptr; }
 
@@ -265,10 +274,12 @@ public:
     // Queues a callable for the view's thread; any thread. With only_once and
     // the same functor already queued: false, nothing queued.
     virtual bool post(tool::handle<tool::functor> f, bool only_once);
-    // Queues a copy of the event; with only_once an equal queued event goes first.
+    // Queues a copy of the event; with only_once an equal queued event goes
+    // first. Input notifications send "change" first; its refusal stops the
+    // post. Off the view's thread the whole operation runs on it.
     virtual void post_behavior_event(const event_behavior& e, bool only_once);
-    // Full sinking and bubbling delivery. todo: event delivery.
-    virtual bool send_behavior_event(event_behavior& e) { return false; }
+    // Full sinking and bubbling delivery; answers the handled flag.
+    virtual bool send_behavior_event(event_behavior& e);
     // On the view's thread: runs f at once and answers its result. Elsewhere:
     // true once an idle pass ran f; false when cross_thread_wait_ms passed
     // first, and then f never runs. f owns its captures (copies).
@@ -313,9 +324,9 @@ public:
     bool handle_view_timer(uint64_t& id, TIMER_KIND kind);
     void check_timers_overdue();
     static void check_timers_overdue_in_all_views();
-    // An element timer (not one of the element's internal ones) expired.
-    // todo: event delivery gives it to scripts and behaviors.
-    virtual bool on_element_timer(element* el, timer_def& t) { return false; }
+    // An element timer (not one of the element's internal ones) expired:
+    // the first timer-subscribed behavior that consumes it answers true.
+    virtual bool on_element_timer(element* el, timer_def& t);
 
     // --- Input as far as the timers need it. todo: mouse input.
     virtual bool handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pos, unsigned source) {
@@ -327,6 +338,56 @@ public:
 
     // --- Media variables.
     media_variables& get_media_vars() { return media_vars; }
+
+    // --- Event delivery and behaviors (event_dispatch.cpp, view_behaviors.cpp).
+    // Hands the event to the element's behaviors subscribed to its group, in
+    // attachment order; a disabled element misses mouse, key, focus, scroll
+    // and command events. True when one handled it.
+    virtual bool on_element_event(element* el, event_mouse& e);
+    virtual bool on_element_event(element* el, event_key& e);
+    virtual bool on_element_event(element* el, event_focus& e);
+    virtual bool on_element_event(element* el, event_scroll& e);
+    virtual bool on_element_event(element* el, event_behavior& e);
+    virtual bool on_element_event(element* el, event_command& e);
+    virtual bool on_element_event(element* el, event_exchange& e);
+    virtual bool on_element_event(element* el, event_gesture& e);
+    // Window-level hooks, before the sinking and after the bubbling walk;
+    // the script layer runs window listeners here.
+    virtual bool on(view& v, element* target, event_mouse& e) { return false; }
+    virtual bool on(view& v, element* target, event_key& e) { return false; }
+    virtual bool on(view& v, element* target, event_focus& e) { return false; }
+    virtual bool on(view& v, element* target, event_scroll& e) { return false; }
+    virtual bool on(view& v, element* target, event_behavior& e) { return false; }
+    virtual bool on(view& v, element* target, event_command& e) { return false; }
+    virtual bool on(view& v, element* target, event_exchange& e) { return false; }
+    virtual bool on(view& v, element* target, event_gesture& e) { return false; }
+    // Called with the source of a "currentstatechange"; nothing here.
+    virtual void on_current_state_changed(element* source, event_behavior& e) {}
+    // An element that gets bubbling events before their own targets do.
+    void set_event_capture(element* el);
+    element* get_event_capture() const;
+    // Behaviors: the factory registry, then create_behavior, then the owner view's.
+    tool::handle<ctl> create_behavior_for(element* el, tool::chars name);
+    // A name without ":" goes to the host; "name:lib" to the plug-in lib.
+    virtual tool::handle<ctl> create_behavior(element* el, tool::chars name);
+    void attach_behavior(ctl* c);
+    void detach_behavior(ctl* c);
+    void detach_behavior(tool::chars name);
+    void detach_all_behaviors();
+    // The element's behaviors (the view's own for a null element) in order;
+    // the first that handles the call wins. "_applied_style_rules_" and
+    // "_used_style_properties_" answer the element's style reports.
+    bool call_behavior_method(element* el, tool::chars name, const tool::value* argv, size_t argc,
+                              tool::value& retval);
+    // Asks the behaviors first, then the element's own value handling.
+    bool get_element_native_value(tool::handle<element> el, tool::value& out, unsigned flag);
+    bool set_element_native_value(tool::handle<element> el, const tool::value& val, unsigned flag);
+    bool may_have_on_size_handler(element* el);
+    void on_element_visibility_changed(element* el, bool visible);
+    void on_element_behavior_changed(element* el, tool::chars old_name, tool::chars new_name);
+
+    tool::handle<ctl> view_behaviors;
+    tool::weak_handle<element> event_capture_element;
 
     // Process-wide state.
     static tool::hash_table<unsigned long long, tool::handle<view>> all; // by native handle

@@ -25,6 +25,24 @@ bool view::post(tool::handle<tool::functor> f, bool only_once) {
 }
 
 void view::post_behavior_event(const event_behavior& e, bool only_once) {
+    if (thread != std::thread::id() && std::this_thread::get_id() != thread) {
+        // The "change" pre-send below delivers events: the whole post runs on
+        // the view's thread, with its own copy of the event.
+        tool::handle<event> copy = e.clone();
+        post_function([this, copy, only_once] { post_behavior_event(static_cast<event_behavior&>(*copy), only_once); },
+                      tool::async::waiting::no);
+        return;
+    }
+    const int code = e.event_code();
+    if (code == 2 || code == 4 || code == 6 || code == 13) {
+        // An input notification is a change first; a receiver may refuse it.
+        constexpr uint64_t NO_CHANGE_ON_INPUT = 1ull << 50;
+        if (code == 4 && e.target && (e.target->state & NO_CHANGE_ON_INPUT)) return;
+        event_behavior change(e);
+        change.cmd = CHANGE;
+        send_behavior_event(change);
+        if (change.cmd & DECLINED) return;
+    }
     tool::handle<posted_event> pe(new posted_event(e));
     tool::critical_section cs(guard);
     if (only_once)
@@ -109,7 +127,7 @@ bool view::process_batch(bool idle) {
     for (int i = 0; i < events.size(); ++i) {
         tool::handle<posted_event> e = std::move(events[i]);
         // An "animationend" waits until the animation step is over.
-        if (is_set(animating) && e->event_code() == ANIMATION && e->reason == 0) {
+        if (is_set(animating) && e->event_code() == ANIMATION && e->reason() == 0) {
             tool::critical_section cs(guard);
             posted_events.push(std::move(e));
             continue;

@@ -57,7 +57,7 @@ public:
         return mouse_handled;
     }
     bool send_behavior_event(html::event_behavior& e) override {
-        sent.push_back({e.event_code(), e.target.get(), unsigned(e.reason)});
+        sent.push_back({e.event_code(), e.target.get(), unsigned(e.reason())});
         return false;
     }
     bool on_element_timer(html::element* el, html::timer_def& t) override {

@@ -21,7 +21,7 @@ public:
     explicit recording_element(unsigned t, std::vector<std::pair<recording_element*, unsigned>>* log)
         : html::element(t), log(log) {}
     bool on(view& v, html::event_behavior& e) override {
-        if (e.event_code() == html::CONTENT_CHANGED) log->push_back({this, unsigned(e.reason)});
+        if (e.event_code() == html::CONTENT_CHANGED) log->push_back({this, unsigned(e.reason())});
         return false;
     }
     void on_internal(view& v, html::event_behavior& e) override { log->push_back({this, 0xFFFF}); }
@@ -149,7 +149,7 @@ TEST(view_idle, posted_events_wait_for_the_animation_step) {
     w->post_behavior_event(html::event_behavior(target, target, 0x20, 4), true);
     w->post_behavior_event(html::event_behavior(target, target, 0x20, 3), true);
     EXPECT_EQ(w->posted_events.size(), 2);
-    EXPECT_EQ(w->posted_events[1]->reason, 3u);
+    EXPECT_EQ(w->posted_events[1]->reason(), 3u);
 }
 
 TEST(fake_view, derives_from_the_view) {

@@ -1,0 +1,25 @@
+#pragma once
+// html::ctl_factory: makes behaviors of one name. The registry holds one
+// factory per name; registering a name again replaces the earlier factory.
+#include "html/behaviors/ctl.h"
+#include "tool/hash_table.h"
+#include "tool/string.h"
+
+namespace html {
+
+class ctl_factory : public tool::resource {
+public:
+    explicit ctl_factory(tool::chars name) : name(name) {}
+    // A new behavior for the element, or null.
+    virtual ctl* create(element* el) = 0;
+
+    // Takes a count on f.
+    static void add(ctl_factory* f);
+    static void remove(tool::chars name);
+    // A new behavior from the factory of that name, or null.
+    static tool::handle<ctl> produce(element* el, tool::chars name);
+
+    tool::string name;
+};
+
+} // namespace html

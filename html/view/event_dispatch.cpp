@@ -1,0 +1,207 @@
+#include "html/view/event_dispatch.h"
+#include "html/behaviors/ctl.h"
+#include "html/dom/document.h"
+#include "html/dom/element.h"
+#include "html/view/event.h"
+#include "html/view/view.h"
+
+namespace html {
+
+namespace {
+
+bool in_view(view& v, element* el) { return el && el->pview() == &v; }
+
+// The behavior subscription bit of each kind.
+uint32_t group_bit(const event_mouse&) { return HANDLE_MOUSE; }
+uint32_t group_bit(const event_key&) { return HANDLE_KEY; }
+uint32_t group_bit(const event_focus&) { return HANDLE_FOCUS; }
+uint32_t group_bit(const event_scroll&) { return HANDLE_SCROLL; }
+uint32_t group_bit(const event_command&) { return HANDLE_COMMAND; }
+uint32_t group_bit(const event_behavior&) { return HANDLE_BEHAVIOR_EVENT; }
+uint32_t group_bit(const event_exchange&) { return HANDLE_EXCHANGE; }
+uint32_t group_bit(const event_gesture&) { return HANDLE_GESTURE; }
+
+// Scroll events follow the document tree, the others the event owners.
+element* walk_parent(view& v, element* el, const event& e) {
+    return e.event_group() == HANDLE_SCROLL ? event_parent(el) : event_logical_parent(v, el);
+}
+
+// Offers the event to the behaviors of the list that subscribed to its group,
+// holding each and reading its successor only after the call (a behavior may
+// detach itself). A handler that moves el out of the view ends the walk.
+template <class E> bool offer_to_behaviors(view& v, element* el, ctl* first_behavior, E& e, bool stop_when_gone) {
+    bool handled = false;
+    const uint32_t bit = group_bit(e);
+    for (tool::handle<ctl> c(first_behavior); c; c = c->next) {
+        if (!(c->subscription & bit)) continue;
+        if (c->on(v, el, e)) {
+            handled = true;
+            e.set_handled();
+            if (stop_when_gone && !in_view(v, el)) break;
+        }
+    }
+    return handled;
+}
+
+// Sinking: the window hook, then the view's behaviors; bubbling the reverse.
+template <class E> void offer_to_view(view& v, element* target, E& e) {
+    const bool sinking = e.is_sinking();
+    if (sinking && v.on(v, target, e)) e.set_handled();
+    offer_to_behaviors(v, v.doc(), v.view_behaviors.get(), e, false);
+    if (!sinking && v.on(v, target, e)) e.set_handled();
+}
+
+template <class E> void visit(event_dispatch& ctx, element* el, E& e) {
+    if (el->on(ctx.v, e)) {
+        e.set_handled();
+        if (!ctx.first) ctx.first = el;
+    }
+}
+
+template <class E> bool on_behaviors(view& v, element* el, E& e, bool skip_disabled) {
+    if (!el) return false;
+    if (skip_disabled && (el->state & element::STATE_DISABLED)) return false;
+    tool::handle<element> hold(el);
+    return offer_to_behaviors(v, el, el->behavior.get(), e, true);
+}
+
+} // namespace
+
+element* get_enabled(view& v, element* el) {
+    element* candidate = nullptr;
+    // todo: an element disabled by style counts as disabled once styles say so.
+    for (element* p = el; p; p = p->ui_parent(v)) {
+        if (p->state & element::STATE_DISABLED) candidate = nullptr;
+        else if (!candidate) candidate = p;
+    }
+    return candidate;
+}
+
+element* event_parent(element* el) { return el ? el->parent_element() : nullptr; }
+
+element* event_logical_parent(view& v, element* el) {
+    if (!el) return nullptr;
+    if (el->state & element::STATE_POPUP)
+        if (element* anchor = v.popup_anchor(el)) return anchor;
+    if (element* owner = el->get_event_owner()) return owner;
+    return el->parent_element();
+}
+
+template <class E> bool event_dispatch::sink(element* el, element* stop, E& e) {
+    if (!el || el == stop || !in_view(v, el)) return false;
+    tool::handle<element> hold(el), hold_stop(stop);
+    if (e.bubbles()) {
+        sink(walk_parent(v, el, e), stop, e);
+        if (!in_view(v, el)) return e.is_handled();
+    }
+    visit(*this, el, e);
+    return e.is_handled();
+}
+
+template <class E> bool event_dispatch::bubble(element* el, element* stop, E& e) {
+    if (!e.bubbles()) {
+        if (el) visit(*this, tool::handle<element>(el).get(), e);
+        return e.is_handled();
+    }
+    for (tool::handle<element> p(el); p && p.get() != stop && in_view(v, p); p = walk_parent(v, p, e))
+        visit(*this, p.get(), e);
+    return e.is_handled();
+}
+
+template <class E> bool event_dispatch::send(element* target, E& e, bool require_enabled) {
+    tool::handle<element> t(target);
+    if (require_enabled && t) {
+        t = get_enabled(v, t);
+        if (!t) return false;
+    }
+    tool::handle<view> hold(&v);
+    e.cmd |= SINKING;
+    offer_to_view(v, t, e);
+    if (t) sink(t, nullptr, e);
+    e.cmd &= ~SINKING;
+    if (t) bubble(t, nullptr, e);
+    offer_to_view(v, t, e);
+    return e.is_handled();
+}
+
+template <class E> bool event_dispatch::route(element* target, E& e, bool require_enabled) {
+    const bool enabled_only = require_enabled && e.bubbles();
+    tool::handle<element> capture(v.get_event_capture());
+    if (capture && in_view(v, capture) && e.bubbles() && (!target || !target->belongs_to(capture.get(), true)))
+        if (send(capture, e, enabled_only)) return true;
+    return send(target, e, enabled_only);
+}
+
+// The kinds delivered generically.
+#define OSTREL_EVENT_KIND(E)                                                        \
+    template bool event_dispatch::send<E>(element*, E&, bool);                     \
+    template bool event_dispatch::route<E>(element*, E&, bool);                    \
+    template bool event_dispatch::sink<E>(element*, element*, E&);                 \
+    template bool event_dispatch::bubble<E>(element*, element*, E&);               \
+    bool element::on(view& v, E& e) { return v.on_element_event(this, e); }
+OSTREL_EVENT_KIND(event_mouse)
+OSTREL_EVENT_KIND(event_key)
+OSTREL_EVENT_KIND(event_focus)
+OSTREL_EVENT_KIND(event_scroll)
+OSTREL_EVENT_KIND(event_command)
+OSTREL_EVENT_KIND(event_behavior)
+OSTREL_EVENT_KIND(event_exchange)
+OSTREL_EVENT_KIND(event_gesture)
+#undef OSTREL_EVENT_KIND
+
+bool view::on_element_event(element* el, event_mouse& e) { return on_behaviors(*this, el, e, true); }
+bool view::on_element_event(element* el, event_key& e) { return on_behaviors(*this, el, e, true); }
+bool view::on_element_event(element* el, event_focus& e) { return on_behaviors(*this, el, e, true); }
+bool view::on_element_event(element* el, event_scroll& e) { return on_behaviors(*this, el, e, true); }
+bool view::on_element_event(element* el, event_command& e) { return on_behaviors(*this, el, e, true); }
+bool view::on_element_event(element* el, event_gesture& e) { return on_behaviors(*this, el, e, false); }
+
+bool view::on_element_event(element* el, event_behavior& e) {
+    if (!el) return false;
+    if (e.event_code() == CURRENT_STATE_CHANGED) on_current_state_changed(e.source(), e);
+    // todo: a "contentchange" of a live region posts the a11y notification
+    // once elements answer their live setting.
+    return on_behaviors(*this, el, e, false);
+}
+
+bool view::on_element_event(element* el, event_exchange& e) {
+    constexpr uint64_t DRAG_OVER = 0x100000;
+    if (!el) return false;
+    const int code = e.cmd & 0xFFFF; // with the sinking flag
+    if ((code == 1 || code == 6 || code == 0x8001 || code == 0x8006) && (el->state & DRAG_OVER)) {
+        el->state &= ~DRAG_OVER;
+        el->refresh(this);
+    }
+    bool handled = on_behaviors(*this, el, e, false);
+    if (code == 0 && handled) el->state |= DRAG_OVER;
+    return handled;
+}
+
+bool view::on_element_timer(element* el, timer_def& t) {
+    if (!el) return false;
+    tool::handle<element> hold(el);
+    for (tool::handle<ctl> c(el->behavior); c; c = c->next)
+        if ((c->subscription & HANDLE_TIMER) && c->on_timer(*this, el, t.id, t.kind)) return true;
+    return false;
+}
+
+bool element::applied_style_rules_report(view& v, tool::value& out) {
+    out = tool::value::make_array();
+    return true;
+}
+
+bool element::used_style_props_report(view& v, tool::value& out) {
+    out = tool::value();
+    return true;
+}
+
+void view::set_event_capture(element* el) { event_capture_element = el; }
+element* view::get_event_capture() const { return event_capture_element.ptr(); }
+
+void element::wants_event_handler(uint32_t group, uint32_t code) {
+    if (group != HANDLE_BEHAVIOR_EVENT) return;
+    if (code == SIZE_CHANGED || code == (SIZE_CHANGED | SINKING)) flags |= WANTS_SIZE_CHANGE;
+    if (code == VISUAL_STATUS_CHANGED || code == (VISUAL_STATUS_CHANGED | SINKING)) flags |= WANTS_VISIBILITY_CHANGE;
+}
+
+} // namespace html

@@ -1,0 +1,44 @@
+#pragma once
+// Delivery of events along the element path: sinking from the outermost
+// ancestor to the target, then bubbling back out. The view's window hook and
+// its own behaviors see every event before the sinking walk and after the
+// bubbling one. Nothing stops early: a handled event still reaches every
+// receiver, which sees the handled flag.
+#include "html/dom/types.h"
+#include "tool/resource.h"
+
+namespace html {
+
+class event;
+
+// The element that may take input in place of `el`: el itself when nothing on
+// its UI path is disabled, else the enabled element just above the outermost
+// disabled ancestor; null when the top of the path is disabled or el is null.
+element* get_enabled(view& v, element* el);
+
+// One delivery.
+struct event_dispatch {
+    explicit event_dispatch(view& v) : v(v) {}
+
+    // Window hook, view behaviors, sinking, bubbling, view behaviors, window
+    // hook. With require_enabled the target becomes get_enabled's answer
+    // (none: false, nothing delivered). Answers the handled flag.
+    template <class E> bool send(element* target, E& e, bool require_enabled);
+    // A live event-capture element gets a bubbling event first when the
+    // target is outside it; handled there, the target never sees it.
+    template <class E> bool route(element* target, E& e, bool require_enabled);
+    // From the outermost ancestor below `stop` down to el / from el up to
+    // `stop` (exclusive); a non-bubbling event visits el alone.
+    template <class E> bool sink(element* el, element* stop, E& e);
+    template <class E> bool bubble(element* el, element* stop, E& e);
+
+    view& v;
+    tool::handle<element> first; // the first element that handled the event
+};
+
+// The parent in the document tree / the element that receives el's events
+// (a popup's anchor, a recorded event owner, else the parent).
+element* event_parent(element* el);
+element* event_logical_parent(view& v, element* el);
+
+} // namespace html

@@ -1,0 +1,120 @@
+// The view's side of behaviors: finding them, the view's own list, method
+// calls, sending behavior events, native values and size notifications.
+#include "html/behaviors/ctl.h"
+#include "html/behaviors/ctl_factory.h"
+#include "html/dom/document.h"
+#include "html/dom/element.h"
+#include "html/view/event.h"
+#include "html/view/event_dispatch.h"
+#include "html/view/view.h"
+
+namespace html {
+
+tool::handle<ctl> view::create_behavior_for(element* el, tool::chars name) {
+    for (tool::handle<view> v(this); v; v = v->owner()) {
+        if (tool::handle<ctl> c = ctl_factory::produce(el, name)) return c;
+        if (tool::handle<ctl> c = v->create_behavior(el, name)) return c;
+    }
+    return nullptr;
+}
+
+// todo: native plug-ins ("name:lib") and the host's behavior notification
+// come with the host API.
+tool::handle<ctl> view::create_behavior(element* el, tool::chars name) { return nullptr; }
+
+void view::attach_behavior(ctl* c) {
+    tool::handle<ctl> h(c);
+    c->attach(*this, doc());
+    c->next = nullptr;
+    tool::handle<ctl>* link = &view_behaviors;
+    while (*link) link = &(*link)->next;
+    *link = h;
+}
+
+void view::detach_behavior(ctl* c) {
+    for (tool::handle<ctl>* link = &view_behaviors; *link; link = &(*link)->next)
+        if (link->get() == c) {
+            tool::handle<ctl> hold(c);
+            c->detach(*this, doc());
+            *link = c->next;
+            c->next = nullptr;
+            return;
+        }
+}
+
+void view::detach_behavior(tool::chars name) {
+    for (ctl* c = view_behaviors; c; c = c->next)
+        if (tool::chars(c->behavior_name()) == name) return detach_behavior(c);
+}
+
+void view::detach_all_behaviors() {
+    tool::handle<ctl> list = std::move(view_behaviors);
+    for (tool::handle<ctl> c = list; c; c = c->next) c->detach(*this, doc());
+}
+
+bool view::call_behavior_method(element* el, tool::chars name, const tool::value* argv, size_t argc,
+                                tool::value& retval) {
+    tool::handle<element> hold(el);
+    for (tool::handle<ctl> c(el ? el->behavior.get() : view_behaviors.get()); c; c = c->next)
+        if (c->on_x_method_call(*this, el, name, argv, argc, retval)) return true;
+    if (!el || !name.starts_with(tool::chars("_"))) return false;
+    if (name == tool::chars("_applied_style_rules_")) return el->applied_style_rules_report(*this, retval);
+    if (name == tool::chars("_used_style_properties_")) return el->used_style_props_report(*this, retval);
+    return false;
+}
+
+bool view::send_behavior_event(event_behavior& e) {
+    event_dispatch ctx(*this);
+    tool::handle<element> target(e.target);
+    if (!target) return ctx.send(nullptr, e, false);
+    if (!e.bubbles()) {
+        if (target->on(*this, e)) e.set_handled();
+        return e.is_handled();
+    }
+    if (ctx.route(target, e, false)) {
+        // What was handled may have moved content under a still pointer.
+        pointi at = cursor_pos();
+        if (at != last_mouse_pos) handle_mouse(0xFFF, 0, 0, at, 4);
+    }
+    return e.is_handled();
+}
+
+void view::on_element_visibility_changed(element* el, bool visible) {
+    post_behavior_event(event_behavior(el, el, VISUAL_STATUS_CHANGED, visible ? 1 : 0), true);
+}
+
+void view::on_element_behavior_changed(element* el, tool::chars, tool::chars) {
+    tool::handle<element> hold(el);
+    for (tool::handle<ctl> c(el->behavior); c; c = c->next) c->on_behavior_changed(*this, el);
+}
+
+// todo: the element's style and layout are brought up to date first once
+// they can be computed for a view.
+bool view::get_element_native_value(tool::handle<element> el, tool::value& out, unsigned flag) {
+    if (!el) return false;
+    for (tool::handle<ctl> c(el->behavior); c; c = c->next)
+        if (c->get_value(*this, el, out)) return true;
+    return el->default_get_value(*this, out, flag);
+}
+
+bool view::set_element_native_value(tool::handle<element> el, const tool::value& val, unsigned flag) {
+    if (!el) return false;
+    for (tool::handle<ctl> c(el->behavior); c; c = c->next)
+        if (c->set_value(*this, el, val)) return true;
+    return el->default_set_value(*this, val, flag);
+}
+
+bool view::may_have_on_size_handler(element* el) {
+    for (ctl* c = el ? el->behavior.get() : nullptr; c; c = c->next)
+        if (c->subscription & HANDLE_SIZE) return true;
+    return false;
+}
+
+void view::on_element_client_size_changed(element* el) {
+    if (!el) return;
+    tool::handle<element> hold(el);
+    for (tool::handle<ctl> c(el->behavior); c; c = c->next)
+        if (c->subscription & HANDLE_SIZE) c->on_size_changed(*this, el);
+}
+
+} // namespace html
