@@ -3,9 +3,8 @@
 // loader, the network, "data:", "home:", files) and the finished request goes
 // to exactly one consumer.
 //
-// todo: the document's aliases,
-// archives and pending counts, the busy and incomplete states of the
-// requesting element and built-in "ostrel:" resources come with their owners.
+// todo: the document's aliases, archives and pending counts, and the busy and
+// incomplete states of the requesting element, come with their owners.
 #include <cerrno>
 #include "html/dom/document.h"
 #include "html/dom/element.h"
@@ -13,6 +12,7 @@
 #include "html/view/view.h"
 #include "html/view/view_callback.h"
 #include "gool/image.h"
+#include "osx/resources.h"
 #include "tool/async/dispatch.h"
 #include "tool/environment.h"
 #include "tool/mm_file.h"
@@ -192,8 +192,15 @@ bool view::do_load_data(request* rq) {
         }
         return true;
     }
-    if (u.protocol == "ostrel") { // todo: the application's built-in resources
-        rq->status = 404;
+    if (u.protocol == "ostrel") { // the built-in resources: "ostrel:name" or "ostrel://name"
+        tool::chars name = rq->url.chars().sub(has(rq->url.chars(), "ostrel://") ? 9 : 7);
+        tool::ustring item = tool::url::unescape(name);
+        tool::bytes b = get_resource(item.c_str());
+        if (b.length) {
+            rq->data.push(b.start, int(b.length));
+            rq->succeeded = true;
+        } else
+            rq->status = 404;
         on_data_loaded(rq);
         return true;
     }

@@ -203,6 +203,16 @@ TEST(view_load, files_data_urls_and_missing_files) {
     handle<request> r = new request("res:x", html::RT_DATA_RAW);
     EXPECT_TRUE(w->fetch_request_data(r, false));
     EXPECT_EQ(r->status, 404u);
+
+    // Built-in resources, in any letter case; an unknown name is not found.
+    handle<request> icons = new request("ostrel:Microns-Icons.txt", html::RT_DATA_RAW);
+    EXPECT_TRUE(w->fetch_request_data(icons, false));
+    EXPECT_TRUE(icons->succeeded);
+    EXPECT_GT(icons->data.size(), 100);
+    handle<request> none = new request("ostrel://no-such-resource.css", html::RT_DATA_RAW);
+    EXPECT_TRUE(w->fetch_request_data(none, false));
+    EXPECT_FALSE(none->succeeded);
+    EXPECT_EQ(none->status, 404u);
     std::filesystem::remove_all(dir);
 }
 
