@@ -174,3 +174,30 @@ TEST(value_parser, text_entry_points) {
     EXPECT_EQ(dump(out), "f(1)");
     EXPECT_FALSE(html::parse_css_value(ctx, tool::chars(")"), out));
 }
+
+TEST(value_parser, stream_single_tokens) {
+    static const struct {
+        const char16_t* in;
+        const char* out;
+        const char* rest;
+    } cases[] = {
+        {u"none", "null:afee", ""},
+        {u"inherit", "len:6:12", ""},
+        {u"CurrentColor", "currentcolor()", ""},
+        {u"blue x", "c:ff0000", " x"},
+        {u"thin", "len:6:9", ""},
+        {u"foo", "'foo'", ""},
+        {u"url(i.png)", "s3:file:///a/i.png", ""},
+        {u"; x", "-", "; x"},
+        {u"45deg; x", "fail", " x"},
+        {u"f(1) } x", "fail", "} x"},
+    };
+    for (const auto& c : cases) {
+        tool::string url("file:///a/b.css");
+        html::css_istream in(tool::wchars(c.in), url, 1);
+        V out;
+        bool ok = in.parse_value(out);
+        EXPECT_EQ(ok ? dump(out) : "fail", c.out) << html_test::utf8_of(tool::wchars(c.in));
+        EXPECT_EQ(html_test::utf8_of(tool::wchars(in.pos, size_t(in.end - in.pos))), c.rest);
+    }
+}
