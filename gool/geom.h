@@ -6,6 +6,8 @@
 // note: a rectangle's first corner (s) is its left/top corner and its second
 // corner (e) its right/bottom corner, exclusive: (0,0)-(5,5) is 5 wide, and
 // only x1 < x2 and y1 < y2 make a rectangle non-empty.
+#include <limits>
+#include <type_traits>
 #include "tool/array.h"
 
 namespace gool::geom {
@@ -47,8 +49,9 @@ template <typename T> struct rect_t {
     constexpr rect_t(point_t<T> origin, size_t<T> sz) : s(origin), e(origin + sz) {}
     template <typename U> constexpr explicit rect_t(const rect_t<U>& r) : s(r.s), e(r.e) {}
 
-    constexpr T width() const { return e.x < s.x ? s.x - e.x : e.x - s.x; }
-    constexpr T height() const { return e.y < s.y ? s.y - e.y : e.y - s.y; }
+    // Integer sizes are measured in 64 bits and held at the type's maximum.
+    constexpr T width() const { return distance(s.x, e.x); }
+    constexpr T height() const { return distance(s.y, e.y); }
     constexpr size_t<T> size() const { return size_t<T>(width(), height()); }
     constexpr bool is_empty() const { return !(s.x < e.x && s.y < e.y); }
     constexpr bool operator==(const rect_t&) const = default;
@@ -83,10 +86,23 @@ template <typename T> struct rect_t {
     }
 
 private:
-    static constexpr void inscribe_axis(T& a, T& b, T ca, T cb) {
+    static constexpr T distance(T a, T b) {
+        if constexpr (std::is_integral_v<T> && sizeof(T) < sizeof(long long)) {
+            long long d = (long long)b - (long long)a;
+            if (d < 0) d = -d;
+            return d > (long long)std::numeric_limits<T>::max() ? std::numeric_limits<T>::max() : T(d);
+        } else {
+            return b < a ? a - b : b - a;
+        }
+    }
+    static constexpr void inscribe_axis(T& a0, T& b0, T ca0, T cb0) {
+        using W = std::conditional_t<std::is_integral_v<T>, long long, T>; // no int overflow at the range's ends
+        W a = a0, b = b0, ca = ca0, cb = cb0;
         if (b - a > cb - ca) b = a + (cb - ca);
         if (a < ca) { b += ca - a; a = ca; }
         else if (b > cb) { a -= b - cb; b = cb; }
+        a0 = T(a);
+        b0 = T(b);
     }
 };
 

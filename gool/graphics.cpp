@@ -1,5 +1,6 @@
 #include "gool/graphics.h"
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include "gool/brush.h"
 #include "gool/image.h"
@@ -21,6 +22,12 @@ constexpr float pi = 3.14159265358979323846f;
 int tile_start(int origin, int tile) {
     int o = origin % tile;
     return o > 0 ? o - tile : o;
+}
+
+// The start of the first tile of the grid at `grid` that ends after `from`.
+long long first_tile(long long grid, int tile, int from) {
+    if (grid + tile > from) return grid;
+    return grid + ((long long)from - grid) / tile * tile;
 }
 
 // One axis of split_sections: three [start, end) spans of [a, a + w).
@@ -78,10 +85,18 @@ void graphics::fill(image* img, const recti& dst, const recti& src, pointi origi
         return;
     }
     image_renderer_fn draw_tile = image_renderer(img);
+    // Only the tiles that meet the visible part of dst (the clip bounds, which
+    // the scope narrowed to dst) are drawn: a huge area costs what shows.
     // note: 64-bit steps, so that a destination near the int range cannot overflow.
-    for (long long y = (long long)dst.s.y + tile_start(origin.y, tile.y); y < dst.e.y; y += tile.y)
-        for (long long x = (long long)dst.s.x + tile_start(origin.x, tile.x); x < dst.e.x; x += tile.x)
-            draw_tile(recti(int(x), int(y), int(x + tile.x), int(y + tile.y)), src);
+    const recti& shown = clip_bounds;
+    if (shown.is_empty()) return;
+    long long y0 = first_tile((long long)dst.s.y + tile_start(origin.y, tile.y), tile.y, shown.s.y);
+    long long x0 = first_tile((long long)dst.s.x + tile_start(origin.x, tile.x), tile.x, shown.s.x);
+    for (long long y = y0; y < shown.e.y; y += tile.y)
+        for (long long x = x0; x < shown.e.x; x += tile.x)
+            draw_tile(recti(int(x), int(y), int(std::min<long long>(x + tile.x, INT_MAX)),
+                            int(std::min<long long>(y + tile.y, INT_MAX))),
+                      src);
 }
 
 void graphics::fill(image* img, const recti& area, pointi origin) {

@@ -24,6 +24,7 @@ struct entry {
     unsigned flags;
     uint64_t lock_count;
     uint64_t thread;
+    unsigned releasing; // owner: last-lock releases of its object under way outside the table's lock
 };
 
 enum : unsigned {
@@ -159,6 +160,7 @@ bool free_entry(entry& e) {
         first->primary = 0;
         first->flags = e.flags;
         first->link_back = e.link_back - 1;
+        first->releasing = e.releasing;
         if (!first->link_back) first->flags &= ~FLAG_HAS_DUPLICATES;
     }
     clear_entry(e);
@@ -192,9 +194,25 @@ bool lock_handle(void* h) {
     entry* e = lookup(value_of(h), access::read);
     entry* owner = e ? owner_of(*e) : nullptr;
     if (!owner) return false;
-    if (e->lock_count++ == 0 && owner->object) owner->object->add_ref();
+    if (e->lock_count == 0 && owner->object) {
+        // While another thread drops the last lock, the object may already be
+        // on its way out; it is locked only if it still has a reference.
+        if (!owner->releasing) owner->object->add_ref();
+        else if (!owner->object->add_ref_if_alive()) return fail(ERR_INVALID_HANDLE, false);
+    }
+    ++e->lock_count;
     return true;
 }
+
+namespace {
+// Releases the reference of a dropped last lock outside the table's lock (the
+// object's destruction frees its entry); its owner entry is marked meanwhile.
+void release_dropped(uint64_t h, tool::resource* drop) {
+    drop->release();
+    tool::critical_section cs(table_lock);
+    if (entry* e = live_entry(h); e && e->releasing) --e->releasing;
+}
+} // namespace
 
 bool unlock_handle(void* h) {
     tool::resource* drop = nullptr;
@@ -203,16 +221,19 @@ bool unlock_handle(void* h) {
         entry* e = lookup(value_of(h), access::read);
         entry* owner = e ? owner_of(*e) : nullptr;
         if (!owner || !e->lock_count) return false;
-        if (--e->lock_count == 0) drop = owner->object;
+        if (--e->lock_count == 0 && (drop = owner->object)) {
+            ++owner->releasing;
+            h = as_handle(owner->handle);
+        }
     }
-    // Released without the table's lock: the object's destruction frees its entry.
-    if (drop) drop->release();
+    if (drop) release_dropped(value_of(h), drop);
     return true;
 }
 
 bool unlock_handle_if_locked(void* h) {
     tool::resource* drop = nullptr;
     bool was_locked;
+    uint64_t owner_handle = 0;
     {
         tool::critical_section cs(table_lock);
         entry* e = lookup(value_of(h), access::object);
@@ -220,11 +241,12 @@ bool unlock_handle_if_locked(void* h) {
         entry* owner = owner_of(*e);
         was_locked = e->lock_count > 0;
         e->lock_count = 0;
-        if (was_locked && owner) drop = owner->object;
+        if (owner) owner_handle = owner->handle;
+        if (was_locked && owner && (drop = owner->object)) ++owner->releasing;
         bool plain_with_object = !(e->flags & FLAG_HAS_DUPLICATES) && (e->object || (e->flags & FLAG_IS_DUPLICATE));
         if (plain_with_object) free_entry(*e);
     }
-    if (drop) drop->release();
+    if (drop) release_dropped(owner_handle, drop);
     return was_locked;
 }
 

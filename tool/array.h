@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <new>
+#include "tool/block_size.h"
 #include "tool/slice.h"
 
 namespace tool {
@@ -222,9 +223,11 @@ template <typename T> void array<T>::size(long long n) {
 // holds the current items.
 template <typename T> void array<T>::grow(size_t un) {
     size_t l = b ? b->length : 0;
-    size_t grown = b && b->capacity ? b->capacity * 3 / 2 : (un < 5 ? 4 : un);
+    size_t grown = b && b->capacity ? b->capacity + b->capacity / 2 : (un < 5 ? 4 : un);
     size_t cap = un > grown ? un : grown;
-    auto* nb = static_cast<block*>(std::calloc(1, block::items_offset + cap * sizeof(T)));
+    block_size(block::items_offset, un, sizeof(T)); // throws when even the request cannot be held
+    if (cap > SIZE_MAX / 2 / sizeof(T)) cap = un; // the growth margin must not wrap either
+    auto* nb = static_cast<block*>(std::calloc(1, block_size(block::items_offset, cap, sizeof(T))));
     if (!nb) throw std::bad_alloc();
     new (&nb->count) std::atomic<long long>(1);
     nb->capacity = cap;

@@ -1,4 +1,5 @@
 #include "tool/blob.h"
+#include "tool/block_size.h"
 
 namespace tool {
 
@@ -7,7 +8,7 @@ memory_blob::memory_blob(slice<uint32_t> words) {
 }
 
 memory_blob::memory_blob(size_t count, uint32_t word) {
-    data.reserve(count * 4);
+    data.reserve(block_size(0, count, 4));
     for (size_t i = 0; i < count; ++i) data.push(reinterpret_cast<const unsigned char*>(&word), 4);
 }
 

@@ -105,6 +105,23 @@ void base64_encode(bytes data, stream_o<char>& out) {
 bool base64_decode(chars text, stream_o<unsigned char>& out) { return base64_decode_units(text, out); }
 bool base64_decode(wchars text, stream_o<unsigned char>& out) { return base64_decode_units(text, out); }
 
+bool is_base64(chars text) {
+    size_t digits = 0, fill = 0;
+    for (char ch : text) {
+        unsigned char c = (unsigned char)ch;
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') continue;
+        if (c == '=') {
+            if (++fill > 2) return false;
+        } else if (base64_values.value[c] == not_base64 || fill) {
+            return false;
+        } else {
+            ++digits;
+        }
+    }
+    if (digits % 4 == 1) return false;
+    return !fill || (digits + fill) % 4 == 0;
+}
+
 bool qp_decode(const char* text, uint32_t length, array<unsigned char>& out) {
     if (!text || !length) return false;
     out.size(0);

@@ -16,6 +16,9 @@ void base64_encode(bytes data, stream_o<char>& out);
 // writes the bytes the rest encodes.
 bool base64_decode(chars text, stream_o<unsigned char>& out);
 bool base64_decode(wchars text, stream_o<unsigned char>& out);
+// Whether the text is well-formed Base64: alphabet characters and white space,
+// at most two "=" at the end only, and no dangling sixth of a byte group.
+bool is_base64(chars text);
 
 // Replaces `out` with the decoded text and a terminating zero byte. False for
 // empty text and when an escape is malformed ("=G1"); the rest is decoded all

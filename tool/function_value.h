@@ -15,6 +15,7 @@ class array_value : public resource {
 public:
     array_value() = default;
     explicit array_value(slice<value> items) : items(items) {}
+    void finalize() override;
 
     array<value> items;
 };
@@ -23,6 +24,7 @@ class function_value : public resource {
 public:
     function_value() = default;
     explicit function_value(const ustring& name) : name(name) {}
+    void finalize() override;
 
     // Appends a positional parameter.
     void push(const value& v) { params.push(v); }

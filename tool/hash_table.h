@@ -2,7 +2,8 @@
 // tool::hash_table: a map whose bucket count is fixed at construction (no rehash).
 // Values are dense in one array in insertion order; buckets hold {hash, key, index}.
 // tool::dictionary: an insertion-ordered list of {key, value} items that builds an
-// index of N chains only once it holds more than five items.
+// index of N chains only once it holds more than five items; the index doubles
+// its chains as items arrive, so a dictionary built key by key takes linear time.
 #include "tool/array.h"
 #include "tool/hash.h"
 
@@ -140,8 +141,9 @@ public:
 
     dictionary() = default;
     dictionary(const dictionary& d) { *this = d; }
-    dictionary(dictionary&& d) noexcept : index(d.index), list(std::move(d.list)) { d.index = nullptr; }
-    virtual ~dictionary() { drop_index(); }
+    dictionary(dictionary&& d) noexcept
+        : heads(std::move(d.heads)), links(std::move(d.links)), list(std::move(d.list)) {}
+    virtual ~dictionary() = default;
 
     // Clear, then every item of the other in order: items with the default key
     // are appended as they stand, the others go through get_index.
@@ -158,18 +160,17 @@ public:
     }
     dictionary& operator=(dictionary&& d) noexcept {
         if (this != &d) {
-            drop_index();
+            heads.take(d.heads);
+            links.take(d.links);
             list.take(d.list);
-            index = d.index;
-            d.index = nullptr;
         }
         return *this;
     }
 
     int get_index(const K& key, bool create = false) {
-        if (index) {
-            for (node* n = index[hash(key) % N]; n; n = n->next)
-                if (list[n->index].key == key) return n->index;
+        if (has_index()) {
+            for (int n = heads[int(hash(key) % unsigned(heads.size()))]; n; n = links[n - 1])
+                if (list[n - 1].key == key) return n - 1;
         } else {
             for (int i = 0, c = list.size(); i < c; ++i)
                 if (list[i].key == key) return i;
@@ -178,8 +179,13 @@ public:
         int c = list.size();
         list.size(c + 1);
         list[c].key = key;
-        if (index) link(c);
-        else if (list.size() > 5) build_index();
+        if (!has_index()) {
+            if (list.size() > 5) build_index(N);
+        } else if (size_t(list.size()) > 2 * size_t(heads.size())) {
+            build_index(heads.size() * 2 + 1);
+        } else {
+            link(c);
+        }
         return c;
     }
     int get_index(const K& key) const { return const_cast<dictionary*>(this)->get_index(key, false); }
@@ -207,45 +213,39 @@ public:
         list[c].value = v;
     }
     void reserve(size_t n) {
-        if (n >= 6 && !index) index = new node*[N]();
         list.reserve(n);
+        if (n >= 6 && !has_index()) build_index(N);
     }
     void clear() {
-        drop_index();
+        heads.clear();
+        links.clear();
         list.size(0);
     }
     int size() const { return list.size(); }
     bool is_empty() const { return list.size() == 0; }
-    bool has_index() const { return index != nullptr; }
+    bool has_index() const { return heads.size() != 0; }
     const array<item>& items() const { return list; }
     const item* begin() const { return list.begin(); }
     const item* end() const { return list.end(); }
 
 private:
-    struct node {
-        int index;
-        node* next;
-    };
+    // Chains of item numbers: heads[chain] and links[item] hold the next item's
+    // index + 1, 0 ending the chain.
     void link(int i) {
-        unsigned c = hash(list[i].key) % N;
-        index[c] = new node{i, index[c]};
+        int c = int(hash(list[i].key) % unsigned(heads.size()));
+        if (links.size() < list.size()) links.size(list.size());
+        links[i] = heads[c];
+        heads[c] = i + 1;
     }
-    void build_index() {
-        index = new node*[N]();
+    void build_index(int chains) {
+        heads.clear();
+        links.clear();
+        heads.size(chains);
+        links.size(list.size());
         for (int i = 0; i < list.size(); ++i) link(i);
     }
-    void drop_index() {
-        if (!index) return;
-        for (unsigned c = 0; c < N; ++c)
-            for (node* n = index[c]; n;) {
-                node* next = n->next;
-                delete n;
-                n = next;
-            }
-        delete[] index;
-        index = nullptr;
-    }
-    node** index = nullptr;
+    array<int> heads; // empty until the index is built
+    array<int> links;
     array<item> list;
 };
 

@@ -10,6 +10,13 @@ long long resource::release() {
 
 long long resource::add_ref() { return count.fetch_add(1, std::memory_order_relaxed) + 1; }
 
+bool resource::add_ref_if_alive() {
+    long long n = count.load(std::memory_order_relaxed);
+    while (n > 0)
+        if (count.compare_exchange_weak(n, n + 1, std::memory_order_relaxed)) return true;
+    return false;
+}
+
 void resource::finalize() {
     final_release();
     delete this;

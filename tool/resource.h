@@ -17,6 +17,9 @@ public:
     // Atomic decrement; at 0 calls finalize. Answers the new count.
     virtual long long release();
     virtual long long add_ref();
+    // A new reference unless the count already fell to 0 (the object is being
+    // destroyed); answers whether it took one.
+    bool add_ref_if_alive();
     // Clean-up that needs the object whole, run just before deletion.
     virtual void final_release() {}
     // Runs final_release, then deletes; overridden to postpone or replace deletion.

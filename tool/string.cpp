@@ -1,6 +1,7 @@
 #include "tool/string.h"
 #include <cstdlib>
 #include <new>
+#include "tool/block_size.h"
 #include "tool/printf.h"
 #include "tool/unicode.h"
 #include "tool/utf8.h"
@@ -10,7 +11,8 @@ namespace tool {
 namespace {
 
 template <typename T> string_data<T>* allocate(size_t capacity, bool zero) {
-    size_t bytes = offsetof(string_data<T>, text) + (capacity + 1) * sizeof(T);
+    if (capacity == SIZE_MAX) throw std::bad_alloc();
+    size_t bytes = block_size(offsetof(string_data<T>, text), capacity + 1, sizeof(T));
     void* p = zero ? std::calloc(1, bytes) : std::malloc(bytes);
     if (!p) throw std::bad_alloc();
     auto* d = static_cast<string_data<T>*>(p);
@@ -65,7 +67,8 @@ template <typename T, typename TO> bool string_t<T, TO>::set_length(size_t n, bo
         return true;
     }
     bool from_empty = d == null_data();
-    size_t capacity = from_empty ? n : (n > n * 3 / 2 ? n : n * 3 / 2);
+    // Half again as much room, unless the margin cannot be held.
+    size_t capacity = from_empty || n > SIZE_MAX / 4 / sizeof(T) ? n : n + n / 2;
     data* nd = allocate<T>(capacity, from_empty);
     nd->length = n;
     nd->text[n] = 0;

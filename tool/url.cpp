@@ -106,6 +106,13 @@ bool url::parse(chars text) {
     for (char& c : src.target())
         if (c == '\\') c = '/';
     chars s = src.chars();
+    // A failure keeps only the text, so that no part of it is taken for a host or port.
+    auto failed = [this] {
+        string text = src;
+        clear();
+        src = text;
+        return false;
+    };
 
     if (starts_with(s, "urn:")) {
         protocol = "urn";
@@ -146,7 +153,8 @@ bool url::parse(chars text) {
             size_t end = 0;
             while (end < s.length && s[end] != '/' && s[end] != '?' && s[end] != '#') ++end;
             chars host = s.sub(0, end);
-            int at = host.index_of('@');
+            // The user information ends at the last "@": a password may hold one.
+            int at = host.last_index_of('@');
             if (at >= 0) {
                 chars info = host.sub(0, size_t(at));
                 int colon = info.index_of(':');
@@ -156,16 +164,14 @@ bool url::parse(chars text) {
             }
             if (host.length && host[0] == '[') {
                 int close = host.index_of(']');
-                if (close >= 0) {
-                    hostname = host.sub(1, size_t(close));
-                    host.prune(size_t(close) + 1);
-                } else {
-                    host.prune(1);
-                }
+                if (close < 0) return failed(); // an unterminated IPv6 literal names no host
+                hostname = host.sub(1, size_t(close));
+                host.prune(size_t(close) + 1);
             }
             int colon = host.index_of(':');
             if (colon >= 0) {
                 port = parse_port(host.sub(size_t(colon) + 1));
+                if (port < 0 || port > 65535) return failed();
                 host = host.sub(0, size_t(colon));
             }
             if (host.length) hostname = host;
@@ -518,8 +524,11 @@ bool crack_data_url(chars text, string& mime_type, array<unsigned char>& data) {
     mime_type = header;
     data.clear();
     if (params.index_of(chars("base64")) >= 0) {
+        // Percent escapes ("%2B" for "+") are undone before the Base64 is read.
+        string text = url::unescape_u8(payload);
+        if (!is_base64(text.chars())) return false;
         mem_stream_o<unsigned char> out(data);
-        if (base64_decode(payload, out)) return true;
+        if (base64_decode(text.chars(), out)) return true;
         data.clear();
         return false;
     }

@@ -3,8 +3,9 @@
 // around it: resolution against a base, relative paths, file paths <-> "file://"
 // and "home://" URLs, percent-encoding and the splitting of "data:" URLs.
 //
-// The parser is lenient: it never fails and never rejects a character; what it
-// cannot place ends up in `path`. URL text is 8-bit UTF-8, file paths UTF-16.
+// The parser is lenient: it rejects no character, and what it cannot place
+// ends up in `path`. It fails only where the authority cannot be read: an
+// IPv6 literal without its "]" or a port outside 0..65535. URL text is 8-bit UTF-8, file paths UTF-16.
 #include "tool/array.h"
 #include "tool/string.h"
 
@@ -15,7 +16,8 @@ public:
     url() = default;
     explicit url(chars text) { parse(text); }
 
-    // Clears the url and fills it from the text; always true.
+    // Clears the url and fills it from the text. False (with only `src` set)
+    // for an unterminated IPv6 literal or a port outside 0..65535.
     bool parse(chars text);
     void clear() { *this = url(); }
 

@@ -247,46 +247,20 @@ bool value::is_length() const {
 
 // --- equality and hash -----------------------------------------------------
 
-bool value::equal(const value& v, bool loose) const {
-    if (loose && (tag == T_STRING) != (v.tag == T_STRING)) return get(u"") == v.get(u"");
-    if (tag != v.tag) return false;
-    // Strings compare by text whatever their flavour, shared buffer or not.
-    if (tag == T_STRING) return as<ustring>() == v.as<ustring>();
-    if (raw() == v.raw()) return unit == v.unit;
-    switch (tag) {
-    case T_ARRAY: {
-        const array<value>& a = get_array()->items;
-        const array<value>& b = v.get_array()->items;
-        if (a.size() != b.size()) return false;
-        for (int i = a.size(); i-- > 0;)
-            if (!a[i].equal(b[i])) return false;
-        return true;
-    }
-    case T_MAP:
-    case T_FUNCTION: return *get_function() == *v.get_function();
-    case T_OBJECT_PROXY: return get_proxy()->equal(v.get_proxy());
-    default: return false;
-    }
-}
-
 unsigned value::hash() const {
     int64_t w = raw();
     switch (tag) {
     case T_NULL: return unit + 1;
     case T_BOOL: return lo(w) + 2;
     case T_INT: return unit + lo(w) + 4;
+    case T_BIG_INT: return lo(w) + hi(w) + 7;
     case T_FLOAT:
     case T_DURATION:
     case T_ANGLE: return tag + lo(w) + unit;
     case T_STRING: return tool::hash(as<ustring>());
     case T_LENGTH: return unit + lo(w) + 9;
-    case T_ARRAY: {
-        const array<value>& items = get_array()->items;
-        unsigned h = unsigned(items.size());
-        for (const value& item : items) h = (h << 6) + (h >> 2) + item.hash() + 0x9E3779B9u;
-        return h;
-    }
-    case T_FUNCTION: return get_function()->hash();
+    case T_ARRAY:
+    case T_FUNCTION: return composite_hash();
     case T_COLOR: return lo(w) + hi(w) + 19;
     case T_ENUM: return lo(w);
     default: return 0;
@@ -307,6 +281,7 @@ bool value::get_bool(bool def) const {
     int64_t w = raw();
     switch (tag) {
     case T_BOOL:
+    case T_BIG_INT:
     case T_OBJECT: return w != 0;
     case T_INT:
     case T_LENGTH: return lo(w) != 0;
@@ -329,6 +304,7 @@ int value::get_int(int def) const {
     case T_BOOL:
     case T_INT:
     case T_COLOR: return int(lo(w));
+    case T_BIG_INT: return w > INT32_MAX ? INT32_MAX : w < INT32_MIN ? INT32_MIN : int(w);
     case T_FLOAT: {
         double d = dbl();
         // Out of range (or NaN) has no int; the nearest bound is the sound answer.
@@ -358,6 +334,7 @@ long long value::get_int64(long long def) const { return tag == T_BIG_INT ? raw(
 double value::get_numeric(double def) const {
     switch (tag) {
     case T_INT: return int(lo(raw()));
+    case T_BIG_INT: return double(raw());
     case T_FLOAT:
     case T_DURATION:
     case T_ANGLE: return dbl();
@@ -380,6 +357,7 @@ double value::get_double(double def) const {
 float value::get_float(float def) const {
     switch (tag) {
     case T_INT: return float(get_int() / 1000.0);
+    case T_BIG_INT: return float(double(raw()) / 1000.0);
     case T_FLOAT:
     case T_DURATION: return float(dbl());
     default: return def;

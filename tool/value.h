@@ -256,6 +256,7 @@ private:
     static value holding(unsigned tag, resource* r, unsigned units = 0);
     static value scalar(unsigned tag, unsigned units, int64_t word);
     resource* counted() const;  // the resource of tags 9, 10, 11, 13, 15
+    unsigned composite_hash() const; // tags 9, 10 and 11
 
     unsigned tag = T_UNDEFINED;
     unsigned unit = 0;

@@ -103,6 +103,7 @@ ustring value::get(const char16_t* def) const {
     case T_NULL: return ustring(u"null");
     case T_BOOL: return ustring(raw() ? u"true" : u"false");
     case T_INT: return printed(u"%d", int(raw()));
+    case T_BIG_INT: return printed(u"%lld", (long long)raw());
     case T_FLOAT: return float_text(dbl());
     case T_STRING:
         if (unit == STRING_URL) return wrapped(u"url(", get_chars());

@@ -3,13 +3,20 @@
 #include <ctime>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include "tool/debug.h"
 
 namespace tool {
 
 namespace {
 
-// Larger entries are refused rather than held in memory.
+// Larger entries are refused rather than held in memory, and so is an
+// archive whose entries together would expand beyond the total (a zip bomb of
+// many large entries). The sizes are those the archive declares, which the
+// reader never exceeds.
 constexpr unsigned long max_entry_size = 1ul << 30;
+constexpr unsigned long long max_total_size = 2ull << 30;
+// Room taken ahead for an entry; larger ones grow as their bytes arrive.
+constexpr unsigned long max_reserve = 16ul << 20;
 
 // The new position for a seek, or -1: origin 0 from the start, 1 from the
 // position, 2 from the end; the offset counts as signed for origins 1 and 2.
@@ -105,7 +112,7 @@ static bool read_entry(unzFile uf, const unz_file_info& info, const char* passwo
         unzCloseCurrentFile(uf);
         return false;
     }
-    data.reserve(info.uncompressed_size);
+    data.reserve(info.uncompressed_size < max_reserve ? info.uncompressed_size : max_reserve);
     unsigned char buf[8192];
     int n;
     while ((n = unzReadCurrentFile(uf, buf, sizeof buf)) > 0) data.push(buf, size_t(n));
@@ -123,6 +130,7 @@ unsigned cabinet::unzip(array<unsigned char>& archive, const string& prefix, con
     def.opaque = &state;
     unzFile uf = unzOpen2("", &def);
     if (!uf) return unsigned(items.size());
+    unsigned long long total = 0;
 
     for (int rc = unzGoToFirstFile(uf); rc == UNZ_OK; rc = unzGoToNextFile(uf)) {
         unz_file_info info;
@@ -136,7 +144,15 @@ unsigned cabinet::unzip(array<unsigned char>& archive, const string& prefix, con
         it->path = path;
         it->attributes = unsigned(info.external_fa);
         it->is_dir = entry.length && (entry.last() == '/' || entry.last() == '\\');
-        if (!it->is_dir && !read_entry(uf, info, password, it->data)) break;
+        if (!it->is_dir) {
+            total += info.uncompressed_size;
+            if (total > max_total_size) {
+                debug_printf(0, 1, "zip: the entries expand beyond %llu bytes in all; \"%s\" and those after it are not read\n",
+                             max_total_size, path.c_str());
+                break;
+            }
+            if (!read_entry(uf, info, password, it->data)) break;
+        }
         items(path) = it;
     }
     unzClose(uf);

@@ -30,7 +30,8 @@ public:
     // Adds the archive's entries under `prefix` + name; the first entry of a
     // path wins, also over items of an earlier unzip. An entry that is damaged
     // (read error, CRC mismatch, wrong password) or larger than 1 GiB is not
-    // added and ends the walk. Takes the archive over (`archive` is left
+    // added and ends the walk; so does the entry that takes the unzipped
+    // total beyond 2 GiB, with an error on the debug output. Takes the archive over (`archive` is left
     // empty); answers the number of items the cabinet then holds.
     unsigned unzip(array<unsigned char>& archive, const string& prefix, const char* password = nullptr);
 

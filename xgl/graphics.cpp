@@ -16,15 +16,18 @@ using raster::blend_mode;
 
 constexpr float pi = 3.14159265358979323846f;
 
+// The distance between two coordinates, in 64 bits.
+long long span(int a, int b) { return b < a ? (long long)a - b : (long long)b - a; }
+
 // x plus a length, saturated to the int range.
-float end_of(int x, int length) {
+float end_of(int x, long long length) {
     long long e = (long long)x + length;
     return float(e > INT_MAX ? INT_MAX : e < INT_MIN ? INT_MIN : e);
 }
 
 // Integer rectangles: the first corner plus the absolute size.
 raster::rect to_rect(const gool::recti& r) {
-    return {float(r.s.x), float(r.s.y), end_of(r.s.x, r.width()), end_of(r.s.y, r.height())};
+    return {float(r.s.x), float(r.s.y), end_of(r.s.x, span(r.s.x, r.e.x)), end_of(r.s.y, span(r.s.y, r.e.y))};
 }
 
 raster::rect to_rect(const gool::rectf& r) {

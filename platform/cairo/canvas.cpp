@@ -1,7 +1,10 @@
 #include "platform/cairo/canvas.h"
+#include <algorithm>
 #include <cmath>
 #include "platform/cairo/cairo_bridge.h"
+#include "platform/cairo/filters.h"
 #include "platform/cairo/image.h"
+#include "platform/fonts/face.h"
 
 namespace raster {
 
@@ -37,6 +40,77 @@ void emit_rect(cairo_t* cr, const void* d) {
 }
 
 void emit_path(cairo_t* cr, const void* d) { append_path(cr, *static_cast<const path*>(d)); }
+
+struct glyph_list {
+    cairo_scaled_font_t* font;
+    const cairo_glyph_t* glyphs;
+    int count;
+};
+
+void emit_glyphs(cairo_t* cr, const void* d) {
+    const glyph_list& g = *static_cast<const glyph_list*>(d);
+    cairo_set_scaled_font(cr, g.font);
+    cairo_glyph_path(cr, g.glyphs, g.count);
+}
+
+// Draws the glyphs' outer glow in `c`: their coverage, blurred by `sigma`
+// user units (scaled with the matrix), times one minus the coverage itself,
+// so nothing lands under the glyphs. Works in device pixels over the glyphs'
+// box grown by three sigmas and cut to `limit` (the target's size).
+void glyph_glow(cairo_t* cr, const glyph_list& g, float sigma, color c, cairo_operator_t op, int limit_w,
+                int limit_h) {
+    cairo_set_scaled_font(cr, g.font);
+    cairo_text_extents_t e;
+    cairo_glyph_extents(cr, g.glyphs, g.count, &e);
+    if (!(e.width > 0 && e.height > 0)) return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double device_sigma = sigma * std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+    double pad = std::ceil(3 * device_sigma) + 1;
+    double x1 = INFINITY, y1 = INFINITY, x2 = -INFINITY, y2 = -INFINITY;
+    for (int k = 0; k < 4; ++k) {
+        // The bearings are measured from the first glyph's origin.
+        double x = g.glyphs[0].x + e.x_bearing + (k & 1 ? e.width : 0);
+        double y = g.glyphs[0].y + e.y_bearing + (k & 2 ? e.height : 0);
+        cairo_user_to_device(cr, &x, &y);
+        x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+    }
+    int bx = int(std::max(0.0, std::floor(x1 - pad))), by = int(std::max(0.0, std::floor(y1 - pad)));
+    int ex = int(std::min(double(limit_w), std::ceil(x2 + pad))), ey = int(std::min(double(limit_h), std::ceil(y2 + pad)));
+    if (ex <= bx || ey <= by) return;
+    int w = ex - bx, h = ey - by;
+    // Alpha planes only: the glow needs coverage, not colour.
+    cairo_surface_t* cover = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_surface_t* glow = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(cover) != CAIRO_STATUS_SUCCESS || cairo_surface_status(glow) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(cover);
+        cairo_surface_destroy(glow);
+        return;
+    }
+    cairo_t* mc = cairo_create(cover);
+    cairo_translate(mc, -bx, -by);
+    cairo_transform(mc, &m);
+    cairo_set_scaled_font(mc, g.font);
+    cairo_show_glyphs(mc, g.glyphs, g.count);
+    cairo_destroy(mc);
+    cairo_surface_flush(cover);
+    cairo_surface_flush(glow);
+    const int stride = cairo_image_surface_get_stride(cover);
+    const uint8_t* cv = cairo_image_surface_get_data(cover);
+    uint8_t* gv = cairo_image_surface_get_data(glow);
+    std::copy(cv, cv + size_t(stride) * h, gv);
+    gaussian_blur(gv, w, h, stride, float(device_sigma), float(device_sigma));
+    for (size_t i = 0, n = size_t(stride) * h; i < n; ++i) gv[i] = uint8_t(gv[i] * (255 - cv[i]) / 255);
+    cairo_surface_mark_dirty(glow);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_rgba(cr, channel(c, 16), channel(c, 8), channel(c, 0), channel(c, 24));
+    cairo_set_operator(cr, op);
+    cairo_mask_surface(cr, glow, bx, by);
+    cairo_restore(cr);
+    cairo_surface_destroy(glow);
+    cairo_surface_destroy(cover);
+}
 
 void set_stroke(cairo_t* cr, const paint& p) {
     cairo_set_line_width(cr, p.stroke_width);
@@ -363,6 +437,40 @@ void surface_canvas::draw_picture(const picture* pic, const matrix* m, const pai
     pic->playback(*this);
     base = outer;
     restore_to_count(n);
+}
+
+void surface_canvas::draw_glyphs(const fonts::scaled_face* font, tool::slice<uint16_t> ids,
+                                 tool::slice<point> positions, point origin, const paint& p) {
+    size_t n = std::min(ids.length, positions.length);
+    if (!font || !font->cairo_font() || n == 0 || singular || !tgt) return;
+    cairo_glyph_t local[128];
+    tool::array<cairo_glyph_t> heap;
+    cairo_glyph_t* gl = local;
+    if (n > 128) {
+        heap.size(n);
+        gl = heap.head();
+    }
+    for (size_t i = 0; i < n; ++i)
+        gl[i] = {ids[i], double(origin.x) + positions[i].x, double(origin.y) + positions[i].y};
+    glyph_list list{font->cairo_font(), gl, int(n)};
+    if (p.mask_blur > 0) {
+        color c = p.shader && p.shader->is_solid() ? p.shader->solid_color() : p.col;
+        glyph_glow(cr, list, p.mask_blur, c, to_cairo(p.blend), tgt->width(), tgt->height());
+        return;
+    }
+    if (is_unbounded(p.blend) || (p.shader && !p.shader->is_solid()) || p.style == paint::stroke) {
+        render({emit_glyphs, &list}, p);
+        return;
+    }
+    // The common case goes through the rasterizer's glyph cache.
+    color c = p.shader ? p.shader->solid_color() : p.col;
+    double a = channel(c, 24) * (p.shader ? p.alphaf() : 1.0);
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, channel(c, 16), channel(c, 8), channel(c, 0), a);
+    cairo_set_operator(cr, to_cairo(p.blend));
+    cairo_set_scaled_font(cr, list.font);
+    cairo_show_glyphs(cr, gl, int(n));
+    cairo_restore(cr);
 }
 
 void surface_canvas::flush() {

@@ -16,6 +16,10 @@
 
 struct _cairo;
 
+namespace fonts {
+class scaled_face;
+}
+
 namespace raster {
 
 class image;
@@ -56,6 +60,12 @@ public:
     // Replays a picture through `m` (may be null), clipped to its bounds,
     // composited with `p` (may be null) as a layer.
     virtual void draw_picture(const picture* pic, const matrix* m, const paint* p) = 0;
+    // Glyph i at origin + positions[i] (its baseline point) in the face; as
+    // many glyphs as both slices hold. A paint with a mask blur draws only
+    // the glyphs' outer glow: their mask blurred by that sigma, less the
+    // glyphs themselves.
+    virtual void draw_glyphs(const fonts::scaled_face* font, tool::slice<uint16_t> glyphs,
+                             tool::slice<point> positions, point origin, const paint& p) = 0;
     virtual void flush() {}
 
     int save_layer_alpha(const rect* bounds, uint8_t alpha);
@@ -97,6 +107,8 @@ public:
     void draw_paint(const paint& p) override;
     void draw_image_rect(image* img, const rect& src, const rect& dst, sampling s, const paint* p) override;
     void draw_picture(const picture* pic, const matrix* m, const paint* p) override;
+    void draw_glyphs(const fonts::scaled_face* font, tool::slice<uint16_t> glyphs, tool::slice<point> positions,
+                     point origin, const paint& p) override;
     void flush() override;
 
 private:

@@ -60,39 +60,54 @@ color color_filter::apply(color col) const {
 
 namespace {
 
+// Pixels are words of four 8-bit channels or single bytes (alpha planes);
+// one blur serves both.
+template <typename P> constexpr int channels_of = sizeof(P);
+template <typename P> unsigned channel_of(P v, int c) { return (unsigned(v) >> (8 * c)) & 0xFF; }
+
 // A box of `lo` pixels before and `hi` after each pixel, edges clamped.
-void box_line(const uint32_t* in, uint32_t* out, int n, int lo, int hi) {
+template <typename P> void box_line(const P* in, P* out, int n, int lo, int hi) {
+    constexpr int C = channels_of<P>;
     int d = lo + hi + 1;
-    unsigned sum[4] = {0, 0, 0, 0};
+    unsigned sum[C] = {};
     auto at = [&](int i) { return in[i < 0 ? 0 : i >= n ? n - 1 : i]; };
     for (int k = -lo; k <= hi; ++k)
-        for (int c = 0; c < 4; ++c) sum[c] += (at(k) >> (8 * c)) & 0xFF;
-    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < C; ++c) sum[c] += channel_of(at(k), c);
+    // Dividing by d as a multiplication: exact while (sum + d/2) × d stays
+    // below 2^32, and sums reach at most 255 × d with d about 1900 at most.
+    const uint64_t reciprocal = (uint64_t(1) << 32) / unsigned(d) + 1;
+    const unsigned half = unsigned(d) / 2;
+    auto step = [&](int i, P add, P drop) {
         uint32_t v = 0;
-        for (int c = 0; c < 4; ++c) v |= ((sum[c] + unsigned(d) / 2) / unsigned(d)) << (8 * c);
-        out[i] = v;
-        uint32_t add = at(i + hi + 1), drop = at(i - lo);
-        for (int c = 0; c < 4; ++c) sum[c] += ((add >> (8 * c)) & 0xFF) - ((drop >> (8 * c)) & 0xFF);
-    }
+        for (int c = 0; c < C; ++c) v |= uint32_t(((sum[c] + half) * reciprocal) >> 32) << (8 * c);
+        out[i] = P(v);
+        for (int c = 0; c < C; ++c) sum[c] += channel_of(add, c) - channel_of(drop, c);
+    };
+    // Clamped reads only near the ends.
+    int inner_from = std::min(lo, n), inner_to = std::max(inner_from, n - hi - 1);
+    for (int i = 0; i < inner_from; ++i) step(i, at(i + hi + 1), at(i - lo));
+    for (int i = inner_from; i < inner_to; ++i) step(i, in[i + hi + 1], in[i - lo]);
+    for (int i = inner_to; i < n; ++i) step(i, at(i + hi + 1), at(i - lo));
 }
 
 // Small sigmas: the exact kernel.
-void kernel_line(const uint32_t* in, uint32_t* out, int n, const std::vector<float>& w) {
+template <typename P> void kernel_line(const P* in, P* out, int n, const std::vector<float>& w) {
+    constexpr int C = channels_of<P>;
     int r = int(w.size()) / 2;
     for (int i = 0; i < n; ++i) {
-        float sum[4] = {0, 0, 0, 0};
+        float sum[C] = {};
         for (int k = -r; k <= r; ++k) {
             int j = i + k < 0 ? 0 : i + k >= n ? n - 1 : i + k;
-            for (int c = 0; c < 4; ++c) sum[c] += w[size_t(k + r)] * float((in[j] >> (8 * c)) & 0xFF);
+            for (int c = 0; c < C; ++c) sum[c] += w[size_t(k + r)] * float(channel_of(in[j], c));
         }
         uint32_t v = 0;
-        for (int c = 0; c < 4; ++c) v |= std::min(255u, unsigned(sum[c] + 0.5f)) << (8 * c);
-        out[i] = v;
+        for (int c = 0; c < C; ++c) v |= std::min(255u, unsigned(sum[c] + 0.5f)) << (8 * c);
+        out[i] = P(v);
     }
 }
 
 // One axis of the blur over a line of n pixels in place.
-void blur_line(uint32_t* line, uint32_t* tmp, int n, float sigma, const std::vector<float>& kernel) {
+template <typename P> void blur_line(P* line, P* tmp, int n, float sigma, const std::vector<float>& kernel) {
     if (!kernel.empty()) {
         kernel_line(line, tmp, n, kernel);
         std::copy(tmp, tmp + n, line);
@@ -129,13 +144,19 @@ std::vector<float> small_kernel(float sigma) {
 // are cut to what the pixels can show.
 float usable_sigma(float s) { return std::isfinite(s) && s > 0.05f ? std::min(s, 1000.0f) : 0; }
 
-} // namespace
+// A shadow offset in whole pixels: one that is not a number is ignored, and
+// any beyond the side moves the shadow out of sight just as well.
+long long pixel_offset(double d, int side) {
+    if (!std::isfinite(d)) return 0;
+    double limit = double(side) + 1;
+    return std::llround(std::clamp(d, -limit, limit));
+}
 
-void gaussian_blur(uint32_t* px, int w, int h, int stride, float sigma_x, float sigma_y) {
+template <typename P> void blur_plane(P* px, int w, int h, int stride, float sigma_x, float sigma_y) {
     sigma_x = usable_sigma(sigma_x);
     sigma_y = usable_sigma(sigma_y);
     if (w <= 0 || h <= 0) return;
-    std::vector<uint32_t> line(size_t(std::max(w, h))), tmp(line.size());
+    std::vector<P> line(size_t(std::max(w, h))), tmp(line.size());
     if (sigma_x > 0) {
         std::vector<float> k = small_kernel(sigma_x);
         for (int y = 0; y < h; ++y) blur_line(px + size_t(y) * size_t(stride), tmp.data(), w, sigma_x, k);
@@ -148,6 +169,16 @@ void gaussian_blur(uint32_t* px, int w, int h, int stride, float sigma_x, float 
             for (int y = 0; y < h; ++y) px[size_t(y) * size_t(stride) + size_t(x)] = line[size_t(y)];
         }
     }
+}
+
+} // namespace
+
+void gaussian_blur(uint32_t* px, int w, int h, int stride, float sigma_x, float sigma_y) {
+    blur_plane(px, w, h, stride, sigma_x, sigma_y);
+}
+
+void gaussian_blur(uint8_t* alpha, int w, int h, int stride, float sigma_x, float sigma_y) {
+    blur_plane(alpha, w, h, stride, sigma_x, sigma_y);
 }
 
 // ---- image filters
@@ -182,7 +213,7 @@ void image_filter::apply(uint32_t* px, int w, int h, int stride, const matrix& c
         }
     gaussian_blur(s.data(), w, h, w, sx * kx, sy * ky);
     point off = ctm.map_vector({dx, dy});
-    long long ox = std::llround(off.x), oy = std::llround(off.y);
+    long long ox = pixel_offset(off.x, w), oy = pixel_offset(off.y, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             long long sxp = x - ox, syp = y - oy;

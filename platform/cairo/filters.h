@@ -49,5 +49,7 @@ private:
 
 // Gaussian blur in place with clamped edges, sigma in pixels per axis.
 void gaussian_blur(uint32_t* px, int w, int h, int stride, float sigma_x, float sigma_y);
+// The same over a plane of 8-bit values (a mask's alpha), rows `stride` bytes apart.
+void gaussian_blur(uint8_t* alpha, int w, int h, int stride, float sigma_x, float sigma_y);
 
 } // namespace raster

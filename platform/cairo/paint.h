@@ -68,6 +68,8 @@ struct paint {
     float stroke_width = 0;
     float miter_limit = 4;
     tool::handle<raster::dash> dash;
+    // Glyph draws only: the sigma of an outer blur of the glyphs' mask; 0 none.
+    float mask_blur = 0;
     // Layer paints only: applied to a layer's pixels when it closes.
     tool::handle<raster::color_filter> color_filter;
     tool::handle<raster::image_filter> image_filter;

@@ -1,5 +1,7 @@
 #include "platform/cairo/canvas.h"
+#include <algorithm>
 #include "platform/cairo/image.h"
+#include "platform/fonts/face.h"
 
 namespace raster {
 
@@ -76,6 +78,16 @@ public:
         matrix pm = m ? *m : matrix();
         paint pp = p ? *p : paint();
         add([=](canvas& c) { c.draw_picture(keep, has_matrix ? &pm : nullptr, has_paint ? &pp : nullptr); });
+    }
+
+    void draw_glyphs(const fonts::scaled_face* font, tool::slice<uint16_t> glyphs, tool::slice<point> positions,
+                     point origin, const paint& p) override {
+        size_t n = std::min(glyphs.length, positions.length);
+        if (!font || n == 0) return;
+        tool::handle<fonts::scaled_face> keep(const_cast<fonts::scaled_face*>(font));
+        tool::array<uint16_t> ids(tool::slice<uint16_t>(glyphs.start, n));
+        tool::array<point> at(tool::slice<point>(positions.start, n));
+        add([=](canvas& c) { c.draw_glyphs(keep, ids.items(), at.items(), origin, p); });
     }
 
     tool::handle<picture> finish() {

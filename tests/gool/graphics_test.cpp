@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <climits>
 #include <cmath>
 #include "gool/resolution_provider.h"
 #include "recording_surface.h"
@@ -70,6 +71,24 @@ TEST_F(tiling, tiles_start_at_most_one_tile_before_the_destination) {
         EXPECT_EQ(g->images[0].dst.s, pointf(o.first_x, o.first_y));
         for (const auto& t : g->images) EXPECT_FALSE((recti(t.dst) & recti(10, 10, 40, 30)).is_empty());
     }
+}
+
+// A huge area costs what the clip shows: only tiles meeting it are drawn.
+TEST_F(tiling, only_tiles_meeting_the_clip_are_drawn) {
+    tool::handle<test_image> img = new test_image(sizei(10, 10));
+    g->fill(img, recti(-1000000000, -1000000000, 1000000000, 1000000000), recti(0, 0, 10, 10), pointi(3, 0), sizei(0, 0));
+    ASSERT_EQ(g->images.size(), 101u * 100u); // the bounds (0,0)-(1000,1000): x from -7 to 993, y from 0 to 990
+    EXPECT_EQ(g->images[0].dst, rectf(-7, 0, 3, 10));
+    EXPECT_EQ(g->images.back().dst, rectf(993, 990, 1003, 1000));
+
+    g->images.clear();
+    {
+        graphics_state_restorer scope(g, recti(105, 100, 120, 131));
+        g->fill(img, recti(INT_MIN, INT_MIN, INT_MAX, INT_MAX), recti(0, 0, 10, 10), pointi(0, 0), sizei(0, 0));
+    }
+    ASSERT_EQ(g->images.size(), 2u * 4u);
+    EXPECT_EQ(g->images[0].dst, rectf(102, 92, 112, 102));
+    for (const auto& t : g->images) EXPECT_FALSE((recti(t.dst) & recti(105, 100, 120, 131)).is_empty());
 }
 
 TEST_F(tiling, cells_and_whole_images) {

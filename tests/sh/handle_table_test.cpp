@@ -135,6 +135,37 @@ TEST_F(handle_table, locks_hold_one_reference) {
     EXPECT_TRUE(sh::release_handle(h));
 }
 
+// The last unlock releases the object outside the table's lock; a lock taken
+// from another thread while the object is being destroyed must not revive it.
+TEST_F(handle_table, lock_during_the_last_unlock_does_not_revive_the_object) {
+    static std::atomic<bool> relocked;
+    struct dying : resource {
+        void final_release() override {
+            std::thread([this] { relocked = sh::lock_handle(host); }).join();
+            sh::release_object_handle(host); // as the object's own handle cache does
+        }
+        void* host = nullptr;
+    };
+    relocked = true;
+    auto* o = new dying;
+    o->host = sh::create_handle(o, sh::TYPE_NODE);
+    ASSERT_TRUE(sh::lock_handle(o->host));
+    void* h = o->host;
+    EXPECT_TRUE(sh::unlock_handle(h)); // the last reference: the object dies here
+    EXPECT_FALSE(relocked);
+    EXPECT_FALSE(sh::is_valid_handle(h));
+
+    // an object that lives on after the last unlock can be locked again
+    handle<counted> keep(new counted);
+    void* k = sh::create_handle(keep, 1);
+    ASSERT_TRUE(sh::lock_handle(k));
+    ASSERT_TRUE(sh::unlock_handle(k));
+    EXPECT_TRUE(sh::lock_handle(k));
+    EXPECT_TRUE(sh::unlock_handle(k));
+    EXPECT_EQ(keep->get_ref_count(), 1);
+    EXPECT_TRUE(sh::release_handle(k));
+}
+
 TEST_F(handle_table, thread_bound_handles_refuse_other_threads) {
     void* bound = sh::create_handle_ex(&obj, 1, 0, sh::FLAG_THREAD_BOUND | 0x7);
     EXPECT_EQ(sh::get_handle_flags(bound), unsigned(sh::FLAG_THREAD_BOUND)); // only bits 24-31 are taken

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <climits>
 #include <vector>
 #include "tool/array.h"
 #include "tool/resource.h"
@@ -159,6 +160,12 @@ TEST(slice, copies) {
 TEST(array, failed_allocation_throws_and_keeps_the_array) {
     array<long long> a{1, 2};
     EXPECT_THROW(a.size(1ll << 45), std::bad_alloc);
+    // counts whose byte size wraps around are refused, not cut down to a small block
+    EXPECT_THROW(a.size(1ll << 61), std::bad_alloc);
+    EXPECT_THROW(a.size(LLONG_MAX), std::bad_alloc);
+    array<char> c;
+    EXPECT_THROW(c.size(LLONG_MAX), std::bad_alloc);
+    EXPECT_EQ(c.capacity(), 0u);
     EXPECT_EQ(a, (array<long long>{1, 2}));
     a.push(3); // still writes into its own block, not the default item
     EXPECT_EQ(a[2], 3);

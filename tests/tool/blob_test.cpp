@@ -9,6 +9,8 @@ TEST(blob, memory_blob) {
     EXPECT_EQ(empty->bytes().start, nullptr);
     EXPECT_EQ(empty->bytes().length, 0u);
     EXPECT_EQ(handle<memory_blob>(new memory_blob(0, 0xABCDEF01u))->bytes().length, 0u);
+    // a count whose byte size wraps is refused before any word is written
+    EXPECT_THROW(memory_blob(SIZE_MAX / 4 + 2, 0), std::bad_alloc);
 
     handle<memory_blob> words(new memory_blob(2, 0x04030201u));
     ASSERT_EQ(words->bytes().length, 8u);

@@ -179,3 +179,14 @@ TEST(string, search) {
     EXPECT_EQ(s.index_of(u"a", 6), -1);
     EXPECT_EQ(s.last_index_of(u'a'), 3);
 }
+
+TEST(string, lengths_whose_byte_size_wraps_are_refused) {
+    string s("keep");
+    EXPECT_THROW(s.set_length(SIZE_MAX - 8), std::bad_alloc);
+    EXPECT_THROW(s.set_length(SIZE_MAX), std::bad_alloc);
+    EXPECT_EQ(s, string("keep"));
+    ustring u;
+    EXPECT_THROW(u.set_length(size_t(1) << 63), std::bad_alloc);
+    EXPECT_THROW(u.set_length(SIZE_MAX / 2 + 2), std::bad_alloc);
+    EXPECT_TRUE(u.is_empty());
+}

@@ -55,6 +55,27 @@ TEST(url, parse_splits_components) {
     EXPECT_EQ(s(u.compose_object()), "/a?b=1");
     EXPECT_EQ(s(url("http://h/a/b.htm#x").compose(false, true)), "http://h/a/b.htm");
     EXPECT_EQ(s(url("ws://host/x").compose_host()), "ws://host");
+
+    // the user information ends at the last "@" before the host
+    url at("http://u:p@ss@host/x");
+    EXPECT_EQ(s(at.username), "u");
+    EXPECT_EQ(s(at.password), "p@ss");
+    EXPECT_EQ(s(at.hostname), "host");
+    EXPECT_EQ(s(at.path), "/x");
+}
+
+TEST(url, unreadable_authority_fails) {
+    for (const char* bad : {"http://[1:2:3/x", "http://[::1", "http://host:65536/", "http://host:99999999999/x",
+                            "http://host:-1/"}) {
+        url u;
+        EXPECT_FALSE(u.parse(chars(bad))) << bad;
+        EXPECT_EQ(s(u.hostname), "") << bad;
+        EXPECT_EQ(u.port, 0) << bad;
+        EXPECT_EQ(s(u.src), bad);
+    }
+    url u;
+    EXPECT_TRUE(u.parse(chars("http://[::1]:65535/")));
+    EXPECT_EQ(u.port, 65535);
 }
 
 TEST(url, path_parts) {
@@ -176,6 +197,14 @@ TEST(url, crack_data_url) {
     EXPECT_EQ(s(mime), "text/css");
     EXPECT_EQ(data.size(), 0);
 
-    for (const char* bad : {"", "dat", "data:", "data:text/plain", "http://x,y"})
+    // percent escapes are undone before the Base64 is read
+    ASSERT_TRUE(crack_data_url(chars("data:;base64,%2B%2F8%3D"), mime, data));
+    EXPECT_EQ(data.items(), bytes((const unsigned char*)"\xFB\xFF", 2));
+    ASSERT_TRUE(crack_data_url(chars("data:;base64,SG k=\n"), mime, data));
+    EXPECT_EQ(std::string(data.begin(), data.end()), "Hi");
+
+    for (const char* bad : {"", "dat", "data:", "data:text/plain", "http://x,y", "data:;base64,!!!!",
+                            "data:;base64,SGk=x", "data:;base64,S", "data:;base64,SG===", "data:;base64,SGk==",
+                            "data:;base64,SGk*"})
         EXPECT_FALSE(crack_data_url(chars(bad), mime, data)) << bad;
 }

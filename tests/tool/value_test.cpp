@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <climits>
 #include <cmath>
 #include <string>
 #include "api/eom_asset.h"
@@ -186,6 +187,69 @@ TEST(value, hash) {
     EXPECT_EQ(hash(value_dictionary()), 0u);
 }
 
+TEST(value, deep_and_self_containing_values) {
+    // 100,000 arrays inside each other: hashed, compared and destroyed without deep recursion
+    auto nested = [](int depth) {
+        value v = value::make_array();
+        for (int i = 0; i < depth; ++i) {
+            value outer = value::make_array();
+            outer.push(v);
+            v = std::move(outer);
+        }
+        return v;
+    };
+    {
+        value a = nested(100000), b = nested(100000), c = nested(99999);
+        EXPECT_EQ(a.hash(), b.hash());
+        EXPECT_TRUE(a.equal(b));
+        EXPECT_FALSE(a.equal(c));
+        value m = value::make_map();
+        for (int i = 0; i < 100000; ++i) {
+            value outer = value::make_map();
+            outer.set_item("k", m);
+            m = std::move(outer);
+        }
+        (void)m.hash();
+    }
+
+    // long arrays hash by every item
+    value long_a = value::make_array(), long_b = value::make_array();
+    for (int i = 0; i < 5000; ++i) long_a.push(value(i)), long_b.push(value(i == 4999 ? -1 : i));
+    EXPECT_NE(long_a.hash(), long_b.hash());
+
+    // values that hold themselves compare and hash in finite time
+    value x = value::make_array(), y = value::make_array(), z = value::make_array();
+    x.push(x);
+    y.push(y);
+    z.push(value(1));
+    value f = value::make_map(), g = value::make_map();
+    f.set_item("self", f);
+    g.set_item("self", g);
+    EXPECT_TRUE(x.equal(y));
+    EXPECT_EQ(x.hash(), y.hash());
+    EXPECT_FALSE(x.equal(z));
+    EXPECT_TRUE(f.equal(g));
+    EXPECT_TRUE(*f.get_function() == *g.get_function());
+    EXPECT_EQ(f.get_function()->hash(), g.get_function()->hash());
+    // the cycles are broken by hand: counted references alone never free them
+    x.get_array()->items.clear();
+    y.get_array()->items.clear();
+    f.get_function()->params.clear();
+    g.get_function()->params.clear();
+}
+
+TEST(value, maps_built_key_by_key_take_linear_time) {
+    value m = value::make_map();
+    char name[16];
+    for (int i = 0; i < 200000; ++i) {
+        snprintf(name, sizeof name, "key%d", i);
+        m.set_item(name, value(i));
+    }
+    ASSERT_EQ(m.get_function()->params.size(), 200000);
+    EXPECT_EQ(m.get_item("key123456").get_int(), 123456);
+    EXPECT_TRUE(m.get_item("key200000").is_undefined());
+}
+
 TEST(value, truth_and_numbers) {
     value arr = value::make_array();
     static const struct {
@@ -220,7 +284,8 @@ TEST(value, truth_and_numbers) {
         {value::make_length(12000, value::VMIN), 12},
         {value::make_length(11, value::KEYWORD), 0},
         {value::make_enum(nullptr, 4), 4},
-        {value::make_int64(5), -1}, // not served: the default
+        {value::make_int64(5), 5},
+        {value::make_int64(1ll << 40), INT_MAX}, // held at the int range
     };
     for (size_t i = 0; i < std::size(ints); ++i) EXPECT_EQ(ints[i].v.get_int(-1), ints[i].out) << i;
 
@@ -285,7 +350,7 @@ TEST(value, text) {
         {value::make_date(date_time(2020, 1, 2, 10, 30).ticks, 3), "2020-01-02T10:30"},
         {arr, "[1,\"x\"]"},
         {value::from_pairs({{"a", value(1)}}), "{\r\n\t\"a\"\t:1}"},
-        {value::make_int64(5), ""},
+        {value::make_int64(5), "5"},
         {value(), ""},
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(text(cases[i].v), cases[i].out) << i;
@@ -308,8 +373,8 @@ TEST(value, from_string) {
     } cases[] = {
         {u"  42 ", value::T_INT, 0, "42"},
         {u"- 42", value::T_INT, 0, "-42"},
-        {u"2147483648", value::T_BIG_INT, 0, ""},
-        {u"-9223372036854775808", value::T_BIG_INT, 0, ""},
+        {u"2147483648", value::T_BIG_INT, 0, "2147483648"},
+        {u"-9223372036854775808", value::T_BIG_INT, 0, "-9223372036854775808"},
         {u"99999999999999999999", value::T_FLOAT, 0, "100000000000000000000.0"},
         {u"4.5", value::T_FLOAT, 0, "4.5"},
         {u"12px", value::T_LENGTH, value::PX, "12px"},
@@ -318,7 +383,7 @@ TEST(value, from_string) {
         {u"1.5s", value::T_DURATION, 0, "1.5s"},
         {u"100ms", value::T_DURATION, 1, "100ms"},
         {u"90deg", value::T_ANGLE, 1, "90deg"},
-        {u"10n", value::T_BIG_INT, 0, ""},
+        {u"10n", value::T_BIG_INT, 0, "10"},
         {u"true", value::T_BOOL, 0, "true"},
         {u"TRUE", value::T_STRING, 0, "TRUE"},
         {u"null", value::T_NULL, 0, "null"},

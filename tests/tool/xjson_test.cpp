@@ -78,6 +78,16 @@ TEST(xjson, reads_extended_text) {
     for (const auto& c : cases) EXPECT_EQ(shape(c.in, c.body), c.shape) << c.in;
 }
 
+TEST(xjson, large_objects_read_in_linear_time) {
+    std::string text = "{";
+    for (int i = 0; i < 300000; ++i) text += "k" + std::to_string(i) + ":" + std::to_string(i) + ",";
+    text += "}";
+    value v = read(text.c_str());
+    ASSERT_TRUE(v.is_map());
+    EXPECT_EQ(v.get_function()->params.size(), 300000);
+    EXPECT_EQ(v.get_item("k299999").get_int(), 299999);
+}
+
 TEST(xjson, reads_kinds) {
     value map = read("{a: 1}");
     ASSERT_TRUE(map.is_map());

@@ -121,6 +121,24 @@ TEST(zip, damaged_entry_is_not_served) {
     EXPECT_FALSE(get(*c, "bad"));
 }
 
+// A small archive whose entries declare 1 GiB each: the third would take the
+// total beyond what one unzip expands, so it is not read.
+TEST(zip, total_size_is_capped) {
+    array<unsigned char> z = make_zip({{"a", "1", 0}, {"b", "2", 0}, {"c", "3", 0}});
+    auto put32 = [&](size_t at, unsigned v) {
+        for (int i = 0; i < 4; ++i) z[int(at) + i] = (unsigned char)(v >> (8 * i));
+    };
+    std::string s = str(z);
+    for (const char* name : {"a", "b", "c"}) put32(local_header(z, name) + 22, 1u << 30);
+    for (size_t p = s.find("PK\x01\x02"); p != std::string::npos; p = s.find("PK\x01\x02", p + 4)) put32(p + 24, 1u << 30);
+
+    handle<cabinet> c(new cabinet);
+    EXPECT_EQ(c->unzip(z, string()), 2u);
+    EXPECT_EQ(str(get(*c, "a")->data), "1");
+    EXPECT_EQ(str(get(*c, "b")->data), "2");
+    EXPECT_FALSE(get(*c, "c"));
+}
+
 TEST(zip, memory_file_seek) {
     wzip w;
     zlib_filefunc_def def;

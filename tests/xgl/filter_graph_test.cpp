@@ -78,3 +78,35 @@ TEST_F(raster_filter_layer, drop_shadow_is_cast_by_blurred_content) {
     EXPECT_GT(alpha(8, 30), 20); // blurred beyond the sharp edge at 10
     EXPECT_LT(alpha(11, 30), 230);
 }
+
+// Offsets and radii that are not finite numbers, or far beyond the surface,
+// are clamped or ignored: the sanitizer build stops at any undefined conversion.
+TEST_F(raster_filter_layer, non_finite_and_huge_arguments) {
+    const float inf = INFINITY, nan = NAN;
+    const float odd[] = {1e30f, -1e30f, inf, -inf, nan, 3e9f, -3e9f};
+    for (float v : odd) {
+        for (int which = 0; which < 4; ++which) {
+            gool::filter_fn f = [&](gool::filter_graph_builder* b) {
+                switch (which) {
+                case 0: return b->drop_shadow(0xFF0000FF, v, 0, 1);
+                case 1: return b->drop_shadow(0xFF0000FF, 0, v, 1);
+                case 2: return b->drop_shadow(0xFF0000FF, 2, 2, v);
+                default: return b->blur(v);
+                }
+            };
+            g->set_fill(gool::argb(0xFFFF0000));
+            g->push_layer(gool::rectf(0, 0, 60, 60), 255, f);
+            g->draw_rectangle(gool::pointf(10, 20), gool::sizef(10, 20), false, true);
+            g->pop_state();
+        }
+    }
+    // an offset that leaves the surface moves the shadow out of sight
+    g->clear(gool::recti(0, 0, 60, 60));
+    g->set_fill(gool::argb(0xFFFF0000));
+    g->push_layer(gool::rectf(0, 0, 60, 60), 255,
+                  [](gool::filter_graph_builder* b) { return b->drop_shadow(0xFF0000FF, 1e30f, 0, 0); });
+    g->draw_rectangle(gool::pointf(10, 20), gool::sizef(10, 20), false, true);
+    g->pop_state();
+    EXPECT_EQ(at(15, 30), 0xFFFF0000u);
+    EXPECT_EQ(alpha(45, 30), 0);
+}

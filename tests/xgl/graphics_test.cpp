@@ -312,3 +312,30 @@ TEST_F(raster_surface, offset_moves_drawing_and_the_clip_bounds) {
     expect_px(10, 20, 0xFF00FF00, 0);
     EXPECT_EQ(g->offset(pointi(0, 0)), pointi(10, 20));
 }
+
+// Rectangles reaching the ends of the int range are measured in 64 bits: the
+// sanitizer build stops at any signed overflow.
+TEST_F(raster_surface, rectangles_at_the_ends_of_the_int_range) {
+    const recti huge(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    const recti far(INT_MAX - 5, INT_MAX - 5, INT_MAX, INT_MAX);
+    const recti inverted(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    tool::handle<bitmap> tile = solid_bitmap(sizei(4, 4), 0xFF00FF00);
+    for (const recti& r : {huge, far, inverted}) {
+        g->fill(0xFFFF0000, r);
+        g->fill(0xFFFF0000, r, sizei(INT_MAX, INT_MAX));
+        g->clear(r);
+        g->draw_line_h(r, 0xFF0000FF, 3, 7, tool::t_value<int>(INT_MAX));
+        g->draw_line_v(r, 0xFF0000FF, 3, 7, tool::t_value<int>(INT_MIN));
+        g->draw(tile, r, r, 255);
+        g->draw(tile, r, recti(0, 0, 4, 4), 255);
+        g->draw(tile, r, 255);
+        g->fill(tile.get(), r, r, pointi(INT_MIN, INT_MAX), sizei(INT_MAX, INT_MAX));
+        g->fill(tile.get(), r, pointi(INT_MAX, INT_MIN));
+        if (g->push_clip(r)) {
+            g->fill(0xFF00FF00, r);
+            g->pop_clip(false);
+        }
+    }
+    g->fill(0xFFFF0000, huge);
+    expect_px(30, 30, 0xFFFF0000);
+}

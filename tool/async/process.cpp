@@ -1,6 +1,9 @@
 #include "tool/async/process.h"
+#include <sys/wait.h>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 namespace tool {
 
@@ -21,6 +24,17 @@ size_t incomplete_tail(chars data) {
 ustring decode(chars data) { return ustring(bytes(reinterpret_cast<const unsigned char*>(data.start), data.length)); }
 
 inline uv_handle_t* as_handle(void* h) { return static_cast<uv_handle_t*>(h); }
+
+// Once its handle is closed the loop no longer waits for a child; one that is
+// still running is waited for by a thread of its own, so that it never stays
+// behind as a zombie.
+void reap_later(int pid) {
+    std::thread([pid] {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
 
 } // namespace
 
@@ -100,6 +114,8 @@ bool process::close() {
         exited = true;
         exit_status = UV_ECANCELED;
     }
+    // An active handle means the loop has not yet waited for the child.
+    if (uv_is_active(as_handle(&proc)) && !uv_is_closing(as_handle(&proc)) && proc.pid > 0) reap_later(proc.pid);
     for (uv_handle_t* h : {as_handle(&out.pipe), as_handle(&err.pipe), as_handle(&in), as_handle(&proc)})
         close_handle(h);
     return is_live();

@@ -21,8 +21,8 @@ public:
     // Writes the text (as UTF-8) to the child's standard input; false while an
     // earlier send is pending or when the write cannot start.
     bool send(wchars text);
-    // Closes the pipes and the process handle without ending the child;
-    // answers is_live.
+    // Closes the pipes and the process handle without ending the child (which
+    // is still waited for when it exits); answers is_live.
     bool close();
 
     // Kills the child (SIGKILL) and closes the handles.

@@ -1,10 +1,12 @@
-// draw-scene: draws the raster back end's test scene into a PNG.
+// draw-scene: draws the raster back end's test scene, with shadowed text,
+// into a PNG.
 //   draw-scene out.png [width height]
 #include <cstdio>
 #include <cstdlib>
 #include "platform/cairo/canvas.h"
 #include "platform/cairo/image.h"
 #include "scene.h"
+#include "text.h"
 #include "xgl/graphics.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
         tool::handle<xgl::graphics> g = new xgl::graphics(&canvas);
         g->begin_paint();
         scene::draw(g, w, h);
+        if (!scene::draw_text(g, w - 560, h - 270)) std::fprintf(stderr, "draw-scene: no font for the text\n");
         g->end_paint();
     }
     if (!img->write_png(argv[1])) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -126,4 +127,23 @@ TEST(process, stopped_child_is_reaped) {
     }
     EXPECT_EQ(r, -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+// A closed child that exits later is still waited for.
+TEST(process, closed_child_is_reaped_when_it_exits) {
+    handle<recording_process> p(new recording_process(async::dispatch::local()));
+    ustring args[] = {ustring(u"-c"), ustring(u"echo $$; exec sleep 0.3")};
+    ASSERT_TRUE(p->exec(ustring(u"sh"), slice<ustring>(args, 2)));
+    ASSERT_TRUE(pump([&] { return p->all_out().find('\n') != std::string::npos; }));
+    std::string proc_entry = "/proc/" + std::to_string(std::stol(p->all_out())) + "/stat";
+    p->close();
+    EXPECT_TRUE(pump([&] { return p->is_dead(); }));
+    EXPECT_EQ(p->exits, std::vector<int>{UV_ECANCELED});
+    // a reaped child leaves no entry behind; a zombie keeps one (state "Z")
+    bool gone = false;
+    for (int i = 0; i < 300 && !gone; ++i) {
+        gone = access(proc_entry.c_str(), F_OK) != 0;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone);
 }

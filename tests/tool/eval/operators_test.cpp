@@ -68,6 +68,54 @@ TEST(eval_operators, arithmetic) {
         EXPECT_EQ(run_error(bad, env).code, RE_NOT_A_NUMBER) << utf8(bad);
 }
 
+TEST(eval_operators, integers_beyond_32_bits) {
+    handle<test_env> env = new test_env();
+    static const struct {
+        const char16_t* in;
+        value out;
+    } cases[] = {
+        {u"3000000000", value::make_int64(3000000000)},
+        {u"3000000000 / 1000", value(3000000)},
+        {u"0 - 3000000000", value::make_int64(-3000000000)},
+        {u"-3000000000", value::make_int64(-3000000000)},
+        {u"3000000000 + 1", value::make_int64(3000000001)},
+        {u"1 + 3000000000", value::make_int64(3000000001)},
+        {u"3000000000 - 3000000000", value(0)},
+        {u"3000000000 * 3", value::make_int64(9000000000)},
+        {u"3000000000 % 7", value(int(3000000000 % 7))},
+        {u"3000000000 / 0", value()},
+        {u"3000000000 + 0.5", value(3000000000.5)},
+        {u"9223372036854775807 + 1", value(9223372036854775808.0)}, // beyond 64 bits: floating point
+        {u"4000000000 * 4000000000", value(1.6e19)},
+        {u"2 ^ 3000000000", value(std::pow(2.0, 3e9))},
+        {u"3000000000 ^ 1", value::make_int64(3000000000)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shape_of(c.in, env), shape(c.out)) << utf8(c.in);
+
+    static const struct {
+        const char16_t* in;
+        const char* out;
+    } texts[] = {
+        {u"2147483648 > 0", "true"},
+        {u"-3000000000 < 0", "true"},
+        {u"3000000000 == 3000000000", "true"},
+        {u"3000000000 == 3000000000.0", "true"},
+        {u"3000000000 != 3000000001", "true"},
+        {u"3000000000 < 1.5", "false"},
+        {u"3000000000 ? 1 # 2", "1"},
+        {u"!3000000000", "false"},
+        {u"\"n=\" + 3000000000", "n=3000000000"},
+    };
+    for (const auto& c : texts) EXPECT_EQ(utf8(run(c.in, env, env).get(u"")), c.out) << utf8(c.in);
+
+    value big = value::make_int64(3000000000);
+    EXPECT_EQ(big.get_double(), 3e9);
+    EXPECT_EQ(big.get_int(), INT_MAX);
+    EXPECT_EQ(value::make_int64(-3000000000).get_int(), INT_MIN);
+    EXPECT_TRUE(big.get_bool());
+    EXPECT_NE(big.hash(), value::make_int64(3000000001).hash());
+}
+
 TEST(eval_operators, comparisons_and_truth) {
     handle<test_env> env = new test_env();
     env->vars[u"nan"] = value(std::nan(""));

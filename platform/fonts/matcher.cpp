@@ -1,0 +1,156 @@
+#include "platform/fonts/matcher.h"
+#include <fontconfig/fontconfig.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "tool/hash_table.h"
+
+namespace fonts {
+
+namespace {
+
+// Loaded once; freed at exit, so leak checkers see fontconfig's memory go.
+FcConfig* config() {
+    static FcConfig* c = [] {
+        FcConfig* loaded = FcInitLoadConfigAndFonts();
+        std::atexit([] { FcConfigDestroy(c); });
+        return loaded;
+    }();
+    return c;
+}
+
+// Faces by "file#index", opened once.
+tool::hash_table<tool::string, tool::handle<face>>& opened() {
+    static tool::hash_table<tool::string, tool::handle<face>> table(64);
+    return table;
+}
+
+tool::handle<face> face_of(FcPattern* match) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (!match || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) return {};
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    tool::string key = tool::string(reinterpret_cast<const char*>(file));
+    key += '#';
+    key += tool::string(std::to_string(index).c_str());
+    bool created = false;
+    tool::handle<face>& f = opened().get_ref(key, created);
+    if (created) f = face::open_file(reinterpret_cast<const char*>(file), index);
+    return f;
+}
+
+// Whether one of the pattern's family names is `family`, case ignored.
+bool has_family(FcPattern* p, tool::chars family) {
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        if (tool::equal_ignore_case(tool::chars(reinterpret_cast<const char*>(name)), family)) return true;
+    return false;
+}
+
+// A pattern for the family (may be empty) and style, substituted as
+// fontconfig does before matching.
+struct pattern {
+    FcPattern* p = FcPatternCreate();
+    pattern(tool::chars family, int weight, bool italic) {
+        if (family.length) {
+            std::string name(family.start, family.length);
+            FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+        }
+        FcPatternAddDouble(p, FC_WEIGHT, FcWeightFromOpenTypeDouble(std::clamp(weight, 1, 1000)));
+        FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(p, FC_SCALABLE, FcTrue);
+    }
+    ~pattern() { FcPatternDestroy(p); }
+    // The best match, owned by the caller; null when there is none.
+    FcPattern* match() {
+        FcConfigSubstitute(config(), p, FcMatchPattern);
+        FcDefaultSubstitute(p);
+        FcResult r;
+        return FcFontMatch(config(), p, &r);
+    }
+};
+
+} // namespace
+
+bool family_exists(tool::chars family) {
+    if (!family.length) return false;
+    pattern q(family, 400, false);
+    FcPattern* m = q.match();
+    bool found = m && has_family(m, family);
+    if (m) FcPatternDestroy(m);
+    return found;
+}
+
+tool::handle<face> match_family(tool::chars family, int weight, bool italic) {
+    if (!family.length) return {};
+    pattern q(family, weight, italic);
+    FcPattern* m = q.match();
+    tool::handle<face> f = m && has_family(m, family) ? face_of(m) : tool::handle<face>();
+    if (m) FcPatternDestroy(m);
+    return f;
+}
+
+tool::handle<face> match_default(int weight, bool italic) {
+    pattern q(tool::chars("sans-serif"), weight, italic);
+    FcPattern* m = q.match();
+    tool::handle<face> f = face_of(m);
+    if (m) FcPatternDestroy(m);
+    return f;
+}
+
+tool::ustring generic_family(tool::chars generic) {
+    pattern q(generic, 400, false);
+    FcPattern* m = q.match();
+    FcChar8* name = nullptr;
+    tool::ustring family;
+    if (m && FcPatternGetString(m, FC_FAMILY, 0, &name) == FcResultMatch)
+        family = tool::ustring(tool::bytes(name, std::strlen(reinterpret_cast<const char*>(name))));
+    if (m) FcPatternDestroy(m);
+    return family;
+}
+
+tool::handle<face> match_character(int weight, bool italic, tool::chars language, unsigned code_point) {
+    pattern q(tool::chars(), weight, italic);
+    FcCharSet* cs = FcCharSetCreate();
+    FcCharSetAddChar(cs, code_point);
+    FcPatternAddCharSet(q.p, FC_CHARSET, cs);
+    FcCharSetDestroy(cs);
+    if (language.length) {
+        std::string lang(language.start, language.length);
+        FcPatternAddString(q.p, FC_LANG, reinterpret_cast<const FcChar8*>(lang.c_str()));
+    }
+    // Coverage weighs before family and language in fontconfig's order, so
+    // the match has the character whenever an installed face does.
+    FcPattern* m = q.match();
+    FcCharSet* has = nullptr;
+    tool::handle<face> f;
+    if (m && FcPatternGetCharSet(m, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, code_point))
+        f = face_of(m);
+    if (m) FcPatternDestroy(m);
+    return f;
+}
+
+bool each_family(const std::function<bool(tool::chars)>& accept) {
+    FcPattern* all = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(config(), all, os);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(all);
+    std::vector<std::string> names;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch)
+            names.emplace_back(reinterpret_cast<const char*>(name));
+    }
+    if (set) FcFontSetDestroy(set);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    bool r = false;
+    for (const std::string& n : names)
+        if ((r = accept(tool::chars(n.c_str(), n.size())))) break;
+    return r;
+}
+
+} // namespace fonts

@@ -1,0 +1,30 @@
+#pragma once
+// Font matching over fontconfig. fontconfig always answers something (it
+// substitutes a neighbour for a name it does not have), so a match by name
+// counts only when the face's family is the name asked, case ignored.
+// Faces are opened once per file and kept for the process.
+#include <functional>
+#include "platform/fonts/face.h"
+#include "tool/string.h"
+
+namespace fonts {
+
+// Whether a family of that name is installed.
+bool family_exists(tool::chars family);
+// The installed face of that family nearest the weight and italic flag; null
+// when the family is not installed.
+tool::handle<face> match_family(tool::chars family, int weight, bool italic);
+// The face fontconfig's "sans-serif" matches, nearest the style: the last resort.
+tool::handle<face> match_default(int weight, bool italic);
+// The family fontconfig chooses for a generic name ("sans-serif", "cursive"...);
+// empty when none is installed.
+tool::ustring generic_family(tool::chars generic);
+// A face that has the character, chosen by character coverage, then the
+// language (e.g. "zh-tw", may be empty), then the style; null when no
+// installed face has it.
+tool::handle<face> match_character(int weight, bool italic, tool::chars language, unsigned code_point);
+// Every installed family once, sorted; stops when `accept` answers true and
+// answers that.
+bool each_family(const std::function<bool(tool::chars)>& accept);
+
+} // namespace fonts

@@ -1,0 +1,345 @@
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#include "engine/quickjs/engine_fixture.h"
+
+using quickjs_api = engine;
+
+namespace {
+std::string stack_of(JSContext* ctx, JSValue exception_marker) {
+    EXPECT_TRUE(JS_IsException(exception_marker));
+    JSValue err = JS_GetException(ctx);
+    JSValue stack = JS_GetPropertyStr(ctx, err, "stack");
+    JS_FreeValue(ctx, err);
+    const char* s = JS_ToCString(ctx, stack);
+    std::string out = s ? s : "";
+    JS_FreeCString(ctx, s);
+    JS_FreeValue(ctx, stack);
+    return out;
+}
+} // namespace
+
+TEST_F(quickjs_api, eval2_counts_lines_from_the_first_line) {
+    const char* later = "\n\nthrow new Error('x')";
+    std::string s = stack_of(ctx, JS_Eval2(ctx, later, strlen(later), "f.js", JS_EVAL_TYPE_GLOBAL, 100));
+    EXPECT_NE(s.find("f.js:102"), std::string::npos) << s;
+    const char* first = "throw new Error('x')";
+    s = stack_of(ctx, JS_Eval2(ctx, first, strlen(first), "f.js", JS_EVAL_TYPE_GLOBAL, 100));
+    EXPECT_NE(s.find("f.js:100"), std::string::npos) << s;
+    const char* bad = "\n)";
+    s = stack_of(ctx, JS_Eval2(ctx, bad, strlen(bad), "f.js", JS_EVAL_TYPE_GLOBAL, 10));
+    EXPECT_NE(s.find("f.js:11"), std::string::npos) << s;
+}
+
+TEST_F(quickjs_api, top_level_functions_are_named_by_their_kind) {
+    EXPECT_NE(run("new Error().stack").find("at <script>"), std::string::npos);
+    EXPECT_NE(run("eval('new Error().stack')").find("at <eval>"), std::string::npos);
+    EXPECT_NE(run("(0, eval)('new Error().stack')").find("at <eval>"), std::string::npos);
+    JS_FreeValue(ctx, eval("globalThis.s = new Error().stack", JS_EVAL_TYPE_MODULE));
+    EXPECT_NE(run("s").find("at <module>"), std::string::npos) << run("s");
+}
+
+TEST_F(quickjs_api, fast_arrays) {
+    JSValue a = JS_NewFastArray(ctx, 0, nullptr);
+    set_global("a", a);
+    EXPECT_EQ(run("a.push(1); a.length"), "1");
+    EXPECT_EQ(run("a[a.length] = 2; a.length"), "2");
+
+    JSValue three[] = { JS_NewInt32(ctx, 1), JS_NewInt32(ctx, 2), JS_NewInt32(ctx, 3) };
+    JSValue b = JS_NewFastArray(ctx, 3, three);
+    JSValue* items = nullptr;
+    uint32_t count = 0;
+    EXPECT_TRUE(JS_GetFastArray(ctx, b, &items, &count));
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(JS_VALUE_GET_INT(items[2]), 3);
+    JS_FreeValue(ctx, b);
+
+    JSValue o = eval("({})");
+    count = 7;
+    EXPECT_FALSE(JS_GetFastArray(ctx, o, &items, &count));
+    EXPECT_EQ(count, 7u);
+    JS_FreeValue(ctx, o);
+}
+
+TEST_F(quickjs_api, tuples_and_plain_objects) {
+    static const struct { const char* src; int tuple; bool plain; } cases[] = {
+        { "var t = [1]; Object.setPrototypeOf(t, Object.assign(Object.create(Array.prototype), {tag: 'p'})); t", 1, false },
+        { "[1]", 0, false },
+        { "({})", 0, true },
+        { "new Proxy([], {})", 0, false },
+        { "new Proxy({}, {})", 0, true },
+        { "new Map()", 0, false },
+    };
+    for (auto& c : cases) {
+        JSValue v = eval(c.src);
+        EXPECT_EQ(JS_IsTuple(ctx, v), c.tuple) << c.src;
+        EXPECT_EQ(!!JS_IsObjectPlain(ctx, v), c.plain) << c.src;
+        JS_FreeValue(ctx, v);
+    }
+    JSValue t = global("t");
+    EXPECT_EQ(text(JS_GetTupleTag(ctx, t)), "p");
+    JS_FreeValue(ctx, t);
+
+    JSValue revoked = eval("var r = Proxy.revocable([], {}); r.revoke(); r.proxy");
+    EXPECT_EQ(JS_IsTuple(ctx, revoked), -1);
+    EXPECT_TRUE(JS_HasException(ctx));
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    EXPECT_FALSE(JS_IsObjectPlain(ctx, revoked));
+    EXPECT_TRUE(JS_HasException(ctx));  // the revoked-proxy error stays pending
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    JS_FreeValue(ctx, revoked);
+}
+
+TEST_F(quickjs_api, functions_of_same_origin) {
+    static const struct { const char* src; bool same; } cases[] = {
+        { "var mk = () => () => 1; [mk(), mk()]", true },
+        { "[function () { return 1 }, function () { return 1 }]", false },
+        { "[Math.max, Math.min]", true },          // native functions of one realm
+        { "var f = function () {}; [f.bind(null), f.bind(null)]", false },
+        { "[function* () {}, function* () {}]", false },
+        { "[1, 1]", false },
+    };
+    for (auto& c : cases) {
+        JSValue pair = eval(c.src);
+        JSValue a = JS_GetPropertyUint32(ctx, pair, 0), b = JS_GetPropertyUint32(ctx, pair, 1);
+        EXPECT_EQ(!!JS_AreFunctionsOfSameOrigin(ctx, a, b), c.same) << c.src;
+        JS_FreeValue(ctx, a);
+        JS_FreeValue(ctx, b);
+        JS_FreeValue(ctx, pair);
+    }
+}
+
+TEST_F(quickjs_api, user_class_names) {
+    static const struct { const char* src; const char* name; } cases[] = {
+        { "({})", "undefined" },
+        { "new (class Foo {})", "Foo" },
+        { "function Bar() {}; new Bar", "Bar" },
+        { "new Map()", "undefined" },
+        { "5", "undefined" },
+    };
+    for (auto& c : cases) {
+        JSValue v = eval(c.src);
+        EXPECT_EQ(text(JS_GetUserObjectClassName(ctx, v)), c.name) << c.src;
+        JS_FreeValue(ctx, v);
+    }
+    JSValue arrow = eval("() => 1");
+    EXPECT_EQ(text(JS_GetUserClassName(ctx, arrow)), "undefined");
+    JS_FreeValue(ctx, arrow);
+}
+
+TEST_F(quickjs_api, dates_keep_their_time_value) {
+    JSValue d = JS_NewDate(ctx, 1.5);
+    double t = 0;
+    EXPECT_TRUE(JS_IsDate(ctx, d, &t));
+    EXPECT_EQ(t, 1.5);
+    JSValue proto = JS_GetPrototypeOfDate(ctx);
+    JSValue dproto = JS_GetPrototype(ctx, d);
+    EXPECT_TRUE(JS_AreTheSame(ctx, proto, dproto));
+    JS_FreeValue(ctx, proto);
+    JS_FreeValue(ctx, dproto);
+    JS_FreeValue(ctx, d);
+
+    JSValue invalid = eval("new Date(NaN)");
+    EXPECT_TRUE(JS_IsDate(ctx, invalid, &t));
+    EXPECT_TRUE(std::isnan(t));
+    JS_FreeValue(ctx, invalid);
+    JSValue obj = eval("({})");
+    EXPECT_FALSE(JS_IsDate(ctx, obj, &t));
+    JS_FreeValue(ctx, obj);
+}
+
+TEST_F(quickjs_api, numbers_keep_their_observable_kind) {
+    JSValue i = JS_NewFloat64(ctx, 3.0);
+    EXPECT_EQ(JS_VALUE_GET_TAG(i), JS_TAG_INT);
+    JSValue mz = JS_NewFloat64(ctx, -0.0);
+    EXPECT_EQ(JS_VALUE_GET_TAG(mz), JS_TAG_FLOAT64);
+    EXPECT_TRUE(std::signbit(JS_VALUE_GET_FLOAT64(mz)));
+    uint64_t payload = 0x7ff8000000001234ull;
+    double odd_nan;
+    memcpy(&odd_nan, &payload, sizeof odd_nan);
+    JSValue n = JS_NewFloat64(ctx, odd_nan);
+    double back = JS_VALUE_GET_FLOAT64(n), canonical = NAN;
+    EXPECT_EQ(memcmp(&back, &canonical, sizeof back), 0);
+    for (double d : { 1.5, DBL_MAX, 4.9406564584124654e-324 }) {
+        double r = 0;
+        JS_ToFloat64(ctx, &r, JS_NewFloat64(ctx, d));
+        EXPECT_EQ(r, d);
+    }
+}
+
+TEST_F(quickjs_api, read_object_reports_what_is_left) {
+    JSValue v = eval("({a: [1, 'two', 3.5], b: {c: null}})");
+    size_t len = 0;
+    uint8_t* buf = JS_WriteObject(ctx, &len, v, 0);
+    JS_FreeValue(ctx, v);
+    ASSERT_NE(buf, nullptr);
+    std::vector<uint8_t> bytes(buf, buf + len);
+    js_free(ctx, buf);
+    bytes.resize(len + 7, 0xEE);
+
+    size_t rest = 0;
+    JSValue back = JS_ReadObject2(ctx, bytes.data(), bytes.size(), 0, &rest);
+    EXPECT_EQ(rest, 7u);
+    set_global("back", back);
+    EXPECT_EQ(run("JSON.stringify(back)"), R"({"a":[1,"two",3.5],"b":{"c":null}})");
+
+    // Every truncation, and a flipped byte at every place, fails cleanly or
+    // reads some value; none crashes.
+    for (size_t cut = 0; cut < len; ++cut) {
+        JSValue r = JS_ReadObject2(ctx, bytes.data(), cut, 0, &rest);
+        EXPECT_TRUE(JS_IsException(r)) << cut;
+        EXPECT_LE(rest, cut);
+        JS_FreeValue(ctx, JS_GetException(ctx));
+    }
+    for (size_t at = 0; at < len; ++at) {
+        std::vector<uint8_t> bad(bytes.begin(), bytes.begin() + len);
+        bad[at] ^= 0x5A;
+        JSValue r = JS_ReadObject2(ctx, bad.data(), bad.size(), 0, &rest);
+        if (JS_IsException(r)) JS_FreeValue(ctx, JS_GetException(ctx));
+        else JS_FreeValue(ctx, r);
+    }
+}
+
+TEST_F(quickjs_api, assertion_error_is_the_ninth_native_error) {
+    EXPECT_EQ(run("new globalThis['Assertion failed']('m') + ''"), "Assertion failed: m");
+    EXPECT_EQ(run("new globalThis['Assertion failed']('m') instanceof Error"), "true");
+    EXPECT_EQ(text(JS_ThrowAssertionError(ctx, "%d", 5)), "!Assertion failed: 5");
+    JS_ThrowAssertionError(ctx, "%s", "x");
+    JSValue e = JS_GetException(ctx);
+    JSValue ctor = eval("globalThis['Assertion failed']");
+    EXPECT_EQ(JS_IsInstanceOf(ctx, e, ctor), 1);
+    JS_FreeValue(ctx, ctor);
+    JS_FreeValue(ctx, e);
+}
+
+TEST_F(quickjs_api, classes_atoms_and_lengths) {
+    JSValue plain = eval("({})");
+    EXPECT_EQ(text(JS_GetClassName(ctx, JS_GetClassID(plain, nullptr))), "Object");
+    JS_FreeValue(ctx, plain);
+    JSValue m = eval("new Map()");
+    void* opaque = reinterpret_cast<void*>(1);
+    EXPECT_NE(JS_GetClassID(m, &opaque), 0u);
+    JS_FreeValue(ctx, m);
+    EXPECT_EQ(JS_GetClassID(JS_NewInt32(ctx, 1), nullptr), 0u);
+
+    JSAtom index_text = JS_NewAtomLenRT(rt, "12", 2);
+    JSAtom index_number = JS_NewAtomLen(ctx, "12", 2);
+    EXPECT_NE(index_text, index_number);  // interned as a string, not as the number 12
+    uint32_t idx = 0;
+    EXPECT_TRUE(JS_AtomIsArrayIndex(ctx, &idx, index_text));
+    EXPECT_EQ(idx, 12u);
+    JS_FreeAtom(ctx, index_number);
+    EXPECT_EQ(text(JS_AtomToValue(ctx, index_text)), "12");
+    EXPECT_EQ(JS_DupAtomRT(rt, index_text), index_text);
+    JS_FreeAtomRT(rt, index_text);
+    JS_FreeAtomRT(rt, index_text);
+    JSAtom sym = JS_NewAtomSymbolLenRT(rt, "desc", 4);
+    JSValue sv = JS_AtomToValue(ctx, sym);
+    EXPECT_TRUE(JS_IsSymbol(sv));
+    JS_FreeValue(ctx, sv);
+    char buf[8];
+    EXPECT_STREQ(JS_AtomGetStrRT(rt, buf, sizeof buf, sym), "desc");
+    JS_FreeAtomRT(rt, sym);
+
+    int64_t len = -1;
+    JSValue arr = eval("({length: '4.7'})");
+    EXPECT_EQ(JS_GetPropertyLength(ctx, &len, arr), 0);
+    EXPECT_EQ(len, 4);
+    JS_FreeValue(ctx, arr);
+    JSValue thrower = eval("({get length() { throw 1 }})");
+    EXPECT_EQ(JS_GetPropertyLength(ctx, &len, thrower), -1);
+    EXPECT_EQ(len, 0);
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    JS_FreeValue(ctx, thrower);
+}
+
+namespace {
+JSContext* seen_caller;
+JSValue record_caller(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+    seen_caller = JS_GetCallerContext(ctx);
+    return JS_UNDEFINED;
+}
+} // namespace
+
+TEST_F(quickjs_api, caller_context_and_realm) {
+    JSContext* other = JS_NewContext(rt);
+    JSValue fn = JS_NewCFunction(ctx, record_caller, "record", 0);
+    EXPECT_TRUE(JS_IsFunctionOfThisRealm(ctx, fn));
+    EXPECT_FALSE(JS_IsFunctionOfThisRealm(other, fn));
+    JSValue other_global = JS_GetGlobalObject(other);
+    JS_SetPropertyStr(other, other_global, "record", fn);
+    JS_FreeValue(other, other_global);
+    JS_FreeValue(other, JS_Eval(other, "record()", 8, "<o>", 0));
+    EXPECT_EQ(seen_caller, other);
+
+    JSValue script_fn = eval("(function () {})");
+    EXPECT_TRUE(JS_IsFunctionOfThisRealm(ctx, script_fn));
+    EXPECT_FALSE(JS_IsFunctionOfThisRealm(other, script_fn));
+    JS_FreeValue(ctx, script_fn);
+    EXPECT_EQ(JS_GetCallerContextRT(rt), nullptr);  // no frame is running
+    JS_FreeContext(other);
+}
+
+namespace {
+int finaliser_calls;
+std::string finaliser_saw;
+void on_context_free(JSRuntime*, JSContext* ctx) {
+    ++finaliser_calls;
+    JSValue g = JS_GetGlobalObject(ctx);
+    JSValue v = JS_GetPropertyStr(ctx, g, "marker");
+    const char* s = JS_ToCString(ctx, v);
+    finaliser_saw = s ? s : "";
+    JS_FreeCString(ctx, s);
+    JS_FreeValue(ctx, v);
+    JS_FreeValue(ctx, g);
+}
+} // namespace
+
+TEST_F(quickjs_api, context_finaliser_runs_once_with_the_global_alive) {
+    finaliser_calls = 0;
+    JSContext* c = JS_NewContext(rt);
+    JS_SetContextFinalizer(c, on_context_free);
+    JS_FreeValue(c, JS_Eval(c, "globalThis.marker = 'alive'", 27, "<c>", 0));
+    JS_DupContext(c);
+    JS_FreeContext(c);
+    EXPECT_EQ(finaliser_calls, 0);
+    JS_FreeContext(c);
+    EXPECT_EQ(finaliser_calls, 1);
+    EXPECT_EQ(finaliser_saw, "alive");
+}
+
+TEST_F(quickjs_api, cleanup_leaves_the_runtime_usable) {
+    JS_FreeValue(ctx, eval("Promise.resolve().then(() => { globalThis.ran = 1 }); throw 1"));
+    EXPECT_TRUE(JS_HasException(ctx));
+    JS_CleanupRuntime(rt);
+    EXPECT_FALSE(JS_HasException(ctx));
+    EXPECT_EQ(JS_IsJobPending(rt), 0);
+    EXPECT_EQ(run("globalThis.JSX === undefined && typeof ran"), "undefined");
+    EXPECT_EQ(run("[1, 2].map(x => x * 2).join()"), "2,4");
+}
+
+// Compiled code is trusted input (only our own bytecode is read back), but
+// a cut-short buffer must still fail cleanly.
+TEST_F(quickjs_api, truncated_bytecode_fails_to_read_without_crashing) {
+    const char* src = "function f(a, b) { return [a + b, `t${a}`, /x+/g, {k: b}] }; f(1, 2)";
+    JSValue fn = JS_Eval(ctx, src, strlen(src), "b.js", JS_EVAL_TYPE_GLOBAL | JS_EVAL_FLAG_COMPILE_ONLY);
+    ASSERT_FALSE(JS_IsException(fn));
+    size_t len = 0;
+    uint8_t* buf = JS_WriteObject(ctx, &len, fn, JS_WRITE_OBJ_BYTECODE);
+    JS_FreeValue(ctx, fn);
+    ASSERT_NE(buf, nullptr);
+    std::vector<uint8_t> bytes(buf, buf + len);
+    js_free(ctx, buf);
+
+    size_t rest = 1;
+    JSValue back = JS_ReadObject2(ctx, bytes.data(), bytes.size(), JS_READ_OBJ_BYTECODE, &rest);
+    EXPECT_EQ(rest, 0u);
+    EXPECT_EQ(text(JS_EvalFunction(ctx, back)), "3,t1,/x+/g,[object Object]");
+
+    for (size_t cut = 0; cut < len; ++cut) {
+        JSValue r = JS_ReadObject2(ctx, bytes.data(), cut, JS_READ_OBJ_BYTECODE, &rest);
+        EXPECT_TRUE(JS_IsException(r)) << cut;
+        JS_FreeValue(ctx, JS_GetException(ctx));
+    }
+}

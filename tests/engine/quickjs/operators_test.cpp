@@ -1,0 +1,118 @@
+#include <cmath>
+#include "engine/quickjs/engine_fixture.h"
+
+// A script class whose instances {v: number} add, compare, negate and
+// increment through an operator set on their prototype.
+namespace {
+double v_of(JSContext* ctx, JSValueConst o) {
+    double d = NAN;
+    if (JS_IsNumber(o)) {
+        JS_ToFloat64(ctx, &d, o);
+        return d;
+    }
+    JSValue v = JS_GetPropertyStr(ctx, o, "v");
+    JS_ToFloat64(ctx, &d, v);
+    JS_FreeValue(ctx, v);
+    return d;
+}
+JSValue make_vec(JSContext* ctx, double v) {
+    JSValue g = JS_GetGlobalObject(ctx);
+    JSValue ctor = JS_GetPropertyStr(ctx, g, "Vec");
+    JSValue arg = JS_NewFloat64(ctx, v);
+    JSValue r = JS_CallConstructor(ctx, ctor, 1, &arg);
+    JS_FreeValue(ctx, ctor);
+    JS_FreeValue(ctx, g);
+    return r;
+}
+JSValue vec_add(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    return make_vec(ctx, v_of(ctx, argv[0]) + v_of(ctx, argv[1]));
+}
+JSValue vec_eq(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    return JS_NewBool(ctx, v_of(ctx, argv[0]) == v_of(ctx, argv[1]));
+}
+JSValue vec_less(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    return JS_NewBool(ctx, v_of(ctx, argv[0]) < v_of(ctx, argv[1]));
+}
+JSValue vec_neg(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    return make_vec(ctx, -v_of(ctx, argv[0]));
+}
+JSValue vec_inc(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    return make_vec(ctx, v_of(ctx, argv[0]) + 1);
+}
+JSValue vec_throw(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+    return JS_ThrowRangeError(ctx, "no division");
+}
+
+const JSCFunctionListEntry vec_ops[] = {
+    JS_CFUNC_DEF("+", 2, vec_add),
+    JS_CFUNC_DEF("==", 2, vec_eq),
+    JS_CFUNC_DEF("<", 2, vec_less),
+    JS_CFUNC_DEF("neg", 1, vec_neg),
+    JS_CFUNC_DEF("++", 1, vec_inc),
+    JS_CFUNC_DEF("/", 2, vec_throw),
+};
+} // namespace
+
+class quickjs_operators : public engine {
+protected:
+    void SetUp() override {
+        engine::SetUp();
+        JS_FreeValue(ctx, eval("globalThis.Vec = function Vec(v) { this.v = v }; "
+                               "Vec.prototype.toString = function () { return 'Vec(' + this.v + ')' }"));
+        JSValue ctor = global("Vec");
+        JSValue proto = JS_GetPropertyStr(ctx, ctor, "prototype");
+        EXPECT_EQ(JS_SetOperatorsList(ctx, proto, vec_ops, sizeof vec_ops / sizeof vec_ops[0]), 0);
+        JS_FreeValue(ctx, proto);
+        JS_FreeValue(ctx, ctor);
+    }
+};
+
+TEST_F(quickjs_operators, objects_with_a_set_dispatch_to_it) {
+    static const struct { const char* src; const char* out; } cases[] = {
+        { "var a = new Vec(1), b = new Vec(2); String(a + b)", "Vec(3)" },
+        { "String(a + 10)", "Vec(11)" },
+        { "String(10 + a)", "Vec(11)" },                 // the right operand's set serves too
+        { "var s = new Vec(0); s += a; s += a; String(s)", "Vec(2)" },
+        { "[a == new Vec(1), a == b, a != b, a != new Vec(1)].join()", "true,false,true,false" },
+        { "[a < b, a > b, a <= b, a >= b, a <= new Vec(1), a >= new Vec(1)].join()", "true,false,true,false,true,true" },
+        { "String(-a)", "Vec(-1)" },
+        { "var c = new Vec(5); var old = c++; String(old) + ' ' + String(c)", "Vec(5) Vec(6)" },
+        { "var d = new Vec(5); String(++d)", "Vec(6)" },
+        { "try { a / b } catch (e) { e.name + ': ' + e.message }", "RangeError: no division" },
+        { "a === new Vec(1)", "false" },                  // strict equality is never overloaded
+        // operators the set lacks fall back to the usual conversions
+        { "a - b", "NaN" },
+        { "a * 1", "NaN" },
+        { "String(~a)", "-1" },
+        { "typeof Object.getOwnPropertySymbols(Vec.prototype)[0]", "symbol" },
+        // primitives and objects without a set are unchanged
+        { "1 + 2", "3" },
+        { "'a' + 'b' + 1", "ab1" },
+        { "String(2n ** 64n + 1n)", "18446744073709551617" },
+        { "({ valueOf() { return 4 } }) + 1", "5" },
+        { "[1] + 1", "11" },
+        { "({ valueOf() { return 1 } }) < ({ valueOf() { return 2 } })", "true" },
+    };
+    for (auto& c : cases) EXPECT_EQ(run(c.src), c.out) << c.src;
+}
+
+TEST_F(quickjs_operators, invalid_sets_and_targets) {
+    static const JSCFunctionListEntry bad[] = { JS_PROP_INT32_DEF("+", 1, JS_PROP_C_W_E) };
+    JSValue target = eval("({})");
+    EXPECT_EQ(JS_SetOperatorsList(ctx, target, bad, 1), -1);
+    EXPECT_EQ(text(JS_GetException(ctx)), "TypeError: operator '+': not a function");
+    set_global("t", target);
+    EXPECT_EQ(run("Object.getOwnPropertySymbols(t).length"), "0");
+
+    EXPECT_EQ(JS_SetOperatorsList(ctx, JS_NewInt32(ctx, 1), vec_ops, 1), 0);
+    EXPECT_FALSE(JS_HasException(ctx));
+
+    // A second set on the same prototype is refused: the first stays.
+    JSValue ctor = global("Vec");
+    JSValue proto = JS_GetPropertyStr(ctx, ctor, "prototype");
+    EXPECT_EQ(JS_SetOperatorsList(ctx, proto, vec_ops, 1), -1);
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    JS_FreeValue(ctx, proto);
+    JS_FreeValue(ctx, ctor);
+    EXPECT_EQ(run("String(new Vec(1) + new Vec(1))"), "Vec(2)");
+}
