@@ -5,6 +5,7 @@
 #include "html/css/element_context.h"
 #include "html/css/size_v.h"
 #include "html/css/style_bag.h"
+#include "html/css/style_prop_list.h"
 #include "html/css/value_readers.h"
 #include "html/css/value_tokens.h"
 #include "html/dom/document.h"
@@ -328,6 +329,15 @@ bool parse_calc_value(document* doc, style_bag* bag, const tool::string& base_ur
     }
     group.push(V(static_cast<tool::object*>(expr.get())));
     return true;
+}
+
+int parse_attribute_value(document* doc, style_prop_map& map, css_istream& in, unsigned prop, style_bag* bag) {
+    tool::array<V> values;
+    bool important = false;
+    if (!crack_attribute_value(doc, doc ? doc->url : tool::string(), in, values, important, bag)) return 2;
+    V stored = values.size() == 1 ? values[0] : values.size() > 1 ? V::make_array(values.items(), 0) : V();
+    map.set(prop, stored);
+    return 0;
 }
 
 bool parse_css_value(const context& ctx, tool::wchars text, V& out) {

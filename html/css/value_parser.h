@@ -25,6 +25,7 @@ class css_istream;
 class context;
 class document;
 class style_bag;
+class style_prop_map;
 
 enum CAV_MODE : int {
     CAV_NORMAL = 0,
@@ -57,5 +58,11 @@ enum CAV_MODE : int {
 // document's URL from line 1.
 [[nodiscard]] bool parse_css_value(const context& ctx, tool::wchars text, tool::value& out);
 [[nodiscard]] bool parse_css_value(const context& ctx, tool::chars utf8, tool::value& out);
+
+// Reads a declaration value (the document's URL as base) and stores it in the
+// map under the property: one value as itself, several as an array (units
+// 0), none as undefined. 0 when stored, 2 when the text does not parse.
+[[nodiscard]] int parse_attribute_value(document* doc, style_prop_map& map, css_istream& in, unsigned prop,
+                                        style_bag* bag);
 
 } // namespace html

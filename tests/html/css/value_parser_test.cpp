@@ -2,6 +2,7 @@
 #include <string>
 #include "html/css/css_istream.h"
 #include "html/css/style_bag.h"
+#include "html/css/style_prop_list.h"
 #include "html/css/value_parser.h"
 #include "html/dom/context.h"
 #include "html/css/value_dump.h"
@@ -200,4 +201,20 @@ TEST(value_parser, stream_single_tokens) {
         EXPECT_EQ(ok ? dump(out) : "fail", c.out) << html_test::utf8_of(tool::wchars(c.in));
         EXPECT_EQ(html_test::utf8_of(tool::wchars(in.pos, size_t(in.end - in.pos))), c.rest);
     }
+}
+
+TEST(value_parser, attribute_values_go_to_the_map) {
+    tool::handle<html::document> doc = new html::document(tool::string("file:///x/d.htm"));
+    tool::handle<html::style_prop_map> map_holder = new html::style_prop_map();
+    html::style_prop_map& map = *map_holder;
+    auto parse = [&](const char16_t* text, unsigned prop) {
+        html::css_istream in(tool::wchars(text), doc->url, 1);
+        return html::parse_attribute_value(doc, map, in, prop, nullptr);
+    };
+    EXPECT_EQ(parse(u"url(a.png) red", 3), 0);
+    EXPECT_EQ(parse(u"2px", 4), 0);
+    EXPECT_EQ(parse(u"#zzz", 5), 2);
+    ASSERT_EQ(map.declarations.size(), 2);
+    EXPECT_EQ(dump(map.declarations[0].val), "[s3:file:///x/a.png,c:ff]u0");
+    EXPECT_EQ(dump(map.declarations[1].val), "len:7:2000");
 }
