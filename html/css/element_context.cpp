@@ -45,13 +45,29 @@ tool::ustring to_string(gool::color_v c) {
 void from_string(gool::color_v& out, tool::wchars text) {
     out = gool::color_v();
     if (text.is_empty()) return;
-    if (text == tool::wchars(u"none")) out = gool::color_v(0xFFFFFFFF);
-    else if (text == tool::wchars(u"inherit")) out = gool::color_v::inherit();
-    else {
-        tool::ustring lower(text);
-        lower.to_lower();
-        out = gool::parse_color(tool::string(lower).chars());
+    if (text == tool::wchars(u"none")) {
+        out = gool::color_v(0xFFFFFFFF);
+        return;
     }
+    if (text == tool::wchars(u"inherit")) {
+        out = gool::color_v::inherit();
+        return;
+    }
+    // Colour text is ASCII: short texts are lowered on the stack, and a
+    // character above 127 cannot be part of a colour.
+    char lower[64];
+    if (text.length < sizeof lower) {
+        for (size_t i = 0; i < text.length; ++i) {
+            char16_t c = text[i];
+            if (c > 127) return;
+            lower[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+        out = gool::parse_color(tool::chars(lower, text.length));
+        return;
+    }
+    tool::ustring folded(text);
+    folded.to_lower();
+    out = gool::parse_color(tool::string(folded).chars());
 }
 
 } // namespace html

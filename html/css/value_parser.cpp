@@ -217,7 +217,7 @@ bool crack_attribute_value_1(document* doc, const tool::string& base_url, css_is
         if (text == tool::wchars(u"none")) item = V::make_null(V::NULL_NONE);
         else if (text == tool::wchars(u"inherit")) item = V::make_null(V::NULL_INHERIT);
         else if (text == tool::wchars(u"auto")) item = V::make_null(V::NULL_AUTO);
-        else if (tool::ustring lower(text); lower.to_lower(), lower == u"currentcolor") item = V::make_function(lower);
+        else if (tool::equal_ignore_case(text, tool::wchars(u"currentcolor"))) item = V::make_function(tool::ustring(u"currentcolor"));
         else if (!color(text, item) && !length(text, item)) item = V(text, V::STRING_SYMBOL);
         break;
     case T::T_AT_NAME: {
@@ -287,7 +287,10 @@ bool crack_attribute_value(document* doc, const tool::string& base_url, css_istr
             tool::array<V> pair;
             pair.push(group.remove(group.size() - 1));
             bool pair_important = false;
-            if (!crack_attribute_value_1(doc, base_url, in, pair, pair_important, bag) || pair_important) return false;
+            if (!crack_attribute_value_1(doc, base_url, in, pair, pair_important, bag) || pair_important) {
+                out.size(0);
+                return false;
+            }
             group.push(V::make_array(pair.items(), 3));
             continue;
         }
@@ -297,7 +300,10 @@ bool crack_attribute_value(document* doc, const tool::string& base_url, css_istr
         }
         if (t == T::T_END) break;
         in.push_back();
-        if (!crack_attribute_value_1(doc, base_url, in, group, important, bag)) return false;
+        if (!crack_attribute_value_1(doc, base_url, in, group, important, bag)) {
+            out.size(0);
+            return false;
+        }
     }
     if (commas != 0) out.push(V::make_array(group.items(), 1));
     if (out.size() == 0) out = group;

@@ -167,6 +167,96 @@ bool overflow_value(tool::enumv<overflow_e>& out, V& manner, tool::slice<V> valu
 
 namespace {
 
+const char16_t* const mapping_codes[] = {u"inherit", u"none", u"left-to-right", u"top-to-right"}; // codes 1 to 4
+constexpr uint32_t mapping_fields = (1u << 30) - 1;
+
+uint32_t mapping_all(unsigned code) {
+    uint32_t w = 0;
+    for (int i = 0; i < 10; ++i) w |= code << (3 * i);
+    return w;
+}
+
+// The field bits a target name stands for; 0 for no target.
+uint32_t mapping_target(tool::wchars name) {
+    static const struct {
+        const char16_t* name;
+        unsigned fields; // bit i: field i
+    } targets[] = {
+        {u"margin", 1 << 0},           {u"padding", 1 << 1},           {u"border", 1 << 2},
+        {u"background", 3 << 3},       {u"background-position", 1 << 3}, {u"background-image", 1 << 4},
+        {u"foreground", 3 << 5},       {u"foreground-position", 1 << 5}, {u"foreground-image", 1 << 6},
+        {u"list-style-image", 1 << 7}, {u"layout", 1 << 8},            {u"alignment", 1 << 9},
+    };
+    for (const auto& t : targets)
+        if (name == tool::wchars(t.name)) return t.fields;
+    return 0;
+}
+
+bool mapping_of(uint32_t& word, const V& v) {
+    uint32_t kept = word & ~mapping_fields;
+    if (is_none_value(v)) word = kept | mapping_all(2);
+    else if (is_null(v, V::NULL_INHERIT)) word = kept | mapping_all(1);
+    else if (is_text(v, u"left-to-right")) word = kept | mapping_all(3);
+    else if (is_text(v, u"top-to-right")) word = kept | mapping_all(4);
+    else if (v.is_function()) {
+        const tool::function_value* f = v.get_function();
+        unsigned code = 0;
+        for (unsigned c = 1; c <= 4; ++c)
+            if (f->name == tool::wchars(mapping_codes[c - 1])) code = c;
+        if (!code) return false;
+        uint32_t w = 0;
+        for (int i = 0; i < f->params.size(); ++i) {
+            uint32_t fields = mapping_target(f->params.value(i).get_chars());
+            if (!fields) return false;
+            for (int b = 0; b < 10; ++b)
+                if (fields & (1u << b)) w = (w & ~(7u << (3 * b))) | code << (3 * b);
+        }
+        word = w;
+    } else
+        return false;
+    return true;
+}
+
+} // namespace
+
+bool mapping(uint32_t& word, tool::slice<V> values) {
+    uint32_t w = word;
+    for (const V& v : values)
+        if (!mapping_of(w, v)) return false;
+    word = w;
+    return true;
+}
+
+tool::ustring mapping_string(uint32_t word) {
+    static const struct {
+        const char16_t* name;
+        int field;
+    } printed[] = {
+        {u"margin", 0},           {u"padding", 1},          {u"border", 2},
+        {u"background-image", 4}, {u"background-position", 3}, {u"foreground-image", 6},
+        {u"foreground-position", 5}, {u"layout", 8},        {u"list-style-image", 7},
+        {u"alignment", 9},
+    };
+    tool::ustring out;
+    for (unsigned code = 1; code <= 4; ++code) {
+        tool::ustring names;
+        for (const auto& p : printed)
+            if (((word >> (3 * p.field)) & 7) == code) {
+                if (!names.is_empty()) names += u',';
+                names += tool::wchars(p.name);
+            }
+        if (names.is_empty()) continue;
+        if (!out.is_empty()) out += u' ';
+        out += tool::wchars(mapping_codes[code - 1]);
+        out += u'(';
+        out += names;
+        out += tool::wchars(u") ");
+    }
+    return out;
+}
+
+namespace {
+
 // A popup-position word: inherit or a row of the table, any case; the point
 // stays undefined for an unknown word.
 bool popup_word(code_v& point, const V& v) {

@@ -54,6 +54,13 @@ bool float_value(tool::value& out, const tool::value& v);
 bool overflow_value(tool::enumv<overflow_e>& out, tool::value& manner, tool::slice<tool::value> values);
 // A scroll-manner() call, or the none or inherit marker.
 bool scroll_manner_value(tool::value& out, const tool::value& v);
+// mapping: ten 3-bit fields (margin, padding, border, background-position,
+// background-image, foreground-position, foreground-image, list-style-image,
+// layout, alignment from bit 0), codes 0 not set, 1 inherit, 2 none,
+// 3 left-to-right, 4 top-to-right. todo: takes the word of the style's
+// mapping_v once the computed style declares it.
+bool mapping(uint32_t& word, tool::slice<tool::value> values);
+tool::ustring mapping_string(uint32_t word);
 // popup-position: one keyword sets the second point, two set both; keywords
 // of popup_pos_edef in any case, or inherit.
 bool popup_position(code_v& first, code_v& second, tool::slice<tool::value> values);

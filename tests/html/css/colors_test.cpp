@@ -9,17 +9,10 @@
 #include "html/css/value_dump.h"
 
 using html_test::dump;
+using html_test::parsed;
 using V = tool::value;
 
 namespace {
-
-V parsed(const char16_t* text) {
-    tool::string url;
-    html::css_istream in(tool::wchars(text), url, 1);
-    V out;
-    EXPECT_TRUE(html::parse_value(nullptr, url, in, out)) << html_test::utf8_of(tool::wchars(text));
-    return out;
-}
 
 std::string resolved(const V& call, const html::style* st = nullptr) {
     tool::handle<html::element> el = new html::element(0);

@@ -2,9 +2,13 @@
 // A compact text of parsed CSS values for table tests:
 //   undefined "-", null "null:afee", 1 "1", float "f0.15", string 'x',
 //   identifier "x", url "url:x", length "len:7:1000", colour "c:ff0000ff",
-//   call "f(1,a=2)", array "[a,b]u1", expression object "expr".
+//   call "f(1,a=2)", array "[a,b]u1", expression object "expr";
+// and a reader of one value for the tests.
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
+#include "html/css/css_istream.h"
+#include "html/css/value_parser.h"
 #include "tool/function_value.h"
 #include "tool/value.h"
 
@@ -58,6 +62,15 @@ inline std::string dump(tool::slice<tool::value> list) {
     std::string s;
     for (size_t i = 0; i < list.length; ++i) s += (i ? " " : "") + dump(list[i]);
     return s;
+}
+
+// One value read by the value parser; a failure fails the test.
+inline tool::value parsed(const char16_t* text) {
+    tool::string url;
+    html::css_istream in(tool::wchars(text), url, 1);
+    tool::value out;
+    EXPECT_TRUE(html::parse_value(nullptr, url, in, out)) << utf8_of(tool::wchars(text));
+    return out;
 }
 
 } // namespace html_test

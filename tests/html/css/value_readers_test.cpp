@@ -97,3 +97,31 @@ TEST(value_readers, keywords) {
     EXPECT_EQ(overflow.get(), html::OVERFLOW_HIDDEN);
     EXPECT_EQ(dump(manner), "scroll-manner()");
 }
+
+TEST(value_readers, mapping) {
+    auto call = [](const char16_t* name, std::initializer_list<const char16_t*> args) {
+        V f = V::make_function(tool::ustring(name));
+        for (const char16_t* a : args) f.get_function()->push(sym(a));
+        return f;
+    };
+    uint32_t word = 0xC0000000u;
+    V ltr = call(u"left-to-right", {u"margin", u"background"});
+    ASSERT_TRUE(html::mapping(word, tool::slice<V>(&ltr, 1)));
+    EXPECT_EQ(word, 3u | 3u << 9 | 3u << 12); // spare bits cleared, other fields 0
+    EXPECT_EQ(html_test::utf8_of(html::mapping_string(word).chars()),
+              "left-to-right(margin,background-image,background-position) ");
+
+    V align = call(u"none", {u"alignment"});
+    ASSERT_TRUE(html::mapping(word, tool::slice<V>(&align, 1)));
+    EXPECT_EQ(html_test::utf8_of(html::mapping_string(word).chars()), "none(alignment) ");
+
+    word = 0x40000000u;
+    V all = sym(u"top-to-right");
+    ASSERT_TRUE(html::mapping(word, tool::slice<V>(&all, 1)));
+    EXPECT_EQ(word, 0x40000000u | 0x24924924u); // every field 4, spare bits kept
+
+    V bad[2] = {V::make_null(V::NULL_NONE), call(u"none", {u"margins"})};
+    EXPECT_FALSE(html::mapping(word, tool::slice<V>(bad, 2)));
+    EXPECT_EQ(word, 0x40000000u | 0x24924924u);
+    EXPECT_EQ(html_test::utf8_of(html::mapping_string(0).chars()), "");
+}

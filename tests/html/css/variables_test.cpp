@@ -10,6 +10,7 @@
 #include "html/css/value_dump.h"
 
 using html_test::dump;
+using html_test::parsed;
 using V = tool::value;
 
 namespace {
@@ -28,13 +29,6 @@ read_result read(const char16_t* text, bool custom) {
     return {ok ? dump(out) : "fail", html_test::utf8_of(tool::wchars(in.pos, size_t(in.end - in.pos)))};
 }
 
-V parsed(const char16_t* text) {
-    tool::string url;
-    html::css_istream in(tool::wchars(text), url, 1);
-    V out;
-    EXPECT_TRUE(html::parse_value(nullptr, url, in, out)) << html_test::utf8_of(tool::wchars(text));
-    return out;
-}
 
 // An element whose variables are a fixed table of value texts.
 struct vars_element : html::element {
