@@ -26,19 +26,13 @@ bool css_istream::parse_value(tool::value& out) {
         } else if (!value_tokens::length(text, out))
             out = V(text);
         return true;
-    case T_STRING: case T_SELECTOR: out = V(text); return true;
-    case T_NUMBER: out = value_tokens::integer(text); return true;
-    case T_REAL: out = value_tokens::real(text, true); return true;
-    case T_DURATION: out = value_tokens::duration(text); return true;
-    case T_RESOLUTION: out = value_tokens::resolution(text); return true;
-    case T_URL: out = value_tokens::url(url, text); return true;
-    case T_PATH: out = V(tool::string(text), 6); return true;
-    case T_ICON: out = V(tool::string(text), 7); return true;
     case T_LIBRARY: out = value_tokens::library(text); return true;
     case T_COLOR:
         if (value_tokens::color(text, out)) return true;
         break;
-    default: break;
+    default:
+        if (value_tokens::plain_token(t, text, url, true, out)) return true;
+        break;
     }
     out.clear();
     value_tokens::skip_declaration(*this);

@@ -80,6 +80,20 @@ bool length(tool::wchars text, V& out) {
     return true;
 }
 
+bool plain_token(uint32_t kind, tool::wchars text, const tool::string& base_url, bool strict, V& out) {
+    switch (kind) {
+    case T::T_STRING: case T::T_SELECTOR: out = V(text); return true;
+    case T::T_NUMBER: out = integer(text); return true;
+    case T::T_REAL: out = real(text, strict); return true;
+    case T::T_DURATION: out = duration(text); return true;
+    case T::T_RESOLUTION: out = resolution(text); return true;
+    case T::T_URL: out = url(base_url, text); return true;
+    case T::T_PATH: out = V(tool::string(text), 6); return true;
+    case T::T_ICON: out = V(tool::string(text), 7); return true;
+    default: return false;
+    }
+}
+
 V constant(document* doc, style_bag* bag, tool::wchars name) {
     if (!bag && doc) bag = doc->get_style_bag();
     if (!bag) return V();
@@ -106,22 +120,13 @@ bool parse_value(document* doc, const tool::string& base_url, css_istream& in, V
         else if (text == tool::wchars(u"null")) out = V::make_null();
         else if (!color(text, out) && !length(text, out)) out = V(text);
         return true;
-    case T::T_STRING: out = V(text); return true;
     case T::T_AT_NAME: out = constant(doc, nullptr, text); return !out.is_undefined();
-    case T::T_NUMBER: out = integer(text); return true;
     case T::T_LENGTH: return length(text, out);
-    case T::T_REAL: out = real(text, false); return true;
-    case T::T_DURATION: out = duration(text); return true;
     case T::T_ANGLE: return angle(text, out);
-    case T::T_RESOLUTION: out = resolution(text); return true;
-    case T::T_URL: out = url(base_url, text); return true;
-    case T::T_PATH: out = V(tool::string(text), 6); return true;
-    case T::T_ICON: out = V(tool::string(text), 7); return true;
-    case T::T_SELECTOR: out = V(text); return true;
     case T::T_LIBRARY: out = library(text); return true;
     case T::T_FUNCTION: return parse_function_value(doc, base_url, in, out, depth + 1);
     case T::T_COLOR: return color(text, out);
-    default: return false;
+    default: return plain_token(t, text, base_url, false, out);
     }
 }
 
@@ -229,20 +234,12 @@ bool crack_attribute_value_1(document* doc, const tool::string& base_url, css_is
         else if (!c.is_undefined()) group.push(c);
         return true;
     }
-    case T::T_STRING: case T::T_SELECTOR: item = V(text); break;
-    case T::T_NUMBER: item = integer(text); break;
     case T::T_LENGTH:
         if (!length(text, item)) {
             skip_declaration(in);
             return false;
         }
         break;
-    case T::T_REAL: item = real(text, true); break;
-    case T::T_DURATION: item = duration(text); break;
-    case T::T_RESOLUTION: item = resolution(text); break;
-    case T::T_URL: item = url(base_url, text); break;
-    case T::T_PATH: item = V(tool::string(text), 6); break;
-    case T::T_ICON: item = V(tool::string(text), 7); break;
     case T::T_LIBRARY: item = library(text); break;
     case T::T_CALC: {
         tool::ustring calc(text);
@@ -262,6 +259,7 @@ bool crack_attribute_value_1(document* doc, const tool::string& base_url, css_is
         break;
     case T::T_IMPORTANT: important = true; return true;
     default:
+        if (plain_token(t, text, base_url, true, item)) break;
         skip_declaration(in);
         return false;
     }

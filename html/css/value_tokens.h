@@ -28,6 +28,11 @@ bool color(tool::wchars text, tool::value& out);
 // A length (mode 1 of the length reader) as a length value; false when the
 // text is none.
 bool length(tool::wchars text, tool::value& out);
+// The kinds every reader converts alike: strings and selectors (units 0),
+// integers, reals (`strict`: 0.0 when characters follow the number),
+// durations, resolutions, url() resolved against the base, path() and icon().
+// False, `out` unchanged, for other kinds.
+bool plain_token(uint32_t kind, tool::wchars text, const tool::string& base_url, bool strict, tool::value& out);
 // The constant from `bag`, else from the document's bag; undefined when none.
 tool::value constant(document* doc, style_bag* bag, tool::wchars name);
 // Passes tokens up to the end of text or ";" (both consumed) or "}" (given back).

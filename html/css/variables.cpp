@@ -54,20 +54,12 @@ bool read_item(document* doc, const tool::string& base_url, css_istream& in, sty
         done = kind == value_kind::custom_attribute;
         return true;
     }
-    case T::T_STRING: case T::T_SELECTOR: item = V(text); break;
-    case T::T_NUMBER: item = integer(text); break;
     case T::T_LENGTH:
         if (!length(text, item)) return false;
         break;
-    case T::T_REAL: item = real(text, true); break;
-    case T::T_DURATION: item = duration(text); break;
     case T::T_ANGLE:
         if (kind == value_kind::custom_attribute || !angle(text, item)) return false;
         break;
-    case T::T_RESOLUTION: item = resolution(text); break;
-    case T::T_URL: item = url(base_url, text); break;
-    case T::T_PATH: item = V(tool::string(text), 6); break;
-    case T::T_ICON: item = V(tool::string(text), 7); break;
     case T::T_FUNCTION:
         if (!value_tokens::parse_function_value(doc, base_url, in, item, 1)) return false;
         if (kind == value_kind::custom_attribute) {
@@ -88,7 +80,8 @@ bool read_item(document* doc, const tool::string& base_url, css_istream& in, sty
             break;
         }
         return false;
-    default: return false;
+    default:
+        if (!plain_token(t, text, base_url, true, item)) return false;
     }
     accumulate_value(value, item);
     return true;
