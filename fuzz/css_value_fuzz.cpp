@@ -16,7 +16,8 @@ namespace {
 
 struct vars_element : html::element {
     vars_element() : html::element(0) {}
-    bool get_var(const html::element_context&, unsigned name, tool::value& out, const html::style*) const override {
+    bool get_var(const html::element_context&, unsigned name, tool::value& out,
+                 const html::style*) const override {
         for (int i = 0; i < 8; ++i)
             if (symbols[i] == name && !vars[i].is_undefined()) {
                 out = vars[i];
@@ -63,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     each_declaration(text.chars(), [&](html::css_istream& in, const tool::string& url) {
         tool::array<tool::value> out;
         bool important = false;
-        if (html::crack_attribute_value(nullptr, url, in, out, important, nullptr, html::CAV_NORMAL)) values.push(out.items());
+        if (html::crack_attribute_value(nullptr, url, in, out, important, nullptr,
+                                        html::CAV_NORMAL))
+            values.push(out.items());
     });
     each_declaration(text.chars(), [&](html::css_istream& in, const tool::string& url) {
         tool::value v;
@@ -71,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (html::parse_value(nullptr, url, in, v)) values.push(v);
     });
     html::element_context ctx(nullptr, el);
-    for (int i = 0; i < 8; ++i) html::resolve_var(ctx, el->vars[i]);
+    for (int i = 0; i < 8; ++i)
+        html::resolve_var(ctx, el->vars[i]);
     for (const tool::value& v : values) {
         html::resolve_var(ctx, v);
         if (values.size() > 256) break;

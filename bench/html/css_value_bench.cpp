@@ -34,7 +34,8 @@ const char16_t* const typical[] = {
 void BM_crack_attribute_value(benchmark::State& state) {
     tool::setup_debug_output(nullptr, nullptr);
     std::vector<std::u16string> texts;
-    for (int i = 0; i < count; ++i) texts.push_back(typical[i % (sizeof typical / sizeof *typical)]);
+    for (int i = 0; i < count; ++i)
+        texts.push_back(typical[i % (sizeof typical / sizeof *typical)]);
     tool::string url("file:///bench/a.css");
     tool::array<tool::value> out;
     for (auto _ : state) {

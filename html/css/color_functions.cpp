@@ -17,9 +17,12 @@ using V = tool::value;
 
 namespace {
 
-const char16_t* const color_function_names[] = {u"rgb", u"rgba", u"color", u"hsl", u"hsv", u"tint", u"morph", u"currentcolor"};
+const char16_t* const color_function_names[] = {u"rgb", u"rgba", u"color", u"hsl",
+                                                u"hsv", u"tint", u"morph", u"currentcolor"};
 
-bool is_number(const V& v) { return v.type() == V::T_INT || v.type() == V::T_FLOAT || v.type() == V::T_BIG_INT; }
+bool is_number(const V& v) {
+    return v.type() == V::T_INT || v.type() == V::T_FLOAT || v.type() == V::T_BIG_INT;
+}
 
 // The arguments of a colour call: the items of a single space-separated list,
 // the items of a slash pair's left side followed by its right side (so that
@@ -35,39 +38,51 @@ tool::array<V> arguments_of(const tool::function_value& f) {
             }
             if (only.units() == 3) {
                 const V left = a->items.size() > 0 ? a->items[0] : V();
-                if (tool::array_value* l = left.get_array()) out = l->items;
-                else out.push(left);
+                if (tool::array_value* l = left.get_array())
+                    out = l->items;
+                else
+                    out.push(left);
                 out.push(a->items.size() > 1 ? a->items[1] : V());
                 return out;
             }
         }
     }
-    for (int i = 0; i < f.params.size(); ++i) out.push(f.params.value(i));
+    for (int i = 0; i < f.params.size(); ++i)
+        out.push(f.params.value(i));
     return out;
 }
 
 // A red, green or blue channel: an integer as it is, a percentage or a float
 // of 255.
 bool read_channel(const V& v, unsigned& out) {
-    if (v.type() == V::T_INT) out = unsigned(v.get_int()) & 0xFF;
-    else if (v.type() == V::T_LENGTH && v.units() == size_v::PR) out = unsigned(int(fraction_value(v, 0) * 255)) & 0xFF;
-    else if (v.type() == V::T_FLOAT) out = unsigned(int(v.get_numeric() * 255)) & 0xFF;
-    else return false;
+    if (v.type() == V::T_INT)
+        out = unsigned(v.get_int()) & 0xFF;
+    else if (v.type() == V::T_LENGTH && v.units() == size_v::PR)
+        out = unsigned(int(fraction_value(v, 0) * 255)) & 0xFF;
+    else if (v.type() == V::T_FLOAT)
+        out = unsigned(int(v.get_numeric() * 255)) & 0xFF;
+    else
+        return false;
     return true;
 }
 
 // Alpha: an integer 1 is opaque and 0 transparent, (256 - v) mod 256; a
 // percentage or a float of 255.
 bool read_alpha(const V& v, unsigned& out) {
-    if (v.type() == V::T_INT) out = unsigned(256 - v.get_int()) & 0xFF;
-    else if (v.type() == V::T_LENGTH && v.units() == size_v::PR) out = unsigned(int(fraction_value(v, 0) * 255)) & 0xFF;
-    else if (v.type() == V::T_FLOAT) out = unsigned(int(v.get_numeric() * 255)) & 0xFF;
-    else return false;
+    if (v.type() == V::T_INT)
+        out = unsigned(256 - v.get_int()) & 0xFF;
+    else if (v.type() == V::T_LENGTH && v.units() == size_v::PR)
+        out = unsigned(int(fraction_value(v, 0) * 255)) & 0xFF;
+    else if (v.type() == V::T_FLOAT)
+        out = unsigned(int(v.get_numeric() * 255)) & 0xFF;
+    else
+        return false;
     return true;
 }
 
 V color_of(unsigned r, unsigned g, unsigned b, unsigned alpha) {
-    return V::make_color((r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16 | (255 - (alpha & 0xFF)) << 24);
+    return V::make_color((r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16 |
+                         (255 - (alpha & 0xFF)) << 24);
 }
 
 // The variable named by a string value ("--x" or "x"), looked up through the element.
@@ -81,7 +96,8 @@ bool find_var(const element_context& ctx, const V& name, V& out) {
 V rgb_function(const tool::value& call, const tool::array<V>& args) {
     if (args.size() < 3) return call;
     unsigned r, g, b, alpha = 255;
-    if (!read_channel(args[0], r) || !read_channel(args[1], g) || !read_channel(args[2], b)) return call;
+    if (!read_channel(args[0], r) || !read_channel(args[1], g) || !read_channel(args[2], b))
+        return call;
     if (args.size() == 4 && !read_alpha(args[3], alpha)) return call;
     return color_of(r, g, b, alpha);
 }
@@ -89,8 +105,10 @@ V rgb_function(const tool::value& call, const tool::array<V>& args) {
 V hsl_function(bool hsv, const tool::array<V>& args) {
     if (args.size() != 3 && args.size() != 4) return V();
     float h = 0;
-    if (is_number(args[0])) h = float(args[0].get_double());
-    else if (args[0].type() == V::T_ANGLE) h = float(args[0].get_numeric() * 57.2958);
+    if (is_number(args[0]))
+        h = float(args[0].get_double());
+    else if (args[0].type() == V::T_ANGLE)
+        h = float(args[0].get_numeric() * 57.2958);
     float s = fraction_value(args[1], 0), l = fraction_value(args[2], 0);
     unsigned alpha = 255;
     if (args.size() == 4 && !read_alpha(args[3], alpha)) return V();
@@ -143,7 +161,8 @@ V tint_function(const element_context& ctx, const tool::array<V>& args) {
 struct morphing {
     int r, g, b, a;
 
-    explicit morphing(gool::argb c) : r(gool::red_of(c)), g(gool::green_of(c)), b(gool::blue_of(c)), a(gool::alpha_of(c)) {}
+    explicit morphing(gool::argb c)
+        : r(gool::red_of(c)), g(gool::green_of(c)), b(gool::blue_of(c)), a(gool::alpha_of(c)) {}
     gool::argb argb() const { return gool::make_argb(a, r, g, b); }
     void set(gool::argb c) { *this = morphing(c); }
     gool::hsl hsl() const { return gool::hsl(gool::rgb(uint8_t(r), uint8_t(g), uint8_t(b))); }
@@ -151,22 +170,28 @@ struct morphing {
         gool::rgb c(h);
         r = c.r, g = c.g, b = c.b;
     }
-    void towards(gool::argb target, float t) { set(gool::morph(argb(), target, std::clamp(t, 0.0f, 1.0f))); }
+    void towards(gool::argb target, float t) {
+        set(gool::morph(argb(), target, std::clamp(t, 0.0f, 1.0f)));
+    }
 };
 
 int clamp_byte(double v) { return int(std::clamp(v, 0.0, 255.0)); }
 
 // One named step of morph(); false for a name that is no step.
-bool morph_step(const element_context& ctx, const tool::function_value& f, morphing& m, tool::wchars name, const V& amount) {
+bool morph_step(const element_context& ctx, const tool::function_value& f, morphing& m,
+                tool::wchars name, const V& amount) {
     auto is = [&](const char16_t* s) { return name == tool::wchars(s); };
     float v = fraction_value(amount, 1);
     if (is(u"hue") || is(u"rotate")) {
-        float deg = amount.type() == V::T_ANGLE ? float(amount.get_numeric() * 360 / 6.2831855) : v * 360;
+        float deg =
+            amount.type() == V::T_ANGLE ? float(amount.get_numeric() * 360 / 6.2831855) : v * 360;
         deg = std::fmod(deg, 360.0f);
         gool::hsl h = m.hsl();
         h.h = is(u"rotate") ? h.h + deg : deg;
-        if (h.h < 0) h.h += 360;
-        else if (h.h > 360) h.h -= 360;
+        if (h.h < 0)
+            h.h += 360;
+        else if (h.h > 360)
+            h.h -= 360;
         m.set_hsl(h);
     } else if (is(u"lightness") || is(u"lighten") || is(u"darken")) {
         gool::hsl h = m.hsl();

@@ -13,20 +13,27 @@ bool css_istream::parse_value(tool::value& out) {
     uint32_t t = a_token();
     tool::wchars text = token_text();
     switch (t) {
-    case T_END: return true;
-    case ';': case ',': case '}':
+    case T_END:
+        return true;
+    case ';':
+    case ',':
+    case '}':
         push_back();
         return true;
     case T_NAME:
-        if (text == tool::wchars(u"none")) out = V::make_null(V::NULL_NONE);
-        else if (text == tool::wchars(u"inherit")) out = V::make_length(V::INHERIT, size_v::KEYWORD);
+        if (text == tool::wchars(u"none"))
+            out = V::make_null(V::NULL_NONE);
+        else if (text == tool::wchars(u"inherit"))
+            out = V::make_length(V::INHERIT, size_v::KEYWORD);
         else if (value_tokens::color(text, out)) {
             if (out.raw() == gool::color_v::system(gool::SC_CURRENTCOLOR).word)
                 out = V::make_function(tool::ustring(u"currentcolor"));
         } else if (!value_tokens::length(text, out))
             out = V(text);
         return true;
-    case T_LIBRARY: out = value_tokens::library(text); return true;
+    case T_LIBRARY:
+        out = value_tokens::library(text);
+        return true;
     case T_COLOR:
         if (value_tokens::color(text, out)) return true;
         break;

@@ -38,7 +38,8 @@ tool::ustring to_string(gool::color_v c) {
     if (c.is_undefined()) return tool::ustring();
     if (c.is_literal()) return tool::color_to_string(tool::value::make_color_word(c.word));
     gool::argb a = c.to_argb();
-    gool::color_v literal = gool::color_v::literal(gool::red_of(a), gool::green_of(a), gool::blue_of(a), gool::alpha_of(a));
+    gool::color_v literal = gool::color_v::literal(gool::red_of(a), gool::green_of(a),
+                                                   gool::blue_of(a), gool::alpha_of(a));
     return tool::color_to_string(tool::value::make_color_word(literal.word));
 }
 

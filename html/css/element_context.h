@@ -17,7 +17,8 @@ class size_v;
 
 struct element_context : public document_context {
     element_context(view* v, element* el, const style* st = nullptr);
-    element_context(view& v, element* el, const style* st = nullptr) : element_context(&v, el, st) {}
+    element_context(view& v, element* el, const style* st = nullptr)
+        : element_context(&v, el, st) {}
     ~element_context() override;
     element_context(const element_context&) = delete;
     element_context& operator=(const element_context&) = delete;

@@ -29,7 +29,8 @@ V integer(tool::wchars text) {
     bool negative = false, overflow = false;
     uint64_t n = 0;
     if (!tool::value_number::read_integer(text, negative, n, overflow)) return V(0);
-    if (overflow || n > uint64_t(INT_MAX) + (negative ? 1 : 0)) return V(negative ? INT_MIN : INT_MAX);
+    if (overflow || n > uint64_t(INT_MAX) + (negative ? 1 : 0))
+        return V(negative ? INT_MIN : INT_MAX);
     return V(negative ? int(-int64_t(n)) : int(n));
 }
 
@@ -48,10 +49,14 @@ V duration(tool::wchars text) {
 bool angle(tool::wchars text, V& out) {
     double d = tool::to_double(text, 0.0);
     const double pi2 = 6.283185307179586;
-    if (text == tool::wchars(u"deg")) d *= pi2 / 360;
-    else if (text == tool::wchars(u"grad")) d *= pi2 / 400;
-    else if (text == tool::wchars(u"turn")) d *= pi2;
-    else if (text != tool::wchars(u"rad")) return false;
+    if (text == tool::wchars(u"deg"))
+        d *= pi2 / 360;
+    else if (text == tool::wchars(u"grad"))
+        d *= pi2 / 400;
+    else if (text == tool::wchars(u"turn"))
+        d *= pi2;
+    else if (text != tool::wchars(u"rad"))
+        return false;
     out = V::make_angle(d);
     return true;
 }
@@ -80,17 +85,36 @@ bool length(tool::wchars text, V& out) {
     return true;
 }
 
-bool plain_token(uint32_t kind, tool::wchars text, const tool::string& base_url, bool strict, V& out) {
+bool plain_token(uint32_t kind, tool::wchars text, const tool::string& base_url, bool strict,
+                 V& out) {
     switch (kind) {
-    case T::T_STRING: case T::T_SELECTOR: out = V(text); return true;
-    case T::T_NUMBER: out = integer(text); return true;
-    case T::T_REAL: out = real(text, strict); return true;
-    case T::T_DURATION: out = duration(text); return true;
-    case T::T_RESOLUTION: out = resolution(text); return true;
-    case T::T_URL: out = url(base_url, text); return true;
-    case T::T_PATH: out = V(tool::string(text), 6); return true;
-    case T::T_ICON: out = V(tool::string(text), 7); return true;
-    default: return false;
+    case T::T_STRING:
+    case T::T_SELECTOR:
+        out = V(text);
+        return true;
+    case T::T_NUMBER:
+        out = integer(text);
+        return true;
+    case T::T_REAL:
+        out = real(text, strict);
+        return true;
+    case T::T_DURATION:
+        out = duration(text);
+        return true;
+    case T::T_RESOLUTION:
+        out = resolution(text);
+        return true;
+    case T::T_URL:
+        out = url(base_url, text);
+        return true;
+    case T::T_PATH:
+        out = V(tool::string(text), 6);
+        return true;
+    case T::T_ICON:
+        out = V(tool::string(text), 7);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -116,17 +140,29 @@ bool parse_value(document* doc, const tool::string& base_url, css_istream& in, V
     tool::wchars text = in.token_text();
     switch (t) {
     case T::T_NAME:
-        if (text == tool::wchars(u"true") || text == tool::wchars(u"false")) out = V(text == tool::wchars(u"true"));
-        else if (text == tool::wchars(u"null")) out = V::make_null();
-        else if (!color(text, out) && !length(text, out)) out = V(text);
+        if (text == tool::wchars(u"true") || text == tool::wchars(u"false"))
+            out = V(text == tool::wchars(u"true"));
+        else if (text == tool::wchars(u"null"))
+            out = V::make_null();
+        else if (!color(text, out) && !length(text, out))
+            out = V(text);
         return true;
-    case T::T_AT_NAME: out = constant(doc, nullptr, text); return !out.is_undefined();
-    case T::T_LENGTH: return length(text, out);
-    case T::T_ANGLE: return angle(text, out);
-    case T::T_LIBRARY: out = library(text); return true;
-    case T::T_FUNCTION: return parse_function_value(doc, base_url, in, out, depth + 1);
-    case T::T_COLOR: return color(text, out);
-    default: return plain_token(t, text, base_url, false, out);
+    case T::T_AT_NAME:
+        out = constant(doc, nullptr, text);
+        return !out.is_undefined();
+    case T::T_LENGTH:
+        return length(text, out);
+    case T::T_ANGLE:
+        return angle(text, out);
+    case T::T_LIBRARY:
+        out = library(text);
+        return true;
+    case T::T_FUNCTION:
+        return parse_function_value(doc, base_url, in, out, depth + 1);
+    case T::T_COLOR:
+        return color(text, out);
+    default:
+        return plain_token(t, text, base_url, false, out);
     }
 }
 
@@ -139,8 +175,8 @@ V one_or_list(tool::array<V>& items) {
     return V::make_array(items.items(), 1);
 }
 
-bool parse_parameter(document* doc, const tool::string& base_url, css_istream& in, tool::ustring& name, V& out,
-                     int depth) {
+bool parse_parameter(document* doc, const tool::string& base_url, css_istream& in,
+                     tool::ustring& name, V& out, int depth) {
     if (depth > max_depth) return false;
     tool::array<V> items;
     for (;;) {
@@ -163,8 +199,10 @@ bool parse_parameter(document* doc, const tool::string& base_url, css_istream& i
             items.push(item);
         } else if (t == T::T_AT_NAME) {
             V c = constant(doc, nullptr, in.token_text());
-            if (tool::array_value* a = c.get_array()) items.push(a->items.items());
-            else if (!c.is_undefined()) items.push(c);
+            if (tool::array_value* a = c.get_array())
+                items.push(a->items.items());
+            else if (!c.is_undefined())
+                items.push(c);
         } else if (t == '/') {
             V left = one_or_list(items), right;
             tool::ustring right_name;
@@ -184,7 +222,8 @@ bool parse_parameter(document* doc, const tool::string& base_url, css_istream& i
 
 } // namespace
 
-bool parse_function_value(document* doc, const tool::string& base_url, css_istream& in, V& out, int depth) {
+bool parse_function_value(document* doc, const tool::string& base_url, css_istream& in, V& out,
+                          int depth) {
     if (depth > max_depth) return false;
     V call = V::make_function(tool::ustring(in.token_text()));
     tool::function_value* f = call.get_function();
@@ -197,8 +236,10 @@ bool parse_function_value(document* doc, const tool::string& base_url, css_istre
         tool::ustring name;
         V param;
         if (!parse_parameter(doc, base_url, in, name, param, depth)) return false;
-        if (name.is_empty()) f->push(param);
-        else f->set(V(name, V::STRING_SYMBOL), param);
+        if (name.is_empty())
+            f->push(param);
+        else
+            f->set(V(name, V::STRING_SYMBOL), param);
     }
     out = call;
     return true;
@@ -208,30 +249,40 @@ bool parse_function_value(document* doc, const tool::string& base_url, css_istre
 
 using namespace value_tokens;
 
-bool crack_attribute_value_1(document* doc, const tool::string& base_url, css_istream& in, tool::array<V>& group,
-                             bool& important, style_bag* bag) {
+bool crack_attribute_value_1(document* doc, const tool::string& base_url, css_istream& in,
+                             tool::array<V>& group, bool& important, style_bag* bag) {
     uint32_t t = in.a_token();
     tool::wchars text = in.token_text();
     V item;
     switch (t) {
-    case T::T_END: return true;
-    case ';': case ',': case '}':
+    case T::T_END:
+        return true;
+    case ';':
+    case ',':
+    case '}':
         in.push_back();
         return true;
     case T::T_NAME:
-        if (text == tool::wchars(u"none")) item = V::make_null(V::NULL_NONE);
-        else if (text == tool::wchars(u"inherit")) item = V::make_null(V::NULL_INHERIT);
-        else if (text == tool::wchars(u"auto")) item = V::make_null(V::NULL_AUTO);
-        else if (tool::equal_ignore_case(text, tool::wchars(u"currentcolor"))) item = V::make_function(tool::ustring(u"currentcolor"));
-        else if (!color(text, item) && !length(text, item)) item = V(text, V::STRING_SYMBOL);
+        if (text == tool::wchars(u"none"))
+            item = V::make_null(V::NULL_NONE);
+        else if (text == tool::wchars(u"inherit"))
+            item = V::make_null(V::NULL_INHERIT);
+        else if (text == tool::wchars(u"auto"))
+            item = V::make_null(V::NULL_AUTO);
+        else if (tool::equal_ignore_case(text, tool::wchars(u"currentcolor")))
+            item = V::make_function(tool::ustring(u"currentcolor"));
+        else if (!color(text, item) && !length(text, item))
+            item = V(text, V::STRING_SYMBOL);
         break;
     case T::T_AT_NAME: {
         // note: a group of 32 items takes no more constants, so that constants
         // spliced into each other cannot grow a value without bound.
         if (group.size() > 31) return true;
         V c = constant(doc, bag, text);
-        if (tool::array_value* a = c.get_array()) group.push(a->items.items());
-        else if (!c.is_undefined()) group.push(c);
+        if (tool::array_value* a = c.get_array())
+            group.push(a->items.items());
+        else if (!c.is_undefined())
+            group.push(c);
         return true;
     }
     case T::T_LENGTH:
@@ -240,7 +291,9 @@ bool crack_attribute_value_1(document* doc, const tool::string& base_url, css_is
             return false;
         }
         break;
-    case T::T_LIBRARY: item = library(text); break;
+    case T::T_LIBRARY:
+        item = library(text);
+        break;
     case T::T_CALC: {
         tool::ustring calc(text);
         return parse_calc_value(doc, bag, base_url, in, calc.chars(), group);
@@ -257,7 +310,9 @@ bool crack_attribute_value_1(document* doc, const tool::string& base_url, css_is
             return false;
         }
         break;
-    case T::T_IMPORTANT: important = true; return true;
+    case T::T_IMPORTANT:
+        important = true;
+        return true;
     default:
         if (plain_token(t, text, base_url, true, item)) break;
         skip_declaration(in);
@@ -267,8 +322,8 @@ bool crack_attribute_value_1(document* doc, const tool::string& base_url, css_is
     return true;
 }
 
-bool crack_attribute_value(document* doc, const tool::string& base_url, css_istream& in, tool::array<V>& out,
-                           bool& important, style_bag* bag, CAV_MODE mode) {
+bool crack_attribute_value(document* doc, const tool::string& base_url, css_istream& in,
+                           tool::array<V>& out, bool& important, style_bag* bag, CAV_MODE mode) {
     out.size(0);
     tool::array<V> group;
     int commas = mode == CAV_LIST ? 1 : 0;
@@ -285,7 +340,8 @@ bool crack_attribute_value(document* doc, const tool::string& base_url, css_istr
             tool::array<V> pair;
             pair.push(group.remove(group.size() - 1));
             bool pair_important = false;
-            if (!crack_attribute_value_1(doc, base_url, in, pair, pair_important, bag) || pair_important) {
+            if (!crack_attribute_value_1(doc, base_url, in, pair, pair_important, bag) ||
+                pair_important) {
                 out.size(0);
                 return false;
             }
@@ -328,18 +384,23 @@ bool parse_calc_value(document* doc, style_bag* bag, const tool::string& base_ur
         tool::eval::parser p(*expr, base_url, in.line, bag);
         p.parse(text);
     } catch (const tool::eval::parse_error& e) {
-        debug_printf(doc ? doc->pview() : nullptr, 1, 2, "%s at (%s(%d)\n", e.what(), base_url.c_str(), in.line);
+        debug_printf(doc ? doc->pview() : nullptr, 1, 2, "%s at (%s(%d)\n", e.what(),
+                     base_url.c_str(), in.line);
         return false;
     }
     group.push(V(static_cast<tool::object*>(expr.get())));
     return true;
 }
 
-int parse_attribute_value(document* doc, style_prop_map& map, css_istream& in, unsigned prop, style_bag* bag) {
+int parse_attribute_value(document* doc, style_prop_map& map, css_istream& in, unsigned prop,
+                          style_bag* bag) {
     tool::array<V> values;
     bool important = false;
-    if (!crack_attribute_value(doc, doc ? doc->url : tool::string(), in, values, important, bag)) return 2;
-    V stored = values.size() == 1 ? values[0] : values.size() > 1 ? V::make_array(values.items(), 0) : V();
+    if (!crack_attribute_value(doc, doc ? doc->url : tool::string(), in, values, important, bag))
+        return 2;
+    V stored = values.size() == 1  ? values[0]
+               : values.size() > 1 ? V::make_array(values.items(), 0)
+                                   : V();
     map.set(prop, stored);
     return 0;
 }
@@ -352,7 +413,8 @@ bool parse_css_value(const context& ctx, tool::wchars text, V& out) {
 }
 
 bool parse_css_value(const context& ctx, tool::chars utf8, V& out) {
-    tool::ustring text(tool::bytes(reinterpret_cast<const unsigned char*>(utf8.start), utf8.length));
+    tool::ustring text(
+        tool::bytes(reinterpret_cast<const unsigned char*>(utf8.start), utf8.length));
     return parse_css_value(ctx, text.chars(), out);
 }
 

@@ -35,25 +35,30 @@ enum CAV_MODE : int {
 // Reads one declaration value up to ";", "}" (both left in the stream) or the
 // end of text into `out` (emptied first). Constants (@name) come from `bag`,
 // else from the document's bag.
-[[nodiscard]] bool crack_attribute_value(document* doc, const tool::string& base_url, css_istream& in,
-                                         tool::array<tool::value>& out, bool& important, style_bag* bag,
+[[nodiscard]] bool crack_attribute_value(document* doc, const tool::string& base_url,
+                                         css_istream& in, tool::array<tool::value>& out,
+                                         bool& important, style_bag* bag,
                                          CAV_MODE mode = CAV_NORMAL);
 // One item of a declaration appended to `group` (a constant array splices).
-[[nodiscard]] bool crack_attribute_value_1(document* doc, const tool::string& base_url, css_istream& in,
-                                           tool::array<tool::value>& group, bool& important, style_bag* bag);
+[[nodiscard]] bool crack_attribute_value_1(document* doc, const tool::string& base_url,
+                                           css_istream& in, tool::array<tool::value>& group,
+                                           bool& important, style_bag* bag);
 // One value; nothing is skipped on failure.
-[[nodiscard]] bool parse_value(document* doc, const tool::string& base_url, css_istream& in, tool::value& out);
+[[nodiscard]] bool parse_value(document* doc, const tool::string& base_url, css_istream& in,
+                               tool::value& out);
 // At a function token: the parameters up to the closing ")".
-[[nodiscard]] bool parse_function_value(document* doc, const tool::string& base_url, css_istream& in,
-                                        tool::value& out);
+[[nodiscard]] bool parse_function_value(document* doc, const tool::string& base_url,
+                                        css_istream& in, tool::value& out);
 // One parameter up to "," or ")" (left in the stream); `name` receives the
 // name of a "name: value" parameter.
-[[nodiscard]] bool parse_function_parameter_value(document* doc, const tool::string& base_url, css_istream& in,
-                                                  tool::ustring& name, tool::value& out);
+[[nodiscard]] bool parse_function_parameter_value(document* doc, const tool::string& base_url,
+                                                  css_istream& in, tool::ustring& name,
+                                                  tool::value& out);
 // Compiles calc() text and appends the expression; a syntax error is printed
 // as "%s at (%s(%d)\n" to the view's diagnostics (subsystem 1, severity 2).
-[[nodiscard]] bool parse_calc_value(document* doc, style_bag* bag, const tool::string& base_url, css_istream& in,
-                                    tool::wchars text, tool::array<tool::value>& group);
+[[nodiscard]] bool parse_calc_value(document* doc, style_bag* bag, const tool::string& base_url,
+                                    css_istream& in, tool::wchars text,
+                                    tool::array<tool::value>& group);
 // One value of a text set by a script or the host, read with the context
 // document's URL from line 1.
 [[nodiscard]] bool parse_css_value(const context& ctx, tool::wchars text, tool::value& out);
@@ -62,7 +67,7 @@ enum CAV_MODE : int {
 // Reads a declaration value (the document's URL as base) and stores it in the
 // map under the property: one value as itself, several as an array (units
 // 0), none as undefined. 0 when stored, 2 when the text does not parse.
-[[nodiscard]] int parse_attribute_value(document* doc, style_prop_map& map, css_istream& in, unsigned prop,
-                                        style_bag* bag);
+[[nodiscard]] int parse_attribute_value(document* doc, style_prop_map& map, css_istream& in,
+                                        unsigned prop, style_bag* bag);
 
 } // namespace html

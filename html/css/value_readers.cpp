@@ -16,7 +16,9 @@ bool is_null(const V& v, unsigned units) { return v.type() == V::T_NULL && v.uni
 bool is_keyword_length(const V& v, int code) {
     return v.type() == V::T_LENGTH && v.units() == size_v::KEYWORD && int(v.raw()) == code;
 }
-bool is_text(const V& v, const char16_t* text) { return v.is_string() && v.get_chars() == tool::wchars(text); }
+bool is_text(const V& v, const char16_t* text) {
+    return v.is_string() && v.get_chars() == tool::wchars(text);
+}
 bool is_keyword(const V& v, const char16_t* text) {
     return v.is_string() && tool::equal_ignore_case(v.get_chars(), tool::wchars(text));
 }
@@ -25,7 +27,9 @@ bool is_keyword(const V& v, const char16_t* text) {
 
 bool is_none_value(const V& v) { return is_null(v, V::NULL_NONE); }
 bool is_auto_value(const V& v) { return is_null(v, V::NULL_AUTO) || is_keyword_length(v, V::AUTO); }
-bool is_inherit_value(const V& v) { return is_null(v, V::NULL_INHERIT) || is_keyword_length(v, V::INHERIT); }
+bool is_inherit_value(const V& v) {
+    return is_null(v, V::NULL_INHERIT) || is_keyword_length(v, V::INHERIT);
+}
 
 bool percent_or_number(const V& v) {
     return v.type() == V::T_INT || v.type() == V::T_FLOAT || v.type() == V::T_BIG_INT ||
@@ -53,9 +57,12 @@ bool string_value(tool::string& out, const V& v) {
 
 void read_color(gool::color_v& out, const V& v) {
     out = gool::color_v();
-    if (is_null(v, V::NULL_INHERIT)) out = gool::color_v::inherit();
-    else if (is_null(v, V::NULL_NONE)) out = gool::color_v(0xFFFFFFFF);
-    else if (is_color_value(v)) gool::color_v::from_value(v, out);
+    if (is_null(v, V::NULL_INHERIT))
+        out = gool::color_v::inherit();
+    else if (is_null(v, V::NULL_NONE))
+        out = gool::color_v(0xFFFFFFFF);
+    else if (is_color_value(v))
+        gool::color_v::from_value(v, out);
 }
 
 bool color_value(gool::color_v& out, const V& v, const style*) {
@@ -66,7 +73,9 @@ bool color_value(gool::color_v& out, const V& v, const style*) {
     return true;
 }
 
-V color_value(const gool::color_v& c) { return c.is_undefined() ? V() : V::make_color_word(c.word); }
+V color_value(const gool::color_v& c) {
+    return c.is_undefined() ? V() : V::make_color_word(c.word);
+}
 
 V parse_value(const tool::ustring& text) {
     tool::wchars t = text.chars();
@@ -83,26 +92,37 @@ V parse_value(const tool::ustring& text) {
 }
 
 bool draggable_value(code_v& out, const V& v) {
-    if (is_text(v, u"copy-move")) out = 3;
-    else if (is_text(v, u"only-copy")) out = 1;
-    else if (is_text(v, u"only-move")) out = 2;
-    else if (is_none_value(v)) out = 0;
-    else if (is_inherit_value(v)) out = code_v(code_v::inherit_code);
-    else return false;
+    if (is_text(v, u"copy-move"))
+        out = 3;
+    else if (is_text(v, u"only-copy"))
+        out = 1;
+    else if (is_text(v, u"only-move"))
+        out = 2;
+    else if (is_none_value(v))
+        out = 0;
+    else if (is_inherit_value(v))
+        out = code_v(code_v::inherit_code);
+    else
+        return false;
     return true;
 }
 
 tool::ustring draggable_value_string(code_v code) {
     if (code.raw() == code_v::undefined_code) return tool::ustring();
     switch (code.val()) {
-    case 1: return u"only-copy";
-    case 2: return u"only-move";
-    case 3: return u"copy-move";
-    default: return u"none";
+    case 1:
+        return u"only-copy";
+    case 2:
+        return u"only-move";
+    case 3:
+        return u"copy-move";
+    default:
+        return u"none";
     }
 }
 
-static const char16_t* const drop_words[] = {u"insert", u"recycle", u"append", u"prepend", u"replace"};
+static const char16_t* const drop_words[] = {u"insert", u"recycle", u"append", u"prepend",
+                                             u"replace"};
 
 bool drop_value(code_v& out, const V& v) {
     for (int i = 0; i < 5; ++i)
@@ -130,20 +150,29 @@ bool page_break_style(code_v& out, const V& v) {
         out = thousandths < 1 ? 0 : thousandths > 100000 ? 100 : int(thousandths / 1000);
         return true;
     }
-    if (is_text(v, u"auto")) out = 255;
-    else if (is_text(v, u"always")) out = 0;
-    else if (is_text(v, u"avoid")) out = 100;
-    else return false;
+    if (is_text(v, u"auto"))
+        out = 255;
+    else if (is_text(v, u"always"))
+        out = 0;
+    else if (is_text(v, u"avoid"))
+        out = 100;
+    else
+        return false;
     return true;
 }
 
 bool float_value(V& out, const V& v) {
-    if (is_inherit_value(v)) out = V::make_null(V::NULL_INHERIT);
-    else if (is_none_value(v)) out = float_to_value(0);
+    if (is_inherit_value(v))
+        out = V::make_null(V::NULL_INHERIT);
+    else if (is_none_value(v))
+        out = float_to_value(0);
     else if (v.is_symbol()) {
-        if (v.get_chars() == tool::wchars(u"left")) out = float_to_value(1);
-        else if (v.get_chars() == tool::wchars(u"right")) out = float_to_value(2);
-        else return false;
+        if (v.get_chars() == tool::wchars(u"left"))
+            out = float_to_value(1);
+        else if (v.get_chars() == tool::wchars(u"right"))
+            out = float_to_value(2);
+        else
+            return false;
     } else
         out = v;
     return true;
@@ -167,12 +196,14 @@ bool overflow_value(tool::enumv<overflow_e>& out, V& manner, tool::slice<V> valu
 
 namespace {
 
-const char16_t* const mapping_codes[] = {u"inherit", u"none", u"left-to-right", u"top-to-right"}; // codes 1 to 4
+const char16_t* const mapping_codes[] = {u"inherit", u"none", u"left-to-right",
+                                         u"top-to-right"}; // codes 1 to 4
 constexpr uint32_t mapping_fields = (1u << 30) - 1;
 
 uint32_t mapping_all(unsigned code) {
     uint32_t w = 0;
-    for (int i = 0; i < 10; ++i) w |= code << (3 * i);
+    for (int i = 0; i < 10; ++i)
+        w |= code << (3 * i);
     return w;
 }
 
@@ -182,10 +213,18 @@ uint32_t mapping_target(tool::wchars name) {
         const char16_t* name;
         unsigned fields; // bit i: field i
     } targets[] = {
-        {u"margin", 1 << 0},           {u"padding", 1 << 1},           {u"border", 1 << 2},
-        {u"background", 3 << 3},       {u"background-position", 1 << 3}, {u"background-image", 1 << 4},
-        {u"foreground", 3 << 5},       {u"foreground-position", 1 << 5}, {u"foreground-image", 1 << 6},
-        {u"list-style-image", 1 << 7}, {u"layout", 1 << 8},            {u"alignment", 1 << 9},
+        {u"margin", 1 << 0},
+        {u"padding", 1 << 1},
+        {u"border", 1 << 2},
+        {u"background", 3 << 3},
+        {u"background-position", 1 << 3},
+        {u"background-image", 1 << 4},
+        {u"foreground", 3 << 5},
+        {u"foreground-position", 1 << 5},
+        {u"foreground-image", 1 << 6},
+        {u"list-style-image", 1 << 7},
+        {u"layout", 1 << 8},
+        {u"alignment", 1 << 9},
     };
     for (const auto& t : targets)
         if (name == tool::wchars(t.name)) return t.fields;
@@ -194,10 +233,14 @@ uint32_t mapping_target(tool::wchars name) {
 
 bool mapping_of(uint32_t& word, const V& v) {
     uint32_t kept = word & ~mapping_fields;
-    if (is_none_value(v)) word = kept | mapping_all(2);
-    else if (is_null(v, V::NULL_INHERIT)) word = kept | mapping_all(1);
-    else if (is_text(v, u"left-to-right")) word = kept | mapping_all(3);
-    else if (is_text(v, u"top-to-right")) word = kept | mapping_all(4);
+    if (is_none_value(v))
+        word = kept | mapping_all(2);
+    else if (is_null(v, V::NULL_INHERIT))
+        word = kept | mapping_all(1);
+    else if (is_text(v, u"left-to-right"))
+        word = kept | mapping_all(3);
+    else if (is_text(v, u"top-to-right"))
+        word = kept | mapping_all(4);
     else if (v.is_function()) {
         const tool::function_value* f = v.get_function();
         unsigned code = 0;
@@ -232,9 +275,15 @@ tool::ustring mapping_string(uint32_t word) {
         const char16_t* name;
         int field;
     } printed[] = {
-        {u"margin", 0},           {u"padding", 1},          {u"border", 2},
-        {u"background-image", 4}, {u"background-position", 3}, {u"foreground-image", 6},
-        {u"foreground-position", 5}, {u"layout", 8},        {u"list-style-image", 7},
+        {u"margin", 0},
+        {u"padding", 1},
+        {u"border", 2},
+        {u"background-image", 4},
+        {u"background-position", 3},
+        {u"foreground-image", 6},
+        {u"foreground-position", 5},
+        {u"layout", 8},
+        {u"list-style-image", 7},
         {u"alignment", 9},
     };
     tool::ustring out;
@@ -304,8 +353,11 @@ bool popup_position(code_v& first, code_v& second, tool::slice<V> values) {
 }
 
 tool::ustring popup_position_string(code_v first, code_v second) {
-    auto is_default = [](code_v p) { return p.raw() == code_v::undefined_code || p.is_inherit() || p.raw() == 0; };
-    if (first.raw() == code_v::undefined_code && second.raw() == code_v::undefined_code) return tool::ustring();
+    auto is_default = [](code_v p) {
+        return p.raw() == code_v::undefined_code || p.is_inherit() || p.raw() == 0;
+    };
+    if (first.raw() == code_v::undefined_code && second.raw() == code_v::undefined_code)
+        return tool::ustring();
     if (is_default(first) && is_default(second)) return u"default";
     tool::ustring out = popup_text(first);
     out += u' ';

@@ -51,7 +51,8 @@ bool page_break_style(code_v& out, const tool::value& v);
 // any other value but an identifier is kept as given.
 bool float_value(tool::value& out, const tool::value& v);
 // overflow keyword, then an optional scroll manner.
-bool overflow_value(tool::enumv<overflow_e>& out, tool::value& manner, tool::slice<tool::value> values);
+bool overflow_value(tool::enumv<overflow_e>& out, tool::value& manner,
+                    tool::slice<tool::value> values);
 // A scroll-manner() call, or the none or inherit marker.
 bool scroll_manner_value(tool::value& out, const tool::value& v);
 // mapping: ten 3-bit fields (margin, padding, border, background-position,

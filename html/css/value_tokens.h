@@ -32,15 +32,18 @@ bool length(tool::wchars text, tool::value& out);
 // integers, reals (`strict`: 0.0 when characters follow the number),
 // durations, resolutions, url() resolved against the base, path() and icon().
 // False, `out` unchanged, for other kinds.
-bool plain_token(uint32_t kind, tool::wchars text, const tool::string& base_url, bool strict, tool::value& out);
+bool plain_token(uint32_t kind, tool::wchars text, const tool::string& base_url, bool strict,
+                 tool::value& out);
 // The constant from `bag`, else from the document's bag; undefined when none.
 tool::value constant(document* doc, style_bag* bag, tool::wchars name);
 // Passes tokens up to the end of text or ";" (both consumed) or "}" (given back).
 void skip_declaration(css_istream& in);
 
 // The nesting-aware readers behind the public ones.
-bool parse_value(document* doc, const tool::string& base_url, css_istream& in, tool::value& out, int depth);
-bool parse_function_value(document* doc, const tool::string& base_url, css_istream& in, tool::value& out, int depth);
+bool parse_value(document* doc, const tool::string& base_url, css_istream& in, tool::value& out,
+                 int depth);
+bool parse_function_value(document* doc, const tool::string& base_url, css_istream& in,
+                          tool::value& out, int depth);
 
 } // namespace value_tokens
 } // namespace html

@@ -13,8 +13,10 @@ using T = css_istream;
 using namespace value_tokens;
 
 void accumulate_value(V& value, const V& item) {
-    if (value.is_undefined()) value = item;
-    else if (value.is_array()) value.push(item);
+    if (value.is_undefined())
+        value = item;
+    else if (value.is_array())
+        value.push(item);
     else {
         V pair[2] = {value, item};
         value = V::make_array(tool::slice<V>(pair, 2), 0);
@@ -27,8 +29,8 @@ enum class value_kind { variable, custom_attribute };
 
 // The item of one token; false when the value fails. `done` ends the value
 // after the item (a custom attribute's constant or function).
-bool read_item(document* doc, const tool::string& base_url, css_istream& in, style_bag* bag, value_kind kind,
-               V& value, bool& done) {
+bool read_item(document* doc, const tool::string& base_url, css_istream& in, style_bag* bag,
+               value_kind kind, V& value, bool& done) {
     uint32_t t = in.a_token();
     tool::wchars text = in.token_text();
     V item;
@@ -36,14 +38,19 @@ bool read_item(document* doc, const tool::string& base_url, css_istream& in, sty
     case T::T_END:
         done = true;
         return kind == value_kind::variable;
-    case ';': done = true; return true;
-    case ')': case '}':
+    case ';':
+        done = true;
+        return true;
+    case ')':
+    case '}':
         in.push_back();
         done = true;
         return true;
     case T::T_NAME:
-        if (text == tool::wchars(u"none")) item = V::make_null(V::NULL_NONE);
-        else if (!color(text, item)) item = V(text, V::STRING_SYMBOL);
+        if (text == tool::wchars(u"none"))
+            item = V::make_null(V::NULL_NONE);
+        else if (!color(text, item))
+            item = V(text, V::STRING_SYMBOL);
         break;
     case T::T_AT_NAME: {
         // The constant replaces what was read; a copy, so that appending to
@@ -87,8 +94,8 @@ bool read_item(document* doc, const tool::string& base_url, css_istream& in, sty
     return true;
 }
 
-bool read_value(document* doc, const tool::string& base_url, css_istream& in, V& out, style_bag* bag,
-                value_kind kind) {
+bool read_value(document* doc, const tool::string& base_url, css_istream& in, V& out,
+                style_bag* bag, value_kind kind) {
     V value;
     for (bool done = false; !done;)
         if (!read_item(doc, base_url, in, bag, kind, value, done)) {
@@ -112,7 +119,8 @@ struct resolver {
     static bool is_reference(const V& v) {
         tool::function_value* f = v.is_function() ? v.get_function() : nullptr;
         if (!f || f->params.size() == 0 || !f->params.value(0).is_string()) return false;
-        return f->name == tool::wchars(u"var") || f->name == tool::wchars(u"color") || f->name == tool::wchars(u"length");
+        return f->name == tool::wchars(u"var") || f->name == tool::wchars(u"color") ||
+               f->name == tool::wchars(u"length");
     }
 
     V resolve(V v) {
@@ -144,14 +152,16 @@ struct resolver {
     V rebuild(const V& v) {
         if (tool::array_value* a = v.get_array()) {
             tool::array<V> items;
-            for (const V& item : a->items) items.push(resolve(item));
+            for (const V& item : a->items)
+                items.push(resolve(item));
             return V::make_array(items.items(), v.units());
         }
         if (!v.is_function() && !v.is_map()) return v;
         tool::function_value* f = v.get_function();
         V copy = v.is_map() ? V::make_map() : V::make_function(f->name);
         tool::function_value* c = copy.get_function();
-        for (int i = 0; i < f->params.size(); ++i) c->set(f->params.key(i), resolve(f->params.value(i)));
+        for (int i = 0; i < f->params.size(); ++i)
+            c->set(f->params.key(i), resolve(f->params.value(i)));
         if (v.is_map()) return copy;
         if (is_color_function_name(f->name.chars())) return resolve_color_function(ctx, copy);
         if (f->name == tool::wchars(u"length")) return resolve_length_function(ctx, copy);
@@ -161,12 +171,13 @@ struct resolver {
 
 } // namespace
 
-bool parse_variable_value(document* doc, const tool::string& base_url, css_istream& in, V& out, style_bag* bag) {
+bool parse_variable_value(document* doc, const tool::string& base_url, css_istream& in, V& out,
+                          style_bag* bag) {
     return read_value(doc, base_url, in, out, bag, value_kind::variable);
 }
 
-bool parse_custom_attribute_value(document* doc, const tool::string& base_url, css_istream& in, V& out,
-                                  style_bag* bag) {
+bool parse_custom_attribute_value(document* doc, const tool::string& base_url, css_istream& in,
+                                  V& out, style_bag* bag) {
     return read_value(doc, base_url, in, out, bag, value_kind::custom_attribute);
 }
 

@@ -14,12 +14,12 @@ struct element_context;
 // A variable's value up to ";" (consumed), ")" or "}" (given back) or the end
 // of text: one item, or an array (units 0) of several. A hash that is no
 // colour is kept as its text.
-[[nodiscard]] bool parse_variable_value(document* doc, const tool::string& base_url, css_istream& in,
-                                        tool::value& out, style_bag* bag);
+[[nodiscard]] bool parse_variable_value(document* doc, const tool::string& base_url,
+                                        css_istream& in, tool::value& out, style_bag* bag);
 // The same for a custom attribute, except that the end of text fails, a
 // constant or a function ends the value at once and angles fail.
-[[nodiscard]] bool parse_custom_attribute_value(document* doc, const tool::string& base_url, css_istream& in,
-                                                tool::value& out, style_bag* bag);
+[[nodiscard]] bool parse_custom_attribute_value(document* doc, const tool::string& base_url,
+                                                css_istream& in, tool::value& out, style_bag* bag);
 // The value with every reference replaced by the variable's value (found
 // through the context's element), else by the reference's fallback, else
 // undefined; colour and length calls are evaluated once their arguments are

@@ -20,7 +20,9 @@ std::string resolved(const V& call, const html::style* st = nullptr) {
     return dump(html::resolve_color_function(ctx, call));
 }
 
-std::string resolved(const char16_t* text, const html::style* st = nullptr) { return resolved(parsed(text), st); }
+std::string resolved(const char16_t* text, const html::style* st = nullptr) {
+    return resolved(parsed(text), st);
+}
 
 const V current_color = V::make_function(tool::ustring(u"currentcolor"));
 
@@ -37,10 +39,10 @@ TEST(colors, functions) {
         {u"rgb(0.5,0.5,0.5)", "c:7f7f7f"},
         {u"rgb(50%,0,0)", "c:7f"},
         {u"rgb(0 0 255 / 0.5)", "c:80ff0000"},
-        {u"rgb(1,2)", "rgb(1,2)"},           // too few: the call comes back
-        {u"rgb(a,0,0)", "rgb(a,0,0)"},       // unreadable: the call comes back
+        {u"rgb(1,2)", "rgb(1,2)"},     // too few: the call comes back
+        {u"rgb(a,0,0)", "rgb(a,0,0)"}, // unreadable: the call comes back
         {u"hsl(0, 100%, 50%)", "c:ff"},
-        {u"hsl(0, 1, 50%)", "c:808080"},     // an integer saturation reads as 0
+        {u"hsl(0, 1, 50%)", "c:808080"}, // an integer saturation reads as 0
         {u"hsl(0.5turn, 100%, 50%, 0)", "c:ffffff00"},
         {u"hsl(0, 100%)", "-"},
         {u"hsv(120, 100%, 100%)", "c:ff00"},
@@ -58,7 +60,8 @@ TEST(colors, functions) {
         {u"morph(rgb(100,100,100), grayscale: 1, lighten: 0.0)", "c:646464"},
         {u"morph(1, hue: 0)", "-"},
     };
-    for (const auto& c : cases) EXPECT_EQ(resolved(c.in), c.out) << html_test::utf8_of(tool::wchars(c.in));
+    for (const auto& c : cases)
+        EXPECT_EQ(resolved(c.in), c.out) << html_test::utf8_of(tool::wchars(c.in));
 }
 
 TEST(colors, current_color_reads_the_style) {
@@ -93,13 +96,17 @@ TEST(colors, text) {
         const char16_t* in;
         const char* out;
     } cases[] = {
-        {u"none", "transparent"}, {u"RED", "rgb(255,0,0)"},         {u"#ff000080", "rgba(255,0,0,50%)"},
-        {u"", ""},                {u"nonsense", ""},
+        {u"none", "transparent"},
+        {u"RED", "rgb(255,0,0)"},
+        {u"#ff000080", "rgba(255,0,0,50%)"},
+        {u"", ""},
+        {u"nonsense", ""},
     };
     for (const auto& c : cases) {
         gool::color_v col;
         html::from_string(col, tool::wchars(c.in));
-        EXPECT_EQ(html_test::utf8_of(html::to_string(col).chars()), c.out) << html_test::utf8_of(tool::wchars(c.in));
+        EXPECT_EQ(html_test::utf8_of(html::to_string(col).chars()), c.out)
+            << html_test::utf8_of(tool::wchars(c.in));
     }
     gool::color_v inherit;
     html::from_string(inherit, tool::wchars(u"inherit"));
@@ -112,7 +119,8 @@ TEST(colors, from_value) {
     EXPECT_TRUE(c.is_undefined());
     EXPECT_TRUE(gool::color_v::from_value(V::make_null(V::NULL_INHERIT), c));
     EXPECT_TRUE(c.is_inherit());
-    EXPECT_TRUE(gool::color_v::from_value(V::make_color_word(gool::color_v::system(gool::SC_WINDOW).word), c));
+    EXPECT_TRUE(gool::color_v::from_value(
+        V::make_color_word(gool::color_v::system(gool::SC_WINDOW).word), c));
     EXPECT_EQ(c.system_id(), unsigned(gool::SC_WINDOW));
     EXPECT_TRUE(gool::color_v::from_value(V::make_function(tool::ustring(u"currentcolor")), c));
     EXPECT_EQ(c.system_id(), unsigned(gool::SC_CURRENTCOLOR));

@@ -20,14 +20,15 @@ struct crack_result {
     std::string rest; // the text the stream stands before
 };
 
-crack_result crack(const char16_t* text, html::CAV_MODE mode = html::CAV_NORMAL, html::style_bag* bag = nullptr,
-                   html::document* doc = nullptr) {
+crack_result crack(const char16_t* text, html::CAV_MODE mode = html::CAV_NORMAL,
+                   html::style_bag* bag = nullptr, html::document* doc = nullptr) {
     tool::string url("file:///a/b.css");
     html::css_istream in(tool::wchars(text), url, 1);
     tool::array<V> out;
     bool important = false;
     bool ok = html::crack_attribute_value(doc, url, in, out, important, bag, mode);
-    return {ok, dump(out.items()), important, html_test::utf8_of(tool::wchars(in.pos, size_t(in.end - in.pos)))};
+    return {ok, dump(out.items()), important,
+            html_test::utf8_of(tool::wchars(in.pos, size_t(in.end - in.pos)))};
 }
 
 std::string one(const char16_t* text) {
@@ -99,33 +100,40 @@ TEST(value_parser, failures_skip_to_the_end_of_the_declaration) {
         {u"1px 45deg } next", "} next"},
         {u"red; next", "; next"}, // success leaves the ";"
     };
-    for (const auto& c : cases) EXPECT_EQ(crack(c.in).rest, c.rest) << html_test::utf8_of(tool::wchars(c.in));
+    for (const auto& c : cases)
+        EXPECT_EQ(crack(c.in).rest, c.rest) << html_test::utf8_of(tool::wchars(c.in));
 }
 
 TEST(value_parser, nesting_is_bounded) {
     std::u16string deep;
-    for (int i = 0; i < 100000; ++i) deep += u"f(";
+    for (int i = 0; i < 100000; ++i)
+        deep += u"f(";
     deep += u"1; next";
     crack_result r = crack(deep.c_str());
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.rest, " next");
 
     std::u16string slashes = u"f(1";
-    for (int i = 0; i < 100000; ++i) slashes += u" / 1";
+    for (int i = 0; i < 100000; ++i)
+        slashes += u" / 1";
     slashes += u")";
     EXPECT_FALSE(crack(slashes.c_str()).ok);
 
     std::u16string fine;
-    for (int i = 0; i < 60; ++i) fine += u"f(";
-    for (int i = 0; i < 60; ++i) fine += u")";
+    for (int i = 0; i < 60; ++i)
+        fine += u"f(";
+    for (int i = 0; i < 60; ++i)
+        fine += u")";
     EXPECT_TRUE(crack(fine.c_str()).ok);
 }
 
 TEST(value_parser, constants) {
     const_bag bag;
-    EXPECT_EQ(crack(u"@three @gap @missing x", html::CAV_NORMAL, &bag).values, "1 2 3 len:7:4000 x");
+    EXPECT_EQ(crack(u"@three @gap @missing x", html::CAV_NORMAL, &bag).values,
+              "1 2 3 len:7:4000 x");
     std::u16string full;
-    for (int i = 0; i < 32; ++i) full += u"a ";
+    for (int i = 0; i < 32; ++i)
+        full += u"a ";
     full += u"@three";
     crack_result r = crack(full.c_str(), html::CAV_NORMAL, &bag);
     EXPECT_TRUE(r.ok);
@@ -145,7 +153,8 @@ TEST(value_parser, calc) {
     ASSERT_EQ(v.messages.size(), 1u);
     EXPECT_EQ(v.messages[0].subsystem, 1u);
     EXPECT_EQ(v.messages[0].severity, 2u);
-    EXPECT_NE(v.messages[0].text.find(" at (file:///a/b.css(1)\n"), std::string::npos) << v.messages[0].text;
+    EXPECT_NE(v.messages[0].text.find(" at (file:///a/b.css(1)\n"), std::string::npos)
+        << v.messages[0].text;
     doc->pview(nullptr);
 }
 
@@ -154,15 +163,28 @@ TEST(value_parser, single_values) {
         const char16_t* in;
         const char* out;
     } cases[] = {
-        {u"true", "true"},       {u"null", "null:0"},          {u"red", "c:ff"},
-        {u"currentcolor", "c:8000000000000003"},                {u"thin", "len:6:9"},
-        {u"foo", "'foo'"},       {u"' s '", "' s '"},          {u"-5", "-5"},
-        {u"12", "12"},           {u"1.25", "f1.25"},          {u"90deg", "rad1.5708"},
-        {u"100grad", "rad1.5708"},                              {u"1rad", "rad1.0000"},
-        {u"#00ff00", "c:ff00"},  {u"#zz", "fail"},             {u"calc(1px)", "fail"},
-        {u";", "fail"},          {u"", "fail"},                {u"f(--x, none)", "f(--x,null:afee)"},
+        {u"true", "true"},
+        {u"null", "null:0"},
+        {u"red", "c:ff"},
+        {u"currentcolor", "c:8000000000000003"},
+        {u"thin", "len:6:9"},
+        {u"foo", "'foo'"},
+        {u"' s '", "' s '"},
+        {u"-5", "-5"},
+        {u"12", "12"},
+        {u"1.25", "f1.25"},
+        {u"90deg", "rad1.5708"},
+        {u"100grad", "rad1.5708"},
+        {u"1rad", "rad1.0000"},
+        {u"#00ff00", "c:ff00"},
+        {u"#zz", "fail"},
+        {u"calc(1px)", "fail"},
+        {u";", "fail"},
+        {u"", "fail"},
+        {u"f(--x, none)", "f(--x,null:afee)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(one(c.in), c.out) << html_test::utf8_of(tool::wchars(c.in));
+    for (const auto& c : cases)
+        EXPECT_EQ(one(c.in), c.out) << html_test::utf8_of(tool::wchars(c.in));
 }
 
 TEST(value_parser, text_entry_points) {

@@ -28,11 +28,17 @@ TEST(value_readers, text_to_value) {
         const char16_t* in;
         const char* out;
     } cases[] = {
-        {u"--accent", "--accent"}, {u"12px", "len:7:12000"}, {u"12vw", "len:18:12000"}, {u"red", "c:ff"},
-        {u"foo", "foo"},           {u"none", "null:afee"},    {u"-", "-"},
+        {u"--accent", "--accent"},
+        {u"12px", "len:7:12000"},
+        {u"12vw", "len:18:12000"},
+        {u"red", "c:ff"},
+        {u"foo", "foo"},
+        {u"none", "null:afee"},
+        {u"-", "-"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(dump(html::parse_value(tool::ustring(c.in))), c.out) << html_test::utf8_of(tool::wchars(c.in));
+        EXPECT_EQ(dump(html::parse_value(tool::ustring(c.in))), c.out)
+            << html_test::utf8_of(tool::wchars(c.in));
 }
 
 TEST(value_readers, colors) {
@@ -61,9 +67,12 @@ TEST(value_readers, keywords) {
         V in;
         int out; // -1: refused
     } breaks[] = {
-        {V::make_length(150000, html::size_v::PR), 100}, {V::make_length(33700, html::size_v::PR), 33},
-        {V::make_length(-5000, html::size_v::PR), 0},    {sym(u"auto"), 255},
-        {sym(u"avoid"), 100},            {sym(u"always"), 0},
+        {V::make_length(150000, html::size_v::PR), 100},
+        {V::make_length(33700, html::size_v::PR), 33},
+        {V::make_length(-5000, html::size_v::PR), 0},
+        {sym(u"auto"), 255},
+        {sym(u"avoid"), 100},
+        {sym(u"always"), 0},
         {V(2), -1},
     };
     for (const auto& b : breaks) {
@@ -84,7 +93,8 @@ TEST(value_readers, keywords) {
     EXPECT_TRUE(html::popup_position(first, second, tool::slice<V>(two, 2)));
     EXPECT_EQ(first.raw(), 7);
     EXPECT_EQ(second.raw(), 3);
-    EXPECT_EQ(html_test::utf8_of(html::popup_position_string(first, second).chars()), "top-left bottom-right");
+    EXPECT_EQ(html_test::utf8_of(html::popup_position_string(first, second).chars()),
+              "top-left bottom-right");
     V single = sym(u"bottom-center");
     EXPECT_TRUE(html::popup_position(first, second, tool::slice<V>(&single, 1)));
     EXPECT_EQ(second.raw(), 2);
@@ -101,7 +111,8 @@ TEST(value_readers, keywords) {
 TEST(value_readers, mapping) {
     auto call = [](const char16_t* name, std::initializer_list<const char16_t*> args) {
         V f = V::make_function(tool::ustring(name));
-        for (const char16_t* a : args) f.get_function()->push(sym(a));
+        for (const char16_t* a : args)
+            f.get_function()->push(sym(a));
         return f;
     };
     uint32_t word = 0xC0000000u;

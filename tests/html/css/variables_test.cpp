@@ -26,14 +26,15 @@ read_result read(const char16_t* text, bool custom) {
     V out;
     bool ok = custom ? html::parse_custom_attribute_value(nullptr, url, in, out, nullptr)
                      : html::parse_variable_value(nullptr, url, in, out, nullptr);
-    return {ok ? dump(out) : "fail", html_test::utf8_of(tool::wchars(in.pos, size_t(in.end - in.pos)))};
+    return {ok ? dump(out) : "fail",
+            html_test::utf8_of(tool::wchars(in.pos, size_t(in.end - in.pos)))};
 }
-
 
 // An element whose variables are a fixed table of value texts.
 struct vars_element : html::element {
     vars_element() : html::element(0) {}
-    bool get_var(const html::element_context&, unsigned name, V& out, const html::style*) const override {
+    bool get_var(const html::element_context&, unsigned name, V& out,
+                 const html::style*) const override {
         ++lookups;
         auto it = vars.find(gool::name::symbol_name(name).c_str());
         if (it == vars.end()) return false;
@@ -92,7 +93,9 @@ TEST(variables, references) {
         {u"f(var(--r), g(var(r)))", "f(255,g(255))"},
         {u"var(--missing, var(--r))", "var(--r)"}, // a fallback is not looked up again
     };
-    for (const auto& c : cases) EXPECT_EQ(dump(html::resolve_var(ctx, parsed(c.in))), c.out) << html_test::utf8_of(tool::wchars(c.in));
+    for (const auto& c : cases)
+        EXPECT_EQ(dump(html::resolve_var(ctx, parsed(c.in))), c.out)
+            << html_test::utf8_of(tool::wchars(c.in));
     V list[2] = {parsed(u"var(--r)"), V(1)};
     EXPECT_EQ(dump(html::resolve_var(ctx, V::make_array(tool::slice<V>(list, 2), 1))), "[255,1]u1");
 }
@@ -105,7 +108,8 @@ TEST(variables, cycles_and_long_chains_end) {
     // Forty variables in a chain, v0 -> v1 -> ... -> v39 = 7.
     for (int i = 0; i < 40; ++i) {
         int n = i + 1;
-        std::u16string ref = u"var(--v" + std::u16string(1, u'0' + n / 10) + std::u16string(1, u'0' + n % 10) + u")";
+        std::u16string ref =
+            u"var(--v" + std::u16string(1, u'0' + n / 10) + std::u16string(1, u'0' + n % 10) + u")";
         char name[8];
         std::snprintf(name, sizeof name, "v%02d", i);
         el->vars[name] = i == 39 ? V(7) : parsed(ref.c_str() + 0);
@@ -113,7 +117,8 @@ TEST(variables, cycles_and_long_chains_end) {
     // Each variable refers to the next one twice: 2^30 paths without a budget.
     for (int i = 0; i < 30; ++i) {
         std::u16string n = std::u16string(u"w") + char16_t(u'a' + i % 26) + char16_t(u'a' + i / 26);
-        std::u16string next = std::u16string(u"w") + char16_t(u'a' + (i + 1) % 26) + char16_t(u'a' + (i + 1) / 26);
+        std::u16string next =
+            std::u16string(u"w") + char16_t(u'a' + (i + 1) % 26) + char16_t(u'a' + (i + 1) / 26);
         std::u16string text = u"f(var(--" + next + u"), var(--" + next + u"))";
         el->vars[html_test::utf8_of(tool::wchars(n.c_str()))] = parsed(text.c_str());
     }
