@@ -1,6 +1,7 @@
 #include "gool/application.h"
 #include "gool/bitmap.h"
 #include "gool/graphics.h"
+#include "osx/resources.h"
 #include "sh/handle_table.h"
 
 namespace gool {
@@ -31,6 +32,11 @@ application::~application() {
     }
     application* self = this;
     instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+tool::bytes application::get_resource(tool::wchars name) {
+    tool::ustring z(name); // NUL-terminated
+    return ::get_resource(z.c_str());
 }
 
 void application::final_release() {

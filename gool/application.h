@@ -116,9 +116,9 @@ public:
     virtual int reserved_app_query_a() const { return 0; }
     virtual html::view* create_frame(const html::window_params& params) = 0;
     virtual html::view* create_dialog(const html::window_params& params) = 0;
-    // The bytes of a built-in resource; empty when there is none.
-    // todo: read the platform's built-in resource archive once it exists.
-    virtual tool::array<unsigned char> get_resource(tool::wchars name) { return {}; }
+    // The bytes of an item of the built-in resource archive; empty when there
+    // is none.
+    virtual tool::bytes get_resource(tool::wchars name);
     // Asks every live bitmap to drop what drawing cached for it.
     virtual void clear_bitmap_cache();
     virtual int reserved_app_query_b() const { return 0; }

@@ -86,15 +86,13 @@ offs_t dbDatabase::allocate(size_t size, oid_t cloneOid)
     size = (size + dbAllocationQuantum - 1) & ~(dbAllocationQuantum - 1);
     allocatedDelta += int64_t(size);
     if (gcThreshold != 0 && gcThreshold < allocatedDelta && !gcDone)
-        startGC();
+        gcRequested = true;
     bool pageStrategy = size % dbPageSize == 0;
     size_t quanta = size / dbAllocationQuantum;
     offs_t pos;
     bool found = findRegion(quanta, pageStrategy, pos);
-    if (!found && gcThreshold != 0 && !gcDone) {
-        startGC();
-        found = findRegion(quanta, pageStrategy, pos);
-    }
+    if (!found && gcThreshold != 0 && !gcDone)
+        gcRequested = true; // the file grows now; the collection frees space for later
     if (!found)
         pos = extendFile(size, quanta, pageStrategy);
 

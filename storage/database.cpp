@@ -140,7 +140,7 @@ void dbDatabase::clearDirtyPagesMap()
 
 bool dbDatabase::openFile(int attributes)
 {
-    opened = modified = failed = gcDone = false;
+    opened = modified = failed = gcDone = gcRequested = false;
     clearDirtyPagesMap();
     reservedChain = nullptr;
     freeClassDescriptors();
@@ -360,6 +360,7 @@ void dbDatabase::loadScheme()
         offs_t pos = entry & ~dbFlagsMask;
         if ((entry & (dbFreeFlag | dbPageObjectFlag)) || pos == 0 || pos >= w.size)
             throwException(4, "Bad object descriptor");
+        recordSize(entry); // a damaged size must not make the pin copy gigabytes
         dbGetTie tie;
         tie.set(pool, pos);
         uint32_t kind, size, next;
@@ -542,7 +543,13 @@ void dbDatabase::freeObject(oid_t oid)
         handleError(4, "Bad object descriptor");
         return;
     }
+    freeRecord(oid);
+}
+
+void dbDatabase::freeRecord(oid_t oid)
+{
     setDirty();
+    uint32_t entry = getPos(oid);
     offs_t pos = entry & ~dbFlagsMask;
     if (pos != 0) {
         size_t size = recordSize(entry);
@@ -602,8 +609,10 @@ template <class Visit> void dbDatabase::forEachReleasedRegion(Visit visit)
 
 void dbDatabase::commitTransaction()
 {
-    if (!modified)
+    if (!modified) {
+        gcDone = false; // a collection that changed nothing still ends with its transaction
         return;
+    }
     try {
         int c = curr, w = 1 - curr;
         dbRoot& cr = header->root[c];
@@ -711,6 +720,7 @@ void dbDatabase::rollback()
         bitmapPageAvailableSpace[i] = INT_MAX;
     currIndexSize = committedIndexSize;
     modified = false;
+    gcDone = gcRequested = false; // a collection's changes are undone with the transaction
     while (classDescriptors && classDescriptors->oid != c.classDescList) {
         dbClassDescriptor* d = classDescriptors;
         classDescriptors = d->next;

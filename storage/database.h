@@ -22,6 +22,8 @@
 
 class dbFile;
 struct hashtable;
+struct dbStoreHandle;
+struct dbLoadHandle;
 
 class dbDatabase {
 public:
@@ -46,6 +48,11 @@ public:
     oid_t getRoot();
     void setRoot(oid_t oid);
     void gc();
+    // Writes the record a store handle built (object_store.cpp).
+    void storeObject(dbStoreHandle& handle);
+    // A handle reading the record's values, or null (reported) when the
+    // identifier or the record is not sound.
+    dbLoadHandle* getLoadHandle(oid_t oid);
     static void dbTrace(const char* format, ...);
 
     bool isOpened() const { return opened; }
@@ -74,6 +81,7 @@ public:
     oid_t allocateObject(const void* record); // new identifier + space + copy; size in its second u32
     oid_t allocateId();
     void freeId(oid_t oid);
+    void freeRecord(oid_t oid); // its space (now or at commit) and its identifier
     void freePage(oid_t oid);
     void setDirty();
     void loadScheme();
@@ -89,8 +97,13 @@ public:
     uint8_t* put(dbPutTie& tie, oid_t bitmapPageId);
     uint8_t* putObject(dbPutTie& tie, oid_t oid);
 
-    // Collection (gc.cpp).
+    bool canModify(); // reports a closed, failed or read-only database
+
+    // Collection (gc.cpp). An allocation that crosses the threshold only
+    // requests a collection; the public operation runs it once its own
+    // changes are complete, so no page or record in use is swept under it.
     void startGC();
+    void collectIfRequested();
 
     // Index entries: working (root[1 - curr]) and committed (root[curr]).
     uint32_t getPos(oid_t oid);
@@ -130,11 +143,10 @@ public:
     hashtable* classOidHash;
     hashtable* classSigHash;
     dbClassDescriptor* classDescriptors = nullptr;
-    uint8_t* greyBitmap = nullptr;
-    uint8_t* blackBitmap = nullptr;
     int64_t gcThreshold = 0;
     int64_t allocatedDelta = 0;
     bool gcDone = false;
+    bool gcRequested = false;
     bool releasingSpace = false;  // a commit is freeing committed space: no allocation may reuse it
     dbErrorHandler errorHandler;
 
@@ -146,7 +158,6 @@ private:
     void markIndexPageDirty(oid_t oid) { dirtyPagesMap[oid / dbIndexEntriesPerPage / 32] |= 1u << (oid / dbIndexEntriesPerPage % 32); }
     bool isIndexPageDirty(size_t page) const { return (dirtyPagesMap[page / 32] >> (page % 32)) & 1; }
     void clearDirtyPagesMap();
-    bool canModify(); // reports a closed or failed database
     void addClassDescriptor(oid_t oid, const uint8_t* record);
     void freeClassDescriptors();
     void writeHeader(const char* message);

@@ -85,7 +85,7 @@ struct dbValue {
     int type = -1;
     const uint8_t* data = nullptr; // the scalar slot or the bytes inside the record
     uint32_t length = 0;           // bytes for 7 and 11, elements or pairs for 8 and 9
-    uint8_t slot[8] = {};
+    alignas(8) uint8_t slot[8] = {}; // callers read it as the scalar type
 };
 // Reads the value at p; returns the position after it, or null when the value
 // runs past end. Codes 12-15 are read as one byte without payload.

@@ -25,6 +25,7 @@ enum ATTR_ID : unsigned {
     ATTR_FOR = 74,
     ATTR_REL = 77,
     ATTR_MEDIA = 82,
+    ATTR_WINDOW_STATE = 125,
 };
 
 class attribute_bag {

@@ -22,6 +22,8 @@ namespace html {
 
 class pixels;
 struct element_context;
+class event_behavior;
+struct timer_def;
 
 class element : public node, public tool::weakable {
 public:
@@ -281,6 +283,17 @@ public:
     // length in ppx.
     // todo: the calc() environments; until they exist no expression runs.
     virtual tool::value eval_calc(tool::eval::conduit* expr, bool horizontal, pixels& conv);
+
+    // What the view calls (event delivery and style resolution complete them).
+    // The element's own handler of a behavior event; true when handled.
+    virtual bool on(view& v, event_behavior& evt) { return false; }
+    // An internal event meant for this element alone.
+    virtual void on_internal(view& v, event_behavior& evt) {}
+    // A timer of the element expired; true keeps it going. By default the
+    // view's on_element_timer decides.
+    virtual bool on_timer(view& v, timer_def& t);
+    // Resolves the styles that were dropped for later. todo: style resolution.
+    virtual void resolve_styles(view& v) {}
 
     unsigned tag;
     attribute_bag atts;

@@ -1,44 +1,310 @@
 #include "html/view/view.h"
-#include <cstdarg>
+#include <atomic>
+#include <mutex>
 #include "html/dom/document.h"
 #include "html/dom/insert_html.h"
 #include "html/dom/markup_istream.h"
-#include "tool/debug.h"
+#include "html/view/event.h"
+#include "html/view/media_vars.h"
+#include "osx/window_params.h"
+#include "tool/async/dispatch.h"
+#include "tool/async/guarded.h"
+#include "tool/async/view_hooks.h"
+#include "tool/environment.h"
+#include "tool/functor.h"
 
 namespace html {
 
+tool::hash_table<unsigned long long, tool::handle<view>> view::all{32};
+tool::mutex view::all_guard;
+int view::default_debug_mode = 0;
+bool view::use_smooth_scroll_default = true;
+uint32_t view::last_alts_keys_state = 0;
+uint32_t view::cross_thread_wait_ms = 20000;
+long long (*view::wait_clock)() = tool::get_msec_ticks;
+
 namespace {
-void debug_vprintf(view* v, unsigned subsystem, unsigned severity, const char* fmt, va_list args) {
-    tool::string bytes;
-    bytes.format_args(fmt, args);
-    tool::ustring text(bytes.chars());
-    if (v)
-        v->debug_output(subsystem, severity, text.chars());
-    else
-        tool::debug_print(subsystem, severity, text.chars());
+
+// The thread's current view; no reference is held here.
+thread_local view* current = nullptr;
+
+// note: callers hold view::all_guard.
+bool is_registered(view* v) {
+    for (const tool::handle<view>& h : view::all.elements())
+        if (h.get() == v) return true;
+    return false;
 }
+
+// The task queues' way to the views. Each hook re-checks under the registry's
+// lock that the view is still registered, so a queue on another thread never
+// reaches a view that is being destroyed.
+view* hook_target() {
+    tool::critical_section cs(view::all_guard);
+    return view::all.is_empty() ? nullptr : view::all.elements().last().get();
+}
+
+view* hook_owner(view* v) {
+    tool::critical_section cs(view::all_guard);
+    if (!is_registered(v)) return nullptr;
+    view* o = v->owner();
+    return o && is_registered(o) ? o : nullptr;
+}
+
+void hook_request_idle(view* v) {
+    tool::critical_section cs(view::all_guard);
+    if (is_registered(v)) v->request_idle();
+}
+
+const tool::async::view_hooks hooks = {hook_target, hook_owner, hook_request_idle};
+std::once_flag hooks_installed;
+
+// A function run on the view's thread for a waiting caller on another one. It
+// owns its function (and so the copies the function captured); the waiter and
+// the runner share only this counted object and its state: a waiter that gives
+// up cancels a call not yet started, which then never runs.
+class cross_thread_call : public tool::functor {
+public:
+    enum : int { pending, started, done, cancelled };
+    explicit cross_thread_call(std::function<bool()> f) : fn(std::move(f)) {}
+
+    bool operator()() override {
+        int expected = pending;
+        if (!state.compare_exchange_strong(expected, started)) return true; // cancelled: dropped
+        tool::async::run_guarded([this] { fn(); }, "a cross-thread call");
+        fn = nullptr; // the captures go on the view's thread
+        state.store(done);
+        return true;
+    }
+
+    // True once the call ran; false after `ms` of the wait clock, cancelling it
+    // unless it has started.
+    bool wait(uint32_t ms) {
+        long long deadline = view::wait_clock() + ms;
+        while (state.load() != done) {
+            if (view::wait_clock() >= deadline) {
+                int expected = pending;
+                state.compare_exchange_strong(expected, cancelled);
+                return state.load() == done;
+            }
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+    std::function<bool()> fn;
+    std::atomic<int> state{pending};
+};
+
 } // namespace
 
-void view::debug_printf(unsigned subsystem, unsigned severity, const char* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    debug_vprintf(this, subsystem, severity, fmt, args);
-    va_end(args);
+view::view() { init(); }
+
+view::view(const window_params& params) { init(); }
+
+void view::init() {
+    smooth_scroll = use_smooth_scroll_default;
+    dispatch = tool::async::dispatch::create();
+    thread = std::this_thread::get_id();
+    {
+        tool::critical_section cs(tool::lock());
+        media_vars = media_vars_provider::media_vars();
+    }
+    std::call_once(hooks_installed, [] { tool::async::set_view_hooks(&hooks); });
 }
 
-void debug_printf(view* v, unsigned subsystem, unsigned severity, const char* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    debug_vprintf(v, subsystem, severity, fmt, args);
-    va_end(args);
+view::~view() = default;
+
+document* view::doc() const { return root_doc.get(); }
+
+element* view::root() const { return root_doc.get(); }
+
+void view::start(const window_params& params) {
+    set_owner(params.parent);
+    set_implicitly_owned(params.implicit_owner != 0);
+    set_main_window(params.main_window != 0);
+    set_window_type(uint8_t(params.window_type));
+    view* o = owner();
+    bool debug = o && o->get_debug_mode();
+    if (!debug) debug = params.debug_mode == 255 ? default_debug_mode != 0 : params.debug_mode != 0;
+    set_debug_mode(debug);
+    if (params.layered) set_layered(true);
+    init_media_vars();
+    if (set_start_content_from(params)) commit_update(false);
 }
 
 gool::sizei view::pixels_per_inch() const {
     return resolution.x > 0 && resolution.y > 0 ? resolution : desktop()->pixels_per_inch();
 }
 
-void view::debug_output(unsigned subsystem, unsigned severity, tool::wchars text) {
-    tool::debug_print(subsystem, severity, text);
+void view::stop() {
+    stopped = 1;
+    // Owned windows close with their owner: a main window closes all of them,
+    // another window only those it owns explicitly. Closing may take entries
+    // out of the registry, so it is read again after each close.
+    tool::array<view*> asked;
+    for (;;) {
+        tool::handle<view> next;
+        {
+            tool::critical_section cs(all_guard);
+            const auto& views = all.elements();
+            for (int i = views.size() - 1; i >= 0; --i) {
+                view* v = views[i].get();
+                if (v == this || v->owner() != this || asked.index_of(v) >= 0) continue;
+                if (!main_window && v->is_implicitly_owned()) continue;
+                next = v;
+                break;
+            }
+        }
+        if (!next) break;
+        asked.push(next.get());
+        next->close_window();
+    }
+    active = false; // the pump
+    int32_t old_in_resize = in_resize;
+    in_resize = 1;
+    tool::handle<view> self(this);
+    tool::handle<document> d = root_doc;
+    unload_doc(true);
+    tool::array<tool::handle<posted_event>> events;
+    tool::array<tool::handle<tool::functor>> functors;
+    {
+        tool::critical_section cs(guard);
+        events.take(posted_events);
+        functors.take(posted_functors);
+    }
+    stop_all_timers();
+    animations.clear();
+    hover_element.reset();
+    pending_style_root.reset();
+    content_change_root.reset();
+    media_vars.clear();
+    root_doc = nullptr;
+    d = nullptr;
+    in_resize = old_in_resize;
+}
+
+void view::unload_doc(bool forced) {
+    process_posted_things(false);
+    stop_all_timers();
+    process_posted_things(false);
+    root_doc = nullptr;
+}
+
+void view::on_window_state_changed() {
+    int state = get_window_state();
+    if (document* d = doc()) {
+        close_popup_tree(d);
+        static const char16_t* const names[] = {u"hidden", u"shown", u"minimized", u"maximized", u"hidden",
+                                                u"full-screen"};
+        d->atts.set(ATTR_WINDOW_STATE, tool::wchars(state >= 0 && state <= 5 ? names[state] : u"hidden"));
+        drop_styles(d); // todo: attribute changes notify through the document model
+    }
+    if (state == 2 || state == 4) handle_mouse(1, 0, 0, pointi(0, 0), 4); // the pointer leaves
+    else check_mouse(false);
+}
+
+bool view::set_enabled(bool on) {
+    disabled = on ? 0 : 1;
+    return true;
+}
+
+void view::attached(void* native) {
+    tool::critical_section cs(all_guard);
+    all(reinterpret_cast<unsigned long long>(native)) = this;
+}
+
+void view::detached(void* native) {
+    tool::handle<view> gone; // released after the lock
+    tool::critical_section cs(all_guard);
+    auto key = reinterpret_cast<unsigned long long>(native);
+    if (tool::handle<view>* h = all.get(key)) {
+        gone = *h;
+        all.remove(key);
+    }
+}
+
+view* view::get_current() { return current; }
+
+tool::handle<view> view::start_timer_target() {
+    tool::critical_section cs(all_guard);
+    if (all.is_empty()) return nullptr;
+    return all.elements().last();
+}
+
+tool::array<tool::handle<view>> view::child_windows() {
+    tool::array<tool::handle<view>> out;
+    tool::critical_section cs(all_guard);
+    const auto& views = all.elements();
+    for (int i = views.size() - 1; i >= 0; --i)
+        if (views[i]->owner() == this) out.push(views[i]);
+    return out;
+}
+
+tool::array<tool::handle<view>> view::owned_windows() {
+    tool::array<tool::handle<view>> out;
+    for (const tool::handle<view>& v : child_windows())
+        if (!v->is_implicitly_owned()) out.push(v);
+    return out;
+}
+
+bool view::exec_in_view_thread(std::function<bool()> f) {
+    if (std::this_thread::get_id() == thread) return f();
+    tool::handle<cross_thread_call> call(new cross_thread_call(std::move(f)));
+    post(call.get(), false);
+    return call->wait(cross_thread_wait_ms);
+}
+
+void view::post_function(std::function<void()> f, tool::async::waiting w) {
+    bool waits = w == tool::async::waiting::yes;
+    // Waiting on the view's own thread would wait for an idle pass that can
+    // only run after the wait: run it now instead.
+    if (waits && std::this_thread::get_id() == thread) {
+        tool::async::run_guarded(f, "a posted function");
+        return;
+    }
+    tool::handle<cross_thread_call> call(new cross_thread_call([f = std::move(f)] {
+        f();
+        return true;
+    }));
+    post(call.get(), false);
+    if (waits) call->wait(cross_thread_wait_ms);
+}
+
+void view::on_content_change(element* el, unsigned kinds) {
+    if (!el) return;
+    unsigned f = kinds & 0xF;
+    if (el->content_changes & 0xF) {
+        el->content_changes |= f;
+        return;
+    }
+    el->content_changes |= f;
+    element* root = content_change_root.ptr();
+    if (!root) {
+        request_idle();
+        content_change_root = el;
+        return;
+    }
+    if (el->belongs_to(root, true)) return;
+    // Outside the pending root: the root grows to the nearest common ancestor,
+    // so the changes already pending are delivered as well.
+    for (element* a = root->parent_element(); a; a = a->parent_element())
+        if (el->belongs_to(a, true)) {
+            content_change_root = a;
+            return;
+        }
+    content_change_root = el; // todo: no common ancestor (another tree)
+}
+
+bool view::request_animation_frame() {
+    if (animation_frame_requested) return false;
+    animation_frame_requested = true;
+    return true;
+}
+
+bool view::on_animation_frame() {
+    animation_frame_requested = false;
+    if (has_animations()) on_animation_tick();
+    return animation_frame_requested;
 }
 
 bool view::set_element_html(tool::handle<element>& el, tool::bytes html, unsigned mode,
@@ -51,6 +317,15 @@ bool view::set_element_html(tool::handle<element>& el, tool::bytes html, unsigne
     in.code_page = istream::CP_UTF8; // whatever the first bytes look like
     in.decoder = get_char_utf8;
     return insert_html(this, in, d, el, SE_TYPE(mode), 0);
+}
+
+current_view_state::current_view_state(view* nv) : v(nv), previous(current) { current = nv; }
+
+current_view_state::~current_view_state() {
+    // The previous view comes back only while someone besides this scope holds it.
+    current = previous && previous->get_ref_count() >= 2 ? previous.get() : nullptr;
+    previous = nullptr;
+    v = nullptr;
 }
 
 } // namespace html

@@ -1,10 +1,32 @@
 #pragma once
-// html::view: the host of one window's document. The document model reports
-// every tree change to it; only the operations the model calls are declared
-// so far. The view is the resolution provider of its documents' lengths.
+// html::view: the host of one document in one window. It owns the root
+// document, the timers, the queues of posted work, the media variables and the
+// debug output of the window, and it is the object through which the engine
+// reaches its window. The platform half (timers, idle requests, geometry,
+// invalidation) stays abstract; the platform view implements it.
+//
+// Threads: everything runs on the view's thread except `post`,
+// `post_behavior_event`, `exec_in_view_thread`, `post_function` and the
+// registry, which lock. Lock order: a task queue's lock, the registry's
+// `all_guard`, then a view's `guard`; never the reverse, and none is held while
+// handlers or functors run.
+//
+// Files: view.cpp (life, registry, ownership, cross-thread calls),
+// view_idle.cpp (posted work and idle passes), view_timers.cpp (timers),
+// view_debug.cpp (debug output).
+//
+// The view is also the resolution provider of its documents' lengths.
+#include <functional>
+#include <thread>
 #include "gool/resolution_provider.h"
 #include "html/dom/types.h"
+#include "html/view/iwindow.h"
+#include "html/view/pump.h"
+#include "tool/array.h"
+#include "tool/hash_table.h"
+#include "tool/mutex.h"
 #include "tool/string.h"
+#include "tool/value.h"
 #include "tool/weak.h"
 
 namespace tool {
@@ -13,6 +35,9 @@ class functor;
 namespace gool {
 class font;
 }
+namespace tool::async {
+class dispatch;
+}
 namespace tool::eval {
 class conduit;
 }
@@ -20,44 +45,120 @@ class conduit;
 namespace html {
 
 class request;
-class iwindow;
+class event_behavior;
+class posted_event;
+struct window_params;
 
-class view : public tool::resource, public tool::weakable, public gool::resolution_provider {
+// Who owns a timer.
+enum TIMER_KIND : uint32_t {
+    TIMER_INTERNAL = 1,        // behaviors, element internals, the view itself
+    TIMER_HOST = 2,            // the host API
+    TIMER_SCRIPT_TIMEOUT = 4,  // setTimeout and script posts
+    TIMER_SCRIPT_INTERVAL = 5, // setInterval
+    TIMER_SCRIPT_ELEMENT = 6,  // a script timer bound to an element
+};
+
+// One running timer of a view. Element timers are re-armed on each expiry.
+struct timer_def {
+    tool::weak_handle<element> el; // null for the view's own timers
+    bool had_element = false;      // once its element is gone the timer ends
+    uint64_t uid = 0;              // process-unique, 1001 and up
+    uint64_t id = 0;               // the starter's id
+    uint32_t interval = 0;         // ms
+    uint32_t due = 0;              // tick of the next expiry
+    TIMER_KIND kind = TIMER_INTERNAL;
+    uint64_t platform_handle = 0;  // kept by the platform timer
+    tool::handle<tool::resource> callback; // the starter's payload
+};
+
+// The next timer uid: 1001 first, never below 1000.
+uint64_t get_timer_uid();
+
+// Where a view's console and host messages go.
+class view_debug_output : public virtual tool::resource {
 public:
+    virtual void output(unsigned subsystem, unsigned severity, tool::wchars text) = 0;
+};
+
+// Kept in debug mode until a console output is installed: the last 200 messages.
+struct debug_ring {
+    static constexpr unsigned capacity = 200;
+    struct entry {
+        unsigned subsystem = 0, severity = 0;
+        tool::ustring text;
+    };
+    entry entries[capacity];
+    unsigned read = 0, write = 0, count = 0;
+    bool full = false;
+    void push(unsigned subsystem, unsigned severity, tool::wchars text);
+};
+
+using media_variables = tool::dictionary<tool::string, tool::value>;
+
+class view : public iwindow, public pump, public gool::resolution_provider {
+public:
+    view();
+    explicit view(const window_params& params);
+    ~view() override;
+
+    // --- The document model's reports (the update queue completes them).
     // Queues the element for an update of the given kind when it is connected;
     // for a disconnected element it only drops the element's layout and style.
-    virtual void add_to_update(element* el, STYLE_CHANGE_TYPE kind) = 0;
+    virtual void add_to_update(element* el, STYLE_CHANGE_TYPE kind) {}
     // True: report the change now. False: a batch mutation of the view covers
     // the element; the view has collected the kinds and dropped what it needs.
-    virtual bool mutator_rq(element* el, unsigned kinds) = 0;
-    // Records the low four bits of the kinds as the element's pending content changes.
-    virtual void on_content_change(element* el, unsigned kinds) = 0;
+    virtual bool mutator_rq(element* el, unsigned kinds) { return true; }
+    // Records the low four bits of the kinds as the element's pending content
+    // changes; the next idle pass sends "contentchange" for them.
+    virtual void on_content_change(element* el, unsigned kinds);
     // Queues the element for restyling.
-    virtual void drop_styles(element* el) = 0;
+    virtual void drop_styles(element* el) {}
     // The element leaves the view for good; scripts forget it.
-    virtual void on_element_removing(element* el) = 0;
+    virtual void on_element_removing(element* el) {}
     // Closes the popups owned by or shown for the element.
-    virtual void close_popup_tree(element* el) = 0;
+    virtual void close_popup_tree(element* el) {}
     // The element a popup is anchored to, or null.
-    virtual element* popup_anchor(element* popup) = 0;
+    virtual element* popup_anchor(element* popup) { return nullptr; }
     // True while a batch mutation (mutation scope) is open.
-    virtual bool has_mutation_scope() const = 0;
+    virtual bool has_mutation_scope() const { return false; }
 
+    // --- Debug output. Subsystem 0 is HTML and loading, 2 CSS, 3 script;
+    // severity 0, 1 or 2 in rising gravity.
     // Formats a diagnostic (the printf language of tool/printf.h) and hands it
-    // to debug_output. Subsystem 0 is HTML and loading, 2 CSS, 3 script.
+    // to debug_output.
     void debug_printf(unsigned subsystem, unsigned severity, const char* fmt, ...)
         __attribute__((format(printf, 4, 5)));
-    // The view's own output; by default the process-wide debug sink.
+    // The view's output path: the console output when installed (never
+    // re-entered by what the console prints itself), else do_debug_print,
+    // keeping a copy in debug mode.
     virtual void debug_output(unsigned subsystem, unsigned severity, tool::wchars text);
+    void debug_print(unsigned subsystem, unsigned severity, tool::wchars text) {
+        debug_output(subsystem, severity, text);
+    }
+    void debug_print(unsigned subsystem, unsigned severity, tool::chars text);
+    // To the host's output, else the process-wide debug sink.
+    virtual void do_debug_print(unsigned subsystem, unsigned severity, tool::wchars text);
+    // Installs the console output and hands it the kept messages, oldest first.
+    void set_debug_output(view_debug_output* out);
+    void set_host_output(view_debug_output* out) { host_output = out; }
+    virtual void set_debug_mode(bool on) { debug_mode = on ? 1 : 0; }
+    // 255 follows default_debug_mode.
+    virtual bool get_debug_mode() const;
+    // The message, then the element and its ancestors up to a document:
+    // "m\n", "\t<div", "#a", ".b", ">", "\tin <body", ">".
+    void error_report(const char* message, element* el);
 
+    // --- The document.
     // The parser built the whole tree of the document.
     virtual void on_document_parsed(document* d) {}
     // The view's root document; null until it has one.
-    virtual document* doc() const { return nullptr; }
+    virtual document* doc() const;
+    element* root() const override;
     // Loads the request's data, first offering it to the requesting element.
     // Waiting: returns once the request completed (or timed out) and answers
     // whether it has data. Not waiting: whether the data is complete already.
     virtual bool fetch_request_data(request* rq, bool wait) { return false; }
+    void dispatch_request(tool::handle<request> rq) override {} // todo: the data-loading road
     // Evaluates a compiled media condition against the view's media variables
     // and stores the outcome in the conduit; answers it.
     virtual bool eval_media_query(document* d, tool::eval::conduit* c) { return false; }
@@ -67,45 +168,213 @@ public:
     // insert_html updates it.
     virtual bool set_element_html(tool::handle<element>& el, tool::bytes html, unsigned mode,
                                   const tool::string& base_url);
-    // Runs the functor later on the view's thread. With only_once an equal
-    // functor already queued makes the call do nothing.
-    virtual void post(tool::handle<tool::functor> f, bool only_once) {}
     // The element's client area changed size (after the layout settled).
     virtual void on_element_client_size_changed(element* el) {}
     // The native window that shows the element, or null.
     virtual iwindow* get_iwindow_of(element* el) { return nullptr; }
 
+    // --- Start and stop.
+    // Applies the parameters (owner, flags, debug mode, layering, media
+    // variables) and loads the start content.
+    virtual void start(const window_params& params);
+    // True when a start document was loaded. todo: loading the start content.
+    virtual bool set_start_content_from(const window_params& params) { return false; }
+    // The native side is closing: owned windows close, queues, timers and
+    // state are dropped, `stopped` is set.
+    virtual void stop();
+    // Runs what is queued, stops the timers and lets the document go.
+    // todo: asking the document and the unload events come with loading.
+    virtual void unload_doc(bool forced);
+    virtual void commit_update(bool) {}
+    virtual void init_media_vars() {}
+    virtual bool close_window() { return false; }
+    // Repaints the whole client area. todo: refreshing elements.
+    virtual void refresh() { refresh_rect(recti()); }
+    // A gool::WINDOW_STATE: 1 shown, 2 minimised, 3 maximised, 4 hidden, 5 full
+    // screen; 0 not available (platform).
+    virtual int get_window_state() { return 0; }
+    virtual bool set_window_state(int state) { return false; }
+    // The platform window changed state: the root element's "window-state"
+    // follows it, and a window going out of sight loses the pointer.
+    virtual void on_window_state_changed();
+    bool set_enabled(bool on) override;
+    bool is_enabled() const override { return !is_set(disabled); }
+
+    // --- Registry and ownership.
+    // Registers the view under the native handle / removes the entry.
+    void attached(void* native) override;
+    void detached(void* native) override;
+    // The thread's current view (no reference), or null.
+    static view* get_current();
+    // The view registered last, counted; null when none.
+    static tool::handle<view> start_timer_target();
+    view* owner() const { return owner_view.ptr(); }
+    void set_owner(view* v) { owner_view = v; }
+    bool is_main_window() const { return main_window; }
+    void set_main_window(bool on) { main_window = on; }
+    bool is_implicitly_owned() const { return implicitly_owned; }
+    void set_implicitly_owned(bool on) { implicitly_owned = on; }
+    virtual int window_kind() const { return 1; }
+    // Registered views owned by this one and not implicitly owned / all of
+    // them; newest first.
+    tool::array<tool::handle<view>> owned_windows();
+    tool::array<tool::handle<view>> child_windows();
+
+    // --- Posted work, idle passes (view_idle.cpp).
+    // Queues a callable for the view's thread; any thread. With only_once and
+    // the same functor already queued: false, nothing queued.
+    virtual bool post(tool::handle<tool::functor> f, bool only_once);
+    // Queues a copy of the event; with only_once an equal queued event goes first.
+    virtual void post_behavior_event(const event_behavior& e, bool only_once);
+    // Full sinking and bubbling delivery. todo: event delivery.
+    virtual bool send_behavior_event(event_behavior& e) { return false; }
+    // On the view's thread: runs f at once and answers its result. Elsewhere:
+    // true once an idle pass ran f; false when cross_thread_wait_ms passed
+    // first, and then f never runs. f owns its captures (copies).
+    bool exec_in_view_thread(std::function<bool()> f);
+    // Queues f; with waiting::yes returns once f ran or the wait timed out (f
+    // then never runs). Waiting on the view's own thread runs f at once.
+    void post_function(std::function<void()> f, tool::async::waiting w) override;
+    void request_idle();
+    virtual void do_request_idle() = 0; // platform: arm the 1/60 s idle timer
+    uint64_t items_in_idle_queue() const;
+    bool idle_pileup_detected() const { return items_in_idle_queue() >= 100; }
+    // True: nothing left, the idle timer may stop.
+    bool on_idle();
+    virtual bool handle_on_idle();
+    // Delivers content changes, then at most 32 batches of posted events and
+    // functors. With idle, a functor answering false is queued again.
+    void process_posted_things(bool idle);
+    virtual bool wants_idle();
+    virtual bool exec_idle();
+    virtual void dispatch_posted_event(tool::handle<posted_event> e);
+    virtual void handle_posted_event(tool::handle<posted_event> e);
+    void on_visibility_changed(bool visible) override;
+    virtual void remove_finite_animations() {}
+    bool has_animations() const override { return animations.size() > 0; }
+    // Sets animation_frame_requested; true when it was clear.
+    virtual bool request_animation_frame();
+    // Clears the flag, steps the animations, answers whether a new frame was asked.
+    virtual bool on_animation_frame();
+
+    // --- Timers (view_timers.cpp).
+    virtual uint32_t get_ticks();
+    // Restarts the (element, id, kind) timer; answers the stored record.
+    virtual timer_def* start_timer(element* el, uint32_t ms, uint64_t id, TIMER_KIND kind);
+    virtual void stop_timer(element* el, uint64_t id, TIMER_KIND kind);
+    // platform: a repeating timer calling on_timer(uid) every ms; 0 ms destroys it.
+    virtual void set_timer(uint64_t uid, uint32_t ms, uint64_t& platform_handle) = 0;
+    virtual void stop_all_timers();
+    // True when the expiry was consumed and the timer goes on.
+    virtual bool on_timer(uint64_t uid);
+    void stop_timer_if(element* el, const std::function<bool(uint64_t id, TIMER_KIND kind)>& pred);
+    // The view's own mouse and gesture timers, ids 11 to 15.
+    bool handle_view_timer(uint64_t& id, TIMER_KIND kind);
+    void check_timers_overdue();
+    static void check_timers_overdue_in_all_views();
+    // An element timer (not one of the element's internal ones) expired.
+    // todo: event delivery gives it to scripts and behaviors.
+    virtual bool on_element_timer(element* el, timer_def& t) { return false; }
+
+    // --- Input as far as the timers need it. todo: mouse input.
+    virtual bool handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pos, unsigned source) {
+        return false;
+    }
+    virtual bool check_mouse(bool force) { return false; }
+    // Whether this window is the topmost at the screen point (platform).
+    virtual bool is_at_position(pointi screen_point) { return true; }
+
+    // --- Media variables.
+    media_variables& get_media_vars() { return media_vars; }
+
+    // Process-wide state.
+    static tool::hash_table<unsigned long long, tool::handle<view>> all; // by native handle
+    static tool::mutex all_guard;
+    static int default_debug_mode;
+    static bool use_smooth_scroll_default;
+    static uint32_t last_alts_keys_state;
+    // How long a cross-thread call waits, and the clock it reads (ms); tests
+    // lower the one and replace the other.
+    static uint32_t cross_thread_wait_ms;
+    static long long (*wait_clock)();
+
+    // Fields.
+    tool::weak_handle<element> pending_style_root;
+    bool animation_frame_requested = false;
+    tool::handle<document> root_doc; // null before the first load and after stop
+    tool::array<tool::handle<posted_event>> posted_events;
+    tool::array<tool::handle<tool::functor>> posted_functors;
+    mutable tool::mutex guard; // posted queues and the idle request
+    tool::array<timer_def> timers; // in start order
+    bool smooth_scroll;
+    tool::array<tool::handle<tool::resource>> animations;
+    int32_t animating = 255;
+    int32_t animations_disabled = 255;
+    pointi last_mouse_pos;
+    uint32_t last_mouse_buttons = 0;
+    tool::weak_handle<element> hover_element;
+    tool::weak_handle<element> content_change_root;
+    int32_t pointer_inside = 255;
+    int32_t stopped = 255;
+    int32_t in_resize = 255;
+    int32_t disabled = 255;
+    media_variables media_vars;
+    tool::weak_handle<view> owner_view;
+    bool implicitly_owned = false;
+    bool main_window = false;
+    int32_t debug_mode = 255;
+    debug_ring kept_messages;
+    tool::handle<view_debug_output> console_output;
+    tool::handle<view_debug_output> host_output;
+    tool::handle<tool::async::dispatch> dispatch; // the task queue of the view's thread
+    std::thread::id thread;
+
+    // --- Lengths.
     // The font for a style; null until the platform's fonts answer.
     virtual gool::font* get_font(style* s) { return nullptr; }
-
     // Resolution: the view's own figures once set, else the desktop's.
     gool::sizei pixels_per_inch() const override;
     void pixels_per_inch(gool::sizei ppi) override { resolution = ppi; }
     void reset_resolution() override { resolution = gool::sizei(); }
-
+    // Viewport units resolve against the window's client area.
+    using iwindow::client_dim;
+    gool::sizei client_dim() const override { return const_cast<view*>(this)->client_dim(); }
     // Set when a length in vw, vh, vmin or vmax was resolved: a resize then
     // has to drop the document's layout. Cleared when a new document is parsed.
     bool uses_viewport_units = false;
 
 private:
     gool::sizei resolution; // 0 × 0: follow the desktop
+    void init();
+    // A batch of process_posted_things; false when both queues were empty.
+    bool process_batch(bool idle);
 };
 
-// Formats a diagnostic and sends it to the view's output, or to the
-// process-wide debug sink without a view.
+// Formats a diagnostic and sends it to the view's output; without a view, to
+// the thread's current view, else to the process-wide debug sink.
 void debug_printf(view* v, unsigned subsystem, unsigned severity, const char* fmt, ...)
     __attribute__((format(printf, 4, 5)));
 
-// The native window side of a view, as far as the document model asks.
-class iwindow {
-public:
-    virtual ~iwindow() = default;
-    // The work area of the screen that holds the window; percentages of an
-    // element without a parent or box refer to it.
-    virtual gool::geom::rect_t<int> screen_workarea() const { return gool::geom::rect_t<int>(); }
+// The view's root document, or null.
+inline document* root_document(view& v) { return v.doc(); }
 
-    // Set while a frame drag or resize loop runs and while the window renders.
-    uint8_t busy = 0;
+// Makes a view the thread's current view for a scope. The previous view comes
+// back only when someone else still holds it; otherwise none is current.
+class current_view_state {
+public:
+    explicit current_view_state(view* v);
+    ~current_view_state();
+    current_view_state(const current_view_state&) = delete;
+    current_view_state& operator=(const current_view_state&) = delete;
+
+private:
+    tool::handle<view> v;
+    tool::handle<view> previous;
 };
+
+// Delivers the pending content-change flags of the subtree, children before
+// parents, as "contentchange" to each element's own handler; `flags`
+// accumulates them.
+void notify_dom_change(view& v, tool::handle<element> el, uint32_t& flags);
 
 } // namespace html

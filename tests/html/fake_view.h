@@ -1,5 +1,6 @@
 #pragma once
-// A view that records what the document model tells it.
+// A view that records what the document model tells it. Its window side is
+// inert: a client area and screen work area tests set, no timers, no idle requests.
 #include <map>
 #include <ostream>
 #include <string>
@@ -15,12 +16,6 @@
 #include "tool/functor.h"
 
 namespace html_test {
-
-// A window whose screen work area tests set.
-struct fake_window : html::iwindow {
-    gool::geom::rect_t<int> screen_workarea() const override { return workarea; }
-    gool::geom::rect_t<int> workarea;
-};
 
 struct call {
     std::string op;
@@ -67,14 +62,27 @@ public:
         c->result = media_result;
         return media_result;
     }
-    void post(tool::handle<tool::functor> f, bool only_once) override { posted.push_back(f); }
+    bool post(tool::handle<tool::functor> f, bool only_once) override {
+        posted.push_back(f);
+        return true;
+    }
     void on_element_client_size_changed(html::element* el) override {
         calls.push_back({"on_element_client_size_changed", el, 0});
     }
     html::iwindow* get_iwindow_of(html::element* el) override { return &window; }
     gool::font* get_font(html::style* s) override { return font; }
     bool px_as_dip() const override { return px_dip; }
-    gool::sizei client_dim() const override { return client; }
+
+    html::pointi screen_pos() override { return {}; }
+    html::pointi client_screen_pos() override { return {}; }
+    html::pointi cursor_pos() override { return {}; }
+    html::sizei client_dim() override { return client; }
+    html::sizei window_dim() override { return {800, 600}; }
+    void invalidate(const html::recti& r) override {}
+    void update() override {}
+    html::recti screen_workarea() override { return workarea; }
+    void do_request_idle() override {}
+    void set_timer(uint64_t uid, uint32_t ms, uint64_t& platform_handle) override {}
 
     struct message {
         unsigned subsystem, severity;
@@ -98,7 +106,8 @@ public:
     std::map<std::string, std::string> files;
     std::vector<std::string> fetched;
     std::vector<tool::handle<tool::functor>> posted;
-    fake_window window;
+    html::iwindow& window = *this;
+    html::recti workarea = html::recti(0, 0, 1920, 1080);
     gool::font* font = nullptr;
     bool px_dip = true;
     gool::sizei client = gool::sizei(300, 150);

@@ -61,7 +61,13 @@ struct scenario {
     }
 };
 
-TEST(StorageCrash, EveryCrashPointLeavesOneCommittedState)
+// The crash points are shared among a few tests so that each stays short on a
+// slow machine; together they cover every point.
+constexpr int crash_shards = 4;
+
+class StorageCrash : public ::testing::TestWithParam<int> {};
+
+TEST_P(StorageCrash, EveryCrashPointLeavesOneCommittedState)
 {
     scenario s;
     std::vector<state> states = s.run(std::make_shared<memory_disk>(), 0);
@@ -75,7 +81,7 @@ TEST(StorageCrash, EveryCrashPointLeavesOneCommittedState)
 
     std::mt19937 random(7);
     int newer = 0;
-    for (int k = 1; k <= total; k++) {
+    for (int k = 1 + GetParam(); k <= total; k += crash_shards) {
         auto disk = std::make_shared<memory_disk>();
         std::vector<state> seen = s.run(disk, k);
         ASSERT_TRUE(disk->crashed) << k;
@@ -103,7 +109,9 @@ TEST(StorageCrash, EveryCrashPointLeavesOneCommittedState)
             db.close();
         }
     }
-    EXPECT_GT(newer, 0);
+    if (GetParam() == 0) EXPECT_GT(newer, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, StorageCrash, ::testing::Range(0, crash_shards));
 
 } // namespace

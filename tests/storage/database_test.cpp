@@ -11,14 +11,6 @@ namespace {
 
 using namespace storage_test;
 
-std::string temp_path(const std::string& name)
-{
-    std::string dir = testing::TempDir() + "storage_db_" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0777);
-    std::string path = dir + "/" + name;
-    unlink(path.c_str());
-    return path;
-}
 
 std::vector<uint8_t> file_bytes(const std::string& path)
 {
@@ -39,7 +31,7 @@ struct StorageDatabase : testing::Test {
 
 TEST_F(StorageDatabase, EmptyFileBecomesANewDatabase)
 {
-    std::string path = temp_path("new.db");
+    std::string path = temp_db_path("new.db");
     close(::open(path.c_str(), O_CREAT | O_WRONLY, 0666));
     {
         dbDatabase db(dbDatabase::dbReadOnly, error_log::handler);
@@ -79,7 +71,7 @@ TEST_F(StorageDatabase, EmptyFileBecomesANewDatabase)
 
 TEST_F(StorageDatabase, DamagedHeadersAreRefusedAndLeftUntouched)
 {
-    std::string path = temp_path("damaged.db");
+    std::string path = temp_db_path("damaged.db");
     {
         dbDatabase db;
         ASSERT_TRUE(db.open(path.c_str()));
@@ -136,7 +128,7 @@ TEST_F(StorageDatabase, DirtyMarkIsDurableBeforeTheFirstChange)
 
 TEST_F(StorageDatabase, CommittedRecordsReadBackAfterReopen)
 {
-    std::string path = temp_path("records.db");
+    std::string path = temp_db_path("records.db");
     std::map<oid_t, std::vector<uint8_t>> expected;
     {
         dbDatabase db;
@@ -296,7 +288,7 @@ TEST_F(StorageDatabase, FailedWritesStopTheDatabase)
 
 TEST_F(StorageDatabase, ReadOnlyRefusesADirtyFile)
 {
-    std::string path = temp_path("dirty.db");
+    std::string path = temp_db_path("dirty.db");
     auto disk = std::make_shared<memory_disk>();
     {
         dbDatabase db;

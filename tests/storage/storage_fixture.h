@@ -5,14 +5,27 @@
 #include "storage/database.h"
 #include "storage/exception.h"
 #include "storage/file.h"
+#include <gtest/gtest.h>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace storage_test {
+
+// A fresh path in a folder of this process below the test's temporary folder.
+inline std::string temp_db_path(const std::string& name)
+{
+    std::string dir = testing::TempDir() + "storage_db_" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0777);
+    std::string path = dir + "/" + name;
+    unlink(path.c_str());
+    return path;
+}
 
 // The disk behind memory_file; it outlives the database that used it.
 struct memory_disk {

@@ -1,17 +1,43 @@
 // draw-scene: draws the raster back end's test scene, with shadowed text,
-// into a PNG.
+// into a PNG, or the sheet of stock glyphs and built-in icons.
 //   draw-scene out.png [width height]
+//   draw-scene --icons out.png
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include "icons.h"
 #include "platform/cairo/canvas.h"
 #include "platform/cairo/image.h"
 #include "scene.h"
 #include "text.h"
+#include "xgl/application.h"
 #include "xgl/graphics.h"
 
+namespace {
+
+int draw_icon_sheet(const char* file) {
+    xgl::app_factory(); // vector images build their paths through the application
+    tool::handle<raster::image> img = raster::image::make(scene::icon_sheet_width, scene::icon_sheet_height);
+    {
+        raster::surface_canvas canvas(img);
+        tool::handle<xgl::graphics> g = new xgl::graphics(&canvas);
+        g->begin_paint();
+        scene::draw_icons(g);
+        g->end_paint();
+    }
+    if (!img->write_png(file)) {
+        std::fprintf(stderr, "draw-scene: cannot write %s\n", file);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--icons") == 0) return draw_icon_sheet(argv[2]);
     if (argc != 2 && argc != 4) {
-        std::fprintf(stderr, "usage: draw-scene out.png [width height]\n");
+        std::fprintf(stderr, "usage: draw-scene out.png [width height] | draw-scene --icons out.png\n");
         return 2;
     }
     int w = argc == 4 ? std::atoi(argv[2]) : 1280, h = argc == 4 ? std::atoi(argv[3]) : 720;

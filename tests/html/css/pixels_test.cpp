@@ -68,7 +68,7 @@ TEST(pixels, units_against_the_view_and_box) {
 
 TEST(pixels, percentages_of_the_box_or_the_screen) {
     fake_view v;
-    v.window.workarea = gool::geom::rect_t<int>(0, 0, 1000, 600);
+    v.workarea = gool::geom::rect_t<int>(0, 0, 1000, 600);
     eh parent = el(tag::DIV, {el(tag::P)});
     html::element* child = parent->first_element();
     size_v half(50000, size_v::PR);

@@ -291,7 +291,9 @@ TEST(dom_builder, many_distinct_attributes_parse_in_linear_time) {
         m += " q" + std::to_string(i) + "=" + std::to_string(i % 10);
     auto start = std::chrono::steady_clock::now();
     auto d = parse(m + " q5=x>t");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // About a second in the sanitizer build, 35 s when quadratic; the margin
+    // is for loaded machines.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     auto* p = static_cast<html::element*>(d->children[0].get());
     ASSERT_EQ(p->atts.size(), 100000);
     EXPECT_EQ(utf8(p->atts.at(5).value.chars()), "x"); // a repeated name sets the first

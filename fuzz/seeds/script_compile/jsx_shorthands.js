@@ -1,0 +1,1 @@
+<input|text#i1(n1) disabled/>

@@ -1,0 +1,58 @@
+#pragma once
+// Themes: native-looking parts of controls (buttons, check boxes, scroll
+// bars...) as images named by part ("theme:button-normal"). gool::theme maps
+// a part name to its id (its place in the part table, from 1; 0 for unknown
+// names) and keeps one gool::theme_image per id. A theme image holds only its
+// id: every operation asks the theme current at that moment for the image
+// that implements the id, so drawing follows the system's appearance.
+#include "gool/image.h"
+#include "tool/array.h"
+
+namespace gool {
+
+class theme_image;
+
+class theme : public tool::resource {
+public:
+    // The platform's theme; a theme that has no images until the platform
+    // installs its own.
+    static theme* current();
+    // Makes `t` (counted by the caller, kept alive while current) the current
+    // theme; null returns to the empty one.
+    static void set_current(theme* t);
+
+    // The part's id: its place in the table (1 to 215), 0 for names that are
+    // not there (exact, case-sensitive).
+    static unsigned get_image_id(tool::chars name);
+    // The theme image of the named part, one per id (unknown names share id 0);
+    // never null. Its URL is "theme:" + the first name asked for it.
+    tool::handle<theme_image> get_image(tool::chars name);
+
+    // The image that draws part `id`; null when the theme has none.
+    virtual tool::handle<image> get_image_impl(unsigned id) { return {}; }
+
+private:
+    tool::array<tool::handle<theme_image>> images; // by id, under tool::lock()
+};
+
+class theme_image : public image {
+public:
+    explicit theme_image(unsigned id) : id(id) {}
+
+    bool is_valid() const override { return true; }
+    bool is_transparent() const override;
+    void draw(graphics* g, const geom::rect_t<int>& dst, const geom::rect_t<int>& src, uint8_t opacity) override;
+    void draw(graphics* g, const geom::rect_t<float>& dst, const geom::rect_t<int>& src, uint8_t opacity) override;
+    tool::handle<bitmap> get_bitmap(graphics* g, sizei size) override;
+    sizei dim() const override;
+    // A theme image always fills its destination.
+    sizei dim_for_area(const recti& area) const override { return sizei(area.width(), area.height()); }
+    void drop_cache() override;
+
+    unsigned id;
+
+private:
+    tool::handle<image> impl() const { return theme::current()->get_image_impl(id); }
+};
+
+} // namespace gool

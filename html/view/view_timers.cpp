@@ -1,0 +1,170 @@
+// Timers of the view: its own and those of its document's elements.
+#include "html/dom/element.h"
+#include "html/view/view.h"
+#include "tool/environment.h"
+
+namespace html {
+
+namespace {
+
+uint64_t uid_counter = 0;
+
+// The view's own timers (kind TIMER_INTERNAL, no element).
+enum VIEW_TIMER : uint64_t {
+    POINTER_WATCH = 11, // is the pointer still over the window
+    MOUSE_IDLE = 12,
+    MOUSE_TICK_FIRST = 13,
+    MOUSE_TICK = 14,
+    GESTURE_STEP = 15,
+};
+
+// Mouse commands the timers send.
+enum : int { MOUSE_LEAVE = 1, MOUSE_TICK_CMD = 7, MOUSE_IDLE_CMD = 8 };
+constexpr unsigned SOURCE_TIMER = 4;
+
+// A dead weak handle counts as no element.
+bool same_element(const timer_def& t, element* el) { return t.el.ptr() == el; }
+
+} // namespace
+
+uint64_t get_timer_uid() {
+    uint64_t next = uid_counter + 1;
+    if (next < 1000) next = 1001;
+    return uid_counter = next;
+}
+
+bool element::on_timer(view& v, timer_def& t) { return v.on_element_timer(this, t); }
+
+uint32_t view::get_ticks() { return uint32_t(tool::get_ticks()); }
+
+timer_def* view::start_timer(element* el, uint32_t ms, uint64_t id, TIMER_KIND kind) {
+    stop_timer(el, id, kind);
+    timer_def t;
+    t.el = el;
+    t.had_element = el != nullptr;
+    t.uid = get_timer_uid();
+    t.id = id;
+    t.interval = ms;
+    t.due = get_ticks() + ms;
+    t.kind = kind;
+    set_timer(t.uid, ms, t.platform_handle);
+    timers.push(std::move(t));
+    return &timers.last();
+}
+
+void view::stop_timer(element* el, uint64_t id, TIMER_KIND kind) {
+    for (int i = timers.size() - 1; i >= 0; --i) {
+        timer_def& t = timers[i];
+        // A view's own timer never matches a timer whose element died.
+        if (!same_element(t, el) || t.kind != kind || t.id != id || (!el && t.had_element)) continue;
+        set_timer(t.uid, 0, t.platform_handle);
+        timers.remove(i);
+        return;
+    }
+}
+
+void view::stop_timer_if(element* el, const std::function<bool(uint64_t id, TIMER_KIND kind)>& pred) {
+    for (int i = timers.size() - 1; i >= 0; --i) {
+        if (i >= timers.size()) continue; // the predicate may stop timers itself
+        timer_def& t = timers[i];
+        if (!same_element(t, el) || (!el && t.had_element) || !pred(t.id, t.kind)) continue;
+        set_timer(t.uid, 0, t.platform_handle);
+        timers.remove(i);
+    }
+}
+
+void view::stop_all_timers() {
+    while (!timers.is_empty()) {
+        timer_def t = timers.remove(timers.size() - 1);
+        set_timer(t.uid, 0, t.platform_handle);
+    }
+}
+
+bool view::on_timer(uint64_t uid) {
+    if (uid < 1000) return false;
+    int i = timers.size() - 1;
+    while (i >= 0 && timers[i].uid != uid) --i;
+    if (i < 0) return false;
+    tool::handle<element> el = timers[i].el.get();
+    if (!el) {
+        // A timer whose element is gone ends at its next expiry, whatever its
+        // kind; only the view's own timers reach handle_view_timer.
+        if (timers[i].had_element) {
+            timer_def t = timers.remove(i);
+            set_timer(t.uid, 0, t.platform_handle);
+            return false;
+        }
+        uint64_t id = timers[i].id;
+        return handle_view_timer(id, timers[i].kind);
+    }
+    if (!doc()) return false;
+    // todo: a forced update scope around the element's handler.
+    current_view_state cv(this);
+    timer_def t = timers.remove(i);
+    set_timer(t.uid, 0, t.platform_handle);
+    if (el->doc() != doc() || !el->on_timer(*this, t)) return false;
+    set_timer(t.uid, t.interval, t.platform_handle);
+    t.due = get_ticks() + t.interval;
+    timers.push(std::move(t));
+    return true;
+}
+
+bool view::handle_view_timer(uint64_t& id, TIMER_KIND kind) {
+    if (kind != TIMER_INTERNAL) return false;
+    switch (id) {
+    case POINTER_WATCH:
+        if (is_set(pointer_inside)) {
+            pointi at = client_screen_pos() + cursor_pos();
+            if (!is_at_position(at)) {
+                handle_mouse(MOUSE_LEAVE, last_mouse_buttons, 0, cursor_pos(), SOURCE_TIMER);
+                pointer_inside = 0;
+                stop_timer(nullptr, POINTER_WATCH, TIMER_INTERNAL);
+                stop_timer(nullptr, MOUSE_IDLE, TIMER_INTERNAL);
+            }
+        }
+        return true;
+    case MOUSE_IDLE:
+        if (is_set(pointer_inside)) {
+            stop_timer(nullptr, MOUSE_IDLE, TIMER_INTERNAL);
+            handle_mouse(MOUSE_IDLE_CMD, 0, last_alts_keys_state, last_mouse_pos, SOURCE_TIMER);
+        }
+        return true;
+    case MOUSE_TICK_FIRST:
+    case MOUSE_TICK:
+        if (id == MOUSE_TICK_FIRST) stop_timer(nullptr, MOUSE_TICK_FIRST, TIMER_INTERNAL);
+        if (handle_mouse(MOUSE_TICK_CMD, last_mouse_buttons, last_alts_keys_state, last_mouse_pos, SOURCE_TIMER))
+            start_timer(nullptr, 51, MOUSE_TICK, TIMER_INTERNAL);
+        return true;
+    case GESTURE_STEP:
+        stop_timer(nullptr, GESTURE_STEP, TIMER_INTERNAL);
+        // todo: the gesture timer step comes with gestures.
+        return true;
+    default:
+        return false;
+    }
+}
+
+void view::check_timers_overdue() {
+    current_view_state cv(this);
+    uint32_t now = get_ticks();
+    // The due ones first: a timer re-armed with 0 ms is due again at once and
+    // would otherwise be met again at the end of the list.
+    tool::array<uint64_t> due;
+    for (const timer_def& t : timers)
+        if (t.due <= now) due.push(t.uid);
+    for (uint64_t uid : due) on_timer(uid);
+    on_idle();
+}
+
+void view::check_timers_overdue_in_all_views() {
+    static thread_local unsigned calls = 0;
+    if ((++calls & 15) != 0) return;
+    tool::array<tool::handle<view>> views;
+    {
+        tool::critical_section cs(all_guard);
+        views = all.elements();
+    }
+    for (const tool::handle<view>& v : views) v->check_timers_overdue();
+}
+
+} // namespace html

@@ -1,0 +1,14 @@
+#pragma once
+// The built-in resource archive: the project's own style sheets, documents,
+// icons and scripts, packed from resources/ into constant data of the program
+// when it is built.
+#include "tool/slice.h"
+#include "tool/string.h"
+
+// The bytes of the named item of the built-in archive (letter case does not
+// matter), or an empty slice when there is no such item. The bytes live as
+// long as the process.
+tool::bytes get_resource(const char16_t* name);
+
+// todo: get_stock_style_resource, the bytes of "ux-master.css" with that name,
+// once the stock style sheets exist.

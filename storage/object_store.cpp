@@ -1,0 +1,196 @@
+// Storing and loading objects through handles.
+#include "storage/object_store.h"
+#include "storage/database.h"
+#include "storage/exception.h"
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+const char* const bad_record = "Bad object descriptor";
+}
+
+template <size_t N> dbSmallBuffer<N>::~dbSmallBuffer()
+{
+    if (bytes != local)
+        ::free(bytes);
+}
+
+template <size_t N> uint8_t* dbSmallBuffer<N>::grow(size_t n)
+{
+    if (used + n > capacity) {
+        size_t c = std::max(capacity * 2, used + n);
+        uint8_t* b = static_cast<uint8_t*>(bytes == local ? malloc(c) : realloc(bytes, c));
+        if (!b)
+            throw std::bad_alloc();
+        if (bytes == local)
+            memcpy(b, local, used);
+        bytes = b;
+        capacity = c;
+    }
+    uint8_t* p = bytes + used;
+    used += n;
+    return p;
+}
+
+template class dbSmallBuffer<256>;
+template class dbSmallBuffer<128>;
+
+dbStoreHandle::dbStoreHandle(dbDatabase& db, oid_t oid, const char* className, size_t length) : db(db), oid(oid)
+{
+    body.grow(8);
+    addField(className, length);
+}
+
+void dbStoreHandle::addField(const char* name, size_t length)
+{
+    if (!name || memchr(name, 0, length)) {
+        if (!refused)
+            db.handleError(4, name ? "Class and field names must not contain NUL characters" : "Bad object descriptor");
+        refused = true;
+        return;
+    }
+    uint8_t* p = text.grow(length + 1);
+    memcpy(p, name, length);
+    p[length] = 0;
+}
+
+void dbStoreHandle::addValue(int type, const void* value, size_t length)
+{
+    size_t n = dbPackedSize(type, length);
+    if (n == 0)
+        return; // codes above 11 are never written
+    bool needsValue = type != dbArray && type != dbMap && ((type != dbString && type != dbBytes) || length > 0);
+    if (length > UINT32_MAX || (needsValue && !value)) {
+        if (!refused)
+            db.handleError(4, "Bad object descriptor");
+        refused = true;
+        return;
+    }
+    dbPackValue(body.grow(n), type, value, length);
+}
+
+void dbDatabase::storeObject(dbStoreHandle& handle)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!canModify() || handle.refused)
+        return;
+    oid_t oid = handle.oid;
+    uint32_t entry = oid >= dbFirstUserId && oid < currIndexSize ? getPos(oid) : dbFreeFlag;
+    offs_t old = entry & ~dbFlagsMask;
+    if ((entry & (dbFreeFlag | dbPageObjectFlag)) || old >= workingRoot().size) {
+        handleError(4, bad_record);
+        return;
+    }
+    size_t oldSize = 0;
+    if (old != 0) {
+        // Only objects are replaced: overwriting a class descriptor or an
+        // index header would lose every object that depends on it.
+        oldSize = recordSize(entry);
+        uint8_t* page = pool.find(old & ~offs_t(dbPageSize - 1));
+        uint32_t kind;
+        memcpy(&kind, page + old % dbPageSize, 4);
+        pool.unfix(page);
+        if (kind < dbFirstUserId) {
+            handleError(4, bad_record);
+            return;
+        }
+    }
+    if (handle.body.size() > UINT32_MAX - dbPageSize) {
+        handleError(5, "Out of memory");
+        return;
+    }
+    dbClassDescriptor* d = findClassDescriptor(reinterpret_cast<const char*>(handle.text.data()), handle.text.size());
+    uint8_t* body = handle.body.data();
+    uint32_t head[2] = { d->oid, uint32_t(handle.body.size()) };
+    memcpy(body, head, 8);
+    size_t size = handle.body.size();
+    offs_t pos;
+    auto quanta = [](size_t bytes) { return (bytes + dbAllocationQuantum - 1) / dbAllocationQuantum; };
+    if (old == 0) {
+        pos = allocate(size, 0);
+    } else if (entry & dbModifiedFlag) {
+        if (quanta(size) == quanta(oldSize))
+            pos = old;
+        else {
+            pos = allocate(size, 0);
+            free(old, oldSize);
+        }
+    } else {
+        cloneBitmap(old, oldSize); // the committed version is released by the commit
+        pos = allocate(size, 0);
+    }
+    setPos(oid, pos | dbModifiedFlag);
+    pool.put(pos, body, size);
+    collectIfRequested();
+}
+
+dbLoadHandle* dbDatabase::getLoadHandle(oid_t oid)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!opened) {
+        handleError(1, "Database not opened");
+        return nullptr;
+    }
+    try {
+        uint32_t entry = oid >= dbFirstUserId && oid < currIndexSize ? getPos(oid) : dbFreeFlag;
+        offs_t pos = entry & ~dbFlagsMask;
+        if ((entry & (dbFreeFlag | dbPageObjectFlag)) || pos == 0 || pos >= workingRoot().size)
+            throwException(4, bad_record);
+        size_t size = recordSize(entry);
+        dbGetTie tie;
+        tie.set(pool, pos);
+        uint32_t kind;
+        memcpy(&kind, tie.get(), 4);
+        dbClassDescriptor* d = kind >= dbFirstUserId ? findClassDescriptor(kind) : nullptr;
+        if (!d)
+            throwException(4, bad_record);
+        void* memory = malloc(sizeof(dbLoadHandle) + d->textLength + 1 + size);
+        if (!memory)
+            throwException(5, "Out of memory");
+        dbLoadHandle* h = new (memory) dbLoadHandle;
+        char* text = reinterpret_cast<char*>(h + 1);
+        memcpy(text, d->record + 12, d->textLength);
+        text[d->textLength] = 0;
+        uint8_t* record = reinterpret_cast<uint8_t*>(text + d->textLength + 1);
+        memcpy(record, tie.get(), size);
+        h->db = this;
+        h->pos = record + 8;
+        h->end = record + size;
+        h->nFields = d->nFields;
+        h->className = text;
+        h->textEnd = text + d->textLength;
+        h->nextName = text + strlen(text) + 1;
+        return h;
+    } catch (dbException& e) {
+        if (e.getErrCode() != 4)
+            throw;
+        return nullptr;
+    }
+}
+
+bool dbLoadHandle::nextValue()
+{
+    if (pos >= end)
+        return false;
+    const uint8_t* p = dbUnpackValue(pos, end, value);
+    // An element count can never exceed the bytes left: every value takes one.
+    size_t left = p ? size_t(end - p) : 0;
+    if (!p || (value.type == dbArray && value.length > left) || (value.type == dbMap && value.length > left / 2)) {
+        db->handleError(4, bad_record);
+        pos = end;
+        return false;
+    }
+    pos = p;
+    return true;
+}
+
+const char* dbLoadHandle::nextFieldName()
+{
+    if (field + 1 >= nFields || nextName >= textEnd)
+        return nullptr;
+    field++;
+    const char* name = nextName;
+    nextName += strlen(nextName) + 1;
+    return name;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The streaming protocol of the object store: a store handle collects a class
+// name, field names and packed values and hands them to
+// dbDatabase::storeObject; a load handle reads a record back value by value.
+#include "storage/format.h"
+#include <cstddef>
+
+class dbDatabase;
+
+// Bytes that start in a buffer inside the owner and move to the heap when
+// they outgrow it.
+template <size_t N> class dbSmallBuffer {
+public:
+    dbSmallBuffer() = default;
+    ~dbSmallBuffer();
+    dbSmallBuffer(const dbSmallBuffer&) = delete;
+    dbSmallBuffer& operator=(const dbSmallBuffer&) = delete;
+    uint8_t* grow(size_t n); // room for n more bytes, counted as used
+    uint8_t* data() { return bytes; }
+    size_t size() const { return used; }
+
+private:
+    uint8_t local[N];
+    uint8_t* bytes = local;
+    size_t used = 0, capacity = N;
+};
+
+struct dbStoreHandle {
+    dbStoreHandle(dbDatabase& db, oid_t oid, const char* className, size_t length);
+    // Names with a NUL inside are refused: they would shift every later
+    // field name. The refusal is reported and the record is not written.
+    void addField(const char* name, size_t length);
+    void addValue(int type, const void* value, size_t length);
+
+    dbDatabase& db;
+    oid_t oid;
+    bool refused = false;
+    dbSmallBuffer<256> text; // class name and field names, each with its NUL
+    dbSmallBuffer<128> body; // 8 bytes for the record header, then the values
+};
+
+struct dbLoadHandle {
+    // Reads the next value; false at the end of the record, or (reported)
+    // when the value runs out of the record.
+    bool nextValue();
+    const char* nextFieldName(); // null past the descriptor's last field
+
+    dbDatabase* db;
+    const uint8_t* pos;
+    const uint8_t* end;
+    dbValue value;
+    int field = -1;
+    int nFields = 0;
+    const char* className;   // copies, independent of the database
+    const char* nextName;
+    const char* textEnd;
+    // the descriptor text and the record follow the handle in one allocation
+};
