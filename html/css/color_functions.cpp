@@ -69,14 +69,8 @@ bool read_channel(const V& v, unsigned& out) {
 // Alpha: an integer 1 is opaque and 0 transparent, (256 - v) mod 256; a
 // percentage or a float of 255.
 bool read_alpha(const V& v, unsigned& out) {
-    if (v.type() == V::T_INT)
-        out = unsigned(256 - v.get_int()) & 0xFF;
-    else if (v.type() == V::T_LENGTH && v.units() == size_v::PR)
-        out = unsigned(int(fraction_value(v, 0) * 255)) & 0xFF;
-    else if (v.type() == V::T_FLOAT)
-        out = unsigned(int(v.get_numeric() * 255)) & 0xFF;
-    else
-        return false;
+    if (v.type() != V::T_INT) return read_channel(v, out);
+    out = unsigned(256 - v.get_int()) & 0xFF;
     return true;
 }
 
