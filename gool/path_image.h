@@ -57,7 +57,10 @@ geom::trans_affine<float> fit_view_box(unsigned flags, const geom::rect_t<float>
 
 class path_image : public image {
 public:
-    explicit path_image(tool::string text) : text(std::move(text)) {}
+    explicit path_image(tool::string text = tool::string()) : text(std::move(text)) {}
+
+    // The same text draws the same shape.
+    virtual bool is_identical(const path_image& o) const { return text == o.text; }
 
     // Resets `p` and reads the text into it for that size and offset; answers
     // whether the path follows the size (false also after a syntax error,

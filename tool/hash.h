@@ -33,6 +33,9 @@ inline unsigned hash(unsigned k) {
 }
 inline unsigned hash(int k) { return hash(unsigned(k)); }
 
+// Folds v into a running hash: (h << 6) + (h >> 2) + v + 0x9E3779B9.
+inline unsigned hash_combine(unsigned h, unsigned v) { return (h << 6) + (h >> 2) + v + 0x9E3779B9u; }
+
 inline unsigned hash(unsigned long long k) {
     unsigned lo = unsigned(k), hi = unsigned(k >> 32);
     return (hi << 6) + lo + (hi >> 2) + 0x9E3779B9u;

@@ -8,6 +8,7 @@
 // Both keep a fixed number of buckets (no rehash) whose words hold the item's
 // hash in the low 32 bits and its index in the high 32 bits.
 #include <cstdint>
+#include <type_traits>
 #include "tool/array.h"
 #include "tool/hash.h"
 #include "tool/mutex.h"
@@ -113,7 +114,9 @@ public:
     // Index of the stored object equal to the key; when absent and `create` is
     // set, a new T made from the key is stored (after collecting on every
     // 101st creation); else -1.
-    template <typename K> int intern(const K& key, bool create = true) {
+    template <typename K>
+        requires(!std::is_pointer_v<K>)
+    int intern(const K& key, bool create = true) {
         unsigned h = object_hash(key);
         if (int i = find(key, h); i >= 0 || !create) return i;
         if (++creations == COLLECT_EVERY) {
@@ -126,9 +129,14 @@ public:
         return index;
     }
 
+    // The same for an object given by pointer.
+    int intern(const T* key, bool create = true) { return intern<T>(*key, create); }
+
     // The stored handle; a null handle for an index outside the pool.
     const handle<T>& operator[](int i) const { return items[i]; }
     int size() const { return items.size(); }
+    // Creations since the last collection.
+    unsigned insertions() const { return creations; }
 
     // Drops the objects that only the pool holds and renumbers the rest in
     // their old order.

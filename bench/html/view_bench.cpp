@@ -1,8 +1,13 @@
-// The view's posted-work queue and its element timers.
+// The view's posted-work queue, its element timers and the data road.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <fstream>
+#include <string>
 #include "html/dom/document.h"
 #include "html/dom/tag.h"
+#include "html/view/request.h"
 #include "html/view/view.h"
+#include "tool/zip.h"
 #include "tool/functor.h"
 
 namespace {
@@ -62,4 +67,47 @@ void start_stop_1000_element_timers(benchmark::State& state) {
 }
 BENCHMARK(start_stop_1000_element_timers)->Unit(benchmark::kMicrosecond);
 
+// One request along the view's data road: a "data:" URL, a file, an item of
+// a mounted zip archive.
+void fetch(benchmark::State& state, const std::string& url) {
+    tool::handle<quiet_view> v(new quiet_view());
+    for (auto _ : state) {
+        tool::handle<html::request> rq = new html::request(url.c_str(), html::RT_DATA_RAW);
+        benchmark::DoNotOptimize(v->request_data(rq));
+    }
+}
+
+void bm_data_url(benchmark::State& state) { fetch(state, "data:text/plain;base64,aGVsbG8gd29ybGQ="); }
+
+void bm_file(benchmark::State& state) {
+    std::string path = "/tmp/ostrel_load_bench_" + std::to_string(getpid()) + ".txt";
+    std::ofstream(path) << std::string(4096, 'x');
+    fetch(state, "file://" + path);
+    unlink(path.c_str());
+}
+
+void bm_zip_item(benchmark::State& state) {
+    tool::handle<quiet_view> v(new quiet_view());
+    bool given = false;
+    auto zip = tool::cabinet::zip([&](tool::string& name, tool::array<unsigned char>& data, unsigned& attrs) {
+        if (given) return false;
+        given = true;
+        name = "img/a.png";
+        std::string body(4096, 'p');
+        data = tool::array<unsigned char>(tool::bytes((const unsigned char*)body.data(), body.size()));
+        attrs = 0;
+        return true;
+    });
+    tool::handle<tool::cabinet> cab = new tool::cabinet();
+    cab->unzip(zip, tool::string());
+    v->mount_archive("app.zip", cab);
+    for (auto _ : state) {
+        tool::handle<html::request> rq = new html::request("app.zip/img/a.png", html::RT_DATA_IMAGE);
+        benchmark::DoNotOptimize(v->request_data(rq));
+    }
+}
+
 } // namespace
+BENCHMARK(bm_data_url);
+BENCHMARK(bm_file);
+BENCHMARK(bm_zip_item);

@@ -1,29 +1,338 @@
 #pragma once
-// html::style: the computed style of an element, interned and shared. Only
-// the fields the document model reads are declared so far.
+// html::style: the computed style of one element, every property in one flat
+// record: the inherited text part (char_style), the paragraph part
+// (para_style), the box part (rect_style), then the style's own objects.
+// Declarations fill a fresh record; it is resolved against the parent's and
+// then either stays private to its element or is interned in a style bag's
+// pool (tool::handle_pool<html::style>) so that equal styles share one record.
+//
+// Every field starts "not set". A field kind's markers (not set, inherit) read
+// as the kind's default:
+//   code_v, flags   INT_MIN, INT_MIN + 1          read as 0
+//   level_v         0xFFFFFFFF, 0xFFFFFFFE        read as 255 (opacity × 255)
+//   time_v          0xFFFFFFFF, 0xFFFFFFFE        read as 0 (milliseconds)
+//   gool::color_v   no colour, the inherit word   compared raw
+//   size_v          unit 0, keyword inherit
+//   tool::value     undefined, null with units 0xFFFF (inherit)
+//   tool::float_v   +infinity                     a non-finite value reads as 0
+// Implementation: style.cpp (record, copies, pool hooks), style_parts.cpp
+// (part equality and hashes).
+#include <cstdint>
 #include "gool/color.h"
+#include "html/css/filter_v.h"
+#include "html/css/flow_values.h"
+#include "html/css/handler_list.h"
 #include "html/css/size_v.h"
+#include "html/css/style_prop_bag.h"
+#include "html/css/style_vars.h"
+#include "html/css/transition_item.h"
+#include "html/dom/image_ref.h"
 #include "html/dom/types.h"
-#include "tool/resource.h"
 #include "tool/t_value.h"
+#include "tool/value.h"
+#include "tool/value_handle.h"
+#include "tool/weak.h"
+
+namespace gool {
+class cursor;
+class font;
+class image_filter;
+class path_image;
+} // namespace gool
 
 namespace html {
 
-class style : public tool::resource {
+class gradient;
+class shadow_def;
+class transition_def;
+class transforms;
+class style_bag;
+
+// An opacity, 0 to 255; not set and inherit read as 255.
+using level_v = tool::t_value<unsigned, 255u, 0xFFFFFFFFu, 0xFFFFFFFEu>;
+// Animation milliseconds; not set and inherit read as 0.
+using time_v = tool::t_value<unsigned, 0u, 0xFFFFFFFFu, 0xFFFFFFFEu>;
+
+// "mapping": ten 3-bit groups; 0 is not set. Compared raw.
+struct mapping_v {
+    uint32_t word = 0;
+};
+
+// "animation-iteration-count": the count, -3 for infinite, 0 not set; 0 and
+// -2 read as 1.
+struct iteration_count_v {
+    int32_t n = 0;
+    int32_t val() const { return n == 0 || n == -2 ? 1 : n; }
+};
+
+// The inherited text part: every field is taken from the parent when not set.
+class char_style {
 public:
-    // Keyword codes; UNDEFINED_INT when not set.
-    int32_t display = UNDEFINED_INT;    // 0 none, 1 inline, 3 block, ...
-    int32_t visibility = UNDEFINED_INT; // 0 visible, 1 hidden, 2 collapse, 3 none
-    int32_t direction = UNDEFINED_INT;  // 0 left to right; any other set value reverses
-    int32_t position = UNDEFINED_INT;   // 0 static, 1 relative, 2 absolute, 3 fixed, 4 popup
-    size_v font_size;                   // in points (unit PT) once resolved
-    tool::float_v zoom;                 // +infinity when not set
-    gool::color_v color;                // the text colour; currentcolor reads it
+    char_style();
+    char_style(const char_style& o);
+    char_style& operator=(const char_style& o);
+    ~char_style();
+
+    bool operator==(const char_style& o) const;
+    unsigned hash() const;
+
+    tool::ustring font_family; // the family list as written
+    size_v font_size;          // in points (unit PT) once resolved
+    code_v font_style;
+    code_v font_rendering_mode;
+    code_v font_weight;
+    gool::color_v color;
+    tool::flagsv<int> font_variant_ligatures;
+    code_v font_variant_caps;
+    size_v line_height;
+    size_v letter_spacing;
+    code_v white_space;
+    code_v word_wrap;
+    code_v word_break;
+    tool::handle<gool::cursor> cursor; // compared by pointer
+    code_v direction;                  // 0 left to right; any other set value reverses
+    gool::color_v text_selection_color;
+    gool::color_v text_selection_background_color;
+    gool::color_v text_selection_caret_color;
+    code_v text_transform;
+    tool::flagsv<text_decoration_e> text_decoration_line;
+    tool::flagsv<text_decoration_style_e> text_decoration_style;
+    gool::color_v text_decoration_color;
+    size_v text_decoration_thickness;
+    tool::value_handle<shadow_def> text_shadow;
+    code_v tab_size;
+    mapping_v mapping;
+    gool::color_v fill;
+    tool::value_handle<gradient> fill_gradient;
+    tool::string fill_ref; // the fragment id of a url() fill; empty when none
+    level_v fill_opacity;
+    code_v fill_rule;
+    gool::color_v stroke; // "stop-color" shares it
+    tool::value_handle<gradient> stroke_gradient;
+    tool::string stroke_ref;
+    size_v stroke_width;
+    code_v stroke_linecap;
+    code_v stroke_linejoin;
+    tool::float_v stroke_miterlimit;
+    tool::value stroke_dasharray;
+    size_v stroke_dashoffset;
+    level_v stroke_opacity; // "stop-opacity" shares it
+    code_v image_rendering;
+    tool::float_v zoom;
+    tool::value scroll_manner_x;
+    tool::value scroll_manner_y;
+};
+
+// The paragraph part.
+class para_style {
+public:
+    para_style();
+    para_style(const para_style& o);
+    para_style& operator=(const para_style& o);
+    ~para_style();
+
+    bool operator==(const para_style& o) const;
+    unsigned hash() const;
+
+    code_v text_align;
+    size_v text_indent;
+    image_ref list_style_image; // compared by pointer
+    code_v list_style_position;
+    code_v list_style_type;
+    gool::color_v list_marker_color;
+    size_v list_marker_size;
+    code_v list_marker_style; // border-style keywords
+    tool::string style_set;
+    tool::string style_set_base;
+    code_v appearance;
+    code_v pointer_events;
+    tool::string vertical_scrollbar;
+    tool::string horizontal_scrollbar;
+    code_v content_isolate;
+};
+
+// The box part. Sides are stored left, top, right, bottom; corners top-left,
+// top-right, bottom-right, bottom-left, each x radius then y radius.
+class rect_style {
+public:
+    // One image layer (background or foreground).
+    struct image_def {
+        image_ref image;
+        image_repeat_ev repeat;
+        code_v attachment;
+        size_v left, top, right, bottom;
+        size_v width, height;
+        // A chain of image filter steps; an additive chain is appended to the
+        // one in force when styles are overlaid.
+        tool::handle<gool::image_filter> transformation;
+        bool transformation_additive = false;
+        code_v clip;
+        code_v frame; // the image frame number
+
+        image_def();
+        image_def(const image_def& o);
+        image_def& operator=(const image_def& o);
+        ~image_def();
+    };
+
+    explicit rect_style(const rect_style* from = nullptr);
+    rect_style(const rect_style& o);
+    rect_style& operator=(const rect_style& o);
+    ~rect_style();
+
+    bool operator==(const rect_style& o) const;
+    unsigned hash() const;
 
     enum : int32_t { DISPLAY_NONE = 0, VISIBILITY_COLLAPSE = 2, VISIBILITY_NONE = 3 };
     enum : int32_t { POSITION_STATIC = 0, POSITION_RELATIVE = 1, POSITION_ABSOLUTE = 2, POSITION_FIXED = 3, POSITION_POPUP = 4 };
-    bool is_displayed() const { return display != UNDEFINED_INT && display != INHERIT_INT && display != DISPLAY_NONE; }
-    bool is_right_to_left() const { return direction != UNDEFINED_INT && direction != INHERIT_INT && direction != 0; }
+
+    gool::color_v background_color;
+    tool::value_handle<gradient> background_gradient;
+    image_def background;
+    image_def foreground;
+    gool::color_v foreground_color;
+    tool::value_handle<gradient> foreground_gradient;
+    size_v border_width[4];
+    gool::color_v border_color[4];
+    code_v border_style[4];
+    size_v border_radius[8];
+    tool::handle<gool::path_image> border_shape; // compared by its own equality
+    size_v padding[4];
+    size_v margin[4];
+    size_v hit_margin[4];
+    code_v box_sizing;
+    code_v clip_box;
+    gool::color_v outline_color;
+    size_v outline_width;
+    code_v outline_style;
+    size_v outline_offset;
+    size_v outline_shift_x;
+    size_v outline_shift_y;
+    size_v width;
+    size_v height;
+    size_v min_width;
+    size_v min_height;
+    size_v max_width;
+    size_v max_height;
+    size_v baseline_shift;
+    code_v display;    // 0 none, 1 inline, 3 block, ...
+    code_v visibility; // 0 visible, 1 hidden, 2 collapse, 3 none
+    tool::value float_;
+    code_v clear;
+    code_v vertical_align;
+    code_v content_vertical_align;
+    code_v horizontal_align; // "content-horizontal-align" shares it
+    flow_v flow;
+    tool::value flow_columns;
+    tool::value flow_rows;
+    code_v overflow_x;
+    code_v overflow_y;
+    code_v overscroll_behavior_x;
+    code_v overscroll_behavior_y;
+    tool::string behavior; // the behavior names as written
+    tool::string prototype_class;
+    tool::string prototype_url;
+    tool::string context_menu;
+    tool::string context_menu_text; // as written; what the property reads back
+    tool::ustring role;
+    code_v text_overflow;
+    tool::handle<gool::cursor> foreground_image_cursor;
+    code_v position; // 0 static, 1 relative, 2 absolute, 3 fixed, 4 popup
+    size_v border_spacing_x;
+    size_v border_spacing_y;
+    code_v border_collapse;
+    level_v opacity;
+    code_v page_break_before;
+    code_v page_break_after;
+    code_v page_break_inside;
+    size_v left;
+    size_v top;
+    size_v right;
+    size_v bottom;
+    code_v z_index;
+    tool::value content;
+    code_v draggable;
+    tool::string accept_drop;
+    code_v drop;
+    size_v transform_origin_x;
+    size_v transform_origin_y;
+    code_v popup_position_1; // popup-attachment keywords
+    code_v popup_position_2;
+    code_v popup_attachment;
+    tool::value_handle<shadow_def> box_shadow;
+    filter_v filter;
+    filter_v backdrop_filter;
+    tool::weak_handle<style_bag> keyframes_source; // where animation-name was declared
+    tool::string animation_name;
+    time_v animation_delay;
+    time_v animation_duration;
+    iteration_count_v animation_iteration_count;
+    ease animation_timing_function;
+    code_v animation_fill_mode;
+    code_v animation_direction;
+    code_v animation_play_state;
+    code_v layer;
+};
+
+// MurmurHash3 (x86, 32 bits, seed 37) of the shape's source text; "" gives
+// 0x9856074F. Style hashes and the style-change tests share it.
+unsigned border_shape_hash(const gool::path_image& shape);
+
+class style : public style_prop_bag, public char_style, public para_style, public rect_style {
+public:
+    style();
+    // A pooled-style copy: private and refreshed flags, hash cache, font and
+    // declared attributes start empty; the variables' hash cache is dropped.
+    style(const style& o);
+    // Keeps this record's private and refreshed flags, font and effect.
+    style& operator=(const style& o);
+    ~style() override;
+
+    // A new private record (the caller takes the first reference), assigned
+    // from `from` when given.
+    static style* create(const style* from = nullptr);
+
+    // Parts, effects, transforms, dependency flags, handler lists, declared
+    // attributes and variables all equal; the font cache, the flags and the
+    // transitions do not count.
+    static bool equal(const style* a, const style* b);
+    bool operator==(const style& o) const { return equal(this, &o); }
+    // As !equal, with the two variable sets compared by style_vars::differs.
+    friend bool operator!=(const style& a, const style& b);
+    // Cached in the record; a hash of 0 is recomputed on every call.
+    unsigned hash() const;
+
+    // "width", "min-width" or "max-width" is min-content or max-content.
+    bool width_is_intrinsic() const;
+
+    bool is_displayed() const { return display.is_defined() && display.raw() != DISPLAY_NONE; }
+    bool is_right_to_left() const { return direction.is_defined() && direction.raw() != 0; }
+
+    // The bag operations.
+    // todo: apply_to overlays this record onto another once style resolution
+    // exists; until then it applies nothing.
+    bool apply_to(const element_context& ctx, style& target, unsigned parts, bool important) override;
+    // Merges the variables into the target's.
+    void apply_variables(const element_context& ctx, style& target) override;
+    void get_style_set(tool::string& out) override;
+    void get_style_set_base(tool::string& out) override;
+    void get_appearance(unsigned& out) override;
+    bool has_important() const override { return false; }
+    bool is_style() const override { return true; }
+    // todo: the described form comes with the derived style queries.
+    tool::value definition() const override;
+
+    uint8_t private_flag = 0;   // 1: an element's own modifiable record
+    uint8_t refreshed_flag = 0; // refilled while animations run
+    mutable unsigned hash_cache = 0;
+    tool::handle<gool::font> font; // the view's cache; neither copied nor compared
+    tool::handle<animated_effect> effect;
+    tool::handle<transition_def> transitions; // copied, neither compared nor hashed
+    tool::handle<html::transforms> transforms; // the "transform" list
+    tool::handle<handler_list_v::items> handlers;
+    style_vars declared_attributes; // by attribute name symbol
+    style_vars variables;           // custom properties in effect
+    uint32_t dependency_flags = 0;
 };
 
 } // namespace html

@@ -20,10 +20,13 @@ style_def::~style_def() {
     prev = nullptr;
 }
 
-// todo: these forward to the declarations once style_prop_list is a bag;
-// until then a rule applies nothing.
-bool style_def::apply_to(const element_context& ctx, style& target, unsigned parts, bool important) { return false; }
-void style_def::apply_variables(const element_context& ctx, style& target) {}
+// A rule applies, names and reports what its declaration block holds.
+bool style_def::apply_to(const element_context& ctx, style& target, unsigned parts, bool important) {
+    return declarations ? declarations->apply_to(ctx, target, parts, important) : false;
+}
+void style_def::apply_variables(const element_context& ctx, style& target) {
+    if (declarations) declarations->apply_variables(ctx, target);
+}
 
 bool style_def::apply_char_mark_styles_to(const element_context& ctx, style& target, unsigned parts, char_mark_t m) {
     // Every class of the rule's mark must be among the text's classes.
@@ -32,21 +35,26 @@ bool style_def::apply_char_mark_styles_to(const element_context& ctx, style& tar
     return apply_to(ctx, target, parts, false);
 }
 
-void style_def::get_style_set(tool::string& out) {}
-void style_def::get_style_set_base(tool::string& out) {}
-void style_def::get_appearance(unsigned& out) {}
-bool style_def::has_important() const { return false; }
+void style_def::get_style_set(tool::string& out) {
+    if (declarations) declarations->get_style_set(out);
+}
+void style_def::get_style_set_base(tool::string& out) {
+    if (declarations) declarations->get_style_set_base(out);
+}
+void style_def::get_appearance(unsigned& out) {
+    if (declarations) declarations->get_appearance(out);
+}
+bool style_def::has_important() const { return declarations && declarations->has_important(); }
 
 tool::value style_def::definition() const {
     tool::wchars sel = selector_text.chars();
     while (!sel.is_empty() && (sel[0] == ' ' || (sel[0] >= '\t' && sel[0] <= '\r'))) sel.prune(1);
     while (!sel.is_empty() && (sel.last() == ' ' || (sel.last() >= '\t' && sel.last() <= '\r'))) --sel.length;
-    // todo: "properties" lists the declarations once the list can describe itself.
     return tool::value::from_pairs({{"type", tool::value(tool::ustring(u"style-rule"))},
                                     {"selector", tool::value(sel)},
                                     {"file", tool::value(url, 0)},
                                     {"lineNo", tool::value(int(line_no))},
-                                    {"properties", tool::value::make_map()}});
+                                    {"properties", declarations ? declarations->to_value() : tool::value::make_map()}});
 }
 
 void style_def::specificity(const style_def* rule, unsigned& ids, unsigned& conditions, unsigned& types) {

@@ -698,6 +698,8 @@ void element::drop_styles(view* v) {
 
 tool::value element::eval_calc(tool::eval::conduit*, bool, pixels&) { return tool::value(); }
 
+gool::geom::rect_t<int> element::border_box(view&, unsigned) const { return {}; }
+
 void handle_detachment(view* v, element* el, bool close_popups) {
     if (!v || !el) return;
     if (close_popups || (el->state & (element::STATE_POPUP | element::STATE_OWNS_POPUP))) v->close_popup_tree(el);

@@ -6,6 +6,7 @@
 // Every tree mutation takes an optional view: without one nothing is
 // reported; with one the element first asks `view::mutator_rq` and then
 // queues itself with `view::add_to_update`.
+#include "gool/geom.h"
 #include "html/css/states.h"
 #include "html/dom/attribute_bag.h"
 #include "html/dom/node.h"
@@ -283,6 +284,11 @@ public:
     // length in ppx.
     // todo: the calc() environments; until they exist no expression runs.
     virtual tool::value eval_calc(tool::eval::conduit* expr, bool horizontal, pixels& conv);
+
+    // The border box relative to `reference` (0: the element itself).
+    // todo: layout answers it once boxes are placed; until then every element
+    // has an empty box.
+    virtual gool::geom::rect_t<int> border_box(view& v, unsigned reference = 0) const;
 
     // What the view calls (event delivery and style resolution complete them).
     // The element's own handler of a behavior event; true when handled.

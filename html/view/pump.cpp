@@ -1,5 +1,9 @@
 #include "html/view/pump.h"
 #include "html/view/request.h"
+#include <sys/utsname.h>
+#include "tool/environment.h"
+#include "tool/text.h"
+#include "tool/utf8.h"
 #include "tool/wildcard.h"
 
 namespace html {
@@ -9,6 +13,115 @@ inet_client* (*pump::internal_client_maker)() = nullptr;
 inet_client* (*pump::system_client_maker)() = nullptr;
 
 pump::~pump() = default;
+
+void pump::stop() {
+    tool::critical_section cs(guard);
+    auto live = requests; // cancelling ends requests, which edits the list
+    for (auto& w : live)
+        if (request* rq = w.ptr()) rq->cancel();
+    active = false;
+    client = nullptr;
+    requests.clear();
+}
+
+namespace {
+
+constexpr const char* engine_version = "5.0.2.25";
+
+tool::mutex& user_agent_guard() {
+    static tool::mutex m;
+    return m;
+}
+
+tool::string& user_agent_text() {
+    static tool::string s;
+    return s;
+}
+
+tool::string os_version_name() {
+    struct utsname u {};
+    if (uname(&u) != 0) return tool::string();
+    return tool::string(u.release);
+}
+
+} // namespace
+
+tool::string pump::get_user_agent() {
+    tool::critical_section cs(user_agent_guard());
+    tool::string& ua = user_agent_text();
+    if (ua.is_empty()) {
+        tool::ustring lang, country;
+        tool::environment::used_lang_country(lang, country);
+        tool::string os = os_version_name();
+        tool::string l = tool::utf8(lang.chars());
+        ua.format("Ostrel.JS/%s (%s;%s;%s)", engine_version, tool::environment::platform_name(), os.c_str(),
+                  l.c_str());
+    }
+    return ua;
+}
+
+void pump::set_user_agent(tool::chars text) {
+    tool::critical_section cs(user_agent_guard());
+    user_agent_text() = tool::string(text);
+}
+
+namespace {
+
+// A quote, CR or LF in a name would end the header line or the quoted text.
+void append_quoted_name(tool::array<unsigned char>& out, tool::chars name) {
+    for (char c : name) {
+        const char* esc = c == '"' ? "%22" : c == '\r' ? "%0D" : c == '\n' ? "%0A" : nullptr;
+        if (esc) out.push(tool::bytes((const unsigned char*)esc, 3));
+        else out.push((unsigned char)c);
+    }
+}
+
+void append(tool::array<unsigned char>& out, tool::chars text) {
+    out.push(tool::bytes((const unsigned char*)text.start, text.length));
+}
+
+} // namespace
+
+pump::multipart_composer::multipart_composer(request* r) : rq(r) {
+    boundary = tool::string("----------ostrel-") + tool::unique_id();
+    rq->data.clear();
+    rq->mime_type = tool::string().format("multipart/form-data; boundary=%s", boundary.c_str());
+}
+
+pump::multipart_composer::~multipart_composer() {
+    auto& d = rq->data;
+    append(d, "--");
+    append(d, boundary.chars());
+    append(d, "--\r\n\r\n");
+}
+
+// "--", the boundary, the disposition line up to the end of the quoted name.
+static void open_part(tool::array<unsigned char>& d, const tool::string& boundary, tool::chars name) {
+    append(d, "--");
+    append(d, boundary.chars());
+    append(d, "\r\nContent-Disposition: form-data; name=\"");
+    append_quoted_name(d, name);
+}
+
+void pump::multipart_composer::add(tool::chars name, tool::wchars text) {
+    auto& d = rq->data;
+    open_part(d, boundary, name);
+    append(d, "\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n");
+    append(d, tool::utf8(text).chars());
+    append(d, "\r\n");
+}
+
+void pump::multipart_composer::add(tool::chars name, tool::bytes bytes, tool::chars file_name, tool::chars mime) {
+    auto& d = rq->data;
+    open_part(d, boundary, name);
+    append(d, "\"; filename=\"");
+    append_quoted_name(d, file_name);
+    append(d, "\"\r\nContent-Type: ");
+    append(d, mime.length ? mime : tool::chars("application/octet-stream"));
+    append(d, "\r\n\r\n");
+    d.push(bytes);
+    append(d, "\r\n");
+}
 
 bool pump::send(request* rq) {
     inet_client* c = open_internet();

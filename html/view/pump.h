@@ -3,10 +3,12 @@
 // the view's requests that are on the way and the HTTP client through which
 // they travel.
 //
-// todo: stopping, the user agent and multipart bodies come with the document view.
+// Around it: the process-wide user agent and the "multipart/form-data" composer.
 #include <functional>
 #include "tool/array.h"
+#include "tool/mutex.h"
 #include "tool/resource.h"
+#include "tool/string.h"
 #include "tool/weak.h"
 
 namespace tool::async {
@@ -49,7 +51,29 @@ public:
     static inet_client* (*internal_client_maker)();
     static inet_client* (*system_client_maker)();
 
+    // Cancels every live request (each reaches dispatch_request at once),
+    // lets the client go and marks the pump inactive.
+    void stop();
+
+    // "Ostrel.JS/<version> (<platform>;<OS version>;<language>)" until replaced.
+    static tool::string get_user_agent();
+    static void set_user_agent(tool::chars ua);
+
+    // Writes a "multipart/form-data" body into the request's data; the
+    // closing line is written when the composer goes.
+    class multipart_composer {
+    public:
+        explicit multipart_composer(request* rq);
+        ~multipart_composer();
+        void add(tool::chars name, tool::wchars text);
+        void add(tool::chars name, tool::bytes data, tool::chars file_name, tool::chars mime_type);
+
+        request* rq; // not owned
+        tool::string boundary;
+    };
+
     bool active = true;
+    tool::mutex guard; // held while stop runs (and while a popup is shown)
     tool::array<tool::weak_handle<request>> requests; // started, not yet ended
     tool::handle<inet_client> client;
 };

@@ -1,6 +1,7 @@
 #include "html/view/request.h"
 #include "html/view/pump.h"
 #include "tool/async/dispatch.h"
+#include "tool/environment.h"
 #include "tool/gzip.h"
 
 namespace html {
@@ -26,7 +27,7 @@ bool remove_header(header_list& h, chars name) {
     return true;
 }
 
-request::request(chars u, int type) : url(u), data_type(type) {}
+request::request(chars u, int type) : url(u), data_type(type), started(unsigned(tool::get_ticks())) {}
 
 void request::done_with_success(unsigned s) {
     status = s;
@@ -75,8 +76,65 @@ void request::decode_content() {
 }
 
 void request::data_chunk_arrived(tool::bytes chunk) {
-    // todo: progress notifications to the view once it has progress callbacks.
     data.push(chunk);
+    pump* p = owner.ptr();
+    if (!p || !progress_callbacks || progress_pending.load() != 0) return;
+    progress_pending.exchange(1);
+    tool::handle<request> self(this);
+    unsigned received = unsigned(data.size());
+    unsigned total = expected_length > 0 ? unsigned(expected_length) : 0;
+    p->post_function(
+        [self, received, total] {
+            // Chunks that came after this was queued: the latest length counts.
+            unsigned now = std::max(received, unsigned(self->data.size()));
+            for (request_callback* c = self->progress_callbacks; c; c = c->next)
+                if (c->on_progress) c->on_progress(self, now, total);
+            self->progress_pending.exchange(0);
+        },
+        tool::async::waiting::no);
+}
+
+void request::cancel() {
+    if (consumed == 1) return;
+    status = 0;
+    succeeded = false;
+    done.exchange(1);
+    if (pump* p = owner.ptr()) {
+        p->dispatch_request(tool::handle<request>(this));
+        owner = nullptr;
+    }
+}
+
+void request::set_callback(std::function<bool(request*)> f) {
+    tool::handle<request_callback> c = new request_callback();
+    c->on_done = std::move(f);
+    c->next = callbacks;
+    callbacks = c;
+}
+
+void request::set_progress_callback(std::function<bool(request*, unsigned, unsigned)> f) {
+    tool::handle<request_callback> c = new request_callback();
+    c->on_progress = std::move(f);
+    c->next = progress_callbacks;
+    progress_callbacks = c;
+}
+
+bool request::run_callbacks() {
+    tool::handle<request_callback> chain = callbacks;
+    callbacks = nullptr;
+    for (request_callback* c = chain; c; c = c->next)
+        if (c->on_done && c->on_done(this)) {
+            consumed = 1;
+            return true;
+        }
+    return false;
+}
+
+bool request::add_recipient(html::element* el) {
+    for (html::element* e : recipients)
+        if (e == el) return false;
+    recipients.push(el);
+    return true;
 }
 
 string request::effective_url() const {

@@ -4,10 +4,10 @@
 // content type), and on completion travels back to the view that started it:
 // the completion is queued to that view, so its consumers run on its thread.
 //
-// todo: so far only what the network clients fill and complete; the view's
-// consumers (completion and progress callbacks, cancelling, recipients) come
-// with the document view.
+// Consumers: completion callbacks (newest first; the first that answers true
+// consumes the data) and progress callbacks (at most one notification queued).
 #include <atomic>
+#include <functional>
 #include "tool/array.h"
 #include "tool/hash_table.h"
 #include "tool/string.h"
@@ -17,6 +17,7 @@ namespace html {
 
 class request;
 class pump;
+class element;
 
 // The read side of a request, as scripts see it.
 class response {
@@ -51,6 +52,14 @@ enum resource_type : int {
     RT_DATA_SOUND = 7,
 };
 
+// One link of a request's completion or progress chain.
+class request_callback : public tool::resource {
+public:
+    std::function<bool(request*)> on_done;
+    std::function<bool(request*, unsigned received, unsigned total)> on_progress;
+    tool::handle<request_callback> next; // the head before this one
+};
+
 class request : public tool::resource, public tool::weakable, public response {
 public:
     request(tool::chars url, int data_type);
@@ -75,6 +84,19 @@ public:
 
     bool is_done() const { return done.load(std::memory_order_acquire) != 0; }
 
+    // Cancels a request nobody consumed yet: status 0, done, dispatched at
+    // once to the owner, which then lets it go.
+    void cancel();
+    // Makes the function the head of the completion / progress chain.
+    void set_callback(std::function<bool(request*)> f);
+    void set_progress_callback(std::function<bool(request*, unsigned, unsigned)> f);
+    // Runs the completion chain (taken out of the request), newest first; the
+    // first that answers true ends it and sets consumed = 1.
+    bool run_callbacks();
+    bool is_consumed() const { return consumed == 1; }
+    // Enters the element (null: the view itself) in `recipients` once; true when new.
+    bool add_recipient(html::element* el);
+
     tool::weak_handle<pump> owner;
     tool::string url;
     tool::string content_url; // where the data really came from: a followed redirect's target
@@ -94,6 +116,21 @@ public:
     int proxy_port = no_proxy_port;
     long long expected_length = 0; // the response's Content-Length, when it gives one
     static constexpr int no_proxy_port = -2147483647 - 1;
+
+    unsigned started = 0;  // tick at construction
+    unsigned finished = 0; // reported as it is
+    tool::weak_handle<pump> destination_view; // the view whose road serves the request
+    tool::weak_handle<html::element> element;     // the element (or document) that asked
+    tool::weak_handle<html::element> second_element;
+    tool::handle<request_callback> callbacks;
+    tool::handle<request_callback> progress_callbacks;
+    std::atomic<long long> progress_pending{0};
+    int consumed = 255;    // 1 once a consumer took the data
+    bool synchronous = false; // the caller waits for the data itself
+    tool::array<html::element*> recipients; // identities only, never dereferenced
+    int no_cache = 255;
+    int host_delayed = 255; // 1: the host will deliver the data later
+    bool host_told = false; // the host's data-loaded notification ran (it runs once)
 
 private:
     void complete();

@@ -6,7 +6,9 @@
 #include "html/dom/markup_istream.h"
 #include "html/view/event.h"
 #include "html/view/media_vars.h"
+#include "html/view/view_callback.h"
 #include "osx/window_params.h"
+#include "tool/zip.h"
 #include "tool/async/dispatch.h"
 #include "tool/async/guarded.h"
 #include "tool/async/view_hooks.h"
@@ -159,7 +161,8 @@ void view::stop() {
         asked.push(next.get());
         next->close_window();
     }
-    active = false; // the pump
+    pump::stop(); // cancels the requests on the way
+    host_callback = nullptr; // the host hears that its callback went
     int32_t old_in_resize = in_resize;
     in_resize = 1;
     tool::handle<view> self(this);

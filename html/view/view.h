@@ -31,6 +31,7 @@
 
 namespace tool {
 class functor;
+class cabinet;
 }
 namespace gool {
 class font;
@@ -45,6 +46,7 @@ class conduit;
 namespace html {
 
 class request;
+class view_callback;
 class event_behavior;
 class posted_event;
 struct window_params;
@@ -157,8 +159,8 @@ public:
     // Loads the request's data, first offering it to the requesting element.
     // Waiting: returns once the request completed (or timed out) and answers
     // whether it has data. Not waiting: whether the data is complete already.
-    virtual bool fetch_request_data(request* rq, bool wait) { return false; }
-    void dispatch_request(tool::handle<request> rq) override {} // todo: the data-loading road
+    virtual bool fetch_request_data(request* rq, bool wait);
+    void dispatch_request(tool::handle<request> rq) override;
     // Evaluates a compiled media condition against the view's media variables
     // and stores the outcome in the conduit; answers it.
     virtual bool eval_media_query(document* d, tool::eval::conduit* c) { return false; }
@@ -172,6 +174,45 @@ public:
     virtual void on_element_client_size_changed(element* el) {}
     // The native window that shows the element, or null.
     virtual iwindow* get_iwindow_of(element* el) { return nullptr; }
+
+    // --- Loading resources (view_load.cpp).
+    // Asks for the data without waiting; data found at once is dispatched now.
+    virtual bool request_data(request* rq);
+    // A request completed: the host's and the completion callbacks' turn;
+    // true when one of them consumed it.
+    virtual bool on_data_loaded(request* rq);
+    // Zip payloads of documents and style sheets are mounted and replaced by
+    // their start page.
+    virtual bool postprocess_loaded_data(request* rq);
+    // Tries the sources in order; true when the request was served here.
+    virtual bool do_load_data(request* rq);
+    // A consumer received the request's data (el null: the view itself).
+    virtual void on_request_data_arrived(element* el, request* rq) {}
+    // A document request without element becomes the view's document.
+    // todo: loading documents into the view.
+    virtual bool load_document_request(request* rq) { return false; }
+    // Mounts the archive under the name ("/" appended when missing); the same
+    // name again replaces it in place.
+    void mount_archive(tool::string name, tool::cabinet* c);
+    // True when the URL lies under a mounted archive (also the owner view's);
+    // `out` then holds the item's bytes, empty when there is no such item.
+    bool load_mounted_data(tool::chars url, tool::array<unsigned char>& out);
+    // Given a URL, its bytes; false when it does not know the URL. Installed by the host.
+    static std::function<bool(tool::chars url, tool::array<unsigned char>& out)> bootstrap_loader;
+    // How long a waiting fetch polls before it gives up.
+    static unsigned fetch_wait_ms;
+
+    // --- The host's notification callback (view_load.cpp).
+    // Installs the host's callback (null: none), releasing the previous one.
+    void set_host_callback(view_callback* cb);
+    view_callback* get_host_callback() const { return host_callback; }
+    // Asks the host for an on-screen keyboard; false without a host callback.
+    virtual bool request_keyboard(const tool::string& text);
+    // The graphics device was lost: the host hears of it, else the owner window.
+    virtual void graphics_critical_failure();
+    // Loads the image at the URL and makes it the window's icon.
+    void set_icon_url(const tool::string& url);
+    request* host_load_request = nullptr; // the request the host is asked for, during the call
 
     // --- Start and stop.
     // Applies the parameters (owner, flags, debug mode, layering, media
@@ -320,6 +361,9 @@ public:
     int32_t disabled = 255;
     media_variables media_vars;
     tool::weak_handle<view> owner_view;
+    tool::handle<view_callback> host_callback;
+    tool::array<tool::string> archive_names;            // mounted names, each ending in "/"
+    tool::array<tool::handle<tool::cabinet>> archives; // in mounting order, as archive_names
     bool implicitly_owned = false;
     bool main_window = false;
     int32_t debug_mode = 255;
@@ -354,6 +398,12 @@ private:
 // the thread's current view, else to the process-wide debug sink.
 void debug_printf(view* v, unsigned subsystem, unsigned severity, const char* fmt, ...)
     __attribute__((format(printf, 4, 5)));
+
+// Unzips a document or style sheet payload into a cabinet: the item after the
+// URL's last "#", else index.htm, index.html, main.htm, main.html becomes the
+// data and content URL; `name` gets the archive's mount name. Null when no
+// item fits (the request keeps the zip bytes).
+tool::handle<tool::cabinet> make_cabinet_and_fetch_root(request* rq, tool::string& name);
 
 // The view's root document, or null.
 inline document* root_document(view& v) { return v.doc(); }

@@ -1,0 +1,70 @@
+#include "html/css/style_vars.h"
+#include "tool/hash.h"
+
+namespace html {
+
+int style_vars::index_of(unsigned name) const {
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].name == name) return i;
+    return -1;
+}
+
+bool style_vars::get(unsigned name, tool::value& out) const {
+    int i = index_of(name);
+    if (i < 0) return false;
+    out = items[i].val;
+    return true;
+}
+
+bool style_vars::set(unsigned name, const tool::value& v) {
+    int i = index_of(name);
+    if (i >= 0) {
+        if (items[i].val.equal(v)) return false;
+        items[i].val = v;
+    } else {
+        items.push(item{name, v});
+    }
+    hash_cache = 0;
+    return true;
+}
+
+void style_vars::merge(const style_vars& from) {
+    if (&from == this) return;
+    for (int i = from.items.size() - 1; i >= 0; --i) {
+        const item& it = from.items[i];
+        int at = index_of(it.name);
+        if (at >= 0) items[at].val = it.val;
+        else items.push(it);
+    }
+    hash_cache = 0;
+}
+
+bool style_vars::differs(const style_vars& a, const style_vars& b) {
+    if (a.hash_cache && b.hash_cache && a.hash_cache != b.hash_cache) return true;
+    if (a.items.size() != b.items.size()) return true;
+    for (int i = 0; i < a.items.size(); ++i)
+        if (a.items[i].name != b.items[i].name || !a.items[i].val.equal(b.items[i].val)) return true;
+    return false;
+}
+
+bool style_vars::operator==(const style_vars& o) const {
+    if (hash_cache && o.hash_cache && hash_cache != o.hash_cache) return false;
+    if (items.size() != o.items.size()) return false;
+    for (int i = items.size() - 1; i >= 0; --i)
+        if (items[i].name != o.items[i].name || !items[i].val.equal(o.items[i].val)) return false;
+    return true;
+}
+
+unsigned style_vars::hash() const {
+    if (hash_cache) return hash_cache;
+    if (items.is_empty()) return 0;
+    unsigned h = unsigned(items.size());
+    for (const item& it : items) {
+        h = tool::hash_combine(h, it.name);
+        h = tool::hash_combine(h, it.val.hash());
+    }
+    hash_cache = h;
+    return h;
+}
+
+} // namespace html

@@ -1,0 +1,42 @@
+#pragma once
+// html::view_callback: the host's notification function for one window and
+// its parameter. Each operation fills a record of api/ostrel_notify.h, calls
+// the host and reads its answer; without a host function every operation
+// does nothing and answers false. The last release tells the host (code 5).
+#include "html/view/iwindow.h"
+#include "tool/resource.h"
+#include "tool/string.h"
+
+struct OSTREL_CALLBACK_NOTIFICATION;
+
+namespace html {
+
+class view;
+class request;
+
+class view_callback : public tool::resource {
+public:
+    using host_function = uint32_t (*)(OSTREL_CALLBACK_NOTIFICATION* record, void* param);
+    view_callback(view* v, host_function f, void* param) : v(v), fn(f), param(param) {}
+
+    // The host's data for the request; true when it has its data (or was
+    // cancelled), false when the road goes on (or waits: host_delayed).
+    virtual bool load_data(request* rq);
+    // True when the host consumed the data.
+    virtual bool data_loaded(request* rq);
+    virtual void post_notify(uint64_t wparam, uint64_t lparam);
+    virtual bool request_keyboard(const tool::string& text);
+    virtual void invalidate_rect(const recti& r);
+    virtual void set_cursor(unsigned kind, const char* url);
+    virtual void graphics_critical_failure(view* v);
+    void final_release() override;
+
+    view* v; // not counted
+    host_function fn;
+    void* param;
+
+private:
+    uint32_t call(OSTREL_CALLBACK_NOTIFICATION* record, unsigned code);
+};
+
+} // namespace html
