@@ -3,7 +3,9 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+#include "tool/function_value.h"
 #include "tool/text.h"
+#include "tool/value.h"
 #include "tool/wildcard.h"
 
 namespace gool {
@@ -115,6 +117,40 @@ argb _get_current_system_color(unsigned id) {
 }
 
 argb (*get_current_system_color)(unsigned id) = _get_current_system_color;
+
+bool color_v::from_value(const tool::value& v, color_v& out) {
+    switch (v.type()) {
+    case tool::value::T_UNDEFINED: out = color_v(); return true;
+    case tool::value::T_NULL:
+        if (v.units() != tool::value::NULL_INHERIT) return false;
+        out = inherit();
+        return true;
+    case tool::value::T_COLOR: out = color_v(v.raw()); return true;
+    case tool::value::T_FUNCTION:
+        if (v.get_function()->name != tool::wchars(u"currentcolor")) return false;
+        out = system(SC_CURRENTCOLOR);
+        return true;
+    default: return false;
+    }
+}
+
+argb morph(argb a, argb b, double t) {
+    auto mix = [t](unsigned x, unsigned y) { return unsigned(int(x + (double(y) - double(x)) * t)); };
+    unsigned aa = alpha_of(a), ab = alpha_of(b);
+    if (aa == ab)
+        return make_argb(aa, mix(red_of(a), red_of(b)), mix(green_of(a), green_of(b)), mix(blue_of(a), blue_of(b)));
+    if ((a & 0xFFFFFF) == (b & 0xFFFFFF)) return make_argb(mix(aa, ab), red_of(a), green_of(a), blue_of(a));
+    unsigned h = mix(aa, ab);
+    if (h == 0) return 0;
+    auto pre = [](unsigned c, unsigned alpha) { return alpha == 255 ? c : c * alpha / 255; };
+    unsigned ch[3];
+    unsigned ca[3] = {red_of(a), green_of(a), blue_of(a)}, cb[3] = {red_of(b), green_of(b), blue_of(b)};
+    for (int i = 0; i < 3; ++i) {
+        unsigned m = mix(pre(ca[i], aa), pre(cb[i], ab));
+        ch[i] = h == 255 ? m : std::min(255u, m * 256 / h);
+    }
+    return make_argb(h, ch[0], ch[1], ch[2]);
+}
 
 argb color_v::to_argb() const {
     if (is_literal()) {

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include "tool/slice.h"
 
+namespace tool {
+class value;
+}
+
 namespace gool {
 
 // 0xAARRGGBB, not premultiplied; alpha 255 is opaque.
@@ -122,10 +126,18 @@ struct color_v {
     // The same without its alpha.
     rgb to_rgb() const;
 
-    // todo: from_value (a tool::value to a colour word) comes with tool::value.
+    // Undefined gives no colour, the inherit null the inherit word, a colour
+    // value its word and the call currentcolor() the current colour; false,
+    // `out` unchanged, for anything else.
+    static bool from_value(const tool::value& v, color_v& out);
 
     constexpr bool operator==(const color_v&) const = default;
 };
+
+// From a to b at t, channels in double precision truncated. With one alpha
+// only the colours move, with one colour only the alpha; otherwise the
+// channels are premultiplied, moved and divided by the new alpha (0 gives 0).
+argb morph(argb a, argb b, double t);
 
 // Exact, case-sensitive lookup of a colour name of 3 to 24 characters: CSS
 // keywords, a few extra literals, "transparent" and the system colour names.

@@ -224,7 +224,7 @@ value value::holding(unsigned t, resource* r, unsigned units) {
     return v;
 }
 
-value value::make_array(slice<value> items) { return holding(T_ARRAY, new array_value(items)); }
+value value::make_array(slice<value> items, unsigned units) { return holding(T_ARRAY, new array_value(items), units); }
 
 value value::make_map() { return holding(T_MAP, new function_value()); }
 

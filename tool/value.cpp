@@ -179,6 +179,10 @@ value value::make_angle(double radians, unsigned units) {
     return scalar(T_ANGLE, units, std::bit_cast<int64_t>(radians));
 }
 value value::make_color(uint32_t word) { return scalar(T_COLOR, 0, word); }
+
+value value::make_color_word(int64_t word) { return scalar(T_COLOR, 0, word); }
+
+value value::make_int(int i, unsigned units) { return scalar(T_INT, units, i); }
 value value::make_range(int start, int end) {
     return scalar(T_RANGE, 0, int64_t((uint64_t(uint32_t(start)) << 32) | uint32_t(end)));
 }

@@ -139,17 +139,23 @@ public:
     value(object* o, unsigned units = 0);
 
     static value make_null(unsigned units = 0);
+    // An integer with a units word (the CSS parser gives "dpi" units 1).
+    static value make_int(int i, unsigned units);
     static value make_int64(long long i);
     static value make_date(long long ticks, unsigned parts);
     static value make_length(int number, unsigned unit);
     static value make_duration(double seconds, unsigned units = SECONDS);
     static value make_angle(double radians, unsigned units = RAD);
     static value make_color(uint32_t word);
+    // A colour of the graphics layer's 64-bit word (system colours are negative).
+    static value make_color_word(int64_t word);
     static value make_range(int start, int end);
     static value make_enum(const enum_def* def, unsigned code);
     static value make_proxy(object_proxy* p, unsigned units = 0);
-    // A new array holding copies of the items; a new empty map.
-    static value make_array(slice<value> items = {});
+    // A new array holding copies of the items, with the units word the CSS
+    // parser gives it (0 a comma group, 1 the last group, 3 a slash pair);
+    // a new empty map.
+    static value make_array(slice<value> items = {}, unsigned units = 0);
     static value make_map();
     // A function call (tag 11) with no parameters yet.
     static value make_function(const ustring& name);

@@ -16,6 +16,10 @@
 #include "tool/array.h"
 #include "tool/string.h"
 
+namespace tool {
+class value;
+}
+
 namespace html {
 
 class css_istream {
@@ -102,6 +106,13 @@ public:
     // At '\\': decodes one escape into c. A single hexadecimal digit decodes
     // but answers false (the backslash is passed, the digit stays next).
     bool unescape(char16_t& c);
+
+    // One value token (css_istream_value.cpp): ";", ",", "}" and the end are
+    // left in the stream with `out` undefined; names give none, the inherit
+    // keyword length, currentcolor(), colours, length keywords or strings;
+    // url() resolves against the stream's URL. Any other token skips to the
+    // end of the declaration and fails.
+    [[nodiscard]] bool parse_value(tool::value& out);
 
     bool at_end() const { return pos >= end; }
     char16_t current() const { return pos < end ? *pos : 0; }

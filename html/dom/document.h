@@ -9,6 +9,8 @@
 
 namespace html {
 
+class style_bag;
+
 class document : public element {
 public:
     explicit document(unsigned t = tag::HTML);
@@ -31,6 +33,10 @@ public:
     document* document_of() const override;
     // With a parent: whether it is in the parent's children; else whether its view lives.
     bool is_connected() const override;
+
+    // The document's own style bag, holding its @const constants. todo: the
+    // bag comes with the style sheets; until then there is none.
+    virtual style_bag* get_style_bag() const { return nullptr; }
 
     // Entities declared in the document's markup (<!ENTITY name "value">);
     // a later declaration of a name replaces the earlier one.

@@ -22,6 +22,7 @@ class conduit;
 namespace html {
 
 class pixels;
+struct element_context;
 class event_behavior;
 class event_mouse;
 class event_key;
@@ -219,6 +220,13 @@ public:
     node* get_node_by_uid(int64_t id) override;
     element* get_element_by_uid(int64_t id);
     virtual document* document_of() const { return doc(); }
+    // The style variable `name` (a gool::name symbol of the name without
+    // "--"): the element's own variables, then those of `st`, then those of
+    // its current style, then the ancestors'. todo: variable sets come with
+    // the element styles; until then nothing is found.
+    virtual bool get_var(const element_context& ctx, unsigned name, tool::value& out, const style* st) const {
+        return false;
+    }
     // The element receives this element's events in place of the parent.
     element* get_event_owner() const { return event_owner.ptr(); }
     bool set_event_owner(element* o);

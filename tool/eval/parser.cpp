@@ -267,6 +267,10 @@ void parser::expr_q(pval& x) {
 }
 
 void parser::binary(pval& x, unsigned char op, level right) {
+    // An operator needs its right operand: "1px +" is an error, not 1px.
+    int t = get_token();
+    if (t == T_EOF) raise_error(PE_UNEXPECTED_TOKEN, token_name(t).c_str());
+    push_back(t);
     fetch(x);
     emit(OP_PUSH);
     pval r;

@@ -186,6 +186,8 @@ TEST(eval_parser, errors) {
         {u"f((a < b))", 0, ""},
         {u"1.5.2", PE_UNEXPECTED_TOKEN, "unexpected token 'number'"},
         {u"a.", PE_UNEXPECTED_TOKEN, "unexpected token '<eof>'"},
+        {u"1px +", PE_UNEXPECTED_TOKEN, "unexpected token '<eof>'"},
+        {u"a * ", PE_UNEXPECTED_TOKEN, "unexpected token '<eof>'"},
         {u"]", PE_UNEXPECTED_TOKEN, "unexpected token ']'"},
         {u"$f(a <1> b ! c)", 0, ""},
         {u"$f(a <1 ; b)", PE_UNEXPECTED_TOKEN, "unexpected token ';'"},
