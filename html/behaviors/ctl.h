@@ -14,14 +14,6 @@
 
 namespace html {
 
-class event_mouse;
-class event_key;
-class event_focus;
-class event_command;
-class event_scroll;
-class event_behavior;
-class event_exchange;
-class event_gesture;
 
 class ctl : public tool::resource {
 public:

@@ -23,14 +23,6 @@ namespace html {
 
 class pixels;
 struct element_context;
-class event_behavior;
-class event_mouse;
-class event_key;
-class event_focus;
-class event_scroll;
-class event_command;
-class event_exchange;
-class event_gesture;
 struct timer_def;
 
 class element : public node, public tool::weakable {

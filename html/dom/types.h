@@ -14,6 +14,15 @@ class detached_element;
 class document_fragment;
 class view;
 class style;
+// The event kinds that elements, behaviors and the view receive.
+class event_behavior;
+class event_mouse;
+class event_key;
+class event_focus;
+class event_scroll;
+class event_command;
+class event_exchange;
+class event_gesture;
 class layout_class;
 class layout_data;
 struct bookmark;

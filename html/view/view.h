@@ -47,15 +47,7 @@ namespace html {
 
 class request;
 class view_callback;
-class event_behavior;
 class posted_event;
-class event_mouse;
-class event_key;
-class event_focus;
-class event_scroll;
-class event_command;
-class event_exchange;
-class event_gesture;
 class ctl;
 struct window_params;
 
