@@ -2,11 +2,16 @@
 // reader, the variable and custom-attribute readers and the single-value
 // reader; the variable values become the variables --a to --h of an element
 // (so that they refer to each other, cycles included) and every value read is
-// then resolved against them.
+// then resolved against them. Each declaration's value list is also applied to
+// a style through set_attribute_value, under a property id taken from the
+// first two bytes of the input and counted up per declaration (ids past the
+// table included).
 #include <cstdint>
 #include "gool/name.h"
 #include "html/css/css_istream.h"
 #include "html/css/element_context.h"
+#include "html/css/property_apply.h"
+#include "html/css/style.h"
 #include "html/css/value_parser.h"
 #include "html/css/variables.h"
 #include "html/dom/element.h"
@@ -49,6 +54,7 @@ template <typename F> void each_declaration(tool::wchars text, F read) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = (tool::setup_debug_output(nullptr, nullptr), true); // calc() errors
     (void)quiet;
+    unsigned id = size >= 2 ? unsigned(data[0] | data[1] << 8) % 256 : 0;
     tool::ustring text(tool::bytes(data, size));
     tool::handle<vars_element> el = new vars_element();
     for (int i = 0; i < 8; ++i) {
@@ -56,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         el->symbols[i] = gool::name::symbol(name);
     }
     tool::array<tool::value> values;
+    tool::handle<html::style> st = new html::style();
+    html::element_context apply_ctx(nullptr, el);
     int var_index = 0;
     each_declaration(text.chars(), [&](html::css_istream& in, const tool::string& url) {
         tool::value v;
@@ -65,8 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tool::array<tool::value> out;
         bool important = false;
         if (html::crack_attribute_value(nullptr, url, in, out, important, nullptr,
-                                        html::CAV_NORMAL))
+                                        html::CAV_NORMAL)) {
             values.push(out.items());
+            html::set_attribute_value(apply_ctx, *st, id, out.items(), nullptr);
+            id = (id + 1) % 256;
+        }
     });
     each_declaration(text.chars(), [&](html::css_istream& in, const tool::string& url) {
         tool::value v;

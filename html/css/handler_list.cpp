@@ -25,4 +25,36 @@ unsigned handler_list_v::items::hash() const {
     return h;
 }
 
+handler_list_v::item* handler_list_v::find(const item& it, int& index) const {
+    index = -1;
+    if (!list) return nullptr;
+    for (int i = 0; i < list->size(); ++i) {
+        item* h = (*list)[i].get();
+        if (h && h->name == it.name) {
+            index = i;
+            return h;
+        }
+    }
+    return nullptr;
+}
+
+void handler_list_v::push(item* it) {
+    if (!it) return;
+    tool::handle<item> keep(it);
+    int index;
+    item* found = find(*it, index);
+    if (found && tool::equal(found->params, it->params)) return;
+    // Items shared with another list are copied even when this list made
+    // them: a style copied after this list was filled shares them, and an
+    // in-place change would reach that copy too.
+    if (!owned || list->get_ref_count() > 1) {
+        list = list ? new items(*list) : new items();
+        owned = true;
+    }
+    if (found)
+        (*list)[index] = new item(*it);
+    else
+        list->push(keep);
+}
+
 } // namespace html
