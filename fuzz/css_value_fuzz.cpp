@@ -4,7 +4,7 @@
 // (so that they refer to each other, cycles included) and every value read is
 // then resolved against them. Each declaration's value list is also applied to
 // a style through set_attribute_value, under a property id taken from the
-// first two bytes of the input and counted up per declaration (ids past the
+// first byte of the input and counted up per declaration (ids past the
 // table included).
 #include <cstdint>
 #include "gool/name.h"
@@ -54,7 +54,7 @@ template <typename F> void each_declaration(tool::wchars text, F read) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = (tool::setup_debug_output(nullptr, nullptr), true); // calc() errors
     (void)quiet;
-    unsigned id = size >= 2 ? unsigned(data[0] | data[1] << 8) % 256 : 0;
+    unsigned id = size ? data[0] : 0;
     tool::ustring text(tool::bytes(data, size));
     tool::handle<vars_element> el = new vars_element();
     for (int i = 0; i < 8; ++i) {
