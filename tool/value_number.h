@@ -21,4 +21,13 @@ bool read_integer(wchars& s, bool& negative, uint64_t& n, bool& overflow);
 // Tag 3 when the number fits 32 bits, else tag 7; false beyond 64 bits.
 bool integer_value(bool negative, uint64_t n, value& out);
 
+// Truncated toward zero into 32 bits; NaN gives 0 and numbers past the range
+// saturate instead of overflowing the conversion.
+inline int32_t saturate_int32(double d) {
+    if (!(d == d)) return 0;
+    if (d >= 2147483647.0) return INT32_MAX;
+    if (d <= -2147483648.0) return INT32_MIN;
+    return int32_t(d);
+}
+
 } // namespace tool::value_number

@@ -61,7 +61,9 @@ bool angle(tool::wchars text, V& out) {
     return true;
 }
 
-V resolution(tool::wchars text) { return V::make_int(int(tool::to_double(text, 0.0)), 1); }
+V resolution(tool::wchars text) {
+    return V::make_int(tool::value_number::saturate_int32(tool::to_double(text, 0.0)), 1);
+}
 
 V url(const tool::string& base_url, tool::wchars text) {
     return V(tool::combine_url(base_url, text), V::STRING_URL);

@@ -73,6 +73,7 @@ TEST(value_parser, declaration_shapes) {
         {u"none inherit auto NONE", 0, "null:afee null:ffff null:afef NONE", false},
         {u"CurrentColor", 0, "currentcolor()", false},
         {u"'q' 010 -7 1.5 150ms 2s 96dpi", 0, "'q' 10 -7 f1.5 s0.15 s2 96:u1", false},
+        {u"8e90dpi -8e90dpi", 0, "2147483647:u1 -2147483648:u1", false},
         {u"url(c.png) library( lib ) thin", 0, "s3:file:///a/c.png s5:lib len:6:9", false},
         {u"45deg", 0, "fail", false},
         {u"rotate(45deg)", 0, "rotate(rad0.7854)", false},
