@@ -48,7 +48,7 @@ bool is_infinite(const tool::value& v) {
     return v.is_string() && v.get_chars() == tool::wchars(u"infinite");
 }
 
-int32_t iteration_count_from_value(const tool::value& v) {
+int32_t animation_iteration_count_from_value(const tool::value& v) {
     if (is_infinite(v)) return INFINITE_COUNT;
     if (v.type() == tool::value::T_INT) return v.get_int(0);
     return 0;
@@ -133,7 +133,7 @@ bool set_animation_property(const element_context& ctx, style& st, unsigned id,
         st.animation_delay = time_of(duration_ms(first));
         return true;
     case ANIMATION_ITERATION_COUNT:
-        st.animation_iteration_count.n = iteration_count_from_value(first);
+        st.animation_iteration_count.n = animation_iteration_count_from_value(first);
         return true;
     case ANIMATION_DIRECTION:
         keyword_into(st.animation_direction, animation_direction_from_value, first);

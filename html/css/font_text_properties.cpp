@@ -68,8 +68,7 @@ void append_families(tool::ustring& list, tool::slice<tool::value> values) {
         if (v.is_array())
             append_families(list, v.get_array()->items.items());
         else
-            append_family(list,
-                          v.is_string() ? tool::ustring(v.get_chars()).chars() : v.get().chars());
+            append_family(list, v.is_string() ? v.get_chars() : v.get().chars());
     }
 }
 
@@ -118,17 +117,20 @@ public:
         if (st.font_style.raw() == UNDEFINED_CODE && font_style_from_value(st.font_style, v))
             return true;
         if (v.is_string()) {
-            tool::ustring name(v.get_chars());
-            if (tool::wildcard_match(name.chars(), u"system*") >= 0) {
-                int px = 0;
-                unsigned weight = 0;
-                bool italic = false;
-                if (system_font(name, px, weight, italic)) {
-                    st.font_size = dip_size(px);
-                    st.font_weight = code_v(int(weight));
-                    st.font_style = code_v(italic ? 1 : 0);
-                    st.font_rendering_mode = code_v(1);
-                }
+            tool::wchars text = v.get_chars();
+            if (tool::wildcard_match(text, u"system*") < 0) {
+                append_family(families, text);
+                return true;
+            }
+            tool::ustring name(text);
+            int px = 0;
+            unsigned weight = 0;
+            bool italic = false;
+            if (system_font(name, px, weight, italic)) {
+                st.font_size = dip_size(px);
+                st.font_weight = code_v(int(weight));
+                st.font_style = code_v(italic ? 1 : 0);
+                st.font_rendering_mode = code_v(1);
             }
             append_family(families, name.chars());
         }

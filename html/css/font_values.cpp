@@ -1,7 +1,5 @@
 #include "html/css/font_values.h"
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include "html/css/element_context.h"
 #include "html/css/size_v.h"
 #include "html/css/style.h"
@@ -73,23 +71,26 @@ bool font_weight(code_v& out, const tool::value& v) {
         return true;
     }
     if (!v.is_string()) return false;
-    tool::string text(v.get_chars());
+    tool::wchars text = v.get_chars();
     static const struct {
-        const char* name;
+        const char16_t* name;
         int weight;
-    } named[] = {{"bold", 700}, {"normal", 400}, {"bolder", 900}, {"lighter", 200}};
+    } named[] = {{u"bold", 700}, {u"normal", 400}, {u"bolder", 900}, {u"lighter", 200}};
     for (const auto& n : named)
-        if (text == n.name) {
+        if (text == tool::wchars(n.name)) {
             out = code_v(n.weight);
             return true;
         }
-    const char* s = text.c_str();
-    if (!*s) return false;
-    char* end = nullptr;
-    errno = 0;
-    long weight = std::strtol(s, &end, 10);
-    if (*end || errno == ERANGE || weight < INT32_MIN + 2 || weight > INT32_MAX) return false;
-    out = code_v(int(weight));
+    // A signed decimal number, the whole text.
+    size_t i = text.length && (text[0] == u'-' || text[0] == u'+') ? 1 : 0;
+    if (i == text.length) return false;
+    int64_t weight = 0;
+    for (; i < text.length; ++i) {
+        if (text[i] < u'0' || text[i] > u'9') return false;
+        weight = weight * 10 + (text[i] - u'0');
+        if (weight > INT32_MAX) return false;
+    }
+    out = code_v(int(text[0] == u'-' ? -weight : weight));
     return true;
 }
 
