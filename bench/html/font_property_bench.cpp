@@ -40,10 +40,9 @@ const declaration typical[] = {
 };
 constexpr int n_typical = sizeof typical / sizeof *typical;
 
-void BM_apply_font_text_declarations(benchmark::State& state) {
+// The declarations read once, as a style sheet holds them.
+std::vector<tool::array<tool::value>> parsed_declarations(benchmark::State& state) {
     tool::setup_debug_output(nullptr, nullptr);
-    tool::handle<html::document> doc(new html::document());
-    html::element_context ctx(nullptr, doc.get());
     tool::string url("file:///bench/a.css");
     std::vector<tool::array<tool::value>> values(n_typical);
     for (int i = 0; i < n_typical; ++i) {
@@ -52,6 +51,13 @@ void BM_apply_font_text_declarations(benchmark::State& state) {
         if (!html::crack_attribute_value(nullptr, url, in, values[i], important, nullptr))
             state.SkipWithError("parse");
     }
+    return values;
+}
+
+void BM_apply_font_text_declarations(benchmark::State& state) {
+    std::vector<tool::array<tool::value>> values = parsed_declarations(state);
+    tool::handle<html::document> doc(new html::document());
+    html::element_context ctx(nullptr, doc.get());
     tool::handle<html::style> st(html::style::create());
     for (auto _ : state) {
         for (int i = 0; i < n_typical; ++i) {
@@ -62,5 +68,18 @@ void BM_apply_font_text_declarations(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n_typical);
 }
 BENCHMARK(BM_apply_font_text_declarations);
+
+// One declaration of the list, by its index.
+void BM_apply_one_declaration(benchmark::State& state) {
+    std::vector<tool::array<tool::value>> values = parsed_declarations(state);
+    tool::handle<html::document> doc(new html::document());
+    html::element_context ctx(nullptr, doc.get());
+    tool::handle<html::style> st(html::style::create());
+    const declaration& d = typical[state.range(0)];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.apply(ctx, *st, d.id, values[state.range(0)].items(), nullptr));
+    state.SetLabel(tool::string(tool::wchars(d.text)).c_str());
+}
+BENCHMARK(BM_apply_one_declaration)->DenseRange(0, n_typical - 1);
 
 } // namespace
