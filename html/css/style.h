@@ -267,7 +267,7 @@ public:
     time_v animation_delay;
     time_v animation_duration;
     iteration_count_v animation_iteration_count;
-    ease animation_timing_function;
+    ease::function animation_timing_function;
     code_v animation_fill_mode;
     code_v animation_direction;
     code_v animation_play_state;
@@ -304,6 +304,11 @@ public:
 
     // "width", "min-width" or "max-width" is min-content or max-content.
     bool width_is_intrinsic() const;
+
+    // Stores the item under each longhand id of its property ("margin" under
+    // the four margins), replacing earlier items; false, nothing stored, when
+    // the item has no easing at all. Implementation: transitions.cpp.
+    bool add_transition(const transition_item& item);
 
     bool is_displayed() const { return display.is_defined() && display.raw() != DISPLAY_NONE; }
     bool is_right_to_left() const { return direction.is_defined() && direction.raw() != 0; }

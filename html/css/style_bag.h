@@ -5,10 +5,12 @@
 #include "tool/eval/parser.h"
 #include "tool/resource.h"
 #include "tool/value.h"
+#include "tool/weak.h"
 
 namespace html {
 
-class style_bag : public tool::resource, public tool::eval::const_resolver {
+// Weakly referenced by the styles whose animation names it declared.
+class style_bag : public tool::resource, public tool::weakable, public tool::eval::const_resolver {
 public:
     // The constant `name` (without "@") of this bag or its parents; undefined
     // when there is none.

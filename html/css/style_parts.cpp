@@ -69,7 +69,7 @@ bool same(const flow_v& a, const flow_v& b) {
 bool same(const filter_v& a, const filter_v& b) { return a == b; }
 bool same(const tool::weak_handle<style_bag>& a, const tool::weak_handle<style_bag>& b) { return a.proxy() == b.proxy(); }
 bool same(const iteration_count_v& a, const iteration_count_v& b) { return a.val() == b.val(); }
-bool same(const ease& a, const ease& b) { return a == b; }
+bool same(const ease::function& a, const ease::function& b) { return a == b; }
 bool same(const rect_style::image_def& a, const rect_style::image_def& b);
 
 // ---- hashes by kind ----
@@ -100,7 +100,7 @@ unsigned field_hash(const flow_v& f) {
 unsigned field_hash(const filter_v& f) { return f.hash(); }
 unsigned field_hash(const tool::weak_handle<style_bag>& w) { return address_hash(w.proxy()); }
 unsigned field_hash(const iteration_count_v& n) { return tool::hash(n.val()); }
-unsigned field_hash(const ease& e) { return e.hash(); }
+unsigned field_hash(const ease::function& e) { return e.hash(); }
 unsigned field_hash(const rect_style::image_def& d);
 
 // Compares field pairs; stops the walk at the first difference.

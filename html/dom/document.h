@@ -6,6 +6,7 @@
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
 #include "tool/hash_table.h"
+#include "tool/pool.h"
 
 namespace html {
 
@@ -57,6 +58,11 @@ public:
     int32_t style_counter = 64;   // sheets numbered so far, from 64
     // Alias name -> URL, from <meta alias=... href=...>.
     tool::dictionary<tool::string, tool::string> url_aliases;
+    // Texts that computed styles keep, interned so that equal styles share
+    // them: names (animation names and the like) compared exactly, font-family
+    // lists ignoring case, where the first spelling stored wins.
+    tool::pool<tool::string> name_pool;
+    tool::pool<tool::ustring, tool::ustring_ignore_case> family_pool;
 
 private:
     tool::dictionary<tool::string, tool::ustring, 127> entities;
