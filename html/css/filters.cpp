@@ -1,5 +1,6 @@
 // The readers of "filter" / "backdrop-filter" and of the image transformations.
 #include <cmath>
+#include <numbers>
 #include "html/css/element_context.h"
 #include "html/css/filter_v.h"
 #include "html/css/image_filters.h"
@@ -220,7 +221,7 @@ filter_h image_transformation_1(const style*, rect_style::image_def&, const V& v
         if (read_argb(args[0], c)) return float_filter<gool::image_filter_hue>(hsv_of(c).h);
         if (is_number(args[0])) return float_filter<gool::image_filter_hue>(float(args[0].get_double(0)));
         if (args[0].type() == V::T_ANGLE)
-            return float_filter<gool::image_filter_hue>(float(args[0].get_numeric(0) * 180.0 / M_PI));
+            return float_filter<gool::image_filter_hue>(float(args[0].get_numeric(0) * 180.0 / std::numbers::pi));
         report("image-transformation, hue() function: bad hue value: %S\n", args[0].get().chars());
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #include "html/css/gradient.h"
 #include <cmath>
+#include <cstring>
 #include "html/css/element_context.h"
 #include "html/css/value_readers.h"
 #include "tool/function_value.h"
@@ -19,7 +20,7 @@ unsigned hash_of(float f) {
     f = finite_or_zero(f);
     uint32_t bits;
     static_assert(sizeof bits == sizeof f);
-    __builtin_memcpy(&bits, &f, sizeof bits);
+    std::memcpy(&bits, &f, sizeof bits);
     return tool::hash(unsigned(bits));
 }
 unsigned hash_of(const gool::color_v& c) { return tool::hash((unsigned long long)c.word); }
