@@ -5,11 +5,15 @@
 // then resolved against them. Each declaration's value list is also applied to
 // a style through set_attribute_value, under a property id taken from the
 // first byte of the input and counted up per declaration (ids past the
-// table included).
+// table included). The resolved values also go through the filter, image
+// transformation and gradient readers.
 #include <cstdint>
 #include "gool/name.h"
 #include "html/css/css_istream.h"
 #include "html/css/element_context.h"
+#include "html/css/filter_v.h"
+#include "html/css/gradient.h"
+#include "html/css/image_filters.h"
 #include "html/css/property_apply.h"
 #include "html/css/style.h"
 #include "html/css/value_parser.h"
@@ -87,9 +91,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     html::element_context ctx(nullptr, el);
     for (int i = 0; i < 8; ++i)
         html::resolve_var(ctx, el->vars[i]);
+    tool::array<tool::value> resolved;
     for (const tool::value& v : values) {
-        html::resolve_var(ctx, v);
-        if (values.size() > 256) break;
+        resolved.push(html::resolve_var(ctx, v));
+        if (resolved.size() > 256) break;
+    }
+    html::filter_v filter;
+    html::filter_value(filter, resolved.items());
+    tool::handle<html::style> st = html::style::create();
+    html::image_transformation(st, st->background, resolved.items());
+    tool::value_handle<html::gradient> gradient;
+    for (const tool::value& v : resolved) {
+        html::filter_value(filter, tool::slice<tool::value>(&v, 1));
+        html::image_transformation(st, st->foreground, tool::slice<tool::value>(&v, 1));
+        html::background_gradient(gradient, v);
     }
     return 0;
 }

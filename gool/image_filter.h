@@ -7,6 +7,10 @@
 // values that create them; this is the part bitmaps rely on.
 #include "tool/resource.h"
 
+namespace tool {
+template <typename T> class stream_o;
+}
+
 namespace gool {
 
 class bitmap;
@@ -14,12 +18,18 @@ class bitmap;
 class image_filter : public tool::resource {
 public:
     virtual int kind() const = 0;
+    // A new filter of the same kind and parameters that shares `next`.
+    virtual image_filter* clone() const = 0;
+    // The number of colours of a colour schema; 0 for other kinds.
+    virtual int schema_size() const { return 0; }
     // True when `other` is of the same kind with equal parameters.
     virtual bool equal(const image_filter* other) const = 0;
     // A hash of the parameters, equal for equal filters.
     virtual unsigned hash() const = 0;
     // Changes the bitmap in place; `next` is not applied here.
     virtual void apply(bitmap* b) const = 0;
+    // Appends the filter as CSS text ("hue(45)"); `next` is not written.
+    virtual void emit(tool::stream_o<char>& out) const = 0;
 
     // Two chains are equal when, link by link, the filters are of one kind with
     // one hash and the first accepts the second, and both chains end together.

@@ -1,9 +1,14 @@
 #pragma once
 // html::filter_v: the value of "filter" and "backdrop-filter", a counted list
-// of filter steps; null when none is set.
-// todo: the steps, their parsing and printing come with the filters issue.
+// of the accepted filter calls (blur(), sepia(), drop-shadow()...) kept as
+// they were given; painting builds its filter graph from them. A null list:
+// the property was never set; an empty list: "none".
 #include <cstdint>
+#include "tool/array.h"
 #include "tool/resource.h"
+#include "tool/slice.h"
+#include "tool/string.h"
+#include "tool/value.h"
 
 namespace html {
 
@@ -11,11 +16,15 @@ class filter_v {
 public:
     class list_t : public tool::resource {
     public:
-        virtual bool is_identical(const list_t& o) const { return this == &o; }
-        virtual unsigned hash() const { return unsigned(reinterpret_cast<uintptr_t>(this) >> 4); }
+        // The same calls in the same order.
+        virtual bool is_identical(const list_t& o) const;
+        virtual unsigned hash() const;
+
+        tool::array<tool::value> items;
     };
 
     bool is_defined() const { return !list.is_null(); }
+    bool is_none() const { return list && list->items.is_empty(); }
     // Both none, the same list, or lists with equal steps.
     bool operator==(const filter_v& o) const {
         if (list.get() == o.list.get()) return true;
@@ -25,5 +34,13 @@ public:
 
     tool::handle<list_t> list;
 };
+
+// Reads a list of filter calls: every one valid replaces the list with
+// copies of the calls; "none" where a call is expected replaces it with an
+// empty list. False, and the filter unchanged, for an invalid list. An empty
+// list changes nothing.
+bool filter_value(filter_v& out, tool::slice<tool::value> values);
+// The printed form: always empty text.
+tool::ustring filter_string(const filter_v& f);
 
 } // namespace html

@@ -1,22 +1,14 @@
-// The property families whose handlers come later: until then they apply
-// nothing and answer false for every id.
+// The property families whose handlers come later (effects, transforms and
+// SVG painting; behaviour and interaction): until then they apply nothing and
+// answer false for every id.
 #include "html/css/property_apply.h"
 
 namespace html {
 
-bool set_font_text_property(const element_context&, style&, unsigned, tool::slice<tool::value>, style_bag*) {
-    return false;
-}
-bool set_background_property(const element_context&, style&, unsigned, tool::slice<tool::value>, style_bag*) {
-    return false;
-}
 bool set_effect_property(const element_context&, style&, unsigned, tool::slice<tool::value>, style_bag*) {
     return false;
 }
 bool set_interaction_property(const element_context&, style&, unsigned, tool::slice<tool::value>, style_bag*) {
-    return false;
-}
-bool set_animation_property(const element_context&, style&, unsigned, tool::slice<tool::value>, style_bag*) {
     return false;
 }
 

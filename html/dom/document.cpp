@@ -1,4 +1,5 @@
 #include "html/dom/document.h"
+#include "gool/cursor.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -65,5 +66,13 @@ tool::string document::style_key(int32_t counter) {
 }
 
 tool::string document::next_style_key() { return style_key(++style_counter); }
+
+image_ref document::register_image(tool::string&) { return image_ref(); }
+image_ref document::register_path_image(const tool::string&) { return image_ref(); }
+image_ref document::register_icon_image(const tool::string&) { return image_ref(); }
+image_ref document::register_image_fragment(const tool::ustring&, const tool::ustring&) { return image_ref(); }
+tool::handle<gool::cursor> document::load_cursor(const tool::string&, const gool::geom::size_t<int>*) {
+    return nullptr;
+}
 
 } // namespace html

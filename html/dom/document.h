@@ -3,10 +3,16 @@
 // Frames hold child documents whose parent is the frame element.
 // todo: style bag, registries other than entities and aliases, and the layout
 // entry of the document.
+#include "gool/geom.h"
 #include "html/dom/element.h"
+#include "html/dom/image_ref.h"
 #include "html/dom/tag.h"
 #include "tool/hash_table.h"
 #include "tool/pool.h"
+
+namespace gool {
+class cursor;
+}
 
 namespace html {
 
@@ -38,6 +44,19 @@ public:
     // The document's own style bag, holding its @const constants. todo: the
     // bag comes with the style sheets; until then there is none.
     virtual style_bag* get_style_bag() const { return nullptr; }
+
+    // Images named by styles and cursors. todo: the image registry and the
+    // cursor cache come with the document images; until then nothing is
+    // registered: the registrations answer the null reference and
+    // load_cursor null.
+    // A URL resolved against the document (written back resolved).
+    virtual image_ref register_image(tool::string& url);
+    virtual image_ref register_path_image(const tool::string& path);
+    virtual image_ref register_icon_image(const tool::string& name);
+    // A named part of an image map; the fragment name may be empty.
+    virtual image_ref register_image_fragment(const tool::ustring& map, const tool::ustring& fragment);
+    // The cursor of an image URL with an optional hot spot; null when none.
+    virtual tool::handle<gool::cursor> load_cursor(const tool::string& url, const gool::geom::size_t<int>* hot_spot);
 
     // Entities declared in the document's markup (<!ENTITY name "value">);
     // a later declaration of a name replaces the earlier one.

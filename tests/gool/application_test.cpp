@@ -48,9 +48,11 @@ TEST_F(application_object, start_keeps_a_copy_of_the_arguments) {
 namespace {
 struct counting_filter : image_filter {
     int kind() const override { return 1; }
+    image_filter* clone() const override { return new counting_filter(); }
     bool equal(const image_filter* o) const override { return o->kind() == 1; }
     unsigned hash() const override { return 0; }
     void apply(bitmap*) const override {}
+    void emit(tool::stream_o<char>&) const override {}
 };
 } // namespace
 

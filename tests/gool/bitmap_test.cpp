@@ -20,12 +20,14 @@ std::string text_of(const tool::string& s) { return std::string(s.c_str(), s.len
 struct stamp_filter : image_filter {
     explicit stamp_filter(argb v) : value(v) {}
     int kind() const override { return 4; }
+    image_filter* clone() const override { return new stamp_filter(value); }
     bool equal(const image_filter* o) const override { return static_cast<const stamp_filter*>(o)->value == value; }
     unsigned hash() const override { return value; }
     void apply(bitmap* b) const override {
         ++applied;
         b->pixels_for_write()[0] = value;
     }
+    void emit(tool::stream_o<char>&) const override {}
     argb value;
     static inline int applied = 0;
 };

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <string>
+#include "html/css/gradient.h"
+#include "html/css/value_dump.h"
+
+using html_test::parsed;
+using V = tool::value;
+
+namespace {
+
+std::string text_of(const html::size_v& s) { return s.is_defined() ? tool::string(s.to_string()).c_str() : "-"; }
+
+std::string stops_of(const html::gradient& g) {
+    std::string s;
+    char buf[32];
+    for (const html::gradient_stop& st : g.stops) {
+        std::snprintf(buf, sizeof buf, "%s%g", s.empty() ? "" : " ", st.position);
+        s += buf;
+    }
+    return s;
+}
+
+tool::value_handle<html::gradient> gradient_of(const char16_t* text) {
+    tool::value_handle<html::gradient> g;
+    EXPECT_TRUE(html::background_gradient(g, parsed(text))) << tool::string(tool::wchars(text)).c_str();
+    return g;
+}
+
+const html::linear_gradient& linear(const tool::value_handle<html::gradient>& g) {
+    return static_cast<const html::linear_gradient&>(*g);
+}
+const html::radial_gradient& radial(const tool::value_handle<html::gradient>& g) {
+    return static_cast<const html::radial_gradient&>(*g);
+}
+
+} // namespace
+
+TEST(gradient, linear_geometry) {
+    auto g = gradient_of(u"linear-gradient(to right, red, blue)");
+    ASSERT_EQ(g->kind(), html::gradient::LINEAR);
+    EXPECT_EQ(text_of(linear(g).start.x), "0%");
+    EXPECT_EQ(text_of(linear(g).start.y), "50%");
+    EXPECT_EQ(text_of(linear(g).end.x), "-");
+    EXPECT_TRUE(std::isinf(linear(g).angle));
+    EXPECT_EQ(stops_of(*g), "0 1");
+    EXPECT_EQ(g->stops[0].color, gool::color_v::literal(255, 0, 0));
+
+    g = gradient_of(u"linear-gradient(45deg, red, blue)");
+    EXPECT_NEAR(linear(g).angle, 0.785398, 1e-5);
+    EXPECT_EQ(text_of(linear(g).start.x), "-");
+    EXPECT_EQ(text_of(linear(g).end.y), "-");
+
+    // Both points: a start at the left edge, an end at a length; "top" first
+    // sends the length after it to x.
+    g = gradient_of(u"linear-gradient(left, top 10px, red, blue)");
+    EXPECT_EQ(text_of(linear(g).start.x) + " " + text_of(linear(g).start.y), "0% 50%");
+    EXPECT_EQ(text_of(linear(g).end.x) + " " + text_of(linear(g).end.y), "10px 0%");
+}
+
+TEST(gradient, stop_positions_are_fixed_up) {
+    static const struct {
+        const char16_t* in;
+        const char* stops;
+    } cases[] = {
+        {u"linear-gradient(left, red, blue 30%, green)", "0 0.3 1"},
+        {u"linear-gradient(left, red 50%, blue 20%)", "0.5 0.5"},
+        {u"linear-gradient(left, red, green, blue)", "0 0.5 1"},
+        {u"linear-gradient(left, red 10%, lime, aqua, blue 70%, black)", "0.1 0.3 0.5 0.7 1"},
+        {u"linear-gradient(left, red, lime, blue 90%)", "0 0.45 0.9"},
+    };
+    for (const auto& c : cases) {
+        auto g = gradient_of(c.in);
+        EXPECT_EQ(stops_of(*g), c.stops) << tool::string(tool::wchars(c.in)).c_str();
+    }
+}
+
+TEST(gradient, radial_shapes) {
+    auto g = gradient_of(u"radial-gradient(circle 20px at 10px 10px, red, blue)");
+    ASSERT_EQ(g->kind(), html::gradient::RADIAL);
+    EXPECT_EQ(radial(g).shape, html::radial_gradient::EXPLICIT);
+    EXPECT_EQ(text_of(radial(g).radius.x) + " " + text_of(radial(g).radius.y), "20px 20px");
+    EXPECT_EQ(text_of(radial(g).center.x) + " " + text_of(radial(g).center.y), "10px 10px");
+    EXPECT_EQ(stops_of(*g), "0 1");
+
+    g = gradient_of(u"radial-gradient(ellipse cover, red, blue)");
+    EXPECT_EQ(radial(g).shape, html::radial_gradient::ELLIPSE);
+    EXPECT_EQ(radial(g).size, html::radial_gradient::FARTHEST_CORNER);
+
+    g = gradient_of(u"radial-gradient(circle closest-side, red, blue)");
+    EXPECT_EQ(radial(g).shape, html::radial_gradient::CIRCLE);
+    EXPECT_EQ(radial(g).size, html::radial_gradient::CLOSEST_SIDE);
+
+    // The older form: a centre, then the shape and size keywords.
+    g = gradient_of(u"radial-gradient(center, circle farthest-side, red, blue)");
+    EXPECT_EQ(text_of(radial(g).center.x), "50%");
+    EXPECT_EQ(radial(g).shape, html::radial_gradient::CIRCLE);
+    EXPECT_EQ(radial(g).size, html::radial_gradient::FARTHEST_SIDE);
+}
+
+TEST(gradient, failures_leave_the_handle_as_it_was) {
+    tool::value_handle<html::gradient> g = gradient_of(u"linear-gradient(left, red, blue)");
+    html::gradient* before = g.get();
+    static const char16_t* const bad[] = {
+        u"linear-gradient(left, red 10px, blue)", // a stop position must be a percentage
+        u"linear-gradient(red, blue)",            // two parameters are not enough
+        u"linear-gradient(left, red, 3)",
+        u"conic-gradient(left, red, blue)",
+        u"10px",
+    };
+    for (const char16_t* text : bad) {
+        EXPECT_FALSE(html::background_gradient(g, parsed(text))) << tool::string(tool::wchars(text)).c_str();
+        EXPECT_EQ(g.get(), before);
+    }
+    // none is one shared object.
+    tool::value_handle<html::gradient> a, b;
+    EXPECT_TRUE(html::background_gradient(a, V::make_null(V::NULL_NONE)));
+    EXPECT_TRUE(html::background_gradient(b, V::make_null(V::NULL_NONE)));
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(a->kind(), html::gradient::NONE);
+    EXPECT_TRUE(a->to_value().is_undefined());
+}
+
+TEST(gradient, equality_hash_and_copies) {
+    auto a = gradient_of(u"linear-gradient(to right, red, blue 40%)");
+    auto b = gradient_of(u"linear-gradient(to right, red, blue 40%)");
+    auto c = gradient_of(u"linear-gradient(to right, red, blue 60%)");
+    auto r = gradient_of(u"radial-gradient(circle 20px at 10px 10px, red, blue)");
+    EXPECT_TRUE(a.is_identical(b));
+    EXPECT_EQ(a->hash(), b->hash());
+    EXPECT_FALSE(a->equal(*c));
+    EXPECT_TRUE(a->not_equal(*c));
+    EXPECT_TRUE(a->is_compatible(*c)); // same geometry, as many stops
+    EXPECT_FALSE(a->is_compatible(*r));
+
+    tool::handle<html::gradient> copy = r->clone();
+    EXPECT_NE(copy.get(), r.get());
+    EXPECT_TRUE(copy->equal(*r));
+    EXPECT_EQ(copy->hash(), r->hash());
+    EXPECT_EQ(html_test::dump(r->to_value()), "radial-gradient()");
+
+    EXPECT_FALSE(a->is_transparent());
+    EXPECT_TRUE(gradient_of(u"linear-gradient(left, red, transparent)")->is_transparent());
+}
+
+TEST(gradient, readers_of_the_parts) {
+    html::length_point pt;
+    EXPECT_FALSE(html::parse_gradient_position(parsed(u"f(1px 2px 3px)").nth_element(0), pt));
+    EXPECT_FALSE(html::parse_gradient_position(parsed(u"f(to top left)").nth_element(0), pt));
+    pt = {};
+    EXPECT_TRUE(html::parse_gradient_position(parsed(u"f(to bottom)").nth_element(0), pt));
+    EXPECT_EQ(text_of(pt.x) + " " + text_of(pt.y), "50% 0%");
+
+    tool::float_v angle;
+    html::size_v len;
+    EXPECT_TRUE(html::parse_angled_gradient(parsed(u"f(90deg 10px)").nth_element(0), angle, len));
+    EXPECT_NEAR(angle.raw(), 1.570796, 1e-5);
+    EXPECT_EQ(text_of(len), "10px");
+    EXPECT_FALSE(html::parse_angled_gradient(parsed(u"f(10px 90deg)").nth_element(0), angle, len));
+}
