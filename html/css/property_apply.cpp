@@ -57,6 +57,21 @@ constexpr unsigned count_handled() {
 // Every id but the 14 without a handler belongs to a family.
 static_assert(count_handled() == property_count - 14);
 
+using family_handler = bool (*)(const element_context&, style&, unsigned, tool::slice<V>, style_bag*);
+
+// In the order of the family enumeration; none has no handler.
+constexpr family_handler family_handlers[] = {
+    nullptr,
+    set_font_text_property,
+    set_box_property,
+    set_border_property,
+    set_background_property,
+    set_effect_property,
+    set_interaction_property,
+    set_animation_property,
+};
+static_assert(std::size(family_handlers) == size_t(family::animation) + 1);
+
 // The resolved values of one declaration: up to 16 in place, longer lists on
 // the heap.
 class value_buffer {
@@ -85,25 +100,7 @@ bool set_attribute_value(const element_context& ctx, style& st, unsigned id, too
     V* resolved = buffer.data();
     for (size_t i = 0; i < values.length; ++i) resolved[i] = resolve_var(ctx, values[i]);
     tool::slice<V> v(resolved, values.length);
-    switch (f) {
-    case family::box:
-        return set_box_property(ctx, st, id, v, declaring_bag);
-    case family::border:
-        return set_border_property(ctx, st, id, v, declaring_bag);
-    case family::font_text:
-        return set_font_text_property(ctx, st, id, v, declaring_bag);
-    case family::background:
-        return set_background_property(ctx, st, id, v, declaring_bag);
-    case family::effect:
-        return set_effect_property(ctx, st, id, v, declaring_bag);
-    case family::interaction:
-        return set_interaction_property(ctx, st, id, v, declaring_bag);
-    case family::animation:
-        return set_animation_property(ctx, st, id, v, declaring_bag);
-    case family::none:
-        break;
-    }
-    return false;
+    return family_handlers[size_t(f)](ctx, st, id, v, declaring_bag);
 }
 
 } // namespace html

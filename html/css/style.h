@@ -334,7 +334,7 @@ public:
     tool::handle<animated_effect> effect;
     tool::handle<transition_def> transitions; // copied, neither compared nor hashed
     tool::handle<html::transforms> transforms; // the "transform" list
-    handler_list_v handlers; // the "aspect" list
+    handler_list_v handlers;
     style_vars declared_attributes; // by attribute name symbol
     style_vars variables;           // custom properties in effect
     uint32_t dependency_flags = 0;
