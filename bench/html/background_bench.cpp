@@ -33,11 +33,12 @@ const struct {
 };
 constexpr int n_declarations = sizeof declarations / sizeof *declarations;
 
-void BM_background_declarations(benchmark::State& state) {
+// Declarations `first` to `last` (inclusive), 1000 rounds per iteration.
+void apply_declarations(benchmark::State& state, int first, int last) {
     tool::setup_debug_output(nullptr, nullptr);
     tool::string url("file:///bench/a.css");
     std::vector<tool::array<tool::value>> values(n_declarations);
-    for (int i = 0; i < n_declarations; ++i) {
+    for (int i = first; i <= last; ++i) {
         html::css_istream in(tool::wchars(declarations[i].text), url, 1);
         bool important = false;
         if (!html::crack_attribute_value(nullptr, url, in, values[i], important, nullptr)) state.SkipWithError("parse");
@@ -48,13 +49,22 @@ void BM_background_declarations(benchmark::State& state) {
     constexpr int rounds = 1000;
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r)
-            for (int i = 0; i < n_declarations; ++i) {
+            for (int i = first; i <= last; ++i) {
                 bool ok = html::set_background_property(ctx, *st, declarations[i].id, values[i].items(), nullptr);
                 benchmark::DoNotOptimize(ok);
             }
     }
-    state.SetItemsProcessed(state.iterations() * rounds * n_declarations);
+    state.SetItemsProcessed(state.iterations() * rounds * (last - first + 1));
 }
+
+// The whole mix.
+void BM_background_declarations(benchmark::State& state) { apply_declarations(state, 0, n_declarations - 1); }
 BENCHMARK(BM_background_declarations)->Unit(benchmark::kMillisecond);
+
+// One declaration at a time (the argument is its index in the table).
+void BM_background_declaration(benchmark::State& state) {
+    apply_declarations(state, int(state.range(0)), int(state.range(0)));
+}
+BENCHMARK(BM_background_declaration)->DenseRange(0, n_declarations - 1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

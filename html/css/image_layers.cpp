@@ -83,7 +83,12 @@ int read_layer(const element_context& ctx, rect_style::image_def& layer, tool::v
             values.prune(1);
             continue;
         }
-        if (crack_image_positions(layer, values) || layer.repeat.set(values)) continue;
+        if (crack_image_positions(layer, values)) continue;
+        image_repeat_ev repeat; // a value it does not take would clear the repeat read before
+        if (repeat.set(values)) {
+            layer.repeat = repeat;
+            continue;
+        }
         break; // no reader takes it: the rest is ignored
     }
     return n_colors;
@@ -97,24 +102,23 @@ bool crack_image_value(document* doc, image_ref& out, V v) {
         return true;
     }
     if (v.is_string()) {
-        tool::string text = utf8(v.get_chars());
+        tool::wchars t = v.get_chars();
         switch (v.units()) {
         case 7:
-            out = doc ? doc->register_icon_image(text) : image_ref();
+            out = doc ? doc->register_icon_image(utf8(t)) : image_ref();
             return true;
         case 6:
-            out = doc ? doc->register_path_image(text) : image_ref();
+            out = doc ? doc->register_path_image(utf8(t)) : image_ref();
             return true;
         case V::STRING_URL:
-            out = registered(doc, text);
+            out = registered(doc, utf8(t));
             return true;
         default:
             break;
         }
         // A string that spells url(...): its inside as it stands, quotes included.
-        tool::chars t = text.chars();
-        if (t.length >= 5 && t.starts_with(tool::chars("url(")) && t[t.length - 1] == ')') {
-            out = registered(doc, tool::string(tool::chars(t.start + 4, t.length - 5)));
+        if (t.length >= 5 && t.starts_with(tool::wchars(u"url(")) && t.last() == u')') {
+            out = registered(doc, utf8(t.sub(4, t.length - 1)));
             return true;
         }
         return false;

@@ -102,8 +102,11 @@ bool keyword_length(tool::wchars text, size_v& out) {
         out = size_v(1000, size_v::SP);
         return true;
     }
+    if (text.is_empty()) return false;
     for (const keyword_word& w : length_words)
-        if (tool::equal_ignore_case(text, w.word)) {
+        // The first letter, in either case, before the whole word: most texts
+        // that reach here are other keywords ("no-repeat", "left").
+        if ((w.word[0] | 0x20) == (text[0] | 0x20) && tool::equal_ignore_case(text, w.word)) {
             out = size_v(w.code, size_v::unit_type(w.unit));
             return true;
         }

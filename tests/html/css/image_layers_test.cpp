@@ -160,6 +160,9 @@ TEST_F(image_fixture, background_shorthand) {
     EXPECT_EQ(st->background.attachment.raw(), 1);
     EXPECT_TRUE(st->background.image.is_null());
     EXPECT_EQ(doc->calls.back(), "image file:///doc/a.png");
+    // The repeat read stays when a later value ends the shorthand.
+    html::background(ctx, *st, declared(u"repeat-x bogus").items());
+    EXPECT_EQ(st->background.repeat.mode(), html::image_repeat_ev::REPEAT_X);
     html::background(ctx, *st, declared(u"linear-gradient(left, red, blue)").items());
     EXPECT_EQ(st->background_gradient->kind(), html::gradient::LINEAR);
 }
