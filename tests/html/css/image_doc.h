@@ -8,6 +8,7 @@
 #include "html/css/css_istream.h"
 #include "html/css/value_parser.h"
 #include "html/dom/document.h"
+#include "value_dump.h"
 #include "tool/debug.h"
 
 namespace html_test {
@@ -40,17 +41,6 @@ public:
 
     std::vector<std::string> calls;
 };
-
-// The values of one declaration as the value parser gives them.
-inline tool::array<tool::value> declared(const char16_t* text) {
-    tool::string url("file:///doc/a.css");
-    html::css_istream in(tool::wchars(text), url, 1);
-    tool::array<tool::value> out;
-    bool important = false;
-    EXPECT_TRUE(html::crack_attribute_value(nullptr, url, in, out, important, nullptr))
-        << tool::string(tool::wchars(text)).c_str();
-    return out;
-}
 
 // Collects the diagnostics written while it lives.
 struct diagnostics {

@@ -84,7 +84,7 @@ TEST(set_attribute_value, dispatch_edges) {
     EXPECT_EQ(st.clear.raw(), html::code_v::undefined_code);
 
     // The families still to come answer false.
-    EXPECT_FALSE(apply(st, "color", u"red"));
+    EXPECT_FALSE(apply(st, "opacity", u"0.5"));
 }
 
 TEST(set_attribute_value, ids_without_handler_change_nothing) {

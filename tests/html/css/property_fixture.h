@@ -10,18 +10,9 @@
 #include "html/css/style.h"
 #include "html/css/value_parser.h"
 #include "html/dom/document.h"
+#include "value_dump.h"
 
 namespace html_test {
-
-inline tool::array<tool::value> declared(const char16_t* text) {
-    tool::string url;
-    html::css_istream in(tool::wchars(text), url, 1);
-    tool::array<tool::value> out;
-    bool important = false;
-    EXPECT_TRUE(html::crack_attribute_value(nullptr, url, in, out, important, nullptr))
-        << tool::string(tool::wchars(text)).c_str();
-    return out;
-}
 
 struct property_fixture : test::with_application {
     tool::handle<html::document> doc{new html::document()};

@@ -87,6 +87,17 @@ inline std::string dump(tool::slice<tool::value> list) {
     return s;
 }
 
+// The values of one declaration as the value parser gives them, read as if
+// from a sheet at file:///doc/a.css; a failure fails the test.
+inline tool::array<tool::value> declared(const char16_t* text) {
+    tool::string url("file:///doc/a.css");
+    html::css_istream in(tool::wchars(text), url, 1);
+    tool::array<tool::value> out;
+    bool important = false;
+    EXPECT_TRUE(html::crack_attribute_value(nullptr, url, in, out, important, nullptr)) << utf8_of(tool::wchars(text));
+    return out;
+}
+
 // One value read by the value parser; a failure fails the test.
 inline tool::value parsed(const char16_t* text) {
     tool::string url;
