@@ -14,7 +14,6 @@ namespace {
 
 float finite_or_zero(float f) { return std::isfinite(f) ? f : 0.0f; }
 
-unsigned hash_of(const size_v& s) { return s.hash(); }
 unsigned hash_of(const length_point& p) { return tool::hash_combine(p.x.hash(), p.y.hash()); }
 unsigned hash_of(float f) {
     f = finite_or_zero(f);
@@ -24,6 +23,22 @@ unsigned hash_of(float f) {
     return tool::hash(unsigned(bits));
 }
 unsigned hash_of(const gool::color_v& c) { return tool::hash((unsigned long long)c.word); }
+
+float morph_float(float from, float to, double t) { return float(from + (to - from) * t); }
+
+// todo: html::morph_color of painting once it exists; the same arithmetic on
+// the colours as they are now.
+gool::color_v morph_color(const gool::color_v& from, const gool::color_v& to, double t) {
+    if (from.is_undefined() && to.is_undefined()) return from;
+    gool::argb c = gool::morph(from.to_argb(), to.to_argb(), t);
+    return gool::color_v::literal(gool::red_of(c), gool::green_of(c), gool::blue_of(c), gool::alpha_of(c));
+}
+
+void morph_point(view& v, element* el, length_point& out, const length_point& from, const length_point& to,
+                 double t) {
+    out.x.morph(v, el, from.x, to.x, t);
+    out.y.morph(v, el, from.y, to.y, t);
+}
 
 bool both_given(const length_point& a, const length_point& b) {
     return a.x.is_defined() == b.x.is_defined() && a.y.is_defined() == b.y.is_defined();
@@ -124,6 +139,17 @@ void gradient::fix_stops() {
     }
 }
 
+void gradient::morph(view& v, element* el, const gradient& from, const gradient& to, double t) {
+    const gradient_stop missing;
+    for (int i = 0; i < stops.size(); ++i) {
+        const gradient_stop& a = i < from.stops.size() ? from.stops[i] : missing;
+        const gradient_stop& b = i < to.stops.size() ? to.stops[i] : missing;
+        if (std::isfinite(a.position)) stops[i].position = morph_float(a.position, finite_or_zero(b.position), t);
+        stops[i].color = morph_color(a.color, b.color, t);
+    }
+    fix_stops();
+}
+
 null_gradient* null_gradient::shared() {
     static const tool::handle<null_gradient> none(new null_gradient());
     return none.get();
@@ -148,6 +174,15 @@ bool linear_gradient::equal(const gradient& o) const {
     return start == g.start && end == g.end && finite_or_zero(angle) == finite_or_zero(g.angle);
 }
 
+void linear_gradient::morph(view& v, element* el, const gradient& from, const gradient& to, double t) {
+    gradient::morph(v, el, from, to, t);
+    const auto& a = static_cast<const linear_gradient&>(from);
+    const auto& b = static_cast<const linear_gradient&>(to);
+    morph_point(v, el, start, a.start, b.start, t);
+    morph_point(v, el, end, a.end, b.end, t);
+    angle = std::isfinite(a.angle) ? morph_float(a.angle, finite_or_zero(b.angle), t) : tool::float_v::undefined_value;
+}
+
 tool::value linear_gradient::to_value() const { return V::make_function(tool::ustring(u"linear-gradient")); }
 
 unsigned radial_gradient::hash() const {
@@ -168,6 +203,15 @@ bool radial_gradient::equal(const gradient& o) const {
     if (!gradient::equal(o)) return false;
     const auto& g = static_cast<const radial_gradient&>(o);
     return shape == g.shape && size == g.size && center == g.center && radius == g.radius && focus == g.focus;
+}
+
+void radial_gradient::morph(view& v, element* el, const gradient& from, const gradient& to, double t) {
+    gradient::morph(v, el, from, to, t);
+    const auto& a = static_cast<const radial_gradient&>(from);
+    const auto& b = static_cast<const radial_gradient&>(to);
+    morph_point(v, el, center, a.center, b.center, t);
+    morph_point(v, el, radius, a.radius, b.radius, t);
+    morph_point(v, el, focus, a.focus, b.focus, t);
 }
 
 tool::value radial_gradient::to_value() const { return V::make_function(tool::ustring(u"radial-gradient")); }

@@ -51,6 +51,12 @@ public:
     // A call named after the kind, without parameters; undefined for none.
     virtual tool::value to_value() const = 0;
 
+    // Fills this gradient (a clone of one end, with as many stops as it is
+    // to have) with the state at t of a transition from `from` to `to`, two
+    // gradients of this class: stop colours and given positions move, then
+    // the stops are fixed up again. The geometry moves in the subclasses.
+    virtual void morph(view& v, element* el, const gradient& from, const gradient& to, double t);
+
     // The style record's comparison.
     bool is_identical(const gradient& o) const { return this == &o || equal(o); }
 
@@ -80,6 +86,8 @@ public:
     bool equal(const gradient& o) const override;
     gradient* clone() const override { return new linear_gradient(*this); }
     tool::value to_value() const override;
+    // The points move; the angle stays not given when `from` has none.
+    void morph(view& v, element* el, const gradient& from, const gradient& to, double t) override;
 
     length_point start, end;       // empty lengths: not given
     float angle = tool::float_v::undefined_value; // radians; +∞: not given
@@ -96,6 +104,8 @@ public:
     bool equal(const gradient& o) const override;
     gradient* clone() const override { return new radial_gradient(*this); }
     tool::value to_value() const override;
+    // The six lengths move; shape and size stay.
+    void morph(view& v, element* el, const gradient& from, const gradient& to, double t) override;
 
     SHAPE shape = ELLIPSE;
     SIZE size = FARTHEST_CORNER;

@@ -3,6 +3,7 @@
 #include <string>
 #include "html/css/gradient.h"
 #include "html/css/value_dump.h"
+#include "html/fake_view.h"
 
 using html_test::parsed;
 using V = tool::value;
@@ -157,4 +158,28 @@ TEST(gradient, readers_of_the_parts) {
     EXPECT_NEAR(angle.raw(), 1.570796, 1e-5);
     EXPECT_EQ(text_of(len), "10px");
     EXPECT_FALSE(html::parse_angled_gradient(parsed(u"f(10px 90deg)").nth_element(0), angle, len));
+}
+
+TEST(gradient, transitions_move_stops_and_geometry) {
+    html_test::fake_view v;
+    auto a = gradient_of(u"linear-gradient(10px 0px, 30deg, red 20%, blue 60%)");
+    auto b = gradient_of(u"linear-gradient(30px 0px, 90deg, blue 40%, red 100%)");
+    ASSERT_TRUE(a->is_compatible(*b));
+    tool::handle<html::gradient> mid = a->clone();
+    mid->morph(v, nullptr, *a, *b, 0.5);
+    EXPECT_EQ(stops_of(*mid), "0.3 0.8");
+    EXPECT_EQ(mid->stops[0].color, gool::color_v::literal(127, 0, 127));
+    auto& lg = static_cast<const html::linear_gradient&>(*mid);
+    EXPECT_EQ(text_of(lg.start.x), "20px");
+    EXPECT_NEAR(lg.angle, 1.047198, 1e-5); // 60deg
+
+    // Without an angle at the start there is none in between; stops without
+    // a position at the start keep the fixed-up ones.
+    auto c = gradient_of(u"radial-gradient(circle 10px at 0px 0px, red, blue)");
+    auto d = gradient_of(u"radial-gradient(circle 30px at 20px 0px, red, blue)");
+    tool::handle<html::gradient> rm = c->clone();
+    rm->morph(v, nullptr, *c, *d, 0.25);
+    auto& rg = static_cast<const html::radial_gradient&>(*rm);
+    EXPECT_EQ(text_of(rg.radius.x) + " " + text_of(rg.center.x), "15px 5px");
+    EXPECT_EQ(stops_of(*rm), "0 1");
 }
