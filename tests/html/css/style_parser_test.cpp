@@ -189,20 +189,40 @@ TEST(style_loading, imports_arriving_at_once_are_parsed_in_place) {
 TEST(style_parser, a_sheet_whose_media_does_not_hold_is_dropped) {
     sheet_fixture f;
     f.view.media_result = false;
-    html::parse_style_sheet(tool::string("A"), tool::wchars(u"a { }"), f.doc.get(), tool::string("URL"),
-                            tool::wchars(u"screen"));
+    html::parse_style_sheet(tool::string("A"), tool::wchars(u"a { }"), f.doc.get(),
+                            tool::string("URL"), tool::wchars(u"screen"));
     EXPECT_TRUE(f.bag().rules.is_empty());
 
     f.view.media_result = true;
-    html::parse_style_sheet(tool::string("B"), tool::wchars(u"a { }"), f.doc.get(), tool::string("URL"),
-                            tool::wchars(u"screen"));
+    html::parse_style_sheet(tool::string("B"), tool::wchars(u"a { }"), f.doc.get(),
+                            tool::string("URL"), tool::wchars(u"screen"));
     ASSERT_EQ(f.bag().rules.size(), 1);
     EXPECT_TRUE(f.bag().rules[0]->media) << "the rule keeps its condition for later media changes";
 
     // A media text that does not parse drops the sheet with a report.
-    html::parse_style_sheet(tool::string("C"), tool::wchars(u"a { }"), f.doc.get(), tool::string("URL"),
-                            tool::wchars(u"(screen"));
+    html::parse_style_sheet(tool::string("C"), tool::wchars(u"a { }"), f.doc.get(),
+                            tool::string("URL"), tool::wchars(u"(screen"));
     EXPECT_EQ(f.bag().rules.size(), 1);
     ASSERT_EQ(f.view.messages.size(), 1u);
     EXPECT_EQ(f.view.messages[0].text.rfind("error parsing media section at (URL(", 0), 0u);
+}
+
+TEST(style_parser, mixins_apply_with_their_arguments) {
+    sheet_fixture f;
+    tool::handle<html::mixin> m(new html::mixin());
+    m->name = u"M";
+    m->parameters.push(tool::ustring(u"c"));
+    tool::value param(tool::ustring(u"c"), 0xFFFF); // an identifier naming the parameter
+    m->declarations.push(html::mixin::declaration{tool::string("color"), {param}});
+    f.bag().mixins(tool::ustring(u"M")) = m;
+
+    f.parse(u"a { @M(blue); } b { @M } c { @N; color: red }");
+    ASSERT_EQ(f.bag().rules.size(), 3);
+    html::style_list l;
+    l.push(f.bag().rules[0].get(), 127);
+    EXPECT_EQ(apply(l, nullptr, false)->color.word, blue());
+    // Without arguments the declarations stand as stored.
+    EXPECT_EQ(f.bag().rules[1]->declarations->declarations[0].val, param);
+    EXPECT_EQ(f.bag().rules[2]->declarations->declarations.size(), 1);
+    EXPECT_EQ(f.messages(), (std::vector<std::string>{"unknown mixin 'N' at (URL(1))\n"}));
 }
