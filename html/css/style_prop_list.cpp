@@ -2,6 +2,8 @@
 #include "gool/name.h"
 #include "html/css/keyword_tables.h"
 #include "html/css/properties.h"
+#include "html/css/property_apply.h"
+#include "html/css/style_bag.h"
 #include "html/css/style.h"
 #include "tool/function_value.h"
 
@@ -24,6 +26,12 @@ property_id style_set_base_id{"style-set-base"};
 property_id appearance_id{"appearance"};
 property_id display_id{"display"};
 property_id visibility_id{"visibility"};
+
+// An array value stands for the property's several values.
+tool::slice<tool::value> values_of(const tool::value& v) {
+    if (v.is_array()) return v.get_array()->items.items();
+    return tool::slice<tool::value>(&v, 1);
+}
 
 tool::value described(const char16_t* type, const tool::value& properties) {
     return tool::value::from_pairs({{"type", tool::value(tool::ustring(type))}, {"properties", properties}});
@@ -69,7 +77,18 @@ bool style_prop_list::set_var(const tool::string& name, const tool::value& v) {
     return true;
 }
 
-bool style_prop_list::apply_to(const element_context&, style&, unsigned, bool) { return false; }
+bool style_prop_list::apply_to(const element_context& ctx, style& target, unsigned, bool important) {
+    if (important) {
+        // Important declarations resolve no constants of the declaring sheet.
+        for (const item& d : important_declarations) set_attribute_value(ctx, target, d.id, values_of(d.val), nullptr);
+        return !important_declarations.is_empty();
+    }
+    for (const auto& it : custom_attributes.items())
+        target.declared_attributes.set(gool::name::symbol(it.key), it.value);
+    style_bag* bag = owner.ptr();
+    for (const item& d : declarations) set_attribute_value(ctx, target, d.id, values_of(d.val), bag);
+    return false;
+}
 
 void style_prop_list::apply_variables(const element_context&, style& target) {
     for (const auto& it : variables.items()) target.variables.set(gool::name::symbol(it.key), it.value);

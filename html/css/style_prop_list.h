@@ -38,8 +38,11 @@ public:
     // A variable declaration; false (no change) when an equal value is stored.
     bool set_var(const tool::string& name, const tool::value& v);
 
-    // todo: applying declarations comes with property application and the
-    // cascade; until then a list applies nothing.
+    // The normal pass stores the attribute declarations into the style's
+    // declared attributes, then applies every declaration in order with the
+    // owner bag resolving constants; it answers false. The important pass
+    // applies the important declarations and answers whether there are any.
+    // The part mask is not read.
     bool apply_to(const element_context& ctx, style& target, unsigned parts, bool important) override;
     // Stores every variable, in order, into the target's variables.
     void apply_variables(const element_context& ctx, style& target) override;

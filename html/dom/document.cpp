@@ -1,12 +1,38 @@
 #include "html/dom/document.h"
 #include "gool/cursor.h"
+#include "html/css/style_bag.h"
+#include "html/css/style_loading.h"
+#include "html/css/style_parser.h"
+#include "html/view/request.h"
 #include "html/view/view.h"
 
 namespace html {
 
-document::document(unsigned t) : element(t) {}
+document::document(unsigned t) : element(t), styles(new doc_style_bag()) {}
 
-document::document(const tool::string& u, unsigned t) : element(t), url(u) {}
+document::document(const tool::string& u, unsigned t) : element(t), url(u), styles(new doc_style_bag()) {}
+
+document::~document() = default;
+
+style_bag* document::get_style_bag() const { return styles.get(); }
+
+style_bag* document::get_named_style_set(tool::chars name) const { return styles->get_named_set(name); }
+
+bool document::load_style_sheet(const tool::string& sheet_url) {
+    tool::handle<request> rq(new request(sheet_url.chars(), RT_DATA_STYLE));
+    rq->element = this;
+    if (!load_data_sync(rq.get(), pview(), true) || rq->data.is_empty()) return false;
+    tool::ustring text = tool::ustring(tool::bytes(rq->data.head(), size_t(rq->data.size())));
+    parse_style_sheet(next_style_key(), text.chars(), this, sheet_url, tool::wchars());
+    return true;
+}
+
+bool document::reset_styles(tool::wchars text, const tool::string& base_url) {
+    styles->reset();
+    style_parser p(tool::string(" "), text, this, base_url, 1);
+    (void)p.parse(tool::wchars(), false, styles.get());
+    return true;
+}
 
 const void* document::type_id() const {
     static const char marker = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // html::document: the root element of a loaded document, hosted by a view.
 // Frames hold child documents whose parent is the frame element.
-// todo: style bag, registries other than entities and aliases, and the layout
-// entry of the document.
+// todo: registries other than entities and aliases, and the layout entry of
+// the document.
 #include "gool/geom.h"
 #include "html/dom/element.h"
 #include "html/dom/image_ref.h"
@@ -17,6 +17,7 @@ class cursor;
 namespace html {
 
 class style_bag;
+class doc_style_bag;
 
 class document : public element {
 public:
@@ -41,9 +42,21 @@ public:
     // With a parent: whether it is in the parent's children; else whether its view lives.
     bool is_connected() const override;
 
-    // The document's own style bag, holding its @const constants. todo: the
-    // bag comes with the style sheets; until then there is none.
-    virtual style_bag* get_style_bag() const { return nullptr; }
+    ~document() override;
+
+    // The document's own style bag: the rules, sets and constants of its
+    // sheets, and the pool of its computed styles.
+    virtual style_bag* get_style_bag() const;
+    // The named set of the document's bag. todo: then the stock bag's, once
+    // the stock style sheets exist.
+    style_bag* get_named_style_set(tool::chars name) const;
+    // Fetches the sheet (waiting for it when the view must) and parses it
+    // into the document's bag under the next style key; false when there is
+    // no data.
+    virtual bool load_style_sheet(const tool::string& sheet_url);
+    // Replaces every rule of the document's bag by those of the text, parsed
+    // with the origin key " " against `base_url` (empty: an empty base).
+    bool reset_styles(tool::wchars text, const tool::string& base_url);
 
     // Images named by styles and cursors. todo: the image registry and the
     // cursor cache come with the document images; until then nothing is
@@ -85,6 +98,7 @@ public:
 
 private:
     tool::dictionary<tool::string, tool::ustring, 127> entities;
+    tool::handle<doc_style_bag> styles;
 };
 
 } // namespace html

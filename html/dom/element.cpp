@@ -3,6 +3,7 @@
 #include "html/css/style.h"
 #include "html/dom/document.h"
 #include "html/dom/generated_content.h"
+#include "html/dom/side_data.h"
 #include "html/dom/iterators.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"

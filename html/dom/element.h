@@ -22,6 +22,8 @@ class conduit;
 namespace html {
 
 class pixels;
+class style_bag;
+class style_set_holder;
 struct element_context;
 struct timer_def;
 
@@ -165,6 +167,13 @@ public:
     // same text again can be skipped; null when none was applied.
     const tool::ustring* applied_html() const;
     void applied_html(const tool::ustring& html);
+    // The forced style set in effect for the element (its own or one shared
+    // from an ancestor); null when none.
+    const style_set_holder* forced_style_set() const { return forced_set.get(); }
+    // A new holder of its own that styles the subtree with the bag.
+    void forced_style_set(style_bag* bag);
+    // Takes the holder only in place of one shared from an ancestor.
+    void forced_style_set(const style_set_holder* h);
 
     // Position tests on the current style.
     bool is_relative(view* v) const;
@@ -340,6 +349,7 @@ public:
     tool::handle<ctl> behavior;                     // the first attached behavior
     tool::handle<css_content> generated;            // null without generated parts
     tool::array<tool::handle<tool::resource>> side_data;
+    tool::handle<style_set_holder> forced_set;
 
     // The style every new element points at.
     static html::style* null_style();

@@ -1,5 +1,6 @@
 #include "html/dom/selector_context.h"
 #include "html/css/css_istream.h"
+#include "html/css/style_bag.h"
 #include "html/css/style_def.h"
 #include "html/dom/document.h"
 #include "html/dom/iterators.h"
@@ -12,11 +13,14 @@ namespace {
 using selector_list = tool::array<tool::handle<style_def>>;
 
 // Pseudo-elements parse only with a style bag; the upward searches parse
-// with a temporary one. todo: a real html::style_bag once bags exist; until
-// then a marker address stands for it, never dereferenced.
+// with an empty one that lives for the process.
 style_bag* temporary_bag() {
-    static char marker;
-    return reinterpret_cast<style_bag*>(&marker);
+    static style_bag* bag = [] {
+        auto* b = new style_bag();
+        b->add_ref();
+        return b;
+    }();
+    return bag;
 }
 
 void parse_selectors(tool::wchars text, style_bag* bag, selector_list& out) {

@@ -1,4 +1,5 @@
 #include "html/dom/side_data.h"
+#include "html/css/style_bag.h"
 
 namespace html {
 
@@ -62,6 +63,22 @@ void element::applied_html(const tool::ustring& html) {
             return;
         }
     add(*this, new html_holder(html));
+}
+
+style_set_holder::style_set_holder() = default;
+style_set_holder::~style_set_holder() = default;
+
+void element::forced_style_set(style_bag* bag) {
+    tool::handle<style_set_holder> h(new style_set_holder());
+    h->bag = bag;
+    h->owner = this;
+    forced_set = h;
+}
+
+void element::forced_style_set(const style_set_holder* h) {
+    // Only a holder shared from an ancestor gives way; one the element set
+    // itself stays, and an element without one does not take one here.
+    if (forced_set && forced_set->owner != this) forced_set = const_cast<style_set_holder*>(h);
 }
 
 } // namespace html

@@ -35,6 +35,21 @@ public:
 
 // Calls `visit` with each holder of class H in list order until it answers
 // true; answers whether one did.
+// The forced style set of an element's subtree (element::forced_set, not in
+// the side-data list): the set's name, the URL of the sheet defining it,
+// whether it applies after the document's rules, and the bag once found.
+class style_set_holder : public tool::resource_x<style_set_holder> {
+public:
+    style_set_holder();
+    ~style_set_holder() override;
+
+    tool::string name;
+    tool::string url;
+    int32_t flag = 0; // 1: applies after the document's rules
+    mutable tool::handle<style_bag> bag; // cached by the cascade
+    element* owner = nullptr;            // the element that set it; not counted
+};
+
 template <typename H, typename VISIT> bool find_side_data(const element& el, VISIT visit) {
     for (const tool::handle<tool::resource>& r : el.side_data)
         if (r->is_of_type(H::marker()) && visit(dynamic_cast<const H*>(r.get()))) return true;

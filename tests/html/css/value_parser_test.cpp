@@ -40,13 +40,10 @@ std::string one(const char16_t* text) {
 }
 
 struct const_bag : html::style_bag {
-    tool::value get_const(tool::chars name) const override {
-        if (name == tool::chars("three")) {
-            V items[3] = {V(1), V(2), V(3)};
-            return V::make_array(tool::slice<V>(items, 3));
-        }
-        if (name == tool::chars("gap")) return V::make_length(4000, 7);
-        return V();
+    const_bag() {
+        V items[3] = {V(1), V(2), V(3)};
+        add_const(tool::string("three"), V::make_array(tool::slice<V>(items, 3)), tool::string());
+        add_const(tool::string("gap"), V::make_length(4000, 7), tool::string());
     }
 };
 

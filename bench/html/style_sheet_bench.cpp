@@ -1,0 +1,110 @@
+// The style parser's throughput over a large generated sheet, and collecting
+// the matching rules of a 500-rule bag for each element of a document.
+#include <benchmark/benchmark.h>
+#include <string>
+#include "html/css/style_bag.h"
+#include "html/css/style_loading.h"
+#include "html/css/style_prop_list.h"
+#include "html/dom/document.h"
+#include "html/dom/dom_builder.h"
+#include "html/dom/iterators.h"
+#include "html/dom/tag.h"
+
+namespace {
+
+// Rule `i` of a varied sheet: type, class, id, attribute, descendant, child
+// and sibling selectors with a few declarations each.
+std::string rule(int i) {
+    std::string n = std::to_string(i);
+    std::string sel;
+    switch (i % 7) {
+    case 0:
+        sel = i % 2 ? "span" : "li";
+        break;
+    case 1:
+        sel = ".k" + std::to_string(i % 13);
+        break;
+    case 2:
+        sel = "#e" + std::to_string(i * 11);
+        break;
+    case 3:
+        sel = "[data-n=v" + std::to_string(i % 5) + "]";
+        break;
+    case 4:
+        sel = "ul.list .k" + std::to_string(i % 6);
+        break;
+    case 5:
+        sel = "ul > li:hover";
+        break;
+    case 6:
+        sel = ".k" + std::to_string(i % 4) + " + li";
+        break;
+    }
+    return sel + " {\n  color: #102030; width: " + n + "px;\n  --v" + n +
+           ": 1em;\n  margin: 1px 2px calc(3px + 1%);\n}\n";
+}
+
+std::string sheet_of(size_t bytes) {
+    std::string s;
+    for (int i = 0; s.size() < bytes; ++i)
+        s += rule(i);
+    return s;
+}
+
+void style_sheet_parse(benchmark::State& state) {
+    html::init_symbols(true);
+    std::string sheet = sheet_of(size_t(state.range(0)));
+    tool::ustring text(tool::chars(sheet.data(), sheet.size()));
+    size_t rules = 0;
+    for (auto _ : state) {
+        tool::handle<html::document> doc(new html::document(tool::string("bench.htm")));
+        html::parse_style_sheet(tool::string("A"), text.chars(), doc.get(),
+                                tool::string("bench.css"), {});
+        rules = size_t(doc->get_style_bag()->rules.size());
+    }
+    state.counters["rules"] = double(rules);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sheet.size()));
+}
+BENCHMARK(style_sheet_parse)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+void rules_for_500_rules(benchmark::State& state) {
+    html::init_symbols(true);
+    std::string markup = "<html><body>";
+    for (int i = 0; i < 250; ++i) {
+        std::string n = std::to_string(i);
+        markup += "<ul class=list><li id=e" + n + " class=k" + std::to_string(i % 13) +
+                  " data-n=v" + std::to_string(i % 5) + ">a</li><li class=k" +
+                  std::to_string(i % 4) + "><span>b</span></li></ul>";
+    }
+    markup += "</body></html>";
+    tool::handle<html::document> doc = html::load_html(
+        nullptr, tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
+        tool::string("bench.htm"));
+    std::string sheet;
+    for (int i = 0; i < 500; ++i)
+        sheet += rule(i);
+    tool::ustring text(tool::chars(sheet.data(), sheet.size()));
+    html::parse_style_sheet(tool::string("A"), text.chars(), doc.get(), tool::string("bench.css"),
+                            {});
+    html::style_bag& bag = *doc->get_style_bag();
+    if (bag.rules.size() != 500) abort();
+
+    tool::array<html::element*> elements;
+    for (html::element* e = doc->first_element(); e; e = html::next_element_in_tree(e, doc))
+        elements.push(e);
+    size_t matched = 0;
+    for (auto _ : state)
+        for (html::element* e : elements) {
+            html::style_list list;
+            matched += bag.rules_for(e, doc.get(), list);
+        }
+    benchmark::DoNotOptimize(matched);
+    state.counters["elements"] = double(elements.size());
+    state.counters["ns_per_element"] =
+        benchmark::Counter(double(state.iterations()) * double(elements.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(int64_t(state.iterations()) * elements.size());
+}
+BENCHMARK(rules_for_500_rules)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,80 @@
+// The entry points of style text (html/css/style_loading.h) and the
+// fetching members of html::style_parser.
+#include "html/css/style_loading.h"
+#include "gool/application.h"
+#include "html/css/style_bag.h"
+#include "html/css/style_parser.h"
+#include "html/dom/document.h"
+#include "html/view/request.h"
+#include "html/view/view.h"
+#include "tool/url.h"
+
+namespace html {
+
+namespace {
+
+tool::ustring decode(const tool::array<unsigned char>& data) {
+    return tool::ustring(tool::bytes(data.head(), size_t(data.size())));
+}
+
+} // namespace
+
+void parse_style_sheet(const tool::string& origin_key, tool::wchars text, document* doc,
+                       const tool::string& url, tool::wchars media) {
+    if (!doc) return;
+    style_parser p(origin_key, text, doc, url, 1);
+    (void)p.parse(media, false, doc->get_style_bag());
+}
+
+void parse_style_prop_list(document* doc, style_prop_list* list, tool::wchars text) {
+    if (!list) return;
+    style_parser p(tool::string(), text, doc, doc ? doc->url : tool::string(), 1);
+    // Reaching the end of the text is how a style attribute ends.
+    (void)p.parse_body(list);
+}
+
+bool load_data_sync(request* rq, view* v, bool wait) {
+    if (v) return v->fetch_request_data(rq, wait);
+    tool::chars url = rq->url.chars();
+    if (url.starts_with(tool::chars("ostrel:"))) {
+        gool::application* a = gool::app();
+        if (!a) return false;
+        tool::bytes b = a->get_resource(tool::ustring(url.sub(7, url.length)).chars());
+        if (!b.length) return false;
+        rq->data.push(b.start, b.length);
+        return true;
+    }
+    if (!view::bootstrap_loader) return false;
+    tool::array<unsigned char> bytes;
+    if (!view::bootstrap_loader(url, bytes)) return false;
+    rq->data.take(bytes);
+    return true;
+}
+
+tool::string value_to_url(const tool::value& v) {
+    if (!v.is_string()) return tool::string();
+    return tool::string(v.get_chars());
+}
+
+bool style_parser::load_style_sheet(const tool::string& key, const tool::string& url,
+                                    tool::wchars media) {
+    tool::string absolute = tool::combine_url(base_url, url);
+    tool::handle<request> rq(new request(absolute.chars(), RT_DATA_STYLE));
+    rq->element = doc;
+    // todo: the request keeps the key and media text for a later arrival
+    // once the document's sheet loading takes them from it.
+    if (!load_data_sync(rq.get(), doc ? doc->pview() : nullptr, false) || rq->data.is_empty())
+        return false;
+    tool::ustring text = decode(rq->data);
+    style_parser p(key, text.chars(), doc, absolute, 1);
+    (void)p.parse(media, false, doc ? doc->get_style_bag() : nullptr);
+    return true;
+}
+
+bool style_parser::load_resource(const tool::string& url, const tool::string& type) {
+    // Scripts are the only includable type, and no view of this system
+    // includes them: there is nothing to hand over.
+    return false;
+}
+
+} // namespace html

@@ -1,0 +1,29 @@
+#pragma once
+// The entry points through which style text reaches the style parser, and
+// the fetching of what a sheet asks for.
+#include "tool/resource.h"
+#include "tool/string.h"
+#include "tool/value.h"
+
+namespace html {
+
+class document;
+class request;
+class style_prop_list;
+class view;
+
+// A complete sheet (a style element's text, a linked sheet's data) into the
+// document's bag; a media text that does not hold drops it.
+void parse_style_sheet(const tool::string& origin_key, tool::wchars text, document* doc,
+                       const tool::string& url, tool::wchars media);
+// The declarations of a style attribute or a script assignment, no braces
+// needed: they run to the end of the text.
+void parse_style_prop_list(document* doc, style_prop_list* list, tool::wchars text);
+// The request's data now, if it can be had: through the view (waiting up to
+// its fetch limit when `wait`), or without one "ostrel:" URLs from the
+// built-in resources and other URLs through the host's bootstrap loader.
+bool load_data_sync(request* rq, view* v, bool wait);
+// The UTF-8 text of a string value (url() included); empty for other values.
+tool::string value_to_url(const tool::value& v);
+
+} // namespace html

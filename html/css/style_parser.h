@@ -1,0 +1,95 @@
+#pragma once
+// html::style_parser: the recursive-descent parser of style sheets. It reads
+// one sheet through a css_istream and fills a style bag with rules, each a
+// selector bound to a declaration list. A parser lives on its caller's stack
+// for one parse. It never throws and never stops a sheet on a bad construct:
+// each error prints one diagnostic (subsystem 2, "... at (URL(LINE))") and
+// the parser resynchronises at the end of the block or statement.
+//
+// Origin keys order sheets: a sheet parsed with key K gives its rules K+"A";
+// an imported sheet gets the importing sheet's current key, whose last
+// character then steps, so imported rules sort before the importer's later
+// rules whatever order the data arrives in.
+//
+// The core is in style_parser.cpp; fetching sheets and the entry points from
+// documents and elements in style_loading.cpp.
+#include <cstdint>
+#include "html/css/css_istream.h"
+#include "tool/hash_table.h"
+#include "tool/resource.h"
+#include "tool/string.h"
+#include "tool/value.h"
+
+namespace tool::eval {
+class conduit;
+}
+
+namespace html {
+
+class document;
+class style_bag;
+class style_prop_list;
+
+class style_parser {
+public:
+    // Reads the text with the document's URL from line 1.
+    style_parser(const tool::string& origin_key, tool::wchars text, document* doc);
+    style_parser(const tool::string& origin_key, tool::wchars text, document* doc,
+                 const tool::string& url, int first_line);
+    ~style_parser();
+    style_parser(const style_parser&) = delete;
+    style_parser& operator=(const style_parser&) = delete;
+
+    // Parses the whole sheet into the bag (null: the document's). A media
+    // text that does not hold drops the sheet (false) unless keep-unmatched
+    // is set: then the rules stay, under the condition, and the constants the
+    // sheet defines are dropped. Without media text the answer is true.
+    bool parse(tool::wchars media, bool keep_unmatched, style_bag* bag);
+    // Rules and at-rules up to the end or a '}' closing the enclosing block
+    // (consumed). Always true.
+    bool parse_rules(tool::string base_key, tool::string& key, uint32_t& counter, style_bag* bag);
+    // Declarations after '{' up to its '}' (true) or the end of text (false);
+    // a style attribute's text is read to its end this way.
+    bool parse_body(style_prop_list* list);
+    // Skips to the end of the block the parser is in (depth 1), or of the
+    // next block (depth 0; the first '}' when none opens).
+    void skip_block(int depth);
+    // Skips up to and including the first ';' or '}', or to the end.
+    void skip_statement();
+
+    // Fetches and parses an imported sheet under `key`; false when its data
+    // is not there yet (the document parses it when it arrives).
+    bool load_style_sheet(const tool::string& key, const tool::string& url, tool::wchars media);
+    // Hands an included script resource to the view; false for other types.
+    bool load_resource(const tool::string& url, const tool::string& type);
+
+    // Prints "...at (%s(%d))\n"-style messages with subsystem 2.
+    void report(unsigned severity, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
+    css_istream stream;
+    tool::string base_url;
+    document* doc;
+    tool::string origin_key;
+    style_bag* bag;                              // receives constants, mixins and key frames
+    tool::handle<tool::eval::conduit> condition; // the media condition in force
+
+private:
+    // '@name' or '@name(arguments)' inside a block, after the name.
+    void apply_mixin(style_prop_list* list, tool::wchars name, int line);
+};
+
+using mixin_params = tool::hash_table<tool::ustring, tool::value>;
+
+// Copies of the values with every parameter reference (an identifier naming
+// a parameter) replaced by the parameter's value, inside arrays, maps and
+// calls too.
+tool::array<tool::value> substitute_params(tool::slice<tool::value> values,
+                                           const mixin_params& params);
+tool::value substitute_params(const tool::value& v, const mixin_params& params);
+
+// Reads one value of the named property and appends it to the list with its
+// important flag: 0, or 2 when the value is unreadable.
+int parse_attribute_value_to(css_istream& in, document* doc, const tool::string& base_url,
+                             tool::chars name, style_bag* bag, style_prop_list* list);
+
+} // namespace html
