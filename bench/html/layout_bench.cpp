@@ -1,6 +1,6 @@
 // Layout's one-dimensional distributor and child measurement: sharing a
-// length among 1,000 and 10,000 springs of mixed weights (one in five
-// clamped by a maximum, one in seven held by a minimum), and premeasuring
+// length among 1,000 and 10,000 springs of mixed weights, with and without
+// springs that their bounds fix, and premeasuring
 // 10,000 children of one block (fixed, percentage and flex widths).
 #include <benchmark/benchmark.h>
 #include "html/css/style.h"
@@ -13,21 +13,27 @@
 
 namespace {
 
-void fill(html::spring_list& sl, int n) {
+// Mixed weights; with `clamped`, one spring in five has a maximum below its
+// share and one in seven a minimum.
+void fill(html::spring_list& sl, int n, bool clamped) {
     for (int i = 0; i < n; ++i)
-        sl.push(i % 7 == 0 ? 40 : 0, i % 5 == 0 ? 10 : html::UNDEFINED_INT, 500 + (i % 4) * 750);
+        sl.push(clamped && i % 7 == 0 ? 40 : 0, clamped && i % 5 == 0 ? 10 : html::UNDEFINED_INT,
+                500 + (i % 4) * 750);
 }
 
-void BM_spring_distribute(benchmark::State& state) {
+void distribute(benchmark::State& state, bool clamped) {
     int n = int(state.range(0));
     for (auto _ : state) {
         html::spring_list sl(n);
-        fill(sl, n);
+        fill(sl, n, clamped);
         benchmark::DoNotOptimize(sl.distribute(n * 60, false));
     }
     state.SetItemsProcessed(state.iterations() * n); // springs
 }
+void BM_spring_distribute(benchmark::State& state) { distribute(state, true); }
+void BM_spring_distribute_unclamped(benchmark::State& state) { distribute(state, false); }
 BENCHMARK(BM_spring_distribute)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_spring_distribute_unclamped)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_premeasure(benchmark::State& state) {
     constexpr int n = 10000;

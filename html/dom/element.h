@@ -107,6 +107,8 @@ public:
     bool takes_no_space() const;
     // Has a parent and is out of its flow (a popup).
     bool is_detached() const;
+    // The element itself or its nearest ancestor that is a table cell.
+    element* containing_table_cell() const;
     // Sums of the flex weights of the style's box lengths on one axis.
     int horizontal_weight(view& v) const;
     int vertical_weight(view& v) const;

@@ -99,6 +99,11 @@ public:
     // set, else the parent.
     element* layout_parent() const;
     void set_layout_parent(element* e);
+    // The nearest layout container or undisplayed element: from an element
+    // itself, from another node's layout parent (via_layout_parent) or
+    // parent, walking up the same links. With none, the topmost element of a
+    // walk through parents, null for a walk through layout parents.
+    element* layout_container(bool via_layout_parent) const;
 
     // Joining and leaving child lists.
     virtual void got_parent(element* p, int idx);

@@ -44,6 +44,24 @@ bool element::takes_no_space() const {
 
 bool element::is_detached() const { return parent.ptr() && (flags & DETACHED_FROM_FLOW); }
 
+element* element::containing_table_cell() const {
+    for (const element* e = this; e; e = e->parent.ptr())
+        if (e->is_table_cell()) return const_cast<element*>(e);
+    return nullptr;
+}
+
+element* node::layout_container(bool via_layout_parent) const {
+    element* e = is_element() ? static_cast<element*>(const_cast<node*>(this))
+                              : via_layout_parent ? layout_parent() : parent.ptr();
+    while (e) {
+        if (e->is_layout_container() || e->is_not_displayed()) return e;
+        element* up = via_layout_parent ? e->layout_parent() : e->parent.ptr();
+        if (!up) return via_layout_parent ? nullptr : e;
+        e = up;
+    }
+    return nullptr;
+}
+
 int element::horizontal_weight(view& v) const { return horizontal_flex_weight(*style); }
 
 int element::vertical_weight(view& v) const { return vertical_flex_weight(*style); }

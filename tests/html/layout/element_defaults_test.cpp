@@ -117,6 +117,26 @@ TEST_F(element_defaults, bfc_root_is_the_nearest_scrolling_block) {
     EXPECT_EQ(p->bfc_root(v), body.get());
 }
 
+TEST_F(element_defaults, layout_containers_and_table_cells) {
+    eh outer = make(tag::DIV), mid = make(tag::SPAN), inner = make(tag::SPAN);
+    outer->append(mid, nullptr);
+    mid->append(inner, nullptr);
+    html_test::nh t = html_test::txt(u"x");
+    inner->append(t, nullptr);
+    // No container: the walk through parents answers the topmost element,
+    // the walk through layout parents nothing.
+    EXPECT_EQ(t->layout_container(false), outer.get());
+    EXPECT_EQ(t->layout_container(true), nullptr);
+    html::block::instance().setup_on(v, *outer);
+    EXPECT_EQ(t->layout_container(true), outer.get());
+    inner->style->display = 0; // not displayed
+    EXPECT_EQ(t->layout_container(false), inner.get());
+    EXPECT_EQ(inner->containing_table_cell(), nullptr);
+    eh td = make(tag::TD);
+    td->append(outer, nullptr);
+    EXPECT_EQ(inner->containing_table_cell(), td.get());
+}
+
 TEST_F(element_defaults, padding_value_follows_box_sizing) {
     static const struct {
         int box_sizing, overflow_y;
