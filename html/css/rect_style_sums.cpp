@@ -59,7 +59,7 @@ size_v rect_style::border_box_width_value(int side) const {
 }
 
 size_v rect_style::padding_value(int side) const {
-    if (side > 3) return padding[side & 3];
+    if (side < 0 || side > 3) return padding[side & 3];
     bool vertical = side == 1 || side == 3;
     if (box_sizing_code(vertical) != CONTENT_BOX) return zero_ppx();
     return padding[side];

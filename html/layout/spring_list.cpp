@@ -62,6 +62,7 @@ void spring_list::push_spring(const size_v::px_spring& s) {
 int spring_list::distribute(int32_t available, bool normalize) {
     free = available;
     if (available == 0 || total_weight == 0) {
+        for (spring& s : items) s.value = s.min;
         free = sat(int64_t(available) - total_min);
         return total_min;
     }

@@ -157,6 +157,9 @@ TEST_F(element_defaults, padding_value_follows_box_sizing) {
         EXPECT_EQ(p.unit, c.unit) << c.box_sizing << " " << c.overflow_y;
         EXPECT_EQ(p.number(), c.pixels * 1000) << c.box_sizing << " " << c.overflow_y;
     }
+    // Sides outside 0..3 read a padding as it is, never past the four.
+    EXPECT_EQ(e->style->padding_value(5), px(10));
+    EXPECT_EQ(e->style->padding_value(-3), px(10));
 }
 
 TEST_F(element_defaults, border_width_values) {

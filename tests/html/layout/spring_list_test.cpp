@@ -110,6 +110,16 @@ TEST(spring_list, push_spring_reads_resolved_lengths) {
     EXPECT_EQ(sl[2].max, 60);
 }
 
+// A later distribution of nothing puts every spring back at its minimum.
+TEST(spring_list, nothing_available_resets_the_values) {
+    spring_list sl;
+    sl.push(10, NONE, 1000);
+    sl.distribute(100, false);
+    EXPECT_EQ(sl[0].value, 100);
+    EXPECT_EQ(sl.distribute(0, false), 10);
+    EXPECT_EQ(sl[0].value, 10);
+}
+
 // Many flexible springs, some clamped: every share stays between its bounds
 // and the whole length is used.
 TEST(spring_list, many_springs_use_the_whole_length) {
