@@ -5,6 +5,7 @@
 #include "html/css/style.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/layout/layout_data.h"
 #include "html/view/view.h"
 #include "tool/value.h"
 

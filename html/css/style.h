@@ -186,6 +186,24 @@ public:
     enum : int32_t { DISPLAY_NONE = 0, VISIBILITY_COLLAPSE = 2, VISIBILITY_NONE = 3 };
     enum : int32_t { POSITION_STATIC = 0, POSITION_RELATIVE = 1, POSITION_ABSOLUTE = 2, POSITION_FIXED = 3, POSITION_POPUP = 4 };
 
+    // Box lengths as layout reads them (html/css/rect_style_sums.cpp); sides
+    // 0 left, 1 top, 2 right, 3 bottom.
+    // A side's border width: zero ppx without a border style (or "none"),
+    // the declared width, else "medium".
+    size_v border_width_value(int side) const;
+    // The side's border width when it has a border style and box-sizing is
+    // border-box, else zero ppx.
+    size_v border_box_width_value(int side) const;
+    // The side's padding when it lies outside the declared size, else zero
+    // ppx: box-sizing padding-box or border-box, or, unset, a scrolling axis,
+    // keeps it inside. Sides above 3 give the padding of side & 3 as it is.
+    size_v padding_value(int side) const;
+    // Absolute, fixed or popup placed by left and top, or by right and bottom.
+    bool is_anchored() const;
+    // The axis's box-sizing code: 0 content-box, 1 padding-box, 2
+    // border-box; unset reads 1 when the axis scrolls, else 0.
+    int box_sizing_code(bool vertical) const;
+
     gool::color_v background_color;
     tool::value_handle<gradient> background_gradient;
     image_def background;
@@ -273,6 +291,11 @@ public:
     code_v animation_play_state;
     code_v layer;
 };
+
+// Sums, each weight at least 0, of the flex-unit weights (thousandths) of
+// the size and the paddings, margins and border widths on one axis.
+int horizontal_flex_weight(const rect_style& rs);
+int vertical_flex_weight(const rect_style& rs);
 
 // MurmurHash3 (x86, 32 bits, seed 37) of the shape's source text; "" gives
 // 0x9856074F. Style hashes and the style-change tests share it.

@@ -7,6 +7,7 @@
 #include "html/dom/iterators.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
+#include "html/layout/layout_data.h"
 #include "html/view/view.h"
 #include "tool/error.h"
 #include "tool/value.h"
@@ -612,7 +613,7 @@ bool element::remove(bool for_good, view* v) {
 
 void element::got_parent(element* p, int idx) {
     node::got_parent(p, idx);
-    flags &= ~ANCESTRY_VALID;
+    flags &= ~(ANCESTRY_VALID | STRAYING);
     drop_layout(nullptr);
     clear_style();
     // todo: reset the attribute-derived part of the state unless KEEP_STATE is set.

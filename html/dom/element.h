@@ -22,6 +22,7 @@ class conduit;
 namespace html {
 
 class pixels;
+struct border_maxima;
 class style_bag;
 class style_set_holder;
 struct element_context;
@@ -38,6 +39,7 @@ public:
         FAST_MATCH_DISABLED = 1ull << 0, // a structural or sibling selector test was run on the element
         KEEP_STATE = 1ull << 1,       // states survive re-attachment
         ANCESTRY_VALID = 1ull << 2,   // cleared on every child-list change and re-parenting
+        DETACHED_FROM_FLOW = 1ull << 3, // shown as a popup: out of its parent's flow
         INDEXES_VALID = 1ull << 7,    // children's index and element_index are current
         LAYOUT_SET = 1ull << 13,      // layout set up
         ANONYMOUS = 1ull << 17,       // made by the model or layout to wrap inline content
@@ -82,6 +84,48 @@ public:
 
     // Layout kind and style tests.
     LAYOUT_KIND layout_kind() const { return kind->kind(); }
+    // Layout set-up and the element defaults layout relies on
+    // (html/layout/element_layout.cpp).
+    // Makes the style and layout kind current. todo: the layout driver sets
+    // the kind up again when the style asks for another; until then a set-up
+    // kind is kept as it is.
+    void check_layout(view& v);
+    // Clears the layout-parent link.
+    void clear_weak_link();
+    int auto_width(view& v) { return kind->auto_width(v, *this); }
+    int auto_height(view& v) { return kind->auto_height(v, *this); }
+    bool is_layout_container() const { return kind->is_layout_container(); }
+    bool is_block_container() const { return kind->is_block_container(); }
+    bool is_horizontal_flow() const { return kind->is_horizontal_flow(); }
+    // The float code (1 left, 2 right, 0 none), sides exchanged right to left.
+    int float_side(view& v) const;
+    bool is_floated(view& v) const { return float_side(v) != 0; }
+    bool is_relative_layer() const;
+    // Relative with a z-index, or absolute, fixed or popup.
+    bool is_positioned_layer(view& v) const;
+    bool is_fixed_positioned(view& v) const;
+    bool has_anchored_position(view& v) const;
+    // Display unset or none, or visibility collapse or none.
+    bool takes_no_space() const;
+    // Has a parent and is out of its flow (a popup).
+    bool is_detached() const;
+    // The element itself or its nearest ancestor that is a table cell.
+    element* containing_table_cell() const;
+    // Sums of the flex weights of the style's box lengths on one axis.
+    int horizontal_weight(view& v) const;
+    int vertical_weight(view& v) const;
+    // The nearest element, from this one up, that establishes a block
+    // formatting context; null when none.
+    element* bfc_root(view& v);
+    // The first and last element the layout presents (generated parts included).
+    element* first_ui_element() const;
+    element* last_ui_element() const;
+    // Tag, then "#id" and ".class" when those attributes are present.
+    tool::string debug_signature() const;
+    // Resolves the horizontal (vertical) margins, borders and paddings into
+    // the layout data; answers their maxima (html/layout/box_measure.h).
+    border_maxima measure_borders_x(view& v, gool::geom::size_t<int> container);
+    border_maxima measure_borders_y(view& v, gool::geom::size_t<int> container);
     int layout_width(view& v, int width) { return kind->layout_width(v, *this, width); }
     int layout_height(view& v, int height) { return kind->layout_height(v, *this, height); }
     bool is_text_block() const { return layout_kind() == LAYOUT_TEXT_BLOCK; }
@@ -338,6 +382,7 @@ public:
     uint64_t state_dependencies = 0; // state bits that matched rules tested (selector matching adds them)
     uint64_t flags = 0;
     int32_t element_index = 0;
+    int32_t child_index = -1; // place in the layout parent's laid-out children; -1 in none
     int32_t aux_index = 0;
     uint32_t content_changes = 0;
     tool::weak_handle<element> z_owner;

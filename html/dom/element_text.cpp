@@ -91,6 +91,7 @@ element* element::marker_element() const { return generated ? generated->marker.
 element* element::shade_element() const { return generated ? generated->shade.get() : nullptr; }
 
 void element::ui_content_children(tool::array<tool::handle<element>>& out) const {
+    if (kind->ui_content_children(*this, out)) return;
     for (const tool::handle<node>& c : children)
         if (c->is_element()) out.push(tool::handle<element>(static_cast<element*>(c.get())));
 }

@@ -189,6 +189,13 @@ void node::unlink() {
 
 void node::set_owner(element* o) { owner = o; }
 
+element* node::layout_parent() const {
+    element* lp = layout_parent_link.ptr();
+    return lp ? lp : parent.ptr();
+}
+
+void node::set_layout_parent(element* e) { layout_parent_link = e; }
+
 bool node::advance_forward(bookmark& b, char16_t& ch) const {
     ch = 0;
     return false;

@@ -95,6 +95,15 @@ public:
     // The owner-or-parent chain meets n; a non-strict test of a node against itself holds.
     bool is_within(const node* n, bool strict) const;
     virtual bool is_ancestor_of(const node* n) const { return false; }
+    // The element whose layout holds the node: the layout-parent link when
+    // set, else the parent.
+    element* layout_parent() const;
+    void set_layout_parent(element* e);
+    // The nearest layout container or undisplayed element: from an element
+    // itself, from another node's layout parent (via_layout_parent) or
+    // parent, walking up the same links. With none, the topmost element of a
+    // walk through parents, null for a walk through layout parents.
+    element* layout_container(bool via_layout_parent) const;
 
     // Joining and leaving child lists.
     virtual void got_parent(element* p, int idx);
@@ -130,6 +139,7 @@ public:
 
     tool::weak_handle<element> parent; // the element whose child list holds the node
     tool::weak_handle<element> owner;  // takes the parent's place for navigation when set
+    tool::weak_handle<element> layout_parent_link; // set by the layout that holds the node
     int32_t index = -1;                // place in the parent's children; -1 in none
     int64_t uid;                       // process-unique, negative
     uint64_t visit_mark = 0;           // stamp of tree walks

@@ -1,4 +1,6 @@
 #include "html/layout/layout_class.h"
+#include "html/dom/element.h"
+#include "html/layout/layout_data.h"
 
 namespace html {
 
@@ -12,14 +14,20 @@ const detached_layout& detached_layout::instance() {
     return k;
 }
 
-layout_data* layout_data::null_data() {
-    // note: one count held for the life of the process, so it is never finalized.
-    static layout_data* d = [] {
-        auto* p = new layout_data();
-        p->add_ref();
-        return p;
-    }();
-    return d;
+layout_data* layout_class::create_data() const { return new layout_data(); }
+
+bool layout_class::owns_data(const layout_data& d) const {
+    return d.is_of_type(layout_data::class_marker());
+}
+
+element* layout_class::setup_on(view& v, element& el) const {
+    if (el.kind->is_of_kind(*this) && owns_data(*el.layout)) return &el;
+    el.flags |= element::LAYOUT_SET;
+    if (!el.kind->is_of_kind(*this)) el.kind = this;
+    // The old data is let go as it is: nothing of the old layout survives,
+    // so there is nothing to drop.
+    el.layout = create_data();
+    return &el;
 }
 
 } // namespace html

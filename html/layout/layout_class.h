@@ -4,6 +4,7 @@
 // operations; the element keeps a pointer to it plus the kind's layout data.
 // Re-typing an element swaps that pointer and the data; the element object
 // itself never changes class.
+#include "gool/geom.h"
 #include "html/dom/types.h"
 #include "tool/array.h"
 #include "tool/resource.h"
@@ -37,18 +38,72 @@ class layout_class {
 public:
     virtual ~layout_class() = default;
     virtual LAYOUT_KIND kind() const { return LAYOUT_NONE; }
+    // Whether an element of this kind answers kind k: k itself or a kind this
+    // one derives from (a table is a vertical block and a block).
+    virtual bool is_of_kind(const layout_class& k) const { return &k == this; }
+    // Re-types the element into this kind and gives it a fresh layout data of
+    // the kind's class, unless both are already in place; answers the element.
+    virtual element* setup_on(view& v, element& el) const;
+    // A fresh layout data of the kind's class, and whether d is of that class.
+    virtual layout_data* create_data() const;
+    virtual bool owns_data(const layout_data& d) const;
+
+    // Predicates the element forwards.
+    virtual bool is_layout_container() const { return false; }
+    virtual bool is_block_container() const { return false; }
+    // The children are arranged in a row.
+    virtual bool is_horizontal_flow() const { return false; }
+    // The element's own automatic size; UNDEFINED_INT when it has none.
+    virtual int auto_width(view& v, element& el) const { return UNDEFINED_INT; }
+    virtual int auto_height(view& v, element& el) const { return UNDEFINED_INT; }
+    // Appends the children the kind lays out and answers true; false leaves
+    // the answer to the element (its child elements).
+    virtual bool ui_content_children(const element& el,
+                                     tool::array<tool::handle<element>>& out) const {
+        return false;
+    }
+    // The intrinsic widths into the element's layout data.
+    virtual void calc_intrinsic_widths(view& v, element& el) const {}
+
+    // Rows and columns of the laid-out children. A block's children are one
+    // column of rows; kinds without children answer none.
+    using element_list = tool::array<tool::handle<element>>;
+    virtual int n_rows(const element& el) const { return 0; }
+    virtual int n_cols(const element& el) const { return 0; }
+    // Appends the children of a row (a null handle for a row out of range).
+    virtual void get_row(const element& el, int row, element_list& out) const {}
+    // Replaces `out` with the children of a column.
+    virtual void get_col(const element& el, int col, element_list& out) const {}
+    // The column's horizontal extent in the content box.
+    virtual bool get_col_x(const element& el, int col, gool::geom::range_t<int>& out) const {
+        return false;
+    }
+    // The row's vertical extent (its margin boxes) in the content box.
+    virtual bool get_row_y(const element& el, int row, gool::geom::range_t<int>& out) const {
+        return false;
+    }
+    // The row (column) under a content-box coordinate.
+    virtual bool get_row_at(view& v, const element& el, int y, int& row) const { return false; }
+    virtual bool get_col_at(view& v, const element& el, int x, int& col) const { return false; }
+    virtual element* at(const element& el, int row, int col) const { return nullptr; }
+
     // Lays the element out in the width and answers its height (and the mirror).
     virtual int layout_width(view& v, element& el, int width) const { return 0; }
     virtual int layout_height(view& v, element& el, int height) const { return 0; }
     // Text blocks: whether a text position is a caret stop of the block's lines.
-    virtual bool is_caret_pos_at(view& v, const element& el, const bookmark& b) const { return false; }
+    virtual bool is_caret_pos_at(view& v, const element& el, const bookmark& b) const {
+        return false;
+    }
     // Text blocks: caret movement that the text node leaves to the block.
-    virtual bool advance_caret_pos(view& v, element& el, bookmark& b, int dir, tool::array<char16_t>* out) const {
+    virtual bool advance_caret_pos(view& v, element& el, bookmark& b, int dir,
+                                   tool::array<char16_t>* out) const {
         return false;
     }
     // Text blocks: appends the text of the block's content to the element's
     // UI text and answers true; other kinds leave it to the element.
-    virtual bool get_ui_text(view& v, const element& el, tool::array<char16_t>& out) const { return false; }
+    virtual bool get_ui_text(view& v, const element& el, tool::array<char16_t>& out) const {
+        return false;
+    }
 
     static const layout_class& none();
 };
@@ -58,30 +113,6 @@ class detached_layout : public layout_class {
 public:
     LAYOUT_KIND kind() const override { return LAYOUT_DETACHED; }
     static const detached_layout& instance();
-};
-
-// The per-kind state of an element's layout. The base holds nothing: it is
-// the data of elements without layout.
-class layout_data : public tool::resource {
-public:
-    // The element is about to leave the view; the data may release view resources.
-    virtual void attach(view* v) {}
-    // The element lets go of the data.
-    virtual void detach() {}
-    // Forgets the laid-out state and the min/max content sizes.
-    virtual void drop() {}
-
-    // The shared data of elements without layout.
-    static layout_data* null_data();
-
-    // Device pixels: the content-box size, then the intrinsic sizes, which
-    // stay UNDEFINED_INT until measured.
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t min_content_width = UNDEFINED_INT;
-    int32_t min_content_height = UNDEFINED_INT;
-    int32_t max_content_width = UNDEFINED_INT;
-    int32_t max_content_height = UNDEFINED_INT;
 };
 
 } // namespace html

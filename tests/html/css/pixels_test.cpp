@@ -2,6 +2,7 @@
 #include "gool/font.h"
 #include "html/css/pixels.h"
 #include "html/css/style.h"
+#include "html/layout/layout_data.h"
 #include "html/dom/document.h"
 #include "../fake_view.h"
 

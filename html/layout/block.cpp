@@ -1,0 +1,133 @@
+#include "html/layout/block.h"
+#include "html/dom/element.h"
+
+namespace html {
+
+namespace {
+
+// The distance from a content box's edge to its margin box's edge on one side.
+int outer_extra(const html::layout_data& ld, int side) {
+    return ld.margin[side] + ld.border_outer[side] + ld.border_inner[side] +
+           ld.padding_outer[side] + ld.padding_inner[side];
+}
+
+} // namespace
+
+// ---- layout data
+
+block::layout_data::layout_data() = default;
+
+block::layout_data::~layout_data() { children.clear(); }
+
+const void* block::layout_data::class_marker() {
+    static const char m = 0;
+    return &m;
+}
+
+void block::layout_data::drop() {
+    for (int i = children.size(); i-- > 0;)
+        children[i]->clear_weak_link();
+    children.clear();
+    html::layout_data::drop();
+}
+
+void block::layout_data::push(view& v, element* parent, element* child) {
+    if (!child) return;
+    children.push(tool::handle<element>(child));
+    if (!child->parent.ptr()) child->parent = parent;
+    child->set_layout_parent(parent);
+    child->child_index = children.size() - 1;
+    child->check_layout(v);
+    drop_minmax_dim();
+}
+
+element* block::layout_data::next_child(const element* c) const {
+    if (!c) return nullptr;
+    int i = c->child_index;
+    return i >= -1 && i + 1 < children.size() ? children[i + 1].get() : nullptr;
+}
+
+element* block::layout_data::previous_child(const element* c) const {
+    if (!c) return nullptr;
+    int i = c->child_index;
+    return i > 0 && i <= children.size() ? children[i - 1].get() : nullptr;
+}
+
+// ---- the kind
+
+const block& block::instance() {
+    static const block k;
+    return k;
+}
+
+block::layout_data* block::data_of(const element& el) {
+    return el.layout && el.layout->is_of_type(layout_data::class_marker())
+               ? static_cast<layout_data*>(el.layout.get())
+               : nullptr;
+}
+
+int block::n_ui_children(const element& el) {
+    layout_data* d = data_of(el);
+    return d ? d->children.size() : 0;
+}
+
+element* block::ui_child(const element& el, int index) {
+    layout_data* d = data_of(el);
+    return d && index >= 0 && index < d->children.size() ? d->children[index].get() : nullptr;
+}
+
+bool block::ui_content_children(const element& el, element_list& out) const {
+    if (layout_data* d = data_of(el)) out.push(d->children.items());
+    return true;
+}
+
+void block::get_row(const element& el, int row, element_list& out) const {
+    out.push(tool::handle<element>(ui_child(el, row)));
+}
+
+void block::get_col(const element& el, int col, element_list& out) const {
+    out.clear();
+    if (layout_data* d = data_of(el)) out = d->children.items();
+}
+
+bool block::get_col_x(const element& el, int col, gool::geom::range_t<int>& out) const {
+    const html::layout_data& ld = *el.layout;
+    out = {0, std::max(pos_value(ld.width), pos_value(ld.min_content_width))};
+    return true;
+}
+
+bool block::get_row_y(const element& el, int row, gool::geom::range_t<int>& out) const {
+    element* c = ui_child(el, row);
+    if (!el.pview() || !c) return false;
+    const html::layout_data& cd = *c->layout;
+    int y = pos_value(cd.y);
+    out = {y - outer_extra(cd, SIDE_TOP), y + pos_value(cd.height) + outer_extra(cd, SIDE_BOTTOM)};
+    return true;
+}
+
+bool block::get_row_at(view& v, const element& el, int y, int& row) const {
+    layout_data* d = data_of(el);
+    if (!d) return false;
+    for (int i = 0; i < d->children.size(); ++i) {
+        const html::layout_data& cd = *d->children[i]->layout;
+        int top = pos_value(cd.y) - outer_extra(cd, SIDE_TOP);
+        int bottom = pos_value(cd.y) + pos_value(cd.height) + outer_extra(cd, SIDE_BOTTOM);
+        if (y >= top && y < bottom) {
+            row = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool block::get_col_at(view& v, const element& el, int x, int& col) const {
+    if (n_ui_children(el) == 0) return false;
+    col = 0;
+    return true;
+}
+
+element* block::at(const element& el, int row, int col) const {
+    return col > 0 ? nullptr : ui_child(el, row);
+}
+
+} // namespace html

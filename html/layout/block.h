@@ -1,0 +1,68 @@
+#pragma once
+// html::block: the kind of elements whose children flow as one column of
+// rows, and the base of the other container kinds. Its layout data keeps the
+// laid-out children in flow order; each child's child_index is its place
+// there.
+#include "html/layout/layout_class.h"
+#include "html/layout/layout_data.h"
+
+namespace html {
+
+class block : public layout_class {
+public:
+    class layout_data : public html::layout_data {
+    public:
+        layout_data();
+        ~layout_data() override; // lets go of the children first
+
+        const void* type_id() const override { return class_marker(); }
+        static const void* class_marker();
+
+        // Unlinks every child (last first), empties the list and forgets the layout.
+        void drop() override;
+        // Appends the child: links an empty parent link to `parent`, sets
+        // its layout parent and child index, makes its layout valid, and
+        // marks the intrinsic sizes stale.
+        void push(view& v, element* parent, element* child) override;
+        element* next_child(const element* c) const override;
+        element* previous_child(const element* c) const override;
+
+        element_list children;
+        int32_t inline_baseline = UNDEFINED_INT; // from the content box's top
+        // The children carry vertical springs and no floats are around: the
+        // height is laid out by the flexible height layout.
+        uint8_t flex_height = 0;
+    };
+
+    LAYOUT_KIND kind() const override { return LAYOUT_BLOCK; }
+    bool is_of_kind(const layout_class& k) const override { return &k == this; }
+    html::layout_data* create_data() const override { return new layout_data(); }
+    bool owns_data(const html::layout_data& d) const override {
+        return d.is_of_type(layout_data::class_marker());
+    }
+    bool is_layout_container() const override { return true; }
+    bool is_block_container() const override { return true; }
+    bool ui_content_children(const element& el, element_list& out) const override;
+
+    int n_rows(const element& el) const override { return n_ui_children(el); }
+    int n_cols(const element& el) const override { return 1; }
+    void get_row(const element& el, int row, element_list& out) const override;
+    void get_col(const element& el, int col, element_list& out) const override;
+    bool get_col_x(const element& el, int col, gool::geom::range_t<int>& out) const override;
+    bool get_row_y(const element& el, int row, gool::geom::range_t<int>& out) const override;
+    // todo: through the block's hit test once it exists; until then the
+    // child whose margin box spans y.
+    bool get_row_at(view& v, const element& el, int y, int& row) const override;
+    bool get_col_at(view& v, const element& el, int x, int& col) const override;
+    element* at(const element& el, int row, int col) const override;
+
+    // The laid-out children: their count and one by index (null outside).
+    static int n_ui_children(const element& el);
+    static element* ui_child(const element& el, int index);
+    // The element's block data, or null when its data is of another class.
+    static layout_data* data_of(const element& el);
+
+    static const block& instance();
+};
+
+} // namespace html
