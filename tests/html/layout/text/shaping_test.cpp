@@ -132,6 +132,14 @@ TEST_F(shaping, long_runs_are_split_to_fit_the_cluster_map) {
     }
 }
 
+TEST_F(shaping, a_huge_word_is_shaped_in_runs_the_cluster_map_can_hold) {
+    std::u16string s(70000, u'a');
+    setup({txt(s.c_str())});
+    expect_invariants();
+    EXPECT_GT(flow.runs.size(), 1);
+    EXPECT_EQ(flow.glyphs.size(), 70000);
+}
+
 TEST_F(shaping, random_text_keeps_the_invariants) {
     std::mt19937 rng(46);
     const char16_t specials[] = {0xD800, 0xDC00, 0x202E, 0x202A, 0x2067, 0x2069, 0x200F, 0, 0x0301,
