@@ -171,24 +171,33 @@ void flatten_nodes(view& v, element& el, tool::slice<tool::handle<node>> nodes, 
     flatten_list(v, el, nodes, sink, true);
 }
 
-void visible_chars_collapse_ws(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks,
-                               tool::array<char16_t>& out, const piece_emitter& emit, tool::wchars lang) {
+namespace {
+
+// Both filters: the input is consumed in pieces that end at a change of mark
+// (and, preserving, at a line end); each produced piece is emitted.
+void visible_chars(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks, tool::array<char16_t>& out,
+                   const piece_emitter& emit, tool::wchars lang, bool preserve) {
     char16_t backslash = visible_backslash(lang);
     size_t i = 0;
     while (i < chars.length) {
         char_mark_t m = mark_value(marks, i);
         size_t from = i;
         uint32_t start = uint32_t(out.size());
-        char16_t c = chars[i];
-        if (is_collapsible_space(c)) {
-            while (i < chars.length && is_collapsible_space(chars[i]) && mark_value(marks, i) == m) ++i;
-            if (start) {
-                out.push(u' ');
-                emit(n, start, 1, uint32_t(from), m);
+        if (preserve) {
+            while (i < chars.length && mark_value(marks, i) == m) {
+                char16_t c = chars[i++];
+                if (c == 0x0D) {
+                    if (i < chars.length && chars[i] == 0x0A) ++i;
+                    out.push(u'\n');
+                    break;
+                }
+                out.push(c == '\\' ? backslash : c);
+                if (c == 0x0A) break;
             }
-            continue;
-        }
-        if (is_non_collapsible_space(c)) {
+        } else if (is_collapsible_space(chars[i])) {
+            while (i < chars.length && is_collapsible_space(chars[i]) && mark_value(marks, i) == m) ++i;
+            if (start) out.push(u' '); // nothing while the output is empty
+        } else if (is_non_collapsible_space(chars[i])) {
             while (i < chars.length && is_non_collapsible_space(chars[i]) && mark_value(marks, i) == m)
                 out.push(chars[i++]);
         } else {
@@ -197,30 +206,20 @@ void visible_chars_collapse_ws(node* n, tool::wchars chars, tool::slice<char_mar
                 ++i;
             } while (i < chars.length && !is_space_char(chars[i]) && mark_value(marks, i) == m);
         }
-        emit(n, start, uint32_t(out.size()) - start, uint32_t(from), m);
+        if (uint32_t(out.size()) > start) emit(n, start, uint32_t(out.size()) - start, uint32_t(from), m);
     }
+}
+
+} // namespace
+
+void visible_chars_collapse_ws(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks,
+                               tool::array<char16_t>& out, const piece_emitter& emit, tool::wchars lang) {
+    visible_chars(n, chars, marks, out, emit, lang, false);
 }
 
 void visible_chars_break_nl(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks, tool::array<char16_t>& out,
                             const piece_emitter& emit, tool::wchars lang) {
-    char16_t backslash = visible_backslash(lang);
-    size_t i = 0;
-    while (i < chars.length) {
-        char_mark_t m = mark_value(marks, i);
-        size_t from = i;
-        uint32_t start = uint32_t(out.size());
-        while (i < chars.length && mark_value(marks, i) == m) {
-            char16_t c = chars[i++];
-            if (c == 0x0D) {
-                if (i < chars.length && chars[i] == 0x0A) ++i;
-                out.push(u'\n');
-                break;
-            }
-            out.push(c == '\\' ? backslash : c);
-            if (c == 0x0A) break;
-        }
-        emit(n, start, uint32_t(out.size()) - start, uint32_t(from), m);
-    }
+    visible_chars(n, chars, marks, out, emit, lang, true);
 }
 
 } // namespace html::tflow

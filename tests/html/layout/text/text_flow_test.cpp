@@ -163,12 +163,16 @@ TEST_F(flow_model, justification) {
 TEST_F(flow_model, visual_positions_of_a_line) {
     setup({txt(u"ab \u05d0\u05d1 cd")});
     ASSERT_EQ(flow.runs.size(), 3);
+    const uint32_t R = text_flow::INDEX_RTL;
     flow.lines.push(line_info{0, 0, 0, 0, 0, 0, 5, 0}); // "ab " and the Hebrew, not the rest
+    flow.lines.push(line_info{0, 0, 0, 0, 0, 0, 4, 0}); // the Hebrew run goes on past the line's end
     tool::array<uint32_t> out;
     ASSERT_TRUE(flow.text_positions_in_visual_order(0, out));
-    const uint32_t R = text_flow::INDEX_RTL;
     EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.end()), (std::vector<uint32_t>{0, 1, 2, 4 | R, 3 | R}));
-    EXPECT_FALSE(flow.text_positions_in_visual_order(1, out));
+    out.clear();
+    ASSERT_TRUE(flow.text_positions_in_visual_order(1, out));
+    EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.end()), (std::vector<uint32_t>{0, 1, 2, 3 | R}));
+    EXPECT_FALSE(flow.text_positions_in_visual_order(2, out));
 }
 
 TEST_F(flow_model, drop_and_text) {
