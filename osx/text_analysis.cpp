@@ -23,11 +23,16 @@ using namespace html::tflow;
 // Items longer than this end at the next space; twice as long, anywhere.
 constexpr uint32_t max_item_chars = 4096;
 
-bool is_space_separator(unsigned c) { return tool::ucisprop(c, 0x2040, 0); }
+// Zs; Latin-1 answered without the tables, which are searched per property.
+bool is_space_separator(unsigned c) {
+    if (c < 0x100) return c == 0x20 || c == 0xA0;
+    return tool::ucisprop(c, 0x2040, 0);
+}
 
 // Marks, format and control characters stay in the font of the character
-// before them.
+// before them. Below U+0300 those are the controls and U+00AD.
 bool follows_previous_font(unsigned cp) {
+    if (cp < 0x300) return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD;
     return tool::ucisprop(cp, (1u << tool::UC_MN) | (1u << tool::UC_MC) | (1u << tool::UC_ME) | (1u << tool::UC_CF) |
                                   (1u << tool::UC_CC), 0);
 }
@@ -109,7 +114,8 @@ private:
             unsigned cp = code_point_at(text, p, units);
             uint16_t level = flow_level(levels[int(p)], rtl);
             uint32_t script = shaping::script_of(cp);
-            gool::font* f = font_for(cp, base, fallback, item_font);
+            bool space = is_space_separator(cp);
+            gool::font* f = font_for(cp, space, base, fallback, item_font);
             uint32_t len = p - item_start;
             bool cut = len && (level != item_level || f != item_font ||
                                (script && item_script && script != item_script) ||
@@ -121,15 +127,16 @@ private:
             }
             if (p == item_start) item_level = level, item_font = f;
             if (script && !item_script) item_script = script;
-            after_space = is_space_separator(cp);
+            after_space = space;
             p += units;
         }
         if (e > item_start) shape_item(item_start, e - item_start, item_font, base, item_level, item_script);
     }
 
-    gool::font* font_for(unsigned cp, gool::font* base, tool::handle<gool::font>& fallback, gool::font* current) {
+    gool::font* font_for(unsigned cp, bool space, gool::font* base, tool::handle<gool::font>& fallback,
+                         gool::font* current) {
         if (current && follows_previous_font(cp)) return current;
-        if (current && is_space_separator(cp) && current->has_glyph_for(cp)) return current;
+        if (current && space && current->has_glyph_for(cp)) return current;
         if (!base || cp < 0x20 || (cp >= 0xD800 && cp <= 0xDFFF) || base->has_glyph_for(cp)) return base;
         if (fallback && fallback->has_glyph_for(cp)) return fallback;
         if (missing.count(cp)) return base;
