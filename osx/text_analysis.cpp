@@ -103,8 +103,11 @@ private:
     // each item.
     void itemise(uint32_t index) {
         uint32_t s = a.run(index).start, e = a.run(index).end();
-        tool::handle<gool::font> base = a.run(index).get_used_font(v);
-        tool::handle<gool::font> fallback;
+        run_fonts rf;
+        rf.base = a.run(index).get_used_font(v);
+        html::style* rs = a.run(index).get_style(v);
+        rf.families = rs ? rs->font_family : families;
+        gool::font* base = rf.base.get();
         uint32_t item_start = s, item_script = 0;
         uint16_t item_level = 0;
         gool::font* item_font = nullptr;
@@ -115,7 +118,7 @@ private:
             uint16_t level = flow_level(levels[int(p)], rtl);
             uint32_t script = shaping::script_of(cp);
             bool space = is_space_separator(cp);
-            gool::font* f = font_for(cp, space, base, fallback, item_font);
+            gool::font* f = font_for(cp, space, rf, item_font);
             uint32_t len = p - item_start;
             bool cut = len && (level != item_level || f != item_font ||
                                (script && item_script && script != item_script) ||
@@ -133,20 +136,34 @@ private:
         if (e > item_start) shape_item(item_start, e - item_start, item_font, base, item_level, item_script);
     }
 
-    gool::font* font_for(unsigned cp, bool space, gool::font* base, tool::handle<gool::font>& fallback,
-                         gool::font* current) {
+    // The fonts of one text run: its own and the fallbacks found for it.
+    struct run_fonts {
+        tool::handle<gool::font> base;
+        tool::handle<gool::font> fallback; // the last one used
+        tool::array<tool::handle<gool::font>> found;
+        tool::ustring families;
+    };
+
+    gool::font* font_for(unsigned cp, bool space, run_fonts& rf, gool::font* current) {
+        gool::font* base = rf.base.get();
         if (current && follows_previous_font(cp)) return current;
         if (current && space && current->has_glyph_for(cp)) return current;
         if (!base || cp < 0x20 || (cp >= 0xD800 && cp <= 0xDFFF) || base->has_glyph_for(cp)) return base;
-        if (fallback && fallback->has_glyph_for(cp)) return fallback;
+        if (rf.fallback && rf.fallback->has_glyph_for(cp)) return rf.fallback.get();
+        for (const tool::handle<gool::font>& f : rf.found) // alternating scripts
+            if (f->has_glyph_for(cp)) return (rf.fallback = f).get();
+        if (rf.families != missing_families) {
+            missing.clear();
+            missing_families = rf.families;
+        }
         if (missing.count(cp)) return base;
         gool::application* app = gool::app();
-        tool::handle<gool::font> found;
-        if (app && app->get_used_font(found, families.chars(), base, language,
+        tool::handle<gool::font> answer;
+        if (app && app->get_used_font(answer, rf.families.chars(), base, language,
                                       gool::WRITING_SCRIPT(tool::writing_script(cp)), cp) &&
-            found && found->has_glyph_for(cp)) {
-            fallback = found;
-            return fallback;
+            answer && answer->has_glyph_for(cp)) {
+            rf.found.push(answer);
+            return (rf.fallback = answer).get();
         }
         missing.insert(cp); // no installed face has it: the base font's missing glyph
         return base;
@@ -218,7 +235,8 @@ private:
     tool::string language8;
     tool::array<uint8_t> levels;
     tool::array<shaping::glyph> glyphs;
-    std::unordered_set<unsigned> missing;
+    std::unordered_set<unsigned> missing; // characters no installed face has, for these families
+    tool::ustring missing_families;
 };
 
 } // namespace
