@@ -43,6 +43,10 @@ namespace tool::eval {
 class conduit;
 }
 
+namespace html::tflow {
+class text_flow;
+}
+
 namespace html {
 
 class request;
@@ -429,6 +433,11 @@ public:
     // --- Lengths.
     // The font for a style; null until the platform's fonts answer.
     virtual gool::font* get_font(style* s) { return nullptr; }
+    // Shapes the element's inline content into the flow (the platform view
+    // runs its text analysis); answers true when it did.
+    virtual bool setup_text_flow(element* el, tflow::text_flow& flow, tool::slice<tool::handle<node>> nodes) {
+        return false;
+    }
     // Resolution: the view's own figures once set, else the desktop's.
     gool::sizei pixels_per_inch() const override;
     void pixels_per_inch(gool::sizei ppi) override { resolution = ppi; }

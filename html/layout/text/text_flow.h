@@ -1,0 +1,242 @@
+#pragma once
+// html::tflow::text_flow: the layout state of an element whose inline content
+// is laid out as lines of text. The content is flattened into one UTF-16
+// sequence (`chars`), shaped once per content change by the platform shaper
+// (through view::setup_text_flow and a text_analysis) into runs, glyphs,
+// advances and break flags, then laid out on every width change into glyph
+// runs and lines.
+//
+// Positions are unsigned indexes into `chars`; x values and advances are
+// float pixels, y values integers. Every indexed read outside an array reads
+// a zero item (the arrays' own rule), so no operation here fails.
+//
+// Files: text_flow.cpp (runs, setup, cluster positions, letter spacing),
+// flatten.cpp (inline flattening and white space), text_align.cpp (visual
+// order, alignment, justification).
+#include <cstdint>
+#include "gool/color.h"
+#include "gool/geom.h"
+#include "html/dom/types.h"
+#include "html/layout/layout_class.h"
+#include "tool/array.h"
+#include "tool/string.h"
+
+namespace gool {
+class font;
+}
+
+namespace html {
+class style;
+class node;
+} // namespace html
+
+namespace html::tflow {
+
+class text_flow;
+
+// One byte per character: bits 0-1 the break condition before it, 2-3 after
+// it, bit 4 white space, bit 5 soft hyphen.
+using LINE_BREAKPOINT = uint8_t;
+enum : uint8_t {
+    BREAK_NEUTRAL = 0,
+    BREAK_ALLOWED = 1,
+    BREAK_PROHIBITED = 2,
+    BREAK_MANDATORY = 3,
+    BREAKPOINT_WHITE_SPACE = 0x10,
+    BREAKPOINT_SOFT_HYPHEN = 0x20,
+};
+inline unsigned break_before(LINE_BREAKPOINT b) { return b & 3u; }
+inline unsigned break_after(LINE_BREAKPOINT b) { return (b >> 2) & 3u; }
+inline LINE_BREAKPOINT with_break_before(LINE_BREAKPOINT b, unsigned c) { return LINE_BREAKPOINT((b & ~3u) | c); }
+inline LINE_BREAKPOINT with_break_after(LINE_BREAKPOINT b, unsigned c) {
+    return LINE_BREAKPOINT((b & ~12u) | (c << 2));
+}
+
+// Bits 10 and 11 of `shaper_flags`: the run was shaped right to left.
+constexpr uint16_t SHAPER_RTL = 0x0C00;
+// Bits 0-4 of `level_bits`: the bidi level; bit 13: copied to glyph runs.
+constexpr uint16_t LEVEL_MASK = 0x1F;
+constexpr uint16_t LEVEL_RUN_FLAG = 0x2000;
+
+// One shaped run. Runs never overlap and the flow keeps them in text order.
+// An inline element that is not an inline span stands in `chars` as one
+// U+0000 character with a run and a glyph of its own (the placeholder).
+struct text_run {
+    text_run();
+    text_run(const text_run&);
+    text_run& operator=(const text_run&);
+    ~text_run();
+
+    uint32_t end() const { return start + length; }
+    unsigned level() const { return level_bits & LEVEL_MASK; }
+    bool contains(uint32_t pos) const { return pos >= start && pos < end(); }
+    // The node when it is an element, else the node's parent element.
+    element* get_element() const;
+    // The style of the run's characters: the element's computed style, or
+    // for a marked run its cached mark style; null without an element.
+    html::style* get_style(view& v);
+    // The cached used font, else the view's font of the run's style.
+    gool::font* get_used_font(view& v);
+
+    uint32_t source_offset = 0; // of the first character in the node's own text
+    uint32_t start = 0;         // in chars
+    uint32_t length = 0;
+    uint32_t glyph_start = 0;
+    uint32_t glyph_count = 0;
+    uint16_t shaper_flags = 0;
+    uint16_t level_bits = 0;
+    tool::handle<html::style> style;
+    tool::handle<gool::font> font;
+    char_mark_t mark = 0;
+    tool::handle<html::node> node;
+};
+
+// A cursor over chars: the position, the run containing it and that run's end.
+struct cluster_position_t {
+    uint32_t pos = 0;
+    int32_t run = 0;
+    uint32_t run_end = 0;
+};
+
+// One piece of a laid-out line.
+struct glyph_run {
+    glyph_run();
+    glyph_run(const glyph_run&);
+    glyph_run& operator=(const glyph_run&);
+    ~glyph_run();
+
+    element* get_element() const;
+    // The element of a placeholder run (one glyph, an element that is no
+    // inline span), else null.
+    element* get_inline_block_element() const;
+
+    tool::handle<html::style> style; // the mark style; null without a mark
+    tool::handle<html::node> node;
+    tool::handle<gool::font> font;
+    float x = 0;            // left edge for an even level, right edge for an odd one
+    uint32_t glyph_start = 0;
+    uint32_t glyph_count = 0;
+    uint8_t level = 0;
+    bool run_flag = false;
+    uint8_t valign = 6;     // vertical-align code; 6 baseline
+    uint32_t line = 0;
+    char_mark_t mark = 0;
+};
+
+struct line_info {
+    int32_t y = 0;
+    int32_t baseline = 0;
+    int32_t height = 0;
+    uint32_t first_glyph_run = 0;
+    uint32_t last_glyph_run = 0;
+    uint32_t start = 0;
+    uint32_t end = 0; // the position after the line
+    int32_t page = 0;
+};
+
+// The first glyph run whose glyphs hold the index; else the first that ends
+// right at it; else null.
+const glyph_run* find_glyph_run(tool::slice<glyph_run> runs, uint32_t glyph);
+
+// The transient object through which a platform shaper fills a flow. Runs are
+// kept in creation order, chained in text order by `next`.
+class text_analysis : public tool::resource {
+public:
+    struct linked_run {
+        text_run run;
+        uint32_t next = 0;
+    };
+
+    // Keeps the current run when it holds the position, else the first run
+    // that does, else run 0.
+    void set_current_run(uint32_t pos);
+    // Cuts the current run at p (when p lies after its start): the back part
+    // is appended, linked after it, and becomes current.
+    void split_current_run(uint32_t pos);
+    // The current run, cut to at most `length` characters (the front part is
+    // answered and the back part becomes current; otherwise the next run
+    // becomes current). `length` loses the characters answered. The pointer
+    // holds until the runs change.
+    text_run* fetch_next_run(uint32_t& length);
+    // A run by index; an out-of-range index reads an empty run.
+    text_run& run(uint32_t index);
+
+    tool::wchars text;
+    uint32_t rtl_paragraph = 0;
+    uint32_t current_run = 0;
+    tool::array<linked_run> linked_runs;
+    tool::array<LINE_BREAKPOINT> breakpoints;
+};
+
+class text_flow : public layout_data {
+public:
+    text_flow();
+    ~text_flow() override;
+    // Clears `analysed`; unless a pass or a hit test runs, empties every array.
+    void drop() override;
+
+    // Stores the nodes and has the view shape them; applies letter spacing
+    // when a run's style has some. Answers what the view answered.
+    bool setup(view& v, element& el, tool::slice<tool::handle<html::node>> nodes);
+    // Adds each cluster's letter spacing to its last glyph's advance.
+    void apply_letter_spacing(view& v, element& el);
+    // Starts a layout pass: no glyph runs, no lines, used advances as shaped.
+    void reset_glyph_runs();
+    // Appends a glyph run; answers its index.
+    int set_glyph_run(float x, uint8_t valign, uint32_t glyph_start, uint32_t glyph_count, html::node* n,
+                      html::style* s, gool::font* f, uint8_t level, bool run_flag, uint32_t line, char_mark_t mark);
+    // Appends the text run by run; a placeholder gives its element's UI text.
+    void get_text(view& v, tool::array<char16_t>& out);
+
+    // A run by index; out of range reads an empty run.
+    const text_run& run(int i) const { return runs[i]; }
+    // A placeholder: one U+0000 character in a run of its own.
+    bool is_placeholder(const text_run& r) const { return r.length == 1 && chars[int(r.start)] == 0; }
+    // Bit 4 set and not U+00A0.
+    bool is_breakable_space(uint32_t pos) const;
+
+    // Cluster positions.
+    void set_cluster_position(cluster_position_t& c, uint32_t pos) const;
+    void advance_cluster_position(cluster_position_t& c) const;
+    uint32_t get_cluster_glyph_start(const cluster_position_t& c) const;
+    // Shaped advances (letter spacing included) of the glyphs from a's first up to b's.
+    float get_cluster_range_width(const cluster_position_t& a, const cluster_position_t& b) const;
+    static float get_cluster_range_width(uint32_t first, uint32_t end, tool::slice<float> values);
+
+    // Visual order, alignment and justification (text_align.cpp).
+    // The run indexes first .. first + count - 1 in visual order.
+    void produce_bidi_ordering(uint32_t first, uint32_t count, tool::array<uint32_t>& order) const;
+    // Bits 0-30 a position, bit 31 set for a right-to-left run.
+    using index_direction = uint32_t;
+    static constexpr uint32_t INDEX_RTL = 0x80000000u;
+    // Appends the line's positions in visual order; false past the last line.
+    bool text_positions_in_visual_order(uint32_t line, tool::array<index_direction>& out) const;
+    // Spreads the free width of [l, r] over the white-space clusters of the
+    // range in used_advances.
+    void produce_justified_advances(view& v, element& el, float l, float r, const cluster_position_t& from,
+                                    const cluster_position_t& to);
+
+    bool analysed = false;
+    bool in_flow = false;
+    int16_t first_page = 0;
+    int16_t last_page = 0;
+    tool::array<tool::handle<html::node>> nodes;
+    tool::array<char16_t> chars;
+    tool::array<text_run> runs;
+    tool::array<LINE_BREAKPOINT> breakpoints;
+    tool::array<uint16_t> cluster_map;
+    tool::array<uint16_t> glyphs;
+    tool::array<float> advances;
+    tool::array<float> used_advances;
+    tool::array<gool::geom::point_t<float>> glyph_offsets;
+    tool::array<glyph_run> glyph_runs;
+    tool::array<line_info> lines;
+    bool in_hit_test = false;
+    gool::color_v color_override;
+    bool spelling_checked = false;
+};
+
+// Used text alignment: 1 left, 2 center, 3 right, 4 justify.
+unsigned used_text_align(const style& s);
+
+} // namespace html::tflow

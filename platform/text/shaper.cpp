@@ -1,0 +1,75 @@
+#include "platform/text/shaper.h"
+#include <hb.h>
+#include <unicode/ubidi.h>
+#include <climits>
+#include <cstring>
+#include "platform/fonts/face.h"
+
+namespace shaping {
+
+namespace {
+
+constexpr float unit = 64.f; // the HarfBuzz fonts' units per pixel
+
+// One buffer per thread, reused for every item.
+struct buffer_holder {
+    hb_buffer_t* b = hb_buffer_create();
+    ~buffer_holder() { hb_buffer_destroy(b); }
+};
+
+} // namespace
+
+bool paragraph_levels(tool::wchars text, bool rtl, uint8_t* levels) {
+    uint8_t base = rtl ? 1 : 0;
+    std::memset(levels, base, text.length);
+    if (!text.length) return true;
+    if (text.length > size_t(INT32_MAX)) return false;
+    UErrorCode err = U_ZERO_ERROR;
+    UBiDi* bidi = ubidi_openSized(int32_t(text.length), 0, &err);
+    if (U_FAILURE(err)) return false;
+    ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.start), int32_t(text.length), base, nullptr, &err);
+    const UBiDiLevel* lv = U_SUCCESS(err) ? ubidi_getLevels(bidi, &err) : nullptr;
+    bool ok = lv && U_SUCCESS(err);
+    if (ok) std::memcpy(levels, lv, text.length);
+    ubidi_close(bidi);
+    return ok;
+}
+
+uint32_t script_of(unsigned code_point) {
+    static hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
+    hb_script_t s = hb_unicode_script(funcs, code_point);
+    if (s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN) return 0;
+    return uint32_t(s);
+}
+
+void shape(fonts::scaled_face* face, tool::wchars text, const item& it, tool::array<glyph>& out) {
+    if (!face || !it.length || it.start >= text.length || text.length > size_t(INT32_MAX)) return;
+    static thread_local buffer_holder holder;
+    hb_buffer_t* buf = holder.b;
+    hb_buffer_clear_contents(buf);
+    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.start), int(text.length), it.start,
+                        int(it.length));
+    hb_buffer_set_direction(buf, it.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    if (it.script) hb_buffer_set_script(buf, hb_script_t(it.script));
+    if (it.language.length) hb_buffer_set_language(buf, hb_language_from_string(it.language.start, int(it.language.length)));
+    hb_buffer_guess_segment_properties(buf);
+    hb_feature_t off[2] = {{HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+                           {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}};
+    hb_shape(face->hb(), buf, it.ligatures ? nullptr : off, it.ligatures ? 0 : 2);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+    out.reserve(size_t(out.size()) + n);
+    for (unsigned k = 0; k < n; ++k) {
+        unsigned i = it.rtl ? n - 1 - k : k; // right-to-left items come back in visual order
+        glyph g;
+        g.id = info[i].codepoint;
+        g.cluster = info[i].cluster;
+        g.advance = float(pos[i].x_advance) / unit;
+        g.dx = float(pos[i].x_offset) / unit;
+        g.dy = -float(pos[i].y_offset) / unit;
+        out.push(g);
+    }
+}
+
+} // namespace shaping
