@@ -10,6 +10,7 @@
 #include <vector>
 #include "osx/view.h"
 #include "platform/desktop/backend.h"
+#include "platform/headless/headless.h"
 #include "tool/async/dispatch.h"
 #include "xgl/application.h"
 

@@ -1,4 +1,5 @@
 #include "platform/desktop/backend.h"
+#include "platform/headless/headless.h"
 #include <atomic>
 #include <cstdlib>
 #include "tool/mutex.h"
@@ -31,12 +32,6 @@ backend* choose() {
     if (!chosen && display && *display) chosen = open_gtk();
     if (!chosen) chosen = new headless();
     return chosen.get();
-}
-
-headless::headless() {
-    screen s;
-    s.monitor = s.workarea = recti(0, 0, 1920, 1080);
-    monitors.push(s);
 }
 
 void set_key_down(unsigned keycode, bool down) {

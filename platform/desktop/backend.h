@@ -53,19 +53,6 @@ void use(backend* b);
 // The GTK back end when a display opens, else the headless one; kept current.
 backend* choose();
 
-// The headless desktop: one 1920 × 1080 monitor at scale 1, 24 bits, work
-// area the whole monitor, no physical size; tests may replace the screens.
-class headless : public backend {
-public:
-    headless();
-    const char* name() const override { return "headless"; }
-    tool::array<screen> screens() override { return monitors; }
-    settings desktop_settings() override { return fixed; }
-
-    tool::array<screen> monitors;
-    settings fixed;
-};
-
 // The GTK back end, or null when GTK finds no X11 display to open.
 tool::handle<backend> open_gtk();
 

@@ -2,6 +2,7 @@
 #include "gool/resolution_provider.h"
 #include "osx/screens.h"
 #include "platform/desktop/backend.h"
+#include "platform/headless/headless.h"
 #include "xgl/application.h"
 
 namespace {

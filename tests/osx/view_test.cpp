@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -7,6 +8,7 @@
 #include "html/view/event.h"
 #include "osx/view.h"
 #include "platform/desktop/backend.h"
+#include "platform/headless/headless.h"
 #include "tool/functor.h"
 #include "tool/value.h"
 #include "xgl/application.h"
@@ -171,24 +173,24 @@ TEST_F(platform_view, idle_runs_while_work_is_left) {
     EXPECT_EQ(v->idle_timer(), timer); // one timer for both requests
 
     // A functor answering false stays queued; a pass runs at most 32 batches,
-    // so 80 calls take three passes.
+    // so 200 calls take seven passes.
     int calls = 0;
-    double next_turn = -1;
-    v->post(new tool::function_functor([&] { return ++calls >= 80; }), false);
-    // A pass that leaves work wakes the loop: the turn after it does not wait.
-    for (int turns = 0; turns < 200 && v->idle_timer(); ++turns) {
+    double quickest = 1e9; // the quickest turn after a pass that left work
+    v->post(new tool::function_functor([&] { return ++calls >= 200; }), false);
+    for (int turns = 0; turns < 400 && v->idle_timer(); ++turns) {
         int before = calls;
         app->turn();
-        if (calls > before && calls < 80 && next_turn < 0) {
+        if (calls > before && calls < 200) {
             auto t = clock_type::now();
             app->turn();
-            next_turn = ms_since(t);
+            quickest = std::min(quickest, ms_since(t));
         }
     }
-    EXPECT_EQ(calls, 80);
+    EXPECT_EQ(calls, 200);
     EXPECT_EQ(v->idle_timer(), nullptr); // nothing left: disarmed
-    EXPECT_GE(next_turn, 0);
-    EXPECT_LT(next_turn, 5.0);
+    // Woken at once rather than after the 8 ms wait (the quickest of several
+    // samples, so a busy machine does not decide it).
+    EXPECT_LT(quickest, 4.0);
 }
 
 TEST_F(platform_view, a_stopped_view_disarms_idle) {
