@@ -59,16 +59,16 @@ namespace tool {
 
 ustring get_standard_dir(int which) {
     auto text = [](const char* path) { return path ? ustring(chars(path)) : ustring(); };
-    auto special = [&](GUserDirectory d) { return text(g_get_user_special_dir(d)); };
+    auto xdg = [&](GUserDirectory d) { return text(g_get_user_special_dir(d)); };
     switch (which) {
     case SD_APPDATA: return text(g_get_user_data_dir()); // $XDG_DATA_HOME or ~/.local/share
     case SD_HOME: return text(g_get_home_dir());
-    case SD_DESKTOP: return special(G_USER_DIRECTORY_DESKTOP);
-    case SD_DOWNLOADS: return special(G_USER_DIRECTORY_DOWNLOAD);
-    case SD_DOCUMENTS: return special(G_USER_DIRECTORY_DOCUMENTS);
-    case SD_MUSIC: return special(G_USER_DIRECTORY_MUSIC);
-    case SD_VIDEOS: return special(G_USER_DIRECTORY_VIDEOS);
-    case SD_PICTURES: return special(G_USER_DIRECTORY_PICTURES);
+    case SD_DESKTOP: return xdg(G_USER_DIRECTORY_DESKTOP);
+    case SD_DOWNLOADS: return xdg(G_USER_DIRECTORY_DOWNLOAD);
+    case SD_DOCUMENTS: return xdg(G_USER_DIRECTORY_DOCUMENTS);
+    case SD_MUSIC: return xdg(G_USER_DIRECTORY_MUSIC);
+    case SD_VIDEOS: return xdg(G_USER_DIRECTORY_VIDEOS);
+    case SD_PICTURES: return xdg(G_USER_DIRECTORY_PICTURES);
     case SD_ROOT: return ustring(chars("/"));
     default: return ustring(chars("/usr/share/applications"));
     }
