@@ -21,12 +21,14 @@ public:
     sizei pixels_per_inch() const override { return ppi; }
     // A screen that reports nothing keeps the standard 96.
     void pixels_per_inch(sizei p) override { ppi = sizei(p.x > 0 ? p.x : 96, p.y > 0 ? p.y : 96); }
-    void reset_resolution() override { ppi = sizei(96, 96); }
+    void reset_resolution() override { pixels_per_inch(main_screen_ppi ? main_screen_ppi() : sizei(96, 96)); }
 
 private:
     sizei ppi = sizei(96, 96);
 };
 } // namespace
+
+sizei (*resolution_provider::main_screen_ppi)() = nullptr;
 
 resolution_provider* resolution_provider::desktop() {
     static desktop_provider provider;

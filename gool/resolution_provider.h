@@ -22,6 +22,9 @@ public:
     // first use: 96 × 96 pixels per inch until the platform layer sets the
     // main screen's figures through pixels_per_inch(sizei). Never null.
     static resolution_provider* desktop();
+    // The main screen's pixels per inch, installed by the platform layer; the
+    // desktop provider's reset_resolution goes back to it (96 × 96 without).
+    static sizei (*main_screen_ppi)();
 
     // Horizontal and vertical pixels per inch of the screen drawn on.
     virtual sizei pixels_per_inch() const = 0;

@@ -1,12 +1,174 @@
 #include "osx/application.h"
 #include <cstdlib>
+#include "engine/xdomjs/xview.h"
+#include "gool/resolution_provider.h"
+#include "html/behaviors/ctl_factory.h"
+#include "html/behaviors/families.h"
+#include "html/dom/tag.h"
+#include "html/dom/element.h"
+#include "html/view/event.h"
+#include "osx/screens.h"
+#include "platform/desktop/backend.h"
 #include "platform/fonts/matcher.h"
+#include "tool/async/dispatch.h"
 #include "tool/hash.h"
+#include "tool/net/http_client.h"
+#include "tool/utf8.h"
+#include "xgl/application.h"
+// After the engine's headers: libuv brings the terminal macros (VMIN...).
+#include <glib.h>
+#include <uv.h>
 
 namespace osx {
 
-application::application() = default;
-application::~application() = default;
+application* application::instance = nullptr;
+
+namespace {
+
+constexpr int undefined_code = int(0x80000000u);
+constexpr int stop_code = int(0x80000001u); // left without a code
+
+// The name tables, key tables, the behavior registry and the network clients:
+// once per process, whatever number of application objects is made.
+void register_once() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    html::init_symbols(true);
+    html::event_key::init_key_tables();
+    if (html::ctl_factory::count() > 0) html::ctl_factory::clear();
+    // A later factory under a name already registered replaces the earlier
+    // one: this order decides which wins.
+    html::init_buttons();
+    html::init_frame();
+    html::init_hyperlink();
+    html::init_htmlarea();
+    html::init_edits();
+    html::init_selects();
+    html::init_image();
+    html::init_datetime();
+    html::init_masked_edit();
+    html::init_bars();
+    html::init_menu();
+    html::init_numeric_edit();
+    html::init_gestures();
+    html::init_scrollbar();
+    html::init_table_ctl();
+    html::init_lists();
+    html::init_virtual_list();
+    html::init_effects();
+    html::init_lottie();
+    html::init_richtext();
+    html::init_plaintext();
+    html::init_terminal();
+    html::init_output();
+    html::init_media();
+    html::init_camera();
+    html::init_pager();
+    qjs::init_reactor();
+    tool::net::init();
+}
+
+// A source over libuv's descriptor: ready when libuv has I/O, so the wait
+// ends; the next turn's heartbeat serves it.
+gboolean libuv_ready(GSource*, GSourceFunc, gpointer) { return G_SOURCE_CONTINUE; }
+GSourceFuncs libuv_funcs = {nullptr, nullptr, libuv_ready, nullptr, nullptr, nullptr};
+
+// One iteration of the context, waiting at most `wait_ms` for a source.
+void iterate(GMainContext* ctx, int wait_ms) {
+    if (!g_main_context_acquire(ctx)) { // another thread iterates it
+        g_usleep(gulong(wait_ms) * 1000);
+        return;
+    }
+    gint priority = 0;
+    g_main_context_prepare(ctx, &priority);
+    GPollFD small[16];
+    tool::array<GPollFD> big;
+    GPollFD* fds = small;
+    gint timeout = -1;
+    gint n = g_main_context_query(ctx, priority, &timeout, fds, 16);
+    if (n > 16) {
+        big.size(n);
+        fds = big.head();
+        n = g_main_context_query(ctx, priority, &timeout, fds, n);
+    }
+    if (timeout < 0 || timeout > wait_ms) timeout = wait_ms;
+    g_main_context_get_poll_func(ctx)(fds, guint(n), timeout);
+    if (g_main_context_check(ctx, priority, fds, n)) g_main_context_dispatch(ctx);
+    g_main_context_release(ctx);
+}
+
+} // namespace
+
+application::application() : exit_code(undefined_code) {
+    if (!instance) instance = this;
+    desktop::backend* b = desktop::current();
+    if (!b) b = desktop::choose();
+    chosen = b;
+    gool::resolution_provider::main_screen_ppi = osx_main_screen_ppi;
+    gool::resolution_provider::desktop()->reset_resolution();
+    register_once();
+    // Every construction registers these again, replacing the earlier ones.
+    html::behavior::init(true);
+    html::behavior::init_sys_menu();
+    tool::async::dispatch::wake_main_loop = wake;
+    watch_libuv();
+}
+
+application::~application() {
+    html::behavior::init(false);
+    if (instance == this) {
+        instance = nullptr;
+        tool::async::dispatch::wake_main_loop = nullptr;
+    }
+    if (libuv_watch) {
+        GSource* s = static_cast<GSource*>(libuv_watch);
+        g_source_destroy(s);
+        g_source_unref(s);
+    }
+}
+
+desktop::backend* application::backend() const { return static_cast<desktop::backend*>(chosen.get()); }
+
+void application::watch_libuv() {
+    uv_loop_t* loop = tool::async::dispatch::local()->get_loop();
+    if (!loop) return;
+    GSource* s = g_source_new(&libuv_funcs, sizeof(GSource));
+    g_source_add_unix_fd(s, uv_backend_fd(loop), GIOCondition(G_IO_IN));
+    g_source_attach(s, g_main_context_default());
+    libuv_watch = s;
+}
+
+void application::wake() { g_main_context_wakeup(g_main_context_default()); }
+
+void application::turn() {
+    qjs::heartbeat();
+    int wait = max_wait_ms;
+    // A loop with nothing active answers 0 here: only a live one bounds the wait.
+    uv_loop_t* loop = tool::async::dispatch::local()->get_loop();
+    if (loop && uv_loop_alive(loop)) {
+        int due = uv_backend_timeout(loop);
+        if (due >= 0 && due < wait) wait = due;
+    }
+    iterate(g_main_context_default(), wait);
+}
+
+int application::run() {
+    exit_code.store(undefined_code);
+    while (exit_code.load() == undefined_code) turn();
+    int code = exit_code.load();
+    return code == undefined_code || code == stop_code ? 0 : code;
+}
+
+void application::post_quit(int code) {
+    exit_code.store(code == undefined_code ? stop_code : code);
+    wake();
+}
+
+void application::stop() {
+    exit_code.store(stop_code);
+    wake();
+}
 
 application::memory_font_family* application::memory_family(tool::wchars name) const {
     int i = memory_fonts.find_index(name, tool::elf_hash(name.start, name.length));
@@ -40,10 +202,22 @@ bool application::install_font(const tool::ustring& family, int weight, bool ita
 }
 
 void application::get_system_font(tool::ustring& family, int& size, unsigned& weight, bool& italic) {
-    family = fonts::generic_family("sans-serif");
-    size = 13;
+    desktop::settings s;
+    if (desktop::backend* b = backend()) s = b->desktop_settings();
+    tool::string name(s.ui_font);
+    family = fonts::family_exists(name.chars()) ? s.ui_font : fonts::generic_family("sans-serif");
+    size = s.ui_font_size > 0 ? s.ui_font_size : 13;
     weight = 400;
     italic = false;
+}
+
+gool::application* app_factory() {
+    if (application* a = application::instance) return a;
+    return xgl::app_factory();
+}
+
+int load_file_thumbnail(const tool::ustring&, gool::geom::size_t<int>, const std::function<void(gool::bitmap*)>&) {
+    return 0;
 }
 
 } // namespace osx

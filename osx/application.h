@@ -1,11 +1,23 @@
 #pragma once
 // osx::application: the platform half of the application object, between
-// gool::application and the drawing back end's application. So far it keeps
-// the fonts installed from memory (the family table, the best-face rule and
-// the install routine the back end calls back into) and describes the
-// system font.
-// todo: windows, dialogs and the application loop.
+// gool::application and the drawing back end's application. Making it is the
+// engine's start-up: it chooses the desktop back end (GTK when a display
+// opens, else headless), fills the name and key tables and the behavior
+// registry, and starts the network clients. It runs the application loop on
+// the main thread and keeps the fonts installed from memory.
+//
+// The loop: one GLib main context serves both back ends. A turn runs the
+// script heartbeat (posted tasks and libuv passes), then one iteration of the
+// context that waits at most 8 ms, less when a libuv timer is due sooner. The
+// context watches libuv's descriptor, so I/O ends the wait; posted work and
+// post_quit wake it from any thread.
+#include <atomic>
+#include <functional>
 #include "gool/application.h"
+
+namespace desktop {
+class backend;
+}
 
 namespace osx {
 
@@ -14,13 +26,16 @@ public:
     application();
     ~application() override;
 
+    // The one application of the process, or null.
+    static application* instance;
+
     // Finds or makes the family; a face of that weight and italic flag
     // already there answers true. Otherwise a new face holding a copy of the
     // bytes is handed to construct_font_collection_for, and kept (answering
     // true) when that answers true.
     bool install_font(const tool::ustring& family, int weight, bool italic, tool::bytes data) override;
-    // The last-resort family (fontconfig's "sans-serif"), 13 px, 400, upright,
-    // until the platform reads the desktop's setting.
+    // The desktop's user-interface font: fontconfig's match of the family the
+    // back end names (headless: "sans-serif"), at the desktop's size.
     void get_system_font(tool::ustring& family, int& size, unsigned& weight, bool& italic) override;
     using gool::application::get_system_font;
 
@@ -31,11 +46,39 @@ public:
     // null when the family has no faces.
     static const memory_font_variant* best_face(const memory_font_family& family, int weight, bool italic);
 
-    // todo: the loop and native windows come with the platform layer.
-    int run() override { return 0; }
-    void post_quit(int code) override {}
+    // Runs turns until post_quit or stop; answers the code (0 after stop or
+    // post_quit(0)). May run again after it returned.
+    int run() override;
+    // Stores the code; the loop ends at the end of the turn. Any thread.
+    void post_quit(int code) override;
+    // Ends the loop without a code: run answers 0. Any thread.
+    void stop();
+    // One turn of the loop: the heartbeat, then one wait of at most max_wait_ms.
+    void turn();
+    static constexpr int max_wait_ms = 8;
+    // Ends the loop's current or next wait at once; any thread.
+    static void wake();
+
+    // todo: native windows come with the GTK windows.
     html::view* create_frame(const html::window_params& params) override { return nullptr; }
     html::view* create_dialog(const html::window_params& params) override { return nullptr; }
+
+    desktop::backend* backend() const;
+
+private:
+    std::atomic<int> exit_code;
+    tool::handle<tool::resource> chosen; // keeps the back end
+    void* libuv_watch = nullptr;         // the GLib source over libuv's descriptor
+    void watch_libuv();
 };
+
+// The application, made on first use: the raster back end's application
+// draws for every graphics layer; a layer below 4 (engine option 9) makes it
+// report no graphics capabilities.
+gool::application* app_factory();
+
+// File thumbnails: none on this platform; answers 0 and never calls back.
+int load_file_thumbnail(const tool::ustring& path, gool::geom::size_t<int> size,
+                        const std::function<void(gool::bitmap*)>& done);
 
 } // namespace osx

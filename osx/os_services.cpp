@@ -10,8 +10,13 @@
 #include <unicode/udatpg.h>
 #include <unicode/uloc.h>
 #include <unicode/ures.h>
+#include <glib.h>
+#include <pwd.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 #include "tool/array.h"
+#include "tool/async/dispatch.h"
+#include "tool/environment.h"
 #include "tool/utf8.h"
 
 tool::ustring osx_get_exe_path() {
@@ -31,7 +36,70 @@ int wopen(const char16_t* path, int flags, int mode) {
     return ::open(reinterpret_cast<const char*>(buf), flags | O_CLOEXEC, mode);
 }
 
+tool::ustring osx_machine_name(tool::chars host) {
+    int cut = host.last_index_of(tool::chars(".local"));
+    if (cut >= 0) host = host.sub(0, size_t(cut));
+    return tool::ustring(host);
+}
+
+tool::ustring osx_user_name() {
+    char buf[4096];
+    struct passwd pw, *found = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) != 0 || !found || !found->pw_name) return {};
+    return tool::ustring(tool::chars(found->pw_name));
+}
+
+tool::ustring osx_os_name() {
+    struct utsname u;
+    if (uname(&u) != 0) return tool::ustring(tool::chars("Linux"));
+    return tool::ustring(tool::chars("Linux ")) + tool::ustring(tool::chars(u.release));
+}
+
+namespace tool {
+
+ustring get_standard_dir(int which) {
+    auto text = [](const char* path) { return path ? ustring(chars(path)) : ustring(); };
+    auto xdg = [&](GUserDirectory d) { return text(g_get_user_special_dir(d)); };
+    switch (which) {
+    case SD_APPDATA: return text(g_get_user_data_dir()); // $XDG_DATA_HOME or ~/.local/share
+    case SD_HOME: return text(g_get_home_dir());
+    case SD_DESKTOP: return xdg(G_USER_DIRECTORY_DESKTOP);
+    case SD_DOWNLOADS: return xdg(G_USER_DIRECTORY_DOWNLOAD);
+    case SD_DOCUMENTS: return xdg(G_USER_DIRECTORY_DOCUMENTS);
+    case SD_MUSIC: return xdg(G_USER_DIRECTORY_MUSIC);
+    case SD_VIDEOS: return xdg(G_USER_DIRECTORY_VIDEOS);
+    case SD_PICTURES: return xdg(G_USER_DIRECTORY_PICTURES);
+    case SD_ROOT: return ustring(chars("/"));
+    default: return ustring(chars("/usr/share/applications"));
+    }
+}
+
+bool exec_async(async::dispatch* queue, std::function<bool()> f, bool wait) {
+    if (!queue) queue = async::dispatch::local();
+    queue->exec([f = std::move(f)] { f(); }, wait ? async::waiting::yes : async::waiting::no);
+    return true;
+}
+
+async::dispatch* get_current_dispatch_queue() { return async::dispatch::local(); }
+
+} // namespace tool
+
 namespace tool::environment {
+
+ustring user_name() { return osx_user_name(); }
+
+ustring machine_name(bool) {
+    char buf[256] = {0};
+    if (gethostname(buf, 255) != 0) return {};
+    return osx_machine_name(chars(buf));
+}
+
+int get_os_version() { return 512; }
+
+const char* get_os_version_name() {
+    static const string name(osx_os_name());
+    return name.c_str();
+}
 
 bool get_lang_country(ustring& lang, ustring& country, bool) {
     const char* env = nullptr;
@@ -171,17 +239,29 @@ ustring osx_date_tostring(wchars locale, double seconds, bool long_form, date_ti
     });
 }
 
-ustring osx_week_day_name(wchars locale, int day, int form) {
+namespace {
+// One of the locale's date symbols (month and week-day names).
+ustring date_symbol(wchars locale, UDateFormatSymbolType type, int index) {
     std::string id = icu_locale(locale);
-    if (id.empty() || day < 0 || day > 6) return ustring();
+    if (id.empty()) return ustring();
     UErrorCode st = U_ZERO_ERROR;
     date_format df;
     df.f = udat_open(UDAT_NONE, UDAT_SHORT, id.c_str(), utc_zone, -1, nullptr, 0, &st);
     if (U_FAILURE(st)) return ustring();
+    return icu_text([&](UChar* b, int32_t cap, UErrorCode* s) { return udat_getSymbols(df.f, type, index, b, cap, s); });
+}
+} // namespace
+
+ustring osx_month_name(wchars locale, int month) {
+    if (month < 0 || month > 11) return ustring();
+    return date_symbol(locale, UDAT_MONTHS, month);
+}
+
+ustring osx_week_day_name(wchars locale, int day, int form) {
+    if (day < 0 || day > 6) return ustring();
     UDateFormatSymbolType type = form < 3 ? UDAT_NARROW_WEEKDAYS : form < 5 ? UDAT_SHORT_WEEKDAYS : UDAT_WEEKDAYS;
     // ICU counts week days from 1 (Sunday).
-    int index = (day + 1) % 7 + UCAL_SUNDAY;
-    return icu_text([&](UChar* b, int32_t cap, UErrorCode* s) { return udat_getSymbols(df.f, type, index, b, cap, s); });
+    return date_symbol(locale, type, (day + 1) % 7 + UCAL_SUNDAY);
 }
 
 int osx_first_day_of_week(wchars locale) {

@@ -4,6 +4,7 @@
 // a UTF-16 path, and the locale's date and time texts (ICU stands behind them).
 // A locale name is handed over unchanged; one that ICU cannot resolve gives the
 // documented fallback of each function.
+#include <functional>
 #include "tool/date_time.h"
 #include "tool/string.h"
 
@@ -37,6 +38,28 @@ void osx_locale_date_format(tool::wchars locale, tool::date_time::date_format_or
 void osx_locale_time_format(tool::wchars locale, tool::date_time::time_format_hours& hours,
                             tool::date_time::time_format_marker_pos& position, tool::ustring& am,
                             tool::ustring& pm);
+
+// The name of the month (0 January ... 11 December); empty for another
+// number or a locale that does not resolve.
+tool::ustring osx_month_name(tool::wchars locale, int month);
+// The host name as the machine name shows it: cut before its last ".local".
+tool::ustring osx_machine_name(tool::chars host);
+// The user's login name, from the password database.
+tool::ustring osx_user_name();
+// "Linux" and the kernel release ("Linux 6.1.0-18-amd64").
+tool::ustring osx_os_name();
+
+namespace tool::async {
+class dispatch;
+}
+
+namespace tool {
+// Runs `f` on the task queue's thread: with `wait` returns once it ran (at
+// once when the caller is that thread), else queues it. Always true.
+bool exec_async(async::dispatch* queue, std::function<bool()> f, bool wait);
+// The calling thread's task queue.
+async::dispatch* get_current_dispatch_queue();
+} // namespace tool
 
 namespace tool::environment {
 // The preferred language from LC_ALL, LC_MESSAGES or LANG ('de_AT.UTF-8' gives

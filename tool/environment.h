@@ -34,6 +34,15 @@ const char* platform_name();
 bool used_lang_country(ustring& lang, ustring& country, bool for_ui = false);
 // Replaces them; an empty language makes the next read ask the system again.
 bool set_used_lang_country(const ustring& lang, const ustring& country);
+// Asked of the operating system (the platform layer answers them).
+// The login name of the user running the process; empty when unknown.
+ustring user_name();
+// The host name, cut before its last ".local"; empty when unknown.
+ustring machine_name(bool full = false);
+// 512: one number for every release of this platform.
+int get_os_version();
+// "Linux" and the kernel release, made once.
+const char* get_os_version_name();
 } // namespace environment
 
 // A path beginning with "/" as it is; any other is taken relative to the folder
@@ -66,6 +75,9 @@ enum standard_dir {
 // The id of a standard folder name ("desktop", "Downloads", "USER_HOME", ...),
 // ignoring case; 0 for any other name.
 int parse_standard_dir(chars name);
+// The folder of a standard_dir id (the platform layer answers it); an
+// unknown id counts as SD_APPLICATIONS. Empty when the system has none.
+ustring get_standard_dir(int which);
 
 // Opens a document or URL with its default application (xdg-open, given the
 // text as one argument; no shell sees it). True when the opener could be started.

@@ -1,7 +1,9 @@
-// Stand-ins until the script runtime lands: no atoms, and a window-less run
-// reports that it cannot run scripts.
+// Stand-ins until the script runtime lands: no atoms, a window-less run
+// reports that it cannot run scripts, and the heartbeat runs only the
+// thread's task queue.
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/xview.h"
+#include "tool/async/dispatch.h"
 #include "tool/debug.h"
 
 namespace qjs {
@@ -21,5 +23,9 @@ int run(const tool::string& url, url_loader) {
     tool::debug_printf(3, 2, "cannot run \"%s\": this build has no script runtime\n", url.c_str());
     return 1;
 }
+
+bool heartbeat() { return tool::async::dispatch::local()->run_posted(); }
+
+void init_reactor() {}
 
 } // namespace qjs

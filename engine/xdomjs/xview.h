@@ -1,13 +1,25 @@
 #pragma once
-// qjs::xview: the script-enabled view, as far as the host API sets it up.
+// qjs::xview: the script-enabled view, the layer between the document view and
+// the platform view. todo: the script runtime fills in the script handlers; so
+// far it is a shell over html::view with what the host API and the platform
+// view ask of it.
 #include <functional>
+#include "html/view/view.h"
 #include "tool/array.h"
 #include "tool/slice.h"
 #include "tool/string.h"
 
 namespace qjs {
 
-struct xview {
+class xview : public html::view {
+public:
+    xview() = default;
+    explicit xview(const html::window_params& params) : html::view(params) {}
+
+    // A registered system hot key was pressed; false drops it from the
+    // window's table. todo: the script layer runs the key's action.
+    virtual bool handle_hotkey(uint64_t id, tool::resource* action) { return false; }
+
     // Runs first in every new document of a script-enabled view (engine
     // option 13); empty for none.
     static tool::string init_script;
@@ -20,5 +32,14 @@ using url_loader = std::function<bool(tool::chars url, tool::array<unsigned char
 // Runs a window-less script application from the URL, reading its bytes with
 // the loader first; answers the application's exit code.
 int run(const tool::string& url, url_loader loader);
+
+// One beat of the calling thread's script runtime, run once per turn of the
+// application loop: the thread's posted tasks and at most 16 non-blocking
+// passes of its libuv loop. todo: pending script jobs once the runtime
+// exists. Answers whether work is pending.
+bool heartbeat();
+
+// Registers the "reactor" behavior. todo: the reactor.
+void init_reactor();
 
 } // namespace qjs

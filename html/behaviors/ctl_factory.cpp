@@ -31,6 +31,21 @@ void ctl_factory::remove(tool::chars name) {
     if (i >= 0) r.all[i] = nullptr;
 }
 
+void ctl_factory::clear() {
+    registry& r = factories();
+    tool::critical_section cs(r.guard);
+    r.all.clear();
+}
+
+int ctl_factory::count() {
+    registry& r = factories();
+    tool::critical_section cs(r.guard);
+    int n = 0;
+    for (const tool::handle<ctl_factory>& f : r.all.elements())
+        if (f) ++n;
+    return n;
+}
+
 tool::handle<ctl> ctl_factory::produce(element* el, tool::chars name) {
     tool::handle<ctl_factory> f;
     {

@@ -16,6 +16,10 @@ public:
     // Takes a count on f.
     static void add(ctl_factory* f);
     static void remove(tool::chars name);
+    // Empties the registry.
+    static void clear();
+    // The number of names registered.
+    static int count();
     // A new behavior from the factory of that name, or null.
     static tool::handle<ctl> produce(element* el, tool::chars name);
 

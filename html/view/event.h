@@ -65,6 +65,9 @@ public:
     ~event() override;
 
     virtual tool::handle<event> clone() const = 0;
+    // Whether the key of that native key code is down now (the platform
+    // layer answers it from its own key events).
+    static bool get_key_state(unsigned native_key);
     virtual bool is_posted() const { return false; }
     virtual unsigned event_group() const { return 0; }
     int event_code() const { return cmd & 0xFFF; }
@@ -152,6 +155,11 @@ public:
     uint32_t key_code() const override { return code; }
     void set_key_code(uint32_t c) override { code = c; }
     int platform_key_code() const override { return native_code; }
+
+    // Engine key codes by native key code (below 512); -1 where a key has
+    // none. Filled once by init_key_tables when the application starts.
+    static int16_t keycodes[512];
+    static void init_key_tables();
 
     uint32_t code;            // for character events the UTF-32 character
     int32_t native_code = -1;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <thread>
 #include "osx/os_services.h"
+#include "tool/async/dispatch.h"
+#include "tool/environment.h"
 
 using namespace tool;
 
@@ -83,4 +86,40 @@ TEST(os_services, files_and_process) {
     EXPECT_EQ(wopen(u"/no/such/file", O_RDONLY, 0), -1);
     std::u16string long_path(3000, u'a');
     EXPECT_EQ(wopen(long_path.c_str(), O_RDONLY, 0), -1);
+}
+
+TEST(os_services, system_names_and_folders) {
+    EXPECT_EQ(s(osx_machine_name(chars("box.local"))), "box");
+    EXPECT_EQ(s(osx_machine_name(chars("a.local.lan.local"))), "a.local.lan");
+    EXPECT_EQ(s(osx_machine_name(chars("box.lan"))), "box.lan");
+    EXPECT_FALSE(environment::user_name().is_empty());
+    std::string os = environment::get_os_version_name();
+    EXPECT_EQ(os.substr(0, 6), "Linux ");
+    EXPECT_EQ(environment::get_os_version(), 512);
+
+    EXPECT_EQ(s(get_standard_dir(SD_ROOT)), "/");
+    EXPECT_EQ(s(get_standard_dir(SD_UNKNOWN)), s(get_standard_dir(SD_APPLICATIONS)));
+    EXPECT_EQ(s(get_standard_dir(SD_APPLICATIONS)), "/usr/share/applications");
+    EXPECT_FALSE(get_standard_dir(SD_HOME).is_empty());
+    EXPECT_FALSE(get_standard_dir(SD_APPDATA).is_empty());
+}
+
+TEST(os_services, month_names) {
+    EXPECT_EQ(s(osx_month_name(u"en", 0)), "January");
+    EXPECT_EQ(s(osx_month_name(u"de-DE", 2)), "März");
+    EXPECT_EQ(s(osx_month_name(u"en", 12)), "");
+    EXPECT_EQ(s(osx_month_name(u"qq-ZZ", 0)), "");
+}
+
+TEST(os_services, exec_async_runs_on_the_queue_thread) {
+    async::dispatch* main = get_current_dispatch_queue();
+    std::thread::id ran_on;
+    std::thread t([&] { exec_async(main, [&] { ran_on = std::this_thread::get_id(); return true; }, false); });
+    t.join();
+    EXPECT_EQ(ran_on, std::thread::id()); // queued, not run yet
+    main->run_posted();
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+    bool waited = false;
+    EXPECT_TRUE(exec_async(main, [&] { return waited = true; }, true)); // on its own thread: at once
+    EXPECT_TRUE(waited);
 }

@@ -126,7 +126,10 @@ bool dispatch::is_alive() {
     return posted.size() > 0;
 }
 
+void (*dispatch::wake_main_loop)() = nullptr;
+
 void dispatch::start_timer() {
+    if (wake_main_loop) wake_main_loop();
     const view_hooks* h = hooks.load(std::memory_order_acquire);
     if (!h) return;
     html::view* v = h->start_timer_target();

@@ -47,6 +47,10 @@ public:
 
     // Wake the main thread through the idle timer of a view; any thread. They
     // do not depend on the dispatch they are called on.
+    // Ends the wait of the application loop, so that work posted from another
+    // thread runs at its next turn; installed by the loop, any thread.
+    static void (*wake_main_loop)();
+
     void start() { start_timer(); }
     void start_timer();
     void stop_timer() {}

@@ -1,0 +1,37 @@
+// Stand-ins of the behavior families that have not landed: they register
+// nothing yet.
+#include "html/behaviors/families.h"
+
+namespace html {
+
+void init_buttons() {}
+void init_frame() {}
+void init_hyperlink() {}
+void init_htmlarea() {}
+void init_edits() {}
+void init_selects() {}
+void init_image() {}
+void init_datetime() {}
+void init_masked_edit() {}
+void init_bars() {}
+void init_menu() {}
+void init_numeric_edit() {}
+void init_gestures() {}
+void init_scrollbar() {}
+void init_table_ctl() {}
+void init_lists() {}
+void init_virtual_list() {}
+void init_effects() {}
+void init_lottie() {}
+void init_richtext() {}
+void init_plaintext() {}
+void init_terminal() {}
+void init_output() {}
+void init_media() {}
+void init_pager() {}
+
+namespace behavior {
+void init(bool) {}
+} // namespace behavior
+
+} // namespace html

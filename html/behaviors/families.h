@@ -1,0 +1,46 @@
+#pragma once
+// The behavior families: each registers its named factories with the
+// registry (html::ctl_factory). The application object calls them once per
+// process, in a fixed order: a later factory under a name already registered
+// replaces the earlier one. todo: each family fills in its own as it lands;
+// until then they register nothing.
+namespace html {
+
+void init_buttons();
+void init_frame();
+void init_hyperlink();
+void init_htmlarea();
+void init_edits();
+void init_selects();
+void init_image();
+void init_datetime();
+void init_masked_edit();
+void init_bars();
+void init_menu();
+void init_numeric_edit();
+void init_gestures();
+void init_scrollbar();
+void init_table_ctl();
+void init_lists();
+void init_virtual_list();
+void init_effects();
+void init_lottie();
+void init_richtext();
+void init_plaintext();
+void init_terminal();
+void init_output();
+void init_media();
+void init_pager();
+
+namespace behavior {
+// With true registers the "windowed" behavior; with false frees the shared
+// image caches of the behaviors.
+void init(bool on);
+// Registers "sys-menu-bar" and "sys-menu" (the platform layer's).
+void init_sys_menu();
+} // namespace behavior
+
+// Registers "camera" (the platform layer's); called with init_media.
+void init_camera();
+
+} // namespace html

@@ -1,0 +1,13 @@
+// The behaviors of the platform layer. todo: system menus and camera capture
+// register their factories when they land.
+#include "html/behaviors/families.h"
+
+namespace html {
+
+namespace behavior {
+void init_sys_menu() {}
+} // namespace behavior
+
+void init_camera() {}
+
+} // namespace html

@@ -1,0 +1,37 @@
+#pragma once
+// Screens as the engine sees them: integer pixels, origin at the top left of
+// the primary screen, y down (X11's own convention: nothing is flipped). The
+// figures come from the desktop back end's monitors.
+#include "gool/geom.h"
+#include "tool/string.h"
+
+namespace html {
+
+using recti = gool::geom::rect_t<int>;
+
+// One screen, as get_screen_info fills it.
+struct screen_info {
+    recti monitor;
+    recti workarea;
+    bool is_primary = false;
+    tool::ustring name;
+    gool::geom::size_t<int> ppi{96, 96};
+    uint32_t display_id = 0x80000000u; // not set
+};
+
+int number_of_screens();
+// False for an index out of range, and `out` stays as it was.
+bool get_screen_info(int index, screen_info& out);
+
+} // namespace html
+
+// Width and height of the primary screen; 1000 × 1000 without a screen.
+gool::geom::size_t<int> osx_screen_dim();
+// The work area of the first screen whose work area holds the rectangle's
+// centre; else the primary screen's whole size at 0,0.
+html::recti osx_screen_workarea(const html::recti& r);
+// Pixels per inch of a screen of that scale: trunc(96 × scale) on both axes.
+gool::geom::size_t<int> osx_physical_pixels_per_inch(float scale);
+// The main screen's pixels per inch (its scale's), 96 × 96 without a screen;
+// the desktop resolution provider resets to it.
+gool::geom::size_t<int> osx_main_screen_ppi();

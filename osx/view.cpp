@@ -1,0 +1,251 @@
+#include "osx/view.h"
+#include <glib.h>
+#include "html/dom/element.h"
+#include "html/view/event.h"
+#include "osx/application.h"
+#include "osx/screens.h"
+#include "tool/functor.h"
+#include "tool/value.h"
+
+namespace osx {
+
+namespace {
+
+// The live platform view registered under the native handle, counted; null
+// when the window has gone.
+tool::handle<view> live_view(void* native) {
+    tool::handle<html::view> v;
+    {
+        tool::critical_section cs(html::view::all_guard);
+        html::view::all.find(reinterpret_cast<unsigned long long>(native), v);
+    }
+    return tool::handle<view>(dynamic_cast<view*>(v.get()));
+}
+
+int timer_fired(void* native) {
+    if (tool::handle<view> v = live_view(native)) v->handle_timer(g_main_current_source());
+    return G_SOURCE_CONTINUE;
+}
+
+int idle_fired(void* native) {
+    tool::handle<view> v = live_view(native);
+    if (!v) return G_SOURCE_CONTINUE;
+    if (!v->native_handle() || v->on_idle()) v->stop_request_idle();
+    else application::wake(); // work is left: the next turn comes at once
+    return G_SOURCE_CONTINUE;
+}
+
+void destroy_source(void* s) {
+    if (!s) return;
+    GSource* src = static_cast<GSource*>(s);
+    g_source_destroy(src);
+    g_source_unref(src);
+}
+
+} // namespace
+
+timer_def::~timer_def() { cancel(); }
+
+void timer_def::cancel() { destroy_source(std::exchange(source, nullptr)); }
+
+view::view() { init_media_vars(); }
+
+view::view(const html::window_params& params) : qjs::xview(params) { init_media_vars(); }
+
+view::~view() {
+    void* idle = nullptr;
+    {
+        tool::critical_section cs(guard);
+        idle = std::exchange(idle_source, nullptr);
+    }
+    destroy_source(idle);
+    // Running timers hold the view: by now stop_timers has emptied the list.
+    timers_head = nullptr;
+}
+
+void* view::create_platform_timer(uint32_t ms, int (*callback)(void*)) {
+    GSource* s = g_timeout_source_new(ms);
+    if (!s) return nullptr;
+    g_source_set_callback(s, reinterpret_cast<GSourceFunc>(callback), native_handle(), nullptr);
+    g_source_attach(s, g_main_context_default());
+    return s;
+}
+
+// ---- timers
+
+void view::set_timer(uint64_t id, uint32_t ms, uint64_t&) {
+    if (ms > 0) {
+        void* source = create_platform_timer(ms, timer_fired);
+        if (!source) {
+            debug_printf(0, 1, "cannot create a timer of %u ms\n", unsigned(ms));
+            return;
+        }
+        tool::handle<timer_def> t(new timer_def());
+        t->source = source;
+        t->id = id;
+        t->next = timers_head;
+        timers_head = t;
+        add_ref(); // the running timer holds the view
+        return;
+    }
+    tool::handle<timer_def> prev;
+    for (tool::handle<timer_def> t = timers_head; t; prev = t, t = t->next) {
+        if (t->id != id) continue;
+        if (prev) prev->next = t->next;
+        else timers_head = t->next;
+        t->next = nullptr;
+        t->cancel();
+        release();
+        return;
+    }
+}
+
+void view::handle_timer(void* source) {
+    tool::handle<timer_def> t = timers_head;
+    while (t && t->source != source) t = t->next;
+    if (!t) return; // stopped meanwhile
+    // `t` and `self` are held: a timer stopped by its own handler, even the
+    // view's last one, is freed only once the handler returned.
+    tool::handle<view> self(this);
+    if (t->id == frame_timer_id) animation_step();
+    else on_timer(t->id);
+}
+
+void view::stop_timers() {
+    tool::handle<timer_def> t = std::move(timers_head);
+    tool::handle<view> self(this);
+    while (t) {
+        t->cancel();
+        tool::handle<timer_def> next = std::move(t->next);
+        t = std::move(next);
+        release();
+    }
+}
+
+tool::array<uint64_t> view::timer_ids() const {
+    tool::array<uint64_t> ids;
+    for (timer_def* t = timers_head.get(); t; t = t->next.get()) ids.push(t->id);
+    return ids;
+}
+
+bool view::request_animation_frame() {
+    if (!html::view::request_animation_frame()) return false;
+    if (timer_ids().index_of(frame_timer_id) < 0) {
+        uint64_t unused = 0;
+        set_timer(frame_timer_id, frame_ms, unused);
+    }
+    return true;
+}
+
+void view::animation_step() {
+    animation_frame_requested = false;
+    on_animation_tick();
+    if (animation_frame_requested) return;
+    uint64_t unused = 0;
+    set_timer(frame_timer_id, 0, unused); // nothing asked for another frame
+}
+
+// ---- idle
+
+void view::do_request_idle() {
+    tool::critical_section cs(guard);
+    if (!idle_source) idle_source = create_platform_timer(frame_ms, idle_fired);
+}
+
+void view::stop_request_idle() {
+    // Asked before the lock: the task queue's lock must never be taken under
+    // the view's.
+    bool keep = !html::is_set(stopped) && items_in_idle_queue() > 0;
+    void* gone = nullptr;
+    {
+        tool::critical_section cs(guard);
+        if (keep) return;
+        gone = std::exchange(idle_source, nullptr);
+    }
+    destroy_source(gone);
+}
+
+void* view::idle_timer() const {
+    tool::critical_section cs(guard);
+    return idle_source;
+}
+
+// ---- metrics and resolution
+
+int view::get_window_metrics(int which) const {
+    using v = tool::value;
+    switch (which) {
+    case v::SYSTEM_SCROLLBAR_HEIGHT:
+    case v::SYSTEM_SCROLLBAR_WIDTH: return 16;
+    case v::SYSTEM_SMALL_ICON_HEIGHT:
+    case v::SYSTEM_SMALL_ICON_WIDTH: return 18;
+    case v::SYSTEM_BORDER_WIDTH: return 1;
+    case v::SYSTEM_BORDER_3D_WIDTH: return 2;
+    case v::WINDOW_CAPTION_HEIGHT: return 22;
+    case v::WINDOW_BUTTON_HEIGHT:
+    case v::WINDOW_BUTTON_WIDTH: return 20;
+    case v::WINDOW_FRAME_WIDTH: return 0;
+    default: return 10;
+    }
+}
+
+gool::sizei view::physical_pixels_per_inch() const { return osx_physical_pixels_per_inch(backing_scale); }
+
+html::recti view::screen_workarea() { return osx_screen_workarea(frame); }
+
+// ---- closing
+
+bool view::ask_close_window() {
+    if (closing) return false;
+    tool::handle<view> self(this);
+    return post(new tool::void_function_functor([self] { self->rq_close_window(); }), true);
+}
+
+void view::rq_close_window() {
+    if (html::is_set(animating)) return;
+    uint8_t was = closing;
+    closing = 1;
+    if (ask_unload()) close_window();
+    closing = was;
+}
+
+bool view::close_window() {
+    void* native = native_handle();
+    if (!native) return false;
+    tool::handle<view> self(this);
+    stop();
+    set_native_handle(nullptr);
+    return true;
+}
+
+// ---- hot keys
+
+bool view::register_hot_key(uint64_t id, unsigned native_key, unsigned modifiers, tool::resource* action) {
+    if (native_key >= 512 || html::event_key::keycodes[native_key] < 0) return false;
+    tool::handle<hot_key> k(new hot_key());
+    k->key = native_key;
+    k->modifiers = modifiers;
+    k->action = action;
+    hot_keys(id) = k;
+    return true;
+}
+
+bool view::unregister_hot_key(uint64_t id) { return hot_keys.remove(id); }
+
+bool view::has_hot_key(uint64_t id) const { return hot_keys.exists(id); }
+
+void view::on_hot_key(uint64_t id) {
+    tool::handle<hot_key> k;
+    if (!hot_keys.find(id, k) || !k) return;
+    if (!handle_hotkey(id, k->action.get())) hot_keys.remove(id);
+}
+
+// ---- life
+
+void view::stop() {
+    html::view::stop();
+    stop_request_idle();
+    stop_timers();
+}
+
+} // namespace osx

@@ -1,0 +1,130 @@
+#pragma once
+// osx::view: the platform layer of the per-window document host, over the
+// script view. It gives the engine what it needs of the system for one
+// window: timers, the idle timer and the animation-frame source (all GLib
+// timeouts on the main context, so nested loops keep them firing), window
+// metrics, resolution, closing and hot keys. The native window itself (GTK or
+// headless) comes with the window layer; until then the geometry is the
+// view's own record.
+//
+// Timer and idle callbacks carry the native handle and find the live view in
+// the registry of views, so a callback for a closed window does nothing.
+// Everything runs on the main thread except do_request_idle, which any thread
+// that posts work may reach (it runs under the view's mutex).
+#include "engine/xdomjs/xview.h"
+#include "tool/hash_table.h"
+
+namespace osx {
+
+// One running timer of a view: the GLib source, the timer's id and the next
+// timer of the same view (the newest first). Each running timer also holds a
+// reference to its view.
+class timer_def : public tool::resource {
+public:
+    ~timer_def() override;
+    // Destroys the source; the timer never fires again.
+    void cancel();
+
+    void* source = nullptr; // GSource*, owned
+    uint64_t id = 0;
+    tool::handle<timer_def> next;
+};
+
+class view : public qjs::xview {
+public:
+    // The animation-frame source's timer id.
+    static constexpr uint64_t frame_timer_id = ~uint64_t(0);
+    // The idle timer's and the frame source's period.
+    static constexpr unsigned frame_ms = 16;
+
+    view();
+    explicit view(const html::window_params& params);
+    ~view() override;
+
+    // --- Timers.
+    // With ms above 0 starts a repeating timer calling on_timer(id) (the frame
+    // source for frame_timer_id); with 0 stops the timer of that id. A timer
+    // that cannot be made is reported to the debug output and left out.
+    void set_timer(uint64_t id, uint32_t ms, uint64_t& unused) override;
+    // One firing of the timer whose source is `source`.
+    void handle_timer(void* source);
+    void stop_timers();
+    // The ids of the running timers, the newest first.
+    tool::array<uint64_t> timer_ids() const;
+    // True when it was not pending; the frame source starts when it is not running.
+    bool request_animation_frame() override;
+
+    // --- Idle.
+    // Arms the repeating 16 ms idle timer unless armed.
+    void do_request_idle() override;
+    // Disarms it, unless idle work remains and the view is not stopped.
+    void stop_request_idle();
+    // The idle timer's source, or null when not armed.
+    void* idle_timer() const;
+
+    // --- Metrics, resolution, drawing back end.
+    int get_window_metrics(int length_special_value) const override;
+    // trunc(96 × backing_scale) on both axes.
+    gool::sizei physical_pixels_per_inch() const override;
+    float backing_scale = 1;
+    virtual int graphics_caps() const { return 1; }
+    virtual const char* graphics_backend() const { return "cairo-raster"; }
+    // 2 for a dialog window, else 1.
+    int window_kind() const override { return window_type == html::DIALOG_WINDOW ? 2 : 1; }
+
+    // --- Closing.
+    // Posts a close request unless one is asking the document; true when posted.
+    bool ask_close_window();
+    // Nothing during an animation step; else asks the document and closes
+    // the window when it agrees.
+    void rq_close_window();
+    // Closes the window without asking: the view stops and leaves the registry.
+    bool close_window() override;
+    // Whether the document may go. todo: the unload events come with loading.
+    virtual bool ask_unload() { return true; }
+    bool close_in_progress() const { return closing != 0; }
+
+    // --- Hot keys.
+    // Keeps the action under the id; the key must have an engine code.
+    // todo: the X11 key grab comes with the window layer.
+    bool register_hot_key(uint64_t id, unsigned native_key, unsigned modifiers, tool::resource* action);
+    bool unregister_hot_key(uint64_t id);
+    // A registered hot key was pressed: the script view's handler runs with
+    // it; a false answer drops it. Unknown ids are ignored.
+    void on_hot_key(uint64_t id);
+    bool has_hot_key(uint64_t id) const;
+
+    // --- Life.
+    // The view's own stop, then the idle timer and every timer.
+    void stop() override;
+
+    // --- Geometry: the view's own record until native windows exist.
+    html::pointi screen_pos() override { return frame.s; }
+    html::pointi client_screen_pos() override { return frame.s; }
+    html::pointi cursor_pos() override { return html::pointi(); }
+    html::sizei client_dim() override { return frame.size(); }
+    html::sizei window_dim() override { return frame.size(); }
+    void invalidate(const html::recti& r) override { dirty_area |= r; }
+    void update() override {}
+    // The work area of the screen under the window.
+    html::recti screen_workarea() override;
+    html::recti frame{0, 0, 800, 600};
+
+protected:
+    // A new repeating GLib timeout of `ms` on the main context, calling
+    // `callback` with the native handle; null when it cannot be made.
+    virtual void* create_platform_timer(uint32_t ms, int (*callback)(void*));
+
+private:
+    struct hot_key : tool::resource {
+        unsigned key = 0, modifiers = 0;
+        tool::handle<tool::resource> action;
+    };
+    tool::handle<timer_def> timers_head;
+    void* idle_source = nullptr; // GSource*, under `guard`
+    uint8_t closing = 0;
+    tool::hash_table<unsigned long long, tool::handle<hot_key>> hot_keys{8};
+    void animation_step();
+};
+
+} // namespace osx

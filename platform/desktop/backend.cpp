@@ -1,0 +1,43 @@
+#include "platform/desktop/backend.h"
+#include "platform/headless/headless.h"
+#include <atomic>
+#include <cstdlib>
+#include "tool/mutex.h"
+
+namespace desktop {
+
+namespace {
+
+tool::mutex chosen_guard;
+tool::handle<backend> chosen;
+
+std::atomic<bool> keys[512];
+
+} // namespace
+
+backend* current() {
+    tool::critical_section cs(chosen_guard);
+    return chosen.get();
+}
+
+void use(backend* b) {
+    tool::critical_section cs(chosen_guard);
+    chosen = b;
+}
+
+backend* choose() {
+    tool::critical_section cs(chosen_guard);
+    // Without an X display GTK is not even initialised.
+    const char* display = getenv("DISPLAY");
+    if (!chosen && display && *display) chosen = open_gtk();
+    if (!chosen) chosen = new headless();
+    return chosen.get();
+}
+
+void set_key_down(unsigned keycode, bool down) {
+    if (keycode < 512) keys[keycode].store(down, std::memory_order_relaxed);
+}
+
+bool is_key_down(unsigned keycode) { return keycode < 512 && keys[keycode].load(std::memory_order_relaxed); }
+
+} // namespace desktop

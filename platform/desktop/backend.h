@@ -1,0 +1,64 @@
+#pragma once
+// desktop::backend: what the platform layer asks of the desktop it runs on:
+// the screens, the desktop settings and the state of the keys. Two back ends
+// stand behind it: GTK 3 on GDK's X11 back end when a display opens, else a
+// headless desktop of fixed figures. The back end is chosen when the
+// application object is made (tests choose one explicitly); both run on the
+// one GLib main context that the application loop turns.
+//
+// Coordinates are integer pixels, origin at the top left of the primary
+// screen, y pointing down: X11's own convention, so nothing is flipped.
+#include "gool/geom.h"
+#include "tool/array.h"
+#include "tool/resource.h"
+#include "tool/string.h"
+
+namespace desktop {
+
+using recti = gool::geom::rect_t<int>;
+
+// One monitor.
+struct screen {
+    recti monitor;           // the whole monitor
+    recti workarea;          // less panels and docks
+    float scale = 1;         // device pixels per layout pixel
+    int depth = 24;          // bits per pixel
+    int width_mm = 0;        // physical size; 0 when unknown
+    int height_mm = 0;
+    tool::ustring name;      // the connector or model name; may be empty
+};
+
+// Settings of the desktop the documents follow.
+struct settings {
+    tool::ustring ui_font = u"sans-serif"; // family of the user-interface font
+    int ui_font_size = 13;                  // in pixels
+    unsigned double_click_ms = 400;
+    int double_click_distance = 5;          // pixels the pointer may move between clicks
+    bool dark_theme = false;
+};
+
+class backend : public tool::resource {
+public:
+    // "gtk" or "headless".
+    virtual const char* name() const = 0;
+    // The monitors, the primary one first; may be empty.
+    virtual tool::array<screen> screens() = 0;
+    virtual settings desktop_settings() = 0;
+};
+
+// The chosen back end; null until `choose` or `use` ran.
+backend* current();
+// Makes the back end current (null: none); tests choose explicitly.
+void use(backend* b);
+// The GTK back end when a display opens, else the headless one; kept current.
+backend* choose();
+
+// The GTK back end, or null when GTK finds no X11 display to open.
+tool::handle<backend> open_gtk();
+
+// Key state, fed by the back end's own key events: X11 hardware key codes
+// (evdev code + 8), below 512.
+void set_key_down(unsigned keycode, bool down);
+bool is_key_down(unsigned keycode);
+
+} // namespace desktop

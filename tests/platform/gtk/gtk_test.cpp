@@ -1,0 +1,148 @@
+// The GTK back end on a real X server. main() starts Xvfb (one 1920 × 1080
+// screen) on a display number of its choosing, waits at most 10 s for it to
+// answer, runs the tests against it and stops it.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include "html/dom/element.h"
+#include "html/view/event.h"
+#include "osx/screens.h"
+#include "osx/view.h"
+#include "platform/desktop/backend.h"
+#include "xgl/application.h"
+
+namespace {
+
+pid_t xvfb = -1;
+
+// Starts Xvfb; answers the display name, or empty when it did not come up in time.
+std::string start_xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    xvfb = fork();
+    if (xvfb < 0) return {};
+    if (xvfb == 0) {
+        close(fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                              nullptr};
+        execvp(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p = {fds[0], POLLIN, 0};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        if (poll(&p, 1, left > 0 ? left : 0) <= 0) break;
+        char c;
+        if (read(fds[0], &c, 1) != 1) break;
+        if (c == '\n') break;
+        number += c;
+    }
+    close(fds[0]);
+    return number.empty() ? std::string() : ":" + number;
+}
+
+void stop_xvfb() {
+    if (xvfb <= 0) return;
+    kill(xvfb, SIGTERM);
+    for (int i = 0; i < 50; ++i) { // at most 5 s
+        if (waitpid(xvfb, nullptr, WNOHANG) == xvfb) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(xvfb, SIGKILL);
+    waitpid(xvfb, nullptr, 0);
+}
+
+desktop::backend* gtk() {
+    static tool::handle<desktop::backend> b = desktop::open_gtk();
+    return b.get();
+}
+
+} // namespace
+
+TEST(gtk_backend, opens_on_the_x_display) {
+    ASSERT_NE(gtk(), nullptr);
+    EXPECT_STREQ(gtk()->name(), "gtk");
+    desktop::settings s = gtk()->desktop_settings();
+    EXPECT_GT(s.double_click_ms, 0u);
+    EXPECT_GT(s.ui_font_size, 0);
+    EXPECT_FALSE(s.ui_font.is_empty());
+}
+
+TEST(gtk_backend, screens_are_the_monitors) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    ASSERT_EQ(html::number_of_screens(), 1);
+    html::screen_info info;
+    ASSERT_TRUE(html::get_screen_info(0, info));
+    EXPECT_EQ(info.monitor, html::recti(0, 0, 1920, 1080));
+    EXPECT_TRUE(info.is_primary);
+    EXPECT_EQ(info.ppi, gool::sizei(96, 96));
+    EXPECT_FALSE(html::get_screen_info(1, info));
+    EXPECT_EQ(osx_screen_dim(), gool::sizei(1920, 1080));
+}
+
+TEST(gtk_backend, the_loop_serves_gdk_events_and_view_timers) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    EXPECT_STREQ(app->backend()->name(), "gtk");
+
+    // A key press that GDK delivers updates the key state.
+    GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_realize(w);
+    GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+    e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(w)));
+    e->key.hardware_keycode = 38;
+    e->key.keyval = GDK_KEY_a;
+    e->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gdk_event_put(e);
+    gdk_event_free(e);
+    for (int i = 0; i < 50 && !html::event::get_key_state(38); ++i) app->turn();
+    EXPECT_TRUE(html::event::get_key_state(38));
+    gtk_widget_destroy(w);
+
+    // A view timer fires inside the loop; post_quit from it ends run.
+    class quitting_view : public osx::view {
+    public:
+        bool on_timer(uint64_t) override {
+            gool::app()->post_quit(5);
+            return true;
+        }
+    };
+    int native = 0;
+    tool::handle<quitting_view> v(new quitting_view());
+    v->set_native_handle(&native);
+    uint64_t unused = 0;
+    v->set_timer(1001, 5, unused);
+    EXPECT_EQ(app->run(), 5);
+    v->stop();
+    v->set_native_handle(nullptr);
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    std::string display = start_xvfb();
+    if (display.empty()) {
+        fprintf(stderr, "gtk_tests: Xvfb did not start\n");
+        stop_xvfb();
+        return 1;
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    int result = RUN_ALL_TESTS();
+    stop_xvfb();
+    return result;
+}
