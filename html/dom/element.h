@@ -22,6 +22,7 @@ class conduit;
 namespace html {
 
 class pixels;
+class request;
 struct element_context;
 struct timer_def;
 
@@ -56,6 +57,8 @@ public:
         STATE_IMPLIED = STATE_NODE_KIND,
         STATE_OWNS_POPUP = 1ull << 16,
         STATE_DISABLED = 0x80,        // gets no mouse, key, focus, scroll or command events
+        STATE_INCOMPLETE = 1ull << 11, // a request of the element has not brought its data yet
+        STATE_BUSY = 1ull << 19,       // a request of the element is on the way
         STATE_POPUP = 1ull << 27,
     };
     // State bits a clone keeps.
@@ -319,6 +322,13 @@ public:
     // A timer of the element expired; true keeps it going. By default the
     // view's on_element_timer decides.
     virtual bool on_timer(view& v, timer_def& t);
+    // The data road: before a request of the element is loaded the element
+    // (its behaviors first, through the view) may answer it; then it gets
+    // the data. True when answered / consumed. A document counts its
+    // pending requests down here.
+    // todo: a document request replaces the element's content (loading).
+    virtual bool on_data_request(view& v, request* rq);
+    virtual bool on_data_arrived(view& v, request* rq);
     // Resolves the styles that were dropped for later. todo: style resolution.
     virtual void resolve_styles(view& v) {}
 

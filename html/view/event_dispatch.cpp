@@ -132,6 +132,51 @@ template <class E> bool event_dispatch::route(element* target, E& e, bool requir
     return send(target, e, enabled_only);
 }
 
+namespace {
+
+// Elements answer their boxes relative to the view with this reference.
+constexpr unsigned RELATIVE_TO_VIEW = 4;
+
+void visit_mouse(view& v, element* el, event_mouse& e, tool::handle<element>* first) {
+    e.pos_local = e.pos_in_view - el->border_box(v, RELATIVE_TO_VIEW).s;
+    if (el->on(v, e)) {
+        e.set_handled();
+        if (first && !*first) *first = el;
+    }
+}
+
+} // namespace
+
+bool sink_mouse_event(view& v, element* el, element* stop, event_mouse& e, tool::handle<element>* first) {
+    tool::handle<element> hold(el), hold_stop(stop);
+    v.check_internal_dd_event(e);
+    if (!el || el == stop || !in_view(v, el)) return e.is_handled();
+    sink_mouse_event(v, event_logical_parent(v, el), stop, e, first);
+    visit_mouse(v, el, e, first);
+    return e.is_handled();
+}
+
+bool bubble_mouse_event(view& v, element* el, element* stop, event_mouse& e, tool::handle<element>* first) {
+    v.check_internal_dd_event(e);
+    for (tool::handle<element> p(el); p && p.get() != stop && in_view(v, p); p = event_logical_parent(v, p))
+        visit_mouse(v, p, e, first);
+    return e.is_handled();
+}
+
+bool view::send_mouse_event(element* target, event_mouse& e) {
+    tool::handle<element> t(get_enabled(*this, target));
+    if (!t) return false;
+    tool::handle<view> hold(this);
+    check_internal_dd_event(e);
+    e.cmd |= SINKING;
+    offer_to_view(*this, t, e);
+    sink_mouse_event(*this, t, nullptr, e, nullptr);
+    e.cmd &= ~SINKING;
+    bubble_mouse_event(*this, t, nullptr, e, nullptr);
+    offer_to_view(*this, t, e);
+    return e.is_handled();
+}
+
 // The kinds delivered generically.
 #define OSTREL_EVENT_KIND(E)                                                        \
     template bool event_dispatch::send<E>(element*, E&, bool);                     \
