@@ -196,9 +196,10 @@ public:
     virtual bool on_element_data_arrived(element* el, request* rq);
     // A consumer received the request's data (el null: the view itself).
     virtual void on_request_data_arrived(element* el, request* rq) {}
-    // A document request without element becomes the view's document.
-    // todo: loading documents into the view.
-    virtual bool load_document_request(request* rq) { return false; }
+    // A finished document request without element becomes the view's
+    // document: its bytes are parsed into a new document for the request's
+    // effective URL, which replaces the old one. Answers true.
+    virtual bool load_document_request(request* rq);
     // Mounts the archive under the name ("/" appended when missing); the same
     // name again replaces it in place.
     void mount_archive(tool::string name, tool::cabinet* c);

@@ -563,3 +563,26 @@ TEST(view_load, element_behaviors_answer_and_take_data) {
     EXPECT_EQ(taker->arrived, std::vector<std::string>{"abc"});
     el->behavior = nullptr;
 }
+
+TEST(view_load, a_document_request_without_element_becomes_the_document) {
+    rw w(new recording_window());
+    w->record_dispatch = false;
+    std::string dir = temp_dir();
+    write_file(dir + "/app.zip", make_zip({{"start.htm", "<p id=s>from zip</p>"}, {"index.html", "<p>index</p>"}}));
+    std::string url = std::string(tool::url::path_to_file_url(tool::chars(dir.c_str())).c_str()) + "/app.zip#start.htm";
+    handle<request> rq = new request(url.c_str(), html::RT_DATA_HTML);
+    EXPECT_TRUE(w->request_data(rq));
+    ASSERT_TRUE(w->doc());
+    EXPECT_EQ(w->doc()->pview(), w.get());
+    EXPECT_TRUE(w->doc()->find_by_id(tool::wchars(u"s"), true, false));
+    // The document's URL is where its bytes came from, fragment kept.
+    EXPECT_EQ(std::string(w->doc()->url.c_str()), std::string(rq->effective_url().c_str()));
+    EXPECT_NE(std::string(w->doc()->url.c_str()).find("app.zip/start.htm"), std::string::npos);
+
+    // A request without bytes leaves the document in place.
+    handle<html::document> before = w->doc();
+    handle<request> empty = new request("data:text/html,", html::RT_DATA_HTML);
+    EXPECT_TRUE(w->request_data(empty));
+    EXPECT_EQ(w->doc(), before.get());
+    std::filesystem::remove_all(dir);
+}
