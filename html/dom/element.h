@@ -310,6 +310,9 @@ public:
     // A listener for (group, code) was added: "sizechange" and
     // "visualstatechange" listeners mark the element for those notifications.
     void wants_event_handler(uint32_t group, uint32_t code);
+    // The live-region setting for assistive technology; 0: none.
+    // todo: the setting comes from the element's attributes and style.
+    virtual int get_a11y_live(view& v) const { return 0; }
     // The element's own value when no behavior answers; false here.
     virtual bool default_get_value(view& v, tool::value& out, unsigned flag) { return false; }
     virtual bool default_set_value(view& v, const tool::value& val, unsigned flag) { return false; }

@@ -204,8 +204,8 @@ bool view::on_element_event(element* el, event_gesture& e) { return on_behaviors
 bool view::on_element_event(element* el, event_behavior& e) {
     if (!el) return false;
     if (e.event_code() == CURRENT_STATE_CHANGED) on_current_state_changed(e.source(), e);
-    // todo: a "contentchange" of a live region posts the a11y notification
-    // once elements answer their live setting.
+    if (e.event_code() == CONTENT_CHANGED)
+        if (int live = el->get_a11y_live(*this)) post_behavior_event(event_behavior(el, el, A11Y_LIVE, uint64_t(live)), false);
     return on_behaviors(*this, el, e, false);
 }
 
@@ -245,8 +245,8 @@ element* view::get_event_capture() const { return event_capture_element.ptr(); }
 
 void element::wants_event_handler(uint32_t group, uint32_t code) {
     if (group != HANDLE_BEHAVIOR_EVENT) return;
-    if (code == SIZE_CHANGED || code == (SIZE_CHANGED | SINKING)) flags |= WANTS_SIZE_CHANGE;
-    if (code == VISUAL_STATUS_CHANGED || code == (VISUAL_STATUS_CHANGED | SINKING)) flags |= WANTS_VISIBILITY_CHANGE;
+    if (code == SIZE_CHANGED || code == (uint32_t(SIZE_CHANGED) | SINKING)) flags |= WANTS_SIZE_CHANGE;
+    if (code == VISUAL_STATUS_CHANGED || code == (uint32_t(VISUAL_STATUS_CHANGED) | SINKING)) flags |= WANTS_VISIBILITY_CHANGE;
 }
 
 } // namespace html

@@ -381,7 +381,7 @@ void view::dispatch_request(tool::handle<request> rq) {
     }
     tool::handle<element> el(rq->element.ptr());
     if (el && (rq->data_type == RT_DATA_HTML || rq->data_type == RT_DATA_RAW))
-        change_state(*this, el, 0, element::STATE_BUSY | (rq->data.is_empty() ? 0 : element::STATE_INCOMPLETE));
+        change_state(*this, el, 0, element::STATE_BUSY | (rq->data.is_empty() ? 0 : uint64_t(element::STATE_INCOMPLETE)));
     postprocess_loaded_data(rq);
     if (rq->run_callbacks()) return;
     if (on_data_loaded(rq)) return;

@@ -424,3 +424,22 @@ TEST(view_behaviors, native_plugins_and_the_host) {
     EXPECT_EQ(host->asked, std::vector<std::string>{"hosted"});
     t.w->set_host_callback(nullptr);
 }
+
+TEST(view_behaviors, live_regions_announce_content_changes) {
+    struct live_el : element {
+        live_el() : element(0) {}
+        int get_a11y_live(view&) const override { return 2; }
+    };
+    tree t;
+    tool::handle<live_el> live(new live_el());
+    t.c->append(live.get(), nullptr);
+    event_behavior quiet(t.b, t.b, CONTENT_CHANGED, 1);
+    t.w->on_element_event(t.b, quiet);
+    EXPECT_TRUE(t.w->posted_events.is_empty());
+    event_behavior e(live, live, CONTENT_CHANGED, 1);
+    t.w->on_element_event(live, e);
+    ASSERT_EQ(t.w->posted_events.size(), 1);
+    EXPECT_EQ(t.w->posted_events[0]->event_code(), A11Y_LIVE);
+    EXPECT_EQ(t.w->posted_events[0]->reason(), 2u);
+    EXPECT_EQ(t.w->posted_events[0]->target.get(), live.get());
+}

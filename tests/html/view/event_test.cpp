@@ -217,7 +217,9 @@ TEST(subscriptions, handler_element_by_selector) {
         s.selector = k.selector;
         handler = nullptr;
         EXPECT_EQ(e.match(*v, s, handler, k.root), k.expect != nullptr);
-        if (k.expect) EXPECT_EQ(handler.get(), d->find_by_id(tool::wchars(k.expect), true, false));
+        if (k.expect) {
+            EXPECT_EQ(handler.get(), d->find_by_id(tool::wchars(k.expect), true, false));
+        }
     }
     subscription other;
     other.parse(u"click");

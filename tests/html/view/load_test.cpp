@@ -484,14 +484,28 @@ TEST(view_load, document_aliases_and_archives) {
     }
 }
 
+namespace {
+
+// A window that dispatches for real, showing a document with one element.
+struct shown_element {
+    rw w{new recording_window()};
+    handle<html::document> doc{new html::document("file:///app/index.htm")};
+    handle<html::element> el{new html::element(0)};
+    shown_element() {
+        w->record_dispatch = false;
+        doc->pview(w);
+        w->root_doc = doc;
+        doc->append(el.get(), nullptr);
+    }
+};
+
+} // namespace
+
 TEST(view_load, pending_requests_are_counted_and_states_cleared_on_dispatch) {
-    rw w(new recording_window());
-    w->record_dispatch = false;
-    handle<html::document> doc = new html::document("file:///app/index.htm");
-    doc->pview(w);
-    w->root_doc = doc;
-    handle<html::element> el = new html::element(0);
-    doc->append(el.get(), nullptr);
+    shown_element t;
+    auto& w = t.w;
+    auto& doc = t.doc;
+    auto& el = t.el;
     EXPECT_EQ(doc->pending_requests, html::document::not_counted);
 
     // Without an HTTP client (none in these tests) the network send fails at
@@ -542,13 +556,9 @@ struct data_taker : html::ctl {
 } // namespace
 
 TEST(view_load, element_behaviors_answer_and_take_data) {
-    rw w(new recording_window());
-    w->record_dispatch = false;
-    handle<html::document> doc = new html::document("file:///app/index.htm");
-    doc->pview(w);
-    w->root_doc = doc;
-    handle<html::element> el = new html::element(0);
-    doc->append(el.get(), nullptr);
+    shown_element t;
+    auto& w = t.w;
+    auto& el = t.el;
     handle<data_taker> taker = new data_taker();
     el->behavior = taker.get();
 
