@@ -218,7 +218,10 @@ const event_def rows[200] = {
 // row numbers in open-addressed slots keyed by the case-folded hash.
 constexpr unsigned index_slots = 512; // a power of two, well above the 200 rows
 
-char16_t fold(char16_t c) { return char16_t(tool::uctolower(c)); }
+char16_t fold(char16_t c) {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return char16_t(tool::uctolower(c));
+}
 
 uint32_t folded_hash(tool::wchars s) {
     uint32_t h = 2166136261u;
