@@ -6,7 +6,6 @@
 // Requests that go on their way (network, host later) mark their element
 // busy and incomplete and count in their document until dispatched.
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include "html/dom/document.h"
