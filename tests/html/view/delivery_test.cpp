@@ -411,6 +411,7 @@ TEST(view_behaviors, native_plugins_and_the_host) {
     EXPECT_FALSE(t.w->create_behavior_for(t.b, tool::chars("x:late_plugin")));
     tool::string late = tool::utf8(tool::get_home_dir(tool::ustring(u"late_plugin.so")).chars());
     tool::string plugin = tool::utf8(tool::get_home_dir(tool::ustring(u"test_behavior_plugin.so")).chars());
+    unlink(late.c_str()); // left by an earlier run that stopped here
     ASSERT_EQ(symlink(plugin.c_str(), late.c_str()), 0);
     EXPECT_FALSE(t.w->create_behavior_for(t.b, tool::chars("x:late_plugin")));
     unlink(late.c_str());

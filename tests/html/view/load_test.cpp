@@ -222,6 +222,7 @@ TEST(view_load, files_data_urls_and_missing_files) {
 TEST(view_load, home_urls_stay_in_the_executable_folder) {
     rw w(new recording_window());
     std::string docs = tool::string(tool::get_home_dir(u"ostrel_home_docs")).c_str();
+    std::filesystem::remove_all(docs); // left by an earlier run that stopped midway
     write_file(docs + "/a.txt", "home text");
     handle<request> rq = new request("home://ostrel_home_docs/a.txt", html::RT_DATA_RAW);
     EXPECT_TRUE(w->fetch_request_data(rq, false));
