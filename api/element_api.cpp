@@ -4,6 +4,7 @@
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/view/view.h"
+#include "html/view/view_callback.h"
 #include "sh/handle_table.h"
 
 namespace ostrel::api {
@@ -25,11 +26,7 @@ INT resolve_element(HELEMENT he, tool::handle<html::element>& el, tool::handle<h
     return v ? 0 : 3;
 }
 
-HELEMENT element_handle(html::element* el) {
-    if (!el) return nullptr;
-    if (!el->host_handle.host_handle) el->host_handle.host_handle = sh::create_handle(el, sh::TYPE_NODE);
-    return el->host_handle.host_handle;
-}
+HELEMENT element_handle(html::element* el) { return html::host_handle_of(el); }
 
 } // namespace ostrel::api
 

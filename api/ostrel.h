@@ -297,6 +297,15 @@ typedef struct OSTREL_API {
     INT_PTR (*OstrelWindowExec_api)(HWINDOW hwnd, UINT code, UINT_PTR argument1, UINT_PTR argument2); /* 185 */
 } OSTREL_API;
 
+/* A host's or plug-in's element procedure: tag as given, the element, the
+   event group and its record; non-zero means handled. */
+typedef INT ELEMENT_PROC(void* tag, HELEMENT he, UINT evtg, void* prms);
+/* A native plug-in's behavior factory: non-zero with *out_proc set makes a
+   behavior around the procedure and its tag. */
+typedef INT OSTREL_BEHAVIOR_FACTORY(const char* name, HELEMENT he, ELEMENT_PROC** out_proc, void** out_tag);
+/* The plug-in's exported "OstrelBehaviorFactoryInit": stores its factory in *entry. */
+typedef void OSTREL_BEHAVIOR_FACTORY_INIT(const OSTREL_API* api, OSTREL_BEHAVIOR_FACTORY** entry);
+
 /* The layouts hosts rely on: 8-byte pointers and handles, the 16-byte value. */
 #if !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ < 201112L
 /* C99 has no static assertion: a negative array size stops the build instead. */

@@ -55,6 +55,13 @@ typedef struct OSTREL_DATA_LOADED {
     uint32_t status;
 } OSTREL_DATA_LOADED;
 
+typedef struct OSTREL_ATTACH_BEHAVIOR {
+    OSTREL_CALLBACK_NOTIFICATION hdr;
+    void* element;                /* HELEMENT */
+    const char* behaviorName;     /* zero-terminated */
+    void* elementProc;            /* ELEMENT_PROC*, null on entry; the host may set it */
+    void* elementTag;             /* 0 on entry; the host may set it */
+} OSTREL_ATTACH_BEHAVIOR;
 typedef struct OSTREL_POSTED_NOTIFICATION {
     OSTREL_CALLBACK_NOTIFICATION hdr;
     uint64_t wparam;

@@ -14,6 +14,7 @@
 
 namespace html {
 
+class request;
 
 class ctl : public tool::resource {
 public:
@@ -45,6 +46,11 @@ public:
     virtual bool get_value(view& v, element* el, tool::value& out) { return false; }
     virtual bool set_value(view& v, element* el, const tool::value& val) { return false; }
     virtual void on_size_changed(view& v, element* el) {}
+
+    // --- Data of the element's requests (subscription 0x80): true when the
+    // behavior answered the request / consumed its data.
+    virtual bool on_data_request(view& v, element* el, request* rq) { return false; }
+    virtual bool on_data_arrived(view& v, element* el, request* rq) { return false; }
 
     // --- Script calls: true when the method was handled.
     virtual bool on_x_method_call(view& v, element* el, tool::chars name, const tool::value* argv, size_t argc,

@@ -4,6 +4,7 @@
 #include "html/css/style_loading.h"
 #include "html/css/style_parser.h"
 #include "html/view/request.h"
+#include "tool/zip.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -99,6 +100,43 @@ image_ref document::register_icon_image(const tool::string&) { return image_ref(
 image_ref document::register_image_fragment(const tool::ustring&, const tool::ustring&) { return image_ref(); }
 tool::handle<gool::cursor> document::load_cursor(const tool::string&, const gool::geom::size_t<int>*) {
     return nullptr;
+}
+
+} // namespace html
+
+namespace html {
+
+bool document::apply_url_alias(tool::string& u) const {
+    for (int i = url_aliases.size() - 1; i >= 0; --i) {
+        tool::chars name = url_aliases.key(i).chars();
+        if (!name.length || !u.chars().starts_with(name)) continue;
+        u = url_aliases.value(i) + tool::string(u.chars().sub(name.length));
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+void add_to_count(int32_t& n, int by) {
+    n = (n == document::not_counted ? 0 : n) + by;
+    if (n < 0) n = 0; // an arrival never counted (the count started later)
+}
+
+} // namespace
+
+void document::request_started(int data_type) {
+    if (data_type == RT_DATA_STYLE) add_to_count(pending_style_requests, 1);
+    if (data_type == RT_DATA_STYLE || data_type == RT_DATA_IMAGE || data_type == RT_DATA_CURSOR ||
+        data_type == RT_DATA_SCRIPT)
+        add_to_count(pending_requests, 1);
+}
+
+void document::request_arrived(int data_type) {
+    if (data_type == RT_DATA_STYLE) add_to_count(pending_style_requests, -1);
+    if (data_type == RT_DATA_STYLE || data_type == RT_DATA_IMAGE || data_type == RT_DATA_CURSOR ||
+        data_type == RT_DATA_SCRIPT)
+        add_to_count(pending_requests, -1);
 }
 
 } // namespace html

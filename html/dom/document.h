@@ -6,6 +6,7 @@
 #include "gool/geom.h"
 #include "html/dom/element.h"
 #include "html/dom/image_ref.h"
+#include "html/dom/mounted_archives.h"
 #include "html/dom/tag.h"
 #include "tool/hash_table.h"
 #include "tool/pool.h"
@@ -85,10 +86,28 @@ public:
     tool::string next_style_key();
     static tool::string style_key(int32_t counter);
 
+    // --- What the view's data road reads and counts.
+    // Archives mounted on the document, searched after the view's.
+    void mount_archive(tool::string name, tool::cabinet* c) { archives.mount(std::move(name), c); }
+    bool load_mounted_data(tool::chars url, tool::array<unsigned char>& out) const { return archives.fetch(url, out); }
+    // Rewrites the URL through the aliases (url_aliases): the newest whose
+    // name begins the URL replaces that part; false when none applies.
+    bool apply_url_alias(tool::string& url) const;
+    // A request for one of the document's resources went on its way / came
+    // back: images, cursors and scripts count as pending requests, style
+    // sheets also as pending style sheets; other kinds are not counted.
+    void request_started(int data_type);
+    void request_arrived(int data_type);
+    // Not counted yet; the first request counts from there as from 0.
+    static constexpr int32_t not_counted = -2147483647 - 1;
+    int32_t pending_requests = not_counted;
+    int32_t pending_style_requests = not_counted;
+    mounted_archives archives;
+
     tool::weak_handle<view> host; // the hosting view (root documents only)
     tool::string url;             // the base URL of everything parsed for the document
     int32_t style_counter = 64;   // sheets numbered so far, from 64
-    // Alias name -> URL, from <meta alias=... href=...>.
+    // Alias name -> URL, from <meta alias=... href=...>, oldest first.
     tool::dictionary<tool::string, tool::string> url_aliases;
     // Texts that computed styles keep, interned so that equal styles share
     // them: names (animation names and the like) compared exactly, font-family

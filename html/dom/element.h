@@ -25,6 +25,7 @@ class pixels;
 struct border_maxima;
 class style_bag;
 class style_set_holder;
+class request;
 struct element_context;
 struct timer_def;
 
@@ -60,6 +61,8 @@ public:
         STATE_IMPLIED = STATE_NODE_KIND,
         STATE_OWNS_POPUP = 1ull << 16,
         STATE_DISABLED = 0x80,        // gets no mouse, key, focus, scroll or command events
+        STATE_INCOMPLETE = 1ull << 11, // a request of the element has not brought its data yet
+        STATE_BUSY = 1ull << 19,       // a request of the element is on the way
         STATE_POPUP = 1ull << 27,
     };
     // State bits a clone keeps.
@@ -360,6 +363,9 @@ public:
     // A listener for (group, code) was added: "sizechange" and
     // "visualstatechange" listeners mark the element for those notifications.
     void wants_event_handler(uint32_t group, uint32_t code);
+    // The live-region setting for assistive technology; 0: none.
+    // todo: the setting comes from the element's attributes and style.
+    virtual int get_a11y_live(view& v) const { return 0; }
     // The element's own value when no behavior answers; false here.
     virtual bool default_get_value(view& v, tool::value& out, unsigned flag) { return false; }
     virtual bool default_set_value(view& v, const tool::value& val, unsigned flag) { return false; }
@@ -372,6 +378,13 @@ public:
     // A timer of the element expired; true keeps it going. By default the
     // view's on_element_timer decides.
     virtual bool on_timer(view& v, timer_def& t);
+    // The data road: before a request of the element is loaded the element
+    // (its behaviors first, through the view) may answer it; then it gets
+    // the data. True when answered / consumed. A document counts its
+    // pending requests down here.
+    // todo: a document request replaces the element's content (loading).
+    virtual bool on_data_request(view& v, request* rq);
+    virtual bool on_data_arrived(view& v, request* rq);
     // Resolves the styles that were dropped for later. todo: style resolution.
     virtual void resolve_styles(view& v) {}
 

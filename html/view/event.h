@@ -14,6 +14,7 @@
 namespace html {
 
 using pointi = gool::geom::point_t<int>;
+class subscription;
 
 // Codes of behavior events used by the view itself.
 enum BEHAVIOR_EVENT_CODE : int {
@@ -44,6 +45,7 @@ enum EVENT_GROUPS : uint32_t {
     HANDLE_SCROLL = 0x8,
     HANDLE_TIMER = 0x10,
     HANDLE_SIZE = 0x20,
+    HANDLE_DATA_ARRIVED = 0x80,
     HANDLE_BEHAVIOR_EVENT = 0x100,
     HANDLE_METHOD_CALL = 0x200,
     HANDLE_EXCHANGE = 0x1000,
@@ -109,6 +111,11 @@ public:
     virtual bool is_input_event() const { return false; }
     virtual uint32_t drag_mode() const { return 0; }
     virtual void set_drag_mode(uint32_t) {}
+    // Whether the subscription receives this event; `handler` gets the element
+    // on whose behalf it runs: the target, or with a selector the nearest
+    // element from the target up to the root (the target's document when
+    // null) that matches it.
+    bool match(view& v, const subscription& s, tool::handle<element>& handler, element* root = nullptr) const;
     bool is_sinking() const { return (cmd & SINKING) != 0; }
     bool is_handled() const { return (cmd & HANDLED) != 0; }
     void set_handled() { cmd |= HANDLED; }

@@ -132,6 +132,51 @@ template <class E> bool event_dispatch::route(element* target, E& e, bool requir
     return send(target, e, enabled_only);
 }
 
+namespace {
+
+// Elements answer their boxes relative to the view with this reference.
+constexpr unsigned RELATIVE_TO_VIEW = 4;
+
+void visit_mouse(view& v, element* el, event_mouse& e, tool::handle<element>* first) {
+    e.pos_local = e.pos_in_view - el->border_box(v, RELATIVE_TO_VIEW).s;
+    if (el->on(v, e)) {
+        e.set_handled();
+        if (first && !*first) *first = el;
+    }
+}
+
+} // namespace
+
+bool sink_mouse_event(view& v, element* el, element* stop, event_mouse& e, tool::handle<element>* first) {
+    tool::handle<element> hold(el), hold_stop(stop);
+    v.check_internal_dd_event(e);
+    if (!el || el == stop || !in_view(v, el)) return e.is_handled();
+    sink_mouse_event(v, event_logical_parent(v, el), stop, e, first);
+    visit_mouse(v, el, e, first);
+    return e.is_handled();
+}
+
+bool bubble_mouse_event(view& v, element* el, element* stop, event_mouse& e, tool::handle<element>* first) {
+    v.check_internal_dd_event(e);
+    for (tool::handle<element> p(el); p && p.get() != stop && in_view(v, p); p = event_logical_parent(v, p))
+        visit_mouse(v, p, e, first);
+    return e.is_handled();
+}
+
+bool view::send_mouse_event(element* target, event_mouse& e) {
+    tool::handle<element> t(get_enabled(*this, target));
+    if (!t) return false;
+    tool::handle<view> hold(this);
+    check_internal_dd_event(e);
+    e.cmd |= SINKING;
+    offer_to_view(*this, t, e);
+    sink_mouse_event(*this, t, nullptr, e, nullptr);
+    e.cmd &= ~SINKING;
+    bubble_mouse_event(*this, t, nullptr, e, nullptr);
+    offer_to_view(*this, t, e);
+    return e.is_handled();
+}
+
 // The kinds delivered generically.
 #define OSTREL_EVENT_KIND(E)                                                        \
     template bool event_dispatch::send<E>(element*, E&, bool);                     \
@@ -159,8 +204,8 @@ bool view::on_element_event(element* el, event_gesture& e) { return on_behaviors
 bool view::on_element_event(element* el, event_behavior& e) {
     if (!el) return false;
     if (e.event_code() == CURRENT_STATE_CHANGED) on_current_state_changed(e.source(), e);
-    // todo: a "contentchange" of a live region posts the a11y notification
-    // once elements answer their live setting.
+    if (e.event_code() == CONTENT_CHANGED)
+        if (int live = el->get_a11y_live(*this)) post_behavior_event(event_behavior(el, el, A11Y_LIVE, uint64_t(live)), false);
     return on_behaviors(*this, el, e, false);
 }
 
@@ -200,8 +245,8 @@ element* view::get_event_capture() const { return event_capture_element.ptr(); }
 
 void element::wants_event_handler(uint32_t group, uint32_t code) {
     if (group != HANDLE_BEHAVIOR_EVENT) return;
-    if (code == SIZE_CHANGED || code == (SIZE_CHANGED | SINKING)) flags |= WANTS_SIZE_CHANGE;
-    if (code == VISUAL_STATUS_CHANGED || code == (VISUAL_STATUS_CHANGED | SINKING)) flags |= WANTS_VISIBILITY_CHANGE;
+    if (code == SIZE_CHANGED || code == (uint32_t(SIZE_CHANGED) | SINKING)) flags |= WANTS_SIZE_CHANGE;
+    if (code == VISUAL_STATUS_CHANGED || code == (uint32_t(VISUAL_STATUS_CHANGED) | SINKING)) flags |= WANTS_VISIBILITY_CHANGE;
 }
 
 } // namespace html

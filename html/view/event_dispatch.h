@@ -10,6 +10,7 @@
 namespace html {
 
 class event;
+class event_mouse;
 
 // The element that may take input in place of `el`: el itself when nothing on
 // its UI path is disabled, else the enabled element just above the outermost
@@ -35,6 +36,14 @@ struct event_dispatch {
     view& v;
     tool::handle<element> first; // the first element that handled the event
 };
+
+// The mouse walkers: every element of the path gets the event whatever
+// `bubbles` answers, with `pos` converted into its own coordinates. Sinking
+// runs from the outermost ancestor below `stop` down to el, bubbling from el
+// up to `stop` (exclusive); both stop at an element of another view. `first`
+// (when given) receives the first element that handled the event.
+bool sink_mouse_event(view& v, element* el, element* stop, event_mouse& e, tool::handle<element>* first);
+bool bubble_mouse_event(view& v, element* el, element* stop, event_mouse& e, tool::handle<element>* first);
 
 // The parent in the document tree / the element that receives el's events
 // (a popup's anchor, a recorded event owner, else the parent).

@@ -1,8 +1,8 @@
 #include "html/view/event_table.h"
-#include <mutex>
+#include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/selector_context.h"
 #include "html/view/event.h"
-#include "tool/hash_table.h"
 #include "tool/unicode.h"
 
 namespace html {
@@ -214,23 +214,47 @@ const event_def rows[200] = {
     {u"video-frame-ready", 17, 0x100, 0xD7, -1},
 };
 
-tool::ustring folded(tool::wchars s) {
-    tool::ustring r(s);
-    r.to_lower();
-    return r;
+// Name lookup ignores letter case without copying the name: the index holds
+// row numbers in open-addressed slots keyed by the case-folded hash.
+constexpr unsigned index_slots = 512; // a power of two, well above the 200 rows
+
+char16_t fold(char16_t c) {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return char16_t(tool::uctolower(c));
 }
 
-tool::hash_table<tool::ustring, int>& name_index() {
-    static tool::hash_table<tool::ustring, int>* index = [] {
-        auto* t = new tool::hash_table<tool::ustring, int>(32);
+uint32_t folded_hash(tool::wchars s) {
+    uint32_t h = 2166136261u;
+    for (char16_t c : s) h = (h ^ fold(c)) * 16777619u;
+    return h;
+}
+
+bool equal_folded(tool::wchars a, tool::wchars b) {
+    if (a.length != b.length) return false;
+    for (size_t i = 0; i < a.length; ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+tool::wchars row_name(int i) { return tool::wchars(rows[i].name, size_t(rows[i].length)); }
+
+const int16_t* name_index() {
+    static const int16_t* index = [] {
+        static int16_t slots[index_slots];
+        for (int16_t& s : slots) s = -1;
         for (int i = 0; i < 200; ++i) {
-            tool::ustring key = folded(tool::wchars(rows[i].name, size_t(rows[i].length)));
-            int at = t->get_index(key, false);
-            if (at < 0) (*t)(key) = i;
+            for (uint32_t at = folded_hash(row_name(i));; ++at) {
+                int16_t& s = slots[at & (index_slots - 1)];
+                if (s < 0) {
+                    s = int16_t(i);
+                    break;
+                }
+                if (equal_folded(row_name(s), row_name(i))) break; // the first row of a name wins
+            }
         }
-        return t;
+        return slots;
     }();
-    return *index;
+    return index;
 }
 
 // The click family: mouse 0xFF and behavior 0x0, 0xB, 0x16, 0x80.
@@ -256,8 +280,12 @@ bool codes_match(uint32_t group, uint32_t code, uint32_t other_group, uint32_t o
 
 const event_def* get_event_def(tool::wchars name) {
     if (!name.length) return nullptr;
-    int i = name_index().get_index(folded(name), false);
-    return i < 0 ? nullptr : &rows[name_index()[i]];
+    const int16_t* index = name_index();
+    for (uint32_t at = folded_hash(name);; ++at) {
+        int16_t s = index[at & (index_slots - 1)];
+        if (s < 0) return nullptr;
+        if (equal_folded(row_name(s), name)) return &rows[s];
+    }
 }
 
 bool known_element_event_name(tool::wchars name) { return get_event_def(name) != nullptr; }
@@ -350,6 +378,18 @@ bool subscription::match(const subscription& p) const {
     if (!p.ns.length()) return true;
     if (!ns.length()) return false;
     return namespaces_match(p.ns, ns);
+}
+
+bool event::match(view& v, const subscription& s, tool::handle<element>& handler, element* root) const {
+    if (!s.match(*this)) return false;
+    if (!s.selector.length()) {
+        handler = target;
+        return true;
+    }
+    if (!target) return false;
+    if (!root) root = target->doc();
+    handler = find_first_parent_or_root(&v, root, target, s.selector.chars());
+    return handler != nullptr;
 }
 
 } // namespace html

@@ -122,6 +122,7 @@ public:
     tool::weak_handle<pump> destination_view; // the view whose road serves the request
     tool::weak_handle<html::element> element;     // the element (or document) that asked
     tool::weak_handle<html::element> second_element;
+    tool::weak_handle<html::element> counted_in; // the document whose pending counts hold the request
     tool::handle<request_callback> callbacks;
     tool::handle<request_callback> progress_callbacks;
     std::atomic<long long> progress_pending{0};

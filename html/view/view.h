@@ -19,6 +19,7 @@
 #include <functional>
 #include <thread>
 #include "gool/resolution_provider.h"
+#include "html/dom/mounted_archives.h"
 #include "html/dom/types.h"
 #include "html/view/iwindow.h"
 #include "html/view/pump.h"
@@ -28,6 +29,8 @@
 #include "tool/string.h"
 #include "tool/value.h"
 #include "tool/weak.h"
+
+struct OSTREL_API;
 
 namespace tool {
 class functor;
@@ -191,11 +194,16 @@ public:
     virtual bool postprocess_loaded_data(request* rq);
     // Tries the sources in order; true when the request was served here.
     virtual bool do_load_data(request* rq);
+    // The element's behaviors subscribed to data arrival (0x80) may answer a
+    // request before it is loaded / take its data; true when one did.
+    virtual bool on_element_data_request(element* el, request* rq);
+    virtual bool on_element_data_arrived(element* el, request* rq);
     // A consumer received the request's data (el null: the view itself).
     virtual void on_request_data_arrived(element* el, request* rq) {}
-    // A document request without element becomes the view's document.
-    // todo: loading documents into the view.
-    virtual bool load_document_request(request* rq) { return false; }
+    // A finished document request without element becomes the view's
+    // document: its bytes are parsed into a new document for the request's
+    // effective URL, which replaces the old one. Answers true.
+    virtual bool load_document_request(request* rq);
     // Mounts the archive under the name ("/" appended when missing); the same
     // name again replaces it in place.
     void mount_archive(tool::string name, tool::cabinet* c);
@@ -357,6 +365,11 @@ public:
     virtual bool on(view& v, element* target, event_command& e) { return false; }
     virtual bool on(view& v, element* target, event_exchange& e) { return false; }
     virtual bool on(view& v, element* target, event_gesture& e) { return false; }
+    // The mouse form of the generic delivery: the nearest enabled element
+    // takes the target's place (none: false); the whole path gets the event.
+    bool send_mouse_event(element* target, event_mouse& e);
+    // Called at every step of the mouse walkers; nothing here.
+    virtual void check_internal_dd_event(event_mouse& e) {}
     // Called with the source of a "currentstatechange"; nothing here.
     virtual void on_current_state_changed(element* source, event_behavior& e) {}
     // An element that gets bubbling events before their own targets do.
@@ -364,8 +377,14 @@ public:
     element* get_event_capture() const;
     // Behaviors: the factory registry, then create_behavior, then the owner view's.
     tool::handle<ctl> create_behavior_for(element* el, tool::chars name);
-    // A name without ":" goes to the host; "name:lib" to the plug-in lib.
+    // A name without ":" goes to the host; "name:lib" to the plug-in lib.so
+    // beside the executable (bare file names only), loaded once per process.
     virtual tool::handle<ctl> create_behavior(element* el, tool::chars name);
+    // Installed by the host API: the table handed to plug-ins, and the
+    // behavior that forwards an element's events to a procedure and its tag
+    // (null while not installed: plug-ins then make no behavior).
+    static const OSTREL_API* plugin_api;
+    static tool::handle<ctl> (*make_external_behavior)(tool::chars name, void* proc, void* tag);
     void attach_behavior(ctl* c);
     void detach_behavior(ctl* c);
     void detach_behavior(tool::chars name);
@@ -419,8 +438,7 @@ public:
     media_variables media_vars;
     tool::weak_handle<view> owner_view;
     tool::handle<view_callback> host_callback;
-    tool::array<tool::string> archive_names;            // mounted names, each ending in "/"
-    tool::array<tool::handle<tool::cabinet>> archives; // in mounting order, as archive_names
+    mounted_archives archives;
     bool implicitly_owned = false;
     bool main_window = false;
     int32_t debug_mode = 255;

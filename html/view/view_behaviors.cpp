@@ -7,6 +7,13 @@
 #include "html/view/event.h"
 #include "html/view/event_dispatch.h"
 #include "html/view/view.h"
+#include "html/view/view_callback.h"
+#include <dlfcn.h>
+#include "api/ostrel.h"
+#include "tool/environment.h"
+#include "tool/hash_table.h"
+#include "tool/mutex.h"
+#include "tool/utf8.h"
 
 namespace html {
 
@@ -18,9 +25,59 @@ tool::handle<ctl> view::create_behavior_for(element* el, tool::chars name) {
     return nullptr;
 }
 
-// todo: native plug-ins ("name:lib") and the host's behavior notification
-// come with the host API.
-tool::handle<ctl> view::create_behavior(element* el, tool::chars name) { return nullptr; }
+const OSTREL_API* view::plugin_api = nullptr;
+tool::handle<ctl> (*view::make_external_behavior)(tool::chars, void*, void*) = nullptr;
+
+namespace {
+
+// Plug-ins are bare file names beside the executable: a path would load code
+// from anywhere.
+bool plugin_name_allowed(tool::chars lib) {
+    if (!lib.length || lib.index_of('/') >= 0 || lib.index_of('\\') >= 0) return false;
+    for (size_t i = 0; i + 1 < lib.length; ++i)
+        if (lib[i] == '.' && lib[i + 1] == '.') return false;
+    return true;
+}
+
+// The factory of the library, loading it on the first request; a library
+// that failed once keeps a null entry and is not tried again.
+OSTREL_BEHAVIOR_FACTORY* plugin_factory(tool::chars lib) {
+    static tool::mutex guard;
+    static tool::hash_table<tool::string, OSTREL_BEHAVIOR_FACTORY*> table(32);
+    tool::critical_section cs(guard);
+    tool::string key(lib);
+    int at = table.get_index(key, false);
+    if (at >= 0) return table[at];
+    OSTREL_BEHAVIOR_FACTORY*& entry = table(key);
+    entry = nullptr;
+    if (!plugin_name_allowed(lib)) return nullptr;
+    tool::ustring path = tool::get_home_dir(tool::ustring(lib));
+    if (!path.chars().ends_with(tool::wchars(u".so"))) path = path + tool::ustring(u".so");
+    tool::string file = tool::utf8(path.chars());
+    void* h = dlopen(file.c_str(), RTLD_LAZY);
+    if (!h) return nullptr;
+    auto* init = reinterpret_cast<OSTREL_BEHAVIOR_FACTORY_INIT*>(dlsym(h, "OstrelBehaviorFactoryInit"));
+    if (!init) {
+        dlclose(h);
+        return nullptr;
+    }
+    init(view::plugin_api, &entry);
+    return entry;
+}
+
+} // namespace
+
+tool::handle<ctl> view::create_behavior(element* el, tool::chars name) {
+    int colon = name.index_of(':');
+    if (colon < 0) return host_callback ? host_callback->create_behavior(el, name) : nullptr;
+    OSTREL_BEHAVIOR_FACTORY* factory = plugin_factory(name.sub(size_t(colon) + 1));
+    if (!factory || !make_external_behavior) return nullptr;
+    tool::string behavior(name.sub(0, size_t(colon)));
+    ELEMENT_PROC* proc = nullptr;
+    void* tag = nullptr;
+    if (!factory(behavior.c_str(), host_handle_of(el), &proc, &tag) || !proc) return nullptr;
+    return make_external_behavior(behavior.chars(), reinterpret_cast<void*>(proc), tag);
+}
 
 void view::attach_behavior(ctl* c) {
     tool::handle<ctl> h(c);

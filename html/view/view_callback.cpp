@@ -1,7 +1,10 @@
 #include "html/view/view_callback.h"
 #include <cstddef>
 #include "api/ostrel_notify.h"
+#include "html/behaviors/ctl.h"
+#include "html/dom/element.h"
 #include "html/view/request.h"
+#include "sh/handle_table.h"
 #include "html/view/view.h"
 
 // The host reads these records by their C layout (x86-64).
@@ -26,6 +29,12 @@ static_assert(offsetof(OSTREL_SET_CURSOR, cursorUrl) == 24);
 
 namespace html {
 
+void* host_handle_of(element* el) {
+    if (!el) return nullptr;
+    if (!el->host_handle.host_handle) el->host_handle.host_handle = sh::create_handle(el, sh::TYPE_NODE);
+    return el->host_handle.host_handle;
+}
+
 uint32_t view_callback::call(OSTREL_CALLBACK_NOTIFICATION* record, unsigned code) {
     record->code = code;
     record->hwnd = v ? v->native_handle() : nullptr;
@@ -45,7 +54,8 @@ bool view_callback::load_data(request* rq) {
     r.outDataSize = unsigned(kept.size());
     r.dataType = unsigned(rq->data_type);
     r.requestId = rq;
-    // todo: the host API's element handles of `element` and `second_element`.
+    r.principal = host_handle_of(rq->element.ptr());
+    r.initiator = host_handle_of(rq->second_element.ptr());
     uint32_t answer = call(&r.hdr, OSTREL_SC_LOAD_DATA);
     if (v) v->host_load_request = saved;
     if (answer == OSTREL_LOAD_MYSELF) {
@@ -83,6 +93,8 @@ bool view_callback::data_loaded(request* rq) {
     call(&r.hdr, OSTREL_SC_DATA_LOADED);
     return r.data == nullptr && r.dataSize == 0;
 }
+
+tool::handle<ctl> view_callback::create_behavior(element*, tool::chars) { return nullptr; }
 
 void view_callback::post_notify(uint64_t wparam, uint64_t lparam) {
     if (!fn) return;

@@ -13,6 +13,12 @@ namespace html {
 
 class view;
 class request;
+class element;
+class ctl;
+
+// The host API's handle of the element (kind 1), made on first use and kept
+// in the element; null for null.
+void* host_handle_of(element* el);
 
 class view_callback : public tool::resource {
 public:
@@ -24,6 +30,9 @@ public:
     virtual bool load_data(request* rq);
     // True when the host consumed the data.
     virtual bool data_loaded(request* rq);
+    // A behavior the host makes for the name; none here (the host API's
+    // callback asks the host with notification 4).
+    virtual tool::handle<ctl> create_behavior(element* el, tool::chars name);
     virtual void post_notify(uint64_t wparam, uint64_t lparam);
     virtual bool request_keyboard(const tool::string& text);
     virtual void invalidate_rect(const recti& r);
@@ -35,7 +44,8 @@ public:
     host_function fn;
     void* param;
 
-private:
+protected:
+    // Fills the record's code and window handle and calls the host.
     uint32_t call(OSTREL_CALLBACK_NOTIFICATION* record, unsigned code);
 };
 

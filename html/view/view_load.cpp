@@ -3,11 +3,16 @@
 // loader, the network, "data:", "home:", files) and the finished request goes
 // to exactly one consumer.
 //
-// todo: the document's aliases, archives and pending counts, and the busy and
-// incomplete states of the requesting element, come with their owners.
+// Requests that go on their way (network, host later) mark their element
+// busy and incomplete and count in their document until dispatched.
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include "html/dom/document.h"
+#include "html/dom/dom_builder.h"
 #include "html/dom/element.h"
+#include "html/behaviors/ctl.h"
+#include "html/view/event.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
 #include "html/view/view_callback.h"
@@ -38,6 +43,25 @@ document* requesting_document(view* v, request* rq) {
     return v->doc();
 }
 
+// Sets and clears UI state bits as one change; styles that look at a changed
+// bit are dropped.
+void change_state(view& v, element* el, uint64_t on, uint64_t off) {
+    uint64_t before = el->state;
+    el->state = (before | on) & ~off;
+    if ((before ^ el->state) & el->state_dependencies) el->drop_styles(&v);
+}
+
+// The request goes on its way: its element becomes busy and incomplete, and
+// the document (the element's, else the view's) counts it.
+void mark_pending(view& v, request* rq) {
+    element* el = rq->element.ptr();
+    if (el) change_state(v, el, element::STATE_BUSY | element::STATE_INCOMPLETE, 0);
+    document* d = el ? el->doc() : v.doc();
+    if (!d || rq->counted_in.ptr()) return;
+    d->request_started(rq->data_type);
+    rq->counted_in = d;
+}
+
 // A document that came over the network reads nothing from the local disk.
 bool from_network(document* d) {
     if (!d) return false;
@@ -57,6 +81,25 @@ bool home_path_allowed(const tool::ustring& rel) {
         rest = slash < 0 ? tool::wchars() : rest.sub(size_t(slash) + 1);
     }
     return true;
+}
+
+// A "home:" file reached through a symbolic link must still lie inside the
+// executable's folder once every link is resolved. A path that does not
+// resolve (a missing file) passes: opening it fails anyway.
+bool home_file_inside(const tool::ustring& full) {
+    tool::string file = tool::utf8(full.chars());
+    char* real = realpath(file.c_str(), nullptr);
+    if (!real) return true;
+    tool::string home = tool::utf8(tool::get_home_dir(tool::ustring()).chars());
+    char* real_home = realpath(home.c_str(), nullptr);
+    bool inside = false;
+    if (real_home) {
+        size_t n = strlen(real_home);
+        inside = strncmp(real, real_home, n) == 0 && (real[n] == '/' || (n && real_home[n - 1] == '/'));
+    }
+    free(real);
+    free(real_home);
+    return inside;
 }
 
 } // namespace
@@ -95,27 +138,10 @@ tool::handle<tool::cabinet> make_cabinet_and_fetch_root(request* rq, string& nam
     return cab;
 }
 
-void view::mount_archive(string name, tool::cabinet* c) {
-    if (!c) return;
-    if (!name.chars().ends_with(chars("/"))) name = name + "/";
-    for (int i = 0; i < archive_names.size(); ++i)
-        if (archive_names[i] == name) {
-            archives[i] = c;
-            return;
-        }
-    archive_names.push(name);
-    archives.push(tool::handle<tool::cabinet>(c));
-}
+void view::mount_archive(string name, tool::cabinet* c) { archives.mount(std::move(name), c); }
 
 bool view::load_mounted_data(chars url, tool::array<unsigned char>& out) {
-    for (int i = 0; i < archives.size(); ++i) {
-        chars name = archive_names[i].chars();
-        if (!url.starts_with(name)) continue;
-        string item = tool::utf8(tool::url::unescape(url.sub(name.length)).chars());
-        tool::handle<tool::cabinet::item> it;
-        if (archives[i]->items.find(item, it) && it && !it->is_dir) out = it->data;
-        return true;
-    }
+    if (archives.fetch(url, out)) return true;
     if (view* o = owner()) return o->load_mounted_data(url, out);
     return false;
 }
@@ -155,19 +181,31 @@ bool view::do_load_data(request* rq) {
             on_data_loaded(rq);
             return true;
         }
-        // todo: a delayed request marks its element busy and counts in its document.
+        if (rq->host_delayed == 1) {
+            mark_pending(*this, rq);
+            return false;
+        }
     }
     if (rq->host_delayed == 1) return false;
+    // The document's aliases rewrite the URL for the rest of the road; its
+    // archives come next.
+    string url = rq->url;
+    if (document* d = requesting_document(this, rq)) {
+        d->apply_url_alias(url);
+        if (d->load_mounted_data(url.chars(), bytes)) return served_from_archive(bytes);
+    }
     if (view* o = owner()) return o->do_load_data(rq);
-    if (bootstrap_loader && bootstrap_loader(rq->url.chars(), bytes)) {
+    if (bootstrap_loader && bootstrap_loader(url.chars(), bytes)) {
         rq->data.take(bytes);
         rq->succeeded = true;
         on_data_loaded(rq);
         return true;
     }
 
-    tool::url u(rq->url.chars());
+    tool::url u(url.chars());
     if (!u.hostname.is_empty() && u.port > 0) {
+        mark_pending(*this, rq);
+        rq->url = url; // the client fetches what the alias names
         send(rq);
         return false;
     }
@@ -176,24 +214,24 @@ bool view::do_load_data(request* rq) {
     auto deny = [&] {
         rq->status = 404;
         rq->succeeded = false;
-        debug_printf(0, 1, "access to \"%s\" from a network document denied\n", rq->url.c_str());
+        debug_printf(0, 1, "access to \"%s\" from a network document denied\n", url.c_str());
         on_data_loaded(rq);
         return true;
     };
-    string path_url = rq->url;
+    string path_url = url;
     if (u.protocol == "res") {
         rq->status = 404;
         return true;
     }
     if (u.protocol == "data") {
-        if (tool::crack_data_url(rq->url.chars(), rq->mime_type, rq->data)) {
+        if (tool::crack_data_url(url.chars(), rq->mime_type, rq->data)) {
             rq->succeeded = true;
             on_data_loaded(rq);
         }
         return true;
     }
     if (u.protocol == "ostrel") { // the built-in resources: "ostrel:name" or "ostrel://name"
-        tool::chars name = rq->url.chars().sub(has(rq->url.chars(), "ostrel://") ? 9 : 7);
+        tool::chars name = url.chars().sub(has(url.chars(), "ostrel://") ? 9 : 7);
         tool::ustring item = tool::url::unescape(name);
         tool::bytes b = get_resource(item.c_str());
         if (b.length) {
@@ -206,15 +244,16 @@ bool view::do_load_data(request* rq) {
     }
     if (u.protocol == "home") {
         if (local_denied) return deny();
-        tool::ustring rel = tool::url::unescape(rq->url.chars().sub(has(rq->url.chars(), "home://") ? 7 : 5));
-        if (!home_path_allowed(rel)) {
+        tool::ustring rel = tool::url::unescape(url.chars().sub(has(url.chars(), "home://") ? 7 : 5));
+        tool::ustring full = tool::get_home_dir(rel);
+        if (!home_path_allowed(rel) || !home_file_inside(full)) {
             rq->status = 404;
             rq->succeeded = false;
-            debug_printf(0, 1, "\"%s\" leaves the application's folder\n", rq->url.c_str());
+            debug_printf(0, 1, "\"%s\" leaves the application's folder\n", url.c_str());
             on_data_loaded(rq);
             return true;
         }
-        rq->content_url = tool::url::path_to_file_url(tool::get_home_dir(rel).chars());
+        rq->content_url = tool::url::path_to_file_url(full.chars());
         path_url = rq->content_url;
     } else if (!(u.protocol.is_empty() || u.protocol == "file") || u.path.is_empty()) {
         rq->status = 404;
@@ -239,6 +278,22 @@ bool view::do_load_data(request* rq) {
     postprocess_loaded_data(rq);
     rq->succeeded = true;
     on_data_loaded(rq);
+    return true;
+}
+
+bool view::load_document_request(request* rq) {
+    rq->destination_view = this;
+    if (rq->data.is_empty()) return true;
+    tool::handle<request> hold(rq);
+    tool::handle<view> self(this);
+    string url = rq->effective_url(); // where the data came from, with the asked fragment
+    unload_doc(false);
+    if (stopped == 1) return true;
+    uses_viewport_units = false;
+    root_doc = load_html(this, rq->data.items(), url);
+    // todo: the loading sequence around the parse (old document asked, load
+    // events, frame attributes, measuring) comes with the document loading.
+    refresh();
     return true;
 }
 
@@ -281,6 +336,10 @@ void view::set_icon_url(const string& url) {
 bool view::fetch_request_data(request* rq, bool wait) {
     rq->synchronous = wait;
     rq->destination_view = this;
+    // The requesting element (else the document) may answer first.
+    tool::handle<element> asker(rq->element.ptr());
+    if (!asker) asker = doc();
+    if (asker) asker->on_data_request(*this, rq);
     if (!rq->is_done() && do_load_data(rq)) return true;
     if (!wait) return rq->is_done();
     // The HTTP clients report through this thread's task queue: run it while waiting.
@@ -302,6 +361,10 @@ bool view::request_data(request* rq) {
 
 void view::dispatch_request(tool::handle<request> rq) {
     rq->end();
+    if (element* counted = rq->counted_in.ptr()) {
+        rq->counted_in = nullptr;
+        static_cast<document*>(counted)->request_arrived(rq->data_type);
+    }
     struct recipient_at_end {
         view* v;
         request* rq;
@@ -315,15 +378,41 @@ void view::dispatch_request(tool::handle<request> rq) {
         dest->dispatch_request(rq);
         return;
     }
+    tool::handle<element> el(rq->element.ptr());
+    if (el && (rq->data_type == RT_DATA_HTML || rq->data_type == RT_DATA_RAW))
+        change_state(*this, el, 0, element::STATE_BUSY | (rq->data.is_empty() ? 0 : uint64_t(element::STATE_INCOMPLETE)));
     postprocess_loaded_data(rq);
     if (rq->run_callbacks()) return;
     if (on_data_loaded(rq)) return;
     if (rq->synchronous) return;
-    if (html::element* el = rq->element.ptr()) {
+    if (el) {
         if (rq->add_recipient(el)) on_request_data_arrived(el, rq);
+        if (el->pview()) el->on_data_arrived(*this, rq);
         return;
     }
     if (rq->data_type == RT_DATA_HTML) load_document_request(rq);
+    else if (tool::handle<document> d = doc()) d->on_data_arrived(*this, rq);
 }
+
+// The element's behaviors subscribed to data arrival, in attachment order;
+// the first that answers ends the walk.
+template <typename F> static bool offer_data(view& v, element* el, F call) {
+    if (!el) return false;
+    tool::handle<element> hold(el);
+    for (tool::handle<ctl> c(el->behavior); c; c = c->next)
+        if ((c->subscription & HANDLE_DATA_ARRIVED) && call(c)) return true;
+    return false;
+}
+
+bool view::on_element_data_request(element* el, request* rq) {
+    return offer_data(*this, el, [&](ctl* c) { return c->on_data_request(*this, el, rq); });
+}
+
+bool view::on_element_data_arrived(element* el, request* rq) {
+    return offer_data(*this, el, [&](ctl* c) { return c->on_data_arrived(*this, el, rq); });
+}
+
+bool element::on_data_request(view& v, request* rq) { return v.on_element_data_request(this, rq); }
+bool element::on_data_arrived(view& v, request* rq) { return v.on_element_data_arrived(this, rq); }
 
 } // namespace html

@@ -24,7 +24,8 @@ namespace http {
 
 // The request's parameters form-encoded: name=value pairs joined by "&".
 tool::string form_encode(const html::request& rq);
-// Sets "Accept-Encoding: gzip, deflate"; for methods other than GET also the
+// Sets "User-Agent" (the process's user agent unless the request names one)
+// and "Accept-Encoding: gzip, deflate"; for methods other than GET also the
 // content type (the form type when none is given), a form body from the
 // parameters when there is no body, and "Content-Length". Both HTTP clients
 // send what this prepares.

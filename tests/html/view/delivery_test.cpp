@@ -9,6 +9,12 @@
 #include "html/dom/document.h"
 #include "html/view/event.h"
 #include "html/view/event_dispatch.h"
+#include "html/view/view_callback.h"
+#include <dlfcn.h>
+#include <unistd.h>
+#include "sh/handle_table.h"
+#include "tool/environment.h"
+#include "tool/utf8.h"
 
 using namespace html_test;
 using namespace html;
@@ -310,4 +316,131 @@ TEST(view_behaviors, values_and_sizes) {
     t.attach(t.c, "C2", HANDLE_SIZE);
     t.w->on_element_client_size_changed(t.c);
     EXPECT_EQ(t.joined(), "C1size C2size");
+}
+
+TEST(delivery, mouse_walkers_visit_the_whole_path_in_local_coordinates) {
+    // An element placed at a fixed offset in the view.
+    struct placed : node_el {
+        placed(std::string name, log_t* log, pointi at) : node_el(std::move(name), log), at(at) {}
+        gool::geom::rect_t<int> border_box(view&, unsigned reference) const override {
+            return reference == 4 ? gool::geom::rect_t<int>(at, at) : gool::geom::rect_t<int>();
+        }
+        bool on(view& v, event_mouse& e) override {
+            log->push_back((e.is_sinking() ? "~" : "") + name + std::to_string(e.pos().x));
+            return name == "q";
+        }
+        using node_el::on;
+        pointi at;
+    };
+    tree t;
+    tool::handle<placed> p(new placed("p", &t.w->log, {10, 0})), q(new placed("q", &t.w->log, {30, 0}));
+    t.c->append(p.get(), nullptr);
+    p->append(q.get(), nullptr);
+    t.w->log.clear();
+    event_mouse m(q, 4, {35, 5}, 1);
+    m.set_bubbles(false); // mouse walkers ignore it
+    EXPECT_TRUE(t.w->send_mouse_event(q, m));
+    EXPECT_EQ(t.joined(), "~hook ~a ~b ~c ~p25 ~q5 q5 p25 c b a hook");
+
+    // The first handler is recorded; a stop element bounds both walks.
+    t.w->log.clear();
+    tool::handle<element> first;
+    event_mouse m2(q, 4, {35, 5}, 1);
+    sink_mouse_event(*t.w, q, t.b, m2, &first);
+    EXPECT_EQ(first.get(), q.get());
+    EXPECT_EQ(t.joined(), "c p25 q5");
+
+    // A disabled path yields the enabled element above it.
+    t.w->log.clear();
+    t.c->state |= element::STATE_DISABLED;
+    event_mouse m3(q, 4, {35, 5}, 1);
+    EXPECT_FALSE(t.w->send_mouse_event(q, m3));
+    EXPECT_EQ(t.joined(), "~hook ~a ~b b a hook");
+}
+
+namespace {
+
+// The host side of behavior creation, without the host API.
+struct host_maker : view_callback {
+    host_maker(view* v) : view_callback(v, [](OSTREL_CALLBACK_NOTIFICATION*, void*) { return 0u; }, nullptr) {}
+    tool::handle<ctl> create_behavior(element* el, tool::chars name) override {
+        asked.push_back(std::string(name.start, name.length));
+        return new probe("host", 0, nullptr);
+    }
+    std::vector<std::string> asked;
+};
+
+int plugin_init_calls() {
+    tool::string path = tool::utf8(tool::get_home_dir(tool::ustring(u"test_behavior_plugin.so")).chars());
+    void* h = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!h) return 0;
+    auto calls = reinterpret_cast<int (*)()>(dlsym(h, "test_plugin_init_calls"));
+    int n = calls ? calls() : -1;
+    dlclose(h);
+    return n;
+}
+
+} // namespace
+
+TEST(view_behaviors, native_plugins_and_the_host) {
+    ASSERT_TRUE(sh::initialize());
+    tree t;
+    auto saved = view::make_external_behavior;
+    static std::vector<void*> tags;
+    view::make_external_behavior = [](tool::chars name, void* proc, void* tag) -> tool::handle<ctl> {
+        tags.push_back(tag);
+        return proc ? new probe(std::string(name.start, name.length), 0, nullptr) : nullptr;
+    };
+    tool::handle<ctl> a = t.w->create_behavior_for(t.a, tool::chars("alpha:test_behavior_plugin"));
+    ASSERT_TRUE(a);
+    EXPECT_STREQ(a->behavior_name(), "alpha");
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_NE(tags[0], nullptr);
+    EXPECT_EQ(tags[0], host_handle_of(t.a)); // the element's host handle reached the factory
+    // Another name of the same library uses the stored factory.
+    EXPECT_TRUE(t.w->create_behavior_for(t.b, tool::chars("beta:test_behavior_plugin")));
+    EXPECT_EQ(plugin_init_calls(), 1);
+    EXPECT_FALSE(t.w->create_behavior_for(t.b, tool::chars("none:test_behavior_plugin")));
+    // Only bare names beside the executable load.
+    tool::string abs = tool::utf8(tool::get_home_dir(tool::ustring(u"test_behavior_plugin")).chars());
+    for (const char* bad : {"x:../view/test_behavior_plugin", "x:./test_behavior_plugin", "x:a\\b", "x:"})
+        EXPECT_FALSE(t.w->create_behavior_for(t.b, tool::chars(bad))) << bad;
+    EXPECT_FALSE(t.w->create_behavior_for(t.b, (tool::string("x:") + abs).chars()));
+
+    // A library missing once is not tried again, even when it appears later.
+    EXPECT_FALSE(t.w->create_behavior_for(t.b, tool::chars("x:late_plugin")));
+    tool::string late = tool::utf8(tool::get_home_dir(tool::ustring(u"late_plugin.so")).chars());
+    tool::string plugin = tool::utf8(tool::get_home_dir(tool::ustring(u"test_behavior_plugin.so")).chars());
+    unlink(late.c_str()); // left by an earlier run that stopped here
+    ASSERT_EQ(symlink(plugin.c_str(), late.c_str()), 0);
+    EXPECT_FALSE(t.w->create_behavior_for(t.b, tool::chars("x:late_plugin")));
+    unlink(late.c_str());
+    view::make_external_behavior = saved;
+
+    // A name without ":" reaches the host only through a callback.
+    EXPECT_FALSE(t.w->create_behavior_for(t.b, tool::chars("hosted")));
+    tool::handle<host_maker> host(new host_maker(t.w));
+    t.w->set_host_callback(host);
+    EXPECT_TRUE(t.w->create_behavior_for(t.b, tool::chars("hosted")));
+    EXPECT_EQ(host->asked, std::vector<std::string>{"hosted"});
+    t.w->set_host_callback(nullptr);
+}
+
+TEST(view_behaviors, live_regions_announce_content_changes) {
+    struct live_el : element {
+        live_el() : element(0) {}
+        int get_a11y_live(view&) const override { return 2; }
+    };
+    tree t;
+    tool::handle<live_el> live(new live_el());
+    t.c->append(live.get(), nullptr);
+    event_behavior quiet(t.b, t.b, CONTENT_CHANGED, 1);
+    t.w->on_element_event(t.b, quiet);
+    EXPECT_TRUE(t.w->posted_events.is_empty());
+    event_behavior e(live, live, CONTENT_CHANGED, 1);
+    t.w->on_element_event(live, e);
+    ASSERT_EQ(t.w->posted_events.size(), 1);
+    EXPECT_EQ(t.w->posted_events[0]->event_code(), A11Y_LIVE);
+    EXPECT_EQ(t.w->posted_events[0]->reason(), 2u);
+    EXPECT_EQ(t.w->posted_events[0]->target.get(), live.get());
 }

@@ -1,6 +1,9 @@
 // Event objects, the event name table and subscriptions.
 #include <gtest/gtest.h>
+#include "html/dom/parse_helpers.h"
+#include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/fake_view.h"
 #include "html/view/event.h"
 #include "html/view/event_table.h"
 
@@ -185,4 +188,43 @@ TEST(subscriptions, removal_patterns) {
     subscription marked = parsed(u"click");
     marked.marked = 1;
     EXPECT_FALSE(parsed(u"click").match(marked));
+}
+
+TEST(subscriptions, handler_element_by_selector) {
+    auto d = html_test::parse("<div id=a class=x><div id=b><span id=c></span></div></div>");
+    tool::handle<html_test::fake_view> v(new html_test::fake_view());
+    element* c = d->find_by_id(tool::wchars(u"c"), true, false);
+    element* b = d->find_by_id(tool::wchars(u"b"), true, false);
+    event_behavior e(c, c, 0x17, 0);
+    subscription s;
+    s.parse(u"change");
+    tool::handle<element> handler;
+    EXPECT_TRUE(e.match(*v, s, handler));
+    EXPECT_EQ(handler.get(), c) << "no selector: the target";
+
+    struct {
+        const char16_t* selector;
+        element* root;
+        const char16_t* expect; // id, or null for no match
+    } cases[] = {
+        {u".x", nullptr, u"a"},
+        {u"span", nullptr, u"c"},
+        {u"#a", b, nullptr}, // not beyond the root
+        {u"#b", b, u"b"},    // the root included
+        {u"p", nullptr, nullptr},
+    };
+    for (const auto& k : cases) {
+        s.selector = k.selector;
+        handler = nullptr;
+        EXPECT_EQ(e.match(*v, s, handler, k.root), k.expect != nullptr);
+        if (k.expect) {
+            EXPECT_EQ(handler.get(), d->find_by_id(tool::wchars(k.expect), true, false));
+        }
+    }
+    subscription other;
+    other.parse(u"click");
+    EXPECT_FALSE(e.match(*v, other, handler)) << "a subscription for another event";
+    event_behavior untargeted(nullptr, nullptr, 0x17, 0);
+    s.selector = u".x";
+    EXPECT_FALSE(untargeted.match(*v, s, handler));
 }

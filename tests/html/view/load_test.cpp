@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 #include "headless_window.h"
+#include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
+#include "html/view/event.h"
 #include "api/ostrel_notify.h"
 #include "html/view/request.h"
 #include "html/view/view_callback.h"
+#include "sh/handle_table.h"
 #include "tool/environment.h"
 #include "tool/url.h"
 #include "tool/zip.h"
@@ -219,6 +222,7 @@ TEST(view_load, files_data_urls_and_missing_files) {
 TEST(view_load, home_urls_stay_in_the_executable_folder) {
     rw w(new recording_window());
     std::string docs = tool::string(tool::get_home_dir(u"ostrel_home_docs")).c_str();
+    std::filesystem::remove_all(docs); // left by an earlier run that stopped midway
     write_file(docs + "/a.txt", "home text");
     handle<request> rq = new request("home://ostrel_home_docs/a.txt", html::RT_DATA_RAW);
     EXPECT_TRUE(w->fetch_request_data(rq, false));
@@ -231,6 +235,20 @@ TEST(view_load, home_urls_stay_in_the_executable_folder) {
         EXPECT_EQ(b->status, 404u) << bad;
         EXPECT_TRUE(b->data.is_empty()) << bad;
     }
+    // Links are followed to their end: one leading out of the folder is refused,
+    // one staying inside is served.
+    std::string outside = temp_dir();
+    write_file(outside + "/s.txt", "secret");
+    std::filesystem::create_directory_symlink(outside, docs + "/out");
+    std::filesystem::create_symlink(docs + "/a.txt", docs + "/in.txt");
+    handle<request> out = new request("home://ostrel_home_docs/out/s.txt", html::RT_DATA_RAW);
+    EXPECT_TRUE(w->fetch_request_data(out, false));
+    EXPECT_EQ(out->status, 404u);
+    EXPECT_TRUE(out->data.is_empty());
+    handle<request> in = new request("home://ostrel_home_docs/in.txt", html::RT_DATA_RAW);
+    EXPECT_TRUE(w->fetch_request_data(in, false));
+    EXPECT_EQ(text_of(in->data), "home text");
+    std::filesystem::remove_all(outside);
     std::filesystem::remove_all(docs);
 }
 
@@ -326,6 +344,8 @@ struct host_state {
     const unsigned char* loaded_data = nullptr;
     unsigned loaded_size = 99;
     bool cursor_url_null = false;
+    void* principal = nullptr;
+    void* initiator = nullptr;
 };
 
 extern "C" uint32_t host_fn(OSTREL_CALLBACK_NOTIFICATION* r, void* param) {
@@ -333,6 +353,8 @@ extern "C" uint32_t host_fn(OSTREL_CALLBACK_NOTIFICATION* r, void* param) {
     h->codes.push_back(r->code);
     if (r->code == OSTREL_SC_LOAD_DATA) {
         auto* ld = reinterpret_cast<OSTREL_LOAD_DATA*>(r);
+        h->principal = ld->principal;
+        h->initiator = ld->initiator;
         if (!h->fill.empty()) {
             ld->outData = reinterpret_cast<const unsigned char*>(h->fill.data());
             ld->outDataSize = unsigned(h->fill.size());
@@ -371,7 +393,23 @@ TEST(view_host, load_data_answers) {
     EXPECT_EQ(b->host_delayed, 1);
     EXPECT_TRUE(b->data.is_empty());
     EXPECT_FALSE(b->is_done());
+    EXPECT_EQ(h.principal, nullptr); // no element asked
     b->release(); // the reference the host kept
+
+    // The record carries the host handles of the requesting elements, and a
+    // delayed request leaves its element busy and incomplete.
+    ASSERT_TRUE(sh::initialize());
+    handle<html::element> el = new html::element(0), second = new html::element(0);
+    handle<request> d = new request("data:,x", html::RT_DATA_RAW);
+    d->element = el.get();
+    d->second_element = second.get();
+    EXPECT_FALSE(w->fetch_request_data(d, false));
+    EXPECT_EQ(h.principal, html::host_handle_of(el));
+    EXPECT_EQ(h.initiator, html::host_handle_of(second));
+    EXPECT_NE(h.principal, nullptr);
+    EXPECT_EQ(el->state & (html::element::STATE_BUSY | html::element::STATE_INCOMPLETE),
+              html::element::STATE_BUSY | html::element::STATE_INCOMPLETE);
+    d->release();
 
     // 1: cancelled and handled.
     h.answer = OSTREL_LOAD_DISCARD;
@@ -418,4 +456,144 @@ TEST(view_host, keyboard_failure_and_release_notify_the_host) {
     EXPECT_TRUE(h.cursor_url_null);
     EXPECT_EQ(h.codes, (std::vector<unsigned>{OSTREL_SC_KEYBOARD_REQUEST, OSTREL_SC_GRAPHICS_CRITICAL_FAILURE,
                                               OSTREL_SC_SET_CURSOR, OSTREL_SC_ENGINE_DESTROYED}));
+}
+
+TEST(view_load, document_aliases_and_archives) {
+    rw w(new recording_window());
+    handle<html::document> doc = new html::document("file:///app/index.htm");
+    w->root_doc = doc;
+    tool::array<unsigned char> zip(bytes_of(make_zip({{"a.txt", "in doc zip"}})));
+    handle<tool::cabinet> cab = new tool::cabinet(32);
+    cab->unzip(zip, tool::string());
+    doc->mount_archive("lib", cab);
+    doc->url_aliases["old/"] = "lib/";
+    doc->url_aliases["x:"] = "data:text/plain,";
+    doc->url_aliases["old/a"] = "lib/missing"; // newer: wins for what it covers
+
+    struct { const char* url; unsigned status; const char* text; } cases[] = {
+        {"lib/a.txt", 200, "in doc zip"},
+        {"old/b.txt", 404, ""},      // under the archive, no such item
+        {"old/a.txt", 404, ""},      // the newest alias applies
+        {"x:hello", 0, "hello"},     // rewritten into a "data:" URL
+    };
+    for (const auto& c : cases) {
+        handle<request> rq = new request(c.url, html::RT_DATA_RAW);
+        EXPECT_TRUE(w->fetch_request_data(rq, false)) << c.url;
+        EXPECT_EQ(rq->status, c.status) << c.url;
+        EXPECT_EQ(text_of(rq->data), c.text) << c.url;
+        EXPECT_EQ(std::string(rq->url.c_str()), c.url); // the request keeps its own URL
+    }
+}
+
+namespace {
+
+// A window that dispatches for real, showing a document with one element.
+struct shown_element {
+    rw w{new recording_window()};
+    handle<html::document> doc{new html::document("file:///app/index.htm")};
+    handle<html::element> el{new html::element(0)};
+    shown_element() {
+        w->record_dispatch = false;
+        doc->pview(w);
+        w->root_doc = doc;
+        doc->append(el.get(), nullptr);
+    }
+};
+
+} // namespace
+
+TEST(view_load, pending_requests_are_counted_and_states_cleared_on_dispatch) {
+    shown_element t;
+    auto& w = t.w;
+    auto& doc = t.doc;
+    auto& el = t.el;
+    EXPECT_EQ(doc->pending_requests, html::document::not_counted);
+
+    // Without an HTTP client (none in these tests) the network send fails at
+    // once; its completion is still queued to the view, so the request stays
+    // pending until the view runs it.
+    struct { int type; int32_t pending, styles; } kinds[] = {
+        {html::RT_DATA_IMAGE, 1, html::document::not_counted},
+        {html::RT_DATA_STYLE, 2, 1},
+        {html::RT_DATA_RAW, 2, 1}, // not counted
+    };
+    std::vector<handle<request>> sent;
+    for (const auto& k : kinds) {
+        handle<request> rq = new request("http://127.0.0.1:9/x", k.type);
+        rq->element = el.get();
+        w->fetch_request_data(rq, false);
+        EXPECT_EQ(doc->pending_requests, k.pending);
+        EXPECT_EQ(doc->pending_style_requests, k.styles);
+        sent.push_back(rq);
+    }
+    EXPECT_TRUE(el->state & html::element::STATE_BUSY);
+    EXPECT_TRUE(el->state & html::element::STATE_INCOMPLETE);
+    drain(w);
+    EXPECT_EQ(doc->pending_requests, 0);
+    EXPECT_EQ(doc->pending_style_requests, 0);
+    // The raw request cleared busy; no data came, so it stays incomplete.
+    EXPECT_FALSE(el->state & html::element::STATE_BUSY);
+    EXPECT_TRUE(el->state & html::element::STATE_INCOMPLETE);
+}
+
+namespace {
+
+// A behavior that answers requests itself and takes arriving data.
+struct data_taker : html::ctl {
+    data_taker() { subscription = html::HANDLE_DATA_ARRIVED; }
+    bool on_data_request(html::view&, html::element*, request* rq) override {
+        if (std::string(rq->url.c_str()) != "mine:") return false;
+        rq->data.push(bytes_of("answered"));
+        rq->done.exchange(1);
+        return true;
+    }
+    bool on_data_arrived(html::view&, html::element*, request* rq) override {
+        arrived.push_back(text_of(rq->data));
+        return true;
+    }
+    std::vector<std::string> arrived;
+};
+
+} // namespace
+
+TEST(view_load, element_behaviors_answer_and_take_data) {
+    shown_element t;
+    auto& w = t.w;
+    auto& el = t.el;
+    handle<data_taker> taker = new data_taker();
+    el->behavior = taker.get();
+
+    handle<request> mine = new request("mine:", html::RT_DATA_RAW);
+    mine->element = el.get();
+    EXPECT_TRUE(w->fetch_request_data(mine, false));
+    EXPECT_EQ(text_of(mine->data), "answered");
+
+    handle<request> rq = new request("data:,abc", html::RT_DATA_IMAGE);
+    rq->element = el.get();
+    EXPECT_TRUE(w->request_data(rq));
+    EXPECT_EQ(taker->arrived, std::vector<std::string>{"abc"});
+    el->behavior = nullptr;
+}
+
+TEST(view_load, a_document_request_without_element_becomes_the_document) {
+    rw w(new recording_window());
+    w->record_dispatch = false;
+    std::string dir = temp_dir();
+    write_file(dir + "/app.zip", make_zip({{"start.htm", "<p id=s>from zip</p>"}, {"index.html", "<p>index</p>"}}));
+    std::string url = std::string(tool::url::path_to_file_url(tool::chars(dir.c_str())).c_str()) + "/app.zip#start.htm";
+    handle<request> rq = new request(url.c_str(), html::RT_DATA_HTML);
+    EXPECT_TRUE(w->request_data(rq));
+    ASSERT_TRUE(w->doc());
+    EXPECT_EQ(w->doc()->pview(), w.get());
+    EXPECT_TRUE(w->doc()->find_by_id(tool::wchars(u"s"), true, false));
+    // The document's URL is where its bytes came from, fragment kept.
+    EXPECT_EQ(std::string(w->doc()->url.c_str()), std::string(rq->effective_url().c_str()));
+    EXPECT_NE(std::string(w->doc()->url.c_str()).find("app.zip/start.htm"), std::string::npos);
+
+    // A request without bytes leaves the document in place.
+    handle<html::document> before = w->doc();
+    handle<request> empty = new request("data:text/html,", html::RT_DATA_HTML);
+    EXPECT_TRUE(w->request_data(empty));
+    EXPECT_EQ(w->doc(), before.get());
+    std::filesystem::remove_all(dir);
 }

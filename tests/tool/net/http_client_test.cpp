@@ -55,8 +55,9 @@ TEST_F(http_fixture, get_sends_exactly_the_request_line_host_and_encodings) {
     std::string p = std::to_string(server.port());
     ASSERT_EQ(server.requests().size(), 1u);
     std::string sent = server.requests()[0];
-    EXPECT_EQ(sent, "GET http://127.0.0.1:" + p + "/x HTTP/1.1\r\nHost: 127.0.0.1:" + p +
-                                        "\r\nAccept-Encoding: gzip, deflate\r\n\r\n");
+    std::string ua = html::pump::get_user_agent().c_str();
+    EXPECT_EQ(sent, "GET http://127.0.0.1:" + p + "/x HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nUser-Agent: " + ua +
+                        "\r\nAccept-Encoding: gzip, deflate\r\n\r\n");
     EXPECT_TRUE(rq->succeeded);
     EXPECT_EQ(rq->status, 200u);
     EXPECT_EQ(body_of(*rq), "ok");

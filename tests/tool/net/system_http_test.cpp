@@ -65,6 +65,8 @@ TEST_F(system_http, a_get_sends_its_parameters_in_the_query) {
         std::string sent = server.requests().back();
         EXPECT_EQ(request_line(sent), c.target);
         EXPECT_NE(sent.find("\r\nAccept-Encoding: gzip, deflate\r\n"), std::string::npos);
+        EXPECT_NE(sent.find(std::string("\r\nUser-Agent: ") + html::pump::get_user_agent().c_str() + "\r\n"),
+                  std::string::npos);
         EXPECT_EQ(sent.find("Content-Length"), std::string::npos);
         EXPECT_TRUE(rq->succeeded);
         EXPECT_EQ(rq->status, 200u);
@@ -93,9 +95,12 @@ TEST_F(system_http, a_post_sends_its_body_with_one_length) {
     std::string big(200000, 'p');
     put->data.push(reinterpret_cast<const unsigned char*>(big.data()), big.size());
     put->request_headers["Content-Type"] = "text/plain";
+    put->request_headers["User-Agent"] = "own"; // a requester's own agent stays
     run(put);
     sent = server.requests().back();
     EXPECT_EQ(request_line(sent), "PUT /put HTTP/1.1");
+    EXPECT_EQ(count(sent, "User-Agent"), 1u);
+    EXPECT_NE(sent.find("\r\nUser-Agent: own\r\n"), std::string::npos);
     EXPECT_NE(sent.find("\r\nContent-Type: text/plain\r\n"), std::string::npos);
     EXPECT_EQ(sent.find("Expect"), std::string::npos);
     EXPECT_EQ(sent.substr(sent.find("\r\n\r\n") + 4), big);
