@@ -17,7 +17,7 @@
 #include "gool/color.h"
 #include "gool/geom.h"
 #include "html/dom/types.h"
-#include "html/layout/layout_class.h"
+#include "html/layout/layout_data.h"
 #include "tool/array.h"
 #include "tool/string.h"
 
