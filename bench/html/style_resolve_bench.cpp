@@ -14,51 +14,21 @@
 #include "html/dom/iterators.h"
 #include "html/dom/tag.h"
 #include "quiet_view.h"
+#include "rule_sheet.h"
 #include "tool/pool.h"
 
 namespace {
 
-std::string rule(int i) {
-    std::string n = std::to_string(i);
-    std::string sel;
-    switch (i % 5) {
-    case 0:
-        sel = i % 2 ? "span" : "li";
-        break;
-    case 1:
-        sel = ".k" + std::to_string(i % 13);
-        break;
-    case 2:
-        sel = "#e" + std::to_string(i * 11);
-        break;
-    case 3:
-        sel = "[data-n=v" + std::to_string(i % 5) + "]";
-        break;
-    case 4:
-        sel = "ul.list .k" + std::to_string(i % 6);
-        break;
-    }
-    return sel + " { color: #102030; width: " + n + "px; font-size: 1." + std::to_string(i % 9) +
-           "em; line-height: 1.4; margin: 1px 2px; }\n";
-}
-
 void resolve_styles_10000_elements(benchmark::State& state) {
     html::init_symbols(true);
     html_bench::quiet_view v;
-    std::string markup = "<html><body>";
-    for (int i = 0; i < 2500; ++i) {
-        std::string n = std::to_string(i);
-        markup += "<ul class=list><li id=e" + n + " class=k" + std::to_string(i % 13) + " data-n=v" +
-                  std::to_string(i % 5) + ">a</li><li class=k" + std::to_string(i % 4) +
-                  "><span>b</span></li></ul>";
-    }
-    markup += "</body></html>";
+    std::string markup = bench::list_document(2500);
     tool::handle<html::document> doc = html::load_html(
         nullptr, tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
         tool::string("bench.htm"));
     std::string sheet;
     for (int i = 0; i < 500; ++i)
-        sheet += rule(i);
+        sheet += bench::rule(i);
     tool::ustring text(tool::chars(sheet.data(), sheet.size()));
     html::parse_style_sheet(tool::string("A"), text.chars(), doc.get(), tool::string("bench.css"), {});
     html::style_bag& bag = *doc->get_style_bag();
