@@ -361,6 +361,14 @@ public:
     // child of an inline parent.
     void resolve(view& v, const element* el, const style& parent);
 
+    using size = gool::geom::size_t<int>;
+    // The four corner radii in whole pixels for a box of the given size,
+    // fitted to the box; false when no corner has both radii non-zero.
+    // Outputs of corners without an x radius are left as passed.
+    // Implementation: style_queries.cpp.
+    bool get_rounded_corners(view& v, element* el, size& top_left, size& top_right, size& bottom_right,
+                             size& bottom_left, size box) const;
+
     // The bag operations.
     // Overlays this record onto the target by the part mask: 0x01 text,
     // 0x02 paragraph, 0x04 box with background, 0x08 box without, 0x20
@@ -390,5 +398,11 @@ public:
     style_vars variables;           // custom properties in effect
     uint32_t dependency_flags = 0;
 };
+
+// Whether replacing style a by style b needs transitions: never for one
+// record, nor when neither has transitions or either has the shared empty
+// definition; otherwise when b gains transitions, a had them and b has
+// none, or a property a transitions differs.
+bool need_animation(const style* a, const style* b);
 
 } // namespace html
