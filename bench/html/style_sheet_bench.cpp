@@ -9,45 +9,14 @@
 #include "html/dom/dom_builder.h"
 #include "html/dom/iterators.h"
 #include "html/dom/tag.h"
+#include "rule_sheet.h"
 
 namespace {
-
-// Rule `i` of a varied sheet: type, class, id, attribute, descendant, child
-// and sibling selectors with a few declarations each.
-std::string rule(int i) {
-    std::string n = std::to_string(i);
-    std::string sel;
-    switch (i % 7) {
-    case 0:
-        sel = i % 2 ? "span" : "li";
-        break;
-    case 1:
-        sel = ".k" + std::to_string(i % 13);
-        break;
-    case 2:
-        sel = "#e" + std::to_string(i * 11);
-        break;
-    case 3:
-        sel = "[data-n=v" + std::to_string(i % 5) + "]";
-        break;
-    case 4:
-        sel = "ul.list .k" + std::to_string(i % 6);
-        break;
-    case 5:
-        sel = "ul > li:hover";
-        break;
-    case 6:
-        sel = ".k" + std::to_string(i % 4) + " + li";
-        break;
-    }
-    return sel + " {\n  color: #102030; width: " + n + "px;\n  --v" + n +
-           ": 1em;\n  margin: 1px 2px calc(3px + 1%);\n}\n";
-}
 
 std::string sheet_of(size_t bytes) {
     std::string s;
     for (int i = 0; s.size() < bytes; ++i)
-        s += rule(i);
+        s += bench::rule(i);
     return s;
 }
 
@@ -69,20 +38,13 @@ BENCHMARK(style_sheet_parse)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 void rules_for_500_rules(benchmark::State& state) {
     html::init_symbols(true);
-    std::string markup = "<html><body>";
-    for (int i = 0; i < 250; ++i) {
-        std::string n = std::to_string(i);
-        markup += "<ul class=list><li id=e" + n + " class=k" + std::to_string(i % 13) +
-                  " data-n=v" + std::to_string(i % 5) + ">a</li><li class=k" +
-                  std::to_string(i % 4) + "><span>b</span></li></ul>";
-    }
-    markup += "</body></html>";
+    std::string markup = bench::list_document(250);
     tool::handle<html::document> doc = html::load_html(
         nullptr, tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
         tool::string("bench.htm"));
     std::string sheet;
     for (int i = 0; i < 500; ++i)
-        sheet += rule(i);
+        sheet += bench::rule(i);
     tool::ustring text(tool::chars(sheet.data(), sheet.size()));
     html::parse_style_sheet(tool::string("A"), text.chars(), doc.get(), tool::string("bench.css"),
                             {});

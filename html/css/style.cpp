@@ -107,8 +107,6 @@ bool style::width_is_intrinsic() const {
     return intrinsic(width) || intrinsic(min_width) || intrinsic(max_width);
 }
 
-bool style::apply_to(const element_context&, style&, unsigned, bool) { return false; }
-
 void style::apply_variables(const element_context&, style& target) { target.variables.merge(variables); }
 
 void style::get_style_set(tool::string& out) {

@@ -34,6 +34,7 @@
 #include "tool/weak.h"
 
 namespace gool {
+class resolution_provider;
 class cursor;
 class font;
 class image_filter;
@@ -47,6 +48,7 @@ class shadow_def;
 class transition_def;
 class transforms;
 class style_bag;
+class style;
 
 // An opacity, 0 to 255; not set and inherit read as 255.
 using level_v = tool::t_value<unsigned, 255u, 0xFFFFFFFFu, 0xFFFFFFFEu>;
@@ -75,6 +77,13 @@ public:
 
     bool operator==(const char_style& o) const;
     unsigned hash() const;
+
+    // Overlays the source's set fields onto this part; nothing for null.
+    // Implementation: style_resolve.cpp, as every inherit and resolve below.
+    void inherit(const char_style* source);
+    // Takes every field not set (or inherit) from the parent and makes font
+    // size, line height and letter spacing absolute.
+    void resolve(view& v, const element* el, const style& self, const char_style& parent);
 
     tool::ustring font_family; // the family list as written
     size_v font_size;          // in points (unit PT) once resolved
@@ -134,6 +143,11 @@ public:
     bool operator==(const para_style& o) const;
     unsigned hash() const;
 
+    void inherit(const para_style* source);
+    // Most fields come from the parent when not set; text-indent and
+    // appearance only when they say inherit.
+    void resolve(gool::resolution_provider& rp, const style& self, const style& parent);
+
     code_v text_align;
     size_v text_indent;
     image_ref list_style_image; // compared by pointer
@@ -182,6 +196,12 @@ public:
 
     bool operator==(const rect_style& o) const;
     unsigned hash() const;
+
+    // The background fields (colours, gradient, image layer, opacity) only
+    // when `background` is true.
+    void inherit(const rect_style* source, bool background);
+    // Only fields that say inherit come from the parent.
+    void resolve(gool::resolution_provider& rp, const style& self, const style& parent);
 
     enum : int32_t { DISPLAY_NONE = 0, VISIBILITY_COLLAPSE = 2, VISIBILITY_NONE = 3 };
     enum : int32_t { POSITION_STATIC = 0, POSITION_RELATIVE = 1, POSITION_ABSOLUTE = 2, POSITION_FIXED = 3, POSITION_POPUP = 4 };
@@ -336,9 +356,25 @@ public:
     bool is_displayed() const { return display.is_defined() && display.raw() != DISPLAY_NONE; }
     bool is_right_to_left() const { return direction.is_defined() && direction.raw() != 0; }
 
+    // Resolves this record against the parent's computed style: text part,
+    // paragraph part, box part, then the vertical alignment of an inline
+    // child of an inline parent.
+    void resolve(view& v, const element* el, const style& parent);
+
+    using size = gool::geom::size_t<int>;
+    // The four corner radii in whole pixels for a box of the given size,
+    // fitted to the box; false when no corner has both radii non-zero.
+    // Outputs of corners without an x radius are left as passed.
+    // Implementation: style_queries.cpp.
+    bool get_rounded_corners(view& v, element* el, size& top_left, size& top_right, size& bottom_right,
+                             size& bottom_left, size box) const;
+
     // The bag operations.
-    // todo: apply_to overlays this record onto another once style resolution
-    // exists; until then it applies nothing.
+    // Overlays this record onto the target by the part mask: 0x01 text,
+    // 0x02 paragraph, 0x04 box with background, 0x08 box without, 0x20
+    // transitions and effect, 0x40 transforms; exactly 0x7F also merges the
+    // declared attributes. A computed style has no important part: with
+    // `important` nothing is applied. Always false.
     bool apply_to(const element_context& ctx, style& target, unsigned parts, bool important) override;
     // Merges the variables into the target's.
     void apply_variables(const element_context& ctx, style& target) override;
@@ -362,5 +398,11 @@ public:
     style_vars variables;           // custom properties in effect
     uint32_t dependency_flags = 0;
 };
+
+// Whether replacing style a by style b needs transitions: never for one
+// record, nor when neither has transitions or either has the shared empty
+// definition; otherwise when b gains transitions, a had them and b has
+// none, or a property a transitions differs.
+bool need_animation(const style* a, const style* b);
 
 } // namespace html

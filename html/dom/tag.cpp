@@ -2,19 +2,12 @@
 #include "html/css/properties.h"
 #include "html/css/style_prop_list.h"
 #include "html/dom/attributes.h"
+#include "html/dom/tag_def.h"
 #include "tool/hash_table.h"
 #include "tool/mutex.h"
 #include "tool/resource.h"
 
 namespace html {
-
-struct tag::tag_def {
-    tool::string name; // lower case
-    TAG_TYPE type = TAG_UNKNOWN;
-    PMODEL_TYPE parsing_model = PMODEL_NORMAL;
-    CMODEL_TYPE content_model = CMODEL_BLOCKS;
-    tool::handle<style_prop_list> decls;
-};
 
 namespace {
 // note: never rehashed: 128 buckets however many names. Built on first use,
@@ -286,7 +279,6 @@ void tag::clear_styles() {
 void tag::init() {
     for (const tag_row& r : rows)
         add_definition(r.name, TAG_TYPE(r.type), PMODEL_TYPE(r.parsing_model), CMODEL_TYPE(r.content_model), nullptr);
-    // todo: build the per-tag default declarations of every definition here.
 }
 
 void init_symbols(bool on) {
@@ -297,6 +289,9 @@ void init_symbols(bool on) {
         tag::init();
         attr::init();
         cssa::init();
+        // The default declarations name properties: they come once the
+        // property table is filled.
+        tag::init_styles(definitions());
     } else {
         tag::clear_styles();
     }

@@ -12,6 +12,7 @@
 
 namespace tool {
 template <typename T> class array;
+template <typename K, typename V> class hash_table;
 }
 
 namespace html {
@@ -124,6 +125,16 @@ public:
     static void init();
 
     struct tag_def;
+
+    // Gives every definition a new list of default declarations: those of
+    // its type, then the tag's own. Called by init_symbols once the property
+    // table is filled. Implementation: html/css/tag_styles.cpp.
+    static void init_styles(tool::hash_table<tool::string, tag_def>& defs);
+    // Appends the declarations of the type; false, nothing appended, for a
+    // type above TAG_INFO.
+    static bool setup_tag_style(TAG_TYPE t, style_prop_list* list);
+    // The paint declarations of the SVG shapes.
+    static void init_svg_child_style(style_prop_list* list);
 };
 
 // Fills the process-wide name tables once: tags, then attribute names, then

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+#include <algorithm>
+#include "html/css/shadow_def.h"
+#include "html/css/style.h"
+#include "html/paint/style_services.h"
+#include "../fake_view.h"
+
+using namespace html_test;
+using html::size_v;
+using html::style;
+using sz = gool::geom::size_t<int>;
+
+// Painting's services, faked: every transitioned property differs, and the
+// radii fit as painting fits them.
+namespace html {
+bool need_animation(const transition_def*, const style*, const style*) { return true; }
+void fit_corner_radii(sz& tl, sz& tr, sz& br, sz& bl, sz box) {
+    double f = 1;
+    auto ratio = [&](int side, int sum) {
+        if (sum) f = std::min(f, double(side) / sum);
+    };
+    ratio(box.x, tl.x + tr.x);
+    ratio(box.x, br.x + bl.x);
+    ratio(box.y, tl.y + bl.y);
+    ratio(box.y, tr.y + br.y);
+    if (f < 1)
+        for (sz* r : {&tl, &tr, &br, &bl}) *r = sz(int(r->x * f), int(r->y * f));
+}
+} // namespace html
+
+namespace {
+
+using sh = tool::handle<style>;
+sh fresh() { return sh(style::create()); }
+
+TEST(style_queries, need_animation) {
+    sh none = fresh();
+    sh with = fresh();
+    with->transitions = new html::transition_def();
+    sh empty = fresh();
+    empty->transitions = html::transition_def::empty();
+    EXPECT_FALSE(html::need_animation(with.get(), with.get()));
+    EXPECT_FALSE(html::need_animation(none.get(), fresh().get()));
+    EXPECT_FALSE(html::need_animation(empty.get(), with.get()));
+    EXPECT_FALSE(html::need_animation(with.get(), empty.get()));
+    EXPECT_TRUE(html::need_animation(none.get(), with.get()));
+    EXPECT_TRUE(html::need_animation(with.get(), none.get()));
+    EXPECT_TRUE(html::need_animation(with.get(), sh(style::create(with)).get()));
+}
+
+TEST(style_queries, rounded_corners) {
+    fake_view v;
+    sh s = fresh();
+    for (auto& r : s->border_radius) r = size_v(60000, size_v::PPX);
+    sz tl, tr, br, bl;
+    ASSERT_TRUE(s->get_rounded_corners(v, nullptr, tl, tr, br, bl, sz(100, 100)));
+    for (sz* r : {&tl, &tr, &br, &bl}) EXPECT_EQ(*r, sz(50, 50));
+
+    // An x radius without a y radius is not rounded; unset corners keep
+    // what the caller passed.
+    s = fresh();
+    s->border_radius[0] = size_v(10000, size_v::PPX);
+    tl = tr = br = bl = sz(-1, -1);
+    EXPECT_FALSE(s->get_rounded_corners(v, nullptr, tl, tr, br, bl, sz(100, 100)));
+    EXPECT_EQ(tl, sz(10, -1));
+
+    s->border_radius[5] = size_v(7000, size_v::PPX);
+    s->border_radius[4] = size_v(5000, size_v::PPX);
+    tl = tr = br = bl = sz(-1, -1);
+    EXPECT_TRUE(s->get_rounded_corners(v, nullptr, tl, tr, br, bl, sz(100, 100)));
+    EXPECT_EQ(br, sz(5, 7));
+    EXPECT_EQ(tr, sz(-1, -1));
+    EXPECT_EQ(bl, sz(-1, -1));
+}
+
+} // namespace
