@@ -18,6 +18,7 @@ enum ATTR_ID : unsigned {
     ATTR_KEY = 5,
     ATTR_HREF = 6,
     ATTR_SRC = 7,
+    ATTR_FIXEDLAYOUT = 26,
     ATTR_ALT = 29,
     ATTR_VALUE = 31,
     ATTR_TABINDEX = 44,

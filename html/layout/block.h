@@ -61,6 +61,10 @@ public:
     static element* ui_child(const element& el, int index);
     // The element's block data, or null when its data is of another class.
     static layout_data* data_of(const element& el);
+    // Shares the height among the laid-out children by their flex weights
+    // and places them top to bottom (html/layout/flex_height.cpp); answers
+    // the used width.
+    static int layout_height_flex(view& v, element& el, int height);
 
     static const block& instance();
 };

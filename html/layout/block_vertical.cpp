@@ -1,0 +1,36 @@
+#include "html/layout/block_vertical.h"
+#include "html/dom/element.h"
+
+namespace html {
+
+const block_vertical& block_vertical::instance() {
+    static const block_vertical k;
+    return k;
+}
+
+const null_layout& null_layout::instance() {
+    static const null_layout k;
+    return k;
+}
+
+int null_layout::layout_width(view& v, element& el, int width) const {
+    html::layout_data& d = *el.layout;
+    d.width = width;
+    // todo: the client rectangle's width once scrollbars take their share.
+    d.laid_out_width = pos_value(width);
+    d.laid_out_height = 0;
+    d.min_content_width = 0;
+    d.min_content_height = UNDEFINED_INT;
+    d.max_content_height = UNDEFINED_INT;
+    return 0;
+}
+
+int null_layout::layout_height(view& v, element& el, int height) const {
+    html::layout_data& d = *el.layout;
+    d.height = height;
+    int h = pos_value(height);
+    if (d.laid_out_height != h) d.laid_out_height = h;
+    return d.width;
+}
+
+} // namespace html

@@ -1,0 +1,134 @@
+#include "html/layout/layout_validation.h"
+#include "html/css/style.h"
+#include "html/dom/element.h"
+#include "html/layout/box_measure.h"
+#include "html/layout/layout_data.h"
+#include "html/layout/used_size.h"
+#include "html/view/view.h"
+
+namespace html {
+
+namespace {
+
+enum : int { KW_AUTO = 11, KW_MIN_CONTENT = 13, KW_MAX_CONTENT = 14 };
+
+bool is_content_keyword(const size_v& s) {
+    return s.is_keyword(KW_MIN_CONTENT) || s.is_keyword(KW_MAX_CONTENT);
+}
+
+bool is_layout_valid(const element& el) { return el.layout->is_valid(); }
+
+// The owner or parent, when it has a layout.
+element* measured_container(const element& el) {
+    element* p = el.owner_or_parent();
+    return p && p->layout.get() != layout_data::null_data() ? p : nullptr;
+}
+
+// Premeasures an element without a size in its container, then gives it the
+// width and height its style asks for with nothing to resolve against.
+int size_from_scratch(view& v, element& el, element& container) {
+    premeasure(v, &el, nullptr,
+               {pos_value(container.layout->width), pos_value(container.layout->height)}, {});
+    set_used_width(v, el, computed_width(v, el, 0));
+    return computed_height(v, el, {0, 0});
+}
+
+bool has_vertical_springs(const style& s) {
+    auto weighted = [](const size_v& l) { return l.is_flex() && l.number() > 0; };
+    if (weighted(s.height)) return true;
+    for (int side : {1, 3})
+        if (weighted(s.margin[side]) || weighted(s.border_width[side]) ||
+            weighted(s.padding_value(side)))
+            return true;
+    return false;
+}
+
+bool height_follows_content(const style& s) {
+    const size_v& h = s.height;
+    return h.is_undefined() || h.is_keyword(KW_AUTO) || is_content_keyword(h) ||
+           is_content_keyword(s.min_height) || is_content_keyword(s.max_height);
+}
+
+} // namespace
+
+void set_used_width(view& v, element& el, int width) {
+    el.layout->width = width;
+    el.layout_width(v, width);
+}
+
+void set_used_height(view& v, element& el, int height) {
+    el.layout->height = height;
+    el.layout_height(v, height);
+}
+
+void ensure_valid_layout(view& v, element& el) {
+    v.commit_update(false);
+    do_ensure_valid_layout(v, el);
+}
+
+bool do_ensure_valid_layout(view& v, element& el) {
+    tool::handle<element> hold(&el);
+    if (element* p = el.layout_parent(); p && p != &el) {
+        do_ensure_valid_layout(v, *p);
+        if (is_layout_valid(el)) return true;
+    }
+    if (!is_layout_valid(el)) {
+        el.check_layout(v);
+        // todo: commit the element's measurement once elements commit their own.
+    }
+    return is_layout_valid(el);
+}
+
+bool measure_inplace(view& v, element& el, bool flush) {
+    if (flush) v.commit_update(false);
+    el.resolve_styles(v);
+    element* container = measured_container(el);
+    if (!container) return false;
+    layout_data& d = *el.layout;
+    int w = d.width, h = d.height;
+    int32_t before[4] = {d.min_content_width, d.max_content_width, d.min_content_height,
+                         d.max_content_height};
+    if (w != 0 && h == 0) {
+        set_used_width(v, el, w);
+        set_used_height(v, el, computed_height(v, el, {0, 0}));
+    } else if (w != 0 || h != 0) {
+        set_used_width(v, el, w);
+        set_used_height(v, el, h);
+    } else {
+        set_used_height(v, el, size_from_scratch(v, el, *container));
+    }
+    layout_data& n = *el.layout;
+    int32_t after[4] = {n.min_content_width, n.max_content_width, n.min_content_height,
+                        n.max_content_height};
+    for (int i = 0; i < 4; ++i)
+        if (pos_value(before[i]) != pos_value(after[i])) return true;
+    return false;
+}
+
+int try_update_inplace(view& v, element& el) {
+    const style& s = *el.style;
+    if (is_content_keyword(s.width) || is_content_keyword(s.min_width) ||
+        is_content_keyword(s.max_width))
+        return measure_inplace(v, el, false) ? 1 : 0;
+    if (element* container = measured_container(el)) {
+        int w = el.layout->width, h = el.layout->height;
+        el.drop_layout(&v);
+        el.check_layout(v);
+        int h2;
+        if (w < 1 || h < 1) {
+            h2 = size_from_scratch(v, el, *container);
+        } else {
+            set_used_width(v, el, w);
+            h2 = h;
+        }
+        set_used_height(v, el, h2);
+        const layout_data& d = *el.layout;
+        bool fits = w >= pos_value(d.min_content_width);
+        bool height_ok = !height_follows_content(s) || pos_value(d.min_content_height) == h;
+        if (fits && height_ok && !has_vertical_springs(s)) return 0;
+    }
+    el.enqueue_style_change(&v, CHANGE_DIMENSION);
+    return 0;
+}
+
+} // namespace html

@@ -1,0 +1,189 @@
+#include "html/layout/used_size.h"
+#include <algorithm>
+#include <climits>
+#include "html/css/size_v.h"
+#include "html/css/style.h"
+#include "html/dom/element.h"
+#include "html/layout/box_measure.h"
+#include "html/layout/layout_data.h"
+#include "html/view/view.h"
+
+namespace html {
+
+namespace {
+
+using sizei = gool::geom::size_t<int>;
+
+enum : int { KW_AUTO = 11, KW_MIN_CONTENT = 13, KW_MAX_CONTENT = 14 };
+
+// A length's pixels, cut toward zero (set, non-flex lengths only).
+int px_w(view& v, element& el, const size_v& len, sizei base) {
+    return pos_value(len.pixels_n_spring_w(v, &el, base.x).pixels);
+}
+int px_h(view& v, element& el, const size_v& len, sizei base) {
+    return pos_value(len.pixels_n_spring_h(v, &el, base.y).pixels);
+}
+bool floats(view& v, element& el) {
+    int f = el.float_side(v);
+    return f == 1 || f == 2;
+}
+
+// The intrinsic widths, measured when unknown.
+void ensure_widths(view& v, element& el) {
+    if (el.layout->min_content_width == UNDEFINED_INT) el.kind->calc_intrinsic_widths(v, el);
+}
+
+// The horizontal extras of the box as measured into its layout data.
+int extras_x(const layout_data& d) {
+    int sum = 0;
+    for (int side : {SIDE_LEFT, SIDE_RIGHT})
+        sum += d.margin[side] + d.border_outer[side] + d.border_inner[side] +
+               d.padding_outer[side] + d.padding_inner[side];
+    return sum;
+}
+
+// A min-width (min-height): "auto" asks the behaviors, then reads as the
+// min-content size like "min-content"; 0 when not set.
+int minimum_of(view& v, element& el, const size_v& mn, bool vertical, sizei base, int min_c,
+               int max_c) {
+    int a = 0;
+    if (mn.is_undefined()) return 0;
+    if (mn.is_keyword(KW_AUTO) &&
+        (vertical ? get_auto_height(v, &el, a) : get_auto_width(v, &el, a)))
+        return a;
+    if (mn.is_keyword(KW_AUTO) || mn.is_keyword(KW_MIN_CONTENT)) return min_c;
+    if (mn.is_keyword(KW_MAX_CONTENT)) return max_c;
+    return vertical ? px_h(v, el, mn, base) : px_w(v, el, mn, base);
+}
+
+} // namespace
+
+int computed_width(view& v, element& el, int base) {
+    ensure_widths(v, el);
+    const style& s = *el.style;
+    const layout_data& d = *el.layout;
+    sizei b{base, base};
+    int min_c = pos_value(d.min_content_width), max_c = pos_value(d.max_content_width);
+    int avail = known_width_of_parent(v, el);
+    avail = pos_value(avail) - extras_x(d);
+    int width = std::max(std::min(max_c, avail), min_c);
+    int limit = INT_MAX;
+    const size_v& w = s.width;
+    int a = 0;
+    // todo: an airborne context that fixes the width takes precedence.
+    if (w.units() == size_v::NONE) {
+    } else if (w.is_flex()) {
+        if (floats(v, el)) limit = max_c;
+    } else if (w.is_keyword(KW_MAX_CONTENT)) {
+        width = max_c;
+    } else if (w.is_keyword(KW_MIN_CONTENT)) {
+        width = min_c;
+    } else if (w.is_keyword(KW_AUTO)) {
+        if (get_auto_width(v, &el, a)) width = a;
+    } else {
+        width = px_w(v, el, w, b);
+    }
+    int minimum = minimum_of(v, el, s.min_width, false, b, min_c, max_c);
+    const size_v& mx = s.max_width;
+    if (mx.is_defined()) {
+        if (mx.is_keyword(KW_MAX_CONTENT))
+            limit = max_c;
+        else if (mx.is_keyword(KW_MIN_CONTENT))
+            limit = min_c;
+        else if (mx.is_keyword(KW_AUTO))
+            limit = pos_value(known_width_of_parent(v, el));
+        else
+            limit = px_w(v, el, mx, b);
+    }
+    if (s.overflow_x.val(0) == -1) width = std::max(width, min_c);
+    return std::max(minimum, std::min(width, limit));
+}
+
+int computed_height(view& v, element& el, sizei base) {
+    ensure_widths(v, el);
+    if (el.layout->min_content_height == UNDEFINED_INT) el.layout_width(v, el.layout->width);
+    const style& s = *el.style;
+    const layout_data& d = *el.layout;
+    int min_c = pos_value(d.min_content_height), max_c = pos_value(d.max_content_height);
+    int height = min_c, minimum = 0, limit = INT_MAX, a = 0;
+    const size_v& h = s.height;
+    // todo: an airborne context that fixes the height takes precedence.
+    if (h.units() == size_v::NONE) {
+    } else if (h.is_keyword(KW_AUTO)) {
+        if (get_auto_height(v, &el, a)) height = a;
+    } else if (h.is_flex()) {
+        height = s.overflow_y.val(0) <= 0 ? min_c : 0;
+        if (floats(v, el)) limit = max_c;
+    } else if (h.is_keyword(KW_MIN_CONTENT)) {
+        height = min_c;
+    } else if (h.is_keyword(KW_MAX_CONTENT)) {
+        height = max_c;
+    } else {
+        height = px_h(v, el, h, base);
+    }
+    minimum = minimum_of(v, el, s.min_height, true, base, min_c, max_c);
+    const size_v& mx = s.max_height;
+    if (mx.is_defined()) {
+        if (mx.is_keyword(KW_AUTO) || mx.is_keyword(KW_MAX_CONTENT))
+            limit = max_c;
+        else if (mx.is_keyword(KW_MIN_CONTENT))
+            limit = min_c;
+        else
+            limit = px_h(v, el, mx, base);
+    }
+    if (s.overflow_y.val(0) == -1) height = std::max(height, min_c);
+    return std::max(minimum, std::min(height, limit));
+}
+
+int known_width(view& v, element& el) {
+    element* p = el.parent.ptr();
+    if (!p) return el.layout->width;
+    const style& s = *el.style;
+    const size_v& w = s.width;
+    int width;
+    switch (w.units()) {
+    case size_v::NONE:
+    case size_v::SP:
+    case size_v::PR_WIDTH:
+    case size_v::PR_HEIGHT:
+        // todo: an element that stops layout propagation answers its used width.
+        width = known_width(v, *p);
+        break;
+    case size_v::PR: {
+        int pw = pos_value(known_width(v, *p));
+        width = px_w(v, el, w, {pw, pw});
+        break;
+    }
+    default:
+        width = px_w(v, el, w, {0, 0});
+    }
+    if (s.min_width.is_defined() || s.max_width.is_defined()) {
+        int pw = pos_value(known_width(v, *p));
+        if (s.min_width.is_defined()) width = std::max(width, px_w(v, el, s.min_width, {pw, pw}));
+        if (s.max_width.is_defined()) width = std::min(width, px_w(v, el, s.max_width, {pw, pw}));
+    }
+    return width;
+}
+
+int known_width_of_parent(view& v, element& el) {
+    element* p = el.parent.ptr();
+    return p ? known_width(v, *p) : v.client_dim().x;
+}
+
+bool is_defined_width(view& v, element& el) {
+    element* p = el.parent.ptr();
+    if (!p) return true;
+    switch (el.style->width.units()) {
+    case size_v::NONE:
+    case size_v::SP:
+    case size_v::PR_WIDTH:
+    case size_v::PR_HEIGHT:
+        return false;
+    case size_v::PR:
+        return is_defined_width(v, *p);
+    default:
+        return true;
+    }
+}
+
+} // namespace html

@@ -1,0 +1,24 @@
+#pragma once
+// The used content width and height an element's style asks for within a
+// containing size, and the sizes of an element that are known before it is
+// laid out. Nothing here lays anything out except computed_height, which
+// lays the element out at its current width when its heights are unknown.
+#include "gool/geom.h"
+#include "html/dom/types.h"
+
+namespace html {
+
+// The used content width; percentages resolve against (base, base).
+int computed_width(view& v, element& el, int base);
+// The used content height; percentages resolve against the base.
+int computed_height(view& v, element& el, gool::geom::size_t<int> base);
+
+// The width of an element as far as its style and its ancestors fix it;
+// an element without a parent answers its used width.
+int known_width(view& v, element& el);
+// The parent's known width; without a parent, the view's client width.
+int known_width_of_parent(view& v, element& el);
+// The style fixes the width (a root always does).
+bool is_defined_width(view& v, element& el);
+
+} // namespace html
