@@ -20,6 +20,10 @@ tool::handle<cursor> shown_hold;
 
 void (*cursor::release_native)(void* native) = nullptr;
 
+cursor::cursor(const tool::string& url, geom::size_t<int> hot_spot) : url(url), hot_spot(hot_spot) {}
+
+cursor::cursor(int n) : id(n), slot(n) {}
+
 cursor::~cursor() {
     if (native && release_native) release_native(native);
 }
@@ -49,7 +53,7 @@ cursor* cursor::inherit() {
 }
 
 tool::handle<cursor> cursor::from_data(tool::bytes data, const tool::string& url) {
-    tool::handle<image> img = image::create(data, tool::chars(url));
+    tool::handle<gool::image> img = gool::image::create(data, tool::chars(url));
     if (!img) return {};
     sizei size = img->dim();
     if (size.x <= 0 || size.y <= 0) return {};

@@ -23,7 +23,7 @@ public:
     enum : int { STOCK_COUNT = 17, NOT_STOCK = -1 };
 
     // An image cursor (not a stock one).
-    cursor(const tool::string& url, geom::size_t<int> hot_spot) : url(url), hot_spot(hot_spot) {}
+    cursor(const tool::string& url, geom::size_t<int> hot_spot);
     ~cursor() override;
 
     // The shared cursor of a system id; ids without a shape of their own (4,
@@ -63,7 +63,7 @@ public:
     static void (*release_native)(void* native);
 
 private:
-    explicit cursor(int n) : id(n), slot(n) {}
+    explicit cursor(int n);
     int slot = NOT_STOCK; // the stock shape, fixed
 };
 
