@@ -76,21 +76,46 @@ const char* const part_names[] = {
 constexpr unsigned part_count = sizeof part_names / sizeof part_names[0];
 static_assert(part_count == 215);
 
-tool::handle<theme>& current_theme() {
-    static tool::handle<theme> t = new theme();
-    return t;
+struct current_state {
+    tool::handle<theme> t;
+    bool made = false;
+};
+
+current_state& current_theme() {
+    static current_state* s = new current_state(); // kept to the end of the process
+    return *s;
 }
+
+theme* make_theme() { return theme::platform_factory ? theme::platform_factory() : new theme(); }
 
 } // namespace
 
-theme* theme::current() {
+theme* (*theme::platform_factory)() = nullptr;
+
+theme* theme::current(CURRENT_OP op) {
     tool::critical_section cs(tool::lock());
-    return current_theme();
+    current_state& s = current_theme();
+    switch (op) {
+    case GET:
+        if (!s.made) s.t = make_theme();
+        break;
+    case RENEW: s.t = make_theme(); break;
+    case RELEASE: s.t = nullptr; break;
+    }
+    s.made = true;
+    return s.t.get();
+}
+
+theme* theme::current() {
+    if (theme* t = current(GET)) return t;
+    static const tool::handle<theme> empty(new theme());
+    return empty.get();
 }
 
 void theme::set_current(theme* t) {
     tool::critical_section cs(tool::lock());
-    current_theme() = t ? t : new theme();
+    current_theme().t = t;
+    current_theme().made = true;
 }
 
 unsigned theme::get_image_id(tool::chars name) {

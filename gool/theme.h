@@ -14,12 +14,27 @@ class theme_image;
 
 class theme : public tool::resource {
 public:
-    // The platform's theme; a theme that has no images until the platform
-    // installs its own.
+    enum CURRENT_OP { GET = 0, RENEW = 1, RELEASE = 2 };
+    // The process-wide theme. GET answers it, made on first use (by
+    // `platform_factory` when the platform installed one, else a theme without
+    // images); RENEW replaces it with a new one and answers that; RELEASE
+    // lets it go and answers null, as GET does from then on.
+    static theme* current(CURRENT_OP op);
+    // The current theme, or a theme without images when there is none; never null.
     static theme* current();
     // Makes `t` (counted by the caller, kept alive while current) the current
-    // theme; null returns to the empty one.
+    // theme; null leaves none (current() then answers the empty one).
     static void set_current(theme* t);
+    // Makes the platform's theme; installed by the platform layer.
+    static theme* (*platform_factory)();
+
+    // Metrics in pixels.
+    virtual int scrollbar_width() const { return 16; }
+    virtual int scrollbar_height() const { return 16; }
+    virtual int small_icon_width() const { return 16; }
+    virtual int small_icon_height() const { return 16; }
+    virtual int border_width() const { return 1; }
+    virtual int border_3d_width() const { return 2; }
 
     // The part's id: its place in the table (1 to 215), 0 for names that are
     // not there (exact, case-sensitive).

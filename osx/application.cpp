@@ -1,4 +1,6 @@
 #include "osx/application.h"
+#include "osx/system_colors.h"
+#include "osx/theme.h"
 #include <cstdlib>
 #include "engine/xdomjs/xview.h"
 #include "gool/resolution_provider.h"
@@ -105,6 +107,8 @@ application::application() : exit_code(undefined_code) {
     desktop::backend* b = desktop::current();
     if (!b) b = desktop::choose();
     chosen = b;
+    install_system_colors();
+    install_theme();
     gool::resolution_provider::main_screen_ppi = osx_main_screen_ppi;
     gool::resolution_provider::desktop()->reset_resolution();
     register_once();

@@ -1,9 +1,11 @@
 #include "osx/view.h"
 #include <glib.h>
+#include "gool/cursor.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "osx/application.h"
 #include "osx/screens.h"
+#include "platform/desktop/backend.h"
 #include "tool/functor.h"
 #include "tool/value.h"
 
@@ -241,6 +243,12 @@ void view::on_hot_key(uint64_t id) {
 }
 
 // ---- life
+
+void view::set_cursor(gool::cursor* c) {
+    if (!c) return;
+    c->set();
+    if (desktop::backend* b = desktop::current()) b->show_cursor(gdk_window, c);
+}
 
 void view::stop() {
     html::view::stop();

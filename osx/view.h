@@ -14,6 +14,10 @@
 #include "engine/xdomjs/xview.h"
 #include "tool/hash_table.h"
 
+namespace gool {
+class cursor;
+}
+
 namespace osx {
 
 // One running timer of a view: the GLib source, the timer's id and the next
@@ -93,6 +97,13 @@ public:
     // it; a false answer drops it. Unknown ids are ignored.
     void on_hot_key(uint64_t id);
     bool has_hot_key(uint64_t id) const;
+
+    // --- Cursor.
+    // Makes the cursor current (gool::cursor::set) and shows it on the native
+    // window; null is ignored.
+    void set_cursor(gool::cursor* c);
+    // The native window's GdkWindow, set by the window layer; null headless.
+    void* gdk_window = nullptr;
 
     // --- Life.
     // The view's own stop, then the idle timer and every timer.

@@ -1,4 +1,5 @@
 #include "platform/desktop/backend.h"
+#include "gool/bitmap.h"
 #include "platform/headless/headless.h"
 #include <atomic>
 #include <cstdlib>
@@ -19,6 +20,8 @@ backend* current() {
     tool::critical_section cs(chosen_guard);
     return chosen.get();
 }
+
+tool::handle<gool::bitmap> backend::file_icon(const tool::ustring&, bool, gool::geom::size_t<int>) { return {}; }
 
 void use(backend* b) {
     tool::critical_section cs(chosen_guard);

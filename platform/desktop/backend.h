@@ -13,6 +13,11 @@
 #include "tool/resource.h"
 #include "tool/string.h"
 
+namespace gool {
+class bitmap;
+class cursor;
+} // namespace gool
+
 namespace desktop {
 
 using recti = gool::geom::rect_t<int>;
@@ -44,6 +49,18 @@ public:
     // The monitors, the primary one first; may be empty.
     virtual tool::array<screen> screens() = 0;
     virtual settings desktop_settings() = 0;
+
+    // A named colour of the desktop's theme ("theme_bg_color",
+    // "theme_selected_bg_color", "borders" ...) as 0xAARRGGBB; false when the
+    // theme has no colour of that name.
+    virtual bool theme_color(const char* name, uint32_t& argb) { return false; }
+    // Shows the cursor on a native window (a GdkWindow); nothing without one.
+    virtual void show_cursor(void* window, gool::cursor* c) {}
+    // The icon of an existing file (`by_file`) or of a file type (the text
+    // after the last dot of a name, maybe empty) at the size, premultiplied;
+    // null when there is no icon or no icon theme.
+    virtual tool::handle<gool::bitmap> file_icon(const tool::ustring& path_or_type, bool by_file,
+                                                 gool::geom::size_t<int> size);
 };
 
 // The chosen back end; null until `choose` or `use` ran.

@@ -2,8 +2,13 @@
 // settings come from GtkSettings, and every key event GDK delivers updates the
 // key state before GTK handles it.
 #include <gtk/gtk.h>
+#include <algorithm>
 #include <mutex>
+#include "gool/bitmap.h"
+#include "gool/cursor.h"
 #include "platform/desktop/backend.h"
+#include "platform/gtk/gtk_cursors.h"
+#include "tool/encodings.h"
 
 namespace desktop {
 
@@ -71,7 +76,92 @@ public:
         g_free(theme);
         return out;
     }
+
+    bool theme_color(const char* name, uint32_t& argb) override {
+        // The style of a plain window, where the theme defines its colours.
+        static GtkStyleContext* style = [] {
+            GtkStyleContext* c = gtk_style_context_new();
+            GtkWidgetPath* path = gtk_widget_path_new();
+            gtk_widget_path_append_type(path, GTK_TYPE_WINDOW);
+            gtk_style_context_set_path(c, path);
+            gtk_widget_path_free(path);
+            if (GdkScreen* s = gdk_screen_get_default()) gtk_style_context_set_screen(c, s);
+            return c;
+        }();
+        GdkRGBA c;
+        if (!gtk_style_context_lookup_color(style, name, &c)) return false;
+        auto byte = [](double x) { return uint32_t(std::clamp(x, 0.0, 1.0) * 255); };
+        argb = byte(c.alpha) << 24 | byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
+        return true;
+    }
+
+    void show_cursor(void* window, gool::cursor* c) override;
+    tool::handle<gool::bitmap> file_icon(const tool::ustring& path_or_type, bool by_file, gool::geom::size_t<int> size) override;
 };
+
+void gtk_backend::show_cursor(void* window, gool::cursor* c) {
+    if (!window || !c) return;
+    GdkWindow* w = static_cast<GdkWindow*>(window);
+    gdk_window_set_cursor(w, gdk_cursor_of(gdk_window_get_display(w), c));
+}
+
+// The pixbuf's pixels, scaled to the size, premultiplied into a bitmap.
+tool::handle<gool::bitmap> bitmap_of(GdkPixbuf* pb, gool::sizei size) {
+    GdkPixbuf* scaled = nullptr;
+    if (gdk_pixbuf_get_width(pb) != size.x || gdk_pixbuf_get_height(pb) != size.y)
+        pb = scaled = gdk_pixbuf_scale_simple(pb, size.x, size.y, GDK_INTERP_BILINEAR);
+    if (!pb) return {};
+    tool::handle<gool::bitmap> out = new gool::bitmap(size, true);
+    int channels = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
+    bool alpha = gdk_pixbuf_get_has_alpha(pb) && channels == 4;
+    const guchar* px = gdk_pixbuf_read_pixels(pb);
+    for (int y = 0; y < size.y; ++y) {
+        gool::argb* to = out->row_pixels(y);
+        const guchar* from = px + size_t(y) * size_t(stride);
+        for (int x = 0; x < size.x; ++x, from += channels) {
+            uint32_t a = alpha ? from[3] : 255;
+            auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+            to[x] = a << 24 | pre(from[0]) << 16 | pre(from[1]) << 8 | pre(from[2]);
+        }
+    }
+    out->touch();
+    if (scaled) g_object_unref(scaled);
+    return out;
+}
+
+tool::handle<gool::bitmap> gtk_backend::file_icon(const tool::ustring& path_or_type, bool by_file, gool::geom::size_t<int> size) {
+    if (size.x <= 0 || size.y <= 0) return {};
+    tool::string what = tool::u16::cvt(0, path_or_type.chars());
+    GIcon* icon = nullptr;
+    if (by_file) {
+        GFile* f = g_file_new_for_path(what.c_str());
+        if (GFileInfo* info = g_file_query_info(f, G_FILE_ATTRIBUTE_STANDARD_ICON, G_FILE_QUERY_INFO_NONE, nullptr, nullptr)) {
+            if ((icon = g_file_info_get_icon(info))) g_object_ref(icon);
+            g_object_unref(info);
+        }
+        g_object_unref(f);
+    } else {
+        // The content type a file of that type would have.
+        tool::string name = what.is_empty() ? tool::string("file") : tool::string("file.") + what;
+        gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+        if (type) icon = g_content_type_get_icon(type);
+        g_free(type);
+    }
+    if (!icon) return {};
+    tool::handle<gool::bitmap> out;
+    if (GtkIconTheme* theme = gtk_icon_theme_get_default()) {
+        GtkIconInfo* info = gtk_icon_theme_lookup_by_gicon(theme, icon, std::max(size.x, size.y), GTK_ICON_LOOKUP_FORCE_SIZE);
+        if (info) {
+            if (GdkPixbuf* pb = gtk_icon_info_load_icon(info, nullptr)) {
+                out = bitmap_of(pb, size);
+                g_object_unref(pb);
+            }
+            g_object_unref(info);
+        }
+    }
+    g_object_unref(icon);
+    return out;
+}
 
 void track_keys(GdkEvent* e, gpointer) {
     if (e->type == GDK_KEY_PRESS || e->type == GDK_KEY_RELEASE)
@@ -81,6 +171,38 @@ void track_keys(GdkEvent* e, gpointer) {
 
 } // namespace
 
+GdkCursor* gdk_cursor_named(GdkDisplay* d, const char* name) {
+    GdkCursor* c = gdk_cursor_new_from_name(d, name);
+    if (!c) c = gdk_cursor_new_from_name(d, "default");
+    if (!c) c = gdk_cursor_new_for_display(d, GDK_LEFT_PTR);
+    return c;
+}
+
+GdkCursor* gdk_cursor_of(GdkDisplay* d, gool::cursor* c) {
+    if (c->native) return static_cast<GdkCursor*>(c->native);
+    GdkCursor* k = nullptr;
+    if (const char* name = c->native_name()) {
+        k = gdk_cursor_named(d, name);
+    } else if (c->image && c->image->has_pixels()) {
+        gool::sizei size = c->image->dim();
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.x, size.y);
+        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+            unsigned char* data = cairo_image_surface_get_data(s);
+            int stride = cairo_image_surface_get_stride(s);
+            for (int y = 0; y < size.y; ++y) {
+                tool::slice<gool::argb> row = c->image->row(y);
+                std::copy(row.start, row.start + row.length, reinterpret_cast<gool::argb*>(data + size_t(y) * size_t(stride)));
+            }
+            cairo_surface_mark_dirty(s);
+            k = gdk_cursor_new_from_surface(d, s, c->hot_spot.x, c->hot_spot.y);
+        }
+        cairo_surface_destroy(s);
+    }
+    if (!k) k = gdk_cursor_named(d, "default");
+    c->native = k;
+    return k;
+}
+
 tool::handle<backend> open_gtk() {
     // GTK can be initialised once per process: the first answer holds.
     static std::once_flag once;
@@ -88,7 +210,9 @@ tool::handle<backend> open_gtk() {
     std::call_once(once, [] {
         gdk_set_allowed_backends("x11");
         opened = gtk_init_check(nullptr, nullptr);
-        if (opened) gdk_event_handler_set(track_keys, nullptr, nullptr);
+        if (!opened) return;
+        gdk_event_handler_set(track_keys, nullptr, nullptr);
+        gool::cursor::release_native = [](void* native) { g_object_unref(native); };
     });
     if (!opened) return {};
     return new gtk_backend();

@@ -8,7 +8,6 @@
 #include "gool/stock_image.h"
 #include "gool/theme.h"
 #include "osx/resources.h"
-#include "osx/theme.h"
 #include "recording_path.h"
 #include "tool/value.h"
 
@@ -284,9 +283,6 @@ TEST(theme, parts_are_shared_by_id) {
     a->draw(nullptr, recti(0, 0, 30, 20), recti(0, 0, 3, 4), 255);
     EXPECT_EQ(fake->part->draws, 1);
     EXPECT_EQ(other->part->draws, 1);
-    tool::handle<theme_osx> platform = new theme_osx(); // no native parts yet
-    theme::set_current(platform);
-    EXPECT_EQ(a->dim(), sizei(0, 0));
     theme::set_current(nullptr);
     EXPECT_EQ(a->dim(), sizei(0, 0)); // the empty theme has no parts
     a->draw(nullptr, recti(0, 0, 30, 20), recti(0, 0, 3, 4), 255);

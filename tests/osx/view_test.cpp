@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "gool/cursor.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "osx/view.h"
@@ -253,4 +254,13 @@ TEST_F(platform_view, hot_keys) {
     v->on_hot_key(5);
     EXPECT_FALSE(v->has_hot_key(5)); // a false answer drops it
     EXPECT_EQ(v->hot, (std::vector<uint64_t>{5, 5}));
+}
+
+TEST_F(platform_view, a_headless_cursor_is_a_record) {
+    v->set_cursor(gool::cursor::system(2));
+    EXPECT_EQ(gool::cursor::current(), gool::cursor::system(2));
+    v->set_cursor(nullptr);
+    EXPECT_EQ(gool::cursor::current(), gool::cursor::system(2));
+    v->set_cursor(gool::cursor::system(16));
+    EXPECT_EQ(gool::cursor::current()->native_name(), std::string("none"));
 }

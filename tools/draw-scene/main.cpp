@@ -1,14 +1,19 @@
 // draw-scene: draws the raster back end's test scene, with shadowed text,
-// into a PNG, or the sheet of stock glyphs and built-in icons.
+// into a PNG, the sheet of stock glyphs and built-in icons, or the sheet of
+// system colours and stock cursor names (from the GTK theme when a display
+// opens, else the headless one).
 //   draw-scene out.png [width height]
 //   draw-scene --icons out.png
+//   draw-scene --system out.png
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "icons.h"
 #include "platform/cairo/canvas.h"
 #include "platform/cairo/image.h"
+#include "platform/desktop/backend.h"
 #include "scene.h"
+#include "system_sheet.h"
 #include "text.h"
 #include "xgl/application.h"
 #include "xgl/graphics.h"
@@ -32,12 +37,30 @@ int draw_icon_sheet(const char* file) {
     return 0;
 }
 
+int draw_system_colours(const char* file) {
+    desktop::choose();
+    tool::handle<raster::image> img = raster::image::make(scene::system_sheet_width, scene::system_sheet_height);
+    {
+        raster::surface_canvas canvas(img);
+        tool::handle<xgl::graphics> g = new xgl::graphics(&canvas);
+        g->begin_paint();
+        if (!scene::draw_system_sheet(g)) std::fprintf(stderr, "draw-scene: no font for the names\n");
+        g->end_paint();
+    }
+    if (!img->write_png(file)) {
+        std::fprintf(stderr, "draw-scene: cannot write %s\n", file);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--icons") == 0) return draw_icon_sheet(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--system") == 0) return draw_system_colours(argv[2]);
     if (argc != 2 && argc != 4) {
-        std::fprintf(stderr, "usage: draw-scene out.png [width height] | draw-scene --icons out.png\n");
+        std::fprintf(stderr, "usage: draw-scene out.png [width height] | draw-scene --icons out.png | draw-scene --system out.png\n");
         return 2;
     }
     int w = argc == 4 ? std::atoi(argv[2]) : 1280, h = argc == 4 ? std::atoi(argv[3]) : 720;

@@ -210,5 +210,5 @@ TEST_F(image_fixture, cursors) {
     V object(static_cast<tool::resource*>(own.get()));
     EXPECT_TRUE(html::cursor_value(ctx, c, tool::slice<V>(&object, 1)));
     EXPECT_EQ(c.get(), own.get());
-    EXPECT_EQ(gool::cursor::system(17), nullptr);
+    EXPECT_EQ(gool::cursor::system(17), gool::cursor::system(0)); // ids without a shape show the arrow
 }

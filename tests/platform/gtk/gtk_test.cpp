@@ -3,6 +3,7 @@
 // answer, runs the tests against it and stops it.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,11 +13,16 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include "gool/bitmap.h"
+#include "gool/cursor.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
+#include "osx/file_icons.h"
 #include "osx/screens.h"
+#include "osx/system_colors.h"
 #include "osx/view.h"
 #include "platform/desktop/backend.h"
+#include "platform/gtk/gtk_cursors.h"
 #include "xgl/application.h"
 
 namespace {
@@ -130,6 +136,101 @@ TEST(gtk_backend, the_loop_serves_gdk_events_and_view_timers) {
     EXPECT_EQ(app->run(), 5);
     v->stop();
     v->set_native_handle(nullptr);
+}
+
+TEST(gtk_backend, cursors_show_on_their_window) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    GdkDisplay* d = gdk_display_get_default();
+    GdkWindowAttr attr = {};
+    attr.width = 40;
+    attr.height = 30;
+    attr.wclass = GDK_INPUT_OUTPUT;
+    attr.window_type = GDK_WINDOW_TOPLEVEL;
+    GdkWindow* w = gdk_window_new(nullptr, &attr, 0);
+    ASSERT_TRUE(w);
+    int native = 0;
+    tool::handle<osx::view> v(new osx::view());
+    v->set_native_handle(&native);
+    v->gdk_window = w;
+
+    v->set_cursor(gool::cursor::system(1));
+    GdkCursor* text = gdk_window_get_cursor(w);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text, gool::cursor::system(1)->native);
+    EXPECT_EQ(gool::cursor::current(), gool::cursor::system(1));
+    v->set_cursor(gool::cursor::system(2));
+    EXPECT_EQ(gdk_window_get_cursor(w), gool::cursor::system(2)->native);
+    EXPECT_NE(gdk_window_get_cursor(w), text);
+    v->set_cursor(gool::cursor::system(16)); // shows nothing: the blank cursor
+    ASSERT_TRUE(gdk_window_get_cursor(w));
+    EXPECT_EQ(gdk_cursor_get_cursor_type(gdk_window_get_cursor(w)), GDK_BLANK_CURSOR);
+
+    // A name the cursor theme lacks falls back to the arrow.
+    GdkCursor* arrow = desktop::gdk_cursor_named(d, "default");
+    GdkCursor* missing = desktop::gdk_cursor_named(d, "no-such-resize");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(gdk_x11_cursor_get_xcursor(missing), gdk_x11_cursor_get_xcursor(arrow));
+    g_object_unref(missing);
+    g_object_unref(arrow);
+
+    // An image cursor shows its own pixels.
+    tool::handle<gool::bitmap> bm = new gool::bitmap(gool::sizei(8, 8), true);
+    tool::handle<gool::cursor> own = gool::cursor::from_bitmap(bm.get(), tool::string(), {3, 4});
+    v->set_cursor(own.get());
+    EXPECT_EQ(gdk_window_get_cursor(w), own->native);
+    EXPECT_EQ(gdk_cursor_get_cursor_type(gdk_window_get_cursor(w)), GDK_CURSOR_IS_PIXMAP);
+
+    gdk_window_set_cursor(w, nullptr);
+    gool::cursor::system(2)->set(); // lets go of the image cursor
+    own = nullptr;
+    v->stop();
+    v->set_native_handle(nullptr);
+    gdk_window_destroy(w);
+}
+
+TEST(gtk_backend, system_colours_come_from_the_theme) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    uint32_t selection = 0;
+    ASSERT_TRUE(gtk()->theme_color("theme_selected_bg_color", selection));
+    EXPECT_EQ(gool::osx_sys_color(0xFF00000D), 0xFF000000 | selection);
+    EXPECT_EQ(gool::osx_sys_color(0xFF000026), gool::accent_of(selection));
+    EXPECT_EQ(gool::osx_sys_color(0xFF000018), 0xFFFAF9C7u);
+    EXPECT_EQ(gool::osx_sys_color(0xFF000017), 0xFF000000u);
+    EXPECT_EQ(gool::osx_sys_color(0xFF000027), 0x00FFFFFFu);
+    uint32_t unused;
+    EXPECT_FALSE(gtk()->theme_color("no_such_colour_name", unused));
+    for (unsigned id : {0xFF000005u, 0xFF000008u, 0xFF000011u, 0xFF000024u})
+        EXPECT_EQ(gool::osx_sys_color(id) >> 24, 0xFFu) << std::hex << id;
+}
+
+TEST(gtk_backend, file_icons_from_the_icon_theme) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    char dir[] = "/tmp/gtk_icons_XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string file = std::string(dir) + "/note.txt";
+    FILE* f = fopen(file.c_str(), "w");
+    ASSERT_TRUE(f);
+    fputs("text\n", f);
+    fclose(f);
+
+    tool::handle<gool::bitmap> by_file = osx::osx_get_icon_for_path(tool::ustring(tool::chars(file.c_str())), gool::sizei(32, 32), true);
+    ASSERT_TRUE(by_file);
+    EXPECT_EQ(by_file->dim(), gool::sizei(32, 32));
+    bool drawn = false;
+    for (int y = 0; y < 32; ++y)
+        for (gool::argb p : by_file->row(y)) drawn |= (p >> 24) != 0;
+    EXPECT_TRUE(drawn);
+
+    tool::handle<gool::bitmap> by_type = osx::osx_get_icon_for_path(u"archive.tar.gz", gool::sizei(24, 20), false);
+    ASSERT_TRUE(by_type);
+    EXPECT_EQ(by_type->dim(), gool::sizei(24, 20));
+    EXPECT_TRUE(osx::osx_get_icon_for_path(u"README", gool::sizei(16, 16), false));
+    EXPECT_FALSE(osx::osx_get_icon_for_path(tool::ustring(tool::chars((std::string(dir) + "/gone.txt").c_str())), gool::sizei(16, 16), true));
+    unlink(file.c_str());
+    rmdir(dir);
 }
 
 int main(int argc, char** argv) {
