@@ -1,4 +1,5 @@
 #include "osx/glyph_run.h"
+#include <algorithm>
 #include "osx/graphics.h"
 #include "platform/cairo/canvas.h"
 #include "platform/cairo/image.h"
@@ -39,6 +40,10 @@ void osx_draw_glyph_run(gool::graphics* g, const xgl::glyph_run_view& run, gool:
     raster::canvas* cv = og->canvas();
     raster::paint paint = og->text_paint;
     paint.mask_blur = 0;
+    // The run's extent about the pen: a blurred shadow's layer covers only it.
+    float lo = 0, hi = 0;
+    for (unsigned i = 0; i < n; ++i) lo = std::min(lo, pos[i].x), hi = std::max(hi, pos[i].x);
+    float em = run.f->size > 0 ? run.f->size : 16;
     for (const xgl::text_shadow& s : shadows) {
         raster::paint shadow = paint;
         shadow.set_color(s.has_color ? s.color : text_colour);
@@ -46,7 +51,9 @@ void osx_draw_glyph_run(gool::graphics* g, const xgl::glyph_run_view& run, gool:
         if (sigma > 0) {
             raster::paint blur;
             blur.image_filter = raster::image_filter::blur(sigma, sigma, nullptr);
-            cv->save_layer(nullptr, &blur);
+            float m = 3 * sigma, x = pen.x + s.dx, y = pen.y + s.dy;
+            raster::rect area{x + lo - em - m, y - 2 * em - m, x + hi + 2 * em + m, y + em + m};
+            cv->save_layer(&area, &blur);
             cv->draw_glyphs(run.f->sk_font, id_list, pos_list, {pen.x + s.dx, pen.y + s.dy}, shadow);
             cv->restore();
         } else {

@@ -73,8 +73,23 @@ TEST_F(platform_glyph_runs, shadows_take_the_text_colour_and_draw_under_the_glyp
     EXPECT_NEAR(single, 0x80, 2);
 }
 
+TEST_F(platform_glyph_runs, a_blurred_shadow_spreads_beyond_the_glyphs) {
+    xgl::measured_run run(font, u"II");
+    xgl::text_shadow blurred;
+    blurred.dx = 60, blurred.radius = 6, blurred.has_color = true, blurred.color = 0xFFFF0000;
+    draw(run.view, pointf(10, 40), 0xFF000000, {blurred});
+    int soft = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 60; x < w; ++x) {
+            uint32_t px = img->pixel(x, y);
+            int a = int(px >> 24);
+            if (a > 0 && a < 255 && (px & 0xFFFF) == 0) ++soft;
+        }
+    EXPECT_GT(soft, 100); // translucent red round the glyphs' shape
+}
+
 TEST_F(platform_glyph_runs, indices_past_the_arrays_read_glyph_0) {
-    const uint16_t glyphs[] = {font->glyph_index('I')};
+    const uint16_t glyphs[] = {uint16_t(font->glyph_index('I'))};
     const float advances[] = {10};
     xgl::glyph_run_view run;
     run.f = font;
