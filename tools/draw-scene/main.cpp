@@ -1,14 +1,16 @@
 // draw-scene: draws the raster back end's test scene, with shadowed text,
 // into a PNG, the sheet of stock glyphs and built-in icons, or the sheet of
 // system colours and stock cursor names (from the GTK theme when a display
-// opens, else the headless one).
-//   draw-scene out.png [width height]
+// opens, else the headless one). With --platform the scene goes through the
+// platform surface instead, to compare the two by eye.
+//   draw-scene [--platform] out.png [width height]
 //   draw-scene --icons out.png
 //   draw-scene --system out.png
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "icons.h"
+#include "osx/graphics.h"
 #include "platform/cairo/canvas.h"
 #include "platform/cairo/image.h"
 #include "platform/desktop/backend.h"
@@ -59,8 +61,10 @@ int draw_system_colours(const char* file) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--icons") == 0) return draw_icon_sheet(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--system") == 0) return draw_system_colours(argv[2]);
+    bool platform = argc > 1 && std::strcmp(argv[1], "--platform") == 0;
+    if (platform) --argc, ++argv;
     if (argc != 2 && argc != 4) {
-        std::fprintf(stderr, "usage: draw-scene out.png [width height] | draw-scene --icons out.png | draw-scene --system out.png\n");
+        std::fprintf(stderr, "usage: draw-scene [--platform] out.png [width height] | draw-scene --icons out.png | draw-scene --system out.png\n");
         return 2;
     }
     int w = argc == 4 ? std::atoi(argv[2]) : 1280, h = argc == 4 ? std::atoi(argv[3]) : 720;
@@ -72,7 +76,7 @@ int main(int argc, char** argv) {
     }
     {
         raster::surface_canvas canvas(img);
-        tool::handle<xgl::graphics> g = new xgl::graphics(&canvas);
+        tool::handle<xgl::graphics> g = platform ? new osx::graphics(&canvas) : new xgl::graphics(&canvas);
         g->begin_paint();
         scene::draw(g, w, h);
         if (!scene::draw_text(g, w - 560, h - 270)) std::fprintf(stderr, "draw-scene: no font for the text\n");

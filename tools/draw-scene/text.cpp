@@ -1,5 +1,7 @@
 #include "text.h"
 #include <vector>
+#include "osx/glyph_run.h"
+#include "osx/graphics.h"
 #include "xgl/application.h"
 #include "xgl/glyph_run.h"
 #include "xgl/graphics.h"
@@ -11,7 +13,9 @@ namespace {
 void line(xgl::graphics* g, xgl::font* f, const char16_t* text, gool::pointf at, gool::argb colour,
           std::vector<xgl::text_shadow> shadows) {
     xgl::measured_run run(f, text);
-    xgl::draw_glyph_run(g, run.view, at, colour, tool::slice<xgl::text_shadow>(shadows.data(), shadows.size()), colour);
+    tool::slice<xgl::text_shadow> list(shadows.data(), shadows.size());
+    if (dynamic_cast<osx::graphics*>(g)) osx::osx_draw_glyph_run(g, run.view, at, colour, list, colour);
+    else xgl::draw_glyph_run(g, run.view, at, colour, list, colour);
 }
 
 } // namespace
