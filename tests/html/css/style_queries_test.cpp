@@ -66,11 +66,12 @@ TEST(style_queries, rounded_corners) {
 
     s->border_radius[5] = size_v(7000, size_v::PPX);
     s->border_radius[4] = size_v(5000, size_v::PPX);
-    tl = tr = br = bl = sz(-1, -1);
+    tl = tr = br = bl = sz(3, 3);
     EXPECT_TRUE(s->get_rounded_corners(v, nullptr, tl, tr, br, bl, sz(100, 100)));
     EXPECT_EQ(br, sz(5, 7));
-    EXPECT_EQ(tr, sz(-1, -1));
-    EXPECT_EQ(bl, sz(-1, -1));
+    EXPECT_EQ(tl, sz(10, 3));
+    EXPECT_EQ(tr, sz(3, 3));
+    EXPECT_EQ(bl, sz(3, 3));
 }
 
 } // namespace
