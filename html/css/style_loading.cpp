@@ -67,6 +67,7 @@ bool style_parser::load_style_sheet(const tool::string& key, const tool::string&
         return false;
     tool::ustring text = decode(rq->data);
     style_parser p(key, text.chars(), doc, absolute, 1);
+    p.importer = this;
     (void)p.parse(media, false, doc ? doc->get_style_bag() : nullptr);
     return true;
 }

@@ -76,17 +76,9 @@ bool style_parser::parse(tool::wchars media, bool keep_unmatched, style_bag* tar
     bool constants_aside = false;
     tool::hash_table<tool::ustring, tool::handle<style_bag::const_def>> saved_constants(32);
     if (!media.is_empty()) {
-        tool::handle<tool::eval::conduit> c(new tool::eval::conduit(condition.get()));
-        try {
-            tool::eval::parser p(*c, base_url, stream.line, target);
-            tool::wchars rest = p.parse_mediaq(media);
-            while (!rest.is_empty() && (rest[0] == ' ' || (rest[0] >= '\t' && rest[0] <= '\r')))
-                rest.prune(1);
-            if (!rest.is_empty()) return false;
-        } catch (const tool::eval::parse_error& e) {
-            report(1, "error parsing media section at (%s(%d))\n", base_url.c_str(), e.line);
-            return false;
-        }
+        tool::handle<tool::eval::conduit> c =
+            parse_condition(media, "error parsing media section at (%s(%d))\n");
+        if (!c) return false;
         view* v = doc ? doc->pview() : nullptr;
         bool holds = v && v->eval_media_query(doc, c.get());
         if (!holds) {
@@ -108,6 +100,12 @@ bool style_parser::parse(tool::wchars media, bool keep_unmatched, style_bag* tar
 
 bool style_parser::parse_rules(tool::string base_key, tool::string& key, uint32_t& counter,
                                style_bag* target) {
+    (void)read_rules(base_key, key, counter, target, false);
+    return true;
+}
+
+uint32_t style_parser::read_rules(const tool::string& base_key, tool::string& key,
+                                  uint32_t& counter, style_bag* target, bool in_set) {
     tool::array<tool::handle<style_def>> selectors;
     int line = stream.line;
     auto fail = [&] {
@@ -117,7 +115,7 @@ bool style_parser::parse_rules(tool::string base_key, tool::string& key, uint32_
     };
     for (;;) {
         uint32_t t = stream.s_token(true, false);
-        if (t == T::T_END || t == '}') return true;
+        if (t == T::T_END || t == '}') return t;
         if (starts_selector(t)) {
             stream.push_back();
             line = stream.line;
@@ -132,11 +130,15 @@ bool style_parser::parse_rules(tool::string base_key, tool::string& key, uint32_
             }
             selectors.clear();
         } else if (t == T::T_AT_NAME) {
-            // todo: the at-rules (@media, @supports, @if, @import, @set, @const,
-            // @mixin, @include, @keyframes, @font-face, @image-map) come with
-            // their issues; until then every at-name is dropped by itself and
-            // a block after it is skipped as a rule without selector.
             selectors.clear();
+            tool::ustring name(stream.token_text());
+            if (!parse_at_rule(name.chars(), base_key, key, counter, target, in_set) && in_set) {
+                report(2, "AT-rule is not acceptable in this context, at (%s(%d))\n",
+                       base_url.c_str(), stream.line);
+                skip_block(0);
+            }
+            // Elsewhere an unknown at-name is dropped by itself; a block after
+            // it is then a rule without selector.
         } else {
             line = stream.line;
             if (t == '{') stream.push_back();
@@ -209,15 +211,15 @@ bool style_parser::parse_body(style_prop_list* list) {
     }
 }
 
-void style_parser::apply_mixin(style_prop_list* list, tool::wchars name, int line) {
+tool::handle<mixin> style_parser::read_mixin_call(tool::wchars name, int line,
+                                                  mixin_params& params, int& given) {
     tool::handle<mixin> m = find_mixin(bag, name);
     if (!m) {
         report(1, "unknown mixin '%S' at (%s(%d))\n", tool::ustring(name).c_str(), base_url.c_str(),
                line);
-        return;
+        return nullptr;
     }
-    mixin_params params(32);
-    int given = 0;
+    given = 0;
     if (stream.b_token() == '(') {
         for (;;) {
             uint32_t a = stream.a_token();
@@ -239,6 +241,14 @@ void style_parser::apply_mixin(style_prop_list* list, tool::wchars name, int lin
     } else {
         stream.push_back();
     }
+    return m;
+}
+
+void style_parser::apply_mixin(style_prop_list* list, tool::wchars name, int line) {
+    mixin_params params(32);
+    int given = 0;
+    tool::handle<mixin> m = read_mixin_call(name, line, params, given);
+    if (!m) return;
     for (const mixin::declaration& d : m->declarations) {
         unsigned id = cssa::symbol(d.name.chars());
         if (given)

@@ -27,8 +27,12 @@ class conduit;
 namespace html {
 
 class document;
+class keyframes;
+class mixin;
 class style_bag;
 class style_prop_list;
+
+using mixin_params = tool::hash_table<tool::ustring, tool::value>;
 
 class style_parser {
 public:
@@ -63,6 +67,26 @@ public:
     // Hands an included script resource to the view; false for other types.
     bool load_resource(const tool::string& url, const tool::string& type);
 
+    // The at-rules (style_at_rules.cpp), each called after its at-name.
+    void parse_media_section(style_bag* bag);
+    void parse_supports_section(tool::string base_key, tool::string& key, uint32_t& counter,
+                                style_bag* bag);
+    // One @supports condition up to '{' (consumed: `at_brace` set) or the
+    // end; throws tool::error on a syntax error.
+    bool parse_supports_expr(bool& at_brace);
+    void parse_if_section(tool::string base_key, tool::string& key, uint32_t& counter,
+                          style_bag* bag);
+    void parse_import_statement(tool::string& key);
+    // '@set' syntax registered in `enclosing`; with null the whole text is
+    // one set body. Null on failure.
+    tool::handle<style_bag> parse_set_block(style_bag* enclosing);
+    void parse_const_declaration(style_bag* bag);
+    void parse_mixin_declaration(style_bag* bag);
+    void parse_include_statement();
+    void parse_keyframes_declaration(style_bag* bag);
+    void parse_font_face_statement();
+    void parse_image_map_statement();
+
     // Prints "...at (%s(%d))\n"-style messages with subsystem 2.
     void report(unsigned severity, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
@@ -72,13 +96,29 @@ public:
     tool::string origin_key;
     style_bag* bag;                              // receives constants, mixins and key frames
     tool::handle<tool::eval::conduit> condition; // the media condition in force
+    const style_parser* importer = nullptr;      // the parser whose @import started this one
 
 private:
+    // The rule loop of parse_rules; in a set body only the at-rules a set
+    // may hold are read. Answers the token that ended it: '}' or T_END.
+    uint32_t read_rules(const tool::string& base_key, tool::string& key, uint32_t& counter,
+                        style_bag* bag, bool in_set);
+    // One at-rule after its name; false when the name is not one of them.
+    bool parse_at_rule(tool::wchars name, const tool::string& base_key, tool::string& key,
+                       uint32_t& counter, style_bag* bag, bool in_set);
+    // After an error in an at-rule: to the end of the `depth` blocks open,
+    // or with none to the end of the statement or of the block it starts.
+    void skip_at_rule(int depth);
+    // A condition text as a media query under the current condition; null,
+    // with `message` printed, when it does not parse or leaves text over.
+    tool::handle<tool::eval::conduit> parse_condition(tool::wchars text, const char* message);
     // '@name' or '@name(arguments)' inside a block, after the name.
     void apply_mixin(style_prop_list* list, tool::wchars name, int line);
+    // The mixin named and its arguments, if any, into `params` (`given`
+    // counts them); null, reported, when there is no such mixin.
+    tool::handle<mixin> read_mixin_call(tool::wchars name, int line, mixin_params& params,
+                                        int& given);
 };
-
-using mixin_params = tool::hash_table<tool::ustring, tool::value>;
 
 // Copies of the values with every parameter reference (an identifier naming
 // a parameter) replaced by the parameter's value, inside arrays, maps and
@@ -86,6 +126,26 @@ using mixin_params = tool::hash_table<tool::ustring, tool::value>;
 tool::array<tool::value> substitute_params(tool::slice<tool::value> values,
                                            const mixin_params& params);
 tool::value substitute_params(const tool::value& v, const mixin_params& params);
+
+// What the at-rules leave in bags.
+// The new set takes the parent's rules (the same objects), named sets and
+// constants, continues its rule counter and sits one level deeper.
+void inherit_style_set(style_bag* set, style_bag* parent);
+// Maps the name to the set in the enclosing bag (replacing one of that name)
+// and makes the enclosing bag the set's parent.
+void register_style_set(style_bag* enclosing, const tool::string& name, style_bag* set);
+// A constant or mixin unless the bag has one of that name already.
+bool define_const(style_bag* bag, const tool::ustring& name, const tool::value& v,
+                  const tool::string& origin_key);
+bool define_mixin(style_bag* bag, mixin* m);
+// Key frames replace an earlier definition of their name.
+void define_keyframes(style_bag* bag, keyframes* k);
+// Appends one declaration; answers its index.
+int mixin_append(mixin* m, const tool::string& name, tool::slice<tool::value> values);
+// The origin key a sheet's later rules take after an import under `key`: its
+// last character steps, and past '~' fixed-width numbers after 0x7F follow,
+// so keys never prefix one another.
+tool::string step_origin_key(const tool::string& key);
 
 // Reads one value of the named property and appends it to the list with its
 // important flag: 0, or 2 when the value is unreadable.

@@ -67,6 +67,15 @@ public:
     virtual image_ref register_image(tool::string& url);
     virtual image_ref register_path_image(const tool::string& path);
     virtual image_ref register_icon_image(const tool::string& name);
+    // A named image map: one picture at one or more resolutions (0: the
+    // picture's own), cut into a grid of cells named by the items; false,
+    // nothing registered, when an item cannot be used.
+    struct image_map_source {
+        tool::string url;
+        int resolution = 0;
+    };
+    virtual bool register_image_map(const tool::ustring& name, tool::slice<image_map_source> sources,
+                                    gool::geom::size_t<int> grid, tool::slice<tool::value> items);
     // A named part of an image map; the fragment name may be empty.
     virtual image_ref register_image_fragment(const tool::ustring& map, const tool::ustring& fragment);
     // The cursor of an image URL with an optional hot spot; null when none.

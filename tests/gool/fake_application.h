@@ -4,6 +4,7 @@
 // into its bitmap, so tests can see where drawing landed.
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include "gool/application.h"
 #include "gool/bitmap.h"
 #include "recording_surface.h"
@@ -43,7 +44,12 @@ public:
     }
     void clear_font_cache() override { log += "clear fonts;"; }
     tool::ustring get_supported_font_family(tool::wchars families) override { return tool::ustring(families); }
-    bool install_font(const tool::ustring&, int, bool, tool::bytes) override { return false; }
+    // Records "family weight italic size" of each call.
+    bool install_font(const tool::ustring& family, int weight, bool italic, tool::bytes data) override {
+        installed_fonts.push_back(std::string(tool::string(family.chars()).c_str()) + " " + std::to_string(weight) +
+                                  (italic ? " italic " : " normal ") + std::to_string(data.length));
+        return install_answer;
+    }
     bool get_used_font(tool::handle<gool::font>&, tool::wchars, const gool::font*, tool::wchars,
                        gool::WRITING_SCRIPT, unsigned) override {
         return false;
@@ -71,6 +77,8 @@ public:
     gool::bitmap* last_bitmap_target = nullptr;
     gool::argb paint = 0x80402010;
     std::string log;
+    std::vector<std::string> installed_fonts;
+    bool install_answer = false;
 };
 
 // Keeps a fake application as gool::app() for the length of a test.
