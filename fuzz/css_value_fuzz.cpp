@@ -5,8 +5,9 @@
 // then resolved against them. Each declaration's value list is also applied to
 // a style through set_attribute_value, under a property id taken from the
 // first byte of the input and counted up per declaration (ids past the
-// table included). The resolved values also go through the filter, image
-// transformation and gradient readers.
+// table included), and printed back with to_value, as is every id at the
+// end. The resolved values also go through the filter, image transformation
+// and gradient readers.
 #include <cstdint>
 #include "gool/name.h"
 #include "html/css/css_istream.h"
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (html::crack_attribute_value(nullptr, url, in, out, important, nullptr,
                                         html::CAV_NORMAL)) {
             values.push(out.items());
-            html::set_attribute_value(apply_ctx, *st, id, out.items(), nullptr);
+            if (html::set_attribute_value(apply_ctx, *st, id, out.items(), nullptr)) st->to_value(id);
             id = (id + 1) % 256;
         }
     });
@@ -98,12 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     html::filter_v filter;
     html::filter_value(filter, resolved.items());
-    tool::handle<html::style> st = html::style::create();
-    html::image_transformation(st, st->background, resolved.items());
+    for (unsigned printed = 0; printed <= 241; ++printed) st->to_value(printed);
+    st->to_value(tool::chars("--a"));
+    tool::handle<html::style> layers = html::style::create();
+    html::image_transformation(layers, layers->background, resolved.items());
     tool::value_handle<html::gradient> gradient;
     for (const tool::value& v : resolved) {
         html::filter_value(filter, tool::slice<tool::value>(&v, 1));
-        html::image_transformation(st, st->foreground, tool::slice<tool::value>(&v, 1));
+        html::image_transformation(layers, layers->foreground, tool::slice<tool::value>(&v, 1));
         html::background_gradient(gradient, v);
     }
     return 0;

@@ -254,11 +254,7 @@ bool set_font_text_property(const element_context& ctx, style& st, unsigned id,
         keyword_into(st.text_overflow, text_overflow_from_value, first);
         return true;
     case TEXT_SHADOW:
-        st.text_shadow = nullptr;
-        if (auto* shared = dynamic_cast<shadow_def*>(first.get_resource()))
-            st.text_shadow = shared;
-        else
-            shadow_style(st.text_shadow, v);
+        shadow_property(st.text_shadow, v);
         return true;
     case TEXT_TRANSFORM:
         keyword_into(st.text_transform, text_transform_from_value, first);

@@ -74,6 +74,9 @@ void box_sides(T (&side)[4], tool::slice<tool::value> v, bool copy_any, READ rea
 // bottom, left, right, top.
 constexpr int named_side[4] = {3, 0, 2, 1};
 
+// A url() string.
+inline bool is_url_value(const tool::value& v) { return v.is_string() && v.units() == tool::value::STRING_URL; }
+
 // L(2) as a side reader.
 inline bool dip_length(size_v& field, const tool::value& v) { return field.set(v, size_v::AS_DIP); }
 

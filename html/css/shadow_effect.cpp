@@ -40,6 +40,14 @@ tool::handle<shadow_def> read_shadow(tool::slice<tool::value> values) {
 
 } // namespace
 
+void shadow_property(tool::value_handle<shadow_def>& field, tool::slice<tool::value> values) {
+    field = nullptr;
+    if (auto* shared = dynamic_cast<shadow_def*>(values[0].get_resource()))
+        field = shared;
+    else
+        shadow_style(field, values);
+}
+
 bool shadow_style(tool::value_handle<shadow_def>& head, tool::slice<tool::value> values) {
     if (values.length == 0 || !values[0].is_array()) {
         head = read_shadow(values);

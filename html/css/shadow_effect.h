@@ -44,6 +44,10 @@ enum EFFECT_TYPE : uint32_t {
 // head is replaced; true when a list was read (head not null). An invalid
 // shadow inside a list drops the whole list.
 bool shadow_style(tool::value_handle<shadow_def>& head, tool::slice<tool::value> values);
+// "text-shadow" and "box-shadow": a shared shadow list given as the first
+// value is taken as it is; other values are read by shadow_style. The field
+// is cleared first, so an invalid list leaves no shadow.
+void shadow_property(tool::value_handle<shadow_def>& field, tool::slice<tool::value> values);
 
 // An effect name, exact case ("slide-over-bottom" is 8).
 bool parse_effect_type(const tool::string& name, EFFECT_TYPE& out);

@@ -345,6 +345,13 @@ public:
     // Cached in the record; a hash of 0 is recomputed on every call.
     unsigned hash() const;
 
+    // One property printed back as a value of the forms the value parser
+    // gives; undefined for ids past the table, shorthands and unset fields.
+    // Implementation: style_to_value.cpp.
+    tool::value to_value(unsigned id) const;
+    // By property name; a name starting with "-" reads a style variable.
+    tool::value to_value(tool::chars name) const;
+
     // "width", "min-width" or "max-width" is min-content or max-content.
     bool width_is_intrinsic() const;
 

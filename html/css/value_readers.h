@@ -25,6 +25,9 @@ bool number_value(float& out, const tool::value& v);
 // Radians of an angle, or of a number taken as degrees; any other value gives 0.
 bool angle_value(float& out, const tool::value& v);
 bool string_value(tool::string& out, const tool::value& v);
+// An opacity code: inherit, or a number (a string read as one) times 255,
+// clamped to 0..255; not set for any other value (a percentage too).
+tool::t_value<unsigned, 255u, 0xFFFFFFFFu, 0xFFFFFFFEu> opacity_from_value(const tool::value& v);
 
 // The colour of a value: inherit, none (transparent), a colour or a colour
 // call; no colour for anything else.

@@ -83,8 +83,9 @@ TEST(set_attribute_value, dispatch_edges) {
     EXPECT_TRUE(apply(st, "clear", u"1px"));
     EXPECT_EQ(st.clear.raw(), html::code_v::undefined_code);
 
-    // The families still to come answer false.
-    EXPECT_FALSE(apply(st, "opacity", u"0.5"));
+    // The effect family applies opacity.
+    EXPECT_TRUE(apply(st, "opacity", u"0.5"));
+    EXPECT_EQ(st.opacity.raw(), 127u);
 }
 
 TEST(set_attribute_value, ids_without_handler_change_nothing) {
