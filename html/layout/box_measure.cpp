@@ -7,6 +7,7 @@
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
 #include "html/layout/layout_data.h"
+#include "html/layout/layout_setup.h"
 #include "html/layout/spring_list.h"
 #include "tool/value.h"
 
@@ -17,14 +18,6 @@ namespace {
 using sizei = gool::geom::size_t<int>;
 using V = tool::value;
 
-enum : int {
-    DISPLAY_INLINE = 1,
-    DISPLAY_INLINE_BLOCK = 2,
-    DISPLAY_BLOCK = 3,
-    DISPLAY_LIST_ITEM = 5,
-    DISPLAY_TABLE = 6,
-    DISPLAY_TABLE_CELL = 10
-};
 enum : int { FLOW_DEFAULT = 0, FLOW_TEXT = 10 };
 constexpr int32_t NO_MAX = INT32_MAX;
 
@@ -99,7 +92,7 @@ bool collapses_through(view& v, element* el, int side) {
     int d = display_of(s);
     element* p = el->parent.ptr();
     return overflow_visible_y(s) && !el->is_floated(v) &&
-           (d == DISPLAY_BLOCK || d == DISPLAY_LIST_ITEM) && no_border(s, side) &&
+           (d == display_code::BLOCK || d == display_code::LIST_ITEM) && no_border(s, side) &&
            no_padding(s, side) && !s.margin[side].is_flex() && is_static(s) && no_clear(s) &&
            flow_is_default(s) && (!p || flow_is_default(*p->style));
 }
@@ -226,14 +219,14 @@ int premeasure(view& v, element* el, const style* st, gool::geom::size_t<int> bo
         W = 0, M = UNDEFINED_INT, N = 0, F = weight_of(s.width);
         auto auto_width_rule = [&] {
             if ((s.position.is_defined() && s.position.raw() > style::POSITION_RELATIVE) ||
-                floated || display == DISPLAY_INLINE || display == DISPLAY_INLINE_BLOCK) {
+                floated || display == display_code::INLINE || display == display_code::INLINE_BLOCK) {
                 W = intrinsic(true);
                 M = std::max(W, box.x - extras);
-            } else if (display == DISPLAY_BLOCK || display == DISPLAY_LIST_ITEM) {
+            } else if (display == display_code::BLOCK || display == display_code::LIST_ITEM) {
                 W = 0, F = 1000;
-            } else if (display == DISPLAY_TABLE) {
+            } else if (display == display_code::TABLE) {
                 W = 0, M = intrinsic(true), N = intrinsic(false), F = 1000;
-            } else if (display == DISPLAY_TABLE_CELL) {
+            } else if (display == display_code::TABLE_CELL) {
                 M = std::min(intrinsic(true), box.x - extras_outer);
                 N = intrinsic(false), F = 1000, W = 0;
             } else {
@@ -255,7 +248,7 @@ int premeasure(view& v, element* el, const style* st, gool::geom::size_t<int> bo
             int aw = el->auto_width(v);
             if (aw == UNDEFINED_INT)
                 auto_width_rule();
-            else if (display == DISPLAY_BLOCK || display == DISPLAY_LIST_ITEM)
+            else if (display == display_code::BLOCK || display == display_code::LIST_ITEM)
                 N = 0, M = pos_value(aw), F = 1000, W = 0;
             else
                 W = pos_value(aw);
@@ -315,7 +308,7 @@ int premeasure(view& v, element* el, const style* st, gool::geom::size_t<int> bo
     int R = N < Mx ? std::clamp(W, N, Mx) : N;
 
     element* lp = el->layout_parent();
-    if ((display == DISPLAY_INLINE || display == DISPLAY_INLINE_BLOCK) && lp && lp->is_text_block())
+    if ((display == display_code::INLINE || display == display_code::INLINE_BLOCK) && lp && lp->is_text_block())
         return R;
 
     // The seven pieces of the row share the available width.
