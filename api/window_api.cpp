@@ -7,6 +7,8 @@
 #include "gool/resolution_provider.h"
 #include "html/view/pump.h"
 #include "html/view/view.h"
+#include "osx/view.h"
+#include "osx/window.h"
 #include "tool/environment.h"
 #include "tool/utf8.h"
 #include "xgl/application.h"
@@ -143,6 +145,26 @@ INT_PTR OstrelWindowExec_api(HWINDOW hwnd, UINT code, UINT_PTR argument1, UINT_P
     default: return -1;
     }
 }
+
+namespace {
+
+html::recti rect_of(const tagRECT& r) { return html::recti(r.left, r.top, r.right, r.bottom); }
+
+} // namespace
+
+HWINDOW OstrelCreateNSView_api(const tagRECT* frame) {
+    html::recti r;
+    if (frame) r = rect_of(*frame);
+    return osx::create_bare_view(frame ? &r : nullptr);
+}
+
+HWINDOW OstrelCreateWindow_api(UINT flags, const tagRECT* frame, void*, void*, HWINDOW) {
+    html::recti r;
+    if (frame) r = rect_of(*frame);
+    return osx::create_window(flags, frame ? &r : nullptr);
+}
+
+INT_PTR OstrelProcX_api(void*, void*) { return 0; }
 
 BOOL OstrelGraphicsCaps_api(UINT* caps) {
     if (!caps) return false;
