@@ -56,7 +56,8 @@ public:
     pointi pointer() override;
     void enable_ime(bool on) override;
     bool filter_key(const input& in) override;
-    void* native() override { return area ? gtk_widget_get_window(area) : nullptr; }
+    // The toplevel's GdkWindow: the drawing area shows its cursor.
+    void* native() override { return top ? gtk_widget_get_window(top) : nullptr; }
 
     GtkWindow* gw() const { return GTK_WINDOW(top); }
 
@@ -76,6 +77,7 @@ public:
     static gboolean on_state_event(GtkWidget*, GdkEventWindowState* e, gtk_window* self);
     static gboolean on_configure_event(GtkWidget*, GdkEventConfigure* e, gtk_window* self);
     static void on_scale(GObject*, GParamSpec*, gtk_window* self);
+    static void on_realize(GtkWidget* w, gtk_window* self);
     static gboolean on_event(GtkWidget*, GdkEvent* e, gtk_window* self);
     static void on_commit(GtkIMContext*, const char* text, gtk_window* self);
     static void on_preedit(GtkIMContext*, gtk_window* self);
@@ -123,7 +125,7 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     gtk_widget_show(area);
     gtk_widget_realize(top); // a GdkWindow for cursors, not yet shown
     im = gtk_im_multicontext_new();
-    gtk_im_context_set_client_window(im, gtk_widget_get_window(area));
+    g_signal_connect(area, "realize", G_CALLBACK(on_realize), this);
     g_signal_connect(im, "commit", G_CALLBACK(on_commit), this);
     g_signal_connect(im, "preedit-changed", G_CALLBACK(on_preedit), this);
     last_frame = spec.client;
@@ -320,6 +322,10 @@ gboolean gtk_window::on_configure_event(GtkWidget*, GdkEventConfigure*, gtk_wind
     bool moved = now.s != was.s, resized = now.size() != was.size();
     if ((moved || resized) && self->sink) self->sink->on_configure(moved, resized);
     return false;
+}
+
+void gtk_window::on_realize(GtkWidget* w, gtk_window* self) {
+    if (self->im) gtk_im_context_set_client_window(self->im, gtk_widget_get_window(w));
 }
 
 void gtk_window::on_scale(GObject*, GParamSpec*, gtk_window* self) {
