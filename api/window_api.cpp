@@ -134,13 +134,18 @@ INT_PTR OstrelWindowExec_api(HWINDOW hwnd, UINT code, UINT_PTR argument1, UINT_P
     case 1:
         if (argument1) return v->set_window_state(int(argument1)) ? 1 : 0;
         if (argument2) return v->close_window() ? 1 : 0;
-        // todo: asking the document before closing comes with the native windows.
-        return 0;
+        return v->ask_close_window() ? 1 : 0;
     case 2: return v->get_window_state();
-    case 3: // todo: activating comes with the native windows.
-        return 0;
-    case 4: // todo: moving and sizing comes with the native windows.
-        return 0;
+    case 3: return v->activate(argument1 != 0) ? 1 : 0;
+    case 4: {
+        // Two 32-bit halves each; 0 keeps the position or the size.
+        html::recti r = v->window_screen_rect();
+        html::pointi at = r.s;
+        html::sizei size = r.size();
+        if (argument1) at = html::pointi(int32_t(uint32_t(argument1)), int32_t(uint32_t(uint64_t(argument1) >> 32)));
+        if (argument2) size = html::sizei(int32_t(uint32_t(argument2)), int32_t(uint32_t(uint64_t(argument2) >> 32)));
+        return v->move_window(html::recti(at, size), false) ? 1 : 0;
+    }
     case 5: return 0; // reserved: the position and size are not handed back
     default: return -1;
     }

@@ -92,7 +92,7 @@ public:
 
     // --- Closing.
     // Posts a close request unless one is asking the document; true when posted.
-    bool ask_close_window();
+    bool ask_close_window() override;
     // Nothing during an animation step; else asks the document and closes
     // the window when it agrees.
     void rq_close_window();
@@ -159,6 +159,8 @@ public:
     bool set_icon(gool::image* img) override;
     gool::image* get_icon() override { return icon.get(); }
     void set_resizeable(bool on) override;
+    // Shows the window; with bring_to_front also raises and focuses it.
+    bool activate(bool bring_to_front) override;
     // The platform's media variables over the view's own.
     void init_media_vars() override;
     // A screen, the backing scale or the desktop's theme changed: the media

@@ -173,6 +173,14 @@ void view::set_resizeable(bool on) {
     if (desktop::window* w = native_window()) w->set_resizable(on);
 }
 
+bool view::activate(bool bring_to_front) {
+    desktop::window* w = native_window();
+    if (!w) return false;
+    if (bring_to_front) w->activate();
+    else w->show();
+    return true;
+}
+
 void view::enable_ime(bool on) {
     ime_state = on ? 1 : 0;
     if (desktop::window* w = native_window()) w->enable_ime(on);

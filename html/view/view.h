@@ -271,6 +271,8 @@ public:
     virtual void commit_update(bool) {}
     virtual void init_media_vars() {}
     virtual bool close_window() { return false; }
+    // Asks the document whether it may go, then closes the window (platform).
+    virtual bool ask_close_window() { return false; }
     // Repaints the whole client area. todo: refreshing elements.
     virtual void refresh() { refresh_rect(recti()); }
     // A gool::WINDOW_STATE: 1 shown, 2 minimised, 3 maximised, 4 hidden, 5 full

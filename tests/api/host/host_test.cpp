@@ -79,6 +79,8 @@ TEST(host, windows_through_the_table) {
     EXPECT_EQ(api()->OstrelWindowExec_api(w, OSTREL_WINDOW_GET_STATE, 0, 0), 4); // created hidden
     EXPECT_EQ(api()->OstrelWindowExec_api(w, OSTREL_WINDOW_SET_STATE, 1, 0), 1);
     EXPECT_EQ(api()->OstrelWindowExec_api(w, OSTREL_WINDOW_GET_STATE, 0, 0), 1);
+    EXPECT_EQ(api()->OstrelWindowExec_api(w, OSTREL_WINDOW_ACTIVATE, 1, 0), 1);
+    EXPECT_EQ(api()->OstrelWindowExec_api(w, OSTREL_WINDOW_MOVE, 30 | UINT_PTR(40) << 32, 0), 1);
     EXPECT_EQ(api()->OstrelWindowExec_api(w, OSTREL_WINDOW_SET_STATE, 0, 1), 1); // closes now
     EXPECT_EQ(api()->OstrelWindowExec_api(w, OSTREL_WINDOW_GET_STATE, 0, 0), -2);
 
