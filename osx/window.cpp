@@ -72,6 +72,7 @@ void native_view::attach_window(tool::handle<desktop::window> w) {
     if (!win || !hview) return;
     hview->gdk_window = win->native();
     hview->backing_scale = float(win->scale());
+    hview->client_size = win->client_rect().size();
     if (html::is_set(hview->ime_state)) win->enable_ime(hview->ime_state == 1);
 }
 

@@ -93,6 +93,7 @@ private:
     html::pointi last_click_pos;
     int click_count = 0;
 
+    bool translate(const desktop::input& in);
     bool mouse(const desktop::input& in);
     bool wheel(const desktop::input& in);
     bool key_down(const desktop::input& in);
@@ -121,3 +122,9 @@ native_view* create_bare_view(const html::recti* r);
 tool::handle<view> create_frame(const html::window_params& params);
 
 } // namespace osx
+
+namespace html {
+// The source of the input event being translated: 0 none, 4 mouse, 5 touch
+// or touchpad, 6 keyboard.
+int get_current_event_source();
+} // namespace html

@@ -3,6 +3,7 @@
 // pixels truncated toward zero; every event comes from source 4 (pointer) or
 // 5 (touchpad).
 #include <cmath>
+#include <utility>
 #include <cstdlib>
 #include "html/dom/element.h"
 #include "html/view/event.h"
@@ -28,6 +29,9 @@ struct current_event_scope {
     view* v;
     const input* was;
 };
+
+// The event being translated; main thread only.
+const input* translating = nullptr;
 
 int16_t engine_key(unsigned keycode) { return keycode < 512 ? html::event_key::keycodes[keycode] : int16_t(-1); }
 
@@ -64,6 +68,13 @@ bool is_deliverable_char(char32_t cp) {
 
 bool native_view::on_input(const input& in) {
     if (!hview) return false;
+    const input* was = std::exchange(translating, &in);
+    bool handled = translate(in);
+    translating = was;
+    return handled;
+}
+
+bool native_view::translate(const input& in) {
     switch (in.kind) {
     case input::button_press:
     case input::button_release:
@@ -228,3 +239,18 @@ void native_view::on_commit(tool::wchars text) {
 }
 
 } // namespace osx
+
+int html::get_current_event_source() {
+    using desktop::input;
+    const input* in = osx::translating;
+    if (!in) return 0;
+    switch (in->kind) {
+    case input::key_press:
+    case input::key_release: return 6;
+    case input::scroll: return in->touchpad ? 5 : 4;
+    case input::pinch:
+    case input::touch_begin:
+    case input::touch_end: return 5;
+    default: return 4;
+    }
+}

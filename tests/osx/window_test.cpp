@@ -33,12 +33,14 @@ public:
     bool on_mouse(int cmd, unsigned buttons, unsigned alts, html::pointi pt, unsigned source) override {
         char b[96];
         snprintf(b, sizeof b, "mouse %d %08X %u %d,%d %u", cmd, buttons, alts, pt.x, pt.y, source);
+        seen_source = html::get_current_event_source();
         log.push_back(b);
         return false;
     }
     bool on_key(int cmd, int key, unsigned alts, int code) override {
         char b[64];
         snprintf(b, sizeof b, "key %d %d %u %d", cmd, key, alts, code);
+        seen_source = html::get_current_event_source();
         log.push_back(b);
         return cmd == 0 && handle_key_downs;
     }
@@ -49,6 +51,7 @@ public:
     bool handle_gesture(html::gesture& g, unsigned source) override {
         char b[64];
         snprintf(b, sizeof b, "gesture %d %g %g %g %u", g.kind, g.dx, g.dy, g.scale, source);
+        seen_source = html::get_current_event_source();
         log.push_back(b);
         return true;
     }
@@ -87,6 +90,7 @@ public:
 
     std::vector<std::string> log;
     int state_notes = 0;
+    int seen_source = -1; // the current event source during the last input call
     bool may_unload = true, handle_key_downs = false, invalidate_while_painting = false;
     int32_t doc_resizable = 255;
 };
@@ -265,6 +269,8 @@ TEST_F(native_windows, mouse_buttons_and_clicks) {
     move.y = 4.1;
     move.state = input::button1 | input::control | input::super;
     w->feed(move);
+    EXPECT_EQ(rec(nv)->seen_source, 4);
+    EXPECT_EQ(html::get_current_event_source(), 0);
     EXPECT_EQ(rec(nv)->log, (std::vector<std::string>{
                                 "mouse 4 00000001 0 10,20 4", "mouse 5 00000001 0 10,20 4", "mouse 15 00000001 0 10,20 4",
                                 "mouse 4 00000001 0 10,20 4", "mouse 4 00000002 0 10,20 4", "mouse 4 00000002 0 10,20 4",
@@ -295,6 +301,7 @@ TEST_F(native_windows, wheel_notches_and_touchpad_gestures) {
     EXPECT_FALSE(w->feed(pinch)); // zoom not accepted
     v->gesture_request_flags = 4;
     w->feed(pinch);
+    EXPECT_EQ(v->seen_source, 5);
     EXPECT_EQ(v->log, (std::vector<std::string>{"mouse 6 FF100078 0 5,6 4", "mouse 6 00000078 0 5,6 4",
                                                 "mouse 6 00780000 0 5,6 4", "mouse 6 0000FF88 0 5,6 4",
                                                 "gesture 3 -3 -4 0 5", "gesture 4 0 0 0 5", "gesture 5 0 0 1.5 5"}));
@@ -317,6 +324,7 @@ TEST_F(native_windows, keys_and_characters) {
     w->feed(key(input::key_press, 0x200, 0x200B)); // a format character
     w->feed(key(input::key_press, 0x200, 0x1F600));
     w->feed(key(input::key_press, 50, 0, input::shift)); // a modifier key is a plain key
+    EXPECT_EQ(v->seen_source, 6);
     const int u = html::int_undefined;
     auto k = [](int cmd, int code, unsigned alts, int native) {
         return "key " + std::to_string(cmd) + " " + std::to_string(code) + " " + std::to_string(alts) + " " +
