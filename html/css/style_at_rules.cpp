@@ -240,14 +240,22 @@ void style_parser::parse_import_statement(tool::string& key) {
     tool::wchars media = stream.scan_until(u";");
     // A sheet already being read in this chain of imports would import itself
     // without end.
-    tool::string absolute = tool::combine_url(base_url, url);
-    for (const style_parser* p = this; p; p = p->importer)
-        if (p->base_url == absolute) {
-            report(2, "in @import statement at (%s(%d))\n", base_url.c_str(), line);
-            return;
-        }
+    if (is_importing(tool::combine_url(base_url, url))) {
+        report(2, "in @import statement at (%s(%d))\n", base_url.c_str(), line);
+        return;
+    }
     (void)load_style_sheet(key, url, media);
     key = step_origin_key(key);
+}
+
+bool style_parser::is_importing(const tool::string& url) const {
+    const style_parser* p = this;
+    for (; p; p = p->importer)
+        if (p->base_url == url) return true;
+    for (p = this; p->importer; p = p->importer) {}
+    for (const tool::string& u : p->importers)
+        if (u == url) return true;
+    return false;
 }
 
 void style_parser::parse_include_statement() {

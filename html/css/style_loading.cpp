@@ -61,8 +61,14 @@ bool style_parser::load_style_sheet(const tool::string& key, const tool::string&
     tool::string absolute = tool::combine_url(base_url, url);
     tool::handle<request> rq(new request(absolute.chars(), RT_DATA_STYLE));
     rq->element = doc;
-    // todo: the request keeps the key and media text for a later arrival
-    // once the document's sheet loading takes them from it.
+    rq->origin_key = key;
+    rq->media = media;
+    const style_parser* outer = this;
+    for (const style_parser* p = this; p; p = p->importer) {
+        rq->importers.push(p->base_url);
+        outer = p;
+    }
+    rq->importers.push(outer->importers.items());
     if (!load_data_sync(rq.get(), doc ? doc->pview() : nullptr, false) || rq->data.is_empty())
         return false;
     tool::ustring text = decode(rq->data);
@@ -70,6 +76,14 @@ bool style_parser::load_style_sheet(const tool::string& key, const tool::string&
     p.importer = this;
     (void)p.parse(media, false, doc ? doc->get_style_bag() : nullptr);
     return true;
+}
+
+void parse_arrived_style_sheet(document* doc, request* rq) {
+    if (!doc) return;
+    tool::ustring text = decode(rq->data);
+    style_parser p(rq->origin_key, text.chars(), doc, rq->url, 1);
+    p.importers = rq->importers;
+    (void)p.parse(rq->media.chars(), false, doc->get_style_bag());
 }
 
 bool style_parser::load_resource(const tool::string& url, const tool::string& type) {

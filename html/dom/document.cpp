@@ -28,6 +28,18 @@ bool document::load_style_sheet(const tool::string& sheet_url) {
     return true;
 }
 
+bool document::on_data_arrived(view& v, request* rq) {
+    if (rq->data_type != RT_DATA_STYLE || rq->origin_key.is_empty()) return element::on_data_arrived(v, rq);
+    style_data_arrived(v, rq);
+    return true;
+}
+
+void document::style_data_arrived(view& v, request* rq) {
+    if (rq->data.is_empty()) return;
+    parse_arrived_style_sheet(this, rq);
+    // todo: restyle the document once elements resolve their own styles.
+}
+
 bool document::reset_styles(tool::wchars text, const tool::string& base_url) {
     styles->reset();
     style_parser p(tool::string(" "), text, this, base_url, 1);

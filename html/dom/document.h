@@ -55,6 +55,11 @@ public:
     // into the document's bag under the next style key; false when there is
     // no data.
     virtual bool load_style_sheet(const tool::string& sheet_url);
+    // The data of a style sheet this document requested arrived later (an
+    // @import not served at once): parsed with the key and media text the
+    // request keeps. Other data goes to the element's handlers.
+    bool on_data_arrived(view& v, request* rq) override;
+    void style_data_arrived(view& v, request* rq);
     // Replaces every rule of the document's bag by those of the text, parsed
     // with the origin key " " against `base_url` (empty: an empty base).
     bool reset_styles(tool::wchars text, const tool::string& base_url);
