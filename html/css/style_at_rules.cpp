@@ -9,6 +9,7 @@
 #include "html/css/keyword_tables.h"
 #include "html/css/properties.h"
 #include "html/css/property_apply.h"
+#include "html/css/stock_styles.h"
 #include "html/css/style.h"
 #include "html/css/style_bag.h"
 #include "html/css/style_def.h"
@@ -305,8 +306,12 @@ tool::handle<style_bag> style_parser::parse_set_block(style_bag* enclosing) {
     style_bag* saved_bag = bag;
     bag = set.get();
     if (!parent_name.is_empty()) {
-        // todo: the stock styles bag is asked too once it exists.
-        if (style_bag* parent = enclosing->get_named_set(parent_name.chars()))
+        style_bag* parent = enclosing->get_named_set(parent_name.chars());
+        // A document's sets may derive from the stock sets.
+        document* stock = application::stock_styles_doc();
+        if (!parent && !(stock && stock->get_style_bag() == enclosing))
+            parent = application::stock_styles()->get_named_set(parent_name.chars());
+        if (parent)
             inherit_style_set(set.get(), parent);
         else
             report(2, "in @set statement, parent set %s not found at (%s(%d)) \n",

@@ -7,6 +7,7 @@
 #include "html/dom/document.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
+#include "osx/resources.h"
 #include "tool/url.h"
 
 namespace html {
@@ -37,9 +38,11 @@ bool load_data_sync(request* rq, view* v, bool wait) {
     if (v) return v->fetch_request_data(rq, wait);
     tool::chars url = rq->url.chars();
     if (url.starts_with(tool::chars("ostrel:"))) {
+        // Before any application exists (the stock sheets of a test, a
+        // tool) the built-in archive answers itself.
+        tool::ustring name(url.sub(7, url.length));
         gool::application* a = gool::app();
-        if (!a) return false;
-        tool::bytes b = a->get_resource(tool::ustring(url.sub(7, url.length)).chars());
+        tool::bytes b = a ? a->get_resource(name.chars()) : get_resource(name.c_str());
         if (!b.length) return false;
         rq->data.push(b.start, b.length);
         return true;

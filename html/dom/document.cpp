@@ -1,5 +1,6 @@
 #include "html/dom/document.h"
 #include "gool/cursor.h"
+#include "html/css/stock_styles.h"
 #include "html/css/style_bag.h"
 #include "html/css/style_loading.h"
 #include "html/css/style_parser.h"
@@ -17,7 +18,12 @@ document::~document() = default;
 
 style_bag* document::get_style_bag() const { return styles.get(); }
 
-style_bag* document::get_named_style_set(tool::chars name) const { return styles->get_named_set(name); }
+style_bag* document::get_named_style_set(tool::chars name) const {
+    if (name == tool::chars("none")) return nullptr;
+    if (style_bag* own = styles->get_named_set(name)) return own;
+    if (stock) return nullptr;
+    return application::stock_styles()->get_named_set(name);
+}
 
 bool document::load_style_sheet(const tool::string& sheet_url) {
     tool::handle<request> rq(new request(sheet_url.chars(), RT_DATA_STYLE));
