@@ -167,6 +167,7 @@ TEST_F(stock_fixture, elements_get_their_sets_and_behaviors) {
         {"input", {{"type", "checkbox"}}, "std-checkbox", "std-checkbox-base", "check"},
         {"widget", {{"type", "checkbox"}}, "std-checkbox", "std-checkbox-base", "check"},
         {"toggle", {}, "std-toggle", "std-toggle-base", "toggle"},
+        {"toggle", {{"type", "radio"}}, "std-toggle", "std-toggle-base", "radio"},
         {"button", {{"type", "toggle"}}, "std-toggle", "std-toggle-base", "toggle"},
         {"popup", {}, "std-popup", "std-popup-base", ""},
         {"progress", {}, "std-progress", "std-progress-base", "progress"},
@@ -224,6 +225,37 @@ TEST_F(stock_fixture, elements_get_their_sets_and_behaviors) {
         EXPECT_EQ(c.list.style_set_base, r.base) << name;
         EXPECT_EQ(c.st->behavior, r.behavior) << name;
     }
+    // Rows that depend on the parent: buttons of tool bars (directly or in
+    // a div), a button's menu, a menu in a system menu bar.
+    struct nested {
+        const char* parents; // tag names, outermost first
+        const char* type;    // the button's type, or null
+        const char* set;
+        const char* behavior;
+    } in_toolbar[] = {
+        {"toolbar", nullptr, "std-toolbar-button", "clickable"},
+        {"toolbar div", nullptr, "std-toolbar-button", "clickable"},
+        {"toolbar", "checkbox", "std-toolbar-button", "check"},
+        {"toolbar div", "radio", "std-toolbar-button", "radio"},
+        {"toolbar", "menu", "std-toolbar-button-menu", "clickable popup-menu"},
+        {"toolbar div", "menu", "std-toolbar-button-menu", "clickable popup-menu"},
+    };
+    for (const nested& r : in_toolbar) {
+        std::vector<eh> parents;
+        for (const char* p : {"toolbar", "div"})
+            if (std::string(r.parents).find(p) != std::string::npos) parents.push_back(make(p));
+        attrs a;
+        if (r.type) a.push_back({"type", r.type});
+        element* e = place(make("button", a), parents);
+        cascade c = stock_cascade(bag, e, doc.get());
+        std::string name = std::string(r.parents) + " > button " + (r.type ? r.type : "");
+        EXPECT_EQ(c.list.style_set, r.set) << name;
+        EXPECT_EQ(c.list.style_set_base, "std-toolbar-button-base") << name;
+        EXPECT_EQ(c.st->behavior, r.behavior) << name;
+    }
+    cascade button_menu = stock_cascade(bag, place(make("menu"), {make("button", {{"type", "menu"}})}), doc.get());
+    EXPECT_EQ(button_menu.list.style_set, "std-popup-menu");
+    EXPECT_EQ(button_menu.st->behavior, "menu");
     // A menu inside a system menu bar.
     EXPECT_EQ(behavior_of(bag, place(make("menu"), {make("menu", {{"class", "window"}})}), doc.get()), "sys-menu");
     // The context menus of the text controls and the selectable area.
