@@ -3,6 +3,7 @@
 // set) and from a 500-rule document bag over a generated 10,000-element
 // document of lists and controls.
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <string>
 #include "html/css/stock_styles.h"
 #include "html/css/style_bag.h"
@@ -19,6 +20,13 @@ namespace {
 
 void stock_styles_parse(benchmark::State& state) {
     html::init_symbols(true);
+    // The first call of the process also unpacks the two items of the
+    // built-in archive.
+    html::application::destroy_stock_styles();
+    auto start = std::chrono::steady_clock::now();
+    (void)html::application::stock_styles();
+    state.counters["first_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     size_t rules = 0;
     for (auto _ : state) {
         html::application::destroy_stock_styles();
