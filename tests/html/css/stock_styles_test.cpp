@@ -131,6 +131,33 @@ TEST_F(stock_fixture, parsed_once_without_diagnostics) {
     }
 }
 
+// The theme declares every colour variable on html, and again (all but the
+// border radius) for the dark theme.
+TEST_F(stock_fixture, theme_variables_light_and_dark) {
+    static const char* const names[] = {
+        "panel", "panel-text", "document", "document-text", "accent", "accent-lite", "accent-dark",
+        "widget-back", "widget-text", "widget-border", "button-face", "button-pressed",
+        "button-pressed-alt", "button-text", "button-text-alt", "button-hover", "widget-disabled",
+        "widget-disabled-text", "button-scrollbar", "slider-scrollbar", "slider-scrollbar-hover",
+        "info-back", "border-radius", "highlight", "highlight-nf", "highlight-focus", "highlight-text",
+        "highlight-hover", "selection", "selection-text", "selection-nf", "selection-nf-text",
+        "danger-color", "success-color", "warning-color", "hyperlink"};
+    std::vector<html::style_prop_list*> themes;
+    for (const auto& r : stock()->rules)
+        if (r->tag_name == "html" && !r->declarations->variables.is_empty()) themes.push_back(r->declarations);
+    ASSERT_EQ(themes.size(), 2u);
+    // The light theme is the one that also sets the document's colours.
+    if (themes[0]->declarations.is_empty()) std::swap(themes[0], themes[1]);
+    for (const char* n : names) {
+        bool light = false, dark = false;
+        for (const auto& v : themes[0]->variables) light |= v.key == tool::string(n);
+        for (const auto& v : themes[1]->variables) dark |= v.key == tool::string(n);
+        EXPECT_TRUE(light) << n;
+        EXPECT_EQ(dark, std::string(n) != "border-radius") << n;
+    }
+    EXPECT_EQ(themes[0]->variables.size(), int(std::size(names)));
+}
+
 TEST_F(stock_fixture, built_in_resources) {
     stock_style_resource r = get_stock_style_resource();
     EXPECT_EQ(html_test::utf8_of(tool::wchars(r.name)), "ux-master.css");
