@@ -55,19 +55,9 @@ std::string controls_document(int groups) {
 void stock_and_document_rules(benchmark::State& state) {
     html::init_symbols(true);
     html::style_bag* stock = html::application::stock_styles();
-    std::string markup = controls_document(2000);
-    tool::handle<html::document> doc = html::load_html(
-        nullptr, tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
-        tool::string("bench.htm"));
-    std::string sheet;
-    for (int i = 0; i < 500; ++i) sheet += bench::rule(i);
-    tool::ustring text(tool::chars(sheet.data(), sheet.size()));
-    html::parse_style_sheet(tool::string("A"), text.chars(), doc.get(), tool::string("bench.css"), {});
+    tool::handle<html::document> doc = bench::document_with_rules(controls_document(2000), 500);
     html::style_bag& bag = *doc->get_style_bag();
-
-    tool::array<html::element*> elements;
-    for (html::element* e = doc->first_element(); e; e = html::next_element_in_tree(e, doc))
-        elements.push(e);
+    tool::array<html::element*> elements = bench::elements_of(doc);
     size_t matched = 0;
     for (auto _ : state)
         for (html::element* e : elements) {
