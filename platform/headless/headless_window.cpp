@@ -70,6 +70,11 @@ void headless_window::set_fullscreen(bool on) {
     set_state(window_state::fullscreen, on);
 }
 
+bool headless_window::set_icon(gool::bitmap* bmp) {
+    icon = bmp;
+    return bmp != nullptr;
+}
+
 void headless_window::close(bool force) {
     if (closed) return;
     if (!force && sink && !sink->on_close_request()) return;

@@ -33,6 +33,7 @@ public:
     bool resizable() override { return spec.resizable; }
     void set_keep_above(bool on) override { spec.keep_above = on; }
     void set_decorated(bool on) override { spec.decorated = on; }
+    bool set_icon(gool::bitmap* bmp) override;
     void close(bool force) override;
     void invalidate(const recti& r) override;
     void update() override;
@@ -68,6 +69,7 @@ public:
     recti dirty;
     tool::array<recti> invalidations; // every invalidate, in order
     tool::handle<raster::image> pixels; // what was presented, client-sized
+    tool::handle<gool::bitmap> icon;
 
 private:
     headless* owner;

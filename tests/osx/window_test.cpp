@@ -433,6 +433,12 @@ TEST_F(native_windows, geometry_and_screen_shots) {
     EXPECT_EQ(v->cursor_pos(), html::pointi(50, 60));
     EXPECT_EQ(html::screen_of(v), 0);
 
+    tool::handle<gool::bitmap> icon = new gool::bitmap(gool::sizei(256, 256), true);
+    EXPECT_TRUE(v->set_icon(icon.get()));
+    EXPECT_EQ(v->get_icon(), icon.get());
+    EXPECT_EQ(w->icon, icon);
+    EXPECT_FALSE(v->set_icon(nullptr));
+
     EXPECT_TRUE(v->set_window_title(u"Ärger"));
     EXPECT_EQ(utf8(v->get_window_title()), "Ärger");
 
