@@ -8,7 +8,7 @@
 namespace ostrel::api {
 
 tool::handle<html::view> (*view_of_window)(HWINDOW hwnd) = [](HWINDOW hwnd) {
-    return tool::handle<html::view>(osx::osxview(hwnd));
+    return tool::handle<html::view>(osx::osxview_held(hwnd).get());
 };
 
 bool (*exec_in_view)(html::view* v, std::function<bool()> f) = [](html::view* v, std::function<bool()> f) {

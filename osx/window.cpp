@@ -52,6 +52,14 @@ view* osxview(void* native) {
     return nv ? nv->engine() : nullptr;
 }
 
+tool::handle<view> osxview_held(void* native) {
+    if (!native) return {};
+    tool::critical_section cs(registry_guard);
+    tool::handle<native_view> nv;
+    registry().find(key_of(native), nv);
+    return tool::handle<view>(nv ? nv->engine() : nullptr);
+}
+
 native_view::native_view(const html::recti& r, const html::window_params& params) : bounds(r) {
     app_factory(); // the first window makes the application
     hview = create_window_processor(params);
@@ -96,13 +104,13 @@ bool native_view::on_close_request() {
 
 void native_view::on_closed() {
     tool::handle<native_view> self(this);
+    unenrol(this); // first: no other thread reaches the view through the handle after this
     if (tool::handle<view> v = std::move(hview)) {
         v->stop();
         v->set_native_handle(nullptr);
     }
     if (win) win->detach();
     win = nullptr;
-    unenrol(this);
     if (is_main)
         if (application* a = application::instance) a->stop();
 }

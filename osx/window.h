@@ -107,6 +107,9 @@ extern view* (*create_window_processor)(const html::window_params& params);
 
 // The engine window object of a native view; null for null or an unknown pointer.
 view* osxview(void* native);
+// The same, counted while the registry is locked: for threads other than the
+// main thread, where the window may close meanwhile.
+tool::handle<view> osxview_held(void* native);
 // The native view registered at that address, or null.
 native_view* find_native_view(void* native);
 
