@@ -182,7 +182,7 @@ public:
     // Paints the view into the graphics (the surface while it runs).
     bool render(gool::graphics* g, const html::recti& r);
     gool::graphics* surface() override { return current_surface; }
-    // The pixels last rendered, client-sized.
+    // The pixels last rendered: the client area in device pixels.
     raster::image* back_buffer() const { return buffer.get(); }
     void* refresh_pending = nullptr; // GSource*: the redraw after painting
     // Redraws the whole client area frame_ms from now, once.

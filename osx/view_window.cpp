@@ -191,17 +191,24 @@ void view::enable_ime(bool on) {
 bool view::render(void* ctx, const html::recti& r) {
     html::sizei size = client_dim();
     if (size.x <= 0 || size.y <= 0) return false;
-    if (!buffer || buffer->width() != size.x || buffer->height() != size.y) buffer = raster::image::make(size.x, size.y);
+    // The buffer has the window's device pixels; the document paints in layout pixels.
+    int scale = std::max(1, int(backing_scale));
+    html::sizei device(size.x * scale, size.y * scale);
+    if (!buffer || buffer->width() != device.x || buffer->height() != device.y)
+        buffer = raster::image::make(device.x, device.y);
     if (!buffer) return false;
+    // An opaque window starts from white, a layered one from nothing.
+    const uint32_t base = is_layered() ? 0 : 0xFFFFFFFF;
+    int x0 = std::max(r.s.x * scale, 0), x1 = std::min(r.e.x * scale, device.x);
+    for (int y = std::max(r.s.y * scale, 0), y1 = std::min(r.e.y * scale, device.y); y < y1 && x0 < x1; ++y) {
+        uint32_t* row = buffer->pixels() + size_t(y) * size_t(device.x);
+        std::fill(row + x0, row + x1, base);
+    }
+    buffer->notify_changed();
     {
         raster::surface_canvas canvas(buffer.get());
-        raster::rect clip{float(r.s.x), float(r.s.y), float(r.e.x), float(r.e.y)};
-        canvas.clip_rect(clip, false);
-        // An opaque window starts from white, a layered one from nothing.
-        raster::paint base;
-        base.col = is_layered() ? 0 : 0xFFFFFFFF;
-        base.blend = raster::blend_mode::src;
-        canvas.draw_rect(clip, base);
+        canvas.concat(raster::matrix::scale(scale, scale));
+        canvas.clip_rect(raster::rect{float(r.s.x), float(r.s.y), float(r.e.x), float(r.e.y)}, false);
         graphics g(&canvas, is_layered());
         render(&g, r);
     }

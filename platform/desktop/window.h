@@ -151,7 +151,8 @@ public:
     // Marks the client rectangle for repaint / draws what is marked now.
     virtual void invalidate(const recti& r) = 0;
     virtual void update() = 0;
-    // Copies the part `r` of the client image into the drawing context of on_draw.
+    // Copies the part `r` (layout pixels) of the client image, which has
+    // scale() device pixels per layout pixel, into the drawing context of on_draw.
     virtual void present(void* ctx, raster::image* img, const recti& r) = 0;
     // Device pixels per layout pixel.
     virtual int scale() = 0;

@@ -243,12 +243,15 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     if (!ctx || !img) return;
     cairo_t* cr = static_cast<cairo_t*>(ctx);
     img->flush();
+    int s = scale();
+    cairo_surface_set_device_scale(img->surface(), s, s);
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, img->surface(), 0, 0);
     cairo_rectangle(cr, r.s.x, r.s.y, r.width(), r.height());
     cairo_fill(cr);
     cairo_restore(cr);
+    cairo_surface_set_device_scale(img->surface(), 1, 1); // the view draws into it in device pixels
 }
 
 pointi gtk_window::pointer() {

@@ -117,12 +117,14 @@ void headless_window::set_scale(int s) {
 
 void headless_window::present(void*, raster::image* img, const recti& r) {
     if (!img) return;
+    const int s = device_scale;
     sizei size = client_rect().size();
+    size = sizei(size.x * s, size.y * s);
     if (!pixels || pixels->width() != size.x || pixels->height() != size.y) pixels = raster::image::make(size.x, size.y);
     if (!pixels) return;
     img->flush();
-    int x0 = std::max(r.s.x, 0), y0 = std::max(r.s.y, 0);
-    int x1 = std::min({r.e.x, size.x, img->width()}), y1 = std::min({r.e.y, size.y, img->height()});
+    int x0 = std::max(r.s.x * s, 0), y0 = std::max(r.s.y * s, 0);
+    int x1 = std::min({r.e.x * s, size.x, img->width()}), y1 = std::min({r.e.y * s, size.y, img->height()});
     for (int y = y0; y < y1 && x0 < x1; ++y)
         std::memcpy(pixels->pixels() + size_t(y) * size_t(size.x) + x0, img->pixels() + size_t(y) * size_t(img->width()) + x0,
                     size_t(x1 - x0) * sizeof(uint32_t));
@@ -144,15 +146,17 @@ tool::handle<gool::bitmap> headless::screen_shot(int index) {
     }
     for (headless_window* w : windows) {
         if (!w->is_visible() || (w->state_bits & window_state::minimized) || !w->pixels) continue;
+        // One sample per layout pixel of a scaled window.
         recti c = w->client_rect();
-        for (int y = 0; y < w->pixels->height(); ++y) {
+        const int s = std::max(1, w->device_scale);
+        for (int y = 0; y < w->pixels->height() / s; ++y) {
             int sy = c.s.y + y - m.s.y;
             if (sy < 0 || sy >= m.height()) continue;
             gool::argb* row = out->row_pixels(sy);
-            const uint32_t* from = w->pixels->pixels() + size_t(y) * size_t(w->pixels->width());
-            for (int x = 0; x < w->pixels->width(); ++x) {
+            const uint32_t* from = w->pixels->pixels() + size_t(y) * size_t(s) * size_t(w->pixels->width());
+            for (int x = 0; x < w->pixels->width() / s; ++x) {
                 int sx = c.s.x + x - m.s.x;
-                if (sx >= 0 && sx < m.width()) row[sx] = gool::argb(from[x]);
+                if (sx >= 0 && sx < m.width()) row[sx] = gool::argb(from[size_t(x) * size_t(s)]);
             }
         }
     }

@@ -379,6 +379,10 @@ TEST_F(native_windows, window_notifications) {
     w->set_scale(2);
     EXPECT_EQ(v->log, (std::vector<std::string>{"reset resolution", "size 1720x880"}));
     EXPECT_EQ(v->physical_pixels_per_inch(), gool::sizei(192, 192));
+    w->draw(); // device pixels
+    EXPECT_EQ(v->back_buffer()->width(), 3440);
+    EXPECT_EQ(w->pixels->height(), 1760);
+    EXPECT_EQ(w->pixels->pixel(3439, 1759), 0xFFFFFFFFu);
 }
 
 TEST_F(native_windows, maximising_and_restoring) {
