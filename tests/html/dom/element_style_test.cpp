@@ -12,35 +12,13 @@
 #include "html/dom/side_data.h"
 #include "html/paint/animation.h"
 #include "tool/pool.h"
-#include "parse_helpers.h"
+#include "element_style_fixture.h"
 
 using namespace html_test;
 using html::size_v;
 using html::style;
 
 namespace {
-
-// An element whose presentational attributes are a given list and which
-// counts the steps tests watch.
-class watched : public html::element {
-public:
-    using element::element;
-    tool::handle<html::style_prop_list> apply_attributes(html::view&, html::document*) override { return attrs; }
-    void on_style_changed(html::view& v, html::document* d) override {
-        ++changes;
-        element::on_style_changed(v, d);
-    }
-    void drop_layout_tree(html::view* v, bool deep) override {
-        ++layout_tree_drops;
-        element::drop_layout_tree(v, deep);
-    }
-    void drop_style_and_state(html::view* v) override {
-        ++state_drops;
-        element::drop_style_and_state(v);
-    }
-    tool::handle<html::style_prop_list> attrs;
-    int changes = 0, layout_tree_drops = 0, state_drops = 0;
-};
 
 // A declaration list that records the passes applied to it.
 class recording_list : public html::style_prop_list {
@@ -56,32 +34,6 @@ class style_changing_animation : public html::animation {
 public:
     bool changes_style() const override { return true; }
     void update_style(html::view& v, html::element& el, style& st) override { st.opacity = 7; }
-};
-
-struct element_style : test::with_application {
-    fake_view v;
-    tool::handle<html::document> doc;
-
-    ~element_style() override { html::application::destroy_stock_styles(); }
-
-    void load(const std::string& markup, const std::string& css = "", const std::string& stock = "") {
-        doc = parse(markup);
-        doc->pview(&v);
-        if (!css.empty()) sheet(css);
-        html::application::set_stock_styles(tool::chars(stock.data(), stock.size()), false);
-    }
-    void sheet(const std::string& css) {
-        tool::ustring text(tool::chars(css.data(), css.size()));
-        html::parse_style_sheet(doc->next_style_key(), text.chars(), doc.get(), tool::string("t.css"), {});
-    }
-    html::element* by_id(const char16_t* id) { return doc->find_by_id(tool::wchars(id), true, false); }
-    style* style_of(const char16_t* id) { return by_id(id)->get_style(v, doc.get()); }
-    // Puts a watched element of the tag under the parent.
-    tool::handle<watched> add_watched(html::element* parent, unsigned t) {
-        tool::handle<watched> w(new watched(t));
-        parent->append(w.get(), nullptr);
-        return w;
-    }
 };
 
 TEST_F(element_style, similar_siblings_share_one_style_until_something_sets_them_apart) {
