@@ -59,7 +59,7 @@ TEST_F(element_style, similar_siblings_share_one_style_until_something_sets_them
         {"behavior", [](html::element& e) { e.behavior = new html::ctl(); }},
         {"animation", [](html::element& e) { e.animations = new html::animation(); }},
         {"another attribute", [](html::element& e) { e.atts.set(html::ATTR_NAME, u"x"); }},
-        {"another state", [](html::element& e) { e.state |= html::element::STATE_CHECKED; }},
+        {"another state", [](html::element& e) { e.state |= html::element::STATE_CURRENT; }},
     };
     for (const variant& vt : variants) {
         tool::handle<html::element> e(new html::element(tag::LI));
