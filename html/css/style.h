@@ -404,7 +404,7 @@ public:
     handler_list_v handlers;
     style_vars declared_attributes; // by attribute name symbol
     style_vars variables;           // custom properties in effect
-    uint32_t dependency_flags = 0;
+    uint32_t dependency_flags = 0;  // the pseudo-elements its rules ask for (style_def::PSEUDO_*)
 };
 
 // Whether replacing style a by style b needs transitions: never for one

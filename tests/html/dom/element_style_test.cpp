@@ -136,6 +136,30 @@ TEST_F(element_style, cascade_list_order) {
     }
 }
 
+// Reports the kinds of the sources of an element's style.
+struct source_kinds : html::style_def_callback {
+    std::string out;
+    void on_rule(html::style_def*) override { out += "rule "; }
+    void on_list(html::style_prop_list*) override { out += "list "; }
+    void on_map(html::style_prop_map*) override { out += "map "; }
+};
+
+TEST_F(element_style, named_sets_constants_and_applied_sources) {
+    load("<div id=p><span id=s style='color: red'>x</span></div>",
+         "@const K: 1px; span { height: 2px } #p { style-set: S } @set S { @const K: 3px; span { width: 4px } }");
+    html::element* s = by_id(u"s");
+    style* st = s->get_style(v, doc.get());
+    EXPECT_EQ(st->width.number(), 4000) << "the named set's rules apply";
+    EXPECT_EQ(st->height.number(), 2000);
+    EXPECT_EQ(utf8(tool::ustring(s->get_style_const(v, "K").get(u""))), "3px");
+    EXPECT_EQ(utf8(tool::ustring(by_id(u"p")->get_style_const(v, "K").get(u""))), "3px");
+    EXPECT_FALSE(doc->get_style_const(v, "K").is_undefined());
+    EXPECT_TRUE(doc->get_style_const(v, "none").is_undefined());
+    source_kinds k;
+    s->get_applied_styles(v, k);
+    EXPECT_EQ(k.out, "list rule rule map ") << "tag defaults, document rule, set rule, own map";
+}
+
 TEST_F(element_style, important_pass_only_when_needed_and_private_or_interned_results) {
     load("<div id=p></div>", "div { width: 1px }");
     html::element* p = by_id(u"p");
