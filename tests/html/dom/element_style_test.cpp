@@ -3,6 +3,7 @@
 #include "html/behaviors/ctl.h"
 #include "html/css/properties.h"
 #include "html/css/stock_styles.h"
+#include "html/css/char_mark.h"
 #include "html/css/style.h"
 #include "html/css/style_bag.h"
 #include "html/css/style_def.h"
@@ -158,6 +159,20 @@ TEST_F(element_style, named_sets_constants_and_applied_sources) {
     source_kinds k;
     s->get_applied_styles(v, k);
     EXPECT_EQ(k.out, "list rule rule map ") << "tag defaults, document rule, set rule, own map";
+}
+
+TEST_F(element_style, marked_text_takes_the_rules_of_its_marks) {
+    load("<p id=p>text</p>", "p { color: #010203 } p::mark(hl) { color: #0a0b0c }");
+    html::element* p = by_id(u"p");
+    style* own = p->get_style(v, doc.get());
+    const tool::chars hl[] = {tool::chars("hl")};
+    html::char_mark_t marked = html::apply_span_class(0, tool::slice<tool::chars>(hl, 1));
+    tool::handle<style> m = p->resolve_style_for_mark(v, marked);
+    EXPECT_NE(m->color, own->color);
+    EXPECT_EQ(m->color, gool::color_v::literal(10, 11, 12));
+    tool::handle<style> none = p->resolve_style_for_mark(v, 0);
+    EXPECT_EQ(none->color, own->color) << "unmarked text keeps the element's colour";
+    EXPECT_EQ(p->resolve_style_for_mark(v, marked).get(), m.get()) << "interned";
 }
 
 TEST_F(element_style, important_pass_only_when_needed_and_private_or_interned_results) {
