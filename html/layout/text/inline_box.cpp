@@ -12,23 +12,13 @@ namespace html::tflow {
 
 namespace {
 
+// From the declared box to the margin box: the inner borders and paddings
+// lie inside the declared width.
 int side_extra(const layout_data& d, int side) {
-    return d.margin[side] + d.border_outer[side] + d.border_inner[side] + d.padding_outer[side] +
-           d.padding_inner[side];
+    return d.margin[side] + d.border_outer[side] + d.padding_outer[side];
 }
 
 } // namespace
-
-gool::geom::range_t<int> x_space_at(view& v, element& flow_el, const text_flow& flow, int y) {
-    return {0, pos_value(flow.width)};
-}
-
-int find_free_space(view& v, element& flow_el, int y, int width) { return y; }
-
-gool::geom::range_t<int> push_float(view& v, element& flow_el, const text_flow& flow, element& fl, int side,
-                                     int y) {
-    return x_space_at(v, flow_el, flow, y);
-}
 
 int margin_box_width(element& e) {
     const layout_data& d = *e.layout;

@@ -1,26 +1,16 @@
 #pragma once
 // What line layout asks of the elements standing in a text flow (inline
-// blocks, floats, out-of-flow elements) and of the floats beside it, in one
-// place: the flow's files call these and nothing else of element geometry.
+// blocks, floats, out-of-flow elements), in one place: the flow's files call
+// these and nothing else of element geometry.
 //
-// todo: element geometry and the view's float services are being built; until
-// they land these read and write the elements' layout data directly and a
-// flow sees no floats (its range is its element's content box).
+// todo: element geometry is being built; until it lands these read and write
+// the elements' layout data directly.
 #include "gool/geom.h"
 #include "html/dom/types.h"
 
 namespace html::tflow {
 
 class text_flow;
-
-// The free horizontal range at y beside the floats, in the flow element's
-// coordinates (right end exclusive).
-gool::geom::range_t<int> x_space_at(view& v, element& flow_el, const text_flow& flow, int y);
-// The first y at or below y where `width` fits beside the floats.
-int find_free_space(view& v, element& flow_el, int y, int width);
-// Places a float at y on its side; answers the new free range at y.
-gool::geom::range_t<int> push_float(view& v, element& flow_el, const text_flow& flow, element& fl, int side,
-                                     int y);
 
 // The width of the element's margin box.
 int margin_box_width(element& e);

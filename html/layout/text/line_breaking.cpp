@@ -164,7 +164,7 @@ bool text_flow::fit_text(view& v, element& el, bool wrap, int y, const cluster_p
     brick_width = line_width = 0;
     if (start.pos >= text_end) return false;
     const style* s = el.style.get();
-    range = x_space_at(v, el, *this, y);
+    range = v.get_x_space_at(y, &el);
     if (start.pos == 0 && s && !s->text_indent.is_zero()) {
         int indent = int(pixels(v, &el, s->text_indent, {pos_value(width), 0}).width_f());
         if (s->is_right_to_left()) range.e -= indent;
@@ -198,7 +198,7 @@ bool text_flow::fit_text(view& v, element& el, bool wrap, int y, const cluster_p
                 if (taken > 0 && float(range.e - range.s) < float(margin_box_width(*e)) + w)
                     deferred.push(e);
                 else if (left_floats.is_empty() && right_floats.is_empty()) {
-                    range = push_float(v, el, *this, *e, side, y);
+                    range = side == 1 ? v.push_left(e, y, &el) : v.push_right(e, y, &el);
                     ++taken;
                 } else
                     deferred.push(e);
@@ -252,7 +252,7 @@ int text_flow::flow_text(view& v, element& el) {
         x_range range;
         float brick = 0, line_width = 0;
         if (!fit_text(v, el, wrap, y, start, n, FIT_NORMAL, end, range, left, right, flexible, brick, line_width)) {
-            y = find_free_space(v, el, y, int(brick + 0.5f));
+            y = v.find_free_space(&el, y, int(brick + 0.5f));
             left.clear(), right.clear(), flexible.clear();
             fit_text(v, el, wrap, y, start, n, FIT_OVERFLOW_FIRST, end, range, left, right, flexible, brick,
                      line_width);
@@ -266,8 +266,8 @@ int text_flow::flow_text(view& v, element& el) {
         int height = 0;
         setup_line(v, el, trim, y, range.s, range.e, line_width, flexible, start, end, height);
         y += height;
-        for (auto& f : left) push_float(v, el, *this, *f, 1, y);
-        for (auto& f : right) push_float(v, el, *this, *f, 2, y);
+        for (auto& f : left) v.push_left(f.get(), y, &el);
+        for (auto& f : right) v.push_right(f.get(), y, &el);
         start = end;
     }
     y += border_outer[SIDE_BOTTOM] + border_inner[SIDE_BOTTOM] + padding_outer[SIDE_BOTTOM] +

@@ -59,11 +59,13 @@ TEST_F(line_breaking, empty_flow_is_zero_high) {
 
 TEST_F(line_breaking, inner_offsets_frame_the_lines) {
     block = with_style(html_test::el(html::tag::P, {txt(u"ab")}), styled(3));
+    block->layout = owned.get();
     flow.setup(view, *block, block->children.items());
     flow.width = 100;
     flow.border_outer[html::SIDE_TOP] = 2, flow.padding_outer[html::SIDE_TOP] = 3;
     flow.padding_inner[html::SIDE_BOTTOM] = 4;
     EXPECT_EQ(flow.flow_text(view, *block), 2 + 3 + 16 + 4);
+    view.bfc = nullptr;
     EXPECT_EQ(flow.lines[0].y, 5);
 }
 

@@ -75,16 +75,19 @@ inline eh inline_block(int w, int h, const std::function<void(html::style&)>& mo
 struct with_lines : testing::Test {
     tool::handle<xgl::application> app = xgl::app_factory();
     line_view view;
-    text_flow flow;
+    tool::handle<text_flow> owned{new text_flow()};
+    text_flow& flow = *owned; // the block's layout data
     eh block;
     int height = 0;
 
     // Sets the content up and lays it out at the width.
     eh lay_out(std::initializer_list<nh> kids, int width, const std::function<void(html::style&)>& more = {}) {
         block = with_style(html_test::el(html::tag::P, kids), styled(3, more));
+        block->layout = owned.get();
         flow.setup(view, *block, block->children.items());
         flow.width = width;
         height = flow.flow_text(view, *block);
+        view.bfc = nullptr; // as the layout driver does after a pass
         return block;
     }
     // The lines' texts joined with "|", a placeholder as "#".
