@@ -46,7 +46,16 @@ void measure_inline_block(view& v, element& flow_el, int content_width, element&
 
 int inline_min_width(view& v, element& e) {
     if (e.layout->min_content_width == UNDEFINED_INT) e.kind->calc_intrinsic_widths(v, e);
-    return pos_value(e.layout->min_content_width);
+    int w = pos_value(e.layout->min_content_width);
+    const style* s = e.style.get();
+    if (!s) return w;
+    auto fixed = [&](const size_v& l) {
+        return l.is_defined() && !l.is_flex() && l.units() != size_v::KEYWORD && !l.is_percent();
+    };
+    if (fixed(s->width)) w = pos_value(s->width.pixels_n_spring_w(v, &e, 0).pixels);
+    if (fixed(s->min_width)) w = std::max(w, pos_value(s->min_width.pixels_n_spring_w(v, &e, 0).pixels));
+    if (fixed(s->max_width)) w = std::min(w, pos_value(s->max_width.pixels_n_spring_w(v, &e, 0).pixels));
+    return w;
 }
 
 int inline_max_width(view& v, element& e) {

@@ -35,7 +35,9 @@ void text_flow::calc_min_max(view& v, element& el, int& min_width, int& max_widt
         if (lines_only) {
             if (mandatory) m = std::max(m, c), c = 0;
         } else {
-            t = trailing;
+            // Trailing spaces are those after the last visible brick: a line
+            // feed or a <br> after them (no width) keeps them trailing.
+            t = b > 0 ? trailing : t + trailing;
             if (mandatory) m = std::max(m, c - t), c = t = 0;
             widest = std::max(widest, e ? float(inline_min_width(v, *e)) : b);
         }

@@ -219,7 +219,7 @@ bool text_flow::fit_text(view& v, element& el, bool wrap, int y, const cluster_p
         }
         if (e && e->horizontal_weight(v) > 0) flexible.push({e, runs[from.run].glyph_start});
         ++taken;
-        t = trailing;
+        t = b > 0 ? trailing : t + trailing; // a line feed or <br> keeps the spaces before it trailing
         w += b + trailing;
         from = end = to;
         if (mandatory) break;

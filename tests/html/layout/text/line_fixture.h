@@ -2,7 +2,7 @@
 // Flows for line layout tests from a test shaper: the platform's text
 // analysis flattens the content, finds runs, levels and break flags, then
 // every character gets one glyph of a fixed advance (10 px; a placeholder
-// 0), and every style's font is one fake: size 16, ascent 12, descent 4,
+// or a line feed 0), and every style's font is one fake: size 16, ascent 12, descent 4,
 // x-height 8, "0" 8 px wide.
 #include <string>
 #include "gool/font.h"
@@ -51,7 +51,8 @@ public:
         }
         for (int i = 0; i < n; ++i) {
             flow.glyphs.push(flow.chars[i]);
-            flow.advances.push(flow.chars[i] ? advance : 0.f);
+            char16_t c = flow.chars[i];
+            flow.advances.push(c && c != u'\n' ? advance : 0.f); // placeholders and line feeds have none
             flow.glyph_offsets.push(gool::geom::point_t<float>());
         }
         flow.used_advances = flow.advances;
