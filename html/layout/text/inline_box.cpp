@@ -60,9 +60,14 @@ int inline_min_width(view& v, element& e) {
 
 int inline_max_width(view& v, element& e) {
     const style* s = e.style.get();
-    if (!s || (s->width.is_undefined() && s->max_width.is_undefined()) || s->width.is_flex()) return UNDEFINED_INT;
-    int w = s->width.is_defined() ? pos_value(s->width.pixels_n_spring_w(v, &e, 0).pixels) : 0;
-    if (s->max_width.is_defined()) w = std::max(w, pos_value(s->max_width.pixels_n_spring_w(v, &e, 0).pixels));
+    if (!s) return UNDEFINED_INT;
+    // A flexible or keyword width fixes nothing; max-width may.
+    bool fixed = s->width.is_defined() && !s->width.is_flex() && s->width.units() != size_v::KEYWORD;
+    int w = fixed ? pos_value(s->width.pixels_n_spring_w(v, &e, 0).pixels) : UNDEFINED_INT;
+    if (s->max_width.is_defined() && !s->max_width.is_flex()) {
+        int m = pos_value(s->max_width.pixels_n_spring_w(v, &e, 0).pixels);
+        w = w == UNDEFINED_INT ? m : std::max(w, m);
+    }
     return w;
 }
 
