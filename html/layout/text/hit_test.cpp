@@ -125,7 +125,7 @@ bookmark text_flow::find_bookmark_at(view& v, gool::geom::point_t<int> pt) {
         }
         if (!leftmost || l < leftmost_l) leftmost = &r, leftmost_l = l;
         if (!rightmost || rr > rightmost_r) rightmost = &r, rightmost_r = rr, rightmost_l = l;
-        last_seen = &r;
+        if (l <= pt.x) last_seen = &r; // the run before a gap the point falls in
     }
     if (!hit_run) {
         if (!leftmost) return {};
