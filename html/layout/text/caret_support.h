@@ -1,5 +1,6 @@
 #pragma once
-// Lookups shared by caret movement and hit testing in a laid-out flow.
+// Lookups by binary search over a laid-out flow, shared by caret movement,
+// hit testing and visual order.
 #include <cstdint>
 #include "html/dom/types.h"
 

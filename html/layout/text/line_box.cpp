@@ -116,7 +116,8 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
     int A = -1000, D = -1000, H = 0;
     bool has_top = false, has_middle = false, has_bottom = false;
     int first_glyph_run = -1, last_glyph_run = -1, inline_blocks = 0;
-    tool::array<uint32_t> order;
+    tool::array<uint32_t>& order = run_order;
+    order.size(0);
     if (last_run >= first_run) produce_bidi_ordering(uint32_t(first_run), uint32_t(last_run - first_run + 1), order);
 
     const style* prev_style = nullptr;

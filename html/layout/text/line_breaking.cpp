@@ -185,7 +185,7 @@ bool text_flow::fit_text(view& v, element& el, bool wrap, int y, const cluster_p
         bool mandatory = false;
         if (!advance_cluster_position_next_brick(v, el, start, from, to, e, b, trailing, mandatory, max_brick)) break;
         if (e) {
-            if (e->is_positioned(&v)) {
+            if (e->is_positioned_layer(v)) {
                 // todo: check_positioned_containment comes with positioned layout.
             } else if (e->is_relative(&v)) {
                 // todo: the flow element's "relative inline content" state bit.

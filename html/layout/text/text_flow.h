@@ -321,6 +321,8 @@ public:
     gool::color_v color_override;
     bool spelling_checked = false;
 
+    // The visual order of the runs of the line being built, reused line after line.
+    tool::array<uint32_t> run_order;
     // The tab columns counted so far on the line being broken.
     struct tab_columns {
         uint32_t line_start = 0, pos = 0, column = 0;
