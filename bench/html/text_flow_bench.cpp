@@ -46,12 +46,19 @@ tool::handle<html::element> paragraph(const std::u16string& text) {
     return p;
 }
 
+// Paragraphs of 2048 characters of mixed Latin text, `mb` MB of UTF-16 in all.
+constexpr size_t latin_paragraph_length = 2048;
+std::u16string latin_paragraph() {
+    return repeat(u"The quick brown fox jumps over the lazy dog; pack my box with five dozen "
+                  u"liquor jugs, \"office\" fluffy waffles (1997). ",
+                  latin_paragraph_length);
+}
+size_t latin_paragraph_count(size_t mb) { return (mb << 20) / 2 / latin_paragraph_length; }
+
 void setup_latin_paragraphs(benchmark::State& state) {
     shaping_view v;
-    const size_t total = size_t(state.range(0)) << 20, each = 2048;
-    std::u16string text = repeat(u"The quick brown fox jumps over the lazy dog; pack my box with five dozen "
-                                 u"liquor jugs, \"office\" fluffy waffles (1997). ", each);
-    size_t count = total / 2 / each;
+    const size_t each = latin_paragraph_length, count = latin_paragraph_count(size_t(state.range(0)));
+    std::u16string text = latin_paragraph();
     std::vector<tool::handle<html::element>> paras;
     for (size_t i = 0; i < count; ++i) paras.push_back(paragraph(text));
     for (auto _ : state)
@@ -105,12 +112,9 @@ struct laid_out_flows {
 
 void flow_latin_paragraphs(benchmark::State& state) {
     shaping_view v;
-    const size_t total = size_t(state.range(0)) << 20, each = 2048;
-    std::u16string text = repeat(u"The quick brown fox jumps over the lazy dog; pack my box with five dozen "
-                                 u"liquor jugs, \"office\" fluffy waffles (1997). ", each);
-    size_t count = total / 2 / each;
+    const size_t each = latin_paragraph_length, count = latin_paragraph_count(size_t(state.range(0)));
     laid_out_flows flows;
-    for (size_t i = 0; i < count; ++i) flows.add(v, paragraph(text));
+    for (size_t i = 0; i < count; ++i) flows.add(v, paragraph(latin_paragraph()));
     size_t lines = 0;
     for (auto _ : state) lines = flows.lay_out(v);
     state.counters["lines"] = double(lines);
