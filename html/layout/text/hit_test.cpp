@@ -73,7 +73,7 @@ node* text_flow::find_node_at(view& v, gool::geom::point_t<int> pt, FIND_MODE mo
             // todo: the block's own hit testing (find_element) comes with
             // element hit testing; until then its margin box answers.
             int left = int(std::floor(r.x));
-            if (pt.x >= left && pt.x < left + margin_box_width(*e)) return e;
+            if (pt.x >= left && pt.x < left + e->margin_box(v).width()) return e;
             continue;
         }
         float l = (r.level & 1) ? r.x - w : r.x, rr = (r.level & 1) ? r.x : r.x + w;

@@ -4,9 +4,8 @@
 #include <cmath>
 #include "html/css/style.h"
 #include "html/dom/element.h"
-#include "html/layout/layout_validation.h"
+#include "html/layout/layout_data.h"
 #include "html/layout/spring_list.h"
-#include "html/layout/text/inline_box.h"
 #include "html/layout/text/text_flow.h"
 
 namespace html::tflow {
@@ -39,7 +38,7 @@ void text_flow::calc_min_max(view& v, element& el, int& min_width, int& max_widt
             // feed or a <br> after them (no width) keeps them trailing.
             t = b > 0 ? trailing : t + trailing;
             if (mandatory) m = std::max(m, c - t), c = t = 0;
-            widest = std::max(widest, e ? float(inline_min_width(v, *e)) : b);
+            widest = std::max(widest, e ? float(e->min_width(v, pos_value(width))) : b);
         }
         // Tab columns start again on every line.
         if (mandatory) line_start = to;
@@ -66,26 +65,31 @@ void text_flow::flex_children(view& v, element& el, int left, int right, const c
         push(s.margin[SIDE_LEFT]);
         push(s.border_width_value(SIDE_LEFT));
         push(s.padding[SIDE_LEFT]);
-        int mn = inline_min_width(v, e), mx = inline_max_width(v, e);
+        int mn = e.min_width(v, base), mx = e.max_width(v, base);
         if (s.width.is_defined())
             springs.push(mn, mx, s.width.is_flex() ? std::max(0, s.width.number()) : 0);
         else if (s.min_width.is_defined())
             springs.push(mn, mx, 0);
         else
-            springs.push(mn, mx == UNDEFINED_INT ? inline_max_content_width(v, e) : mx, 1000);
+            springs.push(mn, mx == UNDEFINED_INT ? e.max_content_width(v) : mx, 1000);
         push(s.padding[SIDE_RIGHT]);
         push(s.border_width_value(SIDE_RIGHT));
         push(s.margin[SIDE_RIGHT]);
-        free += margin_box_width(e); // the block's whole current share
+        free += e.margin_box(v).width(); // the block's whole current share
     }
     springs.distribute(free, true);
     int i = 0;
     for (inline_el_pos& p : flexible) {
         element& e = *p.element;
-        layout_data& d = *e.layout;
-        int before = margin_box_width(e);
+        int before = e.margin_box(v).width();
         int val[7];
         for (int& x : val) x = springs.value(i++);
+        int sum = 0;
+        for (int x : val) sum += x;
+        used_advances[int(p.glyph)] = float(sum);
+        line_width += float(sum - before);
+        if (e.layout.get() == layout_data::null_data()) continue; // nothing to store the box in
+        layout_data& d = *e.layout;
         d.margin[SIDE_LEFT] = val[0];
         d.border_outer[SIDE_LEFT] = int16_t(std::clamp(val[1], 0, 32767));
         d.border_inner[SIDE_LEFT] = 0;
@@ -96,11 +100,7 @@ void text_flow::flex_children(view& v, element& el, int left, int right, const c
         d.border_outer[SIDE_RIGHT] = int16_t(std::clamp(val[5], 0, 32767));
         d.border_inner[SIDE_RIGHT] = 0;
         d.margin[SIDE_RIGHT] = val[6];
-        set_used_width(v, e, val[3]);
-        int sum = 0;
-        for (int x : val) sum += x;
-        used_advances[int(p.glyph)] = float(sum);
-        line_width += float(sum - before);
+        e.set_width(v, val[3]);
     }
 }
 

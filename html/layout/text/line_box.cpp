@@ -6,7 +6,6 @@
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/layout/layout_setup.h"
-#include "html/layout/layout_validation.h"
 #include "html/layout/text/flatten.h"
 #include "html/layout/text/inline_box.h"
 #include "html/layout/text/text_flow.h"
@@ -144,7 +143,7 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
         int kind = VA_BASELINE;
         if (is_placeholder(r) && r.node->is_element() && !is_inline_span_element(*re)) {
             if (re->is_out_of_flow(&v)) {
-                set_pos(*re, {int(pen), y});
+                re->set_pos({int(pen), y});
                 continue;
             }
             if (re->is_floated(v)) continue;
@@ -157,8 +156,9 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
             else if (kind == VA_BASELINE) A = std::max(A, ba), D = std::max(D, bd);
             else if (kind == VA_TEXT_MIDDLE) H = std::max(H, bh);
             else raise(kind, ba, bd, bh, 0, true);
-            set_margin_pos(*re, {int(pen), 0});
-            run_width = float(margin_box_width(*re));
+            gool::geom::point_t<int> at{int(pen), 0};
+            re->set_margin_pos(at);
+            run_width = float(re->margin_box(v).width());
             used_advances[int(r.glyph_start)] = run_width;
             g1 = g0 + 1;
             ++inline_blocks;
@@ -217,33 +217,33 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
         if (!e || !is_placeholder(r) || !r.node->is_element() || is_inline_span_element(*e) || e->is_floated(v))
             continue;
         --inline_blocks;
-        set_used_height(v, *e, computed_height(v, *e, {pos_value(width), 0}));
-        int outer[4];
-        outer_distance(*e, outer);
-        int m = margin_box_height(*e), lh = line.height, top;
+        e->set_height(v, computed_height(v, *e, {pos_value(width), 0}));
+        gool::geom::rect_t<int> od = e->outer_distance(v);
+        int outer_top = od.s.y, outer_bottom = od.e.y;
+        int m = e->margin_box(v).height(), lh = line.height, top;
         switch (valign_of(e->style.get())) {
         case VA_TOP:
-        case VA_TEXT_TOP: top = y + outer[SIDE_TOP]; break;
-        case VA_MIDDLE: top = y + outer[SIDE_TOP] + (lh - m) / 2; break;
+        case VA_TEXT_TOP: top = y + outer_top; break;
+        case VA_MIDDLE: top = y + outer_top + (lh - m) / 2; break;
         case VA_BOTTOM:
-        case VA_TEXT_BOTTOM: top = bottom - (pos_value(e->layout->height) + outer[SIDE_BOTTOM]); break;
+        case VA_TEXT_BOTTOM: top = bottom - (pos_value(e->layout->height) + outer_bottom); break;
         case VA_TEXT_MIDDLE: {
             gool::font* pf = e->parent_element() ? v.get_font(e->parent_element()->style.get()) : nullptr;
             int xh = pf ? pf->x_height : 0;
             if (m < lh) {
                 int k = A - m / 2 - xh / 2;
-                top = y + outer[SIDE_TOP] + (lh >= m + k ? k : lh - m);
+                top = y + outer_top + (lh >= m + k ? k : lh - m);
             } else
-                top = y + outer[SIDE_TOP] + (lh - m) / 2;
+                top = y + outer_top + (lh - m) / 2;
             break;
         }
         default: {
             int ba = 0, bd = 0, bh = 0;
             get_inline_block_metrics(v, *e, ba, bd, bh);
-            top = get_baseline_shift(v, *e, el) + baseline_y + outer[SIDE_TOP] - (ba + bd < bh ? bh : ba);
+            top = get_baseline_shift(v, *e, el) + baseline_y + outer_top - (ba + bd < bh ? bh : ba);
         }
         }
-        set_y_pos(*e, top);
+        e->set_y_pos(top);
     }
     return true;
 }

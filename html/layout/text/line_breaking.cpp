@@ -117,7 +117,7 @@ bool text_flow::advance_cluster_position_next_brick(view& v, element& el, const 
         inline_el = e;
         if (!e->is_out_of_flow(&v)) {
             measure_inline_block(v, el, pos_value(width), *e);
-            brick_width = float(margin_box_width(*e));
+            brick_width = float(e->margin_box(v).width());
         }
         if (is_br_before(*e)) mandatory = true;
         advance_cluster_position(to);
@@ -186,7 +186,7 @@ bool text_flow::fit_text(view& v, element& el, bool wrap, int y, const cluster_p
         if (!advance_cluster_position_next_brick(v, el, start, from, to, e, b, trailing, mandatory, max_brick)) break;
         if (e) {
             if (e->is_positioned_layer(v)) {
-                // todo: check_positioned_containment comes with positioned layout.
+                e->check_positioned_containment(v);
             } else if (e->is_relative(&v)) {
                 // todo: the flow element's "relative inline content" state bit.
             } else if (e->is_out_of_flow(&v)) {
@@ -195,7 +195,7 @@ bool text_flow::fit_text(view& v, element& el, bool wrap, int y, const cluster_p
             }
             if (int side = e->float_side(v)) {
                 element_list& deferred = side == 1 ? left_floats : right_floats;
-                if (taken > 0 && float(range.e - range.s) < float(margin_box_width(*e)) + w)
+                if (taken > 0 && float(range.e - range.s) < float(e->margin_box(v).width()) + w)
                     deferred.push(e);
                 else if (left_floats.is_empty() && right_floats.is_empty()) {
                     range = side == 1 ? v.push_left(e, y, &el) : v.push_right(e, y, &el);

@@ -7,6 +7,8 @@
 #include <string>
 #include "gool/font.h"
 #include "html/dom/tag.h"
+#include "html/layout/layout_class.h"
+#include "html/layout/layout_data.h"
 #include "html/layout/text/text_flow.h"
 #include "html/layout/text/text_fixture.h"
 
@@ -63,6 +65,29 @@ public:
     bool shaping = false;
 };
 
+// The layout kind of the tests' inline blocks: an empty box that takes
+// the sizes it is given (block layout is not what is tested here).
+class sized_kind : public html::layout_class {
+public:
+    int layout_width(html::view& v, html::element& el, int width) const override {
+        el.layout->width = width;
+        return el.layout->height;
+    }
+    int layout_height(html::view& v, html::element& el, int height) const override {
+        el.layout->height = height;
+        return el.layout->width;
+    }
+    void calc_intrinsic_widths(html::view& v, html::element& el) const override {
+        el.layout->min_content_width = el.layout->max_content_width = 0;
+        el.layout->min_content_height = el.layout->max_content_height = 0;
+    }
+    static void give(html::element& el) {
+        static sized_kind kind;
+        el.kind = &kind;
+        if (el.layout.get() == html::layout_data::null_data()) el.layout = new html::layout_data();
+    }
+};
+
 // display: 2 inline-block.
 inline eh inline_block(int w, int h, const std::function<void(html::style&)>& more = {}) {
     eh e = with_style(html_test::el(html::tag::SPAN), styled(2, [&](html::style& s) {
@@ -84,6 +109,9 @@ struct with_lines : testing::Test {
     // Sets the content up and lays it out at the width.
     eh lay_out(std::initializer_list<nh> kids, int width, const std::function<void(html::style&)>& more = {}) {
         block = with_style(html_test::el(html::tag::P, kids), styled(3, more));
+        for (const nh& k : kids)
+            if (k->is_element() && static_cast<html::element*>(k.get())->style->display.raw() == 2)
+                sized_kind::give(*static_cast<html::element*>(k.get()));
         block->layout = owned.get();
         flow.setup(view, *block, block->children.items());
         flow.width = width;
