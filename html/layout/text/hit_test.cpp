@@ -38,11 +38,17 @@ float run_width(const text_flow& f, const glyph_run& r) {
     return text_flow::get_cluster_range_width(r.glyph_start, r.glyph_start + r.glyph_count, f.used_advances.items());
 }
 
-// An inline block a point may enter: shown, not floating, not positioned.
+// An inline block a point may enter: visible, not floating, not positioned.
 element* hittable_block(view& v, const glyph_run& r) {
     element* e = r.get_inline_block_element();
-    if (!e || e->is_floated(v) || e->is_positioned(&v) || e->is_relative(&v) || e->is_not_rendered(&v)) return nullptr;
+    if (!e || e->is_floated(v) || e->is_positioned(&v) || !e->is_visible(v)) return nullptr;
     return e;
+}
+
+// The block's hit box across, in the flow's coordinates.
+gool::geom::range_t<int> hit_span(view& v, const element& e) {
+    gool::geom::rect_t<int> b = e.hit_box(v, element::TO_PARENT);
+    return {b.s.x, b.e.x};
 }
 
 bool is_pseudo(const element& e) {
@@ -71,9 +77,9 @@ node* text_flow::find_node_at(view& v, gool::geom::point_t<int> pt, FIND_MODE mo
         float w = run_width(*this, r);
         if (element* e = hittable_block(v, r)) {
             // todo: the block's own hit testing (find_element) comes with
-            // element hit testing; until then its margin box answers.
-            int left = int(std::floor(r.x));
-            if (pt.x >= left && pt.x < left + e->margin_box(v).width()) return e;
+            // element hit testing; until then its hit box answers.
+            gool::geom::range_t<int> span = hit_span(v, *e);
+            if (pt.x >= span.s && pt.x < span.e) return e;
             continue;
         }
         float l = (r.level & 1) ? r.x - w : r.x, rr = (r.level & 1) ? r.x : r.x + w;
@@ -110,14 +116,18 @@ bookmark text_flow::find_bookmark_at(view& v, gool::geom::point_t<int> pt) {
         if (!r.glyph_count) continue;
         int w = int(run_width(*this, r) + 0.49f);
         float l = (r.level & 1) ? r.x - float(w) : r.x, rr = l + float(w);
-        if (element* e = hittable_block(v, r); e && pt.x >= l && pt.x < rr) {
-            if (is_pseudo(*e) && e->parent_element()) {
-                element* p = e->parent_element();
-                return e->pseudo_element_tag() == tag::BEFORE ? p->start_caret_pos(v) : p->end_caret_pos(v);
+        if (element* e = hittable_block(v, r)) {
+            gool::geom::range_t<int> span = hit_span(v, *e);
+            if (pt.x >= span.s && pt.x < span.e) {
+                if (is_pseudo(*e) && e->parent_element()) {
+                    element* p = e->parent_element();
+                    return e->pseudo_element_tag() == tag::BEFORE ? p->start_caret_pos(v) : p->end_caret_pos(v);
+                }
+                // todo: a block that is neither atomic nor an inline block
+                // answers its own text position (find_text_pos) once element
+                // hit testing lands.
+                return pt.x >= (span.s + span.e) / 2 ? e->end_pos() : e->start_pos();
             }
-            // todo: a block that is neither atomic nor an inline block answers
-            // its own text position (find_text_pos) once element hit testing lands.
-            return pt.x >= (l + rr) / 2 ? e->end_pos() : e->start_pos();
         }
         if (pt.x >= l && pt.x < rr) {
             hit_run = &r;

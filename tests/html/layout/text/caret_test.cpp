@@ -124,6 +124,14 @@ TEST_F(caret, clicks_mirror_in_right_to_left_runs) {
     EXPECT_EQ(at(3, 5), said(bookmark(t.get(), 2, true)));
 }
 
+TEST_F(caret, clicks_on_an_inline_block_take_its_nearer_side) {
+    eh box = inline_block(30, 20);
+    lay_out({txt(u"aa"), box, txt(u"bb")}, 200);
+    EXPECT_EQ(at(25, 5), said(box->start_pos()));
+    EXPECT_EQ(at(45, 5), said(box->end_pos()));
+    EXPECT_EQ(flow.find_node_at(view, {25, 5}, html::FIND_MODE(0), false), box.get());
+}
+
 TEST_F(caret, no_lines_give_no_position) {
     lay_out({}, 100);
     EXPECT_EQ(at(0, 0), "invalid");
