@@ -1,3 +1,4 @@
+#include "html/css/keyword_tables.h"
 #include "html/css/style.h"
 #include "html/layout/text/line_fixture.h"
 
@@ -125,6 +126,36 @@ TEST_F(line_breaking, inline_block_is_one_brick) {
     EXPECT_EQ(flow.lines[0].baseline, 20);
     EXPECT_EQ(flow.lines[0].height, 24);
     EXPECT_EQ(box->layout->y, 0);
+}
+
+TEST_F(line_breaking, floats_that_no_longer_fit_wait_for_the_line_end) {
+    // todo: with the floats context behind the view's float services, also
+    // check where the lines and the floats go.
+    static const struct {
+        int float_width;
+        const char16_t* before;
+        int deferred;
+    } cases[] = {
+        {60, u"aaaa ", 1}, // 50 taken, 60 more does not fit in 100: below the line
+        {40, u"aaaa ", 0}, // fits beside: placed at once
+        {200, u"", 0},     // the line's first brick: placed at once, however wide
+    };
+    for (const auto& c : cases) {
+        eh fl = inline_block(c.float_width, 20, [](html::style& s) { s.float_ = html::float_to_value(1); });
+        lay_out({txt(c.before), fl, txt(u"bb")}, 100);
+        cluster_position_t start, end;
+        flow.set_cluster_position(start, 0);
+        text_flow::element_list left, right;
+        text_flow::inline_el_list flexible;
+        text_flow::x_range range;
+        float brick = 0, width = 0;
+        EXPECT_TRUE(flow.fit_text(view, *block, true, 0, start, uint32_t(flow.chars.size()), text_flow::FIT_NORMAL,
+                                  end, range, left, right, flexible, brick, width));
+        view.bfc = nullptr;
+        EXPECT_EQ(left.size(), c.deferred) << c.float_width;
+        EXPECT_TRUE(right.is_empty());
+        EXPECT_EQ(end.pos, flow.chars.size()); // the float takes no room on the line
+    }
 }
 
 TEST_F(line_breaking, out_of_flow_last_element_ends_the_flow) {
