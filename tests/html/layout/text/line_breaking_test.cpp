@@ -9,7 +9,29 @@ namespace {
 
 enum : int { WS_NORMAL = 0, WS_NOWRAP = 1, WS_PRE = 2, WS_PRE_WRAP = 3 };
 
-struct line_breaking : with_lines {};
+struct line_breaking : with_lines {
+    struct fitted {
+        bool taken;
+        uint32_t end;
+        float brick, width;
+        int left_floats, right_floats;
+    };
+    // One line fitted from the flow's start.
+    fitted fit(text_flow::FIT_TEXT_MODE mode) {
+        cluster_position_t start, end;
+        flow.set_cluster_position(start, 0);
+        text_flow::element_list left, right;
+        text_flow::inline_el_list flexible;
+        text_flow::x_range range;
+        fitted f{};
+        f.taken = flow.fit_text(view, *block, true, 0, start, uint32_t(flow.chars.size()), mode, end, range, left,
+                                right, flexible, f.brick, f.width);
+        view.bfc = nullptr;
+        f.end = end.pos;
+        f.left_floats = left.size(), f.right_floats = right.size();
+        return f;
+    }
+};
 
 TEST_F(line_breaking, bricks_fit_the_width) {
     static const struct {
@@ -143,19 +165,24 @@ TEST_F(line_breaking, floats_that_no_longer_fit_wait_for_the_line_end) {
     for (const auto& c : cases) {
         eh fl = inline_block(c.float_width, 20, [](html::style& s) { s.float_ = html::float_to_value(1); });
         lay_out({txt(c.before), fl, txt(u"bb")}, 100);
-        cluster_position_t start, end;
-        flow.set_cluster_position(start, 0);
-        text_flow::element_list left, right;
-        text_flow::inline_el_list flexible;
-        text_flow::x_range range;
-        float brick = 0, width = 0;
-        EXPECT_TRUE(flow.fit_text(view, *block, true, 0, start, uint32_t(flow.chars.size()), text_flow::FIT_NORMAL,
-                                  end, range, left, right, flexible, brick, width));
-        view.bfc = nullptr;
-        EXPECT_EQ(left.size(), c.deferred) << c.float_width;
-        EXPECT_TRUE(right.is_empty());
-        EXPECT_EQ(end.pos, flow.chars.size()); // the float takes no room on the line
+        fitted f = fit(text_flow::FIT_NORMAL);
+        EXPECT_TRUE(f.taken);
+        EXPECT_EQ(f.left_floats, c.deferred) << c.float_width;
+        EXPECT_EQ(f.right_floats, 0);
+        EXPECT_EQ(f.end, uint32_t(flow.chars.size())); // the float takes no room on the line
     }
+}
+
+TEST_F(line_breaking, a_first_brick_too_wide_waits_for_the_second_attempt) {
+    lay_out({txt(u"abc de")}, 25);
+    // Beside floats the caller moves down by the brick's width, then takes it.
+    fitted f = fit(text_flow::FIT_NORMAL);
+    EXPECT_FALSE(f.taken);
+    EXPECT_EQ(f.brick, 30.f);
+    f = fit(text_flow::FIT_OVERFLOW_FIRST);
+    EXPECT_TRUE(f.taken);
+    EXPECT_EQ(f.end, 4u);
+    EXPECT_EQ(f.width, 30.f);
 }
 
 TEST_F(line_breaking, out_of_flow_last_element_ends_the_flow) {
