@@ -104,8 +104,10 @@ bookmark text_flow::find_bookmark_at(view& v, gool::geom::point_t<int> pt) {
         line = lo;
     }
     flag_scope hit(in_hit_test);
+    // A line without glyphs (only trimmed spaces) answers its start.
+    auto line_start = [&] { return text_position_2_node_position(lines[line].start, false); };
     uint32_t first, end;
-    if (!glyph_runs_of(*this, line, first, end)) return {};
+    if (!glyph_runs_of(*this, line, first, end)) return line_start();
 
     const glyph_run* hit_run = nullptr;
     const glyph_run *leftmost = nullptr, *rightmost = nullptr, *last_seen = nullptr;
@@ -138,7 +140,7 @@ bookmark text_flow::find_bookmark_at(view& v, gool::geom::point_t<int> pt) {
         if (l <= pt.x) last_seen = &r; // the run before a gap the point falls in
     }
     if (!hit_run) {
-        if (!leftmost) return {};
+        if (!leftmost) return line_start();
         if (pt.x < leftmost_l) hit_run = leftmost, after = (leftmost->level & 1) != 0;
         else if (pt.x >= rightmost_l) hit_run = rightmost, after = !(rightmost->level & 1);
         else hit_run = last_seen, after = true;
