@@ -1,4 +1,7 @@
+#include <random>
 #include "html/css/keyword_tables.h"
+#include "html/dom/bookmark.h"
+#include "html/dom/caret_metrics.h"
 #include "html/css/style.h"
 #include "html/layout/text/line_fixture.h"
 
@@ -191,6 +194,60 @@ TEST_F(line_breaking, out_of_flow_last_element_ends_the_flow) {
     EXPECT_EQ(lines(), "aa#");
     lay_out({box}, 100);
     EXPECT_EQ(flow.lines.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Random mixtures of text, spans (raised, lowered, top or bottom aligned),
+// inline blocks, floats and absolutely placed elements at random widths.
+TEST_F(line_breaking, random_inline_content_lays_out) {
+    std::mt19937 rng(4747);
+    static const char16_t* words[] = {u"ab ", u"cde", u" ", u"f\tg", u"\n", u"  hij  ", u"\u05d0\u05d1 "};
+    for (int round = 0; round < 200; ++round) {
+        std::vector<nh> kids;
+        int count = int(rng() % 8);
+        for (int i = 0; i < count; ++i) {
+            switch (rng() % 5) {
+            case 0: kids.push_back(inline_block(int(rng() % 60), int(rng() % 40), [&](html::style& s) {
+                        s.vertical_align = int(rng() % 10);
+                        if (rng() % 3 == 0) s.width = html::size_v(1000, html::size_v::SP);
+                        if (rng() % 4 == 0) s.float_ = html::float_to_value(1 + int(rng() % 2));
+                        if (rng() % 6 == 0) s.position = 2;
+                    }));
+                break;
+            case 1: {
+                int va = int(rng() % 10);
+                kids.push_back(span({txt(words[rng() % std::size(words)])}, [=](html::style& s) { s.vertical_align = va; }));
+                break;
+            }
+            default: kids.push_back(txt(words[rng() % std::size(words)]));
+            }
+        }
+        int ws = int(rng() % 4), width = int(rng() % 120), align = int(rng() % 5);
+        block = with_style(html_test::el(html::tag::P), styled(3, [&](html::style& s) {
+                               s.white_space = ws;
+                               s.text_align = align;
+                           }));
+        for (const nh& k : kids) {
+            if (k->is_element() && static_cast<html::element*>(k.get())->style->display.raw() == 2)
+                sized_kind::give(*static_cast<html::element*>(k.get()));
+            block->append(k, nullptr);
+        }
+        block->layout = owned.get();
+        flow.setup(view, *block, block->children.items());
+        flow.width = width;
+        height = flow.flow_text(view, *block);
+        view.bfc = nullptr;
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        EXPECT_EQ(expect_lines_tile(flow), height);
+        int mn = 0, mx = 0;
+        flow.calc_min_max(view, *block, mn, mx);
+        html::bookmark b = flow.find_bookmark_at(view, {int(rng() % 150), int(rng() % 100)});
+        html::caret_metrics m;
+        if (b.node) flow.get_metrics(view, *block, b, m);
+    }
 }
 
 } // namespace

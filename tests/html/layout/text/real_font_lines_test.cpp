@@ -41,14 +41,9 @@ TEST_F(real_font_lines, lines_tile_the_text_and_carets_round_trip) {
         text_flow& f = *owned;
         SCOPED_TRACE(tool::utf8(tool::wchars(c.text)).c_str());
         ASSERT_GT(f.lines.size(), 1);
-        uint32_t pos = 0;
-        int y = 0;
+        expect_lines_tile(f);
         for (const auto& l : f.lines) {
-            EXPECT_EQ(l.start, pos);
-            EXPECT_GT(l.end, l.start);
-            EXPECT_EQ(l.y, y);
             EXPECT_GT(l.height, 0);
-            pos = l.end, y += l.height;
             float w = 0;
             for (uint32_t g = l.first_glyph_run; g <= l.last_glyph_run; ++g) {
                 const auto& r = f.glyph_runs[int(g)];
@@ -58,7 +53,6 @@ TEST_F(real_font_lines, lines_tile_the_text_and_carets_round_trip) {
             }
             EXPECT_LE(w, 120.5f);
         }
-        EXPECT_EQ(pos, uint32_t(f.chars.size()));
         // Each character's caret, clicked just inside its glyph, answers it.
         for (uint32_t p = 0; p < uint32_t(f.chars.size()); ++p) {
             if (f.chars[int(p)] == u' ') continue; // trimmed at line ends
@@ -97,13 +91,8 @@ TEST_F(real_font_lines, random_text_lays_out_and_answers_carets) {
         text_flow& f = *owned;
         SCOPED_TRACE(testing::Message() << "round " << round << " white-space " << ws << " width " << width
                                         << (rtl ? " rtl" : "") << (break_all ? " break-all" : ""));
-        uint32_t n = uint32_t(f.chars.size()), pos = 0;
-        for (const auto& l : f.lines) {
-            ASSERT_EQ(l.start, pos);
-            ASSERT_GT(l.end, l.start);
-            pos = l.end;
-        }
-        ASSERT_EQ(pos, n);
+        uint32_t n = uint32_t(f.chars.size());
+        expect_lines_tile(f);
         int mn = 0, mx = 0;
         f.calc_min_max(view, *block, mn, mx);
         EXPECT_LE(mn, std::max(mx, 10));
