@@ -148,7 +148,7 @@ TEST_F(caret, thin_space_alone_has_a_zero_width_box) {
 }
 
 TEST_F(caret, break_is_measured_at_its_pseudo_element) {
-    eh br = with_style(html_test::el(html::tag::BR), styled(1));
+    eh br = with_style(html_test::styled_el(html::tag::BR), styled(1));
     eh before = inline_block(0, 0, [](html::style& s) { s.height = html::size_v(); });
     before->tag = html::tag::BEFORE;
     br->generated = new html::css_content();

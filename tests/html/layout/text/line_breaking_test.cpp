@@ -84,7 +84,7 @@ TEST_F(line_breaking, empty_flow_is_zero_high) {
 }
 
 TEST_F(line_breaking, inner_offsets_frame_the_lines) {
-    block = with_style(html_test::el(html::tag::P, {txt(u"ab")}), styled(3));
+    block = with_style(html_test::styled_el(html::tag::P, {txt(u"ab")}), styled(3));
     block->layout = owned.get();
     flow.setup(view, *block, block->children.items());
     flow.width = 100;
@@ -226,7 +226,7 @@ TEST_F(line_breaking, random_inline_content_lays_out) {
             }
         }
         int ws = int(rng() % 4), width = int(rng() % 120), align = int(rng() % 5);
-        block = with_style(html_test::el(html::tag::P), styled(3, [&](html::style& s) {
+        block = with_style(html_test::styled_el(html::tag::P), styled(3, [&](html::style& s) {
                                s.white_space = ws;
                                s.text_align = align;
                            }));

@@ -90,7 +90,7 @@ public:
 
 // display: 2 inline-block.
 inline eh inline_block(int w, int h, const std::function<void(html::style&)>& more = {}) {
-    eh e = with_style(html_test::el(html::tag::SPAN), styled(2, [&](html::style& s) {
+    eh e = with_style(html_test::styled_el(html::tag::SPAN), styled(2, [&](html::style& s) {
                           s.width = html::size_v(w * 1000, html::size_v::PX);
                           s.height = html::size_v(h * 1000, html::size_v::PX);
                           if (more) more(s);
@@ -108,7 +108,7 @@ struct with_lines : testing::Test {
 
     // Sets the content up and lays it out at the width.
     eh lay_out(std::initializer_list<nh> kids, int width, const std::function<void(html::style&)>& more = {}) {
-        block = with_style(html_test::el(html::tag::P, kids), styled(3, more));
+        block = with_style(html_test::styled_el(html::tag::P, kids), styled(3, more));
         for (const nh& k : kids)
             if (k->is_element() && static_cast<html::element*>(k.get())->style->display.raw() == 2)
                 sized_kind::give(*static_cast<html::element*>(k.get()));

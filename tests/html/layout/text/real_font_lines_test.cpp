@@ -17,7 +17,7 @@ struct real_font_lines : with_text_view {
     tool::handle<text_flow> owned{new text_flow()};
 
     void lay_out(std::initializer_list<nh> kids, int width, const std::function<void(html::style&)>& more = {}) {
-        block = with_style(html_test::el(html::tag::P, kids), styled(3, more));
+        block = with_style(html_test::styled_el(html::tag::P, kids), styled(3, more));
         block->layout = owned.get();
         owned->setup(view, *block, block->children.items());
         owned->width = width;
