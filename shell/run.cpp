@@ -1,0 +1,90 @@
+#include "shell/run.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "shell/packed.h"
+#include "shell/start.h"
+#include "shell/zelto.h"
+#include "tool/environment.h"
+#include "tool/url.h"
+#include "tool/wildcard.h"
+
+// The built-in about application: the archive of shell/about/, made at build time.
+extern const unsigned char shell_about_archive[];
+extern const std::size_t shell_about_archive_size;
+
+namespace shell {
+
+namespace {
+
+tool::ustring file_url(const tool::ustring& path) {
+    if (tool::wildcard_match(path.chars(), u"this://app/*") == 0) return path;
+    return tool::ustring(tool::url::path_to_file_url(path.chars()));
+}
+
+bool load(zelto* w, const char16_t* url) { return w->load_file(url); }
+
+int run_script(const tool::ustring& url) {
+    tool::ustring u = file_url(url);
+    return int(ostrel::api().OstrelExec_api(OSTREL_EXEC_RUN_SCRIPT, UINT_PTR(u.c_str()),
+                                            UINT_PTR(&primordial_loader)));
+}
+
+} // namespace
+
+int run(int argc, char** argv) {
+    const OSTREL_API& api = ostrel::api();
+    api.OstrelSetOption_api(nullptr, OSTREL_OPTION_GFX_LAYER, 5);
+    api.OstrelSetOption_api(nullptr, OSTREL_OPTION_RUNTIME_FEATURES, 15);
+    api.OstrelSetOption_api(nullptr, OSTREL_OPTION_ALWAYS_TRUE, 1);
+
+    tool::ustring home = tool::get_home_dir(tool::ustring());
+    bool debug = debug_from_environment(std::getenv("zelto-debug"));
+    std::vector<tool::ustring>& args = argument_store();
+    args.clear();
+    for (int i = 0; i < argc; ++i) {
+        const char* a = argv ? argv[i] : nullptr;
+        if (a && std::strcmp(a, "--debug") == 0) debug = true;
+        args.push_back(a ? tool::ustring(tool::chars(a)) : tool::ustring());
+    }
+
+    // The window lives until the engine reports it gone; main never releases it.
+    zelto* window = nullptr;
+    auto make_window = [&] {
+        if (!window) window = new zelto(window_flags(debug));
+        return window;
+    };
+    bool shown = false;
+
+    const std::vector<unsigned char>& packed = archive_copy();
+    if (!packed.empty() && open_app_archive(packed.data(), packed.size())) {
+        if (app_archive_item(u"run.js").length) return run_script(u"this://app/run.js");
+        zelto* w = make_window();
+        shown = load(w, u"this://app/main.htm") || load(w, u"this://app/index.htm");
+    }
+
+    // The about copy must outlive the archive opened over it.
+    std::vector<unsigned char> about;
+    if (!shown) {
+        start_candidate c = find_start(args, home);
+        if (c.kind == start_kind::script) return run_script(c.path);
+        if (c.kind == start_kind::document) {
+            load(make_window(), file_url(c.path).c_str());
+        } else {
+            about.assign(shell_about_archive, shell_about_archive + shell_about_archive_size);
+            zelto* w = make_window();
+            open_app_archive(about.data(), about.size());
+            load(w, u"this://app/about.htm");
+        }
+    }
+
+    {
+        ostrel::element_holder root(window->root());
+        api.OstrelWindowExec_api(window->get_hwnd(), OSTREL_WINDOW_SET_STATE, 1, 0);
+    }
+    return int(api.OstrelExec_api(OSTREL_EXEC_RUN, 0, 0));
+}
+
+} // namespace shell
