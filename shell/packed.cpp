@@ -12,12 +12,7 @@ namespace shell {
 
 namespace {
 
-constexpr uint32_t packed_marker = 0xAFED;
 constexpr size_t app_prefix_length = 11;
-
-uint32_t u32_at(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 void put_u32(unsigned char* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = (unsigned char)(v >> (8 * i));
@@ -26,18 +21,6 @@ void put_u32(unsigned char* p, uint32_t v) {
 ostrel::archive_handle app_archive = nullptr;
 
 } // namespace
-
-packed_parts split_packed(const unsigned char* data, uint64_t n) {
-    packed_parts parts;
-    parts.executable = {data, data ? n : 0};
-    if (!data || n < 8 || u32_at(data + n - 4) != packed_marker) return parts;
-    uint64_t l = u32_at(data + n - 8);
-    if (l > n - 8) return parts;
-    uint64_t e = n - 8 - l;
-    parts.executable = {data, e};
-    if (l) parts.archive = {data + e, l};
-    return parts;
-}
 
 bool packed_executable::read(const char16_t* path) {
     if (!file.open(path)) return false;

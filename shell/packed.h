@@ -16,6 +16,9 @@
 
 namespace shell {
 
+// The last four bytes of a packed file: ED AF 00 00.
+inline constexpr uint32_t packed_marker = 0xAFED;
+
 struct byte_span {
     const unsigned char* data = nullptr;
     uint64_t length = 0;
