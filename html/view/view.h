@@ -13,7 +13,8 @@
 //
 // Files: view.cpp (life, registry, ownership, cross-thread calls),
 // view_idle.cpp (posted work and idle passes), view_timers.cpp (timers),
-// view_debug.cpp (debug output).
+// view_debug.cpp (debug output), view_layout.cpp (fonts, floats, ellipsis),
+// media_vars.cpp (media variables and queries).
 //
 // The view is also the resolution provider of its documents' lengths.
 #include <functional>
@@ -38,6 +39,7 @@ class cabinet;
 }
 namespace gool {
 class font;
+class path_image;
 }
 namespace tool::async {
 class dispatch;
@@ -58,6 +60,7 @@ enum SCROLL_MANNER : int;
 class view_callback;
 class posted_event;
 class ctl;
+class floats_ctx;
 struct window_params;
 
 // Who owns a timer.
@@ -450,6 +453,40 @@ public:
     tool::handle<tool::async::dispatch> dispatch; // the task queue of the view's thread
     std::thread::id thread;
 
+    // --- Layout services (view_layout.cpp). One layout pass of a window
+    // shares the floats context found here and every style keeps its font.
+    // The font of a style, made once and kept in the style: an empty family
+    // and an unset size take the default style's; 12pt at 96 ppi is 16px,
+    // and rendering mode 2 draws at 96 ppi on any screen. When the platform
+    // cannot make it, the application's system font. Null without an
+    // application.
+    virtual gool::font* get_font(style* s);
+    // The style that fills what a style leaves unset for fonts: the generic
+    // "sans-serif" family at 10pt; made on first use.
+    virtual style* get_default_style();
+    // The element holding the floats of the current layout pass: on first
+    // call the element's floats parent. The layout driver resets `bfc`
+    // around a pass.
+    element* get_bfc(element* el);
+    // The floats context of the current root, or null; never makes one.
+    floats_ctx* get_fctx() const;
+    // The horizontal span free of floats at line y, in the element's
+    // coordinates; without floats the element's own content span.
+    gool::geom::range_t<int> get_x_space_at(int y, element* el);
+    // The first y at or below y where `width` fits beside the floats, in the
+    // element's coordinates; y itself without floats.
+    int find_free_space(element* el, int y, int width);
+    // Registers a left (right) float at y, making the floats context when
+    // missing, and answers the span then free at y in the container's coordinates.
+    gool::geom::range_t<int> push_left(element* fl, int y, element* container);
+    gool::geom::range_t<int> push_right(element* fl, int y, element* container);
+    // The three-dot image drawn for clipped text, made once.
+    gool::path_image* get_ellipsis();
+
+    tool::handle<element> bfc;                  // null outside a layout pass
+    tool::handle<gool::path_image> ellipsis;    // made by get_ellipsis
+    tool::handle<style> default_style;          // made by get_default_style
+
     // --- What element geometry asks of the view.
     // todo: the view's update processing, scrolling and moving of elements
     // complete these; until then the base keeps no queue, scrolls nothing
@@ -470,8 +507,6 @@ public:
     bool is_airborne(const element* el) const;
 
     // --- Lengths.
-    // The font for a style; null until the platform's fonts answer.
-    virtual gool::font* get_font(style* s) { return nullptr; }
     // Shapes the element's inline content into the flow (the platform view
     // runs its text analysis); answers true when it did.
     virtual bool setup_text_flow(element* el, tflow::text_flow& flow, tool::slice<tool::handle<node>> nodes) {
