@@ -180,7 +180,7 @@ element* element::pos_parent(view& v) const {
 }
 
 element* element::get_windowed_container(view& v, bool include_self) const {
-    // todo: frames and elements moved into windows of their own count too.
+    // todo: frames and roots of windows of their own count too.
     for (const element* e = include_self ? this : owner_or_parent(); e; e = e->owner_or_parent())
         if (e->state & STATE_POPUP) return const_cast<element*>(e);
     return nullptr;

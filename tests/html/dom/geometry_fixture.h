@@ -26,6 +26,12 @@ inline size_v flex(int thousandths) { return size_v(thousandths, size_v::SP); }
 inline size_v keyword(int code) { return size_v(code, size_v::KEYWORD); }
 enum { KW_AUTO = 11, KW_MIN_CONTENT = 13, KW_MAX_CONTENT = 14 };
 
+// Keeps its hand-made style record when style resolution would clear it.
+struct styled : html::element {
+    using element::element;
+    void clear_style() override {}
+};
+
 // A layout kind that records what it is asked and answers fixed sizes.
 struct recording_kind : html::layout_class {
     html::LAYOUT_KIND kind() const override { return html::LAYOUT_BLOCK; }
@@ -66,7 +72,7 @@ struct fixture : ::testing::Test {
 
     // A block child of `parent` (the document when null) at (x, y), w × h.
     eh add(E* parent, int x, int y, int w, int h, unsigned tag = html::tag::DIV) {
-        eh e(new E(tag));
+        eh e(new styled(tag));
         e->style = html::style::create();
         e->style->display = 3;
         (parent ? parent : doc.get())->append(e.get(), nullptr);
