@@ -156,7 +156,18 @@ pointi element::rel_pos(view& v, const element* other) const {
     return view_pos(v) - other->view_pos(v);
 }
 
-pointi element::positioned_pos(view& v, const element* child) const { return child->pos(v); }
+// Layout places absolute and fixed children in their container's content
+// coordinates; a relative child stays where the flow put it, so its flow
+// position is carried into this element's unscrolled content coordinates.
+// todo: painting's stacking contexts answer this once they keep positions.
+pointi element::positioned_pos(view& v, const element* child) const {
+    pointi p = child->pos(v);
+    if (is_absolute(*child) || is_fixed(*child)) return p;
+    element* fp = frame_parent(v, *child);
+    if (!fp || fp == this) return p;
+    pointi flow = fp->doc_pos(v) + fp->client_rect(v).s + fp->scroll_translate(v, p);
+    return flow - doc_pos(v) + offset_scroll_pos();
+}
 
 // ---- parents
 

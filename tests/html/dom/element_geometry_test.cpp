@@ -212,6 +212,18 @@ TEST_F(frames, positioned_children_hang_from_their_container) {
     EXPECT_EQ(m.transform(gool::geom::point_t<float>(0, 0)), gool::geom::point_t<float>(17, 13));
 }
 
+TEST_F(frames, relative_children_keep_their_flow_position) {
+    eh a = add(nullptr, 10, 10, 300, 300);
+    a->style->position = html::style::POSITION_RELATIVE;
+    a->layout->scroll.pos = pointi(0, 5);
+    eh mid = add(a.get(), 20, 30, 100, 100);
+    eh rel = add(mid.get(), 1, 2, 10, 10);
+    rel->style->position = html::style::POSITION_RELATIVE;
+    rel->style->left = px(3);
+    EXPECT_EQ(rel->abs_pos_parent(v), a.get());
+    EXPECT_EQ(rel->doc_pos(v), pointi(10 + 20 + 1 + 3, 10 + 30 + 2 - 5));
+}
+
 TEST_F(frames, inline_spans_and_rows_are_climbed) {
     eh text = add(nullptr, 10, 10, 200, 100);
     eh span(new E(html::tag::SPAN));
