@@ -4,7 +4,9 @@
 #include <cmath>
 #include "html/css/keyword_tables.h"
 #include "html/css/shadow_def.h"
+#include "html/dom/caret_metrics.h"
 #include "html/dom/generated_content.h"
+#include "html/dom/text.h"
 #include "html/layout/box_measure.h"
 #include "html/view/airborn_ctx.h"
 
@@ -68,6 +70,35 @@ TEST_F(boxes, element_without_layout_data_has_empty_boxes) {
     EXPECT_EQ(span->content_box(v, E::TO_VIEW), recti(0, 0, 0, 0));
     EXPECT_EQ(span->dim(), sizei());
     EXPECT_EQ(span->foreground_image_box(v), recti(0, 0, 0, 0));
+}
+
+// A text block whose every text position is a caret stop and whose
+// character i of a text lies at x = 10 i, 10 wide and 16 tall.
+struct fixed_pitch_text : html::layout_class {
+    html::LAYOUT_KIND kind() const override { return html::LAYOUT_TEXT_BLOCK; }
+    bool is_caret_pos_at(html::view&, const E&, const html::bookmark&) const override { return true; }
+    bool get_caret_metrics(html::view&, const E&, const html::bookmark& b, html::caret_metrics& m) const override {
+        int i = b.caret_index() - (b.after ? 1 : 0);
+        if (b.node->chars().length == 0) return false;
+        m.element_box = recti(10 * i, 0, 10 * i + 10, 16);
+        return true;
+    }
+};
+
+TEST_F(boxes, inline_element_in_text_takes_the_union_of_its_character_boxes) {
+    fixed_pitch_text pitch;
+    eh block = add(nullptr, 5, 7, 200, 16);
+    eh span(new styled(html::tag::SPAN));
+    span->style = html::style::create();
+    span->style->display = 1;
+    block->append(span.get(), nullptr);
+    span->append(tool::handle<html::node>(new html::text(tool::wchars(u"abc"))), nullptr);
+    block->kind = &pitch;
+    EXPECT_EQ(span->content_box(v), recti(0, 0, 30, 16));
+    EXPECT_EQ(span->content_box(v, E::TO_VIEW), recti(5, 7, 35, 23)) << "moved by the text block";
+    span->style->visibility = 1;
+    EXPECT_EQ(span->content_box(v, E::TO_VIEW), recti(0, 0, 0, 0)) << "hidden: its own empty size";
+    block->kind = &html::block::instance();
 }
 
 TEST_F(boxes, relative_offsets_apply_without_z_index) {
