@@ -106,13 +106,18 @@ pointi element::origin_of(view& v, unsigned rel) const {
 }
 
 pointi element::doc_pos(view& v) const {
-    document* d = document_of();
+    // note: the document is found by climbing the tree, so only the cases
+    // that need it look it up.
     if (move_ctx) {
         pointi p;
+        document* d = document_of();
         if (!airborne_pos(v, *this, p) || !d) return {};
         return p - d->view_pos(v);
     }
-    if (is_popup(*this)) return d ? pos(v) - d->view_pos(v) : pointi();
+    if (is_popup(*this)) {
+        document* d = document_of();
+        return d ? pos(v) - d->view_pos(v) : pointi();
+    }
     if (is_fixed(*this)) {
         check_positioned_containment(v);
         document* dd = doc();
