@@ -109,6 +109,8 @@ namespace {
 // the element is not such an element.
 bool inline_content_box(view& v, const element& el, recti& out) {
     if (el.is_caret_container() || !el.is_connected()) return false;
+    // An inline-block or a replaced box laid out on its own has a box.
+    if (has_layout(el) && el.style->display.val(0) != DISPLAY_INLINE) return false;
     element* block = el.text_container(true);
     if (!block || block == &el || !block->parent.ptr() || !block->is_text_block()) return false;
     if (!el.is_visible(v)) return false;

@@ -93,8 +93,12 @@ TEST_F(boxes, inline_element_in_text_takes_the_union_of_its_character_boxes) {
     span->style->display = 1;
     block->append(span.get(), nullptr);
     span->append(tool::handle<html::node>(new html::text(tool::wchars(u"abc"))), nullptr);
+    eh inline_block = add(block.get(), 40, 0, 20, 16);
+    inline_block->style->display = 2;
+    inline_block->append(tool::handle<html::node>(new html::text(tool::wchars(u"x"))), nullptr);
     block->kind = &pitch;
     EXPECT_EQ(span->content_box(v), recti(0, 0, 30, 16));
+    EXPECT_EQ(inline_block->content_box(v, E::TO_PARENT), recti(40, 0, 60, 16)) << "a box of its own";
     EXPECT_EQ(span->content_box(v, E::TO_VIEW), recti(5, 7, 35, 23)) << "moved by the text block";
     span->style->visibility = 1;
     EXPECT_EQ(span->content_box(v, E::TO_VIEW), recti(0, 0, 0, 0)) << "hidden: its own empty size";
