@@ -8,6 +8,7 @@
 #include "html/dom/generated_content.h"
 #include "html/dom/text.h"
 #include "html/layout/box_measure.h"
+#include "html/dom/element_geometry.h"
 #include "html/view/airborn_ctx.h"
 
 using namespace geometry_test;
@@ -245,6 +246,25 @@ TEST_F(frames, positioned_children_hang_from_their_container) {
     gool::geom::trans_affine<float> m;
     abs->view_mtx(v, m);
     EXPECT_EQ(m.transform(gool::geom::point_t<float>(0, 0)), gool::geom::point_t<float>(17, 13));
+}
+
+TEST_F(frames, parents_by_position) {
+    eh a = add(nullptr, 10, 10, 300, 300);
+    eh b = add(a.get(), 20, 20, 100, 100);
+    eh c = add(b.get(), 3, 4, 10, 10);
+    EXPECT_EQ(c->layout_parent(v), b.get());
+    EXPECT_EQ(c->pos_parent(v), b.get());
+    c->style->position = html::style::POSITION_FIXED;
+    EXPECT_EQ(c->layout_parent(v), doc.get());
+    EXPECT_EQ(c->pos_parent(v), doc.get());
+    EXPECT_EQ(c->doc_pos(v), pointi(3, 4)) << "fixed: in the document's frame";
+    c->style->position = html::style::POSITION_ABSOLUTE;
+    EXPECT_EQ(c->layout_parent(v), doc.get()) << "no positioned ancestor";
+    eh lone(new styled(html::tag::DIV));
+    lone->style = html::style::create();
+    EXPECT_EQ(lone->layout_parent(v), nullptr);
+    EXPECT_EQ(lone->doc_pos(v), pointi());
+    EXPECT_EQ(html::view_root(*lone), nullptr);
 }
 
 TEST_F(frames, relative_children_keep_their_flow_position) {
