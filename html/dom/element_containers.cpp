@@ -50,8 +50,7 @@ bool style_drawable(const element& el) {
 template <typename F> bool chain_holds(view& v, const element* e, const element* stop, F holds) {
     for (; e; e = e->owner_or_parent()) {
         if (e == stop || shown_as_popup(*e)) return true;
-        // todo: resolve e's style on the way up (get_style) once style
-        // resolution lands; until then the current style answers.
+        const_cast<element*>(e)->get_style(v); // resolved on the way up
         if (!holds(*e)) return false;
     }
     return true;

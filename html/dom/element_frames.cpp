@@ -196,9 +196,9 @@ element* element::pos_parent(view& v) const {
 }
 
 element* element::get_windowed_container(view& v, bool include_self) const {
-    // todo: frames and roots of windows of their own count too.
+    // todo: frames count too once they have views of their own.
     for (const element* e = include_self ? this : owner_or_parent(); e; e = e->owner_or_parent())
-        if (e->state & STATE_POPUP) return const_cast<element*>(e);
+        if ((e->state & STATE_POPUP) || (e->flags & WINDOW_ROOT)) return const_cast<element*>(e);
     return nullptr;
 }
 

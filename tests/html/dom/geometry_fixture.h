@@ -26,11 +26,7 @@ inline size_v flex(int thousandths) { return size_v(thousandths, size_v::SP); }
 inline size_v keyword(int code) { return size_v(code, size_v::KEYWORD); }
 enum { KW_AUTO = 11, KW_MIN_CONTENT = 13, KW_MAX_CONTENT = 14 };
 
-// Keeps its hand-made style record when style resolution would clear it.
-struct styled : html::element {
-    using element::element;
-    void clear_style() override {}
-};
+using styled = html_test::styled_element;
 
 // A layout kind that records what it is asked and answers fixed sizes.
 struct recording_kind : html::layout_class {
