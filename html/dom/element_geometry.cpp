@@ -125,7 +125,7 @@ bool inline_content_box(view& v, const element& el, recti& out) {
         bookmark b = n.start_caret_pos(v);
         for (int guard = 0; guard < 1 << 20; ++guard) {
             caret_metrics m;
-            if (b.get_caret_metrics(v, m, false)) r |= m.element_box;
+            if (b.get_caret_metrics(v, m, false)) r |= m.box;
             bookmark next = b;
             if (!n.advance_caret_pos(v, next, ADVANCE_NEXT, nullptr) || next.node.get() != &n || next == b) break;
             b = next;

@@ -81,7 +81,7 @@ struct fixed_pitch_text : html::layout_class {
     bool get_caret_metrics(html::view&, const E&, const html::bookmark& b, html::caret_metrics& m) const override {
         int i = b.caret_index() - (b.after ? 1 : 0);
         if (b.node->chars().length == 0) return false;
-        m.element_box = recti(10 * i, 0, 10 * i + 10, 16);
+        m.box = recti(10 * i, 0, 10 * i + 10, 16);
         return true;
     }
 };
