@@ -162,6 +162,9 @@ void application::turn() {
 }
 
 int application::run() {
+    // The windows hold the application; closing the last one must not free it
+    // while its loop still runs.
+    tool::handle<application> self(this);
     exit_code.store(undefined_code);
     while (exit_code.load() == undefined_code) turn();
     int code = exit_code.load();

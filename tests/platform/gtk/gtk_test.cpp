@@ -27,52 +27,10 @@
 #include "platform/desktop/window.h"
 #include "platform/desktop/backend.h"
 #include "platform/gtk/gtk_cursors.h"
+#include "platform/xvfb.h"
 #include "xgl/application.h"
 
 namespace {
-
-pid_t xvfb = -1;
-
-// Starts Xvfb; answers the display name, or empty when it did not come up in time.
-std::string start_xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    xvfb = fork();
-    if (xvfb < 0) return {};
-    if (xvfb == 0) {
-        close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                              nullptr};
-        execvp(argv[0], const_cast<char* const*>(argv));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p = {fds[0], POLLIN, 0};
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
-        if (poll(&p, 1, left > 0 ? left : 0) <= 0) break;
-        char c;
-        if (read(fds[0], &c, 1) != 1) break;
-        if (c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    return number.empty() ? std::string() : ":" + number;
-}
-
-void stop_xvfb() {
-    if (xvfb <= 0) return;
-    kill(xvfb, SIGTERM);
-    for (int i = 0; i < 50; ++i) { // at most 5 s
-        if (waitpid(xvfb, nullptr, WNOHANG) == xvfb) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(xvfb, SIGKILL);
-    waitpid(xvfb, nullptr, 0);
-}
 
 desktop::backend* gtk() {
     static tool::handle<desktop::backend> b = desktop::open_gtk();
@@ -315,18 +273,8 @@ TEST(gtk_windows, a_window_maps_and_hands_clicks_and_keys_to_its_view) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    std::string display = start_xvfb();
-    if (display.empty()) {
-        fprintf(stderr, "gtk_tests: Xvfb did not start\n");
-        stop_xvfb();
-        return 1;
-    }
-    setenv("DISPLAY", display.c_str(), 1);
     // GDK's simulated clicks and keys are core X events, which GDK reads only
     // without XInput 2.
     setenv("GDK_CORE_DEVICE_EVENTS", "1", 1);
-    int result = RUN_ALL_TESTS();
-    stop_xvfb();
-    return result;
+    return run_all_tests_on_xvfb("gtk_tests");
 }

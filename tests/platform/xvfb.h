@@ -1,0 +1,76 @@
+#pragma once
+// A private X server for tests that need a real display: Xvfb on a display
+// number of its own choosing, answering within 10 s or not at all.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+pid_t xvfb = -1;
+
+// Starts Xvfb; answers the display name, or empty when it did not come up in time.
+std::string start_xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    xvfb = fork();
+    if (xvfb < 0) return {};
+    if (xvfb == 0) {
+        close(fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                              nullptr};
+        execvp(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p = {fds[0], POLLIN, 0};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        if (poll(&p, 1, left > 0 ? left : 0) <= 0) break;
+        char c;
+        if (read(fds[0], &c, 1) != 1) break;
+        if (c == '\n') break;
+        number += c;
+    }
+    close(fds[0]);
+    return number.empty() ? std::string() : ":" + number;
+}
+
+void stop_xvfb() {
+    if (xvfb <= 0) return;
+    kill(xvfb, SIGTERM);
+    for (int i = 0; i < 50; ++i) { // at most 5 s
+        if (waitpid(xvfb, nullptr, WNOHANG) == xvfb) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(xvfb, SIGKILL);
+    waitpid(xvfb, nullptr, 0);
+}
+
+// The body of a test program's main once gtest has its arguments: runs every
+// test with DISPLAY on a private Xvfb; 1 when the server does not start.
+int run_all_tests_on_xvfb(const char* program) {
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    std::string display = start_xvfb();
+    if (display.empty()) {
+        std::fprintf(stderr, "%s: Xvfb did not start\n", program);
+        stop_xvfb();
+        return 1;
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    int result = RUN_ALL_TESTS();
+    stop_xvfb();
+    return result;
+}
+
+} // namespace
