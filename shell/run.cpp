@@ -34,7 +34,9 @@ int run_script(const tool::ustring& url) {
 
 } // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv) { return run(argc, argv, archive_copy()); }
+
+int run(int argc, char** argv, const std::vector<unsigned char>& packed) {
     const OSTREL_API& api = ostrel::api();
     api.OstrelSetOption_api(nullptr, OSTREL_OPTION_GFX_LAYER, 5);
     api.OstrelSetOption_api(nullptr, OSTREL_OPTION_RUNTIME_FEATURES, 15);
@@ -58,7 +60,6 @@ int run(int argc, char** argv) {
     };
     bool shown = false;
 
-    const std::vector<unsigned char>& packed = archive_copy();
     if (!packed.empty() && open_app_archive(packed.data(), packed.size())) {
         if (app_archive_item(u"run.js").length) return run_script(u"this://app/run.js");
         zelto* w = make_window();

@@ -157,3 +157,42 @@ TEST(shell_start, start_up_through_the_table) {
         EXPECT_TRUE(r.loads.empty());
     }
 }
+
+TEST(shell_start, packed_applications) {
+    temp_folder t;
+    t.add("b.html");
+    std::string b = t.at("b.html");
+    const std::vector<unsigned char> packed{'s', 'a', 'r'}; // the fake table's archive stands for it
+    static const struct {
+        std::vector<shell_test::archive_item> items;
+        std::vector<std::u16string> failing;
+        bool script;
+        std::vector<std::u16string> loads;
+    } cases[] = {
+        {{{u"run.js", "1"}, {u"main.htm", "<p>"}}, {}, true, {}},
+        {{{u"run.js", ""}, {u"main.htm", "<p>"}}, {}, false, {u"this://app/main.htm"}}, // an empty run.js is none
+        {{{u"index.htm", "<p>"}}, {u"this://app/main.htm"}, false, {u"this://app/main.htm", u"this://app/index.htm"}},
+        // Neither loads: the command line goes on in the same window.
+        {{{u"other.htm", "<p>"}},
+         {u"this://app/main.htm", u"this://app/index.htm"},
+         false,
+         {u"this://app/main.htm", u"this://app/index.htm", u"file://" + std::u16string(b.begin(), b.end())}},
+    };
+    for (const auto& c : cases) {
+        shell_test::fake_table fake;
+        auto& r = shell_test::recorded();
+        r.archive = c.items;
+        r.loads_that_fail = c.failing;
+        const char* argv[] = {"zelto", b.c_str(), nullptr};
+        int code = shell::run(2, const_cast<char**>(argv), packed);
+        EXPECT_EQ(r.archives_opened, std::vector<const unsigned char*>{packed.data()});
+        if (c.script) {
+            EXPECT_EQ(code, 7);
+            EXPECT_EQ(r.script_url, u"this://app/run.js");
+            EXPECT_TRUE(r.window_flags.empty());
+        } else {
+            EXPECT_EQ(r.window_flags.size(), 1u); // one window serves every step
+            EXPECT_EQ(r.loads, c.loads);
+        }
+    }
+}
