@@ -58,7 +58,7 @@ enum handler_group : UINT {
     GROUP_GESTURE = 0x2000,
     GROUP_ATTRIBUTE_CHANGE = 0x4000,
     GROUP_ASSET = 0x8000,
-    GROUP_SUBSCRIPTION_QUERY = 0xFFFFFFFE,
+    GROUP_SUBSCRIPTION_QUERY = 0xFFFFFFFF,
 };
 
 // The record of the asset group: cmd 0 asks for the passport, cmd 1 for the asset.

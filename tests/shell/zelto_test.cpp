@@ -135,3 +135,23 @@ TEST(shell_zelto, closing_detaches_then_deletes_once) {
     EXPECT_EQ(counted_zelto::deleted, 1);
     shell_test::recorded().windows.clear();
 }
+
+TEST(shell_zelto, element_procedure_answers) {
+    shell_test::fake_table fake;
+    auto* z = new zelto(0x96);
+    void* tag = static_cast<ostrel::event_handler*>(z);
+    UINT groups = 0;
+    EXPECT_EQ(ostrel::event_handler::element_proc(tag, nullptr, 0xFFFFFFFFu, &groups), 1);
+    EXPECT_EQ(groups, 0xFFFFu);
+    UINT attached = 1;
+    EXPECT_EQ(ostrel::event_handler::element_proc(tag, nullptr, ostrel::GROUP_INIT, &attached), 1);
+    ostrel::asset_record passport{0, nullptr};
+    EXPECT_EQ(ostrel::event_handler::element_proc(tag, nullptr, ostrel::GROUP_ASSET, &passport), 1);
+    EXPECT_EQ(passport.target, zelto::shell_passport());
+    ostrel::asset_record other{2, nullptr};
+    EXPECT_EQ(ostrel::event_handler::element_proc(tag, nullptr, ostrel::GROUP_ASSET, &other), 0);
+    char record[64] = {};
+    for (UINT g : {0x1u, 0x2u, 0x20u, 0x800u, 0x4000u, 0x10000u})
+        EXPECT_EQ(ostrel::event_handler::element_proc(tag, nullptr, g, record), 0) << g;
+    EXPECT_EQ(ostrel::event_handler::element_proc(nullptr, nullptr, ostrel::GROUP_ASSET, &passport), 0);
+}
