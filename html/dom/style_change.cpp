@@ -4,6 +4,7 @@
 // the delayed value and readiness), and the classification of a change.
 #include "html/behaviors/ctl.h"
 #include "html/css/style.h"
+#include "html/css/transition_item.h"
 #include "html/css/style_changes.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
@@ -223,8 +224,7 @@ void element::refresh_area(view& v) {
 animation* element::check_animations(view& v, document* d, html::style* before, STYLE_CHANGE_TYPE kind) {
     html::style* now = cascaded_style.get();
     const html::style& old = before ? *before : *null_style();
-    if (now->effect && kind == CHANGE_REDRAW) {
-        // todo: the effect record's type decides once effects run.
+    if (now->effect && now->effect->type != 0 && kind == CHANGE_REDRAW) {
         if (effect_animator* a = find_animation<effect_animator>(*this)) {
             if (!a->restart(v, this, now, before)) v.remove_animation(this, a);
         } else {

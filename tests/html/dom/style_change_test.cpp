@@ -144,6 +144,7 @@ TEST_F(style_change, style_subscribed_behaviors_hear_of_the_change) {
 TEST_F(style_change, animations_start_from_style) {
     const char* css = "@keyframes k { from { opacity: 0 } to { opacity: 1 } }"
                       ".anim { animation-name: k; animation-duration: 1s }"
+                      ".fx { transition: blend 200ms } .fx.red { color: red }"
                       ".tr { transition: opacity 1s } .tr.half { opacity: 0.5 } .tr.none { display: none; transition: none }";
     // A first style with a keyframe animation starts it before any paint.
     load("<body id=body></body>", css);
@@ -176,6 +177,16 @@ TEST_F(style_change, animations_start_from_style) {
     e->painted_style = e->cascaded_style; // as painting does
     to_class(u"tr half");
     EXPECT_EQ(running<html::css_std_property_animator>(), 1);
+
+    // A transition effect plays for a repaint change and nothing else starts.
+    e = add_probe(by_id(u"body"), tag::DIV);
+    to_class(u"fx");
+    e->painted_style = e->cascaded_style;
+    to_class(u"fx red");
+    EXPECT_EQ(running<html::effect_animator>(), 1);
+    EXPECT_EQ(running<html::css_std_property_animator>(), 0);
+    to_class(u"fx");
+    EXPECT_EQ(running<html::effect_animator>(), 1) << "restarted, not added again";
 }
 
 TEST_F(style_change, a_delayed_value_is_applied_at_the_first_style_change) {
