@@ -286,6 +286,17 @@ void styleset_attr(element& el, document* doc) {
     el.forced_style_set(url, tool::string(name), after);
 }
 
+// A list holding only horizontal-align: start; never changed.
+style_prop_list* start_aligned() {
+    static style_prop_list* list = [] {
+        auto* l = new style_prop_list();
+        l->add_ref();
+        l->set(cssa::lookup("horizontal-align"), text_align_value(5), false);
+        return l;
+    }();
+    return list;
+}
+
 } // namespace
 
 element* parent_table(element* el) {
@@ -394,8 +405,12 @@ tool::handle<style_prop_list> element::apply_attributes(view& v, document* d) {
             state = (state | STATE_RTL) & ~STATE_LTR;
         }
     }
-    if (state & (STATE_LTR | STATE_RTL)) out("horizontal-align", text_align_value(5));
     styleset_attr(*this, d);
+    if (!(state & (STATE_LTR | STATE_RTL))) return out.list;
+    // Every element under a dir attribute starts its content at the start
+    // side: those without declarations of their own share one list.
+    if (!out.list) return start_aligned();
+    out("horizontal-align", text_align_value(5));
     return out.list;
 }
 

@@ -350,7 +350,7 @@ void element::on_style_changed(view& v, document* d) {
     if (!is_null(prev.get()) && !is_null(cascaded_style.get()) &&
         (code_of(prev->overflow_x) != code_of(cascaded_style->overflow_x) ||
          code_of(prev->overflow_y) != code_of(cascaded_style->overflow_y)))
-        v.post(tool::handle<tool::functor>(new scrollbar_refresh(v, this)), false);
+        v.post(tool::handle<tool::functor>(new scrollbar_refresh(v, this)), true);
     v.on_style_resolved(this, prev.get());
     if (visibility_told)
         for (tool::handle<ctl> c(behavior); c; c = c->next)
