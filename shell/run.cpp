@@ -24,8 +24,6 @@ tool::ustring file_url(const tool::ustring& path) {
     return tool::ustring(tool::url::path_to_file_url(path.chars()));
 }
 
-bool load(zelto* w, const char16_t* url) { return w->load_file(url); }
-
 int run_script(const tool::ustring& url) {
     tool::ustring u = file_url(url);
     return int(ostrel::api().OstrelExec_api(OSTREL_EXEC_RUN_SCRIPT, UINT_PTR(u.c_str()),
@@ -63,7 +61,7 @@ int run(int argc, char** argv, const std::vector<unsigned char>& packed) {
     if (!packed.empty() && open_app_archive(packed.data(), packed.size())) {
         if (app_archive_item(u"run.js").length) return run_script(u"this://app/run.js");
         zelto* w = make_window();
-        shown = load(w, u"this://app/main.htm") || load(w, u"this://app/index.htm");
+        shown = w->load_file(u"this://app/main.htm") || w->load_file(u"this://app/index.htm");
     }
 
     // The about copy must outlive the archive opened over it.
@@ -72,12 +70,12 @@ int run(int argc, char** argv, const std::vector<unsigned char>& packed) {
         start_candidate c = find_start(args, home);
         if (c.kind == start_kind::script) return run_script(c.path);
         if (c.kind == start_kind::document) {
-            load(make_window(), file_url(c.path).c_str());
+            make_window()->load_file(file_url(c.path).c_str()); // a failed load still opens the window
         } else {
             about.assign(shell_about_archive, shell_about_archive + shell_about_archive_size);
             zelto* w = make_window();
             open_app_archive(about.data(), about.size());
-            load(w, u"this://app/about.htm");
+            w->load_file(u"this://app/about.htm");
         }
     }
 
