@@ -3,12 +3,12 @@
 // Prints the time until the window was mapped and the peak resident size.
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <sys/resource.h>
 
 #include <cstring>
 
 #include "platform/xvfb.h"
+#include "shell/packed.h"
 
 namespace {
 
@@ -18,22 +18,17 @@ struct child_exit {
     long peak_rss_kb = 0;
 };
 
-// The mapped top-level window of the shell (WM_CLASS "zelto", larger than the
-// toolkit's own hidden leader), or 0.
+// The mapped top-level window of the shell (the only client of the server;
+// the toolkit's own leader window is 10 px wide and never mapped), or 0.
 Window find_shell_window(Display* d) {
     Window root = DefaultRootWindow(d), parent, *children = nullptr;
     unsigned n = 0;
     Window found = 0;
     if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
     for (unsigned i = 0; i < n && !found; ++i) {
-        XClassHint hint{};
         XWindowAttributes at{};
-        if (!XGetWindowAttributes(d, children[i], &at) || at.map_state != IsViewable || at.width <= 10) continue;
-        if (XGetClassHint(d, children[i], &hint)) {
-            if (hint.res_name && std::strcmp(hint.res_name, "zelto") == 0) found = children[i];
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
+        if (XGetWindowAttributes(d, children[i], &at) && at.map_state == IsViewable && at.width > 10)
+            found = children[i];
     }
     XFree(children);
     return found;
@@ -69,15 +64,19 @@ child_exit wait_for(pid_t pid, int seconds) {
     return r;
 }
 
-void open_and_close(const char* what, const char* argument) {
+void open_and_close(const char* what, const char* program, const char* argument) {
     Display* d = XOpenDisplay(nullptr);
+    for (int i = 0; i < 40 && !d; ++i) { // a busy server may refuse for a moment
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        d = XOpenDisplay(nullptr);
+    }
     ASSERT_NE(d, nullptr);
     auto started = std::chrono::steady_clock::now();
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        const char* argv[] = {ZELTO_PATH, argument, nullptr};
-        execv(ZELTO_PATH, const_cast<char* const*>(argv));
+        const char* argv[] = {program, argument, nullptr};
+        execv(program, const_cast<char* const*>(argv));
         _exit(127);
     }
     Window w = 0;
@@ -99,9 +98,19 @@ void open_and_close(const char* what, const char* argument) {
 
 } // namespace
 
-TEST(zelto_window, built_in_application_opens_and_closes_with_0) { open_and_close("built-in", nullptr); }
+TEST(zelto_window, built_in_application_opens_and_closes_with_0) { open_and_close("built-in", ZELTO_PATH, nullptr); }
 
-TEST(zelto_window, sample_opens_and_closes_with_0) { open_and_close("sample", SAMPLE_PATH); }
+TEST(zelto_window, sample_opens_and_closes_with_0) { open_and_close("sample", ZELTO_PATH, SAMPLE_PATH); }
+
+// zelto with the sample appended by assembleExe runs as its own program.
+TEST(zelto_window, packed_copy_runs) {
+    std::string out = testing::TempDir() + "zelto-packed-" + std::to_string(getpid());
+    ASSERT_EQ(shell::assembleExe(tool::ustring(tool::chars(ZELTO_PATH)), tool::ustring(tool::chars(SAMPLE_SAR)),
+                                 tool::ustring(tool::chars(out.c_str()))),
+              1);
+    open_and_close("packed sample", out.c_str(), nullptr);
+    std::remove(out.c_str());
+}
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
