@@ -10,9 +10,11 @@
 // behind that the work could still reach. Out-parameters of the host are
 // written by the caller, after the work ran, from what the cell holds.
 #include <functional>
+#include <new>
 #include <utility>
 #include "api/ostrel.h"
 #include "tool/resource.h"
+#include "tool/value.h"
 
 namespace html {
 class view;
@@ -44,6 +46,12 @@ T marshal(html::view* v, T initial, T failure, Work work) {
         return true;
     });
     return ran ? cell->value : failure;
+}
+
+// The engine's value inside the host's 16-byte record.
+inline tool::value& engine_value(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
+inline const tool::value& engine_value(const VALUE* v) {
+    return *std::launder(reinterpret_cast<const tool::value*>(v));
 }
 
 // Resolves an element handle: answers 0 and the element with its view, or 2

@@ -19,6 +19,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include "ostrel_notify.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -67,6 +68,15 @@ typedef void NATIVE_FUNCTOR_RELEASE(void* tag);
    left at 0 means "not found". */
 typedef BOOL OSTREL_LOADER(const OSTREL_CHAR* url, const BYTE** data, UINT* length);
 
+/* A host's or plug-in's element procedure: tag as given, the element, the
+   event group and its record; non-zero means handled. */
+typedef INT ELEMENT_PROC(void* tag, HELEMENT he, UINT evtg, void* prms);
+/* Receives one diagnostic line: subsystem 0 HTML and loading, 2 CSS, 3 script;
+   severity 0 to 2 in rising gravity. The text need not end with a NUL. */
+typedef void DEBUG_OUTPUT_PROC(void* param, UINT subsystem, UINT severity, const OSTREL_CHAR* text, UINT length);
+/* A host's resource archive (OstrelOpenArchive_api). */
+typedef void* HSARCHIVE;
+
 /* Engine options of OstrelSetOption_api. */
 enum OSTREL_OPTION {
     OSTREL_OPTION_HAS_VIEW = 1,
@@ -112,13 +122,13 @@ typedef struct OSTREL_API {
     UINT_PTR version; /* 0: 9 */
     const OSTREL_CHAR* (*OstrelClassName_api)(void); /* 1 */
     UINT (*OstrelVersion_api)(UINT index); /* 2 */
-    void* OstrelDataReady_api; /* 3 */
-    void* OstrelDataReadyAsync_api; /* 4 */
+    BOOL (*OstrelDataReady_api)(HWINDOW hwnd, const OSTREL_CHAR* uri, const BYTE* data, UINT length); /* 3 */
+    BOOL (*OstrelDataReadyAsync_api)(HWINDOW hwnd, const OSTREL_CHAR* uri, const BYTE* data, UINT length, void* request_id); /* 4 */
     void* reserved5; /* 5: none on this platform */
     void* reserved6; /* 6: none on this platform */
-    void* OstrelLoadFile_api; /* 7 */
-    void* OstrelLoadHtml_api; /* 8 */
-    void* OstrelSetCallback_api; /* 9 */
+    BOOL (*OstrelLoadFile_api)(HWINDOW hwnd, const OSTREL_CHAR* filename); /* 7 */
+    BOOL (*OstrelLoadHtml_api)(HWINDOW hwnd, const BYTE* html, UINT length, const OSTREL_CHAR* base_url); /* 8 */
+    void (*OstrelSetCallback_api)(HWINDOW hwnd, OSTREL_HOST_CALLBACK callback, void* param); /* 9 */
     void* OstrelSetMasterCSS_api; /* 10 */
     void* OstrelAppendMasterCSS_api; /* 11 */
     void* OstrelSetCSS_api; /* 12 */
@@ -126,8 +136,8 @@ typedef struct OSTREL_API {
     void* OstrelSetMediaVars_api; /* 14 */
     void* OstrelGetMinWidth_api; /* 15 */
     void* OstrelGetMinHeight_api; /* 16 */
-    void* OstrelCall_api; /* 17 */
-    void* OstrelEval_api; /* 18 */
+    BOOL (*OstrelCall_api)(HWINDOW hwnd, const char* function_name, UINT argc, const VALUE* argv, VALUE* retval); /* 17 */
+    BOOL (*OstrelEval_api)(HWINDOW hwnd, const OSTREL_CHAR* script, UINT length, VALUE* retval); /* 18 */
     void* OstrelUpdateWindow_api; /* 19 */
     void* reserved20; /* 20: none on this platform */
     BOOL (*OstrelSetOption_api)(HWINDOW hwnd, UINT option, UINT_PTR value); /* 21 */
@@ -137,11 +147,11 @@ typedef struct OSTREL_API {
     void* reserved25; /* 25: none on this platform */
     void* reserved26; /* 26: none on this platform */
     BOOL (*OstrelGraphicsCaps_api)(UINT* caps); /* 27 */
-    void* OstrelSetHomeURL_api; /* 28 */
+    BOOL (*OstrelSetHomeURL_api)(HWINDOW hwnd, const OSTREL_CHAR* url); /* 28 */
     void* OstrelCreateNSView_api; /* 29 */
     void* reserved30; /* 30: none on this platform */
     void* OstrelCreateWindow_api; /* 31 */
-    void* OstrelSetupDebugOutput_api; /* 32 */
+    void (*OstrelSetupDebugOutput_api)(HWINDOW hwnd, void* param, DEBUG_OUTPUT_PROC* fn); /* 32 */
     INT (*Ostrel_UseElement_api)(HELEMENT he); /* 33 */
     INT (*Ostrel_UnuseElement_api)(HELEMENT he); /* 34 */
     INT (*OstrelGetRootElement_api)(HWINDOW hwnd, HELEMENT* out); /* 35 */
@@ -192,8 +202,8 @@ typedef struct OSTREL_API {
     void* OstrelSetTimer_api; /* 80 */
     void* OstrelDetachEventHandler_api; /* 81 */
     void* OstrelAttachEventHandler_api; /* 82 */
-    void* OstrelWindowAttachEventHandler_api; /* 83 */
-    void* OstrelWindowDetachEventHandler_api; /* 84 */
+    INT (*OstrelWindowAttachEventHandler_api)(HWINDOW hwnd, ELEMENT_PROC* proc, void* tag, UINT subscription); /* 83 */
+    INT (*OstrelWindowDetachEventHandler_api)(HWINDOW hwnd, ELEMENT_PROC* proc, void* tag); /* 84 */
     void* OstrelSendEvent_api; /* 85 */
     void* OstrelPostEvent_api; /* 86 */
     void* OstrelCallBehaviorMethod_api; /* 87 */
@@ -270,12 +280,12 @@ typedef struct OSTREL_API {
     void* reserved158; /* 158: none on this platform */
     void* reserved159; /* 159: none on this platform */
     void* reserved160; /* 160: none on this platform */
-    void* OstrelOpenArchive_api; /* 161 */
-    void* OstrelGetArchiveItem_api; /* 162 */
-    void* OstrelCloseArchive_api; /* 163 */
+    HSARCHIVE (*OstrelOpenArchive_api)(const BYTE* data, UINT length); /* 161 */
+    BOOL (*OstrelGetArchiveItem_api)(HSARCHIVE archive, const OSTREL_CHAR* name, const BYTE** data, UINT* length); /* 162 */
+    BOOL (*OstrelCloseArchive_api)(HSARCHIVE archive); /* 163 */
     void* OstrelFireEvent_api; /* 164 */
-    void* OstrelGetCallbackParam_api; /* 165 */
-    void* OstrelPostCallback_api; /* 166 */
+    void* (*OstrelGetCallbackParam_api)(HWINDOW hwnd); /* 165 */
+    UINT_PTR (*OstrelPostCallback_api)(HWINDOW hwnd, UINT64 wparam, UINT64 lparam, UINT timeout_ms); /* 166 */
     void* OstrelGraphicsAPI_api; /* 167 */
     void* OstrelRequestAPI_api; /* 168 */
     void* reserved169; /* 169: none on this platform */
@@ -284,22 +294,19 @@ typedef struct OSTREL_API {
     void* OstrelProcX_api; /* 172 */
     UINT64 (*OstrelAtomValue_api)(const char* name); /* 173 */
     UINT (*OstrelAtomNameCB_api)(UINT64 atom, UTF8_RECEIVER* callback, void* param); /* 174 */
-    void* OstrelSetGlobalAsset_api; /* 175 */
+    BOOL (*OstrelSetGlobalAsset_api)(struct eom_asset_t* asset); /* 175 */
     void* OstrelGetElementAsset_api; /* 176 */
-    void* OstrelSetVariable_api; /* 177 */
-    void* OstrelGetVariable_api; /* 178 */
-    void* OstrelElementUnwrap_api; /* 179 */
-    void* OstrelElementWrap_api; /* 180 */
-    void* OstrelNodeUnwrap_api; /* 181 */
-    void* OstrelNodeWrap_api; /* 182 */
-    void* OstrelReleaseGlobalAsset_api; /* 183 */
+    UINT (*OstrelSetVariable_api)(HWINDOW hwnd, const char* path, const VALUE* value); /* 177 */
+    UINT (*OstrelGetVariable_api)(HWINDOW hwnd, const char* path, VALUE* out); /* 178 */
+    UINT (*OstrelElementUnwrap_api)(const VALUE* v, HELEMENT* out); /* 179 */
+    UINT (*OstrelElementWrap_api)(VALUE* out, HELEMENT he); /* 180 */
+    UINT (*OstrelNodeUnwrap_api)(const VALUE* v, HNODE* out); /* 181 */
+    UINT (*OstrelNodeWrap_api)(VALUE* out, HNODE hn); /* 182 */
+    BOOL (*OstrelReleaseGlobalAsset_api)(struct eom_asset_t* asset); /* 183 */
     INT_PTR (*OstrelExec_api)(UINT code, UINT_PTR argument1, UINT_PTR argument2); /* 184 */
     INT_PTR (*OstrelWindowExec_api)(HWINDOW hwnd, UINT code, UINT_PTR argument1, UINT_PTR argument2); /* 185 */
 } OSTREL_API;
 
-/* A host's or plug-in's element procedure: tag as given, the element, the
-   event group and its record; non-zero means handled. */
-typedef INT ELEMENT_PROC(void* tag, HELEMENT he, UINT evtg, void* prms);
 /* A native plug-in's behavior factory: non-zero with *out_proc set makes a
    behavior around the procedure and its tag. */
 typedef INT OSTREL_BEHAVIOR_FACTORY(const char* name, HELEMENT he, ELEMENT_PROC** out_proc, void** out_tag);
