@@ -57,6 +57,9 @@ inline const tool::value& engine_value(const VALUE* v) {
 // Resolves an element handle: answers 0 and the element with its view, or 2
 // (no live element handle) or 3 (the element is in no view).
 INT resolve_element(HELEMENT he, tool::handle<html::element>& el, tool::handle<html::view>& v);
+// The element behind a live node handle, or null (a text or comment node, a
+// stale handle, another kind).
+html::element* element_of_handle(HELEMENT he);
 // The element's host handle, made on first demand; null when the table is full.
 HELEMENT element_handle(html::element* el);
 

@@ -308,6 +308,147 @@ typedef struct OSTREL_API {
     INT_PTR (*OstrelWindowExec_api)(HWINDOW hwnd, UINT code, UINT_PTR argument1, UINT_PTR argument2); /* 185 */
 } OSTREL_API;
 
+/* Event groups of an element procedure; the subscription mask uses the same
+   bits (0xFFFF: every group from 0x1 to 0x8000). */
+enum HOST_EVENT_GROUP {
+    GROUP_INIT = 0,
+    GROUP_MOUSE = 0x1,
+    GROUP_KEY = 0x2,
+    GROUP_FOCUS = 0x4,
+    GROUP_SCROLL = 0x8,
+    GROUP_TIMER = 0x10,
+    GROUP_SIZE = 0x20,
+    GROUP_DRAW = 0x40,
+    GROUP_DATA_ARRIVED = 0x80,
+    GROUP_BEHAVIOR_EVENT = 0x100,
+    GROUP_METHOD_CALL = 0x200,
+    GROUP_SCRIPT_CALL = 0x400,
+    GROUP_STYLE_CHANGE = 0x800,
+    GROUP_EXCHANGE = 0x1000,
+    GROUP_GESTURE = 0x2000,
+    GROUP_ATTRIBUTE_CHANGE = 0x4000,
+    GROUP_ASSET = 0x8000,
+    GROUP_SUBSCRIPTION_QUERY = (int)0xFFFFFFFF
+};
+
+/* Flags of an event record's cmd: the first (sinking) pass, handled, default
+   action prevented. */
+enum { EVENT_SINKING = 0x8000, EVENT_HANDLED = 0x10000, EVENT_PREVENTED = 0x20000 };
+
+/* Method ids of METHOD_PARAMS fixed by the engine. */
+enum { IS_EMPTY_METHOD = 252, GET_VALUE_METHOD = 253, SET_VALUE_METHOD = 254, SCRIPT_CALL_METHOD = 255 };
+
+typedef struct INIT_RECORD { UINT cmd; /* 1 attached, 0 being detached */ } INIT_RECORD;
+
+typedef struct MOUSE_RECORD {
+    UINT cmd;
+    HELEMENT target;
+    tagPOINT pos;      /* relative to the element the behavior serves */
+    tagPOINT view_pos;
+    UINT buttons;
+    UINT modifiers;
+    UINT cursor;       /* in and out: 0xFFFFFFFF keeps the cursor */
+    UINT is_on_icon;
+    HELEMENT dragged;  /* in and out */
+    UINT drag_mode;    /* in and out */
+} MOUSE_RECORD;
+
+typedef struct KEY_RECORD {
+    UINT cmd;
+    HELEMENT target;
+    UINT key_code;     /* in and out */
+    UINT modifiers;    /* in and out */
+} KEY_RECORD;
+
+typedef struct FOCUS_RECORD {
+    UINT cmd;
+    HELEMENT target;
+    UINT cause;
+} FOCUS_RECORD;
+
+typedef struct SCROLL_RECORD {
+    UINT cmd;
+    HELEMENT target;
+    INT pos;
+    UINT vertical;
+    UINT source;
+    UINT reason;
+} SCROLL_RECORD;
+
+typedef struct TIMER_RECORD { UINT64 timer_id; } TIMER_RECORD;
+
+typedef struct DRAW_RECORD {
+    UINT layer;        /* 0 background, 1 content, 2 foreground, 3 outline */
+    void* gfx;         /* HGFX */
+    tagRECT area;
+    UINT reserved;
+} DRAW_RECORD;
+
+typedef struct DATA_ARRIVED_RECORD {
+    HELEMENT initiator;
+    const BYTE* data;
+    UINT data_size;
+    UINT data_type;
+    UINT status;
+    const OSTREL_CHAR* url;
+} DATA_ARRIVED_RECORD;
+
+typedef struct BEHAVIOR_EVENT_PARAMS {
+    UINT cmd;
+    HELEMENT target;
+    HELEMENT source;   /* in and out */
+    UINT64 reason;
+    VALUE data;        /* in and out */
+    const OSTREL_CHAR* name;
+} BEHAVIOR_EVENT_PARAMS;
+
+typedef struct METHOD_PARAMS { UINT method_id; } METHOD_PARAMS;
+/* Method 255: a script called a behavior method of the element. */
+typedef struct SCRIPT_METHOD_PARAMS {
+    UINT method_id;
+    const char* name;
+    UINT argc;
+    const VALUE* argv;
+    VALUE result;      /* undefined on entry; out */
+} SCRIPT_METHOD_PARAMS;
+typedef struct IS_EMPTY_PARAMS { UINT method_id; UINT is_empty; } IS_EMPTY_PARAMS;
+typedef struct VALUE_PARAMS { UINT method_id; VALUE value; } VALUE_PARAMS;
+
+typedef struct SCRIPT_CALL_RECORD {
+    const char* name;
+    const VALUE* argv;
+    UINT argc;
+    VALUE result;      /* undefined on entry; out */
+} SCRIPT_CALL_RECORD;
+
+typedef struct EXCHANGE_RECORD {
+    UINT cmd;
+    HELEMENT target;
+    HELEMENT source;
+    tagPOINT pos;
+    tagPOINT view_pos;
+    UINT mode;         /* in and out */
+    VALUE data;
+} EXCHANGE_RECORD;
+
+typedef struct GESTURE_RECORD {
+    UINT cmd;
+    HELEMENT target;
+    tagPOINT pos;
+    tagPOINT view_pos;
+} GESTURE_RECORD;
+
+typedef struct ATTRIBUTE_CHANGE_RECORD {
+    HELEMENT he;
+    const char* name;
+    const OSTREL_CHAR* value; /* null: the attribute is gone */
+} ATTRIBUTE_CHANGE_RECORD;
+
+typedef struct ASSET_RECORD {
+    UINT cmd;          /* 0 the passport, 1 the asset */
+    void* result;
+} ASSET_RECORD;
+
 /* A native plug-in's behavior factory: non-zero with *out_proc set makes a
    behavior around the procedure and its tag. */
 typedef INT OSTREL_BEHAVIOR_FACTORY(const char* name, HELEMENT he, ELEMENT_PROC** out_proc, void** out_tag);
@@ -330,6 +471,31 @@ OSTREL_STATIC_ASSERT(sizeof(OSTREL_API) == 186 * 8, "186 entries of 8 bytes");
 OSTREL_STATIC_ASSERT(offsetof(OSTREL_API, ValueInit_api) == 129 * 8, "value functions start at 129");
 OSTREL_STATIC_ASSERT(offsetof(OSTREL_API, OstrelWindowExec_api) == 185 * 8, "the last entry is 185");
 OSTREL_STATIC_ASSERT(sizeof(tagPOINT) == 8 && sizeof(tagSIZE) == 8 && sizeof(tagRECT) == 16, "geometry records");
+OSTREL_STATIC_ASSERT(offsetof(MOUSE_RECORD, target) == 8 && offsetof(MOUSE_RECORD, pos) == 16 &&
+                     offsetof(MOUSE_RECORD, view_pos) == 24 && offsetof(MOUSE_RECORD, buttons) == 32 &&
+                     offsetof(MOUSE_RECORD, cursor) == 40 && offsetof(MOUSE_RECORD, dragged) == 48 &&
+                     offsetof(MOUSE_RECORD, drag_mode) == 56 && sizeof(MOUSE_RECORD) == 64, "mouse record");
+OSTREL_STATIC_ASSERT(offsetof(KEY_RECORD, key_code) == 16 && sizeof(KEY_RECORD) == 24, "key record");
+OSTREL_STATIC_ASSERT(offsetof(FOCUS_RECORD, cause) == 16 && sizeof(FOCUS_RECORD) == 24, "focus record");
+OSTREL_STATIC_ASSERT(offsetof(SCROLL_RECORD, reason) == 28 && sizeof(SCROLL_RECORD) == 32, "scroll record");
+OSTREL_STATIC_ASSERT(offsetof(DRAW_RECORD, gfx) == 8 && offsetof(DRAW_RECORD, area) == 16 &&
+                     offsetof(DRAW_RECORD, reserved) == 32, "draw record");
+OSTREL_STATIC_ASSERT(offsetof(DATA_ARRIVED_RECORD, data_size) == 16 && offsetof(DATA_ARRIVED_RECORD, url) == 32,
+                     "data-arrived record");
+OSTREL_STATIC_ASSERT(offsetof(BEHAVIOR_EVENT_PARAMS, source) == 16 && offsetof(BEHAVIOR_EVENT_PARAMS, reason) == 24 &&
+                     offsetof(BEHAVIOR_EVENT_PARAMS, data) == 32 && offsetof(BEHAVIOR_EVENT_PARAMS, name) == 48,
+                     "behavior event record");
+OSTREL_STATIC_ASSERT(offsetof(SCRIPT_METHOD_PARAMS, name) == 8 && offsetof(SCRIPT_METHOD_PARAMS, argc) == 16 &&
+                     offsetof(SCRIPT_METHOD_PARAMS, argv) == 24 && offsetof(SCRIPT_METHOD_PARAMS, result) == 32,
+                     "script method record");
+OSTREL_STATIC_ASSERT(offsetof(IS_EMPTY_PARAMS, is_empty) == 4 && offsetof(VALUE_PARAMS, value) == 8, "value methods");
+OSTREL_STATIC_ASSERT(offsetof(SCRIPT_CALL_RECORD, argc) == 16 && offsetof(SCRIPT_CALL_RECORD, result) == 24,
+                     "script call record");
+OSTREL_STATIC_ASSERT(offsetof(EXCHANGE_RECORD, pos) == 24 && offsetof(EXCHANGE_RECORD, mode) == 40 &&
+                     offsetof(EXCHANGE_RECORD, data) == 48, "exchange record");
+OSTREL_STATIC_ASSERT(offsetof(GESTURE_RECORD, view_pos) == 24 && sizeof(GESTURE_RECORD) == 32, "gesture record");
+OSTREL_STATIC_ASSERT(offsetof(ATTRIBUTE_CHANGE_RECORD, value) == 16 && offsetof(ASSET_RECORD, result) == 8,
+                     "attribute and asset records");
 #endif
 
 #define OSTREL_EXPORT __attribute__((visibility("default")))

@@ -42,6 +42,13 @@ public:
 
     // --- Life. `el` is the document for a behavior of the view itself.
     virtual const char* behavior_name() const { return ""; }
+    // The control type reported to hosts (0: none).
+    virtual int get_type() const { return 0; }
+    // An auxiliary behavior attached by name follows the element's primary
+    // behavior instead of becoming the first.
+    virtual bool is_auxiliary() const { return false; }
+    // Whether the element takes the focus through this behavior.
+    virtual bool focusable(const element* el) const { return false; }
     virtual void attach(view& v, element* el) {}
     virtual void detach(view& v, element* el) {}
     // The element's behavior list changed.
@@ -62,6 +69,8 @@ public:
     // --- Values and sizes.
     virtual bool get_value(view& v, element* el, tool::value& out) { return false; }
     virtual bool set_value(view& v, element* el, const tool::value& val) { return false; }
+    // True when the behavior answered; `empty` then says whether the element has no value.
+    virtual bool is_empty(view& v, element* el, bool& empty) { return false; }
     virtual void on_size_changed(view& v, element* el) {}
 
     // --- Data of the element's requests (subscription 0x80): true when the

@@ -374,7 +374,7 @@ TEST_F(load_api, debug_output_process_wide_and_per_window) {
 TEST_F(load_api, handles_in_values_and_the_script_bridge) {
     VALUE v;
     api()->ValueInit_api(&v);
-    api()->ValueIntDataSet_api(&v, 5, 2, 0);
+    api()->ValueIntDataSet_api(&v, 5, 3, 0);
     HELEMENT he = (HELEMENT)1;
     EXPECT_EQ(api()->OstrelElementUnwrap_api(&v, &he), 5u);
     EXPECT_EQ(he, nullptr);
