@@ -39,6 +39,8 @@ typedef char16_t OSTREL_CHAR; /* UTF-16 code unit */
 typedef uint16_t OSTREL_CHAR;
 #endif
 
+struct eom_asset_t;
+
 typedef void* HWINDOW;  /* the native view of a window; null has no view */
 typedef void* HELEMENT; /* handle of an element (kind 1 of the handle table) */
 typedef void* HNODE;    /* handle of any document node; an element's HNODE is its HELEMENT */
