@@ -93,6 +93,33 @@ TEST_F(host_behavior, lifecycle_and_the_subscription_query) {
     EXPECT_EQ(d->subscription, 0xFFFFu);
 }
 
+TEST_F(host_behavior, a_mouse_subscription_gets_mouse_and_init_only) {
+    proc_log log;
+    log.subscription_answer = GROUP_MOUSE;
+    tool::handle<ostrel::api::ext_ctl> c = attach_to_element(&log);
+    html::event_key k(el, 0, 'A');
+    html::event_dispatch(*view).send(el.get(), k, false);
+    html::event_focus f(el, nullptr, 1, 0, 0);
+    html::event_dispatch(*view).send(el.get(), f, false);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"query", "init:1"}));
+    html::event_mouse m(el, 2, {1, 1}, 0);
+    html::event_dispatch(*view).send(el.get(), m, false);
+    EXPECT_EQ(log.calls.size(), 4u); // both passes
+    EXPECT_FALSE(c->focusable(el));
+
+    // Exchange modes flow back only when answered non-zero.
+    c->subscription = GROUP_EXCHANGE;
+    log.edit = [](UINT group, void* record) {
+        if (group == GROUP_EXCHANGE) static_cast<EXCHANGE_RECORD*>(record)->mode = 2;
+    };
+    html::event_exchange x(el, 3);
+    EXPECT_FALSE(c->on(*view, el, x));
+    EXPECT_EQ(x.drag, 0u);
+    log.answer = 1;
+    EXPECT_TRUE(c->on(*view, el, x));
+    EXPECT_EQ(x.drag, 2u);
+}
+
 TEST_F(host_behavior, events_mark_handled_both_passes_and_write_back) {
     proc_log first, second;
     first.subscription_answer = second.subscription_answer = GROUP_MOUSE | GROUP_KEY | GROUP_BEHAVIOR_EVENT;
