@@ -127,7 +127,7 @@ bool get_marks_span(bookmark& start, bookmark& end, tool::ustring& text, tool::c
     tool::wchars chars = n->chars();
     int f = std::clamp(start.caret_index(), 0, int(chars.length));
     int l = std::clamp(end.caret_index(), 0, int(chars.length));
-    text = f < l ? tool::ustring(chars.sub(f, l - f)) : tool::ustring();
+    text = f < l ? tool::ustring(chars.sub(f, l)) : tool::ustring();
     return is_text;
 }
 
