@@ -1,5 +1,6 @@
 #include "html/layout/text_marks.h"
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 #include <utility>
 #include "html/css/char_mark.h"
@@ -22,15 +23,6 @@ const char_mark_t* pooled(char_mark_t m) {
 
 bool carries_char(const bookmark& b) { return b.valid(); }
 
-// Walks the positions between the two ends in document order.
-template <typename F> void walk(const bookmark& a, const bookmark& b, F&& f) {
-    bookmark_range r = b < a ? bookmark_range{b, a} : bookmark_range{a, b};
-    bookmark_range_iterator it(r);
-    bookmark p;
-    while (it.next(p))
-        if (!f(p)) break;
-}
-
 // The text block laying the node out.
 element* text_container(node* n) {
     for (node* p = n; p;) {
@@ -48,7 +40,7 @@ template <typename OP> unsigned change_marks(view& v, const bookmark& start, con
     char_mark_t last_in = 0xFF00, last_out = 0xFF00;
     element* container = nullptr;
     unsigned count = 0;
-    walk(start, end, [&](const bookmark& p) {
+    for_each_position(start, end, [&](const bookmark& p) {
         char_mark_t w = mark_of(p);
         if (w == last_out) return true;
         element* c = text_container(p.node.get());
@@ -69,6 +61,36 @@ template <typename OP> unsigned change_marks(view& v, const bookmark& start, con
 }
 
 } // namespace
+
+void for_each_position(const bookmark& a, const bookmark& b, const std::function<bool(const bookmark&)>& f) {
+    const bookmark& first = b < a ? b : a;
+    const bookmark& last = b < a ? a : b;
+    if (first.node == last.node && first.node->is_text()) {
+        // Within one text node the node's own steps serve.
+        bookmark_range_iterator it({first, last});
+        for (bookmark p; it.next(p);)
+            if (!f(p)) return;
+        return;
+    }
+    // Across nodes: the nodes in document order, one position per character
+    // of a text node and one for any other node. An end on an element that
+    // stands after its content takes in the whole content.
+    node* stop = last.node.get();
+    if (!stop->is_text() && (last.after || pos_value(last.pos) > 0))
+        while (node* c = stop->last_node()) stop = c;
+    node_iterator nodes(first.node.get(), stop);
+    for (tool::handle<node> n; nodes.next(n);) {
+        if (!n->is_text()) {
+            if (!f(bookmark(n.get(), 0, false))) return;
+            continue;
+        }
+        int len = int(n->chars().length);
+        int from = n == first.node ? pos_value(first.pos) : 0;
+        int to = n == last.node ? std::min(pos_value(last.pos) + 1, len) : len;
+        for (int i = from; i < to; ++i)
+            if (!f(bookmark(n.get(), i, false))) return;
+    }
+}
 
 char_mark_t mark_of(const bookmark& b) {
     if (!carries_char(b)) return 0;
@@ -93,7 +115,7 @@ char_mark_t marks_id_of_range(view& v, const bookmark& start, const bookmark& en
     if (!start.valid() || !end.valid()) return 0;
     if (start == end) return mark_of(start);
     char_mark_t out = 0;
-    walk(start, end, [&](const bookmark& p) {
+    for_each_position(start, end, [&](const bookmark& p) {
         char_mark_t w = mark_of(p);
         for (int i = 0; i < 8; ++i) {
             unsigned char id = (w >> (8 * i)) & 0xFF;

@@ -7,6 +7,7 @@
 // A position stands for the character of its node at its index, whatever
 // its "after" flag; positions on elements (or not connected) carry no
 // character but still count in the answers.
+#include <functional>
 #include "html/dom/types.h"
 #include "tool/array.h"
 #include "tool/string.h"
@@ -27,6 +28,10 @@ char_mark_t marks_id_of_range(view& v, const bookmark& start, const bookmark& en
 // run of characters of start's text node carrying it, and answers the
 // run's text; false (nothing moved) otherwise.
 bool get_marks_span(bookmark& start, bookmark& end, tool::ustring& text, tool::chars cls);
+
+// Visits the positions between the two ends in document order (a reversed
+// pair visits the same); f answers false to stop.
+void for_each_position(const bookmark& a, const bookmark& b, const std::function<bool(const bookmark&)>& f);
 
 // The mark word of the position's character; 0 for none.
 char_mark_t mark_of(const bookmark& b);

@@ -12,6 +12,10 @@
 #include "html/layout/layout_class.h"
 #include "html/layout/text/text_flow.h"
 
+namespace tool {
+class spell_checker;
+}
+
 namespace html {
 
 class text_block : public layout_class {
@@ -85,10 +89,22 @@ public:
     // Clears the block's and its lines' page numbers.
     static void drop_pagination(view& v, element& el);
 
+    // Checks the spelling of the block's inline elements, then, once per
+    // layout, of the block's own text (text_block_spelling.cpp).
+    static void check_spelling(view& v, element& el, tool::spell_checker& checker);
+
     // The element ignores text layout while its layout is being set up.
     static bool is_off(const element& el);
 
     static const text_block& instance();
 };
+
+// Checks the spelling of the element: a text block checks itself, any
+// other element its laid-out children.
+void check_spelling(view& v, element& el, tool::spell_checker& checker);
+// Clears the "misspell" marks between the positions, then hands the visible
+// text of each text node there to the checker and marks every word it
+// reports "misspell". Always true.
+bool perform_spell_check(view& v, tool::spell_checker& checker, const bookmark& start, const bookmark& end);
 
 } // namespace html
