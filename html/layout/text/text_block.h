@@ -89,6 +89,14 @@ public:
     // Clears the block's and its lines' page numbers.
     static void drop_pagination(view& v, element& el);
 
+    // The block is in a view and has UI text.
+    static bool has_visible_text(view& v, const element& el);
+    // The accessible name: a non-empty "aria-label"; else the trimmed texts
+    // of the "aria-labelledby" elements (ids split at single spaces) joined
+    // by a space; else the trimmed UI text when the block has visible text
+    // or takes focus. False when that gives nothing.
+    static bool a11y_get_name(view& v, element& el, tool::ustring& out);
+
     // Checks the spelling of the block's inline elements, then, once per
     // layout, of the block's own text (text_block_spelling.cpp).
     static void check_spelling(view& v, element& el, tool::spell_checker& checker);

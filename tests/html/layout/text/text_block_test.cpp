@@ -222,3 +222,42 @@ TEST_F(text_block_pages, page_break_values) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(text_block_kind, accessible_name) {
+    eh one = with_style(html_test::styled_el(html::tag::SPAN, {txt(u" One ")}), styled(1));
+    eh two = with_style(html_test::styled_el(html::tag::SPAN, {txt(u"Two\n")}), styled(1));
+    one->atts.set(html::ATTR_ID, tool::wchars(u"a"));
+    two->atts.set(html::ATTR_ID, tool::wchars(u"b"));
+    make({txt(u"  text  "), one, two});
+    unsigned label = html::tag::symbol(tool::chars("aria-label"), true);
+    unsigned labelledby = html::tag::symbol(tool::chars("aria-labelledby"), true);
+    static const struct {
+        const char16_t *label, *labelledby;
+        bool named;
+        const char16_t* name;
+    } cases[] = {
+        {u"Label", u"a b", true, u"Label"},
+        {u"", u"a b", true, u"One Two"},
+        {nullptr, u"b a", true, u"Two One"},
+        {nullptr, u"a  b", true, u"One"},  // two spaces end the list
+        {nullptr, u" a b", false, u""},    // so does a leading one
+        {nullptr, u"zz", false, u""},
+    };
+    for (const auto& c : cases) {
+        block->atts.set(label, tool::wchars(c.label ? c.label : u""));
+        if (!c.label) block->atts.remove(label);
+        block->atts.set(labelledby, tool::wchars(c.labelledby));
+        tool::ustring name;
+        EXPECT_EQ(text_block::a11y_get_name(view, *block, name), c.named) << tool::string(tool::ustring(c.labelledby)).c_str();
+        EXPECT_EQ(name, tool::ustring(c.name));
+    }
+    // Without labels a block outside a view that takes no focus has no name.
+    block->atts.remove(label);
+    block->atts.remove(labelledby);
+    tool::ustring name;
+    EXPECT_FALSE(text_block::a11y_get_name(view, *block, name));
+}
+
+} // namespace
