@@ -168,6 +168,9 @@ void view::stop() {
     }
     pump::stop(); // cancels the requests on the way
     view_callback::release_host_requests(this); // deferred requests no host completed
+    // The window's own handlers let go first: a host object held by its
+    // handler and by its callback hears the detach, then the engine's end.
+    detach_all_behaviors();
     host_callback = nullptr; // the host hears that its callback went
     int32_t old_in_resize = in_resize;
     in_resize = 1;
