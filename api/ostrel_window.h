@@ -39,34 +39,6 @@ using open_archive_fn = archive_handle (*)(const BYTE*, UINT);
 using archive_item_fn = BOOL (*)(archive_handle, const OSTREL_CHAR*, const BYTE**, UINT*);
 using close_archive_fn = BOOL (*)(archive_handle);
 
-// Event groups of an element procedure.
-enum handler_group : UINT {
-    GROUP_INIT = 0,
-    GROUP_MOUSE = 0x1,
-    GROUP_KEY = 0x2,
-    GROUP_FOCUS = 0x4,
-    GROUP_SCROLL = 0x8,
-    GROUP_TIMER = 0x10,
-    GROUP_SIZE = 0x20,
-    GROUP_DRAW = 0x40,
-    GROUP_DATA_ARRIVED = 0x80,
-    GROUP_BEHAVIOR_EVENT = 0x100,
-    GROUP_METHOD_CALL = 0x200,
-    GROUP_SCRIPT_CALL = 0x400,
-    GROUP_STYLE_CHANGE = 0x800,
-    GROUP_EXCHANGE = 0x1000,
-    GROUP_GESTURE = 0x2000,
-    GROUP_ATTRIBUTE_CHANGE = 0x4000,
-    GROUP_ASSET = 0x8000,
-    GROUP_SUBSCRIPTION_QUERY = 0xFFFFFFFF,
-};
-
-// The record of the asset group: cmd 0 asks for the passport, cmd 1 for the asset.
-struct asset_record {
-    UINT cmd;
-    void* target;
-};
-
 namespace om {
 
 // The engine's own asset interface name, the one query_interface answers.
@@ -121,10 +93,9 @@ public:
     virtual ~event_handler_raw() = default;
 };
 
-// An element procedure turned into virtual operations. The records of the
-// groups are passed as the engine gives them; every operation answers false
-// (not handled) unless a derived class says otherwise.
-// todo: typed records per group once the host header declares them all.
+// An element procedure turned into virtual operations, one per event group
+// with the group's record; every operation answers false (not handled)
+// unless a derived class says otherwise.
 class event_handler : public event_handler_raw, public om::asset<event_handler> {
 public:
     virtual void detached(HELEMENT he) { asset_release(); }
@@ -133,32 +104,32 @@ public:
         groups = 0xFFFF;
         return true;
     }
-    virtual bool on_mouse(HELEMENT he, void* record) { return false; }
-    virtual bool on_key(HELEMENT he, void* record) { return false; }
-    virtual bool on_focus(HELEMENT he, void* record) { return false; }
-    virtual bool on_timer(HELEMENT he, void* record) { return false; }
+    virtual bool on_mouse(HELEMENT he, MOUSE_RECORD* record) { return false; }
+    virtual bool on_key(HELEMENT he, KEY_RECORD* record) { return false; }
+    virtual bool on_focus(HELEMENT he, FOCUS_RECORD* record) { return false; }
+    virtual bool on_timer(HELEMENT he, TIMER_RECORD* record) { return false; }
     virtual bool on_size(HELEMENT he) { return false; }
-    virtual bool on_scroll(HELEMENT he, void* record) { return false; }
-    virtual bool on_gesture(HELEMENT he, void* record) { return false; }
-    virtual bool on_exchange(HELEMENT he, void* record) { return false; }
-    virtual bool on_draw(HELEMENT he, void* record) { return false; }
-    virtual bool on_method_call(HELEMENT he, void* record) { return false; }
-    virtual bool on_asset(HELEMENT he, asset_record* record) {
+    virtual bool on_scroll(HELEMENT he, SCROLL_RECORD* record) { return false; }
+    virtual bool on_gesture(HELEMENT he, GESTURE_RECORD* record) { return false; }
+    virtual bool on_exchange(HELEMENT he, EXCHANGE_RECORD* record) { return false; }
+    virtual bool on_draw(HELEMENT he, DRAW_RECORD* record) { return false; }
+    virtual bool on_method_call(HELEMENT he, METHOD_PARAMS* record) { return false; }
+    virtual bool on_asset(HELEMENT he, ASSET_RECORD* record) {
         if (!record) return false;
         if (record->cmd == 0) {
-            record->target = passport();
+            record->result = passport();
             return true;
         }
         if (record->cmd == 1) {
-            record->target = static_cast<eom_asset_t*>(this);
+            record->result = static_cast<eom_asset_t*>(this);
             return true;
         }
         return false;
     }
-    virtual bool on_behavior_event(HELEMENT he, void* record) { return false; }
-    virtual bool on_data_arrived(HELEMENT he, void* record) { return false; }
-    virtual bool on_script_call(HELEMENT he, void* record) { return false; }
-    virtual bool on_attribute_change(HELEMENT he, void* record) { return false; }
+    virtual bool on_behavior_event(HELEMENT he, BEHAVIOR_EVENT_PARAMS* record) { return false; }
+    virtual bool on_data_arrived(HELEMENT he, DATA_ARRIVED_RECORD* record) { return false; }
+    virtual bool on_script_call(HELEMENT he, SCRIPT_CALL_RECORD* record) { return false; }
+    virtual bool on_attribute_change(HELEMENT he, ATTRIBUTE_CHANGE_RECORD* record) { return false; }
     virtual void on_style_change(HELEMENT he) {}
     virtual eom_passport_t* passport() { return nullptr; }
 
@@ -166,7 +137,7 @@ public:
     static INT element_proc(void* tag, HELEMENT he, UINT group, void* record) {
         auto* h = static_cast<event_handler*>(tag);
         if (!h) return 0;
-        switch (group) {
+        switch (int(group)) {
         case GROUP_SUBSCRIPTION_QUERY: {
             UINT groups = 0;
             bool ok = h->subscription(he, groups);
@@ -174,27 +145,27 @@ public:
             return ok;
         }
         case GROUP_INIT: {
-            UINT cmd = record ? *static_cast<UINT*>(record) : 0;
+            UINT cmd = record ? static_cast<INIT_RECORD*>(record)->cmd : 0;
             if (cmd == 0) h->detached(he);
             else if (cmd == 1) h->attached(he);
             return 1;
         }
-        case GROUP_MOUSE: return h->on_mouse(he, record);
-        case GROUP_KEY: return h->on_key(he, record);
-        case GROUP_FOCUS: return h->on_focus(he, record);
-        case GROUP_SCROLL: return h->on_scroll(he, record);
-        case GROUP_TIMER: return h->on_timer(he, record);
-        case GROUP_DRAW: return h->on_draw(he, record);
-        case GROUP_DATA_ARRIVED: return h->on_data_arrived(he, record);
-        case GROUP_BEHAVIOR_EVENT: return h->on_behavior_event(he, record);
-        case GROUP_METHOD_CALL: return h->on_method_call(he, record);
-        case GROUP_SCRIPT_CALL: return h->on_script_call(he, record);
-        case GROUP_EXCHANGE: return h->on_exchange(he, record);
-        case GROUP_GESTURE: return h->on_gesture(he, record);
-        case GROUP_ASSET: return h->on_asset(he, static_cast<asset_record*>(record));
+        case GROUP_MOUSE: return h->on_mouse(he, static_cast<MOUSE_RECORD*>(record));
+        case GROUP_KEY: return h->on_key(he, static_cast<KEY_RECORD*>(record));
+        case GROUP_FOCUS: return h->on_focus(he, static_cast<FOCUS_RECORD*>(record));
+        case GROUP_SCROLL: return h->on_scroll(he, static_cast<SCROLL_RECORD*>(record));
+        case GROUP_TIMER: return h->on_timer(he, static_cast<TIMER_RECORD*>(record));
+        case GROUP_DRAW: return h->on_draw(he, static_cast<DRAW_RECORD*>(record));
+        case GROUP_DATA_ARRIVED: return h->on_data_arrived(he, static_cast<DATA_ARRIVED_RECORD*>(record));
+        case GROUP_BEHAVIOR_EVENT: return h->on_behavior_event(he, static_cast<BEHAVIOR_EVENT_PARAMS*>(record));
+        case GROUP_METHOD_CALL: return h->on_method_call(he, static_cast<METHOD_PARAMS*>(record));
+        case GROUP_SCRIPT_CALL: return h->on_script_call(he, static_cast<SCRIPT_CALL_RECORD*>(record));
+        case GROUP_EXCHANGE: return h->on_exchange(he, static_cast<EXCHANGE_RECORD*>(record));
+        case GROUP_GESTURE: return h->on_gesture(he, static_cast<GESTURE_RECORD*>(record));
+        case GROUP_ASSET: return h->on_asset(he, static_cast<ASSET_RECORD*>(record));
         case GROUP_SIZE: h->on_size(he); return 0;
         case GROUP_STYLE_CHANGE: h->on_style_change(he); return 0;
-        case GROUP_ATTRIBUTE_CHANGE: h->on_attribute_change(he, record); return 0;
+        case GROUP_ATTRIBUTE_CHANGE: h->on_attribute_change(he, static_cast<ATTRIBUTE_CHANGE_RECORD*>(record)); return 0;
         default: return 0;
         }
     }

@@ -71,10 +71,10 @@ TEST(shell_zelto, passport_argv_and_assemble) {
     shell::argument_store() = {tool::ustring(u"/bin/zelto"), tool::ustring(u"x"), tool::ustring(u"y")};
     auto* z = new zelto(0x96);
     eom_asset_t* a = nullptr;
-    ostrel::asset_record rec{1, nullptr};
+    ASSET_RECORD rec{1, nullptr};
     ASSERT_TRUE(ostrel::event_handler::element_proc(static_cast<ostrel::event_handler*>(z), nullptr,
-                                                    ostrel::GROUP_ASSET, &rec));
-    a = static_cast<eom_asset_t*>(rec.target);
+                                                    GROUP_ASSET, &rec));
+    a = static_cast<eom_asset_t*>(rec.result);
     const eom_passport_t* p = a->isa->asset_get_passport(a);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->name, ostrel::api().OstrelAtomValue_api("zelto"));
@@ -128,7 +128,7 @@ TEST(shell_zelto, closing_detaches_then_deletes_once) {
     EXPECT_TRUE(z->load_file(u"file:///b.htm"));
     EXPECT_EQ(shell_test::recorded().callbacks_set, 1); // installed once
     UINT cmd = 0;                                       // detached
-    ostrel::event_handler::element_proc(static_cast<ostrel::event_handler*>(z), nullptr, ostrel::GROUP_INIT, &cmd);
+    ostrel::event_handler::element_proc(static_cast<ostrel::event_handler*>(z), nullptr, GROUP_INIT, &cmd);
     EXPECT_EQ(counted_zelto::deleted, 0);
     OSTREL_CALLBACK_NOTIFICATION gone{OSTREL_SC_ENGINE_DESTROYED, z->get_hwnd()};
     ostrel::host<ostrel::window>::callback(&gone, static_cast<ostrel::window*>(z));
@@ -144,14 +144,14 @@ TEST(shell_zelto, element_procedure_answers) {
     EXPECT_EQ(ostrel::event_handler::element_proc(tag, nullptr, 0xFFFFFFFFu, &groups), 1);
     EXPECT_EQ(groups, 0xFFFFu);
     UINT attached = 1;
-    EXPECT_EQ(ostrel::event_handler::element_proc(tag, nullptr, ostrel::GROUP_INIT, &attached), 1);
-    ostrel::asset_record passport{0, nullptr};
-    EXPECT_EQ(ostrel::event_handler::element_proc(tag, nullptr, ostrel::GROUP_ASSET, &passport), 1);
-    EXPECT_EQ(passport.target, zelto::shell_passport());
-    ostrel::asset_record other{2, nullptr};
-    EXPECT_EQ(ostrel::event_handler::element_proc(tag, nullptr, ostrel::GROUP_ASSET, &other), 0);
+    EXPECT_EQ(ostrel::event_handler::element_proc(tag, nullptr, GROUP_INIT, &attached), 1);
+    ASSET_RECORD passport{0, nullptr};
+    EXPECT_EQ(ostrel::event_handler::element_proc(tag, nullptr, GROUP_ASSET, &passport), 1);
+    EXPECT_EQ(passport.result, zelto::shell_passport());
+    ASSET_RECORD other{2, nullptr};
+    EXPECT_EQ(ostrel::event_handler::element_proc(tag, nullptr, GROUP_ASSET, &other), 0);
     char record[64] = {};
     for (UINT g : {0x1u, 0x2u, 0x20u, 0x800u, 0x4000u, 0x10000u})
         EXPECT_EQ(ostrel::event_handler::element_proc(tag, nullptr, g, record), 0) << g;
-    EXPECT_EQ(ostrel::event_handler::element_proc(nullptr, nullptr, ostrel::GROUP_ASSET, &passport), 0);
+    EXPECT_EQ(ostrel::event_handler::element_proc(nullptr, nullptr, GROUP_ASSET, &passport), 0);
 }
