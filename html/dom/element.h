@@ -139,6 +139,12 @@ public:
     border_maxima measure_borders_x(view& v, gool::geom::size_t<int> container);
     border_maxima measure_borders_y(view& v, gool::geom::size_t<int> container);
     int layout_width(view& v, int width) { return kind->layout_width(v, *this, width); }
+    // The deepest element under the point (in this element's content
+    // coordinates), or null. todo: the whole search (stacking contexts,
+    // generated parts, scrollbars, hit margins, the input mode) comes with
+    // hit testing; here the point must lie in the border box, then the
+    // layout kind looks among the children.
+    element* find_element(view& v, gool::geom::point_t<int> p, FIND_MODE m, bool exact);
     int layout_height(view& v, int height) { return kind->layout_height(v, *this, height); }
     bool is_text_block() const { return layout_kind() == LAYOUT_TEXT_BLOCK; }
     bool is_table_row() const { return layout_kind() == LAYOUT_TABLE_ROW; }

@@ -1,17 +1,8 @@
 #include "html/layout/block.h"
 #include "html/dom/element.h"
+#include "html/layout/layout_geometry.h"
 
 namespace html {
-
-namespace {
-
-// The distance from a content box's edge to its margin box's edge on one side.
-int outer_extra(const html::layout_data& ld, int side) {
-    return ld.margin[side] + ld.border_outer[side] + ld.border_inner[side] +
-           ld.padding_outer[side] + ld.padding_inner[side];
-}
-
-} // namespace
 
 // ---- layout data
 
