@@ -56,6 +56,32 @@ public:
     bool get_col_at(view& v, const element& el, int x, int& col) const override;
     element* at(const element& el, int row, int col) const override;
 
+    // Layout (html/layout/block_layout.cpp).
+    // The min- and max-content widths from the children's and the floats'
+    // widths, when either is unknown.
+    void calc_intrinsic_widths(view& v, element& el) const override;
+    // Stacks the children in the width: collapsed margins between them,
+    // floats pushed to the formatting context's edges, each child aligned
+    // by the block's horizontal alignment. Answers the widest minimum width
+    // met; a second call for the same width changes nothing and answers the
+    // content height.
+    int layout_width(view& v, element& el, int width) const override;
+    // The flexible height pass when the children carry vertical springs,
+    // else the standard one.
+    int layout_height(view& v, element& el, int height) const override;
+    // Records the height and aligns the content again when the client
+    // height changed; answers the used width.
+    static int layout_height_std(view& v, element& el, int height);
+    // Before the children are placed (the table kinds prepare their columns).
+    virtual void layout_width_start(view& v, element& el, int width) const {}
+    void content_x_range_at(view& v, element& el, gool::geom::range_t<int> rows, element* child,
+                            gool::geom::range_t<int>& r) const override;
+    // Overflow hidden: the bottom of the content box; else the baseline of
+    // the first in-flow text block child.
+    int inline_baseline(view& v, element& el) const override;
+    bool get_inline_block_metrics(view& v, element& el, int& ascent, int& descent,
+                                  int& height) const override;
+
     // The laid-out children: their count and one by index (null outside).
     static int n_ui_children(const element& el);
     static element* ui_child(const element& el, int index);

@@ -114,6 +114,12 @@ public:
     // The baseline from the top of the margin box; UNDEFINED_INT leaves it
     // to the element's default.
     virtual int inline_baseline(view& v, element& el) const { return UNDEFINED_INT; }
+    // The element as an inline block: its height, the ascent from the top of
+    // its margin box and the descent; false leaves them to the element's default.
+    virtual bool get_inline_block_metrics(view& v, element& el, int& ascent, int& descent,
+                                          int& height) const {
+        return false;
+    }
 
     // Text blocks: whether a text position is a caret stop of the block's lines.
     virtual bool is_caret_pos_at(view& v, const element& el, const bookmark& b) const {

@@ -1,8 +1,13 @@
 #pragma once
+#include <algorithm>
+#include <cstdlib>
 // Box arithmetic on layout data that layout needs before element geometry
 // answers it. todo: element geometry's pos, set_pos, rel_pos, min_width,
 // max_width and outer extras take these over once they land.
+#include "gool/font.h"
 #include "gool/geom.h"
+#include "html/css/size_v.h"
+#include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/layout/layout_data.h"
 
@@ -41,8 +46,51 @@ inline gool::geom::point_t<int> offset_in(const element* el, const element* ance
         p += content_pos(*e);
     return p;
 }
-// The used minimum and maximum widths (intrinsic sizes for now).
-inline int min_width_of(view& v, const element& el) { return pos_value(el.layout->min_content_width); }
-inline int max_width_of(view& v, const element& el) { return el.layout->max_content_width; }
+// A width the style fixes in pixels; UNDEFINED_INT for none, percentages,
+// flex units and keywords.
+inline int fixed_width_of(view& v, element& el, const size_v& w) {
+    if (w.is_undefined() || w.is_flex() || w.units() == size_v::KEYWORD || w.units() == size_v::PR ||
+        w.units() == size_v::PR_WIDTH || w.units() == size_v::PR_HEIGHT)
+        return UNDEFINED_INT;
+    return pos_value(w.pixels_n_spring_w(v, &el, 0).pixels);
+}
+// The minimum width: a fixed width, else the min-content width (measured
+// when unknown), at least a fixed min-width.
+inline int min_width_of(view& v, element& el) {
+    int w = fixed_width_of(v, el, el.style->width);
+    if (w == UNDEFINED_INT) {
+        if (el.layout->min_content_width == UNDEFINED_INT) el.kind->calc_intrinsic_widths(v, el);
+        w = pos_value(el.layout->min_content_width);
+    }
+    int mn = fixed_width_of(v, el, el.style->min_width);
+    return mn == UNDEFINED_INT ? w : std::max(w, mn);
+}
+// The maximum width a fixed width gives; UNDEFINED_INT otherwise.
+inline int max_width_of(view& v, element& el) {
+    int w = fixed_width_of(v, el, el.style->width);
+    int mn = fixed_width_of(v, el, el.style->min_width);
+    return w == UNDEFINED_INT || mn == UNDEFINED_INT ? w : std::max(w, mn);
+}
+// The max-height in pixels; UNDEFINED_INT without one.
+inline int max_height_of(view& v, element& el) {
+    const size_v& m = el.style->max_height;
+    if (m.is_undefined() || m.units() == size_v::KEYWORD || m.is_flex()) return UNDEFINED_INT;
+    return pos_value(m.pixels_n_spring_h(v, &el, 0).pixels);
+}
+// The space the content box leaves the children: the size less the borders
+// and paddings that box-sizing puts inside it.
+inline int client_width(const layout_data& d) {
+    return std::abs(pos_value(d.width) - d.border_inner[SIDE_LEFT] - d.padding_inner[SIDE_LEFT] -
+                    d.border_inner[SIDE_RIGHT] - d.padding_inner[SIDE_RIGHT]);
+}
+inline int client_height(const layout_data& d) {
+    return std::abs(pos_value(d.height) - d.border_inner[SIDE_TOP] - d.padding_inner[SIDE_TOP] -
+                    d.border_inner[SIDE_BOTTOM] - d.padding_inner[SIDE_BOTTOM]);
+}
+// Content alignment within the client area.
+inline void do_h_align(view& v, element& el) {}
+inline void do_v_align(view& v, element& el) {}
+// A line of the font: its ascent plus its descent.
+inline int font_height(const gool::font& f) { return f.ascent + f.descent; }
 
 } // namespace html

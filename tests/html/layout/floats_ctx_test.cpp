@@ -161,13 +161,12 @@ TEST_F(floats, next_y_steps_past_every_spanning_float) {
 }
 
 TEST_F(floats, intrinsic_widths_are_the_widest_outer_widths) {
-    eh a = left(u"a", 50, 10), b = right(u"b", 20, 10);
-    a->layout->min_content_width = 30;
-    a->layout->max_content_width = 50;
-    b->layout->min_content_width = 40;
-    b->layout->max_content_width = 60;
+    eh a = left(u"a", 50, 10), b = right(u"b", 60, 10), c = left(u"c", 10, 10);
+    a->style->width = px(50);
+    b->style->width = px(60);
     b->layout->margin[html::SIDE_LEFT] = 4;
-    EXPECT_EQ(fc->get_min_width(v), 44);
+    c->layout->min_content_width = 80; // no declared width: no maximum
+    EXPECT_EQ(fc->get_min_width(v), 80);
     EXPECT_EQ(fc->get_max_width(v), 64);
 }
 
