@@ -1,4 +1,5 @@
 #include "html/layout/block.h"
+#include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/layout/layout_geometry.h"
 
@@ -19,6 +20,7 @@ void block::layout_data::drop() {
     for (int i = children.size(); i-- > 0;)
         children[i]->clear_weak_link();
     children.clear();
+    transformed_children = 0;
     html::layout_data::drop();
 }
 
@@ -29,6 +31,7 @@ void block::layout_data::push(view& v, element* parent, element* child) {
     child->set_layout_parent(parent);
     child->child_index = children.size() - 1;
     child->check_layout(v);
+    if (child->style->transforms) transformed_children = 1;
     drop_minmax_dim();
 }
 
@@ -97,18 +100,12 @@ bool block::get_row_y(const element& el, int row, gool::geom::range_t<int>& out)
 }
 
 bool block::get_row_at(view& v, const element& el, int y, int& row) const {
-    layout_data* d = data_of(el);
-    if (!d) return false;
-    for (int i = 0; i < d->children.size(); ++i) {
-        const html::layout_data& cd = *d->children[i]->layout;
-        int top = pos_value(cd.y) - outer_extra(cd, SIDE_TOP);
-        int bottom = pos_value(cd.y) + pos_value(cd.height) + outer_extra(cd, SIDE_BOTTOM);
-        if (y >= top && y < bottom) {
-            row = i;
-            return true;
-        }
-    }
-    return false;
+    element& self = const_cast<element&>(el);
+    element* hit = find_child_element(v, self, {pos_value(el.layout->width) / 2, y}, FIND_PLAIN, true);
+    while (hit && hit->layout_parent() != &el) hit = hit->layout_parent();
+    if (!hit) return false;
+    row = hit->child_index;
+    return true;
 }
 
 bool block::get_col_at(view& v, const element& el, int x, int& col) const {

@@ -32,6 +32,9 @@ public:
         // The children carry vertical springs and no floats are around: the
         // height is laid out by the flexible height layout.
         uint8_t flex_height = 0;
+        // A child's style has a transform: its box may be drawn anywhere, so
+        // the ordered searches over the children do not hold.
+        uint8_t transformed_children = 0;
     };
 
     LAYOUT_KIND kind() const override { return LAYOUT_BLOCK; }
@@ -50,8 +53,7 @@ public:
     void get_col(const element& el, int col, element_list& out) const override;
     bool get_col_x(const element& el, int col, gool::geom::range_t<int>& out) const override;
     bool get_row_y(const element& el, int row, gool::geom::range_t<int>& out) const override;
-    // todo: through the block's hit test once it exists; until then the
-    // child whose margin box spans y.
+    // The child under (width / 2, y).
     bool get_row_at(view& v, const element& el, int y, int& row) const override;
     bool get_col_at(view& v, const element& el, int x, int& col) const override;
     element* at(const element& el, int row, int col) const override;
@@ -82,6 +84,34 @@ public:
     bool get_inline_block_metrics(view& v, element& el, int& ascent, int& descent,
                                   int& height) const override;
 
+    // Hit testing (html/layout/block_hit.cpp). Points are in the block's
+    // content coordinates. The ordered search serves every block unless a
+    // child is transformed.
+    element* find_child_element(view& v, element& el, gool::geom::point_t<int> p, FIND_MODE m,
+                                bool exact) const override;
+    // Any arrangement: children from the last; exact asks each child whose
+    // box holds the point, nearest the child whose margin box is closest
+    // (on a tie the later one).
+    virtual element* find_child_element_generic(view& v, element& el, gool::geom::point_t<int> p,
+                                                FIND_MODE m, bool exact) const;
+    // Children stacked top to bottom: a binary search on their hit boxes.
+    virtual element* find_child_element_vertical(view& v, element& el, gool::geom::point_t<int> p,
+                                                 FIND_MODE m, bool exact) const;
+    // The block element under the point answers; above the first child the
+    // first one, below the last the last one; else a position on the block
+    // itself, after it on its right half.
+    bookmark find_text_pos(view& v, element& el, gool::geom::point_t<int> p,
+                           FIND_MODE m) const override;
+
+    // Painting (html/layout/block_draw.cpp): more than 8 children are
+    // painted from the first one reaching into the clip.
+    void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
+                      bool clip) const override;
+    virtual void draw_content_generic(view& v, gool::graphics& g, element& el,
+                                      gool::geom::point_t<int> p, bool clip) const;
+    virtual void draw_content_vertical(view& v, gool::graphics& g, element& el,
+                                       gool::geom::point_t<int> p, bool clip) const;
+
     // The laid-out children: their count and one by index (null outside).
     static int n_ui_children(const element& el);
     static element* ui_child(const element& el, int index);
@@ -94,5 +124,12 @@ public:
 
     static const block& instance();
 };
+
+// The rectangle an element's content is clipped to, in its content
+// coordinates: the box its clip-box names (the client area by default);
+// an axis whose overflow is visible reaches a window width (horizontally)
+// or ten window heights (vertically) further on both sides, so that
+// content sticking out still paints. The document's box is never widened.
+gool::geom::rect_t<int> clip_rect(view& v, element& el);
 
 } // namespace html

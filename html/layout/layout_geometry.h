@@ -87,6 +87,38 @@ inline int client_height(const layout_data& d) {
     return std::abs(pos_value(d.height) - d.border_inner[SIDE_TOP] - d.padding_inner[SIDE_TOP] -
                     d.border_inner[SIDE_BOTTOM] - d.padding_inner[SIDE_BOTTOM]);
 }
+// The border box and the margin box in the element's content coordinates.
+inline gool::geom::rect_t<int> border_box_of(const layout_data& d) {
+    return {-(d.border_outer[SIDE_LEFT] + d.padding_outer[SIDE_LEFT]),
+            -(d.border_outer[SIDE_TOP] + d.padding_outer[SIDE_TOP]),
+            pos_value(d.width) + d.border_outer[SIDE_RIGHT] + d.padding_outer[SIDE_RIGHT],
+            pos_value(d.height) + d.border_outer[SIDE_BOTTOM] + d.padding_outer[SIDE_BOTTOM]};
+}
+inline gool::geom::rect_t<int> margin_box_of(const layout_data& d) {
+    return {-outer_extra(d, SIDE_LEFT), -outer_extra(d, SIDE_TOP),
+            pos_value(d.width) + outer_extra(d, SIDE_RIGHT),
+            pos_value(d.height) + outer_extra(d, SIDE_BOTTOM)};
+}
+// What a point search hits and painting reaches of the element (the border
+// box until outlines, shadows and hit margins are measured).
+inline gool::geom::rect_t<int> hit_box_of(const element& el) { return border_box_of(*el.layout); }
+inline gool::geom::rect_t<int> rendering_box_of(const element& el) {
+    return border_box_of(*el.layout);
+}
+// Displayed and visible (the visibility chain comes with element geometry).
+inline bool visible_of(const element& el) {
+    return !el.takes_no_space() && el.style->visibility.val(0) == 0;
+}
+// The padding box: the client area in content coordinates.
+inline gool::geom::rect_t<int> client_rect_of(const layout_data& d) {
+    return {-d.padding_outer[SIDE_LEFT], -d.padding_outer[SIDE_TOP],
+            pos_value(d.width) + d.padding_outer[SIDE_RIGHT],
+            pos_value(d.height) + d.padding_outer[SIDE_BOTTOM]};
+}
+// The shift scrolling gives the content (no scroll position yet).
+inline gool::geom::point_t<int> scroll_translate_of(const element& el, gool::geom::point_t<int> p) {
+    return p;
+}
 // Content alignment within the client area.
 inline void do_h_align(view& v, element& el) {}
 inline void do_v_align(view& v, element& el) {}
