@@ -99,19 +99,19 @@ recti clip_rect(view& v, element& el) {
         box = {0, 0, pos_value(d.width), pos_value(d.height)};
         break;
     case CLIP_PADDING:
-        box = client_rect_of(d);
+        box = el.padding_box(v);
         break;
     case CLIP_BORDER:
-        box = border_box_of(d);
+        box = el.border_box(v);
         break;
     case CLIP_MARGIN:
-        box = margin_box_of(d);
+        box = el.margin_box(v);
         break;
     case CLIP_HIT_MARGIN:
-        box = hit_box_of(el);
+        box = el.hit_box(v);
         break;
     default:
-        box = client_rect_of(d);
+        box = el.client_rect(v);
     }
     if (&el == v.doc()) return box;
     gool::geom::size_t<int> client = v.client_dim();
@@ -142,14 +142,14 @@ void block::draw_content_generic(view& v, gool::graphics& g, element& el, pointi
     if (cr.is_empty() && clip) return;
     recti area = moved(cr, p);
     content_scope scope(g, *el.style, area, clip);
-    pointi o = scroll_translate_of(el, p);
+    pointi o = el.client_rect(v).s + el.scroll_translate(v, p);
     painter().draw_z(v, g, el, o, false);
     if (bd)
         for (int i = 0; i < bd->children.size(); ++i) {
             tool::handle<element> c = bd->children[i];
             if (!painted_in_flow(v, *c)) continue;
-            pointi at = o + content_pos(*c);
-            if (!(moved(rendering_box_of(*c), at) & area).is_empty())
+            pointi at = o + c->pos(v);
+            if (!(moved(c->rendering_box(v), at) & area).is_empty())
                 painter().draw(v, g, *c, at, true);
         }
     if (scope.pending_outlines()) painter().draw_outlines(v, g, el, o, true, false, false);
@@ -165,14 +165,14 @@ void block::draw_content_vertical(view& v, gool::graphics& g, element& el, point
     recti area = moved(cr, p) & g.clip_bounds;
     if (area.is_empty()) return;
     content_scope scope(g, *el.style, area, clip);
-    pointi o = scroll_translate_of(el, p);
+    pointi o = el.client_rect(v).s + el.scroll_translate(v, p);
     // Positioned descendants below the content paint however many children
     // there are.
     painter().draw_z(v, g, el, o, false);
     if (bd) {
         element_list& kids = bd->children;
         int top = area.s.y - o.y, bottom = area.e.y - o.y; // the visible rows, block coordinates
-        auto box = [&](int i) { return moved(rendering_box_of(*kids[i]), content_pos(*kids[i])); };
+        auto box = [&](int i) { return moved(kids[i]->rendering_box(v), kids[i]->pos(v)); };
         auto ordered = [&](int i) { return painted_in_flow(v, *kids[i]) && !kids[i]->takes_no_space(); };
         // The first in-flow child whose box reaches below the visible top;
         // transformed children may be drawn anywhere, so then every child is looked at.
@@ -195,7 +195,7 @@ void block::draw_content_vertical(view& v, gool::graphics& g, element& el, point
         for (int i = first; i < kids.size(); ++i) {
             element& c = *kids[i];
             if (!ordered(i)) continue;
-            pointi at = o + content_pos(c);
+            pointi at = o + c.pos(v);
             if (!c.style->transforms) {
                 recti b = box(i);
                 if (b.s.y >= bottom) {

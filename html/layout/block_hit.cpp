@@ -19,7 +19,7 @@ using recti = gool::geom::rect_t<int>;
 // context (floats) or not at all (popups out of the flow) otherwise.
 bool is_candidate(view& v, element& c) {
     return !(c.flags & element::DETACHED_FROM_FLOW) && c.float_side(v) == 0 &&
-           !c.is_positioned_layer(v) && visible_of(c);
+           !c.is_positioned_layer(v) && c.is_visible(v);
 }
 
 recti moved(recti r, pointi d) { return r.offset(d); }
@@ -64,7 +64,7 @@ element* block::find_child_element_generic(view& v, element& el, pointi p, FIND_
         for (int i = kids.size(); i-- > 0;) {
             element& c = *kids[i];
             if (!is_candidate(v, c)) continue;
-            if (element* hit = c.find_element(v, p - content_pos(c), m, true)) return hit;
+            if (element* hit = c.find_element(v, p - c.pos(v), m, true)) return hit;
         }
         return nullptr;
     }
@@ -73,13 +73,13 @@ element* block::find_child_element_generic(view& v, element& el, pointi p, FIND_
     for (int i = kids.size(); i-- > 0;) {
         element& c = *kids[i];
         if (!is_candidate(v, c)) continue;
-        int64_t d = distance_to_box(p, moved(margin_box_of(*c.layout), content_pos(c)));
+        int64_t d = distance_to_box(p, moved(c.margin_box(v), c.pos(v)));
         if (d < best_d) {
             best_d = d;
             best = &c;
         }
     }
-    return best ? best->find_element(v, p - content_pos(*best), m, false) : nullptr;
+    return best ? best->find_element(v, p - best->pos(v), m, false) : nullptr;
 }
 
 element* block::find_child_element_vertical(view& v, element& el, pointi p, FIND_MODE m,
@@ -89,7 +89,7 @@ element* block::find_child_element_vertical(view& v, element& el, pointi p, FIND
     if (bd->transformed_children) return find_child_element_generic(v, el, p, m, exact);
     element_list& kids = bd->children;
     // Boxes hold their top row and not their bottom one, as a child's own test does.
-    auto box = [&](int i) { return moved(hit_box_of(*kids[i]), content_pos(*kids[i])); };
+    auto box = [&](int i) { return moved(kids[i]->hit_box(v), kids[i]->pos(v)); };
     auto candidate = [&](int i) { return is_candidate(v, *kids[i]); };
     int lo = 0, hi = kids.size() - 1;
     while (lo <= hi && !candidate(lo)) ++lo;
@@ -111,7 +111,7 @@ element* block::find_child_element_vertical(view& v, element& el, pointi p, FIND
     recti b = box(lo);
     if (exact) {
         if (p.x < b.s.x || p.x >= b.e.x || p.y < b.s.y || p.y >= b.e.y) return nullptr;
-        return kids[lo]->find_element(v, p - content_pos(*kids[lo]), m, true);
+        return kids[lo]->find_element(v, p - kids[lo]->pos(v), m, true);
     }
     int found = lo;
     if (b.s.y <= p.y && p.y < b.e.y) {
@@ -124,27 +124,27 @@ element* block::find_child_element_vertical(view& v, element& el, pointi p, FIND
         if (k >= 0 && p.y - box(k).e.y < b.s.y - p.y) found = k;
     }
     element& c = *kids[spanning >= 0 ? spanning : found];
-    return c.find_element(v, p - content_pos(c), m, false);
+    return c.find_element(v, p - c.pos(v), m, false);
 }
 
 bookmark block::find_text_pos(view& v, element& el, pointi p, FIND_MODE m) const {
     element* hit = el.find_element(v, p, m, false);
     for (element* e = hit; e && e != &el; e = e->layout_parent())
         if (e->is_layout_container() || e->is_text_block())
-            return e->kind->find_text_pos(v, *e, p - offset_in(e, &el), m);
+            return e->kind->find_text_pos(v, *e, p - e->rel_pos(v, &el), m);
     if (element* first = el.first_ui_element()) {
-        if (p.y < moved(hit_box_of(*first), content_pos(*first)).s.y) {
-            bookmark b = first->kind->find_text_pos(v, *first, p - offset_in(first, &el), m);
+        if (p.y < moved(first->hit_box(v), first->pos(v)).s.y) {
+            bookmark b = first->kind->find_text_pos(v, *first, p - first->rel_pos(v, &el), m);
             if (b.valid()) return b;
         }
     }
     if (element* last = el.last_ui_element()) {
-        if (p.y > moved(hit_box_of(*last), content_pos(*last)).e.y) {
-            bookmark b = last->kind->find_text_pos(v, *last, p - offset_in(last, &el), m);
+        if (p.y > moved(last->hit_box(v), last->pos(v)).e.y) {
+            bookmark b = last->kind->find_text_pos(v, *last, p - last->rel_pos(v, &el), m);
             if (b.valid()) return b;
         }
     }
-    recti hb = hit_box_of(el);
+    recti hb = el.hit_box(v);
     return bookmark(&el, 0, p.x >= (hb.s.x + hb.e.x) / 2);
 }
 

@@ -3,6 +3,7 @@
 // height pass, the float-aware content range and the inline baseline.
 #include <algorithm>
 #include <climits>
+#include "gool/font.h"
 #include "html/css/keyword_tables.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
@@ -42,8 +43,7 @@ bool out_of_flow_positioned(const element& c) {
 class bfc_scope {
 public:
     bfc_scope(view& v, element& el) : v(v), saved(v.bfc) {
-        // todo: element::is_floats_container once element geometry lands.
-        if (el.bfc_root(v) == &el) v.bfc = &el;
+        if (el.is_floats_container(v)) v.bfc = &el;
     }
     ~bfc_scope() { v.bfc = saved; }
 
@@ -99,10 +99,10 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
             if (!displayed(*c)) continue;
             c->measure_borders_x(v, {0, 0});
             if (out_of_flow_positioned(*c)) continue;
-            int e = outer_int_x_extra_of(*c->layout);
-            lmin = std::max(lmin, e + min_width_of(v, *c));
-            int mx = max_width_of(v, *c);
-            if (mx == UNDEFINED_INT) mx = c->layout->max_content_width;
+            int e = c->outer_int_x_extra(v);
+            lmin = std::max(lmin, e + c->min_width(v, 0));
+            int mx = c->max_width(v, 0);
+            if (mx == UNDEFINED_INT || mx == INT_MAX) mx = c->max_content_width(v);
             lmax = std::max(lmax, e + pos_value(mx));
         }
     }
@@ -130,13 +130,13 @@ int block::layout_width(view& v, element& el, int width) const {
     html::layout_data& d = *el.layout;
     int notified = d.notified_width;
     d.width = width;
-    int l = client_width(d), client_h = client_height(d);
+    int l = client_width(v, el), client_h = client_height(v, el);
 
     if (d.min_content_width != UNDEFINED_INT && d.min_content_height != UNDEFINED_INT &&
         d.laid_out_width == l) {
         // Laid out for this width already: the children stay where they are.
         if (notified == width) return std::max(0, d.min_content_height);
-        do_h_align(v, el);
+        el.do_h_align(v);
         return d.min_content_height;
     }
 
@@ -147,7 +147,7 @@ int block::layout_width(view& v, element& el, int width) const {
     d.max_content_height = UNDEFINED_INT;
     if (el.is_br()) {
         gool::font* f = v.get_font(el.style.get());
-        int h = f ? font_height(*f) : 0;
+        int h = f ? f->ascent + f->descent : 0;
         d.height = d.laid_out_height = d.max_content_height = d.min_content_height = h;
         return h;
     }
@@ -174,9 +174,9 @@ int block::layout_width(view& v, element& el, int width) const {
             sizei box{pos_value(d.width), pos_value(d.height)};
             c.measure_borders_x(v, box);
             c.measure_borders_y(v, box);
-            set_used_width(v, c, computed_width(v, c, box.x));
-            set_used_height(v, c, computed_height(v, c, box));
-            widest = std::max(widest, min_width_of(v, c));
+            c.set_width(v, computed_width(v, c, box.x));
+            c.set_height(v, computed_height(v, c, box));
+            widest = std::max(widest, c.min_width(v, width));
             int at = y + (prev ? prev->layout->margin[SIDE_BOTTOM] : 0);
             if (side == 1)
                 v.push_left(&c, at, &el);
@@ -189,14 +189,14 @@ int block::layout_width(view& v, element& el, int width) const {
         if (c.is_positioned_layer(v)) {
             // todo: check_positioned_containment with the element's positioning.
             if (position > style::POSITION_RELATIVE) {
-                set_content_pos(c, {outer_extra(cd, SIDE_LEFT), y + outer_extra(cd, SIDE_TOP)});
+                c.set_pos({outer_extra(cd, SIDE_LEFT), y + outer_extra(cd, SIDE_TOP)});
                 continue;
             }
         }
         // todo: a relative child without z-index marks its layout parent as
         // holding relatively positioned children once the flag exists.
         if (c.style->visibility.val(0) == style::VISIBILITY_COLLAPSE) {
-            set_used_width(v, c, w);
+            c.set_width(v, w);
             cd.height = 0;
             continue;
         }
@@ -207,22 +207,22 @@ int block::layout_width(view& v, element& el, int width) const {
         if (int clear = c.style->clear.val(0))
             if (floats_ctx* fc = v.get_fctx()) y = std::max(y, fc->get_max_y(v, &el, clear_e(clear)));
         y += cd.border_outer[SIDE_TOP] + cd.padding_outer[SIDE_TOP];
-        cd.y = y;
+        c.set_y_pos(y);
         int x = outer_extra(cd, SIDE_LEFT);
         int free = cw - (cd.margin[SIDE_RIGHT] + w + x + cd.border_outer[SIDE_RIGHT] +
                          cd.padding_outer[SIDE_RIGHT]);
         if (free < 0 && s.overflow_x.val(0) == OVERFLOW_NONE) free = 0;
         x += inner_extra(d, SIDE_LEFT) + (align == 2 ? free / 2 : align == 3 ? free : 0);
-        cd.x = x;
-        set_used_width(v, c, w);
-        widest = std::max(widest, min_width_of(v, c));
+        c.set_x_pos(x);
+        c.set_width(v, w);
+        widest = std::max(widest, c.min_width(v, width));
         int h = computed_height(v, c, {0, 0});
-        int m = max_height_of(v, c);
-        if (m != UNDEFINED_INT) growth += std::max(0, m - h);
+        int m = c.max_height(v, {0, 0});
+        if (m != UNDEFINED_INT && m != INT_MAX) growth += std::max(0, m - h);
         y += h + cd.border_outer[SIDE_BOTTOM] + cd.padding_outer[SIDE_BOTTOM];
         weights += vw;
         if (weights == 0)
-            set_used_height(v, c, h);
+            c.set_height(v, h);
         else
             cd.height = h; // the flexible height pass lays it out
         prev = &c;
@@ -254,10 +254,10 @@ int block::layout_height(view& v, element& el, int height) const {
 int block::layout_height_std(view& v, element& el, int height) {
     html::layout_data& d = *el.layout;
     d.height = height;
-    int ch = client_height(d);
+    int ch = client_height(v, el);
     if (ch != d.laid_out_height) {
         d.laid_out_height = ch;
-        do_v_align(v, el);
+        el.do_v_align(v);
     }
     return d.width;
 }
@@ -266,7 +266,7 @@ void block::content_x_range_at(view& v, element& el, range rows, element* child,
                                range& r) const {
     floats_ctx* fc = el.layout->fctx.get();
     if (!fc || fc->is_empty() || !child) return;
-    gool::geom::point_t<int> c = offset_in(child, &el);
+    gool::geom::point_t<int> c = child->rel_pos(v, &el);
     range span = fc->get_space_at(v, {rows.s + c.y, rows.e + c.y}, child);
     int b1 = 0, b2 = pos_value(child->layout->width);
     r.s = std::max(r.s, std::max(b1, span.s - c.x));

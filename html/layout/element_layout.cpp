@@ -7,7 +7,6 @@
 #include "html/dom/tag.h"
 #include "html/layout/floats_ctx.h"
 #include "html/layout/layout_data.h"
-#include "html/layout/layout_geometry.h"
 #include "tool/value.h"
 
 namespace html {
@@ -17,12 +16,8 @@ void element::check_layout(view& v) {}
 element* element::find_element(view& v, gool::geom::point_t<int> p, FIND_MODE m, bool exact) {
     check_layout(v);
     const layout_data& d = *layout;
-    int l = d.border_outer[SIDE_LEFT] + d.padding_outer[SIDE_LEFT];
-    int t = d.border_outer[SIDE_TOP] + d.padding_outer[SIDE_TOP];
-    int r = d.border_outer[SIDE_RIGHT] + d.padding_outer[SIDE_RIGHT];
-    int b = d.border_outer[SIDE_BOTTOM] + d.padding_outer[SIDE_BOTTOM];
-    bool inside = p.x >= -l && p.y >= -t && p.x < pos_value(d.width) + r &&
-                  p.y < pos_value(d.height) + b;
+    recti hb = hit_box(v);
+    bool inside = p.x >= hb.s.x && p.y >= hb.s.y && p.x < hb.e.x && p.y < hb.e.y;
     if (!inside && exact) return nullptr;
     if (d.fctx)
         if (element* f = d.fctx->find_element(v, p, m)) return f;

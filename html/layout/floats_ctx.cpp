@@ -97,7 +97,8 @@ void floats_ctx::push(view& v, int y, element* f, int side) {
     remove(f);
     if (f->takes_no_space()) return;
     const layout_data& d = *f->layout;
-    int w = std::abs(margin_box_width(d)), h = margin_box_height(d);
+    gool::geom::rect_t<int> mb = f->margin_box(v);
+    int w = std::abs(mb.width()), h = mb.height();
     auto& own = side == 1 ? left : right;
     auto& own_boxes = side == 1 ? left_boxes : right_boxes;
     if ((f->style->clear.val(0) & own_clear_bit(*f, side)) && own_boxes.size())
@@ -117,14 +118,14 @@ void floats_ctx::push(view& v, int y, element* f, int side) {
     own_boxes.push(placed{x, y, x + w, y + h, 0});
     recompute_reach(own_boxes, own_boxes.size() - 1);
     sides[f] = side;
-    set_content_pos(*f, {x + outer_extra(d, SIDE_LEFT), y + outer_extra(d, SIDE_TOP)});
+    f->set_pos({x + outer_extra(d, SIDE_LEFT), y + outer_extra(d, SIDE_TOP)});
 }
 
 range floats_ctx::get_space_at(view& v, range rows, element* el) {
     int x1 = x_min, x2 = x_max;
     for (element* e = el; e && e != container; e = e->parent.ptr()) {
         if (e->style->display.val(0) == 1) continue; // inline boxes do not narrow the span
-        int ex = offset_in(e, container).x;
+        int ex = e->rel_pos(v, container).x;
         x1 = std::max(x1, ex);
         x2 = std::min(x2, ex + pos_value(e->layout->width));
     }
@@ -184,22 +185,24 @@ int floats_ctx::get_max_y(view& v, element* el, clear_e clear) {
     int b = 0;
     if ((clear & CLEAR_LEFT) && left_boxes.size()) b = std::max(b, left_boxes.last().reach);
     if ((clear & CLEAR_RIGHT) && right_boxes.size()) b = std::max(b, right_boxes.last().reach);
-    return b - (el ? offset_in(el, container).y : 0);
+    return b - (el ? el->rel_pos(v, container).y : 0);
 }
 
 int floats_ctx::get_min_width(view& v) {
     int m = 0;
     for (auto* list : {&left, &right})
         for (const tool::handle<element>& f : *list)
-            m = std::max(m, min_width_of(v, *f) + outer_int_x_extra_of(*f->layout));
+            m = std::max(m, f->min_width(v, 0) + f->outer_int_x_extra(v));
     return m;
 }
 
 int floats_ctx::get_max_width(view& v) {
     int m = 0;
     for (auto* list : {&left, &right})
-        for (const tool::handle<element>& f : *list)
-            m = std::max(m, pos_value(max_width_of(v, *f)) + outer_int_x_extra_of(*f->layout));
+        for (const tool::handle<element>& f : *list) {
+            int mx = f->max_width(v, 0); // none counts 0
+            m = std::max(m, (mx == UNDEFINED_INT ? 0 : mx) + f->outer_int_x_extra(v));
+        }
     return m;
 }
 
@@ -217,7 +220,7 @@ void floats_ctx::draw(view& v, gool::graphics& g, pointi p) {
             ++i;
             if (f->style->position.val(0) != style::POSITION_STATIC || f->takes_no_space())
                 continue;
-            pointi at = p + content_pos(*f);
+            pointi at = p + f->pos(v);
             painter().draw(v, g, *f, at, true);
             painter().draw_outline(v, g, *f, at);
         }
@@ -227,19 +230,19 @@ void floats_ctx::draw(view& v, gool::graphics& g, pointi p) {
 element* floats_ctx::find_element(view& v, pointi p, FIND_MODE m) {
     for (auto* list : {&left, &right})
         for (const tool::handle<element>& f : *list)
-            if (element* hit = f->find_element(v, p - content_pos(*f), m, true)) return hit;
+            if (element* hit = f->find_element(v, p - f->pos(v), m, true)) return hit;
     return nullptr;
 }
 
 gool::geom::range_t<int> x_outer_range(view& v, element* el, element* relative_to) {
     const layout_data& d = *el->layout;
-    int x = relative_to ? offset_in(el, relative_to).x : content_pos(*el).x;
+    int x = relative_to ? el->rel_pos(v, relative_to).x : el->pos(v).x;
     return {x - outer_extra(d, SIDE_LEFT), x + pos_value(d.width) + outer_extra(d, SIDE_RIGHT)};
 }
 
 gool::geom::range_t<int> y_outer_range(view& v, element* el, element* relative_to) {
     const layout_data& d = *el->layout;
-    int y = relative_to ? offset_in(el, relative_to).y : content_pos(*el).y;
+    int y = relative_to ? el->rel_pos(v, relative_to).y : el->pos(v).y;
     return {y - outer_extra(d, SIDE_TOP), y + pos_value(d.height) + outer_extra(d, SIDE_BOTTOM)};
 }
 

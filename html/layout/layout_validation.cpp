@@ -29,7 +29,7 @@ element* measured_container(const element& el) {
 int size_from_scratch(view& v, element& el, element& container) {
     premeasure(v, &el, nullptr,
                {pos_value(container.layout->width), pos_value(container.layout->height)}, {});
-    set_used_width(v, el, computed_width(v, el, 0));
+    el.set_width(v, computed_width(v, el, 0));
     return computed_height(v, el, {0, 0});
 }
 
@@ -50,16 +50,6 @@ bool height_follows_content(const style& s) {
 }
 
 } // namespace
-
-void set_used_width(view& v, element& el, int width) {
-    el.layout->width = width;
-    el.layout_width(v, width);
-}
-
-void set_used_height(view& v, element& el, int height) {
-    el.layout->height = height;
-    el.layout_height(v, height);
-}
 
 void ensure_valid_layout(view& v, element& el) {
     v.commit_update(false);
@@ -89,13 +79,13 @@ bool measure_inplace(view& v, element& el, bool flush) {
     int32_t before[4] = {d.min_content_width, d.max_content_width, d.min_content_height,
                          d.max_content_height};
     if (w != 0 && h == 0) {
-        set_used_width(v, el, w);
-        set_used_height(v, el, computed_height(v, el, {0, 0}));
+        el.set_width(v, w);
+        el.set_height(v, computed_height(v, el, {0, 0}));
     } else if (w != 0 || h != 0) {
-        set_used_width(v, el, w);
-        set_used_height(v, el, h);
+        el.set_width(v, w);
+        el.set_height(v, h);
     } else {
-        set_used_height(v, el, size_from_scratch(v, el, *container));
+        el.set_height(v, size_from_scratch(v, el, *container));
     }
     layout_data& n = *el.layout;
     int32_t after[4] = {n.min_content_width, n.max_content_width, n.min_content_height,
@@ -118,10 +108,10 @@ int try_update_inplace(view& v, element& el) {
         if (w < 1 || h < 1) {
             h2 = size_from_scratch(v, el, *container);
         } else {
-            set_used_width(v, el, w);
+            el.set_width(v, w);
             h2 = h;
         }
-        set_used_height(v, el, h2);
+        el.set_height(v, h2);
         const layout_data& d = *el.layout;
         bool fits = w >= pos_value(d.min_content_width);
         bool height_ok = !height_follows_content(s) || pos_value(d.min_content_height) == h;

@@ -16,7 +16,10 @@ using pointi = gool::geom::point_t<int>;
 struct block_hits : fixture {
     eh box = make(tag::DIV, u"box");
     std::vector<eh> kids;
-    block_hits() { doc->append(box.get(), nullptr); }
+    block_hits() {
+        doc->style->display = 3; // visible all the way up
+        doc->append(box.get(), nullptr);
+    }
 
     // Children of the heights, each `gap` below the one before; laid out in 300.
     void stack(std::vector<int> heights, int gap = 0) {
@@ -36,7 +39,7 @@ struct block_hits : fixture {
             box->layout->push(v, box.get(), c);
         }
         box->layout_width(v, 300);
-        html::set_used_height(v, *box, box->layout->min_content_height);
+        box->set_height(v, box->layout->min_content_height);
     }
     html::element* find(pointi p, bool exact, bool generic = false) {
         const html::block& k = html::block::instance();
@@ -122,7 +125,7 @@ TEST_F(block_draw, many_children_paint_from_the_first_one_in_view) {
 
 TEST_F(block_draw, overflow_decides_whether_children_sticking_out_paint) {
     stack({20, 20, 20});
-    html::set_used_height(v, *box, 30);
+    box->set_height(v, 30);
     box->kind->draw_content(v, g, *box, {0, 0}, true);
     EXPECT_EQ(drawn().size(), 3u); // visible: the clip reaches far beyond the box
     EXPECT_TRUE(g.clips.empty());

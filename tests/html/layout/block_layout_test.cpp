@@ -34,7 +34,7 @@ struct block_layout : fixture {
     std::string run(int width) {
         int w = box->layout_width(v, width);
         (void)w;
-        html::set_used_height(v, *box, box->layout->min_content_height);
+        box->set_height(v, box->layout->min_content_height);
         return dump(box.get());
     }
 };

@@ -48,8 +48,8 @@ struct floats : fixture {
         fc->push_right(v, y, f.get());
         return f;
     }
-    static std::string at(const eh& f) {
-        auto p = html::content_pos(*f);
+    std::string at(const eh& f) {
+        auto p = f->pos(v);
         return std::to_string(p.x) + "," + std::to_string(p.y);
     }
 };
@@ -164,7 +164,7 @@ TEST_F(floats, intrinsic_widths_are_the_widest_outer_widths) {
     eh a = left(u"a", 50, 10), b = right(u"b", 60, 10), c = left(u"c", 10, 10);
     a->style->width = px(50);
     b->style->width = px(60);
-    b->layout->margin[html::SIDE_LEFT] = 4;
+    b->style->margin[html::SIDE_LEFT] = px(4);
     c->layout->min_content_width = 80; // no declared width: no maximum
     EXPECT_EQ(fc->get_min_width(v), 80);
     EXPECT_EQ(fc->get_max_width(v), 64);

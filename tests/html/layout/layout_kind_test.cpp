@@ -121,6 +121,7 @@ TEST_F(layout_kind, is_valid_needs_intrinsic_sizes_and_the_notified_size) {
 
 TEST_F(layout_kind, rows_and_columns_of_a_block) {
     eh p = make(tag::DIV);
+    doc->style->display = 3;
     doc->append(p, nullptr);
     block::instance().setup_on(v, *p);
     int col = -1;

@@ -19,6 +19,7 @@ struct measured_kind : html::block {
         el.layout->max_content_width = max_w;
     }
     int layout_width(html::view& v, html::element& el, int width) const override {
+        el.layout->width = width;
         calc_intrinsic_widths(v, el);
         el.layout->min_content_height = content_h;
         el.layout->max_content_height = content_h;
@@ -66,8 +67,8 @@ TEST_F(layout_validation, measure_inplace_needs_a_container) {
 
 TEST_F(layout_validation, typing_into_a_fixed_height_block_stays_local) {
     box->style->height = px(30);
-    html::set_used_width(v, *box, 100);
-    html::set_used_height(v, *box, 30);
+    box->set_width(v, 100);
+    box->set_height(v, 30);
     EXPECT_EQ(html::try_update_inplace(v, *box), 0);
     EXPECT_EQ(dimension_changes(), 0);
     EXPECT_EQ(box->layout->width, 100);
@@ -78,8 +79,8 @@ TEST_F(layout_validation, typing_into_a_fixed_height_block_stays_local) {
 }
 
 TEST_F(layout_validation, content_height_changes_go_to_the_view) {
-    html::set_used_width(v, *box, 100);
-    html::set_used_height(v, *box, 20);
+    box->set_width(v, 100);
+    box->set_height(v, 20);
     EXPECT_EQ(html::try_update_inplace(v, *box), 0);
     EXPECT_EQ(dimension_changes(), 0);
     measured_kind::content_h = 40; // a new line: the height follows the content
