@@ -98,9 +98,10 @@ public:
     LAYOUT_KIND layout_kind() const { return kind->kind(); }
     // Layout set-up and the element defaults layout relies on
     // (html/layout/element_layout.cpp).
-    // Makes the style and layout kind current. todo: the layout driver sets
-    // the kind up again when the style asks for another; until then a set-up
-    // kind is kept as it is.
+    // Makes the style and the layout current: an element whose layout is set
+    // up, valid and holds its placed children stays as it is; any other is
+    // dropped and set up again (html/layout/layout_setup.h). Nothing while
+    // the element is being set up or its layout is locked.
     void check_layout(view& v);
     // Clears the layout-parent link.
     void clear_weak_link();

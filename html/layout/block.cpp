@@ -20,7 +20,6 @@ void block::layout_data::drop() {
     for (int i = children.size(); i-- > 0;)
         children[i]->clear_weak_link();
     children.clear();
-    transformed_children = 0;
     html::layout_data::drop();
 }
 
@@ -31,7 +30,9 @@ void block::layout_data::push(view& v, element* parent, element* child) {
     child->set_layout_parent(parent);
     child->child_index = children.size() - 1;
     child->check_layout(v);
-    if (child->style->transforms) transformed_children = 1;
+    // A transformed child may be drawn anywhere: the ordered searches over
+    // the children no longer hold.
+    if (child->style->transforms) parent->flags |= element::CHILD_TRANSFORMED;
     drop_minmax_dim();
 }
 

@@ -32,9 +32,6 @@ public:
         // The children carry vertical springs and no floats are around: the
         // height is laid out by the flexible height layout.
         uint8_t flex_height = 0;
-        // A child's style has a transform: its box may be drawn anywhere, so
-        // the ordered searches over the children do not hold.
-        uint8_t transformed_children = 0;
     };
 
     LAYOUT_KIND kind() const override { return LAYOUT_BLOCK; }

@@ -177,7 +177,7 @@ void block::draw_content_vertical(view& v, gool::graphics& g, element& el, point
         // The first in-flow child whose box reaches below the visible top;
         // transformed children may be drawn anywhere, so then every child is looked at.
         int first = 0;
-        if (!bd->transformed_children) {
+        if (!(el.flags & element::CHILD_TRANSFORMED)) {
             int lo = 0, hi = kids.size();
             while (lo < hi) {
                 int mid = (lo + hi) / 2, k = mid;
@@ -199,7 +199,7 @@ void block::draw_content_vertical(view& v, gool::graphics& g, element& el, point
             if (!c.style->transforms) {
                 recti b = box(i);
                 if (b.s.y >= bottom) {
-                    if (bd->transformed_children) continue;
+                    if (el.flags & element::CHILD_TRANSFORMED) continue;
                     break;
                 }
                 if (b.e.y <= top) continue;

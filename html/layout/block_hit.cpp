@@ -86,7 +86,7 @@ element* block::find_child_element_vertical(view& v, element& el, pointi p, FIND
                                             bool exact) const {
     layout_data* bd = data_of(el);
     if (!bd) return nullptr;
-    if (bd->transformed_children) return find_child_element_generic(v, el, p, m, exact);
+    if (el.flags & element::CHILD_TRANSFORMED) return find_child_element_generic(v, el, p, m, exact);
     element_list& kids = bd->children;
     // Boxes hold their top row and not their bottom one, as a child's own test does.
     auto box = [&](int i) { return moved(kids[i]->hit_box(v), kids[i]->pos(v)); };

@@ -7,11 +7,20 @@
 #include "html/dom/tag.h"
 #include "html/layout/floats_ctx.h"
 #include "html/layout/layout_data.h"
+#include "html/layout/layout_setup.h"
 #include "tool/value.h"
 
 namespace html {
 
-void element::check_layout(view& v) {}
+void element::check_layout(view& v) {
+    if (flags & (LAYOUT_SETTING_UP | LAYOUT_LOCKED)) return;
+    resolve_styles(v);
+    if ((flags & LAYOUT_SET) && (flags & LAYOUT_SET_KIND) && layout->content_ready) return;
+    tool::handle<element> hold(this);
+    drop_layout(&v);
+    setup_layout(v, *this);
+    flags |= LAYOUT_SET | LAYOUT_SET_KIND;
+}
 
 element* element::find_element(view& v, gool::geom::point_t<int> p, FIND_MODE m, bool exact) {
     check_layout(v);

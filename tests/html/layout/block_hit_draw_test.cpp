@@ -75,7 +75,7 @@ TEST_F(block_hits, the_ordered_search_agrees_with_the_generic_one) {
 TEST_F(block_hits, transformed_children_are_searched_without_order) {
     stack({20, 20, 20});
     kids[0]->layout->y = 100; // drawn far below its place in the flow
-    html::block::data_of(*box)->transformed_children = 1;
+    box->flags |= html::element::CHILD_TRANSFORMED;
     EXPECT_EQ(find({5, 105}, true), kids[0].get());
 }
 

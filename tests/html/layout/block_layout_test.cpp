@@ -142,6 +142,7 @@ TEST_F(block_layout, intrinsic_widths_count_children_and_floats) {
     // A float of a descendant counts through the box's floats context.
     eh f = make(tag::DIV);
     html::block::instance().setup_on(v, *f);
+    settle(f.get());
     f->set_layout_parent(box.get());
     box->layout->fctx = new html::floats_ctx(v, box.get());
     f->style->float_ = html::float_to_value(1);

@@ -22,6 +22,7 @@ struct floats : fixture {
     floats() {
         doc->append(box.get(), nullptr);
         html::block::instance().setup_on(v, *box);
+        settle(box.get());
         box->layout->width = 250;
         fc = new floats_ctx(v, box.get());
     }
@@ -33,6 +34,7 @@ struct floats : fixture {
         f->style->float_ = html::float_to_value(side);
         box->append(f.get(), nullptr);
         html::block::instance().setup_on(v, *f);
+        settle(f.get());
         f->set_layout_parent(box.get());
         f->layout->width = w;
         f->layout->height = h;
@@ -103,6 +105,7 @@ TEST_F(floats, max_y_selects_the_lists_by_clear) {
     eh inner = make(tag::DIV);
     box->append(inner.get(), nullptr);
     html::block::instance().setup_on(v, *inner);
+    settle(inner.get());
     inner->set_layout_parent(box.get());
     inner->layout->y = 20;
     EXPECT_EQ(fc->get_max_y(v, inner.get(), html::CLEAR_BOTH), 70); // relative to the element
@@ -115,6 +118,7 @@ TEST_F(floats, only_block_ancestors_narrow_the_span) {
     blk->append(span.get(), nullptr);
     for (auto [e, p] : {std::pair{blk, box}, std::pair{span, blk}}) {
         html::block::instance().setup_on(v, *e);
+        settle(e.get());
         e->set_layout_parent(p.get());
     }
     blk->layout->x = 20;
@@ -195,6 +199,7 @@ TEST_F(floats, reset_empties_the_lists_and_stales_the_measures_in_between) {
     eh inner = make(tag::DIV);
     box->append(inner.get(), nullptr);
     html::block::instance().setup_on(v, *inner);
+    settle(inner.get());
     inner->set_layout_parent(box.get());
     inner->layout->min_content_width = 10;
     eh f = make_float(u"f", 1, 10, 10);

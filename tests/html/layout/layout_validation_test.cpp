@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "html/dom/tag.h"
 #include "html/css/keyword_tables.h"
+#include "html/layout/layout_setup.h"
 #include "html/layout/layout_validation.h"
 #include "html/layout/used_size.h"
 #include "layout_fixture.h"
@@ -33,12 +34,16 @@ struct measured_kind : html::block {
 
 struct layout_validation : fixture {
     eh box = make(tag::DIV, u"box");
+    ~layout_validation() override { html::set_layout_kind(html::LAYOUT_BLOCK, nullptr); }
     layout_validation() {
+        // Setting the box up again keeps it measured by the fake kind.
+        html::set_layout_kind(html::LAYOUT_BLOCK, &measured_kind::instance());
         html::block::instance().setup_on(v, *doc);
         doc->layout->width = 300;
         doc->layout->height = 200;
         doc->append(box, nullptr);
         measured_kind::instance().setup_on(v, *box);
+        settle(box.get());
         measured_kind::min_w = 50, measured_kind::max_w = 80, measured_kind::content_h = 20;
         v.calls.clear();
     }
@@ -61,6 +66,7 @@ TEST_F(layout_validation, measure_inplace_sizes_an_unsized_element) {
 TEST_F(layout_validation, measure_inplace_needs_a_container) {
     eh loose = make(tag::DIV);
     measured_kind::instance().setup_on(v, *loose);
+    settle(loose.get());
     EXPECT_FALSE(html::measure_inplace(v, *loose, false));
     EXPECT_EQ(loose->layout->width, 0);
 }
