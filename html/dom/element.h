@@ -105,6 +105,12 @@ public:
     void check_layout(view& v);
     // Clears the layout-parent link.
     void clear_weak_link();
+    // One clipped line ends in an ellipsis: overflow-x hidden, no wrapping,
+    // text-overflow ellipsis and content wider than the used width. The
+    // multi-line form: overflow-y hidden, wrapping lines taller than the
+    // used height (html/layout/used_size.cpp).
+    bool need_ellipsis(view& v) const;
+    bool need_multiline_ellipsis(view& v) const;
     int auto_width(view& v) { return kind->auto_width(v, *this); }
     int auto_height(view& v) { return kind->auto_height(v, *this); }
     bool is_layout_container() const { return kind->is_layout_container(); }

@@ -129,4 +129,52 @@ TEST_F(used_size, the_root_knows_its_width) {
     EXPECT_FALSE(html::is_defined_width(v, *box));
 }
 
+TEST_F(used_size, known_heights_follow_the_ancestors) {
+    eh inner = make(tag::DIV);
+    box->append(inner, nullptr);
+    EXPECT_EQ(html::known_height(v, *doc), 200);
+    EXPECT_EQ(html::known_height(v, *inner), 200); // nothing fixed: the root's
+    box->style->height = flex(1000);
+    inner->style->height = pct(50);
+    EXPECT_EQ(html::known_height(v, *inner), 100); // through the flex parent to the root
+    inner->style->max_height = px(60);
+    EXPECT_EQ(html::known_height(v, *inner), 60);
+    EXPECT_EQ(html::known_height_of_parent(v, *inner), 200);
+    EXPECT_FALSE(html::is_defined_height(v, *inner)); // a percentage of a flex height
+    box->style->height = px(80);
+    EXPECT_TRUE(html::is_defined_height(v, *inner));
+    EXPECT_TRUE(html::is_height_of_parent_defined(v, *inner));
+    EXPECT_TRUE(html::is_width_of_parent_defined(v, *doc));
+}
+
+TEST_F(used_size, ellipsis_only_for_clipped_lines_that_do_not_wrap) {
+    static const struct {
+        int overflow_x, white_space, text_overflow, width;
+        bool need;
+    } cases[] = {
+        {html::OVERFLOW_HIDDEN, 1, 1, 50, true},          // nowrap
+        {html::OVERFLOW_HIDDEN_SCROLL, 2, 2, 50, true},   // pre, path ellipsis
+        {html::OVERFLOW_HIDDEN, 3, 1, 50, false},         // pre-wrap wraps
+        {html::OVERFLOW_HIDDEN, 0, 1, 50, false},         // normal wraps
+        {html::OVERFLOW_VISIBLE, 1, 1, 50, false},        // not clipped
+        {html::OVERFLOW_HIDDEN, 1, 0, 50, false},         // clip
+        {html::OVERFLOW_HIDDEN, 1, 1, 80, false},         // it fits
+    };
+    box->layout->max_content_width = 80;
+    for (const auto& c : cases) {
+        box->style->overflow_x = c.overflow_x;
+        box->style->white_space = c.white_space;
+        box->style->text_overflow = c.text_overflow;
+        box->layout->width = c.width;
+        EXPECT_EQ(box->need_ellipsis(v), c.need) << c.overflow_x << " " << c.white_space;
+    }
+    box->style->overflow_y = html::OVERFLOW_HIDDEN;
+    box->style->white_space = 0;
+    box->layout->height = 10;
+    box->layout->min_content_height = 30;
+    EXPECT_TRUE(box->need_multiline_ellipsis(v));
+    box->style->white_space = 1;
+    EXPECT_FALSE(box->need_multiline_ellipsis(v));
+}
+
 } // namespace
