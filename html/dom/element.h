@@ -50,6 +50,7 @@ public:
         ANCESTRY_VALID = 1ull << 2,   // cleared on every child-list change and re-parenting
         DETACHED_FROM_FLOW = 1ull << 3, // shown as a popup: out of its parent's flow
         INDEXES_VALID = 1ull << 7,    // children's index and element_index are current
+        CHILD_TRANSFORMED = 1ull << 12, // some child has a transform
         LAYOUT_SET = 1ull << 13,      // layout set up
         LAYOUT_SETTING_UP = 1ull << 14, // the layout kind is being chosen (nested set-ups return)
         ANONYMOUS = 1ull << 17,       // made by the model or layout to wrap inline content
