@@ -121,6 +121,11 @@ public:
         return false;
     }
 
+    // A vertical (horizontal) scrollbar appeared or disappeared and the
+    // element was laid out again (a table body adjusts its columns).
+    virtual void on_vscrollbar_show(view& v, element& el) const {}
+    virtual void on_hscrollbar_show(view& v, element& el) const {}
+
     // Text blocks: whether a text position is a caret stop of the block's lines.
     virtual bool is_caret_pos_at(view& v, const element& el, const bookmark& b) const {
         return false;

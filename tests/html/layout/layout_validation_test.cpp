@@ -14,13 +14,14 @@ using html::UNDEFINED_INT;
 
 // A block whose content measures `min_w` to `max_w` wide and `content_h` high.
 struct measured_kind : html::block {
-    static inline int min_w = 50, max_w = 80, content_h = 20;
+    static inline int min_w = 50, max_w = 80, content_h = 20, width_passes = 0;
     void calc_intrinsic_widths(html::view& v, html::element& el) const override {
         el.layout->min_content_width = min_w;
         el.layout->max_content_width = max_w;
     }
     int layout_width(html::view& v, html::element& el, int width) const override {
         el.layout->width = width;
+        ++width_passes;
         calc_intrinsic_widths(v, el);
         el.layout->min_content_height = content_h;
         el.layout->max_content_height = content_h;
@@ -92,6 +93,37 @@ TEST_F(layout_validation, content_height_changes_go_to_the_view) {
     measured_kind::content_h = 40; // a new line: the height follows the content
     EXPECT_EQ(html::try_update_inplace(v, *box), 0);
     EXPECT_EQ(dimension_changes(), 1);
+}
+
+TEST_F(layout_validation, a_vertical_bar_that_forces_the_horizontal_one) {
+    box->style->overflow_x = box->style->overflow_y = html::OVERFLOW_AUTO;
+    measured_kind::min_w = 90, measured_kind::content_h = 150;
+    box->set_width(v, 100);
+    measured_kind::width_passes = 0;
+    box->set_height(v, 100); // the scrollbars follow the height
+    const html::scroll_ctx& sc = box->layout->scroll;
+    EXPECT_TRUE(sc.has_v_scrollbar()); // 150 high in 100
+    EXPECT_TRUE(sc.has_h_scrollbar()); // then 90 wide in 100 - 16: the second pass adds it
+    EXPECT_EQ(box->client_rect(v), html::recti(0, 0, 84, 84));
+    EXPECT_EQ(measured_kind::width_passes, 1); // only the vertical bar lays the width out again
+
+    measured_kind::content_h = 20; // the content fits again: both bars go
+    box->layout->drop_minmax_dim();
+    box->set_height(v, 100);
+    EXPECT_FALSE(sc.has_v_scrollbar());
+    EXPECT_FALSE(sc.has_h_scrollbar());
+    EXPECT_EQ(box->client_rect(v), html::recti(0, 0, 100, 100));
+}
+
+TEST_F(layout_validation, scrolling_handed_over_keeps_the_bars_as_they_are) {
+    box->style->overflow_y = html::OVERFLOW_SCROLL;
+    box->layout->scroll.handed_over = 1; // a virtual list scrolls the element
+    box->set_width(v, 100);
+    box->set_height(v, 100);
+    EXPECT_FALSE(box->layout->scroll.has_v_scrollbar());
+    box->layout->scroll.handed_over = 0;
+    box->update_scrollbars(v);
+    EXPECT_TRUE(box->layout->scroll.has_v_scrollbar()); // scroll: always
 }
 
 // Used sizes: the same element and container.
