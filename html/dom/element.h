@@ -112,6 +112,19 @@ public:
     // used height (html/layout/used_size.cpp).
     bool need_ellipsis(view& v) const;
     bool need_multiline_ellipsis(view& v) const;
+    // On-demand layout (html/layout/layout_validation.cpp).
+    // The four intrinsic sizes are measured and the laid-out size reported.
+    bool is_layout_valid() const;
+    // Flushes the view's pending updates unless the layout is valid; answers
+    // whether it is valid then.
+    bool ensure_measured(view& v);
+    // The nearest element, from this one (include_self) or its layout parent
+    // up, that clips or scrolls its overflow or is a popup with a parent;
+    // the document when none.
+    element* get_scrollable_container(view& v, bool include_self);
+    // The margin box fits every client area up the owner-or-parent chain
+    // until an element moved into a window of its own.
+    bool can_be_seen_in_full(view& v);
     int auto_width(view& v) { return kind->auto_width(v, *this); }
     int auto_height(view& v) { return kind->auto_height(v, *this); }
     bool is_layout_container() const { return kind->is_layout_container(); }

@@ -1,5 +1,7 @@
 #include "html/layout/layout_validation.h"
+#include <algorithm>
 #include "html/css/keyword_tables.h"
+#include "html/dom/document.h"
 #include "html/dom/scroll_data.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
@@ -18,7 +20,7 @@ bool is_content_keyword(const size_v& s) {
     return s.is_keyword(KW_MIN_CONTENT) || s.is_keyword(KW_MAX_CONTENT);
 }
 
-bool is_layout_valid(const element& el) { return el.layout->is_valid(); }
+bool is_layout_valid(const element& el) { return el.is_layout_valid(); }
 
 // The owner or parent, when it has a layout.
 element* measured_container(const element& el) {
@@ -103,6 +105,32 @@ void element::update_scrollbars(view& v) {
     }
     if (changed) v.refresh(this, recti());
     // todo: the behaviors' scrollbar notification once behaviors declare it.
+}
+
+bool element::is_layout_valid() const { return layout->is_valid(); }
+
+bool element::ensure_measured(view& v) {
+    if (!is_layout_valid()) v.commit_update(false);
+    return is_layout_valid();
+}
+
+element* element::get_scrollable_container(view& v, bool include_self) {
+    for (element* e = include_self ? this : layout_parent(v); e; e = e->layout_parent(v)) {
+        const html::style& s = *e->style;
+        if (std::max(s.overflow_x.val(0), s.overflow_y.val(0)) > OVERFLOW_VISIBLE) return e;
+        if ((e->state & STATE_POPUP) && e->parent.ptr()) return e;
+    }
+    return doc();
+}
+
+bool element::can_be_seen_in_full(view& v) {
+    gool::geom::size_t<int> size = margin_box(v).size();
+    for (element* p = owner_or_parent(); p; p = p->owner_or_parent()) {
+        gool::geom::size_t<int> client = p->client_rect(v).size();
+        if (size.x > client.x || size.y > client.y) return false;
+        if (v.is_airborne(p)) return true;
+    }
+    return true;
 }
 
 void ensure_valid_layout(view& v, element& el) {

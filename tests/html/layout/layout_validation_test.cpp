@@ -126,6 +126,26 @@ TEST_F(layout_validation, scrolling_handed_over_keeps_the_bars_as_they_are) {
     EXPECT_TRUE(box->layout->scroll.has_v_scrollbar()); // scroll: always
 }
 
+TEST_F(layout_validation, scrolling_containers_and_fitting_in_full) {
+    eh inner = make(tag::DIV);
+    box->append(inner, nullptr);
+    html::block::instance().setup_on(v, *inner);
+    settle(inner.get());
+    inner->set_layout_parent(box.get());
+    EXPECT_EQ(inner->get_scrollable_container(v, true), doc.get()); // none scrolls: the document
+    box->style->overflow_y = html::OVERFLOW_HIDDEN;
+    EXPECT_EQ(inner->get_scrollable_container(v, false), box.get());
+    EXPECT_EQ(box->get_scrollable_container(v, true), box.get());
+
+    box->layout->width = 100, box->layout->height = 50;
+    doc->layout->width = 300, doc->layout->height = 200;
+    inner->layout->width = 90, inner->layout->height = 40;
+    EXPECT_TRUE(inner->can_be_seen_in_full(v));
+    inner->layout->height = 60;
+    EXPECT_FALSE(inner->can_be_seen_in_full(v));
+    EXPECT_TRUE(doc->can_be_seen_in_full(v)); // the root
+}
+
 // Used sizes: the same element and container.
 using used_size = layout_validation;
 
