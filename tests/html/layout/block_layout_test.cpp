@@ -127,6 +127,34 @@ TEST_F(block_layout, empty_blocks_and_line_breaks) {
     v.font = nullptr;
 }
 
+TEST_F(block_layout, a_cleared_child_goes_below_the_floats_never_above_its_place) {
+    // The formatting context is the box's parent, holding a 40 high left float.
+    eh outer = make(tag::DIV, u"outer");
+    doc->append(outer.get(), nullptr);
+    outer->append(box.get(), nullptr);
+    lay(outer.get(), {box.get()});
+    outer->layout->width = 300;
+    eh f = make(tag::DIV, u"f");
+    lay(outer.get(), {f.get()});
+    f->style->float_ = html::float_to_value(1);
+    f->layout->width = 50;
+    f->layout->height = 40;
+    html::floats_ctx* fc = outer->fctx(v, true);
+    fc->push_left(v, 0, f.get());
+    v.bfc = outer;
+
+    eh a = child(u"a", 10), b = child(u"b", 10), c = child(u"c", 10);
+    b->style->clear = html::CLEAR_LEFT;
+    c->style->clear = html::CLEAR_BOTH;
+    lay(box.get(), {a.get(), b.get(), c.get()});
+    box->layout_width(v, 300);
+    EXPECT_EQ(a->layout->y, 0);
+    EXPECT_EQ(b->layout->y, 40); // below the float's bottom
+    EXPECT_EQ(c->layout->y, 50); // already below it: stays where it was
+    v.bfc = nullptr;
+    fc->reset(v);
+}
+
 TEST_F(block_layout, intrinsic_widths_count_children_and_floats) {
     eh a = make(tag::DIV), b = make(tag::DIV), abs = make(tag::DIV);
     a->style->width = px(120);
