@@ -3,6 +3,7 @@
 #include "html/css/keyword_tables.h"
 #include "html/dom/tag.h"
 #include "html/layout/floats_ctx.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/layout_validation.h"
 #include "layout_fixture.h"
 
@@ -18,6 +19,18 @@ struct fixed_font : gool::font {
     }
     bool has_glyph_for(unsigned) const override { return true; }
     unsigned glyph_index(unsigned c) const override { return c; }
+};
+
+// A text block whose first line's baseline is 12 below its margin box's top.
+struct line_kind : html::block {
+    html::LAYOUT_KIND kind() const override { return html::LAYOUT_TEXT_BLOCK; }
+    int inline_baseline(html::view& v, html::element& el) const override {
+        return 12 + html::outer_extra(*el.layout, html::SIDE_TOP);
+    }
+    static const line_kind& instance() {
+        static const line_kind k;
+        return k;
+    }
 };
 
 struct block_layout : fixture {
@@ -153,6 +166,41 @@ TEST_F(block_layout, a_cleared_child_goes_below_the_floats_never_above_its_place
     EXPECT_EQ(c->layout->y, 50); // already below it: stays where it was
     v.bfc = nullptr;
     fc->reset(v);
+}
+
+TEST_F(block_layout, the_baseline_of_the_first_line_or_of_a_clipped_box) {
+    eh a = child(u"a", 10), t = child(u"t", 30);
+    t->style->margin[1] = px(5);
+    box->style->margin[1] = px(7);
+    lay(box.get(), {a.get(), t.get()});
+    line_kind::instance().setup_on(v, *t);
+    settle(t.get());
+    run(300);
+    box->measure_borders_y(v, {0, 0});
+    EXPECT_EQ(box->kind->inline_baseline(v, *box), 7 + 15 + 12); // t's content is at 15
+    box->style->overflow_y = html::OVERFLOW_HIDDEN;
+    EXPECT_EQ(box->kind->inline_baseline(v, *box), 7 + 45); // the content box's bottom
+}
+
+TEST_F(block_layout, the_content_range_avoids_the_floats_at_its_rows) {
+    eh a = child(u"a", 10), b = child(u"b", 10);
+    lay(box.get(), {a.get(), b.get()});
+    run(300);
+    eh f = make(tag::DIV);
+    html::block::instance().setup_on(v, *f);
+    settle(f.get());
+    f->set_layout_parent(box.get());
+    f->style->float_ = html::float_to_value(1);
+    f->layout->width = 60;
+    f->layout->height = 12; // reaches b's first rows
+    box->fctx(v, true)->push_left(v, 0, f.get());
+    gool::geom::range_t<int> r(0, 300);
+    box->kind->content_x_range_at(v, *box, {0, 5}, b.get(), r);
+    EXPECT_EQ(r, gool::geom::range_t<int>(60, 300)); // b starts at 10: rows 10..15
+    r = {0, 300};
+    box->kind->content_x_range_at(v, *box, {5, 9}, b.get(), r);
+    EXPECT_EQ(r, gool::geom::range_t<int>(0, 300)); // below the float
+    box->layout->fctx->reset(v);
 }
 
 TEST_F(block_layout, intrinsic_widths_count_children_and_floats) {
