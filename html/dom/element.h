@@ -178,6 +178,9 @@ public:
     // The margin box fits every client area up the owner-or-parent chain
     // until an element moved into a window of its own.
     bool can_be_seen_in_full(view& v);
+    // The rectangle the content is clipped to (html::clip_rect) in the frame
+    // `rel` (RELATIVE_TO); html/layout/block_draw.cpp.
+    recti clip_box(view& v, unsigned rel);
     int auto_width(view& v) { return kind->auto_width(v, *this); }
     int auto_height(view& v) { return kind->auto_height(v, *this); }
     bool is_layout_container() const { return kind->is_layout_container(); }

@@ -126,6 +126,10 @@ recti clip_rect(view& v, element& el) {
     return box;
 }
 
+recti element::clip_box(view& v, unsigned rel) {
+    return clip_rect(v, *this).offset(origin_of(v, rel));
+}
+
 void block::draw_content(view& v, gool::graphics& g, element& el, pointi p, bool clip) const {
     if (n_ui_children(el) > 8)
         draw_content_vertical(v, g, el, p, clip);

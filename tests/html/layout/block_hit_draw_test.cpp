@@ -147,6 +147,7 @@ TEST_F(block_draw, clip_box_margin_box_clips_to_the_margin_box) {
     box->kind->draw_content(v, g, *box, {10, 10}, true);
     ASSERT_EQ(g.clips.size(), 1u);
     EXPECT_EQ(g.clips[0], html::recti(5, 5, 317, 37));
+    EXPECT_EQ(box->clip_box(v, html::element::TO_PARENT), html::recti(-5, -5, 307, 27));
     v.root_doc = doc;
     EXPECT_EQ(html::clip_rect(v, *doc).s.x, 0); // the document's box is never widened
     v.root_doc = nullptr;
