@@ -15,8 +15,11 @@ namespace {
 
 using eh = tool::handle<html::element>;
 
-eh styled(unsigned tag) {
+// A block of the tag, with its own style record once it is in its parent
+// (joining a parent clears an element's style).
+eh styled(unsigned tag, html::element* parent = nullptr) {
     eh e(new html::element(tag));
+    if (parent) parent->append(e, nullptr);
     e->style = html::style::create();
     e->style->display = 3;
     return e;
@@ -36,10 +39,9 @@ struct column {
         html::block::instance().setup_on(v, *box);
         settle(*box);
         for (int i = 0; i < n; ++i) {
-            eh c = styled(html::tag::P);
+            eh c = styled(html::tag::P, box);
             c->style->height = html::size_v(20000, html::size_v::PX);
             c->style->margin[1] = c->style->margin[3] = html::size_v(6000, html::size_v::PX);
-            box->append(c, nullptr);
             html::block::instance().setup_on(v, *c);
             settle(*c);
             box->layout->push(v, box, c);
@@ -87,11 +89,11 @@ void BM_block_paint_screen(benchmark::State& state) {
     column col(n);
     col.box->style->overflow_y = 1; // hidden: the screen clips
     col.box->set_height(col.v, 600);
+    col.box->scroll_pos_y(col.v, n * 13, false); // scrolled to the middle of the content
     test::recording_surface g;
     g.clip_bounds = html::recti(0, 0, 800, 600);
-    int top = n * 13; // the middle of the content
     for (auto _ : state)
-        html::block::instance().draw_content(col.v, g, *col.box, {0, -top}, true);
+        html::block::instance().draw_content(col.v, g, *col.box, {0, 0}, true);
 }
 BENCHMARK(BM_block_paint_screen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kNanosecond);
 
@@ -106,9 +108,7 @@ void BM_floats_beside_content(benchmark::State& state) {
     box->layout->width = 350;
     std::vector<eh> fl;
     for (int i = 0; i < n; ++i) {
-        eh f = styled(html::tag::DIV);
-        f->style->float_ = tool::value(); // the context places it whatever its style
-        box->append(f, nullptr);
+        eh f = styled(html::tag::DIV, box);
         html::block::instance().setup_on(v, *f);
         settle(*f);
         f->set_layout_parent(box.get());
