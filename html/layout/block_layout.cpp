@@ -84,9 +84,10 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
     int lmin = 0, lmax = 0;
     if (bd) {
         // Making a child's layout valid may change the list under the walk:
-        // start again, but at most three times, then finish with what is there.
+        // start again, but at most three times, then finish with the
+        // children counted last (a list that keeps growing still ends).
         int count = bd->children.size(), restarts = 0;
-        for (int i = 0; i < bd->children.size(); ++i) {
+        for (int i = 0; i < std::min(count, bd->children.size()); ++i) {
             tool::handle<element> c = bd->children[i];
             c->check_layout(v);
             if (bd->children.size() != count && restarts < 3) {
