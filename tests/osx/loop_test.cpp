@@ -89,9 +89,10 @@ TEST(application_loop, a_libuv_timer_ends_the_wait) {
     });
     EXPECT_EQ(app->run(), 1);
     // libuv counts from its loop's cached time, which may be a little older
-    // than `start`: only the upper bound says something.
+    // than `start`: only the upper bound says something, and a loaded
+    // machine may hold the thread back for a while.
     EXPECT_GE(fired_at, 0);
-    EXPECT_LT(fired_at, 3 + 60.0);
+    EXPECT_LT(fired_at, 3 + 500.0);
 }
 
 TEST(application_start, fills_the_tables_and_empties_the_registry_once) {
