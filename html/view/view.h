@@ -172,8 +172,9 @@ public:
     virtual bool fetch_request_data(request* rq, bool wait);
     void dispatch_request(tool::handle<request> rq) override;
     // Evaluates a compiled media condition against the view's media variables
-    // and stores the outcome in the conduit; answers it.
-    virtual bool eval_media_query(document* d, tool::eval::conduit* c) { return false; }
+    // (once per evaluation generation of the document) and answers the
+    // outcome stored in the conduit.
+    virtual bool eval_media_query(document* d, tool::eval::conduit* c);
     // Parses the bytes as UTF-8 HTML against the base URL (the document's when
     // empty) and places the result relative to the element as the insertion
     // mode (SE_TYPE) says; answers the insertion's result. `el` is updated as
@@ -243,7 +244,6 @@ public:
     // todo: asking the document and the unload events come with loading.
     virtual void unload_doc(bool forced);
     virtual void commit_update(bool) {}
-    virtual void init_media_vars() {}
     virtual bool close_window() { return false; }
     // Repaints the whole client area. todo: refreshing elements.
     virtual void refresh() { refresh_rect(recti()); }
@@ -343,8 +343,29 @@ public:
     // Whether this window is the topmost at the screen point (platform).
     virtual bool is_at_position(pointi screen_point) { return true; }
 
-    // --- Media variables.
-    media_variables& get_media_vars() { return media_vars; }
+    // --- Media variables (media_vars.cpp). Media conditions of style sheets
+    // are expressions over these names; see media_vars.h.
+    virtual media_variables& get_media_vars() { return media_vars; }
+    // Sets the view's own variables: "print" or "screen" by window type,
+    // "desktop", "device", and for windows other than types 4 and 7
+    // "blur-behind" and "on-glass". The platform view adds its own after.
+    virtual void init_media_vars();
+    // Comma-separated names, each trimmed and set true: " a , b " sets "a"
+    // and "b". With reset the earlier variables go first.
+    void set_media_vars(tool::wchars names, bool reset, bool force);
+    // Every key of the map gets its value.
+    void set_media_vars(const tool::value& map, bool reset, bool force);
+    // Changes the defaults that views made later copy; existing views keep
+    // theirs. "lang" and "country", both non-empty, become the process's language.
+    static void set_default_media_vars(const tool::value& map, bool reset);
+    // Re-evaluates the document's media conditions and restyles it when one
+    // answers otherwise, or always when forced.
+    void update_media_vars(bool force);
+    // Something the variables derive from changed: they are set again, the
+    // document restyled and told with "mediachange".
+    virtual void on_media_changed();
+    // True when one of the comma-separated variables is true.
+    bool match_media_type(tool::wchars names);
 
     // --- Event delivery and behaviors (event_dispatch.cpp, view_behaviors.cpp).
     // Hands the event to the element's behaviors subscribed to its group, in
