@@ -19,6 +19,7 @@
 // The view is also the resolution provider of its documents' lengths.
 #include <functional>
 #include <thread>
+#include "gool/color.h"
 #include "gool/resolution_provider.h"
 #include "html/dom/mounted_archives.h"
 #include "html/dom/types.h"
@@ -39,6 +40,7 @@ class cabinet;
 }
 namespace gool {
 class font;
+class graphics;
 class path_image;
 }
 namespace tool::async {
@@ -50,6 +52,7 @@ class conduit;
 
 namespace html::tflow {
 class text_flow;
+struct glyph_run;
 }
 
 namespace html {
@@ -507,11 +510,19 @@ public:
     tool::handle<style> default_style;          // made by get_default_style
 
     // --- Lengths.
-    // Shapes the element's inline content into the flow (the platform view
-    // runs its text analysis); answers true when it did.
-    virtual bool setup_text_flow(element* el, tflow::text_flow& flow, tool::slice<tool::handle<node>> nodes) {
-        return false;
-    }
+    // Shapes the element's inline content into the flow through the
+    // installed shaper; answers true when it did (false with none installed).
+    virtual bool setup_text_flow(element* el, tflow::text_flow& flow, tool::slice<tool::handle<node>> nodes);
+    // Draws one glyph run of the flow from the pen in the colour, with the
+    // style's text shadows, through the installed painter (nothing without one).
+    virtual void draw_glyph_run(gool::graphics* g, const tflow::text_flow& flow, const tflow::glyph_run& run,
+                                gool::geom::point_t<float> pen, gool::argb color, const style* st);
+    // The platform's text library installs these at start-up, so that every
+    // view, a headless one too, shapes and draws text.
+    static bool (*text_shaper)(view& v, element* el, tflow::text_flow& flow, tool::slice<tool::handle<node>> nodes);
+    static void (*glyph_run_painter)(view& v, gool::graphics* g, const tflow::text_flow& flow,
+                                     const tflow::glyph_run& run, gool::geom::point_t<float> pen, gool::argb color,
+                                     const style* st);
     // Resolution: the view's own figures once set, else the desktop's.
     gool::sizei pixels_per_inch() const override;
     void pixels_per_inch(gool::sizei ppi) override { resolution = ppi; }

@@ -1,5 +1,6 @@
 // The view's layout services: fonts of styles, the floats of the current
-// block formatting context and the ellipsis image.
+// block formatting context, the ellipsis image, and shaping and drawing text
+// through the platform's text library.
 #include "gool/application.h"
 #include "gool/font.h"
 #include "gool/path_image.h"
@@ -126,6 +127,19 @@ gool::geom::range_t<int> view::push_left(element* fl, int y, element* container)
 gool::geom::range_t<int> view::push_right(element* fl, int y, element* container) {
     get_bfc(fl);
     return content_span(*container);
+}
+
+bool (*view::text_shaper)(view&, element*, tflow::text_flow&, tool::slice<tool::handle<node>>) = nullptr;
+void (*view::glyph_run_painter)(view&, gool::graphics*, const tflow::text_flow&, const tflow::glyph_run&,
+                                gool::geom::point_t<float>, gool::argb, const style*) = nullptr;
+
+bool view::setup_text_flow(element* el, tflow::text_flow& flow, tool::slice<tool::handle<node>> nodes) {
+    return text_shaper && text_shaper(*this, el, flow, nodes);
+}
+
+void view::draw_glyph_run(gool::graphics* g, const tflow::text_flow& flow, const tflow::glyph_run& run,
+                          gool::geom::point_t<float> pen, gool::argb color, const style* st) {
+    if (glyph_run_painter) glyph_run_painter(*this, g, flow, run, pen, color, st);
 }
 
 gool::path_image* view::get_ellipsis() {
