@@ -8,6 +8,7 @@
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
 #include "html/layout/layout_data.h"
+#include "html/view/airborn_ctx.h"
 #include "html/view/view.h"
 #include "tool/error.h"
 #include "tool/value.h"
@@ -699,8 +700,6 @@ void element::drop_styles(view* v) {
 }
 
 tool::value element::eval_calc(tool::eval::conduit*, bool, pixels&) { return tool::value(); }
-
-gool::geom::rect_t<int> element::border_box(view&, unsigned) const { return {}; }
 
 void handle_detachment(view* v, element* el, bool close_popups) {
     if (!v || !el) return;

@@ -28,6 +28,14 @@ class style_set_holder;
 class request;
 struct element_context;
 struct timer_def;
+struct scroll_data;
+class airborn_ctx;
+class floats_ctx;
+enum SCROLL_MANNER : int;
+enum EVENT_SOURCE : int;
+using pointi = gool::geom::point_t<int>;
+using sizei = gool::geom::size_t<int>;
+using recti = gool::geom::rect_t<int>;
 
 class element : public node, public tool::weakable {
 public:
@@ -344,10 +352,225 @@ public:
     // todo: the calc() environments; until they exist no expression runs.
     virtual tool::value eval_calc(tool::eval::conduit* expr, bool horizontal, pixels& conv);
 
-    // The border box relative to `reference` (0: the element itself).
-    // todo: layout answers it once boxes are placed; until then every element
-    // has an empty box.
-    virtual gool::geom::rect_t<int> border_box(view& v, unsigned reference = 0) const;
+    // ---- Geometry -------------------------------------------------------
+    // Where the element's boxes lie and how they are sized and placed, in
+    // integer device pixels. The layout writes positions, sizes and edge
+    // widths into the layout data; these members read and compose them. An
+    // element without layout data answers zero sizes and empty boxes.
+    // Files: element_geometry.cpp (boxes, distances), element_frames.cpp
+    // (positions, parents, transforms), element_dimensions.cpp (declared and
+    // min/max sizes, extras), element_scroll.cpp (scrolling),
+    // element_position.cpp (setters, alignment, delayed measuring),
+    // element_containers.cpp (positioning containers, visibility chains,
+    // language, theme).
+
+    // The frame of a box or position; other values act as TO_SELF.
+    enum RELATIVE_TO : unsigned {
+        TO_SELF = 0,          // the content box is (0, 0, width, height)
+        TO_PARENT = 1,        // pos: the layout parent's content coordinates
+        TO_LAYOUT_PARENT = 2, // layout_parent_pos, the same as pos
+        TO_DOCUMENT = 3,
+        TO_VIEW = 4,
+        TO_SCREEN = 5,
+        TO_WINDOW = 6, // the windowed container
+    };
+    // More bits of `flags`.
+    enum : uint64_t {
+        DELAYED_MEASURE_ALLOWED = 1ull << 15, // width changes of a scroller may wait 20 ms
+        DELAYED_MEASURE_PENDING = 1ull << 16,
+        MARKER_REPLACED = 1ull << 42, // ::marker placed for the current size
+        SHADE_REPLACED = 1ull << 43,  // ::shade placed for the current size
+    };
+    // The delayed-measure timer: view timer id 5 of kind 1 (internal).
+    static constexpr uint64_t DELAYED_MEASURE_TIMER = 5;
+
+    // Positions. pos adds a relative element's left/top (else -right/-bottom)
+    // offsets unless it has a z-index (then its layer places it).
+    pointi pos(view& v) const;
+    sizei dim() const;         // the layout size
+    sizei content_dim() const; // the minimum content size
+    pointi layout_parent_pos(view& v) const { return pos(v); }
+    virtual pointi doc_pos(view& v) const;
+    virtual pointi view_pos(view& v) const;
+    pointi window_pos(view& v) const;
+    pointi screen_pos(view& v) const;
+    // This element's view position minus other's.
+    pointi rel_pos(view& v, const element* other) const;
+    // The position of a positioned descendant in this element's content
+    // coordinates (its containing block places it there).
+    virtual pointi positioned_pos(view& v, const element* child) const;
+    // The frame's origin of the RELATIVE_TO code (TO_SELF: (0, 0)).
+    pointi origin_of(view& v, unsigned rel) const;
+
+    // Parents.
+    using node::layout_parent;
+    // The element whose content coordinates pos uses.
+    virtual element* layout_parent(view& v) const;
+    // The element whose frame the element is placed in.
+    virtual element* pos_parent(view& v) const;
+    // The nearest element, from the window up, shown in a window of its own;
+    // null when the element is in the view's main window.
+    element* get_windowed_container(view& v, bool include_self) const;
+
+    // Transforms. `transform` composes the element's own CSS transform into
+    // mtx (points go through the element's matrix first); `view_mtx` the
+    // whole mapping from the element's frame to the view.
+    virtual void transform(view& v, gool::geom::trans_affine<float>& mtx) const;
+    virtual void view_mtx(view& v, gool::geom::trans_affine<float>& mtx) const;
+    // The CSS transform with its origin (relative to origin) composed into m.
+    void compute_mtx(view& v, gool::geom::trans_affine<float>& m, pointi origin) const;
+    // Both convert in place, truncating, and answer the converted point.
+    pointi transform_view_to_local(view& v, pointi& p) const;
+    pointi transform_local_to_view(view& v, pointi& p) const;
+    virtual pointi translate(view& v, pointi p) const;
+    virtual pointi inverse_translate(view& v, pointi p) const;
+
+    // Boxes in the frame `rel` (RELATIVE_TO).
+    recti content_box(view& v, unsigned rel = TO_SELF) const;
+    recti padding_box(view& v, unsigned rel = TO_SELF) const;
+    // The content box grown by the outer padding and the outer border.
+    virtual recti border_box(view& v, unsigned rel = TO_SELF) const;
+    recti margin_box(view& v, unsigned rel = TO_SELF) const;
+    // The border box with the outline and the box shadows.
+    recti outline_box(view& v, unsigned rel = TO_SELF) const;
+    // The area to repaint for the element: outline, shadows, negative
+    // margins, list marker side, generated marker and shade, transform. It
+    // places ::marker and ::shade once per size change.
+    recti rendering_box(view& v, unsigned rel = TO_SELF) const;
+    recti background_clip_box(view& v, unsigned rel = TO_SELF) const;
+    recti foreground_clip_box(view& v, unsigned rel = TO_SELF) const;
+    recti foreground_image_box(view& v, unsigned rel = TO_SELF) const;
+    // The border box grown by the outline and the hit margins: where the
+    // element answers the pointer.
+    virtual recti hit_box(view& v, unsigned rel = TO_SELF) const;
+
+    // Per-side distances {left, top, right, bottom}.
+    recti padding_distance(view& v) const;
+    recti border_distance(view& v) const; // borders and paddings, outer and inner
+    recti margin_distance(view& v) const; // border_distance plus the margins
+    recti outer_distance(view& v) const { return margin_distance(v); }
+    recti hit_margin_distance(view& v) const;     // border box to hit box
+    recti outline_distance(view& v) const;        // content box to outline box
+    recti outline_border_distance(view& v) const; // border box to outline box
+
+    // Intrinsic sizes, computed on first use and cached in the layout data.
+    void calc_intrinsic_widths(view& v) { kind->calc_intrinsic_widths(v, *this); }
+    virtual int min_content_width(view& v);
+    virtual int max_content_width(view& v);
+    virtual int min_content_height(view& v);
+    virtual int max_content_height(view& v);
+    // Sizes the style declares (an airborne record's size first); 0 when
+    // unset, the max forms 2147483647.
+    virtual int declared_width(view& v);
+    virtual int declared_min_width(view& v);
+    virtual int declared_max_width(view& v);
+    virtual int declared_height(view& v);
+    virtual int declared_min_height(view& v);
+    virtual int declared_max_height(view& v);
+    virtual int min_defined_width(view& v, bool use_width);
+    virtual int min_defined_height(view& v, bool use_height);
+    // The limits layout sizes within; the max forms answer UNDEFINED_INT for
+    // no maximum.
+    virtual int min_width(view& v, int container_width);
+    virtual int max_width(view& v, int container_width);
+    virtual int min_height(view& v, sizei container);
+    virtual int max_height(view& v, sizei container);
+    // Whole-pixel sums of the style's edges on one axis: margins, paddings
+    // and borders; paddings and borders; a cell's paddings and borders (a
+    // collapsed border counts half, the second side taking the odd pixel).
+    virtual int outer_int_x_extra(view& v);
+    virtual int borpad_int_x_extra(view& v);
+    virtual int cell_int_x_extra(view& v, bool collapsed);
+    virtual int outer_int_y_extra(view& v);
+    virtual int borpad_int_y_extra(view& v);
+    virtual int cell_int_y_extra(view& v, bool collapsed);
+    int min_inline_margin_box_width(view& v);
+    // The floats context of the layout data, made on demand with `create`.
+    floats_ctx* fctx(view& v, bool create);
+
+    // Scrolling.
+    virtual pointi scroll_pos() const;
+    virtual pointi target_scroll_pos() const;
+    // The scroll position plus the content alignment offsets.
+    pointi offset_scroll_pos() const;
+    virtual void scroll_pos_x(view& v, int x, bool flag);
+    virtual void scroll_pos_y(view& v, int y, bool flag);
+    void set_scroll_pos_xy(view& v, pointi p, bool x_flag, bool y_flag);
+    // Content coordinates before scrolling to those after: p - offset_scroll_pos.
+    pointi scroll_translate(view& v, pointi p) const;
+    virtual recti client_rect(view& v) const;
+    virtual recti get_content_outline(view& v) const;
+    virtual bool can_scroll_h(view& v) const;
+    virtual bool can_scroll_v(view& v) const;
+    virtual bool scrollable_h(view& v, const scroll_data& d) const;
+    virtual bool scrollable_v(view& v, const scroll_data& d) const;
+    bool allow_overscroll_x(view& v, bool flag) const;
+    bool allow_overscroll_y(view& v, bool flag) const;
+    // Behaviors answer first. Always true.
+    virtual bool get_scroll_data(view& v, scroll_data& d);
+    // Bits: 1 above the top, 2 below the bottom, 4 left of the start, 8
+    // right of the end; `out` gets the position clamped.
+    virtual unsigned is_scroll_over(view& v, pointi* out);
+    // Waits in the update queue while the layout is pending.
+    virtual bool set_scroll_pos(view& v, pointi p, SCROLL_MANNER manner, bool flag);
+    virtual bool do_set_scroll_pos(view& v, pointi p, SCROLL_MANNER manner, bool flag);
+    virtual void update_scrollbars(view& v);
+    // Behaviors first, else a kinetic scroll per non-zero axis.
+    void start_scroll_animation(view& v, gool::geom::size_t<float> delta, EVENT_SOURCE source);
+
+    // Setters layout places and sizes the element with. "In place" ones
+    // also write the stored value back into their argument.
+    virtual void set_pos(pointi p);
+    virtual void set_x_pos(int x);
+    virtual void set_y_pos(int y);
+    virtual void set_border_pos(pointi& p);   // in place
+    virtual void set_x_border_pos(int x);
+    virtual void set_y_border_pos(int y);
+    virtual void set_margin_pos(pointi& p);   // in place
+    virtual void set_cell_pos(pointi& p, bool collapsed); // in place
+    virtual void set_dim(sizei sz);
+    virtual void set_border_dim(sizei& sz);   // in place
+    // Lay the content out at the width (height); answer the resulting height
+    // (width).
+    virtual int set_width(view& v, int width);
+    virtual int set_height(view& v, int height);
+    virtual int set_border_width(view& v, int width);
+    virtual int set_border_height(view& v, int height);
+    virtual int set_cell_width(view& v, int width, bool collapsed);
+    virtual int set_cell_height(view& v, int height, bool collapsed);
+    // The same arithmetic written straight into the size, no layout.
+    virtual void set_cell_width_nm(view& v, int width, bool collapsed);
+    virtual void set_cell_height_nm(view& v, int height, bool collapsed);
+    // The content alignment offsets of content that overflows a
+    // non-scrolling element.
+    virtual bool do_h_align(view& v);
+    virtual bool do_v_align(view& v);
+    // Places a generated element (::marker, ::shade) over the padding box.
+    void replace_css_element(view& v, element* generated);
+    virtual bool do_delayed_measure(view& v);
+
+    // Positioning containers, visibility chains, language and theme.
+    element* floats_parent(view& v) const;
+    bool is_floats_container(view& v) const;
+    bool is_abs_pos_container(view& v) const;
+    bool is_abs_pos_root_container(view& v) const;
+    // The containing block of a positioned element; registers the element
+    // in that block's stacking context.
+    element* abs_pos_parent(view& v) const;
+    element* check_positioned_containment(view& v) const;
+    // Walks up to `stop`, a popup or the top.
+    bool is_visible(view& v, const element* stop = nullptr) const;
+    bool takes_space(view& v, const element* stop = nullptr) const;
+    bool is_drawable(view& v, const element* stop = nullptr) const;
+    // Lower-cased, inherited (a popup from its anchor) and cached.
+    tool::ustring get_lang() const override;
+    tool::ustring get_theme() const override;
+
+    mutable tool::ustring lang;  // cache of get_lang; empty until computed
+    mutable tool::ustring theme; // cache of get_theme
+    // The record of an element the view moved out of the flow; null otherwise.
+    tool::handle<airborn_ctx> move_ctx;
+    // ---- End of geometry ------------------------------------------------
 
     // What the view calls (event delivery and style resolution complete them).
     // The element's own handlers of events; true when handled. Until the

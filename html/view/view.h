@@ -58,6 +58,8 @@ struct glyph_run;
 namespace html {
 
 class request;
+class update_queue;
+enum SCROLL_MANNER : int;
 class view_callback;
 class posted_event;
 class ctl;
@@ -508,6 +510,25 @@ public:
     tool::handle<element> bfc;                  // null outside a layout pass
     tool::handle<gool::path_image> ellipsis;    // made by get_ellipsis
     tool::handle<style> default_style;          // made by get_default_style
+
+    // --- What element geometry asks of the view.
+    // todo: the view's update processing, scrolling and moving of elements
+    // complete these; until then the base keeps no queue, scrolls nothing
+    // and only keeps the list of moved elements.
+    // The update queue; null while the view keeps none.
+    virtual update_queue* get_update_queue() { return nullptr; }
+    // Scrolls the element's content to the position; true when it did.
+    virtual bool scroll_window(pointi pos, element* el, SCROLL_MANNER manner, bool clamp, bool flag) {
+        return false;
+    }
+    // The element's client area is about to take the size (width or height).
+    virtual void on_element_client_size_changing(element* el, bool is_width, int size) {}
+    // Repaints the element's area (empty: the whole element).
+    virtual void refresh(element* el, const recti& area) {}
+    // The elements move_element took out of the flow (each carries its
+    // airborn_ctx), searched by identity.
+    tool::array<tool::weak_handle<element>> airborn_elements;
+    bool is_airborne(const element* el) const;
 
     // --- Lengths.
     // Shapes the element's inline content into the flow through the
