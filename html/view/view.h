@@ -485,8 +485,9 @@ public:
     // cannot make it, the application's system font. Null without an
     // application.
     virtual gool::font* get_font(style* s);
-    // The style that fills what a style leaves unset for fonts: the generic
-    // "sans-serif" family at 10pt; made on first use.
+    // The style of a root element without parent, which also fills what a
+    // style leaves unset for fonts: a block in the generic "sans-serif"
+    // family at 10pt; made on first use.
     virtual style* get_default_style();
     // The element holding the floats of the current layout pass: on first
     // call the element's floats parent. The layout driver resets `bfc`

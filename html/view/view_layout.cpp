@@ -66,14 +66,6 @@ gool::geom::range_t<int> content_span(const element& el) {
     return {x1, x2 < x1 ? x1 : x2};
 }
 
-// todo: the element's floats parent once element geometry lands; until then
-// the formatting root above the element.
-element* floats_parent_of(view& v, element* el) {
-    element* p = el->parent.ptr();
-    element* root = p ? p->bfc_root(v) : nullptr;
-    return root ? root : el;
-}
-
 } // namespace
 
 gool::font* view::get_font(style* s) {
@@ -92,12 +84,14 @@ style* view::get_default_style() {
         default_style = style::create();
         default_style->font_family = tool::ustring(u"sans-serif");
         default_style->font_size = size_v(10000, size_v::PT);
+        default_style->private_flag = 0;
+        default_style->display = 3;
     }
     return default_style.get();
 }
 
 element* view::get_bfc(element* el) {
-    if (!bfc && el) bfc = floats_parent_of(*this, el);
+    if (!bfc && el) bfc = el->floats_parent(*this);
     return bfc.get();
 }
 
