@@ -64,6 +64,7 @@ class view_callback;
 class posted_event;
 class ctl;
 class floats_ctx;
+class animation;
 struct window_params;
 
 // Who owns a timer.
@@ -138,6 +139,19 @@ public:
     virtual element* popup_anchor(element* popup) { return nullptr; }
     // True while a batch mutation (mutation scope) is open.
     virtual bool has_mutation_scope() const { return false; }
+
+    // --- What element style resolution asks of the view.
+    // Moves the focus to the element later (cause as set_focus takes it).
+    // todo: focus handling; until then the focus element is only replaced.
+    virtual void post_set_focus(element* el, int cause, bool by_key);
+    // Stops the element's animations (all of them for a null animation).
+    // todo: the animation engine; until then the chain is only dropped.
+    virtual void remove_animation(element* el, animation* a);
+    // A new anonymous element of the tag (flag ANONYMOUS, element index -2).
+    virtual tool::handle<element> get_anonymous_para(unsigned tag);
+    tool::weak_handle<element> focus_element;
+    tool::weak_handle<element> capture_element; // the mouse capture
+    bool capture_flag = false;
 
     // --- Debug output. Subsystem 0 is HTML and loading, 2 CSS, 3 script;
     // severity 0, 1 or 2 in rising gravity.

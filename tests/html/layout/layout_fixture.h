@@ -24,7 +24,7 @@ inline size_v keyword(int code) { return size_v(code, size_v::KEYWORD); }
 
 // An element with its own style record (display block unless told).
 inline eh make(unsigned tag, const char16_t* id = nullptr) {
-    eh e(new html::element(tag));
+    eh e(new html_test::styled_element(tag));
     if (id) e->atts.set(html::ATTR_ID, tool::wchars(id));
     e->style = html::style::create();
     e->style->display = 3;
