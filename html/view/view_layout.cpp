@@ -86,7 +86,6 @@ style* view::get_default_style() {
         default_style->private_flag = 0;
         default_style->font_family = tool::ustring(u"sans-serif");
         default_style->font_size = size_v(10000, size_v::PT);
-        default_style->private_flag = 0;
         default_style->display = 3;
     }
     return default_style.get();
