@@ -42,10 +42,31 @@ public:
 
     // --- Life. `el` is the document for a behavior of the view itself.
     virtual const char* behavior_name() const { return ""; }
-    virtual void attach(view& v, element* el) {}
+    // False: the behavior refuses the element (the element detaches it again).
+    virtual bool attach(view& v, element* el) { return true; }
+    // The control type reported to hosts (0: none).
+    virtual int get_type() const { return 0; }
+    // An auxiliary behavior attached by name follows the element's primary
+    // behavior instead of becoming the first.
+    virtual bool is_auxiliary() const { return false; }
+    // Whether the element takes the focus through this behavior.
+    virtual bool focusable(const element* el) const { return false; }
     virtual void detach(view& v, element* el) {}
     // The element's behavior list changed.
     virtual void on_behavior_changed(view& v, element* el) {}
+    // A style change that drops the behavior's name leaves it attached.
+    virtual bool keep_attached() const { return false; }
+
+    // --- Notices about the element.
+    // An attribute was set or removed (name: the attribute id).
+    virtual void on_attr_change(view& v, element* el, unsigned name) {}
+    virtual void on_lang_change(view& v, element* el) {}
+    virtual void on_theme_change(view& v, element* el) {}
+    // The text direction may have changed (text editors re-shape).
+    virtual void on_dir_change(view& v, element* el) {}
+    // The element's style changed with the STYLE_CHANGE_TYPE kind; only for
+    // behaviors subscribed to the style-change group (2048).
+    virtual void on_style_change(view& v, element* el, unsigned kind) {}
 
     // --- Events, each answering handled.
     virtual bool on(view& v, element* el, event_mouse& e) { return false; }
@@ -62,6 +83,8 @@ public:
     // --- Values and sizes.
     virtual bool get_value(view& v, element* el, tool::value& out) { return false; }
     virtual bool set_value(view& v, element* el, const tool::value& val) { return false; }
+    // True when the behavior answered; `empty` then says whether the element has no value.
+    virtual bool is_empty(view& v, element* el, bool& empty) { return false; }
     virtual void on_size_changed(view& v, element* el) {}
 
     // --- Data of the element's requests (subscription 0x80): true when the
