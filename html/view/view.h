@@ -678,6 +678,8 @@ public:
     bool uses_viewport_units = false;
 
 private:
+    enum class float_side { left, right };
+    gool::geom::range_t<int> push_float(element* fl, int y, element* container, float_side side);
     gool::sizei resolution; // 0 × 0: follow the desktop
     void init();
     // A batch of process_posted_things; false when both queues were empty.

@@ -66,6 +66,14 @@ gool::geom::range_t<int> content_span(const element& el) {
     return {x1, x2 < x1 ? x1 : x2};
 }
 
+// The floats context's free span at line y of the element, in the element's
+// coordinates (the context's are those of its root).
+gool::geom::range_t<int> space_at(view& v, floats_ctx& f, element* root, element* el, int y) {
+    pointi o = el->rel_pos(v, root);
+    gool::geom::range_t<int> r = f.get_space_at(v, {y + o.y, y + o.y}, el);
+    return {r.s - o.x, r.e - o.x};
+}
+
 } // namespace
 
 gool::font* view::get_font(style* s) {
@@ -101,27 +109,36 @@ floats_ctx* view::get_fctx() const {
 }
 
 gool::geom::range_t<int> view::get_x_space_at(int y, element* el) {
-    // todo: with floats, the context's free span moved into the element's
-    // coordinates once floats_ctx answers it.
-    get_bfc(el);
-    return content_span(*el);
+    element* root = get_bfc(el);
+    floats_ctx* f = root ? root->fctx(*this, false) : nullptr;
+    if (!f) return content_span(*el);
+    return space_at(*this, *f, root, el, y);
 }
 
 int view::find_free_space(element* el, int y, int width) {
-    // todo: the floats context's search once floats_ctx answers it.
-    get_bfc(el);
-    return y;
+    element* root = get_bfc(el);
+    floats_ctx* f = root ? root->fctx(*this, false) : nullptr;
+    if (!f) return y;
+    int dy = el->rel_pos(*this, root).y;
+    return f->find_free_space(*this, {y + dy, y + dy}, width, el) - dy;
 }
 
 gool::geom::range_t<int> view::push_left(element* fl, int y, element* container) {
-    // todo: registering the float in the (created) floats context.
-    get_bfc(fl);
-    return content_span(*container);
+    return push_float(fl, y, container, float_side::left);
 }
 
 gool::geom::range_t<int> view::push_right(element* fl, int y, element* container) {
-    get_bfc(fl);
-    return content_span(*container);
+    return push_float(fl, y, container, float_side::right);
+}
+
+gool::geom::range_t<int> view::push_float(element* fl, int y, element* container, float_side side) {
+    element* root = get_bfc(fl);
+    floats_ctx* f = root ? root->fctx(*this, true) : nullptr;
+    if (!f) return content_span(*container);
+    int dy = container->rel_pos(*this, root).y;
+    if (side == float_side::left) f->push_left(*this, y + dy, fl);
+    else f->push_right(*this, y + dy, fl);
+    return space_at(*this, *f, root, container, y);
 }
 
 bool (*view::text_shaper)(view&, element*, tflow::text_flow&, tool::slice<tool::handle<node>>) = nullptr;

@@ -2,13 +2,16 @@
 // floats, the ellipsis image.
 #include <gtest/gtest.h>
 #include "../../gool/fake_application.h"
+#include "../layout/layout_fixture.h"
 #include "gool/font.h"
 #include "gool/path_image.h"
 #include "headless_window.h"
 #include "html/css/style.h"
 #include "html/dom/document.h"
 #include "html/dom/tag.h"
+#include "html/layout/floats_ctx.h"
 #include "html/layout/layout_data.h"
+#include "html/layout/layout_geometry.h"
 
 using namespace html_test;
 using html::size_v;
@@ -109,24 +112,69 @@ TEST_F(fonts, a_cached_font_is_answered_and_a_failure_gives_the_system_font) {
     EXPECT_EQ(w->get_font(nullptr), nullptr);
 }
 
-TEST(view_floats, without_floats_the_content_span_and_y_stand) {
-    tool::handle<headless_window> w(new headless_window());
-    tool::handle<html::document> doc(new html::document());
-    tool::handle<html::element> box(new html::element(html::tag::DIV));
-    doc->append(box.get(), nullptr);
-    box->layout = new html::layout_data();
-    box->layout->width = 200;
-    box->layout->border_inner[html::SIDE_LEFT] = 2;
-    box->layout->padding_inner[html::SIDE_LEFT] = 3;
-    box->layout->border_inner[html::SIDE_RIGHT] = 4;
-    box->layout->padding_inner[html::SIDE_RIGHT] = 6;
-    box->layout->border_outer[html::SIDE_LEFT] = 50; // outside the box: no effect
+namespace {
 
-    gool::geom::range_t<int> span = w->get_x_space_at(10, box.get());
-    EXPECT_EQ(span, (gool::geom::range_t<int>(5, 190)));
-    EXPECT_NE(w->get_bfc(box.get()), nullptr);
-    EXPECT_EQ(w->get_fctx(), nullptr); // asking never makes a floats context
-    EXPECT_EQ(w->find_free_space(box.get(), 37, 500), 37);
+// A body 250 wide (a floats root) holding a block 200 wide at (20, 30).
+struct view_floats : layout_test::fixture {
+    eh body = layout_test::make(html::tag::BODY);
+    eh inner = layout_test::make(html::tag::DIV);
+    view_floats() {
+        doc->append(body.get(), nullptr);
+        html::block::instance().setup_on(v, *body);
+        body->layout->width = 250;
+        body->append(inner.get(), nullptr);
+        html::block::instance().setup_on(v, *inner);
+        inner->set_layout_parent(body.get());
+        inner->layout->x = 20, inner->layout->y = 30;
+        inner->layout->width = 200;
+    }
+    ~view_floats() override {
+        if (html::floats_ctx* f = body->fctx(v, false)) f->reset(v);
+    }
+    eh left_float(int w, int h) {
+        eh f = layout_test::make(html::tag::DIV);
+        f->style->float_ = html::float_to_value(1);
+        body->append(f.get(), nullptr);
+        html::block::instance().setup_on(v, *f);
+        f->set_layout_parent(body.get());
+        f->layout->width = w, f->layout->height = h;
+        return f;
+    }
+};
+
+using span = gool::geom::range_t<int>;
+
+} // namespace
+
+TEST_F(view_floats, without_floats_the_content_span_and_y_stand) {
+    inner->layout->border_inner[html::SIDE_LEFT] = 2;
+    inner->layout->padding_inner[html::SIDE_LEFT] = 3;
+    inner->layout->border_inner[html::SIDE_RIGHT] = 4;
+    inner->layout->padding_inner[html::SIDE_RIGHT] = 6;
+    inner->layout->border_outer[html::SIDE_LEFT] = 50; // outside the box: no effect
+    EXPECT_EQ(v.get_x_space_at(10, inner.get()), span(5, 190));
+    EXPECT_EQ(v.get_bfc(inner.get()), body.get());
+    EXPECT_EQ(v.find_free_space(inner.get(), 37, 500), 37);
+    // Asking never makes a floats context.
+    EXPECT_EQ(v.get_fctx(), nullptr);
+    EXPECT_EQ(body->fctx(v, false), nullptr);
+}
+
+TEST_F(view_floats, a_pushed_float_narrows_the_lines_beside_it) {
+    eh f = left_float(100, 50);
+    // The first float makes the context; the span is the body's.
+    EXPECT_EQ(v.push_left(f.get(), 0, body.get()), span(100, 250));
+    ASSERT_NE(v.get_fctx(), nullptr);
+    EXPECT_EQ(v.get_fctx(), body->fctx(v, false));
+    EXPECT_EQ(v.get_x_space_at(10, body.get()), span(100, 250));
+    EXPECT_EQ(v.get_x_space_at(60, body.get()), span(0, 250));
+    // The inner block's line 10 is the body's row 40: free from 100, that
+    // is 80 in the block's coordinates, up to the block's own end.
+    EXPECT_EQ(v.get_x_space_at(10, inner.get()), span(80, 200));
+    EXPECT_EQ(v.get_x_space_at(30, inner.get()), span(0, 200));
+    // 200 wide fits below the float only: its bottom row is 50.
+    EXPECT_EQ(v.find_free_space(body.get(), 0, 200), 51);
+    EXPECT_EQ(v.find_free_space(inner.get(), 0, 200), 21);
 }
 
 TEST(view_layout, the_ellipsis_is_made_once) {
