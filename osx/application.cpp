@@ -2,6 +2,7 @@
 #include "osx/view.h"
 #include "osx/window.h"
 #include "osx/system_colors.h"
+#include "osx/text_services.h"
 #include "osx/theme.h"
 #include <cstdlib>
 #include "engine/xdomjs/xview.h"
@@ -111,6 +112,7 @@ application::application() : exit_code(undefined_code) {
     chosen = b;
     install_system_colors();
     install_theme();
+    install_text_services();
     gool::resolution_provider::main_screen_ppi = osx_main_screen_ppi;
     gool::resolution_provider::desktop()->reset_resolution();
     register_once();

@@ -72,6 +72,19 @@ document* document::document_of() const {
     return p ? p->doc() : nullptr;
 }
 
+bool document::find_media_var(tool::wchars name, tool::value& out) const {
+    view* v = pview();
+    if (!v) return false;
+    return v->get_media_vars().find(tool::string(name), out);
+}
+
+unsigned document::eval_generation() const {
+    document* up = document_of();
+    return media_generation + (up ? up->eval_generation() : 0);
+}
+
+void document::restyle_for_media(view& v, bool deep) { v.add_to_update(this, CHANGE_STYLE_RESET); }
+
 bool document::is_connected() const {
     if (parent.ptr()) return index != -1;
     return host.ptr() != nullptr;

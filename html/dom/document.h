@@ -100,6 +100,21 @@ public:
     tool::string next_style_key();
     static tool::string style_key(int32_t counter);
 
+    // --- Media variables. Conditions cache their answers per evaluation
+    // generation; the view raises media_generation whenever its variables
+    // may have changed.
+    // The view's media variable of that name (none for a document without
+    // view). todo: the provider consulted first (the stock style document's)
+    // and copies that see no view variables come with the document's
+    // clones and stock styles.
+    bool find_media_var(tool::wchars name, tool::value& out) const;
+    // media_generation plus, for a child document, its parent document's.
+    unsigned eval_generation() const;
+    // Re-applies the document's styles after a change of media variables or
+    // resolution: the document is queued for restyling.
+    virtual void restyle_for_media(view& v, bool deep);
+    uint32_t media_generation = 0;
+
     // --- What the view's data road reads and counts.
     // Archives mounted on the document, searched after the view's.
     void mount_archive(tool::string name, tool::cabinet* c) { archives.mount(std::move(name), c); }

@@ -27,6 +27,7 @@ enum EVENT_SOURCE : int {
 enum BEHAVIOR_EVENT_CODE : int {
     INPUT_CHANGED = 0x2,
     CHANGE = 0x17,           // "change"
+    MEDIA_CHANGED = 0x18,    // "mediachange"
     VISUAL_STATUS_CHANGED = 0x11,
     CONTENT_CHANGED = 0x15,  // "contentchange"; the reason carries the change flags
     A11Y_LIVE = 0x1C,

@@ -19,6 +19,7 @@
 // The view is also the resolution provider of its documents' lengths.
 #include <functional>
 #include <thread>
+#include "gool/color.h"
 #include "gool/resolution_provider.h"
 #include "html/dom/mounted_archives.h"
 #include "html/dom/types.h"
@@ -39,6 +40,7 @@ class cabinet;
 }
 namespace gool {
 class font;
+class graphics;
 class path_image;
 }
 namespace tool::async {
@@ -50,6 +52,7 @@ class conduit;
 
 namespace html::tflow {
 class text_flow;
+struct glyph_run;
 }
 
 namespace html {
@@ -227,8 +230,9 @@ public:
     virtual bool fetch_request_data(request* rq, bool wait);
     void dispatch_request(tool::handle<request> rq) override;
     // Evaluates a compiled media condition against the view's media variables
-    // and stores the outcome in the conduit; answers it.
-    virtual bool eval_media_query(document* d, tool::eval::conduit* c) { return false; }
+    // (once per evaluation generation of the document) and answers the
+    // outcome stored in the conduit.
+    virtual bool eval_media_query(document* d, tool::eval::conduit* c);
     // Parses the bytes as UTF-8 HTML against the base URL (the document's when
     // empty) and places the result relative to the element as the insertion
     // mode (SE_TYPE) says; answers the insertion's result. `el` is updated as
@@ -305,7 +309,6 @@ public:
     // todo: asking the document and the unload events come with loading.
     virtual void unload_doc(bool forced);
     virtual void commit_update(bool) {}
-    virtual void init_media_vars() {}
     virtual bool close_window() { return false; }
     // Asks the document whether it may go, then closes the window (platform).
     virtual bool ask_close_window() { return false; }
@@ -463,8 +466,29 @@ public:
     // Whether this window is the topmost at the screen point (platform).
     virtual bool is_at_position(pointi screen_point) { return true; }
 
-    // --- Media variables.
-    media_variables& get_media_vars() { return media_vars; }
+    // --- Media variables (media_vars.cpp). Media conditions of style sheets
+    // are expressions over these names; see media_vars.h.
+    virtual media_variables& get_media_vars() { return media_vars; }
+    // Sets the view's own variables: "print" or "screen" by window type,
+    // "desktop", "device", and for windows other than types 4 and 7
+    // "blur-behind" and "on-glass". The platform view adds its own after.
+    virtual void init_media_vars();
+    // Comma-separated names, each trimmed and set true: " a , b " sets "a"
+    // and "b". With reset the earlier variables go first.
+    void set_media_vars(tool::wchars names, bool reset, bool force);
+    // Every key of the map gets its value.
+    void set_media_vars(const tool::value& map, bool reset, bool force);
+    // Changes the defaults that views made later copy; existing views keep
+    // theirs. "lang" and "country", both non-empty, become the process's language.
+    static void set_default_media_vars(const tool::value& map, bool reset);
+    // Re-evaluates the document's media conditions and restyles it when one
+    // answers otherwise, or always when forced.
+    void update_media_vars(bool force);
+    // Something the variables derive from changed: they are set again, the
+    // document restyled and told with "mediachange".
+    virtual void on_media_changed();
+    // True when one of the comma-separated variables is true.
+    bool match_media_type(tool::wchars names);
 
     // --- Event delivery and behaviors (event_dispatch.cpp, view_behaviors.cpp).
     // Hands the event to the element's behaviors subscribed to its group, in
@@ -579,8 +603,9 @@ public:
     // cannot make it, the application's system font. Null without an
     // application.
     virtual gool::font* get_font(style* s);
-    // The style that fills what a style leaves unset for fonts: the generic
-    // "sans-serif" family at 10pt; made on first use.
+    // The style of a root element without parent, which also fills what a
+    // style leaves unset for fonts: a block in the generic "sans-serif"
+    // family at 10pt; made on first use.
     virtual style* get_default_style();
     // The element holding the floats of the current layout pass: on first
     // call the element's floats parent. The layout driver resets `bfc`
@@ -625,11 +650,19 @@ public:
     bool is_airborne(const element* el) const;
 
     // --- Lengths.
-    // Shapes the element's inline content into the flow (the platform view
-    // runs its text analysis); answers true when it did.
-    virtual bool setup_text_flow(element* el, tflow::text_flow& flow, tool::slice<tool::handle<node>> nodes) {
-        return false;
-    }
+    // Shapes the element's inline content into the flow through the
+    // installed shaper; answers true when it did (false with none installed).
+    virtual bool setup_text_flow(element* el, tflow::text_flow& flow, tool::slice<tool::handle<node>> nodes);
+    // Draws one glyph run of the flow from the pen in the colour, with the
+    // style's text shadows, through the installed painter (nothing without one).
+    virtual void draw_glyph_run(gool::graphics* g, const tflow::text_flow& flow, const tflow::glyph_run& run,
+                                gool::geom::point_t<float> pen, gool::argb color, const style* st);
+    // The platform's text library installs these at start-up, so that every
+    // view, a headless one too, shapes and draws text.
+    static bool (*text_shaper)(view& v, element* el, tflow::text_flow& flow, tool::slice<tool::handle<node>> nodes);
+    static void (*glyph_run_painter)(view& v, gool::graphics* g, const tflow::text_flow& flow,
+                                     const tflow::glyph_run& run, gool::geom::point_t<float> pen, gool::argb color,
+                                     const style* st);
     // Resolution: the view's own figures once set, else the desktop's.
     gool::sizei pixels_per_inch() const override;
     void pixels_per_inch(gool::sizei ppi) override { resolution = ppi; }
@@ -645,6 +678,8 @@ public:
     bool uses_viewport_units = false;
 
 private:
+    enum class float_side { left, right };
+    gool::geom::range_t<int> push_float(element* fl, int y, element* container, float_side side);
     gool::sizei resolution; // 0 × 0: follow the desktop
     void init();
     // A batch of process_posted_things; false when both queues were empty.

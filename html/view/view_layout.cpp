@@ -1,5 +1,6 @@
 // The view's layout services: fonts of styles, the floats of the current
-// block formatting context and the ellipsis image.
+// block formatting context, the ellipsis image, and shaping and drawing text
+// through the platform's text library.
 #include "gool/application.h"
 #include "gool/font.h"
 #include "gool/path_image.h"
@@ -65,12 +66,12 @@ gool::geom::range_t<int> content_span(const element& el) {
     return {x1, x2 < x1 ? x1 : x2};
 }
 
-// todo: the element's floats parent once element geometry lands; until then
-// the formatting root above the element.
-element* floats_parent_of(view& v, element* el) {
-    element* p = el->parent.ptr();
-    element* root = p ? p->bfc_root(v) : nullptr;
-    return root ? root : el;
+// The floats context's free span at line y of the element, in the element's
+// coordinates (the context's are those of its root).
+gool::geom::range_t<int> space_at(view& v, floats_ctx& f, element* root, element* el, int y) {
+    pointi o = el->rel_pos(v, root);
+    gool::geom::range_t<int> r = f.get_space_at(v, {y + o.y, y + o.y}, el);
+    return {r.s - o.x, r.e - o.x};
 }
 
 } // namespace
@@ -93,12 +94,13 @@ style* view::get_default_style() {
         default_style->private_flag = 0;
         default_style->font_family = tool::ustring(u"sans-serif");
         default_style->font_size = size_v(10000, size_v::PT);
+        default_style->display = 3;
     }
     return default_style.get();
 }
 
 element* view::get_bfc(element* el) {
-    if (!bfc && el) bfc = floats_parent_of(*this, el);
+    if (!bfc && el) bfc = el->floats_parent(*this);
     return bfc.get();
 }
 
@@ -107,27 +109,49 @@ floats_ctx* view::get_fctx() const {
 }
 
 gool::geom::range_t<int> view::get_x_space_at(int y, element* el) {
-    // todo: with floats, the context's free span moved into the element's
-    // coordinates once floats_ctx answers it.
-    get_bfc(el);
-    return content_span(*el);
+    element* root = get_bfc(el);
+    floats_ctx* f = root ? root->fctx(*this, false) : nullptr;
+    if (!f) return content_span(*el);
+    return space_at(*this, *f, root, el, y);
 }
 
 int view::find_free_space(element* el, int y, int width) {
-    // todo: the floats context's search once floats_ctx answers it.
-    get_bfc(el);
-    return y;
+    element* root = get_bfc(el);
+    floats_ctx* f = root ? root->fctx(*this, false) : nullptr;
+    if (!f) return y;
+    int dy = el->rel_pos(*this, root).y;
+    return f->find_free_space(*this, {y + dy, y + dy}, width, el) - dy;
 }
 
 gool::geom::range_t<int> view::push_left(element* fl, int y, element* container) {
-    // todo: registering the float in the (created) floats context.
-    get_bfc(fl);
-    return content_span(*container);
+    return push_float(fl, y, container, float_side::left);
 }
 
 gool::geom::range_t<int> view::push_right(element* fl, int y, element* container) {
-    get_bfc(fl);
-    return content_span(*container);
+    return push_float(fl, y, container, float_side::right);
+}
+
+gool::geom::range_t<int> view::push_float(element* fl, int y, element* container, float_side side) {
+    element* root = get_bfc(fl);
+    floats_ctx* f = root ? root->fctx(*this, true) : nullptr;
+    if (!f) return content_span(*container);
+    int dy = container->rel_pos(*this, root).y;
+    if (side == float_side::left) f->push_left(*this, y + dy, fl);
+    else f->push_right(*this, y + dy, fl);
+    return space_at(*this, *f, root, container, y);
+}
+
+bool (*view::text_shaper)(view&, element*, tflow::text_flow&, tool::slice<tool::handle<node>>) = nullptr;
+void (*view::glyph_run_painter)(view&, gool::graphics*, const tflow::text_flow&, const tflow::glyph_run&,
+                                gool::geom::point_t<float>, gool::argb, const style*) = nullptr;
+
+bool view::setup_text_flow(element* el, tflow::text_flow& flow, tool::slice<tool::handle<node>> nodes) {
+    return text_shaper && text_shaper(*this, el, flow, nodes);
+}
+
+void view::draw_glyph_run(gool::graphics* g, const tflow::text_flow& flow, const tflow::glyph_run& run,
+                          gool::geom::point_t<float> pen, gool::argb color, const style* st) {
+    if (glyph_run_painter) glyph_run_painter(*this, g, flow, run, pen, color, st);
 }
 
 gool::path_image* view::get_ellipsis() {

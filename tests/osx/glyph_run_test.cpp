@@ -1,6 +1,7 @@
 #include "osx/glyph_run.h"
 #include <gtest/gtest.h>
 #include "osx/graphics.h"
+#include "pixel_columns.h"
 #include "platform/cairo/image.h"
 #include "xgl/app_fixture.h"
 
@@ -21,16 +22,7 @@ struct platform_glyph_runs : test::with_xgl_application {
                                 text_colour);
         canvas.flush();
     }
-    // The columns holding any pixel of this colour (alpha ignored when 0).
-    std::pair<int, int> columns_of(uint32_t rgb) {
-        int lo = w, hi = -1;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint32_t px = img->pixel(x, y);
-                if (px >> 24 == 0xFF && (px & 0xFFFFFF) == rgb) lo = std::min(lo, x), hi = std::max(hi, x);
-            }
-        return {lo, hi};
-    }
+    std::pair<int, int> columns_of(uint32_t rgb) { return test::columns_of(*img, w, h, rgb); }
 };
 
 TEST_F(platform_glyph_runs, right_to_left_runs_end_at_the_pen) {
@@ -49,12 +41,7 @@ TEST_F(platform_glyph_runs, shadows_take_the_text_colour_and_draw_under_the_glyp
     xgl::text_shadow crisp;
     crisp.dx = 60; // no colour: the text colour
     draw(run.view, pointf(10, 40), 0xFF0000FF, {crisp}, 0xFFFF0000);
-    auto [red_lo, red_hi] = columns_of(0xFF0000);
-    auto [blue_lo, blue_hi] = columns_of(0x0000FF);
-    ASSERT_LE(red_lo, red_hi);
-    ASSERT_LE(blue_lo, blue_hi);
-    EXPECT_GE(red_lo, 60);
-    EXPECT_LT(blue_hi, 60);
+    test::expect_split_at(*img, w, h, 0x0000FF, 0xFF0000, 60);
 
     // Two shadows under translucent text: the text's own pixels are drawn
     // once over them, not once per shadow.
