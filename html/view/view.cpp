@@ -10,6 +10,7 @@
 #include "html/dom/markup_istream.h"
 #include "html/view/event.h"
 #include "html/view/media_vars.h"
+#include "html/view/update_queue.h"
 #include "html/view/view_callback.h"
 #include "osx/window_params.h"
 #include "tool/zip.h"

@@ -17,6 +17,7 @@
 // media_vars.cpp (media variables and queries).
 //
 // The view is also the resolution provider of its documents' lengths.
+#include <memory>
 #include <functional>
 #include <thread>
 #include "gool/resolution_provider.h"
@@ -144,7 +145,7 @@ public:
     // --- The document model's reports (the update queue completes them).
     // Queues the element for an update of the given kind when it is connected;
     // for a disconnected element it only drops the element's layout and style.
-    virtual void add_to_update(element* el, STYLE_CHANGE_TYPE kind) {}
+    virtual void add_to_update(element* el, STYLE_CHANGE_TYPE kind);
     // True: report the change now. False: a batch mutation of the view covers
     // the element; the view has collected the kinds and dropped what it needs.
     virtual bool mutator_rq(element* el, unsigned kinds);
@@ -338,7 +339,8 @@ public:
     virtual bool construct_element_from_html(tool::bytes html, tool::handle<element>& el);
     // The request whose data is being parsed into the new document.
     request* loading_request = nullptr; // held by the load while it parses
-    virtual void commit_update(bool) {}
+    // Flushes the update queue; with redraw the window draws at once.
+    virtual void commit_update(bool redraw);
     virtual void init_media_vars() {}
     virtual bool close_window() { return false; }
     // Asks the document whether it may go, then closes the window (platform).
@@ -477,9 +479,12 @@ public:
     virtual bool ask_unload(document* d, int reason);
     // The data of the close and unload events.
     virtual tool::value get_retval() { return tool::value(); }
-    // Paints the document, or one element, into the window's surface.
-    // todo: painting the document.
-    virtual void paint(element* el, bool with_windows) {}
+    // Paints the document, or one element, into the window's surface: the
+    // window becomes visible, its dirty area clean, the update queue flushed.
+    virtual void paint(element* el, bool with_windows);
+    // The client area took the size: behaviors hear of it; with a document
+    // and no zero side the media size follows and the document is re-laid.
+    void on_size(sizei sz) override;
     // The frame attributes of the document's root element; fields whose
     // attribute is absent keep what the caller put there.
     // todo: reading the attributes comes with element windows.
@@ -645,8 +650,9 @@ public:
     // todo: the view's update processing, scrolling and moving of elements
     // complete these; until then the base keeps no queue, scrolls nothing
     // and only keeps the list of moved elements.
-    // The update queue; null while the view keeps none.
-    virtual update_queue* get_update_queue() { return nullptr; }
+    // The update queue, made on first use.
+    virtual update_queue* get_update_queue();
+    std::unique_ptr<update_queue> updates;
     // Scrolls the element's content to the position; true when it did.
     virtual bool scroll_window(pointi pos, element* el, SCROLL_MANNER manner, bool clamp, bool flag) {
         return false;

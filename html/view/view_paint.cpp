@@ -1,0 +1,51 @@
+// The window's size and paint requests reach the document here.
+#include "gool/graphics.h"
+#include "html/behaviors/ctl.h"
+#include "html/dom/document.h"
+#include "html/dom/element.h"
+#include "html/view/event.h"
+#include "html/view/update_queue.h"
+#include "html/view/view.h"
+#include "tool/value.h"
+
+namespace html {
+
+void view::on_size(sizei sz) {
+    int32_t old_in_resize = in_resize;
+    in_resize = 1;
+    client_size = sz;
+    tool::handle<view> self(this);
+    for (tool::handle<ctl> c(view_behaviors); c; c = c->next)
+        if (c->subscription & HANDLE_SIZE) c->on_size_changed(*this, nullptr);
+    tool::handle<document> d = root_doc;
+    if (d && sz.x > 0 && sz.y > 0) {
+        media_vars[tool::string("width")] = tool::value::make_length(sz.x * 1000, tool::value::PX);
+        media_vars[tool::string("height")] = tool::value::make_length(sz.y * 1000, tool::value::PX);
+        notify_media_change();
+        // Lengths relative to the view resolve anew only after the layout goes.
+        if (uses_viewport_units) d->drop_layout_tree(this, true);
+        // todo: measuring the document for the size comes with the layout driver.
+        replace_windowed();
+        refresh_rect(recti());
+    }
+    in_resize = old_in_resize;
+}
+
+void view::paint(element* el, bool with_windows) {
+    if (!is_set(visible)) {
+        visible = 1;
+        on_visibility_changed(true);
+    }
+    dirty_area = recti();
+    tool::handle<document> d = root_doc;
+    gool::graphics* g = surface();
+    if (!d || !g) return;
+    gool::resolution_provider* saved = g->res_provider;
+    g->res_provider = this;
+    if (update_queue* q = get_update_queue()) q->update(*this);
+    // todo: re-measuring the document and drawing it (or the element) at its
+    // view position, then the moving elements, come with element painting.
+    g->res_provider = saved;
+}
+
+} // namespace html
