@@ -675,7 +675,16 @@ public:
     // Resolution: the view's own figures once set, else the desktop's.
     gool::sizei pixels_per_inch() const override;
     void pixels_per_inch(gool::sizei ppi) override { resolution = ppi; }
-    void reset_resolution() override { resolution = gool::sizei(); }
+    // Back to the desktop's figures; the document is laid anew.
+    void reset_resolution() override;
+    // The process's language as "language-country", lower-cased; empty
+    // while unknown.
+    virtual tool::ustring get_lang();
+    // The owner window's theme; empty without owner.
+    virtual tool::ustring get_theme();
+    // The keyboard's language when one was reported, else get_lang.
+    virtual tool::ustring get_input_lang();
+    tool::ustring input_lang;
     // Viewport units resolve against the window's client area.
     using iwindow::client_dim;
     gool::sizei client_dim() const override { return const_cast<view*>(this)->client_dim(); }

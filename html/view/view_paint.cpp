@@ -1,4 +1,6 @@
-// The window's size and paint requests reach the document here.
+// The window's size, resolution, language and paint requests reach the
+// document here.
+#include <mutex>
 #include "gool/graphics.h"
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
@@ -6,6 +8,7 @@
 #include "html/view/event.h"
 #include "html/view/update_queue.h"
 #include "html/view/view.h"
+#include "tool/environment.h"
 #include "tool/value.h"
 
 namespace html {
@@ -47,5 +50,35 @@ void view::paint(element* el, bool with_windows) {
     // view position, then the moving elements, come with element painting.
     g->res_provider = saved;
 }
+
+void view::reset_resolution() {
+    resolution = gool::sizei();
+    if (document* d = doc()) add_to_update(d, CHANGE_MODEL);
+}
+
+tool::ustring view::get_lang() {
+    // Computed once, the first time the process knows its language.
+    static std::mutex guard;
+    static tool::ustring text;
+    std::lock_guard<std::mutex> lock(guard);
+    if (text.is_empty()) {
+        tool::ustring lang, country;
+        if (tool::used_lang_country(lang, country, true)) {
+            tool::ustring t = lang;
+            t += u"-";
+            t += country;
+            t.to_lower();
+            text = t;
+        }
+    }
+    return text;
+}
+
+tool::ustring view::get_theme() {
+    view* o = owner();
+    return o ? o->get_theme() : tool::ustring();
+}
+
+tool::ustring view::get_input_lang() { return input_lang.is_empty() ? get_lang() : input_lang; }
 
 } // namespace html

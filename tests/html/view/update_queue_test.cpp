@@ -5,6 +5,7 @@
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
 #include "html/view/update_queue.h"
+#include "tool/environment.h"
 
 using namespace html_test;
 using tool::handle;
@@ -117,4 +118,22 @@ TEST_F(loaded, paint_makes_the_window_visible_once) {
     EXPECT_EQ(c->shown, 1);
     EXPECT_EQ(c->visible, 1);
     EXPECT_TRUE(c->dirty_area.is_empty());
+}
+
+TEST_F(loaded, language_theme_and_resolution) {
+    tool::ustring lang, country;
+    if (tool::used_lang_country(lang, country, true)) {
+        tool::ustring l = w->get_lang();
+        EXPECT_FALSE(l.is_empty());
+        tool::ustring lower = l;
+        lower.to_lower();
+        EXPECT_EQ(l, lower);
+    }
+    EXPECT_EQ(w->get_input_lang(), w->get_lang());
+    w->input_lang = u"fr-fr";
+    EXPECT_EQ(w->get_input_lang(), tool::ustring(u"fr-fr"));
+    EXPECT_TRUE(w->get_theme().is_empty()); // no owner
+
+    w->reset_resolution();
+    EXPECT_EQ(q().queued_kind(w->doc()), html::CHANGE_MODEL);
 }
