@@ -63,7 +63,7 @@ tool::ustring view::get_lang() {
     std::lock_guard<std::mutex> lock(guard);
     if (text.is_empty()) {
         tool::ustring lang, country;
-        if (tool::used_lang_country(lang, country, true)) {
+        if (tool::environment::used_lang_country(lang, country, true)) {
             tool::ustring t = lang;
             t += u"-";
             t += country;

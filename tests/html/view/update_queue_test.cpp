@@ -122,7 +122,7 @@ TEST_F(loaded, paint_makes_the_window_visible_once) {
 
 TEST_F(loaded, language_theme_and_resolution) {
     tool::ustring lang, country;
-    if (tool::used_lang_country(lang, country, true)) {
+    if (tool::environment::used_lang_country(lang, country, true)) {
         tool::ustring l = w->get_lang();
         EXPECT_FALSE(l.is_empty());
         tool::ustring lower = l;
