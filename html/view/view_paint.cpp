@@ -1,5 +1,7 @@
 // The window's size, resolution, language and paint requests reach the
 // document here.
+#include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include "gool/graphics.h"
 #include "html/behaviors/ctl.h"
@@ -49,6 +51,48 @@ void view::paint(element* el, bool with_windows) {
     // todo: re-measuring the document and drawing it (or the element) at its
     // view position, then the moving elements, come with element painting.
     g->res_provider = saved;
+}
+
+bool view::on_size_request(int edge, recti& rc) {
+    if ((window_kind() != 1 && window_kind() != 2) || !doc()) return false;
+    float r = aspect_ratio();
+    if (!(std::isfinite(r) && r > 0.1f)) return false;
+    recti dec = window_decoration(); // the frame's insets
+    int l = rc.s.x + dec.s.x, t = rc.s.y + dec.s.y, rt = rc.e.x - dec.e.x, b = rc.e.y - dec.e.y;
+    float w = float(std::abs(rt - l)), h = float(std::abs(b - t));
+    switch (edge) {
+    case 1:
+    case 3:
+    case 7:
+    case 9:
+        if (h > 0 && w / h > r) { // the height follows the width
+            int nh = int(w / r);
+            if (edge == 1 || edge == 3) b = t + nh;
+            else t = b - nh;
+        } else { // the width follows the height
+            int nw = int(r * h);
+            if (edge == 1 || edge == 7) l = rt - nw;
+            else rt = l + nw;
+        }
+        break;
+    case 2:
+    case 8: {
+        int d = (int(h * r + 0.5f) - int(w)) / 2;
+        l -= d;
+        rt += d;
+        break;
+    }
+    case 4:
+    case 6: {
+        int d = (int(w / r + 0.5f) - int(h)) / 2;
+        t -= d;
+        b += d;
+        break;
+    }
+    default: break;
+    }
+    rc = recti(l - dec.s.x, t - dec.s.y, rt + dec.e.x, b + dec.e.y);
+    return true;
 }
 
 void view::reset_resolution() {

@@ -137,3 +137,29 @@ TEST_F(loaded, language_theme_and_resolution) {
     w->reset_resolution();
     EXPECT_EQ(q().queued_kind(w->doc()), html::CHANGE_MODEL);
 }
+
+TEST_F(loaded, size_requests_keep_the_aspect_ratio) {
+    struct framed : headless_window {
+        float ratio = __builtin_nanf("");
+        float aspect_ratio() override { return ratio; }
+        html::recti window_decoration() override { return {2, 20, 2, 2}; }
+    };
+    handle<framed> f = new framed();
+    html::recti rc(98, 80, 502, 402); // a 400 × 300 client area inside the frame
+    EXPECT_FALSE(f->on_size_request(3, rc)); // no document
+    f->load_html(bytes_of("<p>x</p>"), "x.htm");
+    struct { int edge; float ratio; bool ok; html::recti client; } cases[] = {
+        {3, 1.0f, true, {100, 100, 500, 500}},  // the height follows the width
+        {7, 1.0f, true, {100, 0, 500, 400}},
+        {6, 2.0f, true, {100, 150, 500, 350}},  // height 200: top +50, bottom -50
+        {8, 1.0f, true, {150, 100, 450, 400}},  // width 300, both sides in by 50
+        {5, 1.0f, true, {100, 100, 500, 400}},  // no edge: unchanged
+        {3, 0.1f, false, {100, 100, 500, 400}}, // no usable ratio
+    };
+    for (auto& c : cases) {
+        f->ratio = c.ratio;
+        html::recti r = rc;
+        EXPECT_EQ(f->on_size_request(c.edge, r), c.ok) << c.edge;
+        EXPECT_EQ(r, html::recti(c.client.s.x - 2, c.client.s.y - 20, c.client.e.x + 2, c.client.e.y + 2)) << c.edge;
+    }
+}
