@@ -288,8 +288,6 @@ public:
     virtual bool load_document_request(request* rq);
     // Makes a document request for the URL and asks for its data without
     // waiting; true when the data came at once and was loaded (`load`).
-    // todo: the document-loading sequence; until it lands `load` only puts
-    // the request's document in place through load_document_request.
     virtual bool load_url(const tool::string& url, bool unused);
     // The finished request's data becomes the view's document.
     virtual bool load(tool::handle<request> rq);
