@@ -1,25 +1,66 @@
 #pragma once
-// html::update_queue: the view's queue of elements waiting for restyling or
-// re-layout, as far as element scrolling needs it.
-// todo: the view's update processing builds the queue; until then a view
-// answers none (view::get_update_queue) and requests run at once.
+// html::update_queue: the view's queue of changed elements waiting to be
+// restyled, re-laid and repainted, and of scroll requests that wait for the
+// layout. One entry per element keeps the largest change kind; the flush
+// applies them in the order they came.
 #include "gool/geom.h"
 #include "html/dom/types.h"
+#include "tool/array.h"
+#include "tool/hash_table.h"
 #include "tool/resource.h"
+#include "tool/weak.h"
 
 namespace html {
 
 enum SCROLL_MANNER : int;
+class view;
 
 class update_queue {
 public:
     virtual ~update_queue() = default;
-    // A queued update covers the element or one of its ancestors; `by`
-    // gets the queued element.
-    virtual bool is_covered_by(element* el, tool::handle<element>& by) = 0;
-    // Applies the scroll position after the queued update.
+    // A queued layout root is a proper ancestor of the element; `by` gets it.
+    virtual bool is_covered_by(element* el, tool::handle<element>& by);
+    // Applies the scroll position after the queued update; a later request
+    // for the element replaces the earlier one.
     virtual void request_scroll_pos(tool::handle<element> el, gool::geom::point_t<int> pos,
-                                    SCROLL_MANNER manner, bool flag) = 0;
+                                    SCROLL_MANNER manner, bool flag);
+    // Makes the element visible after the queued update (replaces a queued
+    // request of the element too).
+    virtual void request_ensure_visible(tool::handle<element> el, bool flag, SCROLL_MANNER manner);
+    // Records the change (idle is requested when the queue was empty).
+    void queue(view& v, element* el, STYLE_CHANGE_TYPE kind);
+    // Applies what is queued: the changes, then at most 10 passes over the
+    // layout roots, then the scroll requests. Never nested.
+    virtual void update(view& v);
+    bool is_empty() const { return roots.is_empty() && changes.size() == 0; }
+    STYLE_CHANGE_TYPE queued_kind(element* el) const;
+
+    struct change {
+        tool::handle<element> el;
+        STYLE_CHANGE_TYPE kind = CHANGE_NONE;
+    };
+    struct scroll_request {
+        tool::weak_handle<element> el;
+        int32_t mode = 255; // 255 a position, else the ensure-visible flag
+        gool::geom::point_t<int> pos;
+        SCROLL_MANNER manner{};
+        bool flag = false;
+    };
+
+    int32_t depth = 0;
+    int32_t applied = 0;
+    bool updating = false;
+    bool mouse_check_pending = false;
+    tool::array<tool::handle<element>> roots, spare_roots;
+    tool::hash_table<unsigned long long, change> changes{64};
+    tool::array<scroll_request> scroll_requests;
+
+private:
+    void do_add(view& v, element* el, STYLE_CHANGE_TYPE kind);
+    // Drops the layout from the element up to its layout root and queues
+    // the root; a chain that ends early makes the document the root.
+    void invalidate_up(view& v, element* el, bool whole);
+    void add_root(element* el);
 };
 
 } // namespace html

@@ -10,6 +10,7 @@
 #include "html/dom/markup_istream.h"
 #include "html/view/event.h"
 #include "html/view/media_vars.h"
+#include "html/view/update_queue.h"
 #include "html/view/view_callback.h"
 #include "osx/window_params.h"
 #include "tool/zip.h"
@@ -198,13 +199,6 @@ void view::stop() {
     in_resize = old_in_resize;
 }
 
-void view::unload_doc(bool forced) {
-    process_posted_things(false);
-    stop_all_timers();
-    process_posted_things(false);
-    root_doc = nullptr;
-}
-
 void view::on_window_state_changed() {
     int state = get_window_state();
     if (document* d = doc()) {
@@ -320,18 +314,6 @@ bool view::on_animation_frame() {
     animation_frame_requested = false;
     if (has_animations()) on_animation_tick();
     return animation_frame_requested;
-}
-
-bool view::set_element_html(tool::handle<element>& el, tool::bytes html, unsigned mode,
-                            const tool::string& base_url) {
-    if (!el) return false;
-    document* d = el->doc();
-    tool::string url = base_url;
-    if (url.is_empty() && d) url = d->url;
-    istream in(url, html);
-    in.code_page = istream::CP_UTF8; // whatever the first bytes look like
-    in.decoder = get_char_utf8;
-    return insert_html(this, in, d, el, SE_TYPE(mode), 0);
 }
 
 current_view_state::current_view_state(view* nv) : v(nv), previous(current) { current = nv; }

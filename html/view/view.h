@@ -17,6 +17,7 @@
 // media_vars.cpp (media variables and queries).
 //
 // The view is also the resolution provider of its documents' lengths.
+#include <memory>
 #include <functional>
 #include <thread>
 #include "gool/color.h"
@@ -59,6 +60,7 @@ namespace html {
 
 class request;
 class update_queue;
+class istream;
 enum SCROLL_MANNER : int;
 class view_callback;
 class posted_event;
@@ -146,10 +148,15 @@ public:
     // --- The document model's reports (the update queue completes them).
     // Queues the element for an update of the given kind when it is connected;
     // for a disconnected element it only drops the element's layout and style.
-    virtual void add_to_update(element* el, STYLE_CHANGE_TYPE kind) {}
+    virtual void add_to_update(element* el, STYLE_CHANGE_TYPE kind);
     // True: report the change now. False: a batch mutation of the view covers
     // the element; the view has collected the kinds and dropped what it needs.
-    virtual bool mutator_rq(element* el, unsigned kinds) { return true; }
+    virtual bool mutator_rq(element* el, unsigned kinds);
+    // Opens a batch on the element; false (nothing pushed) when the innermost
+    // batch is on it already.
+    bool mutator_push(element* el);
+    // Closes the innermost batch; collected kinds are committed on its element.
+    void mutator_pop();
     // Records the low four bits of the kinds as the element's pending content
     // changes; the next idle pass sends "contentchange" for them.
     virtual void on_content_change(element* el, unsigned kinds);
@@ -162,7 +169,23 @@ public:
     // The element a popup is anchored to, or null.
     virtual element* popup_anchor(element* popup) { return nullptr; }
     // True while a batch mutation (mutation scope) is open.
-    virtual bool has_mutation_scope() const { return false; }
+    virtual bool has_mutation_scope() const { return !mutator_stack.is_empty(); }
+    // A batch for the length of a block; pops only what it pushed.
+    struct mutator_scope {
+        view& v;
+        bool pushed;
+        mutator_scope(view& v, element* el) : v(v), pushed(v.mutator_push(el)) {}
+        ~mutator_scope() {
+            if (pushed) v.mutator_pop();
+        }
+        mutator_scope(const mutator_scope&) = delete;
+        mutator_scope& operator=(const mutator_scope&) = delete;
+    };
+    struct mutation {
+        tool::handle<element> el;
+        unsigned kinds = 0;
+    };
+    tool::array<mutation> mutator_stack;
 
     // --- What element style resolution asks of the view.
     // Moves the focus to the element later (cause as set_focus takes it).
@@ -219,8 +242,9 @@ public:
     void error_report(const char* message, element* el);
 
     // --- The document.
-    // The parser built the whole tree of the document.
-    virtual void on_document_parsed(document* d) {}
+    // The parser built the whole tree of the document: its theme and style
+    // are computed again, then "parsed" is sent.
+    virtual void on_document_parsed(document* d);
     // The view's root document; null until it has one.
     virtual document* doc() const;
     element* root() const override;
@@ -268,8 +292,6 @@ public:
     virtual bool load_document_request(request* rq);
     // Makes a document request for the URL and asks for its data without
     // waiting; true when the data came at once and was loaded (`load`).
-    // todo: the document-loading sequence; until it lands `load` only puts
-    // the request's document in place through load_document_request.
     virtual bool load_url(const tool::string& url, bool unused);
     // The finished request's data becomes the view's document.
     virtual bool load(tool::handle<request> rq);
@@ -300,15 +322,42 @@ public:
     // Applies the parameters (owner, flags, debug mode, layering, media
     // variables) and loads the start content.
     virtual void start(const window_params& params);
-    // True when a start document was loaded. todo: loading the start content.
-    virtual bool set_start_content_from(const window_params& params) { return false; }
+    // True when a start document was loaded: HTML bytes of the parameters
+    // are pushed in as the document's data, else its URL is fetched (waiting).
+    virtual bool set_start_content_from(const window_params& params);
     // The native side is closing: owned windows close, queues, timers and
     // state are dropped, `stopped` is set.
     virtual void stop();
-    // Runs what is queued, stops the timers and lets the document go.
-    // todo: asking the document and the unload events come with loading.
-    virtual void unload_doc(bool forced);
-    virtual void commit_update(bool) {}
+    // Runs what is queued, asks the document (unless forced), sends the
+    // unload events, stops the timers and lets the document go; false when
+    // the document refused and stays.
+    virtual bool unload_doc(bool forced);
+
+    // --- Loading a document (view_load_document.cpp).
+    // Parses the bytes as the document of the URL; true.
+    virtual bool load_html(tool::bytes data, const tool::string& url, unsigned unused = 0);
+    // Replaces the document by one parsed from the stream, with the
+    // lifecycle events; a refused unload or a stopped view loads nothing.
+    virtual void parse_html(istream& in);
+    // Lifecycle steps of a new document: "newdocument"; the ready bit and a
+    // posted "ready"; a posted "complete" and "load".
+    virtual void on_load_start(document* d);
+    virtual void on_load_end(document* d, bool replaced);
+    virtual void on_document_complete(document* d);
+    // "beforeunload" / "unload" to the document (and to its parent element
+    // when it has one); true.
+    virtual bool on_before_unload(document* d);
+    virtual bool on_unload(document* d);
+    // The root element's "window-state" attribute becomes the window's state.
+    virtual void apply_window_state_attribute(document* d);
+    // Parses the bytes into a detached div of the element's (else the view's)
+    // document; `el` gets the single element parsed, detached, or the div
+    // holding them all. False without a document.
+    virtual bool construct_element_from_html(tool::bytes html, tool::handle<element>& el);
+    // The request whose data is being parsed into the new document.
+    request* loading_request = nullptr; // held by the load while it parses
+    // Flushes the update queue; with redraw the window draws at once.
+    virtual void commit_update(bool redraw);
     virtual bool close_window() { return false; }
     // Asks the document whether it may go, then closes the window (platform).
     virtual bool ask_close_window() { return false; }
@@ -442,11 +491,22 @@ public:
         notify_media_change();
     }
     // Whether the document may go (reason 0 the window closes, 2 another
-    // document replaces it). todo: "closerequest" comes with loading.
-    virtual bool ask_unload(document* d, int reason) { return true; }
-    // Paints the document, or one element, into the window's surface.
-    // todo: painting the document.
-    virtual void paint(element* el, bool with_windows) {}
+    // document replaces it): "closerequest" is sent, a receiver may decline.
+    virtual bool ask_unload(document* d, int reason);
+    // The data of the close and unload events.
+    virtual tool::value get_retval() { return tool::value(); }
+    // Paints the document, or one element, into the window's surface: the
+    // window becomes visible, its dirty area clean, the update queue flushed.
+    virtual void paint(element* el, bool with_windows);
+    // The client area took the size: behaviors hear of it; with a document
+    // and no zero side the media size follows and the document is re-laid.
+    void on_size(sizei sz) override;
+    // The user drags a window edge (keypad layout: 7 8 9 top, 4 6 sides,
+    // 1 2 3 bottom): the window rectangle keeps the aspect ratio; true when
+    // it was adjusted. todo: the document's declared size limits.
+    virtual bool on_size_request(int edge, recti& window_rect);
+    // Width over height the window keeps while resized; NaN: none.
+    virtual float aspect_ratio() { return __builtin_nanf(""); }
     // The frame attributes of the document's root element; fields whose
     // attribute is absent keep what the caller put there.
     // todo: reading the attributes comes with element windows.
@@ -634,8 +694,9 @@ public:
     // todo: the view's update processing, scrolling and moving of elements
     // complete these; until then the base keeps no queue, scrolls nothing
     // and only keeps the list of moved elements.
-    // The update queue; null while the view keeps none.
-    virtual update_queue* get_update_queue() { return nullptr; }
+    // The update queue, made on first use.
+    virtual update_queue* get_update_queue();
+    std::unique_ptr<update_queue> updates;
     // Scrolls the element's content to the position; true when it did.
     virtual bool scroll_window(pointi pos, element* el, SCROLL_MANNER manner, bool clamp, bool flag) {
         return false;
@@ -666,7 +727,16 @@ public:
     // Resolution: the view's own figures once set, else the desktop's.
     gool::sizei pixels_per_inch() const override;
     void pixels_per_inch(gool::sizei ppi) override { resolution = ppi; }
-    void reset_resolution() override { resolution = gool::sizei(); }
+    // Back to the desktop's figures; the document is laid anew.
+    void reset_resolution() override;
+    // The process's language as "language-country", lower-cased; empty
+    // while unknown.
+    virtual tool::ustring get_lang();
+    // The owner window's theme; empty without owner.
+    virtual tool::ustring get_theme();
+    // The keyboard's language when one was reported, else get_lang.
+    virtual tool::ustring get_input_lang();
+    tool::ustring input_lang;
     // Viewport units resolve against the window's client area.
     using iwindow::client_dim;
     gool::sizei client_dim() const override { return const_cast<view*>(this)->client_dim(); }

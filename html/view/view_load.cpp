@@ -281,31 +281,6 @@ bool view::do_load_data(request* rq) {
     return true;
 }
 
-bool view::load_document_request(request* rq) {
-    rq->destination_view = this;
-    if (rq->data.is_empty()) return true;
-    tool::handle<request> hold(rq);
-    tool::handle<view> self(this);
-    string url = rq->effective_url(); // where the data came from, with the asked fragment
-    unload_doc(false);
-    if (stopped == 1) return true;
-    uses_viewport_units = false;
-    root_doc = load_html(this, rq->data.items(), url);
-    // todo: the loading sequence around the parse (old document asked, load
-    // events, frame attributes, measuring) comes with the document loading.
-    refresh();
-    return true;
-}
-
-bool view::load_url(const string& url, bool) {
-    tool::handle<request> rq = new request(url.chars(), RT_DATA_HTML);
-    rq->destination_view = this;
-    if (!fetch_request_data(rq, false) || rq->data.is_empty()) return false;
-    return load(rq);
-}
-
-bool view::load(tool::handle<request> rq) { return load_document_request(rq); }
-
 bool view::on_data_loaded(request* rq) {
     rq->end();
     rq->done.exchange(1);

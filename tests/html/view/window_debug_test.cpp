@@ -46,9 +46,10 @@ TEST(iwindow, refresh_sizes_and_assets) {
     w->refresh_rect(html::recti(10, 10, 10, 40)); // empty
     w->refresh_rect(html::recti(1, 2, 3, 4));
     w->refresh();
-    ASSERT_EQ(w->invalidated.size(), 4u);
-    for (int i : {0, 1, 3}) EXPECT_EQ(w->invalidated[i], html::recti(0, 0, 300, 200));
-    EXPECT_EQ(w->invalidated[2], html::recti(1, 2, 3, 4));
+    // A view without a document repaints nothing on a size change.
+    ASSERT_EQ(w->invalidated.size(), 3u);
+    for (int i : {0, 2}) EXPECT_EQ(w->invalidated[i], html::recti(0, 0, 300, 200));
+    EXPECT_EQ(w->invalidated[1], html::recti(1, 2, 3, 4));
 
     // The asset answers only the engine's identifier; its count never keeps
     // the window alive.

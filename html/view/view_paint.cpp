@@ -1,0 +1,128 @@
+// The window's size, resolution, language and paint requests reach the
+// document here.
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include "gool/graphics.h"
+#include "html/behaviors/ctl.h"
+#include "html/dom/document.h"
+#include "html/dom/element.h"
+#include "html/view/event.h"
+#include "html/view/update_queue.h"
+#include "html/view/view.h"
+#include "tool/environment.h"
+#include "tool/value.h"
+
+namespace html {
+
+void view::on_size(sizei sz) {
+    int32_t old_in_resize = in_resize;
+    in_resize = 1;
+    client_size = sz;
+    tool::handle<view> self(this);
+    for (tool::handle<ctl> c(view_behaviors); c; c = c->next)
+        if (c->subscription & HANDLE_SIZE) c->on_size_changed(*this, nullptr);
+    tool::handle<document> d = root_doc;
+    if (d && sz.x > 0 && sz.y > 0) {
+        media_vars[tool::string("width")] = tool::value::make_length(sz.x * 1000, tool::value::PX);
+        media_vars[tool::string("height")] = tool::value::make_length(sz.y * 1000, tool::value::PX);
+        update_media_vars(false);
+        // Lengths relative to the view resolve anew only after the layout goes.
+        if (uses_viewport_units) d->drop_layout_tree(this, true);
+        // todo: measuring the document for the size comes with the layout driver.
+        replace_windowed();
+        refresh_rect(recti());
+    }
+    in_resize = old_in_resize;
+}
+
+void view::paint(element* el, bool with_windows) {
+    if (!is_set(visible)) {
+        visible = 1;
+        on_visibility_changed(true);
+    }
+    dirty_area = recti();
+    tool::handle<document> d = root_doc;
+    gool::graphics* g = surface();
+    if (!d || !g) return;
+    gool::resolution_provider* saved = g->res_provider;
+    g->res_provider = this;
+    if (update_queue* q = get_update_queue()) q->update(*this);
+    // todo: re-measuring the document and drawing it (or the element) at its
+    // view position, then the moving elements, come with element painting.
+    g->res_provider = saved;
+}
+
+bool view::on_size_request(int edge, recti& rc) {
+    if ((window_kind() != 1 && window_kind() != 2) || !doc()) return false;
+    float r = aspect_ratio();
+    if (!(std::isfinite(r) && r > 0.1f)) return false;
+    recti dec = window_decoration(); // the frame's insets
+    int l = rc.s.x + dec.s.x, t = rc.s.y + dec.s.y, rt = rc.e.x - dec.e.x, b = rc.e.y - dec.e.y;
+    float w = float(std::abs(rt - l)), h = float(std::abs(b - t));
+    switch (edge) {
+    case 1:
+    case 3:
+    case 7:
+    case 9:
+        if (h > 0 && w / h > r) { // the height follows the width
+            int nh = int(w / r);
+            if (edge == 1 || edge == 3) b = t + nh;
+            else t = b - nh;
+        } else { // the width follows the height
+            int nw = int(r * h);
+            if (edge == 1 || edge == 7) l = rt - nw;
+            else rt = l + nw;
+        }
+        break;
+    case 2:
+    case 8: {
+        int d = (int(h * r + 0.5f) - int(w)) / 2;
+        l -= d;
+        rt += d;
+        break;
+    }
+    case 4:
+    case 6: {
+        int d = (int(w / r + 0.5f) - int(h)) / 2;
+        t -= d;
+        b += d;
+        break;
+    }
+    default: break;
+    }
+    rc = recti(l - dec.s.x, t - dec.s.y, rt + dec.e.x, b + dec.e.y);
+    return true;
+}
+
+void view::reset_resolution() {
+    resolution = gool::sizei();
+    if (document* d = doc()) add_to_update(d, CHANGE_MODEL);
+}
+
+tool::ustring view::get_lang() {
+    // Computed once, the first time the process knows its language.
+    static std::mutex guard;
+    static tool::ustring text;
+    std::lock_guard<std::mutex> lock(guard);
+    if (text.is_empty()) {
+        tool::ustring lang, country;
+        if (tool::environment::used_lang_country(lang, country, true)) {
+            tool::ustring t = lang;
+            t += u"-";
+            t += country;
+            t.to_lower();
+            text = t;
+        }
+    }
+    return text;
+}
+
+tool::ustring view::get_theme() {
+    view* o = owner();
+    return o ? o->get_theme() : tool::ustring();
+}
+
+tool::ustring view::get_input_lang() { return input_lang.is_empty() ? get_lang() : input_lang; }
+
+} // namespace html
