@@ -374,8 +374,8 @@ public:
     virtual void draw_background(view& v, gool::graphics* g, point origin);
     // The box shadow, then the border, of the border box.
     virtual void draw_border(view& v, gool::graphics* g, point origin);
-    // The layout kind paints the children; nothing here.
-    virtual void draw_content(view& v, gool::graphics* g, point origin, bool animate);
+    // The layout kind paints the children; `clip` lets the overflow clip them.
+    virtual void draw_content(view& v, gool::graphics* g, point origin, bool clip);
     virtual void draw_foreground(view& v, gool::graphics* g, point origin);
     // todo: list markers come with their painter.
     virtual void draw_bullet(view& v, gool::graphics* g, point origin) {}

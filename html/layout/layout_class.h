@@ -91,10 +91,10 @@ public:
     virtual bool get_col_at(view& v, const element& el, int x, int& col) const { return false; }
     virtual element* at(const element& el, int row, int col) const { return nullptr; }
 
-    // Paints the laid-out children, origin being the element's content
-    // origin; kinds without children paint nothing.
-    virtual void draw_content(view& v, element& el, gool::graphics* g, gool::geom::point_t<int> origin,
-                              bool animate) const {}
+    // Paints the laid-out children with the content origin at p; `clip`
+    // lets the element's overflow clip them.
+    virtual void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
+                              bool clip) const {}
     // Lays the element out in the width and answers its height (and the mirror).
     virtual int layout_width(view& v, element& el, int width) const { return 0; }
     virtual int layout_height(view& v, element& el, int height) const { return 0; }

@@ -298,8 +298,8 @@ void draw_foreground_layer(element& el, view& v, gool::graphics* g, pointi origi
     if (el.painters & element::PAINT_OUTLINE) v.on_element_draw_outline(g, &el, origin);
 }
 
-void element::draw_content(view& v, gool::graphics* g, point origin, bool animate) {
-    kind->draw_content(v, *this, g, origin, animate);
+void element::draw_content(view& v, gool::graphics* g, point origin, bool clip) {
+    kind->draw_content(v, *g, *this, origin, clip);
 }
 
 void element::draw_background(view& v, gool::graphics* g, point origin) {

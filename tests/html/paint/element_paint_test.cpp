@@ -31,13 +31,13 @@ const color_v red = color_v::literal(255, 0, 0), green = color_v::literal(0, 255
 // A layout kind whose content is a line in the recording and the children
 // drawn at their laid-out positions; it counts the layouts asked of it.
 struct test_kind : html::layout_class {
-    void draw_content(html::view& v, element& el, gool::graphics* g, gool::geom::point_t<int> origin,
+    void draw_content(html::view& v, gool::graphics& g, element& el, gool::geom::point_t<int> origin,
                       bool) const override {
-        if (auto* r = dynamic_cast<recorder*>(g)) r->calls.push_back("content");
+        if (auto* r = dynamic_cast<recorder*>(&g)) r->calls.push_back("content");
         for (const auto& n : el.children)
             if (n->is_element()) {
                 element* c = static_cast<element*>(n.get());
-                c->draw(v, g, {origin.x + c->layout->x, origin.y + c->layout->y});
+                c->draw(v, &g, {origin.x + c->layout->x, origin.y + c->layout->y});
             }
     }
     int layout_width(html::view&, element&, int) const override { return ++layouts, 0; }
