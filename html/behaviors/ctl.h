@@ -21,9 +21,25 @@ class image;
 namespace html {
 
 class request;
+struct scroll_data;
+enum EVENT_SOURCE : int;
 
 class ctl : public tool::resource {
 public:
+    // Scrolling the element: each answers true when the behavior took it
+    // (the element's own handling then does not run).
+    // May rewrite the scroll data the element filled in.
+    virtual bool get_scroll_data(view& v, element* el, scroll_data& d) { return false; }
+    // May change the overscroll bits (element::is_scroll_over).
+    virtual bool is_scroll_over(view& v, element* el, unsigned& bits) { return false; }
+    virtual bool set_scroll_pos(view& v, element* el, gool::geom::point_t<int> pos, bool animated) {
+        return false;
+    }
+    virtual bool start_scroll_animation(view& v, element* el, gool::geom::size_t<float> delta,
+                                        EVENT_SOURCE source) {
+        return false;
+    }
+
     // Text requests: true when the behavior handled them.
     virtual bool set_text(view& v, element& el, tool::wchars text) { return false; }
     virtual bool get_text(view& v, element& el, tool::ustring& out) { return false; }
@@ -85,5 +101,13 @@ public:
     uint32_t subscription = 0;
     tool::handle<ctl> next;
 };
+
+// Offers a request to a behavior list (an element's, from its first
+// behavior) in attachment order; true when one of them handled it.
+template <typename F> bool ask_behaviors(ctl* first, F ask) {
+    for (tool::handle<ctl> b(first); b; b = b->next)
+        if (ask(*b)) return true;
+    return false;
+}
 
 } // namespace html

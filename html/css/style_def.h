@@ -24,6 +24,19 @@ class css_istream;
 class style_bag;
 class style_prop_list;
 
+class style_prop_map;
+class style_def;
+
+// What element::get_applied_styles reports: each source of an element's
+// style in cascade order.
+class style_def_callback {
+public:
+    virtual ~style_def_callback() = default;
+    virtual void on_rule(style_def* rule) = 0;          // a selector rule
+    virtual void on_list(style_prop_list* list) = 0;    // tag defaults, attributes
+    virtual void on_map(style_prop_map* map) = 0;       // the element's own map
+};
+
 class style_def : public style_prop_bag {
 public:
     struct attr_condition {
@@ -38,6 +51,7 @@ public:
         PSEUDO_MARKER = 0x4000000,
         PSEUDO_SHADE = 0x8000000,
     };
+    using callback = style_def_callback;
     static constexpr unsigned UNIVERSAL = 0xFFFFFFFFu; // the tag of '*'
     static constexpr uint64_t ROOT_FLAG = 1ull << 63;
     // State bits whose changes restyle (the settable part of ui_state).

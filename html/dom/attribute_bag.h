@@ -18,6 +18,7 @@ enum ATTR_ID : unsigned {
     ATTR_KEY = 5,
     ATTR_HREF = 6,
     ATTR_SRC = 7,
+    ATTR_LANG = 13,
     ATTR_FIXEDLAYOUT = 26,
     ATTR_ALT = 29,
     ATTR_VALUE = 31,
@@ -26,6 +27,7 @@ enum ATTR_ID : unsigned {
     ATTR_FOR = 74,
     ATTR_REL = 77,
     ATTR_MEDIA = 82,
+    ATTR_THEME = 124,
     ATTR_WINDOW_STATE = 125,
 };
 

@@ -114,6 +114,9 @@ public:
     mounted_archives archives;
 
     tool::weak_handle<view> host; // the hosting view (root documents only)
+    // Elements parse their style attributes into their own declarations
+    // when styles are enabled.
+    uint8_t styles_enabled = 1;
     tool::string url;             // the base URL of everything parsed for the document
     int32_t style_counter = 64;   // sheets numbered so far, from 64
     // Alias name -> URL, from <meta alias=... href=...>, oldest first.

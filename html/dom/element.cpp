@@ -1,6 +1,8 @@
 #include "html/dom/element.h"
 #include "html/behaviors/ctl.h"
 #include "html/css/style.h"
+#include "html/css/style_prop_list.h"
+#include "html/paint/animation.h"
 #include "html/dom/document.h"
 #include "html/dom/generated_content.h"
 #include "html/dom/side_data.h"
@@ -8,6 +10,7 @@
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
 #include "html/layout/layout_data.h"
+#include "html/view/airborn_ctx.h"
 #include "html/view/view.h"
 #include "tool/error.h"
 #include "tool/value.h"
@@ -56,7 +59,8 @@ template <typename MATCH> element* find_outward(element* start, element* except,
 } // namespace
 
 element::element(unsigned t)
-    : tag(t), kind(&layout_class::none()), layout(layout_data::null_data()), style(null_style()) {}
+    : cascaded_style(null_style()), previous_style(null_style()), painted_style(null_style()), tag(t),
+      kind(&layout_class::none()), layout(layout_data::null_data()), style(null_style()) {}
 
 element::~element() {
     for (int i = children.size(); i-- > 0;) children[i]->unlink_from(this);
@@ -271,17 +275,6 @@ element* element::child(int n) const {
     for (const tool::handle<node>& c : children)
         if (c->is_element() && static_cast<element*>(c.get())->element_index == n) return static_cast<element*>(c.get());
     return nullptr;
-}
-
-ui_state element::get_state() const {
-    // todo: the derived disabled, read-only, focusable, animating, empty,
-    // window-root and node bits come with the element states.
-    uint64_t s = state & ~((1ull << 61) | (1ull << 62) | (1ull << 63));
-    if (is_document()) s |= 1ull << 63;
-    int n = n_children();
-    if (n == 1) s |= 1ull << 62;
-    if (n > 0) s |= 1ull << 61;
-    return s;
 }
 
 int element::n_children() const {
@@ -639,17 +632,33 @@ void element::stray(view* v) {
     layout->attach(v);
     if (v) {
         v->on_element_removing(this);
+        if (animations) v->remove_animation(this, nullptr);
         handle_detachment(v, this, false);
     }
-    // todo: animations, generated content, behaviors, listeners and the script
-    // object are released here once elements carry them.
+    // todo: the script listeners and the script object are released here
+    // once elements carry them.
+    if (generated)
+        for (element* e : {generated->before.get(), generated->after.get(), generated->marker.get(),
+                           generated->shade.get()})
+            if (e) e->stray(v);
+    for (element* c = first_element(); c; c = next_child(c)) c->stray(v);
+    // The list leaves the element first, so re-entrant calls see none.
+    tool::handle<ctl> behaviors = behavior;
+    behavior = nullptr;
+    for (ctl* b = behaviors.get(); b; b = b->next.get())
+        if (v) b->detach(*v, this);
     layout->detach();
     flags = 0;
     element_index = 0;
     aux_index = 0;
     content_changes = 0;
     style = null_style();
+    cascaded_style = null_style();
+    previous_style = null_style();
+    painted_style = null_style();
+    inline_rules = nullptr;
     z_owner.reset();
+    side_data.clear();
 }
 
 void element::normalize(bookmark& b) const {
@@ -699,8 +708,6 @@ void element::drop_styles(view* v) {
 }
 
 tool::value element::eval_calc(tool::eval::conduit*, bool, pixels&) { return tool::value(); }
-
-gool::geom::rect_t<int> element::border_box(view&, unsigned) const { return {}; }
 
 void handle_detachment(view* v, element* el, bool close_popups) {
     if (!v || !el) return;

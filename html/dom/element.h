@@ -8,12 +8,14 @@
 // queues itself with `view::add_to_update`.
 #include "gool/geom.h"
 #include "html/css/states.h"
+#include "html/css/style_vars.h"
 #include "html/dom/attribute_bag.h"
 #include "html/dom/node.h"
 #include "html/layout/layout_class.h"
 
 namespace tool {
 class value;
+template <typename K, typename V, unsigned N> class dictionary;
 }
 namespace gool {
 class graphics;
@@ -32,6 +34,29 @@ class style_set_holder;
 class request;
 struct element_context;
 struct timer_def;
+struct scroll_data;
+class airborn_ctx;
+class floats_ctx;
+enum SCROLL_MANNER : int;
+enum EVENT_SOURCE : int;
+using pointi = gool::geom::point_t<int>;
+using sizei = gool::geom::size_t<int>;
+using recti = gool::geom::rect_t<int>;
+class style_prop_list;
+class style_prop_map;
+struct style_list;
+class animation;
+class context;
+class style_def_callback;
+
+// A list of {name symbol, value}: state names, "value", "data" or "html"
+// with what to set (element::set_states).
+using attribute_bag_v = style_vars;
+
+// An edit of an element's own declaration map; true when it changed the map.
+struct style_edit {
+    virtual bool operator()(style_prop_map& map) = 0;
+};
 
 class element : public node, public tool::weakable {
 public:
@@ -42,17 +67,28 @@ public:
     // Bits of `flags`.
     enum : uint64_t {
         FAST_MATCH_DISABLED = 1ull << 0, // a structural or sibling selector test was run on the element
-        KEEP_STATE = 1ull << 1,       // states survive re-attachment
+        // The stored states were derived (or set by name) and survive
+        // re-attachment: check_states leaves them alone.
+        KEEP_STATE = 1ull << 1,
         ANCESTRY_VALID = 1ull << 2,   // cleared on every child-list change and re-parenting
         DETACHED_FROM_FLOW = 1ull << 3, // shown as a popup: out of its parent's flow
+        ANCESTOR_READONLY = 1ull << 5, // cached with ANCESTRY_VALID: some ancestor is read-only
+        ANCESTOR_DISABLED = 1ull << 6, // and disabled
         INDEXES_VALID = 1ull << 7,    // children's index and element_index are current
+        WINDOW_ROOT = 1ull << 8,      // the root of a window of its own
+        CHILD_TRANSFORMED = 1ull << 12, // some child has a transform
         LAYOUT_SET = 1ull << 13,      // layout set up
         LAYOUT_SETTING_UP = 1ull << 14, // the layout kind is being chosen (nested set-ups return)
         ANONYMOUS = 1ull << 17,       // made by the model or layout to wrap inline content
         LAYOUT_SET_KIND = 1ull << 23, // layout kind established
         LAYOUT_LOCKED = 1ull << 24,
+        DETERMINING_STYLE = 1ull << 25, // the style is being determined: clear_style keeps it
         STRAYING = 1ull << 26,
         SIZE_NOTIFICATION = 1ull << 28, // a size_change_notifier for the element is queued
+        STYLE_ATTR_SET = 1ull << 30,  // the style attribute was set since it was last parsed
+        HTML_APPLIED = 1ull << 38,    // set_states applied HTML text (39 cleared with it)
+        HTML_APPLIED_AUX = 1ull << 39,
+        STYLE_CLEARED_AUX = 1ull << 43, // cleared by clear_style
         SIBLING_DEPENDENT = 1ull << 44, // a sibling combinator examined the element for a later sibling
         WANTS_SIZE_CHANGE = 1ull << 45,       // a listener of "sizechange" exists
         WANTS_VISIBILITY_CHANGE = 1ull << 46, // a listener of "visualstatechange" exists
@@ -69,7 +105,33 @@ public:
         STATE_INCOMPLETE = 1ull << 11, // a request of the element has not brought its data yet
         STATE_BUSY = 1ull << 19,       // a request of the element is on the way
         STATE_POPUP = 1ull << 27,
+        STATE_LINK = 1ull << 0,
+        STATE_FOCUS = 1ull << 3,
+        STATE_CURRENT = 1ull << 5,
+        STATE_CHECKED = 1ull << 6,
+        STATE_READONLY = 1ull << 8,
+        STATE_EXPANDED = 1ull << 9,
+        STATE_COLLAPSED = 1ull << 10,
+        STATE_ANIMATING = 1ull << 12,
+        STATE_FOCUSABLE = 1ull << 13,
+        STATE_EMPTY = 1ull << 18,
+        STATE_LTR = 1ull << 28,
+        STATE_RTL = 1ull << 29,
+        STATE_READY = 1ull << 30,
+        STATE_UNCHECKED = 1ull << 31,
+        STATE_PAIR_A = 1ull << 33, // an exclusive pair without names
+        STATE_PAIR_B = 1ull << 34,
+        STATE_BLUR_BEHIND = 1ull << 54,
+        STATE_WINDOW_ROOT = 1ull << 55,
+        STATE_CONTENT_NON_EDITABLE = 1ull << 57,
+        STATE_CONTENT_EDITABLE = 1ull << 58,
+        STATE_TREE_NODE = 1ull << 59,
+        STATE_HAS_CHILDREN = 1ull << 61,
+        STATE_HAS_CHILD = 1ull << 62,
+        STATE_DOCUMENT = 1ull << 63,
     };
+    // The part of the state word that setters may change.
+    static constexpr uint64_t SETTABLE_STATES = 0x7c0000fffffffffull;
     // State bits a clone keeps.
     static constexpr uint64_t CLONED_STATE = 0x600000600008181ull;
 
@@ -220,8 +282,8 @@ public:
     const tool::ustring* applied_html() const;
     void applied_html(const tool::ustring& html);
     // The forced style set in effect for the element (its own or one shared
-    // from an ancestor); null when none.
-    const style_set_holder* forced_style_set() const { return forced_set.get(); }
+    // from an ancestor, remembered at the first call); null when none.
+    const style_set_holder* forced_style_set() const;
     // A new holder of its own that styles the subtree with the bag.
     void forced_style_set(style_bag* bag);
     // Takes the holder only in place of one shared from an ancestor.
@@ -275,11 +337,8 @@ public:
     virtual document* document_of() const { return doc(); }
     // The style variable `name` (a gool::name symbol of the name without
     // "--"): the element's own variables, then those of `st`, then those of
-    // its current style, then the ancestors'. todo: variable sets come with
-    // the element styles; until then nothing is found.
-    virtual bool get_var(const element_context& ctx, unsigned name, tool::value& out, const style* st) const {
-        return false;
-    }
+    // its current style, then the ancestors'.
+    virtual bool get_var(const element_context& ctx, unsigned name, tool::value& out, const style* st) const;
     // The element receives this element's events in place of the parent.
     element* get_event_owner() const { return event_owner.ptr(); }
     bool set_event_owner(element* o);
@@ -334,12 +393,17 @@ public:
     virtual element* drop_layout(view* v);
     virtual void drop_layout_tree(view* v, bool deep);
     void drop_styles(view* v);
-    // todo: style resolution and state derivation fill these in.
-    virtual void clear_style() {}
-    virtual void drop_styles_and_states(view* v, bool deep) {}
-    virtual void check_states() {}
-    // The state selectors see: the stored bits with the derived ones (root
-    // for a document, has-child with one child element, has-children with any).
+    // Forgets the style (kept while it is being determined; the previous and
+    // painted styles stay for comparison).
+    virtual void clear_style();
+    // Children first: drops styles and states of every element whose style
+    // is set (of every element with deep).
+    virtual void drop_styles_and_states(view* v, bool deep);
+    // Derives the stored states from the attributes once.
+    virtual void check_states();
+    // The state selectors see: the stored bits with the computed ones
+    // (disabled and read-only from ancestors, focusable, empty, animating,
+    // window root, tree node, has-child(ren), document).
     virtual ui_state get_state() const;
 
     // Runs the calc() expression of one of the element's lengths for the
@@ -348,10 +412,225 @@ public:
     // todo: the calc() environments; until they exist no expression runs.
     virtual tool::value eval_calc(tool::eval::conduit* expr, bool horizontal, pixels& conv);
 
-    // The border box relative to `reference` (0: the element itself).
-    // todo: layout answers it once boxes are placed; until then every element
-    // has an empty box.
-    virtual gool::geom::rect_t<int> border_box(view& v, unsigned reference = 0) const;
+    // ---- Geometry -------------------------------------------------------
+    // Where the element's boxes lie and how they are sized and placed, in
+    // integer device pixels. The layout writes positions, sizes and edge
+    // widths into the layout data; these members read and compose them. An
+    // element without layout data answers zero sizes and empty boxes.
+    // Files: element_geometry.cpp (boxes, distances), element_frames.cpp
+    // (positions, parents, transforms), element_dimensions.cpp (declared and
+    // min/max sizes, extras), element_scroll.cpp (scrolling),
+    // element_position.cpp (setters, alignment, delayed measuring),
+    // element_containers.cpp (positioning containers, visibility chains,
+    // language, theme).
+
+    // The frame of a box or position; other values act as TO_SELF.
+    enum RELATIVE_TO : unsigned {
+        TO_SELF = 0,          // the content box is (0, 0, width, height)
+        TO_PARENT = 1,        // pos: the layout parent's content coordinates
+        TO_LAYOUT_PARENT = 2, // layout_parent_pos, the same as pos
+        TO_DOCUMENT = 3,
+        TO_VIEW = 4,
+        TO_SCREEN = 5,
+        TO_WINDOW = 6, // the windowed container
+    };
+    // More bits of `flags`.
+    enum : uint64_t {
+        DELAYED_MEASURE_ALLOWED = 1ull << 15, // width changes of a scroller may wait 20 ms
+        DELAYED_MEASURE_PENDING = 1ull << 16,
+        MARKER_REPLACED = 1ull << 42, // ::marker placed for the current size
+        SHADE_REPLACED = 1ull << 43,  // ::shade placed for the current size
+    };
+    // The delayed-measure timer: view timer id 5 of kind 1 (internal).
+    static constexpr uint64_t DELAYED_MEASURE_TIMER = 5;
+
+    // Positions. pos adds a relative element's left/top (else -right/-bottom)
+    // offsets unless it has a z-index (then its layer places it).
+    pointi pos(view& v) const;
+    sizei dim() const;         // the layout size
+    sizei content_dim() const; // the minimum content size
+    pointi layout_parent_pos(view& v) const { return pos(v); }
+    virtual pointi doc_pos(view& v) const;
+    virtual pointi view_pos(view& v) const;
+    pointi window_pos(view& v) const;
+    pointi screen_pos(view& v) const;
+    // This element's view position minus other's.
+    pointi rel_pos(view& v, const element* other) const;
+    // The position of a positioned descendant in this element's content
+    // coordinates (its containing block places it there).
+    virtual pointi positioned_pos(view& v, const element* child) const;
+    // The frame's origin of the RELATIVE_TO code (TO_SELF: (0, 0)).
+    pointi origin_of(view& v, unsigned rel) const;
+
+    // Parents.
+    using node::layout_parent;
+    // The element whose content coordinates pos uses.
+    virtual element* layout_parent(view& v) const;
+    // The element whose frame the element is placed in.
+    virtual element* pos_parent(view& v) const;
+    // The nearest element, from the window up, shown in a window of its own;
+    // null when the element is in the view's main window.
+    element* get_windowed_container(view& v, bool include_self) const;
+
+    // Transforms. `transform` composes the element's own CSS transform into
+    // mtx (points go through the element's matrix first); `view_mtx` the
+    // whole mapping from the element's frame to the view.
+    virtual void transform(view& v, gool::geom::trans_affine<float>& mtx) const;
+    virtual void view_mtx(view& v, gool::geom::trans_affine<float>& mtx) const;
+    // The CSS transform with its origin (relative to origin) composed into m.
+    void compute_mtx(view& v, gool::geom::trans_affine<float>& m, pointi origin) const;
+    // Both convert in place, truncating, and answer the converted point.
+    pointi transform_view_to_local(view& v, pointi& p) const;
+    pointi transform_local_to_view(view& v, pointi& p) const;
+    virtual pointi translate(view& v, pointi p) const;
+    virtual pointi inverse_translate(view& v, pointi p) const;
+
+    // Boxes in the frame `rel` (RELATIVE_TO).
+    recti content_box(view& v, unsigned rel = TO_SELF) const;
+    recti padding_box(view& v, unsigned rel = TO_SELF) const;
+    // The content box grown by the outer padding and the outer border.
+    virtual recti border_box(view& v, unsigned rel = TO_SELF) const;
+    recti margin_box(view& v, unsigned rel = TO_SELF) const;
+    // The border box with the outline and the box shadows.
+    recti outline_box(view& v, unsigned rel = TO_SELF) const;
+    // The area to repaint for the element: outline, shadows, negative
+    // margins, list marker side, generated marker and shade, transform. It
+    // places ::marker and ::shade once per size change.
+    recti rendering_box(view& v, unsigned rel = TO_SELF) const;
+    recti background_clip_box(view& v, unsigned rel = TO_SELF) const;
+    recti foreground_clip_box(view& v, unsigned rel = TO_SELF) const;
+    recti foreground_image_box(view& v, unsigned rel = TO_SELF) const;
+    // The border box grown by the outline and the hit margins: where the
+    // element answers the pointer.
+    virtual recti hit_box(view& v, unsigned rel = TO_SELF) const;
+
+    // Per-side distances {left, top, right, bottom}.
+    recti padding_distance(view& v) const;
+    recti border_distance(view& v) const; // borders and paddings, outer and inner
+    recti margin_distance(view& v) const; // border_distance plus the margins
+    recti outer_distance(view& v) const { return margin_distance(v); }
+    recti hit_margin_distance(view& v) const;     // border box to hit box
+    recti outline_distance(view& v) const;        // content box to outline box
+    recti outline_border_distance(view& v) const; // border box to outline box
+
+    // Intrinsic sizes, computed on first use and cached in the layout data.
+    void calc_intrinsic_widths(view& v) { kind->calc_intrinsic_widths(v, *this); }
+    virtual int min_content_width(view& v);
+    virtual int max_content_width(view& v);
+    virtual int min_content_height(view& v);
+    virtual int max_content_height(view& v);
+    // Sizes the style declares (an airborne record's size first); 0 when
+    // unset, the max forms 2147483647.
+    virtual int declared_width(view& v);
+    virtual int declared_min_width(view& v);
+    virtual int declared_max_width(view& v);
+    virtual int declared_height(view& v);
+    virtual int declared_min_height(view& v);
+    virtual int declared_max_height(view& v);
+    virtual int min_defined_width(view& v, bool use_width);
+    virtual int min_defined_height(view& v, bool use_height);
+    // The limits layout sizes within; the max forms answer UNDEFINED_INT for
+    // no maximum.
+    virtual int min_width(view& v, int container_width);
+    virtual int max_width(view& v, int container_width);
+    virtual int min_height(view& v, sizei container);
+    virtual int max_height(view& v, sizei container);
+    // Whole-pixel sums of the style's edges on one axis: margins, paddings
+    // and borders; paddings and borders; a cell's paddings and borders (a
+    // collapsed border counts half, the second side taking the odd pixel).
+    virtual int outer_int_x_extra(view& v);
+    virtual int borpad_int_x_extra(view& v);
+    virtual int cell_int_x_extra(view& v, bool collapsed);
+    virtual int outer_int_y_extra(view& v);
+    virtual int borpad_int_y_extra(view& v);
+    virtual int cell_int_y_extra(view& v, bool collapsed);
+    int min_inline_margin_box_width(view& v);
+    // The floats context of the layout data, made on demand with `create`.
+    floats_ctx* fctx(view& v, bool create);
+
+    // Scrolling.
+    virtual pointi scroll_pos() const;
+    virtual pointi target_scroll_pos() const;
+    // The scroll position plus the content alignment offsets.
+    pointi offset_scroll_pos() const;
+    virtual void scroll_pos_x(view& v, int x, bool flag);
+    virtual void scroll_pos_y(view& v, int y, bool flag);
+    void set_scroll_pos_xy(view& v, pointi p, bool x_flag, bool y_flag);
+    // Content coordinates before scrolling to those after: p - offset_scroll_pos.
+    pointi scroll_translate(view& v, pointi p) const;
+    virtual recti client_rect(view& v) const;
+    virtual recti get_content_outline(view& v) const;
+    virtual bool can_scroll_h(view& v) const;
+    virtual bool can_scroll_v(view& v) const;
+    virtual bool scrollable_h(view& v, const scroll_data& d) const;
+    virtual bool scrollable_v(view& v, const scroll_data& d) const;
+    bool allow_overscroll_x(view& v, bool flag) const;
+    bool allow_overscroll_y(view& v, bool flag) const;
+    // Behaviors answer first. Always true.
+    virtual bool get_scroll_data(view& v, scroll_data& d);
+    // Bits: 1 above the top, 2 below the bottom, 4 left of the start, 8
+    // right of the end; `out` gets the position clamped.
+    virtual unsigned is_scroll_over(view& v, pointi* out);
+    // Waits in the update queue while the layout is pending.
+    virtual bool set_scroll_pos(view& v, pointi p, SCROLL_MANNER manner, bool flag);
+    virtual bool do_set_scroll_pos(view& v, pointi p, SCROLL_MANNER manner, bool flag);
+    virtual void update_scrollbars(view& v);
+    // Behaviors first, else a kinetic scroll per non-zero axis.
+    void start_scroll_animation(view& v, gool::geom::size_t<float> delta, EVENT_SOURCE source);
+
+    // Setters layout places and sizes the element with. "In place" ones
+    // also write the stored value back into their argument.
+    virtual void set_pos(pointi p);
+    virtual void set_x_pos(int x);
+    virtual void set_y_pos(int y);
+    virtual void set_border_pos(pointi& p);   // in place
+    virtual void set_x_border_pos(int x);
+    virtual void set_y_border_pos(int y);
+    virtual void set_margin_pos(pointi& p);   // in place
+    virtual void set_cell_pos(pointi& p, bool collapsed); // in place
+    virtual void set_dim(sizei sz);
+    virtual void set_border_dim(sizei& sz);   // in place
+    // Lay the content out at the width (height); answer the resulting height
+    // (width).
+    virtual int set_width(view& v, int width);
+    virtual int set_height(view& v, int height);
+    virtual int set_border_width(view& v, int width);
+    virtual int set_border_height(view& v, int height);
+    virtual int set_cell_width(view& v, int width, bool collapsed);
+    virtual int set_cell_height(view& v, int height, bool collapsed);
+    // The same arithmetic written straight into the size, no layout.
+    virtual void set_cell_width_nm(view& v, int width, bool collapsed);
+    virtual void set_cell_height_nm(view& v, int height, bool collapsed);
+    // The content alignment offsets of content that overflows a
+    // non-scrolling element.
+    virtual bool do_h_align(view& v);
+    virtual bool do_v_align(view& v);
+    // Places a generated element (::marker, ::shade) over the padding box.
+    void replace_css_element(view& v, element* generated);
+    virtual bool do_delayed_measure(view& v);
+
+    // Positioning containers, visibility chains, language and theme.
+    element* floats_parent(view& v) const;
+    bool is_floats_container(view& v) const;
+    bool is_abs_pos_container(view& v) const;
+    bool is_abs_pos_root_container(view& v) const;
+    // The containing block of a positioned element; registers the element
+    // in that block's stacking context.
+    element* abs_pos_parent(view& v) const;
+    element* check_positioned_containment(view& v) const;
+    // Walks up to `stop`, a popup or the top.
+    bool is_visible(view& v, const element* stop = nullptr) const;
+    bool takes_space(view& v, const element* stop = nullptr) const;
+    bool is_drawable(view& v, const element* stop = nullptr) const;
+    // Lower-cased, inherited (a popup from its anchor) and cached.
+    tool::ustring get_lang() const override;
+    tool::ustring get_theme() const override;
+
+    mutable tool::ustring lang;  // cache of get_lang; empty until computed
+    mutable tool::ustring theme; // cache of get_theme
+    // The record of an element the view moved out of the flow; null otherwise.
+    tool::handle<airborn_ctx> move_ctx;
+    // ---- End of geometry ------------------------------------------------
 
     // Painting (html/paint/element_paint.cpp, element_transform.cpp). Every
     // draw operation takes the origin of the element's content box in the
@@ -441,8 +720,114 @@ public:
     // todo: a document request replaces the element's content (loading).
     virtual bool on_data_request(view& v, request* rq);
     virtual bool on_data_arrived(view& v, request* rq);
-    // Resolves the styles that were dropped for later. todo: style resolution.
-    virtual void resolve_styles(view& v) {}
+    // get_style, then resolve_styles on every child element without a style.
+    virtual void resolve_styles(view& v);
+
+    // ---- Element style resolution (element_style.cpp, element_states.cpp,
+    // generated_content.cpp, inline_style.cpp). An element keeps four style
+    // handles: `style` (in effect: what layout and painting read; the cascade
+    // result or an animated private copy), `cascaded_style` (the cascade
+    // result, interned unless private), `previous_style` (seen by the last
+    // style change, to classify the next) and `painted_style` (last painted;
+    // transitions start from it). The null style means "not determined".
+
+    // The style in effect, determined first when needed (parents first).
+    // Without a document (d null and none found) the current style answers.
+    html::style* get_style(view& v, document* d = nullptr);
+    // The same without borrowing a sibling's style.
+    html::style* get_style_no_cache(view& v, document* d = nullptr);
+    // The same with the document's view; no determination without both.
+    html::style* get_style() const;
+    // The pipeline: states, the parent's style, sharing or the cascade, then
+    // what the change needs (layout drop, images, generated content,
+    // on_style_changed with notify). Answers cascaded_style.
+    virtual html::style* determine_style(view& v, document* d, bool notify, bool no_share);
+    // A similar preceding sibling's style when it may be shared, else null.
+    virtual html::style* get_similar_style(view& v);
+    // The parent's style, or the view's default style for a root.
+    virtual html::style* get_base_style(view& v);
+    // Fills the cascade's list, lowest precedence first; answers the base style.
+    virtual tool::handle<html::style> get_style_list(view& v, document* d, style_list& list);
+    // The cascade: sets cascaded_style and style.
+    virtual void resolve_style(view& v, document* d);
+    // Tag-specific corrections after the cascade, then the mapping,
+    // border-collapse and auto side margins of every element.
+    virtual void fixup_style(view& v, document* d, html::style& st);
+    // Determines the style again at once; children are re-resolved only when
+    // the new style shows them.
+    virtual void reset_styles(view& v);
+    // Queues a re-measure and restyle; without a view just clears the style.
+    void drop_style(view* v);
+    // Clears the style, and with a view lets go of the view's hover, focus
+    // and capture pointers to the element.
+    virtual void drop_style_and_state(view* v);
+    // Re-places the element in its stacking context.
+    void drop_positioned(view* v);
+    // The style of text carrying the character mark.
+    tool::handle<html::style> resolve_style_for_mark(view& v, char_mark_t mark);
+    // The style constant `name` of the element's style set, else the
+    // document's; undefined when none.
+    tool::value get_style_const(view& v, tool::chars name);
+    // Reports each source of the element's style except the inherited base.
+    void get_applied_styles(view& v, style_def_callback& cb);
+    // Binds a forced style set of the element's own (the styleset attribute);
+    // answers `after`.
+    bool forced_style_set(const tool::string& url, const tool::string& name, bool after);
+    // The sibling whose style this element may share: the previous one.
+    virtual element* similar_neighbour(element* child) const;
+    // The declarations of presentational attributes, or null.
+    // todo: attributes and restyling build them; until then none.
+    virtual tool::handle<style_prop_list> apply_attributes(view& v, document* d);
+    // Classifies the change from previous_style and reacts to it.
+    // todo: style change handling completes it; until then it only keeps
+    // previous_style and, for a connected element, applies a delayed value.
+    virtual void on_style_changed(view& v, document* d);
+
+    // States (element_states.cpp).
+    // Sets states, the value, the data or the HTML by name, read from the
+    // last item to the first; false when nothing known was asked.
+    bool set_states(context& ctx, const attribute_bag_v& bag, bool keep_focused);
+    // Sets (clears) state bits with restyling.
+    // todo: the view's event code adds focus and popup side effects.
+    void state_on(view& v, uint64_t bits);
+    void state_off(view& v, uint64_t bits);
+
+    // Generated content (generated_content.cpp).
+    // Creates, keeps or drops the generated parts the style asks for.
+    void set_style_generated_content(view& v, html::style* st);
+    // The nodes layout places inside the element: ::before, the content text
+    // or the children (display contents flattened), ::after.
+    tool::slice<tool::handle<node>> get_nodes(view& v, tool::array<tool::handle<node>>& out);
+
+    // Inline style (inline_style.cpp): the element's own declarations.
+    // Moves the style attribute into inline_rules; true when there was one.
+    bool cloack_style_attribute();
+    // Runs the edit on inline_rules (made when missing unless only_existing)
+    // and queues the restyle the map asks for; answers the edit's answer.
+    virtual bool update_a_style(view* v, document* d, style_edit& edit, bool only_existing);
+    void set_style_attribute(unsigned property, tool::wchars text);
+    void set_style_attribute(unsigned property, const tool::value& val);
+    void remove_style_attribute(unsigned property);
+    void remove_style_attributes();
+    void set_style_attributes(context& ctx, const style_prop_list& list);
+    // Applies inline_rules onto a private copy of cascaded_style without a
+    // cascade; answers cascaded_style.
+    html::style* apply_a_style(view& v, document* d, bool notify);
+    // Style variables set on the element; false when nothing changed.
+    bool set_style_variable(view* v, tool::chars name, const tool::value& val, bool restyle);
+    bool set_style_variables(view* v, const tool::dictionary<tool::string, tool::value, 11>& vars);
+
+    tool::handle<html::style> cascaded_style;
+    tool::handle<html::style> previous_style;
+    tool::handle<html::style> painted_style;
+    tool::handle<style_prop_map> inline_rules; // null when none
+    html::style_vars style_vars;               // set on the element, merged into its styles
+    tool::handle<animation> animations;        // head of the running animations
+private:
+    html::style* style_of(view& v, document* d, bool no_share);
+
+public:
+    // ---- end of element style resolution
 
     unsigned tag;
     attribute_bag atts;
@@ -469,7 +854,6 @@ public:
     const layout_class* kind;
     tool::handle<layout_data> layout;
     tool::handle<html::style> style;
-    tool::handle<html::style> painted_style; // the style at the last paint; null before the first
     tool::weak_handle<element> event_owner;
     tool::handle<ctl> behavior;                     // the first attached behavior
     tool::handle<css_content> generated;            // null without generated parts
@@ -489,6 +873,11 @@ public:
     // Sets the children's index from `from` on.
     void renumber(int from) const;
 };
+
+// The element's style is determined (not the null style).
+bool has_valid_style(view& v, const element* el);
+// False for the same record, else whether the two differ by value.
+bool styles_are_different(const style* a, const style* b);
 
 // Tells the view that the element leaves it: popups close, the parent is
 // told about the lost child, the stacking context owner re-measures.

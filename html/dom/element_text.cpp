@@ -9,16 +9,6 @@
 
 namespace html {
 
-namespace {
-// Offers the request to the element's behaviors in attachment order; true
-// when one of them handled it.
-template <typename ASK> bool ask_behaviors(const element& el, ASK ask) {
-    for (tool::handle<ctl> b = el.behavior; b; b = b->next)
-        if (ask(*b)) return true;
-    return false;
-}
-} // namespace
-
 void element::emit_text(tool::array<char16_t>& out, bool whole) const {
     if (is_br()) {
         out.push(tool::wchars(u"\r\n"));
@@ -41,7 +31,7 @@ void element::emit_text(tool::array<char16_t>& out, bool whole) const {
 tool::ustring element::get_text(view& v) const {
     tool::ustring r;
     element& self = const_cast<element&>(*this);
-    if (ask_behaviors(*this, [&](ctl& b) { return b.get_text(v, self, r); })) return r;
+    if (ask_behaviors(behavior.get(), [&](ctl& b) { return b.get_text(v, self, r); })) return r;
     if (children.is_empty()) return {};
     if (children.size() == 1 && children[0]->is_text()) return tool::ustring(children[0]->chars());
     tool::array<char16_t> buf;
@@ -63,14 +53,14 @@ void element::set_text(view* v, tool::wchars s) {
 }
 
 void element::set_text_value(view& v, tool::wchars s) {
-    if (ask_behaviors(*this, [&](ctl& b) { return b.set_text(v, *this, s); })) return;
+    if (ask_behaviors(behavior.get(), [&](ctl& b) { return b.set_text(v, *this, s); })) return;
     refresh(&v);
     set_text(&v, s);
 }
 
 void element::set_html_value(view& v, tool::bytes html) {
     tool::handle<element> self(this);
-    if (ask_behaviors(*this, [&](ctl& b) { return b.set_html(v, *this, html); })) return;
+    if (ask_behaviors(behavior.get(), [&](ctl& b) { return b.set_html(v, *this, html); })) return;
     v.set_element_html(self, html, 0, tool::string());
 }
 

@@ -65,6 +65,7 @@ public:
         DL = 40,
         DIR = 41,
         MENU = 42,
+        PRE = 43,
         DIV = 44,
         DD = 47,
         DT = 48,

@@ -15,7 +15,7 @@
 #include "html/dom/element.h"
 #include "html/dom/generated_content.h"
 #include "html/layout/layout_data.h"
-#include "html/layout/layout_validation.h"
+#include "html/paint/animation.h"
 #include "html/paint/element_paint.h"
 #include "html/paint/filter_graph.h"
 #include "html/paint/style_painting.h"
@@ -36,32 +36,18 @@ enum { LAYER_FORCE = 1 };
 // Box codes of background-clip and foreground-clip.
 enum { BORDER_BOX = 0, PADDING_BOX = 1, MARGIN_BOX = 2, CONTENT_BOX = 3 };
 
-// Boxes relative to the content origin, from the layout data: the outer
-// paddings and borders lie outside the content box, the inner ones inside.
-// todo: element geometry's own boxes once they land.
-recti grown(recti r, const int32_t* by) {
-    return recti(r.s.x - by[LEFT], r.s.y - by[TOP], r.e.x + by[RIGHT], r.e.y + by[BOTTOM]);
-}
-recti grown(recti r, const int16_t* by) {
-    const int32_t w[4] = {by[0], by[1], by[2], by[3]};
-    return grown(r, w);
-}
-recti content_rect(const element& el) {
-    const layout_data& d = *el.layout;
-    return recti(0, 0, pos_value(d.width), pos_value(d.height));
-}
-recti padding_rect(const element& el) { return grown(content_rect(el), el.layout->padding_outer); }
-recti border_rect(const element& el) { return grown(padding_rect(el), el.layout->border_outer); }
-recti box_by_code(const element& el, int code) {
+// Boxes by their background-clip and foreground-clip codes, relative to the
+// content origin; the hit-margin box (4) counts as the border box here.
+recti box_by_code(view& v, const element& el, int code) {
     switch (code) {
     case PADDING_BOX:
-        return padding_rect(el);
+        return el.padding_box(v);
     case MARGIN_BOX:
-        return grown(border_rect(el), el.layout->margin);
+        return el.margin_box(v);
     case CONTENT_BOX:
-        return content_rect(el);
+        return el.content_box(v);
     default:
-        return border_rect(el);
+        return el.border_box(v);
     }
 }
 // The used border widths of the four sides as a rectangle's members.
@@ -71,9 +57,6 @@ recti used_border_widths(const element& el) {
     for (int side = 0; side < 4; ++side) w[side] = d.border_outer[side] + d.border_inner[side];
     return recti(w[LEFT], w[TOP], w[RIGHT], w[BOTTOM]);
 }
-// What a repaint of the element must cover. todo: element geometry's
-// rendering box (outlines, shadows, generated parts) once it lands.
-recti repaint_rect(const element& el) { return border_rect(el); }
 
 recti moved(recti r, pointi by) { return r.offset(by); }
 
@@ -157,7 +140,7 @@ template <typename F> bool any_behavior(element& el, F&& hook) {
 // the style held for the paint, or null when the element is not painted.
 tool::handle<html::style> begin_paint(element& el, view& v, gool::graphics* g, pointi origin) {
     if (v.skips_element(g, &el, origin, false)) return {};
-    tool::handle<html::style> st = el.style;
+    tool::handle<html::style> st = el.get_style(v);
     el.painted_style = st;
     return st;
 }
@@ -179,7 +162,7 @@ void paint_subtree(element& el, view& v, gool::graphics* g, pointi origin, bool 
     }
     // One layer for the subtree: overlapping children compose first and then
     // show through together, never through each other.
-    gool::layer layer(g, gool::rectf(moved(repaint_rect(el), origin)), opacity, std::move(filter));
+    gool::layer layer(g, gool::rectf(moved(el.rendering_box(v), origin)), opacity, std::move(filter));
     draw_element_layers(el, v, g, origin, animate);
 }
 
@@ -206,8 +189,8 @@ void element::draw(view& v, gool::graphics* g, point origin, bool animate) {
 
     check_layout(v);
     if (!layout->is_valid()) {
-        set_used_width(v, *this, pos_value(layout->width));
-        set_used_height(v, *this, pos_value(layout->height));
+        set_width(v, pos_value(layout->width));
+        set_height(v, pos_value(layout->height));
     }
     const uint8_t opacity = uint8_t(st->opacity.val());
     if (opacity == 0) return;
@@ -233,16 +216,15 @@ void element::draw_content_only(view& v, gool::graphics* g, point origin, bool a
     paint_scope scope(g, *this, st.get());
     check_layout(v);
     if (!layout->is_valid()) {
-        set_used_width(v, *this, pos_value(layout->width));
-        set_used_height(v, *this, pos_value(layout->height));
+        set_width(v, pos_value(layout->width));
+        set_height(v, pos_value(layout->height));
     }
     if (st->outline_style.val() != 0) ++g->outline_counter();
     draw_element_content(*this, v, g, origin, animate);
 }
 
 void draw_element_layers(element& el, view& v, gool::graphics* g, pointi origin, bool animate) {
-    // todo: a running animation paints the whole element first, once
-    // animations exist.
+    if (animate && el.animations && el.animations->draw(v, g, &el, origin)) return;
     tool::handle<html::style> st = el.style;
     image_rendering_scope rendering(g, *st);
 
@@ -264,8 +246,8 @@ void draw_element_layers(element& el, view& v, gool::graphics* g, pointi origin,
 }
 
 void draw_element_content(element& el, view& v, gool::graphics* g, pointi origin, bool animate) {
-    // todo: a running animation's content painter comes first, once animations exist.
-    if (!any_behavior(el, [&](ctl& c) { return c.draw_content(v, &el, g, origin); }))
+    if (!(animate && el.animations && el.animations->draw_content(v, g, &el, origin)) &&
+        !any_behavior(el, [&](ctl& c) { return c.draw_content(v, &el, g, origin); }))
         draw_element_content_default(v, el, g, origin);
     if (clips_overflow(*el.style)) el.draw_border(v, g, origin);
     // todo: the scrollbars paint here once the scroll context has them.
@@ -276,7 +258,7 @@ void draw_element_content_default(view& v, element& el, gool::graphics* g, point
     if ((el.painters & element::PAINT_CONTENT) && v.on_element_draw_content(g, &el, origin)) return;
     const html::style& st = *el.style;
     if (clips_overflow(st)) {
-        tool::handle<gool::path> outline = background_outline(v, g, st, moved(border_rect(el), origin), &el);
+        tool::handle<gool::path> outline = background_outline(v, g, st, moved(el.border_box(v), origin), &el);
         if (outline) {
             gool::layer clip(g, outline.get(), 255);
             el.draw_content(v, g, origin, true);
@@ -307,7 +289,7 @@ void element::draw_background(view& v, gool::graphics* g, point origin) {
     const bool present = visible(st.background_color) || holds_image(st.background.image) ||
                          has_stops(st.background_gradient) ||
                          (st.backdrop_filter.is_defined() && !st.backdrop_filter.is_none());
-    if (present) st.draw_background(v, g, moved(box_by_code(*this, st.background.clip.val()), origin), this, origin);
+    if (present) st.draw_background(v, g, moved(box_by_code(v, *this, st.background.clip.val()), origin), this, origin);
     layout->zctx.draw(v, g, origin, this, false);
     // Generated parts of the behind group are painted once a frame: by the
     // background after its fill when there is one, else here.
@@ -319,7 +301,7 @@ void element::draw_foreground(view& v, gool::graphics* g, point origin) {
     if (visible(st.foreground_color) || holds_image(st.foreground.image) ||
         has_stops(st.foreground_gradient) || has_custom_foreground(v) ||
         behavior)
-        st.draw_foreground(v, g, moved(box_by_code(*this, st.foreground.clip.val()), origin), this, origin);
+        st.draw_foreground(v, g, moved(box_by_code(v, *this, st.foreground.clip.val()), origin), this, origin);
     // todo: the floats of the element paint here once the floats context
     // can paint them.
     if (marker_element() || shade_element()) draw_shadow_dom(v, g, origin, 1);
@@ -332,23 +314,28 @@ void element::draw_border(view& v, gool::graphics* g, point origin) {
         const size_v& w = st.border_width[side];
         any = (st.border_style[side].raw() & 0x7FFFFFFF) != 0 && (w.is_undefined() || w.number() != 0);
     }
-    const recti outer = moved(border_rect(*this), origin);
+    const recti outer = moved(border_box(v), origin);
     const recti widths = used_border_widths(*this);
     if (st.box_shadow.is_defined()) st.draw_box_shadow(v, g, outer, widths, this);
     if (any) st.draw_border(v, g, outer, widths, this, origin);
 }
 
 void element::draw_shadow_dom(view& v, gool::graphics* g, point origin, int phase) {
-    for (element* part : {marker_element(), shade_element()}) {
-        if (!part) continue;
-        const code_v& z = part->style->z_index;
+    struct generated_part {
+        element* el;
+        uint64_t placed;
+    };
+    for (const generated_part& part : {generated_part{marker_element(), MARKER_REPLACED},
+                                       generated_part{shade_element(), SHADE_REPLACED}}) {
+        if (!part.el) continue;
+        const code_v& z = part.el->style->z_index;
         const bool front = z.is_defined() && z.raw() >= 0;
         if (front != (phase > 0)) continue;
-        // todo: placing the part over the padding box the first time it is
-        // painted comes with element geometry; until then it stands where
-        // its layout data says.
-        const layout_data& d = *part->layout;
-        part->draw(v, g, point(origin.x + d.x, origin.y + d.y), true);
+        if (!(flags & part.placed)) {
+            flags |= part.placed;
+            replace_css_element(v, part.el);
+        }
+        part.el->draw(v, g, origin + part.el->pos(v), true);
     }
 }
 

@@ -8,8 +8,6 @@
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/layout/layout_data.h"
-#include "html/layout/layout_validation.h"
-#include "html/layout/used_size.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -20,15 +18,6 @@ enum { LEFT = 0, TOP = 1, RIGHT = 2, BOTTOM = 3 };
 // Codes of a part's 3-bit group of "mapping".
 enum { MAP_LEFT_TO_RIGHT = 3, MAP_TOP_TO_RIGHT = 4 };
 enum { BACKGROUND_MAPPING_SHIFT = 12, FOREGROUND_MAPPING_SHIFT = 18 };
-
-// The border box relative to the content origin. todo: element geometry's
-// border box once it lands.
-gool::recti border_rect(const element& el) {
-    const layout_data& d = *el.layout;
-    int grow[4];
-    for (int side = 0; side < 4; ++side) grow[side] = d.padding_outer[side] + d.border_outer[side];
-    return gool::recti(-grow[LEFT], -grow[TOP], pos_value(d.width) + grow[RIGHT], pos_value(d.height) + grow[BOTTOM]);
-}
 
 // The variant of an image that the style's mapping of the part asks for.
 tool::handle<gool::image> mapped(tool::handle<gool::image> img, const html::style& st, int shift) {
@@ -51,30 +40,14 @@ tool::handle<gool::image> image_of(const image_ref& r) { return r.is_null() ? nu
 
 enum { DISPLAY_INLINE = 1 };
 
-// Stand-ins for the element's own layout and visibility queries.
-// todo: element geometry's is_visible, declared sizes and set_width /
-// set_height, and the element's drop_content_layout, once they land.
+// Stand-ins for the element's own layout queries. todo: the element's
+// is_layout_valid and drop_content_layout, once they land.
 bool is_layout_valid(const element& el) {
     return el.style.get() != element::null_style() && el.layout->is_valid();
 }
 void drop_content_layout(view&, element& el) {
     if (el.style.get() == element::null_style() || el.layout.get() == layout_data::null_data()) return;
     el.layout->drop_minmax_dim();
-}
-// Visible up the parent chain; an element shown as a popup ends the walk.
-bool is_visible_for_paint(const element& el) {
-    for (const element* e = &el; e; e = e->parent.ptr()) {
-        if (e->state & element::STATE_POPUP) return true;
-        const html::style& st = *e->style;
-        if (!st.is_displayed() || (st.visibility.is_defined() && st.visibility.raw() != 0)) return false;
-    }
-    return true;
-}
-int declared_width_of(view& v, element& el) { return computed_width(v, el, known_width_of_parent(v, el)); }
-int declared_height_of(view& v, element& el) {
-    element* p = el.parent.ptr();
-    gool::sizei base = p ? gool::sizei(pos_value(p->layout->width), pos_value(p->layout->height)) : v.client_dim();
-    return computed_height(v, el, base);
 }
 
 } // namespace
@@ -94,7 +67,7 @@ bool element::compute_mtx(view& v, gool::geom::trans_affine<float>& m, point ori
         layout->tctx->mtx = own;
     }
 
-    const gool::recti box = border_rect(*this);
+    const gool::recti box = border_box(v);
     const gool::sizei size = box.size();
     const float ox = st.transform_origin_x.is_defined() ? pixels(v, this, st.transform_origin_x, size).width_f()
                                                         : float(size.x) * 0.5f;
@@ -139,14 +112,14 @@ bool element::commit_measure(view& v) {
             _commit_measure(v);
             return true;
         }
-        if (!is_visible_for_paint(*this)) return true;
+        if (!is_visible(v)) return true;
         drop_content_layout(v, *this);
         if (element* p = layout_parent(); p && p != this) {
             drop_content_layout(v, *p);
             p->commit_measure(v);
             if (is_connected() && !is_layout_valid(*this)) {
-                set_used_width(v, *this, declared_width_of(v, *this));
-                set_used_height(v, *this, declared_height_of(v, *this));
+                set_width(v, declared_width(v));
+                set_height(v, declared_height(v));
             }
             return true;
         }
@@ -169,8 +142,8 @@ void element::_commit_measure(view& v) {
     check_layout(v);
     if (st.display.val() == DISPLAY_INLINE) return;
     // Laid out again at the size it has.
-    set_used_width(v, *this, pos_value(layout->width));
-    set_used_height(v, *this, pos_value(layout->height));
+    set_width(v, pos_value(layout->width));
+    set_height(v, pos_value(layout->height));
 }
 
 void element::invalidate_surface(view&, const gool::geom::rect_t<int>&, bool& done) {

@@ -17,6 +17,13 @@ using pointi = gool::geom::point_t<int>;
 class subscription;
 
 // Codes of behavior events used by the view itself.
+// Where input came from; mouse events (and the view's own re-checks and
+// timers) say 4. Sources 2, 3 and 5 come from touch surfaces.
+enum EVENT_SOURCE : int {
+    SOURCE_UNKNOWN = 0,
+    SOURCE_MOUSE = 4,
+};
+
 enum BEHAVIOR_EVENT_CODE : int {
     INPUT_CHANGED = 0x2,
     CHANGE = 0x17,           // "change"
@@ -26,6 +33,7 @@ enum BEHAVIOR_EVENT_CODE : int {
     CURRENT_STATE_CHANGED = 0x1D,
     LOAD = 0x1E,             // "load" and "error" (0x1F) reach their target alone
     SIZE_CHANGED = 0x21,
+    STATE_CHANGE = 149,      // "statechange": a delayed measure completed
     ANIMATION = 0xA0,        // reason 0 "animationend", 1 "animationstart", 2 "animationloop"
     CUSTOM = 0xF0,           // a named event
 };

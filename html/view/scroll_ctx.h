@@ -1,13 +1,52 @@
 #pragma once
 // html::scroll_ctx: an element's scroll state, held by value in its layout
-// data. todo: the view's scrolling fills it in (position, scrollbars); until
-// then it holds only the counted handle the layout data releases.
+// data: the scroll position, the target of a running scroll animation, the
+// client rectangle and the scrollbars.
+// todo: the view's scrolling drives it (animation, scrollbars, clamping);
+// until then it keeps what it is told.
+#include "gool/geom.h"
+#include "html/dom/types.h"
 #include "tool/resource.h"
 
 namespace html {
 
+// How a scroll moves: as the style says, at once or animated.
+enum SCROLL_MANNER : int {
+    SCROLL_FROM_STYLE = 0,
+    SCROLL_IMMEDIATE = 2,
+    SCROLL_ANIMATED = 3,
+};
+
 struct scroll_ctx {
+    using pointi = gool::geom::point_t<int>;
+    using recti = gool::geom::rect_t<int>;
+
+    pointi scroll_pos(const element& el) const { return pos; }
+    pointi target_scroll_pos(const element& el) const { return animating ? target : pos; }
+    void scroll_pos_x(view& v, element& el, int x, bool flag) { pos.x = target.x = x; }
+    void scroll_pos_y(view& v, element& el, int y, bool flag) { pos.y = target.y = y; }
+    // The area the content shows through, in the element's content
+    // coordinates: the content box less the scrollbars once set, else the
+    // content box of `size`.
+    recti client_rect(view& v, const element& el, gool::geom::size_t<int> size) const {
+        return client.is_empty() ? recti(pointi(), size) : client;
+    }
+    bool is_active() const { return active; }
+    bool has_h_scrollbar() const { return hbar || external_hbar; }
+    bool has_v_scrollbar() const { return vbar || external_vbar; }
+    // An external scrollbar is attached on either axis.
+    bool has_attached_scrollbar() const { return external_hbar || external_vbar; }
+
     tool::handle<tool::resource> bars;
+    tool::handle<tool::resource> hbar; // null when absent
+    tool::handle<tool::resource> vbar;
+    tool::handle<tool::resource> external_hbar;
+    tool::handle<tool::resource> external_vbar;
+    pointi pos;
+    pointi target;
+    recti client; // empty: the content box
+    bool active = false;
+    bool animating = false;
 };
 
 } // namespace html

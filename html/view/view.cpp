@@ -1,7 +1,10 @@
 #include "html/view/view.h"
+#include "html/css/style.h"
 #include "html/behaviors/ctl.h"
 #include <atomic>
 #include <mutex>
+#include "gool/path_image.h"
+#include "html/css/style.h"
 #include "html/dom/document.h"
 #include "html/dom/insert_html.h"
 #include "html/dom/markup_istream.h"
@@ -183,6 +186,9 @@ void view::stop() {
     pending_style_root.reset();
     content_change_root.reset();
     media_vars.clear();
+    default_style = nullptr;
+    bfc = nullptr;
+    ellipsis = nullptr;
     root_doc = nullptr;
     d = nullptr;
     in_resize = old_in_resize;

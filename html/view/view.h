@@ -13,7 +13,8 @@
 //
 // Files: view.cpp (life, registry, ownership, cross-thread calls),
 // view_idle.cpp (posted work and idle passes), view_timers.cpp (timers),
-// view_debug.cpp (debug output).
+// view_debug.cpp (debug output), view_layout.cpp (fonts, floats, ellipsis),
+// media_vars.cpp (media variables and queries).
 //
 // The view is also the resolution provider of its documents' lengths.
 #include <functional>
@@ -39,6 +40,7 @@ class cabinet;
 namespace gool {
 class font;
 class graphics;
+class path_image;
 } // namespace gool
 namespace tool::async {
 class dispatch;
@@ -54,9 +56,13 @@ class text_flow;
 namespace html {
 
 class request;
+class update_queue;
+enum SCROLL_MANNER : int;
 class view_callback;
 class posted_event;
 class ctl;
+class floats_ctx;
+class animation;
 struct window_params;
 
 // Who owns a timer.
@@ -131,6 +137,26 @@ public:
     virtual element* popup_anchor(element* popup) { return nullptr; }
     // True while a batch mutation (mutation scope) is open.
     virtual bool has_mutation_scope() const { return false; }
+
+    // --- What element style resolution asks of the view.
+    // The style of a root element without parent: a resolved record with the
+    // view's default font. todo: the system font and colours of the theme.
+    virtual html::style* get_default_style();
+    // Invalidates the element's area (an empty rectangle: all of it).
+    // todo: painting; until then nothing is invalidated.
+    virtual void refresh(element* el, const recti& area) {}
+    // Moves the focus to the element later (cause as set_focus takes it).
+    // todo: focus handling; until then the focus element is only replaced.
+    virtual void post_set_focus(element* el, int cause, bool by_key);
+    // Stops the element's animations (all of them for a null animation).
+    // todo: the animation engine; until then the chain is only dropped.
+    virtual void remove_animation(element* el, animation* a);
+    // A new anonymous element of the tag (flag ANONYMOUS, element index -2).
+    virtual tool::handle<element> get_anonymous_para(unsigned tag);
+    tool::weak_handle<element> focus_element;
+    tool::weak_handle<element> capture_element; // the mouse capture
+    bool capture_flag = false;
+    tool::handle<html::style> default_style;
 
     // --- Debug output. Subsystem 0 is HTML and loading, 2 CSS, 3 script;
     // severity 0, 1 or 2 in rising gravity.
@@ -460,9 +486,60 @@ public:
     tool::handle<tool::async::dispatch> dispatch; // the task queue of the view's thread
     std::thread::id thread;
 
+    // --- Layout services (view_layout.cpp). One layout pass of a window
+    // shares the floats context found here and every style keeps its font.
+    // The font of a style, made once and kept in the style: an empty family
+    // and an unset size take the default style's; 12pt at 96 ppi is 16px,
+    // and rendering mode 2 draws at 96 ppi on any screen. When the platform
+    // cannot make it, the application's system font. Null without an
+    // application.
+    virtual gool::font* get_font(style* s);
+    // The style that fills what a style leaves unset for fonts: the generic
+    // "sans-serif" family at 10pt; made on first use.
+    virtual style* get_default_style();
+    // The element holding the floats of the current layout pass: on first
+    // call the element's floats parent. The layout driver resets `bfc`
+    // around a pass.
+    element* get_bfc(element* el);
+    // The floats context of the current root, or null; never makes one.
+    floats_ctx* get_fctx() const;
+    // The horizontal span free of floats at line y, in the element's
+    // coordinates; without floats the element's own content span.
+    gool::geom::range_t<int> get_x_space_at(int y, element* el);
+    // The first y at or below y where `width` fits beside the floats, in the
+    // element's coordinates; y itself without floats.
+    int find_free_space(element* el, int y, int width);
+    // Registers a left (right) float at y, making the floats context when
+    // missing, and answers the span then free at y in the container's coordinates.
+    gool::geom::range_t<int> push_left(element* fl, int y, element* container);
+    gool::geom::range_t<int> push_right(element* fl, int y, element* container);
+    // The three-dot image drawn for clipped text, made once.
+    gool::path_image* get_ellipsis();
+
+    tool::handle<element> bfc;                  // null outside a layout pass
+    tool::handle<gool::path_image> ellipsis;    // made by get_ellipsis
+    tool::handle<style> default_style;          // made by get_default_style
+
+    // --- What element geometry asks of the view.
+    // todo: the view's update processing, scrolling and moving of elements
+    // complete these; until then the base keeps no queue, scrolls nothing
+    // and only keeps the list of moved elements.
+    // The update queue; null while the view keeps none.
+    virtual update_queue* get_update_queue() { return nullptr; }
+    // Scrolls the element's content to the position; true when it did.
+    virtual bool scroll_window(pointi pos, element* el, SCROLL_MANNER manner, bool clamp, bool flag) {
+        return false;
+    }
+    // The element's client area is about to take the size (width or height).
+    virtual void on_element_client_size_changing(element* el, bool is_width, int size) {}
+    // Repaints the element's area (empty: the whole element).
+    virtual void refresh(element* el, const recti& area) {}
+    // The elements move_element took out of the flow (each carries its
+    // airborn_ctx), searched by identity.
+    tool::array<tool::weak_handle<element>> airborn_elements;
+    bool is_airborne(const element* el) const;
+
     // --- Lengths.
-    // The font for a style; null until the platform's fonts answer.
-    virtual gool::font* get_font(style* s) { return nullptr; }
     // Shapes the element's inline content into the flow (the platform view
     // runs its text analysis); answers true when it did.
     virtual bool setup_text_flow(element* el, tflow::text_flow& flow, tool::slice<tool::handle<node>> nodes) {

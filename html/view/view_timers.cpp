@@ -33,7 +33,14 @@ uint64_t get_timer_uid() {
     return uid_counter = next;
 }
 
-bool element::on_timer(view& v, timer_def& t) { return v.on_element_timer(this, t); }
+bool element::on_timer(view& v, timer_def& t) {
+    // The delayed measure runs once; its timer ends with it.
+    if (t.id == DELAYED_MEASURE_TIMER && t.kind == TIMER_INTERNAL) {
+        do_delayed_measure(v);
+        return false;
+    }
+    return v.on_element_timer(this, t);
+}
 
 uint32_t view::get_ticks() { return uint32_t(tool::get_ticks()); }
 

@@ -1,0 +1,150 @@
+// Style-driven questions layout and painting ask of the element model: which
+// ancestor collects floats or contains positioned elements, whether the
+// element and its ancestors are visible, take space or are drawable, and the
+// inherited language and theme.
+#include "html/css/style.h"
+#include "html/dom/document.h"
+#include "html/dom/element_geometry.h"
+#include "html/dom/element_geometry_util.h"
+#include "html/dom/tag.h"
+#include "html/view/view.h"
+
+namespace html {
+
+using namespace geometry;
+
+namespace {
+
+enum : unsigned { TAG_HTML = 66, TAG_BODY = 67, TAG_FIELDSET = 94, TAG_FRAGMENT = 145 };
+
+bool shown_as_popup(const element& el) { return (el.state & element::STATE_POPUP) != 0; }
+
+bool above_visible(const code_v& o) { return o.is_defined() && o.raw() > OVERFLOW_VISIBLE; }
+
+// A positioned element (above static) or one with a transform, a clipping or
+// scrolling overflow, a root or a document, or a popup.
+bool abs_pos_container(const element& el, bool z_index_needed) {
+    const style& s = *el.style;
+    int p = s.position.val(style::POSITION_STATIC);
+    if (p > style::POSITION_STATIC && (!z_index_needed || s.z_index.is_defined())) return true;
+    if (s.transforms) return true;
+    if (above_visible(s.overflow_x) || above_visible(s.overflow_y)) return true;
+    if (!el.owner_or_parent() || el.is_document()) return true;
+    return shown_as_popup(el);
+}
+
+// The visibility tests on one element's own style.
+bool style_visible(const element& el) {
+    const style& s = *el.style;
+    return s.is_displayed() && s.visibility.val(0) == 0;
+}
+bool style_takes_space(const element& el) {
+    const style& s = *el.style;
+    return s.is_displayed() && s.visibility.val(0) != rect_style::VISIBILITY_NONE;
+}
+bool style_drawable(const element& el) {
+    return style_visible(el) && !(el.style->opacity.val() == 0);
+}
+
+// The walk shared by is_visible, takes_space and is_drawable.
+template <typename F> bool chain_holds(const element* e, const element* stop, F holds) {
+    for (; e; e = e->owner_or_parent()) {
+        if (e == stop || shown_as_popup(*e)) return true;
+        if (!holds(*e)) return false;
+    }
+    return true;
+}
+
+// get_lang and get_theme: the cache, the own attribute lower-cased, a
+// popup's anchor, else the owner or parent; non-empty answers are cached.
+template <typename Up>
+tool::ustring inherited(const element& el, tool::ustring& cache, unsigned attr, Up up) {
+    if (!cache.is_empty()) return cache;
+    tool::ustring own;
+    if (el.atts.get(attr, own)) {
+        own.to_lower();
+        if (!own.is_empty()) return cache = own;
+    }
+    const element* from = nullptr;
+    if (shown_as_popup(el)) {
+        view* v = el.pview();
+        if (!v) return {};
+        from = v->popup_anchor(const_cast<element*>(&el));
+    } else {
+        from = el.owner_or_parent();
+    }
+    if (!from) return {};
+    tool::ustring r = up(*from);
+    if (!r.is_empty()) cache = r;
+    return r;
+}
+
+} // namespace
+
+element* element::floats_parent(view& v) const {
+    for (element* p = owner_or_parent(); p; p = p->owner_or_parent())
+        if (p->is_floats_container(v)) return p;
+    return doc();
+}
+
+bool element::is_floats_container(view& v) const {
+    unsigned t = tag_id();
+    if (t == TAG_HTML || t == TAG_BODY || t == TAG_FIELDSET || t == TAG_FRAGMENT) return true;
+    const html::style& s = *style;
+    if (above_visible(s.overflow_x) || above_visible(s.overflow_y)) return true;
+    if (is_floated(v) || s.display.val(0) == DISPLAY_INLINE_BLOCK || shown_as_popup(*this) ||
+        s.position.val(style::POSITION_STATIC) > style::POSITION_STATIC || is_table_cell())
+        return true;
+    element* p = owner_or_parent();
+    if (!p) return false;
+    LAYOUT_KIND k = p->layout_kind();
+    return k != LAYOUT_NONE && k != LAYOUT_BLOCK && k != LAYOUT_TEXT_BLOCK;
+}
+
+bool element::is_abs_pos_container(view& v) const { return abs_pos_container(*this, false); }
+
+bool element::is_abs_pos_root_container(view& v) const { return abs_pos_container(*this, true); }
+
+element* element::abs_pos_parent(view& v) const {
+    if (element* z = z_owner.ptr()) return z;
+    element* found = nullptr;
+    if (is_detached()) found = view_root(*this);
+    else if (style->position == style::POSITION_FIXED) found = doc();
+    else {
+        for (element* p = owner_or_parent(); p && !found; p = p->owner_or_parent())
+            if (p->is_abs_pos_container(v)) found = p;
+        if (!found) found = doc();
+    }
+    // note: until painting keeps stacking lists, z_owner is the listing.
+    if (found) const_cast<element*>(this)->z_owner = found;
+    return found;
+}
+
+element* element::check_positioned_containment(view& v) const {
+    element* p = abs_pos_parent(v);
+    if (p && z_owner.ptr() != p) const_cast<element*>(this)->z_owner = p;
+    return z_owner.ptr();
+}
+
+bool element::is_visible(view& v, const element* stop) const {
+    return chain_holds(this, stop, style_visible);
+}
+
+bool element::takes_space(view& v, const element* stop) const {
+    return chain_holds(this, stop, style_takes_space);
+}
+
+bool element::is_drawable(view& v, const element* stop) const {
+    // todo: the walk also stops at the element painting draws at the moment.
+    return chain_holds(this, stop, style_drawable);
+}
+
+tool::ustring element::get_lang() const {
+    return inherited(*this, lang, ATTR_LANG, [](const element& e) { return e.get_lang(); });
+}
+
+tool::ustring element::get_theme() const {
+    return inherited(*this, theme, ATTR_THEME, [](const element& e) { return e.get_theme(); });
+}
+
+} // namespace html

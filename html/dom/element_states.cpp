@@ -1,0 +1,212 @@
+// Element states: the state word selectors see, the stored bits derived from
+// attributes, and the by-name setter.
+#include "gool/name.h"
+#include "html/dom/context.h"
+#include "html/dom/document.h"
+#include "html/dom/element.h"
+#include "html/dom/side_data.h"
+#include "html/dom/tag.h"
+#include "html/view/event.h"
+#include "html/view/view.h"
+
+namespace html {
+
+namespace {
+
+constexpr unsigned ATTR_CHECKED = 45;
+constexpr unsigned ATTR_READONLY = 48;
+constexpr unsigned ATTR_EXPANDED = 70;
+constexpr unsigned ATTR_COLLAPSED = 71;
+constexpr int EVENT_CURRENT_STATE_CHANGE = 29;
+
+bool is_option(const element& e) { return e.tag_id() == tag::OPTION; }
+
+bool has_child_option(const element& e) {
+    for (element* c = e.first_element(); c; c = e.next_child(c))
+        if (is_option(*c)) return true;
+    return false;
+}
+
+// The partner a bit excludes, or 0.
+uint64_t partner_of(uint64_t bit) {
+    switch (bit) {
+    case element::STATE_EXPANDED: return element::STATE_COLLAPSED;
+    case element::STATE_COLLAPSED: return element::STATE_EXPANDED;
+    case element::STATE_PAIR_A: return element::STATE_PAIR_B;
+    case element::STATE_PAIR_B: return element::STATE_PAIR_A;
+    case element::STATE_CONTENT_EDITABLE: return element::STATE_CONTENT_NON_EDITABLE;
+    case element::STATE_CONTENT_NON_EDITABLE: return element::STATE_CONTENT_EDITABLE;
+    case element::STATE_CHECKED: return element::STATE_UNCHECKED;
+    case element::STATE_UNCHECKED: return element::STATE_CHECKED;
+    default: return 0;
+    }
+}
+
+// The bits plus each one's exclusive partner.
+uint64_t partners_of(uint64_t bits) {
+    uint64_t out = 0;
+    for (uint64_t b = bits; b; b &= b - 1) out |= partner_of(b & (~b + 1));
+    return out;
+}
+
+// Adds bits to a set, taking their partners out of it.
+void add_exclusive(uint64_t& set, uint64_t bits) { set = (set & ~partners_of(bits)) | bits; }
+
+// The tab index when the element has one. todo: behaviors answer their own.
+bool has_tab_index(const element& e) { return e.atts.exists(ATTR_TABINDEX); }
+
+} // namespace
+
+ui_state element::get_state() const {
+    element* p = parent.ptr();
+    element* self = const_cast<element*>(this);
+    if (!(flags & ANCESTRY_VALID) && p) {
+        uint64_t ps = p->get_state();
+        self->flags &= ~(ANCESTOR_READONLY | ANCESTOR_DISABLED);
+        if (ps & STATE_READONLY) self->flags |= ANCESTOR_READONLY;
+        if (ps & STATE_DISABLED) self->flags |= ANCESTOR_DISABLED;
+        self->flags |= ANCESTRY_VALID;
+    }
+    bool ancestors_known = p && (flags & ANCESTRY_VALID);
+    bool disabled = (state & STATE_DISABLED) || (ancestors_known && (flags & ANCESTOR_DISABLED));
+    bool readonly = (state & STATE_READONLY) || (ancestors_known && (flags & ANCESTOR_READONLY));
+    bool focusable = !disabled && has_tab_index(*this);
+    uint64_t s = state & ~(STATE_ANIMATING | STATE_EMPTY | STATE_DISABLED | STATE_FOCUSABLE | STATE_READONLY);
+    if (animations) s |= STATE_ANIMATING;
+    if (is_empty()) s |= STATE_EMPTY;
+    if (disabled) s |= STATE_DISABLED;
+    if (readonly) s |= STATE_READONLY;
+    if (focusable) s |= STATE_FOCUSABLE;
+    // todo: blur-behind from the window of a window root; the stored bit
+    // stands until windows answer it.
+    s &= ~STATE_WINDOW_ROOT;
+    if ((is_document() && !p) || (flags & WINDOW_ROOT)) s |= STATE_WINDOW_ROOT;
+    s &= ~(STATE_TREE_NODE | STATE_HAS_CHILDREN | STATE_HAS_CHILD | STATE_DOCUMENT);
+    if (is_document()) s |= STATE_DOCUMENT;
+    int n = n_children();
+    if (n == 1) s |= STATE_HAS_CHILD;
+    if (n > 0) s |= STATE_HAS_CHILDREN;
+    if (is_option(*this) && n > 0 && ((state & (STATE_EXPANDED | STATE_COLLAPSED)) || has_child_option(*this)))
+        s |= STATE_TREE_NODE;
+    return s;
+}
+
+void element::check_states() {
+    if (flags & KEEP_STATE) return;
+    if (is_option(*this)) {
+        if ((has_child_option(*this) || atts.exists(ATTR_EXPANDED) || atts.exists(ATTR_COLLAPSED)) &&
+            !(state & STATE_TREE_NODE))
+            state = (state | STATE_COLLAPSED) & ~STATE_EXPANDED;
+        else
+            state &= ~(STATE_EXPANDED | STATE_COLLAPSED);
+    }
+    auto set_bit = [this](uint64_t bit, bool on) { state = on ? state | bit : state & ~bit; };
+    set_bit(STATE_DISABLED, atts.get_bool(ATTR_DISABLED));
+    set_bit(STATE_READONLY, atts.get_bool(ATTR_READONLY));
+    bool checked = atts.get_bool(ATTR_CHECKED);
+    set_bit(STATE_CHECKED, checked);
+    if (checked) state &= ~STATE_UNCHECKED;
+    if (atts.exists(ATTR_EXPANDED)) {
+        if (atts.get_bool(ATTR_EXPANDED))
+            state = (state | STATE_EXPANDED) & ~STATE_COLLAPSED;
+        else
+            state = (state | STATE_COLLAPSED) & ~STATE_EXPANDED;
+    }
+    if (tag::type(tag_id()) != tag::TAG_INFO) {
+        tool::ustring href;
+        set_bit(STATE_LINK, atts.get(ATTR_HREF, href) && !href.is_empty());
+    }
+    flags |= KEEP_STATE;
+}
+
+bool element::set_states(context& ctx, const attribute_bag_v& bag, bool keep_focused) {
+    uint64_t on = 0, off = 0;
+    bool asked_on = false, asked_off = false;
+    bool has_value = false, has_html = false, has_data = false;
+    tool::value value, data;
+    tool::ustring html;
+    for (int i = bag.items.size(); i-- > 0;) {
+        const style_vars::item& it = bag.items[i];
+        tool::string name = gool::name::symbol_name(it.name);
+        if (name == "value") {
+            value = it.val;
+            has_value = true;
+        } else if (name == "data") {
+            data = it.val;
+            has_data = true;
+        } else if (name == "html") {
+            html = it.val.is_string() ? it.val.get(u"") : tool::ustring();
+            has_html = true;
+        } else {
+            uint64_t bits = 0;
+            if (!parse_state_flag(name.chars(), bits)) continue;
+            bits &= SETTABLE_STATES;
+            if (it.val.is_undefined() || it.val.get_bool()) {
+                add_exclusive(on, bits);
+                asked_on = true;
+            } else if (bits == STATE_EXPANDED) {
+                add_exclusive(on, STATE_COLLAPSED);
+                asked_on = true;
+            } else {
+                off |= bits;
+                asked_off = true;
+            }
+        }
+    }
+    if (!asked_on && !asked_off && !has_value && !has_html && !has_data) return false;
+    tool::handle<element> self(this);
+    view* v = ctx.pview();
+    bool view_level = v && v->mutator_rq(this, 8);
+    if (view_level) {
+        if (asked_on) state_on(*v, on);
+        if (asked_off) state_off(*v, off);
+    } else if (asked_on || asked_off) {
+        if (v && (on & STATE_CURRENT) && !(state & STATE_CURRENT))
+            v->post_behavior_event(event_behavior(this, this, EVENT_CURRENT_STATE_CHANGE, 0), true);
+        add_exclusive(state, on);
+        uint64_t had = state;
+        state &= ~off;
+        uint64_t pair = STATE_EXPANDED | STATE_COLLAPSED;
+        uint64_t removed = had & off & pair;
+        if ((off & pair) != pair && removed) state |= pair & ~(off & pair);
+        flags |= KEEP_STATE;
+    }
+    if (has_value && !(keep_focused && (state & STATE_FOCUS))) {
+        if (!is_connected()) {
+            delay_value(value);
+        } else if (v) {
+            tool::value current;
+            if (!view_level || !v->get_element_native_value(this, current, true) || !current.equal(value))
+                v->set_element_native_value(this, value, true);
+        }
+    }
+    if (has_html && !has_value) {
+        flags = (flags | HTML_APPLIED) & ~HTML_APPLIED_AUX;
+        const tool::ustring* last = applied_html();
+        if (!(last && *last == html)) {
+            applied_html(html);
+            if (v) {
+                tool::handle<element> target(this);
+                tool::string utf8(html);
+                v->set_element_html(target, tool::bytes(reinterpret_cast<const unsigned char*>(utf8.c_str()), utf8.length()),
+                                    0, tool::string());
+            }
+        }
+    }
+    // todo: "data" goes to the script object's property once the bindings exist.
+    return asked_on || asked_off || has_value || has_html;
+}
+
+void element::state_on(view& v, uint64_t bits) {
+    uint64_t before = state;
+    add_exclusive(state, bits & SETTABLE_STATES);
+    if (state != before) drop_styles(&v);
+}
+
+void element::state_off(view& v, uint64_t bits) {
+    uint64_t before = state;
+    state &= ~(bits & SETTABLE_STATES);
+    if (state != before) drop_styles(&v);
+}
+
+} // namespace html

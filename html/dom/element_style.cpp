@@ -1,0 +1,544 @@
+// Element style resolution: the style cache, the cascade driver, sharing a
+// sibling's style, the tag fix-ups and the forced style set.
+#include "html/behaviors/ctl.h"
+#include "html/css/element_context.h"
+#include "html/css/stock_styles.h"
+#include "html/css/style.h"
+#include "html/css/style_bag.h"
+#include "html/css/style_def.h"
+#include "html/css/style_prop_list.h"
+#include "html/dom/document.h"
+#include "html/dom/element.h"
+#include "html/dom/generated_content.h"
+#include "html/dom/side_data.h"
+#include "html/dom/tag.h"
+#include "html/paint/animation.h"
+#include "html/layout/layout_data.h"
+#include "html/layout/layout_setup.h"
+#include "html/view/view.h"
+#include "tool/pool.h"
+
+namespace html {
+
+namespace {
+
+// The holder that stands for "no forced set": shared, never released.
+style_set_holder* none_holder() {
+    static style_set_holder* h = [] {
+        auto* p = new style_set_holder();
+        p->add_ref();
+        return p;
+    }();
+    return h;
+}
+
+bool is_null(const style* s) { return !s || s == element::null_style(); }
+
+// A code with both markers read as 0.
+int code_of(const code_v& c) { return c.is_undefined() ? 0 : c.raw(); }
+
+bool is_shown(const style& s) {
+    int vis = code_of(s.visibility);
+    return s.is_displayed() && vis != rect_style::VISIBILITY_COLLAPSE && vis != rect_style::VISIBILITY_NONE;
+}
+
+// The layout kinds of two styles differ: kind ids, or templates by value.
+bool flows_differ(const style& a, const style& b) {
+    if (code_of(a.flow.code) != code_of(b.flow.code)) return true;
+    const tool::function_value* ta = a.flow.tmpl.get();
+    const tool::function_value* tb = b.flow.tmpl.get();
+    if (ta == tb) return false;
+    if (!ta || !tb) return true;
+    return !tool::value(const_cast<tool::function_value*>(ta)).equal(tool::value(const_cast<tool::function_value*>(tb)));
+}
+
+enum : int {
+    DIRECTION_RTL = 1,
+    MAP_MIRROR = 3, // left and right exchanged
+    MAP_ROTATE = 4, // the four sides turned one step
+};
+
+void block_becomes(code_v& display, int code) {
+    if (display.raw() == display_code::BLOCK) display = code;
+}
+
+// Four sides (left, top, right, bottom) mirrored or rotated one step.
+template <typename T> void map_sides(T* side, int how) {
+    if (how == MAP_MIRROR) {
+        std::swap(side[0], side[2]);
+    } else if (how == MAP_ROTATE) {
+        T bottom = side[3];
+        side[3] = side[2];
+        side[2] = side[1];
+        side[1] = side[0];
+        side[0] = bottom;
+    }
+}
+
+// The eight radius values (corners from top-left clockwise, x then y).
+void map_radii(size_v* r, int how) {
+    if (how == MAP_MIRROR) {
+        std::swap(r[0], r[2]);
+        std::swap(r[1], r[3]);
+        std::swap(r[4], r[6]);
+        std::swap(r[5], r[7]);
+    } else if (how == MAP_ROTATE) {
+        size_v last[2] = {r[6], r[7]};
+        for (int i = 7; i >= 2; --i) r[i] = r[i - 2];
+        r[0] = last[0];
+        r[1] = last[1];
+    }
+}
+
+void map_position(rect_style::image_def& img, int how) {
+    size_v side[4] = {img.left, img.top, img.right, img.bottom};
+    map_sides(side, how);
+    img.left = side[0];
+    img.top = side[1];
+    img.right = side[2];
+    img.bottom = side[3];
+}
+
+void apply_mapping(style& st) {
+    uint32_t word = st.mapping.word;
+    if (!word) return;
+    auto code = [word](int shift) { return int((word >> shift) & 7); };
+    if (int m = code(0)) {
+        map_sides(st.margin, m);
+        map_sides(st.hit_margin, m);
+    }
+    if (int m = code(3)) map_sides(st.padding, m);
+    if (int m = code(6)) {
+        map_sides(st.border_width, m);
+        map_sides(st.border_color, m);
+        map_sides(st.border_style, m);
+        map_radii(st.border_radius, m);
+    }
+    if (int m = code(9)) map_position(st.background, m);
+    if (int m = code(15)) map_position(st.foreground, m);
+}
+
+// Appends what a document-level list collected to the main list.
+void append_list(style_list& to, style_list& from) {
+    for (style_list::item& it : from.items) to.items.push(it);
+    for (style_list::item& it : from.char_mark_rules) to.char_mark_rules.push(it);
+    if (from.private_) to.private_ = 1;
+    if (!from.style_set.is_empty()) to.style_set = from.style_set;
+    to.important_count += from.important_count;
+    to.pseudo_elements |= from.pseudo_elements;
+}
+
+// The interned equal of a computed style in the bag's pool.
+style* intern_style(style_bag* bag, style* st) {
+    if (!bag || !bag->pool) return st;
+    return (*bag->pool)[bag->pool->intern(st)].get();
+}
+
+// Private, or carrying what the pool must not share (variables, transitions).
+bool stays_unpooled(const style& st) { return st.private_flag || !st.variables.is_empty() || st.transitions; }
+
+} // namespace
+
+// ---- the cache
+
+style* element::get_style(view& v, document* d) { return style_of(v, d, false); }
+
+style* element::get_style_no_cache(view& v, document* d) { return style_of(v, d, true); }
+
+style* element::style_of(view& v, document* d, bool no_share) {
+    if (!is_null(style.get())) return style.get();
+    if (!d) d = doc();
+    if (d) determine_style(v, d, true, no_share);
+    return style.get();
+}
+
+style* element::get_style() const {
+    if (!is_null(style.get())) return style.get();
+    document* d = doc();
+    view* v = d ? d->pview() : nullptr;
+    return v ? const_cast<element*>(this)->style_of(*v, d, false) : style.get();
+}
+
+bool has_valid_style(view& v, const element* el) { return el && !is_null(el->style.get()); }
+
+bool styles_are_different(const style* a, const style* b) { return a != b && (!a || !b || *a != *b); }
+
+style* element::determine_style(view& v, document* d, bool notify, bool no_share) {
+    tool::handle<element> self(this);
+    if (flags & STRAYING) return null_style();
+    flags |= DETERMINING_STYLE;
+    if (!(flags & KEEP_STATE)) check_states();
+    if (element* p = parent.ptr()) {
+        document* pd = is_document() ? p->doc() : d;
+        p->get_style(v, pd);
+        if (!is_null(cascaded_style.get())) {
+            flags &= ~DETERMINING_STYLE;
+            return cascaded_style.get();
+        }
+        if (p->state & STATE_LTR)
+            state = (state | STATE_LTR) & ~STATE_RTL;
+        else if (p->state & STATE_RTL)
+            state = (state | STATE_RTL) & ~STATE_LTR;
+        if (p->state & STATE_CONTENT_EDITABLE)
+            state = (state | STATE_CONTENT_EDITABLE) & ~STATE_CONTENT_NON_EDITABLE;
+    }
+    uint64_t before = state;
+    html::style* shared = no_share ? nullptr : get_similar_style(v);
+    if (shared) {
+        cascaded_style = shared;
+        style = shared;
+    } else {
+        if (!d) {
+            flags &= ~DETERMINING_STYLE;
+            return style.get();
+        }
+        resolve_style(v, d);
+    }
+    if (d && d->is_detached_element()) {
+        style = cascaded_style;
+        flags &= ~DETERMINING_STYLE;
+        return cascaded_style.get();
+    }
+    const html::style& prev = previous_style ? *previous_style : *null_style();
+    const html::style& now = *cascaded_style;
+    bool kind_change = false;
+    if (code_of(prev.display) != code_of(now.display)) {
+        drop_layout(nullptr);
+        kind_change = true;
+    }
+    if (flows_differ(prev, now)) {
+        drop_layout(nullptr);
+        kind_change = true;
+    }
+    // todo: fetching the style's images (shown, or shown as a popup) comes
+    // with the document images.
+    if (generated) set_style_generated_content(v, cascaded_style.get());
+    if (notify && (kind_change || ((before ^ state) & STATE_INCOMPLETE) ||
+                   (cascaded_style != previous_style && styles_are_different(previous_style.get(), cascaded_style.get()))))
+        on_style_changed(v, d);
+    flags &= ~DETERMINING_STYLE;
+    return cascaded_style.get();
+}
+
+element* element::similar_neighbour(element* child) const { return prev_child(child); }
+
+style* element::get_similar_style(view& v) {
+    element* p = parent.ptr();
+    if (!p || tag_id() == 0 || (flags & ANONYMOUS)) return nullptr;
+    element* sib = p->similar_neighbour(this);
+    if (!sib || sib->tag_id() != tag_id() || sib->layout_kind() != layout_kind()) return nullptr;
+    html::style* st = sib->style.get();
+    if (is_null(st)) return nullptr;
+    if (inline_rules || sib->inline_rules || animations || sib->animations) return nullptr;
+    if (state != sib->state || (sib->flags & FAST_MATCH_DISABLED)) return nullptr;
+    if (behavior || sib->behavior) return nullptr;
+    if (atts.version && sib->atts.version && atts.version != sib->atts.version) return nullptr;
+    if (atts.size() != sib->atts.size()) return nullptr;
+    for (int i = 0; i < atts.size(); ++i)
+        if (atts.items[i] != sib->atts.items[i]) return nullptr;
+    if (st->private_flag) return nullptr;
+    const style_set_holder* a = forced_style_set();
+    const style_set_holder* b = sib->forced_style_set();
+    if (a != b && !(a && b && a->bag == b->bag)) return nullptr;
+    return st;
+}
+
+style* element::get_base_style(view& v) {
+    if (element* p = parent.ptr()) return p->get_style(v, nullptr);
+    return v.get_default_style();
+}
+
+tool::handle<style> element::get_style_list(view& v, document* d, style_list& list) {
+    tool::handle<html::style> base(get_base_style(v));
+    list.push(base.get(), 3);
+    if (base->private_flag) list.private_ = 1;
+    list.style_set_base = tool::string();
+    style_prop_list* defaults = tag::intrinsic_style(tag_id(), d && d->is_svg_root());
+    if (defaults && (!defaults->declarations.is_empty() || !defaults->important_declarations.is_empty()))
+        list.push(defaults, 127);
+    if (defaults) defaults->get_style_set_base(list.style_set_base);
+    if (is_detached_element()) return base;
+
+    if (tool::handle<style_prop_list> presentational = apply_attributes(v, d))
+        if (!presentational->declarations.is_empty() || !presentational->important_declarations.is_empty())
+            list.push(presentational.get(), 127);
+
+    style_bag* stock = application::stock_styles();
+    if (stock) stock->rules_for(this, d, list);
+    tool::string stock_set = list.style_set;
+
+    style_list doc_list;
+    doc_list.style_set = list.style_set;
+    style_bag* bag = d ? d->get_style_bag() : nullptr;
+    const style_set_holder* forced = forced_style_set();
+    if (bag && forced && !forced->flag) bag->forced_style_set_rules_for(this, d, forced, doc_list);
+    if (bag && base->content_isolate.raw() != 1) bag->rules_for(this, d, doc_list);
+    if (bag && !doc_list.style_set.is_empty()) bag->style_set_rules_for(this, doc_list, doc_list.style_set);
+    if (doc_list.appearance == 0x80000000u || doc_list.appearance == 0)
+        doc_list.appearance = unsigned(code_of(base->appearance));
+    if (stock && !stock_set.is_empty() && stock_set == doc_list.style_set &&
+        !(bag && bag->get_named_set(stock_set.chars()))) {
+        const tool::string& name =
+            doc_list.appearance == 1 && !list.style_set_base.is_empty() ? list.style_set_base : stock_set;
+        stock->style_set_rules_for(this, list, name);
+    }
+    if (bag && forced && forced->flag) bag->forced_style_set_rules_for(this, d, forced, doc_list);
+    append_list(list, doc_list);
+    if (d && d->styles_enabled) cloack_style_attribute();
+    if (inline_rules) list.push(inline_rules.get(), 127);
+    if (doc_list.appearance == 1 && !doc_list.style_set.is_empty()) list.reset_appearance = 1;
+    return base;
+}
+
+void element::resolve_style(view& v, document* d) {
+    style_list list;
+    tool::handle<html::style> base = get_style_list(v, d, list);
+    tool::handle<html::style> st(html::style::create());
+    st->private_flag = 0;
+    element_context ctx(&v, this, st.get());
+    for (const style_list::item& it : list.items) it.bag->apply_variables(ctx, *st);
+    st->variables.merge(style_vars);
+    for (const style_list::item& it : list.items) it.bag->apply_to(ctx, *st, it.parts, false);
+    if (list.important_count)
+        for (const style_list::item& it : list.items) it.bag->apply_to(ctx, *st, it.parts, true);
+    st->dependency_flags |= list.pseudo_elements;
+    fixup_style(v, d, *st);
+    if (list.reset_appearance) st->appearance = code_v();
+    st->resolve(v, this, *base);
+    if (st->private_flag || inline_rules || list.private_) {
+        st->private_flag = 1;
+        cascaded_style = st;
+    } else if (stays_unpooled(*st)) {
+        cascaded_style = st;
+    } else {
+        cascaded_style = intern_style(d ? d->get_style_bag() : nullptr, st.get());
+    }
+    animation* changing = nullptr;
+    for (animation* a = animations.get(); a; a = a->next.get())
+        if (a->changes_style()) {
+            changing = a;
+            break;
+        }
+    if (!changing) {
+        style = cascaded_style;
+        return;
+    }
+    if (!style || is_null(style.get()) || !style->private_flag || style == cascaded_style)
+        style = html::style::create(cascaded_style.get());
+    else
+        *style = *cascaded_style;
+    style->refreshed_flag = 1;
+    animations->update_style(v, *this, *style);
+}
+
+void element::fixup_style(view& v, document* d, html::style& st) {
+    switch (tag_id()) {
+    case tag::HTML: {
+        element* p = parent.ptr();
+        const html::style* ps = p ? p->style.get() : nullptr;
+        if (st.overflow_x.is_undefined() && st.overflow_y.is_undefined() &&
+            (!ps || (ps->overflow_x.is_undefined() && ps->overflow_y.is_undefined()))) {
+            st.overflow_x = OVERFLOW_AUTO;
+            st.overflow_y = OVERFLOW_AUTO;
+        }
+        break;
+    }
+    case tag::TABLE: block_becomes(st.display, display_code::TABLE); break;
+    case tag::TD: block_becomes(st.display, display_code::TABLE_CELL); break;
+    case tag::TBODY:
+        st.overflow_x = OVERFLOW_NONE;
+        block_becomes(st.display, display_code::TABLE_BODY);
+        break;
+    case tag::THEAD:
+    case tag::TFOOT: block_becomes(st.display, display_code::TABLE_BODY); break;
+    case tag::TR: block_becomes(st.display, display_code::TABLE_ROW); break;
+    case tag::P:
+    case tag::TEXT:
+        st.flow.code = LAYOUT_TEXT_BLOCK;
+        st.flow.tmpl = nullptr;
+        break;
+    case tag::UL:
+    case tag::OL:
+    case tag::DIR:
+    case tag::MENU:
+    case tag::DD:
+        if (st.direction.raw() == DIRECTION_RTL && st.padding[2].is_undefined() && ((st.mapping.word >> 3) & 7) == 0)
+            std::swap(st.padding[0], st.padding[2]);
+        break;
+    default: break;
+    }
+    apply_mapping(st);
+    if (st.border_collapse.raw() == 1) {
+        st.border_spacing_x = size_v(0, size_v::PPX);
+        st.border_spacing_y = size_v(0, size_v::PPX);
+    }
+    for (int side : {0, 2})
+        if (st.margin[side].is_auto()) st.margin[side] = size_v(10, size_v::SP);
+}
+
+void element::resolve_styles(view& v) {
+    get_style(v, nullptr);
+    for (element* c = first_element(); c; c = next_child(c))
+        if (is_null(c->style.get())) c->resolve_styles(v);
+}
+
+void element::reset_styles(view& v) {
+    tool::handle<element> self(this);
+    flags &= ~CHILD_TRANSFORMED;
+    cascaded_style = null_style();
+    style = null_style();
+    html::style* st = determine_style(v, doc(), true, false);
+    if (!st || !st->is_displayed()) return;
+    if (st->visibility.is_defined() && st->visibility.raw() != 0) return;
+    tool::array<tool::handle<element>> kids;
+    for (element* c = first_element(); c; c = next_child(c)) kids.push(c);
+    for (const tool::handle<element>& c : kids) {
+        const html::style* cs = c->style.get();
+        if (is_null(cs) || !cs->is_displayed() || code_of(cs->visibility) == rect_style::VISIBILITY_NONE) continue;
+        c->drop_styles(&v);
+        c->resolve_styles(v);
+    }
+}
+
+void element::clear_style() {
+    if (forced_set && forced_set->owner != this) forced_set = nullptr;
+    if (generated) generated->clear_style();
+    // todo: the first behavior's style-cleared hook, the scrollbars' styling
+    // and the cached theme name, once they exist.
+    flags &= ~(ANCESTRY_VALID | STYLE_CLEARED_AUX);
+    if (flags & DETERMINING_STYLE) return;
+    style = null_style();
+    cascaded_style = null_style();
+}
+
+void element::drop_style(view* v) {
+    if (!v) {
+        clear_style();
+        return;
+    }
+    v->refresh(this, recti());
+    drop_styles(v);
+}
+
+void element::drop_style_and_state(view* v) {
+    flags &= ~CHILD_TRANSFORMED;
+    clear_style();
+    if (!v) return;
+    if ((state & STATE_HOVER) && v->hover_element.ptr() == this) {
+        v->hover_element = parent.ptr();
+        state &= ~STATE_HOVER;
+    }
+    if ((state & STATE_FOCUS) && v->focus_element.ptr() == this) {
+        v->post_set_focus(parent.ptr(), 0, false);
+        state &= ~STATE_FOCUS;
+    }
+    if (v->capture_element.ptr() == this) {
+        v->capture_element.reset();
+        v->capture_flag = false;
+    }
+}
+
+void element::drop_styles_and_states(view* v, bool deep) {
+    if (!deep && is_null(style.get())) return;
+    tool::handle<element> self(this);
+    tool::array<tool::handle<element>> kids;
+    collect_ui_children(kids);
+    for (const tool::handle<element>& c : kids) c->drop_styles_and_states(v, deep);
+    drop_style_and_state(v);
+}
+
+void element::drop_positioned(view* v) {
+    // todo: the stacking context re-places the element once painting has one.
+    if (v) v->refresh(this, recti());
+}
+
+tool::handle<style> element::resolve_style_for_mark(view& v, char_mark_t mark) {
+    document* d = doc();
+    style_list list;
+    get_style_list(v, d, list);
+    tool::handle<html::style> st(html::style::create());
+    st->private_flag = 0;
+    const html::style* from = is_null(cascaded_style.get()) ? get_style(v, d) : cascaded_style.get();
+    st->char_style::inherit(from);
+    element_context ctx(&v, this, st.get());
+    for (const style_list::item& it : list.char_mark_rules) it.bag->apply_char_mark_styles_to(ctx, *st, it.parts, mark);
+    st->resolve(v, this, *style);
+    if (inline_rules || list.private_) {
+        st->private_flag = 1;
+        return st;
+    }
+    if (stays_unpooled(*st)) return st;
+    return intern_style(d ? d->get_style_bag() : nullptr, st.get());
+}
+
+tool::value element::get_style_const(view& v, tool::chars name) {
+    document* d = doc();
+    if (!d) return tool::value();
+    html::style* st = get_style(v, d);
+    if (st->style_set.is_empty()) return d->get_style_bag() ? d->get_style_bag()->get_const(name) : tool::value();
+    style_bag* set = d->get_named_style_set(st->style_set.chars());
+    return set ? set->get_const(name) : tool::value();
+}
+
+void element::get_applied_styles(view& v, style_def_callback& cb) {
+    document* d = doc();
+    if (!d) return;
+    style_list list;
+    get_style_list(v, d, list);
+    for (int i = 1; i < list.items.size(); ++i) {
+        style_prop_bag* bag = list.items[i].bag.get();
+        if (bag->is_style_def())
+            cb.on_rule(static_cast<style_def*>(bag));
+        else if (bag->is_style_prop_map())
+            cb.on_map(static_cast<style_prop_map*>(bag));
+        else if (bag->is_style_prop_list())
+            cb.on_list(static_cast<style_prop_list*>(bag));
+    }
+}
+
+const style_set_holder* element::forced_style_set() const {
+    element* self = const_cast<element*>(this);
+    if (!forced_set) {
+        if (element* p = parent.ptr())
+            if (const style_set_holder* h = p->forced_style_set()) {
+                self->forced_set = const_cast<style_set_holder*>(h);
+                return h;
+            }
+        self->forced_set = none_holder();
+        return nullptr;
+    }
+    return forced_set.get() == none_holder() ? nullptr : forced_set.get();
+}
+
+bool element::forced_style_set(const tool::string& url, const tool::string& name, bool after) {
+    tool::handle<style_set_holder> h(new style_set_holder());
+    h->url = url;
+    h->name = name;
+    h->flag = after ? 1 : 0;
+    h->owner = this;
+    forced_set = h;
+    return after;
+}
+
+tool::handle<style_prop_list> element::apply_attributes(view&, document*) { return nullptr; }
+
+void element::on_style_changed(view& v, document* d) {
+    // A style change runs inside a mark that a nested change can see; the
+    // mark is restored however the call ends.
+    struct mark {
+        element& el;
+        uint64_t saved;
+        tool::handle<element> hold;
+        explicit mark(element& e) : el(e), saved(e.state_aux & 1), hold(&e) { e.state_aux |= 1; }
+        ~mark() { el.state_aux = (el.state_aux & ~1ull) | saved; }
+    } in_change(*this);
+    previous_style = cascaded_style;
+    if (!is_null(cascaded_style.get())) set_style_generated_content(v, cascaded_style.get());
+    tool::value pending;
+    if (is_connected() && find_side_data<value_holder>(*this, [](const value_holder*) { return true; })) {
+        pending = delayed_value();
+        v.set_element_native_value(this, pending, true);
+    }
+}
+
+} // namespace html

@@ -1,0 +1,183 @@
+// Inline style and run-time style changes: the element's own declaration map
+// (its style attribute and every property set on it at run time), which
+// enters the cascade last, and the style variables set on the element.
+#include "gool/name.h"
+#include "html/css/element_context.h"
+#include "html/css/properties.h"
+#include "html/css/property_text.h"
+#include "html/css/style.h"
+#include "html/css/style_loading.h"
+#include "html/css/style_prop_list.h"
+#include "html/dom/context.h"
+#include "html/dom/document.h"
+#include "html/dom/element.h"
+#include "html/view/view.h"
+#include "tool/function_value.h"
+
+namespace html {
+
+namespace {
+
+constexpr unsigned PROPERTY_ZOOM = 240;
+
+template <typename F> struct edit_fn : style_edit {
+    F fn;
+    explicit edit_fn(F f) : fn(f) {}
+    bool operator()(style_prop_map& map) override { return fn(map); }
+};
+template <typename F> edit_fn<F> make_edit(F f) { return edit_fn<F>(f); }
+
+} // namespace
+
+bool element::cloack_style_attribute() {
+    tool::ustring text;
+    if (!atts.get(ATTR_STYLE, text)) return false;
+    inline_rules = new style_prop_map();
+    parse_style_prop_list(doc(), inline_rules.get(), text.chars());
+    atts.remove(ATTR_STYLE);
+    flags &= ~STYLE_ATTR_SET;
+    return true;
+}
+
+bool element::update_a_style(view* v, document* d, style_edit& edit, bool only_existing) {
+    cloack_style_attribute();
+    if (!inline_rules) {
+        if (only_existing) return false;
+        inline_rules = new style_prop_map();
+    }
+    tool::handle<style_prop_map> map = inline_rules;
+    if (!edit(*map)) return false;
+    STYLE_CHANGE_TYPE kind = map->max_change;
+    drop_style(v);
+    if (v && map->needs_layout_check) check_layout(*v);
+    enqueue_style_change(v, kind);
+    return true;
+}
+
+void element::set_style_attribute(unsigned property, tool::wchars text) {
+    document* d = doc();
+    if (!d) return;
+    view* v = d->pview();
+    tool::ustring t(text);
+    auto edit = make_edit([&](style_prop_map& map) {
+        if (property == PROPERTY_ZOOM) drop_layout_tree(v, false);
+        (void)parse_attribute_value(d, map, property, t);
+        return true;
+    });
+    update_a_style(v, d, edit, false);
+}
+
+void element::set_style_attribute(unsigned property, const tool::value& val) {
+    document* d = doc();
+    if (!d) return;
+    view* v = d->pview();
+    auto edit = make_edit([&](style_prop_map& map) {
+        if (property == PROPERTY_ZOOM) drop_layout_tree(v, false);
+        // note: the map turns list objects into arrays of their items.
+        return map.set(property, val);
+    });
+    update_a_style(v, d, edit, false);
+}
+
+void element::remove_style_attribute(unsigned property) {
+    document* d = doc();
+    if (!d) return;
+    auto edit = make_edit([&](style_prop_map& map) { return map.set(property, tool::value()); });
+    update_a_style(d->pview(), d, edit, true);
+}
+
+void element::remove_style_attributes() {
+    if (!inline_rules) return;
+    tool::handle<style_prop_map> map = inline_rules;
+    inline_rules = nullptr;
+    document* d = doc();
+    view* v = d ? d->pview() : nullptr;
+    // note: the map goes in every case; only a view hears of it.
+    if (!v || map->max_change == CHANGE_NONE) return;
+    v->refresh(this, recti());
+    v->add_to_update(this, map->max_change);
+    clear_style();
+}
+
+void element::set_style_attributes(context& ctx, const style_prop_list& list) {
+    view* v = ctx.pview();
+    bool zoom = false;
+    // In list order: the map keeps the last declaration of a property.
+    auto edit = make_edit([&](style_prop_map& map) {
+        bool changed = false;
+        for (const style_prop_list::item& it : list.declarations) {
+            if (it.id == PROPERTY_ZOOM) zoom = true;
+            changed = map.set(it.id, it.val) || changed;
+        }
+        if (zoom) drop_layout_tree(v, false);
+        return changed;
+    });
+    update_a_style(v, ctx.pdoc(), edit, false);
+}
+
+html::style* element::apply_a_style(view& v, document* d, bool notify) {
+    if (!cascaded_style->private_flag) cascaded_style = html::style::create(cascaded_style.get());
+    if (inline_rules) {
+        element_context ctx(&v, this, cascaded_style.get());
+        inline_rules->apply_to(ctx, *cascaded_style, 127, false);
+    }
+    if (notify)
+        on_style_changed(v, d);
+    else
+        style = cascaded_style;
+    return cascaded_style.get();
+}
+
+bool element::set_style_variable(view* v, tool::chars name, const tool::value& val, bool restyle) {
+    if (!style_vars.set(gool::name::symbol(name), val)) return false;
+    if (!v) {
+        drop_layout_tree(nullptr, false);
+        return true;
+    }
+    v->refresh(this, recti());
+    if (restyle || is_color_value(val)) {
+        reset_styles(*v);
+        v->refresh(this, recti());
+    } else {
+        drop_layout_tree(v, false);
+        enqueue_style_change(v, CHANGE_LAYOUT);
+    }
+    return true;
+}
+
+bool element::set_style_variables(view* v, const tool::dictionary<tool::string, tool::value, 11>& vars) {
+    if (vars.size() == 0) {
+        drop_styles(v);
+        enqueue_style_change(v, CHANGE_REDRAW);
+        return false;
+    }
+    int changed = 0, colours = 0;
+    for (const auto& it : vars.items())
+        if (style_vars.set(gool::name::symbol(it.key), it.value)) {
+            ++changed;
+            if (is_color_value(it.value)) ++colours;
+        }
+    if (changed && v) v->refresh(this, recti());
+    STYLE_CHANGE_TYPE kind = CHANGE_REDRAW;
+    if (changed == colours) {
+        drop_styles(v);
+    } else {
+        drop_layout_tree(v, false);
+        kind = CHANGE_LAYOUT;
+    }
+    enqueue_style_change(v, kind);
+    return changed > 0;
+}
+
+bool element::get_var(const element_context& ctx, unsigned name, tool::value& out, const html::style* st) const {
+    if (style_vars.get(name, out)) return true;
+    if (st && st->variables.get(name, out)) return true;
+    if (style && style->variables.get(name, out)) return true;
+    for (const element* p = parent.ptr(); p; p = p->parent.ptr()) {
+        if (p->style_vars.get(name, out)) return true;
+        if (p->style && p->style->variables.get(name, out)) return true;
+    }
+    return false;
+}
+
+} // namespace html

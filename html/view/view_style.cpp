@@ -1,0 +1,32 @@
+// What element style resolution asks of the view, as the base view answers it.
+#include "html/css/style.h"
+#include "html/dom/element.h"
+#include "html/paint/animation.h"
+#include "html/view/view.h"
+
+namespace html {
+
+style* view::get_default_style() {
+    if (!default_style) {
+        default_style = html::style::create();
+        default_style->private_flag = 0;
+        default_style->font_size = size_v(12000, size_v::PT); // todo: the system font
+        default_style->display = 3;
+    }
+    return default_style.get();
+}
+
+void view::post_set_focus(element* el, int, bool) { focus_element = el; }
+
+void view::remove_animation(element* el, animation*) {
+    if (el) el->animations = nullptr;
+}
+
+tool::handle<element> view::get_anonymous_para(unsigned t) {
+    tool::handle<element> e(new element(t));
+    e->flags |= element::ANONYMOUS;
+    e->element_index = -2;
+    return e;
+}
+
+} // namespace html

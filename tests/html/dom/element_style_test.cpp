@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+#include "gool/fake_application.h"
+#include "html/behaviors/ctl.h"
+#include "html/css/properties.h"
+#include "html/css/stock_styles.h"
+#include "html/css/style.h"
+#include "html/css/style_bag.h"
+#include "html/css/style_def.h"
+#include "html/css/style_loading.h"
+#include "html/css/style_prop_list.h"
+#include "html/dom/generated_content.h"
+#include "html/dom/side_data.h"
+#include "html/paint/animation.h"
+#include "tool/pool.h"
+#include "parse_helpers.h"
+
+using namespace html_test;
+using html::size_v;
+using html::style;
+
+namespace {
+
+// An element whose presentational attributes are a given list and which
+// counts the steps tests watch.
+class watched : public html::element {
+public:
+    using element::element;
+    tool::handle<html::style_prop_list> apply_attributes(html::view&, html::document*) override { return attrs; }
+    void on_style_changed(html::view& v, html::document* d) override {
+        ++changes;
+        element::on_style_changed(v, d);
+    }
+    void drop_layout_tree(html::view* v, bool deep) override {
+        ++layout_tree_drops;
+        element::drop_layout_tree(v, deep);
+    }
+    void drop_style_and_state(html::view* v) override {
+        ++state_drops;
+        element::drop_style_and_state(v);
+    }
+    tool::handle<html::style_prop_list> attrs;
+    int changes = 0, layout_tree_drops = 0, state_drops = 0;
+};
+
+// A declaration list that records the passes applied to it.
+class recording_list : public html::style_prop_list {
+public:
+    bool apply_to(const html::element_context& ctx, style& target, unsigned parts, bool important) override {
+        passes.push_back(important);
+        return style_prop_list::apply_to(ctx, target, parts, important);
+    }
+    std::vector<bool> passes;
+};
+
+class style_changing_animation : public html::animation {
+public:
+    bool changes_style() const override { return true; }
+    void update_style(html::view& v, html::element& el, style& st) override { st.opacity = 7; }
+};
+
+struct element_style : test::with_application {
+    fake_view v;
+    tool::handle<html::document> doc;
+
+    ~element_style() override { html::application::destroy_stock_styles(); }
+
+    void load(const std::string& markup, const std::string& css = "", const std::string& stock = "") {
+        doc = parse(markup);
+        doc->pview(&v);
+        if (!css.empty()) sheet(css);
+        html::application::set_stock_styles(tool::chars(stock.data(), stock.size()), false);
+    }
+    void sheet(const std::string& css) {
+        tool::ustring text(tool::chars(css.data(), css.size()));
+        html::parse_style_sheet(doc->next_style_key(), text.chars(), doc.get(), tool::string("t.css"), {});
+    }
+    html::element* by_id(const char16_t* id) { return doc->find_by_id(tool::wchars(id), true, false); }
+    style* style_of(const char16_t* id) { return by_id(id)->get_style(v, doc.get()); }
+    // Puts a watched element of the tag under the parent.
+    tool::handle<watched> add_watched(html::element* parent, unsigned t) {
+        tool::handle<watched> w(new watched(t));
+        parent->append(w.get(), nullptr);
+        return w;
+    }
+};
+
+TEST_F(element_style, similar_siblings_share_one_style_until_something_sets_them_apart) {
+    load("<ul id=u><li id=a class=k>1</li><li id=b class=k>2</li></ul>", "li { color: #102030 } #a { width: 5px }");
+    // Same tag, kind, state and attributes but the id: not shared, yet the
+    // pool gives equal results one object.
+    html::element* ul = by_id(u"u");
+    tool::handle<html::element> c(new html::element(tag::LI)), d(new html::element(tag::LI));
+    c->atts.set(html::ATTR_CLASS, u"k");
+    d->atts.set(html::ATTR_CLASS, u"k");
+    ul->append(c.get(), nullptr);
+    ul->append(d.get(), nullptr);
+    style* sc = c->get_style(v, doc.get());
+    EXPECT_EQ(d->get_style(v, doc.get()), sc) << "the very same object";
+    EXPECT_EQ(style_of(u"b"), sc) << "equal cascade results are interned";
+    EXPECT_NE(style_of(u"a"), sc);
+
+    struct variant {
+        const char* what;
+        void (*make)(html::element&);
+    } const variants[] = {
+        {"inline style", [](html::element& e) { e.atts.set(html::ATTR_STYLE, u"color: red"); }},
+        {"behavior", [](html::element& e) { e.behavior = new html::ctl(); }},
+        {"animation", [](html::element& e) { e.animations = new html::animation(); }},
+        {"another attribute", [](html::element& e) { e.atts.set(html::ATTR_NAME, u"x"); }},
+        {"another state", [](html::element& e) { e.state |= html::element::STATE_CHECKED; }},
+    };
+    for (const variant& vt : variants) {
+        tool::handle<html::element> e(new html::element(tag::LI));
+        e->atts.set(html::ATTR_CLASS, u"k");
+        vt.make(*e);
+        ul->append(e.get(), nullptr);
+        EXPECT_EQ(e->get_similar_style(v), nullptr) << vt.what;
+        e->remove(true, nullptr);
+    }
+    // Sharing is skipped on request.
+    tool::handle<html::element> f(new html::element(tag::LI));
+    f->atts.set(html::ATTR_CLASS, u"k");
+    ul->append(f.get(), nullptr);
+    EXPECT_NE(f->get_similar_style(v), nullptr);
+    f->get_style_no_cache(v, doc.get());
+    EXPECT_EQ(f->style.get(), sc) << "resolved, then interned to the same record";
+}
+
+TEST_F(element_style, cascade_list_order) {
+    load("<div id=p><div id=x></div></div>",
+         "div { width: 1px } @set S { div { height: 2px } }",
+         "div { width: 3px }");
+    html::element* p = by_id(u"p");
+    tool::handle<watched> w = add_watched(p, tag::DIV);
+    w->attrs = new html::style_prop_list();
+    w->attrs->set(html::cssa::lookup("color"), tool::value(tool::ustring(u"red")), false);
+    w->atts.set(html::ATTR_STYLE, u"opacity: 0.5");
+    html::style_bag* stock = html::application::stock_styles();
+    html::style_bag* docbag = doc->get_style_bag();
+
+    auto kinds = [&](html::style_list& l) {
+        std::string out;
+        for (const html::style_list::item& it : l.items) {
+            html::style_prop_bag* b = it.bag.get();
+            std::string k = b->is_style() ? "base" : b->is_style_prop_map() ? "inline" : b->is_style_def() ? "rule" : "list";
+            if (b->is_style_def()) {
+                auto* r = static_cast<html::style_def*>(b);
+                html::style_bag* owner = r->declarations->owner.ptr();
+                k = owner == stock ? "stock" : owner == docbag ? "doc" : "set";
+            } else if (b == w->attrs.get()) {
+                k = "attrs";
+            } else if (b == html::tag::intrinsic_style(tag::DIV, false)) {
+                k = "tag";
+            }
+            out += k + ":" + std::to_string(it.parts) + " ";
+        }
+        return out;
+    };
+    {
+        html::style_list l;
+        w->get_style_list(v, doc.get(), l);
+        EXPECT_EQ(kinds(l), "base:3 tag:127 attrs:127 stock:127 doc:127 inline:127 ");
+        EXPECT_FALSE(w->atts.exists(html::ATTR_STYLE)) << "the style attribute left the bag";
+    }
+    w->forced_style_set(tool::string("t.css"), tool::string("S"), false);
+    {
+        html::style_list l;
+        w->get_style_list(v, doc.get(), l);
+        EXPECT_EQ(kinds(l), "base:3 tag:127 attrs:127 stock:127 set:127 doc:127 inline:127 ");
+    }
+    w->forced_style_set(tool::string("t.css"), tool::string("S"), true);
+    {
+        html::style_list l;
+        w->get_style_list(v, doc.get(), l);
+        EXPECT_EQ(kinds(l), "base:3 tag:127 attrs:127 stock:127 doc:127 set:127 inline:127 ");
+    }
+    // A parent that isolates its content keeps the document's rules out.
+    sheet("#p { content-isolate: isolate }");
+    p->reset_styles(v);
+    {
+        html::style_list l;
+        w->get_style_list(v, doc.get(), l);
+        EXPECT_EQ(kinds(l), "base:3 tag:127 attrs:127 stock:127 set:127 inline:127 ");
+    }
+}
+
+TEST_F(element_style, important_pass_only_when_needed_and_private_or_interned_results) {
+    load("<div id=p></div>", "div { width: 1px }");
+    html::element* p = by_id(u"p");
+    tool::handle<watched> w = add_watched(p, tag::SPAN);
+    tool::handle<recording_list> rec(new recording_list());
+    rec->set(html::cssa::lookup("width"), tool::value(tool::ustring(u"3px")), false);
+    w->attrs = rec.get();
+    w->get_style(v, doc.get());
+    EXPECT_EQ(rec->passes, std::vector<bool>{false});
+    EXPECT_FALSE(w->cascaded_style->private_flag);
+    html::style_bag* bag = doc->get_style_bag();
+    bool pooled = false;
+    for (int i = 0; i < bag->pool->size(); ++i) pooled = pooled || (*bag->pool)[i].get() == w->cascaded_style.get();
+    EXPECT_TRUE(pooled);
+
+    rec->passes.clear();
+    rec->set(html::cssa::lookup("height"), tool::value(tool::ustring(u"3px")), true);
+    w->reset_styles(v);
+    EXPECT_EQ(rec->passes, (std::vector<bool>{false, true}));
+
+    // Variables keep the result out of the pool; inline rules make it private.
+    w->set_style_variable(nullptr, "x", tool::value(1), false);
+    w->get_style(v, doc.get());
+    for (int i = 0; i < bag->pool->size(); ++i) EXPECT_NE((*bag->pool)[i].get(), w->cascaded_style.get());
+    EXPECT_FALSE(w->cascaded_style->private_flag);
+    w->atts.set(html::ATTR_STYLE, u"color: red");
+    w->reset_styles(v);
+    EXPECT_TRUE(w->cascaded_style->private_flag);
+    EXPECT_EQ(w->changes, 3) << "each determination told of its change";
+}
+
+TEST_F(element_style, an_animation_that_changes_the_style_gets_a_private_copy) {
+    load("<div id=p></div>");
+    html::element* p = by_id(u"p");
+    tool::handle<html::element> e(new html::element(tag::SPAN));
+    e->animations = new style_changing_animation();
+    p->append(e.get(), nullptr);
+    style* st = e->get_style(v, doc.get());
+    EXPECT_NE(st, e->cascaded_style.get());
+    EXPECT_TRUE(st->private_flag);
+    EXPECT_EQ(st->opacity.raw(), 7u);
+    EXPECT_NE(e->cascaded_style->opacity.raw(), 7u);
+}
+
+TEST_F(element_style, tag_fixups) {
+    load("<table id=t><tbody id=tb><tr id=tr><td id=td>1</td><th id=th>2</th></tr></tbody></table>"
+         "<p id=p>x</p><ul id=ul>x</ul>",
+         "table, tbody, tr, td, th { display: block } ul { direction: rtl; padding-left: 40px }");
+    EXPECT_EQ(style_of(u"t")->display.raw(), 6);
+    EXPECT_EQ(style_of(u"tb")->display.raw(), 8);
+    EXPECT_EQ(style_of(u"tb")->overflow_x.raw(), -1);
+    EXPECT_EQ(style_of(u"tr")->display.raw(), 9);
+    EXPECT_EQ(style_of(u"td")->display.raw(), 10);
+    EXPECT_EQ(style_of(u"th")->display.raw(), 3) << "TH keeps block";
+    EXPECT_EQ(style_of(u"p")->flow.code.raw(), 10);
+    style* ul = style_of(u"ul");
+    EXPECT_EQ(ul->padding[2].unit, size_v::PX);
+    EXPECT_EQ(ul->padding[2].number(), 40000);
+    EXPECT_TRUE(ul->padding[0].is_undefined());
+    style* root = doc->get_style(v, doc.get());
+    EXPECT_EQ(root->overflow_x.raw(), 3);
+    EXPECT_EQ(root->overflow_y.raw(), 3);
+}
+
+TEST_F(element_style, every_tag_fixups_on_records) {
+    load("<div id=d></div>");
+    html::element* d = by_id(u"d");
+    auto px = [](int n) { return size_v(n * 1000, size_v::PX); };
+    struct row {
+        const char* what;
+        uint32_t mapping;
+        int margin[4];       // expected margins after the fix-up, from 1,2,3,4
+        int radius_after[8]; // expected radius payloads / 1000, from 1..8
+    } const rows[] = {
+        {"no mapping", 0, {1, 2, 3, 4}, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"margins mirrored", 3, {3, 2, 1, 4}, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"margins rotated", 4, {4, 1, 2, 3}, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"borders mirrored", 3 << 6, {1, 2, 3, 4}, {3, 4, 1, 2, 7, 8, 5, 6}},
+        {"borders rotated", 4 << 6, {1, 2, 3, 4}, {7, 8, 1, 2, 3, 4, 5, 6}},
+        {"other codes", 2 | (5 << 6), {1, 2, 3, 4}, {1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const row& r : rows) {
+        tool::handle<style> st(style::create());
+        for (int i = 0; i < 4; ++i) st->margin[i] = px(i + 1);
+        for (int i = 0; i < 8; ++i) st->border_radius[i] = px(i + 1);
+        st->mapping.word = r.mapping;
+        d->fixup_style(v, doc.get(), *st);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(st->margin[i].number(), r.margin[i] * 1000) << r.what << " side " << i;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(st->border_radius[i].number(), r.radius_after[i] * 1000) << r.what << " radius " << i;
+    }
+    tool::handle<style> st(style::create());
+    st->border_collapse = 1;
+    st->border_spacing_x = px(5);
+    st->margin[0] = size_v(tool::value::AUTO, size_v::KEYWORD);
+    st->margin[2] = size_v(tool::value::AUTO, size_v::KEYWORD);
+    d->fixup_style(v, doc.get(), *st);
+    EXPECT_EQ(st->border_spacing_x.unit, size_v::PPX);
+    EXPECT_EQ(st->border_spacing_x.number(), 0);
+    EXPECT_EQ(st->border_spacing_y.unit, size_v::PPX);
+    for (int side : {0, 2}) {
+        EXPECT_EQ(st->margin[side].unit, size_v::SP);
+        EXPECT_EQ(st->margin[side].payload, 10);
+    }
+    // An UL mapped on paddings keeps them; TBODY overflow-x is none always.
+    tool::handle<html::element> ul(new html::element(tag::UL)), tb(new html::element(tag::TBODY));
+    tool::handle<style> u(style::create());
+    u->direction = 1;
+    u->padding[0] = px(9);
+    u->mapping.word = 1 << 3;
+    ul->fixup_style(v, doc.get(), *u);
+    EXPECT_EQ(u->padding[0].number(), 9000);
+    tool::handle<style> t(style::create());
+    t->overflow_x = 2;
+    tb->fixup_style(v, doc.get(), *t);
+    EXPECT_EQ(t->overflow_x.raw(), -1);
+}
+
+TEST_F(element_style, cache_rules) {
+    load("<div id=p><span id=c>x</span><b id=h>y</b></div>", "#p { display: block } b { display: inline }");
+    html::element* c = by_id(u"c");
+    html::element* p = by_id(u"p");
+    c->get_style(v, doc.get());
+    EXPECT_NE(p->style.get(), html::element::null_style()) << "parents resolve first";
+
+    // A clear during determination keeps the handles.
+    c->flags |= html::element::DETERMINING_STYLE;
+    c->clear_style();
+    EXPECT_NE(c->style.get(), html::element::null_style());
+    c->flags &= ~html::element::DETERMINING_STYLE;
+    c->clear_style();
+    EXPECT_EQ(c->style.get(), html::element::null_style());
+
+    // Hover moves to the parent, focus is posted to it, capture is cleared.
+    html::element* h = by_id(u"h");
+    h->get_style(v, doc.get());
+    h->state |= html::element::STATE_HOVER | html::element::STATE_FOCUS;
+    v.hover_element = h;
+    v.focus_element = h;
+    v.capture_element = h;
+    v.capture_flag = true;
+    h->drop_style_and_state(&v);
+    EXPECT_EQ(v.hover_element.ptr(), p);
+    EXPECT_EQ(v.focus_element.ptr(), p);
+    EXPECT_EQ(v.capture_element.ptr(), nullptr);
+    EXPECT_FALSE(v.capture_flag);
+    EXPECT_EQ(h->state & (html::element::STATE_HOVER | html::element::STATE_FOCUS), 0u);
+
+    // A stray element answers the null style.
+    tool::handle<html::element> gone(h);
+    h->remove(true, &v);
+    EXPECT_EQ(gone->style.get(), html::element::null_style());
+    EXPECT_EQ(gone->get_style(v), html::element::null_style()) << "no document to resolve in";
+    gone->flags |= html::element::STRAYING;
+    EXPECT_EQ(gone->determine_style(v, doc.get(), true, false), html::element::null_style());
+    gone->flags &= ~html::element::STRAYING;
+
+    // reset_styles to display none restyles no child.
+    c->get_style(v, doc.get());
+    sheet("#p { display: none }");
+    v.calls.clear();
+    p->reset_styles(v);
+    EXPECT_TRUE(v.of("drop_styles").empty());
+    sheet("#p { display: block }");
+    p->reset_styles(v);
+    EXPECT_EQ(v.of("drop_styles").size(), 1u);
+}
+
+// A document that stands for a detached tree.
+class detached_doc : public html::document {
+public:
+    bool is_detached_element() const override { return true; }
+};
+
+TEST_F(element_style, a_detached_document_gets_the_cascade_result_without_notification) {
+    load("<p>x</p>");
+    tool::handle<html::document> d(new detached_doc());
+    tool::handle<watched> w = add_watched(d.get(), tag::DIV);
+    style* st = w->get_style(v, d.get());
+    EXPECT_EQ(st, w->cascaded_style.get());
+    EXPECT_EQ(w->style.get(), st);
+    EXPECT_EQ(w->changes, 0);
+}
+
+TEST_F(element_style, styles_drop_through_ui_children_only_where_set) {
+    load("<div id=p></div>");
+    html::element* p = by_id(u"p");
+    tool::handle<watched> a = add_watched(p, tag::DIV);
+    tool::handle<watched> b = add_watched(a.get(), tag::DIV);
+    a->drop_styles_and_states(&v, false);
+    EXPECT_EQ(a->state_drops + b->state_drops, 0) << "null style: neither it nor its subtree";
+    a->drop_styles_and_states(&v, true);
+    EXPECT_EQ(a->state_drops, 1);
+    EXPECT_EQ(b->state_drops, 1);
+    b->get_style(v, doc.get());
+    a->drop_styles_and_states(&v, false);
+    EXPECT_EQ(a->state_drops, 2);
+    EXPECT_EQ(b->state_drops, 2);
+}
+
+TEST_F(element_style, forced_style_set_is_inherited_and_shared_none_answers_null) {
+    load("<div id=p><div id=c></div></div>");
+    html::element* p = by_id(u"p");
+    html::element* c = by_id(u"c");
+    EXPECT_EQ(c->forced_style_set(), nullptr);
+    tool::handle<html::element> k(new html::element(tag::DIV));
+    p->append(k.get(), nullptr);
+    EXPECT_TRUE(p->forced_style_set(tool::string("u"), tool::string("S"), true));
+    EXPECT_EQ(k->forced_style_set(), p->forced_style_set());
+    EXPECT_EQ(k->forced_style_set()->name, tool::string("S"));
+}
+
+} // namespace
