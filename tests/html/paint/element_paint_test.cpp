@@ -94,6 +94,12 @@ struct element_paint : ::testing::Test {
         d.min_content_height = d.max_content_height = h;
         return e;
     }
+    // Appending resets the child's style: it keeps the one given here.
+    static void adopt(element& parent, element& child) {
+        tool::handle<html::style> st = child.style;
+        parent.append(&child, nullptr);
+        child.style = st;
+    }
     static void solid_border(element& e, int w, color_v c) {
         for (int i = 0; i < 4; ++i) {
             e.style->border_style[i] = 1;
@@ -224,7 +230,7 @@ TEST_F(element_paint, transforms_turn_about_the_origin_and_a_flat_matrix_paints_
 TEST_F(element_paint, per_paint_settings_are_undone_on_every_way_out) {
     auto parent = make(0, 0, 100, 100, red);
     auto child = make(10, 10, 20, 20, green);
-    parent->append(child.get(), nullptr);
+    adopt(*parent, *child);
     parent->style->opacity = 100;
     child->style->image_rendering = 1;
     tool::handle<painting_ctl> failing = new painting_ctl();
@@ -282,8 +288,8 @@ TEST_F(element_paint, half_opacity_composes_the_subtree_once) {
     auto parent = make(0, 0, 60, 40);
     auto below = make(0, 0, 40, 40, red);
     auto above = make(20, 0, 40, 40, blue);
-    parent->append(below.get(), nullptr);
-    parent->append(above.get(), nullptr);
+    adopt(*parent, *below);
+    adopt(*parent, *above);
     parent->style->opacity = 128;
     raster_surface r(60, 40);
     parent->draw(v, r.g.get(), {0, 0});
