@@ -88,6 +88,7 @@ tool::handle<raster::image> render_html(tool::bytes html, const tool::string& ur
         raster::surface_canvas canvas(img);
         tool::handle<xgl::graphics> g = new xgl::graphics(&canvas, false, 0xFFFFFFFF);
         g->begin_paint();
+        g->clip_bounds = gool::recti(0, 0, width, height);
         g->painted_document = doc.get();
         doc->draw(v, g.get(), doc->pos(v));
         g->end_paint();
