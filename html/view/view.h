@@ -139,12 +139,6 @@ public:
     virtual bool has_mutation_scope() const { return false; }
 
     // --- What element style resolution asks of the view.
-    // The style of a root element without parent: a resolved record with the
-    // view's default font. todo: the system font and colours of the theme.
-    virtual html::style* get_default_style();
-    // Invalidates the element's area (an empty rectangle: all of it).
-    // todo: painting; until then nothing is invalidated.
-    virtual void refresh(element* el, const recti& area) {}
     // Moves the focus to the element later (cause as set_focus takes it).
     // todo: focus handling; until then the focus element is only replaced.
     virtual void post_set_focus(element* el, int cause, bool by_key);
@@ -156,7 +150,6 @@ public:
     tool::weak_handle<element> focus_element;
     tool::weak_handle<element> capture_element; // the mouse capture
     bool capture_flag = false;
-    tool::handle<html::style> default_style;
 
     // --- Debug output. Subsystem 0 is HTML and loading, 2 CSS, 3 script;
     // severity 0, 1 or 2 in rising gravity.

@@ -89,6 +89,8 @@ gool::font* view::get_font(style* s) {
 style* view::get_default_style() {
     if (!default_style) {
         default_style = style::create();
+        // Every root's base style: shared, so not private.
+        default_style->private_flag = 0;
         default_style->font_family = tool::ustring(u"sans-serif");
         default_style->font_size = size_v(10000, size_v::PT);
     }

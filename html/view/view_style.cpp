@@ -6,16 +6,6 @@
 
 namespace html {
 
-style* view::get_default_style() {
-    if (!default_style) {
-        default_style = html::style::create();
-        default_style->private_flag = 0;
-        default_style->font_size = size_v(12000, size_v::PT); // todo: the system font
-        default_style->display = 3;
-    }
-    return default_style.get();
-}
-
 void view::post_set_focus(element* el, int, bool) { focus_element = el; }
 
 void view::remove_animation(element* el, animation*) {
