@@ -112,6 +112,8 @@ application::application() : exit_code(undefined_code) {
     gool::resolution_provider::main_screen_ppi = osx_main_screen_ppi;
     gool::resolution_provider::desktop()->reset_resolution();
     register_once();
+    // The release of an earlier application cleared the tag styles.
+    html::init_symbols(true);
     // Every construction registers these again, replacing the earlier ones.
     html::behavior::init(true);
     html::behavior::init_sys_menu();

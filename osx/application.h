@@ -1,6 +1,7 @@
 #pragma once
 // osx::application: the platform half of the application object, between
-// gool::application and the drawing back end's application. Making it is the
+// the engine's html::application (which holds the stock style sheets) and the
+// drawing back end's application. Making it is the
 // engine's start-up: it chooses the desktop back end (GTK when a display
 // opens, else headless), fills the name and key tables and the behavior
 // registry, and starts the network clients. It runs the application loop on
@@ -13,7 +14,7 @@
 // post_quit wake it from any thread.
 #include <atomic>
 #include <functional>
-#include "gool/application.h"
+#include "html/css/stock_styles.h"
 
 namespace desktop {
 class backend;
@@ -21,7 +22,7 @@ class backend;
 
 namespace osx {
 
-class application : public gool::application {
+class application : public html::application {
 public:
     application();
     ~application() override;

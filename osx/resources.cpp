@@ -12,3 +12,8 @@ tool::bytes get_resource(const char16_t* name) {
     if (!name) return {};
     return archive->get(name);
 }
+
+stock_style_resource get_stock_style_resource() {
+    static const char16_t name[] = u"ux-master.css";
+    return {get_resource(name), name};
+}

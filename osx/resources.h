@@ -10,5 +10,10 @@
 // long as the process.
 tool::bytes get_resource(const char16_t* name);
 
-// todo: get_stock_style_resource, the bytes of "ux-master.css" with that name,
-// once the stock style sheets exist.
+// The stock style sheet: the bytes of "ux-master.css" and that name. The
+// bytes are empty when the archive lacks it.
+struct stock_style_resource {
+    tool::bytes data;
+    const char16_t* name;
+};
+stock_style_resource get_stock_style_resource();

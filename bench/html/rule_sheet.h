@@ -2,6 +2,10 @@
 // A generated style sheet and a document of lists that its rules match, for
 // the benchmarks of rule matching and style resolution.
 #include <string>
+#include "html/css/style_loading.h"
+#include "html/dom/document.h"
+#include "html/dom/dom_builder.h"
+#include "html/dom/iterators.h"
 
 namespace bench {
 
@@ -48,6 +52,27 @@ inline std::string list_document(int groups) {
                   std::to_string(i % 4) + "><span>b</span></li></ul>";
     }
     return markup + "</body></html>";
+}
+
+// The markup parsed into a document whose bag holds the first `rules` rules.
+inline tool::handle<html::document> document_with_rules(const std::string& markup, int rules) {
+    tool::handle<html::document> doc = html::load_html(
+        nullptr, tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
+        tool::string("bench.htm"));
+    std::string sheet;
+    for (int i = 0; i < rules; ++i)
+        sheet += rule(i);
+    tool::ustring text(tool::chars(sheet.data(), sheet.size()));
+    html::parse_style_sheet(tool::string("A"), text.chars(), doc.get(), tool::string("bench.css"), {});
+    return doc;
+}
+
+// The document's elements in tree order, each parent before its children.
+inline tool::array<html::element*> elements_of(html::document* doc) {
+    tool::array<html::element*> elements;
+    for (html::element* e = doc->first_element(); e; e = html::next_element_in_tree(e, doc))
+        elements.push(e);
+    return elements;
 }
 
 } // namespace bench

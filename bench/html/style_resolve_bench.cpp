@@ -22,20 +22,9 @@ namespace {
 void resolve_styles_10000_elements(benchmark::State& state) {
     html::init_symbols(true);
     html_bench::quiet_view v;
-    std::string markup = bench::list_document(2500);
-    tool::handle<html::document> doc = html::load_html(
-        nullptr, tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
-        tool::string("bench.htm"));
-    std::string sheet;
-    for (int i = 0; i < 500; ++i)
-        sheet += bench::rule(i);
-    tool::ustring text(tool::chars(sheet.data(), sheet.size()));
-    html::parse_style_sheet(tool::string("A"), text.chars(), doc.get(), tool::string("bench.css"), {});
+    tool::handle<html::document> doc = bench::document_with_rules(bench::list_document(2500), 500);
     html::style_bag& bag = *doc->get_style_bag();
-
-    tool::array<html::element*> elements;
-    for (html::element* e = doc->first_element(); e; e = html::next_element_in_tree(e, doc))
-        elements.push(e);
+    tool::array<html::element*> elements = bench::elements_of(doc);
     tool::handle<html::style> root(html::style::create());
     root->font_size = html::size_v(12000, html::size_v::PT);
     doc->style = root;

@@ -38,22 +38,10 @@ BENCHMARK(style_sheet_parse)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 void rules_for_500_rules(benchmark::State& state) {
     html::init_symbols(true);
-    std::string markup = bench::list_document(250);
-    tool::handle<html::document> doc = html::load_html(
-        nullptr, tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
-        tool::string("bench.htm"));
-    std::string sheet;
-    for (int i = 0; i < 500; ++i)
-        sheet += bench::rule(i);
-    tool::ustring text(tool::chars(sheet.data(), sheet.size()));
-    html::parse_style_sheet(tool::string("A"), text.chars(), doc.get(), tool::string("bench.css"),
-                            {});
+    tool::handle<html::document> doc = bench::document_with_rules(bench::list_document(250), 500);
     html::style_bag& bag = *doc->get_style_bag();
     if (bag.rules.size() != 500) abort();
-
-    tool::array<html::element*> elements;
-    for (html::element* e = doc->first_element(); e; e = html::next_element_in_tree(e, doc))
-        elements.push(e);
+    tool::array<html::element*> elements = bench::elements_of(doc);
     size_t matched = 0;
     for (auto _ : state)
         for (html::element* e : elements) {

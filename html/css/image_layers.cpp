@@ -234,6 +234,8 @@ tool::ustring area_size_value_string(const size_v& width, const size_v& height) 
 }
 
 bool background_image_attachment(code_v& out, const V& v) {
+    // The printed form (style::to_value) reads back.
+    if (v.type() == V::T_ENUM) return image_attachment_from_value(out, v);
     static const char16_t* const names[] = {u"scroll", u"fixed", u"local"};
     for (int i = 0; i < 3; ++i)
         if (is_text(v, names[i])) {

@@ -388,6 +388,7 @@ KEYWORD_PARSER(parse_stroke_linejoin, stroke_linejoin_desc)
 KEYWORD_FROM_VALUE(stroke_linejoin_from_value, stroke_linejoin_desc)
 
 KEYWORD_TO_VALUE(image_attachment_to_value, image_attachment_desc)
+KEYWORD_FROM_VALUE(image_attachment_from_value, image_attachment_desc)
 // clang-format on
 
 #undef KEYWORD_TO_VALUE

@@ -289,6 +289,7 @@ bool stroke_linejoin_from_value(code_v& code, const tool::value& v);
 
 // "image-attachment"
 tool::value image_attachment_to_value(code_v code);
+bool image_attachment_from_value(code_v& code, const tool::value& v);
 
 // An enumerated value of the float property. Its keywords are read by the
 // float reader, not by a parser here.

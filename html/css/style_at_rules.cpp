@@ -9,6 +9,7 @@
 #include "html/css/keyword_tables.h"
 #include "html/css/properties.h"
 #include "html/css/property_apply.h"
+#include "html/css/stock_styles.h"
 #include "html/css/style.h"
 #include "html/css/style_bag.h"
 #include "html/css/style_def.h"
@@ -240,14 +241,22 @@ void style_parser::parse_import_statement(tool::string& key) {
     tool::wchars media = stream.scan_until(u";");
     // A sheet already being read in this chain of imports would import itself
     // without end.
-    tool::string absolute = tool::combine_url(base_url, url);
-    for (const style_parser* p = this; p; p = p->importer)
-        if (p->base_url == absolute) {
-            report(2, "in @import statement at (%s(%d))\n", base_url.c_str(), line);
-            return;
-        }
+    if (is_importing(tool::combine_url(base_url, url))) {
+        report(2, "in @import statement at (%s(%d))\n", base_url.c_str(), line);
+        return;
+    }
     (void)load_style_sheet(key, url, media);
     key = step_origin_key(key);
+}
+
+bool style_parser::is_importing(const tool::string& url) const {
+    const style_parser* p = this;
+    for (; p; p = p->importer)
+        if (p->base_url == url) return true;
+    for (p = this; p->importer; p = p->importer) {}
+    for (const tool::string& u : p->importers)
+        if (u == url) return true;
+    return false;
 }
 
 void style_parser::parse_include_statement() {
@@ -297,8 +306,12 @@ tool::handle<style_bag> style_parser::parse_set_block(style_bag* enclosing) {
     style_bag* saved_bag = bag;
     bag = set.get();
     if (!parent_name.is_empty()) {
-        // todo: the stock styles bag is asked too once it exists.
-        if (style_bag* parent = enclosing->get_named_set(parent_name.chars()))
+        style_bag* parent = enclosing->get_named_set(parent_name.chars());
+        // A document's sets may derive from the stock sets.
+        document* stock = application::stock_styles_doc();
+        if (!parent && !(stock && stock->get_style_bag() == enclosing))
+            parent = application::stock_styles()->get_named_set(parent_name.chars());
+        if (parent)
             inherit_style_set(set.get(), parent);
         else
             report(2, "in @set statement, parent set %s not found at (%s(%d)) \n",

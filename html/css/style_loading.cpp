@@ -7,6 +7,7 @@
 #include "html/dom/document.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
+#include "osx/resources.h"
 #include "tool/url.h"
 
 namespace html {
@@ -37,9 +38,11 @@ bool load_data_sync(request* rq, view* v, bool wait) {
     if (v) return v->fetch_request_data(rq, wait);
     tool::chars url = rq->url.chars();
     if (url.starts_with(tool::chars("ostrel:"))) {
+        // Before any application exists (the stock sheets of a test, a
+        // tool) the built-in archive answers itself.
+        tool::ustring name(url.sub(7, url.length));
         gool::application* a = gool::app();
-        if (!a) return false;
-        tool::bytes b = a->get_resource(tool::ustring(url.sub(7, url.length)).chars());
+        tool::bytes b = a ? a->get_resource(name.chars()) : get_resource(name.c_str());
         if (!b.length) return false;
         rq->data.push(b.start, b.length);
         return true;
@@ -61,8 +64,14 @@ bool style_parser::load_style_sheet(const tool::string& key, const tool::string&
     tool::string absolute = tool::combine_url(base_url, url);
     tool::handle<request> rq(new request(absolute.chars(), RT_DATA_STYLE));
     rq->element = doc;
-    // todo: the request keeps the key and media text for a later arrival
-    // once the document's sheet loading takes them from it.
+    rq->origin_key = key;
+    rq->media = media;
+    const style_parser* outer = this;
+    for (const style_parser* p = this; p; p = p->importer) {
+        rq->importers.push(p->base_url);
+        outer = p;
+    }
+    rq->importers.push(outer->importers.items());
     if (!load_data_sync(rq.get(), doc ? doc->pview() : nullptr, false) || rq->data.is_empty())
         return false;
     tool::ustring text = decode(rq->data);
@@ -70,6 +79,14 @@ bool style_parser::load_style_sheet(const tool::string& key, const tool::string&
     p.importer = this;
     (void)p.parse(media, false, doc ? doc->get_style_bag() : nullptr);
     return true;
+}
+
+void parse_arrived_style_sheet(document* doc, request* rq) {
+    if (!doc) return;
+    tool::ustring text = decode(rq->data);
+    style_parser p(rq->origin_key, text.chars(), doc, rq->url, 1);
+    p.importers = rq->importers;
+    (void)p.parse(rq->media.chars(), false, doc->get_style_bag());
 }
 
 bool style_parser::load_resource(const tool::string& url, const tool::string& type) {

@@ -16,6 +16,10 @@ class view;
 // document's bag; a media text that does not hold drops it.
 void parse_style_sheet(const tool::string& origin_key, tool::wchars text, document* doc,
                        const tool::string& url, tool::wchars media);
+// An imported sheet whose data arrived after its importer was read: parsed
+// with the origin key, media text and chain of importers its request keeps,
+// so its rules sort where the import stood.
+void parse_arrived_style_sheet(document* doc, request* rq);
 // The declarations of a style attribute or a script assignment, no braces
 // needed: they run to the end of the text.
 void parse_style_prop_list(document* doc, style_prop_list* list, tool::wchars text);

@@ -228,10 +228,12 @@ tool::handle<mixin> style_parser::read_mixin_call(tool::wchars name, int line,
             stream.push_back();
             if (given == m->parameters.size()) {
                 report(1, "too many mixin parameters at (%s(%d))\n", base_url.c_str(), stream.line);
+                skip_arguments();
                 break;
             }
             tool::value v;
-            if (!parse_variable_value(doc, base_url, stream, v, bag)) {
+            // A failed argument has skipped its declaration already.
+            if (!parse_mixin_argument(doc, base_url, stream, v, bag)) {
                 report(1, "unrecognized mixin parameter syntax at (%s(%d))\n", base_url.c_str(),
                        stream.line);
                 break;
@@ -255,6 +257,21 @@ void style_parser::apply_mixin(style_prop_list* list, tool::wchars name, int lin
             list->set(id, substitute_params(d.values.items(), params).items(), false);
         else
             list->set(id, d.values.items(), false);
+    }
+}
+
+void style_parser::skip_arguments() {
+    for (int depth = 0;;) {
+        uint32_t t = stream.a_token();
+        if (t == T::T_END) return;
+        if (t == ';' || t == '}') {
+            stream.push_back();
+            return;
+        }
+        if (t == '(' || t == T::T_FUNCTION)
+            ++depth;
+        else if (t == ')' && depth-- == 0)
+            return;
     }
 }
 

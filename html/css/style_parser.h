@@ -62,7 +62,8 @@ public:
     void skip_statement();
 
     // Fetches and parses an imported sheet under `key`; false when its data
-    // is not there yet (the document parses it when it arrives).
+    // is not there yet: the request keeps key, media text and the chain of
+    // importers, and the document parses it when it arrives.
     bool load_style_sheet(const tool::string& key, const tool::string& url, tool::wchars media);
     // Hands an included script resource to the view; false for other types.
     bool load_resource(const tool::string& url, const tool::string& type);
@@ -97,12 +98,17 @@ public:
     style_bag* bag;                              // receives constants, mixins and key frames
     tool::handle<tool::eval::conduit> condition; // the media condition in force
     const style_parser* importer = nullptr;      // the parser whose @import started this one
+    // The URLs of the sheets that imported this one when their parsers are
+    // gone (the data arrived later): with `importer`, the chain of imports.
+    tool::array<tool::string> importers;
 
 private:
     // The rule loop of parse_rules; in a set body only the at-rules a set
     // may hold are read. Answers the token that ended it: '}' or T_END.
     uint32_t read_rules(const tool::string& base_key, tool::string& key, uint32_t& counter,
                         style_bag* bag, bool in_set);
+    // Whether the absolute URL is this sheet's or one that imported it.
+    bool is_importing(const tool::string& url) const;
     // One at-rule after its name; false when the name is not one of them.
     bool parse_at_rule(tool::wchars name, const tool::string& base_key, tool::string& key,
                        uint32_t& counter, style_bag* bag, bool in_set);
@@ -112,6 +118,9 @@ private:
     // A condition text as a media query under the current condition; null,
     // with `message` printed, when it does not parse or leaves text over.
     tool::handle<tool::eval::conduit> parse_condition(tool::wchars text, const char* message);
+    // Past the ')' that closes a mixin call's arguments; a ';' or '}' met
+    // first stays in the stream.
+    void skip_arguments();
     // '@name' or '@name(arguments)' inside a block, after the name.
     void apply_mixin(style_prop_list* list, tool::wchars name, int line);
     // The mixin named and its arguments, if any, into `params` (`given`

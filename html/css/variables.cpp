@@ -25,7 +25,7 @@ void accumulate_value(V& value, const V& item) {
 
 namespace {
 
-enum class value_kind { variable, custom_attribute };
+enum class value_kind { variable, custom_attribute, argument };
 
 // The item of one token; false when the value fails. `done` ends the value
 // after the item (a custom attribute's constant or function).
@@ -41,6 +41,9 @@ bool read_item(document* doc, const tool::string& base_url, css_istream& in, sty
     case ';':
         done = true;
         return true;
+    case ',':
+        if (kind != value_kind::argument) return false;
+        [[fallthrough]];
     case ')':
     case '}':
         in.push_back();
@@ -179,6 +182,11 @@ bool parse_variable_value(document* doc, const tool::string& base_url, css_istre
 bool parse_custom_attribute_value(document* doc, const tool::string& base_url, css_istream& in,
                                   V& out, style_bag* bag) {
     return read_value(doc, base_url, in, out, bag, value_kind::custom_attribute);
+}
+
+bool parse_mixin_argument(document* doc, const tool::string& base_url, css_istream& in, V& out,
+                          style_bag* bag) {
+    return read_value(doc, base_url, in, out, bag, value_kind::argument);
 }
 
 V resolve_var(const element_context& ctx, const V& v) {

@@ -20,6 +20,10 @@ struct element_context;
 // constant or a function ends the value at once and angles fail.
 [[nodiscard]] bool parse_custom_attribute_value(document* doc, const tool::string& base_url,
                                                 css_istream& in, tool::value& out, style_bag* bag);
+// One argument of a mixin call: read as a variable's value, except that a
+// "," also ends it (given back), so that '@M(blue, red)' reads two values.
+[[nodiscard]] bool parse_mixin_argument(document* doc, const tool::string& base_url,
+                                        css_istream& in, tool::value& out, style_bag* bag);
 // The value with every reference replaced by the variable's value (found
 // through the context's element), else by the reference's fallback, else
 // undefined; colour and length calls are evaluated once their arguments are

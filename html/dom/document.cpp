@@ -1,5 +1,6 @@
 #include "html/dom/document.h"
 #include "gool/cursor.h"
+#include "html/css/stock_styles.h"
 #include "html/css/style_bag.h"
 #include "html/css/style_loading.h"
 #include "html/css/style_parser.h"
@@ -17,7 +18,12 @@ document::~document() = default;
 
 style_bag* document::get_style_bag() const { return styles.get(); }
 
-style_bag* document::get_named_style_set(tool::chars name) const { return styles->get_named_set(name); }
+style_bag* document::get_named_style_set(tool::chars name) const {
+    if (name == tool::chars("none")) return nullptr;
+    if (style_bag* own = styles->get_named_set(name)) return own;
+    if (stock) return nullptr;
+    return application::stock_styles()->get_named_set(name);
+}
 
 bool document::load_style_sheet(const tool::string& sheet_url) {
     tool::handle<request> rq(new request(sheet_url.chars(), RT_DATA_STYLE));
@@ -26,6 +32,18 @@ bool document::load_style_sheet(const tool::string& sheet_url) {
     tool::ustring text = tool::ustring(tool::bytes(rq->data.head(), size_t(rq->data.size())));
     parse_style_sheet(next_style_key(), text.chars(), this, sheet_url, tool::wchars());
     return true;
+}
+
+bool document::on_data_arrived(view& v, request* rq) {
+    if (rq->data_type != RT_DATA_STYLE || rq->origin_key.is_empty()) return element::on_data_arrived(v, rq);
+    style_data_arrived(v, rq);
+    return true;
+}
+
+void document::style_data_arrived(view& v, request* rq) {
+    if (rq->data.is_empty()) return;
+    parse_arrived_style_sheet(this, rq);
+    // todo: restyle the document once elements resolve their own styles.
 }
 
 bool document::reset_styles(tool::wchars text, const tool::string& base_url) {

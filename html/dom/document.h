@@ -48,13 +48,18 @@ public:
     // The document's own style bag: the rules, sets and constants of its
     // sheets, and the pool of its computed styles.
     virtual style_bag* get_style_bag() const;
-    // The named set of the document's bag. todo: then the stock bag's, once
-    // the stock style sheets exist.
+    // The named set of the document's bag, else of the stock bag; null for
+    // "none" and for names neither has.
     style_bag* get_named_style_set(tool::chars name) const;
     // Fetches the sheet (waiting for it when the view must) and parses it
     // into the document's bag under the next style key; false when there is
     // no data.
     virtual bool load_style_sheet(const tool::string& sheet_url);
+    // The data of a style sheet this document requested arrived later (an
+    // @import not served at once): parsed with the key and media text the
+    // request keeps. Other data goes to the element's handlers.
+    bool on_data_arrived(view& v, request* rq) override;
+    void style_data_arrived(view& v, request* rq);
     // Replaces every rule of the document's bag by those of the text, parsed
     // with the origin key " " against `base_url` (empty: an empty base).
     bool reset_styles(tool::wchars text, const tool::string& base_url);
@@ -119,6 +124,7 @@ public:
     uint8_t styles_enabled = 1;
     tool::string url;             // the base URL of everything parsed for the document
     int32_t style_counter = 64;   // sheets numbered so far, from 64
+    bool stock = false;           // holds the stock style sheets (no view)
     // Alias name -> URL, from <meta alias=... href=...>, oldest first.
     tool::dictionary<tool::string, tool::string> url_aliases;
     // Texts that computed styles keep, interned so that equal styles share

@@ -136,7 +136,7 @@ template <typename F> bool any_behavior(element& el, F&& hook) {
     return false;
 }
 
-// Steps 1 to 5 of a paint, common to draw and draw_content_only: answers
+// The start of a paint, common to draw and draw_content_only: answers
 // the style held for the paint, or null when the element is not painted.
 tool::handle<html::style> begin_paint(element& el, view& v, gool::graphics* g, pointi origin) {
     if (v.skips_element(g, &el, origin, false)) return {};

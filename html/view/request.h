@@ -131,6 +131,12 @@ public:
     tool::array<html::element*> recipients; // identities only, never dereferenced
     int no_cache = 255;
     int host_delayed = 255; // 1: the host will deliver the data later
+    // A style sheet whose data arrives later is parsed by its document with
+    // these: the origin key and media text of its @import, and the sheets
+    // whose imports led to it (so that a cycle is refused then too).
+    tool::string origin_key;
+    tool::ustring media;
+    tool::array<tool::string> importers;
     bool host_told = false; // the host's data-loaded notification ran (it runs once)
 
 private:

@@ -48,13 +48,34 @@ public:
         messages.push_back({subsystem, severity, tool::string(text).c_str()});
     }
     void on_document_parsed(html::document* d) override { calls.push_back({"on_document_parsed", d, 0}); }
-    // Serves the data of `files` by URL; other URLs fail.
+    // Serves the data of `files` by URL; other URLs fail. With `delay_data`
+    // nothing is complete at once: requests wait in `waiting` until
+    // `deliver` hands them their data through the view's dispatch.
     bool fetch_request_data(html::request* rq, bool wait) override {
         fetched.push_back(rq->url.c_str());
+        if (delay_data) {
+            waiting.push_back(rq);
+            return false;
+        }
+        return serve(rq);
+    }
+    bool serve(html::request* rq) {
         auto it = files.find(rq->url.c_str());
         if (it == files.end()) return false;
         rq->data.push(reinterpret_cast<const unsigned char*>(it->second.data()), it->second.size());
         return true;
+    }
+    // The waiting request for the URL (the first one), with its data now.
+    bool deliver(const std::string& url) {
+        for (auto it = waiting.begin(); it != waiting.end(); ++it)
+            if (url == (*it)->url.c_str()) {
+                tool::handle<html::request> rq = *it;
+                waiting.erase(it);
+                serve(rq.get());
+                dispatch_request(rq);
+                return true;
+            }
+        return false;
     }
     // Every condition gets the answer of `media_result`.
     bool eval_media_query(html::document* d, tool::eval::conduit* c) override {
@@ -106,6 +127,8 @@ public:
     std::map<std::string, std::string> files;
     std::vector<std::string> fetched;
     std::vector<tool::handle<tool::functor>> posted;
+    bool delay_data = false;
+    std::vector<tool::handle<html::request>> waiting;
     html::iwindow& window = *this;
     html::recti workarea = html::recti(0, 0, 1920, 1080);
     gool::font* font = nullptr;

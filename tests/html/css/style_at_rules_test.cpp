@@ -169,6 +169,41 @@ TEST(style_at_rules, imports_keep_the_cascade_order) {
               std::vector<std::string>{"in @import statement at (file:///d/main.css(1))\n"});
 }
 
+TEST(style_at_rules, imports_arriving_later_keep_their_place) {
+    sheet_fixture f;
+    f.view.delay_data = true;
+    f.view.files["file:///d/a.css"] = "a { } @import url(n.css);";
+    f.view.files["file:///d/b.css"] = "b { } @import url(main.css);";
+    f.view.files["file:///d/n.css"] = "n { color: red } @import url(a.css);";
+    html::parse_style_sheet(tool::string("A"),
+                            tool::wchars(u"@import url(a.css) screen; @import 'b.css'; c { }"),
+                            f.doc.get(), tool::string("file:///d/main.css"), {});
+    EXPECT_EQ(tags(f.bag()), "c");
+    // b.css first, a.css later, then what a.css imports: each sorts where
+    // its import stood; b.css importing main.css and n.css importing a.css
+    // are cycles.
+    ASSERT_TRUE(f.view.deliver("file:///d/b.css"));
+    ASSERT_TRUE(f.view.deliver("file:///d/a.css"));
+    ASSERT_TRUE(f.view.deliver("file:///d/n.css"));
+    EXPECT_TRUE(f.view.waiting.empty());
+    EXPECT_EQ(tags(f.bag()), "a n b c");
+    EXPECT_EQ(keys(f.bag()), "AAA AAAA ABA AC");
+    EXPECT_TRUE(f.bag().rules[0]->media) << "a.css keeps its media text";
+    EXPECT_FALSE(f.bag().rules[2]->media);
+    EXPECT_EQ(f.messages(), (std::vector<std::string>{
+                                "in @import statement at (file:///d/b.css(1))\n",
+                                "in @import statement at (file:///d/n.css(1))\n"}));
+
+    // A document gone before the data arrived drops it.
+    sheet_fixture g;
+    g.view.delay_data = true;
+    g.view.files["file:///d/a.css"] = "a { }";
+    html::parse_style_sheet(tool::string("A"), tool::wchars(u"@import url(a.css);"), g.doc.get(),
+                            tool::string("file:///d/main.css"), {});
+    g.doc = nullptr;
+    EXPECT_TRUE(g.view.deliver("file:///d/a.css"));
+}
+
 TEST(style_at_rules, import_cycles_are_refused) {
     sheet_fixture f;
     f.view.files["file:///d/a.css"] = "@import url(b.css); a { }";
@@ -284,6 +319,16 @@ TEST(style_at_rules, mixins) {
     EXPECT_EQ(g.messages(), (std::vector<std::string>{
                                 "wrong @mixin declaration: '{' expected at (URL(1))\n",
                                 "wrong @mixin declaration: name expected at (URL(3))\n"}));
+
+    // Arguments: one per parameter; a surplus one is reported and dropped.
+    sheet_fixture p;
+    p.parse(u"@mixin P(c) { color: c }\n"
+            u"a { @P(blue); } b { @P(blue, red) } c { @P(red) }");
+    ASSERT_EQ(p.bag().rules.size(), 3);
+    EXPECT_EQ(color_of(p.bag(), 0), blue());
+    EXPECT_EQ(color_of(p.bag(), 1), blue());
+    EXPECT_EQ(color_of(p.bag(), 2), red());
+    EXPECT_EQ(p.messages(), (std::vector<std::string>{"too many mixin parameters at (URL(2))\n"}));
 
     // A mixin under a media condition that does not hold is not defined.
     sheet_fixture h;
