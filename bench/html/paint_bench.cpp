@@ -72,6 +72,7 @@ struct document_fixture {
         root->style->display = 3;
         root->style->background_color = gool::color_v::literal(250, 250, 250);
         root->kind = &grid;
+        root->flags |= html::element::LAYOUT_LOCKED; // laid out by hand
         root->layout = new html::layout_data();
         root->layout->width = 1920;
         root->layout->height = 1080;
@@ -80,6 +81,7 @@ struct document_fixture {
             tool::handle<html::element> c = new html::element(html::tag::DIV);
             root->append(c.get(), nullptr);
             c->style = looks[(i * 5 + i / 40) % 8];
+            c->flags |= html::element::LAYOUT_LOCKED;
             c->layout = new html::layout_data();
             html::layout_data& d = *c->layout;
             d.x = 6 + (i % 40) * 48;

@@ -87,6 +87,7 @@ struct element_paint : ::testing::Test {
         e->style->display = 3;
         e->style->background_color = background;
         e->kind = &kind;
+        e->flags |= element::LAYOUT_LOCKED; // laid out by hand: check_layout leaves it
         e->layout = new html::layout_data();
         html::layout_data& d = *e->layout;
         d.x = x, d.y = y, d.width = w, d.height = h;

@@ -30,6 +30,7 @@ struct element_services : ::testing::Test {
         e->style = html::style::create();
         e->style->display = 3;
         e->kind = &kind;
+        e->flags |= element::LAYOUT_LOCKED; // laid out by hand: check_layout leaves it
         e->layout = new html::layout_data();
         measured();
     }
