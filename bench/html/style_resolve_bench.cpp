@@ -50,4 +50,47 @@ void resolve_styles_10000_elements(benchmark::State& state) {
 }
 BENCHMARK(resolve_styles_10000_elements)->Unit(benchmark::kMillisecond);
 
+// The same document through the element's own style pipeline: states, the
+// parent's style, sharing a similar sibling's style or the full cascade
+// (tag defaults, stock and document rules, fix-ups), then interning. Each
+// iteration clears every style first.
+void determine_styles_10000_elements(benchmark::State& state) {
+    html::init_symbols(true);
+    html_bench::quiet_view v;
+    std::string markup = bench::list_document(2500);
+    tool::handle<html::document> doc = html::load_html(
+        nullptr, tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
+        tool::string("bench.htm"));
+    doc->pview(&v);
+    std::string sheet;
+    for (int i = 0; i < 500; ++i)
+        sheet += bench::rule(i);
+    tool::ustring text(tool::chars(sheet.data(), sheet.size()));
+    html::parse_style_sheet(tool::string("A"), text.chars(), doc.get(), tool::string("bench.css"), {});
+
+    tool::array<html::element*> elements;
+    for (html::element* e = doc->first_element(); e; e = html::next_element_in_tree(e, doc))
+        elements.push(e);
+    for (auto _ : state) {
+        doc->clear_style();
+        for (html::element* e : elements)
+            e->clear_style();
+        for (html::element* e : elements)
+            e->get_style(v, doc.get());
+    }
+    // A style was shared where the element would borrow its sibling's now.
+    int shared = 0;
+    for (html::element* e : elements)
+        if (e->get_similar_style(v)) ++shared;
+    html::style_bag& bag = *doc->get_style_bag();
+    state.counters["elements"] = double(elements.size());
+    state.counters["pooled"] = double(bag.pool->size());
+    state.counters["share_rate"] = double(shared) / double(elements.size());
+    state.counters["ns_per_element"] =
+        benchmark::Counter(double(state.iterations()) * double(elements.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    doc->pview(nullptr);
+}
+BENCHMARK(determine_styles_10000_elements)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -121,6 +121,5 @@ void style::get_appearance(unsigned& out) {
     if (appearance.is_defined()) out = unsigned(appearance.raw());
 }
 
-tool::value style::definition() const { return tool::value(); }
 
 } // namespace html

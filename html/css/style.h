@@ -417,7 +417,8 @@ public:
     void get_appearance(unsigned& out) override;
     bool has_important() const override { return false; }
     bool is_style() const override { return true; }
-    // todo: the described form comes with the derived style queries.
+    // A map from property name to value of every set property, in property
+    // id order; undefined when none is set. Implementation: style_to_value.cpp.
     tool::value definition() const override;
 
     uint8_t private_flag = 0;   // 1: an element's own modifiable record
@@ -430,7 +431,7 @@ public:
     handler_list_v handlers;
     style_vars declared_attributes; // by attribute name symbol
     style_vars variables;           // custom properties in effect
-    uint32_t dependency_flags = 0;
+    uint32_t dependency_flags = 0;  // the pseudo-elements its rules ask for (style_def::PSEUDO_*)
 };
 
 // Whether replacing style a by style b needs transitions: never for one

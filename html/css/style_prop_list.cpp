@@ -43,6 +43,7 @@ style_prop_list::~style_prop_list() {
     style_set = tool::string();
     style_set_base = tool::string();
     owner.reset();
+    variable_symbols.clear();
     variables.clear();
     custom_attributes.clear();
     important_declarations.clear();
@@ -73,7 +74,9 @@ bool style_prop_list::set_var(const tool::string& name, const tool::value& v) {
     tool::value stored;
     variables.find(name, stored);
     if (stored.equal(v)) return false;
+    int n = variables.size();
     variables[name] = v;
+    if (variables.size() > n) variable_symbols.push(gool::name::symbol(name));
     return true;
 }
 
@@ -91,7 +94,12 @@ bool style_prop_list::apply_to(const element_context& ctx, style& target, unsign
 }
 
 void style_prop_list::apply_variables(const element_context&, style& target) {
-    for (const auto& it : variables.items()) target.variables.set(gool::name::symbol(it.key), it.value);
+    bool cached = variable_symbols.size() == variables.size();
+    int i = 0;
+    for (const auto& it : variables.items()) {
+        target.variables.set(cached ? variable_symbols[i] : gool::name::symbol(it.key), it.value);
+        ++i;
+    }
 }
 
 void style_prop_list::get_style_set(tool::string& out) {

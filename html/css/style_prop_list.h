@@ -62,6 +62,9 @@ public:
     tool::array<item> important_declarations;
     tool::dictionary<tool::string, tool::value, 11> custom_attributes;
     tool::dictionary<tool::string, tool::value, 11> variables;
+    // The name symbol of each variable, in the order of `variables`: applying
+    // a list looks no name up.
+    tool::array<unsigned> variable_symbols;
     tool::weak_handle<style_bag> owner; // the bag whose sheet declared the list
     tool::string style_set;
     tool::string style_set_base;

@@ -107,7 +107,7 @@ V style::to_value(unsigned id) const {
     case 4: return clear_to_value(clear);
     case 5: return float_;
     case 6: return color_value(color);
-    case 8: return V(font_family);
+    case 8: return font_family.is_empty() ? V() : V(font_family); // unset
     case 9: return length(font_size);
     case 10: return font_style_to_value(font_style);
     case 12: return font_variant_ligatures_to_value(font_variant_ligatures);
@@ -329,6 +329,17 @@ V style::to_value(tool::chars name) const {
     }
     unsigned id = cssa::lookup(name);
     return id == cssa::no_property ? V() : to_value(id);
+}
+
+V style::definition() const {
+    V out;
+    for (unsigned id = 0; id < property_count; ++id) {
+        V v = to_value(id);
+        if (v.is_undefined()) continue;
+        if (out.is_undefined()) out = V::make_map();
+        out.set_item(cssa::symbol_name(id).c_str(), v);
+    }
+    return out;
 }
 
 } // namespace html

@@ -609,7 +609,10 @@ void element::got_parent(element* p, int idx) {
     flags &= ~(ANCESTRY_VALID | STRAYING);
     drop_layout(nullptr);
     clear_style();
-    // todo: reset the attribute-derived part of the state unless KEEP_STATE is set.
+    // States derived from attributes are derived again in the new place
+    // unless they were kept over the move.
+    if (!(flags & KEEP_STATE))
+        state &= ~(STATE_LINK | STATE_CHECKED | STATE_DISABLED | STATE_READONLY | STATE_EXPANDED | STATE_COLLAPSED);
     for (int i = children.size(); i-- > 0;) children[i]->got_parent(this, i);
 }
 

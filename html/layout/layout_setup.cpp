@@ -77,12 +77,8 @@ element* layout_kind_switch(view& v, element& el, int kind) {
 }
 
 void get_nodes(view& v, const element& el, node_list& out) {
-    out.clear();
-    if (el.generated && el.generated->before)
-        out.push(tool::handle<node>(el.generated->before.get()));
-    out.push(el.children.items());
-    if (el.generated && el.generated->after)
-        out.push(tool::handle<node>(el.generated->after.get()));
+    // note: an editable block may gain its leading text node here.
+    const_cast<element&>(el).get_nodes(v, out);
 }
 
 bool is_display_none(view& v, const node& n) {

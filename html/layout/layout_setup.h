@@ -57,7 +57,8 @@ void set_layout_kind(int kind, const layout_class* k);
 using text_setup_fn = element* (*)(view& v, element& el, node_slice run);
 void set_text_block_setup(text_setup_fn f);
 
-// The nodes as layout sees them: ::before, the children, ::after.
+// The nodes as layout sees them (element::get_nodes): ::before, the content
+// text or the children with display contents flattened, ::after.
 void get_nodes(view& v, const element& el, node_list& out);
 // Removes the leading run of inline-level nodes from `nodes` and answers it.
 // A run holds text and boxless nodes, and inline elements unless

@@ -153,6 +153,20 @@ inline eh el(unsigned t, std::initializer_list<nh> kids = {}) {
     return e;
 }
 
+// An element whose hand-made style record stays: style resolution would
+// otherwise clear it when the element joins a parent.
+class styled_element : public html::element {
+public:
+    using element::element;
+    void clear_style() override {}
+};
+
+inline eh styled_el(unsigned t, std::initializer_list<nh> kids = {}) {
+    eh e(new styled_element(t));
+    for (const nh& k : kids) e->append(k, nullptr);
+    return e;
+}
+
 inline nh txt(const char16_t* s) { return nh(new html::text(tool::wchars(s))); }
 
 inline eh with_id(eh e, const char16_t* id) {

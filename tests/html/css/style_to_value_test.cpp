@@ -180,3 +180,14 @@ TEST_F(style_to_value, round_trips) {
         EXPECT_TRUE(*again == *st) << name << ": " << text(printed);
     }
 }
+
+TEST_F(style_to_value, definition_lists_the_set_properties_by_name) {
+    tool::handle<html::style> empty(html::style::create());
+    EXPECT_TRUE(empty->definition().is_undefined()) << "nothing set, an empty family included";
+    ASSERT_TRUE(set(29, u"pre-wrap"));
+    ASSERT_TRUE(set(1, u"block"));
+    V d = st->definition();
+    ASSERT_TRUE(d.is_map());
+    EXPECT_EQ(text(d.get_item("white-space")), "prewrap");
+    EXPECT_EQ(text(d.get_item("display")), "block");
+}

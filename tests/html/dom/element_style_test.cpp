@@ -3,6 +3,7 @@
 #include "html/behaviors/ctl.h"
 #include "html/css/properties.h"
 #include "html/css/stock_styles.h"
+#include "html/css/char_mark.h"
 #include "html/css/style.h"
 #include "html/css/style_bag.h"
 #include "html/css/style_def.h"
@@ -12,35 +13,13 @@
 #include "html/dom/side_data.h"
 #include "html/paint/animation.h"
 #include "tool/pool.h"
-#include "parse_helpers.h"
+#include "element_style_fixture.h"
 
 using namespace html_test;
 using html::size_v;
 using html::style;
 
 namespace {
-
-// An element whose presentational attributes are a given list and which
-// counts the steps tests watch.
-class watched : public html::element {
-public:
-    using element::element;
-    tool::handle<html::style_prop_list> apply_attributes(html::view&, html::document*) override { return attrs; }
-    void on_style_changed(html::view& v, html::document* d) override {
-        ++changes;
-        element::on_style_changed(v, d);
-    }
-    void drop_layout_tree(html::view* v, bool deep) override {
-        ++layout_tree_drops;
-        element::drop_layout_tree(v, deep);
-    }
-    void drop_style_and_state(html::view* v) override {
-        ++state_drops;
-        element::drop_style_and_state(v);
-    }
-    tool::handle<html::style_prop_list> attrs;
-    int changes = 0, layout_tree_drops = 0, state_drops = 0;
-};
 
 // A declaration list that records the passes applied to it.
 class recording_list : public html::style_prop_list {
@@ -56,32 +35,6 @@ class style_changing_animation : public html::animation {
 public:
     bool changes_style() const override { return true; }
     void update_style(html::view& v, html::element& el, style& st) override { st.opacity = 7; }
-};
-
-struct element_style : test::with_application {
-    fake_view v;
-    tool::handle<html::document> doc;
-
-    ~element_style() override { html::application::destroy_stock_styles(); }
-
-    void load(const std::string& markup, const std::string& css = "", const std::string& stock = "") {
-        doc = parse(markup);
-        doc->pview(&v);
-        if (!css.empty()) sheet(css);
-        html::application::set_stock_styles(tool::chars(stock.data(), stock.size()), false);
-    }
-    void sheet(const std::string& css) {
-        tool::ustring text(tool::chars(css.data(), css.size()));
-        html::parse_style_sheet(doc->next_style_key(), text.chars(), doc.get(), tool::string("t.css"), {});
-    }
-    html::element* by_id(const char16_t* id) { return doc->find_by_id(tool::wchars(id), true, false); }
-    style* style_of(const char16_t* id) { return by_id(id)->get_style(v, doc.get()); }
-    // Puts a watched element of the tag under the parent.
-    tool::handle<watched> add_watched(html::element* parent, unsigned t) {
-        tool::handle<watched> w(new watched(t));
-        parent->append(w.get(), nullptr);
-        return w;
-    }
 };
 
 TEST_F(element_style, similar_siblings_share_one_style_until_something_sets_them_apart) {
@@ -107,7 +60,7 @@ TEST_F(element_style, similar_siblings_share_one_style_until_something_sets_them
         {"behavior", [](html::element& e) { e.behavior = new html::ctl(); }},
         {"animation", [](html::element& e) { e.animations = new html::animation(); }},
         {"another attribute", [](html::element& e) { e.atts.set(html::ATTR_NAME, u"x"); }},
-        {"another state", [](html::element& e) { e.state |= html::element::STATE_CHECKED; }},
+        {"another state", [](html::element& e) { e.state |= html::element::STATE_CURRENT; }},
     };
     for (const variant& vt : variants) {
         tool::handle<html::element> e(new html::element(tag::LI));
@@ -182,6 +135,44 @@ TEST_F(element_style, cascade_list_order) {
         w->get_style_list(v, doc.get(), l);
         EXPECT_EQ(kinds(l), "base:3 tag:127 attrs:127 stock:127 set:127 inline:127 ");
     }
+}
+
+// Reports the kinds of the sources of an element's style.
+struct source_kinds : html::style_def_callback {
+    std::string out;
+    void on_rule(html::style_def*) override { out += "rule "; }
+    void on_list(html::style_prop_list*) override { out += "list "; }
+    void on_map(html::style_prop_map*) override { out += "map "; }
+};
+
+TEST_F(element_style, named_sets_constants_and_applied_sources) {
+    load("<div id=p><span id=s style='color: red'>x</span></div>",
+         "@const K: 1px; span { height: 2px } #p { style-set: S } @set S { @const K: 3px; span { width: 4px } }");
+    html::element* s = by_id(u"s");
+    style* st = s->get_style(v, doc.get());
+    EXPECT_EQ(st->width.number(), 4000) << "the named set's rules apply";
+    EXPECT_EQ(st->height.number(), 2000);
+    EXPECT_EQ(utf8(tool::ustring(s->get_style_const(v, "K").get(u""))), "3px");
+    EXPECT_EQ(utf8(tool::ustring(by_id(u"p")->get_style_const(v, "K").get(u""))), "3px");
+    EXPECT_FALSE(doc->get_style_const(v, "K").is_undefined());
+    EXPECT_TRUE(doc->get_style_const(v, "none").is_undefined());
+    source_kinds k;
+    s->get_applied_styles(v, k);
+    EXPECT_EQ(k.out, "list rule rule map ") << "tag defaults, document rule, set rule, own map";
+}
+
+TEST_F(element_style, marked_text_takes_the_rules_of_its_marks) {
+    load("<p id=p>text</p>", "p { color: #010203 } p::mark(hl) { color: #0a0b0c }");
+    html::element* p = by_id(u"p");
+    style* own = p->get_style(v, doc.get());
+    const tool::chars hl[] = {tool::chars("hl")};
+    html::char_mark_t marked = html::apply_span_class(0, tool::slice<tool::chars>(hl, 1));
+    tool::handle<style> m = p->resolve_style_for_mark(v, marked);
+    EXPECT_NE(m->color, own->color);
+    EXPECT_EQ(m->color, gool::color_v::literal(10, 11, 12));
+    tool::handle<style> none = p->resolve_style_for_mark(v, 0);
+    EXPECT_EQ(none->color, own->color) << "unmarked text keeps the element's colour";
+    EXPECT_EQ(p->resolve_style_for_mark(v, marked).get(), m.get()) << "interned";
 }
 
 TEST_F(element_style, important_pass_only_when_needed_and_private_or_interned_results) {

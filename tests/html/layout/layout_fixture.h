@@ -22,17 +22,9 @@ inline size_v pct(int n) { return size_v(n * 1000, size_v::PR); }
 inline size_v flex(int thousandths) { return size_v(thousandths, size_v::SP); }
 inline size_v keyword(int code) { return size_v(code, size_v::KEYWORD); }
 
-// An element whose hand-made style record stays: style resolution would
-// otherwise clear it when the element joins a parent.
-class styled_element : public html::element {
-public:
-    using element::element;
-    void clear_style() override {}
-};
-
 // An element with its own style record (display block unless told).
 inline eh make(unsigned tag, const char16_t* id = nullptr) {
-    eh e(new styled_element(tag));
+    eh e(new html_test::styled_element(tag));
     if (id) e->atts.set(html::ATTR_ID, tool::wchars(id));
     e->style = html::style::create();
     e->style->display = 3;

@@ -18,7 +18,7 @@ TEST_F(flatten, white_space_collapses_unless_preserved) {
     // or after <br> is skipped, and the text after a <br> loses its leading spaces.
     setup({txt(u"   "), txt(u"  x"), txt(u"  "), txt(u"y")});
     EXPECT_EQ(text(), u"x y"); // a space-only node after a text stays, as one space
-    eh br = with_style(html_test::el(tag::BR), styled(1));
+    eh br = with_style(html_test::styled_el(tag::BR), styled(1));
     setup({txt(u"x"), br, txt(u"   "), txt(u"  y")});
     EXPECT_EQ(text(), u"xy");
     setup({txt(u"   ")});
@@ -104,8 +104,8 @@ TEST(flatten_filters, space_classes_come_from_the_unicode_tables) {
 }
 
 TEST_F(flatten, inline_blocks_and_hidden_elements) {
-    eh block = with_style(html_test::el(tag::SPAN, {txt(u"inside")}), styled(2));
-    eh hidden = with_style(html_test::el(tag::SPAN, {txt(u"gone")}), styled(0));
+    eh block = with_style(html_test::styled_el(tag::SPAN, {txt(u"inside")}), styled(2));
+    eh hidden = with_style(html_test::styled_el(tag::SPAN, {txt(u"gone")}), styled(0));
     eh collapsed = span({txt(u"gone")}, [](html::style& s) { s.visibility = html::style::VISIBILITY_COLLAPSE; });
     setup({txt(u"a"), block, hidden, collapsed, txt(u"b")});
     EXPECT_EQ(text(), std::u16string(u"a\0b", 3));

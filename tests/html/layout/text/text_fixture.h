@@ -48,7 +48,7 @@ inline eh with_style(eh e, tool::handle<html::style> s) {
 }
 
 inline eh span(std::initializer_list<nh> kids, const std::function<void(html::style&)>& more = {}) {
-    return with_style(html_test::el(html::tag::SPAN, kids), styled(1, more));
+    return with_style(html_test::styled_el(html::tag::SPAN, kids), styled(1, more));
 }
 
 inline nh txt(const char16_t* s) { return html_test::txt(s); }
@@ -64,7 +64,7 @@ struct with_text_view : testing::Test {
 
     // A block of the content with the block's own style tweaks, set up.
     eh setup(std::initializer_list<nh> kids, const std::function<void(html::style&)>& more = {}) {
-        block = with_style(html_test::el(html::tag::P, kids), styled(3, more));
+        block = with_style(html_test::styled_el(html::tag::P, kids), styled(3, more));
         flow.setup(view, *block, block->children.items());
         return block;
     }

@@ -90,7 +90,7 @@ TEST_F(flow_model, cluster_positions) {
 
 TEST_F(flow_model, letter_spacing) {
     auto spaced = [](html::style& s) { s.letter_spacing = html::size_v(2000, html::size_v::PX); };
-    eh inline_block = with_style(html_test::el(html::tag::SPAN, {txt(u"x")}), styled(2, spaced));
+    eh inline_block = with_style(html_test::styled_el(html::tag::SPAN, {txt(u"x")}), styled(2, spaced));
     // spaced text, an inline block, spaced text, then a run without spacing
     eh p = setup({txt(u"ab"), inline_block, txt(u"cd"), span({txt(u"ef")}, [](html::style&) {})}, spaced);
     ASSERT_EQ(flow.glyphs.size(), 7);
@@ -176,7 +176,7 @@ TEST_F(flow_model, visual_positions_of_a_line) {
 }
 
 TEST_F(flow_model, drop_and_text) {
-    eh inline_block = with_style(html_test::el(html::tag::SPAN, {txt(u"in")}), styled(2));
+    eh inline_block = with_style(html_test::styled_el(html::tag::SPAN, {txt(u"in")}), styled(2));
     setup({txt(u"x "), inline_block, txt(u" y")});
     tool::array<char16_t> out, inside;
     flow.get_text(view, out);
