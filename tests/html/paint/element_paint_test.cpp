@@ -7,6 +7,7 @@
 #include "html/dom/generated_content.h"
 #include "html/layout/layout_data.h"
 #include "html/paint/z_ctx.h"
+#include "../../gool/fake_application.h"
 #include "paint_fixture.h"
 
 using namespace paint_test;
@@ -132,6 +133,22 @@ TEST_F(element_paint, opacity_decides_between_nothing_one_layer_and_no_layer) {
 
     e->style->opacity = 255;
     EXPECT_EQ(draw(*e, {10, 20}), (strings{"fill ffff0000 10,20-110,70", "z-behind", "content"}));
+}
+
+TEST_F(element_paint, a_filter_gets_its_layer_only_where_layers_take_filters) {
+    struct filtering_application : test::fake_application {
+        bool supports_filters() const override { return filters; }
+        bool filters = true;
+    };
+    tool::handle<filtering_application> app = new filtering_application();
+    g.application = app.get();
+    auto e = make(0, 0, 10, 10);
+    e->style->filter.list = new html::filter_v::list_t();
+    e->style->filter.list->items.push(tool::value(1));
+    EXPECT_EQ(draw(*e), (strings{"layer 255 filtered", "z-behind", "content", "pop-layer"}));
+    app->filters = false;
+    EXPECT_EQ(draw(*e), (strings{"z-behind", "content"}));
+    g.application = nullptr;
 }
 
 TEST_F(element_paint, layers_in_order_with_the_border_after_the_content_of_a_clipping_element) {

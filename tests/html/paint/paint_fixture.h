@@ -65,6 +65,8 @@ public:
         test::recording_surface::transform(m);
     }
 
+    gool::application* app() override { return application; }
+
     static std::string hex(argb c) {
         char b[16];
         snprintf(b, sizeof b, "%08x", c);
@@ -73,6 +75,7 @@ public:
 
     std::vector<std::string> calls;
     std::vector<gool::rectf> layer_rects;
+    gool::application* application = nullptr;
 };
 
 // A raster surface of w × h transparent pixels.
