@@ -44,4 +44,7 @@ BOOL ValueIsNativeFunctor_api(const VALUE* v);
 UINT64 OstrelAtomValue_api(const char* name);
 UINT OstrelAtomNameCB_api(UINT64 atom, UTF8_RECEIVER* callback, void* param);
 INT_PTR OstrelExec_api(UINT code, UINT_PTR argument1, UINT_PTR argument2);
+HWINDOW OstrelCreateNSView_api(const tagRECT* frame);
+HWINDOW OstrelCreateWindow_api(UINT flags, const tagRECT* frame, void* delegate, void* delegate_param, HWINDOW parent);
+INT_PTR OstrelProcX_api(void* view, void* message);
 INT_PTR OstrelWindowExec_api(HWINDOW hwnd, UINT code, UINT_PTR argument1, UINT_PTR argument2);

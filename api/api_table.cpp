@@ -2,10 +2,14 @@
 #include "api/api_functions.h"
 #include "api/marshal.h"
 #include "html/view/view.h"
+#include "osx/view.h"
+#include "osx/window.h"
 
 namespace ostrel::api {
 
-tool::handle<html::view> (*view_of_window)(HWINDOW hwnd) = [](HWINDOW) { return tool::handle<html::view>(); };
+tool::handle<html::view> (*view_of_window)(HWINDOW hwnd) = [](HWINDOW hwnd) {
+    return tool::handle<html::view>(osx::osxview_held(hwnd).get());
+};
 
 bool (*exec_in_view)(html::view* v, std::function<bool()> f) = [](html::view* v, std::function<bool()> f) {
     return v->exec_in_view_thread(std::move(f));
@@ -54,9 +58,9 @@ const OSTREL_API table = {
     nullptr,
     &OstrelGraphicsCaps_api,
     later(not_supported_zero),
-    later(not_supported_zero),
+    &OstrelCreateNSView_api,
     nullptr,
-    later(not_supported_zero),
+    &OstrelCreateWindow_api,
     later(not_supported_zero),
     &Ostrel_UseElement_api,
     &Ostrel_UnuseElement_api,
@@ -197,7 +201,7 @@ const OSTREL_API table = {
     nullptr,
     nullptr,
     nullptr,
-    later(not_supported_zero),
+    &OstrelProcX_api,
     &OstrelAtomValue_api,
     &OstrelAtomNameCB_api,
     later(not_supported_zero),

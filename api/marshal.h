@@ -22,7 +22,7 @@ class element;
 namespace ostrel::api {
 
 // The engine view behind a window handle, counted; null for a null handle.
-// The native window layer installs its lookup; until then no handle has a view.
+// By default the platform's registry of native views (osx::osxview); tests replace it.
 extern tool::handle<html::view> (*view_of_window)(HWINDOW hwnd);
 // Runs f on the view's thread and answers whether it ran
 // (html::view::exec_in_view_thread); tests replace it.

@@ -138,9 +138,10 @@ typedef struct OSTREL_API {
     void* reserved26; /* 26: none on this platform */
     BOOL (*OstrelGraphicsCaps_api)(UINT* caps); /* 27 */
     void* OstrelSetHomeURL_api; /* 28 */
-    void* OstrelCreateNSView_api; /* 29 */
+    HWINDOW (*OstrelCreateNSView_api)(const tagRECT* frame); /* 29 */
     void* reserved30; /* 30: none on this platform */
-    void* OstrelCreateWindow_api; /* 31 */
+    HWINDOW (*OstrelCreateWindow_api)(UINT flags, const tagRECT* frame, void* delegate, void* delegate_param,
+                                      HWINDOW parent); /* 31 */
     void* OstrelSetupDebugOutput_api; /* 32 */
     INT (*Ostrel_UseElement_api)(HELEMENT he); /* 33 */
     INT (*Ostrel_UnuseElement_api)(HELEMENT he); /* 34 */
@@ -281,7 +282,7 @@ typedef struct OSTREL_API {
     void* reserved169; /* 169: none on this platform */
     void* reserved170; /* 170: none on this platform */
     void* reserved171; /* 171: none on this platform */
-    void* OstrelProcX_api; /* 172 */
+    INT_PTR (*OstrelProcX_api)(void* view, void* message); /* 172 */
     UINT64 (*OstrelAtomValue_api)(const char* name); /* 173 */
     UINT (*OstrelAtomNameCB_api)(UINT64 atom, UTF8_RECEIVER* callback, void* param); /* 174 */
     void* OstrelSetGlobalAsset_api; /* 175 */

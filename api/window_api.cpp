@@ -7,6 +7,8 @@
 #include "gool/resolution_provider.h"
 #include "html/view/pump.h"
 #include "html/view/view.h"
+#include "osx/view.h"
+#include "osx/window.h"
 #include "tool/environment.h"
 #include "tool/utf8.h"
 #include "xgl/application.h"
@@ -132,17 +134,42 @@ INT_PTR OstrelWindowExec_api(HWINDOW hwnd, UINT code, UINT_PTR argument1, UINT_P
     case 1:
         if (argument1) return v->set_window_state(int(argument1)) ? 1 : 0;
         if (argument2) return v->close_window() ? 1 : 0;
-        // todo: asking the document before closing comes with the native windows.
-        return 0;
+        return v->ask_close_window() ? 1 : 0;
     case 2: return v->get_window_state();
-    case 3: // todo: activating comes with the native windows.
-        return 0;
-    case 4: // todo: moving and sizing comes with the native windows.
-        return 0;
+    case 3: return v->activate(argument1 != 0) ? 1 : 0;
+    case 4: {
+        // Two 32-bit halves each; 0 keeps the position or the size.
+        html::recti r = v->window_screen_rect();
+        html::pointi at = r.s;
+        html::sizei size = r.size();
+        if (argument1) at = html::pointi(int32_t(uint32_t(argument1)), int32_t(uint32_t(uint64_t(argument1) >> 32)));
+        if (argument2) size = html::sizei(int32_t(uint32_t(argument2)), int32_t(uint32_t(uint64_t(argument2) >> 32)));
+        return v->move_window(html::recti(at, size), false) ? 1 : 0;
+    }
     case 5: return 0; // reserved: the position and size are not handed back
     default: return -1;
     }
 }
+
+namespace {
+
+html::recti rect_of(const tagRECT& r) { return html::recti(r.left, r.top, r.right, r.bottom); }
+
+} // namespace
+
+HWINDOW OstrelCreateNSView_api(const tagRECT* frame) {
+    html::recti r;
+    if (frame) r = rect_of(*frame);
+    return osx::create_bare_view(frame ? &r : nullptr);
+}
+
+HWINDOW OstrelCreateWindow_api(UINT flags, const tagRECT* frame, void*, void*, HWINDOW) {
+    html::recti r;
+    if (frame) r = rect_of(*frame);
+    return osx::create_window(flags, frame ? &r : nullptr);
+}
+
+INT_PTR OstrelProcX_api(void*, void*) { return 0; }
 
 BOOL OstrelGraphicsCaps_api(UINT* caps) {
     if (!caps) return false;

@@ -1,4 +1,6 @@
 #include "osx/application.h"
+#include "osx/view.h"
+#include "osx/window.h"
 #include "osx/system_colors.h"
 #include "osx/theme.h"
 #include <cstdlib>
@@ -215,6 +217,10 @@ void application::get_system_font(tool::ustring& family, int& size, unsigned& we
     size = s.ui_font_size > 0 ? s.ui_font_size : 13;
     weight = 400;
     italic = false;
+}
+
+html::view* application::create_frame(const html::window_params& params) {
+    return osx::create_frame(params).get();
 }
 
 gool::application* app_factory() {

@@ -60,9 +60,10 @@ public:
     // Ends the loop's current or next wait at once; any thread.
     static void wake();
 
-    // todo: native windows come with the GTK windows.
-    html::view* create_frame(const html::window_params& params) override { return nullptr; }
-    html::view* create_dialog(const html::window_params& params) override { return nullptr; }
+    // A script window (osx::create_frame); null when it cannot be made. The
+    // window's native view keeps the view.
+    html::view* create_frame(const html::window_params& params) override;
+    html::view* create_dialog(const html::window_params& params) override { return create_frame(params); }
 
     desktop::backend* backend() const;
 

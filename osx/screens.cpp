@@ -1,4 +1,6 @@
 #include "osx/screens.h"
+#include "gool/bitmap.h"
+#include "html/view/iwindow.h"
 #include "platform/desktop/backend.h"
 
 using sizei = gool::geom::size_t<int>;
@@ -31,6 +33,21 @@ bool get_screen_info(int index, screen_info& out) {
     out.ppi = osx_physical_pixels_per_inch(s.scale);
     out.display_id = uint32_t(index);
     return true;
+}
+
+int screen_of(iwindow* w) {
+    if (!w) return -1;
+    recti r = w->window_screen_rect();
+    gool::geom::point_t<int> centre((r.s.x + r.e.x) / 2, (r.s.y + r.e.y) / 2);
+    tool::array<desktop::screen> screens = all_screens();
+    for (int i = 0; i < screens.size(); ++i)
+        if (contains(screens[i].monitor, centre)) return i;
+    return -1;
+}
+
+tool::handle<gool::bitmap> get_screen_shot(int index) {
+    desktop::backend* b = desktop::current();
+    return b ? b->screen_shot(index) : tool::handle<gool::bitmap>();
 }
 
 } // namespace html

@@ -3,9 +3,16 @@
 // the primary screen, y down (X11's own convention: nothing is flipped). The
 // figures come from the desktop back end's monitors.
 #include "gool/geom.h"
+#include "tool/resource.h"
 #include "tool/string.h"
 
+namespace gool {
+class bitmap;
+}
+
 namespace html {
+
+class iwindow;
 
 using recti = gool::geom::rect_t<int>;
 
@@ -22,6 +29,11 @@ struct screen_info {
 int number_of_screens();
 // False for an index out of range, and `out` stays as it was.
 bool get_screen_info(int index, screen_info& out);
+// The index of the screen under the window's centre; -1 without a window or
+// when the window is off all screens.
+int screen_of(iwindow* w);
+// The whole screen with the visible windows on it; null for a bad index.
+tool::handle<gool::bitmap> get_screen_shot(int index);
 
 } // namespace html
 

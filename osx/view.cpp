@@ -1,11 +1,14 @@
 #include "osx/view.h"
 #include <glib.h>
 #include "gool/cursor.h"
+#include "gool/image.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "osx/application.h"
 #include "osx/screens.h"
 #include "platform/desktop/backend.h"
+#include "platform/cairo/image.h"
+#include "platform/desktop/window.h"
 #include "tool/functor.h"
 #include "tool/value.h"
 
@@ -13,28 +16,26 @@ namespace osx {
 
 namespace {
 
-// The live platform view registered under the native handle, counted; null
-// when the window has gone.
-tool::handle<view> live_view(void* native) {
-    tool::handle<html::view> v;
-    {
-        tool::critical_section cs(html::view::all_guard);
-        html::view::all.find(reinterpret_cast<unsigned long long>(native), v);
-    }
-    return tool::handle<view>(dynamic_cast<view*>(v.get()));
-}
-
 int timer_fired(void* native) {
-    if (tool::handle<view> v = live_view(native)) v->handle_timer(g_main_current_source());
+    if (tool::handle<view> v = view::live(native)) v->handle_timer(g_main_current_source());
     return G_SOURCE_CONTINUE;
 }
 
 int idle_fired(void* native) {
-    tool::handle<view> v = live_view(native);
+    tool::handle<view> v = view::live(native);
     if (!v) return G_SOURCE_CONTINUE;
     if (!v->native_handle() || v->on_idle()) v->stop_request_idle();
     else application::wake(); // work is left: the next turn comes at once
     return G_SOURCE_CONTINUE;
+}
+
+// The redraw after an invalidation made while painting.
+int refresh_fired(void* native) {
+    if (tool::handle<view> v = view::live(native)) {
+        if (GSource* s = static_cast<GSource*>(std::exchange(v->refresh_pending, nullptr))) g_source_unref(s);
+        v->refresh_rect(html::recti());
+    }
+    return G_SOURCE_REMOVE;
 }
 
 void destroy_source(void* s) {
@@ -45,6 +46,23 @@ void destroy_source(void* s) {
 }
 
 } // namespace
+
+tool::handle<view> view::live(void* native) {
+    tool::handle<html::view> v;
+    {
+        tool::critical_section cs(html::view::all_guard);
+        html::view::all.find(reinterpret_cast<unsigned long long>(native), v);
+    }
+    return tool::handle<view>(dynamic_cast<view*>(v.get()));
+}
+
+void view::refresh_later() {
+    if (refresh_pending) return;
+    GSource* s = g_timeout_source_new(frame_ms);
+    g_source_set_callback(s, refresh_fired, native_handle(), nullptr);
+    g_source_attach(s, g_main_context_default());
+    refresh_pending = s;
+}
 
 timer_def::~timer_def() { cancel(); }
 
@@ -61,6 +79,7 @@ view::~view() {
         idle = std::exchange(idle_source, nullptr);
     }
     destroy_source(idle);
+    destroy_source(std::exchange(refresh_pending, nullptr));
     // Running timers hold the view: by now stop_timers has emptied the list.
     timers_head = nullptr;
 }
@@ -193,8 +212,6 @@ int view::get_window_metrics(int which) const {
 
 gool::sizei view::physical_pixels_per_inch() const { return osx_physical_pixels_per_inch(backing_scale); }
 
-html::recti view::screen_workarea() { return osx_screen_workarea(frame); }
-
 // ---- closing
 
 bool view::ask_close_window() {
@@ -207,7 +224,7 @@ void view::rq_close_window() {
     if (html::is_set(animating)) return;
     uint8_t was = closing;
     closing = 1;
-    if (ask_unload()) close_window();
+    if (ask_unload(doc(), 0)) close_window();
     closing = was;
 }
 
@@ -215,6 +232,11 @@ bool view::close_window() {
     void* native = native_handle();
     if (!native) return false;
     tool::handle<view> self(this);
+    if (desktop::window* w = native_window()) {
+        tool::handle<desktop::window> hold(w);
+        w->close(true); // the native view stops and unbinds the view
+        return true;
+    }
     stop();
     set_native_handle(nullptr);
     return true;
@@ -254,6 +276,7 @@ void view::stop() {
     html::view::stop();
     stop_request_idle();
     stop_timers();
+    destroy_source(std::exchange(refresh_pending, nullptr));
 }
 
 } // namespace osx

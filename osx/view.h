@@ -16,6 +16,15 @@
 
 namespace gool {
 class cursor;
+class graphics;
+class image;
+}
+namespace desktop {
+class window;
+struct input;
+}
+namespace raster {
+class image;
 }
 
 namespace osx {
@@ -45,6 +54,10 @@ public:
     explicit view(const html::window_params& params);
     ~view() override;
 
+    // The live platform view registered under the native handle, counted;
+    // null when the window has gone.
+    static tool::handle<view> live(void* native);
+
     // --- Timers.
     // With ms above 0 starts a repeating timer calling on_timer(id) (the frame
     // source for frame_timer_id); with 0 stops the timer of that id. A timer
@@ -70,6 +83,7 @@ public:
     int get_window_metrics(int length_special_value) const override;
     // trunc(96 × backing_scale) on both axes.
     gool::sizei physical_pixels_per_inch() const override;
+    // The native window's scale factor when there is one.
     float backing_scale = 1;
     virtual int graphics_caps() const { return 1; }
     virtual const char* graphics_backend() const { return "cairo-raster"; }
@@ -78,14 +92,12 @@ public:
 
     // --- Closing.
     // Posts a close request unless one is asking the document; true when posted.
-    bool ask_close_window();
+    bool ask_close_window() override;
     // Nothing during an animation step; else asks the document and closes
     // the window when it agrees.
     void rq_close_window();
     // Closes the window without asking: the view stops and leaves the registry.
     bool close_window() override;
-    // Whether the document may go. todo: the unload events come with loading.
-    virtual bool ask_unload() { return true; }
     bool close_in_progress() const { return closing != 0; }
 
     // --- Hot keys.
@@ -109,17 +121,72 @@ public:
     // The view's own stop, then the idle timer and every timer.
     void stop() override;
 
-    // --- Geometry: the view's own record until native windows exist.
-    html::pointi screen_pos() override { return frame.s; }
-    html::pointi client_screen_pos() override { return frame.s; }
-    html::pointi cursor_pos() override { return html::pointi(); }
-    html::sizei client_dim() override { return frame.size(); }
-    html::sizei window_dim() override { return frame.size(); }
-    void invalidate(const html::recti& r) override { dirty_area |= r; }
-    void update() override {}
+    // --- Geometry (view_window.cpp): the native window's, else the view's
+    // own record (a view that no native view carries).
+    html::pointi screen_pos() override;
+    html::pointi client_screen_pos() override;
+    // The pointer relative to the client area.
+    html::pointi cursor_pos() override;
+    html::sizei client_dim() override;
+    html::sizei window_dim() override;
+    // Marks the native window; while painting, the view also redraws
+    // frame_ms later, so that a change made during painting is drawn.
+    void invalidate(const html::recti& r) override;
+    void update() override;
     // The work area of the screen under the window.
     html::recti screen_workarea() override;
+    bool is_window_visible() override;
+    bool is_at_position(html::pointi screen_point) override;
     html::recti frame{0, 0, 800, 600};
+
+    // The native view carrying this view, or null.
+    class native_view* native_view() const;
+    desktop::window* native_window() const;
+
+    // --- Window (view_window.cpp).
+    html::recti window_decoration() override;
+    // Sets the moved marker; grows a client rectangle by the decoration.
+    bool move_window(const html::recti& r, bool client) override;
+    int32_t moved = 255; // 1 once move_window placed the window
+    tool::ustring get_window_title() override;
+    bool set_window_title(tool::wchars text) override;
+    // 0 without a window, 2 minimised, 4 hidden, 5 full screen, 3 maximised, else 1.
+    int get_window_state() override;
+    // True when the state differed and a change was started.
+    bool set_window_state(int state) override;
+    html::recti restore_rect; // the frame before maximising, screen coordinates
+    // Renders the image into a 256 × 256 bitmap and makes it the application's icon.
+    bool set_icon(gool::image* img) override;
+    gool::image* get_icon() override { return icon.get(); }
+    void set_resizeable(bool on) override;
+    // Shows the window; with bring_to_front also raises and focuses it.
+    bool activate(bool bring_to_front) override;
+    // The platform's media variables over the view's own.
+    void init_media_vars() override;
+    // A screen, the backing scale or the desktop's theme changed: the media
+    // variables anew. todo: the view's media-change handling once it exists.
+    void media_changed();
+    // Turns text input through the input method on (1) or off (0); 255 unset.
+    void enable_ime(bool on);
+    int32_t ime_state = 255;
+    // The focus state: 1 active.
+    int32_t focus_state = 255;
+    bool is_active() const { return focus_state == 1; }
+    // The mouse event being dispatched, null outside its handler.
+    const desktop::input* current_event = nullptr;
+
+    // --- Drawing (view_window.cpp).
+    // The native window's paint: the view renders the rectangle into its
+    // back buffer and the window presents it.
+    bool render(void* ctx, const html::recti& r) override;
+    // Paints the view into the graphics (the surface while it runs).
+    bool render(gool::graphics* g, const html::recti& r);
+    gool::graphics* surface() override { return current_surface; }
+    // The pixels last rendered: the client area in device pixels.
+    raster::image* back_buffer() const { return buffer.get(); }
+    void* refresh_pending = nullptr; // GSource*: the redraw after painting
+    // Redraws the whole client area frame_ms from now, once.
+    void refresh_later();
 
 protected:
     // A new repeating GLib timeout of `ms` on the main context, calling
@@ -135,6 +202,9 @@ private:
     void* idle_source = nullptr; // GSource*, under `guard`
     uint8_t closing = 0;
     tool::hash_table<unsigned long long, tool::handle<hot_key>> hot_keys{8};
+    gool::graphics* current_surface = nullptr;
+    tool::handle<raster::image> buffer;
+    tool::handle<gool::image> icon;
     void animation_step();
 };
 

@@ -111,6 +111,30 @@ struct debug_ring {
 
 using media_variables = tool::dictionary<tool::string, tool::value>;
 
+// A gesture as the platform reports it: kind 0 start, 1 end, 3 pan, 4 swipe,
+// 5 pinch; pan deltas, swipe velocities (the view fills them), pinch scale and
+// rotation (radians).
+struct gesture {
+    int32_t kind = 0;
+    uint8_t flag = 1;
+    float dx = 0, dy = 0;
+    float vx = 0, vy = 0;
+    float scale = 0;
+    float rotation = 0;
+};
+
+// The window-frame attributes of a document's root element.
+// todo: the lengths (window-width and the others) come with element windows.
+struct frame_attributes {
+    int32_t frame_type = int_undefined; // 0 standard, 1 transparent, 2 solid, 3 solid with shadow, 4 extended
+    int32_t resizable = 255;
+    int32_t minimizable = 255;
+    int32_t maximizable = 255;
+    int32_t blur_behind = int_undefined;
+    int32_t alignment = int_undefined;
+    int32_t corners = int_undefined;
+};
+
 class view : public iwindow, public pump, public gool::resolution_provider {
 public:
     view();
@@ -262,6 +286,8 @@ public:
     virtual void commit_update(bool) {}
     virtual void init_media_vars() {}
     virtual bool close_window() { return false; }
+    // Asks the document whether it may go, then closes the window (platform).
+    virtual bool ask_close_window() { return false; }
     // Repaints the whole client area. todo: refreshing elements.
     virtual void refresh() { refresh_rect(recti()); }
     // A gool::WINDOW_STATE: 1 shown, 2 minimised, 3 maximised, 4 hidden, 5 full
@@ -356,6 +382,62 @@ public:
     virtual bool handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pos, unsigned source) {
         return false;
     }
+    // --- Input entry points of the platform. Each answers "handled".
+    // todo: the bodies come with mouse, keyboard, input-method and gesture input.
+    // Mouse: command 2 move, 3 up, 4 down, 5 double click, 6 wheel (buttons
+    // packs the deltas, horizontal high), 15 triple click; buttons 1 main, 2
+    // right, 4 middle; source 4 pointer.
+    virtual bool on_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, unsigned source) { return false; }
+    // Keys: command 0 down, 1 up, 2 character; `platform_code` is the native
+    // key code (int_undefined for characters).
+    virtual bool on_key(int cmd, int key, unsigned alts, int platform_code) { return false; }
+    // Input-method text: `finished` false while composing.
+    virtual bool on_ime_chars(bool finished, tool::wchars text, int range_start, int range_end, int caret) {
+        return false;
+    }
+    virtual bool handle_gesture(gesture& g, unsigned source) { return false; }
+    // The accepted gestures: 1 horizontal pan, 2 vertical pan, 4 zoom, 8 rotate.
+    uint8_t gesture_request_flags = 0;
+    // The window became active (1) or inactive (0).
+    // todo: the document's window-active state.
+    virtual bool on_activate(int mode) {
+        refresh();
+        return false;
+    }
+    // The window gained or lost the keyboard focus. todo: focus.
+    virtual bool on_focus(bool activated) { return false; }
+    // The window moved. todo: refreshing and "move".
+    virtual void on_move() {}
+    // A user move or live resize begins / ends.
+    virtual void on_start_ui_replacement() { ui_replacement = 1; }
+    virtual void on_end_ui_replacement() { ui_replacement = 0; }
+    int32_t ui_replacement = 255;
+    // The screen's resolution changed. todo: dropping the documents' caches.
+    virtual void on_resolution_changed(gool::sizei ppi) {
+        pixels_per_inch(ppi);
+        notify_media_change();
+    }
+    // Whether the document may go (reason 0 the window closes, 2 another
+    // document replaces it). todo: "closerequest" comes with loading.
+    virtual bool ask_unload(document* d, int reason) { return true; }
+    // Paints the document, or one element, into the window's surface.
+    // todo: painting the document.
+    virtual void paint(element* el, bool with_windows) {}
+    // The frame attributes of the document's root element; fields whose
+    // attribute is absent keep what the caller put there.
+    // todo: reading the attributes comes with element windows.
+    virtual void required_frame_attributes(frame_attributes& fa) {}
+    // The rectangle of a new window in screen pixels; empty while unknown.
+    // todo: placement comes with element windows.
+    virtual recti default_place(const window_params& params) { return recti(); }
+    // Re-places the element windows after a layout change (platform).
+    virtual void replace_windowed() {}
+    // The window frame's thickness around the client area {left, top, right, bottom}.
+    virtual recti window_decoration() { return recti(); }
+    // Moves and sizes the window; with `client` the rectangle is the client area.
+    virtual bool move_window(const recti& r, bool client) { return false; }
+    virtual tool::ustring get_window_title() { return tool::ustring(); }
+    virtual bool set_window_title(tool::wchars text) { return false; }
     virtual bool check_mouse(bool force) { return false; }
     // Whether this window is the topmost at the screen point (platform).
     virtual bool is_at_position(pointi screen_point) { return true; }

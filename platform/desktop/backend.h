@@ -20,6 +20,10 @@ class cursor;
 
 namespace desktop {
 
+class window;
+class window_sink;
+struct window_spec;
+
 using recti = gool::geom::rect_t<int>;
 
 // One monitor.
@@ -61,6 +65,11 @@ public:
     // null when there is no icon or no icon theme.
     virtual tool::handle<gool::bitmap> file_icon(const tool::ustring& path_or_type, bool by_file,
                                                  gool::geom::size_t<int> size);
+
+    // A new hidden top-level window reporting to the sink; null when it cannot be made.
+    virtual tool::handle<window> create_window(const window_spec& spec, window_sink* sink) = 0;
+    // The whole screen with the visible windows on it; null for a bad index.
+    virtual tool::handle<gool::bitmap> screen_shot(int index) = 0;
 };
 
 // The chosen back end; null until `choose` or `use` ran.

@@ -8,6 +8,7 @@
 #include "gool/cursor.h"
 #include "platform/desktop/backend.h"
 #include "platform/gtk/gtk_cursors.h"
+#include "platform/gtk/gtk_window.h"
 #include "tool/encodings.h"
 
 namespace desktop {
@@ -96,6 +97,10 @@ public:
     }
 
     void show_cursor(void* window, gool::cursor* c) override;
+    tool::handle<window> create_window(const window_spec& spec, window_sink* sink) override {
+        return make_gtk_window(spec, sink);
+    }
+    tool::handle<gool::bitmap> screen_shot(int index) override;
     tool::handle<gool::bitmap> file_icon(const tool::ustring& path_or_type, bool by_file, gool::geom::size_t<int> size) override;
 };
 
@@ -160,6 +165,18 @@ tool::handle<gool::bitmap> gtk_backend::file_icon(const tool::ustring& path_or_t
         }
     }
     g_object_unref(icon);
+    return out;
+}
+
+tool::handle<gool::bitmap> gtk_backend::screen_shot(int index) {
+    tool::array<screen> all = screens();
+    if (index < 0 || index >= all.size()) return {};
+    recti m = all[index].monitor;
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkPixbuf* pb = root ? gdk_pixbuf_get_from_window(root, m.s.x, m.s.y, m.width(), m.height()) : nullptr;
+    if (!pb) return {};
+    tool::handle<gool::bitmap> out = bitmap_of(pb, m.size());
+    g_object_unref(pb);
     return out;
 }
 

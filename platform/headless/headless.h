@@ -3,8 +3,10 @@
 // monitor at scale 1, 24 bits, its work area the whole monitor, no physical
 // size, fixed settings and a fixed light colour theme; cursors are only
 // recorded (gool::cursor::current) and there are no file icons. Tests may
-// replace the monitors.
+// replace the monitors. Windows are headless_window objects; a screen shot
+// paints the visible ones, oldest first, over a dark grey desktop.
 #include "platform/desktop/backend.h"
+#include "tool/array.h"
 
 namespace desktop {
 
@@ -15,9 +17,13 @@ public:
     tool::array<screen> screens() override { return monitors; }
     settings desktop_settings() override { return fixed; }
     bool theme_color(const char* name, uint32_t& argb) override;
+    tool::handle<window> create_window(const window_spec& spec, window_sink* sink) override;
+    tool::handle<gool::bitmap> screen_shot(int index) override;
 
     tool::array<screen> monitors;
     settings fixed;
+    // The open windows, oldest first (not counted: a window leaves on closing).
+    tool::array<class headless_window*> windows;
 };
 
 } // namespace desktop

@@ -37,7 +37,7 @@ public:
         hot.push_back(id);
         return keep_hot_key;
     }
-    bool ask_unload() override {
+    bool ask_unload(html::document*, int) override {
         ++asked;
         if (while_asking) while_asking();
         return true;

@@ -2,6 +2,7 @@
 // and includes only the C header.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <cstdlib>
 #include <string>
 #include "api/ostrel.h"
 
@@ -63,6 +64,33 @@ TEST(host, values_through_the_table) {
     EXPECT_EQ(std::u16string(chars, length), u"[1,2,{\r\n\t\tb\t:3}]");
     api()->ValueClear_api(&a);
     api()->ValueClear_api(&b);
+}
+
+} // namespace
+
+namespace {
+
+TEST(host, windows_through_the_table) {
+    unsetenv("DISPLAY"); // the headless desktop
+    tagRECT r = {100, 100, 500, 400};
+    HWINDOW w = api()->OstrelCreateWindow_api(0x6, &r, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(api()->OstrelSetOption_api(w, OSTREL_OPTION_HAS_VIEW, 0), 1);
+    EXPECT_EQ(api()->OstrelWindowExec_api(w, OSTREL_WINDOW_GET_STATE, 0, 0), 4); // created hidden
+    EXPECT_EQ(api()->OstrelWindowExec_api(w, OSTREL_WINDOW_SET_STATE, 1, 0), 1);
+    EXPECT_EQ(api()->OstrelWindowExec_api(w, OSTREL_WINDOW_GET_STATE, 0, 0), 1);
+    EXPECT_EQ(api()->OstrelWindowExec_api(w, OSTREL_WINDOW_ACTIVATE, 1, 0), 1);
+    EXPECT_EQ(api()->OstrelWindowExec_api(w, OSTREL_WINDOW_MOVE, 30 | UINT_PTR(40) << 32, 0), 1);
+    EXPECT_EQ(api()->OstrelWindowExec_api(w, OSTREL_WINDOW_SET_STATE, 0, 1), 1); // closes now
+    EXPECT_EQ(api()->OstrelWindowExec_api(w, OSTREL_WINDOW_GET_STATE, 0, 0), -2);
+
+    HWINDOW bare = api()->OstrelCreateNSView_api(nullptr);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(api()->OstrelSetOption_api(bare, OSTREL_OPTION_HAS_VIEW, 0), 1);
+    EXPECT_EQ(api()->OstrelWindowExec_api(bare, OSTREL_WINDOW_GET_STATE, 0, 0), 0); // no window of its own
+    int not_a_window = 0;
+    EXPECT_EQ(api()->OstrelSetOption_api(&not_a_window, OSTREL_OPTION_HAS_VIEW, 0), 0);
+    EXPECT_EQ(api()->OstrelProcX_api(bare, nullptr), 0);
 }
 
 } // namespace

@@ -8,11 +8,13 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 #include "gool/bitmap.h"
 #include "gool/cursor.h"
 #include "html/dom/element.h"
@@ -21,6 +23,8 @@
 #include "osx/screens.h"
 #include "osx/system_colors.h"
 #include "osx/view.h"
+#include "osx/window.h"
+#include "platform/desktop/window.h"
 #include "platform/desktop/backend.h"
 #include "platform/gtk/gtk_cursors.h"
 #include "xgl/application.h"
@@ -233,6 +237,82 @@ TEST(gtk_backend, file_icons_from_the_icon_theme) {
     rmdir(dir);
 }
 
+
+namespace {
+
+// Records what a native window hands to its view.
+class gtk_recording_view : public osx::view {
+public:
+    explicit gtk_recording_view(const html::window_params& p) : osx::view(p) {}
+    bool on_mouse(int cmd, unsigned buttons, unsigned alts, html::pointi pt, unsigned source) override {
+        if (cmd == 2) return false; // moves depend on where the pointer happens to be
+        log.push_back("mouse " + std::to_string(cmd) + " " + std::to_string(buttons) + " " + std::to_string(pt.x) +
+                      "," + std::to_string(pt.y) + " " + std::to_string(source));
+        return false;
+    }
+    bool on_key(int cmd, int key, unsigned alts, int code) override {
+        log.push_back("key " + std::to_string(cmd) + " " + std::to_string(key) + " " + std::to_string(code));
+        return false;
+    }
+    void paint(html::element*, bool) override { ++paints; }
+    std::vector<std::string> log;
+    int paints = 0;
+};
+
+bool logged(const gtk_recording_view* v, const std::string& line) {
+    return std::find(v->log.begin(), v->log.end(), line) != v->log.end();
+}
+
+} // namespace
+
+TEST(gtk_windows, a_window_maps_and_hands_clicks_and_keys_to_its_view) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    auto saved = osx::create_window_processor;
+    osx::create_window_processor = [](const html::window_params& p) -> osx::view* { return new gtk_recording_view(p); };
+    html::recti r(50, 60, 450, 360);
+    osx::native_view* nv = osx::create_window(0x6, &r);
+    osx::create_window_processor = saved;
+    ASSERT_NE(nv, nullptr);
+    ASSERT_NE(nv->window(), nullptr);
+    tool::handle<gtk_recording_view> v(static_cast<gtk_recording_view*>(nv->engine()));
+    EXPECT_FALSE(nv->window()->is_visible());
+    EXPECT_TRUE(v->set_window_title(u"Grüße"));
+    EXPECT_TRUE(v->set_window_state(1));
+    auto turn_until = [&](auto done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < end) app->turn();
+        return done();
+    };
+    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    ASSERT_TRUE(top);
+    EXPECT_EQ(v->gdk_window, top);
+    EXPECT_TRUE(turn_until([&] { return gdk_window_is_viewable(top) && v->paints > 0; }));
+    EXPECT_EQ(v->client_dim(), html::sizei(400, 300));
+    EXPECT_EQ(v->client_screen_pos(), html::pointi(50, 60));
+    EXPECT_EQ(tool::string(v->get_window_title()), tool::string("Grüße"));
+    EXPECT_EQ(v->get_window_state(), 1);
+
+    gdk_test_simulate_button(top, 30, 40, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(top, 30, 40, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    EXPECT_TRUE(turn_until([&] { return logged(v.get(), "mouse 3 1 30,40 4"); }));
+    EXPECT_TRUE(logged(v.get(), "mouse 4 1 30,40 4"));
+
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_a, GdkModifierType(0), GDK_KEY_PRESS);
+    EXPECT_TRUE(turn_until([&] { return logged(v.get(), "key 2 97 " + std::to_string(html::int_undefined)); }));
+    EXPECT_TRUE(logged(v.get(), "key 0 65 38"));
+
+    // The view asks for a size: the window follows.
+    EXPECT_TRUE(v->move_window(html::recti(80, 90, 380, 290), true));
+    EXPECT_TRUE(turn_until([&] { return v->client_dim() == html::sizei(300, 200); }));
+
+    nv->window()->close(true);
+    EXPECT_EQ(osx::find_native_view(nv), nullptr);
+    EXPECT_EQ(v->native_handle(), nullptr);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
@@ -243,6 +323,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     setenv("DISPLAY", display.c_str(), 1);
+    // GDK's simulated clicks and keys are core X events, which GDK reads only
+    // without XInput 2.
+    setenv("GDK_CORE_DEVICE_EVENTS", "1", 1);
     int result = RUN_ALL_TESTS();
     stop_xvfb();
     return result;

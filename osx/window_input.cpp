@@ -1,0 +1,256 @@
+// Input translation: what the desktop reports, as calls of the view with
+// engine commands, codes, positions and modifier bits. Positions are client
+// pixels truncated toward zero; every event comes from source 4 (pointer) or
+// 5 (touchpad).
+#include <cmath>
+#include <utility>
+#include <cstdlib>
+#include "html/dom/element.h"
+#include "html/view/event.h"
+#include "osx/view.h"
+#include "osx/window.h"
+#include "platform/desktop/backend.h"
+#include "tool/unicode.h"
+
+namespace osx {
+
+using desktop::input;
+
+namespace {
+
+constexpr unsigned pointer_source = 4, touch_source = 5;
+
+html::pointi position(const input& in) { return html::pointi(int(std::trunc(in.x)), int(std::trunc(in.y))); }
+
+// Keeps the event in the view's current-event slot while its handler runs.
+struct current_event_scope {
+    current_event_scope(view* v, const input* e) : v(v), was(v->current_event) { v->current_event = e; }
+    ~current_event_scope() { v->current_event = was; }
+    view* v;
+    const input* was;
+};
+
+// The event being translated; main thread only.
+const input* translating = nullptr;
+
+int16_t engine_key(unsigned keycode) { return keycode < 512 ? html::event_key::keycodes[keycode] : int16_t(-1); }
+
+} // namespace
+
+unsigned alts_of(unsigned s) {
+    unsigned a = 0;
+    if (s & input::control) a |= 0x1;
+    if (s & input::shift) a |= 0x2;
+    if (s & input::alt) a |= 0x4;
+    if (s & (input::super | input::mod4)) a |= 0x10;
+    return a;
+}
+
+unsigned buttons_of(unsigned s) {
+    unsigned b = 0;
+    if (s & input::button1) b |= 1;
+    if (s & input::button3) b |= 2;
+    if (s & input::button2) b |= 4;
+    return b;
+}
+
+bool is_deliverable_char(char32_t cp) {
+    using namespace tool;
+    if (cp == 0x20 || cp == 0x09) return true;
+    constexpr unsigned bit = 1;
+    constexpr unsigned lmns1 = bit << UC_MN | bit << UC_MC | bit << UC_ME | bit << UC_ND | bit << UC_NL | bit << UC_NO |
+                               bit << UC_LU | bit << UC_LL | bit << UC_LT | bit << UC_LM | bit << UC_LO | bit << UC_PC |
+                               bit << UC_PD | bit << UC_PS | bit << UC_PE | bit << UC_PO | bit << UC_SM | bit << UC_SC |
+                               bit << UC_SK | bit << UC_SO;
+    constexpr unsigned quotes2 = bit << (UC_PI - 32) | bit << (UC_PF - 32);
+    return ucisprop(unsigned(cp), lmns1, quotes2);
+}
+
+bool native_view::on_input(const input& in) {
+    if (!hview) return false;
+    const input* was = std::exchange(translating, &in);
+    bool handled = translate(in);
+    translating = was;
+    return handled;
+}
+
+bool native_view::translate(const input& in) {
+    switch (in.kind) {
+    case input::button_press:
+    case input::button_release:
+    case input::motion: return mouse(in);
+    case input::scroll: return wheel(in);
+    case input::key_press: return key_down(in);
+    case input::key_release: {
+        int16_t k = engine_key(in.keycode);
+        return k >= 0 && hview->on_key(1, k, alts_of(in.state), int(in.keycode));
+    }
+    case input::pinch: {
+        html::gesture g;
+        if (in.phase == input::begin) g.kind = 0;
+        else if (in.phase == input::end) g.kind = 1;
+        else if (hview->gesture_request_flags & 4) {
+            g.kind = 5;
+            g.scale = float(in.scale);
+        } else {
+            return false;
+        }
+        return hview->handle_gesture(g, touch_source);
+    }
+    case input::touch_begin:
+    case input::touch_end: {
+        html::gesture g;
+        g.kind = in.kind == input::touch_begin ? 0 : 1;
+        if (in.kind == input::touch_begin) hview->last_mouse_pos = position(in);
+        return hview->handle_gesture(g, touch_source);
+    }
+    }
+    return false;
+}
+
+int native_view::count_click(const input& in) {
+    desktop::settings s;
+    if (desktop::backend* b = desktop::current()) s = b->desktop_settings();
+    html::pointi p = position(in);
+    bool again = click_count > 0 && in.button == last_click_button && in.time - last_click_time <= s.double_click_ms &&
+                 std::abs(p.x - last_click_pos.x) <= s.double_click_distance &&
+                 std::abs(p.y - last_click_pos.y) <= s.double_click_distance;
+    click_count = again ? click_count + 1 : 1;
+    last_click_button = in.button;
+    last_click_time = in.time;
+    last_click_pos = p;
+    return click_count;
+}
+
+bool native_view::mouse(const input& in) {
+    tool::handle<view> v = hview;
+    unsigned alts = alts_of(in.state);
+    html::pointi pt = position(in);
+    if (in.kind == input::motion) {
+        current_event_scope scope(v.get(), &in);
+        return v->on_mouse(2, buttons_of(in.state), alts, pt, pointer_source);
+    }
+    unsigned button = 0;
+    switch (in.button) {
+    case 1: button = 1; break;
+    case 2: button = 4; break;
+    case 3: button = 2; break;
+    default: return false; // the extra buttons mean nothing to documents
+    }
+    int cmd = 3;
+    if (in.kind == input::button_press) {
+        int count = count_click(in);
+        // Only the main button double and triple clicks.
+        cmd = button != 1 ? 4 : count == 2 ? 5 : count == 3 ? 15 : 4;
+    }
+    current_event_scope scope(v.get(), &in);
+    return v->on_mouse(cmd, button, alts, pt, pointer_source);
+}
+
+bool native_view::wheel(const input& in) {
+    tool::handle<view> v = hview;
+    if (in.direction == input::smooth && in.touchpad) {
+        if (!(v->gesture_request_flags & 3)) return false;
+        html::gesture g;
+        if (in.is_stop) {
+            g.kind = 4; // a swipe: the view computes the velocity
+        } else {
+            // Up and left positive, as the wheel counts.
+            g.kind = 3;
+            g.dx = float(-in.dx);
+            g.dy = float(-in.dy);
+        }
+        return v->handle_gesture(g, touch_source);
+    }
+    int h = 0, vert = 0; // whole notches
+    switch (in.direction) {
+    case input::up: vert = 1; break;
+    case input::down: vert = -1; break;
+    case input::left: h = 1; break;
+    case input::right: h = -1; break;
+    case input::smooth:
+        h = -int(std::trunc(in.dx));
+        vert = -int(std::trunc(in.dy));
+        break;
+    }
+    if (!h && !vert) return false;
+    // A notch is 120: wheel_delta then reads whole notches.
+    unsigned packed = (unsigned(uint16_t(int16_t(h * 120))) << 16) | unsigned(uint16_t(int16_t(vert * 120)));
+    current_event_scope scope(v.get(), &in);
+    return v->on_mouse(6, packed, alts_of(in.state), position(in), pointer_source);
+}
+
+bool native_view::key_down(const input& in) {
+    tool::handle<view> v = hview;
+    current_event_scope scope(v.get(), &in);
+    unsigned alts = alts_of(in.state);
+    key_consumed = false;
+    int16_t k = engine_key(in.keycode);
+    if (!has_marked_text() && k >= 0 && v->on_key(0, k, alts, int(in.keycode))) return true;
+    if (html::is_set(v->ime_state) && win && win->filter_key(in)) key_consumed = true;
+    if (key_consumed || !hview) return true;
+    // Characters come from the key symbol only without Control and Alt: those
+    // make shortcuts, not text.
+    if ((in.state & (input::control | input::alt)) || !in.unicode) return false;
+    char16_t units[2];
+    int n = 0;
+    char32_t cp = in.unicode;
+    if (cp >= 0x10000) {
+        units[n++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+        units[n++] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+        units[n++] = char16_t(cp);
+    }
+    return deliver_chars(tool::wchars(units, size_t(n)), alts);
+}
+
+bool native_view::deliver_chars(tool::wchars text, unsigned alts) {
+    tool::handle<view> v = hview;
+    bool handled = false;
+    for (size_t i = 0; v && i < text.length; ++i) {
+        char32_t cp = text[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (!is_deliverable_char(cp)) continue;
+        // Only the Command bit survives in characters.
+        handled |= v->on_key(2, int(cp), alts & 0x10, html::int_undefined);
+    }
+    return handled;
+}
+
+void native_view::on_preedit(tool::wchars text) {
+    marked_text = text;
+    key_consumed = true;
+    if (hview) hview->on_ime_chars(false, text, 0, 0, html::int_undefined);
+}
+
+void native_view::on_commit(tool::wchars text) {
+    key_consumed = true;
+    if (!hview) return;
+    if (has_marked_text()) {
+        // A composition ends: one final chunk.
+        hview->on_ime_chars(true, text, 0, 0, html::int_undefined);
+        marked_text = tool::ustring();
+        return;
+    }
+    deliver_chars(text, hview->current_event ? alts_of(hview->current_event->state) : 0);
+}
+
+} // namespace osx
+
+int html::get_current_event_source() {
+    using desktop::input;
+    const input* in = osx::translating;
+    if (!in) return 0;
+    switch (in->kind) {
+    case input::key_press:
+    case input::key_release: return 6;
+    case input::scroll: return in->touchpad ? 5 : 4;
+    case input::pinch:
+    case input::touch_begin:
+    case input::touch_end: return 5;
+    default: return 4;
+    }
+}

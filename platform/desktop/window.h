@@ -1,0 +1,177 @@
+#pragma once
+// desktop::window: a top-level native window of a desktop back end (a
+// GtkWindow with one drawing widget and an input-method context, or a
+// headless off-screen window whose state and pixels tests read), and
+// desktop::window_sink, through which the window reports what happens to it.
+// desktop::input is the record of one input event as GDK reports it; GTK
+// fills it, headless tests feed it, the platform layer translates it.
+//
+// Coordinates are integer pixels, origin at the top left of the primary
+// screen; positions in input records are relative to the client area.
+#include "gool/geom.h"
+#include "tool/resource.h"
+#include "tool/string.h"
+
+namespace raster {
+class image;
+}
+namespace gool {
+class bitmap;
+}
+
+namespace desktop {
+
+using recti = gool::geom::rect_t<int>;
+using pointi = gool::geom::point_t<int>;
+using sizei = gool::geom::size_t<int>;
+
+// One input event. Modifier and button bits carry GDK's own values.
+struct input {
+    enum kind_t : uint8_t {
+        button_press,
+        button_release,
+        motion,
+        scroll,
+        key_press,
+        key_release,
+        pinch, // a touchpad pinch; `phase` and `scale`
+        touch_begin,
+        touch_end,
+    };
+    enum modifier : unsigned {
+        shift = 1u << 0,
+        control = 1u << 2,
+        alt = 1u << 3, // Mod1
+        button1 = 1u << 8,
+        button2 = 1u << 9, // the middle button
+        button3 = 1u << 10,
+        super = 1u << 26,
+        mod4 = 1u << 6, // Super on most keymaps
+    };
+    enum scroll_t : uint8_t { up, down, left, right, smooth };
+    enum phase_t : uint8_t { begin, update, end };
+
+    kind_t kind = motion;
+    uint32_t time = 0;  // ms
+    double x = 0, y = 0; // in the client area
+    unsigned state = 0;  // modifier and button bits
+    unsigned button = 0; // 1 left, 2 middle, 3 right
+    // Scrolling: the direction, smooth deltas (a wheel notch is 1, y down
+    // positive), whether a touchpad sent them, and a touchpad's stop event.
+    scroll_t direction = smooth;
+    double dx = 0, dy = 0;
+    bool touchpad = false;
+    bool is_stop = false;
+    // Keys: the X11 hardware key code, the key symbol and its character
+    // (0 when it has none).
+    unsigned keycode = 0;
+    unsigned keyval = 0;
+    char32_t unicode = 0;
+    // Pinch.
+    phase_t phase = begin;
+    double scale = 1;
+};
+
+// Window states as the desktop reports them.
+enum window_state : unsigned {
+    minimized = 1,
+    maximized = 2,
+    fullscreen = 4,
+};
+
+class window_sink {
+public:
+    virtual ~window_sink() = default;
+    // Paint the dirty rectangle (client coordinates); `ctx` is the back end's
+    // drawing context (a cairo_t for GTK), null headless.
+    virtual void on_draw(void* ctx, const recti& dirty) = 0;
+    // The user asks to close: true lets the window close.
+    virtual bool on_close_request() = 0;
+    // The window goes away; nothing is reported after this.
+    virtual void on_closed() = 0;
+    virtual void on_focus(bool in) = 0;
+    // The state bits changed from `old_state`.
+    virtual void on_state(unsigned old_state, unsigned new_state) = 0;
+    // The window moved or its client area changed size.
+    virtual void on_configure(bool moved, bool resized) = 0;
+    virtual void on_scale_changed() = 0;
+    // True when handled.
+    virtual bool on_input(const input& in) = 0;
+    // The input method's composition changed / committed text.
+    virtual void on_preedit(tool::wchars text) = 0;
+    virtual void on_commit(tool::wchars text) = 0;
+};
+
+// How a window is made.
+struct window_spec {
+    recti client;           // the client area on the screen
+    bool decorated = true;  // title bar and borders
+    bool resizable = true;
+    bool keep_above = false;
+    bool utility = false;   // a utility (panel) window
+    bool rgba = false;      // a visual with alpha
+    bool popup = false;     // undecorated, outside the window manager's list
+    class window* transient_for = nullptr; // dialogs stay above their owner
+};
+
+class window : public tool::resource {
+public:
+    // The sink stops hearing of the window after on_closed or detach.
+    void detach() { sink = nullptr; }
+
+    // The window frame and the client area on the screen.
+    virtual recti frame() = 0;
+    virtual recti client_rect() = 0;
+    // The frame's thickness around the client area {left, top, right, bottom}.
+    virtual recti decoration() = 0;
+    // Moves and sizes the window frame.
+    virtual void set_frame(const recti& r) = 0;
+
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual bool is_visible() = 0;
+    // window_state bits.
+    virtual unsigned state() = 0;
+    virtual void minimize(bool on) = 0;
+    virtual void maximize(bool on) = 0;
+    virtual void set_fullscreen(bool on) = 0;
+    virtual void activate() = 0;
+
+    virtual void set_title(tool::wchars text) = 0;
+    virtual tool::ustring title() = 0;
+    virtual void set_resizable(bool on) = 0;
+    virtual bool resizable() = 0;
+    virtual void set_keep_above(bool on) = 0;
+    virtual void set_decorated(bool on) = 0;
+    // The window's icon from a premultiplied bitmap; false when it cannot.
+    virtual bool set_icon(gool::bitmap* bmp) { return false; }
+
+    // With force the window goes at once; else the sink is asked first.
+    virtual void close(bool force) = 0;
+    // Marks the client rectangle for repaint / draws what is marked now.
+    virtual void invalidate(const recti& r) = 0;
+    virtual void update() = 0;
+    // Copies the part `r` (layout pixels) of the client image, which has
+    // scale() device pixels per layout pixel, into the drawing context of on_draw.
+    virtual void present(void* ctx, raster::image* img, const recti& r) = 0;
+    // Device pixels per layout pixel.
+    virtual int scale() = 0;
+    // The pointer on the screen.
+    virtual pointi pointer() = 0;
+    // Whether the window is the topmost at the screen point.
+    virtual bool is_at(pointi p) {
+        recti f = frame();
+        return p.x >= f.s.x && p.x < f.e.x && p.y >= f.s.y && p.y < f.e.y;
+    }
+    // Text input through the input method; false turns it off.
+    virtual void enable_ime(bool on) {}
+    // Offers the key event being handled to the input method; true when it took it.
+    virtual bool filter_key(const input& in) { return false; }
+    // The native handle (a GdkWindow), null headless.
+    virtual void* native() { return nullptr; }
+
+protected:
+    window_sink* sink = nullptr;
+};
+
+} // namespace desktop

@@ -1,0 +1,419 @@
+#include "platform/gtk/gtk_window.h"
+#include <gtk/gtk.h>
+#include <algorithm>
+#include "gool/bitmap.h"
+#include "platform/cairo/image.h"
+#include "tool/encodings.h"
+#include "tool/utf8.h"
+
+namespace desktop {
+
+namespace {
+
+static_assert(input::shift == GDK_SHIFT_MASK && input::control == GDK_CONTROL_MASK && input::alt == GDK_MOD1_MASK &&
+              input::button1 == GDK_BUTTON1_MASK && input::button2 == GDK_BUTTON2_MASK &&
+              input::button3 == GDK_BUTTON3_MASK && input::super == GDK_SUPER_MASK && input::mod4 == GDK_MOD4_MASK);
+
+tool::ustring wide(const char* utf8) { return utf8 ? tool::ustring(tool::chars(utf8)) : tool::ustring(); }
+
+unsigned states_of(GdkWindowState s) {
+    unsigned out = 0;
+    if (s & GDK_WINDOW_STATE_ICONIFIED) out |= window_state::minimized;
+    if (s & GDK_WINDOW_STATE_MAXIMIZED) out |= window_state::maximized;
+    if (s & GDK_WINDOW_STATE_FULLSCREEN) out |= window_state::fullscreen;
+    return out;
+}
+
+class gtk_window : public window {
+public:
+    gtk_window(const window_spec& spec, window_sink* s);
+    ~gtk_window() override;
+
+    recti frame() override;
+    recti client_rect() override;
+    recti decoration() override;
+    void set_frame(const recti& r) override;
+    void show() override { if (top) gtk_widget_show_all(top); }
+    void hide() override { if (top) gtk_widget_hide(top); }
+    bool is_visible() override { return top && gtk_widget_get_visible(top); }
+    unsigned state() override;
+    void minimize(bool on) override { if (top) on ? gtk_window_iconify(gw()) : gtk_window_deiconify(gw()); }
+    void maximize(bool on) override { if (top) on ? gtk_window_maximize(gw()) : gtk_window_unmaximize(gw()); }
+    void set_fullscreen(bool on) override { if (top) on ? gtk_window_fullscreen(gw()) : gtk_window_unfullscreen(gw()); }
+    void activate() override { if (top) gtk_window_present(gw()); }
+    void set_title(tool::wchars text) override;
+    tool::ustring title() override { return top ? wide(gtk_window_get_title(gw())) : tool::ustring(); }
+    void set_resizable(bool on) override { if (top) gtk_window_set_resizable(gw(), on); }
+    bool resizable() override { return top && gtk_window_get_resizable(gw()); }
+    void set_keep_above(bool on) override { if (top) gtk_window_set_keep_above(gw(), on); }
+    void set_decorated(bool on) override { if (top) gtk_window_set_decorated(gw(), on); }
+    bool set_icon(gool::bitmap* bmp) override;
+    void close(bool force) override;
+    void invalidate(const recti& r) override;
+    void update() override;
+    void present(void* ctx, raster::image* img, const recti& r) override;
+    int scale() override { return top ? gtk_widget_get_scale_factor(top) : 1; }
+    pointi pointer() override;
+    void enable_ime(bool on) override;
+    bool filter_key(const input& in) override;
+    // The toplevel's GdkWindow: the drawing area shows its cursor.
+    void* native() override { return top ? gtk_widget_get_window(top) : nullptr; }
+
+    GtkWindow* gw() const { return GTK_WINDOW(top); }
+
+    GtkWidget* top = nullptr;
+    GtkWidget* area = nullptr;
+    GtkIMContext* im = nullptr;
+    GdkEventKey* current_key = nullptr; // the key event being handled
+    unsigned last_state = 0;
+    recti last_frame;
+    recti initial; // the client rectangle before the window is realized
+
+    // Signal handlers.
+    static gboolean on_draw(GtkWidget*, cairo_t* cr, gtk_window* self);
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gtk_window* self);
+    static void on_destroy(GtkWidget*, gtk_window* self);
+    static gboolean on_focus_change(GtkWidget*, GdkEventFocus* e, gtk_window* self);
+    static gboolean on_state_event(GtkWidget*, GdkEventWindowState* e, gtk_window* self);
+    static gboolean on_configure_event(GtkWidget*, GdkEventConfigure* e, gtk_window* self);
+    static void on_scale(GObject*, GParamSpec*, gtk_window* self);
+    static void on_realize(GtkWidget* w, gtk_window* self);
+    static gboolean on_event(GtkWidget*, GdkEvent* e, gtk_window* self);
+    static void on_commit(GtkIMContext*, const char* text, gtk_window* self);
+    static void on_preedit(GtkIMContext*, gtk_window* self);
+};
+
+gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.client) {
+    sink = s;
+    top = gtk_window_new(spec.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(top);
+    GtkWindow* w = gw();
+    gtk_window_set_decorated(w, spec.decorated);
+    gtk_window_set_resizable(w, spec.resizable);
+    if (spec.keep_above) gtk_window_set_keep_above(w, true);
+    if (spec.utility) gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_UTILITY);
+    if (spec.transient_for)
+        if (auto* owner = dynamic_cast<gtk_window*>(spec.transient_for); owner && owner->top)
+            gtk_window_set_transient_for(w, owner->gw());
+    if (spec.rgba)
+        if (GdkVisual* v = gdk_screen_get_rgba_visual(gtk_widget_get_screen(top))) {
+            gtk_widget_set_visual(top, v);
+            gtk_widget_set_app_paintable(top, true);
+        }
+    gtk_window_move(w, spec.client.s.x, spec.client.s.y);
+    gtk_window_set_default_size(w, std::max(1, spec.client.width()), std::max(1, spec.client.height()));
+
+    area = gtk_drawing_area_new();
+    gtk_widget_set_can_focus(area, true);
+    gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                    GDK_KEY_RELEASE_MASK | GDK_TOUCHPAD_GESTURE_MASK | GDK_TOUCH_MASK);
+    gtk_container_add(GTK_CONTAINER(top), area);
+
+    g_signal_connect(area, "draw", G_CALLBACK(on_draw), this);
+    g_signal_connect(area, "event", G_CALLBACK(on_event), this);
+    g_signal_connect(top, "key-press-event", G_CALLBACK(on_event), this);
+    g_signal_connect(top, "key-release-event", G_CALLBACK(on_event), this);
+    g_signal_connect(top, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(top, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(top, "focus-in-event", G_CALLBACK(on_focus_change), this);
+    g_signal_connect(top, "focus-out-event", G_CALLBACK(on_focus_change), this);
+    g_signal_connect(top, "window-state-event", G_CALLBACK(on_state_event), this);
+    g_signal_connect(top, "configure-event", G_CALLBACK(on_configure_event), this);
+    g_signal_connect(top, "notify::scale-factor", G_CALLBACK(on_scale), this);
+
+    gtk_widget_show(area);
+    gtk_widget_realize(top); // a GdkWindow for cursors, not yet shown
+    im = gtk_im_multicontext_new();
+    g_signal_connect(area, "realize", G_CALLBACK(on_realize), this);
+    g_signal_connect(im, "commit", G_CALLBACK(on_commit), this);
+    g_signal_connect(im, "preedit-changed", G_CALLBACK(on_preedit), this);
+    last_frame = spec.client;
+}
+
+gtk_window::~gtk_window() {
+    if (im) {
+        g_signal_handlers_disconnect_by_data(im, this);
+        gtk_im_context_set_client_window(im, nullptr);
+        g_object_unref(im);
+    }
+    if (top) {
+        g_signal_handlers_disconnect_by_data(top, this);
+        g_signal_handlers_disconnect_by_data(area, this);
+        gtk_widget_destroy(top);
+        g_object_unref(top);
+    }
+}
+
+recti gtk_window::frame() {
+    GdkWindow* g = top ? gtk_widget_get_window(top) : nullptr;
+    if (!g || !gtk_widget_get_mapped(top)) {
+        recti c = client_rect();
+        return c;
+    }
+    GdkRectangle r;
+    gdk_window_get_frame_extents(g, &r);
+    return recti(r.x, r.y, r.x + r.width, r.y + r.height);
+}
+
+recti gtk_window::client_rect() {
+    if (!top) return recti();
+    int x = initial.s.x, y = initial.s.y, w = initial.width(), h = initial.height();
+    if (gtk_widget_get_mapped(top)) {
+        gdk_window_get_origin(gtk_widget_get_window(area), &x, &y);
+        w = gtk_widget_get_allocated_width(area);
+        h = gtk_widget_get_allocated_height(area);
+    } else {
+        gtk_window_get_position(gw(), &x, &y);
+        gtk_window_get_size(gw(), &w, &h);
+    }
+    return recti(x, y, x + w, y + h);
+}
+
+recti gtk_window::decoration() {
+    recti f = frame(), c = client_rect();
+    return recti(c.s.x - f.s.x, c.s.y - f.s.y, f.e.x - c.e.x, f.e.y - c.e.y);
+}
+
+void gtk_window::set_frame(const recti& r) {
+    if (!top) return;
+    recti d = decoration();
+    gtk_window_move(gw(), r.s.x, r.s.y);
+    gtk_window_resize(gw(), std::max(1, r.width() - d.s.x - d.e.x), std::max(1, r.height() - d.s.y - d.e.y));
+    initial = recti(r.s.x + d.s.x, r.s.y + d.s.y, r.e.x - d.e.x, r.e.y - d.e.y);
+}
+
+unsigned gtk_window::state() {
+    GdkWindow* g = top ? gtk_widget_get_window(top) : nullptr;
+    return g ? states_of(gdk_window_get_state(g)) : 0;
+}
+
+void gtk_window::set_title(tool::wchars text) {
+    if (!top) return;
+    tool::string utf8 = tool::utf8(text);
+    gtk_window_set_title(gw(), utf8.c_str());
+}
+
+bool gtk_window::set_icon(gool::bitmap* bmp) {
+    if (!bmp || !bmp->has_pixels()) return false;
+    gool::sizei size = bmp->dim();
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, true, 8, size.x, size.y);
+    if (!pb) return false;
+    guchar* px = gdk_pixbuf_get_pixels(pb);
+    int stride = gdk_pixbuf_get_rowstride(pb);
+    for (int y = 0; y < size.y; ++y) {
+        tool::slice<gool::argb> row = bmp->row(y);
+        guchar* to = px + size_t(y) * size_t(stride);
+        for (int x = 0; x < size.x && size_t(x) < row.length; ++x, to += 4) {
+            uint32_t c = row[size_t(x)], a = c >> 24;
+            auto un = [a](uint32_t v) { return a ? guchar(std::min<uint32_t>(255, (v * 255 + a / 2) / a)) : guchar(0); };
+            to[0] = un((c >> 16) & 0xFF);
+            to[1] = un((c >> 8) & 0xFF);
+            to[2] = un(c & 0xFF);
+            to[3] = guchar(a);
+        }
+    }
+    gtk_window_set_default_icon(pb); // the application's icon
+    if (top) gtk_window_set_icon(gw(), pb);
+    g_object_unref(pb);
+    return true;
+}
+
+void gtk_window::close(bool force) {
+    if (!top) return;
+    if (!force && sink && !sink->on_close_request()) return;
+    gtk_widget_destroy(top); // "destroy" tells the sink
+}
+
+void gtk_window::invalidate(const recti& r) {
+    if (!area) return;
+    if (r.is_empty()) gtk_widget_queue_draw(area);
+    else gtk_widget_queue_draw_area(area, r.s.x, r.s.y, r.width(), r.height());
+}
+
+void gtk_window::update() {
+    GdkWindow* g = area ? gtk_widget_get_window(area) : nullptr;
+    if (!g) return;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_process_updates(g, true);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
+    if (!ctx || !img) return;
+    cairo_t* cr = static_cast<cairo_t*>(ctx);
+    img->flush();
+    int s = scale();
+    cairo_surface_set_device_scale(img->surface(), s, s);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, img->surface(), 0, 0);
+    cairo_rectangle(cr, r.s.x, r.s.y, r.width(), r.height());
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_set_device_scale(img->surface(), 1, 1); // the view draws into it in device pixels
+}
+
+pointi gtk_window::pointer() {
+    GdkDisplay* d = gdk_display_get_default();
+    GdkSeat* seat = d ? gdk_display_get_default_seat(d) : nullptr;
+    GdkDevice* dev = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    int x = 0, y = 0;
+    if (dev) gdk_device_get_position(dev, nullptr, &x, &y);
+    return pointi(x, y);
+}
+
+void gtk_window::enable_ime(bool on) {
+    if (!im) return;
+    if (on) gtk_im_context_focus_in(im);
+    else {
+        gtk_im_context_reset(im);
+        gtk_im_context_focus_out(im);
+    }
+}
+
+bool gtk_window::filter_key(const input&) { return im && current_key && gtk_im_context_filter_keypress(im, current_key); }
+
+// ---- signals
+
+gboolean gtk_window::on_draw(GtkWidget*, cairo_t* cr, gtk_window* self) {
+    tool::handle<gtk_window> hold(self);
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    recti dirty(int(x0), int(y0), int(x1 + 0.999), int(y1 + 0.999));
+    if (self->sink) self->sink->on_draw(cr, dirty);
+    return true;
+}
+
+gboolean gtk_window::on_delete(GtkWidget*, GdkEvent*, gtk_window* self) {
+    tool::handle<gtk_window> hold(self);
+    self->close(false);
+    return true; // closing, when agreed, destroyed the window already
+}
+
+void gtk_window::on_destroy(GtkWidget*, gtk_window* self) {
+    tool::handle<gtk_window> hold(self);
+    g_signal_handlers_disconnect_by_data(self->top, self);
+    g_signal_handlers_disconnect_by_data(self->area, self);
+    g_object_unref(self->top);
+    self->top = self->area = nullptr;
+    if (window_sink* s = self->sink) {
+        self->sink = nullptr;
+        s->on_closed();
+    }
+}
+
+gboolean gtk_window::on_focus_change(GtkWidget*, GdkEventFocus* e, gtk_window* self) {
+    tool::handle<gtk_window> hold(self);
+    if (self->im) e->in ? gtk_im_context_focus_in(self->im) : gtk_im_context_focus_out(self->im);
+    if (self->sink) self->sink->on_focus(e->in != 0);
+    return false;
+}
+
+gboolean gtk_window::on_state_event(GtkWidget*, GdkEventWindowState* e, gtk_window* self) {
+    tool::handle<gtk_window> hold(self);
+    unsigned now = states_of(e->new_window_state), old = self->last_state;
+    self->last_state = now;
+    if (now != old && self->sink) self->sink->on_state(old, now);
+    return false;
+}
+
+gboolean gtk_window::on_configure_event(GtkWidget*, GdkEventConfigure*, gtk_window* self) {
+    tool::handle<gtk_window> hold(self);
+    recti now = self->client_rect();
+    recti was = std::exchange(self->last_frame, now);
+    bool moved = now.s != was.s, resized = now.size() != was.size();
+    if ((moved || resized) && self->sink) self->sink->on_configure(moved, resized);
+    return false;
+}
+
+void gtk_window::on_realize(GtkWidget* w, gtk_window* self) {
+    if (self->im) gtk_im_context_set_client_window(self->im, gtk_widget_get_window(w));
+}
+
+void gtk_window::on_scale(GObject*, GParamSpec*, gtk_window* self) {
+    tool::handle<gtk_window> hold(self);
+    if (self->sink) self->sink->on_scale_changed();
+}
+
+gboolean gtk_window::on_event(GtkWidget*, GdkEvent* e, gtk_window* self) {
+    tool::handle<gtk_window> hold(self);
+    if (!self->sink) return false;
+    input in;
+    gdouble x = 0, y = 0;
+    gdk_event_get_coords(e, &x, &y);
+    in.x = x;
+    in.y = y;
+    in.time = gdk_event_get_time(e);
+    GdkModifierType state = GdkModifierType(0);
+    gdk_event_get_state(e, &state);
+    in.state = unsigned(state);
+    switch (e->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+        // GDK's own double and triple presses are left out: clicks are counted here.
+        in.kind = e->type == GDK_BUTTON_PRESS ? input::button_press : input::button_release;
+        in.button = e->button.button;
+        if (in.kind == input::button_press) gtk_widget_grab_focus(self->area);
+        break;
+    case GDK_MOTION_NOTIFY: in.kind = input::motion; break;
+    case GDK_SCROLL: {
+        in.kind = input::scroll;
+        GdkScrollDirection dir;
+        if (gdk_event_get_scroll_direction(e, &dir)) {
+            static const input::scroll_t dirs[] = {input::up, input::down, input::left, input::right};
+            in.direction = dir <= GDK_SCROLL_RIGHT ? dirs[dir] : input::smooth;
+        } else {
+            in.direction = input::smooth;
+            gdk_event_get_scroll_deltas(e, &in.dx, &in.dy);
+        }
+        GdkDevice* src = gdk_event_get_source_device(e);
+        in.touchpad = src && gdk_device_get_source(src) == GDK_SOURCE_TOUCHPAD;
+        in.is_stop = gdk_event_is_scroll_stop_event(e);
+        break;
+    }
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE: {
+        in.kind = e->type == GDK_KEY_PRESS ? input::key_press : input::key_release;
+        in.keycode = e->key.hardware_keycode;
+        in.keyval = e->key.keyval;
+        in.unicode = gdk_keyval_to_unicode(e->key.keyval);
+        GdkEventKey* was = std::exchange(self->current_key, &e->key);
+        bool handled = self->sink->on_input(in);
+        self->current_key = was;
+        return handled;
+    }
+    case GDK_TOUCHPAD_PINCH:
+        in.kind = input::pinch;
+        in.phase = e->touchpad_pinch.phase == GDK_TOUCHPAD_GESTURE_PHASE_BEGIN ? input::begin
+                   : e->touchpad_pinch.phase == GDK_TOUCHPAD_GESTURE_PHASE_UPDATE ? input::update
+                                                                                   : input::end;
+        in.scale = e->touchpad_pinch.scale;
+        break;
+    case GDK_TOUCH_BEGIN: in.kind = input::touch_begin; break;
+    case GDK_TOUCH_END:
+    case GDK_TOUCH_CANCEL: in.kind = input::touch_end; break;
+    default: return false;
+    }
+    return self->sink->on_input(in);
+}
+
+void gtk_window::on_commit(GtkIMContext*, const char* text, gtk_window* self) {
+    tool::handle<gtk_window> hold(self);
+    if (self->sink) self->sink->on_commit(wide(text));
+}
+
+void gtk_window::on_preedit(GtkIMContext* im, gtk_window* self) {
+    tool::handle<gtk_window> hold(self);
+    gchar* text = nullptr;
+    gtk_im_context_get_preedit_string(im, &text, nullptr, nullptr);
+    tool::ustring w = wide(text);
+    g_free(text);
+    if (self->sink) self->sink->on_preedit(w);
+}
+
+} // namespace
+
+tool::handle<window> make_gtk_window(const window_spec& spec, window_sink* sink) { return new gtk_window(spec, sink); }
+
+} // namespace desktop

@@ -1,0 +1,167 @@
+#include "platform/headless/headless_window.h"
+#include <algorithm>
+#include <cstring>
+#include "gool/bitmap.h"
+#include "platform/cairo/image.h"
+#include "platform/headless/headless.h"
+
+namespace desktop {
+
+namespace {
+
+recti deflate(const recti& r, const recti& by) { return recti(r.s.x + by.s.x, r.s.y + by.s.y, r.e.x - by.e.x, r.e.y - by.e.y); }
+
+// The screen under the rectangle's centre, else the first one.
+const screen* screen_under(headless* h, const recti& r) {
+    if (!h || h->monitors.is_empty()) return nullptr;
+    pointi c((r.s.x + r.e.x) / 2, (r.s.y + r.e.y) / 2);
+    for (const screen& s : h->monitors)
+        if (c.x >= s.monitor.s.x && c.x < s.monitor.e.x && c.y >= s.monitor.s.y && c.y < s.monitor.e.y) return &s;
+    return &h->monitors[0];
+}
+
+} // namespace
+
+headless_window::headless_window(headless* o, const window_spec& sp, window_sink* s) : spec(sp), owner(o) {
+    sink = s;
+    frame_rect = spec.client;
+    if (owner) owner->windows.push(this);
+}
+
+headless_window::~headless_window() {
+    if (owner) {
+        int i = owner->windows.index_of(this);
+        if (i >= 0) owner->windows.remove(i);
+    }
+}
+
+recti headless_window::client_rect() { return deflate(frame_rect, frame_insets); }
+
+void headless_window::set_frame(const recti& r) {
+    recti old_client = client_rect();
+    bool moved = r.s != frame_rect.s;
+    frame_rect = r;
+    recti now = client_rect();
+    if (sink && (moved || now.size() != old_client.size())) sink->on_configure(moved, now.size() != old_client.size());
+}
+
+void headless_window::set_state(unsigned bit, bool on) {
+    unsigned old = state_bits;
+    state_bits = on ? old | bit : old & ~bit;
+    if (old != state_bits && sink) sink->on_state(old, state_bits);
+}
+
+void headless_window::maximize(bool on) {
+    if (on && !(state_bits & window_state::maximized)) {
+        if (const screen* s = screen_under(owner, frame_rect)) set_frame(s->workarea);
+    }
+    // note: like a window manager without memory, un-maximising keeps the frame.
+    set_state(window_state::maximized, on);
+}
+
+void headless_window::set_fullscreen(bool on) {
+    bool was = state_bits & window_state::fullscreen;
+    if (on && !was) {
+        restore_rect = frame_rect;
+        if (const screen* s = screen_under(owner, frame_rect)) set_frame(s->monitor);
+    } else if (!on && was) {
+        set_frame(restore_rect);
+    }
+    set_state(window_state::fullscreen, on);
+}
+
+bool headless_window::set_icon(gool::bitmap* bmp) {
+    icon = bmp;
+    return bmp != nullptr;
+}
+
+void headless_window::close(bool force) {
+    if (closed) return;
+    if (!force && sink && !sink->on_close_request()) return;
+    closed = true;
+    visible = false;
+    tool::handle<headless_window> hold(this);
+    if (window_sink* s = sink) {
+        sink = nullptr;
+        s->on_closed();
+    }
+    if (owner) {
+        int i = owner->windows.index_of(this);
+        if (i >= 0) owner->windows.remove(i);
+        owner = nullptr;
+    }
+}
+
+void headless_window::invalidate(const recti& r) {
+    invalidations.push(r);
+    dirty |= r;
+}
+
+void headless_window::update() {
+    if (dirty.is_empty() || !sink) return;
+    recti d = dirty;
+    dirty = recti();
+    sink->on_draw(nullptr, d);
+}
+
+void headless_window::draw() {
+    if (dirty.is_empty()) dirty = recti(pointi(0, 0), client_rect().size());
+    update();
+}
+
+void headless_window::set_scale(int s) {
+    if (s == device_scale) return;
+    device_scale = s;
+    if (sink) sink->on_scale_changed();
+}
+
+void headless_window::present(void*, raster::image* img, const recti& r) {
+    if (!img) return;
+    const int s = device_scale;
+    sizei size = client_rect().size();
+    size = sizei(size.x * s, size.y * s);
+    if (!pixels || pixels->width() != size.x || pixels->height() != size.y) pixels = raster::image::make(size.x, size.y);
+    if (!pixels) return;
+    img->flush();
+    int x0 = std::max(r.s.x * s, 0), y0 = std::max(r.s.y * s, 0);
+    int x1 = std::min({r.e.x * s, size.x, img->width()}), y1 = std::min({r.e.y * s, size.y, img->height()});
+    for (int y = y0; y < y1 && x0 < x1; ++y)
+        std::memcpy(pixels->pixels() + size_t(y) * size_t(size.x) + x0, img->pixels() + size_t(y) * size_t(img->width()) + x0,
+                    size_t(x1 - x0) * sizeof(uint32_t));
+    pixels->notify_changed();
+}
+
+tool::handle<window> headless::create_window(const window_spec& spec, window_sink* sink) {
+    return new headless_window(this, spec, sink);
+}
+
+tool::handle<gool::bitmap> headless::screen_shot(int index) {
+    if (index < 0 || index >= monitors.size()) return {};
+    const recti m = monitors[index].monitor;
+    tool::handle<gool::bitmap> out = new gool::bitmap(m.size(), false);
+    if (!out->has_pixels()) return {};
+    for (int y = 0; y < m.height(); ++y) {
+        gool::argb* row = out->row_pixels(y);
+        std::fill(row, row + m.width(), gool::argb(0xFF303030));
+    }
+    for (headless_window* w : windows) {
+        if (!w->is_visible() || (w->state_bits & window_state::minimized) || !w->pixels) continue;
+        // One sample per layout pixel of a scaled window.
+        recti c = w->client_rect();
+        const int s = std::max(1, w->device_scale);
+        for (int y = 0; y < w->pixels->height() / s; ++y) {
+            int sy = c.s.y + y - m.s.y;
+            if (sy < 0 || sy >= m.height()) continue;
+            gool::argb* row = out->row_pixels(sy);
+            const uint32_t* from = w->pixels->pixels() + size_t(y) * size_t(s) * size_t(w->pixels->width());
+            for (int x = 0; x < w->pixels->width() / s; ++x) {
+                int sx = c.s.x + x - m.s.x;
+                if (sx >= 0 && sx < m.width()) row[sx] = gool::argb(from[size_t(x) * size_t(s)]);
+            }
+        }
+    }
+    out->touch();
+    return out;
+}
+
+} // namespace desktop

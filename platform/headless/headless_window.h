@@ -1,0 +1,81 @@
+#pragma once
+// desktop::headless_window: an off-screen top-level window. It models what a
+// window manager would do (states, maximising to the work area, full screen
+// over the monitor, closing after asking) and keeps the pixels presented to
+// it; tests read its fields and play the user through its feed operations.
+#include "platform/desktop/window.h"
+#include "tool/array.h"
+
+namespace desktop {
+
+class headless;
+
+class headless_window : public window {
+public:
+    headless_window(headless* owner, const window_spec& spec, window_sink* s);
+    ~headless_window() override;
+
+    recti frame() override { return frame_rect; }
+    recti client_rect() override;
+    recti decoration() override { return frame_insets; }
+    void set_frame(const recti& r) override;
+    void show() override { visible = true; }
+    void hide() override { visible = false; }
+    bool is_visible() override { return visible && !closed; }
+    unsigned state() override { return state_bits; }
+    void minimize(bool on) override { set_state(window_state::minimized, on); }
+    void maximize(bool on) override;
+    void set_fullscreen(bool on) override;
+    void activate() override { visible = true; }
+    void set_title(tool::wchars text) override { caption = text; }
+    tool::ustring title() override { return caption; }
+    void set_resizable(bool on) override { spec.resizable = on; }
+    bool resizable() override { return spec.resizable; }
+    void set_keep_above(bool on) override { spec.keep_above = on; }
+    void set_decorated(bool on) override { spec.decorated = on; }
+    bool set_icon(gool::bitmap* bmp) override;
+    void close(bool force) override;
+    void invalidate(const recti& r) override;
+    void update() override;
+    void present(void* ctx, raster::image* img, const recti& r) override;
+    int scale() override { return device_scale; }
+    pointi pointer() override { return pointer_pos; }
+    void enable_ime(bool on) override { ime_enabled = on; }
+    // There is no input method here: a test says whether it takes keys.
+    bool filter_key(const input&) override { return ime_enabled && ime_takes_keys; }
+
+    // --- The user and the window manager, played by tests.
+    bool feed(const input& in) { return sink && sink->on_input(in); }
+    void preedit(tool::wchars text) { if (sink) sink->on_preedit(text); }
+    void commit(tool::wchars text) { if (sink) sink->on_commit(text); }
+    // The close button: asks the sink, closes when it agrees.
+    void request_close() { close(false); }
+    void set_focus(bool in) { if (sink) sink->on_focus(in); }
+    void set_scale(int s);
+    // Paints what is marked (the whole client area when nothing is).
+    void draw();
+
+    window_spec spec;
+    recti frame_rect;
+    recti frame_insets;      // the decoration; none unless a test sets it
+    bool visible = false;
+    bool closed = false;
+    unsigned state_bits = 0;
+    int device_scale = 1;
+    bool ime_enabled = true;
+    bool ime_takes_keys = false;
+    tool::ustring caption;
+    pointi pointer_pos;
+    recti dirty;
+    tool::array<recti> invalidations; // every invalidate, in order
+    tool::handle<raster::image> pixels; // what was presented, client-sized
+    tool::handle<gool::bitmap> icon;
+
+private:
+    headless* owner;
+    recti restore_rect; // the frame before full screen
+    void set_state(unsigned bit, bool on);
+    void resized(const recti& old_client);
+};
+
+} // namespace desktop
