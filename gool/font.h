@@ -47,6 +47,9 @@ public:
     int32_t ascent = 0;
     int32_t descent = 0;
     int32_t x_height = 0;
+    // The height a unitless line-height is measured against: the font box,
+    // ascent plus descent (both counted positive here), set with the metrics.
+    float ref_height = 0;
 
 protected:
     // The measure behind ch_width: the bounds width of the glyph "0" when the

@@ -330,7 +330,9 @@ void text_analysis::analyze_line_breakpoints() {
     bool prev_space = false;
     for (size_t i = 0; i < text.length; ++i) {
         char16_t c = text[i];
-        bool space = is_space_separator(c);
+        // Tabs are white space too: a preserved tab is a breakable space
+        // whose width line breaking computes.
+        bool space = c == u'\t' || is_space_separator(c);
         LINE_BREAKPOINT b = none;
         if (space) b |= BREAKPOINT_WHITE_SPACE;
         if (c == 0xAD) b |= BREAKPOINT_SOFT_HYPHEN;

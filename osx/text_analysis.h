@@ -22,7 +22,7 @@ public:
     void generate_results(html::view& v, html::element* el, html::tflow::text_flow& flow,
                           tool::slice<tool::handle<html::node>> nodes);
     // Break flags of `text` into `breakpoints`: a break is allowed after a
-    // run of space separators (Zs) and mandatory after a line end (CR LF
+    // run of space separators (Zs) and tabs, and mandatory after a line end (CR LF
     // counts once, after the LF).
     void analyze_line_breakpoints();
 

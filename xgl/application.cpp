@@ -59,6 +59,7 @@ void application::do_init_font(font* f, fonts::face* typeface) {
     f->ascent = f->sk_font->ascent();
     f->descent = f->sk_font->descent();
     f->x_height = f->sk_font->x_height();
+    f->ref_height = float(f->ascent + f->descent);
 }
 
 bool application::construct_font_collection_for(memory_font_variant& variant) {

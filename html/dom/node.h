@@ -150,6 +150,16 @@ public:
 };
 
 // Caret movement directions.
-enum ADVANCE_DIR : int { ADVANCE_LEFT = 0, ADVANCE_RIGHT = 1, ADVANCE_NEXT = 2, ADVANCE_PREV = 3 };
+// Vertical and page moves (4 to 7) belong to the caret container.
+enum ADVANCE_DIR : int {
+    ADVANCE_LEFT = 0,
+    ADVANCE_RIGHT = 1,
+    ADVANCE_NEXT = 2,
+    ADVANCE_PREV = 3,
+    ADVANCE_LINE_START = 8,
+    ADVANCE_LINE_END = 9,
+    ADVANCE_FIRST = 10, // the start of the flow
+    ADVANCE_LAST = 11,  // the end of the flow
+};
 
 } // namespace html

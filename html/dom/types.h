@@ -26,6 +26,9 @@ class event_gesture;
 class layout_class;
 class layout_data;
 struct bookmark;
+struct caret_metrics;
+// How hit testing treats elements; its values belong to element hit testing.
+enum FIND_MODE : int;
 // Up to eight span class ids of one character, one per byte, the latest in
 // byte 0 (html/css/char_mark.h).
 using char_mark_t = uint64_t;

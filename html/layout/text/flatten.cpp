@@ -1,4 +1,6 @@
 #include "html/layout/text/flatten.h"
+#include "html/dom/generated_content.h"
+#include "html/layout/layout_setup.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/dom/text.h"
@@ -123,7 +125,13 @@ void flatten_list(view& v, const element& owner, tool::slice<tool::handle<node>>
         }
         element* parent = el->parent_element();
         if (el->is_br() || (el->pseudo_element_tag() && parent && parent->is_br())) trim_leading = true;
-        flatten_list(v, *el, el->children.items(), sink, last);
+        // Generated ::before and ::after stand around the span's children.
+        if (el->generated && (el->generated->before || el->generated->after)) {
+            node_list with_generated;
+            get_nodes(v, *el, with_generated);
+            flatten_list(v, *el, with_generated.items(), sink, last);
+        } else
+            flatten_list(v, *el, el->children.items(), sink, last);
     }
 }
 

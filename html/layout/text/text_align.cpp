@@ -3,6 +3,7 @@
 #include "gool/font.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
+#include "html/layout/text/caret_support.h"
 #include "html/layout/text/text_flow.h"
 #include "html/view/view.h"
 
@@ -36,7 +37,7 @@ unsigned used_text_align(const style& s) {
 // outwards, a segment whose level drops by an odd amount on both sides is
 // reversed; levels 0,1,1,0 show as 0,2,1,3.
 void text_flow::produce_bidi_ordering(uint32_t first, uint32_t count, tool::array<uint32_t>& order) const {
-    order.clear();
+    order.size(0); // keeps the block: a line's buffer is reused for the next
     order.reserve(count);
     for (uint32_t k = 0; k < count; ++k) order.push(first + k);
     if (count < 2) return;
@@ -64,9 +65,9 @@ bool text_flow::text_positions_in_visual_order(uint32_t n, tool::array<index_dir
     if (n >= uint32_t(lines.size())) return false;
     const line_info& line = lines[int(n)];
     if (line.end <= line.start || runs.is_empty()) return true;
-    cluster_position_t a, b;
-    set_cluster_position(a, line.start);
-    set_cluster_position(b, line.end - 1);
+    // The runs by binary search: a caret query does not walk the flow.
+    int first = run_index_at(*this, line.start), last = run_index_at(*this, line.end - 1);
+    cluster_position_t a{line.start, first, runs[first].end()}, b{line.end - 1, last, runs[last].end()};
     tool::array<uint32_t> order;
     produce_bidi_ordering(uint32_t(a.run), uint32_t(b.run - a.run + 1), order);
     for (uint32_t i : order) {

@@ -12,7 +12,10 @@
 //
 // Files: text_flow.cpp (runs, setup, cluster positions, letter spacing),
 // flatten.cpp (inline flattening and white space), text_align.cpp (visual
-// order, alignment, justification).
+// order, alignment, justification), line_breaking.cpp (bricks, fitting,
+// tabs, the layout pass), line_box.cpp (line boxes), intrinsic_widths.cpp
+// (min/max widths, flexible inline blocks), caret.cpp (positions, caret
+// geometry, movement), hit_test.cpp (nodes and positions under a point).
 #include <cstdint>
 #include "gool/color.h"
 #include "gool/geom.h"
@@ -28,6 +31,8 @@ class font;
 namespace html {
 class style;
 class node;
+struct bookmark;
+struct caret_metrics;
 } // namespace html
 
 namespace html::tflow {
@@ -216,6 +221,87 @@ public:
     void produce_justified_advances(view& v, element& el, float l, float r, const cluster_position_t& from,
                                     const cluster_position_t& to);
 
+
+    // ---- Line breaking (line_breaking.cpp).
+    // A flexible inline block met while fitting a line, and its placeholder's glyph.
+    struct inline_el_pos {
+        tool::handle<html::element> element;
+        uint32_t glyph = 0;
+    };
+    using element_list = tool::array<tool::handle<html::element>>;
+    using inline_el_list = tool::array<inline_el_pos>;
+    using x_range = gool::geom::range_t<int>;
+    enum FIT_TEXT_MODE : int {
+        FIT_NORMAL = 0,
+        FIT_OVERFLOW_FIRST = 1, // a first brick wider than the line is taken
+    };
+    // Lays the flow out into lines; answers the content height (inner
+    // offsets included), 0 for an empty flow.
+    int flow_text(view& v, element& el);
+    // Chooses the bricks of one line starting at `start` (floats met are
+    // placed now or deferred below the line); true when something was taken.
+    // `end` is after the last brick examined; `line_width` excludes the last
+    // brick's trailing spaces; `brick_width` is the brick that did not fit.
+    bool fit_text(view& v, element& el, bool wrap, int y, const cluster_position_t& start, uint32_t text_end,
+                  FIT_TEXT_MODE mode, cluster_position_t& end, x_range& range, element_list& left_floats,
+                  element_list& right_floats, inline_el_list& flexible, float& brick_width, float& line_width);
+    // Measures the brick at `from`: a placeholder, or clusters up to a break
+    // opportunity (a word of at most `max_brick_width` unless it is one
+    // cluster). Trailing breakable spaces are counted apart. False at the end.
+    bool advance_cluster_position_next_brick(view& v, element& el, const cluster_position_t& line_start,
+                                             const cluster_position_t& from, cluster_position_t& to,
+                                             html::element*& inline_el, float& brick_width, float& trailing_width,
+                                             bool& mandatory, float max_brick_width);
+    // Moves past the next brick without measuring; false at the end.
+    bool advance_cluster_position_next_brick(view& v, cluster_position_t& c, bool& mandatory) const;
+    // The width of the tabs in [from, to); each tab's width is written into
+    // used_advances. Columns count from the line start.
+    float get_tab_width(view& v, element& el, uint32_t line_start, const cluster_position_t& from,
+                        const cluster_position_t& to);
+
+    // ---- Line boxes (line_box.cpp).
+    // Builds one line from the cursors: glyph runs in visual order, the line
+    // record, the inline blocks' positions. Answers true; the height goes out.
+    bool setup_line(view& v, element& el, bool trim, int y, int left, int right, float line_width,
+                    inline_el_list& flexible, const cluster_position_t& start, const cluster_position_t& end,
+                    int& line_height);
+
+    // ---- Intrinsic widths and flexible inline blocks (intrinsic_widths.cpp).
+    void calc_min_max(view& v, element& el, int& min_width, int& max_width);
+    // Shares the line's free width among its flexible inline blocks; their
+    // placeholders' used advances and the line width follow.
+    void flex_children(view& v, element& el, int left, int right, const cluster_position_t& start,
+                       const cluster_position_t& end, inline_el_list& flexible, float& line_width);
+
+    // ---- Caret positions and movement (caret.cpp). Text positions answer
+    // NOT_IN_FLOW when the node is not in this flow and UNKNOWN_POSITION when
+    // the position cannot be told.
+    static constexpr uint32_t NOT_IN_FLOW = uint32_t(-1);
+    static constexpr uint32_t UNKNOWN_POSITION = uint32_t(-2);
+    uint32_t node_position_2_text_position(element& el, const bookmark& b, bool& rtl, bool use_after) const;
+    bookmark text_position_2_node_position(uint32_t pos, bool after) const;
+    uint32_t text_position_2_glyph_index(uint32_t pos) const;
+    uint32_t glyph_index_2_text_position(uint32_t n, bool last) const;
+    bool next_text_position(uint32_t& pos) const;
+    bool prev_text_position(uint32_t& pos) const;
+    bool get_line_no(uint32_t pos, int& line) const;
+    uint32_t last_caret_pos() const;
+    bool is_caret_pos_at(view& v, const bookmark& b) const;
+    uint32_t land_pos(element& el, const bookmark& b) const;
+    bool get_glyph_metrics(uint32_t glyph, caret_metrics& out) const;
+    bool get_metrics(view& v, element& el, const bookmark& b, caret_metrics& out);
+    bool get_sel_glyph_positions(view& v, element& el, const bookmark& a, const bookmark& b, uint32_t& first,
+                                 uint32_t& end) const;
+    bool advance_caret_pos(view& v, element& el, bookmark& b, int dir, tool::array<char16_t>* out);
+    bool advance_caret_pos_left(view& v, element& el, bookmark& b);
+    bool advance_caret_pos_right(view& v, element& el, bookmark& b);
+    bool advance_caret_pos_first(view& v, element& el, int line, bookmark& b);
+    bool advance_caret_pos_last(view& v, element& el, int line, bookmark& b);
+
+    // ---- Hit testing (hit_test.cpp), points in element coordinates.
+    html::node* find_node_at(view& v, gool::geom::point_t<int> pt, FIND_MODE mode, bool flag);
+    bookmark find_bookmark_at(view& v, gool::geom::point_t<int> pt);
+
     bool analysed = false;
     bool in_flow = false;
     int16_t first_page = 0;
@@ -234,9 +320,21 @@ public:
     bool in_hit_test = false;
     gool::color_v color_override;
     bool spelling_checked = false;
+
+    // The visual order of the runs of the line being built, reused line after line.
+    tool::array<uint32_t> run_order;
+    // The tab columns counted so far on the line being broken.
+    struct tab_columns {
+        uint32_t line_start = 0, pos = 0, column = 0;
+    } tab_column;
 };
 
 // Used text alignment: 1 left, 2 center, 3 right, 4 justify.
 unsigned used_text_align(const style& s);
+
+// The columns a tab spans: tab_size - (column mod tab_size), the column
+// counted over `line` before the tab (one per character, a tab its own
+// span). 1 for an empty text or an index that holds no tab.
+unsigned spaces_for_tab(tool::wchars line, uint32_t index, unsigned tab_size);
 
 } // namespace html::tflow

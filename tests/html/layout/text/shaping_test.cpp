@@ -81,7 +81,7 @@ TEST(break_flags, spaces_and_line_ends) {
         {u"a\rb", {"2/2", "2/3", "1/2"}},
         {u"a\u00a0b", {"2/2", "2/1 s", "1/2"}},
         {u"a\u00adb", {"2/2", "2/2 h", "2/2"}},
-        {u"a-b\tc", {"2/2", "2/2", "2/2", "2/2", "2/2"}},
+        {u"a-b\tc", {"2/2", "2/2", "2/2", "2/1 s", "1/2"}}, // no punctuation rule; a tab is white space
     };
     for (const auto& c : cases) {
         EXPECT_EQ(flags_of(c.text), c.flags) << tool::string(tool::utf8(c.text)).c_str();

@@ -55,6 +55,22 @@ inline nh txt(const char16_t* s) { return html_test::txt(s); }
 
 inline std::u16string u16(tool::slice<char16_t> s) { return std::u16string(s.start, s.length); }
 
+// The lines follow each other from the top, without gaps or overlaps, and
+// cover the whole text; answers the lines' total height.
+inline int expect_lines_tile(const text_flow& f) {
+    uint32_t pos = 0;
+    int y = f.lines.is_empty() ? 0 : f.lines[0].y;
+    for (const html::tflow::line_info& l : f.lines) {
+        EXPECT_EQ(l.start, pos);
+        EXPECT_GT(l.end, l.start);
+        EXPECT_EQ(l.y, y);
+        EXPECT_GE(l.height, 0);
+        pos = l.end, y += l.height;
+    }
+    EXPECT_EQ(pos, uint32_t(f.chars.size()));
+    return y;
+}
+
 struct with_text_view : testing::Test {
     tool::handle<xgl::application> app = xgl::app_factory();
     text_view view;

@@ -1,0 +1,38 @@
+#pragma once
+// html::caret_metrics: where a caret position is drawn. x1 is the caret edge
+// of the glyph at the position in logical order, x2 its opposite edge less 1
+// (x1 > x2 in right-to-left text); the caret bar stands at x1, or at x2 when
+// the caret is after the glyph.
+#include <cstdint>
+#include "gool/geom.h"
+#include "html/dom/types.h"
+#include "tool/resource.h"
+
+namespace html {
+
+struct caret_metrics {
+    float x1 = 0;
+    float x2 = 0;
+    int32_t glyph_top = 0;    // line top + baseline - font ascent, not above the line
+    int32_t glyph_bottom = 0; // line top + baseline + font descent, not below the line
+    int32_t line_top = 0;
+    int32_t line_bottom = 0;  // inclusive
+    uint32_t line = 0;
+    bool after = false;
+    // The span of x1..x2 over the glyph box (the line box for an element
+    // position); its second corner is exclusive like every rectangle's.
+    gool::geom::rect_t<int> box;
+    tool::handle<element> el;    // the element the metrics belong to
+    bool element_position = false; // the position is an element's, not a character's
+    int32_t reserved = 0;
+
+    // The caret bar: one pixel wide at x1, or x2 after the glyph, over the
+    // glyph box (the line box for an element position).
+    gool::geom::rect_t<int> caret_v_bar() const {
+        int x = int(after ? x2 : x1);
+        if (element_position) return {x, line_top, x + 1, line_bottom + 1};
+        return {x, glyph_top, x + 1, glyph_bottom + 1};
+    }
+};
+
+} // namespace html

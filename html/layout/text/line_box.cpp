@@ -1,0 +1,251 @@
+// Line boxes: one broken line becomes glyph runs in visual order, a line
+// record with its height and baseline, and placed inline blocks.
+#include <algorithm>
+#include "gool/font.h"
+#include "html/css/pixels.h"
+#include "html/css/style.h"
+#include "html/dom/element.h"
+#include "html/layout/layout_setup.h"
+#include "html/layout/text/flatten.h"
+#include "html/layout/text/inline_box.h"
+#include "html/layout/text/text_flow.h"
+#include "html/layout/used_size.h"
+#include "html/view/view.h"
+
+namespace html::tflow {
+
+namespace {
+
+enum : unsigned { ALIGN_LEFT = 1, ALIGN_CENTER = 2, ALIGN_RIGHT = 3, ALIGN_JUSTIFY = 4 };
+enum : int {
+    VA_TOP = 1,
+    VA_MIDDLE = 2,
+    VA_BOTTOM = 3,
+    VA_SUB = 4,
+    VA_SUPER = 5,
+    VA_BASELINE = 6,
+    VA_TEXT_TOP = 7,
+    VA_TEXT_BOTTOM = 8,
+    VA_TEXT_MIDDLE = 9,
+};
+
+int valign_of(const style* s) {
+    int k = s && s->vertical_align.is_defined() ? s->vertical_align.raw() : 0;
+    return k >= VA_TOP && k <= VA_TEXT_MIDDLE ? k : VA_BASELINE;
+}
+
+// Display codes that keep an inline block's own vertical-align.
+bool keeps_valign(const style* s) {
+    if (!s || !s->is_displayed()) return false;
+    switch (s->display.raw()) {
+    case display_code::INLINE:
+    case display_code::INLINE_BLOCK:
+    case display_code::CONTENTS:
+    case display_code::INLINE_TABLE: return true;
+    default: return false;
+    }
+}
+
+bool has_vertical_flex(const style& s) {
+    if (s.height.is_flex()) return true;
+    for (int side : {SIDE_TOP, SIDE_BOTTOM})
+        if (s.margin[side].is_flex() || s.border_width[side].is_flex() || s.padding[side].is_flex()) return true;
+    return false;
+}
+
+// The ascent and descent of a style's font with its line-height applied.
+void line_metrics(view& v, element* el, const style* s, int& a, int& d) {
+    gool::font* f = s ? v.get_font(const_cast<style*>(s)) : nullptr;
+    a = f ? f->ascent : 0;
+    d = f ? f->descent : 0;
+    if (!f || !s) return;
+    const size_v& lh = s->line_height;
+    if (lh.is_undefined() || lh.is_inherit() || lh.is_keyword(5) || lh.is_auto()) return;
+    if (lh.units() == size_v::NUMBER) {
+        // A plain number m of the font size (m in 1/100000): the extra over
+        // the reference height is split in half.
+        double m = std::max(0.0, double(lh.number()) * 100.0);
+        double half = (m / 100000.0 * f->size - f->ref_height) * 0.5;
+        a = int(f->ref_height + half);
+        d = int(half);
+        return;
+    }
+    int box = a + d;
+    int h = int(pixels(v, el, lh, {box, box}).height_f());
+    a = (h - box) / 2 + a; // the odd pixel goes below
+    d = h - a;
+}
+
+} // namespace
+
+// The run holding the position before `pos` (pos > 0), searched from `c`.
+static int run_before(const text_flow& f, cluster_position_t c, uint32_t pos) {
+    f.set_cluster_position(c, pos - 1);
+    return c.run;
+}
+
+bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int right, float line_width,
+                           inline_el_list& flexible, const cluster_position_t& start, const cluster_position_t& end,
+                           int& line_height) {
+    uint32_t line_index = uint32_t(lines.size());
+    uint32_t n = uint32_t(chars.size());
+    const style* es = el.style.get();
+
+    int first_run = start.run, last_run = end.pos > start.pos ? run_before(*this, start, end.pos) : first_run - 1;
+    uint32_t trimmed = end.pos;
+    if (trim && !(n && chars[int(n - 1)] == 0x2009))
+        while (trimmed > start.pos && is_breakable_space(trimmed - 1)) --trimmed;
+    cluster_position_t trimmed_at = start;
+    set_cluster_position(trimmed_at, trimmed);
+
+    if (!flexible.is_empty()) flex_children(v, el, left, right, start, end, flexible, line_width);
+
+    unsigned align = es ? used_text_align(*es) : ALIGN_LEFT;
+    float pen = float(left);
+    switch (align) {
+    case ALIGN_CENTER: pen = float(left) + (float(right - left + 1) - line_width) * 0.5f; break;
+    case ALIGN_RIGHT: pen = float(right) - line_width; break;
+    case ALIGN_JUSTIFY:
+        if (end.pos < n) produce_justified_advances(v, el, float(left), float(right), start, trimmed_at);
+        else if (es && es->direction.is_defined() && es->direction.raw() == 1) pen = float(right) - line_width;
+        break;
+    default: break;
+    }
+
+    int A = -1000, D = -1000, H = 0;
+    bool has_top = false, has_middle = false, has_bottom = false;
+    int first_glyph_run = -1, last_glyph_run = -1, inline_blocks = 0;
+    tool::array<uint32_t>& order = run_order;
+    order.size(0);
+    if (last_run >= first_run) produce_bidi_ordering(uint32_t(first_run), uint32_t(last_run - first_run + 1), order);
+
+    const style* prev_style = nullptr;
+    const gool::font* prev_font = nullptr;
+    int a = 0, d = 0;
+    auto raise = [&](int kind, int ra, int rd, int height, int shift, bool own) {
+        switch (kind) {
+        case VA_TOP:
+        case VA_TEXT_TOP: has_top = true, H = std::max(H, height); break;
+        case VA_MIDDLE: has_middle = true, H = std::max(H, height); break;
+        case VA_BOTTOM:
+        case VA_TEXT_BOTTOM: has_bottom = true, H = std::max(H, height); break;
+        default:
+            A = std::max(A, own ? ra : ra - shift);
+            D = std::max(D, own ? rd : rd + shift);
+        }
+    };
+    for (uint32_t ri : order) {
+        text_run& r = runs[int(ri)];
+        element* re = r.get_element();
+        if (!re) break;
+        float run_width = 0;
+        uint32_t g0 = r.glyph_start, g1 = r.glyph_start + r.glyph_count;
+        int kind = VA_BASELINE;
+        if (is_placeholder(r) && r.node->is_element() && !is_inline_span_element(*re)) {
+            if (re->is_out_of_flow(&v)) {
+                re->set_pos({int(pen), y});
+                continue;
+            }
+            if (re->is_floated(v)) continue;
+            int ba = 0, bd = 0, bh = 0;
+            get_inline_block_metrics(v, *re, ba, bd, bh);
+            const style* bs = re->style.get();
+            kind = !bs || has_vertical_flex(*bs) || !keeps_valign(bs) || re->is_not_rendered(&v) ? VA_MIDDLE
+                                                                                                : valign_of(bs);
+            if (kind == VA_SUB || kind == VA_SUPER) raise(kind, ba, bd, bh, get_baseline_shift(v, *re, el), false);
+            else if (kind == VA_BASELINE) A = std::max(A, ba), D = std::max(D, bd);
+            else if (kind == VA_TEXT_MIDDLE) H = std::max(H, bh);
+            else raise(kind, ba, bd, bh, 0, true);
+            gool::geom::point_t<int> at{int(pen), 0};
+            re->set_margin_pos(at);
+            run_width = float(re->margin_box(v).width());
+            used_advances[int(r.glyph_start)] = run_width;
+            g1 = g0 + 1;
+            ++inline_blocks;
+        } else {
+            const style* st = r.get_style(v);
+            const gool::font* uf = r.get_used_font(v);
+            if (!(st == prev_style && uf == prev_font)) {
+                line_metrics(v, re, st, a, d);
+                if (re != &el) kind = valign_of(st);
+            }
+            prev_style = st, prev_font = uf;
+            if (r.start < start.pos) g0 = get_cluster_glyph_start(start);
+            if (trimmed < r.end()) g1 = trimmed <= r.start ? g0 : std::max(g0, get_cluster_glyph_start(trimmed_at));
+            bool lone_cr = r.length == 1 && chars[int(r.start)] == 0x0D;
+            if (g1 <= g0 && !lone_cr) continue;
+            g1 = std::max(g0, g1);
+            int shift = re == &el ? 0 : get_baseline_shift(v, *re, el);
+            raise(kind, a, d, a + d, shift, re == &el);
+            run_width = get_cluster_range_width(g0, g1, used_advances.items());
+        }
+        float x = (r.level() & 1) ? pen + run_width : pen;
+        int gi = set_glyph_run(x, uint8_t(kind), g0, g1 - g0, r.node.get(), r.mark ? r.style.get() : nullptr,
+                               r.get_used_font(v), uint8_t(r.level()), (r.level_bits & LEVEL_RUN_FLAG) != 0,
+                               line_index, r.mark);
+        if (first_glyph_run < 0) first_glyph_run = gi;
+        last_glyph_run = gi;
+        pen += run_width;
+    }
+
+    // Nothing raised a side: it stays at 0 rather than at the search's start.
+    if (A == -1000) A = 0;
+    if (D == -1000) D = 0;
+    if (A + D < H) {
+        int g = H - A, c = A + (g - D) / 2;
+        if (has_middle || (has_top && has_bottom) || (!has_top && !has_bottom)) A = c, D = H - c;
+        else if (has_top) D = g;
+        else A = H - D;
+    }
+    line_info line;
+    line.y = y;
+    line.baseline = A;
+    line.height = A + D;
+    line.first_glyph_run = first_glyph_run < 0 ? 0 : uint32_t(first_glyph_run);
+    line.last_glyph_run = last_glyph_run < 0 ? 0 : uint32_t(last_glyph_run);
+    line.start = start.pos;
+    line.end = end.pos;
+    lines.push(line);
+    line_height = line.height;
+
+    // Inline blocks stand on the finished line.
+    int baseline_y = y + A, bottom = y + A + D;
+    for (uint32_t ri : order) {
+        if (inline_blocks <= 0) break;
+        const text_run& r = runs[int(ri)];
+        element* e = r.get_element();
+        if (!e || !is_placeholder(r) || !r.node->is_element() || is_inline_span_element(*e) || e->is_floated(v))
+            continue;
+        --inline_blocks;
+        e->set_height(v, computed_height(v, *e, {pos_value(width), 0}));
+        gool::geom::rect_t<int> od = e->outer_distance(v);
+        int outer_top = od.s.y, outer_bottom = od.e.y;
+        int m = e->margin_box(v).height(), lh = line.height, top;
+        switch (valign_of(e->style.get())) {
+        case VA_TOP:
+        case VA_TEXT_TOP: top = y + outer_top; break;
+        case VA_MIDDLE: top = y + outer_top + (lh - m) / 2; break;
+        case VA_BOTTOM:
+        case VA_TEXT_BOTTOM: top = bottom - (pos_value(e->layout->height) + outer_bottom); break;
+        case VA_TEXT_MIDDLE: {
+            gool::font* pf = e->parent_element() ? v.get_font(e->parent_element()->style.get()) : nullptr;
+            int xh = pf ? pf->x_height : 0;
+            if (m < lh) {
+                int k = A - m / 2 - xh / 2;
+                top = y + outer_top + (lh >= m + k ? k : lh - m);
+            } else
+                top = y + outer_top + (lh - m) / 2;
+            break;
+        }
+        default: {
+            int ba = 0, bd = 0, bh = 0;
+            get_inline_block_metrics(v, *e, ba, bd, bh);
+            top = get_baseline_shift(v, *e, el) + baseline_y + outer_top - (ba + bd < bh ? bh : ba);
+        }
+        }
+        e->set_y_pos(top);
+    }
+    return true;
+}
+
+} // namespace html::tflow
