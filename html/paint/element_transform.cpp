@@ -14,7 +14,6 @@ namespace html {
 
 namespace {
 
-enum { LEFT = 0, TOP = 1, RIGHT = 2, BOTTOM = 3 };
 // Codes of a part's 3-bit group of "mapping".
 enum { MAP_LEFT_TO_RIGHT = 3, MAP_TOP_TO_RIGHT = 4 };
 enum { BACKGROUND_MAPPING_SHIFT = 12, FOREGROUND_MAPPING_SHIFT = 18 };
