@@ -7,6 +7,12 @@ bool bookmark::valid() const {
     return node && pos != UNDEFINED_INT && node->is_connected() && node->element_of();
 }
 
+bool bookmark::get_caret_metrics(view& v, caret_metrics& out, bool) const {
+    if (!valid()) return false;
+    element* c = node->text_container(true);
+    return c && c->is_text_block() && c->kind->get_caret_metrics(v, *c, *this, out);
+}
+
 bool bookmark::at_start_pos() const { return valid() && node->is_element() && node->is_start_pos(*this); }
 bool bookmark::at_end_pos() const { return valid() && node->is_element() && node->is_end_pos(*this); }
 bool bookmark::at_text_start() const { return valid() && node->is_text() && node->is_start_pos(*this); }

@@ -6,6 +6,8 @@
 
 namespace html {
 
+struct caret_metrics;
+
 struct bookmark {
     tool::handle<html::node> node;
     int32_t pos = UNDEFINED_INT;
@@ -19,6 +21,9 @@ struct bookmark {
 
     // Has a node and a defined position; the node is connected and inside an element.
     bool valid() const;
+    // The caret metrics of a valid position inside a text block, from the
+    // block's layout; false otherwise.
+    bool get_caret_metrics(view& v, caret_metrics& out, bool flag) const;
     // Valid on an element that answers is_start_pos / is_end_pos for it.
     bool at_start_pos() const;
     bool at_end_pos() const;

@@ -438,8 +438,8 @@ public:
     enum : uint64_t {
         DELAYED_MEASURE_ALLOWED = 1ull << 15, // width changes of a scroller may wait 20 ms
         DELAYED_MEASURE_PENDING = 1ull << 16,
-        MARKER_REPLACED = 1ull << 42, // ::marker placed for the current size
-        SHADE_REPLACED = 1ull << 43,  // ::shade placed for the current size
+        MARKER_REPLACED = 1ull << 40, // ::marker placed for the current size
+        SHADE_REPLACED = 1ull << 41,  // ::shade placed for the current size
     };
     // The delayed-measure timer: view timer id 5 of kind 1 (internal).
     static constexpr uint64_t DELAYED_MEASURE_TIMER = 5;

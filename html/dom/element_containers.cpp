@@ -47,9 +47,10 @@ bool style_drawable(const element& el) {
 }
 
 // The walk shared by is_visible, takes_space and is_drawable.
-template <typename F> bool chain_holds(const element* e, const element* stop, F holds) {
+template <typename F> bool chain_holds(view& v, const element* e, const element* stop, F holds) {
     for (; e; e = e->owner_or_parent()) {
         if (e == stop || shown_as_popup(*e)) return true;
+        const_cast<element*>(e)->get_style(v); // resolved on the way up
         if (!holds(*e)) return false;
     }
     return true;
@@ -127,16 +128,16 @@ element* element::check_positioned_containment(view& v) const {
 }
 
 bool element::is_visible(view& v, const element* stop) const {
-    return chain_holds(this, stop, style_visible);
+    return chain_holds(v, this, stop, style_visible);
 }
 
 bool element::takes_space(view& v, const element* stop) const {
-    return chain_holds(this, stop, style_takes_space);
+    return chain_holds(v, this, stop, style_takes_space);
 }
 
 bool element::is_drawable(view& v, const element* stop) const {
     // todo: the walk also stops at the element painting draws at the moment.
-    return chain_holds(this, stop, style_drawable);
+    return chain_holds(v, this, stop, style_drawable);
 }
 
 tool::ustring element::get_lang() const {

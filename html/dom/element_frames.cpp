@@ -106,13 +106,18 @@ pointi element::origin_of(view& v, unsigned rel) const {
 }
 
 pointi element::doc_pos(view& v) const {
-    document* d = document_of();
+    // note: the document is found by climbing the tree, so only the cases
+    // that need it look it up.
     if (move_ctx) {
         pointi p;
+        document* d = document_of();
         if (!airborne_pos(v, *this, p) || !d) return {};
         return p - d->view_pos(v);
     }
-    if (is_popup(*this)) return d ? pos(v) - d->view_pos(v) : pointi();
+    if (is_popup(*this)) {
+        document* d = document_of();
+        return d ? pos(v) - d->view_pos(v) : pointi();
+    }
     if (is_fixed(*this)) {
         check_positioned_containment(v);
         document* dd = doc();
@@ -156,7 +161,18 @@ pointi element::rel_pos(view& v, const element* other) const {
     return view_pos(v) - other->view_pos(v);
 }
 
-pointi element::positioned_pos(view& v, const element* child) const { return child->pos(v); }
+// Layout places absolute and fixed children in their container's content
+// coordinates; a relative child stays where the flow put it, so its flow
+// position is carried into this element's unscrolled content coordinates.
+// todo: painting's stacking contexts answer this once they keep positions.
+pointi element::positioned_pos(view& v, const element* child) const {
+    pointi p = child->pos(v);
+    if (is_absolute(*child) || is_fixed(*child)) return p;
+    element* fp = frame_parent(v, *child);
+    if (!fp || fp == this) return p;
+    pointi flow = fp->doc_pos(v) + fp->client_rect(v).s + fp->scroll_translate(v, p);
+    return flow - doc_pos(v) + offset_scroll_pos();
+}
 
 // ---- parents
 
@@ -180,9 +196,9 @@ element* element::pos_parent(view& v) const {
 }
 
 element* element::get_windowed_container(view& v, bool include_self) const {
-    // todo: frames and elements moved into windows of their own count too.
+    // todo: frames count too once they have views of their own.
     for (const element* e = include_self ? this : owner_or_parent(); e; e = e->owner_or_parent())
-        if (e->state & STATE_POPUP) return const_cast<element*>(e);
+        if ((e->state & STATE_POPUP) || (e->flags & WINDOW_ROOT)) return const_cast<element*>(e);
     return nullptr;
 }
 

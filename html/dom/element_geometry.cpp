@@ -6,6 +6,8 @@
 #include "html/css/shadow_def.h"
 #include "html/css/style.h"
 #include "html/css/transforms.h"
+#include "html/dom/bookmark.h"
+#include "html/dom/caret_metrics.h"
 #include "html/dom/element_geometry_util.h"
 #include "html/dom/generated_content.h"
 
@@ -100,12 +102,47 @@ int clip_code(const code_v& c) { return c.val(CLIP_BORDER); }
 
 // ---- boxes
 
+namespace {
+
+// An element without a box of its own inside a text block: the union of the
+// boxes of its characters, in the block's content coordinates; false when
+// the element is not such an element.
+bool inline_content_box(view& v, const element& el, recti& out) {
+    if (el.is_caret_container() || !el.is_connected()) return false;
+    // An inline-block or a replaced box laid out on its own has a box.
+    if (has_layout(el) && el.style->display.val(0) != DISPLAY_INLINE) return false;
+    element* block = el.text_container(true);
+    if (!block || block == &el || !block->parent.ptr() || !block->is_text_block()) return false;
+    if (!el.is_visible(v)) return false;
+    recti r;
+    // The caret positions of the element's text, in document order.
+    auto walk = [&](auto& self, const node& n) -> void {
+        if (n.is_element()) {
+            for (const tool::handle<node>& c : static_cast<const element&>(n).children) self(self, *c);
+            return;
+        }
+        if (!n.is_text()) return;
+        bookmark b = n.start_caret_pos(v);
+        for (int guard = 0; guard < 1 << 20; ++guard) {
+            caret_metrics m;
+            if (b.get_caret_metrics(v, m, false)) r |= m.box;
+            bookmark next = b;
+            if (!n.advance_caret_pos(v, next, ADVANCE_NEXT, nullptr) || next.node.get() != &n || next == b) break;
+            b = next;
+        }
+    };
+    walk(walk, el);
+    out = r;
+    return true;
+}
+
+} // namespace
+
 recti element::content_box(view& v, unsigned rel) const {
-    // todo: an inline element inside a text block takes the union of its
-    // character boxes once text layout reports caret metrics; until then it
-    // answers its own (empty) size like any element without a box.
-    if (has_layout(*this) || is_caret_container() || is_table_row())
-        return recti(origin_of(v, rel), dim());
+    if (is_caret_container() || is_table_row()) return recti(origin_of(v, rel), dim());
+    recti r;
+    if (inline_content_box(v, *this, r)) return r.offset(text_container(true)->content_box(v, rel).s);
+    if (has_layout(*this)) return recti(origin_of(v, rel), dim());
     return recti(pointi(), dim());
 }
 

@@ -15,6 +15,8 @@ class graphics;
 
 namespace html {
 
+struct caret_metrics;
+
 // Layout kind ids.
 enum LAYOUT_KIND : int {
     LAYOUT_BLOCK = 0,
@@ -100,6 +102,12 @@ public:
     virtual int layout_height(view& v, element& el, int height) const { return 0; }
     // Text blocks: whether a text position is a caret stop of the block's lines.
     virtual bool is_caret_pos_at(view& v, const element& el, const bookmark& b) const {
+        return false;
+    }
+    // Text blocks: where the caret stands at a text position of the block's
+    // lines; false when the position has no metrics.
+    virtual bool get_caret_metrics(view& v, const element& el, const bookmark& b,
+                                   caret_metrics& out) const {
         return false;
     }
     // Text blocks: caret movement that the text node leaves to the block.

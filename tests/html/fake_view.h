@@ -11,6 +11,8 @@
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
 #include "html/view/request.h"
+#include "html/view/scroll_ctx.h"
+#include "html/view/update_queue.h"
 #include "html/view/view.h"
 #include "tool/eval/conduit.h"
 #include "tool/functor.h"
@@ -27,6 +29,31 @@ struct call {
 inline std::ostream& operator<<(std::ostream& os, const call& c) {
     return os << c.op << "(" << (c.el ? c.el->node_def().c_str() : "null") << ", " << c.kind << ")";
 }
+
+// An update queue that covers the elements listed in `covered` and keeps
+// the scroll requests it is given.
+class fake_update_queue : public html::update_queue {
+public:
+    bool is_covered_by(html::element* el, tool::handle<html::element>& by) override {
+        for (html::element* e = el; e; e = e->parent.ptr())
+            for (html::element* c : covered)
+                if (c == e) {
+                    by = c;
+                    return true;
+                }
+        return false;
+    }
+    void request_scroll_pos(tool::handle<html::element> el, html::pointi pos, html::SCROLL_MANNER manner,
+                            bool flag) override {
+        scroll_requests.push_back({el, pos});
+    }
+    struct scroll_request {
+        tool::handle<html::element> el;
+        html::pointi pos;
+    };
+    std::vector<html::element*> covered;
+    std::vector<scroll_request> scroll_requests;
+};
 
 class fake_view : public html::view {
 public:
@@ -95,7 +122,7 @@ public:
     bool px_as_dip() const override { return px_dip; }
 
     html::pointi screen_pos() override { return {}; }
-    html::pointi client_screen_pos() override { return {}; }
+    html::pointi client_screen_pos() override { return client_screen; }
     html::pointi cursor_pos() override { return {}; }
     html::sizei client_dim() override { return client; }
     html::sizei window_dim() override { return {800, 600}; }
@@ -104,6 +131,19 @@ public:
     html::recti screen_workarea() override { return workarea; }
     void do_request_idle() override {}
     void set_timer(uint64_t uid, uint32_t ms, uint64_t& platform_handle) override {}
+
+    // Element geometry's view services.
+    html::update_queue* get_update_queue() override { return use_queue ? &queue : nullptr; }
+    bool scroll_window(html::pointi pos, html::element* el, html::SCROLL_MANNER manner, bool clamp,
+                       bool flag) override {
+        calls.push_back({"scroll_window", el, pos.y});
+        return true;
+    }
+    void on_element_client_size_changing(html::element* el, bool is_width, int size) override {
+        calls.push_back({is_width ? "client_width_changing" : "client_height_changing", el, size});
+    }
+    using html::view::refresh;
+    void refresh(html::element* el, const html::recti& area) override { calls.push_back({"refresh", el, 0}); }
 
     struct message {
         unsigned subsystem, severity;
@@ -139,6 +179,9 @@ public:
     bool accept_mutations = true;
     bool scope_open = false;
     html::element* anchor = nullptr;
+    html::pointi client_screen;
+    fake_update_queue queue;
+    bool use_queue = false;
 };
 
 using html::element;
