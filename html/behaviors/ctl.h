@@ -47,10 +47,27 @@ public:
 
     // --- Life. `el` is the document for a behavior of the view itself.
     virtual const char* behavior_name() const { return ""; }
-    virtual void attach(view& v, element* el) {}
+    // False: the behavior refuses the element (the element detaches it again).
+    virtual bool attach(view& v, element* el) { return true; }
     virtual void detach(view& v, element* el) {}
     // The element's behavior list changed.
     virtual void on_behavior_changed(view& v, element* el) {}
+    // A style change that drops the behavior's name leaves it attached.
+    virtual bool keep_attached() const { return false; }
+    // Attached by style, the behavior goes right after the element's first
+    // behavior instead of before it (only the host's external control).
+    virtual bool second_place() const { return false; }
+
+    // --- Notices about the element.
+    // An attribute was set or removed (name: the attribute id).
+    virtual void on_attr_change(view& v, element* el, unsigned name) {}
+    virtual void on_lang_change(view& v, element* el) {}
+    virtual void on_theme_change(view& v, element* el) {}
+    // The text direction may have changed (text editors re-shape).
+    virtual void on_dir_change(view& v, element* el) {}
+    // The element's style changed with the STYLE_CHANGE_TYPE kind; only for
+    // behaviors subscribed to the style-change group (2048).
+    virtual void on_style_change(view& v, element* el, unsigned kind) {}
 
     // --- Events, each answering handled.
     virtual bool on(view& v, element* el, event_mouse& e) { return false; }

@@ -79,6 +79,21 @@ bool document::is_connected() const {
 
 void document::register_entity(tool::chars name, tool::wchars value) { entities[tool::string(name)] = value; }
 
+void document::add_element_id(element* el, tool::wchars id) {
+    if (id.length) element_ids(tool::ustring(id)) = el;
+}
+
+void document::remove_element_id(element* el, tool::wchars id) {
+    tool::ustring key(id);
+    tool::weak_handle<element> held;
+    if (element_ids.find(key, held) && held.ptr() == el) element_ids.remove(key);
+}
+
+element* document::element_by_registered_id(tool::wchars id) const {
+    tool::weak_handle<element> held;
+    return element_ids.find(tool::ustring(id), held) ? held.ptr() : nullptr;
+}
+
 bool document::resolve_entity(tool::chars name, tool::ustring& out) const {
     // Frames nest documents; the walk ends at the top document.
     for (const document* d = this; d; d = d->document_of()) {

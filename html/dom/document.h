@@ -133,7 +133,21 @@ public:
     tool::pool<tool::string> name_pool;
     tool::pool<tool::ustring, tool::ustring_ignore_case> family_pool;
 
+    // ---- Ids and load state as attribute changes and style changes use them.
+    // todo: the document issue completes the id registry (lookups, parsing).
+    // The element answers the id from now on.
+    void add_element_id(element* el, tool::wchars id);
+    // Forgets the id when it names this element.
+    void remove_element_id(element* el, tool::wchars id);
+    // The element registered under the id, or null.
+    element* element_by_registered_id(tool::wchars id) const;
+    // 255 at creation, 1 once parsed or its scripts ran, 0 when it strays;
+    // style changes start transitions only at 1.
+    uint8_t load_state = 255;
+    // ---- end of ids and load state
+
 private:
+    tool::hash_table<tool::ustring, tool::weak_handle<element>> element_ids{64};
     tool::dictionary<tool::string, tool::ustring, 127> entities;
     tool::handle<doc_style_bag> styles;
 };

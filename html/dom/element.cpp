@@ -645,11 +645,7 @@ void element::stray(view* v) {
                            generated->shade.get()})
             if (e) e->stray(v);
     for (element* c = first_element(); c; c = next_child(c)) c->stray(v);
-    // The list leaves the element first, so re-entrant calls see none.
-    tool::handle<ctl> behaviors = behavior;
-    behavior = nullptr;
-    for (ctl* b = behaviors.get(); b; b = b->next.get())
-        if (v) b->detach(*v, this);
+    detach_behaviors(v);
     layout->detach();
     flags = 0;
     element_index = 0;

@@ -775,12 +775,11 @@ public:
     bool forced_style_set(const tool::string& url, const tool::string& name, bool after);
     // The sibling whose style this element may share: the previous one.
     virtual element* similar_neighbour(element* child) const;
-    // The declarations of presentational attributes, or null.
-    // todo: attributes and restyling build them; until then none.
+    // The declarations of presentational attributes, or null
+    // (presentational_attributes.cpp).
     virtual tool::handle<style_prop_list> apply_attributes(view& v, document* d);
-    // Classifies the change from previous_style and reacts to it.
-    // todo: style change handling completes it; until then it only keeps
-    // previous_style and, for a connected element, applies a delayed value.
+    // Classifies the change from previous_style and reacts to it
+    // (style_change.cpp).
     virtual void on_style_changed(view& v, document* d);
 
     // States (element_states.cpp).
@@ -828,6 +827,73 @@ private:
 
 public:
     // ---- end of element style resolution
+
+    // ---- Attributes, style change handling and attribute sensitivity
+    // (element_attributes.cpp, presentational_attributes.cpp,
+    // style_change.cpp). Hooks run only for connected elements; a
+    // disconnected one only stores the value. Restyles wait in the view's
+    // update queue, and a batch mutation (mutator_rq refusing) queues none.
+
+    // Stores the value and restyles what depends on it; false when the
+    // attribute already held the value (nobody is told then).
+    bool set_attr(unsigned name, tool::wchars value, view* v);
+    // False when the attribute was absent.
+    bool remove_attr(unsigned name, view* v);
+    // Replaces the attribute set (the id stays unless with_id); true when
+    // anything changed.
+    bool set_attributes(context& ctx, const attribute_bag& bag, bool with_id);
+    // Every behavior's on_attr_change, in list order.
+    void notify_attribute_change(view& v, unsigned name);
+    // Per-attribute hooks keeping states, ids, language and theme in step;
+    // true when the attribute was handled.
+    virtual bool on_set_attr(unsigned id, tool::wchars value);
+    virtual bool on_remove_attr(unsigned id, tool::wchars old_value);
+    // Clear the cached language (theme), tell the behaviors, recurse.
+    void on_lang_change(view* v);
+    void on_theme_change(view* v);
+    // Tells the behaviors that the direction may have changed, recursively.
+    void on_dir_change(view* v);
+    // Style rules may depend on the attribute; deep: the change reaches
+    // other elements (descendants, siblings) too.
+    bool is_sensitive_attr(unsigned name, bool& deep) const;
+    // width, height, x and y: they size or place the element, no restyle.
+    static bool is_positioned_attr(unsigned name);
+    // The attribute, else the style variable of that name: attr(n) and
+    // parent-attr(n) follow to that attribute, anything else is its text.
+    bool get_attr_or_var(tool::chars name, tool::ustring& out) const;
+    // The same read as a boolean ("no", "off", "false" are false).
+    bool get_bool_attr_or_var(tool::chars name, bool& out) const;
+
+    // Style-attached behaviors.
+    // Names of the attached behaviors (not empty, not starting with a space).
+    void get_behavior_names(tool::array<tool::string>& out) const;
+    ctl* get_named_behavior(tool::chars name) const;
+    // Unlinks and detaches the first behavior of the name (one that wants to
+    // stay attached is skipped); answers it.
+    tool::handle<ctl> detach_named_behavior(view& v, tool::chars name);
+    // Creates the named behavior and attaches it first (second for one that
+    // asks for it); a refused one is detached again and reported.
+    void attach_behavior(view& v, tool::chars name);
+    // Detaches the behavior when it is in the list (behavior list operation;
+    // todo: the behaviours issue owns the rest of the list operations).
+    void detach_behavior(view& v, ctl* c);
+    // Takes the whole list off, then detaches each behavior in order.
+    void detach_behaviors(view* v);
+    // Transitions, effects and keyframe animations for a change from `before`
+    // to cascaded_style; answers the transition animator started, or null.
+    animation* check_animations(view& v, document* d, html::style* before, STYLE_CHANGE_TYPE kind);
+    // Repaints the rendering and hit area of the nearest known box.
+    void refresh_area(view& v);
+    // Rebuilds the scrollbars after an overflow change.
+    // todo: element scrolling builds them; nothing until then.
+    virtual void refresh_scrollbars(view& v) {}
+
+    // Bits of `flags` style change handling uses.
+    enum : uint64_t {
+        HAS_LETTER_SPACING = 1ull << 27,
+        REATTACHING_BEHAVIORS = 1ull << 29, // no animation check meanwhile
+    };
+    // ---- end of attributes and style change handling
 
     unsigned tag;
     attribute_bag atts;

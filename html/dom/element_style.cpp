@@ -11,6 +11,7 @@
 #include "html/dom/element.h"
 #include "html/dom/generated_content.h"
 #include "html/dom/side_data.h"
+#include "html/dom/style_change.h"
 #include "html/dom/tag.h"
 #include "html/paint/animation.h"
 #include "html/layout/layout_data.h"
@@ -40,16 +41,6 @@ int code_of(const code_v& c) { return c.is_undefined() ? 0 : c.raw(); }
 bool is_shown(const style& s) {
     int vis = code_of(s.visibility);
     return s.is_displayed() && vis != rect_style::VISIBILITY_COLLAPSE && vis != rect_style::VISIBILITY_NONE;
-}
-
-// The layout kinds of two styles differ: kind ids, or templates by value.
-bool flows_differ(const style& a, const style& b) {
-    if (code_of(a.flow.code) != code_of(b.flow.code)) return true;
-    const tool::function_value* ta = a.flow.tmpl.get();
-    const tool::function_value* tb = b.flow.tmpl.get();
-    if (ta == tb) return false;
-    if (!ta || !tb) return true;
-    return !tool::value(const_cast<tool::function_value*>(ta)).equal(tool::value(const_cast<tool::function_value*>(tb)));
 }
 
 enum : int {
@@ -230,7 +221,9 @@ style* element::get_similar_style(view& v) {
     html::style* st = sib->style.get();
     if (is_null(st)) return nullptr;
     if (inline_rules || sib->inline_rules || animations || sib->animations) return nullptr;
-    if (state != sib->state || (sib->flags & FAST_MATCH_DISABLED)) return nullptr;
+    // note: a styled sibling is ready and this element not yet; readiness
+    // is no selector state, so it does not keep them apart.
+    if (((state ^ sib->state) & ~STATE_READY) || (sib->flags & FAST_MATCH_DISABLED)) return nullptr;
     if (behavior || sib->behavior) return nullptr;
     if (atts.version && sib->atts.version && atts.version != sib->atts.version) return nullptr;
     if (atts.size() != sib->atts.size()) return nullptr;
@@ -519,27 +512,6 @@ bool element::forced_style_set(const tool::string& url, const tool::string& name
     h->owner = this;
     forced_set = h;
     return after;
-}
-
-tool::handle<style_prop_list> element::apply_attributes(view&, document*) { return nullptr; }
-
-void element::on_style_changed(view& v, document* d) {
-    // A style change runs inside a mark that a nested change can see; the
-    // mark is restored however the call ends.
-    struct mark {
-        element& el;
-        uint64_t saved;
-        tool::handle<element> hold;
-        explicit mark(element& e) : el(e), saved(e.state_aux & 1), hold(&e) { e.state_aux |= 1; }
-        ~mark() { el.state_aux = (el.state_aux & ~1ull) | saved; }
-    } in_change(*this);
-    previous_style = cascaded_style;
-    if (!is_null(cascaded_style.get())) set_style_generated_content(v, cascaded_style.get());
-    tool::value pending;
-    if (is_connected() && find_side_data<value_holder>(*this, [](const value_holder*) { return true; })) {
-        pending = delayed_value();
-        v.set_element_native_value(this, pending, true);
-    }
 }
 
 } // namespace html

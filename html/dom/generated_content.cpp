@@ -17,17 +17,6 @@ constexpr unsigned TAG_BEFORE = 34, TAG_AFTER = 35, TAG_MARKER = 36, TAG_SHADE =
 constexpr unsigned FLAG_SHADE = 1u << 10;
 constexpr int DISPLAY_CONTENTS = 4;
 
-// The one text argument of an attr() or parent-attr() call, else null.
-const tool::value* attr_argument(const tool::value& content, bool& parent_attr) {
-    if (!content.is_function()) return nullptr;
-    const tool::function_value* f = content.get_function();
-    if (!f || f->params.size() != 1) return nullptr;
-    parent_attr = f->name == u"parent-attr";
-    if (!parent_attr && f->name != u"attr") return nullptr;
-    const tool::value& arg = f->params.value(0);
-    return arg.is_string() ? &arg : nullptr;
-}
-
 bool content_reads(const tool::value& content, tool::chars name) {
     bool parent_attr = false;
     const tool::value* arg = attr_argument(content, parent_attr);
@@ -76,6 +65,16 @@ void push_children(view& v, const element& el, tool::array<tool::handle<node>>& 
 }
 
 } // namespace
+
+const tool::value* attr_argument(const tool::value& content, bool& parent_attr) {
+    if (!content.is_function()) return nullptr;
+    const tool::function_value* f = content.get_function();
+    if (!f || f->params.size() != 1) return nullptr;
+    parent_attr = f->name == u"parent-attr";
+    if (!parent_attr && f->name != u"attr") return nullptr;
+    const tool::value& arg = f->params.value(0);
+    return arg.is_string() ? &arg : nullptr;
+}
 
 tool::ustring content_value_text(const tool::value& content, const element* el) {
     if (content.is_string()) return content.get(u"");

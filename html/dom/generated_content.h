@@ -23,6 +23,9 @@ public:
     tool::handle<tool::resource> extra; // further state of the style code
 };
 
+// The one text argument of an attr() or parent-attr() call (parent_attr
+// tells which), else null.
+const tool::value* attr_argument(const tool::value& v, bool& parent_attr);
 // The text of a content value: text as it is, attr(name) the element's
 // attribute (its owner's for a generated part), parent-attr(name) the
 // parent's; empty for anything else.

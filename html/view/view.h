@@ -167,10 +167,25 @@ public:
     // todo: focus handling; until then the focus element is only replaced.
     virtual void post_set_focus(element* el, int cause, bool by_key);
     // Stops the element's animations (all of them for a null animation).
-    // todo: the animation engine; until then the chain is only dropped.
+    // todo: the animation engine; until then the animation is only unlinked.
     virtual void remove_animation(element* el, animation* a);
     // A new anonymous element of the tag (flag ANONYMOUS, element index -2).
     virtual tool::handle<element> get_anonymous_para(unsigned tag);
+
+    // --- What style change handling asks of the view.
+    // Starts the animation for the change from `before` to `now`: it
+    // becomes the first of the element's chain.
+    // todo: the animation engine steps it; until then it is only linked.
+    virtual void add_animation(element* el, animation* a, style* now, style* before);
+    // The element's style was determined (script views bind classes here).
+    virtual void on_style_resolved(element* el, style* before) {}
+    // The element whose animations are being checked: a change of the same
+    // element inside the check starts none.
+    tool::weak_handle<element> animations_checking;
+    // The cursor over the view must be looked up again.
+    bool cursor_update = false;
+    // Animations run unless scripts turned them off (animations_disabled 1).
+    bool animations_enabled() const { return animations_disabled != 1; }
     tool::weak_handle<element> focus_element;
     tool::weak_handle<element> capture_element; // the mouse capture
     bool capture_flag = false;
