@@ -3,11 +3,38 @@
 // them only through OstrelAPI's table; internal tests call them directly.
 // Files: api_table.cpp (the table, version, class name), marshal.h (carrying
 // calls to a view's thread), window_api.cpp (options, process and window
-// control), element_api.cpp (element handles), value_api.cpp (values, atoms).
+// control), element_api.cpp (element handles), value_api.cpp (values, atoms),
+// load_api.cpp (documents, data requests, archives), script_api.cpp (the
+// script bridge), notify_api.cpp (host callback, debug output, window
+// handlers).
 #include "api/ostrel.h"
 
 const OSTREL_CHAR* OstrelClassName_api(void);
 UINT OstrelVersion_api(UINT index);
+BOOL OstrelDataReady_api(HWINDOW hwnd, const OSTREL_CHAR* uri, const BYTE* data, UINT length);
+BOOL OstrelDataReadyAsync_api(HWINDOW hwnd, const OSTREL_CHAR* uri, const BYTE* data, UINT length, void* request_id);
+BOOL OstrelLoadFile_api(HWINDOW hwnd, const OSTREL_CHAR* filename);
+BOOL OstrelLoadHtml_api(HWINDOW hwnd, const BYTE* html, UINT length, const OSTREL_CHAR* base_url);
+void OstrelSetCallback_api(HWINDOW hwnd, OSTREL_HOST_CALLBACK callback, void* param);
+BOOL OstrelCall_api(HWINDOW hwnd, const char* function_name, UINT argc, const VALUE* argv, VALUE* retval);
+BOOL OstrelEval_api(HWINDOW hwnd, const OSTREL_CHAR* script, UINT length, VALUE* retval);
+BOOL OstrelSetHomeURL_api(HWINDOW hwnd, const OSTREL_CHAR* url);
+void OstrelSetupDebugOutput_api(HWINDOW hwnd, void* param, DEBUG_OUTPUT_PROC* fn);
+INT OstrelWindowAttachEventHandler_api(HWINDOW hwnd, ELEMENT_PROC* proc, void* tag, UINT subscription);
+INT OstrelWindowDetachEventHandler_api(HWINDOW hwnd, ELEMENT_PROC* proc, void* tag);
+HSARCHIVE OstrelOpenArchive_api(const BYTE* data, UINT length);
+BOOL OstrelGetArchiveItem_api(HSARCHIVE archive, const OSTREL_CHAR* name, const BYTE** data, UINT* length);
+BOOL OstrelCloseArchive_api(HSARCHIVE archive);
+void* OstrelGetCallbackParam_api(HWINDOW hwnd);
+UINT_PTR OstrelPostCallback_api(HWINDOW hwnd, UINT64 wparam, UINT64 lparam, UINT timeout_ms);
+UINT OstrelSetVariable_api(HWINDOW hwnd, const char* path, const VALUE* value);
+UINT OstrelGetVariable_api(HWINDOW hwnd, const char* path, VALUE* out);
+UINT OstrelElementUnwrap_api(const VALUE* v, HELEMENT* out);
+UINT OstrelElementWrap_api(VALUE* out, HELEMENT he);
+UINT OstrelNodeUnwrap_api(const VALUE* v, HNODE* out);
+UINT OstrelNodeWrap_api(VALUE* out, HNODE hn);
+BOOL OstrelSetGlobalAsset_api(struct eom_asset_t* asset);
+BOOL OstrelReleaseGlobalAsset_api(struct eom_asset_t* asset);
 BOOL OstrelSetOption_api(HWINDOW hwnd, UINT option, UINT_PTR value);
 BOOL OstrelGraphicsCaps_api(UINT* caps);
 INT Ostrel_UseElement_api(HELEMENT he);

@@ -9,15 +9,11 @@
 
 namespace ostrel::api {
 
-namespace {
-// The element behind a live node handle, or null (a text or comment node, a
-// stale handle, another kind).
 html::element* element_of_handle(HELEMENT he) {
     if (!he || sh::get_handle_type(he) != sh::TYPE_NODE) return nullptr;
     auto* n = dynamic_cast<html::node*>(sh::get_resource_from_handle(he));
     return n && n->is_element() ? static_cast<html::element*>(n) : nullptr;
 }
-} // namespace
 
 INT resolve_element(HELEMENT he, tool::handle<html::element>& el, tool::handle<html::view>& v) {
     el = element_of_handle(he);

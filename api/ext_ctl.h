@@ -1,11 +1,12 @@
 #pragma once
 // ostrel::api::ext_ctl: the behavior that carries a host's or a native
-// plug-in's element procedure with its tag, and the host API's notification
-// callback, which asks the host for named behaviors (notification 4).
+// plug-in's element procedure with its tag. Every engine event that reaches
+// it becomes one plain record of its group for the procedure; what the
+// procedure writes back flows into the engine event. The host API's
+// notification callback asks the host for named behaviors (notification 4).
 //
-// todo: the element-procedure protocol (event records per group, the
-// subscription query at attach) comes with the host behaviors; until then
-// the behavior only keeps its name, procedure, tag and subscription.
+// The procedure runs on the view's thread, synchronously; the record lives on
+// the stack for the call only.
 #include "api/ostrel.h"
 #include "html/behaviors/ctl.h"
 #include "html/view/view_callback.h"
@@ -18,10 +19,42 @@ public:
         subscription = 0xFFFF;
     }
     const char* behavior_name() const override { return name.c_str(); }
+    int get_type() const override { return 1; }
+    bool is_auxiliary() const override { return true; }
+    bool focusable(const html::element*) const override { return (subscription & GROUP_FOCUS) != 0; }
+
+    // The subscription query (a non-zero answer makes the written mask the
+    // subscription), then init with cmd 1 / init with cmd 0.
+    bool attach(html::view& v, html::element* el) override;
+    void detach(html::view& v, html::element* el) override;
+
+    bool on(html::view& v, html::element* el, html::event_mouse& e) override;
+    bool on(html::view& v, html::element* el, html::event_key& e) override;
+    bool on(html::view& v, html::element* el, html::event_focus& e) override;
+    bool on(html::view& v, html::element* el, html::event_command& e) override { return false; }
+    bool on(html::view& v, html::element* el, html::event_scroll& e) override;
+    bool on(html::view& v, html::element* el, html::event_behavior& e) override;
+    bool on(html::view& v, html::element* el, html::event_exchange& e) override;
+    bool on(html::view& v, html::element* el, html::event_gesture& e) override;
+    // Only the host's own timers (kind 2) reach the procedure.
+    bool on_timer(html::view& v, html::element* el, uint64_t id, unsigned kind) override;
+    void on_size_changed(html::view& v, html::element* el) override;
+    bool on_data_arrived(html::view& v, html::element* el, html::request* rq) override;
+    // Group 0x400 first; answered zero, the same call once more as method 255
+    // of group 0x200.
+    bool on_x_method_call(html::view& v, html::element* el, tool::chars method, const tool::value* argv, size_t argc,
+                          tool::value& retval) override;
+    bool get_value(html::view& v, html::element* el, tool::value& out) override;
+    bool set_value(html::view& v, html::element* el, const tool::value& val) override;
+    bool is_empty(html::view& v, html::element* el, bool& empty) override;
 
     tool::string name; // empty when attached through the handler functions
     ELEMENT_PROC* proc;
     void* tag;
+
+private:
+    // Calls the procedure for the element (held for the call); false without one.
+    bool call(html::element* el, UINT group, void* record);
 };
 
 // Made by the host API's set-callback entry for a window.

@@ -10,9 +10,11 @@
 // behind that the work could still reach. Out-parameters of the host are
 // written by the caller, after the work ran, from what the cell holds.
 #include <functional>
+#include <new>
 #include <utility>
 #include "api/ostrel.h"
 #include "tool/resource.h"
+#include "tool/value.h"
 
 namespace html {
 class view;
@@ -46,9 +48,18 @@ T marshal(html::view* v, T initial, T failure, Work work) {
     return ran ? cell->value : failure;
 }
 
+// The engine's value inside the host's 16-byte record.
+inline tool::value& engine_value(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
+inline const tool::value& engine_value(const VALUE* v) {
+    return *std::launder(reinterpret_cast<const tool::value*>(v));
+}
+
 // Resolves an element handle: answers 0 and the element with its view, or 2
 // (no live element handle) or 3 (the element is in no view).
 INT resolve_element(HELEMENT he, tool::handle<html::element>& el, tool::handle<html::view>& v);
+// The element behind a live node handle, or null (a text or comment node, a
+// stale handle, another kind).
+html::element* element_of_handle(HELEMENT he);
 // The element's host handle, made on first demand; null when the table is full.
 HELEMENT element_handle(html::element* el);
 

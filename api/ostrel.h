@@ -19,6 +19,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include "ostrel_notify.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -37,6 +38,8 @@ typedef char16_t OSTREL_CHAR; /* UTF-16 code unit */
 #else
 typedef uint16_t OSTREL_CHAR;
 #endif
+
+struct eom_asset_t;
 
 typedef void* HWINDOW;  /* the native view of a window; null has no view */
 typedef void* HELEMENT; /* handle of an element (kind 1 of the handle table) */
@@ -66,6 +69,15 @@ typedef void NATIVE_FUNCTOR_RELEASE(void* tag);
    resource's bytes, which stay valid while the engine uses them; a length
    left at 0 means "not found". */
 typedef BOOL OSTREL_LOADER(const OSTREL_CHAR* url, const BYTE** data, UINT* length);
+
+/* A host's or plug-in's element procedure: tag as given, the element, the
+   event group and its record; non-zero means handled. */
+typedef INT ELEMENT_PROC(void* tag, HELEMENT he, UINT evtg, void* prms);
+/* Receives one diagnostic line: subsystem 0 HTML and loading, 2 CSS, 3 script;
+   severity 0 to 2 in rising gravity. The text need not end with a NUL. */
+typedef void DEBUG_OUTPUT_PROC(void* param, UINT subsystem, UINT severity, const OSTREL_CHAR* text, UINT length);
+/* A host's resource archive (OstrelOpenArchive_api). */
+typedef void* HSARCHIVE;
 
 /* Engine options of OstrelSetOption_api. */
 enum OSTREL_OPTION {
@@ -112,13 +124,13 @@ typedef struct OSTREL_API {
     UINT_PTR version; /* 0: 9 */
     const OSTREL_CHAR* (*OstrelClassName_api)(void); /* 1 */
     UINT (*OstrelVersion_api)(UINT index); /* 2 */
-    void* OstrelDataReady_api; /* 3 */
-    void* OstrelDataReadyAsync_api; /* 4 */
+    BOOL (*OstrelDataReady_api)(HWINDOW hwnd, const OSTREL_CHAR* uri, const BYTE* data, UINT length); /* 3 */
+    BOOL (*OstrelDataReadyAsync_api)(HWINDOW hwnd, const OSTREL_CHAR* uri, const BYTE* data, UINT length, void* request_id); /* 4 */
     void* reserved5; /* 5: none on this platform */
     void* reserved6; /* 6: none on this platform */
-    void* OstrelLoadFile_api; /* 7 */
-    void* OstrelLoadHtml_api; /* 8 */
-    void* OstrelSetCallback_api; /* 9 */
+    BOOL (*OstrelLoadFile_api)(HWINDOW hwnd, const OSTREL_CHAR* filename); /* 7 */
+    BOOL (*OstrelLoadHtml_api)(HWINDOW hwnd, const BYTE* html, UINT length, const OSTREL_CHAR* base_url); /* 8 */
+    void (*OstrelSetCallback_api)(HWINDOW hwnd, OSTREL_HOST_CALLBACK callback, void* param); /* 9 */
     void* OstrelSetMasterCSS_api; /* 10 */
     void* OstrelAppendMasterCSS_api; /* 11 */
     void* OstrelSetCSS_api; /* 12 */
@@ -126,8 +138,8 @@ typedef struct OSTREL_API {
     void* OstrelSetMediaVars_api; /* 14 */
     void* OstrelGetMinWidth_api; /* 15 */
     void* OstrelGetMinHeight_api; /* 16 */
-    void* OstrelCall_api; /* 17 */
-    void* OstrelEval_api; /* 18 */
+    BOOL (*OstrelCall_api)(HWINDOW hwnd, const char* function_name, UINT argc, const VALUE* argv, VALUE* retval); /* 17 */
+    BOOL (*OstrelEval_api)(HWINDOW hwnd, const OSTREL_CHAR* script, UINT length, VALUE* retval); /* 18 */
     void* OstrelUpdateWindow_api; /* 19 */
     void* reserved20; /* 20: none on this platform */
     BOOL (*OstrelSetOption_api)(HWINDOW hwnd, UINT option, UINT_PTR value); /* 21 */
@@ -137,12 +149,12 @@ typedef struct OSTREL_API {
     void* reserved25; /* 25: none on this platform */
     void* reserved26; /* 26: none on this platform */
     BOOL (*OstrelGraphicsCaps_api)(UINT* caps); /* 27 */
-    void* OstrelSetHomeURL_api; /* 28 */
+    BOOL (*OstrelSetHomeURL_api)(HWINDOW hwnd, const OSTREL_CHAR* url); /* 28 */
     HWINDOW (*OstrelCreateNSView_api)(const tagRECT* frame); /* 29 */
     void* reserved30; /* 30: none on this platform */
     HWINDOW (*OstrelCreateWindow_api)(UINT flags, const tagRECT* frame, void* delegate, void* delegate_param,
                                       HWINDOW parent); /* 31 */
-    void* OstrelSetupDebugOutput_api; /* 32 */
+    void (*OstrelSetupDebugOutput_api)(HWINDOW hwnd, void* param, DEBUG_OUTPUT_PROC* fn); /* 32 */
     INT (*Ostrel_UseElement_api)(HELEMENT he); /* 33 */
     INT (*Ostrel_UnuseElement_api)(HELEMENT he); /* 34 */
     INT (*OstrelGetRootElement_api)(HWINDOW hwnd, HELEMENT* out); /* 35 */
@@ -193,8 +205,8 @@ typedef struct OSTREL_API {
     void* OstrelSetTimer_api; /* 80 */
     void* OstrelDetachEventHandler_api; /* 81 */
     void* OstrelAttachEventHandler_api; /* 82 */
-    void* OstrelWindowAttachEventHandler_api; /* 83 */
-    void* OstrelWindowDetachEventHandler_api; /* 84 */
+    INT (*OstrelWindowAttachEventHandler_api)(HWINDOW hwnd, ELEMENT_PROC* proc, void* tag, UINT subscription); /* 83 */
+    INT (*OstrelWindowDetachEventHandler_api)(HWINDOW hwnd, ELEMENT_PROC* proc, void* tag); /* 84 */
     void* OstrelSendEvent_api; /* 85 */
     void* OstrelPostEvent_api; /* 86 */
     void* OstrelCallBehaviorMethod_api; /* 87 */
@@ -271,12 +283,12 @@ typedef struct OSTREL_API {
     void* reserved158; /* 158: none on this platform */
     void* reserved159; /* 159: none on this platform */
     void* reserved160; /* 160: none on this platform */
-    void* OstrelOpenArchive_api; /* 161 */
-    void* OstrelGetArchiveItem_api; /* 162 */
-    void* OstrelCloseArchive_api; /* 163 */
+    HSARCHIVE (*OstrelOpenArchive_api)(const BYTE* data, UINT length); /* 161 */
+    BOOL (*OstrelGetArchiveItem_api)(HSARCHIVE archive, const OSTREL_CHAR* name, const BYTE** data, UINT* length); /* 162 */
+    BOOL (*OstrelCloseArchive_api)(HSARCHIVE archive); /* 163 */
     void* OstrelFireEvent_api; /* 164 */
-    void* OstrelGetCallbackParam_api; /* 165 */
-    void* OstrelPostCallback_api; /* 166 */
+    void* (*OstrelGetCallbackParam_api)(HWINDOW hwnd); /* 165 */
+    UINT_PTR (*OstrelPostCallback_api)(HWINDOW hwnd, UINT64 wparam, UINT64 lparam, UINT timeout_ms); /* 166 */
     void* OstrelGraphicsAPI_api; /* 167 */
     void* OstrelRequestAPI_api; /* 168 */
     void* reserved169; /* 169: none on this platform */
@@ -285,22 +297,160 @@ typedef struct OSTREL_API {
     INT_PTR (*OstrelProcX_api)(void* view, void* message); /* 172 */
     UINT64 (*OstrelAtomValue_api)(const char* name); /* 173 */
     UINT (*OstrelAtomNameCB_api)(UINT64 atom, UTF8_RECEIVER* callback, void* param); /* 174 */
-    void* OstrelSetGlobalAsset_api; /* 175 */
+    BOOL (*OstrelSetGlobalAsset_api)(struct eom_asset_t* asset); /* 175 */
     void* OstrelGetElementAsset_api; /* 176 */
-    void* OstrelSetVariable_api; /* 177 */
-    void* OstrelGetVariable_api; /* 178 */
-    void* OstrelElementUnwrap_api; /* 179 */
-    void* OstrelElementWrap_api; /* 180 */
-    void* OstrelNodeUnwrap_api; /* 181 */
-    void* OstrelNodeWrap_api; /* 182 */
-    void* OstrelReleaseGlobalAsset_api; /* 183 */
+    UINT (*OstrelSetVariable_api)(HWINDOW hwnd, const char* path, const VALUE* value); /* 177 */
+    UINT (*OstrelGetVariable_api)(HWINDOW hwnd, const char* path, VALUE* out); /* 178 */
+    UINT (*OstrelElementUnwrap_api)(const VALUE* v, HELEMENT* out); /* 179 */
+    UINT (*OstrelElementWrap_api)(VALUE* out, HELEMENT he); /* 180 */
+    UINT (*OstrelNodeUnwrap_api)(const VALUE* v, HNODE* out); /* 181 */
+    UINT (*OstrelNodeWrap_api)(VALUE* out, HNODE hn); /* 182 */
+    BOOL (*OstrelReleaseGlobalAsset_api)(struct eom_asset_t* asset); /* 183 */
     INT_PTR (*OstrelExec_api)(UINT code, UINT_PTR argument1, UINT_PTR argument2); /* 184 */
     INT_PTR (*OstrelWindowExec_api)(HWINDOW hwnd, UINT code, UINT_PTR argument1, UINT_PTR argument2); /* 185 */
 } OSTREL_API;
 
-/* A host's or plug-in's element procedure: tag as given, the element, the
-   event group and its record; non-zero means handled. */
-typedef INT ELEMENT_PROC(void* tag, HELEMENT he, UINT evtg, void* prms);
+/* Event groups of an element procedure; the subscription mask uses the same
+   bits (0xFFFF: every group from 0x1 to 0x8000). */
+enum HOST_EVENT_GROUP {
+    GROUP_INIT = 0,
+    GROUP_MOUSE = 0x1,
+    GROUP_KEY = 0x2,
+    GROUP_FOCUS = 0x4,
+    GROUP_SCROLL = 0x8,
+    GROUP_TIMER = 0x10,
+    GROUP_SIZE = 0x20,
+    GROUP_DRAW = 0x40,
+    GROUP_DATA_ARRIVED = 0x80,
+    GROUP_BEHAVIOR_EVENT = 0x100,
+    GROUP_METHOD_CALL = 0x200,
+    GROUP_SCRIPT_CALL = 0x400,
+    GROUP_STYLE_CHANGE = 0x800,
+    GROUP_EXCHANGE = 0x1000,
+    GROUP_GESTURE = 0x2000,
+    GROUP_ATTRIBUTE_CHANGE = 0x4000,
+    GROUP_ASSET = 0x8000,
+    GROUP_SUBSCRIPTION_QUERY = (int)0xFFFFFFFF
+};
+
+/* Flags of an event record's cmd: the first (sinking) pass, handled, default
+   action prevented. */
+enum { EVENT_SINKING = 0x8000, EVENT_HANDLED = 0x10000, EVENT_PREVENTED = 0x20000 };
+
+/* Method ids of METHOD_PARAMS fixed by the engine. */
+enum { IS_EMPTY_METHOD = 252, GET_VALUE_METHOD = 253, SET_VALUE_METHOD = 254, SCRIPT_CALL_METHOD = 255 };
+
+typedef struct INIT_RECORD { UINT cmd; /* 1 attached, 0 being detached */ } INIT_RECORD;
+
+typedef struct MOUSE_RECORD {
+    UINT cmd;
+    HELEMENT target;
+    tagPOINT pos;      /* relative to the element the behavior serves */
+    tagPOINT view_pos;
+    UINT buttons;
+    UINT modifiers;
+    UINT cursor;       /* in and out: 0xFFFFFFFF keeps the cursor */
+    UINT is_on_icon;
+    HELEMENT dragged;  /* in and out */
+    UINT drag_mode;    /* in and out */
+} MOUSE_RECORD;
+
+typedef struct KEY_RECORD {
+    UINT cmd;
+    HELEMENT target;
+    UINT key_code;     /* in and out */
+    UINT modifiers;    /* in and out */
+} KEY_RECORD;
+
+typedef struct FOCUS_RECORD {
+    UINT cmd;
+    HELEMENT target;
+    UINT cause;
+} FOCUS_RECORD;
+
+typedef struct SCROLL_RECORD {
+    UINT cmd;
+    HELEMENT target;
+    INT pos;
+    UINT vertical;
+    UINT source;
+    UINT reason;
+} SCROLL_RECORD;
+
+typedef struct TIMER_RECORD { UINT64 timer_id; } TIMER_RECORD;
+
+typedef struct DRAW_RECORD {
+    UINT layer;        /* 0 background, 1 content, 2 foreground, 3 outline */
+    void* gfx;         /* HGFX */
+    tagRECT area;
+    UINT reserved;
+} DRAW_RECORD;
+
+typedef struct DATA_ARRIVED_RECORD {
+    HELEMENT initiator;
+    const BYTE* data;
+    UINT data_size;
+    UINT data_type;
+    UINT status;
+    const OSTREL_CHAR* url;
+} DATA_ARRIVED_RECORD;
+
+typedef struct BEHAVIOR_EVENT_PARAMS {
+    UINT cmd;
+    HELEMENT target;
+    HELEMENT source;   /* in and out */
+    UINT64 reason;
+    VALUE data;        /* in and out */
+    const OSTREL_CHAR* name;
+} BEHAVIOR_EVENT_PARAMS;
+
+typedef struct METHOD_PARAMS { UINT method_id; } METHOD_PARAMS;
+/* Method 255: a script called a behavior method of the element. */
+typedef struct SCRIPT_METHOD_PARAMS {
+    UINT method_id;
+    const char* name;
+    UINT argc;
+    const VALUE* argv;
+    VALUE result;      /* undefined on entry; out */
+} SCRIPT_METHOD_PARAMS;
+typedef struct IS_EMPTY_PARAMS { UINT method_id; UINT is_empty; } IS_EMPTY_PARAMS;
+typedef struct VALUE_PARAMS { UINT method_id; VALUE value; } VALUE_PARAMS;
+
+typedef struct SCRIPT_CALL_RECORD {
+    const char* name;
+    const VALUE* argv;
+    UINT argc;
+    VALUE result;      /* undefined on entry; out */
+} SCRIPT_CALL_RECORD;
+
+typedef struct EXCHANGE_RECORD {
+    UINT cmd;
+    HELEMENT target;
+    HELEMENT source;
+    tagPOINT pos;
+    tagPOINT view_pos;
+    UINT mode;         /* in and out */
+    VALUE data;
+} EXCHANGE_RECORD;
+
+typedef struct GESTURE_RECORD {
+    UINT cmd;
+    HELEMENT target;
+    tagPOINT pos;
+    tagPOINT view_pos;
+} GESTURE_RECORD;
+
+typedef struct ATTRIBUTE_CHANGE_RECORD {
+    HELEMENT he;
+    const char* name;
+    const OSTREL_CHAR* value; /* null: the attribute is gone */
+} ATTRIBUTE_CHANGE_RECORD;
+
+typedef struct ASSET_RECORD {
+    UINT cmd;          /* 0 the passport, 1 the asset */
+    void* result;
+} ASSET_RECORD;
+
 /* A native plug-in's behavior factory: non-zero with *out_proc set makes a
    behavior around the procedure and its tag. */
 typedef INT OSTREL_BEHAVIOR_FACTORY(const char* name, HELEMENT he, ELEMENT_PROC** out_proc, void** out_tag);
@@ -323,6 +473,31 @@ OSTREL_STATIC_ASSERT(sizeof(OSTREL_API) == 186 * 8, "186 entries of 8 bytes");
 OSTREL_STATIC_ASSERT(offsetof(OSTREL_API, ValueInit_api) == 129 * 8, "value functions start at 129");
 OSTREL_STATIC_ASSERT(offsetof(OSTREL_API, OstrelWindowExec_api) == 185 * 8, "the last entry is 185");
 OSTREL_STATIC_ASSERT(sizeof(tagPOINT) == 8 && sizeof(tagSIZE) == 8 && sizeof(tagRECT) == 16, "geometry records");
+OSTREL_STATIC_ASSERT(offsetof(MOUSE_RECORD, target) == 8 && offsetof(MOUSE_RECORD, pos) == 16 &&
+                     offsetof(MOUSE_RECORD, view_pos) == 24 && offsetof(MOUSE_RECORD, buttons) == 32 &&
+                     offsetof(MOUSE_RECORD, cursor) == 40 && offsetof(MOUSE_RECORD, dragged) == 48 &&
+                     offsetof(MOUSE_RECORD, drag_mode) == 56 && sizeof(MOUSE_RECORD) == 64, "mouse record");
+OSTREL_STATIC_ASSERT(offsetof(KEY_RECORD, key_code) == 16 && sizeof(KEY_RECORD) == 24, "key record");
+OSTREL_STATIC_ASSERT(offsetof(FOCUS_RECORD, cause) == 16 && sizeof(FOCUS_RECORD) == 24, "focus record");
+OSTREL_STATIC_ASSERT(offsetof(SCROLL_RECORD, reason) == 28 && sizeof(SCROLL_RECORD) == 32, "scroll record");
+OSTREL_STATIC_ASSERT(offsetof(DRAW_RECORD, gfx) == 8 && offsetof(DRAW_RECORD, area) == 16 &&
+                     offsetof(DRAW_RECORD, reserved) == 32, "draw record");
+OSTREL_STATIC_ASSERT(offsetof(DATA_ARRIVED_RECORD, data_size) == 16 && offsetof(DATA_ARRIVED_RECORD, url) == 32,
+                     "data-arrived record");
+OSTREL_STATIC_ASSERT(offsetof(BEHAVIOR_EVENT_PARAMS, source) == 16 && offsetof(BEHAVIOR_EVENT_PARAMS, reason) == 24 &&
+                     offsetof(BEHAVIOR_EVENT_PARAMS, data) == 32 && offsetof(BEHAVIOR_EVENT_PARAMS, name) == 48,
+                     "behavior event record");
+OSTREL_STATIC_ASSERT(offsetof(SCRIPT_METHOD_PARAMS, name) == 8 && offsetof(SCRIPT_METHOD_PARAMS, argc) == 16 &&
+                     offsetof(SCRIPT_METHOD_PARAMS, argv) == 24 && offsetof(SCRIPT_METHOD_PARAMS, result) == 32,
+                     "script method record");
+OSTREL_STATIC_ASSERT(offsetof(IS_EMPTY_PARAMS, is_empty) == 4 && offsetof(VALUE_PARAMS, value) == 8, "value methods");
+OSTREL_STATIC_ASSERT(offsetof(SCRIPT_CALL_RECORD, argc) == 16 && offsetof(SCRIPT_CALL_RECORD, result) == 24,
+                     "script call record");
+OSTREL_STATIC_ASSERT(offsetof(EXCHANGE_RECORD, pos) == 24 && offsetof(EXCHANGE_RECORD, mode) == 40 &&
+                     offsetof(EXCHANGE_RECORD, data) == 48, "exchange record");
+OSTREL_STATIC_ASSERT(offsetof(GESTURE_RECORD, view_pos) == 24 && sizeof(GESTURE_RECORD) == 32, "gesture record");
+OSTREL_STATIC_ASSERT(offsetof(ATTRIBUTE_CHANGE_RECORD, value) == 16 && offsetof(ASSET_RECORD, result) == 8,
+                     "attribute and asset records");
 #endif
 
 #define OSTREL_EXPORT __attribute__((visibility("default")))

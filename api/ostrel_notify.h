@@ -66,6 +66,7 @@ typedef struct OSTREL_POSTED_NOTIFICATION {
     OSTREL_CALLBACK_NOTIFICATION hdr;
     uint64_t wparam;
     uint64_t lparam;
+    uint64_t result;              /* neither set nor read by the engine */
 } OSTREL_POSTED_NOTIFICATION;
 
 typedef struct OSTREL_KEYBOARD_REQUEST {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include "api/api_functions.h"
+#include "api/marshal.h"
 #include "engine/xdomjs/hruntime.h"
 #include "tool/function_value.h"
 #include "tool/native_functor.h"
@@ -24,8 +25,8 @@ enum : UINT { DONE = 0, BAD_PARAMETER = 1, INCOMPATIBLE_TYPE = 2 };
 // Arrays never grow past this many items through the host API.
 constexpr int64_t max_items = 1 << 24;
 
-value& V(VALUE* v) { return *std::launder(reinterpret_cast<value*>(v)); }
-const value& V(const VALUE* v) { return *std::launder(reinterpret_cast<const value*>(v)); }
+value& V(VALUE* v) { return ostrel::api::engine_value(v); }
+const value& V(const VALUE* v) { return ostrel::api::engine_value(v); }
 
 // Replaces v by a scalar record (no counted payload).
 UINT set_scalar(VALUE* v, UINT type, UINT units, uint64_t word) {

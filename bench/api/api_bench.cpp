@@ -1,11 +1,15 @@
 // Host calls: a call carried to a view's thread (the caller is the view's
 // thread, or another thread waits for it), copying a value and turning a value
-// into JSON text.
+// into JSON text; a mouse event sent to a host's element procedure; a
+// load-data round trip (notification, data-ready, parse).
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <thread>
 #include "api/api_functions.h"
+#include "api/ext_ctl.h"
 #include "api/marshal.h"
+#include "html/view/event.h"
+#include "sh/handle_table.h"
 #include "html/fake_view.h"
 
 namespace {
@@ -95,6 +99,41 @@ void value_to_json(benchmark::State& state) {
     ValueClear_api(&b);
 }
 BENCHMARK(value_to_json);
+
+INT counting_proc(void* tag, HELEMENT, UINT group, void*) {
+    if (group == GROUP_MOUSE) ++*static_cast<unsigned*>(tag);
+    return 0;
+}
+
+void mouse_event_to_procedure(benchmark::State& state) {
+    sh::initialize();
+    unsigned seen = 0;
+    tool::handle<html::element> el = new html::element(0);
+    tool::handle<ostrel::api::ext_ctl> c = new ostrel::api::ext_ctl(tool::chars("b"), &counting_proc, &seen);
+    html::event_mouse m(el, 2, {10, 10}, 0);
+    for (auto _ : state) benchmark::DoNotOptimize(c->on(*the_view(), el, m));
+}
+BENCHMARK(mouse_event_to_procedure);
+
+const char page[] = "<html><body><h1>Title</h1><p class=a>Some <b>text</b> here.</p><ul><li>one<li>two</ul></body></html>";
+
+uint32_t serving_host(OSTREL_CALLBACK_NOTIFICATION* n, void*) {
+    if (n->code == OSTREL_SC_LOAD_DATA)
+        (void)OstrelDataReady_api(window(), nullptr, reinterpret_cast<const BYTE*>(page), sizeof page - 1);
+    return 0;
+}
+
+void load_data_round_trip(benchmark::State& state) {
+    install_window();
+    OstrelSetCallback_api(window(), &serving_host, nullptr);
+    for (auto _ : state) {
+        tool::handle<html::request> rq = new html::request(tool::chars("app://index.htm"), html::RT_DATA_HTML);
+        rq->destination_view = the_view().get();
+        benchmark::DoNotOptimize(the_view()->do_load_data(rq));
+        benchmark::DoNotOptimize(the_view()->load(rq));
+    }
+}
+BENCHMARK(load_data_round_trip);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // asks it for atoms. todo: the script runtime fills this in.
 #include <cstdint>
 #include "tool/string.h"
+#include "tool/value.h"
 
 namespace qjs {
 
@@ -14,6 +15,11 @@ public:
     uint32_t symbol_of(tool::chars name);
     // The whole UTF-8 name of the atom; empty when the runtime has none.
     tool::string symbol_name_a(uint32_t atom);
+    // The runtime's global variables, seen by every context of the thread:
+    // set (replacing an earlier value of the name) / remove; false when the
+    // runtime cannot / had no such global.
+    bool set_global_variable(tool::chars name, const tool::value& v);
+    bool remove_global_variable(tool::chars name);
 };
 
 } // namespace qjs

@@ -8,6 +8,7 @@
 #include "tool/array.h"
 #include "tool/slice.h"
 #include "tool/string.h"
+#include "tool/value.h"
 
 namespace qjs {
 
@@ -23,7 +24,21 @@ public:
     // Runs first in every new document of a script-enabled view (engine
     // option 13); empty for none.
     static tool::string init_script;
+
+    // Script variables by dotted path ("a.b.c") in the document's global
+    // object; false when the path or the document's script context is
+    // missing. todo: the script runtime; until then both answer false.
+    virtual bool set_variable(tool::chars path, const tool::value& v);
+    virtual bool get_variable(tool::chars path, tool::value& out);
+
+    tool::string home_url; // the host's home-URL setting; nothing in the engine reads it
 };
+
+// Calls the global script function of the view's document by name / evaluates
+// the text there; the result (or the error string) goes to `out`. False when
+// the view has no script context. todo: the script runtime; false until then.
+bool call(xview* v, tool::chars name, unsigned argc, const tool::value* argv, tool::value& out);
+bool eval(xview* v, tool::chars text, tool::value& out);
 
 // How a window-less run reads the bytes of a URL: false when it does not know
 // the URL. The view's bootstrap loader has this form.

@@ -49,14 +49,18 @@ public:
     virtual const char* behavior_name() const { return ""; }
     // False: the behavior refuses the element (the element detaches it again).
     virtual bool attach(view& v, element* el) { return true; }
+    // The control type reported to hosts (0: none).
+    virtual int get_type() const { return 0; }
+    // An auxiliary behavior attached by name follows the element's primary
+    // behavior instead of becoming the first.
+    virtual bool is_auxiliary() const { return false; }
+    // Whether the element takes the focus through this behavior.
+    virtual bool focusable(const element* el) const { return false; }
     virtual void detach(view& v, element* el) {}
     // The element's behavior list changed.
     virtual void on_behavior_changed(view& v, element* el) {}
     // A style change that drops the behavior's name leaves it attached.
     virtual bool keep_attached() const { return false; }
-    // Attached by style, the behavior goes right after the element's first
-    // behavior instead of before it (only the host's external control).
-    virtual bool second_place() const { return false; }
 
     // --- Notices about the element.
     // An attribute was set or removed (name: the attribute id).
@@ -84,6 +88,8 @@ public:
     // --- Values and sizes.
     virtual bool get_value(view& v, element* el, tool::value& out) { return false; }
     virtual bool set_value(view& v, element* el, const tool::value& val) { return false; }
+    // True when the behavior answered; `empty` then says whether the element has no value.
+    virtual bool is_empty(view& v, element* el, bool& empty) { return false; }
     virtual void on_size_changed(view& v, element* el) {}
 
     // --- Data of the element's requests (subscription 0x80): true when the

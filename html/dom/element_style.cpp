@@ -347,6 +347,7 @@ void element::fixup_style(view& v, document* d, html::style& st) {
     case tag::TR: block_becomes(st.display, display_code::TABLE_ROW); break;
     case tag::P:
     case tag::TEXT:
+    case tag::MARKER: // a list marker lays out as text whatever its style says
         st.flow.code = LAYOUT_TEXT_BLOCK;
         st.flow.tmpl = nullptr;
         break;

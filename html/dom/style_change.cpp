@@ -172,7 +172,7 @@ void element::attach_behavior(view& v, tool::chars name) {
     tool::handle<element> self(this);
     tool::handle<ctl> c = v.create_behavior_for(this, name);
     if (!c) return; // an unknown name: tried again at the next change
-    if (behavior && c->second_place() && !behavior->second_place()) {
+    if (behavior && c->is_auxiliary() && !behavior->is_auxiliary()) {
         c->next = behavior->next;
         behavior->next = c;
     } else {

@@ -6,6 +6,7 @@
 #include "html/layout/block.h"
 #include "html/layout/block_vertical.h"
 #include "html/layout/layout_data.h"
+#include "html/layout/text/text_block.h"
 
 namespace html {
 
@@ -51,6 +52,8 @@ const layout_class* layout_kind_object(int kind) {
         return &block_vertical::instance();
     case LAYOUT_NONE:
         return &null_layout::instance();
+    case LAYOUT_TEXT_BLOCK:
+        return &text_block::instance();
     default:
         return &block::instance();
     }
@@ -63,12 +66,12 @@ void set_layout_kind(int kind, const layout_class* k) {
 void set_text_block_setup(text_setup_fn f) { text_setup = f; }
 
 element* layout_kind_switch(view& v, element& el, int kind) {
-    // Ids that name no kind of their own (0, 6, 10, 13 and beyond) set up a block.
+    // Ids that name no kind of their own (0, 6, 13 and beyond) set up a block.
     bool own = kind == LAYOUT_VERTICAL || kind == LAYOUT_HORIZONTAL ||
                kind == LAYOUT_HORIZONTAL_WRAP || kind == LAYOUT_VERTICAL_WRAP ||
                kind == LAYOUT_GRID || kind == LAYOUT_TABLE || kind == LAYOUT_TABLE_FIXED ||
                kind == LAYOUT_STACK || kind == LAYOUT_TABLE_ROW || kind == LAYOUT_TABLE_BODY ||
-               kind == LAYOUT_NONE || kind == LAYOUT_IMAGE || kind == LAYOUT_SVG_ROOT ||
+               kind == LAYOUT_TEXT_BLOCK || kind == LAYOUT_NONE || kind == LAYOUT_IMAGE || kind == LAYOUT_SVG_ROOT ||
                kind == LAYOUT_SVG_ELEMENT;
     const layout_class* k = layout_kind_object(own ? kind : LAYOUT_BLOCK);
     k->setup_on(v, el);
@@ -242,7 +245,8 @@ void setup_layout(view& v, element& el) {
             if (text_setup)
                 text_setup(v, el, run);
             else
-                layout_kind_switch(v, el, LAYOUT_TEXT_BLOCK);
+                text_block::setup_on(v, el, run);
+            el.flags |= element::LAYOUT_SET;
         };
         if (k == LAYOUT_TEXT_BLOCK) {
             make_text_block(); // what follows the first block-level child is not laid out

@@ -53,7 +53,8 @@ const layout_class* layout_kind_object(int kind);
 void set_layout_kind(int kind, const layout_class* k);
 
 // Makes the element a text block laying out `run` (the element's run of
-// inline content); registered by the text block kind.
+// inline content); text_block::setup_on unless another is registered
+// (null puts it back).
 using text_setup_fn = element* (*)(view& v, element& el, node_slice run);
 void set_text_block_setup(text_setup_fn f);
 

@@ -167,6 +167,7 @@ void view::stop() {
         next->close_window();
     }
     pump::stop(); // cancels the requests on the way
+    view_callback::release_host_requests(this); // deferred requests no host completed
     host_callback = nullptr; // the host hears that its callback went
     int32_t old_in_resize = in_resize;
     in_resize = 1;

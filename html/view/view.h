@@ -263,6 +263,13 @@ public:
     // document: its bytes are parsed into a new document for the request's
     // effective URL, which replaces the old one. Answers true.
     virtual bool load_document_request(request* rq);
+    // Makes a document request for the URL and asks for its data without
+    // waiting; true when the data came at once and was loaded (`load`).
+    // todo: the document-loading sequence; until it lands `load` only puts
+    // the request's document in place through load_document_request.
+    virtual bool load_url(const tool::string& url, bool unused);
+    // The finished request's data becomes the view's document.
+    virtual bool load(tool::handle<request> rq);
     // Mounts the archive under the name ("/" appended when missing); the same
     // name again replaces it in place.
     void mount_archive(tool::string name, tool::cabinet* c);

@@ -4,8 +4,10 @@
 #include "html/behaviors/ctl.h"
 #include "html/dom/element.h"
 #include "html/view/request.h"
-#include "sh/handle_table.h"
+#include <mutex>
 #include "html/view/view.h"
+#include "sh/handle_table.h"
+#include "tool/url.h"
 
 // The host reads these records by their C layout (x86-64).
 static_assert(offsetof(OSTREL_CALLBACK_NOTIFICATION, hwnd) == 8);
@@ -22,6 +24,7 @@ static_assert(offsetof(OSTREL_DATA_LOADED, dataType) == 36);
 static_assert(offsetof(OSTREL_DATA_LOADED, status) == 40);
 static_assert(offsetof(OSTREL_POSTED_NOTIFICATION, wparam) == 16);
 static_assert(offsetof(OSTREL_POSTED_NOTIFICATION, lparam) == 24);
+static_assert(offsetof(OSTREL_POSTED_NOTIFICATION, result) == 32);
 static_assert(offsetof(OSTREL_KEYBOARD_REQUEST, text) == 16);
 static_assert(offsetof(OSTREL_INVALIDATE_RECT, left) == 16);
 static_assert(offsetof(OSTREL_SET_CURSOR, cursorType) == 16);
@@ -29,10 +32,58 @@ static_assert(offsetof(OSTREL_SET_CURSOR, cursorUrl) == 24);
 
 namespace html {
 
-void* host_handle_of(element* el) {
-    if (!el) return nullptr;
-    if (!el->host_handle.host_handle) el->host_handle.host_handle = sh::create_handle(el, sh::TYPE_NODE);
-    return el->host_handle.host_handle;
+void* host_handle_of(node* n) {
+    if (!n) return nullptr;
+    if (!n->host_handle.host_handle) n->host_handle.host_handle = sh::create_handle(n, sh::TYPE_NODE);
+    return n->host_handle.host_handle;
+}
+
+void* host_handle_of(element* el) { return host_handle_of(static_cast<node*>(el)); }
+
+node* node_of(const tool::value& v) { return dynamic_cast<node*>(v.get_resource()); }
+
+element* element_of(const tool::value& v) {
+    node* n = node_of(v);
+    return n && n->is_element() ? static_cast<element*>(n) : nullptr;
+}
+
+namespace {
+struct held_request {
+    view* v; // identity only
+    tool::handle<request> rq;
+};
+std::mutex held_guard;
+tool::array<held_request> held;
+} // namespace
+
+void view_callback::hold_for_host(view* v, request* rq) {
+    std::lock_guard<std::mutex> lock(held_guard);
+    for (const held_request& h : held)
+        if (h.rq.get() == rq) return; // one reference however often the host defers it
+    held.push({v, rq});
+}
+
+tool::handle<request> view_callback::take_from_host(view* v, const void* id) {
+    std::lock_guard<std::mutex> lock(held_guard);
+    for (int i = 0; i < held.size(); ++i)
+        if (held[i].v == v && held[i].rq.get() == id) {
+            tool::handle<request> rq = std::move(held[i].rq);
+            held.remove(i);
+            return rq;
+        }
+    return nullptr;
+}
+
+void view_callback::release_host_requests(view* v) {
+    tool::array<tool::handle<request>> released; // let go outside the lock
+    {
+        std::lock_guard<std::mutex> lock(held_guard);
+        for (int i = held.size() - 1; i >= 0; --i)
+            if (held[i].v == v) {
+                released.push(std::move(held[i].rq));
+                held.remove(i);
+            }
+    }
 }
 
 uint32_t view_callback::call(OSTREL_CALLBACK_NOTIFICATION* record, unsigned code) {
@@ -45,7 +96,7 @@ bool view_callback::load_data(request* rq) {
     if (!fn) return false;
     request* saved = v ? v->host_load_request : nullptr;
     if (v) v->host_load_request = rq;
-    tool::ustring url(rq->url);
+    tool::ustring url = tool::url::unescape(rq->url.chars());
     tool::array<unsigned char> kept;
     kept.take(rq->data);
     OSTREL_LOAD_DATA r{};
@@ -59,6 +110,7 @@ bool view_callback::load_data(request* rq) {
     uint32_t answer = call(&r.hdr, OSTREL_SC_LOAD_DATA);
     if (v) v->host_load_request = saved;
     if (answer == OSTREL_LOAD_MYSELF) {
+        hold_for_host(v, rq);
         rq->host_delayed = 1;
         return false;
     }
@@ -73,7 +125,7 @@ bool view_callback::load_data(request* rq) {
     case OSTREL_LOAD_DEFAULT: return false;
     case OSTREL_LOAD_DISCARD: rq->cancel(); return true;
     case OSTREL_LOAD_DELAYED:
-        rq->add_ref(); // the host keeps it until it completes it
+        hold_for_host(v, rq);
         rq->host_delayed = 1;
         return false;
     default: return r.outDataSize != 0;
@@ -82,7 +134,7 @@ bool view_callback::load_data(request* rq) {
 
 bool view_callback::data_loaded(request* rq) {
     if (!fn) return false;
-    tool::ustring url(rq->url);
+    tool::ustring url = tool::url::unescape(rq->url.chars());
     static const unsigned char none = 0;
     OSTREL_DATA_LOADED r{};
     r.uri = reinterpret_cast<const uint16_t*>(url.c_str());

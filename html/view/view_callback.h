@@ -6,6 +6,7 @@
 #include "html/view/iwindow.h"
 #include "tool/resource.h"
 #include "tool/string.h"
+#include "tool/value.h"
 
 struct OSTREL_CALLBACK_NOTIFICATION;
 
@@ -14,11 +15,17 @@ namespace html {
 class view;
 class request;
 class element;
+class node;
 class ctl;
 
-// The host API's handle of the element (kind 1), made on first use and kept
-// in the element; null for null.
+// The host API's handle of the node (kind 1), made on first use and kept in
+// the node; null for null.
+void* host_handle_of(node* n);
 void* host_handle_of(element* el);
+// The node / element a value holds (an object value holding a node); null
+// when it holds none. todo: script Element objects once the script layer lands.
+node* node_of(const tool::value& v);
+element* element_of(const tool::value& v);
 
 class view_callback : public tool::resource {
 public:
@@ -39,6 +46,16 @@ public:
     virtual void set_cursor(unsigned kind, const char* url);
     virtual void graphics_critical_failure(view* v);
     void final_release() override;
+
+    // Requests whose data the host delivers later (load-data answers 2 and
+    // 3) are held here, one reference each, by view: only an identifier found
+    // here is a request the host may complete, and completing it takes it out.
+    static void hold_for_host(view* v, request* rq);
+    // The held request with that identifier, taken out of the registry with
+    // its reference; null when the view holds none such.
+    static tool::handle<request> take_from_host(view* v, const void* id);
+    // Lets go of what the view's host never completed (the view stops).
+    static void release_host_requests(view* v);
 
     view* v; // not counted
     host_function fn;

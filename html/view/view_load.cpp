@@ -297,6 +297,15 @@ bool view::load_document_request(request* rq) {
     return true;
 }
 
+bool view::load_url(const string& url, bool) {
+    tool::handle<request> rq = new request(url.chars(), RT_DATA_HTML);
+    rq->destination_view = this;
+    if (!fetch_request_data(rq, false) || rq->data.is_empty()) return false;
+    return load(rq);
+}
+
+bool view::load(tool::handle<request> rq) { return load_document_request(rq); }
+
 bool view::on_data_loaded(request* rq) {
     rq->end();
     rq->done.exchange(1);

@@ -304,8 +304,6 @@ public:
 
     bool analysed = false;
     bool in_flow = false;
-    int16_t first_page = 0;
-    int16_t last_page = 0;
     tool::array<tool::handle<html::node>> nodes;
     tool::array<char16_t> chars;
     tool::array<text_run> runs;

@@ -291,6 +291,12 @@ TEST_F(element_style, every_tag_fixups_on_records) {
     t->overflow_x = 2;
     tb->fixup_style(v, doc.get(), *t);
     EXPECT_EQ(t->overflow_x.raw(), -1);
+    // A list marker always lays out as text.
+    tool::handle<html::element> marker(new html::element(tag::MARKER));
+    tool::handle<style> m(style::create());
+    m->flow.code = html::LAYOUT_BLOCK;
+    marker->fixup_style(v, doc.get(), *m);
+    EXPECT_EQ(m->flow.code.raw(), int(html::LAYOUT_TEXT_BLOCK));
 }
 
 TEST_F(element_style, cache_rules) {

@@ -394,7 +394,9 @@ TEST(view_host, load_data_answers) {
     EXPECT_TRUE(b->data.is_empty());
     EXPECT_FALSE(b->is_done());
     EXPECT_EQ(h.principal, nullptr); // no element asked
-    b->release(); // the reference the host kept
+    // The view holds one reference for the host until it completes the request.
+    EXPECT_EQ(html::view_callback::take_from_host(w, b.get()).get(), b.get());
+    EXPECT_FALSE(html::view_callback::take_from_host(w, b.get())); // taken once
 
     // The record carries the host handles of the requesting elements, and a
     // delayed request leaves its element busy and incomplete.
@@ -409,7 +411,7 @@ TEST(view_host, load_data_answers) {
     EXPECT_NE(h.principal, nullptr);
     EXPECT_EQ(el->state & (html::element::STATE_BUSY | html::element::STATE_INCOMPLETE),
               html::element::STATE_BUSY | html::element::STATE_INCOMPLETE);
-    d->release();
+    html::view_callback::release_host_requests(w); // what no host completed
 
     // 1: cancelled and handled.
     h.answer = OSTREL_LOAD_DISCARD;

@@ -1,0 +1,118 @@
+#pragma once
+// html::text_block: the layout kind of an element whose whole content is one
+// text flow (paragraphs, list markers, the content of text inputs). The
+// element's layout data is the flow itself; the kind shapes it lazily (once
+// per content change), flows it on every width change, measures it for its
+// parent's block layout and splits it across pages.
+//
+// While the element's layout is being set up (element::LAYOUT_SETTING_UP)
+// every measuring and caret entry answers 0, false or nothing, and so does a
+// re-entrant call while the flow is being set up or flowed (`in_flow`).
+#include "gool/geom.h"
+#include "html/layout/layout_class.h"
+#include "html/layout/text/text_flow.h"
+
+namespace tool {
+class spell_checker;
+}
+
+namespace html {
+
+class text_block : public layout_class {
+public:
+    // The flow as the element's layout data, told apart by its own marker.
+    class layout_data : public tflow::text_flow {
+    public:
+        const void* type_id() const override { return class_marker(); }
+        bool is_of_type(const void* m) const override { return m == class_marker(); }
+        static const void* class_marker();
+    };
+    using page_range = gool::geom::range_t<int>;
+
+    LAYOUT_KIND kind() const override { return LAYOUT_TEXT_BLOCK; }
+    html::layout_data* create_data() const override { return new layout_data(); }
+    bool owns_data(const html::layout_data& d) const override {
+        return d.is_of_type(layout_data::class_marker());
+    }
+    bool is_layout_container() const override { return true; }
+    bool is_block_container() const override { return true; }
+    // Re-types the element and flows its laid-out nodes.
+    element* setup_on(view& v, element& el) const override;
+    // The inline elements of the flow, in order.
+    bool ui_content_children(const element& el, element_list& out) const override;
+
+    // The min-content and max-content widths of the flow plus the
+    // horizontal borders and paddings.
+    void calc_intrinsic_widths(view& v, element& el) const override;
+    // Flows the text at max(client width, min-content width), at least at
+    // the max-content width when lines do not wrap; answers the content
+    // height. A second pass at the same width answers from the cache.
+    int layout_width(view& v, element& el, int width) const override;
+    // Applies vertical-align to the content shift; answers the width of
+    // the last width pass.
+    int layout_height(view& v, element& el, int height) const override;
+    bool is_caret_pos_at(view& v, const element& el, const bookmark& b) const override;
+    bool advance_caret_pos(view& v, element& el, bookmark& b, int dir,
+                           tool::array<char16_t>* out) const override;
+    // ::before's UI text, the flow's text, ::after's UI text.
+    bool get_ui_text(view& v, const element& el, tool::array<char16_t>& out) const override;
+
+    // Makes the element a text block laid out over `nodes` (normally its
+    // run of inline content); answers the element.
+    static element* setup_on(view& v, element& el, tool::slice<tool::handle<node>> nodes);
+    // Shapes the flow over the nodes again.
+    static void init(view& v, element& el, tool::slice<tool::handle<node>> nodes);
+    // The element's flow, made a text block with an analysed flow first.
+    static layout_data* get_layout_data(view& v, element& el);
+    // The flow when the element's layout data already is one, else null.
+    static layout_data* data_of(const element& el);
+
+    // Exactly one child, a text node without text.
+    static bool is_placeholder(const element& el);
+    static bool is_empty(const element& el);
+    // The first (last) line's top, height and baseline offset. The first
+    // measures the block in place when its layout is stale; the last is
+    // not available when the block clips or scrolls vertically.
+    static bool get_first_line_metrics(view& v, element& el, int& y, int& height, int& baseline);
+    static bool get_last_line_metrics(view& v, element& el, int& y, int& height, int& baseline);
+    // Forgets the shaped content (kept while the flow is flowed or hit-tested).
+    static void drop_content_layout(view& v, element& el);
+    // The layout changed: the spelling is checked again.
+    static void drop_layout(element& el);
+
+    // Places the block on the page {top, bottom} (document coordinates,
+    // bottom inclusive). Answers 1 when the block fits, the number of its
+    // lines that fit when the page cuts it, 0 when it starts below or moves
+    // on; `out` grows by where the page must end; `count` counts what
+    // the page holds.
+    static int paginate(view& v, element& el, page_range page, page_range& out, int& count, int page_no);
+    // Clears the block's and its lines' page numbers.
+    static void drop_pagination(view& v, element& el);
+
+    // The block is in a view and has UI text.
+    static bool has_visible_text(view& v, const element& el);
+    // The accessible name: a non-empty "aria-label"; else the trimmed texts
+    // of the "aria-labelledby" elements (ids split at single spaces) joined
+    // by a space; else the trimmed UI text when the block has visible text
+    // or takes focus. False when that gives nothing.
+    static bool a11y_get_name(view& v, element& el, tool::ustring& out);
+
+    // Checks the spelling of the block's inline elements, then, once per
+    // layout, of the block's own text (text_block_spelling.cpp).
+    static void check_spelling(view& v, element& el, tool::spell_checker& checker);
+
+    // The element ignores text layout while its layout is being set up.
+    static bool is_off(const element& el);
+
+    static const text_block& instance();
+};
+
+// Checks the spelling of the element: a text block checks itself, any
+// other element its laid-out children.
+void check_spelling(view& v, element& el, tool::spell_checker& checker);
+// Clears the "misspell" marks between the positions, then hands the visible
+// text of each text node there to the checker and marks every word it
+// reports "misspell". Always true.
+bool perform_spell_check(view& v, tool::spell_checker& checker, const bookmark& start, const bookmark& end);
+
+} // namespace html

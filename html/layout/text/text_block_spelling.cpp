@@ -1,0 +1,75 @@
+// Spell checking of text blocks: the visible text of each text node is
+// handed to the platform checker as one string, and the words it reports
+// are marked "misspell" (style sheets show the marks, editors read them back
+// to offer corrections).
+#include <algorithm>
+#include "html/dom/bookmark.h"
+#include "html/dom/element.h"
+#include "html/layout/text/text_block.h"
+#include "html/layout/text_marks.h"
+#include "tool/spell_checker.h"
+
+namespace html {
+
+namespace {
+
+const tool::chars misspell_class[] = {"misspell"};
+const tool::slice<tool::chars> misspell(misspell_class, 1);
+
+bool takes_part(view& v, const bookmark& p) {
+    if (!p.valid() || !p.node->is_text()) return false;
+    element* e = p.node->parent_element();
+    return e && e->is_visible(v, nullptr);
+}
+
+// Checks the characters of n from a up to b (to its end when b is elsewhere).
+void check_run(view& v, tool::spell_checker& checker, node* n, const bookmark& a, const bookmark& b) {
+    tool::wchars chars = n->chars();
+    int len = int(chars.length);
+    int f = std::clamp(a.caret_index(), 0, len);
+    int l = b.node.get() == n ? std::clamp(b.caret_index(), 0, len) : len;
+    tool::wchars text = f < l ? chars.sub(size_t(f), size_t(l)) : tool::wchars();
+    tool::handle<node> hold(n);
+    checker.check(text, [&](int, int s, int k, tool::wchars) {
+        if (k <= 0) return;
+        apply_marks(v, bookmark(n, f + s, false), bookmark(n, f + s + k - 1, true), misspell);
+    });
+}
+
+} // namespace
+
+bool perform_spell_check(view& v, tool::spell_checker& checker, const bookmark& start, const bookmark& end) {
+    clear_marks(v, start, end, misspell);
+    tool::handle<node> run;
+    bookmark run_start;
+    for_each_position(start, end, [&](const bookmark& p) {
+        if (!takes_part(v, p) || p.node == run) return true;
+        // A run whose node left its element meanwhile is passed over.
+        if (run && run->parent_element()) check_run(v, checker, run.get(), run_start, run->end_pos());
+        run = p.node;
+        run_start = p;
+        return true;
+    });
+    if (run && run->is_connected() && run->parent_element())
+        check_run(v, checker, run.get(), run_start, end < start ? start : end);
+    return true;
+}
+
+void text_block::check_spelling(view& v, element& el, tool::spell_checker& checker) {
+    element_list kids;
+    el.ui_content_children(kids);
+    for (const tool::handle<element>& k : kids) html::check_spelling(v, *k, checker);
+    layout_data* f = get_layout_data(v, el);
+    if (f->spelling_checked) return;
+    f->spelling_checked = true;
+    perform_spell_check(v, checker, el.start_pos(), el.end_pos());
+}
+
+void check_spelling(view& v, element& el, tool::spell_checker& checker) {
+    if (el.is_text_block()) return text_block::check_spelling(v, el, checker);
+    tool::array<tool::handle<element>> kids;
+    el.ui_content_children(kids);
+    for (const tool::handle<element>& k : kids) check_spelling(v, *k, checker);
+}
+
+} // namespace html
