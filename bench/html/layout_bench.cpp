@@ -43,6 +43,7 @@ void BM_premeasure(benchmark::State& state) {
     html::block::instance().setup_on(v, *parent);
     for (int i = 0; i < n; ++i) {
         tool::handle<html::element> c(new html::element(html::tag::P));
+        parent->append(c.get(), nullptr); // joining a parent clears the style: style it after
         c->style = html::style::create();
         html::style& s = *c->style;
         s.display = 3;
@@ -51,7 +52,6 @@ void BM_premeasure(benchmark::State& state) {
                                : html::size_v(1000, html::size_v::SP);
         s.margin[0] = html::size_v(8000, html::size_v::PX);
         s.padding[2] = html::size_v(4000, html::size_v::PX);
-        parent->append(c.get(), nullptr);
         html::block::instance().setup_on(v, *c);
         parent->layout->push(v, parent, c);
     }

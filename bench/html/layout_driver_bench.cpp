@@ -15,8 +15,11 @@ namespace {
 
 using eh = tool::handle<html::element>;
 
-eh styled(unsigned tag, int display) {
+// An element with its own style record once it is in its parent (joining
+// a parent clears an element's style).
+eh styled(unsigned tag, int display, html::element* parent = nullptr) {
     eh e(new html::element(tag));
+    if (parent) parent->append(e, nullptr);
     e->style = html::style::create();
     e->style->display = display;
     return e;
@@ -31,16 +34,13 @@ void BM_setup_layout_document(benchmark::State& state) {
     eh root = styled(html::tag::DIV, 3);
     std::vector<html::element*> all{root.get()};
     while (all.size() < 10000) {
-        eh group = styled(html::tag::DIV, 3);
-        root->append(group, nullptr);
+        eh group = styled(html::tag::DIV, 3, root);
         add_text(group, u"Some text ");
-        eh span = styled(html::tag::SPAN, 1);
+        eh span = styled(html::tag::SPAN, 1, group);
         add_text(span, u"inline");
-        group->append(span, nullptr);
         add_text(group, u" more text ");
-        eh p = styled(html::tag::P, 3);
+        eh p = styled(html::tag::P, 3, group);
         add_text(p, u"A paragraph.");
-        group->append(p, nullptr);
         all.insert(all.end(), {group.get(), span.get(), p.get()});
     }
     for (auto _ : state)
@@ -56,11 +56,10 @@ void BM_flex_height_pass(benchmark::State& state) {
     eh box = styled(html::tag::DIV, 3);
     html::block_vertical::instance().setup_on(v, *box);
     for (int i = 0; i < n; ++i) {
-        eh c = styled(html::tag::DIV, 3);
+        eh c = styled(html::tag::DIV, 3, box);
         c->style->height = i % 3 ? html::size_v(1000 + (i % 4) * 500, html::size_v::SP)
                                  : html::size_v(20000, html::size_v::PX);
         if (i % 7 == 0) c->style->max_height = html::size_v(10000, html::size_v::PX);
-        box->append(c, nullptr);
         html::block::instance().setup_on(v, *c);
         box->layout->push(v, box, c);
     }

@@ -363,6 +363,16 @@ public:
 
     bool is_displayed() const { return display.is_defined() && display.raw() != DISPLAY_NONE; }
     bool is_right_to_left() const { return direction.is_defined() && direction.raw() != 0; }
+    // How a container aligns its children across: 1 left, 2 centre, 3 right.
+    // "left" and "right" swap right to left; start, end and anything else
+    // follow the direction. Implementation: html/layout/block_layout.cpp.
+    static int get_h_align(const style& s);
+    // Whether a box of the style covers everything under it: not
+    // translucent, an opaque background colour or an opaque image that fills
+    // the box (repeated, stretched or covering), no rounded corner and no
+    // border side that lets the background show through. Implementation:
+    // html/layout/block_draw.cpp.
+    static bool has_opaque_background(const style& s);
 
     // Resolves this record against the parent's computed style: text part,
     // paragraph part, box part, then the vertical alignment of an inline

@@ -338,7 +338,7 @@ bool element::set_event_owner(element* o) {
 // ---- searches
 
 element* element::find_by_id(tool::wchars id, bool include_self, bool skip_documents) {
-    return find_element(this, include_self, skip_documents, [id](element* e) {
+    return html::find_element(this, include_self, skip_documents, [id](element* e) {
         int i = e->atts.find(ATTR_ID);
         return i >= 0 && e->atts.items[i].value == id;
     });
@@ -346,7 +346,7 @@ element* element::find_by_id(tool::wchars id, bool include_self, bool skip_docum
 
 element* element::find_by_tag(unsigned t, bool include_self, bool skip_documents) {
     t = symbol_id(t);
-    return find_element(this, include_self, skip_documents, [t](element* e) { return e->tag_id() == t; });
+    return html::find_element(this, include_self, skip_documents, [t](element* e) { return e->tag_id() == t; });
 }
 
 element* element::find_for_id(tool::wchars id, element* except) {

@@ -156,12 +156,35 @@ public:
     LAYOUT_KIND layout_kind() const { return kind->kind(); }
     // Layout set-up and the element defaults layout relies on
     // (html/layout/element_layout.cpp).
-    // Makes the style and layout kind current. todo: the layout driver sets
-    // the kind up again when the style asks for another; until then a set-up
-    // kind is kept as it is.
+    // Makes the style and the layout current: an element whose layout is set
+    // up, valid and holds its placed children stays as it is; any other is
+    // dropped and set up again (html/layout/layout_setup.h). Nothing while
+    // the element is being set up or its layout is locked.
     void check_layout(view& v);
     // Clears the layout-parent link.
     void clear_weak_link();
+    // One clipped line ends in an ellipsis: overflow-x hidden, no wrapping,
+    // text-overflow ellipsis and content wider than the used width. The
+    // multi-line form: overflow-y hidden, wrapping lines taller than the
+    // used height (html/layout/used_size.cpp).
+    bool need_ellipsis(view& v) const;
+    bool need_multiline_ellipsis(view& v) const;
+    // On-demand layout (html/layout/layout_validation.cpp).
+    // The four intrinsic sizes are measured and the laid-out size reported.
+    bool is_layout_valid() const;
+    // Flushes the view's pending updates unless the layout is valid; answers
+    // whether it is valid then.
+    bool ensure_measured(view& v);
+    // The nearest element, from this one (include_self) or its layout parent
+    // up, that clips or scrolls its overflow or is a popup with a parent;
+    // the document when none.
+    element* get_scrollable_container(view& v, bool include_self);
+    // The margin box fits every client area up the owner-or-parent chain
+    // until an element moved into a window of its own.
+    bool can_be_seen_in_full(view& v);
+    // The rectangle the content is clipped to (html::clip_rect) in the frame
+    // `rel` (RELATIVE_TO); html/layout/block_draw.cpp.
+    recti clip_box(view& v, unsigned rel);
     int auto_width(view& v) { return kind->auto_width(v, *this); }
     int auto_height(view& v) { return kind->auto_height(v, *this); }
     bool is_layout_container() const { return kind->is_layout_container(); }
@@ -197,6 +220,12 @@ public:
     border_maxima measure_borders_x(view& v, gool::geom::size_t<int> container);
     border_maxima measure_borders_y(view& v, gool::geom::size_t<int> container);
     int layout_width(view& v, int width) { return kind->layout_width(v, *this, width); }
+    // The deepest element under the point (in this element's content
+    // coordinates), or null. todo: the whole search (stacking contexts,
+    // generated parts, scrollbars, hit margins, the input mode) comes with
+    // hit testing; here the point must lie in the border box, then the
+    // layout kind looks among the children.
+    element* find_element(view& v, gool::geom::point_t<int> p, FIND_MODE m, bool exact);
     int layout_height(view& v, int height) { return kind->layout_height(v, *this, height); }
     bool is_text_block() const { return layout_kind() == LAYOUT_TEXT_BLOCK; }
     bool is_table_row() const { return layout_kind() == LAYOUT_TABLE_ROW; }

@@ -333,7 +333,7 @@ int element::min_inline_margin_box_width(view& v) {
 
 floats_ctx* element::fctx(view& v, bool create) {
     if (!has_layout(*this)) return nullptr;
-    if (!layout->fctx && create) layout->fctx = new floats_ctx();
+    if (!layout->fctx && create) layout->fctx = new floats_ctx(v, this);
     return layout->fctx.get();
 }
 

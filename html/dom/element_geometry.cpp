@@ -246,11 +246,11 @@ recti clip_box(view& v, const element& el, int code, unsigned rel, bool hit) {
 } // namespace
 
 recti element::background_clip_box(view& v, unsigned rel) const {
-    return clip_box(v, *this, clip_code(style->background.clip), rel, false);
+    return html::clip_box(v, *this, clip_code(style->background.clip), rel, false);
 }
 
 recti element::foreground_clip_box(view& v, unsigned rel) const {
-    return clip_box(v, *this, clip_code(style->foreground.clip), rel, true);
+    return html::clip_box(v, *this, clip_code(style->foreground.clip), rel, true);
 }
 
 recti element::foreground_image_box(view& v, unsigned rel) const {

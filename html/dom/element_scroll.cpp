@@ -151,11 +151,6 @@ bool element::do_set_scroll_pos(view& v, pointi p, SCROLL_MANNER manner, bool fl
     return v.scroll_window(p, this, manner, true, flag);
 }
 
-void element::update_scrollbars(view& v) {
-    // todo: the view's scrollbars follow the content outline and the client
-    // area; until the view has scrollbars there is nothing to update.
-}
-
 void element::start_scroll_animation(view& v, gool::geom::size_t<float> delta, EVENT_SOURCE source) {
     if (ask_behaviors(behavior.get(), [&](ctl& c) { return c.start_scroll_animation(v, this, delta, source); }))
         return;

@@ -62,6 +62,10 @@ enum MUTATION_KIND : unsigned {
     MUTATION_STATE = 8,
 };
 
+// What a point search looks for: any element, or one that takes input
+// (disabled and pointer-ignoring elements are skipped).
+enum FIND_MODE : int { FIND_PLAIN = 0, FIND_INPUT = 1 };
+
 // DOM node-type numbers.
 enum NODE_TYPE : int {
     PLAIN_NODE = 0,

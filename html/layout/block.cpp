@@ -1,17 +1,9 @@
 #include "html/layout/block.h"
+#include "html/css/style.h"
 #include "html/dom/element.h"
+#include "html/layout/layout_geometry.h"
 
 namespace html {
-
-namespace {
-
-// The distance from a content box's edge to its margin box's edge on one side.
-int outer_extra(const html::layout_data& ld, int side) {
-    return ld.margin[side] + ld.border_outer[side] + ld.border_inner[side] +
-           ld.padding_outer[side] + ld.padding_inner[side];
-}
-
-} // namespace
 
 // ---- layout data
 
@@ -38,6 +30,9 @@ void block::layout_data::push(view& v, element* parent, element* child) {
     child->set_layout_parent(parent);
     child->child_index = children.size() - 1;
     child->check_layout(v);
+    // A transformed child may be drawn anywhere: the ordered searches over
+    // the children no longer hold.
+    if (child->style->transforms) parent->flags |= element::CHILD_TRANSFORMED;
     drop_minmax_dim();
 }
 
@@ -106,18 +101,12 @@ bool block::get_row_y(const element& el, int row, gool::geom::range_t<int>& out)
 }
 
 bool block::get_row_at(view& v, const element& el, int y, int& row) const {
-    layout_data* d = data_of(el);
-    if (!d) return false;
-    for (int i = 0; i < d->children.size(); ++i) {
-        const html::layout_data& cd = *d->children[i]->layout;
-        int top = pos_value(cd.y) - outer_extra(cd, SIDE_TOP);
-        int bottom = pos_value(cd.y) + pos_value(cd.height) + outer_extra(cd, SIDE_BOTTOM);
-        if (y >= top && y < bottom) {
-            row = i;
-            return true;
-        }
-    }
-    return false;
+    element& self = const_cast<element&>(el);
+    element* hit = find_child_element(v, self, {pos_value(el.layout->width) / 2, y}, FIND_PLAIN, true);
+    while (hit && hit->layout_parent() != &el) hit = hit->layout_parent();
+    if (!hit) return false;
+    row = hit->child_index;
+    return true;
 }
 
 bool block::get_col_at(view& v, const element& el, int x, int& col) const {

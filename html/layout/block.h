@@ -50,11 +50,64 @@ public:
     void get_col(const element& el, int col, element_list& out) const override;
     bool get_col_x(const element& el, int col, gool::geom::range_t<int>& out) const override;
     bool get_row_y(const element& el, int row, gool::geom::range_t<int>& out) const override;
-    // todo: through the block's hit test once it exists; until then the
-    // child whose margin box spans y.
+    // The child under (width / 2, y).
     bool get_row_at(view& v, const element& el, int y, int& row) const override;
     bool get_col_at(view& v, const element& el, int x, int& col) const override;
     element* at(const element& el, int row, int col) const override;
+
+    // Layout (html/layout/block_layout.cpp).
+    // The min- and max-content widths from the children's and the floats'
+    // widths, when either is unknown.
+    void calc_intrinsic_widths(view& v, element& el) const override;
+    // Stacks the children in the width: collapsed margins between them,
+    // floats pushed to the formatting context's edges, each child aligned
+    // by the block's horizontal alignment. Answers the widest minimum width
+    // met; a second call for the same width changes nothing and answers the
+    // content height.
+    int layout_width(view& v, element& el, int width) const override;
+    // The flexible height pass when the children carry vertical springs,
+    // else the standard one.
+    int layout_height(view& v, element& el, int height) const override;
+    // Records the height and aligns the content again when the client
+    // height changed; answers the used width.
+    static int layout_height_std(view& v, element& el, int height);
+    // Before the children are placed (the table kinds prepare their columns).
+    virtual void layout_width_start(view& v, element& el, int width) const {}
+    void content_x_range_at(view& v, element& el, gool::geom::range_t<int> rows, element* child,
+                            gool::geom::range_t<int>& r) const override;
+    // Overflow hidden: the bottom of the content box; else the baseline of
+    // the first in-flow text block child.
+    int inline_baseline(view& v, element& el) const override;
+    bool get_inline_block_metrics(view& v, element& el, int& ascent, int& descent,
+                                  int& height) const override;
+
+    // Hit testing (html/layout/block_hit.cpp). Points are in the block's
+    // content coordinates. The ordered search serves every block unless a
+    // child is transformed.
+    element* find_child_element(view& v, element& el, gool::geom::point_t<int> p, FIND_MODE m,
+                                bool exact) const override;
+    // Any arrangement: children from the last; exact asks each child whose
+    // box holds the point, nearest the child whose margin box is closest
+    // (on a tie the later one).
+    virtual element* find_child_element_generic(view& v, element& el, gool::geom::point_t<int> p,
+                                                FIND_MODE m, bool exact) const;
+    // Children stacked top to bottom: a binary search on their hit boxes.
+    virtual element* find_child_element_vertical(view& v, element& el, gool::geom::point_t<int> p,
+                                                 FIND_MODE m, bool exact) const;
+    // The block element under the point answers; above the first child the
+    // first one, below the last the last one; else a position on the block
+    // itself, after it on its right half.
+    bookmark find_text_pos(view& v, element& el, gool::geom::point_t<int> p,
+                           FIND_MODE m) const override;
+
+    // Painting (html/layout/block_draw.cpp): more than 8 children are
+    // painted from the first one reaching into the clip.
+    void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
+                      bool clip) const override;
+    virtual void draw_content_generic(view& v, gool::graphics& g, element& el,
+                                      gool::geom::point_t<int> p, bool clip) const;
+    virtual void draw_content_vertical(view& v, gool::graphics& g, element& el,
+                                       gool::geom::point_t<int> p, bool clip) const;
 
     // The laid-out children: their count and one by index (null outside).
     static int n_ui_children(const element& el);
@@ -68,5 +121,12 @@ public:
 
     static const block& instance();
 };
+
+// The rectangle an element's content is clipped to, in its content
+// coordinates: the box its clip-box names (the client area by default);
+// an axis whose overflow is visible reaches a window width (horizontally)
+// or ten window heights (vertically) further on both sides, so that
+// content sticking out still paints. The document's box is never widened.
+gool::geom::rect_t<int> clip_rect(view& v, element& el);
 
 } // namespace html

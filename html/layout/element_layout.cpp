@@ -5,11 +5,34 @@
 #include "html/dom/element.h"
 #include "html/dom/generated_content.h"
 #include "html/dom/tag.h"
+#include "html/layout/floats_ctx.h"
+#include "html/layout/layout_data.h"
+#include "html/layout/layout_setup.h"
 #include "tool/value.h"
 
 namespace html {
 
-void element::check_layout(view& v) {}
+void element::check_layout(view& v) {
+    if (flags & (LAYOUT_SETTING_UP | LAYOUT_LOCKED)) return;
+    resolve_styles(v);
+    if ((flags & LAYOUT_SET) && (flags & LAYOUT_SET_KIND) && layout->content_ready) return;
+    tool::handle<element> hold(this);
+    drop_layout(&v);
+    setup_layout(v, *this);
+    flags |= LAYOUT_SET | LAYOUT_SET_KIND;
+}
+
+element* element::find_element(view& v, gool::geom::point_t<int> p, FIND_MODE m, bool exact) {
+    check_layout(v);
+    const layout_data& d = *layout;
+    recti hb = hit_box(v);
+    bool inside = p.x >= hb.s.x && p.y >= hb.s.y && p.x < hb.e.x && p.y < hb.e.y;
+    if (!inside && exact) return nullptr;
+    if (d.fctx)
+        if (element* f = d.fctx->find_element(v, p, m)) return f;
+    if (element* c = kind->find_child_element(v, *this, p, m, exact)) return c;
+    return this;
+}
 
 void element::clear_weak_link() { layout_parent_link.reset(); }
 

@@ -1,5 +1,6 @@
 #include "html/layout/layout_class.h"
 #include "html/dom/element.h"
+#include "html/dom/bookmark.h"
 #include "html/layout/layout_data.h"
 
 namespace html {
@@ -12,6 +13,13 @@ const layout_class& layout_class::none() {
 const detached_layout& detached_layout::instance() {
     static const detached_layout k;
     return k;
+}
+
+// todo: the element's own caret search comes with caret positions; until
+// then a kind without caret stops answers no position.
+bookmark layout_class::find_text_pos(view& v, element& el, gool::geom::point_t<int> p,
+                                     FIND_MODE m) const {
+    return bookmark();
 }
 
 layout_data* layout_class::create_data() const { return new layout_data(); }

@@ -93,13 +93,41 @@ public:
     virtual bool get_col_at(view& v, const element& el, int x, int& col) const { return false; }
     virtual element* at(const element& el, int row, int col) const { return nullptr; }
 
+    // Lays the element out in the width and answers its height (and the mirror).
+    virtual int layout_width(view& v, element& el, int width) const { return 0; }
+    virtual int layout_height(view& v, element& el, int height) const { return 0; }
+    // Hit testing: the child element under a point of the element's content
+    // box (exact: only a child whose box holds the point; else the nearest);
+    // null when none. The caret position nearest a point.
+    virtual element* find_child_element(view& v, element& el, gool::geom::point_t<int> p,
+                                        FIND_MODE m, bool exact) const {
+        return nullptr;
+    }
+    virtual bookmark find_text_pos(view& v, element& el, gool::geom::point_t<int> p,
+                                   FIND_MODE m) const;
     // Paints the laid-out children with the content origin at p; `clip`
     // lets the element's overflow clip them.
     virtual void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
                               bool clip) const {}
-    // Lays the element out in the width and answers its height (and the mirror).
-    virtual int layout_width(view& v, element& el, int width) const { return 0; }
-    virtual int layout_height(view& v, element& el, int height) const { return 0; }
+    // Narrows a horizontal range, in the child's coordinates, to what the
+    // element's floats leave free at the rows (given in the child's coordinates).
+    virtual void content_x_range_at(view& v, element& el, gool::geom::range_t<int> rows,
+                                    element* child, gool::geom::range_t<int>& r) const {}
+    // The baseline from the top of the margin box; UNDEFINED_INT leaves it
+    // to the element's default.
+    virtual int inline_baseline(view& v, element& el) const { return UNDEFINED_INT; }
+    // The element as an inline block: its height, the ascent from the top of
+    // its margin box and the descent; false leaves them to the element's default.
+    virtual bool get_inline_block_metrics(view& v, element& el, int& ascent, int& descent,
+                                          int& height) const {
+        return false;
+    }
+
+    // A vertical (horizontal) scrollbar appeared or disappeared and the
+    // element was laid out again (a table body adjusts its columns).
+    virtual void on_vscrollbar_show(view& v, element& el) const {}
+    virtual void on_hscrollbar_show(view& v, element& el) const {}
+
     // Text blocks: whether a text position is a caret stop of the block's lines.
     virtual bool is_caret_pos_at(view& v, const element& el, const bookmark& b) const {
         return false;

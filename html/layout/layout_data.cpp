@@ -16,6 +16,7 @@ const void* layout_data::class_marker() {
 
 void layout_data::drop() {
     state = 0;
+    content_ready = false;
     drop_minmax_dim();
     marker.reset();
 }

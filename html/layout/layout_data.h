@@ -89,6 +89,8 @@ public:
     scroll_ctx scroll;
     tool::handle<tool::resource> marker; // cached generated content
     uint8_t state = 0;
+    // The last set-up placed the laid-out children; drop clears it.
+    bool content_ready = false;
     // The first and last page that hold the element; 0 when not paginated.
     int16_t first_page = 0;
     int16_t last_page = 0;

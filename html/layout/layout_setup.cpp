@@ -287,6 +287,8 @@ void setup_layout(view& v, element& el) {
     }
     el.flags &= ~element::LAYOUT_SETTING_UP;
     el.flags |= element::LAYOUT_SET;
+    // note: the shared data of elements without layout never becomes ready.
+    if (el.layout.get() != layout_data::null_data()) el.layout->content_ready = true;
 }
 
 } // namespace html

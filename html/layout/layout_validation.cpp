@@ -1,4 +1,8 @@
 #include "html/layout/layout_validation.h"
+#include <algorithm>
+#include "html/css/keyword_tables.h"
+#include "html/dom/document.h"
+#include "html/dom/scroll_data.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/layout/box_measure.h"
@@ -16,7 +20,7 @@ bool is_content_keyword(const size_v& s) {
     return s.is_keyword(KW_MIN_CONTENT) || s.is_keyword(KW_MAX_CONTENT);
 }
 
-bool is_layout_valid(const element& el) { return el.layout->is_valid(); }
+bool is_layout_valid(const element& el) { return el.is_layout_valid(); }
 
 // The owner or parent, when it has a layout.
 element* measured_container(const element& el) {
@@ -29,7 +33,7 @@ element* measured_container(const element& el) {
 int size_from_scratch(view& v, element& el, element& container) {
     premeasure(v, &el, nullptr,
                {pos_value(container.layout->width), pos_value(container.layout->height)}, {});
-    set_used_width(v, el, computed_width(v, el, 0));
+    el.set_width(v, computed_width(v, el, 0));
     return computed_height(v, el, {0, 0});
 }
 
@@ -49,16 +53,84 @@ bool height_follows_content(const style& s) {
            is_content_keyword(s.min_height) || is_content_keyword(s.max_height);
 }
 
-} // namespace
-
-void set_used_width(view& v, element& el, int width) {
-    el.layout->width = width;
-    el.layout_width(v, width);
+// The scrollbar mode an overflow asks for: 2 always, 3 an indicator, 1 when
+// needed; 0 none.
+int scrollbar_mode(const code_v& overflow) {
+    switch (overflow.val(0)) {
+    case OVERFLOW_SCROLL:
+        return 2;
+    case OVERFLOW_SCROLL_INDICATOR:
+        return 3;
+    case OVERFLOW_AUTO:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
-void set_used_height(view& v, element& el, int height) {
-    el.layout->height = height;
-    el.layout_height(v, height);
+} // namespace
+
+// A scrollbar that appears narrows the content, which may then ask for the
+// other bar: a second pass settles that, and no third runs.
+void element::update_scrollbars(view& v) {
+    scroll_ctx& sc = layout->scroll;
+    if (sc.handed_over & 3) return;
+    int hmode = scrollbar_mode(style->overflow_x), vmode = scrollbar_mode(style->overflow_y);
+    if (!hmode && !vmode && !sc.has_h_scrollbar() && !sc.has_v_scrollbar()) return;
+    tool::handle<element> hold(this);
+    int w = layout->width, h = layout->height;
+    gool::geom::size_t<int> box(pos_value(w), pos_value(h));
+    scroll_data d;
+    get_scroll_data(v, d);
+    auto h_range = [&] { return gool::geom::range_t<int>(d.pos.x, d.pos.x + d.dim_view.x); };
+    auto v_range = [&] { return gool::geom::range_t<int>(d.pos.y, d.pos.y + d.dim_view.y); };
+    bool changed = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        gool::geom::range_t<int> before = h_range();
+        if (sc.set_h(v, *this, before, d.content_outline.width(), hmode, box)) {
+            layout_height(v, h);
+            get_scroll_data(v, d);
+            kind->on_hscrollbar_show(v, *this);
+            changed = true;
+        }
+        if (sc.set_v(v, *this, v_range(), d.content_outline.height(), vmode, box)) {
+            layout_width(v, w);
+            layout_height(v, h);
+            get_scroll_data(v, d);
+            kind->on_vscrollbar_show(v, *this);
+            changed = true;
+        } else if (h_range() == before) {
+            break;
+        }
+    }
+    if (changed) v.refresh(this, recti());
+    // todo: the behaviors' scrollbar notification once behaviors declare it.
+}
+
+bool element::is_layout_valid() const { return layout->is_valid(); }
+
+bool element::ensure_measured(view& v) {
+    if (!is_layout_valid()) v.commit_update(false);
+    return is_layout_valid();
+}
+
+element* element::get_scrollable_container(view& v, bool include_self) {
+    for (element* e = include_self ? this : layout_parent(v); e; e = e->layout_parent(v)) {
+        const html::style& s = *e->style;
+        if (std::max(s.overflow_x.val(0), s.overflow_y.val(0)) > OVERFLOW_VISIBLE) return e;
+        if ((e->state & STATE_POPUP) && e->parent.ptr()) return e;
+    }
+    return doc();
+}
+
+bool element::can_be_seen_in_full(view& v) {
+    gool::geom::size_t<int> size = margin_box(v).size();
+    for (element* p = owner_or_parent(); p; p = p->owner_or_parent()) {
+        gool::geom::size_t<int> client = p->client_rect(v).size();
+        if (size.x > client.x || size.y > client.y) return false;
+        if (v.is_airborne(p)) return true;
+    }
+    return true;
 }
 
 void ensure_valid_layout(view& v, element& el) {
@@ -89,13 +161,13 @@ bool measure_inplace(view& v, element& el, bool flush) {
     int32_t before[4] = {d.min_content_width, d.max_content_width, d.min_content_height,
                          d.max_content_height};
     if (w != 0 && h == 0) {
-        set_used_width(v, el, w);
-        set_used_height(v, el, computed_height(v, el, {0, 0}));
+        el.set_width(v, w);
+        el.set_height(v, computed_height(v, el, {0, 0}));
     } else if (w != 0 || h != 0) {
-        set_used_width(v, el, w);
-        set_used_height(v, el, h);
+        el.set_width(v, w);
+        el.set_height(v, h);
     } else {
-        set_used_height(v, el, size_from_scratch(v, el, *container));
+        el.set_height(v, size_from_scratch(v, el, *container));
     }
     layout_data& n = *el.layout;
     int32_t after[4] = {n.min_content_width, n.max_content_width, n.min_content_height,
@@ -118,10 +190,10 @@ int try_update_inplace(view& v, element& el) {
         if (w < 1 || h < 1) {
             h2 = size_from_scratch(v, el, *container);
         } else {
-            set_used_width(v, el, w);
+            el.set_width(v, w);
             h2 = h;
         }
-        set_used_height(v, el, h2);
+        el.set_height(v, h2);
         const layout_data& d = *el.layout;
         bool fits = w >= pos_value(d.min_content_width);
         bool height_ok = !height_follows_content(s) || pos_value(d.min_content_height) == h;

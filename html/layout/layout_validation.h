@@ -20,9 +20,4 @@ bool measure_inplace(view& v, element& el, bool flush);
 // for an element whose width follows its content.
 int try_update_inplace(view& v, element& el);
 
-// The used size, laying the element out (todo: element geometry's own
-// set_width and set_height once they land).
-void set_used_width(view& v, element& el, int width);
-void set_used_height(view& v, element& el, int height);
-
 } // namespace html

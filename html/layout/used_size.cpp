@@ -1,6 +1,7 @@
 #include "html/layout/used_size.h"
 #include <algorithm>
 #include <climits>
+#include "html/css/keyword_tables.h"
 #include "html/css/size_v.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
@@ -135,55 +136,105 @@ int computed_height(view& v, element& el, sizei base) {
     return std::max(minimum, std::min(height, limit));
 }
 
-int known_width(view& v, element& el) {
+namespace {
+
+// known_width and known_height: the size as far as the style and the
+// ancestors fix it, on one axis.
+int known_size(view& v, element& el, bool vertical) {
     element* p = el.parent.ptr();
-    if (!p) return el.layout->width;
+    const layout_data& d = *el.layout;
+    if (!p) return vertical ? d.height : d.width;
     const style& s = *el.style;
-    const size_v& w = s.width;
-    int width;
-    switch (w.units()) {
+    const size_v& len = vertical ? s.height : s.width;
+    auto px = [&](const size_v& l, int base) {
+        return vertical ? px_h(v, el, l, {base, base}) : px_w(v, el, l, {base, base});
+    };
+    int size;
+    switch (len.units()) {
     case size_v::NONE:
     case size_v::SP:
     case size_v::PR_WIDTH:
     case size_v::PR_HEIGHT:
-        // todo: an element that stops layout propagation answers its used width.
-        width = known_width(v, *p);
+        // todo: an element that stops layout propagation answers its used size.
+        size = known_size(v, *p, vertical);
         break;
-    case size_v::PR: {
-        int pw = pos_value(known_width(v, *p));
-        width = px_w(v, el, w, {pw, pw});
+    case size_v::PR:
+        size = px(len, pos_value(known_size(v, *p, vertical)));
         break;
-    }
     default:
-        width = px_w(v, el, w, {0, 0});
+        size = px(len, 0);
     }
-    if (s.min_width.is_defined() || s.max_width.is_defined()) {
-        int pw = pos_value(known_width(v, *p));
-        if (s.min_width.is_defined()) width = std::max(width, px_w(v, el, s.min_width, {pw, pw}));
-        if (s.max_width.is_defined()) width = std::min(width, px_w(v, el, s.max_width, {pw, pw}));
+    const size_v& mn = vertical ? s.min_height : s.min_width;
+    const size_v& mx = vertical ? s.max_height : s.max_width;
+    if (mn.is_defined() || mx.is_defined()) {
+        int base = pos_value(known_size(v, *p, vertical));
+        if (mn.is_defined()) size = std::max(size, px(mn, base));
+        if (mx.is_defined()) size = std::min(size, px(mx, base));
     }
-    return width;
+    return size;
 }
 
-int known_width_of_parent(view& v, element& el) {
-    element* p = el.parent.ptr();
-    return p ? known_width(v, *p) : v.client_dim().x;
-}
-
-bool is_defined_width(view& v, element& el) {
+bool is_defined_size(view& v, element& el, bool vertical) {
     element* p = el.parent.ptr();
     if (!p) return true;
-    switch (el.style->width.units()) {
+    switch ((vertical ? el.style->height : el.style->width).units()) {
     case size_v::NONE:
     case size_v::SP:
     case size_v::PR_WIDTH:
     case size_v::PR_HEIGHT:
         return false;
     case size_v::PR:
-        return is_defined_width(v, *p);
+        return is_defined_size(v, *p, vertical);
     default:
         return true;
     }
+}
+
+// Text overflow draws an ellipsis (or a path ellipsis).
+bool ellipsis_asked(const style& s) {
+    int t = s.text_overflow.val(0);
+    return t == 1 || t == 2;
+}
+
+} // namespace
+
+int known_width(view& v, element& el) { return known_size(v, el, false); }
+int known_height(view& v, element& el) { return known_size(v, el, true); }
+
+int known_width_of_parent(view& v, element& el) {
+    element* p = el.parent.ptr();
+    return p ? known_width(v, *p) : v.client_dim().x;
+}
+
+int known_height_of_parent(view& v, element& el) {
+    element* p = el.parent.ptr();
+    return p ? known_height(v, *p) : v.client_dim().y;
+}
+
+bool is_defined_width(view& v, element& el) { return is_defined_size(v, el, false); }
+bool is_defined_height(view& v, element& el) { return is_defined_size(v, el, true); }
+
+bool is_width_of_parent_defined(view& v, element& el) {
+    element* p = el.parent.ptr();
+    return !p || is_defined_width(v, *p);
+}
+
+bool is_height_of_parent_defined(view& v, element& el) {
+    element* p = el.parent.ptr();
+    return !p || is_defined_height(v, *p);
+}
+
+bool element::need_ellipsis(view& v) const {
+    const html::style& s = *style;
+    int ox = s.overflow_x.val(0), ws = s.white_space.val(0);
+    return (ox == OVERFLOW_HIDDEN || ox == OVERFLOW_HIDDEN_SCROLL) && (ws == 1 || ws == 2) &&
+           ellipsis_asked(s) && layout->width < pos_value(layout->max_content_width);
+}
+
+bool element::need_multiline_ellipsis(view& v) const {
+    const html::style& s = *style;
+    return s.overflow_y.val(0) == OVERFLOW_HIDDEN && s.white_space.val(0) != 1 &&
+           ellipsis_asked(s) && layout->height < pos_value(layout->min_content_height);
 }
 
 } // namespace html

@@ -13,12 +13,19 @@ int computed_width(view& v, element& el, int base);
 // The used content height; percentages resolve against the base.
 int computed_height(view& v, element& el, gool::geom::size_t<int> base);
 
-// The width of an element as far as its style and its ancestors fix it;
-// an element without a parent answers its used width.
+// The width (height) of an element as far as its style and its ancestors
+// fix it; an element without a parent answers its used size.
 int known_width(view& v, element& el);
-// The parent's known width; without a parent, the view's client width.
+int known_height(view& v, element& el);
+// The parent's known size; without a parent, the view's client size.
 int known_width_of_parent(view& v, element& el);
-// The style fixes the width (a root always does).
+int known_height_of_parent(view& v, element& el);
+// The style fixes the width (height): a length, or a percentage of a
+// defined size; a root always does.
 bool is_defined_width(view& v, element& el);
+bool is_defined_height(view& v, element& el);
+// The same of the parent; true without one.
+bool is_width_of_parent_defined(view& v, element& el);
+bool is_height_of_parent_defined(view& v, element& el);
 
 } // namespace html

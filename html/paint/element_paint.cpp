@@ -14,6 +14,7 @@
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/generated_content.h"
+#include "html/layout/floats_ctx.h"
 #include "html/layout/layout_data.h"
 #include "html/paint/animation.h"
 #include "html/paint/element_paint.h"
@@ -302,8 +303,7 @@ void element::draw_foreground(view& v, gool::graphics* g, point origin) {
         has_stops(st.foreground_gradient) || has_custom_foreground(v) ||
         behavior)
         st.draw_foreground(v, g, moved(box_by_code(v, *this, st.foreground.clip.val()), origin), this, origin);
-    // todo: the floats of the element paint here once the floats context
-    // can paint them.
+    if (layout->fctx) layout->fctx->draw(v, *g, scroll_translate(v, origin));
     if (marker_element() || shade_element()) draw_shadow_dom(v, g, origin, 1);
 }
 

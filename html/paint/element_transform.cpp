@@ -39,11 +39,8 @@ tool::handle<gool::image> image_of(const image_ref& r) { return r.is_null() ? nu
 
 enum { DISPLAY_INLINE = 1 };
 
-// Stand-ins for the element's own layout queries. todo: the element's
-// is_layout_valid and drop_content_layout, once they land.
-bool is_layout_valid(const element& el) {
-    return el.style.get() != element::null_style() && el.layout->is_valid();
-}
+// A stand-in for the element's own. todo: the element's drop_content_layout,
+// once it lands.
 void drop_content_layout(view&, element& el) {
     if (el.style.get() == element::null_style() || el.layout.get() == layout_data::null_data()) return;
     el.layout->drop_minmax_dim();
@@ -104,7 +101,7 @@ tool::handle<gool::image> element::get_fore_image(view& v) const {
 bool element::commit_measure(view& v) {
     if (painters & CONTENT_SUPPRESSED) return true;
     const bool sized = pos_value(layout->width) != 0 && pos_value(layout->height) != 0;
-    if (sized && is_layout_valid(*this)) return false;
+    if (sized && is_layout_valid()) return false;
     if (!sized) {
         if (state & STATE_POPUP) {
             drop_content_layout(v, *this);
@@ -116,17 +113,17 @@ bool element::commit_measure(view& v) {
         if (element* p = layout_parent(); p && p != this) {
             drop_content_layout(v, *p);
             p->commit_measure(v);
-            if (is_connected() && !is_layout_valid(*this)) {
+            if (is_connected() && !is_layout_valid()) {
                 set_width(v, declared_width(v));
                 set_height(v, declared_height(v));
             }
             return true;
         }
     }
-    const bool was_valid = is_layout_valid(*this);
+    const bool was_valid = is_layout_valid();
     if (document* d = doc()) {
         d->_commit_measure(v);
-        if (!is_layout_valid(*this)) _commit_measure(v);
+        if (!is_layout_valid()) _commit_measure(v);
     }
     return !was_valid;
 }

@@ -36,6 +36,17 @@ struct scroll_ctx {
     bool has_v_scrollbar() const { return vbar || external_vbar; }
     // An external scrollbar is attached on either axis.
     bool has_attached_scrollbar() const { return external_hbar || external_vbar; }
+    // Shows, hides or keeps the horizontal (vertical) scrollbar for the mode
+    // (0 never, 1 when the content is larger than the range, 2 always, 3 an
+    // indicator drawn over the content) and answers whether the bar appeared
+    // or disappeared. A shown bar takes `bar_size` pixels off the client
+    // area of `size`, the element's content box.
+    // todo: the view's scrollbar elements with their themed sizes; until
+    // then a bar is a plain mark.
+    bool set_h(view& v, element& el, gool::geom::range_t<int> range, int content, int mode,
+               gool::geom::size_t<int> size);
+    bool set_v(view& v, element& el, gool::geom::range_t<int> range, int content, int mode,
+               gool::geom::size_t<int> size);
 
     tool::handle<tool::resource> bars;
     tool::handle<tool::resource> hbar; // null when absent
@@ -47,6 +58,14 @@ struct scroll_ctx {
     recti client; // empty: the content box
     bool active = false;
     bool animating = false;
+    // Someone else scrolls the element: bit 0 the virtual list behavior,
+    // bit 1 the view's scrolling. Scrollbars are then left alone.
+    uint8_t handed_over = 0;
+    static constexpr int bar_size = 16;
+
+private:
+    bool set_bar(tool::handle<tool::resource>& bar, gool::geom::range_t<int> range, int content,
+                 int mode, gool::geom::size_t<int> size);
 };
 
 } // namespace html

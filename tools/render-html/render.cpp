@@ -69,7 +69,8 @@ tool::handle<raster::image> render_html(tool::bytes html, const tool::string& ur
     tool::handle<raster::image> img = raster::image::make(width, height);
     if (!img) return img;
 
-    render_view v(html::sizei(width, height));
+    tool::handle<render_view> view = new render_view(html::sizei(width, height)); // counted: others hold it
+    render_view& v = *view;
     v.messages = messages;
     tool::handle<html::document> doc = new html::document(url);
     doc->pview(&v);

@@ -31,9 +31,12 @@ using styled = html_test::styled_element;
 // A layout kind that records what it is asked and answers fixed sizes.
 struct recording_kind : html::layout_class {
     html::LAYOUT_KIND kind() const override { return html::LAYOUT_BLOCK; }
-    int layout_width(html::view&, E& el, int w) const override {
+    int layout_width(html::view& v, E& el, int w) const override {
         widths.push_back(w);
         el.layout->width = el.layout->laid_out_width = w;
+        // Measured as a real kind measures: its content sizes are known after.
+        if (el.layout->min_content_width == html::UNDEFINED_INT) calc_intrinsic_widths(v, el);
+        el.layout->min_content_height = el.layout->max_content_height = height;
         return height;
     }
     int layout_height(html::view&, E& el, int h) const override {
@@ -63,6 +66,12 @@ struct fixture : ::testing::Test {
         doc->style = html::style::create();
         doc->style->display = 3;
         html::block::instance().setup_on(v, *doc);
+        settle(doc.get());
+    }
+    // Hand-set layouts are current: check_layout keeps them.
+    static void settle(E* e) {
+        e->flags |= E::LAYOUT_SET | E::LAYOUT_SET_KIND;
+        e->layout->content_ready = true;
     }
     ~fixture() override { doc->pview(nullptr); }
 
@@ -73,6 +82,7 @@ struct fixture : ::testing::Test {
         e->style->display = 3;
         (parent ? parent : doc.get())->append(e.get(), nullptr);
         html::block::instance().setup_on(v, *e);
+        settle(e.get());
         html::layout_data& d = *e->layout;
         d.x = x, d.y = y, d.width = w, d.height = h;
         return e;

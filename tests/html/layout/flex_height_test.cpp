@@ -89,6 +89,8 @@ TEST_F(flex_height, max_height_freezes_a_child) {
 
 TEST_F(flex_height, content_taller_than_the_share_is_kept) {
     add({flex(1000), flex(1000)});
+    // Measured as 300 high (its widths known, so nothing measures it again).
+    kids[0]->layout->min_content_width = kids[0]->layout->max_content_width = 0;
     kids[0]->layout->min_content_height = 300;
     run(400);
     EXPECT_EQ(heights(), (std::vector<int>{300, 100}));

@@ -99,6 +99,12 @@ inline std::string dump(const html::element* e) {
     return s;
 }
 
+// Marks a layout set up by hand as current, so that check_layout keeps it.
+inline void settle(html::element* e) {
+    e->flags |= html::element::LAYOUT_SET | html::element::LAYOUT_SET_KIND;
+    e->layout->content_ready = true;
+}
+
 // A view, a document attached to it, and helpers to build block trees.
 struct fixture : ::testing::Test {
     html_test::fake_view v;
@@ -113,9 +119,11 @@ struct fixture : ::testing::Test {
     // Makes `parent` a block and pushes the children into its layout.
     void lay(html::element* parent, std::initializer_list<html::element*> kids) {
         html::block::instance().setup_on(v, *parent);
+        settle(parent);
         for (html::element* k : kids) {
             if (!k->parent.ptr()) parent->append(k, nullptr);
             html::block::instance().setup_on(v, *k);
+            settle(k);
             parent->layout->push(v, parent, k);
         }
     }

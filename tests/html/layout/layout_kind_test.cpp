@@ -121,6 +121,7 @@ TEST_F(layout_kind, is_valid_needs_intrinsic_sizes_and_the_notified_size) {
 
 TEST_F(layout_kind, rows_and_columns_of_a_block) {
     eh p = make(tag::DIV);
+    doc->style->display = 3;
     doc->append(p, nullptr);
     block::instance().setup_on(v, *p);
     int col = -1;
@@ -147,6 +148,7 @@ TEST_F(layout_kind, rows_and_columns_of_a_block) {
     EXPECT_TRUE(k.get_col_x(*p, 3, r));
     EXPECT_EQ(r, gool::geom::range_t<int>(0, 100));
     int row = -1;
+    a->layout->width = b->layout->width = 80;
     EXPECT_FALSE(k.get_row_at(v, *p, 40, row)); // between the rows
     EXPECT_TRUE(k.get_row_at(v, *p, 50, row));
     EXPECT_EQ(row, 1);

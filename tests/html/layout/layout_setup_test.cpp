@@ -211,6 +211,31 @@ TEST_F(layout_setup, nested_setup_returns_at_once) {
     EXPECT_FALSE(box->flags & html::element::LAYOUT_SETTING_UP);
 }
 
+TEST_F(layout_setup, check_layout_sets_up_once_and_again_after_a_drop) {
+    eh p = child(box, tag::P, BLOCK, u"p");
+    eh q = child(p, tag::DIV, BLOCK, u"q");
+    box->check_layout(v); // depth first: the children are set up as they are pushed
+    EXPECT_EQ(kids(), "p#p");
+    EXPECT_EQ(q->layout_kind(), html::LAYOUT_BLOCK);
+    EXPECT_TRUE(box->layout->content_ready);
+    html::layout_data* before = box->layout.get();
+    box->check_layout(v); // current: kept as it is
+    EXPECT_EQ(box->layout.get(), before);
+    EXPECT_EQ(kids(), "p#p");
+
+    child(box, tag::SPAN, BLOCK, u"s");
+    box->drop_layout(&v);
+    EXPECT_FALSE(box->layout->content_ready);
+    box->check_layout(v);
+    EXPECT_EQ(kids(), "p#p span#s");
+
+    child(box, tag::DIV, BLOCK, u"t");
+    box->drop_layout(&v);
+    box->flags |= html::element::LAYOUT_LOCKED; // placed by someone else: left alone
+    box->check_layout(v);
+    EXPECT_EQ(kids(), "");
+}
+
 TEST_F(layout_setup, null_layout_stores_the_width) {
     html::null_layout::instance().setup_on(v, *box);
     EXPECT_EQ(box->layout_kind(), html::LAYOUT_NONE);

@@ -1,0 +1,306 @@
+// The block's layout: intrinsic widths, the width pass that stacks the
+// children with collapsed margins and pushes floats aside, the standard
+// height pass, the float-aware content range and the inline baseline.
+#include <algorithm>
+#include <climits>
+#include "gool/font.h"
+#include "html/css/keyword_tables.h"
+#include "html/css/style.h"
+#include "html/dom/element.h"
+#include "html/layout/block.h"
+#include "html/layout/box_measure.h"
+#include "html/layout/floats_ctx.h"
+#include "html/layout/layout_geometry.h"
+#include "html/layout/layout_validation.h"
+#include "html/layout/used_size.h"
+#include "html/view/view.h"
+
+namespace html {
+
+namespace {
+
+using sizei = gool::geom::size_t<int>;
+using range = gool::geom::range_t<int>;
+
+int inner_extra(const html::layout_data& d, int side) {
+    return d.border_inner[side] + d.padding_inner[side];
+}
+
+// Displayed: display set and not none, visibility not none.
+bool displayed(const element& c) {
+    const style& s = *c.style;
+    return s.is_displayed() && s.visibility.val(0) != style::VISIBILITY_NONE;
+}
+
+// Positioned out of the flow: absolute, fixed or popup.
+bool out_of_flow_positioned(const element& c) {
+    return c.style->position.val(0) > style::POSITION_RELATIVE;
+}
+
+// The block lays out with itself as the view's floats container while it
+// establishes a formatting context of its own; the previous one comes back
+// when the scope ends.
+class bfc_scope {
+public:
+    bfc_scope(view& v, element& el) : v(v), saved(v.bfc) {
+        if (el.is_floats_container(v)) v.bfc = &el;
+    }
+    ~bfc_scope() { v.bfc = saved; }
+
+private:
+    view& v;
+    tool::handle<element> saved;
+};
+
+} // namespace
+
+int style::get_h_align(const style& s) {
+    bool rtl = s.is_right_to_left();
+    switch (s.horizontal_align.val(0)) {
+    case ALIGN_LEFT:
+        return rtl ? 3 : 1;
+    case ALIGN_CENTER:
+        return 2;
+    case ALIGN_RIGHT:
+        return rtl ? 1 : 3;
+    case ALIGN_START:
+        return rtl ? 3 : 1;
+    case ALIGN_END:
+        return rtl ? 1 : 3;
+    default:
+        return rtl ? 3 : 1;
+    }
+}
+
+void block::calc_intrinsic_widths(view& v, element& el) const {
+    html::layout_data& d = *el.layout;
+    if (d.min_content_width != UNDEFINED_INT && d.max_content_width != UNDEFINED_INT) return;
+    tool::handle<element> hold(&el);
+    tool::handle<html::layout_data> hold_data(&d);
+    d.min_content_height = UNDEFINED_INT;
+    d.max_content_height = UNDEFINED_INT;
+    bfc_scope scope(v, el);
+    layout_data* bd = data_of(el);
+    int lmin = 0, lmax = 0;
+    if (bd) {
+        // Making a child's layout valid may change the list under the walk:
+        // start again, but at most three times, then finish with the
+        // children counted last (a list that keeps growing still ends).
+        int count = bd->children.size(), restarts = 0;
+        for (int i = 0; i < std::min(count, bd->children.size()); ++i) {
+            tool::handle<element> c = bd->children[i];
+            c->check_layout(v);
+            if (bd->children.size() != count && restarts < 3) {
+                ++restarts;
+                count = bd->children.size();
+                lmin = lmax = 0;
+                i = -1;
+                continue;
+            }
+            if (!displayed(*c)) continue;
+            c->measure_borders_x(v, {0, 0});
+            if (out_of_flow_positioned(*c)) continue;
+            int e = c->outer_int_x_extra(v);
+            lmin = std::max(lmin, e + c->min_width(v, 0));
+            int mx = c->max_width(v, 0);
+            if (mx == UNDEFINED_INT || mx == INT_MAX) mx = c->max_content_width(v);
+            lmax = std::max(lmax, e + pos_value(mx));
+        }
+    }
+    if (d.fctx) {
+        lmin = std::max(lmin, d.fctx->get_min_width(v));
+        lmax = std::max(lmax, d.fctx->get_max_width(v));
+    }
+    int x = 0;
+    if (el.style->box_sizing_code(false) != 0) {
+        element* p = el.parent.ptr();
+        sizei base = p ? sizei(pos_value(p->layout->width), pos_value(p->layout->height))
+                       : v.client_dim();
+        el.measure_borders_x(v, base);
+        el.measure_borders_y(v, base);
+        x = inner_extra(d, SIDE_LEFT) + inner_extra(d, SIDE_RIGHT);
+    }
+    d.min_content_width = lmin + x;
+    d.max_content_width = std::max(lmin, lmax) + x;
+}
+
+int block::layout_width(view& v, element& el, int width) const {
+    tool::handle<element> hold(&el);
+    tool::handle<style> hold_style(el.style);
+    tool::handle<html::layout_data> hold_data(el.layout);
+    html::layout_data& d = *el.layout;
+    int notified = d.notified_width;
+    d.width = width;
+    int l = client_width(v, el), client_h = client_height(v, el);
+
+    if (d.min_content_width != UNDEFINED_INT && d.min_content_height != UNDEFINED_INT &&
+        d.laid_out_width == l) {
+        // Laid out for this width already: the children stay where they are.
+        if (notified == width) return std::max(0, d.min_content_height);
+        el.do_h_align(v);
+        return d.min_content_height;
+    }
+
+    d.laid_out_width = l;
+    d.laid_out_height = 0;
+    bool widths_unset = d.min_content_width == UNDEFINED_INT;
+    d.min_content_height = UNDEFINED_INT;
+    d.max_content_height = UNDEFINED_INT;
+    if (el.is_br()) {
+        gool::font* f = v.get_font(el.style.get());
+        int h = f ? f->ascent + f->descent : 0;
+        d.height = d.laid_out_height = d.max_content_height = d.min_content_height = h;
+        return h;
+    }
+    if (widths_unset) el.kind->calc_intrinsic_widths(v, el);
+    int n = pos_value(d.min_content_width);
+    const style& s = *el.style;
+    int cw = s.overflow_x.val(0) >= OVERFLOW_SCROLL ? std::max(l, n) : l;
+    layout_width_start(v, el, width);
+
+    bfc_scope scope(v, el);
+    if (d.fctx) d.fctx->reset(v);
+
+    int y = inner_extra(d, SIDE_TOP), widest = n, growth = 0, weights = 0;
+    int align = style::get_h_align(s);
+    element* prev = nullptr;
+    layout_data* bd = data_of(el);
+    int count = bd ? bd->children.size() : 0;
+    for (int i = 0; i < count && i < bd->children.size(); ++i) {
+        tool::handle<element> hc = bd->children[i];
+        element& c = *hc;
+        if (!displayed(c)) continue;
+        html::layout_data& cd = *c.layout;
+        if (int side = c.float_side(v)) {
+            sizei box{pos_value(d.width), pos_value(d.height)};
+            c.measure_borders_x(v, box);
+            c.measure_borders_y(v, box);
+            c.set_width(v, computed_width(v, c, box.x));
+            c.set_height(v, computed_height(v, c, box));
+            widest = std::max(widest, c.min_width(v, width));
+            int at = y + (prev ? prev->layout->margin[SIDE_BOTTOM] : 0);
+            if (side == 1)
+                v.push_left(&c, at, &el);
+            else
+                v.push_right(&c, at, &el);
+            continue;
+        }
+        int w = premeasure(v, &c, c.style.get(), {cw, client_h}, {});
+        int position = c.style->position.val(0);
+        if (c.is_positioned_layer(v)) {
+            // todo: check_positioned_containment with the element's positioning.
+            if (position > style::POSITION_RELATIVE) {
+                c.set_pos({outer_extra(cd, SIDE_LEFT), y + outer_extra(cd, SIDE_TOP)});
+                continue;
+            }
+        }
+        // todo: a relative child without z-index marks its layout parent as
+        // holding relatively positioned children once the flag exists.
+        if (c.style->visibility.val(0) == style::VISIBILITY_COLLAPSE) {
+            c.set_width(v, w);
+            cd.height = 0;
+            continue;
+        }
+        if (c.is_detached()) continue;
+        int vw = vertical_flex_weight(*c.style);
+        c.measure_borders_y(v, {0, 0});
+        y += pos_value(overlapping_y(v, &el, prev, &c).gap);
+        if (int clear = c.style->clear.val(0))
+            if (floats_ctx* fc = v.get_fctx()) y = std::max(y, fc->get_max_y(v, &el, clear_e(clear)));
+        y += cd.border_outer[SIDE_TOP] + cd.padding_outer[SIDE_TOP];
+        c.set_y_pos(y);
+        int x = outer_extra(cd, SIDE_LEFT);
+        int free = cw - (cd.margin[SIDE_RIGHT] + w + x + cd.border_outer[SIDE_RIGHT] +
+                         cd.padding_outer[SIDE_RIGHT]);
+        if (free < 0 && s.overflow_x.val(0) == OVERFLOW_NONE) free = 0;
+        x += inner_extra(d, SIDE_LEFT) + (align == 2 ? free / 2 : align == 3 ? free : 0);
+        c.set_x_pos(x);
+        c.set_width(v, w);
+        widest = std::max(widest, c.min_width(v, width));
+        int h = computed_height(v, c, {0, 0});
+        int m = c.max_height(v, {0, 0});
+        if (m != UNDEFINED_INT && m != INT_MAX) growth += std::max(0, m - h);
+        y += h + cd.border_outer[SIDE_BOTTOM] + cd.padding_outer[SIDE_BOTTOM];
+        weights += vw;
+        if (weights == 0)
+            c.set_height(v, h);
+        else
+            cd.height = h; // the flexible height pass lays it out
+        prev = &c;
+    }
+    if (prev && displayed(*prev)) y += pos_value(overlapping_y(v, &el, prev, nullptr).gap);
+
+    int r = y + inner_extra(d, SIDE_BOTTOM);
+    if (d.fctx && !d.fctx->is_empty()) r = std::max(r, d.fctx->get_max_y(v, &el, CLEAR_BOTH));
+    d.min_content_height = r;
+    d.max_content_height = pos_value(r) + growth;
+    d.extent_height = r;
+    if (bd) {
+        bd->flex_height = 0;
+        if (weights) {
+            floats_ctx* fc = v.get_fctx();
+            bd->flex_height = fc && !fc->is_empty() ? 0 : 1;
+        }
+    }
+    d.extent_width = widest;
+    return pos_value(widest);
+}
+
+int block::layout_height(view& v, element& el, int height) const {
+    layout_data* bd = data_of(el);
+    return bd && bd->flex_height ? layout_height_flex(v, el, height)
+                                 : layout_height_std(v, el, height);
+}
+
+int block::layout_height_std(view& v, element& el, int height) {
+    html::layout_data& d = *el.layout;
+    d.height = height;
+    int ch = client_height(v, el);
+    if (ch != d.laid_out_height) {
+        d.laid_out_height = ch;
+        el.do_v_align(v);
+    }
+    return d.width;
+}
+
+void block::content_x_range_at(view& v, element& el, range rows, element* child,
+                               range& r) const {
+    floats_ctx* fc = el.layout->fctx.get();
+    if (!fc || fc->is_empty() || !child) return;
+    gool::geom::point_t<int> c = child->rel_pos(v, &el);
+    range span = fc->get_space_at(v, {rows.s + c.y, rows.e + c.y}, child);
+    int b1 = 0, b2 = pos_value(child->layout->width);
+    r.s = std::max(r.s, std::max(b1, span.s - c.x));
+    r.e = std::min(r.e, std::min(span.e - c.x, b2));
+}
+
+int block::inline_baseline(view& v, element& el) const {
+    const html::layout_data& d = *el.layout;
+    int top = outer_extra(d, SIDE_TOP);
+    if (el.style->overflow_y.val(0) > OVERFLOW_VISIBLE) return top + pos_value(d.height);
+    tool::array<tool::handle<element>> kids;
+    el.collect_ui_children(kids);
+    for (const tool::handle<element>& k : kids) {
+        element& c = *k;
+        if (!c.is_text_block() || c.style->position.val(0) > style::POSITION_RELATIVE ||
+            c.is_floated(v))
+            continue;
+        int b = c.kind->inline_baseline(v, c);
+        if (b == UNDEFINED_INT) continue;
+        return b - outer_extra(*c.layout, SIDE_TOP) + pos_value(c.layout->y) + top;
+    }
+    return UNDEFINED_INT; // the element's own default
+}
+
+bool block::get_inline_block_metrics(view& v, element& el, int& ascent, int& descent,
+                                     int& height) const {
+    layout_data* bd = data_of(el);
+    if (!bd || bd->inline_baseline == UNDEFINED_INT) return false;
+    int top = outer_extra(*bd, SIDE_TOP), bottom = outer_extra(*bd, SIDE_BOTTOM);
+    height = top + pos_value(bd->height) + bottom;
+    ascent = top + bd->inline_baseline;
+    descent = height - ascent;
+    return true;
+}
+
+} // namespace html

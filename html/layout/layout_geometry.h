@@ -1,0 +1,32 @@
+#pragma once
+// Box arithmetic of layout on top of element geometry: the outer extras
+// the layout formulas add (the margin, the outer border and the outer
+// padding of a side) and the client size the children share.
+#include <cstdlib>
+#include "gool/geom.h"
+#include "html/dom/element.h"
+#include "html/layout/layout_data.h"
+
+namespace html {
+
+// From the content box's edge to the margin box's edge on a side.
+inline int outer_extra(const layout_data& d, int side) {
+    return d.margin[side] + d.border_outer[side] + d.padding_outer[side];
+}
+
+// The client rectangle less the borders and paddings that box-sizing puts
+// inside the declared size, as absolute values.
+inline int client_width(view& v, const element& el) {
+    const layout_data& d = *el.layout;
+    recti cr = el.client_rect(v);
+    return std::abs(cr.e.x - cr.s.x - d.border_inner[SIDE_LEFT] - d.padding_inner[SIDE_LEFT] -
+                    d.border_inner[SIDE_RIGHT] - d.padding_inner[SIDE_RIGHT]);
+}
+inline int client_height(view& v, const element& el) {
+    const layout_data& d = *el.layout;
+    recti cr = el.client_rect(v);
+    return std::abs(cr.e.y - cr.s.y - d.border_inner[SIDE_TOP] - d.padding_inner[SIDE_TOP] -
+                    d.border_inner[SIDE_BOTTOM] - d.padding_inner[SIDE_BOTTOM]);
+}
+
+} // namespace html
