@@ -91,6 +91,8 @@ public:
         return false;
     }
     virtual tool::handle<path> create_path() = 0;
+    // Whether layers can apply filter graphs; without, painting ignores filters.
+    virtual bool supports_filters() const { return false; }
     virtual application* self_application() { return this; }
     virtual tool::handle<tool::resource> reserved_handle_a() { return {}; }
     virtual tool::handle<tool::resource> reserved_handle_b() { return {}; }

@@ -184,6 +184,14 @@ bool graphics::push_layer(const rectf& r, uint8_t opacity, filter_fn filter) {
     return true;
 }
 
+bool graphics::push_layer(const path* p, uint8_t opacity) {
+    if (!do_push_layer(p, opacity)) return false;
+    if (state_registers* reg = registers()) ++reg->layer_count;
+    return true;
+}
+
+int& graphics::outline_counter() { return clip_scope ? clip_scope->outlines : pending_outlines; }
+
 void graphics::set_fill(const brush* b) {
     if (!b) set_fill(argb(0));
     else b->fill(this);
@@ -201,8 +209,11 @@ void graphics::set_stroke(const brush* b, float width, CAP_STYLE cap, LINE_JOIN 
     dash_style(DASH_SOLID);
 }
 
-void graphics::set_style(html::style* s) {
-    if (state_registers* r = registers()) r->style = s;
+void graphics::set_style(html::style* s, tool::resource* hold) {
+    if (state_registers* r = registers()) {
+        r->style = s;
+        r->style_hold = hold;
+    }
 }
 
 html::style* graphics::get_style() {
@@ -331,6 +342,10 @@ graphics_state_restorer::~graphics_state_restorer() {
 
 layer::layer(graphics* g, const rectf& r, uint8_t opacity, filter_fn filter) : gfx(g) {
     if (g) open = g->push_layer(r, opacity, std::move(filter));
+}
+
+layer::layer(graphics* g, const path* p, uint8_t opacity) : gfx(g) {
+    if (g && p) open = g->push_layer(p, opacity);
 }
 
 layer::~layer() {

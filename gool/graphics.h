@@ -63,8 +63,10 @@ struct SECTION_DEFS {
 // The first fields of a back end's drawing state; the base reads only these.
 struct state_registers {
     int layer_count = 0; // layers opened while this state is current
-    // todo: a counted tool::handle<html::style> once the computed style exists.
+    // The current computed style; `style_hold` counts it (this layer cannot
+    // name html::style as the counted resource it is).
     html::style* style = nullptr;
+    tool::handle<tool::resource> style_hold;
 };
 
 using filter_fn = std::function<bool(filter_graph_builder*)>;
@@ -180,7 +182,9 @@ public:
     virtual void set_stroke(const linear_brush& b) = 0;
     virtual void set_stroke(const radial_brush& b) = 0;
     virtual void set_stroke_width(float w) = 0;
-    virtual void set_style(html::style* s);
+    // The current computed style of the state, held by `hold` (the same
+    // object as a counted resource) until the state changes it or is popped.
+    virtual void set_style(html::style* s, tool::resource* hold = nullptr);
     virtual html::style* get_style();
     // A null brush removes the stroke; otherwise the brush and a solid line of these settings.
     virtual void set_stroke(const brush* b, float width, CAP_STYLE cap, LINE_JOIN join, float miter_limit);
@@ -222,9 +226,19 @@ public:
     // Closes the layers of the current state, then restores the state before it.
     bool pop_state();
     bool push_layer(const rectf& r, uint8_t opacity, filter_fn filter);
+    // A layer clipped to the path; counted in the current state like the above.
+    bool push_layer(const path* p, uint8_t opacity);
+    // Where an outlined element met while painting is counted: the innermost
+    // open clip scope, else the graphics.
+    int& outline_counter();
 
-    html::style* image_style = nullptr;      // not counted; set while painting draws an element's images
-    html::element* image_element = nullptr;  // the element of that style, not counted
+    // Per paint. The current element and its style, not counted: element
+    // painting sets both for the element it paints, and vector images read
+    // them for the style they inherit.
+    html::style* image_style = nullptr;
+    html::element* image_element = nullptr;
+    html::element* painted_document = nullptr; // the document (or popup element) this paint is for
+    bool backdrop = false;                     // a backdrop is being rendered
     resolution_provider* res_provider = nullptr;
     graphics_state_restorer* clip_scope = nullptr; // the innermost open clip scope
     int pending_outlines = 0; // outlined elements met while no clip scope is open
@@ -262,6 +276,8 @@ public:
 class layer : public tool::resource {
 public:
     layer(graphics* g, const rectf& r, uint8_t opacity, filter_fn filter = {});
+    // A layer clipped to the path.
+    layer(graphics* g, const path* p, uint8_t opacity);
     ~layer() override;
     bool is_open() const { return open; }
 

@@ -10,6 +10,7 @@
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/families.h"
 #include "html/dom/tag.h"
+#include "html/paint/element_painter.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "osx/screens.h"
@@ -40,6 +41,7 @@ void register_once() {
     if (done) return;
     done = true;
     html::init_symbols(true);
+    html::init_painting();
     html::event_key::init_key_tables();
     if (html::ctl_factory::count() > 0) html::ctl_factory::clear();
     // A later factory under a name already registered replaces the earlier

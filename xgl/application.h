@@ -51,6 +51,8 @@ public:
     bool each_font_family(const std::function<bool(tool::wchars)>& accept,
                           const std::function<void(int done, int total)>& progress) override;
     tool::handle<gool::path> create_path() override;
+    // The raster back end runs filter graphs on the CPU.
+    bool supports_filters() const override { return true; }
     tool::handle<gool::graphics> create_command_list_graphics(html::iwindow* window, gool::image* list,
                                                               gool::argb initial) override;
     tool::handle<gool::graphics> create_bitmap_graphics(html::iwindow* window, gool::bitmap* target,

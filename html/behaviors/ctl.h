@@ -13,6 +13,11 @@
 #include "tool/string.h"
 #include "tool/value.h"
 
+namespace gool {
+class graphics;
+class image;
+} // namespace gool
+
 namespace html {
 
 class request;
@@ -91,6 +96,24 @@ public:
     // behavior answered the request / consumed its data.
     virtual bool on_data_request(view& v, element* el, request* rq) { return false; }
     virtual bool on_data_arrived(view& v, element* el, request* rq) { return false; }
+
+    // --- Painting. The image the foreground layer shows in place of the
+    // style's (the behavior keeps it), or null; then the layers, each
+    // answering true when the behavior painted it (the element's own
+    // painter is skipped).
+    virtual gool::image* provide_fore_image(view& v, element* el) { return nullptr; }
+    virtual bool draw_foreground(view& v, element* el, gool::graphics* g, gool::geom::point_t<int> origin) {
+        return false;
+    }
+    virtual bool draw_background(view& v, element* el, gool::graphics* g, gool::geom::point_t<int> origin) {
+        return false;
+    }
+    virtual bool draw_content(view& v, element* el, gool::graphics* g, gool::geom::point_t<int> origin) {
+        return false;
+    }
+    virtual bool draw_outline(view& v, element* el, gool::graphics* g, gool::geom::point_t<int> origin) {
+        return false;
+    }
 
     // --- Script calls: true when the method was handled.
     virtual bool on_x_method_call(view& v, element* el, tool::chars name, const tool::value* argv, size_t argc,

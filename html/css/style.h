@@ -34,6 +34,7 @@
 #include "tool/weak.h"
 
 namespace gool {
+class graphics;
 class resolution_provider;
 class cursor;
 class font;
@@ -385,6 +386,32 @@ public:
     // Implementation: style_queries.cpp.
     bool get_rounded_corners(view& v, element* el, size& top_left, size& top_right, size& bottom_right,
                              size& bottom_left, size box) const;
+
+    // Painting the box a style describes (html/paint/). Rectangles are in
+    // drawing coordinates; `widths` holds the used border widths of the
+    // sides as its left, top, right and bottom members.
+    using rect = gool::geom::rect_t<int>;
+    using point = gool::geom::point_t<int>;
+    // The border (borders.cpp): a border shape stroked with the left colour
+    // and width; a ring of four coloured sectors when a corner is rounded
+    // (every side style paints solid then); four strips otherwise.
+    void draw_border(view& v, gool::graphics* g, const rect& outer, const rect& widths, element* el,
+                     point at) const;
+    void draw_rounded_border(view& v, gool::graphics* g, const rect& outer, const rect& widths, element* el) const;
+    // The strips of a border with square corners; dotted and dashed sides
+    // are drawn as dashed lines, every other style solid.
+    void _draw_border(view& v, gool::graphics* g, const rect& outer, const rect& widths, element* el) const;
+    // A box painted from the style alone over a border-box rectangle
+    // (shapes.cpp): background, box shadow, border, foreground. The margin
+    // form first takes the style's margins off the rectangle.
+    void draw_shape(view& v, gool::graphics* g, const rect& border_box, element* el) const;
+    void draw_margin_shape(view& v, gool::graphics* g, const rect& r, element* el) const;
+    // The background layer over `box` (the clip box), the box's own
+    // top-left corner being `origin` (backgrounds.cpp), the foreground layer
+    // likewise, and the box shadow of a border box (box_shadows.cpp).
+    void draw_background(view& v, gool::graphics* g, const rect& box, element* el, point origin) const;
+    void draw_foreground(view& v, gool::graphics* g, const rect& box, element* el, point origin) const;
+    void draw_box_shadow(view& v, gool::graphics* g, const rect& border_box, const rect& widths, element* el) const;
 
     // The bag operations.
     // Overlays this record onto the target by the part mask: 0x01 text,

@@ -1,22 +1,11 @@
-// Questions asked of a computed style: must a change start transitions, and
-// what are its corner radii for a box.
+// Questions asked of a computed style: what are its corner radii for a box.
+// (Whether a change starts transitions: style_transition_query.cpp, apart so
+// that painting the radii does not need the transitions.)
 #include "html/css/pixels.h"
-#include "html/css/shadow_def.h"
 #include "html/css/style.h"
 #include "html/paint/style_services.h"
 
 namespace html {
-
-bool need_animation(const style* a, const style* b) {
-    if (a == b) return false;
-    const transition_def* ta = a ? a->transitions.get() : nullptr;
-    const transition_def* tb = b ? b->transitions.get() : nullptr;
-    if (!ta && !tb) return false;
-    if (ta == transition_def::empty() || tb == transition_def::empty()) return false;
-    if (!ta) return tb != nullptr;
-    if (!tb) return true;
-    return need_animation(ta, a, b);
-}
 
 bool style::get_rounded_corners(view& v, element* el, size& top_left, size& top_right, size& bottom_right,
                                 size& bottom_left, size box) const {

@@ -17,6 +17,10 @@ namespace tool {
 class value;
 template <typename K, typename V, unsigned N> class dictionary;
 }
+namespace gool {
+class graphics;
+class image;
+} // namespace gool
 namespace tool::eval {
 class conduit;
 }
@@ -657,6 +661,57 @@ public:
     tool::handle<airborn_ctx> move_ctx;
     // ---- End of geometry ------------------------------------------------
 
+    // Painting (html/paint/element_paint.cpp, element_transform.cpp). Every
+    // draw operation takes the origin of the element's content box in the
+    // graphics' coordinates; boxes are taken relative to it.
+    using point = gool::geom::point_t<int>;
+    // Paints the element with its subtree: not at all when the view skips it,
+    // it is not drawable or its opacity is 0; otherwise inside the opacity
+    // layer (also the filter's), under its transform, layer by layer.
+    virtual void draw(view& v, gool::graphics* g, point origin, bool animate = true);
+    // The content layer alone, without opacity, filter or transform.
+    virtual void draw_content_only(view& v, gool::graphics* g, point origin, bool animate);
+    // Visible (displayed, visibility visible, or shown as a popup) and not
+    // fully transparent.
+    virtual bool is_it_drawable(view& v) const;
+    // Paints as its parent does (its parent is the graphics' current element
+    // while it paints): the text block's anonymous text wrappers.
+    virtual bool paints_as_parent() const { return false; }
+    // The layers. The background paints the positioned descendants behind
+    // the content and the generated parts of the behind group.
+    virtual void draw_background(view& v, gool::graphics* g, point origin);
+    // The box shadow, then the border, of the border box.
+    virtual void draw_border(view& v, gool::graphics* g, point origin);
+    // The layout kind paints the children; `clip` lets the overflow clip them.
+    virtual void draw_content(view& v, gool::graphics* g, point origin, bool clip);
+    virtual void draw_foreground(view& v, gool::graphics* g, point origin);
+    // todo: list markers come with their painter.
+    virtual void draw_bullet(view& v, gool::graphics* g, point origin) {}
+    // Paints the ::marker, then the ::shade element when it belongs to the
+    // phase's group: the front group (z-index set, 0 or more) for a phase
+    // above 0, the behind group for 0 and below.
+    virtual void draw_shadow_dom(view& v, gool::graphics* g, point origin, int phase);
+    // Whether the foreground layer paints although the style shows none.
+    virtual bool has_custom_foreground(view& v) const { return false; }
+    // Composes the element's transform about its transform origin into m.
+    virtual bool compute_mtx(view& v, gool::geom::trans_affine<float>& m, point origin);
+    // Drops the cached layer surface (once: `done` is set when it did).
+    virtual void invalidate_surface(view& v, const gool::geom::rect_t<int>& r, bool& done);
+    // Re-measures after a content change; true when the caller's pass must
+    // go on, false when the layout was valid.
+    virtual bool commit_measure(view& v);
+    // Lays the element out again at its current size.
+    void _commit_measure(view& v);
+    // The image of the foreground (background) layer: an animation's, a
+    // behavior's (foreground only), else the style's; the mirrored or
+    // transposed variant when the style's mapping says so.
+    virtual tool::handle<gool::image> provide_fore_image(view& v) const;
+    virtual tool::handle<gool::image> provide_back_image(view& v) const;
+    tool::handle<gool::image> get_fore_image(view& v) const;
+    tool::handle<gool::image> get_back_image(view& v) const;
+    // The element whose painting is in progress on this thread, or null.
+    static thread_local element* drawing_element;
+
     // What the view calls (event delivery and style resolution complete them).
     // The element's own handlers of events; true when handled. Until the
     // element defaults exist each hands the event to view::on_element_event
@@ -879,6 +934,16 @@ public:
     int32_t child_index = -1; // place in the layout parent's laid-out children; -1 in none
     int32_t aux_index = 0;
     uint32_t content_changes = 0;
+    // Bits of `painters`: a script painter per layer, and the content
+    // suppressed (the default content painter paints none).
+    enum : uint8_t {
+        PAINT_BACKGROUND = 1,
+        PAINT_CONTENT = 2,
+        PAINT_FOREGROUND = 4,
+        PAINT_OUTLINE = 8,
+        CONTENT_SUPPRESSED = 16,
+    };
+    uint8_t painters = 0;
     tool::weak_handle<element> z_owner;
     tool::array<tool::handle<node>> children;
     const layout_class* kind;

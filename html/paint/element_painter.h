@@ -33,5 +33,8 @@ public:
 element_painter& painter();
 // Installs a painter (not taken over); null puts back the one that paints nothing.
 void set_painter(element_painter* p);
+// Installs element painting itself (element_painting.cpp); the application
+// does it once at start-up.
+void init_painting();
 
 } // namespace html

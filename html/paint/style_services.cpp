@@ -1,9 +1,9 @@
-// What the style queries ask of painting and animation, answered plainly
-// until painting and animation bring their own.
+// What the style queries ask of animation, answered plainly until the
+// animation engine brings its own (painting fits corner radii in
+// corner_radii.cpp).
 // todo: the animation engine decides transitions by its animators' property
-// kinds, and painting fits radii with its border code; both replace these.
+// kinds and replaces this.
 #include "html/paint/style_services.h"
-#include <algorithm>
 #include "html/css/shadow_def.h"
 #include "html/css/style.h"
 
@@ -16,24 +16,6 @@ bool need_animation(const transition_def* def, const style* a, const style* b) {
         if (!a->to_value(property).equal(b->to_value(property))) return true;
     }
     return false;
-}
-
-void fit_corner_radii(gool::geom::size_t<int>& top_left, gool::geom::size_t<int>& top_right,
-                      gool::geom::size_t<int>& bottom_right, gool::geom::size_t<int>& bottom_left,
-                      gool::geom::size_t<int> box) {
-    double f = 1;
-    auto limit = [&](long long side, long long r1, long long r2) {
-        if (r1 + r2 > 0) f = std::min(f, double(side) / double(r1 + r2));
-    };
-    limit(box.x, top_left.x, top_right.x);
-    limit(box.x, bottom_left.x, bottom_right.x);
-    limit(box.y, top_left.y, bottom_left.y);
-    limit(box.y, top_right.y, bottom_right.y);
-    if (f >= 1) return;
-    for (gool::geom::size_t<int>* r : {&top_left, &top_right, &bottom_right, &bottom_left}) {
-        r->x = int(r->x * f);
-        r->y = int(r->y * f);
-    }
 }
 
 } // namespace html

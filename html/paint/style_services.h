@@ -1,5 +1,6 @@
 #pragma once
-// What the style queries ask of painting and animation. Painting defines them.
+// What the style queries ask of painting and animation. Painting defines
+// fit_corner_radii (corner_radii.cpp); need_animation comes with transitions.
 #include "gool/geom.h"
 
 namespace html {

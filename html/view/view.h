@@ -43,7 +43,7 @@ namespace gool {
 class font;
 class graphics;
 class path_image;
-}
+} // namespace gool
 namespace tool::async {
 class dispatch;
 }
@@ -549,6 +549,17 @@ public:
     virtual void on_media_changed();
     // True when one of the comma-separated variables is true.
     bool match_media_type(tool::wchars names);
+
+    // --- Painting.
+    // Whether painting leaves the element out: an element shown in a popup
+    // window of its own is painted by that window, not with the view's document.
+    virtual bool skips_element(gool::graphics* g, element* el, pointi origin, bool flag);
+    // The script painters of an element's layers; true when the script
+    // painted the layer (the element's own painter is skipped). None here.
+    virtual bool on_element_draw_background(gool::graphics* g, element* el, pointi origin) { return false; }
+    virtual bool on_element_draw_content(gool::graphics* g, element* el, pointi origin) { return false; }
+    virtual bool on_element_draw_foreground(gool::graphics* g, element* el, pointi origin) { return false; }
+    virtual bool on_element_draw_outline(gool::graphics* g, element* el, pointi origin) { return false; }
 
     // --- Event delivery and behaviors (event_dispatch.cpp, view_behaviors.cpp).
     // Hands the event to the element's behaviors subscribed to its group, in

@@ -232,6 +232,39 @@ TEST_F(states, clip_scopes) {
     EXPECT_EQ(g->clip_bounds, recti(0, 0, 1000, 1000));
 }
 
+TEST_F(states, path_layers_count_and_the_state_holds_its_style) {
+    tool::handle<path> clip = g->create_path();
+    {
+        tool::handle<layer> l = new layer(g, clip.get(), 255);
+        EXPECT_TRUE(l->is_open());
+        EXPECT_EQ(g->current.layer_count, 1);
+    }
+    EXPECT_EQ(g->n_layers(), 0);
+    EXPECT_EQ(g->current.layer_count, 0);
+
+    // The style is kept by the state that set it and let go with it.
+    tool::handle<tool::resource> held = new tool::resource();
+    auto* style = reinterpret_cast<html::style*>(held.get());
+    g->push_state();
+    g->set_style(style, held.get());
+    EXPECT_EQ(g->get_style(), style);
+    EXPECT_EQ(held->get_ref_count(), 2);
+    g->pop_state();
+    EXPECT_EQ(g->get_style(), nullptr);
+    EXPECT_EQ(held->get_ref_count(), 1);
+}
+
+TEST_F(states, outlines_count_in_the_innermost_clip_scope) {
+    ++g->outline_counter();
+    {
+        graphics_state_restorer scope(g, recti(0, 0, 10, 10));
+        ++g->outline_counter();
+        ++g->outline_counter();
+        EXPECT_EQ(scope.outlines, 2);
+    }
+    EXPECT_EQ(g->pending_outlines, 1);
+}
+
 TEST(opaque_hint, follows_the_target_until_forced) {
     tool::handle<recording_surface> window = new recording_surface(false), bitmap = new recording_surface(true);
     EXPECT_TRUE(window->opaque_hint());

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <algorithm>
 #include "html/css/shadow_def.h"
 #include "html/css/style.h"
 #include "html/paint/style_services.h"
@@ -10,22 +9,9 @@ using html::size_v;
 using html::style;
 using sz = gool::geom::size_t<int>;
 
-// Painting's services, faked: every transitioned property differs, and the
-// radii fit as painting fits them.
+// Animation's service, faked: every transitioned property differs.
 namespace html {
 bool need_animation(const transition_def*, const style*, const style*) { return true; }
-void fit_corner_radii(sz& tl, sz& tr, sz& br, sz& bl, sz box) {
-    double f = 1;
-    auto ratio = [&](int side, int sum) {
-        if (sum) f = std::min(f, double(side) / sum);
-    };
-    ratio(box.x, tl.x + tr.x);
-    ratio(box.x, br.x + bl.x);
-    ratio(box.y, tl.y + bl.y);
-    ratio(box.y, tr.y + br.y);
-    if (f < 1)
-        for (sz* r : {&tl, &tr, &br, &bl}) *r = sz(int(r->x * f), int(r->y * f));
-}
 } // namespace html
 
 namespace {

@@ -1,0 +1,126 @@
+// Element painting: a laid-out document of 1,000 styled boxes (colours,
+// solid, dashed and rounded borders, half-transparent and turned boxes)
+// painted into a 1920 × 1080 bitmap, the whole frame and a 200 × 50 dirty
+// rectangle. The boxes stand in a 40 × 25 grid, laid out by hand; the root
+// paints the children that reach the clip, as block painting does.
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include "gool/graphics.h"
+#include "html/css/style.h"
+#include "html/css/transforms.h"
+#include "html/dom/element.h"
+#include "html/dom/tag.h"
+#include "html/layout/layout_data.h"
+#include "platform/cairo/canvas.h"
+#include "platform/cairo/image.h"
+#include "quiet_view.h"
+#include "xgl/application.h"
+#include "xgl/graphics.h"
+
+namespace {
+
+using gool::recti;
+using html::size_v;
+
+// The root's children at their positions, those outside the clip skipped.
+struct grid_kind : html::layout_class {
+    void draw_content(html::view& v, gool::graphics& g, html::element& el, gool::geom::point_t<int> origin,
+                      bool) const override {
+        for (const auto& n : el.children) {
+            html::element* c = static_cast<html::element*>(n.get());
+            gool::geom::point_t<int> at(origin.x + c->layout->x, origin.y + c->layout->y);
+            recti box = c->rendering_box(v).offset(at);
+            if (!(box & g.clip_bounds).is_empty()) c->draw(v, &g, at);
+        }
+    }
+};
+const grid_kind grid;
+
+size_v px(int n) { return size_v(n * 1000, size_v::PX); }
+
+// Eight looks shared by the boxes, as the cascade shares equal styles.
+tool::handle<html::style> look(int i) {
+    tool::handle<html::style> s = html::style::create();
+    s->display = 3;
+    s->background_color = gool::color_v::literal(40 + 25 * i, 200 - 20 * i, 90 + 15 * i);
+    for (int side = 0; side < 4; ++side) {
+        s->border_style[side] = i % 4 == 1 ? 3 : 1; // dashed or solid
+        s->border_color[side] = gool::color_v::literal(20 * side, 40, 120);
+        s->border_width[side] = px(2);
+    }
+    if (i % 4 == 2)
+        for (auto& r : s->border_radius) r = px(8);
+    if (i == 3) s->opacity = 128;
+    if (i == 7) {
+        tool::handle<html::x_rotation> turn = new html::x_rotation();
+        turn->angle = 0.17f;
+        s->transforms = new html::transforms();
+        s->transforms->steps.push(turn.get());
+    }
+    return s;
+}
+
+struct document_fixture {
+    html_bench::quiet_view v;
+    tool::handle<html::element> root = new html::element(html::tag::DIV);
+
+    document_fixture() {
+        xgl::app_factory();
+        tool::handle<html::style> looks[8];
+        for (int i = 0; i < 8; ++i) looks[i] = look(i);
+        root->style = html::style::create();
+        root->style->display = 3;
+        root->style->background_color = gool::color_v::literal(250, 250, 250);
+        root->kind = &grid;
+        root->flags |= html::element::LAYOUT_LOCKED; // laid out by hand
+        root->layout = new html::layout_data();
+        root->layout->width = 1920;
+        root->layout->height = 1080;
+        valid(*root->layout);
+        for (int i = 0; i < 1000; ++i) {
+            tool::handle<html::element> c = new html::element(html::tag::DIV);
+            root->append(c.get(), nullptr);
+            c->style = looks[(i * 5 + i / 40) % 8];
+            c->flags |= html::element::LAYOUT_LOCKED;
+            c->layout = new html::layout_data();
+            html::layout_data& d = *c->layout;
+            d.x = 6 + (i % 40) * 48;
+            d.y = 6 + (i / 40) * 43;
+            d.width = 38;
+            d.height = 33;
+            for (auto& b : d.border_outer) b = 2;
+            valid(d);
+        }
+    }
+    static void valid(html::layout_data& d) {
+        d.min_content_width = d.max_content_width = d.width;
+        d.min_content_height = d.max_content_height = d.height;
+    }
+};
+
+void paint(benchmark::State& state, recti dirty) {
+    document_fixture doc;
+    tool::handle<raster::image> img = raster::image::make(1920, 1080);
+    raster::surface_canvas canvas(img);
+    tool::handle<xgl::graphics> g = new xgl::graphics(&canvas, false, 0xFFFFFFFF);
+    for (auto _ : state) {
+        g->begin_paint();
+        g->clip_bounds = recti(0, 0, 1920, 1080);
+        {
+            gool::graphics_state_restorer clip(g.get(), dirty);
+            doc.root->draw(doc.v, g.get(), {0, 0});
+        }
+        g->end_paint();
+        canvas.flush();
+    }
+    state.SetLabel("ms per frame in the time column");
+}
+
+void BM_paint_full_frame(benchmark::State& state) { paint(state, recti(0, 0, 1920, 1080)); }
+void BM_paint_dirty_200x50(benchmark::State& state) { paint(state, recti(700, 500, 900, 550)); }
+BENCHMARK(BM_paint_full_frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_paint_dirty_200x50)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

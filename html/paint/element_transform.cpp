@@ -1,0 +1,152 @@
+// What painting needs of an element besides its layers: its transform
+// matrix, the image each image layer shows, and dropping the cached layer.
+#include "gool/image.h"
+#include "html/behaviors/ctl.h"
+#include "html/css/pixels.h"
+#include "html/css/style.h"
+#include "html/css/transforms.h"
+#include "html/dom/document.h"
+#include "html/dom/element.h"
+#include "html/layout/layout_data.h"
+#include "html/view/view.h"
+
+namespace html {
+
+namespace {
+
+// Codes of a part's 3-bit group of "mapping".
+enum { MAP_LEFT_TO_RIGHT = 3, MAP_TOP_TO_RIGHT = 4 };
+enum { BACKGROUND_MAPPING_SHIFT = 12, FOREGROUND_MAPPING_SHIFT = 18 };
+
+// The variant of an image that the style's mapping of the part asks for.
+tool::handle<gool::image> mapped(tool::handle<gool::image> img, const html::style& st, int shift) {
+    if (!img) return img;
+    tool::handle<gool::image> variant;
+    switch ((st.mapping.word >> shift) & 7) {
+    case MAP_LEFT_TO_RIGHT:
+        variant = img->mapped_left_to_right();
+        break;
+    case MAP_TOP_TO_RIGHT:
+        variant = img->mapped_top_to_right();
+        break;
+    default:
+        break;
+    }
+    return variant ? variant : img;
+}
+
+tool::handle<gool::image> image_of(const image_ref& r) { return r.is_null() ? nullptr : r.rec->image; }
+
+enum { DISPLAY_INLINE = 1 };
+
+// A stand-in for the element's own. todo: the element's drop_content_layout,
+// once it lands.
+void drop_content_layout(view&, element& el) {
+    if (el.style.get() == element::null_style() || el.layout.get() == layout_data::null_data()) return;
+    el.layout->drop_minmax_dim();
+}
+
+} // namespace
+
+bool element::compute_mtx(view& v, gool::geom::trans_affine<float>& m, point origin) {
+    const html::style& st = *style;
+    gool::geom::trans_affine<float> own;
+    // The steps apply from the last to the first: "rotate(90deg)
+    // translate(10px)" moves first, then turns.
+    if (st.transforms)
+        for (int i = st.transforms->steps.size() - 1; i >= 0; --i)
+            if (const transform_t* step = st.transforms->steps[i].get()) step->apply(v, this, own);
+    // Kept without origin and position for hit testing (never in the data
+    // that elements without a layout share).
+    if (layout.get() != layout_data::null_data()) {
+        if (!layout->tctx) layout->tctx = new trans_ctx();
+        layout->tctx->mtx = own;
+    }
+
+    const gool::recti box = border_box(v);
+    const gool::sizei size = box.size();
+    const float ox = st.transform_origin_x.is_defined() ? pixels(v, this, st.transform_origin_x, size).width_f()
+                                                        : float(size.x) * 0.5f;
+    const float oy = st.transform_origin_y.is_defined() ? pixels(v, this, st.transform_origin_y, size).height_f()
+                                                        : float(size.y) * 0.5f;
+    const float px = float(box.s.x + origin.x) + ox, py = float(box.s.y + origin.y) + oy;
+    // About the pivot: move it to 0, transform, move it back.
+    m.tx -= px;
+    m.ty -= py;
+    m.multiply(own);
+    m.multiply(gool::geom::trans_affine<float>(1, 0, 0, 1, px, py));
+    return true;
+}
+
+tool::handle<gool::image> element::provide_back_image(view&) const {
+    // todo: a running animation's background image comes first, once animations exist.
+    return image_of(style->background.image);
+}
+
+tool::handle<gool::image> element::provide_fore_image(view& v) const {
+    // todo: a running animation's foreground image comes first, once animations exist.
+    for (ctl* c = behavior.get(); c; c = c->next.get())
+        if (gool::image* img = c->provide_fore_image(v, const_cast<element*>(this))) return img;
+    return image_of(style->foreground.image);
+}
+
+tool::handle<gool::image> element::get_back_image(view& v) const {
+    return mapped(provide_back_image(v), *style, BACKGROUND_MAPPING_SHIFT);
+}
+
+tool::handle<gool::image> element::get_fore_image(view& v) const {
+    return mapped(provide_fore_image(v), *style, FOREGROUND_MAPPING_SHIFT);
+}
+
+bool element::commit_measure(view& v) {
+    if (painters & CONTENT_SUPPRESSED) return true;
+    const bool sized = pos_value(layout->width) != 0 && pos_value(layout->height) != 0;
+    if (sized && is_layout_valid()) return false;
+    if (!sized) {
+        if (state & STATE_POPUP) {
+            drop_content_layout(v, *this);
+            _commit_measure(v);
+            return true;
+        }
+        if (!is_visible(v)) return true;
+        drop_content_layout(v, *this);
+        if (element* p = layout_parent(); p && p != this) {
+            drop_content_layout(v, *p);
+            p->commit_measure(v);
+            if (is_connected() && !is_layout_valid()) {
+                set_width(v, declared_width(v));
+                set_height(v, declared_height(v));
+            }
+            return true;
+        }
+    }
+    const bool was_valid = is_layout_valid();
+    if (document* d = doc()) {
+        d->_commit_measure(v);
+        if (!is_layout_valid()) _commit_measure(v);
+    }
+    return !was_valid;
+}
+
+void element::_commit_measure(view& v) {
+    const html::style& st = *style;
+    if (!(state & STATE_POPUP)) {
+        if (!st.is_displayed()) return;
+        const int vis = st.visibility.val();
+        if (vis == rect_style::VISIBILITY_COLLAPSE || vis == rect_style::VISIBILITY_NONE) return;
+    }
+    check_layout(v);
+    if (st.display.val() == DISPLAY_INLINE) return;
+    // Laid out again at the size it has.
+    set_width(v, pos_value(layout->width));
+    set_height(v, pos_value(layout->height));
+}
+
+void element::invalidate_surface(view&, const gool::geom::rect_t<int>&, bool& done) {
+    if (done || !layout->surface.image) return;
+    // The whole cached surface goes; the next paint builds it again.
+    layout->surface.image = nullptr;
+    done = true;
+}
+
+} // namespace html

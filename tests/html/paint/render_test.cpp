@@ -1,0 +1,63 @@
+// End to end: a small document through the parser, its style sheet, the
+// cascade with the stock sheets, layout and painting, compared with the
+// pixels stored beside it. The rendering is written next to the test
+// executable ("<case>.out.png") for a person to look at.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include "gool/bitmap.h"
+#include "gool/image.h"
+#include "render.h"
+#include "tool/array.h"
+
+namespace {
+
+const std::string cases_dir = std::string(OSTREL_SOURCE_DIR) + "/tests/html/paint/render/";
+
+bool read_file(const std::string& name, tool::array<unsigned char>& out) {
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) return false;
+    unsigned char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.push(buf, n);
+    std::fclose(f);
+    return true;
+}
+
+// Channels of two premultiplied pixels further apart than the tolerance.
+bool differ(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return true;
+    return false;
+}
+
+// Anti-aliased edges may move by a shade between library builds: a few
+// pixels may differ by more than the tolerance, never a whole figure.
+void expect_like_stored(const char* name) {
+    tool::array<unsigned char> html, png;
+    ASSERT_TRUE(read_file(cases_dir + name + ".htm", html));
+    ASSERT_TRUE(read_file(cases_dir + name + ".png", png)) << "no stored pixels for " << name;
+    tool::string messages;
+    tool::handle<raster::image> got =
+        render::render_html(html.items(), tool::string("file://") + tool::string((cases_dir + name + ".htm").c_str()),
+                            800, 600, &messages);
+    ASSERT_TRUE(got);
+    got->write_png((std::string(name) + ".out.png").c_str());
+
+    tool::handle<gool::image> stored = gool::image::create(png.items(), tool::chars("expected.png"));
+    auto* bmp = dynamic_cast<gool::bitmap*>(stored.get());
+    ASSERT_TRUE(bmp);
+    gool::bitmap::bits want = bmp->get_bits();
+    ASSERT_EQ(want.width, got->width());
+    ASSERT_EQ(want.height, got->height());
+    int off = 0;
+    for (int y = 0; y < want.height; ++y)
+        for (int x = 0; x < want.width; ++x)
+            if (differ(want.pixels[y * want.width + x], got->pixel(x, y), 8)) ++off;
+    EXPECT_LE(off, want.width * want.height / 1000) << name << ": " << off << " pixels differ; see " << name
+                                                    << ".out.png";
+}
+
+TEST(render_html, blocks_borders_opacity_transform_and_clipping) { expect_like_stored("blocks"); }
+
+} // namespace
