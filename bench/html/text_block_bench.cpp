@@ -11,24 +11,13 @@
 #include "html/dom/text.h"
 #include "html/layout/text/text_block.h"
 #include "osx/text_analysis.h"
-#include "quiet_view.h"
+#include "shaping_view.h"
 #include "tool/spell_checker.h"
 #include "xgl/application.h"
 
 namespace {
 
-class block_view : public html_bench::quiet_view {
-public:
-    gool::font* get_font(html::style*) override {
-        if (!font) font = xgl::app_factory()->create_font(u"DejaVu Sans", 16, 400, false, gool::FONT_RENDERING_SNAP_PIXEL);
-        return font.get();
-    }
-    bool setup_text_flow(html::element* el, html::tflow::text_flow& flow,
-                         tool::slice<tool::handle<html::node>> nodes) override {
-        return osx::text_analysis::exec(*this, el, flow, nodes);
-    }
-    tool::handle<gool::font> font;
-};
+using block_view = html_bench::shaping_view;
 
 constexpr size_t paragraph_length = 1024;
 

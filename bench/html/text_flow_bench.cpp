@@ -12,23 +12,12 @@
 #include "html/dom/bookmark.h"
 #include "html/layout/text/text_flow.h"
 #include "osx/text_analysis.h"
-#include "quiet_view.h"
+#include "shaping_view.h"
 #include "xgl/application.h"
 
 namespace {
 
-class shaping_view : public html_bench::quiet_view {
-public:
-    gool::font* get_font(html::style*) override {
-        if (!font) font = xgl::app_factory()->create_font(u"DejaVu Sans", 16, 400, false, gool::FONT_RENDERING_SNAP_PIXEL);
-        return font.get();
-    }
-    bool setup_text_flow(html::element* el, html::tflow::text_flow& flow,
-                         tool::slice<tool::handle<html::node>> nodes) override {
-        return osx::text_analysis::exec(*this, el, flow, nodes);
-    }
-    tool::handle<gool::font> font;
-};
+using shaping_view = html_bench::shaping_view;
 
 std::u16string repeat(const char16_t* words, size_t length) {
     std::u16string s;
