@@ -17,16 +17,6 @@ namespace html {
 
 namespace {
 
-enum : unsigned {
-    A_TYPE = 12,
-    A_READONLY = 48,
-    A_DIR = 66,
-    A_WIDTH = 9,
-    A_HEIGHT = 10,
-    A_X = 86,
-    A_Y = 87,
-};
-
 bool is_null_style(const style* s) { return !s || s == element::null_style(); }
 
 // Restyles after an attribute change that style rules may depend on: the
@@ -161,7 +151,7 @@ bool element::on_set_attr(unsigned id, tool::wchars value) {
     case ATTR_HREF:
         state = value.length ? state | STATE_LINK : state & ~STATE_LINK;
         return true;
-    case A_TYPE:
+    case ATTR_TYPE:
         // The value survives the change of input type.
         if (v) {
             tool::value val;
@@ -175,11 +165,11 @@ bool element::on_set_attr(unsigned id, tool::wchars value) {
     case ATTR_DISABLED:
         state = atts.get_bool(ATTR_DISABLED) ? state | STATE_DISABLED : state & ~STATE_DISABLED;
         return true;
-    case A_READONLY:
-        state = atts.get_bool(A_READONLY) ? state | STATE_READONLY : state & ~STATE_READONLY;
+    case ATTR_READONLY:
+        state = atts.get_bool(ATTR_READONLY) ? state | STATE_READONLY : state & ~STATE_READONLY;
         return true;
     case ATTR_LANG:
-    case A_DIR:
+    case ATTR_DIR:
         relayout_for(*this, v, &element::on_lang_change);
         return true;
     case ATTR_THEME:
@@ -200,7 +190,7 @@ bool element::on_remove_attr(unsigned id, tool::wchars old_value) {
         relayout_for(*this, v, &element::on_lang_change);
         return true;
     case ATTR_DISABLED: state &= ~STATE_DISABLED; return true;
-    case A_READONLY: state &= ~STATE_READONLY; return true;
+    case ATTR_READONLY: state &= ~STATE_READONLY; return true;
     case ATTR_THEME:
         relayout_for(*this, v, &element::on_theme_change);
         return true;
@@ -266,7 +256,7 @@ bool element::is_sensitive_attr(unsigned name, bool& deep) const {
 
 bool element::is_positioned_attr(unsigned name) {
     unsigned id = symbol_id(name);
-    return id == A_WIDTH || id == A_HEIGHT || id == A_X || id == A_Y;
+    return id == ATTR_WIDTH || id == ATTR_HEIGHT || id == ATTR_X || id == ATTR_Y;
 }
 
 namespace {

@@ -15,7 +15,6 @@ using namespace geometry;
 
 namespace {
 
-enum : unsigned { TAG_HTML = 66, TAG_BODY = 67, TAG_FIELDSET = 94, TAG_FRAGMENT = 145 };
 
 bool shown_as_popup(const element& el) { return (el.state & element::STATE_POPUP) != 0; }
 
@@ -90,7 +89,7 @@ element* element::floats_parent(view& v) const {
 
 bool element::is_floats_container(view& v) const {
     unsigned t = tag_id();
-    if (t == TAG_HTML || t == TAG_BODY || t == TAG_FIELDSET || t == TAG_FRAGMENT) return true;
+    if (t == tag::HTML || t == tag::BODY || t == tag::FIELDSET || t == tag::FRAGMENT) return true;
     const html::style& s = *style;
     if (above_visible(s.overflow_x) || above_visible(s.overflow_y)) return true;
     if (is_floated(v) || s.display.val(0) == DISPLAY_INLINE_BLOCK || shown_as_popup(*this) ||

@@ -13,10 +13,6 @@ namespace html {
 
 namespace {
 
-constexpr unsigned ATTR_CHECKED = 45;
-constexpr unsigned ATTR_READONLY = 48;
-constexpr unsigned ATTR_EXPANDED = 70;
-constexpr unsigned ATTR_COLLAPSED = 71;
 constexpr int EVENT_CURRENT_STATE_CHANGE = 29;
 
 bool is_option(const element& e) { return e.tag_id() == tag::OPTION; }

@@ -20,41 +20,6 @@ namespace {
 
 using V = tool::value;
 
-enum : unsigned {
-    A_WIDTH = 9,
-    A_HEIGHT = 10,
-    A_TYPE = 12,
-    A_STYLESET = 15,
-    A_BGCOLOR = 17,
-    A_BORDER = 20,
-    A_CELLSPACING = 23,
-    A_ALIGN = 27,
-    A_VALIGN = 28,
-    A_SIZE = 30,
-    A_COLOR = 34,
-    A_NOWRAP = 35,
-    A_FACE = 43,
-    A_DIR = 66,
-    A_EXPANDED = 70,
-};
-
-enum : unsigned {
-    T_H1 = 53,
-    T_H6 = 58,
-    T_IMG = 61,
-    T_FONT = 62,
-    T_OPTIONS = 90,
-    T_PICTURE = 104,
-    T_ICON = 105,
-    T_G = 126,
-    T_SWITCH = 134,
-    T_USE = 135,
-    T_RADIALGRADIENT = 138,
-    T_STOP = 140,
-    T_VIDEO = 141,
-    T_CANVAS = 143,
-};
-
 V len(int64_t thousandths, size_v::unit_type u) { return size_v(thousandths, u).to_value(); }
 V dip(int n) { return len(int64_t(n) * 1000, size_v::DIP); }
 
@@ -101,11 +66,11 @@ void color_attr(decls& d, const element& el, unsigned attr, const char* property
 void text_align_attr(decls& d, const element& el) {
     tool::ustring text;
     code_v code;
-    if (el.atts.get(A_ALIGN, text) && parse_text_align(code, text.chars())) d("text-align", text_align_value(code));
+    if (el.atts.get(ATTR_ALIGN, text) && parse_text_align(code, text.chars())) d("text-align", text_align_value(code));
 }
 
 void float_align_attr(decls& d, const element& el) {
-    tool::ustring text = el.atts.get(A_ALIGN);
+    tool::ustring text = el.atts.get(ATTR_ALIGN);
     if (text == u"left")
         d("float", float_to_value(1));
     else if (text == u"right")
@@ -114,19 +79,19 @@ void float_align_attr(decls& d, const element& el) {
 
 // width and height of replaced content: CSS lengths, bare numbers in dip.
 void image_size_attrs(decls& d, const element& el) {
-    for (unsigned a : {A_WIDTH, A_HEIGHT}) {
+    for (unsigned a : {ATTR_WIDTH, ATTR_HEIGHT}) {
         tool::ustring text;
         if (!el.atts.get(a, text) || text.is_empty()) continue;
         size_v s;
         from_string(s, text.chars(), SFS_DIP);
-        if (s.unit != size_v::NONE) d(a == A_WIDTH ? "width" : "height", s.to_value());
+        if (s.unit != size_v::NONE) d(a == ATTR_WIDTH ? "width" : "height", s.to_value());
     }
 }
 
 void image_attrs(decls& d, const element& el) {
     image_size_attrs(d, el);
     float_align_attr(d, el);
-    color_attr(d, el, A_BGCOLOR, "background-color");
+    color_attr(d, el, ATTR_BGCOLOR, "background-color");
 }
 
 // How many UL, OL and DIR elements there are from the element up.
@@ -151,7 +116,7 @@ void list_attrs(decls& d, const element& el) {
     } types[] = {{u"1", 4},      {u"a", 7},      {u"A", 8},       {u"i", 5},
                  {u"I", 6},      {u"disc", 1},   {u"circle", 2},  {u"square", 3}};
     tool::ustring type;
-    if (!el.atts.get(A_TYPE, type)) return;
+    if (!el.atts.get(ATTR_TYPE, type)) return;
     for (const auto& t : types)
         if (type == t.text) {
             d("list-style-type", list_style_type_to_value(t.code));
@@ -163,7 +128,7 @@ void list_attrs(decls& d, const element& el) {
 void font_size_attr(decls& d, const element& el) {
     tool::ustring text;
     int n = 0;
-    if (!el.atts.get(A_SIZE, text) || !leading_int(text.chars(), n)) return;
+    if (!el.atts.get(ATTR_SIZE, text) || !leading_int(text.chars(), n)) return;
     tool::wchars t = text.chars();
     while (t.length && (t[0] == ' ' || t[0] == '\t')) t = tool::wchars(t.start + 1, t.length - 1);
     if (t[0] == '+' || t[0] == '-') {
@@ -176,16 +141,16 @@ void font_size_attr(decls& d, const element& el) {
 
 void font_attrs(decls& d, const element& el) {
     tool::ustring face;
-    if (el.atts.get(A_FACE, face) && !face.is_empty()) d("font-family", V(face));
+    if (el.atts.get(ATTR_FACE, face) && !face.is_empty()) d("font-family", V(face));
     font_size_attr(d, el);
-    color_attr(d, el, A_COLOR, "color");
-    color_attr(d, el, A_BGCOLOR, "background-color");
+    color_attr(d, el, ATTR_COLOR, "color");
+    color_attr(d, el, ATTR_BGCOLOR, "background-color");
 }
 
 // The table's border attribute as a width: empty or unparsable is 1.
 bool table_border(const element* table, int& n) {
     tool::ustring text;
-    if (!table || !table->atts.get(A_BORDER, text)) return false;
+    if (!table || !table->atts.get(ATTR_BORDER, text)) return false;
     if (!leading_int(text.chars(), n)) n = 1;
     return true;
 }
@@ -214,10 +179,10 @@ void table_size_attr(decls& d, const element& el, unsigned attr, const char* pro
 void table_attrs(decls& d, const element& el) {
     int n = 0;
     if (table_border(&el, n)) solid_borders(d, n);
-    table_size_attr(d, el, A_WIDTH, "width");
-    table_size_attr(d, el, A_HEIGHT, "height");
+    table_size_attr(d, el, ATTR_WIDTH, "width");
+    table_size_attr(d, el, ATTR_HEIGHT, "height");
     float_align_attr(d, el);
-    color_attr(d, el, A_BGCOLOR, "background-color");
+    color_attr(d, el, ATTR_BGCOLOR, "background-color");
 }
 
 void cell_attrs(decls& d, const element& el) {
@@ -227,21 +192,21 @@ void cell_attrs(decls& d, const element& el) {
     int n = 0;
     if (table_border(table, n)) solid_borders(d, n);
     tool::ustring spacing;
-    if (table->atts.get(A_CELLSPACING, spacing) && leading_int(spacing.chars(), n))
+    if (table->atts.get(ATTR_CELLSPACING, spacing) && leading_int(spacing.chars(), n))
         for (const char* side : {"padding-left", "padding-top", "padding-right", "padding-bottom"}) d(side, dip(n));
-    color_attr(d, el, A_BGCOLOR, "background-color");
-    if (el.atts.exists(A_NOWRAP) && el.atts.get_bool(A_NOWRAP)) d("white-space", white_space_to_value(1));
+    color_attr(d, el, ATTR_BGCOLOR, "background-color");
+    if (el.atts.exists(ATTR_NOWRAP) && el.atts.get_bool(ATTR_NOWRAP)) d("white-space", white_space_to_value(1));
     text_align_attr(d, el);
     tool::ustring valign;
     code_v code;
-    if (el.atts.get(A_VALIGN, valign) && parse_vertical_align(code, valign.chars()))
+    if (el.atts.get(ATTR_VALIGN, valign) && parse_vertical_align(code, valign.chars()))
         d("vertical-align", vertical_align_value(code));
 }
 
 // Tree-node states of an option that holds options.
 void option_states(element& el) {
     if (el.state & (element::STATE_EXPANDED | element::STATE_COLLAPSED)) return;
-    unsigned char t = el.atts.get_tristate(A_EXPANDED);
+    unsigned char t = el.atts.get_tristate(ATTR_EXPANDED);
     if (t == 255) {
         bool has_option = false;
         for (element* c = el.first_element(); c && !has_option; c = el.next_child(c))
@@ -270,8 +235,8 @@ void use_attrs(decls& d, view& v, document* doc, element& el) {
 // "url#name", "url#name!" or "url#name!important" (the last two applied
 // after the document's rules).
 void styleset_attr(element& el, document* doc) {
-    if (!el.atts.exists(A_STYLESET)) return;
-    tool::string value = el.atts.get_url(doc ? doc->url : tool::string(), A_STYLESET);
+    if (!el.atts.exists(ATTR_STYLESET)) return;
+    tool::string value = el.atts.get_url(doc ? doc->url : tool::string(), ATTR_STYLESET);
     int hash = value.chars().index_of('#');
     if (hash < 0) return;
     tool::string url(value.chars().start, size_t(hash));
@@ -358,19 +323,19 @@ tool::handle<style_prop_list> element::apply_attributes(view& v, document* d) {
         break;
     case tag::UL:
     case tag::OL: list_attrs(out, *this); break;
-    case T_IMG:
-    case T_PICTURE:
-    case T_ICON:
-    case T_VIDEO:
-    case T_CANVAS: image_attrs(out, *this); break;
+    case tag::IMG:
+    case tag::PICTURE:
+    case tag::ICON:
+    case tag::VIDEO:
+    case tag::CANVAS: image_attrs(out, *this); break;
     case tag::SVG:
         apply_svg_attributes(v, d, this, atts, out.get());
         image_attrs(out, *this);
         break;
-    case T_USE: use_attrs(out, v, d, *this); break;
-    case T_FONT: font_attrs(out, *this); break;
+    case tag::USE: use_attrs(out, v, d, *this); break;
+    case tag::FONT: font_attrs(out, *this); break;
     case tag::BODY:
-        color_attr(out, *this, A_BGCOLOR, "background-color");
+        color_attr(out, *this, ATTR_BGCOLOR, "background-color");
         color_attr(out, *this, gool::name::symbol("text"), "color");
         break;
     case tag::TABLE: table_attrs(out, *this); break;
@@ -385,18 +350,18 @@ tool::handle<style_prop_list> element::apply_attributes(view& v, document* d) {
         }
         break;
     case tag::OPTION:
-    case T_OPTIONS: option_states(*this); break;
+    case tag::OPTIONS: option_states(*this); break;
     default:
-        if (t >= T_H1 && t <= T_H6)
+        if (t >= tag::H1 && t <= tag::H6)
             text_align_attr(out, *this);
-        else if ((t >= T_G && t <= T_SWITCH) || (t >= T_RADIALGRADIENT && t <= T_STOP))
+        else if ((t >= tag::G && t <= tag::SWITCH) || (t >= tag::RADIALGRADIENT && t <= tag::STOP))
             apply_svg_attributes(v, d, this, atts, out.get());
         break;
     }
 
     if (state & STATE_POPUP) parse_css_property_as(d, cssa::lookup("cursor"), tool::slice<char16_t>(u"default", 7), out.get());
     tool::ustring dir;
-    if (atts.get(A_DIR, dir)) {
+    if (atts.get(ATTR_DIR, dir)) {
         if (dir == u"ltr") {
             out("direction", direction_to_value(0));
             state = (state | STATE_LTR) & ~STATE_RTL;
