@@ -201,8 +201,8 @@ desktop::backend* backend_for_windows() {
     return desktop::current();
 }
 
-// Shows the view in a new window of the spec; false (and the view stopped)
-// when the back end cannot make one.
+// Shows the view in a new window made with these settings; false (and the
+// view stopped) when the back end cannot make one.
 bool give_window(native_view* nv, desktop::window_spec spec) {
     desktop::backend* b = backend_for_windows();
     tool::handle<desktop::window> w = b ? b->create_window(spec, nv) : tool::handle<desktop::window>();
