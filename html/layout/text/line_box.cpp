@@ -2,6 +2,7 @@
 // record with its height and baseline, and placed inline blocks.
 #include <algorithm>
 #include "gool/font.h"
+#include "html/css/keyword_tables.h"
 #include "html/css/pixels.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
@@ -16,7 +17,6 @@ namespace html::tflow {
 
 namespace {
 
-enum : unsigned { ALIGN_LEFT = 1, ALIGN_CENTER = 2, ALIGN_RIGHT = 3, ALIGN_JUSTIFY = 4 };
 enum : int {
     VA_TOP = 1,
     VA_MIDDLE = 2,

@@ -1,6 +1,7 @@
 // Visual order of a line's runs, the used text alignment and justification.
 #include <algorithm>
 #include "gool/font.h"
+#include "html/css/keyword_tables.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/layout/text/caret_support.h"
@@ -11,7 +12,6 @@ namespace html::tflow {
 
 namespace {
 
-enum : unsigned { ALIGN_LEFT = 1, ALIGN_CENTER = 2, ALIGN_RIGHT = 3, ALIGN_JUSTIFY = 4 };
 
 // The "alignment" field of "mapping" (bits 27-29) says "left-to-right" (3):
 // left and right swap.
