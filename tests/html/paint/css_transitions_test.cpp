@@ -261,6 +261,24 @@ TEST_F(transitions, keyframes_segments_follow_their_offsets_and_delay) {
     EXPECT_FALSE(e->animations);
 }
 
+TEST_F(transitions, keyframes_animate_only_what_a_segment_starts_with) {
+    setup("@keyframes k { from { opacity: 0 } to { opacity: 1; width: 50px } }"
+          ".k { width: 10px; animation-name: k; animation-duration: 1000ms; animation-timing-function: linear }"
+          ".k.long { animation-duration: 3000ms }",
+          u"x");
+    to_class(u"k");
+    frame_at(1500);
+    EXPECT_NEAR(int(opacity()), 127, 2);
+    EXPECT_EQ(e->style->width.number(), 10000) << "width only in the 100% frame: the computed value shows";
+    // The same name with another duration keeps the running animation.
+    auto* running_now = html::find_animation<html::css_std_animate_animator>(e->animations.get());
+    ASSERT_TRUE(running_now);
+    e->painted_style = e->cascaded_style; // as painting does
+    to_class(u"k long");
+    EXPECT_EQ(html::find_animation<html::css_std_animate_animator>(e->animations.get()), running_now);
+    EXPECT_EQ(running_now->duration, 1000u);
+}
+
 TEST_F(transitions, keyframes_that_cannot_play) {
     setup("@keyframes none_at_all { }"
           ".u { animation-name: unknown; animation-duration: 1s }"
