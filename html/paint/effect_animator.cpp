@@ -33,6 +33,12 @@ uint32_t given(int32_t ms) { return ms < 0 ? 0u : uint32_t(ms); }
 // wraps an old picture back to almost opaque.
 uint8_t byte_of(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f); }
 
+// The window showing the element: the view's own for its document.
+iwindow* window_of(view& v, element* el) {
+    if (iwindow* w = v.get_iwindow_of(el)) return w;
+    return el->pview() == &v ? &v : nullptr;
+}
+
 int32_t read_state(int32_t s) { return s == effect_animator::STATE_UNDEFINED || s == effect_animator::STATE_NULL ? 0 : s; }
 
 // Out states move the pictures the other way: top and bottom, left and
@@ -111,7 +117,7 @@ uint32_t effect_animator::start(view& v, element* el, const style* F, const styl
     last_tick = t + duration;
     final_style = const_cast<style*>(F);
     initial_style = const_cast<style*>(I);
-    if (!el->get_windowed_container(v, true) || !v.get_iwindow_of(el)) return 0;
+    if (!el->get_windowed_container(v, true) || !window_of(v, el)) return 0;
     const uint32_t type = effect->type;
     if (type >= SLIDE_TOP && type <= SCROLL_RIGHT) capture(v, el, false);
     else if (type == BLEND || type == BLEND_ATOP) capture(v, el, true);
@@ -120,7 +126,7 @@ uint32_t effect_animator::start(view& v, element* el, const style* F, const styl
 
 bool effect_animator::paint_picture(view& v, element* el, gool::image* pic, pointi at, bool whole) {
     gool::application* app = gool::app();
-    tool::handle<gool::graphics> g = app ? app->create_image_buffer_graphics(v.get_iwindow_of(el), pic, 0xAFAFAF)
+    tool::handle<gool::graphics> g = app ? app->create_image_buffer_graphics(window_of(v, el), pic, 0xAFAFAF)
                                          : tool::handle<gool::graphics>();
     if (!g) return false;
     // todo: outlines join the pictures once the outline pass exists.

@@ -2,6 +2,9 @@
 // steps, the edges, the notifications and the animator's lifecycle.
 #include <gtest/gtest.h>
 #include "../dom/geometry_fixture.h"
+#include "../../gool/fake_application.h"
+#include "gool/image.h"
+#include "html/css/transition_item.h"
 #include "html/paint/scroll_animator.h"
 #include "html/view/event.h"
 
@@ -158,6 +161,30 @@ TEST_F(scrolling, the_animation_ends_when_both_axes_rest) {
     v.remove_animation(e, a);
     ASSERT_FALSE(e->events.empty());
     EXPECT_EQ(e->events.back(), (scroller::seen{12, 2, true, 3})) << "scrollanimationend";
+}
+
+} // namespace
+
+namespace {
+
+// A restyle effect on a laid-out element takes both pictures over its box.
+TEST_F(scrolling, an_effect_pictures_the_element_box) {
+    tool::handle<test::fake_application> app(new test::fake_application()); // makes the buffers
+    tool::handle<html::style> before(html::style::create(e->style.get())), after(html::style::create(e->style.get()));
+    tool::handle<html::animated_effect> fx(new html::animated_effect());
+    fx->type = 1;
+    fx->duration_in = 200;
+    fx->ease_in = html::ease::function(html::ease::linear);
+    after->effect = fx;
+    tool::handle<html::effect_animator> a(new html::effect_animator());
+    doc->flags |= E::WINDOW_ROOT; // the view's root document
+    ASSERT_TRUE(v.add_animation(e.get(), a.get(), after.get(), before.get()));
+    ASSERT_TRUE(a->initial_picture);
+    ASSERT_TRUE(a->final_picture);
+    EXPECT_EQ(a->area, recti(0, 0, 100, 100));
+    EXPECT_EQ(a->initial_picture->dim(), gool::sizei(100, 100));
+    EXPECT_FALSE(a->content);
+    EXPECT_EQ(a->last_tick - a->first_tick, 200u);
 }
 
 } // namespace
