@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <map>
 #include "../../gool/recording_surface.h"
 #include "html/css/keyword_tables.h"
 #include "html/dom/tag.h"
 #include "html/layout/block_grid.h"
+#include "html/layout/layout_setup.h"
 #include "layout_fixture.h"
 #include "recording_painter.h"
 #include "tool/function_value.h"
@@ -27,6 +29,25 @@ tool::value names(std::initializer_list<const char*> words) {
     }
     return a;
 }
+
+// Children whose content is 10 wide at least and 80 at most, and whose
+// baseline, as inline blocks, lies `ascent` below their top.
+struct sample_kind : html::block {
+    int ascent;
+    explicit sample_kind(int a) : ascent(a) {}
+    void calc_intrinsic_widths(html::view&, html::element& el) const override {
+        el.layout->min_content_width = 10;
+        el.layout->max_content_width = 80;
+    }
+    int inline_baseline(html::view&, html::element&) const override { return ascent; }
+    bool get_inline_block_metrics(html::view&, html::element& el, int& a, int& d, int& h) const override {
+        h = 30;
+        a = ascent;
+        d = h - a;
+        return true;
+    }
+};
+const sample_kind text12(12), text20(20);
 
 struct grid_fixture : fixture {
     eh grid = make(tag::DIV, u"grid");
@@ -61,10 +82,12 @@ struct grid_fixture : fixture {
         for (eh& c : kids) {
             grid->append(c.get(), nullptr);
             html::block::instance().setup_on(v, *c);
+            if (const html::block* k = kinds[c.get()]) c->kind = k;
             settle(c.get());
             grid->layout->push(v, grid.get(), c.get());
         }
     }
+    std::map<html::element*, const html::block*> kinds;
     block_grid::layout_data& data() { return *block_grid::grid_data_of(*grid); }
     // Lays the grid out at the width and its content height.
     void run(int width, int height = -1) {
@@ -220,6 +243,246 @@ TEST_F(grid_placement, a_child_losing_its_area_is_neither_drawn_nor_hit) {
     test::recording_surface g;
     grid->kind->draw_content(v, g, *grid, {0, 0}, true);
     EXPECT_EQ(rp.of("draw"), (std::vector<std::string>{"draw div#c1 30,0", "draw div#c2 0,0"}));
+}
+
+} // namespace
+
+namespace {
+
+using grid_sizing = grid_fixture;
+
+TEST_F(grid_sizing, columns_take_their_largest_minimum_and_the_widest_space) {
+    grid->style->border_spacing_x = px(8);
+    sized(40, 10);
+    sized(70, 10);
+    html::element* c = sized(50, 10);
+    c->style->left = number(2000);
+    c->style->margin[0] = px(12); // wider than the spacing
+    html::element* d = sized(20, 10);
+    d->style->left = number(3000); // spacing only
+    run(400);
+    EXPECT_EQ(col(0), rangei(0, 70));
+    EXPECT_EQ(col(1), rangei(82, 132));
+    EXPECT_EQ(col(2), rangei(140, 160));
+    EXPECT_EQ(grid->layout->min_content_width, 160);
+    EXPECT_EQ(grid->layout->max_content_width, 160);
+    EXPECT_EQ(row(1), rangei(10, 20));
+    EXPECT_EQ(kids[2]->layout->x, 82);
+    EXPECT_EQ(kids[2]->layout->y, 20);
+}
+
+TEST_F(grid_sizing, spanning_cells_ask_only_what_their_tracks_lack) {
+    sized(40, 10);
+    sized(60, 10)->style->left = number(2000);
+    html::element* wide = child();
+    wide->style->min_width = px(50);
+    wide->style->left = number(1000);
+    wide->style->right = number(2000);
+    run(300);
+    EXPECT_EQ(data().cols.spans.size(), 0); // 40 + 60 cover 50 already
+    EXPECT_EQ(wide->layout->width, 100);
+
+    wide->style->width = px(150);
+    grid->layout->drop();
+    run(300);
+    ASSERT_EQ(data().cols.spans.size(), 1);
+    EXPECT_GE(col(1).e - col(0).s, 150);
+    EXPECT_EQ(grid->layout->min_content_width, 150);
+}
+
+TEST_F(grid_sizing, declared_columns_override_the_cells) {
+    for (int i = 0; i < 3; ++i) sized(30, 10)->style->left = number((i + 1) * 1000);
+    grid->style->flow_columns = tool::value::make_array();
+    grid->style->flow_columns.push(px(100).to_value());
+    grid->style->flow_columns.push(flex(1000).to_value());
+    run(400);
+    EXPECT_EQ(col(0), rangei(0, 100));
+    EXPECT_EQ(data().cols[2].track.weight, 1000);
+    EXPECT_EQ(col(1), rangei(100, 370)); // the rest
+    EXPECT_EQ(col(2), rangei(370, 400));
+}
+
+TEST_F(grid_sizing, repeat_expands_only_well_formed_calls_and_only_as_far_as_needed) {
+    auto repeat = [](std::initializer_list<tool::value> params) {
+        tool::value f = tool::value::make_function(tool::ustring("repeat"));
+        for (const tool::value& p : params) f.get_function()->push(p);
+        return f;
+    };
+    tool::value star = flex(1000).to_value();
+    tool::value items[] = {repeat({tool::value(3), star}), repeat({tool::value(3), star, star}),
+                           repeat({tool::value(-2), star}), px(5).to_value()};
+    EXPECT_EQ(html::expand_rowcol_list(tool::slice<tool::value>(items, 4), 100).size(), 4);
+    tool::value huge = repeat({tool::value(1000000000), star});
+    EXPECT_EQ(html::expand_rowcol_list(tool::slice<tool::value>(&huge, 1), 3).size(), 3);
+
+    for (int i = 0; i < 3; ++i) sized(30, 10)->style->left = number((i + 1) * 1000);
+    grid->style->flow_columns = tool::value::make_array();
+    grid->style->flow_columns.push(huge);
+    run(300);
+    EXPECT_EQ(col(0), rangei(0, 100));
+    EXPECT_EQ(col(2), rangei(200, 300));
+}
+
+TEST_F(grid_sizing, hidden_overflow_adds_no_preferred_width) {
+    html::element* a = child();
+    kinds[a] = &text12;
+    run(300);
+    EXPECT_EQ(grid->layout->min_content_width, 10);
+    EXPECT_EQ(grid->layout->max_content_width, 80);
+
+    grid_case f;
+    html::element* b = f.child();
+    f.kinds[b] = &text12;
+    b->style->overflow_x = html::OVERFLOW_HIDDEN;
+    f.run(300);
+    EXPECT_EQ(f.grid->layout->max_content_width, f.grid->layout->min_content_width);
+    EXPECT_EQ(f.data().cols[1].track.content_max, f.data().cols[1].track.min);
+}
+
+TEST_F(grid_sizing, rows_span_and_inline_blocks_share_the_row_baseline) {
+    html::element* a = child();
+    html::element* b = child();
+    a->style->display = html::display_code::INLINE_BLOCK;
+    b->style->display = html::display_code::INLINE_BLOCK;
+    b->style->left = number(2000);
+    b->style->top = number(1000);
+    kinds[a] = &text12;
+    kinds[b] = &text20;
+    sized(10, 40)->style->top = number(2000);
+    html::element* tall = sized(10, 5);
+    tall->style->left = number(2000);
+    tall->style->top = number(1000);
+    tall->style->bottom = number(2000);
+    run(300);
+    ASSERT_GE(data().baselines.size(), 1);
+    EXPECT_EQ(data().baselines[0].ascent, 20);
+    EXPECT_EQ(data().baselines[0].descent, 18);
+    // Row 0 and 1 cover 5 already; the span still enters the board, flexible.
+    EXPECT_EQ(data().rows.spans.size(), 1);
+}
+
+TEST_F(grid_sizing, a_second_width_layout_at_the_same_width_is_remembered) {
+    sized(40, 10);
+    sized(40, 25);
+    run(300);
+    int h = grid->layout->min_content_height;
+    EXPECT_EQ(h, 35);
+    kids[1]->layout->width = 999;
+    EXPECT_EQ(grid->layout_width(v, 300), h);
+    EXPECT_EQ(kids[1]->layout->width, 999);
+}
+
+TEST_F(grid_sizing, a_template_without_columns_lays_out_nothing) {
+    template_of("grid", {tool::value(tool::ustring("no cells"))});
+    child();
+    set_up();
+    EXPECT_EQ(grid->layout_width(v, 300), 0);
+    EXPECT_EQ(grid->layout_height(v, 100), 0);
+    EXPECT_EQ(grid->kind->n_cols(*grid), 0);
+}
+
+TEST_F(grid_sizing, alignment_shifts_the_tracks_through_the_content_offset) {
+    grid->style->horizontal_align = html::ALIGN_CENTER;
+    grid->style->content_vertical_align = html::VALIGN_BOTTOM;
+    sized(100, 20);
+    run(300, 50);
+    EXPECT_EQ(grid->layout->content_dx, -100);
+    EXPECT_EQ(grid->layout->content_dy, -30);
+    EXPECT_EQ(col(0), rangei(0, 100)); // the tracks keep their place
+}
+
+TEST_F(grid_sizing, flexible_columns_share_the_width_through_the_solver) {
+    html::element* a = sized(10, 10);
+    html::element* b = sized(10, 10);
+    a->style->width = flex(1000);
+    b->style->width = flex(2000);
+    b->style->left = number(2000);
+    run(310);
+    EXPECT_TRUE(data().cols.solved_by_constraints());
+    EXPECT_EQ(col(0), rangei(0, 103));
+    EXPECT_EQ(col(1), rangei(103, 309)); // whole pixels, cut toward zero
+}
+
+using grid_geometry = grid_fixture;
+
+TEST_F(grid_geometry, tracks_under_a_point) {
+    grid->style->border_spacing_x = px(10);
+    grid->style->border_spacing_y = px(6);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) {
+            html::element* e = sized(40, 20);
+            e->style->left = number((c + 1) * 1000);
+            e->style->top = number((r + 1) * 1000);
+        }
+    run(300);
+    rangei untouched{-7, -7};
+    EXPECT_FALSE(grid->kind->get_col_x(*grid, -1, untouched));
+    EXPECT_FALSE(grid->kind->get_col_x(*grid, 2, untouched));
+    EXPECT_EQ(untouched, rangei(-7, -7));
+    EXPECT_EQ(col(1), rangei(50, 90));
+    EXPECT_EQ(row(1), rangei(26, 46));
+    static const struct {
+        int at;
+        bool vertical, found;
+        int track;
+    } cases[] = {
+        {0, false, true, 0},  {45, false, true, 0}, {50, false, true, 1},
+        {89, false, true, 1}, {90, false, false, 0}, {19, true, true, 0},
+        {22, true, true, 1},  {45, true, true, 1},  {46, true, false, 0},
+    };
+    for (auto& c : cases) {
+        int t = -1;
+        bool found = c.vertical ? grid->kind->get_row_at(v, *grid, c.at, t)
+                                : grid->kind->get_col_at(v, *grid, c.at, t);
+        EXPECT_EQ(found, c.found) << c.at << " " << c.vertical;
+        if (c.found) {
+            EXPECT_EQ(t, c.track) << c.at << " " << c.vertical;
+        }
+    }
+    EXPECT_EQ(html::find_first_row_to_draw(v, *grid, {0, -30}), 1);
+    EXPECT_EQ(html::find_first_row_to_draw(v, *grid, {0, -500}), 0);
+}
+
+TEST_F(grid_geometry, baselines) {
+    html::element* a = sized(40, 20);
+    kinds[a] = &text12;
+    sized(40, 20);
+    grid->style->margin[1] = px(3);
+    run(300);
+    grid->measure_borders_y(v, {300, 300});
+    // The first child's baseline.
+    EXPECT_EQ(grid->kind->inline_baseline(v, *grid), 15);
+    int asc = 0, dsc = 0, h = 0;
+    ASSERT_TRUE(grid->kind->get_inline_block_metrics(v, *grid, asc, dsc, h));
+    EXPECT_EQ(asc, 15);
+    EXPECT_EQ(h, 43);
+
+    // Scrolling with a fixed height: the bottom of the content box.
+    grid->style->overflow_y = html::OVERFLOW_HIDDEN;
+    grid->style->height = px(200);
+    grid->layout_height(v, 200);
+    EXPECT_EQ(grid->kind->inline_baseline(v, *grid), 203);
+
+    // Only a floated child: the block's answer.
+    grid_case f;
+    f.sized(10, 10)->style->float_ = tool::value::make_enum(nullptr, 1);
+    f.run(100);
+    EXPECT_EQ(f.grid->kind->inline_baseline(v, *f.grid), html::block::instance().inline_baseline(f.v, *f.grid));
+}
+
+TEST_F(grid_geometry, drawing_reaches_the_last_rows_and_leaves_layers_to_the_stacking_context) {
+    for (int i = 0; i < 50; ++i) sized(40, 20);
+    kids[3]->style->position = html::style::POSITION_RELATIVE;
+    kids[3]->style->z_index = 1;
+    run(300);
+    recording_painter rp;
+    test::recording_surface g;
+    // Scrolled so that the view starts at row 45.
+    grid->kind->draw_content(v, g, *grid, {0, -900}, true);
+    std::vector<std::string> drawn = rp.of("draw");
+    ASSERT_EQ(drawn.size(), 49u);
+    EXPECT_EQ(drawn.back(), "draw div#c9 0,80"); // the 50th child, row 49
+    for (const std::string& l : drawn) EXPECT_EQ(l.find("div#c3 0,-840"), std::string::npos);
 }
 
 } // namespace
