@@ -41,8 +41,10 @@ public:
     void debug_output(unsigned, unsigned, tool::wchars text) override {
         if (messages) *messages += tool::string(text);
     }
+    gool::graphics* surface() override { return canvas; }
 
     html::sizei size;
+    gool::graphics* canvas = nullptr; // while painting
     tool::string* messages = nullptr;
 };
 
