@@ -15,18 +15,6 @@
 
 namespace html {
 
-namespace {
-
-// The document fills the client area: its layout set up when missing, then
-// measured to the client's width and height.
-void measure_document(view& v, document& d, sizei sz) {
-    d.check_layout(v);
-    d.set_width(v, sz.x);
-    d.set_height(v, sz.y);
-}
-
-} // namespace
-
 void view::on_size(sizei sz) {
     int32_t old_in_resize = in_resize;
     in_resize = 1;
@@ -41,7 +29,7 @@ void view::on_size(sizei sz) {
         update_media_vars(false);
         // Lengths relative to the view resolve anew only after the layout goes.
         if (uses_viewport_units) d->drop_layout_tree(this, true);
-        measure_document(*this, *d, sz);
+        d->measure(*this, sz);
         replace_windowed();
         refresh_rect(recti());
     }
@@ -60,7 +48,7 @@ void view::paint(element* el, bool with_windows) {
     gool::resolution_provider* saved = g->res_provider;
     g->res_provider = this;
     if (update_queue* q = get_update_queue()) q->update(*this);
-    if (client_size.x > 0 && client_size.y > 0) measure_document(*this, *d, client_size);
+    d->measure(*this, client_size);
     // A surface that says nothing of its bounds may be painted all over.
     if (g->clip_bounds.is_empty()) g->clip_bounds = recti(pointi(0, 0), client_size);
     html::element* saved_document = g->painted_document;
