@@ -123,6 +123,13 @@ public:
         return false;
     }
 
+    // The area the content covers, in the content box; false leaves it to
+    // the element's default.
+    virtual bool get_content_outline(view& v, const element& el,
+                                     gool::geom::rect_t<int>& out) const {
+        return false;
+    }
+
     // A vertical (horizontal) scrollbar appeared or disappeared and the
     // element was laid out again (a table body adjusts its columns).
     virtual void on_vscrollbar_show(view& v, element& el) const {}

@@ -4,6 +4,9 @@
 #include "html/dom/generated_content.h"
 #include "html/dom/tag.h"
 #include "html/layout/block.h"
+#include "html/layout/block_horizontal.h"
+#include "html/layout/block_horizontal_wrap.h"
+#include "html/layout/block_stack.h"
 #include "html/layout/block_vertical.h"
 #include "html/layout/layout_data.h"
 #include "html/layout/text/text_block.h"
@@ -54,6 +57,12 @@ const layout_class* layout_kind_object(int kind) {
         return &null_layout::instance();
     case LAYOUT_TEXT_BLOCK:
         return &text_block::instance();
+    case LAYOUT_HORIZONTAL:
+        return &block_horizontal::instance();
+    case LAYOUT_HORIZONTAL_WRAP:
+        return &block_horizontal_wrap::instance();
+    case LAYOUT_STACK:
+        return &block_stack::instance();
     default:
         return &block::instance();
     }
