@@ -1,51 +1,15 @@
 // Placing a box in a slot, and the horizontal flow.
 #include <gtest/gtest.h>
-#include <map>
 #include "html/css/keyword_tables.h"
 #include "html/dom/tag.h"
 #include "html/layout/block_horizontal.h"
 #include "html/layout/replace.h"
-#include "layout_fixture.h"
+#include "row_fixture.h"
 
 namespace {
 
 using namespace layout_test;
 using html::tag;
-
-struct rows : fixture {
-    rows() { doc->style->display = 3; } // visible all the way up
-    // Makes `parent` of the kind and pushes the children (blocks) into it.
-    void lay_kind(const html::layout_class& k, html::element* parent,
-                  std::initializer_list<html::element*> kids) {
-        if (!parent->parent.ptr()) doc->append(parent, nullptr);
-        k.setup_on(v, *parent);
-        settle(parent);
-        for (html::element* c : kids) {
-            if (!c->parent.ptr()) parent->append(c, nullptr);
-            html::block::instance().setup_on(v, *c);
-            settle(c);
-            parent->layout->push(v, parent, c);
-            auto i = widths.find(c);
-            if (i != widths.end()) {
-                c->layout->min_content_width = i->second.first;
-                c->layout->max_content_width = i->second.second;
-            }
-        }
-    }
-    // A leaf whose min- and max-content widths are given.
-    eh leaf(const char16_t* id, int min, int max, int h = 10) {
-        eh c = make(tag::DIV, id);
-        c->style->height = px(h);
-        widths[c.get()] = {min, max};
-        return c;
-    }
-    std::map<html::element*, std::pair<int, int>> widths;
-    std::string run(html::element* el, int width) {
-        el->layout_width(v, width);
-        el->layout_height(v, el->layout->min_content_height);
-        return dump(el);
-    }
-};
 
 // ---- placing a box in a slot
 
