@@ -367,6 +367,11 @@ public:
     // "left" and "right" swap right to left; start, end and anything else
     // follow the direction. Implementation: html/layout/block_layout.cpp.
     static int get_h_align(const style& s);
+    // The vertical alignment a container gives its content: 1 top, 2
+    // middle, 3 bottom from content-vertical-align; unset, the style's own
+    // vertical-align (unless "auto") for boxes not displayed inline or
+    // inline-block; `def` otherwise. Implementation: html/layout/replace.cpp.
+    static int get_v_align(const style& s, int def);
     // Whether a box of the style covers everything under it: not
     // translucent, an opaque background colour or an opaque image that fills
     // the box (repeated, stretched or covering), no rounded corner and no
