@@ -100,7 +100,7 @@ bool image_ref::fetch(view& v, document* d) {
         } else
             own->image = img;
         // Decoded here: the arrival only tells the document's consumers.
-        rq->consumed = 1;
+        rq->delivered = 1;
         if (d) d->on_data_arrived(v, rq.get());
     }
     return !rq->is_done();
