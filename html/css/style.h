@@ -362,6 +362,10 @@ public:
     bool add_transition(const transition_item& item);
 
     bool is_displayed() const { return display.is_defined() && display.raw() != DISPLAY_NONE; }
+    // Starts loading the list-style image, then the background and foreground
+    // images (those present); answers the last fetch's answer, false when
+    // none was made. Implementation: html/dom/document_images.cpp.
+    bool fetch_images(view& v, document* d);
     bool is_right_to_left() const { return direction.is_defined() && direction.raw() != 0; }
     // How a container aligns its children across: 1 left, 2 centre, 3 right.
     // "left" and "right" swap right to left; start, end and anything else

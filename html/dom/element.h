@@ -32,6 +32,7 @@ struct border_maxima;
 class style_bag;
 class style_set_holder;
 class request;
+class image_ref;
 struct element_context;
 struct timer_def;
 struct scroll_data;
@@ -752,6 +753,9 @@ public:
     // todo: a document request replaces the element's content (loading).
     virtual bool on_data_request(view& v, request* rq);
     virtual bool on_data_arrived(view& v, request* rq);
+    // An image of the document arrived: a style change when the element's
+    // style shows it as background or foreground, then the behaviors hear of it.
+    virtual void accept_image(view& v, const image_ref& ref);
     // get_style, then resolve_styles on every child element without a style.
     virtual void resolve_styles(view& v);
 
