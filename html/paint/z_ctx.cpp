@@ -62,6 +62,9 @@ struct z_ctx::record {
     element* owner = nullptr;
     tool::array<item> items;
     int state = STATE_NEW;
+    // The lower pass ran in this paint of the owner: the element's
+    // background and its block content both ask for it.
+    bool lower_painted = false;
 
     int index_of(const element* el) const {
         for (int i = 0; i < items.size(); ++i)
@@ -158,6 +161,10 @@ void z_ctx::replace(view& v, element* owner) {
     rec->state = STATE_VALID;
 }
 
+void z_ctx::end_paint() {
+    if (rec) rec->lower_painted = false;
+}
+
 void z_ctx::request_replace() {
     if (rec) rec->state = STATE_STALE;
 }
@@ -197,13 +204,22 @@ void z_ctx::draw(view& v, gool::graphics* g, pointi origin, element* owner, bool
     tool::array<tool::handle<element>> stack;
     if (owner->is_abs_pos_root_container(v)) z_index_stack(v, owner, stack, true);
     if (!above) {
+        if (rec) {
+            if (rec->lower_painted) return;
+            rec->lower_painted = true;
+        }
         for (const tool::handle<element>& el : stack)
             if (stack_z(*el) < 0) paint(v, g, *el, stacked_at(v, *owner, *el, origin));
         return;
     }
     if (rec) {
+        rec->lower_painted = false;
         for (int i = 0; i < rec->items.size(); ++i) {
             tool::handle<element> el = rec->items[i].el;
+            if (!el->is_connected() || !el->belongs_to(v, owner, false)) {
+                unlist(i--);
+                continue;
+            }
             if (has_own_window(*el) || shown_as_popup(*el) || !el->is_drawable(v) || z_set(*el) ||
                 !overflows_visible(*el->style))
                 continue;

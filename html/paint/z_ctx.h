@@ -42,7 +42,10 @@ public:
     void clear();
     // Paints the positioned descendants behind the content (above false)
     // or in front of it; origin is the owner's content origin after scrolling.
+    // The lower pass runs once per paint of the owner however many of its
+    // layers ask for it; the upper pass or end_paint closes the paint.
     void draw(view& v, gool::graphics* g, pointi origin, element* owner, bool above);
+    void end_paint();
     // Appends to out the z-indexed elements of el's context, looking through
     // the contexts of positioned elements that form none of their own;
     // with root, sorts them by z-index (stable: equal values keep order).
