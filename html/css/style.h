@@ -421,6 +421,8 @@ public:
     void draw_background(view& v, gool::graphics* g, const rect& box, element* el, point origin) const;
     void draw_foreground(view& v, gool::graphics* g, const rect& box, element* el, point origin) const;
     void draw_box_shadow(view& v, gool::graphics* g, const rect& border_box, const rect& widths, element* el) const;
+    // The outline around a border box in drawing coordinates (outlines.cpp).
+    void draw_outline(view& v, gool::graphics* g, const rect& border_box, element* el, point origin) const;
 
     // The bag operations.
     // Overlays this record onto the target by the part mask: 0x01 text,

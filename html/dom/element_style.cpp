@@ -446,7 +446,7 @@ void element::drop_styles_and_states(view* v, bool deep) {
 }
 
 void element::drop_positioned(view* v) {
-    // todo: the stacking context re-places the element once painting has one.
+    layout->zctx.request_replace();
     if (v) v->refresh(this, recti());
 }
 

@@ -67,6 +67,7 @@ class view_callback;
 class posted_event;
 class ctl;
 class floats_ctx;
+class shadow_cache;
 class animation;
 struct window_params;
 
@@ -701,6 +702,10 @@ public:
     tool::handle<element> bfc;                  // null outside a layout pass
     tool::handle<gool::path_image> ellipsis;    // made by get_ellipsis
     tool::handle<style> default_style;          // made by get_default_style
+    // The rendered box shadows and glows of the view, shared by equal
+    // parameters (html/paint/shadow_cache.h); made on first use.
+    shadow_cache& shadows();
+    tool::handle<shadow_cache> shadow_bitmaps;
 
     // --- What element geometry asks of the view.
     // todo: the view's update processing, scrolling and moving of elements
