@@ -6,6 +6,7 @@
 // Every tree mutation takes an optional view: without one nothing is
 // reported; with one the element first asks `view::mutator_rq` and then
 // queues itself with `view::add_to_update`.
+#include <functional>
 #include "gool/geom.h"
 #include "html/css/states.h"
 #include "html/css/style_vars.h"
@@ -47,6 +48,7 @@ class style_prop_list;
 class style_prop_map;
 struct style_list;
 class animation;
+class animated_effect;
 class context;
 class style_def_callback;
 
@@ -726,6 +728,13 @@ public:
     tool::handle<gool::image> get_back_image(view& v) const;
     // The element whose painting is in progress on this thread, or null.
     static thread_local element* drawing_element;
+    // Runs the mutator as a content change (html/paint/effect_animator.cpp):
+    // with animations on and an effect given or in the used style, a worker
+    // animation makes the change under the effect and is answered; otherwise
+    // the change runs at once in a mutation scope, the update queue is
+    // flushed and null is answered. `state` is an effect_animator::STATE.
+    tool::handle<animation> animated_update(view& v, std::function<bool(view&, element*)> mutator,
+                                            animated_effect* effect, uint32_t state);
 
     // What the view calls (event delivery and style resolution complete them).
     // The element's own handlers of events; true when handled. Until the

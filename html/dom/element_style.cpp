@@ -311,7 +311,7 @@ void element::resolve_style(view& v, document* d) {
     }
     animation* changing = nullptr;
     for (animation* a = animations.get(); a; a = a->next.get())
-        if (a->changes_style()) {
+        if (a->animates_style()) {
             changing = a;
             break;
         }
@@ -324,7 +324,7 @@ void element::resolve_style(view& v, document* d) {
     else
         *style = *cascaded_style;
     style->refreshed_flag = 1;
-    animations->update_style(v, *this, *style);
+    animations->update_style(v, this, *style);
 }
 
 void element::fixup_style(view& v, document* d, html::style& st) {
