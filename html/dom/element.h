@@ -651,6 +651,9 @@ public:
     bool is_visible(view& v, const element* stop = nullptr) const;
     bool takes_space(view& v, const element* stop = nullptr) const;
     bool is_drawable(view& v, const element* stop = nullptr) const;
+    // The caret at one of the element's own positions: its border box, a
+    // line 0..10, after at the end position (html/layout/text/text_block_paint.cpp).
+    bool get_caret_metrics(view& v, const bookmark& b, caret_metrics& out) const;
     // Lower-cased, inherited (a popup from its anchor) and cached.
     tool::ustring get_lang() const override;
     tool::ustring get_theme() const override;

@@ -146,6 +146,8 @@ gool::sizei view::pixels_per_inch() const {
 
 void view::stop() {
     stopped = 1;
+    want_first_painted_text_block = false;
+    first_painted_text_block = nullptr;
     // Owned windows close with their owner: a main window closes all of them,
     // another window only those it owns explicitly. Closing may take entries
     // out of the registry, so it is read again after each close.

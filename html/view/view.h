@@ -43,6 +43,7 @@ namespace gool {
 class font;
 class graphics;
 class path_image;
+class image;
 } // namespace gool
 namespace tool::async {
 class dispatch;
@@ -732,6 +733,21 @@ public:
     // style's text shadows, through the installed painter (nothing without one).
     virtual void draw_glyph_run(gool::graphics* g, const tflow::text_flow& flow, const tflow::glyph_run& run,
                                 gool::geom::point_t<float> pen, gool::argb color, const style* st);
+    // Fills the background of a glyph run (an inline element's
+    // "background-color"); the rectangle is truncated to whole pixels.
+    virtual void draw_text_background(gool::graphics* g, const tflow::text_flow& flow, const tflow::glyph_run& run,
+                                      const gool::geom::rect_t<float>& r, gool::argb color);
+    // 255 (also 0 and 0xFFFFFFFF) paints normally; 1 while a text area paints
+    // the image of its selection for a drag: unselected glyphs are skipped.
+    uint32_t paint_mode = 255;
+    // While set, text painting records the first text block it paints
+    // within the clip (counted); stop clears both.
+    bool want_first_painted_text_block = false;
+    tool::handle<element> first_painted_text_block;
+    // The element the view's highlighter marks, and the image laid over its
+    // text. todo: the highlighter behavior keeps them; none until then.
+    virtual element* highlighted_element() { return nullptr; }
+    virtual gool::image* highlighter_image() { return nullptr; }
     // The platform's text library installs these at start-up, so that every
     // view, a headless one too, shapes and draws text.
     static bool (*text_shaper)(view& v, element* el, tflow::text_flow& flow, tool::slice<tool::handle<node>> nodes);
