@@ -548,6 +548,9 @@ public:
     virtual tool::ustring get_window_title() { return tool::ustring(); }
     virtual bool set_window_title(tool::wchars text) { return false; }
     virtual bool check_mouse(bool force) { return false; }
+    // The element at the point of the client area as input finds it
+    // (find_element mode 1); null without a document.
+    virtual element* element_under_cursor(pointi p);
     // Whether this window is the topmost at the screen point (platform).
     virtual bool is_at_position(pointi screen_point) { return true; }
 
