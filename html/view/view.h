@@ -160,8 +160,11 @@ public:
     // Records the low four bits of the kinds as the element's pending content
     // changes; the next idle pass sends "contentchange" for them.
     virtual void on_content_change(element* el, unsigned kinds);
-    // Queues the element for restyling.
-    virtual void drop_styles(element* el) {}
+    // Drops the computed styles of the element's subtree now; the next idle
+    // pass resolves them again (from the outermost element dropped since).
+    virtual void drop_styles(element* el);
+    // The recursive drop; false when the element had no styles.
+    bool _drop_styles(element* el);
     // The element leaves the view for good; scripts forget it.
     virtual void on_element_removing(element* el) {}
     // Closes the popups owned by or shown for the element.
