@@ -750,7 +750,14 @@ public:
     virtual tool::ustring get_theme();
     // The keyboard's language when one was reported, else get_lang.
     virtual tool::ustring get_input_lang();
+    // The keyboard's language changed: stored, and "inputlangchange" posted
+    // (once) to the focused element, else the document.
+    virtual void on_input_lang_change(tool::wchars lang);
     tool::ustring input_lang;
+    // Forgets a popup window of the view that went away; false for a window
+    // that is none of its popups. todo: the view keeps no popups yet, so
+    // every window is foreign.
+    virtual bool forget_window(iwindow* w) { return false; }
     // Viewport units resolve against the window's client area.
     using iwindow::client_dim;
     gool::sizei client_dim() const override { return const_cast<view*>(this)->client_dim(); }
