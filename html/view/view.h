@@ -162,8 +162,11 @@ public:
     // Records the low four bits of the kinds as the element's pending content
     // changes; the next idle pass sends "contentchange" for them.
     virtual void on_content_change(element* el, unsigned kinds);
-    // Queues the element for restyling.
-    virtual void drop_styles(element* el) {}
+    // Drops the computed styles of the element's subtree now; the next idle
+    // pass resolves them again (from the outermost element dropped since).
+    virtual void drop_styles(element* el);
+    // The recursive drop; false when the element had no styles.
+    bool _drop_styles(element* el);
     // The element leaves the view for good; scripts forget it.
     virtual void on_element_removing(element* el) {}
     // Closes the popups owned by or shown for the element.
@@ -795,7 +798,14 @@ public:
     virtual tool::ustring get_theme();
     // The keyboard's language when one was reported, else get_lang.
     virtual tool::ustring get_input_lang();
+    // The keyboard's language changed: stored, and "inputlangchange" posted
+    // (once) to the focused element, else the document.
+    virtual void on_input_lang_change(tool::wchars lang);
     tool::ustring input_lang;
+    // Forgets a popup window of the view that went away; false for a window
+    // that is none of its popups. todo: the view keeps no popups yet, so
+    // every window is foreign.
+    virtual bool forget_window(iwindow* w) { return false; }
     // Viewport units resolve against the window's client area.
     using iwindow::client_dim;
     gool::sizei client_dim() const override { return const_cast<view*>(this)->client_dim(); }
