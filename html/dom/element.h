@@ -33,6 +33,7 @@ struct border_maxima;
 class style_bag;
 class style_set_holder;
 class request;
+class image_ref;
 struct element_context;
 struct timer_def;
 struct scroll_data;
@@ -351,6 +352,10 @@ public:
     int n_children() const;
     // Index among the parent's child elements; 0 without parent.
     int element_index_in_parent() const;
+    // The list item's number: counted back over the preceding list items of
+    // the same list-style-type from the parent's "start" (1 when absent); an
+    // item with a non-zero "value" on the way ends the count with it.
+    int get_list_index() const;
     // Re-numbers the children (those whose parent this element is) unless
     // the indexes are valid.
     void check_indexes() const;
@@ -690,8 +695,15 @@ public:
     // The layout kind paints the children; `clip` lets the overflow clip them.
     virtual void draw_content(view& v, gool::graphics* g, point origin, bool clip);
     virtual void draw_foreground(view& v, gool::graphics* g, point origin);
-    // todo: list markers come with their painter.
-    virtual void draw_bullet(view& v, gool::graphics* g, point origin) {}
+    // The list marker beside the first line (html/paint/list_markers.cpp).
+    virtual void draw_bullet(view& v, gool::graphics* g, point origin);
+    // The outline around the border box; origin is the element's content
+    // origin (html/paint/outlines.cpp).
+    virtual void draw_outline(view& v, gool::graphics* g, point origin);
+    // The outline pass over the subtree: the children's outlines (children),
+    // this element's own (own), under this element's transform (transformed).
+    virtual void draw_outlines(view& v, gool::graphics* g, point origin, bool children, bool own,
+                               bool transformed);
     // Paints the ::marker, then the ::shade element when it belongs to the
     // phase's group: the front group (z-index set, 0 or more) for a phase
     // above 0, the behind group for 0 and below.
@@ -761,6 +773,9 @@ public:
     // todo: a document request replaces the element's content (loading).
     virtual bool on_data_request(view& v, request* rq);
     virtual bool on_data_arrived(view& v, request* rq);
+    // An image of the document arrived: a style change when the element's
+    // style shows it as background or foreground, then the behaviors hear of it.
+    virtual void accept_image(view& v, const image_ref& ref);
     // get_style, then resolve_styles on every child element without a style.
     virtual void resolve_styles(view& v);
 

@@ -10,6 +10,7 @@
 #include "html/dom/element.h"
 #include "html/dom/side_data.h"
 #include "html/dom/style_change.h"
+#include "html/layout/layout_data.h"
 #include "html/paint/animators.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
@@ -294,10 +295,9 @@ void element::on_style_changed(view& v, document* d) {
     const html::style& cur = *cascaded_style;
 
     // Stacking: layout lists a positioned element again.
-    if (code_of(cur.position) == 0)
-        z_owner.reset();
-    else if (code_of(cur.z_index) != code_of(prev->z_index))
-        z_owner.reset();
+    if (element* z = z_owner.ptr()) {
+        if (code_of(cur.position) == 0 || code_of(cur.z_index) != code_of(prev->z_index)) z->layout->zctx.remove(this, z);
+    }
 
     set_style_generated_content(v, cascaded_style.get());
 

@@ -1,4 +1,5 @@
 #include "html/view/view.h"
+#include "html/paint/shadow_cache.h"
 #include "html/css/style.h"
 #include "html/behaviors/ctl.h"
 #include <atomic>

@@ -67,6 +67,7 @@ class view_callback;
 class posted_event;
 class ctl;
 class floats_ctx;
+class shadow_cache;
 class animation;
 struct window_params;
 
@@ -161,8 +162,11 @@ public:
     // Records the low four bits of the kinds as the element's pending content
     // changes; the next idle pass sends "contentchange" for them.
     virtual void on_content_change(element* el, unsigned kinds);
-    // Queues the element for restyling.
-    virtual void drop_styles(element* el) {}
+    // Drops the computed styles of the element's subtree now; the next idle
+    // pass resolves them again (from the outermost element dropped since).
+    virtual void drop_styles(element* el);
+    // The recursive drop; false when the element had no styles.
+    bool _drop_styles(element* el);
     // The element leaves the view for good; scripts forget it.
     virtual void on_element_removing(element* el) {}
     // Closes the popups owned by or shown for the element.
@@ -547,6 +551,9 @@ public:
     virtual tool::ustring get_window_title() { return tool::ustring(); }
     virtual bool set_window_title(tool::wchars text) { return false; }
     virtual bool check_mouse(bool force) { return false; }
+    // The element at the point of the client area as input finds it
+    // (find_element mode 1); null without a document.
+    virtual element* element_under_cursor(pointi p);
     // Whether this window is the topmost at the screen point (platform).
     virtual bool is_at_position(pointi screen_point) { return true; }
 
@@ -725,6 +732,10 @@ public:
     tool::handle<element> bfc;                  // null outside a layout pass
     tool::handle<gool::path_image> ellipsis;    // made by get_ellipsis
     tool::handle<style> default_style;          // made by get_default_style
+    // The rendered box shadows and glows of the view, shared by equal
+    // parameters (html/paint/shadow_cache.h); made on first use.
+    shadow_cache& shadows();
+    tool::handle<shadow_cache> shadow_bitmaps;
 
     // --- What element geometry asks of the view.
     // todo: the view's update processing, scrolling and moving of elements
@@ -787,7 +798,14 @@ public:
     virtual tool::ustring get_theme();
     // The keyboard's language when one was reported, else get_lang.
     virtual tool::ustring get_input_lang();
+    // The keyboard's language changed: stored, and "inputlangchange" posted
+    // (once) to the focused element, else the document.
+    virtual void on_input_lang_change(tool::wchars lang);
     tool::ustring input_lang;
+    // Forgets a popup window of the view that went away; false for a window
+    // that is none of its popups. todo: the view keeps no popups yet, so
+    // every window is foreign.
+    virtual bool forget_window(iwindow* w) { return false; }
     // Viewport units resolve against the window's client area.
     using iwindow::client_dim;
     gool::sizei client_dim() const override { return const_cast<view*>(this)->client_dim(); }
