@@ -148,7 +148,8 @@ TEST_F(interpolation, lengths_of_other_units_meet_in_ppx_or_flex_units) {
     EXPECT_TRUE(f.current.equal(V::make_length(100000, V::PX))) << "done: the target";
     auto m = ctx(44, V::make_length(10000, V::VMIN), V::make_length(20000, V::VMIN));
     m.morph(v, e.get(), 500);
-    EXPECT_EQ(m.current.raw(), 15000) << "vmin moves like the other viewport units";
+    EXPECT_EQ(m.current.units(), unsigned(V::PPX)) << "vmin moves in ppx, never as 0";
+    EXPECT_EQ(m.current.raw(), 45000) << "10vmin to 20vmin of 300 px";
 }
 
 TEST_F(interpolation, discrete_values_switch_where_the_rule_says) {
