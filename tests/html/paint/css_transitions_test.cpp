@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include "animation_fixture.h"
 #include "gool/morphing_image.h"
+#include "gool/bitmap.h"
+#include "html/css/gradient.h"
 #include "html/css/shadow_def.h"
+#include "html/dom/image_ref.h"
+#include "html/paint/style_services.h"
 #include "html/css/style.h"
 
 using namespace html_test;
@@ -117,6 +121,60 @@ TEST_F(transitions, left_in_px_runs_in_dips_while_top_is_auto) {
     frame_at(1500);
     EXPECT_EQ(e->style->left.units(), html::size_v::DIP);
     EXPECT_EQ(e->style->left.number(), 50000);
+}
+
+// Hand-made ends of a transition: copies of the element's style.
+struct hand_made : transitions {
+    tool::handle<html::style> copy() { return html::style::create(e->style.get()); }
+    static tool::handle<html::linear_gradient> gradient(int stops, int red) {
+        tool::handle<html::linear_gradient> g(new html::linear_gradient());
+        for (int i = 0; i < stops; ++i) g->stops.push(html::gradient_stop{gool::color_v::literal(red, 0, i * 50)});
+        return g;
+    }
+    static void with_image(html::style& st, gool::image* img) {
+        tool::handle<html::image_rec> rec(new html::image_rec());
+        rec->image = img;
+        st.background.image.rec = rec;
+    }
+};
+
+TEST_F(hand_made, gradients_of_other_stop_counts_start_nothing) {
+    setup("", u"x");
+    tool::handle<html::transition_def> list(new html::transition_def());
+    html::transition_item item;
+    item.property = 233;
+    item.duration_in = 1000;
+    list->items[233] = item;
+    auto a = copy(), b = copy(), c = copy();
+    a->background_gradient = gradient(2, 0);
+    b->background_gradient = gradient(3, 0);
+    c->background_gradient = gradient(2, 200);
+    EXPECT_FALSE(html::need_animation(list.get(), a.get(), b.get())) << "2 stops to 3: the target shows at once";
+    EXPECT_TRUE(html::need_animation(list.get(), a.get(), c.get()));
+}
+
+TEST_F(hand_made, two_background_images_cross_fade_through_one_morphing_image) {
+    setup("", u"x");
+    tool::handle<gool::image> one(new gool::bitmap(gool::sizei(4, 4), true)), two(new gool::bitmap(gool::sizei(8, 2), true));
+    auto from = copy(), to = copy();
+    with_image(*from, one.get());
+    with_image(*to, two.get());
+    to->transitions = new html::transition_def();
+    html::transition_item item;
+    item.property = 55;
+    item.duration_in = 1000;
+    item.ease_in = html::ease::function(html::ease::linear);
+    to->transitions->items[55] = item;
+    tool::handle<html::css_std_property_animator> a(new html::css_std_property_animator(from.get(), to.get()));
+    ASSERT_TRUE(v.add_animation(e.get(), a.get(), to.get(), from.get()));
+    frame_at(1500);
+    tool::handle<gool::image> shown = e->provide_back_image(v);
+    auto* m = dynamic_cast<gool::morphing_image*>(shown.get());
+    ASSERT_TRUE(m) << "painting receives the morphing image";
+    EXPECT_EQ(m->from.get(), one.get());
+    EXPECT_EQ(m->to.get(), two.get());
+    EXPECT_NEAR(m->progress, 0.5f, 0.02f);
+    EXPECT_EQ(m->dim(), gool::sizei(8, 4));
 }
 
 // ---- interpolation of one context
