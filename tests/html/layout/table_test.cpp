@@ -305,6 +305,40 @@ TEST_F(tables, a_fixed_tbody_copies_its_first_row) {
     EXPECT_EQ(rs[999].y, 999 * 18);
 }
 
+TEST_F(tables, collapsed_rows_take_no_room_and_rtl_spans_sit_at_their_last_column) {
+    table->style->direction = 1;
+    eh tb = el(tag::TBODY, D_BODY);
+    tb->style->direction = 1;
+    tb->style->border_spacing_y = px(4);
+    eh wide = cell(u"w", 0, 50, 10);
+    wide->atts.set(html::ATTR_COLSPAN, tool::wchars(u"2"));
+    eh gone = row({cell(u"g", 0, 50, 40)});
+    gone->style->visibility = html::style::VISIBILITY_COLLAPSE;
+    tb->append(row({cell(u"a", 0, 50, 10), wide}), nullptr);
+    tb->append(gone.get(), nullptr);
+    tb->append(row({cell(u"b", 0, 50, 10)}), nullptr);
+    build({tb});
+    table->layout_width(v, 300);
+    table->layout_height(v, table->layout->min_content_height);
+    const auto& cols = tdata().columns->items;
+    EXPECT_EQ(wide->layout->x, cols[2].x);
+    EXPECT_LT(cols[2].x, cols[0].x);
+    EXPECT_EQ(bdata(0).rows[2].y, 14); // the collapsed row adds neither gap nor height
+    EXPECT_EQ(group(0)->layout->min_content_height, 24);
+}
+
+TEST_F(tables, a_row_group_of_rows_out_of_flow_measures_only_spacing) {
+    eh tb = el(tag::TBODY, D_BODY);
+    tb->style->border_spacing_x = px(5);
+    eh r = row({cell(u"a", 40, 40), cell(u"b", 40, 40), cell(u"c", 40, 40)});
+    r->style->position = html::style::POSITION_ABSOLUTE; // in the matrix, out of the flow
+    tb->append(r.get(), nullptr);
+    build({tb});
+    group(0)->calc_intrinsic_widths(v);
+    EXPECT_EQ(group(0)->layout->min_content_width, 2 * 5);
+    EXPECT_EQ(group(0)->layout->max_content_width, 2 * 5);
+}
+
 // ---- drawing and hit testing
 
 struct table_draw : tables {
