@@ -183,6 +183,9 @@ public:
     void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
                       bool clip) const override;
 
+    // A scrollbar of the row group came or went: the table measures again.
+    void on_vscrollbar_show(view& v, element& el) const override;
+
     bool is_fixed(const element& el) const;
     static element* get_table(const element& body);
     static layout_data* body_data_of(const element& el);

@@ -178,6 +178,10 @@ void block_table::layout_data::drop_minmax_dim(view& v) {
 }
 
 void block_table::layout_data::drop() {
+    // The row groups' matrices index the column list cleared below: they
+    // are built again with it.
+    for (const tool::handle<element>& c : children)
+        if (c->is_table_body()) c->drop_layout(nullptr);
     block::layout_data::drop();
     columns->items.clear();
     left_distance = right_distance = 0;
@@ -218,6 +222,10 @@ element* block_table_body::get_table(const element& body) {
 bool block_table_body::is_fixed(const element& el) const {
     element* t = get_table(el);
     return t && static_cast<const block_table&>(*t->kind).is_fixed();
+}
+
+void block_table_body::on_vscrollbar_show(view& v, element& el) const {
+    if (element* t = get_table(el)) t->enqueue_style_change(&v, CHANGE_DIMENSION);
 }
 
 bool block_table_body::ui_content_children(const element& el, element_list& out) const {

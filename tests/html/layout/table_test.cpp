@@ -130,6 +130,18 @@ TEST_F(tables, a_huge_span_is_cut_and_reported_once) {
     EXPECT_NE(body::get_cell_at(*group(0), 0, bdata(0).entry(0, 0).col1 + 1), nullptr);
 }
 
+TEST_F(tables, a_table_set_up_again_rebuilds_its_row_groups) {
+    eh tb = el(tag::TBODY, D_BODY);
+    tb->append(row({cell(u"a", 10, 100), cell(u"b", 10, 100)}), nullptr);
+    build({tb});
+    table->drop_layout(&v);
+    table->check_layout(v);
+    table->layout_width(v, 300);
+    ASSERT_EQ(tdata().columns->size(), 2);
+    EXPECT_EQ(bdata(0).n_cols(), 2);
+    EXPECT_EQ(tdata().columns->items[0].width + tdata().columns->items[1].width, 300);
+}
+
 // ---- matrix queries
 
 TEST_F(tables, the_matrix_answers_cells_spans_rows_and_columns) {
