@@ -196,6 +196,8 @@ class block_table_row : public layout_class {
 public:
     LAYOUT_KIND kind() const override { return LAYOUT_TABLE_ROW; }
     bool is_layout_container() const override { return true; }
+    // The row's start, and the end of the last row of its parent.
+    bool is_caret_pos_at(view& v, const element& el, const bookmark& b) const override;
     void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
                       bool clip) const override;
     static const block_table_row& instance();

@@ -1,6 +1,7 @@
 // Tables: the table's children, row groups, rows, cells and spans.
 #include <algorithm>
 #include "html/css/style.h"
+#include "html/dom/bookmark.h"
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
 #include "html/layout/block_table.h"
@@ -341,6 +342,11 @@ void block_table_body::fixup_layout(view& v, element& el) const {
                 c.row0 = std::max(0, c.row0);
                 c.row1 = std::min(last, c.row1);
             }
+}
+
+bool block_table_row::is_caret_pos_at(view& v, const element& el, const bookmark& b) const {
+    if (b == el.start_pos()) return true;
+    return b == el.end_pos() && !el.next_sibling_element();
 }
 
 const block_table_row& block_table_row::instance() {

@@ -173,6 +173,18 @@ TEST_F(tables, cells_of_generated_row_groups_are_found_but_not_ranged) {
     EXPECT_FALSE(body::get_cell_rows_cols(*group(0), a.get(), r0, r1, c0, c1));
 }
 
+TEST_F(tables, rows_stop_the_caret_at_their_start_and_the_last_rows_end) {
+    eh r1 = row({cell(u"a")}), r2 = row({cell(u"b")});
+    eh tb = el(tag::TBODY, D_BODY);
+    tb->append(r1.get(), nullptr);
+    tb->append(r2.get(), nullptr);
+    build({tb});
+    const html::layout_class& k = *r1->kind;
+    EXPECT_TRUE(k.is_caret_pos_at(v, *r1, r1->start_pos()));
+    EXPECT_FALSE(k.is_caret_pos_at(v, *r1, r1->end_pos()));
+    EXPECT_TRUE(k.is_caret_pos_at(v, *r2, r2->end_pos()));
+}
+
 // ---- columns
 
 TEST_F(tables, columns_measure_their_cells) {
