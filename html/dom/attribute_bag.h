@@ -43,6 +43,7 @@ enum ATTR_ID : unsigned {
     ATTR_DISABLED = 47,
     ATTR_READONLY = 48,
     ATTR_DIR = 66,
+    ATTR_START = 68,
     ATTR_EXPANDED = 70,
     ATTR_COLLAPSED = 71,
     ATTR_FOR = 74,

@@ -70,6 +70,9 @@ public:
     }
     // The intrinsic widths into the element's layout data.
     virtual void calc_intrinsic_widths(view& v, element& el) const {}
+    // The height the element declares when its kind decides it; UNDEFINED_INT
+    // leaves it to the element's style.
+    virtual int declared_height(view& v, element& el) const { return UNDEFINED_INT; }
 
     // Rows and columns of the laid-out children. A block's children are one
     // column of rows; kinds without children answer none.

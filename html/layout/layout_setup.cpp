@@ -4,11 +4,13 @@
 #include "html/dom/generated_content.h"
 #include "html/dom/tag.h"
 #include "html/layout/block.h"
+#include "html/layout/block_grid.h"
 #include "html/layout/block_horizontal.h"
 #include "html/layout/block_horizontal_wrap.h"
 #include "html/layout/block_stack.h"
 #include "html/layout/block_table.h"
 #include "html/layout/block_vertical.h"
+#include "html/layout/block_vertical_wrap.h"
 #include "html/layout/layout_data.h"
 #include "html/layout/text/text_block.h"
 
@@ -54,6 +56,10 @@ const layout_class* layout_kind_object(int kind) {
     switch (kind) {
     case LAYOUT_VERTICAL:
         return &block_vertical::instance();
+    case LAYOUT_VERTICAL_WRAP:
+        return &block_vertical_wrap::instance();
+    case LAYOUT_GRID:
+        return &block_grid::instance();
     case LAYOUT_NONE:
         return &null_layout::instance();
     case LAYOUT_TEXT_BLOCK:
