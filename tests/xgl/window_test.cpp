@@ -390,4 +390,23 @@ TEST_F(raster_windows, a_document_in_a_frame_window_presents_its_colours) {
     EXPECT_EQ(hwin->pixels->pixel(50, 40), 0xFFCC3322u);
 }
 
+// The headless desktop of a real run draws what is marked a frame later, as
+// a window system asks its windows to; shown windows draw all of their area.
+TEST_F(raster_windows, a_running_headless_desktop_draws_marked_windows) {
+    desk->draws_frames = true;
+    painting_window* w = frame(html::recti(100, 100, 300, 250));
+    w->give_document();
+    desktop::headless_window* hwin = hw(w);
+    w->set_window_state(1);
+    for (int i = 0; i < 200 && !hwin->pixels; ++i) app->turn();
+    ASSERT_NE(hwin->pixels, nullptr);
+    EXPECT_EQ(hwin->pixels->pixel(10, 10), red);
+    const size_t frames = w->seen.size();
+    w->refresh_rect(html::recti(0, 0, 20, 20));
+    w->refresh_rect(html::recti(0, 0, 30, 30)); // one frame for both marks
+    for (int i = 0; i < 200 && w->seen.size() == frames; ++i) app->turn();
+    for (int i = 0; i < 5; ++i) app->turn();
+    EXPECT_EQ(w->seen.size(), frames + 1);
+}
+
 } // namespace
