@@ -161,9 +161,9 @@ void open_and_close(const char* what, const char* program, const char* argument,
 // The about page's demonstration boxes: text, borders, and the one below them.
 // todo: the banner's gradient (#1d3557 to #457b9d) once backgrounds paint gradients.
 const std::vector<known_colour> about_colours = {{300, 480, 0xc0392b}, {300, 560, 0x27ae60}, {300, 700, 0xd4ac0d}};
-// The sample's header and its three boxes.
+// The sample's header and its row of three boxes.
 const std::vector<known_colour> sample_colours = {
-    {600, 40, 0x264653}, {300, 160, 0xf4a261}, {300, 300, 0x2a9d8f}, {300, 450, 0x7b2cbf}};
+    {600, 40, 0x264653}, {60, 160, 0xf4a261}, {320, 160, 0x2a9d8f}, {580, 160, 0x7b2cbf}};
 
 TEST(zelto_window, built_in_application_opens_and_closes_with_0) {
     open_and_close("built-in", ZELTO_PATH, nullptr, about_colours);
