@@ -35,6 +35,8 @@ enum ATTR_ID : unsigned {
     ATTR_VALUE = 31,
     ATTR_COLOR = 34,
     ATTR_NOWRAP = 35,
+    ATTR_ROWSPAN = 36,
+    ATTR_COLSPAN = 37,
     ATTR_FACE = 43,
     ATTR_TABINDEX = 44,
     ATTR_CHECKED = 45,

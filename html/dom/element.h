@@ -6,6 +6,7 @@
 // Every tree mutation takes an optional view: without one nothing is
 // reported; with one the element first asks `view::mutator_rq` and then
 // queues itself with `view::add_to_update`.
+#include <functional>
 #include "gool/geom.h"
 #include "html/css/states.h"
 #include "html/css/style_vars.h"
@@ -32,6 +33,7 @@ struct border_maxima;
 class style_bag;
 class style_set_holder;
 class request;
+class image_ref;
 struct element_context;
 struct timer_def;
 struct scroll_data;
@@ -46,6 +48,7 @@ class style_prop_list;
 class style_prop_map;
 struct style_list;
 class animation;
+class animated_effect;
 class context;
 class style_def_callback;
 
@@ -728,6 +731,13 @@ public:
     tool::handle<gool::image> get_back_image(view& v) const;
     // The element whose painting is in progress on this thread, or null.
     static thread_local element* drawing_element;
+    // Runs the mutator as a content change (html/paint/effect_animator.cpp):
+    // with animations on and an effect given or in the used style, a worker
+    // animation makes the change under the effect and is answered; otherwise
+    // the change runs at once in a mutation scope, the update queue is
+    // flushed and null is answered. `state` is an effect_animator::STATE.
+    tool::handle<animation> animated_update(view& v, std::function<bool(view&, element*)> mutator,
+                                            animated_effect* effect, uint32_t state);
 
     // What the view calls (event delivery and style resolution complete them).
     // The element's own handlers of events; true when handled. Until the
@@ -766,6 +776,9 @@ public:
     // todo: a document request replaces the element's content (loading).
     virtual bool on_data_request(view& v, request* rq);
     virtual bool on_data_arrived(view& v, request* rq);
+    // An image of the document arrived: a style change when the element's
+    // style shows it as background or foreground, then the behaviors hear of it.
+    virtual void accept_image(view& v, const image_ref& ref);
     // get_style, then resolve_styles on every child element without a style.
     virtual void resolve_styles(view& v);
 

@@ -89,13 +89,6 @@ bool contains(const tool::array<tool::string>& list, const tool::string& name) {
     return false;
 }
 
-// The first animation of the chain of the kind A.
-template <typename A> A* find_animation(element& el) {
-    for (animation* a = el.animations.get(); a; a = a->next.get())
-        if (auto* found = dynamic_cast<A*>(a)) return found;
-    return nullptr;
-}
-
 // A keyframe animation with a usable duration (neither 0 nor unset).
 bool has_keyframes(const style& s) {
     return !s.animation_name.is_empty() && s.animation_duration.is_defined() && s.animation_duration.raw() != 0;
@@ -226,8 +219,8 @@ animation* element::check_animations(view& v, document* d, html::style* before, 
     html::style* now = cascaded_style.get();
     const html::style& old = before ? *before : *null_style();
     if (now->effect && now->effect->type != 0 && kind == CHANGE_REDRAW) {
-        if (effect_animator* a = find_animation<effect_animator>(*this)) {
-            if (!a->restart(v, this, now, before)) v.remove_animation(this, a);
+        if (effect_animator* a = find_animation<effect_animator>(animations.get())) {
+            if (!a->reverse(v, this, now, before)) v.remove_animation(this, a);
         } else {
             v.add_animation(this, tool::handle<animation>(new effect_animator()).get(), now, before);
         }
@@ -236,13 +229,13 @@ animation* element::check_animations(view& v, document* d, html::style* before, 
     animation* started = nullptr;
     bool changed = false;
     if (now->transitions && need_animation(before, now)) {
-        if (auto* running = find_animation<css_std_property_animator>(*this)) v.remove_animation(this, running);
+        if (auto* running = find_animation<css_std_property_animator>(animations.get())) v.remove_animation(this, running);
         tool::handle<animation> a(new css_std_property_animator(before, now));
         v.add_animation(this, a.get(), now, before);
         started = a.get();
         changed = true;
     } else if (!now->transitions && old.transitions) {
-        if (auto* running = find_animation<css_std_property_animator>(*this)) {
+        if (auto* running = find_animation<css_std_property_animator>(animations.get())) {
             v.remove_animation(this, running);
             changed = true;
         }
@@ -251,7 +244,7 @@ animation* element::check_animations(view& v, document* d, html::style* before, 
     bool has_new = has_keyframes(*now), had_old = has_keyframes(old);
     if (has_new && had_old && now->animation_name == old.animation_name) return started;
     if (had_old)
-        if (auto* running = find_animation<css_std_animate_animator>(*this)) v.remove_animation(this, running);
+        if (auto* running = find_animation<css_std_animate_animator>(animations.get())) v.remove_animation(this, running);
     if (has_new) v.add_animation(this, tool::handle<animation>(new css_std_animate_animator()).get(), now, before);
     return started;
 }

@@ -202,6 +202,7 @@ TEST_F(boxes, marker_is_placed_once_per_size_change) {
     li->style->display = 5;
     li->generated = new html::css_content();
     eh marker = add(li.get(), 0, 0, 8, 8);
+    marker->style->width = marker->style->height = px(8); // placing keeps its own size
     li->remove_child(marker.get());
     marker->owner = li.get();
     marker->parent = li.get();
