@@ -126,6 +126,20 @@ public:
         return false;
     }
 
+    // After the set-up has placed the children (row groups drop the rows
+    // that only spans reached).
+    virtual void fixup_layout(view& v, element& el) const {}
+    // After the element's borders and paddings of one axis were measured
+    // into its layout data (tables in the collapsing model adjust them).
+    virtual void adjust_borders(view& v, element& el, bool vertical) const {}
+
+    // The area the content covers, in the content box; false leaves it to
+    // the element's default.
+    virtual bool get_content_outline(view& v, const element& el,
+                                     gool::geom::rect_t<int>& out) const {
+        return false;
+    }
+
     // A vertical (horizontal) scrollbar appeared or disappeared and the
     // element was laid out again (a table body adjusts its columns).
     virtual void on_vscrollbar_show(view& v, element& el) const {}
