@@ -105,6 +105,10 @@ public:
         draw_content_generic(v, g, el, p, clip);
     }
 
+    // The row that holds the y coordinate -p.y, by binary search; 0 when no
+    // row does.
+    static int find_first_row_to_draw(view& v, const element& grid, gool::geom::point_t<int> p);
+
     static layout_data* grid_data_of(const element& el);
     static const block_grid& instance();
 
@@ -127,9 +131,6 @@ private:
 // more than `limit` items come out, so a huge count costs nothing.
 tool::array<tool::value> expand_rowcol_list(tool::slice<tool::value> items, int limit);
 
-// The row of a grid that holds the y coordinate -p.y, by binary search; 0
-// when no row does.
-int find_first_row_to_draw(view& v, const element& grid, gool::geom::point_t<int> p);
 
 // A board's tracks: records less the leading and the closing one.
 inline int grid_tracks(const spring_board& b) { return b.size() < 3 ? 0 : b.size() - 2; }
