@@ -23,6 +23,10 @@ namespace html {
 
 class block_grid : public block {
 public:
+    // The row of a grid that holds the y coordinate -p.y, by binary search;
+    // 0 when no row does. (A table's row groups have their own search.)
+    static int find_first_row_to_draw(view& v, const element& grid, gool::geom::point_t<int> p);
+
     struct cell {
         element* el = nullptr; // not counted: the block's children own it; null for an unclaimed area
         gool::geom::range_t<int> cols{0, 0}; // inclusive
@@ -104,10 +108,6 @@ public:
                       bool clip) const override {
         draw_content_generic(v, g, el, p, clip);
     }
-
-    // The row that holds the y coordinate -p.y, by binary search; 0 when no
-    // row does.
-    static int find_first_row_to_draw(view& v, const element& grid, gool::geom::point_t<int> p);
 
     static layout_data* grid_data_of(const element& el);
     static const block_grid& instance();
