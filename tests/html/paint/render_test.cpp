@@ -64,4 +64,8 @@ TEST(render_html, blocks_borders_opacity_transform_and_clipping) { expect_like_s
 // line, a cut line with its dots and right-to-left text.
 TEST(render_html, text_runs_backgrounds_decorations_ellipsis_and_rtl) { expect_like_stored("text"); }
 
+// A grid by numbered tracks with a spanning cell and spacing, six children
+// wrapped into three columns, and an area template of quoted strings.
+TEST(render_html, grids_and_vertical_wrap_columns) { expect_like_stored("grids"); }
+
 } // namespace
