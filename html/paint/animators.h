@@ -4,6 +4,7 @@
 // keyframe animation. Each is one link of the element's animation chain.
 // todo: painting and animation run them; until then they hold what they were
 // made from and change no style.
+#include "gool/image.h"
 #include "html/paint/animation.h"
 
 namespace html {
@@ -27,5 +28,18 @@ public:
 
 // Runs the style's keyframe animation (animation-name).
 class css_std_animate_animator : public animation {};
+
+// Steps an animated background or foreground image of an element, one per
+// layer. todo: the animation queue steps it; until then it holds the image.
+class image_animator : public animation {
+public:
+    enum : int { BACKGROUND = 0x10, FOREGROUND = 0x11 };
+    explicit image_animator(bool foreground) : foreground(foreground) {}
+    int type() const override { return foreground ? FOREGROUND : BACKGROUND; }
+    void set_image(gool::image* img) { image = img; }
+
+    bool foreground;
+    tool::handle<gool::image> image;
+};
 
 } // namespace html
