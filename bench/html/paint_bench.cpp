@@ -2,10 +2,15 @@
 // solid, dashed and rounded borders, half-transparent and turned boxes)
 // painted into a 1920 × 1080 bitmap, the whole frame and a 200 × 50 dirty
 // rectangle. The boxes stand in a 40 × 25 grid, laid out by hand; the root
-// paints the children that reach the clip, as block painting does.
+// paints the children that reach the clip, as block painting does. The
+// "backgrounds" frames give every box a gradient over a tiled image and one
+// box in a hundred a blurred backdrop.
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include "gool/graphics.h"
+#include "gool/bitmap.h"
+#include "html/css/filter_v.h"
+#include "html/css/gradient.h"
 #include "html/css/style.h"
 #include "html/css/transforms.h"
 #include "html/dom/element.h"
@@ -16,6 +21,7 @@
 #include "quiet_view.h"
 #include "xgl/application.h"
 #include "xgl/graphics.h"
+#include "tool/function_value.h"
 
 namespace {
 
@@ -60,14 +66,40 @@ tool::handle<html::style> look(int i) {
     return s;
 }
 
+// A 16 × 16 two-colour tile, a left-to-right gradient and a backdrop blur.
+void add_backgrounds(html::style& s, int i, bool backdrop) {
+    static tool::handle<gool::bitmap> tile = [] {
+        tool::handle<gool::bitmap> b = new gool::bitmap(gool::sizei(16, 16), true);
+        b->fill_color(0x80FFFFFF);
+        return b;
+    }();
+    s.background.image.rec = new html::image_rec();
+    s.background.image.rec->image = tile.get();
+    s.background.repeat.word = html::image_repeat_ev::REPEAT;
+    tool::handle<html::linear_gradient> g = new html::linear_gradient();
+    g->angle = 0.3f * i;
+    g->stops.push({gool::color_v::literal(255, 0, 0, 128), 0});
+    g->stops.push({gool::color_v::literal(0, 0, 255, 128), 1});
+    s.background_gradient = g.get();
+    if (backdrop) {
+        s.backdrop_filter.list = new html::filter_v::list_t();
+        tool::value blur = tool::value::make_function(tool::ustring(u"blur"));
+        blur.get_function()->push(tool::value::make_length(4000, size_v::PX));
+        s.backdrop_filter.list->items.push(blur);
+    }
+}
+
 struct document_fixture {
     html_bench::quiet_view v;
     tool::handle<html::element> root = new html::element(html::tag::DIV);
 
-    document_fixture() {
+    explicit document_fixture(bool backgrounds = false) {
         xgl::app_factory();
-        tool::handle<html::style> looks[8];
-        for (int i = 0; i < 8; ++i) looks[i] = look(i);
+        tool::handle<html::style> looks[9];
+        for (int i = 0; i < 9; ++i) {
+            looks[i] = look(i % 8);
+            if (backgrounds) add_backgrounds(*looks[i], i, i == 8);
+        }
         root->style = html::style::create();
         root->style->display = 3;
         root->style->background_color = gool::color_v::literal(250, 250, 250);
@@ -80,7 +112,7 @@ struct document_fixture {
         for (int i = 0; i < 1000; ++i) {
             tool::handle<html::element> c = new html::element(html::tag::DIV);
             root->append(c.get(), nullptr);
-            c->style = looks[(i * 5 + i / 40) % 8];
+            c->style = looks[backgrounds && i % 100 == 42 ? 8 : (i * 5 + i / 40) % 8];
             c->flags |= html::element::LAYOUT_LOCKED;
             c->layout = new html::layout_data();
             html::layout_data& d = *c->layout;
@@ -98,8 +130,8 @@ struct document_fixture {
     }
 };
 
-void paint(benchmark::State& state, recti dirty) {
-    document_fixture doc;
+void paint(benchmark::State& state, recti dirty, bool backgrounds = false) {
+    document_fixture doc(backgrounds);
     tool::handle<raster::image> img = raster::image::make(1920, 1080);
     raster::surface_canvas canvas(img);
     tool::handle<xgl::graphics> g = new xgl::graphics(&canvas, false, 0xFFFFFFFF);
@@ -120,6 +152,8 @@ void BM_paint_full_frame(benchmark::State& state) { paint(state, recti(0, 0, 192
 void BM_paint_dirty_200x50(benchmark::State& state) { paint(state, recti(700, 500, 900, 550)); }
 BENCHMARK(BM_paint_full_frame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_paint_dirty_200x50)->Unit(benchmark::kMillisecond);
+void BM_paint_backgrounds_full_frame(benchmark::State& state) { paint(state, recti(0, 0, 1920, 1080), true); }
+BENCHMARK(BM_paint_backgrounds_full_frame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -56,6 +56,8 @@ void element::do_draw_backdrop(view& v, gool::graphics* g, const gool::geom::rec
             f.list = list;
             return produce_filter_graph(*pv, self.get(), f, b, true);
         });
+        // Only what lies under the box is repainted.
+        gool::graphics_state_restorer clip(g, r);
         root->draw(v, g, root->view_pos(v), true);
     }
 }
