@@ -371,6 +371,11 @@ public:
     // "left" and "right" swap right to left; start, end and anything else
     // follow the direction. Implementation: html/layout/block_layout.cpp.
     static int get_h_align(const style& s);
+    // The vertical alignment a container gives its content: 1 top, 2
+    // middle, 3 bottom from content-vertical-align; unset, the style's own
+    // vertical-align (unless "auto") for boxes not displayed inline or
+    // inline-block; `def` otherwise. Implementation: html/layout/replace.cpp.
+    static int get_v_align(const style& s, int def);
     // Whether a box of the style covers everything under it: not
     // translucent, an opaque background colour or an opaque image that fills
     // the box (repeated, stretched or covering), no rounded corner and no
@@ -422,6 +427,8 @@ public:
     // (backgrounds.cpp).
     void draw_image(view& v, gool::graphics* g, const rect_style::image_def& def, const rect& r, bool foreground,
                     element* el) const;
+    // The outline around a border box in drawing coordinates (outlines.cpp).
+    void draw_outline(view& v, gool::graphics* g, const rect& border_box, element* el, point origin) const;
 
     // The bag operations.
     // Overlays this record onto the target by the part mask: 0x01 text,

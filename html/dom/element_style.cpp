@@ -311,7 +311,7 @@ void element::resolve_style(view& v, document* d) {
     }
     animation* changing = nullptr;
     for (animation* a = animations.get(); a; a = a->next.get())
-        if (a->changes_style()) {
+        if (a->animates_style()) {
             changing = a;
             break;
         }
@@ -324,7 +324,7 @@ void element::resolve_style(view& v, document* d) {
     else
         *style = *cascaded_style;
     style->refreshed_flag = 1;
-    animations->update_style(v, *this, *style);
+    animations->update_style(v, this, *style);
 }
 
 void element::fixup_style(view& v, document* d, html::style& st) {
@@ -446,7 +446,7 @@ void element::drop_styles_and_states(view* v, bool deep) {
 }
 
 void element::drop_positioned(view* v) {
-    // todo: the stacking context re-places the element once painting has one.
+    layout->zctx.request_replace();
     if (v) v->refresh(this, recti());
 }
 

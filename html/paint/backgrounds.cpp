@@ -171,17 +171,6 @@ struct image_scope {
     element* saved_element;
 };
 
-// The animator of the layer among the element's animations; made and
-// registered with the view when missing.
-image_animator* layer_animator(view& v, element* el, bool foreground) {
-    for (animation* a = el->animations.get(); a; a = a->next.get())
-        if (a->type() == (foreground ? image_animator::FOREGROUND : image_animator::BACKGROUND))
-            return static_cast<image_animator*>(a);
-    tool::handle<image_animator> a(new image_animator(foreground));
-    v.add_animation(el, a.get(), nullptr, nullptr);
-    return a.get();
-}
-
 // The frame to show of an animated image still playing for the element;
 // the image unchanged otherwise.
 tool::handle<gool::image> current_frame(view& v, gool::graphics* g, tool::handle<gool::image> img,
@@ -190,7 +179,7 @@ tool::handle<gool::image> current_frame(view& v, gool::graphics* g, tool::handle
     auto* anim = dynamic_cast<gool::animated_image*>(img.get());
     if (!anim || anim->frame_count() < 2 || !anim->is_animating(el)) return img;
     const int frame = def.frame.is_defined() ? def.frame.val() : 0;
-    if (frame == 0) layer_animator(v, el, foreground)->set_image(anim);
+    if (frame == 0) check_image_animator(v, el, anim, foreground);
     else if (frame > 0) anim->set_frame(frame - 1, el);
     else if (frame == -1) anim->set_frame(anim->frame_count() - 1, el);
     return anim->get_bitmap_for(g, r.size(), el).get();
@@ -406,7 +395,5 @@ void style::draw_image(view& v, gool::graphics* g, const rect_style::image_def& 
         out[3] = int16_t(at.e.y);
     }
 }
-
-void style::draw_box_shadow(view&, gool::graphics*, const rect&, const rect&, element*) const {}
 
 } // namespace html

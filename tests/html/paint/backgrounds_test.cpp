@@ -4,7 +4,9 @@
 #include <cmath>
 #include "gool/animated_image.h"
 #include "gool/bitmap.h"
+#include "tool/function_value.h"
 #include "gool/brush.h"
+#include "html/css/filter_v.h"
 #include "html/css/gradient.h"
 #include "html/css/style.h"
 #include "html/paint/animators.h"
@@ -221,12 +223,13 @@ TEST_F(layers, animated_frames) {
     draw_image(recti(0, 0, 2, 2), el.get());
     draw_image(recti(0, 0, 2, 2), el.get());
     draw_image(recti(0, 0, 2, 2), el.get(), true);
-    int animators = 0;
+    int back = 0, fore = 0;
     for (html::animation* a = el->animations.get(); a; a = a->next.get()) {
-        ++animators;
-        EXPECT_EQ(static_cast<html::image_animator*>(a)->image.get(), anim.get());
+        back += a->is_of_type(html::back_image_animator::marker());
+        fore += a->is_of_type(html::fore_image_animator::marker());
     }
-    EXPECT_EQ(animators, 2) << "one per layer, registered once";
+    EXPECT_EQ(back, 1) << "one per layer, registered once";
+    EXPECT_EQ(fore, 1);
 }
 
 TEST(gradient_brushes, linear_geometry) {
@@ -316,4 +319,34 @@ TEST(fill_and_stroke, path_images_take_the_style) {
     st->stroke_dashoffset = px(5);
     html::setup_fill_and_stroke(g.get(), nullptr, st.get(), gool::sizef(10, 10), false, 255, 1.0f);
     EXPECT_EQ(g->dash_offset, 0.0f) << "5px is no bare number";
+}
+
+TEST(backdrop, stops_at_isolating_ancestors_and_does_not_nest) {
+    html_test::fake_view v;
+    tool::handle<layer_recorder> g = new layer_recorder();
+    tool::handle<html::element> parent = html_test::styled_el(html::tag::DIV);
+    tool::handle<html::element> child = html_test::styled_el(html::tag::DIV);
+    parent->append(child.get(), nullptr);
+    parent->style = html::style::create();
+    child->style = html::style::create();
+    html::filter_v blur;
+    blur.list = new html::filter_v::list_t();
+    tool::value call = tool::value::make_function(tool::ustring(u"blur"));
+    call.get_function()->push(tool::value::make_length(4000, size_v::PX));
+    blur.list->items.push(call);
+
+    parent->style->opacity = 0;
+    child->do_draw_backdrop(v, g.get(), recti(0, 0, 10, 10), blur);
+    EXPECT_EQ(g->calls, strings{}) << "an ancestor with opacity 0 cancels the backdrop";
+
+    parent->style->opacity = 128; // isolates: the parent is repainted, nothing above it
+    parent->style->display = html::rect_style::DISPLAY_NONE;
+    child->do_draw_backdrop(v, g.get(), recti(0, 0, 10, 10), blur);
+    EXPECT_EQ(g->calls, (strings{"layer 255 filtered", "clip 0,0-10,10", "pop-layer"}));
+    EXPECT_FALSE(g->backdrop) << "the flag lasts one repaint";
+
+    g->calls.clear();
+    g->backdrop = true;
+    child->do_draw_backdrop(v, g.get(), recti(0, 0, 10, 10), blur);
+    EXPECT_EQ(g->calls, strings{}) << "no backdrop inside another";
 }
