@@ -151,6 +151,8 @@ bool navigate(view& v, document& d, const tool::value& data) {
 
 bool document::on(view& v, event_behavior& e) {
     if (element::on(v, e)) return true;
+    // The defaults run once, as the event bubbles out.
+    if (e.is_sinking()) return false;
     switch (e.event_code()) {
     case NAVIGATE:
         return navigate(v, *this, e.get_data());
@@ -184,6 +186,7 @@ bool document::on(view& v, event_behavior& e) {
 
 bool document::on(view& v, event_key& e) {
     if (element::on(v, e)) return true;
+    if (e.is_sinking()) return false;
     if (e.event_code() != 0 || parent.ptr()) return false;
     if (e.code < KEY_RIGHT || e.code > KEY_END) return false;
     static const int codes[] = {2, 3, 2, 3, 5, 4, 0, 1};

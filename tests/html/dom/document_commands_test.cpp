@@ -27,7 +27,8 @@ struct commander : html::ctl {
 };
 
 struct commands : ::testing::Test {
-    fake_view v;
+    tool::handle<fake_view> held = new fake_view(); // deliveries hold the view
+    fake_view& v = *held;
     tool::handle<html::document> doc = new html::document();
     tool::handle<html::element> target = el(tag::DIV);
     tool::handle<commander> c = new commander();
@@ -94,6 +95,7 @@ namespace {
 struct scroll_log : html::ctl {
     scroll_log() { subscription = html::HANDLE_SCROLL; }
     bool on(html::view&, html::element*, html::event_scroll& e) override {
+        if (e.is_sinking()) return false;
         seen.push_back(std::to_string(e.event_code()) + (e.vertical ? "v" : "h"));
         return true;
     }

@@ -86,8 +86,20 @@ html::image_ref holding(gool::image* img) {
 
 size_v pct(int n) { return size_v(n * 1000, size_v::PR); }
 
+// Records the animations painting starts and links them without running them.
+struct animation_view : html_test::fake_view {
+    bool add_animation(html::element* el, html::animation* a, const html::style*, const html::style*) override {
+        ++added;
+        a->next = el->animations;
+        el->animations = a;
+        return true;
+    }
+    using html_test::fake_view::add_animation;
+    int added = 0;
+};
+
 struct layers : ::testing::Test {
-    html_test::fake_view v;
+    animation_view v;
     tool::handle<layer_recorder> surface = new layer_recorder();
     layer_recorder& g = *surface;
     tool::handle<html::style> st = html::style::create();
@@ -214,10 +226,14 @@ TEST_F(layers, animated_frames) {
     el->style = html::style::create();
     st->background.image = holding(anim.get());
     st->foreground.image = holding(anim.get());
+    // The animators read the element's own layers.
+    el->style->background.image = st->background.image;
+    el->style->foreground.image = st->foreground.image;
     st->background.frame = 2;
     draw_image(recti(0, 0, 2, 2), el.get());
     EXPECT_EQ(anim->state_for(el.get()).frame, 1) << "the second frame";
     EXPECT_FALSE(el->animations);
+    EXPECT_EQ(v.added, 0);
 
     st->background.frame.clear();
     draw_image(recti(0, 0, 2, 2), el.get());
@@ -230,6 +246,7 @@ TEST_F(layers, animated_frames) {
     }
     EXPECT_EQ(back, 1) << "one per layer, registered once";
     EXPECT_EQ(fore, 1);
+    EXPECT_EQ(v.added, 2);
 }
 
 TEST(gradient_brushes, linear_geometry) {
