@@ -40,6 +40,8 @@ tool::bytes application::get_resource(tool::wchars name) {
 }
 
 void application::final_release() {
+    tinted_wave = nullptr;
+    tinted_wave_source = nullptr;
     clear_font_cache();
     clear_bitmap_cache();
     sh::shutdown();

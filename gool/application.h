@@ -141,6 +141,13 @@ public:
     // application draws without the raster back end's capabilities.
     const int gfx_layer = requested_gfx_layer;
 
+    // The tinted wave of wavy text decorations, the wave image it was made
+    // from and the colour it was tinted with: repeated lines of one colour
+    // cost one tint.
+    tool::handle<image> tinted_wave;
+    tool::handle<image> tinted_wave_source;
+    argb tinted_wave_color = 0;
+
 protected:
     tool::handle<font> system_font;
     tool::array<tool::ustring> args;

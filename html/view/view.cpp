@@ -1,4 +1,5 @@
 #include "html/view/view.h"
+#include "html/paint/shadow_cache.h"
 #include "html/css/style.h"
 #include "html/behaviors/ctl.h"
 #include <atomic>
@@ -146,6 +147,8 @@ gool::sizei view::pixels_per_inch() const {
 
 void view::stop() {
     stopped = 1;
+    want_first_painted_text_block = false;
+    first_painted_text_block = nullptr;
     // Owned windows close with their owner: a main window closes all of them,
     // another window only those it owns explicitly. Closing may take entries
     // out of the registry, so it is read again after each close.
@@ -186,7 +189,7 @@ void view::stop() {
         functors.take(posted_functors);
     }
     stop_all_timers();
-    animations.clear();
+    animated_elements.clear();
     hover_element.reset();
     pending_style_root.reset();
     content_change_root.reset();
@@ -302,18 +305,6 @@ void view::on_content_change(element* el, unsigned kinds) {
             return;
         }
     content_change_root = el; // todo: no common ancestor (another tree)
-}
-
-bool view::request_animation_frame() {
-    if (animation_frame_requested) return false;
-    animation_frame_requested = true;
-    return true;
-}
-
-bool view::on_animation_frame() {
-    animation_frame_requested = false;
-    if (has_animations()) on_animation_tick();
-    return animation_frame_requested;
 }
 
 current_view_state::current_view_state(view* nv) : v(nv), previous(current) { current = nv; }

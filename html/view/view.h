@@ -43,6 +43,7 @@ namespace gool {
 class font;
 class graphics;
 class path_image;
+class image;
 } // namespace gool
 namespace tool::async {
 class dispatch;
@@ -66,6 +67,7 @@ class view_callback;
 class posted_event;
 class ctl;
 class floats_ctx;
+class shadow_cache;
 class animation;
 struct window_params;
 
@@ -194,17 +196,10 @@ public:
     // Moves the focus to the element later (cause as set_focus takes it).
     // todo: focus handling; until then the focus element is only replaced.
     virtual void post_set_focus(element* el, int cause, bool by_key);
-    // Stops the element's animations (all of them for a null animation).
-    // todo: the animation engine; until then the animation is only unlinked.
-    virtual void remove_animation(element* el, animation* a);
     // A new anonymous element of the tag (flag ANONYMOUS, element index -2).
     virtual tool::handle<element> get_anonymous_para(unsigned tag);
 
     // --- What style change handling asks of the view.
-    // Starts the animation for the change from `before` to `now`: it
-    // becomes the first of the element's chain.
-    // todo: the animation engine steps it; until then it is only linked.
-    virtual void add_animation(element* el, animation* a, style* now, style* before);
     // The element's style was determined (script views bind classes here).
     virtual void on_style_resolved(element* el, style* before) {}
     // The element whose animations are being checked: a change of the same
@@ -427,13 +422,43 @@ public:
     virtual bool exec_idle();
     virtual void dispatch_posted_event(tool::handle<posted_event> e);
     virtual void handle_posted_event(tool::handle<posted_event> e);
+    // Becoming visible ticks at once (frames start again); becoming hidden
+    // ends the finite animations.
     void on_visibility_changed(bool visible) override;
-    virtual void remove_finite_animations() {}
-    bool has_animations() const override { return animations.size() > 0; }
+
+    // --- Animations (view_animation.cpp). The view lists its animated
+    // elements (once per animation) and steps their chains on frames.
+    // Starts the animation for the element changing from old_style to
+    // new_style: it heads the element's chain; true when its start asked for
+    // steps (start event posted, frame requested), else it is removed at
+    // once (end event posted).
+    virtual bool add_animation(element* el, animation* a, const style* new_style, const style* old_style);
+    // The same from the element's last computed style to its used style.
+    virtual bool add_animation(element* el, animation* a);
+    // Stops the animation (all of the element's for null), posting end
+    // events, last in the chain first; the element's style is resolved again.
+    virtual void remove_animation(tool::handle<element> el, animation* a);
+    // Stops every animation of the element the predicate selects; an empty
+    // predicate removes nothing.
+    virtual void remove_animations(tool::handle<element> el,
+                                   const std::function<bool(tool::handle<animation>)>& which);
+    virtual void remove_all_animations();
+    // Ends the finite animations; image and keyframe animations stay.
+    virtual void remove_finite_animations();
+    // Steps every animation due by now + 8 ms; 16 on a window bound to a
+    // native window, else 0.
+    virtual uint32_t do_animation(uint32_t now);
+    // One frame's work: at most one do_animation per 8 ms slot, nothing
+    // while the window is hidden.
+    void on_animation_tick() override;
+    bool has_animations() const override { return animated_elements.size() > 0; }
     // Sets animation_frame_requested; true when it was clear.
     virtual bool request_animation_frame();
     // Clears the flag, steps the animations, answers whether a new frame was asked.
     virtual bool on_animation_frame();
+    // Asks the window whether it is visible; a change is stored and told
+    // through on_visibility_changed.
+    void update_visibility();
 
     // --- Timers (view_timers.cpp).
     virtual uint32_t get_ticks();
@@ -528,6 +553,9 @@ public:
     virtual tool::ustring get_window_title() { return tool::ustring(); }
     virtual bool set_window_title(tool::wchars text) { return false; }
     virtual bool check_mouse(bool force) { return false; }
+    // The element at the point of the client area as input finds it
+    // (find_element mode 1); null without a document.
+    virtual element* element_under_cursor(pointi p);
     // Whether this window is the topmost at the screen point (platform).
     virtual bool is_at_position(pointi screen_point) { return true; }
 
@@ -647,8 +675,9 @@ public:
     mutable tool::mutex guard; // posted queues and the idle request
     tool::array<timer_def> timers; // in start order
     bool smooth_scroll;
-    tool::array<tool::handle<tool::resource>> animations;
-    int32_t animating = 255;
+    tool::array<tool::handle<element>> animated_elements; // once per running animation
+    int32_t animating = 255;                            // 1 while do_animation runs
+    uint32_t animation_tick_slot = 0;                   // tick / 8 of the last do_animation
     int32_t animations_disabled = 255;
     pointi last_mouse_pos;
     uint32_t last_mouse_buttons = 0;
@@ -705,6 +734,10 @@ public:
     tool::handle<element> bfc;                  // null outside a layout pass
     tool::handle<gool::path_image> ellipsis;    // made by get_ellipsis
     tool::handle<style> default_style;          // made by get_default_style
+    // The rendered box shadows and glows of the view, shared by equal
+    // parameters (html/paint/shadow_cache.h); made on first use.
+    shadow_cache& shadows();
+    tool::handle<shadow_cache> shadow_bitmaps;
 
     // --- What element geometry asks of the view.
     // todo: the view's update processing, scrolling and moving of elements
@@ -734,6 +767,21 @@ public:
     // style's text shadows, through the installed painter (nothing without one).
     virtual void draw_glyph_run(gool::graphics* g, const tflow::text_flow& flow, const tflow::glyph_run& run,
                                 gool::geom::point_t<float> pen, gool::argb color, const style* st);
+    // Fills the background of a glyph run (an inline element's
+    // "background-color"); the rectangle is truncated to whole pixels.
+    virtual void draw_text_background(gool::graphics* g, const tflow::text_flow& flow, const tflow::glyph_run& run,
+                                      const gool::geom::rect_t<float>& r, gool::argb color);
+    // 255 (also 0 and 0xFFFFFFFF) paints normally; 1 while a text area paints
+    // the image of its selection for a drag: unselected glyphs are skipped.
+    uint32_t paint_mode = 255;
+    // While set, text painting records the first text block it paints
+    // within the clip (counted); stop clears both.
+    bool want_first_painted_text_block = false;
+    tool::handle<element> first_painted_text_block;
+    // The element the view's highlighter marks, and the image laid over its
+    // text. todo: the highlighter behavior keeps them; none until then.
+    virtual element* highlighted_element() { return nullptr; }
+    virtual gool::image* highlighter_image() { return nullptr; }
     // The platform's text library installs these at start-up, so that every
     // view, a headless one too, shapes and draws text.
     static bool (*text_shaper)(view& v, element* el, tflow::text_flow& flow, tool::slice<tool::handle<node>> nodes);

@@ -3,6 +3,7 @@
 // through the platform's text library.
 #include "gool/application.h"
 #include "gool/font.h"
+#include "gool/graphics.h"
 #include "gool/path_image.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
@@ -152,6 +153,11 @@ bool view::setup_text_flow(element* el, tflow::text_flow& flow, tool::slice<tool
 void view::draw_glyph_run(gool::graphics* g, const tflow::text_flow& flow, const tflow::glyph_run& run,
                           gool::geom::point_t<float> pen, gool::argb color, const style* st) {
     if (glyph_run_painter) glyph_run_painter(*this, g, flow, run, pen, color, st);
+}
+
+void view::draw_text_background(gool::graphics* g, const tflow::text_flow&, const tflow::glyph_run&,
+                                const gool::geom::rect_t<float>& r, gool::argb color) {
+    g->fill(color, gool::geom::rect_t<int>(int(r.s.x), int(r.s.y), int(r.e.x), int(r.e.y)));
 }
 
 gool::path_image* view::get_ellipsis() {

@@ -5,6 +5,7 @@
 #include "html/dom/document.h"
 #include "html/layout/text/text_flow.h"
 #include "html/view/view.h"
+#include "osx/flow_run.h"
 #include "osx/text_analysis.h"
 #include "platform/cairo/canvas.h"
 #include "xgl/application.h"
@@ -15,7 +16,8 @@ namespace render {
 namespace {
 
 // A view of a fixed client size whose window does nothing: no timers, no
-// idle requests, no invalidation. Text shapes with the platform's analysis.
+// idle requests, no invalidation. Text shapes with the platform's analysis
+// and draws on the raster surface.
 class render_view : public html::view {
 public:
     explicit render_view(html::sizei size) : size(size) {}
@@ -33,6 +35,10 @@ public:
     bool setup_text_flow(html::element* el, html::tflow::text_flow& flow,
                          tool::slice<tool::handle<html::node>> nodes) override {
         return osx::text_analysis::exec(*this, el, flow, nodes);
+    }
+    void draw_glyph_run(gool::graphics* g, const html::tflow::text_flow& flow, const html::tflow::glyph_run& run,
+                        gool::geom::point_t<float> pen, gool::argb color, const html::style* st) override {
+        osx::draw_flow_run(*this, g, flow, run, pen, color, st, &xgl::draw_glyph_run);
     }
     void debug_output(unsigned, unsigned, tool::wchars text) override {
         if (messages) *messages += tool::string(text);

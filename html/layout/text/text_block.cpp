@@ -301,12 +301,6 @@ void text_block::drop_layout(element& el) {
 
 // ---- caret
 
-bool text_block::is_caret_pos_at(view& v, const element& el, const bookmark& b) const {
-    if (is_off(el)) return false;
-    flow_hold f(get_layout_data(v, const_cast<element&>(el)));
-    return f->is_caret_pos_at(v, b);
-}
-
 bool text_block::advance_caret_pos(view& v, element& el, bookmark& b, int dir, tool::array<char16_t>* out) const {
     if (is_off(el)) return false;
     flow_hold f(get_layout_data(v, el));

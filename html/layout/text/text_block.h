@@ -54,6 +54,29 @@ public:
     bool is_caret_pos_at(view& v, const element& el, const bookmark& b) const override;
     bool advance_caret_pos(view& v, element& el, bookmark& b, int dir,
                            tool::array<char16_t>* out) const override;
+    // Painting, caret geometry and hit testing (text_block_paint.cpp). With
+    // element::LAYOUT_SETTING_UP set nothing is painted and every query
+    // answers false, null or the empty bookmark.
+    // The glyph runs at origin - content shift, between the stacking
+    // context's lower and upper layers; a block that scrolls paints clipped
+    // and scrolled instead.
+    void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
+                      bool clip) const override;
+    // Caret metrics of a position inside the block; the element's own
+    // (its border box) for one outside; zero width at the box's left edge
+    // when the flow has no runs.
+    bool get_caret_metrics(view& v, const element& el, const bookmark& b, caret_metrics& out) const override;
+    // The inline element under the point, else an inline block (neither
+    // floated, positioned nor a popup) that finds something there.
+    element* find_child_element(view& v, element& el, gool::geom::point_t<int> p, FIND_MODE m,
+                                bool exact) const override;
+    // The caret position nearest the point; the empty bookmark outside the
+    // element; the text node's start in a placeholder block.
+    bookmark find_text_pos(view& v, element& el, gool::geom::point_t<int> p, FIND_MODE m) const override;
+    static void draw_content_scrollable(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
+                                        bool clip);
+    // The glyph runs alone, without selection.
+    static void draw_glyphs(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p);
     // ::before's UI text, the flow's text, ::after's UI text.
     bool get_ui_text(view& v, const element& el, tool::array<char16_t>& out) const override;
 

@@ -60,4 +60,8 @@ void expect_like_stored(const char* name) {
 
 TEST(render_html, blocks_borders_opacity_transform_and_clipping) { expect_like_stored("blocks"); }
 
+// Paragraphs, a bold span on a background, underlines, an overline, a wavy
+// line, a cut line with its dots and right-to-left text.
+TEST(render_html, text_runs_backgrounds_decorations_ellipsis_and_rtl) { expect_like_stored("text"); }
+
 } // namespace
