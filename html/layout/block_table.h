@@ -219,6 +219,6 @@ int vflex(const size_v& len);
 int cell_spacing_x(view& v, element* el, int unused = 0);
 int cell_spacing_y(view& v, element* el, int unused = 0);
 // The first row whose bottom is not above the point's y (binary search).
-int find_first_row_to_draw(view& v, const element& body, gool::geom::point_t<int> p);
+int find_first_table_row_to_draw(view& v, const element& body, gool::geom::point_t<int> p);
 
 } // namespace html
