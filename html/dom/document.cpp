@@ -7,6 +7,7 @@
 #include "html/css/style_parser.h"
 #include "html/dom/iterators.h"
 #include "html/layout/box_measure.h"
+#include "html/layout/pagination.h"
 #include "html/layout/replace.h"
 #include "html/view/request.h"
 #include "tool/zip.h"
@@ -37,6 +38,35 @@ void document::measure(view& v, gool::geom::size_t<int> size) {
     set_border_pos(origin);
     set_border_width(v, size.x);
     set_border_height(v, size.y);
+}
+
+int document::paginate(view& v, int page_height, tool::array<gool::geom::range_t<int>>& pages) {
+    pages.clear();
+    if (page_height <= 0) return 0;
+    drop_pagination(v, *this);
+    tool::array<int> tops;
+    paginate_document(v, *this, page_height, tops, 1000, content_dim().y);
+    for (int i = 0; i < tops.size(); ++i) {
+        int end = tops[i] + page_height - 1;
+        if (i + 1 < tops.size() && tops[i + 1] <= end) end = tops[i + 1] - 1;
+        pages.push(gool::geom::range_t<int>(tops[i], end));
+    }
+    if (pages.is_empty()) pages.push(gool::geom::range_t<int>(0, page_height - 1));
+    return pages.size();
+}
+
+tool::ustring document::get_lang() const {
+    tool::ustring own = element::get_lang();
+    if (!own.is_empty()) return own;
+    view* v = host.ptr();
+    return v && !parent.ptr() ? v->get_lang() : tool::ustring();
+}
+
+tool::ustring document::get_theme() const {
+    tool::ustring own = element::get_theme();
+    if (!own.is_empty()) return own;
+    view* v = host.ptr();
+    return v && !parent.ptr() ? v->get_theme() : tool::ustring();
 }
 
 const void* document::type_id() const {

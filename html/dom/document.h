@@ -62,6 +62,16 @@ public:
     // at (0, 0), a frame's document placed in it.
     void measure(view& v, gool::geom::size_t<int> size);
 
+    // Pages of `page_height` pixels over the laid-out document, earlier page
+    // breaks dropped: each range {top, bottom} (bottom inclusive); a page
+    // that a child breaks early ends before the next page's top. At most 1000
+    // pages; an empty document has the one range {0, page_height - 1}.
+    // Answers the number of pages.
+    int paginate(view& v, int page_height, tool::array<gool::geom::range_t<int>>& pages);
+    // The element's language or theme, else the view's.
+    tool::ustring get_lang() const override;
+    tool::ustring get_theme() const override;
+
     // --- Style loading (document_styles.cpp).
     // The named set of the document's bag, else of the stock bag; null for
     // "none" and for names neither has.
