@@ -11,6 +11,8 @@
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
 #include "html/layout/layout_data.h"
+#include "html/css/transition_item.h"
+#include "html/paint/animators.h"
 #include "platform/cairo/canvas.h"
 #include "platform/cairo/image.h"
 #include "quiet_view.h"
@@ -120,6 +122,51 @@ void BM_paint_full_frame(benchmark::State& state) { paint(state, recti(0, 0, 192
 void BM_paint_dirty_200x50(benchmark::State& state) { paint(state, recti(700, 500, 900, 550)); }
 BENCHMARK(BM_paint_full_frame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_paint_dirty_200x50)->Unit(benchmark::kMillisecond);
+
+// Transition effects over the whole frame: taking the pictures before and
+// after (two full paints into image buffers), and one frame of a slide.
+struct picture_effect : html::effect_animator {
+    using effect_animator::capture;
+    bool prepare_final(html::view&, html::element*) override { return true; } // the same state again
+};
+
+void BM_effect_take_two_pictures_1920x1080(benchmark::State& state) {
+    document_fixture doc;
+    for (auto _ : state) {
+        tool::handle<picture_effect> fx = new picture_effect();
+        fx->capture(doc.v, doc.root.get(), true);
+        benchmark::DoNotOptimize(fx->final_picture.get());
+    }
+    state.SetLabel("ms per pair in the time column");
+}
+BENCHMARK(BM_effect_take_two_pictures_1920x1080)->Unit(benchmark::kMillisecond);
+
+void BM_effect_slide_frame_1920x1080(benchmark::State& state) {
+    document_fixture doc;
+    tool::handle<picture_effect> fx = new picture_effect();
+    fx->capture(doc.v, doc.root.get(), false);
+    fx->effect = new html::animated_effect();
+    fx->effect->type = 3; // slide-top
+    fx->ease = html::ease::function(html::ease::linear);
+    fx->initial_style = fx->final_style = doc.root->style;
+    fx->first_tick = 0;
+    fx->current_tick = 500;
+    fx->last_tick = 1000;
+    tool::handle<raster::image> img = raster::image::make(1920, 1080);
+    raster::surface_canvas canvas(img);
+    tool::handle<xgl::graphics> g = new xgl::graphics(&canvas, false, 0xFFFFFFFF);
+    bool painted = false;
+    for (auto _ : state) {
+        g->begin_paint();
+        g->clip_bounds = recti(0, 0, 1920, 1080);
+        painted = fx->draw_content(doc.v, g.get(), doc.root.get(), {0, 0});
+        g->end_paint();
+        canvas.flush();
+    }
+    state.counters["painted"] = painted ? 1 : 0;
+    state.SetLabel("ms per frame in the time column");
+}
+BENCHMARK(BM_effect_slide_frame_1920x1080)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -44,7 +44,7 @@ int spacing_px(view& v, element& el, const size_v& len, bool vertical) {
 
 } // namespace
 
-int find_first_table_row_to_draw(view& v, const element& el, pointi p) {
+int block_table_body::find_first_row_to_draw(view& v, const element& el, pointi p) {
     body::layout_data* d = body::body_data_of(el);
     if (!d || d->rows.size() == 0) return 0;
     int lo = 0, hi = d->rows.size() - 1;
@@ -75,7 +75,7 @@ void block_table_body::draw_content(view& v, gool::graphics& g, element& el, poi
     painter().draw_z(v, g, el, o, false);
     recti visible = area & g.clip_bounds;
     if (g.clip_bounds.is_empty()) visible = area;
-    int first = find_first_table_row_to_draw(v, el, visible.s - o);
+    int first = find_first_row_to_draw(v, el, visible.s - o);
     int bottom = visible.e.y;
     bool outlines = false;
     for (int r = first; r < d->rows.size(); ++r) {
@@ -128,7 +128,7 @@ element* block_table_body::find_child_element(view& v, element& el, pointi p, FI
     if (!d || d->rows.size() == 0 || d->n_cols() == 0) return nullptr;
     tool::handle<element> hold(&el);
     int R = d->rows.size();
-    int first = find_first_table_row_to_draw(v, el, p);
+    int first = find_first_row_to_draw(v, el, p);
     int64_t limit = int64_t(p.y) + std::min(pos_value(d->height), v.client_dim().y);
     if (exact) {
         // A position without a cell may be covered by a span from above the
