@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <string>
 #include "html/dom/document.h"
+#include "html/dom/dom_builder.h"
 #include "html/dom/tag.h"
 #include "osx/text_services.h"
 #include "platform/cairo/canvas.h"
@@ -64,7 +65,14 @@ const std::string& page() {
 
 tool::bytes page_bytes() { return tool::bytes((const unsigned char*)page().data(), page().size()); }
 
+// The name tables are filled first, as the application does at start.
+void init_names() {
+    static bool done = (html::init_symbols(true), true);
+    (void)done;
+}
+
 tool::handle<page_view> make_view() {
+    init_names();
     xgl::app_factory();
     osx::install_text_services();
     return new page_view();
@@ -125,8 +133,49 @@ void BM_colour_change_to_pixels(benchmark::State& state) {
     v->stop();
 }
 
+// 10,000 elements with ids; a lookup that the cache answers, and one for
+// an id no element bears (a walk over the whole document each time).
+tool::handle<html::document> ten_thousand_ids() {
+    init_names();
+    std::string markup;
+    for (int i = 0; i < 10000; ++i) markup += "<p id=e" + std::to_string(i) + ">x</p>";
+    return html::load_html(nullptr, tool::bytes((const unsigned char*)markup.data(), markup.size()),
+                           tool::string("file:///bench/ids.htm"));
+}
+
+void BM_id_lookup_hit(benchmark::State& state) {
+    tool::handle<html::document> d = ten_thousand_ids();
+    d->get_element_by_id(u"e9999");
+    for (auto _ : state) benchmark::DoNotOptimize(d->get_element_by_id(u"e9999"));
+}
+
+void BM_id_lookup_miss(benchmark::State& state) {
+    tool::handle<html::document> d = ten_thousand_ids();
+    for (auto _ : state) benchmark::DoNotOptimize(d->get_element_by_id(u"none"));
+}
+
+// The layout set-up of a document of 10,000 top-level nodes (text runs
+// and paragraphs in turn), per node.
+void BM_document_setup_layout(benchmark::State& state) {
+    tool::handle<page_view> v = make_view();
+    std::string markup = "<html>";
+    for (int i = 0; i < 5000; ++i) markup += "text <p>x</p>";
+    markup += "</html>";
+    v->load_html(tool::bytes((const unsigned char*)markup.data(), markup.size()), tool::string("file:///bench/s.htm"));
+    html::document* d = v->doc();
+    for (auto _ : state) {
+        d->drop_layout(v);
+        d->check_layout(*v);
+    }
+    state.SetItemsProcessed(state.iterations() * d->children.size());
+    v->stop();
+}
+
 } // namespace
 
+BENCHMARK(BM_id_lookup_hit);
+BENCHMARK(BM_id_lookup_miss)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_document_setup_layout)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_page_load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_page_measure)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_page_paint)->Unit(benchmark::kMillisecond);

@@ -117,13 +117,25 @@ bool document::load_mounted_data(tool::chars u, tool::array<unsigned char>& out)
     return up && up->load_mounted_data(u, out);
 }
 
+namespace {
+
+// Still in the document's tree, with a view or without: every step up is a
+// child its parent holds.
+bool in_tree(const node* n, const document* d) {
+    for (; n != d; n = n->parent.ptr())
+        if (!n->parent.ptr() || n->index == -1) return false;
+    return true;
+}
+
+} // namespace
+
 element* document::get_element_by_id(tool::wchars id) {
     if (!id.length) return nullptr;
     tool::ustring key(id);
     tool::weak_handle<element> held;
     if (element_ids.find(key, held)) {
         element* e = held.ptr();
-        if (e && e->is_connected() && e->doc() == this && e->atts.get(ATTR_ID) == id) return e;
+        if (e && in_tree(e, this) && e->atts.get(ATTR_ID) == id) return e;
         element_ids.remove(key);
     }
     for (element* e = first_element(); e;) {

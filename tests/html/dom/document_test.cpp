@@ -138,3 +138,4 @@ TEST(document, archives_serve_under_their_prefix_and_frames_ask_their_parent) {
             EXPECT_EQ(out.size(), c.size) << c.url;
         }
 }
+
