@@ -530,9 +530,11 @@ public:
     // and no zero side the media size follows and the document is re-laid.
     void on_size(sizei sz) override;
     // The user drags a window edge (keypad layout: 7 8 9 top, 4 6 sides,
-    // 1 2 3 bottom): the window rectangle keeps the aspect ratio; true when
-    // it was adjusted. todo: the document's declared size limits.
+    // 1 2 3 bottom): the window rectangle keeps the aspect ratio, else stays
+    // within the document's declared size limits (a document declaring
+    // both width and min-width); true when it was adjusted.
     virtual bool on_size_request(int edge, recti& window_rect);
+    bool size_within_declared_limits(int edge, recti& window_rect);
     // Width over height the window keeps while resized; NaN: none.
     virtual float aspect_ratio() { return __builtin_nanf(""); }
     // The frame attributes of the document's root element; fields whose
