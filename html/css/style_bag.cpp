@@ -166,7 +166,7 @@ unsigned style_bag::forced_style_set_rules_for(element* e, document* d,
             set = d->get_named_style_set(h->name.chars());
             view* v = d->pview();
             if (!set && v) {
-                if (!d->load_style_sheet(h->url)) {
+                if (!d->load_style(h->url)) {
                     v->debug_printf(2, 2, "failed to load set %s from %s\n", h->name.c_str(),
                                     h->url.c_str());
                 } else if (!(set = d->get_named_style_set(h->name.chars()))) {

@@ -111,6 +111,9 @@ class doc_style_bag : public style_bag {
 public:
     doc_style_bag() : style_bag(nullptr) {}
     uint8_t flags = 0;
+    // Where the loaded sheets came from (a URL; an inline sheet's document
+    // URL, line and key), so that a sheet is parsed once.
+    tool::hash_table<tool::string, bool> sources{16};
 };
 
 // True when rule a sorts before rule b: fewer ids, then fewer conditions,

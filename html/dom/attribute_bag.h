@@ -22,6 +22,7 @@ enum ATTR_ID : unsigned {
     ATTR_HEIGHT = 10,
     ATTR_TYPE = 12,
     ATTR_LANG = 13,
+    ATTR_FORLANG = 14,
     ATTR_STYLESET = 15,
     ATTR_BGCOLOR = 17,
     ATTR_BORDER = 20,

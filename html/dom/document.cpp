@@ -4,6 +4,8 @@
 #include "html/css/style_bag.h"
 #include "html/css/style_loading.h"
 #include "html/css/style_parser.h"
+#include "html/layout/box_measure.h"
+#include "html/layout/replace.h"
 #include "html/view/request.h"
 #include "tool/zip.h"
 #include "html/view/view.h"
@@ -18,39 +20,21 @@ document::~document() = default;
 
 style_bag* document::get_style_bag() const { return styles.get(); }
 
-style_bag* document::get_named_style_set(tool::chars name) const {
-    if (name == tool::chars("none")) return nullptr;
-    if (style_bag* own = styles->get_named_set(name)) return own;
-    if (stock) return nullptr;
-    return application::stock_styles()->get_named_set(name);
-}
-
-bool document::load_style_sheet(const tool::string& sheet_url) {
-    tool::handle<request> rq(new request(sheet_url.chars(), RT_DATA_STYLE));
-    rq->element = this;
-    if (!load_data_sync(rq.get(), pview(), true) || rq->data.is_empty()) return false;
-    tool::ustring text = tool::ustring(tool::bytes(rq->data.head(), size_t(rq->data.size())));
-    parse_style_sheet(next_style_key(), text.chars(), this, sheet_url, tool::wchars());
-    return true;
-}
-
-bool document::on_data_arrived(view& v, request* rq) {
-    if (rq->data_type != RT_DATA_STYLE || rq->origin_key.is_empty()) return element::on_data_arrived(v, rq);
-    style_data_arrived(v, rq);
-    return true;
-}
-
-void document::style_data_arrived(view& v, request* rq) {
-    if (rq->data.is_empty()) return;
-    parse_arrived_style_sheet(this, rq);
-    // todo: restyle the document once elements resolve their own styles.
-}
-
-bool document::reset_styles(tool::wchars text, const tool::string& base_url) {
-    styles->reset();
-    style_parser p(tool::string(" "), text, this, base_url, 1);
-    (void)p.parse(tool::wchars(), false, styles.get());
-    return true;
+void document::measure(view& v, gool::geom::size_t<int> size) {
+    get_style(v);
+    check_layout(v);
+    if (size.x <= 0 || size.y <= 0) return;
+    if (parent.ptr()) {
+        replace_h(v, this, size.x, false, 0);
+        replace_v(v, this, size.y, false, 0, 0);
+        return;
+    }
+    measure_borders_x(v, size);
+    measure_borders_y(v, size);
+    pointi origin(0, 0);
+    set_border_pos(origin);
+    set_border_width(v, size.x);
+    set_border_height(v, size.y);
 }
 
 const void* document::type_id() const {
@@ -182,11 +166,14 @@ void document::request_started(int data_type) {
         add_to_count(pending_requests, 1);
 }
 
-void document::request_arrived(int data_type) {
+bool document::request_arrived(int data_type) {
     if (data_type == RT_DATA_STYLE) add_to_count(pending_style_requests, -1);
     if (data_type == RT_DATA_STYLE || data_type == RT_DATA_IMAGE || data_type == RT_DATA_CURSOR ||
-        data_type == RT_DATA_SCRIPT)
+        data_type == RT_DATA_SCRIPT) {
         add_to_count(pending_requests, -1);
+        return true;
+    }
+    return false;
 }
 
 } // namespace html

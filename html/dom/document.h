@@ -48,21 +48,41 @@ public:
     // The document's own style bag: the rules, sets and constants of its
     // sheets, and the pool of its computed styles.
     virtual style_bag* get_style_bag() const;
+    // --- Layout entry.
+    // Resolves the style and sets up the layout; with both sides positive
+    // the document then takes the size: a root document as its border box
+    // at (0, 0), a frame's document placed in it.
+    void measure(view& v, gool::geom::size_t<int> size);
+
+    // --- Style loading (document_styles.cpp).
     // The named set of the document's bag, else of the stock bag; null for
     // "none" and for names neither has.
     style_bag* get_named_style_set(tool::chars name) const;
-    // Fetches the sheet (waiting for it when the view must) and parses it
-    // into the document's bag under the next style key; false when there is
-    // no data.
-    virtual bool load_style_sheet(const tool::string& sheet_url);
+    // A STYLE element or a stylesheet LINK the markup just closed: a link's
+    // href or a style's src loads that sheet (unless `disabled`), a style's
+    // text is the sheet. Nothing for an anonymous document or with styles off.
+    void handle_style(element* el);
+    // The sheet of a style element (`text` its own text, or replaced by the
+    // data its URL names) parsed under the element's key, then the document
+    // restyled. True when parsed or skipped by the element's language filter
+    // ("forlang"); false without a view, with styles off, without data, or
+    // when the same sheet was loaded already.
+    bool load_style(element* el, tool::ustring& text);
+    // A sheet by URL (a forced style set's) under the key "z", fetched
+    // synchronously; false without a view, with styles off, when that URL is
+    // loaded already or has no data.
+    virtual bool load_style(const tool::string& sheet_url);
     // The data of a style sheet this document requested arrived later (an
     // @import not served at once): parsed with the key and media text the
-    // request keeps. Other data goes to the element's handlers.
+    // request keeps, then the document restyled and measured again.
     bool on_data_arrived(view& v, request* rq) override;
     void style_data_arrived(view& v, request* rq);
     // Replaces every rule of the document's bag by those of the text, parsed
     // with the origin key " " against `base_url` (empty: an empty base).
     bool reset_styles(tool::wchars text, const tool::string& base_url);
+    // A root document that the rich-text editor or a script made: it ignores
+    // style elements.
+    bool is_anonymous_document() const { return !parent.ptr() && (flags & ANONYMOUS); }
 
     // Images named by styles and cursors. todo: the image registry and the
     // cursor cache come with the document images; until then nothing is
@@ -124,9 +144,10 @@ public:
     bool apply_url_alias(tool::string& url) const;
     // A request for one of the document's resources went on its way / came
     // back: images, cursors and scripts count as pending requests, style
-    // sheets also as pending style sheets; other kinds are not counted.
+    // sheets also as pending style sheets; other kinds are not counted
+    // (request_arrived answers whether it counted).
     void request_started(int data_type);
-    void request_arrived(int data_type);
+    bool request_arrived(int data_type);
     // Not counted yet; the first request counts from there as from 0.
     static constexpr int32_t not_counted = -2147483647 - 1;
     int32_t pending_requests = not_counted;
@@ -159,6 +180,10 @@ public:
     // 255 at creation, 1 once parsed or its scripts ran, 0 when it strays;
     // style changes start transitions only at 1.
     uint8_t load_state = 255;
+    // A view made the document from markup / it is loaded there and not
+    // unloaded yet.
+    bool made_by_view = false;
+    bool loaded = false;
     // ---- end of ids and load state
 
 private:

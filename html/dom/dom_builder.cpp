@@ -184,6 +184,7 @@ void dom_builder::after_close(element* e) {
         if (!doc) break;
         e->sequential_id(doc->next_style_key());
         e->line_no(line);
+        doc->handle_style(e);
         break;
     default:
         break;

@@ -138,6 +138,7 @@ public:
     tool::ustring media;
     tool::array<tool::string> importers;
     bool host_told = false; // the host's data-loaded notification ran (it runs once)
+    int delivered = 255;    // 1 once the requesting document's handler for its kind ran
 
 private:
     void complete();

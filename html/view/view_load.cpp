@@ -345,9 +345,13 @@ bool view::request_data(request* rq) {
 
 void view::dispatch_request(tool::handle<request> rq) {
     rq->end();
-    if (element* counted = rq->counted_in.ptr()) {
+    if (element* counted_in = rq->counted_in.ptr()) {
         rq->counted_in = nullptr;
-        static_cast<document*>(counted)->request_arrived(rq->data_type);
+        document* d = static_cast<document*>(counted_in);
+        bool counted = d->request_arrived(rq->data_type);
+        // The last request of a parsed document completes it; requests that
+        // arrive while it is parsed leave that to the parse's end.
+        if (counted && d->pending_requests == 0 && d->load_state == 1 && d->pview() == this) on_document_complete(d);
     }
     struct recipient_at_end {
         view* v;

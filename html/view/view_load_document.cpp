@@ -106,17 +106,21 @@ void view::parse_html(istream& in) {
     root_doc = d;
     loading_request = nullptr; // the document holds the data now
     d->pview(this);
+    d->made_by_view = true;
+    d->loaded = true;
     on_load_start(d);
     {
         mutator_scope scope(*this, d);
         html::parse_html(this, in, d, nullptr, nullptr);
     }
-    // todo: frame attributes and measuring the document come with element
-    // windows and the layout driver.
+    // todo: frame attributes come with element windows.
+    d->measure(*this, client_size);
     bool replaced = bool(old);
     on_load_end(d, replaced);
     post_behavior_event(event_behavior(nullptr, nullptr, CONTENT_CHANGED, replaced ? 3 : 1), false);
+    // Otherwise the last of its requests to arrive completes it.
     if (d->pending_requests <= 0) on_document_complete(d);
+    d->load_state = 1;
     refresh_rect(recti());
     apply_window_state_attribute(d);
 }
@@ -130,6 +134,7 @@ void view::on_document_parsed(document* d) {
 }
 
 void view::on_load_end(document* d, bool replaced) {
+    d->state |= element::STATE_READY;
     post_to(*this, d, READY, replaced ? 1 : 0);
 }
 
@@ -179,6 +184,7 @@ bool view::unload_doc(bool forced) {
     event_capture_element.reset();
     {
         mutator_scope scope(*this, d);
+        d->loaded = false;
         on_unload(d);
         event_behavior close(tool::wchars(u"close"));
         close.set_reason(0);

@@ -29,7 +29,7 @@ void view::on_size(sizei sz) {
         update_media_vars(false);
         // Lengths relative to the view resolve anew only after the layout goes.
         if (uses_viewport_units) d->drop_layout_tree(this, true);
-        // todo: measuring the document for the size comes with the layout driver.
+        d->measure(*this, sz);
         replace_windowed();
         refresh_rect(recti());
     }
@@ -48,8 +48,15 @@ void view::paint(element* el, bool with_windows) {
     gool::resolution_provider* saved = g->res_provider;
     g->res_provider = this;
     if (update_queue* q = get_update_queue()) q->update(*this);
-    // todo: re-measuring the document and drawing it (or the element) at its
-    // view position, then the moving elements, come with element painting.
+    d->measure(*this, client_size);
+    // A surface that says nothing of its bounds may be painted all over.
+    if (g->clip_bounds.is_empty()) g->clip_bounds = recti(pointi(0, 0), client_size);
+    html::element* saved_document = g->painted_document;
+    g->painted_document = d;
+    if (el && el != d) el->draw(*this, g, el->view_pos(*this));
+    else d->draw(*this, g, d->pos(*this));
+    // todo: the moving elements are painted over the document.
+    g->painted_document = saved_document;
     g->res_provider = saved;
 }
 

@@ -303,6 +303,8 @@ void surface_canvas::render(shape s, const paint& p, cairo_pattern_t* source) {
     if (is_unbounded(p.blend)) {
         // dst' = dst·(1 − coverage) + (src op dst)·coverage, over the figure's extents.
         cairo_pattern_t* src = cairo_pattern_reference(cairo_get_source(cr));
+        cairo_matrix_t user;
+        cairo_get_matrix(cr, &user);
         emit();
         double x1, y1, x2, y2;
         if (stroke) cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
@@ -315,20 +317,22 @@ void surface_canvas::render(shape s, const paint& p, cairo_pattern_t* source) {
             cairo_set_source_rgba(cr, 0, 0, 0, 1);
             emit();
             draw();
+            // Groups are popped under the identity matrix: their patterns then
+            // lie in device space, where the masks below apply them (popped
+            // under a scale they would cover only the unscaled rectangle).
+            cairo_identity_matrix(cr);
             cairo_pattern_t* coverage = cairo_pop_group(cr);
             cairo_surface_t* under = cairo_get_group_target(cr);
             cairo_push_group(cr);
-            cairo_save(cr);
-            cairo_identity_matrix(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
             cairo_set_source_surface(cr, under, 0, 0);
             cairo_paint(cr);
-            cairo_restore(cr);
+            cairo_set_matrix(cr, &user); // the source keeps the user space it was set in
             cairo_set_source(cr, src);
             cairo_set_operator(cr, op);
             cairo_paint_with_alpha(cr, alpha);
-            cairo_pattern_t* blended = cairo_pop_group(cr);
             cairo_identity_matrix(cr);
+            cairo_pattern_t* blended = cairo_pop_group(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
             cairo_set_source_rgba(cr, 0, 0, 0, 1);
             cairo_mask(cr, coverage);

@@ -2,11 +2,7 @@
 // to pixels.
 #include "render.h"
 #include "gool/application.h"
-#include "html/css/style_loading.h"
 #include "html/dom/document.h"
-#include "html/dom/tag.h"
-#include "html/dom/dom_builder.h"
-#include "html/dom/markup_istream.h"
 #include "html/layout/text/text_flow.h"
 #include "html/view/view.h"
 #include "osx/flow_run.h"
@@ -47,25 +43,12 @@ public:
     void debug_output(unsigned, unsigned, tool::wchars text) override {
         if (messages) *messages += tool::string(text);
     }
+    gool::graphics* surface() override { return canvas; }
 
     html::sizei size;
+    gool::graphics* canvas = nullptr; // while painting
     tool::string* messages = nullptr;
 };
-
-// The document's own style sheets: the text of each style element, in
-// document order. todo: the view's document loading does this once it lands.
-void load_style_elements(html::document& doc, html::element& el) {
-    for (const tool::handle<html::node>& n : el.children) {
-        if (!n->is_element()) continue;
-        html::element& child = static_cast<html::element&>(*n);
-        if (child.tag_id() == html::tag::STYLE) {
-            tool::ustring text = child.get_node_text();
-            html::parse_style_sheet(child.sequential_id(), text.chars(), &doc, doc.url, tool::wchars());
-        } else {
-            load_style_elements(doc, child);
-        }
-    }
-}
 
 } // namespace
 
@@ -78,31 +61,23 @@ tool::handle<raster::image> render_html(tool::bytes html, const tool::string& ur
     tool::handle<render_view> view = new render_view(html::sizei(width, height)); // counted: others hold it
     render_view& v = *view;
     v.messages = messages;
-    tool::handle<html::document> doc = new html::document(url);
-    doc->pview(&v);
-    v.root_doc = doc;
-    {
-        html::istream in(url, html);
-        html::parse_html(&v, in, doc.get(), nullptr, nullptr);
-    }
-    load_style_elements(*doc, *doc);
-    doc->resolve_styles(v);
-    doc->check_layout(v);
-    doc->set_width(v, width);
-    doc->set_height(v, height);
+    // The view loads the bytes as it loads any document: its style sheets
+    // (inline and linked) come with it, then it is measured to the size.
+    v.on_size(html::sizei(width, height));
+    v.load_html(html, url);
 
     {
         raster::surface_canvas canvas(img);
         tool::handle<xgl::graphics> g = new xgl::graphics(&canvas, false, 0xFFFFFFFF);
         g->begin_paint();
         g->clip_bounds = gool::recti(0, 0, width, height);
-        g->painted_document = doc.get();
-        doc->draw(v, g.get(), doc->pos(v));
+        v.canvas = g.get();
+        v.paint(nullptr, true);
+        v.canvas = nullptr;
         g->end_paint();
         canvas.flush();
     }
-    v.root_doc = nullptr;
-    doc->pview(nullptr);
+    v.stop();
     return img;
 }
 

@@ -71,6 +71,22 @@ TEST_F(raster_canvas, unbounded_operators_change_only_the_shape) {
             }
 }
 
+// Under a scale the unbounded operators cover the scaled shape, not the
+// rectangle of its user coordinates.
+TEST_F(raster_canvas, unbounded_operators_follow_the_matrix) {
+    c.draw_color(0xFF0000FF, blend_mode::src);
+    c.save();
+    c.scale(2, 2);
+    paint p = solid(0x80FF0000);
+    p.blend = blend_mode::src;
+    c.draw_rect({2, 2, 12, 12}, p); // device 4..24
+    c.restore();
+    expect_near(at(6, 6), 0x80800000, 2, "inside, unscaled part");
+    expect_near(at(20, 20), 0x80800000, 2, "inside, scaled part");
+    expect_near(at(30, 30), 0xFF0000FF, 0, "outside");
+    expect_near(at(2, 2), 0xFF0000FF, 0, "before");
+}
+
 TEST_F(raster_canvas, a_stroke_of_width_zero_is_one_device_pixel) {
     c.scale(4, 4);
     paint p = solid(0xFF000000);

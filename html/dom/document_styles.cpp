@@ -1,0 +1,149 @@
+// The document's style sheets: style elements and linked sheets as the
+// markup closes them, sheets by URL, and sheet data that arrives later.
+#include "html/css/stock_styles.h"
+#include "html/css/style_bag.h"
+#include "html/css/style_loading.h"
+#include "html/css/style_parser.h"
+#include "html/dom/document.h"
+#include "html/view/request.h"
+#include "html/view/view.h"
+
+namespace html {
+
+namespace {
+
+// The key of the sheets loaded by URL alone.
+const char url_sheet_key[] = "z";
+
+tool::ustring decode(const tool::array<unsigned char>& data) {
+    return tool::ustring(tool::bytes(data.head(), size_t(data.size())));
+}
+
+// Whether a "forlang" list ("en;de", "en,de") names the language, in any
+// letter case.
+bool lang_listed(tool::wchars list, tool::wchars lang) {
+    while (list.length) {
+        size_t n = 0;
+        while (n < list.length && list[n] != u';' && list[n] != u',') ++n;
+        tool::wchars item = list.sub(0, n);
+        while (item.length && item[0] == u' ') item = item.sub(1);
+        while (item.length && item[item.length - 1] == u' ') item = item.sub(0, item.length - 1);
+        if (tool::equal_ignore_case(item, lang)) return true;
+        list = n < list.length ? list.sub(n + 1) : tool::wchars();
+    }
+    return false;
+}
+
+} // namespace
+
+style_bag* document::get_named_style_set(tool::chars name) const {
+    if (name == tool::chars("none")) return nullptr;
+    if (style_bag* own = styles->get_named_set(name)) return own;
+    if (stock) return nullptr;
+    return application::stock_styles()->get_named_set(name);
+}
+
+void document::handle_style(element* el) {
+    if (!el || is_anonymous_document() || !styles_enabled) return;
+    if (el->children.is_empty()) {
+        unsigned attr = el->tag_id() == tag::LINK ? ATTR_HREF : el->tag_id() == tag::STYLE ? ATTR_SRC : 0;
+        if (!attr || el->atts.get(attr).is_empty() || el->atts.exists(ATTR_DISABLED)) return;
+        tool::ustring none;
+        (void)load_style(el, none);
+        return;
+    }
+    const tool::handle<node>& first = el->children[0];
+    if (first->is_element()) return;
+    tool::ustring text = first->get_node_text();
+    (void)load_style(el, text);
+}
+
+bool document::load_style(element* el, tool::ustring& text) {
+    view* v = pview();
+    if (!v || !styles_enabled || !el) return false;
+    tool::string key = el->sequential_id();
+    if (key.is_empty()) {
+        key = next_style_key();
+        el->sequential_id(key);
+    }
+    int line = el->line_no();
+    if (line <= 0) line = 1;
+    tool::string src = el->atts.get_url(url, el->tag_id() == tag::LINK ? ATTR_HREF : ATTR_SRC);
+
+    tool::ustring langs = el->atts.get(ATTR_FORLANG);
+    if (!langs.is_empty()) {
+        tool::ustring lang = el->get_lang();
+        if (!lang.is_empty() && !lang_listed(langs.chars(), lang.chars())) {
+            v->debug_printf(2, 1, "style declaration skipped, language %S mismatch %S at (%s(%d))\n", lang.c_str(),
+                            langs.c_str(), url.c_str(), line);
+            return true;
+        }
+    }
+    tool::ustring media = el->atts.get(ATTR_MEDIA);
+
+    tool::string source, base = url;
+    if (src.is_empty()) {
+        // Two style elements on one line differ by their keys; the same
+        // element loaded again is the same source.
+        source.format("%s#%d", url.c_str(), line);
+        source += key;
+    } else {
+        source = src;
+        if (styles->sources.exists(source)) return false;
+        tool::handle<request> rq(new request(src.chars(), RT_DATA_STYLE));
+        rq->element = this;
+        rq->origin_key = key;
+        rq->media = media;
+        if (!load_data_sync(rq.get(), v, true) || rq->data.is_empty()) return false;
+        text = decode(rq->data);
+        line = 1;
+        base = src;
+    }
+    if (styles->sources.exists(source)) return false;
+    styles->sources(source) = true;
+    style_parser p(key, text.chars(), this, base, line);
+    (void)p.parse(media.chars(), false, styles.get());
+    v->add_to_update(this, CHANGE_MODEL);
+    return true;
+}
+
+bool document::load_style(const tool::string& sheet_url) {
+    view* v = pview();
+    if (!v || !styles_enabled || styles->sources.exists(sheet_url)) return false;
+    tool::handle<request> rq(new request(sheet_url.chars(), RT_DATA_STYLE));
+    rq->element = this;
+    rq->origin_key = url_sheet_key;
+    if (!load_data_sync(rq.get(), v, true) || rq->data.is_empty()) return false;
+    styles->sources(sheet_url) = true;
+    tool::ustring text = decode(rq->data);
+    parse_style_sheet(tool::string(url_sheet_key), text.chars(), this, sheet_url, tool::wchars());
+    return true;
+}
+
+bool document::on_data_arrived(view& v, request* rq) {
+    // Each kind reaches its handler once, however often the request is
+    // dispatched. todo: images and cursors come with the document images.
+    if (rq->delivered != 1) {
+        rq->delivered = 1;
+        if (rq->data_type == RT_DATA_STYLE && !rq->origin_key.is_empty()) style_data_arrived(v, rq);
+    }
+    return element::on_data_arrived(v, rq);
+}
+
+void document::style_data_arrived(view& v, request* rq) {
+    if (rq->data.is_empty()) return;
+    parse_arrived_style_sheet(this, rq);
+    drop_layout_tree(&v, false);
+    resolve_styles(v);
+    commit_measure(v);
+}
+
+bool document::reset_styles(tool::wchars text, const tool::string& base_url) {
+    styles->reset();
+    styles->sources.clear();
+    style_parser p(tool::string(" "), text, this, base_url, 1);
+    (void)p.parse(tool::wchars(), false, styles.get());
+    return true;
+}
+
+} // namespace html

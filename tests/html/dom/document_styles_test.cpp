@@ -1,0 +1,163 @@
+// The document's style sheets: style elements and links as the view loads
+// a document, their keys, the language filter, sheets loaded once, sheets
+// by URL, and sheet data that arrives later.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "../view/headless_window.h"
+#include "html/css/style.h"
+#include "html/css/style_bag.h"
+#include "html/css/style_def.h"
+#include "html/dom/document.h"
+#include "html/dom/tag.h"
+#include "html/view/request.h"
+
+using tool::handle;
+
+namespace {
+
+struct printing_window : html_test::headless_window {
+    std::vector<std::string> printed;
+    void do_debug_print(unsigned, unsigned, tool::wchars text) override {
+        printed.push_back(tool::string(text).c_str());
+    }
+};
+
+// The sheet keys of the document's rules (the parser adds a character of
+// its own to each).
+std::string keys_of(html::document* d) {
+    std::string out;
+    for (auto& r : static_cast<html::style_bag*>(d->get_style_bag())->rules) {
+        if (!out.empty()) out += ",";
+        std::string k = r->origin_key.c_str();
+        out += k.substr(0, k.size() - 1);
+    }
+    return out;
+}
+
+// A style sheet file of the text; removed at the end of the test.
+struct sheet_file {
+    std::string path;
+    explicit sheet_file(const std::string& text) {
+        char name[] = "/tmp/ostrel_sheet_XXXXXX";
+        int fd = mkstemp(name);
+        ::close(fd);
+        path = name;
+        std::ofstream(path) << text;
+    }
+    ~sheet_file() { std::remove(path.c_str()); }
+    std::string url() const { return "file://" + path; }
+};
+
+struct document_styles : ::testing::Test {
+    handle<printing_window> w = new printing_window();
+    html::document* load(const std::string& markup) {
+        w->load_html(tool::bytes((const unsigned char*)markup.data(), markup.size()), tool::string("file:///t/page.htm"));
+        return w->doc();
+    }
+    static html::element* first(html::element* in, unsigned tag) {
+        for (auto& n : in->children) {
+            if (!n->is_element()) continue;
+            auto* e = static_cast<html::element*>(n.get());
+            if (e->tag_id() == tag) return e;
+            if (html::element* found = first(e, tag)) return found;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(document_styles, style_elements_take_the_document_keys_in_order) {
+    html::document* d = load("<style>p{color:red}</style><style>div{color:blue}</style><p>x</p>");
+    EXPECT_EQ(keys_of(d), "A,B");
+    // The same element again is the same sheet, skipped.
+    html::element* style = first(d, html::tag::STYLE);
+    tool::ustring text = u"p{color:green}";
+    EXPECT_FALSE(d->load_style(style, text));
+    EXPECT_EQ(keys_of(d), "A,B");
+}
+
+TEST_F(document_styles, two_style_elements_on_one_line_both_load) {
+    html::document* d = load("<style>p{color:red}</style> <style>p{color:blue}</style>");
+    EXPECT_EQ(keys_of(d), "A,B");
+}
+
+TEST_F(document_styles, the_language_filter_matches_any_letter_case) {
+    static const struct {
+        const char* lang;
+        bool loads;
+    } cases[] = {{"DE", true}, {"en", true}, {"fr", false}, {"de-ch", false}};
+    for (const auto& c : cases) {
+        w->printed.clear();
+        html::document* d =
+            load(std::string("<html lang=") + c.lang + "><style forlang='en;de'>p{color:red}</style><p>x</p></html>");
+        EXPECT_EQ(keys_of(d), c.loads ? "A" : "") << c.lang;
+        EXPECT_EQ(w->printed.size(), c.loads ? 0u : 1u) << c.lang;
+        if (!c.loads && !w->printed.empty())
+            EXPECT_NE(w->printed[0].find("style declaration skipped, language " + std::string(c.lang) +
+                                         " mismatch en;de at (file:///t/page.htm(1))"),
+                      std::string::npos)
+                << w->printed[0];
+    }
+}
+
+TEST_F(document_styles, linked_sheets_load_once_and_not_when_disabled) {
+    sheet_file sheet("p { color: red } div { color: blue }");
+    html::document* d = load("<link rel=stylesheet href='" + sheet.url() + "'><link rel=stylesheet href='" +
+                             sheet.url() + "'><p>x</p>");
+    EXPECT_EQ(keys_of(d), "A,A"); // two rules of one sheet, parsed once
+    html::element* p = first(d, html::tag::P);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->get_style(*w)->color, gool::color_v::literal(255, 0, 0));
+
+    d = load("<link rel=stylesheet disabled href='" + sheet.url() + "'><p>x</p>");
+    EXPECT_EQ(keys_of(d), "");
+    d = load("<link rel=icon href='" + sheet.url() + "'><p>x</p>");
+    EXPECT_EQ(keys_of(d), "");
+}
+
+TEST_F(document_styles, no_sheets_for_a_document_with_styles_off_or_anonymous) {
+    html::document* d = load("<p>x</p>");
+    html::element* style = new html::element(html::tag::STYLE);
+    d->append(style, nullptr);
+    tool::ustring text = u"p{color:red}";
+    d->styles_enabled = 0;
+    EXPECT_FALSE(d->load_style(style, text));
+    d->styles_enabled = 1;
+    d->flags |= html::element::ANONYMOUS;
+    d->handle_style(style);
+    EXPECT_EQ(keys_of(d), "");
+    d->flags &= ~html::element::ANONYMOUS;
+    EXPECT_TRUE(d->load_style(style, text));
+    EXPECT_EQ(keys_of(d), "A");
+}
+
+TEST_F(document_styles, a_sheet_by_url_takes_the_key_z_once) {
+    sheet_file sheet("p { color: red }");
+    html::document* d = load("<p>x</p>");
+    EXPECT_TRUE(d->load_style(tool::string(sheet.url().c_str())));
+    EXPECT_FALSE(d->load_style(tool::string(sheet.url().c_str())));
+    EXPECT_FALSE(d->load_style(tool::string("file:///no/such/sheet.css")));
+    EXPECT_EQ(keys_of(d), "z");
+    handle<html::document> alone = new html::document(tool::string("file:///t/x.htm"));
+    EXPECT_FALSE(alone->load_style(tool::string(sheet.url().c_str()))); // no view
+}
+
+TEST_F(document_styles, arriving_sheet_data_is_parsed_once_then_the_document_restyled) {
+    html::document* d = load("<p>x</p>");
+    html::element* p = first(d, html::tag::P);
+    ASSERT_TRUE(p);
+    EXPECT_NE(p->get_style(*w)->color, gool::color_v::literal(0, 0, 255));
+    handle<html::request> rq = new html::request("file:///t/late.css", html::RT_DATA_STYLE);
+    rq->origin_key = "C";
+    const char css[] = "p { color: blue }";
+    rq->data.push((const unsigned char*)css, sizeof css - 1);
+    d->on_data_arrived(*w, rq);
+    d->on_data_arrived(*w, rq);
+    EXPECT_EQ(keys_of(d), "C");
+    EXPECT_EQ(p->get_style(*w)->color, gool::color_v::literal(0, 0, 255));
+}
