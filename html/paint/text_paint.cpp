@@ -9,6 +9,7 @@
 #include "html/layout/layout_data.h"
 #include "html/layout/text/flatten.h"
 #include "html/layout/text/inline_box.h"
+#include "html/layout/text/selection_ctx.h"
 #include "html/paint/element_painter.h"
 #include "html/paint/text_painter.h"
 #include "html/view/view.h"
@@ -107,6 +108,13 @@ void text_painter::paint_inline_block(const glyph_run& r, element& ib, float x) 
     if (code_or_zero(ib.style->position) > 0) return; // the stacking context paints it
     const tflow::line_info& line = line_of(r);
     pointi at = ib.pos(v) + origin;
+    // The inline block paints its own content without the text's selection.
+    tool::handle<selection_ctx> saved = std::move(v.current_selection);
+    struct restore {
+        view& v;
+        tool::handle<selection_ctx>& saved;
+        ~restore() { v.current_selection = std::move(saved); }
+    } restore_selection{v, saved};
     if (sel && sel->start < sel->end && sel->start <= r.glyph_start && r.glyph_start + r.glyph_count <= sel->end) {
         int top = origin.y + line.y;
         g->fill(sel->selection_back, recti(int(x), top, int(x + advance_sum(r)), top + line.height));

@@ -67,6 +67,7 @@ class view_callback;
 class posted_event;
 class ctl;
 class floats_ctx;
+class selection_ctx;
 class animation;
 struct window_params;
 
@@ -737,6 +738,10 @@ public:
     // 255 (also 0 and 0xFFFFFFFF) paints normally; 1 while a text area paints
     // the image of its selection for a drag: unselected glyphs are skipped.
     uint32_t paint_mode = 255;
+    // The active selection context (its focus behavior's); text painting
+    // clears it while it draws an inline block inside a text block.
+    virtual selection_ctx* get_selection_ctx() { return current_selection.get(); }
+    tool::handle<selection_ctx> current_selection;
     // While set, text painting records the first text block it paints
     // within the clip (counted); stop clears both.
     bool want_first_painted_text_block = false;

@@ -3,6 +3,8 @@
 // drawing is asked for them, every fill on the recording surface.
 #include "html/css/keyword_tables.h"
 #include "html/layout/text/line_fixture.h"
+#include "html/dom/caret_metrics.h"
+#include "html/layout/text/selection_ctx.h"
 #include "html/layout/text/text_block.h"
 #include "html/paint/text_paint.h"
 #include "paint_fixture.h"
@@ -40,6 +42,7 @@ struct text_painting : testing::Test {
     tool::handle<xgl::application> app = xgl::app_factory();
     paint_view view;
     eh block;
+    eh root; // when set, made blocks join it
     tool::handle<recorder> held{new recorder()}; // counted: image tiling holds the surface
     recorder& g = *held;
 
@@ -50,6 +53,7 @@ struct text_painting : testing::Test {
                                s.color = gool::color_v::literal(0, 0, 0);
                                if (more) more(s);
                            }));
+        if (root) root->append(block, nullptr); // positions need a connected block
         text_block::setup_on(view, *block, block->children.items());
         block->set_width(view, width);
         block->set_height(view, block->layout->min_content_height);
@@ -283,6 +287,84 @@ TEST_F(text_ellipsis, multi_line_text_paints_the_visible_lines_and_cuts_the_last
     });
     block->set_height(view, 40); // lines end at 16, 32, 48, 64: two are visible
     EXPECT_EQ(paint(), (strings{"glyphs 0+4 @0,12 ff000000", "glyphs 5+3 @0,28 ff000000", "fill-path ff000000"}));
+}
+
+// ---- the block with the view's selection, its caret and hit testing
+
+// A behavior's selection that allows text selection and notes its caret.
+struct test_selection : html::selection_ctx {
+    bool allow_text_selection_on(html::element*) override { return true; }
+    gool::argb selection_back_color(html::view&) override { return 0xFF3366FF; }
+    gool::argb selection_text_color(html::view&) override { return 0xFFFFFFFF; }
+    void draw_caret(html::view&, gool::graphics* g, const html::caret_metrics& m) override {
+        if (auto* r = dynamic_cast<recorder*>(g)) r->calls.push_back("caret " + paint_test::str(m.caret_v_bar()));
+    }
+};
+
+struct text_block_selection : text_painting {
+    tool::handle<test_selection> sel{new test_selection()};
+    nh t = txt(u"abcdef");
+    void SetUp() override {
+        root = html_test::styled_el(html::tag::BODY);
+        make({t});
+        view.current_selection = sel.get();
+        sel->set_caret_to(view, html::bookmark(t.get(), 2, false), false);
+        sel->set_caret_to(view, html::bookmark(t.get(), 4, false), true);
+    }
+    void TearDown() override { view.current_selection = nullptr; }
+    strings draw() {
+        g.calls.clear();
+        block->draw_content(view, &g, {100, 50}, true);
+        return g.calls;
+    }
+};
+
+TEST_F(text_block_selection, a_range_paints_its_pieces_and_the_caret_at_its_moving_end) {
+    EXPECT_EQ(draw(), (strings{"z-behind", "glyphs 0+2 @100,62 ff000000", "fill ff3366ff 120,50-140,66",
+                               "glyphs 2+2 @120,62 ffffffff", "glyphs 4+2 @140,62 ff000000",
+                               "caret 140,50-141,66", "z-front"}));
+}
+
+TEST_F(text_block_selection, the_drop_target_wins_over_the_caret) {
+    sel->target = html::bookmark(t.get(), 5, false);
+    strings calls = draw();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "caret 150,50-151,66");
+}
+
+TEST_F(text_block_selection, element_and_cell_selections_paint_no_selection) {
+    sel->set_caret_to(view, block->start_pos(), false);
+    sel->set_caret_to(view, block->end_pos(), true);
+    ASSERT_EQ(sel->get_selection_type(view), html::selection_ctx::SEL_ELEMENT);
+    EXPECT_EQ(draw(), (strings{"z-behind", "glyphs 0+6 @100,62 ff000000", "z-front"}));
+}
+
+TEST_F(text_block_selection, caret_metrics_outside_the_block_come_from_the_element) {
+    html::caret_metrics m;
+    ASSERT_TRUE(block->kind->get_caret_metrics(view, *block, root->start_pos(), m));
+    EXPECT_EQ(m.line_bottom, 10);
+    EXPECT_EQ(m.reserved, 1);
+    EXPECT_EQ(m.el.get(), block.get());
+    ASSERT_TRUE(block->kind->get_caret_metrics(view, *block, html::bookmark(t.get(), 1, false), m));
+    EXPECT_EQ(m.reserved, 0);
+    EXPECT_EQ(m.x1, 10.f);
+}
+
+TEST_F(text_block_selection, hit_tests_find_positions_in_content_coordinates) {
+    html::bookmark b = block->kind->find_text_pos(view, *block, {31, 5}, html::FIND_PLAIN);
+    EXPECT_EQ(b.node.get(), t.get());
+    EXPECT_EQ(b.caret_index(), 3);
+    // Beside the text the nearest position answers.
+    EXPECT_EQ(block->kind->find_text_pos(view, *block, {-500, 5}, html::FIND_PLAIN).caret_index(), 0);
+}
+
+TEST_F(text_painting, an_empty_text_block_answers_its_nodes_start_everywhere) {
+    nh empty = txt(u"");
+    root = html_test::styled_el(html::tag::BODY);
+    make({empty}, 100);
+    html::bookmark b = block->kind->find_text_pos(view, *block, {50, 3}, html::FIND_PLAIN);
+    EXPECT_EQ(b.node.get(), empty.get());
+    EXPECT_EQ(b.caret_index(), 0);
 }
 
 } // namespace
