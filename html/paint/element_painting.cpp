@@ -1,5 +1,6 @@
 // The painter layout calls for the elements it lays out: element painting
 // itself, installed when the engine starts.
+#include "gool/text_layout.h"
 #include "html/dom/element.h"
 #include "html/layout/layout_data.h"
 #include "html/paint/element_painter.h"
@@ -26,6 +27,8 @@ public:
 void init_painting() {
     static element_painting painting;
     set_painter(&painting);
+    gool::text_layout_painter = [](gool::text_layout* t, gool::graphics* g, gool::geom::point_t<float> at,
+                                   gool::argb c) { t->draw(g, at, c); };
 }
 
 } // namespace html

@@ -44,6 +44,7 @@ class font;
 class graphics;
 class path_image;
 class image;
+class text_layout;
 } // namespace gool
 namespace tool::async {
 class dispatch;
@@ -696,6 +697,9 @@ public:
     // missing, and answers the span then free at y in the container's coordinates.
     gool::geom::range_t<int> push_left(element* fl, int y, element* container);
     gool::geom::range_t<int> push_right(element* fl, int y, element* container);
+    // A text layout over the text hosted by the view's document
+    // (html/layout/text/text_layout.cpp).
+    tool::handle<gool::text_layout> create_text_layout(tool::wchars text);
     // The three-dot image drawn for clipped text, made once.
     gool::path_image* get_ellipsis();
 
