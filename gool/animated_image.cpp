@@ -117,6 +117,11 @@ animated_image::state& animated_image::state_for(const void* owner) {
     return s;
 }
 
+void animated_image::remove_state(const void* owner) {
+    for (size_t i = states.size(); i-- > 0;)
+        if (states[i]->owner == owner) states.erase(states.begin() + long(i));
+}
+
 void animated_image::_restart(state& s) {
     s.frame = -1;
     set_next_frame(s);

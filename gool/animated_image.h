@@ -65,6 +65,9 @@ public:
     // reference stays valid while the image lives.
     state& state_for(const void* owner);
     void _restart(state& s);
+    // Deletes every state of the owner (searched from the last); the next
+    // use starts it again at the first frame.
+    void remove_state(const void* owner);
     // Composes the next frame onto the state's canvas.
     void set_next_frame(state& s);
     // One step; answers the milliseconds to wait before the next (0 without frames).

@@ -11,6 +11,7 @@
 // the registry of views, so a callback for a closed window does nothing.
 // Everything runs on the main thread except do_request_idle, which any thread
 // that posts work may reach (it runs under the view's mutex).
+#include <utility>
 #include "engine/xdomjs/xview.h"
 #include "tool/hash_table.h"
 
@@ -22,9 +23,6 @@ class image;
 namespace desktop {
 class window;
 struct input;
-}
-namespace raster {
-class image;
 }
 
 namespace osx {
@@ -85,8 +83,11 @@ public:
     gool::sizei physical_pixels_per_inch() const override;
     // The native window's scale factor when there is one.
     float backing_scale = 1;
-    virtual int graphics_caps() const { return 1; }
-    virtual const char* graphics_backend() const { return "cairo-raster"; }
+    float backing_scale_factor() override { return backing_scale; }
+    // The graphics layer the window draws with and its name; the back end's
+    // window answers its device's.
+    virtual int graphics_caps() { return 1; }
+    virtual tool::ustring graphics_backend() { return u"cairo-raster"; }
     // 2 for a dialog window, else 1.
     int window_kind() const override { return window_type == html::DIALOG_WINDOW ? 2 : 1; }
 
@@ -175,15 +176,13 @@ public:
     // The mouse event being dispatched, null outside its handler.
     const desktop::input* current_event = nullptr;
 
-    // --- Drawing (view_window.cpp).
-    // The native window's paint: the view renders the rectangle into its
-    // back buffer and the window presents it.
-    bool render(void* ctx, const html::recti& r) override;
-    // Paints the view into the graphics (the surface while it runs).
-    bool render(gool::graphics* g, const html::recti& r);
+    // --- Drawing. The back end's window renders frames through its device.
+    // The graphics being painted into while a frame is drawn.
     gool::graphics* surface() override { return current_surface; }
-    // The pixels last rendered: the client area in device pixels.
-    raster::image* back_buffer() const { return buffer.get(); }
+    // Makes `g` the current graphics; answers the previous one.
+    gool::graphics* swap_surface(gool::graphics* g) { return std::exchange(current_surface, g); }
+    // The window state the native view keeps; 0 without one.
+    int cached_window_state() const override;
     void* refresh_pending = nullptr; // GSource*: the redraw after painting
     // Redraws the whole client area frame_ms from now, once.
     void refresh_later();
@@ -203,7 +202,6 @@ private:
     uint8_t closing = 0;
     tool::hash_table<unsigned long long, tool::handle<hot_key>> hot_keys{8};
     gool::graphics* current_surface = nullptr;
-    tool::handle<raster::image> buffer;
     tool::handle<gool::image> icon;
     void animation_step();
 };

@@ -5,12 +5,9 @@
 #include <algorithm>
 #include "gool/bitmap.h"
 #include "gool/image.h"
-#include "osx/graphics.h"
 #include "osx/screens.h"
 #include "osx/view.h"
 #include "osx/window.h"
-#include "platform/cairo/canvas.h"
-#include "platform/cairo/image.h"
 #include "platform/desktop/backend.h"
 #include "platform/desktop/window.h"
 #include "tool/environment.h"
@@ -188,43 +185,9 @@ void view::enable_ime(bool on) {
 
 // ---- drawing
 
-bool view::render(void* ctx, const html::recti& r) {
-    html::sizei size = client_dim();
-    if (size.x <= 0 || size.y <= 0) return false;
-    // The buffer has the window's device pixels; the document paints in layout pixels.
-    int scale = std::max(1, int(backing_scale));
-    html::sizei device(size.x * scale, size.y * scale);
-    if (!buffer || buffer->width() != device.x || buffer->height() != device.y)
-        buffer = raster::image::make(device.x, device.y);
-    if (!buffer) return false;
-    // An opaque window starts from white, a layered one from nothing.
-    const uint32_t base = is_layered() ? 0 : 0xFFFFFFFF;
-    int x0 = std::max(r.s.x * scale, 0), x1 = std::min(r.e.x * scale, device.x);
-    for (int y = std::max(r.s.y * scale, 0), y1 = std::min(r.e.y * scale, device.y); y < y1 && x0 < x1; ++y) {
-        uint32_t* row = buffer->pixels() + size_t(y) * size_t(device.x);
-        std::fill(row + x0, row + x1, base);
-    }
-    buffer->notify_changed();
-    {
-        raster::surface_canvas canvas(buffer.get());
-        canvas.concat(raster::matrix::scale(scale, scale));
-        canvas.clip_rect(raster::rect{float(r.s.x), float(r.s.y), float(r.e.x), float(r.e.y)}, false);
-        graphics g(&canvas, is_layered());
-        render(&g, r);
-    }
-    if (desktop::window* w = native_window()) w->present(ctx, buffer.get(), r);
-    return true;
-}
-
-bool view::render(gool::graphics* g, const html::recti& r) {
-    gool::graphics* was_surface = current_surface;
-    bool was_rendering = rendering;
-    current_surface = g;
-    rendering = true;
-    paint(nullptr, true);
-    current_surface = was_surface;
-    rendering = was_rendering;
-    return true;
+int view::cached_window_state() const {
+    class native_view* nv = native_view();
+    return nv ? nv->state : 0;
 }
 
 // ---- media variables

@@ -3,17 +3,19 @@
 #include "html/dom/element.h"
 #include "html/dom/selector_context.h"
 #include "osx/application.h"
+#include "osx/popup.h"
 #include "osx/screens.h"
 #include "osx/view.h"
 #include "osx/window_params.h"
 #include "platform/desktop/backend.h"
 #include "tool/hash_table.h"
 #include "tool/mutex.h"
+#include "xgl/window.h"
 
 namespace osx {
 
-view* (*create_window_processor)(const html::window_params& params) = [](const html::window_params& params) {
-    return new view(params);
+view* (*create_window_processor)(const html::window_params& params) = [](const html::window_params& params) -> view* {
+    return new xgl::window(params);
 };
 
 namespace {
@@ -45,6 +47,12 @@ native_view* find_native_view(void* native) {
     tool::handle<native_view> nv;
     registry().find(key_of(native), nv);
     return nv.get();
+}
+
+desktop::window* desktop_window_of(html::iwindow* w) {
+    if (auto* v = dynamic_cast<view*>(w)) return v->native_window();
+    if (auto* p = dynamic_cast<popup*>(w)) return p->native_window();
+    return nullptr;
 }
 
 view* osxview(void* native) {

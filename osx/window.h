@@ -112,6 +112,8 @@ view* osxview(void* native);
 tool::handle<view> osxview_held(void* native);
 // The native view registered at that address, or null.
 native_view* find_native_view(void* native);
+// The desktop window that shows a view or a popup; null when none does.
+desktop::window* desktop_window_of(html::iwindow* w);
 
 // A window for the host (flags of the host API: 0x1 bare view, 0x2 titled,
 // 0x4 resizable, 0x8 floating, 0x20 no opacity set-up, 0x40 transparent,

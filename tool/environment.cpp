@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/time.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <thread>
 #include "osx/os_services.h"
@@ -25,12 +26,14 @@ int filename_match(const char* name, const char* pattern) {
 
 namespace tool {
 
-// The stopwatch behind every millisecond tick: started by its first call.
+// The stopwatch behind every millisecond tick: started by its first call. It
+// reads the monotonic clock, so setting the wall clock neither stalls nor
+// skips timers and animations.
 long long get_msec_ticks() {
     auto now_us = [] {
-        timeval tv;
-        gettimeofday(&tv, nullptr);
-        return (long long)tv.tv_sec * 1000000 + tv.tv_usec;
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
     };
     static const long long start = now_us();
     return (now_us() - start) / 1000;

@@ -221,6 +221,14 @@ public:
         links.clear();
         list.size(0);
     }
+    // Removes the key's item, keeping the order of the rest; false when absent.
+    bool remove(const K& key) {
+        int i = get_index(key);
+        if (i < 0) return false;
+        list.remove(i);
+        if (has_index()) build_index(heads.size());
+        return true;
+    }
     int size() const { return list.size(); }
     bool is_empty() const { return list.size() == 0; }
     bool has_index() const { return heads.size() != 0; }

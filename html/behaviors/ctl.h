@@ -21,6 +21,7 @@ class image;
 namespace html {
 
 class request;
+class image_ref;
 struct scroll_data;
 enum EVENT_SOURCE : int;
 
@@ -96,6 +97,8 @@ public:
     // behavior answered the request / consumed its data.
     virtual bool on_data_request(view& v, element* el, request* rq) { return false; }
     virtual bool on_data_arrived(view& v, element* el, request* rq) { return false; }
+    // An image of the element's document arrived.
+    virtual void accept_image(view& v, element* el, const image_ref& ref) {}
 
     // --- Painting. The image the foreground layer shows in place of the
     // style's (the behavior keeps it), or null; then the layers, each

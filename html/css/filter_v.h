@@ -10,6 +10,10 @@
 #include "tool/string.h"
 #include "tool/value.h"
 
+namespace tool {
+class function_value;
+}
+
 namespace html {
 
 class filter_v {
@@ -40,6 +44,9 @@ public:
 // empty list. False, and the filter unchanged, for an invalid list. An empty
 // list changes nothing.
 bool filter_value(filter_v& out, tool::slice<tool::value> values);
+// The positional arguments of a filter call, a space-separated list given
+// as one argument counted item by item.
+tool::array<tool::value> filter_call_arguments(const tool::function_value& f);
 // The printed form: always empty text.
 tool::ustring filter_string(const filter_v& f);
 

@@ -31,6 +31,12 @@ tool::array<V> positional(const tool::function_value& f, bool flatten = false) {
     return out;
 }
 
+} // namespace
+
+tool::array<V> filter_call_arguments(const tool::function_value& f) { return positional(f, true); }
+
+namespace {
+
 bool is_number(const V& v) { return v.type() == V::T_INT || v.type() == V::T_FLOAT || v.type() == V::T_BIG_INT; }
 
 bool valid_filter_call(const tool::function_value& f) {

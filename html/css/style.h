@@ -362,11 +362,20 @@ public:
     bool add_transition(const transition_item& item);
 
     bool is_displayed() const { return display.is_defined() && display.raw() != DISPLAY_NONE; }
+    // Starts loading the list-style image, then the background and foreground
+    // images (those present); answers the last fetch's answer, false when
+    // none was made. Implementation: html/dom/document_images.cpp.
+    bool fetch_images(view& v, document* d);
     bool is_right_to_left() const { return direction.is_defined() && direction.raw() != 0; }
     // How a container aligns its children across: 1 left, 2 centre, 3 right.
     // "left" and "right" swap right to left; start, end and anything else
     // follow the direction. Implementation: html/layout/block_layout.cpp.
     static int get_h_align(const style& s);
+    // The vertical alignment a container gives its content: 1 top, 2
+    // middle, 3 bottom from content-vertical-align; unset, the style's own
+    // vertical-align (unless "auto") for boxes not displayed inline or
+    // inline-block; `def` otherwise. Implementation: html/layout/replace.cpp.
+    static int get_v_align(const style& s, int def);
     // Whether a box of the style covers everything under it: not
     // translucent, an opaque background colour or an opaque image that fills
     // the box (repeated, stretched or covering), no rounded corner and no
@@ -412,6 +421,8 @@ public:
     void draw_background(view& v, gool::graphics* g, const rect& box, element* el, point origin) const;
     void draw_foreground(view& v, gool::graphics* g, const rect& box, element* el, point origin) const;
     void draw_box_shadow(view& v, gool::graphics* g, const rect& border_box, const rect& widths, element* el) const;
+    // The outline around a border box in drawing coordinates (outlines.cpp).
+    void draw_outline(view& v, gool::graphics* g, const rect& border_box, element* el, point origin) const;
 
     // The bag operations.
     // Overlays this record onto the target by the part mask: 0x01 text,

@@ -1,5 +1,6 @@
 #include "html/dom/document.h"
 #include "gool/cursor.h"
+#include "html/dom/image_map.h"
 #include "html/css/stock_styles.h"
 #include "html/css/style_bag.h"
 #include "html/css/style_loading.h"
@@ -123,18 +124,6 @@ tool::string document::style_key(int32_t counter) {
 }
 
 tool::string document::next_style_key() { return style_key(++style_counter); }
-
-image_ref document::register_image(tool::string&) { return image_ref(); }
-image_ref document::register_path_image(const tool::string&) { return image_ref(); }
-image_ref document::register_icon_image(const tool::string&) { return image_ref(); }
-bool document::register_image_map(const tool::ustring&, tool::slice<image_map_source>,
-                                  gool::geom::size_t<int>, tool::slice<tool::value>) {
-    return true;
-}
-image_ref document::register_image_fragment(const tool::ustring&, const tool::ustring&) { return image_ref(); }
-tool::handle<gool::cursor> document::load_cursor(const tool::string&, const gool::geom::size_t<int>*) {
-    return nullptr;
-}
 
 } // namespace html
 

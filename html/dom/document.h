@@ -1,8 +1,7 @@
 #pragma once
 // html::document: the root element of a loaded document, hosted by a view.
 // Frames hold child documents whose parent is the frame element.
-// todo: registries other than entities and aliases, and the layout entry of
-// the document.
+// todo: the layout entry of the document.
 #include "gool/geom.h"
 #include "html/dom/element.h"
 #include "html/dom/image_ref.h"
@@ -13,12 +12,14 @@
 
 namespace gool {
 class cursor;
+class image;
 }
 
 namespace html {
 
 class style_bag;
 class doc_style_bag;
+class image_map;
 
 class document : public element {
 public:
@@ -84,11 +85,10 @@ public:
     // style elements.
     bool is_anonymous_document() const { return !parent.ptr() && (flags & ANONYMOUS); }
 
-    // Images named by styles and cursors. todo: the image registry and the
-    // cursor cache come with the document images; until then nothing is
-    // registered: the registrations answer the null reference and
-    // load_cursor null.
-    // A URL resolved against the document (written back resolved).
+    // ---- Images named by styles, image maps and cursors (document_images.cpp).
+    // A URL resolved against the document, every "\\" made "/" (written back
+    // resolved). A child document in a view shares the root document's
+    // record of the URL; else one record per URL of this registry.
     virtual image_ref register_image(tool::string& url);
     virtual image_ref register_path_image(const tool::string& path);
     virtual image_ref register_icon_image(const tool::string& name);
@@ -101,10 +101,35 @@ public:
     };
     virtual bool register_image_map(const tool::ustring& name, tool::slice<image_map_source> sources,
                                     gool::geom::size_t<int> grid, tool::slice<tool::value> items);
-    // A named part of an image map; the fragment name may be empty.
+    // A named part of an image map (this document's, else the stock
+    // document's); the fragment name may be empty.
     virtual image_ref register_image_fragment(const tool::ustring& map, const tool::ustring& fragment);
-    // The cursor of an image URL with an optional hot spot; null when none.
+    // Drops the registry's entry when only it and the reference hold the
+    // record; the reference becomes null.
+    void release_image(image_ref& ref);
+    // The image registered under the URL, or null.
+    gool::image* get_image(const tool::string& url) const;
+    void drop_image(const tool::string& url) { images.remove(url); }
+    // Every registered image drops what drawing cached for it.
+    void drop_image_caches();
+    // Image data a request of this document brought: decoded into the
+    // URL's record (a null image when it does not decode, so it is not asked
+    // for again); then, unless the view is busy, the document is repainted and
+    // every element is offered the record. A child document that does not
+    // know the URL hands the data to the root document.
+    void image_data_arrived(view& v, request* rq);
+    // An image that arrived otherwise, registered under its own URL.
+    void image_arrived(view& v, gool::image* img);
+    // The cursor of an image URL with an optional hot spot, loaded once and
+    // cached (a null answer too); null without a view.
     virtual tool::handle<gool::cursor> load_cursor(const tool::string& url, const gool::geom::size_t<int>* hot_spot);
+    void cursor_data_arrived(view& v, request* rq);
+    // The registries empty when the document strays.
+    void stray(view* v) override;
+
+    image_registry images;
+    tool::hash_table<tool::ustring, tool::handle<image_map>> image_maps; // 32 buckets
+    tool::dictionary<tool::string, tool::handle<gool::cursor>> cursors;
 
     // Entities declared in the document's markup (<!ENTITY name "value">);
     // a later declaration of a name replaces the earlier one.

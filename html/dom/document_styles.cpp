@@ -122,10 +122,12 @@ bool document::load_style(const tool::string& sheet_url) {
 
 bool document::on_data_arrived(view& v, request* rq) {
     // Each kind reaches its handler once, however often the request is
-    // dispatched. todo: images and cursors come with the document images.
+    // dispatched; an image decoded where it was fetched is delivered already.
     if (rq->delivered != 1) {
         rq->delivered = 1;
         if (rq->data_type == RT_DATA_STYLE && !rq->origin_key.is_empty()) style_data_arrived(v, rq);
+        else if (rq->data_type == RT_DATA_IMAGE) image_data_arrived(v, rq);
+        else if (rq->data_type == RT_DATA_CURSOR) cursor_data_arrived(v, rq);
     }
     return element::on_data_arrived(v, rq);
 }

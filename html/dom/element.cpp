@@ -721,7 +721,7 @@ void handle_detachment(view* v, element* el, bool close_popups) {
     element* z = el->z_owner.ptr();
     if (z && !(z->flags & element::STRAYING)) {
         v->add_to_update(z, CHANGE_DIMENSIONS);
-        // todo: take the element out of z's stacking context (painting).
+        z->layout->zctx.remove(el, z);
     }
 }
 

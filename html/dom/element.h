@@ -6,6 +6,7 @@
 // Every tree mutation takes an optional view: without one nothing is
 // reported; with one the element first asks `view::mutator_rq` and then
 // queues itself with `view::add_to_update`.
+#include <functional>
 #include "gool/geom.h"
 #include "html/css/states.h"
 #include "html/css/style_vars.h"
@@ -32,6 +33,7 @@ struct border_maxima;
 class style_bag;
 class style_set_holder;
 class request;
+class image_ref;
 struct element_context;
 struct timer_def;
 struct scroll_data;
@@ -46,6 +48,7 @@ class style_prop_list;
 class style_prop_map;
 struct style_list;
 class animation;
+class animated_effect;
 class context;
 class style_def_callback;
 
@@ -349,6 +352,10 @@ public:
     int n_children() const;
     // Index among the parent's child elements; 0 without parent.
     int element_index_in_parent() const;
+    // The list item's number: counted back over the preceding list items of
+    // the same list-style-type from the parent's "start" (1 when absent); an
+    // item with a non-zero "value" on the way ends the count with it.
+    int get_list_index() const;
     // Re-numbers the children (those whose parent this element is) unless
     // the indexes are valid.
     void check_indexes() const;
@@ -691,8 +698,15 @@ public:
     // The layout kind paints the children; `clip` lets the overflow clip them.
     virtual void draw_content(view& v, gool::graphics* g, point origin, bool clip);
     virtual void draw_foreground(view& v, gool::graphics* g, point origin);
-    // todo: list markers come with their painter.
-    virtual void draw_bullet(view& v, gool::graphics* g, point origin) {}
+    // The list marker beside the first line (html/paint/list_markers.cpp).
+    virtual void draw_bullet(view& v, gool::graphics* g, point origin);
+    // The outline around the border box; origin is the element's content
+    // origin (html/paint/outlines.cpp).
+    virtual void draw_outline(view& v, gool::graphics* g, point origin);
+    // The outline pass over the subtree: the children's outlines (children),
+    // this element's own (own), under this element's transform (transformed).
+    virtual void draw_outlines(view& v, gool::graphics* g, point origin, bool children, bool own,
+                               bool transformed);
     // Paints the ::marker, then the ::shade element when it belongs to the
     // phase's group: the front group (z-index set, 0 or more) for a phase
     // above 0, the behind group for 0 and below.
@@ -717,6 +731,13 @@ public:
     tool::handle<gool::image> get_back_image(view& v) const;
     // The element whose painting is in progress on this thread, or null.
     static thread_local element* drawing_element;
+    // Runs the mutator as a content change (html/paint/effect_animator.cpp):
+    // with animations on and an effect given or in the used style, a worker
+    // animation makes the change under the effect and is answered; otherwise
+    // the change runs at once in a mutation scope, the update queue is
+    // flushed and null is answered. `state` is an effect_animator::STATE.
+    tool::handle<animation> animated_update(view& v, std::function<bool(view&, element*)> mutator,
+                                            animated_effect* effect, uint32_t state);
 
     // What the view calls (event delivery and style resolution complete them).
     // The element's own handlers of events; true when handled. Until the
@@ -755,6 +776,9 @@ public:
     // todo: a document request replaces the element's content (loading).
     virtual bool on_data_request(view& v, request* rq);
     virtual bool on_data_arrived(view& v, request* rq);
+    // An image of the document arrived: a style change when the element's
+    // style shows it as background or foreground, then the behaviors hear of it.
+    virtual void accept_image(view& v, const image_ref& ref);
     // get_style, then resolve_styles on every child element without a style.
     virtual void resolve_styles(view& v);
 

@@ -79,6 +79,14 @@ tool::ustring inherited(const element& el, tool::ustring& cache, unsigned attr, 
     return r;
 }
 
+// Lists el in the stacking context of its container unless it is listed
+// there already; a container without layout data of its own lists it once
+// it is laid out.
+void list_in(view& v, element* container, const element& el) {
+    if (!container || container == &el || !has_layout(*container)) return;
+    if (!container->layout->zctx.lists(&el)) container->layout->zctx.push(v, container, const_cast<element*>(&el));
+}
+
 } // namespace
 
 element* element::floats_parent(view& v) const {
@@ -115,15 +123,28 @@ element* element::abs_pos_parent(view& v) const {
             if (p->is_abs_pos_container(v)) found = p;
         if (!found) found = doc();
     }
-    // note: until painting keeps stacking lists, z_owner is the listing.
-    if (found) const_cast<element*>(this)->z_owner = found;
+    list_in(v, found, *this);
     return found;
 }
 
 element* element::check_positioned_containment(view& v) const {
     element* p = abs_pos_parent(v);
-    if (p && z_owner.ptr() != p) const_cast<element*>(this)->z_owner = p;
+    list_in(v, p, *this);
     return z_owner.ptr();
+}
+
+int element::get_list_index() const {
+    const element* p = parent.ptr();
+    if (!p) return 0;
+    int n = p->atts.get_int(ATTR_START, 1) - 1;
+    const int type = style->list_style_type.val(0);
+    for (const element* e = this; e; e = e->prev_sibling_element()) {
+        const html::style& s = *e->style;
+        if (s.display.val(0) != DISPLAY_LIST_ITEM || s.list_style_type.val(0) != type) break;
+        if (int value = e->atts.get_int(ATTR_VALUE, 0)) return n + value;
+        ++n;
+    }
+    return n;
 }
 
 bool element::is_visible(view& v, const element* stop) const {

@@ -122,6 +122,7 @@ int element::declared_max_width(view& v) {
 int element::declared_height(view& v) {
     int h = 0;
     if (airborne_height(*this, h)) return h;
+    if (int k = kind->declared_height(v, *this); k != UNDEFINED_INT) return k;
     const size_v& len = style->height;
     if (len.is_undefined()) return std::max(min_content_height(v), declared_min_height(v));
     return declared_of(v, *this, len, {}, true);

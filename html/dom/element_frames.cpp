@@ -164,9 +164,16 @@ pointi element::rel_pos(view& v, const element* other) const {
 // Layout places absolute and fixed children in their container's content
 // coordinates; a relative child stays where the flow put it, so its flow
 // position is carried into this element's unscrolled content coordinates.
-// todo: painting's stacking contexts answer this once they keep positions.
+// The stacking context's stored position of a listed child (recomputed
+// first when stale); an unlisted child is placed from its flow position.
 pointi element::positioned_pos(view& v, const element* child) const {
-    pointi p = child->pos(v);
+    pointi p;
+    z_ctx& z = layout->zctx;
+    if (z.lists(child)) {
+        if (z.is_stale()) z.replace(v, const_cast<element*>(this));
+        if (z.position_of(child, p)) return p;
+    }
+    p = child->pos(v);
     if (is_absolute(*child) || is_fixed(*child)) return p;
     element* fp = frame_parent(v, *child);
     if (!fp || fp == this) return p;

@@ -42,8 +42,9 @@ int side_sum(const int16_t* b, const int32_t* p, int a, int c) { return b[a] + b
 // Steps 4 to 6 of a height change, shared with the delayed measure: the
 // stacking context, the scrollbars and the size notification.
 void after_height(view& v, element& el) {
-    // todo: the stacking context re-places the element once painting keeps one.
     layout_data& d = *el.layout;
+    // The positioned children place against the new size.
+    if (!d.zctx.is_empty()) d.zctx.replace(v, &el);
     int ox = overflow_x(el), oy = overflow_y(el);
     auto bars = [](int o) { return o == OVERFLOW_SCROLL || o == OVERFLOW_AUTO || o == OVERFLOW_SCROLL_INDICATOR; };
     if (bars(ox) || bars(oy) || d.scroll.has_attached_scrollbar()) el.update_scrollbars(v);
@@ -275,9 +276,7 @@ void element::replace_css_element(view& v, element* generated) {
     const layout_data& d = *layout;
     generated->set_pos(generated->pos(v) - pointi(d.padding_outer[SIDE_LEFT], d.padding_outer[SIDE_TOP]));
     if (gs->position.is_defined() && gs->position.raw() != style::POSITION_STATIC)
-        generated->check_positioned_containment(v);
-    // todo: the stacking-context owner drops its positioned list once
-    // painting keeps one.
+        if (element* owner = generated->check_positioned_containment(v)) owner->drop_positioned(nullptr);
 }
 
 bool element::do_delayed_measure(view& v) {

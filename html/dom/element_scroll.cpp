@@ -40,6 +40,8 @@ pointi element::scroll_translate(view& v, pointi p) const { return p - offset_sc
 recti element::client_rect(view& v) const { return layout->scroll.client_rect(v, *this, dim()); }
 
 recti element::get_content_outline(view& v) const {
+    recti r;
+    if (kind->get_content_outline(v, *this, r)) return r;
     const layout_data& d = *layout;
     int w = std::max(pos_value(d.min_content_width), pos_value(d.extent_width));
     int h = std::max(pos_value(d.min_content_height), pos_value(d.extent_height));

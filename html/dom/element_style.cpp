@@ -201,8 +201,11 @@ style* element::determine_style(view& v, document* d, bool notify, bool no_share
         drop_layout(nullptr);
         kind_change = true;
     }
-    // todo: fetching the style's images (shown, or shown as a popup) comes
-    // with the document images.
+    if (style && ((style->is_displayed() && !(style->visibility.is_defined() &&
+                                              (style->visibility.raw() == rect_style::VISIBILITY_COLLAPSE ||
+                                               style->visibility.raw() == rect_style::VISIBILITY_NONE))) ||
+                  (state & STATE_POPUP)))
+        style->fetch_images(v, d);
     if (generated) set_style_generated_content(v, cascaded_style.get());
     if (notify && (kind_change || ((before ^ state) & STATE_INCOMPLETE) ||
                    (cascaded_style != previous_style && styles_are_different(previous_style.get(), cascaded_style.get()))))
@@ -308,7 +311,7 @@ void element::resolve_style(view& v, document* d) {
     }
     animation* changing = nullptr;
     for (animation* a = animations.get(); a; a = a->next.get())
-        if (a->changes_style()) {
+        if (a->animates_style()) {
             changing = a;
             break;
         }
@@ -321,7 +324,7 @@ void element::resolve_style(view& v, document* d) {
     else
         *style = *cascaded_style;
     style->refreshed_flag = 1;
-    animations->update_style(v, *this, *style);
+    animations->update_style(v, this, *style);
 }
 
 void element::fixup_style(view& v, document* d, html::style& st) {
@@ -443,7 +446,7 @@ void element::drop_styles_and_states(view* v, bool deep) {
 }
 
 void element::drop_positioned(view* v) {
-    // todo: the stacking context re-places the element once painting has one.
+    layout->zctx.request_replace();
     if (v) v->refresh(this, recti());
 }
 

@@ -10,6 +10,7 @@
 #include "html/dom/element.h"
 #include "html/dom/side_data.h"
 #include "html/dom/style_change.h"
+#include "html/layout/layout_data.h"
 #include "html/paint/animators.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
@@ -86,13 +87,6 @@ bool contains(const tool::array<tool::string>& list, const tool::string& name) {
     for (const tool::string& s : list)
         if (s == name) return true;
     return false;
-}
-
-// The first animation of the chain of the kind A.
-template <typename A> A* find_animation(element& el) {
-    for (animation* a = el.animations.get(); a; a = a->next.get())
-        if (auto* found = dynamic_cast<A*>(a)) return found;
-    return nullptr;
 }
 
 // A keyframe animation with a usable duration (neither 0 nor unset).
@@ -225,8 +219,8 @@ animation* element::check_animations(view& v, document* d, html::style* before, 
     html::style* now = cascaded_style.get();
     const html::style& old = before ? *before : *null_style();
     if (now->effect && now->effect->type != 0 && kind == CHANGE_REDRAW) {
-        if (effect_animator* a = find_animation<effect_animator>(*this)) {
-            if (!a->restart(v, this, now, before)) v.remove_animation(this, a);
+        if (effect_animator* a = find_animation<effect_animator>(animations.get())) {
+            if (!a->reverse(v, this, now, before)) v.remove_animation(this, a);
         } else {
             v.add_animation(this, tool::handle<animation>(new effect_animator()).get(), now, before);
         }
@@ -235,13 +229,13 @@ animation* element::check_animations(view& v, document* d, html::style* before, 
     animation* started = nullptr;
     bool changed = false;
     if (now->transitions && need_animation(before, now)) {
-        if (auto* running = find_animation<css_std_property_animator>(*this)) v.remove_animation(this, running);
+        if (auto* running = find_animation<css_std_property_animator>(animations.get())) v.remove_animation(this, running);
         tool::handle<animation> a(new css_std_property_animator(before, now));
         v.add_animation(this, a.get(), now, before);
         started = a.get();
         changed = true;
     } else if (!now->transitions && old.transitions) {
-        if (auto* running = find_animation<css_std_property_animator>(*this)) {
+        if (auto* running = find_animation<css_std_property_animator>(animations.get())) {
             v.remove_animation(this, running);
             changed = true;
         }
@@ -250,7 +244,7 @@ animation* element::check_animations(view& v, document* d, html::style* before, 
     bool has_new = has_keyframes(*now), had_old = has_keyframes(old);
     if (has_new && had_old && now->animation_name == old.animation_name) return started;
     if (had_old)
-        if (auto* running = find_animation<css_std_animate_animator>(*this)) v.remove_animation(this, running);
+        if (auto* running = find_animation<css_std_animate_animator>(animations.get())) v.remove_animation(this, running);
     if (has_new) v.add_animation(this, tool::handle<animation>(new css_std_animate_animator()).get(), now, before);
     return started;
 }
@@ -301,10 +295,9 @@ void element::on_style_changed(view& v, document* d) {
     const html::style& cur = *cascaded_style;
 
     // Stacking: layout lists a positioned element again.
-    if (code_of(cur.position) == 0)
-        z_owner.reset();
-    else if (code_of(cur.z_index) != code_of(prev->z_index))
-        z_owner.reset();
+    if (element* z = z_owner.ptr()) {
+        if (code_of(cur.position) == 0 || code_of(cur.z_index) != code_of(prev->z_index)) z->layout->zctx.remove(this, z);
+    }
 
     set_style_generated_content(v, cascaded_style.get());
 

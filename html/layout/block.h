@@ -91,6 +91,9 @@ public:
     // (on a tie the later one).
     virtual element* find_child_element_generic(view& v, element& el, gool::geom::point_t<int> p,
                                                 FIND_MODE m, bool exact) const;
+    // Whether the generic search and painting take the laid-out child (a
+    // grid leaves out children that hold no cell).
+    virtual bool is_laid_out_child(const element& el, const element& child) const { return true; }
     // Children stacked top to bottom: a binary search on their hit boxes.
     virtual element* find_child_element_vertical(view& v, element& el, gool::geom::point_t<int> p,
                                                  FIND_MODE m, bool exact) const;

@@ -151,7 +151,7 @@ void block::draw_content_generic(view& v, gool::graphics& g, element& el, pointi
     if (bd)
         for (int i = 0; i < bd->children.size(); ++i) {
             tool::handle<element> c = bd->children[i];
-            if (!painted_in_flow(v, *c)) continue;
+            if (!painted_in_flow(v, *c) || !is_laid_out_child(el, *c)) continue;
             pointi at = o + c->pos(v);
             if (!(moved(c->rendering_box(v), at) & area).is_empty())
                 painter().draw(v, g, *c, at, true);

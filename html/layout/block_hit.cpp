@@ -63,7 +63,7 @@ element* block::find_child_element_generic(view& v, element& el, pointi p, FIND_
     if (exact) {
         for (int i = kids.size(); i-- > 0;) {
             element& c = *kids[i];
-            if (!is_candidate(v, c)) continue;
+            if (!is_candidate(v, c) || !is_laid_out_child(el, c)) continue;
             if (element* hit = c.find_element(v, p - c.pos(v), m, true)) return hit;
         }
         return nullptr;
@@ -72,7 +72,7 @@ element* block::find_child_element_generic(view& v, element& el, pointi p, FIND_
     int64_t best_d = INT64_MAX;
     for (int i = kids.size(); i-- > 0;) {
         element& c = *kids[i];
-        if (!is_candidate(v, c)) continue;
+        if (!is_candidate(v, c) || !is_laid_out_child(el, c)) continue;
         int64_t d = distance_to_box(p, moved(c.margin_box(v), c.pos(v)));
         if (d < best_d) {
             best_d = d;

@@ -188,7 +188,7 @@ int block::layout_width(view& v, element& el, int width) const {
         int w = premeasure(v, &c, c.style.get(), {cw, client_h}, {});
         int position = c.style->position.val(0);
         if (c.is_positioned_layer(v)) {
-            // todo: check_positioned_containment with the element's positioning.
+            c.check_positioned_containment(v);
             if (position > style::POSITION_RELATIVE) {
                 c.set_pos({outer_extra(cd, SIDE_LEFT), y + outer_extra(cd, SIDE_TOP)});
                 continue;

@@ -169,11 +169,15 @@ border_maxima measure_axis(view& v, element* el, bool vertical, sizei box) {
 } // namespace
 
 border_maxima element::measure_borders_x(view& v, gool::geom::size_t<int> box) {
-    return measure_axis(v, this, false, box);
+    border_maxima m = measure_axis(v, this, false, box);
+    kind->adjust_borders(v, *this, false);
+    return m;
 }
 
 border_maxima element::measure_borders_y(view& v, gool::geom::size_t<int> box) {
-    return measure_axis(v, this, true, box);
+    border_maxima m = measure_axis(v, this, true, box);
+    kind->adjust_borders(v, *this, true);
+    return m;
 }
 
 // ---- used width

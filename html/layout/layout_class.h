@@ -70,6 +70,9 @@ public:
     }
     // The intrinsic widths into the element's layout data.
     virtual void calc_intrinsic_widths(view& v, element& el) const {}
+    // The height the element declares when its kind decides it; UNDEFINED_INT
+    // leaves it to the element's style.
+    virtual int declared_height(view& v, element& el) const { return UNDEFINED_INT; }
 
     // Rows and columns of the laid-out children. A block's children are one
     // column of rows; kinds without children answer none.
@@ -120,6 +123,20 @@ public:
     // its margin box and the descent; false leaves them to the element's default.
     virtual bool get_inline_block_metrics(view& v, element& el, int& ascent, int& descent,
                                           int& height) const {
+        return false;
+    }
+
+    // After the set-up has placed the children (row groups drop the rows
+    // that only spans reached).
+    virtual void fixup_layout(view& v, element& el) const {}
+    // After the element's borders and paddings of one axis were measured
+    // into its layout data (tables in the collapsing model adjust them).
+    virtual void adjust_borders(view& v, element& el, bool vertical) const {}
+
+    // The area the content covers, in the content box; false leaves it to
+    // the element's default.
+    virtual bool get_content_outline(view& v, const element& el,
+                                     gool::geom::rect_t<int>& out) const {
         return false;
     }
 

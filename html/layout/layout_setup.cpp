@@ -4,7 +4,13 @@
 #include "html/dom/generated_content.h"
 #include "html/dom/tag.h"
 #include "html/layout/block.h"
+#include "html/layout/block_grid.h"
+#include "html/layout/block_horizontal.h"
+#include "html/layout/block_horizontal_wrap.h"
+#include "html/layout/block_stack.h"
+#include "html/layout/block_table.h"
 #include "html/layout/block_vertical.h"
+#include "html/layout/block_vertical_wrap.h"
 #include "html/layout/layout_data.h"
 #include "html/layout/text/text_block.h"
 
@@ -50,10 +56,28 @@ const layout_class* layout_kind_object(int kind) {
     switch (kind) {
     case LAYOUT_VERTICAL:
         return &block_vertical::instance();
+    case LAYOUT_VERTICAL_WRAP:
+        return &block_vertical_wrap::instance();
+    case LAYOUT_GRID:
+        return &block_grid::instance();
     case LAYOUT_NONE:
         return &null_layout::instance();
     case LAYOUT_TEXT_BLOCK:
         return &text_block::instance();
+    case LAYOUT_HORIZONTAL:
+        return &block_horizontal::instance();
+    case LAYOUT_HORIZONTAL_WRAP:
+        return &block_horizontal_wrap::instance();
+    case LAYOUT_STACK:
+        return &block_stack::instance();
+    case LAYOUT_TABLE:
+        return &block_table::instance();
+    case LAYOUT_TABLE_FIXED:
+        return &block_table_fixed::instance();
+    case LAYOUT_TABLE_BODY:
+        return &block_table_body::instance();
+    case LAYOUT_TABLE_ROW:
+        return &block_table_row::instance();
     default:
         return &block::instance();
     }
@@ -287,6 +311,7 @@ void setup_layout(view& v, element& el) {
     }
     el.flags &= ~element::LAYOUT_SETTING_UP;
     el.flags |= element::LAYOUT_SET;
+    el.kind->fixup_layout(v, el);
     // note: the shared data of elements without layout never becomes ready.
     if (el.layout.get() != layout_data::null_data()) el.layout->content_ready = true;
 }

@@ -65,6 +65,4 @@ void style::draw_foreground(view& v, gool::graphics* g, const rect& box, element
     if (visible(foreground_color)) g->fill(foreground_color.to_argb(), box);
 }
 
-void style::draw_box_shadow(view&, gool::graphics*, const rect&, const rect&, element*) const {}
-
 } // namespace html

@@ -61,6 +61,12 @@ recti used_border_widths(const element& el) {
 
 recti moved(recti r, pointi by) { return r.offset(by); }
 
+// The origin of the client area after scrolling, the one stacking contexts
+// and layout kinds paint the content from.
+pointi scrolled_origin(view& v, const element& el, pointi origin) {
+    return el.client_rect(v).s + el.scroll_translate(v, origin);
+}
+
 bool visible(const gool::color_v& c) { return !c.is_undefined() && c.to_argb() >= 0x1000000u; }
 bool holds_image(const image_ref& r) { return !r.is_null() && r.rec->image; }
 bool has_stops(const tool::value_handle<gradient>& g) { return g.is_defined() && g->stops.size() > 0; }
@@ -237,13 +243,14 @@ void draw_element_layers(element& el, view& v, gool::graphics* g, pointi origin,
     } else {
         // The positioned descendants behind the content are the element's
         // own, whoever painted its background.
-        el.layout->zctx.draw(v, g, origin, &el, false);
+        el.layout->zctx.draw(v, g, scrolled_origin(v, el, origin), &el, false);
     }
 
     if (st->layer.val() == LAYER_FORCE) el.layout->surface.draw_content(v, el, g, origin, animate);
     else draw_element_content(el, v, g, origin, animate);
 
     draw_foreground_layer(el, v, g, origin);
+    el.layout->zctx.end_paint();
 }
 
 void draw_element_content(element& el, view& v, gool::graphics* g, pointi origin, bool animate) {
@@ -291,7 +298,7 @@ void element::draw_background(view& v, gool::graphics* g, point origin) {
                          has_stops(st.background_gradient) ||
                          (st.backdrop_filter.is_defined() && !st.backdrop_filter.is_none());
     if (present) st.draw_background(v, g, moved(box_by_code(v, *this, st.background.clip.val()), origin), this, origin);
-    layout->zctx.draw(v, g, origin, this, false);
+    layout->zctx.draw(v, g, scrolled_origin(v, *this, origin), this, false);
     // Generated parts of the behind group are painted once a frame: by the
     // background after its fill when there is one, else here.
     if (!present && (marker_element() || shade_element())) draw_shadow_dom(v, g, origin, -1);

@@ -12,14 +12,15 @@ namespace {
 class element_painting : public element_painter {
 public:
     void draw(view& v, gool::graphics& g, element& el, pointi p, bool animate) override { el.draw(v, &g, p, animate); }
-    // todo: outlines come with their painter.
-    void draw_outline(view&, gool::graphics&, element&, pointi) override {}
-    void draw_outlines(view&, gool::graphics&, element&, pointi, bool, bool, bool) override {}
+    void draw_outline(view& v, gool::graphics& g, element& el, pointi p) override { el.draw_outline(v, &g, p); }
+    void draw_outlines(view& v, gool::graphics& g, element& el, pointi p, bool children, bool own,
+                       bool transformed) override {
+        el.draw_outlines(v, &g, p, children, own, transformed);
+    }
     void draw_z(view& v, gool::graphics& g, element& el, pointi p, bool upper) override {
         el.layout->zctx.draw(v, &g, p, &el, upper);
     }
-    // todo: the stacking contexts' items come with them.
-    bool has_z_items(const element&) const override { return false; }
+    bool has_z_items(const element& el) const override { return !el.layout->zctx.is_empty(); }
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/layout/layout_data.h"
+#include "html/paint/animation.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -78,13 +79,15 @@ bool element::compute_mtx(view& v, gool::geom::trans_affine<float>& m, point ori
     return true;
 }
 
-tool::handle<gool::image> element::provide_back_image(view&) const {
-    // todo: a running animation's background image comes first, once animations exist.
+tool::handle<gool::image> element::provide_back_image(view& v) const {
+    if (animations)
+        if (gool::image* img = animations->provide_back_image(v)) return img;
     return image_of(style->background.image);
 }
 
 tool::handle<gool::image> element::provide_fore_image(view& v) const {
-    // todo: a running animation's foreground image comes first, once animations exist.
+    if (animations)
+        if (gool::image* img = animations->provide_fore_image(v)) return img;
     for (ctl* c = behavior.get(); c; c = c->next.get())
         if (gool::image* img = c->provide_fore_image(v, const_cast<element*>(this))) return img;
     return image_of(style->foreground.image);

@@ -11,6 +11,7 @@
 
 namespace gool {
 class application;
+class backend_device;
 class graphics;
 class image;
 } // namespace gool
@@ -61,6 +62,14 @@ public:
     virtual void set_window_type(uint8_t t) { window_type = t; }
     // The drawing surface of the window (platform).
     virtual gool::graphics* surface() { return nullptr; }
+    // The device the window presents its frames through; none here.
+    virtual gool::backend_device* backend_device() { return nullptr; }
+    // Whether frames keep their transparency on the screen: set per window
+    // (engine option 6) where the back end supports it, else the layered state.
+    virtual void set_transparent_surface(bool on) {}
+    virtual bool transparent_surface() { return is_layered(); }
+    // The device pixels per client pixel.
+    virtual float backing_scale_factor() { return 1; }
     // Geometry in screen pixels (platform).
     virtual pointi screen_pos() = 0;
     virtual pointi client_screen_pos() = 0;
@@ -97,6 +106,16 @@ public:
     bool is_hosted_view() const { return window_type == HOSTED_VIEW; }
     // The view's document or the popup's root element.
     virtual element* root() const = 0;
+    // A popup's anchor and the element its closing gives the focus back to;
+    // none for other windows, which ignore an anchor given.
+    virtual element* anchor() const { return nullptr; }
+    virtual void anchor(element* el) {}
+    virtual element* pfocus() const { return nullptr; }
+    // The window state the window was last told (1 shown, 2 minimised, 3
+    // maximised, 5 full screen; 0 none) and the two tests reading it.
+    virtual int cached_window_state() const { return 0; }
+    bool is_minimized() const { return cached_window_state() == 2; }
+    bool is_shown() const { return cached_window_state() == 1; }
     virtual bool is_layered() const { return is_set(layered); }
     virtual void set_layered(bool on) { layered = on ? 1 : 0; }
     virtual void update_window_frame() {}

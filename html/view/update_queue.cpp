@@ -2,6 +2,7 @@
 // batch are collected on the batch's element and committed once when the
 // batch closes.
 #include "html/view/update_queue.h"
+#include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/dom/document.h"
 #include "html/view/view.h"
@@ -32,6 +33,36 @@ bool view::mutator_rq(element* el, unsigned kinds) {
     el->drop_layout(nullptr);
     el->drop_style(nullptr);
     return false;
+}
+
+void view::drop_styles(element* el) {
+    if (!el) return;
+    element* pending = pending_style_root.ptr();
+    if (!pending) {
+        pending_style_root = el;
+        request_idle();
+    } else if (pending != el && pending->belongs_to(el, false)) {
+        pending_style_root = el;
+    }
+    _drop_styles(el);
+}
+
+bool view::_drop_styles(element* el) {
+    if (!el->style || el->style.get() == element::null_style()) return false;
+    tool::handle<element> hold(el);
+    tool::array<tool::handle<element>> shown;
+    el->collect_ui_children(shown);
+    for (const tool::handle<element>& c : shown) _drop_styles(c);
+    for (const tool::handle<node>& n : el->children) {
+        if (!n->is_element()) continue;
+        element* c = static_cast<element*>(n.get());
+        bool visited = false;
+        for (const tool::handle<element>& s : shown)
+            if (s.get() == c) visited = true;
+        if (!visited) _drop_styles(c);
+    }
+    el->clear_style();
+    return true;
 }
 
 } // namespace html
@@ -170,6 +201,40 @@ void update_queue::do_add(view& v, element* el, STYLE_CHANGE_TYPE kind) {
     }
 }
 
+namespace {
+
+bool offsets_set(const size_v& a, const size_v& b) {
+    return a.is_defined() && !a.is_auto() && b.is_defined() && !b.is_auto();
+}
+
+} // namespace
+
+void update_queue::remeasure_root(view& v, element* r) {
+    r->resolve_styles(v);
+    style* st = r->get_style(v);
+    r->check_layout(v);
+    // todo: layout roots inside the document (measured out of flow) come with
+    // positioned layout; every root here is measured in its flow.
+    int position = st->position.val(0), display = st->display.val(-1), visibility = st->visibility.val(-1);
+    bool shown = display > 0 && visibility != 3;
+    if (position == 2 || position == 3) {
+        if (offsets_set(st->left, st->right) || offsets_set(st->top, st->bottom)) {
+            if (display > 0 && visibility <= 0) r->commit_measure(v);
+            v.refresh(r, recti());
+        } else if (element* lp = r->layout_parent(v)) {
+            lp->commit_measure(v);
+        }
+        return;
+    }
+    if (!shown) return;
+    // A table part is measured with its table.
+    element* m = r;
+    if (element* p = m->parent.ptr(); p && p->is_table_row()) m = p;
+    while (m->parent.ptr() && (m->is_table_row() || m->is_table() || m->is_table_body())) m = m->parent.ptr();
+    m->ensure_measured(v);
+    v.refresh(m, recti());
+}
+
 void update_queue::update(view& v) {
     if (updating) return;
     updating = true;
@@ -180,12 +245,8 @@ void update_queue::update(view& v) {
     for (int pass = 0; pass < 10 && !roots.is_empty(); ++pass) {
         spare_roots.clear();
         spare_roots.take(roots);
-        for (const tool::handle<element>& r : spare_roots) {
-            if (r->pview() != &v) continue;
-            // todo: re-measuring the root (check_layout, ensure_measured,
-            // measure_oof) comes with the layout driver.
-            v.refresh(r, recti());
-        }
+        for (const tool::handle<element>& r : spare_roots)
+            if (r->pview() == &v) remeasure_root(v, r);
         spare_roots.clear();
     }
     tool::array<scroll_request> scrolls;

@@ -61,6 +61,8 @@ private:
     // the root; a chain that ends early makes the document the root.
     void invalidate_up(view& v, element* el, bool whole);
     void add_root(element* el);
+    // Styles, layout and measure of a queued root, by how it is placed.
+    void remeasure_root(view& v, element* r);
 };
 
 } // namespace html

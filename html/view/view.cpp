@@ -1,4 +1,5 @@
 #include "html/view/view.h"
+#include "html/paint/shadow_cache.h"
 #include "html/css/style.h"
 #include "html/behaviors/ctl.h"
 #include "html/layout/text/selection_ctx.h"
@@ -189,7 +190,7 @@ void view::stop() {
         functors.take(posted_functors);
     }
     stop_all_timers();
-    animations.clear();
+    animated_elements.clear();
     hover_element.reset();
     pending_style_root.reset();
     content_change_root.reset();
@@ -305,18 +306,6 @@ void view::on_content_change(element* el, unsigned kinds) {
             return;
         }
     content_change_root = el; // todo: no common ancestor (another tree)
-}
-
-bool view::request_animation_frame() {
-    if (animation_frame_requested) return false;
-    animation_frame_requested = true;
-    return true;
-}
-
-bool view::on_animation_frame() {
-    animation_frame_requested = false;
-    if (has_animations()) on_animation_tick();
-    return animation_frame_requested;
 }
 
 current_view_state::current_view_state(view* nv) : v(nv), previous(current) { current = nv; }

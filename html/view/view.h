@@ -69,6 +69,7 @@ class posted_event;
 class ctl;
 class floats_ctx;
 class selection_ctx;
+class shadow_cache;
 class animation;
 struct window_params;
 
@@ -163,8 +164,11 @@ public:
     // Records the low four bits of the kinds as the element's pending content
     // changes; the next idle pass sends "contentchange" for them.
     virtual void on_content_change(element* el, unsigned kinds);
-    // Queues the element for restyling.
-    virtual void drop_styles(element* el) {}
+    // Drops the computed styles of the element's subtree now; the next idle
+    // pass resolves them again (from the outermost element dropped since).
+    virtual void drop_styles(element* el);
+    // The recursive drop; false when the element had no styles.
+    bool _drop_styles(element* el);
     // The element leaves the view for good; scripts forget it.
     virtual void on_element_removing(element* el) {}
     // Closes the popups owned by or shown for the element.
@@ -194,17 +198,10 @@ public:
     // Moves the focus to the element later (cause as set_focus takes it).
     // todo: focus handling; until then the focus element is only replaced.
     virtual void post_set_focus(element* el, int cause, bool by_key);
-    // Stops the element's animations (all of them for a null animation).
-    // todo: the animation engine; until then the animation is only unlinked.
-    virtual void remove_animation(element* el, animation* a);
     // A new anonymous element of the tag (flag ANONYMOUS, element index -2).
     virtual tool::handle<element> get_anonymous_para(unsigned tag);
 
     // --- What style change handling asks of the view.
-    // Starts the animation for the change from `before` to `now`: it
-    // becomes the first of the element's chain.
-    // todo: the animation engine steps it; until then it is only linked.
-    virtual void add_animation(element* el, animation* a, style* now, style* before);
     // The element's style was determined (script views bind classes here).
     virtual void on_style_resolved(element* el, style* before) {}
     // The element whose animations are being checked: a change of the same
@@ -427,13 +424,43 @@ public:
     virtual bool exec_idle();
     virtual void dispatch_posted_event(tool::handle<posted_event> e);
     virtual void handle_posted_event(tool::handle<posted_event> e);
+    // Becoming visible ticks at once (frames start again); becoming hidden
+    // ends the finite animations.
     void on_visibility_changed(bool visible) override;
-    virtual void remove_finite_animations() {}
-    bool has_animations() const override { return animations.size() > 0; }
+
+    // --- Animations (view_animation.cpp). The view lists its animated
+    // elements (once per animation) and steps their chains on frames.
+    // Starts the animation for the element changing from old_style to
+    // new_style: it heads the element's chain; true when its start asked for
+    // steps (start event posted, frame requested), else it is removed at
+    // once (end event posted).
+    virtual bool add_animation(element* el, animation* a, const style* new_style, const style* old_style);
+    // The same from the element's last computed style to its used style.
+    virtual bool add_animation(element* el, animation* a);
+    // Stops the animation (all of the element's for null), posting end
+    // events, last in the chain first; the element's style is resolved again.
+    virtual void remove_animation(tool::handle<element> el, animation* a);
+    // Stops every animation of the element the predicate selects; an empty
+    // predicate removes nothing.
+    virtual void remove_animations(tool::handle<element> el,
+                                   const std::function<bool(tool::handle<animation>)>& which);
+    virtual void remove_all_animations();
+    // Ends the finite animations; image and keyframe animations stay.
+    virtual void remove_finite_animations();
+    // Steps every animation due by now + 8 ms; 16 on a window bound to a
+    // native window, else 0.
+    virtual uint32_t do_animation(uint32_t now);
+    // One frame's work: at most one do_animation per 8 ms slot, nothing
+    // while the window is hidden.
+    void on_animation_tick() override;
+    bool has_animations() const override { return animated_elements.size() > 0; }
     // Sets animation_frame_requested; true when it was clear.
     virtual bool request_animation_frame();
     // Clears the flag, steps the animations, answers whether a new frame was asked.
     virtual bool on_animation_frame();
+    // Asks the window whether it is visible; a change is stored and told
+    // through on_visibility_changed.
+    void update_visibility();
 
     // --- Timers (view_timers.cpp).
     virtual uint32_t get_ticks();
@@ -526,6 +553,9 @@ public:
     virtual tool::ustring get_window_title() { return tool::ustring(); }
     virtual bool set_window_title(tool::wchars text) { return false; }
     virtual bool check_mouse(bool force) { return false; }
+    // The element at the point of the client area as input finds it
+    // (find_element mode 1); null without a document.
+    virtual element* element_under_cursor(pointi p);
     // Whether this window is the topmost at the screen point (platform).
     virtual bool is_at_position(pointi screen_point) { return true; }
 
@@ -645,8 +675,9 @@ public:
     mutable tool::mutex guard; // posted queues and the idle request
     tool::array<timer_def> timers; // in start order
     bool smooth_scroll;
-    tool::array<tool::handle<tool::resource>> animations;
-    int32_t animating = 255;
+    tool::array<tool::handle<element>> animated_elements; // once per running animation
+    int32_t animating = 255;                            // 1 while do_animation runs
+    uint32_t animation_tick_slot = 0;                   // tick / 8 of the last do_animation
     int32_t animations_disabled = 255;
     pointi last_mouse_pos;
     uint32_t last_mouse_buttons = 0;
@@ -706,6 +737,10 @@ public:
     tool::handle<element> bfc;                  // null outside a layout pass
     tool::handle<gool::path_image> ellipsis;    // made by get_ellipsis
     tool::handle<style> default_style;          // made by get_default_style
+    // The rendered box shadows and glows of the view, shared by equal
+    // parameters (html/paint/shadow_cache.h); made on first use.
+    shadow_cache& shadows();
+    tool::handle<shadow_cache> shadow_bitmaps;
 
     // --- What element geometry asks of the view.
     // todo: the view's update processing, scrolling and moving of elements
@@ -772,7 +807,14 @@ public:
     virtual tool::ustring get_theme();
     // The keyboard's language when one was reported, else get_lang.
     virtual tool::ustring get_input_lang();
+    // The keyboard's language changed: stored, and "inputlangchange" posted
+    // (once) to the focused element, else the document.
+    virtual void on_input_lang_change(tool::wchars lang);
     tool::ustring input_lang;
+    // Forgets a popup window of the view that went away; false for a window
+    // that is none of its popups. todo: the view keeps no popups yet, so
+    // every window is foreign.
+    virtual bool forget_window(iwindow* w) { return false; }
     // Viewport units resolve against the window's client area.
     using iwindow::client_dim;
     gool::sizei client_dim() const override { return const_cast<view*>(this)->client_dim(); }

@@ -170,7 +170,7 @@ bool view::unload_doc(bool forced) {
         if (!ask_unload(d, 2)) return false;
         on_before_unload(d);
     }
-    animations.clear();
+    animated_elements.clear();
     stop_all_timers();
     process_posted_things(false);
     {

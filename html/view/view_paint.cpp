@@ -15,6 +15,12 @@
 
 namespace html {
 
+namespace {
+
+constexpr int INPUT_LANG_CHANGE = 0x19;
+
+} // namespace
+
 void view::on_size(sizei sz) {
     int32_t old_in_resize = in_resize;
     in_resize = 1;
@@ -24,8 +30,10 @@ void view::on_size(sizei sz) {
         if (c->subscription & HANDLE_SIZE) c->on_size_changed(*this, nullptr);
     tool::handle<document> d = root_doc;
     if (d && sz.x > 0 && sz.y > 0) {
-        media_vars[tool::string("width")] = tool::value::make_length(sz.x * 1000, tool::value::PX);
-        media_vars[tool::string("height")] = tool::value::make_length(sz.y * 1000, tool::value::PX);
+        // In device-independent pixels when px stands for them.
+        gool::sizef css = to_css_px(gool::sizef(float(sz.x), float(sz.y)));
+        media_vars[tool::string("width")] = tool::value::make_length(int(std::lround(css.x * 1000)), tool::value::PX);
+        media_vars[tool::string("height")] = tool::value::make_length(int(std::lround(css.y * 1000)), tool::value::PX);
         update_media_vars(false);
         // Lengths relative to the view resolve anew only after the layout goes.
         if (uses_viewport_units) d->drop_layout_tree(this, true);
@@ -131,5 +139,15 @@ tool::ustring view::get_theme() {
 }
 
 tool::ustring view::get_input_lang() { return input_lang.is_empty() ? get_lang() : input_lang; }
+
+void view::on_input_lang_change(tool::wchars lang) {
+    input_lang = lang;
+    tool::handle<element> target(focus_element.ptr());
+    if (!target) target = doc();
+    if (!target) return;
+    event_behavior e(target, target, INPUT_LANG_CHANGE, 0);
+    e.set_data(tool::value(tool::ustring(lang)));
+    post_behavior_event(e, true);
+}
 
 } // namespace html

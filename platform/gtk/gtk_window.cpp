@@ -68,6 +68,7 @@ public:
     unsigned last_state = 0;
     recti last_frame;
     recti initial; // the client rectangle before the window is realized
+    bool rgba = false; // the window has an alpha channel
 
     // Signal handlers.
     static gboolean on_draw(GtkWidget*, cairo_t* cr, gtk_window* self);
@@ -99,6 +100,7 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
         if (GdkVisual* v = gdk_screen_get_rgba_visual(gtk_widget_get_screen(top))) {
             gtk_widget_set_visual(top, v);
             gtk_widget_set_app_paintable(top, true);
+            rgba = true;
         }
     gtk_window_move(w, spec.client.s.x, spec.client.s.y);
     gtk_window_set_default_size(w, std::max(1, spec.client.width()), std::max(1, spec.client.height()));
@@ -246,10 +248,18 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     int s = scale();
     cairo_surface_set_device_scale(img->surface(), s, s);
     cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, img->surface(), 0, 0);
     cairo_rectangle(cr, r.s.x, r.s.y, r.width(), r.height());
-    cairo_fill(cr);
+    cairo_clip(cr);
+    // The frame replaces what was there: an RGBA window keeps its
+    // transparency, an opaque one shows white where the frame is transparent.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (!rgba) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
+    cairo_set_source_surface(cr, img->surface(), 0, 0);
+    cairo_paint(cr);
     cairo_restore(cr);
     cairo_surface_set_device_scale(img->surface(), 1, 1); // the view draws into it in device pixels
 }

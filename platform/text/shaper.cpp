@@ -60,6 +60,11 @@ void shape(fonts::scaled_face* face, tool::wchars text, const item& it, tool::ar
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
     out.reserve(size_t(out.size()) + n);
+    // Control characters have no glyph of their own: the font's .notdef box
+    // would show where a line feed or tab stands. They draw as a space; a tab
+    // keeps its advance (tab stops widen it later), the others take none.
+    hb_codepoint_t space = 0;
+    bool space_known = false;
     for (unsigned k = 0; k < n; ++k) {
         unsigned i = it.rtl ? n - 1 - k : k; // right-to-left items come back in visual order
         glyph g;
@@ -68,6 +73,18 @@ void shape(fonts::scaled_face* face, tool::wchars text, const item& it, tool::ar
         g.advance = float(pos[i].x_advance) / unit;
         g.dx = float(pos[i].x_offset) / unit;
         g.dy = -float(pos[i].y_offset) / unit;
+        if (g.cluster < text.length) {
+            char16_t c = text[g.cluster];
+            if (c < 0x20 || (c >= 0x7f && c < 0xa0)) {
+                if (!space_known) {
+                    hb_font_get_nominal_glyph(face->hb(), ' ', &space);
+                    space_known = true;
+                }
+                g.id = space;
+                if (c != '\t') g.advance = 0;
+                g.dx = g.dy = 0;
+            }
+        }
         out.push(g);
     }
 }

@@ -214,7 +214,7 @@ TEST_F(platform_view, metrics_resolution_and_back_end) {
     };
     for (const auto& c : cases) EXPECT_EQ(v->get_window_metrics(c.length), c.pixels) << c.length;
     EXPECT_EQ(v->graphics_caps(), 1);
-    EXPECT_STREQ(v->graphics_backend(), "cairo-raster");
+    EXPECT_EQ(tool::string(v->graphics_backend()), tool::string("cairo-raster"));
     EXPECT_EQ(v->physical_pixels_per_inch(), gool::sizei(96, 96));
     v->backing_scale = 1.5f;
     EXPECT_EQ(v->physical_pixels_per_inch(), gool::sizei(144, 144));

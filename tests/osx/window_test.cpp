@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "gool/bitmap.h"
+#include "gool/graphics.h"
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"
 #include "osx/application.h"
@@ -18,6 +19,8 @@
 #include "platform/headless/headless_window.h"
 #include "tool/value.h"
 #include "xgl/application.h"
+#include "xgl/backend_device.h"
+#include "xgl/window.h"
 
 namespace {
 
@@ -26,9 +29,9 @@ using desktop::input;
 std::string utf8(tool::wchars s) { return tool::string(s).c_str(); }
 
 // Records every call the native view makes, as text.
-class recording_view : public osx::view {
+class recording_view : public xgl::window {
 public:
-    explicit recording_view(const html::window_params& p) : osx::view(p) {}
+    explicit recording_view(const html::window_params& p) : xgl::window(p) {}
 
     bool on_mouse(int cmd, unsigned buttons, unsigned alts, html::pointi pt, unsigned source) override {
         char b[96];
@@ -64,11 +67,11 @@ public:
         return true;
     }
     void on_size(html::sizei sz) override {
-        osx::view::on_size(sz);
+        xgl::window::on_size(sz);
         log.push_back("size " + std::to_string(sz.x) + "x" + std::to_string(sz.y));
     }
     void reset_resolution() override {
-        osx::view::reset_resolution();
+        xgl::window::reset_resolution();
         log.push_back("reset resolution");
     }
     void on_window_state_changed() override { ++state_notes; }
@@ -80,6 +83,8 @@ public:
         char b[64];
         snprintf(b, sizeof b, "paint %d", rendering ? 1 : 0);
         log.push_back(b);
+        // The frame's graphics is the surface while the view paints.
+        if (gool::graphics* g = surface()) g->fill(gool::argb(0xFFFFFFFF), html::recti(html::pointi(0, 0), client_dim()));
         if (invalidate_while_painting) invalidate(html::recti(0, 0, 10, 10));
     }
     bool set_start_content_from(const html::window_params& p) override {
@@ -87,6 +92,12 @@ public:
         return false;
     }
     void required_frame_attributes(html::frame_attributes& fa) override { fa.resizable = doc_resizable; }
+    // Frames paint only a view that has a document.
+    void give_document() {
+        static const char markup[] = "<html><body></body></html>";
+        root_doc = html::load_html(this, tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1),
+                                   tool::string("URL"));
+    }
 
     std::vector<std::string> log;
     int state_notes = 0;
@@ -363,10 +374,19 @@ TEST_F(native_windows, window_notifications) {
     osx::native_view* nv = window(0x6);
     desktop::headless_window* w = hw(nv);
     recording_view* v = rec(nv);
+    // Without a document the frame is still cleared and presented.
+    w->invalidate(html::recti(5, 6, 20, 30));
+    w->update();
+    EXPECT_TRUE(v->log.empty());
+    ASSERT_NE(w->pixels, nullptr);
+    EXPECT_EQ(w->pixels->pixel(10, 10), 0u);
+    v->give_document();
     w->invalidate(html::recti(5, 6, 20, 30));
     w->update();
     EXPECT_EQ(v->log, std::vector<std::string>{"paint 1"});
-    EXPECT_EQ(v->back_buffer()->pixel(10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(v->device()->buffer()->pixel(10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(w->pixels->pixel(10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(w->pixels->pixel(30, 30), 0u); // outside the dirty area nothing was presented
 
     v->log.clear();
     w->set_focus(true);
@@ -380,7 +400,7 @@ TEST_F(native_windows, window_notifications) {
     EXPECT_EQ(v->log, (std::vector<std::string>{"reset resolution", "size 1720x880"}));
     EXPECT_EQ(v->physical_pixels_per_inch(), gool::sizei(192, 192));
     w->draw(); // device pixels
-    EXPECT_EQ(v->back_buffer()->width(), 3440);
+    EXPECT_EQ(v->device()->buffer()->width(), 3440);
     EXPECT_EQ(w->pixels->height(), 1760);
     EXPECT_EQ(w->pixels->pixel(3439, 1759), 0xFFFFFFFFu);
 }
@@ -423,6 +443,7 @@ TEST_F(native_windows, geometry_and_screen_shots) {
     html::recti r(100, 100, 500, 400);
     osx::native_view* nv = window(0x6, &r);
     recording_view* v = rec(nv);
+    v->give_document();
     desktop::headless_window* w = hw(nv);
     w->frame_insets = html::recti(0, 22, 0, 0);
     v->log.clear();

@@ -167,7 +167,7 @@ TEST(image_ref, points_at_the_shared_empty_record) {
     html::image_ref a, b;
     EXPECT_TRUE(a.is_null());
     EXPECT_EQ(a.rec.get(), b.rec.get());
-    EXPECT_EQ(a.rec->state, 255);
+    EXPECT_EQ(a.rec->status, 255);
     a.rec = new html::image_rec();
     a.rec->url = "x.png";
     EXPECT_FALSE(a.is_null());

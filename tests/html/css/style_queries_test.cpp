@@ -9,11 +9,6 @@ using html::size_v;
 using html::style;
 using sz = gool::geom::size_t<int>;
 
-// Animation's service, faked: every transitioned property differs.
-namespace html {
-bool need_animation(const transition_def*, const style*, const style*) { return true; }
-} // namespace html
-
 namespace {
 
 using sh = tool::handle<style>;
@@ -31,7 +26,14 @@ TEST(style_queries, need_animation) {
     EXPECT_FALSE(html::need_animation(with.get(), empty.get()));
     EXPECT_TRUE(html::need_animation(none.get(), with.get()));
     EXPECT_TRUE(html::need_animation(with.get(), none.get()));
-    EXPECT_TRUE(html::need_animation(with.get(), sh(style::create(with)).get()));
+    EXPECT_FALSE(html::need_animation(with.get(), sh(style::create(with)).get())) << "nothing transitioned differs";
+    html::transition_item opacity;
+    opacity.property = 134;
+    opacity.duration_in = 100;
+    with->transitions->items[134] = opacity;
+    sh faded(style::create(with));
+    faded->opacity = 128;
+    EXPECT_TRUE(html::need_animation(with.get(), faded.get()));
 }
 
 TEST(style_queries, rounded_corners) {

@@ -202,6 +202,7 @@ TEST_F(boxes, marker_is_placed_once_per_size_change) {
     li->style->display = 5;
     li->generated = new html::css_content();
     eh marker = add(li.get(), 0, 0, 8, 8);
+    marker->style->width = marker->style->height = px(8); // placing keeps its own size
     li->remove_child(marker.get());
     marker->owner = li.get();
     marker->parent = li.get();
@@ -242,10 +243,11 @@ TEST_F(frames, positioned_children_hang_from_their_container) {
     a->layout->scroll.pos = pointi(0, 5);
     EXPECT_EQ(abs->abs_pos_parent(v), a.get());
     EXPECT_EQ(abs->layout_parent(v), a.get());
-    EXPECT_EQ(abs->doc_pos(v), pointi(10 + 7, 10 + 8 - 5));
+    // Without offsets: its flow position carried into the container's frame.
+    EXPECT_EQ(abs->doc_pos(v), pointi(10 + 50 + 7, 10 + 50 + 8 - 5));
     gool::geom::trans_affine<float> m;
     abs->view_mtx(v, m);
-    EXPECT_EQ(m.transform(gool::geom::point_t<float>(0, 0)), gool::geom::point_t<float>(17, 13));
+    EXPECT_EQ(m.transform(gool::geom::point_t<float>(0, 0)), gool::geom::point_t<float>(67, 63));
 }
 
 TEST_F(frames, parents_by_position) {
@@ -257,7 +259,7 @@ TEST_F(frames, parents_by_position) {
     c->style->position = html::style::POSITION_FIXED;
     EXPECT_EQ(c->layout_parent(v), doc.get());
     EXPECT_EQ(c->pos_parent(v), doc.get());
-    EXPECT_EQ(c->doc_pos(v), pointi(3, 4)) << "fixed: in the document's frame";
+    EXPECT_EQ(c->doc_pos(v), pointi(10 + 20 + 3, 10 + 20 + 4)) << "fixed: its flow position in the document's frame";
     c->style->position = html::style::POSITION_ABSOLUTE;
     EXPECT_EQ(c->layout_parent(v), doc.get()) << "no positioned ancestor";
     eh lone(new styled(html::tag::DIV));

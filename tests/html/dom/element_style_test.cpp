@@ -33,8 +33,8 @@ public:
 
 class style_changing_animation : public html::animation {
 public:
-    bool changes_style() const override { return true; }
-    void update_style(html::view& v, html::element& el, style& st) override { st.opacity = 7; }
+    bool animates_style() const override { return true; }
+    void update_style(html::view& v, html::element* el, style& st) override { st.opacity = 7; }
 };
 
 TEST_F(element_style, similar_siblings_share_one_style_until_something_sets_them_apart) {

@@ -15,14 +15,6 @@ using gool::color_v;
 using html::element;
 using strings = std::vector<std::string>;
 
-// The stacking context's passes, recorded: the calls of the surface being
-// painted get a line per pass.
-namespace html {
-void z_ctx::draw(view&, gool::graphics* g, gool::geom::point_t<int>, element* owner, bool front) {
-    if (auto* r = dynamic_cast<paint_test::recorder*>(g)) r->calls.push_back(front ? "z-front" : "z-behind");
-}
-} // namespace html
-
 namespace {
 
 const color_v red = color_v::literal(255, 0, 0), green = color_v::literal(0, 255, 0),
@@ -127,12 +119,12 @@ TEST_F(element_paint, opacity_decides_between_nothing_one_layer_and_no_layer) {
     e->layout->min_content_width = 100;
     e->style->opacity = 128;
     EXPECT_EQ(draw(*e, {10, 20}),
-              (strings{"layer 128", "fill ffff0000 10,20-110,70", "z-behind", "content", "pop-layer"}));
+              (strings{"layer 128", "fill ffff0000 10,20-110,70", "content", "pop-layer"}));
     ASSERT_EQ(g.layer_rects.size(), 1u);
     EXPECT_EQ(g.layer_rects[0], gool::rectf(10, 20, 110, 70));
 
     e->style->opacity = 255;
-    EXPECT_EQ(draw(*e, {10, 20}), (strings{"fill ffff0000 10,20-110,70", "z-behind", "content"}));
+    EXPECT_EQ(draw(*e, {10, 20}), (strings{"fill ffff0000 10,20-110,70", "content"}));
 }
 
 TEST_F(element_paint, a_filter_gets_its_layer_only_where_layers_take_filters) {
@@ -145,9 +137,9 @@ TEST_F(element_paint, a_filter_gets_its_layer_only_where_layers_take_filters) {
     auto e = make(0, 0, 10, 10);
     e->style->filter.list = new html::filter_v::list_t();
     e->style->filter.list->items.push(tool::value(1));
-    EXPECT_EQ(draw(*e), (strings{"layer 255 filtered", "z-behind", "content", "pop-layer"}));
+    EXPECT_EQ(draw(*e), (strings{"layer 255 filtered", "content", "pop-layer"}));
     app->filters = false;
-    EXPECT_EQ(draw(*e), (strings{"z-behind", "content"}));
+    EXPECT_EQ(draw(*e), (strings{"content"}));
     g.application = nullptr;
 }
 
@@ -155,13 +147,13 @@ TEST_F(element_paint, layers_in_order_with_the_border_after_the_content_of_a_cli
     auto e = make(0, 0, 20, 10, red);
     solid_border(*e, 1, blue);
     e->style->foreground_color = green;
-    const strings visible = {"fill ffff0000 -1,-1-21,11", "z-behind",
+    const strings visible = {"fill ffff0000 -1,-1-21,11",
                              "fill ff0000ff -1,0-0,10", "fill ff0000ff 20,0-21,10",
                              "fill ff0000ff -1,-1-21,0", "fill ff0000ff -1,10-21,11",
                              "content", "fill ff00ff00 -1,-1-21,11"};
     EXPECT_EQ(draw(*e), visible);
     e->style->overflow_x = 1; // hidden
-    const strings hidden = {"fill ffff0000 -1,-1-21,11", "z-behind", "content",
+    const strings hidden = {"fill ffff0000 -1,-1-21,11", "content",
                             "fill ff0000ff -1,0-0,10", "fill ff0000ff 20,0-21,10",
                             "fill ff0000ff -1,-1-21,0", "fill ff0000ff -1,10-21,11",
                             "fill ff00ff00 -1,-1-21,11"};
@@ -175,12 +167,12 @@ TEST_F(element_paint, a_background_hook_suppresses_background_and_border_but_not
     tool::handle<painting_ctl> b = new painting_ctl();
     b->background = true;
     e->behavior = b.get();
-    EXPECT_EQ(draw(*e), (strings{"z-behind", "content", "fill ff00ff00 -1,-1-21,11"}));
+    EXPECT_EQ(draw(*e), (strings{"content", "fill ff00ff00 -1,-1-21,11"}));
 
     // The script painter's turn comes after the behaviors'.
     b->background = false;
     e->painters |= element::PAINT_BACKGROUND;
-    EXPECT_EQ(draw(*e), (strings{"script-background", "z-behind", "content", "fill ff00ff00 -1,-1-21,11"}));
+    EXPECT_EQ(draw(*e), (strings{"script-background", "content", "fill ff00ff00 -1,-1-21,11"}));
 }
 
 TEST_F(element_paint, generated_marker_paints_behind_or_in_front_by_its_z_index_once) {
@@ -189,16 +181,14 @@ TEST_F(element_paint, generated_marker_paints_behind_or_in_front_by_its_z_index_
     marker->kind = &html::layout_class::none();
     e->generated = new html::css_content();
     e->generated->marker = marker;
-    EXPECT_EQ(draw(*e), (strings{"z-behind", "fill ffffffff -8,0--4,4", "z-behind", "content"}));
+    EXPECT_EQ(draw(*e), (strings{"fill ffffffff -8,0--4,4", "content"}));
 
     // With a background of its own the element paints the marker after its fill, once.
     e->style->background_color = red;
-    EXPECT_EQ(draw(*e), (strings{"fill ffff0000 0,0-20,10", "fill ffffffff -8,0--4,4", "z-behind", "z-behind",
-                                 "content"}));
+    EXPECT_EQ(draw(*e), (strings{"fill ffff0000 0,0-20,10", "fill ffffffff -8,0--4,4", "content"}));
 
     marker->style->z_index = 0;
-    EXPECT_EQ(draw(*e), (strings{"fill ffff0000 0,0-20,10", "z-behind", "content", "fill ffffffff -8,0--4,4",
-                                 "z-behind"}));
+    EXPECT_EQ(draw(*e), (strings{"fill ffff0000 0,0-20,10", "content", "fill ffffffff -8,0--4,4"}));
 }
 
 TEST_F(element_paint, an_element_shown_in_its_popup_is_left_to_its_window) {
@@ -207,7 +197,7 @@ TEST_F(element_paint, an_element_shown_in_its_popup_is_left_to_its_window) {
     g.painted_document = doc.get();
     EXPECT_EQ(draw(*e), strings{});
     g.painted_document = e.get(); // the popup window paints it
-    EXPECT_EQ(draw(*e).size(), 3u);
+    EXPECT_EQ(draw(*e), (strings{"fill ffff0000 0,0-20,10", "content"}));
 }
 
 TEST_F(element_paint, transforms_turn_about_the_origin_and_a_flat_matrix_paints_nothing) {

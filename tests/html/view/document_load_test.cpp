@@ -63,6 +63,10 @@ TEST(document_load, lifecycle_of_a_first_and_a_replacing_document) {
     drain(w);
     EXPECT_EQ(w->sent, (std::vector<ev>{{0xC3, one, 0}, {0x15, nullptr, 1}, {0x98, one, 1}, {0x1E, one, 1}}));
     EXPECT_FALSE(w->invalidated.empty()); // the whole client area
+    // Ready, parsed and loaded; made by the view.
+    EXPECT_TRUE(one->state & html::element::STATE_READY);
+    EXPECT_EQ(one->load_state, 1);
+    EXPECT_TRUE(one->loaded && one->made_by_view);
 
     w->sent.clear();
     EXPECT_TRUE(w->load_url("data:text/html,<p>two</p>", false));
@@ -70,6 +74,7 @@ TEST(document_load, lifecycle_of_a_first_and_a_replacing_document) {
     ASSERT_TRUE(two);
     EXPECT_NE(two, one);
     EXPECT_EQ(one->pview(), nullptr); // detached
+    EXPECT_FALSE(one->loaded);
     drain(w);
     EXPECT_EQ(w->sent, (std::vector<ev>{{0xC1, one, 2},
                                         {0xC6, one, 0},

@@ -163,3 +163,17 @@ TEST_F(loaded, size_requests_keep_the_aspect_ratio) {
         EXPECT_EQ(r, html::recti(c.client.s.x - 2, c.client.s.y - 20, c.client.e.x + 2, c.client.e.y + 2)) << c.edge;
     }
 }
+
+TEST_F(loaded, an_input_language_change_reaches_the_document_once) {
+    w->sent.clear();
+    w->on_input_lang_change(u"de-de");
+    w->on_input_lang_change(u"de-de");
+    EXPECT_EQ(w->get_input_lang(), tool::ustring(u"de-de"));
+    for (int i = 0; i < 10 && w->run_idle(); ++i) {}
+    int seen = 0;
+    for (const auto& e : w->sent)
+        if (e.code == 0x19 && e.target == w->doc()) ++seen;
+    EXPECT_EQ(seen, 1);
+    handle<headless_window> other = new headless_window();
+    EXPECT_FALSE(w->forget_window(other)); // not a popup of this view
+}

@@ -29,6 +29,12 @@
 #include "platform/gtk/gtk_cursors.h"
 #include "platform/xvfb.h"
 #include "xgl/application.h"
+#include "xgl/backend_device.h"
+#include "xgl/window.h"
+#include "gool/graphics.h"
+#include "html/dom/document.h"
+#include "html/dom/dom_builder.h"
+#include "platform/cairo/image.h"
 
 namespace {
 
@@ -199,9 +205,15 @@ TEST(gtk_backend, file_icons_from_the_icon_theme) {
 namespace {
 
 // Records what a native window hands to its view.
-class gtk_recording_view : public osx::view {
+class gtk_recording_view : public xgl::window {
 public:
-    explicit gtk_recording_view(const html::window_params& p) : osx::view(p) {}
+    explicit gtk_recording_view(const html::window_params& p) : xgl::window(p) {}
+    // Frames paint only a view that has a document.
+    void give_document() {
+        static const char markup[] = "<html><body></body></html>";
+        root_doc = html::load_html(this, tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1),
+                                   tool::string("test:gtk"));
+    }
     bool on_mouse(int cmd, unsigned buttons, unsigned alts, html::pointi pt, unsigned source) override {
         if (cmd == 2) return false; // moves depend on where the pointer happens to be
         log.push_back("mouse " + std::to_string(cmd) + " " + std::to_string(buttons) + " " + std::to_string(pt.x) +
@@ -212,7 +224,15 @@ public:
         log.push_back("key " + std::to_string(cmd) + " " + std::to_string(key) + " " + std::to_string(code));
         return false;
     }
-    void paint(html::element*, bool) override { ++paints; }
+    // Blue with a red square at (20, 30), half-transparent green beside it.
+    void paint(html::element*, bool) override {
+        ++paints;
+        if (gool::graphics* g = surface()) {
+            g->fill(gool::argb(0xFF2040C0), html::recti(html::pointi(0, 0), client_dim()));
+            g->fill(gool::argb(0xFFE01010), html::recti(20, 30, 60, 70));
+            g->fill(gool::argb(0x8000FF00), html::recti(60, 30, 100, 70));
+        }
+    }
     std::vector<std::string> log;
     int paints = 0;
 };
@@ -235,6 +255,7 @@ TEST(gtk_windows, a_window_maps_and_hands_clicks_and_keys_to_its_view) {
     ASSERT_NE(nv, nullptr);
     ASSERT_NE(nv->window(), nullptr);
     tool::handle<gtk_recording_view> v(static_cast<gtk_recording_view*>(nv->engine()));
+    v->give_document();
     EXPECT_FALSE(nv->window()->is_visible());
     EXPECT_TRUE(v->set_window_title(u"Grüße"));
     EXPECT_TRUE(v->set_window_state(1));
@@ -251,6 +272,21 @@ TEST(gtk_windows, a_window_maps_and_hands_clicks_and_keys_to_its_view) {
     EXPECT_EQ(v->client_screen_pos(), html::pointi(50, 60));
     EXPECT_EQ(tool::string(v->get_window_title()), tool::string("Grüße"));
     EXPECT_EQ(v->get_window_state(), 1);
+
+    // What the X server shows of the client area is the device's frame.
+    for (int i = 0; i < 10; ++i) app->turn();
+    tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
+    ASSERT_NE(shot, nullptr);
+    raster::image* frame = v->device() ? v->device()->buffer() : nullptr;
+    ASSERT_NE(frame, nullptr);
+    frame->flush();
+    html::pointi c = v->client_screen_pos();
+    int differing = 0;
+    for (int y = 0; y < 300; y += 3)
+        for (int x = 0; x < 400; x += 3)
+            if (shot->row(c.y + y)[c.x + x] != frame->pixel(x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(shot->row(c.y + 40)[c.x + 30], 0xFFE01010u);
 
     gdk_test_simulate_button(top, 30, 40, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
     gdk_test_simulate_button(top, 30, 40, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);

@@ -1,0 +1,59 @@
+#pragma once
+// osx::popup: the platform half of a popup window. It shows the popup's root
+// element in a native window of its own (undecorated, outside the window
+// manager's lists; with an alpha visual unless the root paints an opaque
+// rectangle) and answers the window's geometry from it. Its native handle is
+// that desktop window. The back end's popup draws the frames.
+// todo: input forwarding to the owning view, placement beside the anchor and
+// opacity from the root's style come with the view's popups.
+#include "html/view/popup.h"
+#include "platform/desktop/window.h"
+
+namespace osx {
+
+class popup : public html::popup, public desktop::window_sink {
+public:
+    popup();
+    ~popup() override;
+
+    // The script and host passport: "window" with "performMove" and "performSize".
+    eom_passport_t* asset_get_passport() override;
+
+    // Makes the native window when there is none (transparent or opaque),
+    // places it at the screen rectangle and shows it; false when the back
+    // end cannot make a window.
+    bool show_at(const html::recti& r, bool transparent);
+    // Closes the native window; the popup is detached from it.
+    void dismiss() override;
+    desktop::window* native_window() const { return win.get(); }
+
+    // --- Geometry through the native window, else the popup's own record.
+    html::pointi screen_pos() override;
+    html::pointi client_screen_pos() override;
+    html::pointi cursor_pos() override;
+    html::sizei client_dim() override;
+    html::sizei window_dim() override;
+    void invalidate(const html::recti& r) override;
+    void update() override;
+    html::recti screen_workarea() override;
+    bool is_window_visible() override;
+    float backing_scale_factor() override;
+    html::recti frame{0, 0, 300, 150};
+
+    // --- Window notifications.
+    void on_draw(void* ctx, const html::recti& dirty) override;
+    bool on_close_request() override { return true; }
+    void on_closed() override;
+    void on_focus(bool in) override {}
+    void on_state(unsigned old_state, unsigned new_state) override {}
+    void on_configure(bool moved, bool resized) override;
+    void on_scale_changed() override { refresh_rect(html::recti()); }
+    bool on_input(const desktop::input& in) override { return false; }
+    void on_preedit(tool::wchars text) override {}
+    void on_commit(tool::wchars text) override {}
+
+private:
+    tool::handle<desktop::window> win;
+};
+
+} // namespace osx

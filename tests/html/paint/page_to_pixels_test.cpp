@@ -1,0 +1,201 @@
+// From a URL to pixels: a 320×200 headless window loads a page served over
+// loopback HTTP whose style sheets come from "file:", "data:" and the same
+// server (one of them imported, arriving after the page is parsed), runs its
+// idle passes until the page is complete and paints it into a bitmap. Then
+// an attribute change and a width change reach the pixels through the view.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include "../../tool/net/fake_pump.h"
+#include "../../tool/net/servers.h"
+#include "../view/headless_window.h"
+#include "html/dom/document.h"
+#include "html/view/request.h"
+#include "html/view/update_queue.h"
+#include "osx/text_services.h"
+#include "platform/cairo/canvas.h"
+#include "platform/cairo/image.h"
+#include "tool/async/dispatch.h"
+#include "tool/net/http_client.h"
+#include "xgl/application.h"
+#include "xgl/graphics.h"
+
+using tool::handle;
+
+namespace {
+
+// A headless window whose surface is a raster image of the client size.
+struct pixel_window : html_test::headless_window {
+    gool::graphics* canvas = nullptr;
+    gool::graphics* surface() override { return canvas; }
+
+    // The whole client area painted over white.
+    handle<raster::image> snapshot() {
+        handle<raster::image> img = raster::image::make(client_size.x, client_size.y);
+        raster::surface_canvas c(img);
+        handle<xgl::graphics> g = new xgl::graphics(&c, false, 0xFFFFFFFF);
+        g->begin_paint();
+        g->clip_bounds = gool::recti(0, 0, client_size.x, client_size.y);
+        canvas = g.get();
+        paint(nullptr, true);
+        canvas = nullptr;
+        g->end_paint();
+        c.flush();
+        return img;
+    }
+};
+
+// Runs the thread's task queue (where the HTTP client reports) and the idle
+// passes until the predicate holds; false after five seconds.
+template <typename F> bool pump_until(pixel_window* w, F done) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        if (tool::async::dispatch* d = tool::async::dispatch::local()) d->run_posted();
+        if (!w->run_idle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+uint32_t opaque(int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+
+// Pixels of the rectangle darker than light grey.
+int dark_pixels(raster::image* img, gool::recti r) {
+    int n = 0;
+    for (int y = r.s.y; y < r.e.y; ++y)
+        for (int x = r.s.x; x < r.e.x; ++x)
+            if ((img->pixel(x, y) & 0xFF) < 0x80) ++n;
+    return n;
+}
+
+html::element* by_id(html::document* d, const char16_t* id) { return d->find_by_id(tool::wchars(id), true, false); }
+
+const char sheet_a[] = "#a { background-color: rgb(200, 20, 20) }";
+
+// The page's own styles: boxes one under the other, #d half the width.
+const char page_styles[] =
+    "body { margin: 0; } div { height: 20px; } #blue { background-color: rgb(0, 0, 255); }"
+    " #d { width: 50%; background-color: black; } p { margin: 0; font-size: 16px; color: black; }";
+
+std::string page_with(const std::string& head) {
+    return "<html><head>" + head + "<style>" + page_styles +
+           "</style></head><body><div id=a></div><div id=e></div><div id=d></div><p id=t>Text pixels</p></body></html>";
+}
+
+std::string percent_encoded(const std::string& s) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (isalnum(c)) out += char(c);
+        else out += std::string("%") + hex[c >> 4] + hex[c & 15];
+    }
+    return out;
+}
+
+struct page_to_pixels : ::testing::Test {
+    handle<pixel_window> w = new pixel_window();
+    void SetUp() override {
+        xgl::app_factory();
+        osx::install_text_services();
+        w->on_size({320, 200});
+    }
+    void TearDown() override { w->stop(); }
+
+    bool sent(int code) {
+        for (auto& e : w->sent)
+            if (e.code == code && e.target == w->doc()) return true;
+        return false;
+    }
+    // Loads the URL, runs idle passes until the page is complete, paints it.
+    handle<raster::image> load(const std::string& url) {
+        w->sent.clear();
+        w->load_url(tool::string(url.c_str()), false);
+        if (!pump_until(w, [&] { return w->doc() && sent(0x98); })) {
+            ADD_FAILURE() << url << " never completed";
+            return nullptr;
+        }
+        EXPECT_EQ(tool::string(w->doc()->url), tool::string(url.c_str()));
+        return w->snapshot();
+    }
+    // The sheet's box, #d at half the width, the page's background beside it.
+    void expect_page(raster::image* img, const char* from) {
+        ASSERT_TRUE(img) << from;
+        uint32_t page = img->pixel(319, 199);
+        EXPECT_EQ(img->pixel(10, 10), opaque(200, 20, 20)) << from;
+        EXPECT_EQ(img->pixel(155, 50), opaque(0, 0, 0)) << from;
+        EXPECT_EQ(img->pixel(165, 50), page) << from;
+        html::element* t = by_id(w->doc(), u"t");
+        ASSERT_TRUE(t) << from;
+        // todo: text painting; then the paragraph shows its text.
+        constexpr bool text_is_painted = false;
+        if (text_is_painted)
+            EXPECT_GT(dark_pixels(img, gool::recti(t->view_pos(*w), t->dim())), 20) << from << ": no text";
+    }
+};
+
+} // namespace
+
+TEST_F(page_to_pixels, a_page_from_a_file_with_a_linked_sheet) {
+    char dir[] = "/tmp/ostrel_page_XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string sheet = std::string(dir) + "/sheet.css", page = std::string(dir) + "/page.htm";
+    std::ofstream(sheet) << sheet_a;
+    std::ofstream(page) << page_with("<link rel=stylesheet href=sheet.css>");
+    handle<raster::image> img = load("file://" + page);
+    expect_page(img, "file:");
+    std::remove(sheet.c_str());
+    std::remove(page.c_str());
+    rmdir(dir);
+}
+
+TEST_F(page_to_pixels, a_data_page_with_a_data_sheet) {
+    std::string link = "<link rel=stylesheet href='data:text/css," + percent_encoded(sheet_a) + "'>";
+    handle<raster::image> img = load("data:text/html," + percent_encoded(page_with(link)));
+    expect_page(img, "data:");
+}
+
+TEST_F(page_to_pixels, a_served_page_is_painted_and_kept_current) {
+    tool::net::init();
+    html::pump::use_internal_http_client = true;
+    // The imported sheet arrives after the page is parsed: the page completes
+    // only then.
+    const std::string page = page_with("<link rel=stylesheet href='sheet.css'><style>@import url(late.css);</style>");
+    net_test::http_server server([&](const std::string& rq, int) {
+        auto css = [](const char* text) { return net_test::response("200 OK", text, "Content-Type: text/css\r\n"); };
+        if (rq.find("/sheet.css ") != std::string::npos) return net_test::reply{css(sheet_a)};
+        if (rq.find("/late.css ") != std::string::npos)
+            return net_test::reply{css("#e { background-color: rgb(250, 200, 0) }"), false, 50};
+        return net_test::reply{net_test::response("200 OK", page, "Content-Type: text/html\r\n")};
+    });
+    handle<raster::image> img = load("http://127.0.0.1:" + std::to_string(server.port()) + "/page.htm");
+    ASSERT_TRUE(img);
+    img->write_png("page_to_pixels.out.png");
+    expect_page(img, "http:");
+    EXPECT_EQ(img->pixel(10, 30), opaque(250, 200, 0)); // imported, arrived after the parse
+    EXPECT_EQ(w->doc()->pending_requests, 0);
+
+    // A recolouring attribute queues one repaint covering the element (its
+    // text container's).
+    html::element* a = by_id(w->doc(), u"a");
+    a->set_attr(html::ATTR_ID, tool::wchars(u"blue"), w);
+    html::update_queue& q = *w->get_update_queue();
+    ASSERT_EQ(q.changes.size(), 1);
+    EXPECT_EQ(q.changes[0].kind, html::CHANGE_REDRAW);
+    EXPECT_TRUE(a->belongs_to(q.changes[0].el, true));
+    img = w->snapshot();
+    EXPECT_EQ(img->pixel(10, 10), opaque(0, 0, 255));
+
+    // A narrower window measures the page again.
+    uint32_t page_colour = img->pixel(319, 199);
+    w->on_size({200, 200});
+    img = w->snapshot();
+    EXPECT_EQ(img->pixel(95, 50), opaque(0, 0, 0));
+    EXPECT_EQ(img->pixel(105, 50), page_colour);
+
+    w->stop();
+    net_test::drain(tool::async::dispatch::local());
+}
