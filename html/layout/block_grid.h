@@ -23,6 +23,11 @@ namespace html {
 
 class block_grid : public block {
 public:
+    // The row of a grid that holds the y coordinate -p.y, by binary search;
+    // 0 when no row does. (A table's row groups have their own search, by
+    // the free function of the same name.)
+    static int find_first_row_to_draw(view& v, const element& grid, gool::geom::point_t<int> p);
+
     struct cell {
         element* el = nullptr; // not counted: the block's children own it; null for an unclaimed area
         gool::geom::range_t<int> cols{0, 0}; // inclusive
@@ -127,9 +132,6 @@ private:
 // more than `limit` items come out, so a huge count costs nothing.
 tool::array<tool::value> expand_rowcol_list(tool::slice<tool::value> items, int limit);
 
-// The row of a grid that holds the y coordinate -p.y, by binary search; 0
-// when no row does.
-int find_first_row_to_draw(view& v, const element& grid, gool::geom::point_t<int> p);
 
 // A board's tracks: records less the leading and the closing one.
 inline int grid_tracks(const spring_board& b) { return b.size() < 3 ? 0 : b.size() - 2; }

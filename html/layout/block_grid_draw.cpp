@@ -104,7 +104,7 @@ bool block_grid::get_col_at(view& v, const element& el, int x, int& col) const {
     return false;
 }
 
-int find_first_row_to_draw(view& v, const element& grid, gool::geom::point_t<int> p) {
+int block_grid::find_first_row_to_draw(view& v, const element& grid, gool::geom::point_t<int> p) {
     int y = -p.y, n = grid.kind->n_rows(grid);
     int lo = 0;
     gool::geom::range_t<int> r;

@@ -439,8 +439,8 @@ TEST_F(grid_geometry, tracks_under_a_point) {
             EXPECT_EQ(t, c.track) << c.at << " " << c.vertical;
         }
     }
-    EXPECT_EQ(html::find_first_row_to_draw(v, *grid, {0, -30}), 1);
-    EXPECT_EQ(html::find_first_row_to_draw(v, *grid, {0, -500}), 0);
+    EXPECT_EQ(html::block_grid::find_first_row_to_draw(v, *grid, {0, -30}), 1);
+    EXPECT_EQ(html::block_grid::find_first_row_to_draw(v, *grid, {0, -500}), 0);
 }
 
 TEST_F(grid_geometry, baselines) {
