@@ -3,7 +3,7 @@
 #include "html/dom/caret_metrics.h"
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
-#include "html/layout/table_body.h"
+#include "html/layout/block_table.h"
 #include "html/layout/text/flatten.h"
 
 namespace html {
@@ -19,15 +19,6 @@ element* common_owner(node* a, node* b) {
     for (element* x = a->is_element() ? static_cast<element*>(a) : a->parent_element(); x; x = x->parent_element())
         for (node* y = b; y; y = y->parent_element())
             if (y == x) return x;
-    return nullptr;
-}
-
-// The element of the body's cells that holds the node.
-element* cell_of(element& body, node* n) {
-    for (element* e = n->is_element() ? static_cast<element*>(n) : n->parent_element(); e; e = e->parent_element()) {
-        element* row = e->parent_element();
-        if (row && row->parent_element() == &body) return e;
-    }
     return nullptr;
 }
 
@@ -144,11 +135,9 @@ int32_t selection_ctx::classify(view& v, tool::array<tool::handle<element>>& cel
     if (!c) return SEL_NONE;
     if (c->is_table_row()) c = c->layout_parent();
     if (c && c->is_table_body()) {
-        element* a = cell_of(*c, caret.node.get());
-        element* b = cell_of(*c, anchor.node.get());
         int r[4], k[4];
-        if (a && b && block_table_body::get_cell_rows_cols(v, *c, *a, r[0], r[1], k[0], k[1]) &&
-            block_table_body::get_cell_rows_cols(v, *c, *b, r[2], r[3], k[2], k[3])) {
+        if (block_table_body::get_cell_rows_cols(*c, caret.node.get(), r[0], r[1], k[0], k[1]) &&
+            block_table_body::get_cell_rows_cols(*c, anchor.node.get(), r[2], r[3], k[2], k[3])) {
             table = c;
             first_row = uint32_t(*std::min_element(r, r + 4));
             last_row = uint32_t(*std::max_element(r, r + 4));
@@ -156,7 +145,7 @@ int32_t selection_ctx::classify(view& v, tool::array<tool::handle<element>>& cel
             last_col = uint32_t(*std::max_element(k, k + 4));
             for (uint32_t row = first_row; row <= last_row; ++row)
                 for (uint32_t col = first_col; col <= last_col; ++col)
-                    if (element* cell = block_table_body::get_cell_at(v, *c, int(row), int(col))) cells.push(cell);
+                    if (element* cell = block_table_body::get_cell_at(*c, int(row), int(col))) cells.push(cell);
             return SEL_CELLS;
         }
     }

@@ -6,6 +6,7 @@
 #include "html/dom/caret_metrics.h"
 #include "html/layout/text/selection_ctx.h"
 #include "html/layout/text/text_block.h"
+#include "html/paint/element_painter.h"
 #include "html/paint/text_paint.h"
 #include "paint_fixture.h"
 
@@ -39,6 +40,8 @@ public:
 };
 
 struct text_painting : testing::Test {
+    // Blocks paint their stacking context's passes through element painting.
+    text_painting() { html::init_painting(); }
     tool::handle<xgl::application> app = xgl::app_factory();
     paint_view view;
     eh block;
@@ -70,24 +73,23 @@ TEST_F(text_painting, runs_land_where_layout_put_them_less_the_content_shift) {
     make({txt(u"aaaa bbbb")}, 60); // two lines of 16 px, baseline 12
     g.calls.clear();
     block->draw_content(view, &g, {100, 50}, true);
-    // The stacking context's layers lie below and above the text.
-    EXPECT_EQ(g.calls, (strings{"z-behind", "glyphs 0+4 @100,62 ff000000", "glyphs 5+4 @100,78 ff000000", "z-front"}));
+    EXPECT_EQ(g.calls, (strings{"glyphs 0+4 @100,62 ff000000", "glyphs 5+4 @100,78 ff000000"}));
     flow().content_dy = -20; // vertical-align moved the content down
     g.calls.clear();
     block->draw_content(view, &g, {100, 50}, true);
-    EXPECT_EQ(g.calls, (strings{"z-behind", "glyphs 0+4 @100,82 ff000000", "glyphs 5+4 @100,98 ff000000", "z-front"}));
+    EXPECT_EQ(g.calls, (strings{"glyphs 0+4 @100,82 ff000000", "glyphs 5+4 @100,98 ff000000"}));
 }
 
 TEST_F(text_painting, a_scrolling_block_clips_and_scrolls_and_an_empty_clip_paints_nothing) {
     make({txt(u"aaaa bbbb")}, 60, [](html::style& s) { s.overflow_y = html::OVERFLOW_HIDDEN; });
     g.calls.clear();
     block->draw_content(view, &g, {100, 50}, true);
-    EXPECT_EQ(g.calls, (strings{"z-behind", "glyphs 0+4 @100,62 ff000000", "glyphs 5+4 @100,78 ff000000", "z-front"}));
+    EXPECT_EQ(g.calls, (strings{"glyphs 0+4 @100,62 ff000000", "glyphs 5+4 @100,78 ff000000"}));
     EXPECT_EQ(g.clip_bounds, gool::recti(0, 0, 1000, 1000)); // the clip scope ended
     block->layout->scroll.scroll_pos_y(view, *block, 16, false);
     g.calls.clear();
     block->draw_content(view, &g, {100, 50}, true);
-    EXPECT_EQ(g.calls, (strings{"z-behind", "glyphs 0+4 @100,46 ff000000", "glyphs 5+4 @100,62 ff000000", "z-front"}));
+    EXPECT_EQ(g.calls, (strings{"glyphs 0+4 @100,46 ff000000", "glyphs 5+4 @100,62 ff000000"}));
     block->set_height(view, 0);
     block->layout->width = 0;
     g.calls.clear();
@@ -320,23 +322,23 @@ struct text_block_selection : text_painting {
 };
 
 TEST_F(text_block_selection, a_range_paints_its_pieces_and_the_caret_at_its_moving_end) {
-    EXPECT_EQ(draw(), (strings{"z-behind", "glyphs 0+2 @100,62 ff000000", "fill ff3366ff 120,50-140,66",
+    EXPECT_EQ(draw(), (strings{"glyphs 0+2 @100,62 ff000000", "fill ff3366ff 120,50-140,66",
                                "glyphs 2+2 @120,62 ffffffff", "glyphs 4+2 @140,62 ff000000",
-                               "caret 140,50-141,66", "z-front"}));
+                               "caret 140,50-141,66"}));
 }
 
 TEST_F(text_block_selection, the_drop_target_wins_over_the_caret) {
     sel->target = html::bookmark(t.get(), 5, false);
     strings calls = draw();
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[calls.size() - 2], "caret 150,50-151,66");
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "caret 150,50-151,66");
 }
 
 TEST_F(text_block_selection, element_and_cell_selections_paint_no_selection) {
     sel->set_caret_to(view, block->start_pos(), false);
     sel->set_caret_to(view, block->end_pos(), true);
     ASSERT_EQ(sel->get_selection_type(view), html::selection_ctx::SEL_ELEMENT);
-    EXPECT_EQ(draw(), (strings{"z-behind", "glyphs 0+6 @100,62 ff000000", "z-front"}));
+    EXPECT_EQ(draw(), (strings{"glyphs 0+6 @100,62 ff000000"}));
 }
 
 TEST_F(text_block_selection, caret_metrics_outside_the_block_come_from_the_element) {

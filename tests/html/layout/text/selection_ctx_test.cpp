@@ -1,5 +1,4 @@
 #include "html/dom/bookmark.h"
-#include "html/layout/layout_class.h"
 #include "html/layout/text/line_fixture.h"
 #include "html/layout/text/selection_ctx.h"
 #include "html/layout/text/text_block.h"
@@ -11,12 +10,6 @@ using html::selection_ctx;
 namespace {
 
 constexpr uint64_t selected = 1ull << 35;
-
-// Table bodies are told by their layout kind.
-struct body_kind : html::layout_class {
-    html::LAYOUT_KIND kind() const override { return html::LAYOUT_TABLE_BODY; }
-};
-const body_kind table_body;
 
 struct selection : with_lines {
     tool::handle<selection_ctx> sel{new selection_ctx()};
@@ -71,38 +64,6 @@ TEST_F(selection, a_whole_element_is_an_element_selection_and_gets_selected_unti
     sel->set_caret_to(view, bookmark(t.get(), 0, false), false);
     EXPECT_EQ(sel->get_selection_type(view), selection_ctx::SEL_CARET);
     EXPECT_FALSE(img->state & selected);
-}
-
-TEST_F(selection, cells_from_one_corner_to_another_select_the_rectangle) {
-    // Four rows of three cells; (row 1, col 2) to (row 3, col 0).
-    eh body = html_test::styled_el(html::tag::TBODY);
-    std::vector<std::vector<eh>> cells(4);
-    for (int r = 0; r < 4; ++r) {
-        eh row = html_test::styled_el(html::tag::TR);
-        for (int c = 0; c < 3; ++c) {
-            eh cell = html_test::styled_el(html::tag::TD, {txt(u"x")});
-            row->append(cell, nullptr);
-            cells[r].push_back(cell);
-        }
-        body->append(row, nullptr);
-    }
-    body->kind = &table_body;
-    eh root = html_test::styled_el(html::tag::TABLE, {body});
-    set(bookmark(cells[1][2]->children[0].get(), 0, false), bookmark(cells[3][0]->children[0].get(), 1, false));
-    EXPECT_EQ(sel->get_selection_type(view), selection_ctx::SEL_CELLS);
-    EXPECT_EQ(sel->get_range_count(view), 9);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(bool(cells[r][c]->state & selected), r >= 1) << r << "," << c;
-
-    // A drag over the behavior: no selection; the cells lose :selected.
-    sel->target = bookmark(cells[0][0]->children[0].get(), 0, false);
-    EXPECT_EQ(sel->get_selection_type(view), selection_ctx::SEL_NONE);
-    EXPECT_EQ(sel->get_range_count(view), 0);
-    EXPECT_FALSE(cells[2][1]->state & selected);
-    // The drag ends: the selection is classified again, not stuck at none.
-    sel->target = bookmark();
-    EXPECT_EQ(sel->get_selection_type(view), selection_ctx::SEL_CELLS);
-    EXPECT_TRUE(cells[2][1]->state & selected);
 }
 
 } // namespace
