@@ -653,6 +653,9 @@ public:
     // The containing block of a positioned element; registers the element
     // in that block's stacking context.
     element* abs_pos_parent(view& v) const;
+    // The positioning container the element's position and ancestors name,
+    // whatever context lists it; nothing is registered.
+    element* find_abs_pos_container(view& v) const;
     element* check_positioned_containment(view& v) const;
     // Walks up to `stop`, a popup or the top.
     bool is_visible(view& v, const element* stop = nullptr) const;

@@ -6,6 +6,7 @@
 #include "html/css/style.h"
 #include "html/dom/element_geometry_util.h"
 #include "html/dom/scroll_data.h"
+#include "html/paint/scroll_animator.h"
 #include "html/view/scroll_ctx.h"
 #include "html/view/update_queue.h"
 #include "html/view/view.h"
@@ -156,8 +157,8 @@ bool element::do_set_scroll_pos(view& v, pointi p, SCROLL_MANNER manner, bool fl
 void element::start_scroll_animation(view& v, gool::geom::size_t<float> delta, EVENT_SOURCE source) {
     if (ask_behaviors(behavior.get(), [&](ctl& c) { return c.start_scroll_animation(v, this, delta, source); }))
         return;
-    // todo: the kinetic scroll animator (painting) takes the unclaimed
-    // deltas; until it exists they are dropped.
+    if (delta.x) scroll_animator::speed_x(v, this, delta.x, source);
+    if (delta.y) scroll_animator::speed_y(v, this, delta.y, source);
 }
 
 } // namespace html

@@ -95,39 +95,83 @@ public:
     uint32_t interval = unset; // ms between steps; unset: 16
 };
 
-// Plays the style's transition effect ("blend" and the window effects).
-// todo: the effect animator proper (pictures before and after, the painters
-// of each effect) comes with transition effects; until then it holds still
-// and accepts every restyle.
+// Plays a transition effect: two pictures of the element (or of its
+// content), taken before and after a change, blended or moved over each
+// other in place of its painting (effect_animator.cpp).
 class effect_animator : public animation {
 public:
-    // What the content change wants of the effect: play it forward, or take
-    // the pictures only.
-    enum STATE : uint32_t { STATE_FORWARD = 0, STATE_1 = 1, STATE_2 = 2, STATE_3 = 3 };
+    // 0 in, 1 in played back, 2 out (moving effects in the opposite
+    // direction), 3 out played back; undefined: start decides; null reads as 0.
+    enum STATE : int32_t {
+        STATE_IN = 0,
+        STATE_IN_REVERSED = 1,
+        STATE_OUT = 2,
+        STATE_OUT_REVERSED = 3,
+        STATE_UNDEFINED = int32_t(0x80000000u),
+        STATE_NULL = int32_t(0x80000001u),
+    };
+
+    effect_animator();
+    ~effect_animator() override;
 
     const char* name() const override { return "blend"; }
-    // Asked to play back for a restyle to `now`; false declines (the caller
-    // removes it).
-    virtual bool reverse(view& v, element* el, const style* now, const style* before) { return true; }
-    uint32_t start(view& v, element* el, const style*, const style*) override { return 16; }
-    uint32_t step(view& v, element* el, uint32_t now) override { return 16; }
+    // Chooses the timing and takes both pictures; 0 without a window.
+    uint32_t start(view& v, element* el, const style* final_style, const style* initial_style) override;
+    // Repaints the area; 16 up to the last tick, then 0.
+    uint32_t step(view& v, element* el, uint32_t now) override;
+    bool draw(view& v, gool::graphics* g, element* el, gool::geom::point_t<int> origin) override {
+        return _draw(v, g, el, origin, false);
+    }
+    bool draw_content(view& v, gool::graphics* g, element* el, gool::geom::point_t<int> origin) override {
+        return _draw(v, g, el, origin, true);
+    }
+    // A restyle while running: plays back over the time played when the
+    // new style is the one the reversed effect leads to; else false (the
+    // caller removes the animator).
+    virtual bool reverse(view& v, element* el, const style* final_style, const style* initial_style);
+    // Put the element in its initial (final) state for a picture.
+    virtual bool prepare_initial(view& v, element* el);
+    virtual bool prepare_final(view& v, element* el);
+    virtual bool has_own_effect() const { return false; }
+    // Paints the effect of the layer (content or whole element); false when
+    // the element paints itself.
+    bool _draw(view& v, gool::graphics* g, element* el, gool::geom::point_t<int> origin, bool layer);
 
     ANIMATION_TYPE(effect_animator, animation)
+
+    tool::handle<animated_effect> effect;
+    bool content = false; // the pictures are of the content only
+    int32_t state = STATE_UNDEFINED;
+    ease::function ease;
+    uint32_t duration = 0, delay = 0; // the delay is not applied
+    gool::geom::rect_t<int> area;     // relative to the element's view position at the start
+    tool::handle<gool::image> initial_picture, final_picture;
+    tool::handle<style> initial_style, final_style;
+    uint32_t first_tick = 0, current_tick = 0, last_tick = 0;
+
+protected:
+    void capture(view& v, element* el, bool whole);
+    bool paint_picture(view& v, element* el, gool::image* pic, gool::geom::point_t<int> at, bool whole);
 };
 
-// A content change made under an effect (element::animated_update).
-// todo: the pictures before and after the change come with transition
-// effects; until then the change runs at its start and nothing animates.
+// A content change made under an effect (element::animated_update): the
+// final picture is taken after running the change.
 class effect_animator_worker : public effect_animator {
 public:
     using mutator = std::function<bool(view&, element*)>;
     effect_animator_worker(mutator m, animated_effect* effect, uint32_t state);
     ~effect_animator_worker() override;
-    uint32_t start(view& v, element* el, const style*, const style*) override;
+    bool reverse(view&, element*, const style*, const style*) override { return true; }
+    bool prepare_initial(view&, element*) override { return true; }
+    // Runs the change, restyles and measures the element at its old size.
+    bool prepare_final(view& v, element* el) override;
+    bool has_own_effect() const override { return true; }
+    // Whatever the effect does, the change runs: at once when no picture
+    // could be taken.
+    uint32_t start(view& v, element* el, const style* final_style, const style* initial_style) override;
 
     mutator change;
-    tool::handle<animated_effect> effect;
-    uint32_t state = 0;
+    bool changed = false; // the change has run
 };
 
 // Moves the transitioned properties from the old style's values to the new

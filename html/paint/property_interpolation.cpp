@@ -242,7 +242,13 @@ bool property_ctx::morph(view& v, element* el, uint32_t elapsed) {
         element_context ctx(v, el, el ? el->style.get() : nullptr);
         if (a.is_function()) a = ctx.length_value(a).to_value();
         if (b.is_function()) b = ctx.length_value(b).to_value();
-        if (a.units() != b.units() || a.type() != b.type()) {
+        const bool viewport_min_max = a.units() == V::VMIN || a.units() == V::VMAX || b.units() == V::VMIN ||
+                                      b.units() == V::VMAX;
+        if (viewport_min_max) {
+            // vmin and vmax move in ppx, converted like the other viewport units.
+            to_ppx(v, a, el, int(property));
+            to_ppx(v, b, el, int(property));
+        } else if (a.units() != b.units() || a.type() != b.type()) {
             if (a.type() == V::T_LENGTH && a.units() == V::SP) b = V::make_length(0, V::SP);
             else if (b.type() == V::T_LENGTH && b.units() == V::SP) a = V::make_length(0, V::SP);
             else {
@@ -252,7 +258,6 @@ bool property_ctx::morph(view& v, element* el, uint32_t elapsed) {
         }
         V before = current;
         if (a.type() == V::T_LENGTH && b.type() == V::T_LENGTH && a.units() == b.units() && numeric_unit(a.units())) {
-            // vmin and vmax move in their own unit like the other viewport units.
             double x = double(a.raw()) / 1000.0, y = double(b.raw()) / 1000.0;
             current = V::make_length(int(std::trunc(((y - x) * p + x) * 1000)), a.units());
         } else {

@@ -182,11 +182,12 @@ TEST_F(style_change, animations_start_from_style) {
     e = add_probe(by_id(u"body"), tag::DIV);
     to_class(u"fx");
     e->painted_style = e->cascaded_style;
+    v.calls.clear();
     to_class(u"fx red");
-    EXPECT_EQ(running<html::effect_animator>(), 1);
+    // Without a laid-out box there is nothing to picture: the effect ends at
+    // its start (its playing is tested with painting).
+    EXPECT_EQ(running<html::effect_animator>(), 0);
     EXPECT_EQ(running<html::css_std_property_animator>(), 0);
-    to_class(u"fx");
-    EXPECT_EQ(running<html::effect_animator>(), 1) << "restarted, not added again";
 }
 
 TEST_F(style_change, a_delayed_value_is_applied_at_the_first_style_change) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include "animation_fixture.h"
 #include "gool/morphing_image.h"
+#include "gool/bitmap.h"
+#include "html/css/gradient.h"
 #include "html/css/shadow_def.h"
+#include "html/dom/image_ref.h"
+#include "html/paint/style_services.h"
 #include "html/css/style.h"
 
 using namespace html_test;
@@ -119,6 +123,60 @@ TEST_F(transitions, left_in_px_runs_in_dips_while_top_is_auto) {
     EXPECT_EQ(e->style->left.number(), 50000);
 }
 
+// Hand-made ends of a transition: copies of the element's style.
+struct hand_made : transitions {
+    tool::handle<html::style> copy() { return html::style::create(e->style.get()); }
+    static tool::handle<html::linear_gradient> gradient(int stops, int red) {
+        tool::handle<html::linear_gradient> g(new html::linear_gradient());
+        for (int i = 0; i < stops; ++i) g->stops.push(html::gradient_stop{gool::color_v::literal(red, 0, i * 50)});
+        return g;
+    }
+    static void with_image(html::style& st, gool::image* img) {
+        tool::handle<html::image_rec> rec(new html::image_rec());
+        rec->image = img;
+        st.background.image.rec = rec;
+    }
+};
+
+TEST_F(hand_made, gradients_of_other_stop_counts_start_nothing) {
+    setup("", u"x");
+    tool::handle<html::transition_def> list(new html::transition_def());
+    html::transition_item item;
+    item.property = 233;
+    item.duration_in = 1000;
+    list->items[233] = item;
+    auto a = copy(), b = copy(), c = copy();
+    a->background_gradient = gradient(2, 0);
+    b->background_gradient = gradient(3, 0);
+    c->background_gradient = gradient(2, 200);
+    EXPECT_FALSE(html::need_animation(list.get(), a.get(), b.get())) << "2 stops to 3: the target shows at once";
+    EXPECT_TRUE(html::need_animation(list.get(), a.get(), c.get()));
+}
+
+TEST_F(hand_made, two_background_images_cross_fade_through_one_morphing_image) {
+    setup("", u"x");
+    tool::handle<gool::image> one(new gool::bitmap(gool::sizei(4, 4), true)), two(new gool::bitmap(gool::sizei(8, 2), true));
+    auto from = copy(), to = copy();
+    with_image(*from, one.get());
+    with_image(*to, two.get());
+    to->transitions = new html::transition_def();
+    html::transition_item item;
+    item.property = 55;
+    item.duration_in = 1000;
+    item.ease_in = html::ease::function(html::ease::linear);
+    to->transitions->items[55] = item;
+    tool::handle<html::css_std_property_animator> a(new html::css_std_property_animator(from.get(), to.get()));
+    ASSERT_TRUE(v.add_animation(e.get(), a.get(), to.get(), from.get()));
+    frame_at(1500);
+    tool::handle<gool::image> shown = e->provide_back_image(v);
+    auto* m = dynamic_cast<gool::morphing_image*>(shown.get());
+    ASSERT_TRUE(m) << "painting receives the morphing image";
+    EXPECT_EQ(m->from.get(), one.get());
+    EXPECT_EQ(m->to.get(), two.get());
+    EXPECT_NEAR(m->progress, 0.5f, 0.02f);
+    EXPECT_EQ(m->dim(), gool::sizei(8, 4));
+}
+
 // ---- interpolation of one context
 
 struct interpolation : transitions {
@@ -148,7 +206,8 @@ TEST_F(interpolation, lengths_of_other_units_meet_in_ppx_or_flex_units) {
     EXPECT_TRUE(f.current.equal(V::make_length(100000, V::PX))) << "done: the target";
     auto m = ctx(44, V::make_length(10000, V::VMIN), V::make_length(20000, V::VMIN));
     m.morph(v, e.get(), 500);
-    EXPECT_EQ(m.current.raw(), 15000) << "vmin moves like the other viewport units";
+    EXPECT_EQ(m.current.units(), unsigned(V::PPX)) << "vmin moves in ppx, never as 0";
+    EXPECT_EQ(m.current.raw(), 45000) << "10vmin to 20vmin of 300 px";
 }
 
 TEST_F(interpolation, discrete_values_switch_where_the_rule_says) {
@@ -259,6 +318,24 @@ TEST_F(transitions, keyframes_segments_follow_their_offsets_and_delay) {
     EXPECT_NEAR(int(opacity()), 127, 3) << "a quarter of the duration: 250 ms";
     frame_at(1560);
     EXPECT_FALSE(e->animations);
+}
+
+TEST_F(transitions, keyframes_animate_only_what_a_segment_starts_with) {
+    setup("@keyframes k { from { opacity: 0 } to { opacity: 1; width: 50px } }"
+          ".k { width: 10px; animation-name: k; animation-duration: 1000ms; animation-timing-function: linear }"
+          ".k.long { animation-duration: 3000ms }",
+          u"x");
+    to_class(u"k");
+    frame_at(1500);
+    EXPECT_NEAR(int(opacity()), 127, 2);
+    EXPECT_EQ(e->style->width.number(), 10000) << "width only in the 100% frame: the computed value shows";
+    // The same name with another duration keeps the running animation.
+    auto* running_now = html::find_animation<html::css_std_animate_animator>(e->animations.get());
+    ASSERT_TRUE(running_now);
+    e->painted_style = e->cascaded_style; // as painting does
+    to_class(u"k long");
+    EXPECT_EQ(html::find_animation<html::css_std_animate_animator>(e->animations.get()), running_now);
+    EXPECT_EQ(running_now->duration, 1000u);
 }
 
 TEST_F(transitions, keyframes_that_cannot_play) {
