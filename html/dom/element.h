@@ -665,6 +665,9 @@ public:
     // The caret at one of the element's own positions: its border box, a
     // line 0..10, after at the end position (html/layout/text/text_block_paint.cpp).
     bool get_caret_metrics(view& v, const bookmark& b, caret_metrics& out) const;
+    // Marks the element's part of a selection that does not stand in text
+    // (html/layout/text/text_block_paint.cpp).
+    void draw_selection(view& v, gool::graphics* g, pointi origin, selection_ctx* sel);
     // Lower-cased, inherited (a popup from its anchor) and cached.
     tool::ustring get_lang() const override;
     tool::ustring get_theme() const override;

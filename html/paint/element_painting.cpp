@@ -1,5 +1,6 @@
 // The painter layout calls for the elements it lays out: element painting
 // itself, installed when the engine starts.
+#include "gool/text_layout.h"
 #include "html/dom/element.h"
 #include "html/layout/layout_data.h"
 #include "html/paint/element_painter.h"
@@ -30,6 +31,8 @@ void init_painting() {
     set_painter(&painting);
     // Vector images take their fill and stroke from the painted style.
     install_fill_and_stroke();
+    gool::text_layout_painter = [](gool::text_layout* t, gool::graphics* g, gool::geom::point_t<float> at,
+                                   gool::argb c) { t->draw(g, at, c); };
 }
 
 } // namespace html

@@ -44,6 +44,7 @@ class font;
 class graphics;
 class path_image;
 class image;
+class text_layout;
 } // namespace gool
 namespace tool::async {
 class dispatch;
@@ -67,6 +68,7 @@ class view_callback;
 class posted_event;
 class ctl;
 class floats_ctx;
+class selection_ctx;
 class shadow_cache;
 class animation;
 struct window_params;
@@ -728,6 +730,9 @@ public:
     // missing, and answers the span then free at y in the container's coordinates.
     gool::geom::range_t<int> push_left(element* fl, int y, element* container);
     gool::geom::range_t<int> push_right(element* fl, int y, element* container);
+    // A text layout over the text hosted by the view's document
+    // (html/layout/text/text_layout.cpp).
+    tool::handle<gool::text_layout> create_text_layout(tool::wchars text);
     // The three-dot image drawn for clipped text, made once.
     gool::path_image* get_ellipsis();
 
@@ -774,6 +779,10 @@ public:
     // 255 (also 0 and 0xFFFFFFFF) paints normally; 1 while a text area paints
     // the image of its selection for a drag: unselected glyphs are skipped.
     uint32_t paint_mode = 255;
+    // The active selection context (its focus behavior's); text painting
+    // clears it while it draws an inline block inside a text block.
+    virtual selection_ctx* get_selection_ctx() { return current_selection.get(); }
+    tool::handle<selection_ctx> current_selection;
     // While set, text painting records the first text block it paints
     // within the clip (counted); stop clears both.
     bool want_first_painted_text_block = false;
