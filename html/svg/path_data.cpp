@@ -19,9 +19,6 @@ bool is_digit(char16_t c) { return c >= '0' && c <= '9'; }
 void skip_space(tool::wchars& t) {
     while (t.length && is_space(t[0])) t.prune(1);
 }
-void skip_separators(tool::wchars& t) {
-    while (t.length && (is_space(t[0]) || t[0] == ',')) t.prune(1);
-}
 
 // The 20 command letters, upper-cased; 0 for anything else.
 char16_t command_of(char16_t c) {
@@ -221,6 +218,10 @@ double pow10(int e) {
 }
 
 } // namespace
+
+void skip_separators(tool::wchars& t) {
+    while (t.length && (is_space(t[0]) || t[0] == ',')) t.prune(1);
+}
 
 float number_scanner(tool::wchars& text, float def) {
     skip_space(text);

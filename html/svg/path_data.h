@@ -20,6 +20,8 @@ namespace html {
 // unchanged, which is how callers tell that no number was there. Too small an
 // exponent gives a zero and too large one an infinity, both of the number's sign.
 float number_scanner(tool::wchars& text, float def);
+// Skips a run of white space and commas, the separators of SVG number lists.
+void skip_separators(tool::wchars& text);
 
 // Adds the segments of the text to the path; true when the whole text was
 // read, false at the first token it cannot read (segments before it stay).

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include "gool/recording_path.h"
+#include "arc_path.h"
 #include "html/svg/path_data.h"
 #include "tool/function_value.h"
 #include "tool/value.h"
@@ -11,14 +11,7 @@ namespace {
 
 using gool::pointf;
 
-// Records endpoint arcs as they are given instead of as their cubic pieces.
-class arc_path : public test::recording_path {
-public:
-    void arc_to(pointf end, gool::sizef radii, float rotation, bool large, bool sweep, bool) override {
-        cmds.push_back({"svg-arc", end, pointf(radii.x, radii.y), {}, rotation, float(large * 2 + sweep)});
-        last = end;
-    }
-};
+using svg_test::arc_path;
 
 struct parsed {
     bool ok;
