@@ -137,12 +137,23 @@ void path::arc_to(pointf end, sizef radii, float rotation, bool large_arc, bool 
         double px = ex * rx, py = ey * ry;
         return at(c * px - s * py + cx, s * px + c * py + cy);
     };
+    // Radii near the float range put control points beyond it: such an arc
+    // is drawn as its chord, so no infinite point reaches the rasteriser.
+    pointf pieces[5][3];
+    n = n < 5 ? n : 5;
     for (int i = 0; i < n; ++i) {
         double a0 = theta + i * phi, a1 = a0 + phi;
         double c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
-        pointf p = i == n - 1 ? end : map(c1, s1);
-        cubic_to(p, map(c0 - k * s0, s0 + k * c0), map(c1 + k * s1, s1 - k * c1), false);
+        pieces[i][0] = i == n - 1 ? end : map(c1, s1);
+        pieces[i][1] = map(c0 - k * s0, s0 + k * c0);
+        pieces[i][2] = map(c1 + k * s1, s1 - k * c1);
+        for (pointf q : pieces[i])
+            if (!std::isfinite(q.x) || !std::isfinite(q.y)) {
+                line_to(end, false);
+                return;
+            }
     }
+    for (int i = 0; i < n; ++i) cubic_to(pieces[i][0], pieces[i][1], pieces[i][2], false);
 }
 
 void path::circ_arc_to(pointf p1f, pointf p2f, float radius, bool relative) {

@@ -91,6 +91,11 @@ void transforms::morph(view& v, element* el, const transforms* from, const trans
     for (int i = 0; i < steps.size(); ++i) steps[i]->morph(v, el, from->step(i).get(), to->step(i).get(), ratio);
 }
 
+void transforms::apply(view& v, element* el, gool::geom::trans_affine<float>& m) const {
+    for (int i = steps.size(); i-- > 0;)
+        if (steps[i]) steps[i]->apply(v, el, m);
+}
+
 unsigned transforms::hash() const {
     unsigned h = unsigned(steps.size());
     for (int i = steps.size() - 1; i >= 0; --i) h = tool::hash_combine(h, steps[i]->hash());

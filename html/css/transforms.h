@@ -66,6 +66,8 @@ public:
     void morph(view& v, element* el, const transforms* from, const transforms* to, float ratio);
     // The step count folded with each step's hash from the last to the first.
     unsigned hash() const;
+    // Applies the steps to the matrix from the last to the first.
+    void apply(view& v, element* el, gool::geom::trans_affine<float>& m) const;
 
     tool::array<tool::handle<transform_t>> steps;
 };

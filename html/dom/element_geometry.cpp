@@ -38,8 +38,7 @@ int pixels_or_0(view& v, const element& el, const size_v& len, gool::geom::size_
 bool apply_own_transforms(view& v, const element& el, gool::geom::trans_affine<float>& m) {
     const html::transforms* t = el.style->transforms.get();
     if (!t) return false;
-    for (int i = t->steps.size(); i-- > 0;)
-        if (t->steps[i]) t->steps[i]->apply(v, const_cast<element*>(&el), m);
+    t->apply(v, const_cast<element*>(&el), m);
     return true;
 }
 

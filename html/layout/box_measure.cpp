@@ -114,8 +114,7 @@ void calc_margin(view& v, element* el, int side, int& margin, int& weight, int& 
 // The transform list applied to a matrix: its steps from the last to the first.
 void apply_transforms(view& v, element* el, const transforms& t,
                       gool::geom::trans_affine<float>& m) {
-    for (int i = t.steps.size(); i-- > 0;)
-        if (t.steps[i]) t.steps[i]->apply(v, el, m);
+    t.apply(v, el, m);
 }
 
 } // namespace

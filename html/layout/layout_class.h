@@ -54,6 +54,9 @@ public:
     virtual layout_data* create_data() const;
     virtual bool owns_data(const layout_data& d) const;
 
+    // An attribute of the element was set or removed.
+    virtual void on_attribute_change(element& el) const {}
+
     // Predicates the element forwards.
     virtual bool is_layout_container() const { return false; }
     virtual bool is_block_container() const { return false; }

@@ -13,6 +13,8 @@
 #include "html/layout/block_vertical_wrap.h"
 #include "html/layout/layout_data.h"
 #include "html/layout/text/text_block.h"
+#include "html/svg/svg_element.h"
+#include "html/svg/svg_root.h"
 
 namespace html {
 
@@ -78,6 +80,10 @@ const layout_class* layout_kind_object(int kind) {
         return &block_table_body::instance();
     case LAYOUT_TABLE_ROW:
         return &block_table_row::instance();
+    case LAYOUT_SVG_ROOT:
+        return &block_svg::instance();
+    case LAYOUT_SVG_ELEMENT:
+        return &block_svg_element::instance();
     default:
         return &block::instance();
     }

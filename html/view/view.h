@@ -41,6 +41,7 @@ class cabinet;
 }
 namespace gool {
 class font;
+class path;
 class graphics;
 class path_image;
 class image;
@@ -710,6 +711,8 @@ public:
     // cannot make it, the application's system font. Null without an
     // application.
     virtual gool::font* get_font(style* s);
+    // A new empty path of the application's back end; null without one.
+    virtual tool::handle<gool::path> create_path();
     // The style of a root element without parent, which also fills what a
     // style leaves unset for fonts: a block in the generic "sans-serif"
     // family at 10pt; made on first use.

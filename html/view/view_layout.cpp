@@ -88,6 +88,11 @@ gool::font* view::get_font(style* s) {
     return s->font.get();
 }
 
+tool::handle<gool::path> view::create_path() {
+    gool::application* a = gool::app();
+    return a ? a->create_path() : tool::handle<gool::path>();
+}
+
 style* view::get_default_style() {
     if (!default_style) {
         default_style = style::create();

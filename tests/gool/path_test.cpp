@@ -114,6 +114,11 @@ TEST(path, svg_arc_degenerate_cases_are_lines) {
     p.arc_to(pointf(20, 4), sizef(0, 10), 0, false, true, false);
     EXPECT_EQ(p.ops(), "move line line");
     EXPECT_EQ(p.cmds[2].p, pointf(20, 4));
+    // Radii at the edge of the float range would put control points beyond
+    // it: the arc becomes its chord.
+    p.arc_to(pointf(30, 1004), sizef(1e38f, 1), 0, true, false, false);
+    EXPECT_EQ(p.ops(), "move line line line");
+    EXPECT_EQ(p.cmds[3].p, pointf(30, 1004));
 }
 
 TEST(path, svg_half_circle_follows_the_sweep_flag) {
