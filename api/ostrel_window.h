@@ -9,8 +9,12 @@
 //   ostrel::host<T>        the host callback as virtual operations
 //   ostrel::window         a native window with both attached
 //   ostrel::element_holder keeps an element handle alive
+//   Initialize, MessagePump, ostrel::nsview, ostrel::nswindow,
+//   ostrel::application::hinstance and ::argv: the free functions
 #include <atomic>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "eom_passport.h"
 #include "ostrel.h"
@@ -290,4 +294,30 @@ private:
     HELEMENT held = nullptr;
 };
 
+// The native view of a window handle: the handle itself.
+inline void* nsview(HWINDOW h) { return h; }
+// The top-level native window of a handle; null for null. The window handle
+// of this platform names the native view that owns its top-level window, so
+// it stands for that window too.
+inline void* nswindow(HWINDOW h) { return h; }
+
+namespace application {
+// No module instance handle on this platform.
+inline void* hinstance() { return nullptr; }
+// The process's argument list of the embedding interface: empty.
+inline std::vector<std::u16string>& argv() {
+    static std::vector<std::u16string> list;
+    return list;
+}
+} // namespace application
+
 } // namespace ostrel
+
+// Makes the engine's application object (the first window would make it
+// too); answers whether it exists.
+inline bool Initialize() { return ostrel::api().OstrelExec_api(OSTREL_EXEC_START, 0, 0) != 0; }
+// Runs the application loop until the application quits; answers 0.
+inline int MessagePump() {
+    ostrel::api().OstrelExec_api(OSTREL_EXEC_RUN, 0, 0);
+    return 0;
+}

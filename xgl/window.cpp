@@ -2,6 +2,7 @@
 #include "gool/graphics.h"
 #include "html/dom/document.h"
 #include "html/view/update_queue.h"
+#include "osx/flow_run.h"
 #include "xgl/application.h"
 #include "osx/window_params.h"
 #include "tool/scope_exit.h"
@@ -54,6 +55,11 @@ int window::graphics_caps() {
 }
 
 tool::ustring window::graphics_backend() { return graphics_caps() == 4 ? u"cairo-raster" : u"{unknown}"; }
+
+void window::draw_glyph_run(gool::graphics* g, const html::tflow::text_flow& flow, const html::tflow::glyph_run& run,
+                            gool::geom::point_t<float> pen, gool::argb color, const html::style* st) {
+    osx::draw_flow_run(*this, g, flow, run, pen, color, st, &xgl::draw_glyph_run);
+}
 
 tool::handle<popup> window::create_popup() { return new popup(); }
 

@@ -67,6 +67,9 @@ public:
     int graphics_caps() override;
     // "cairo-raster" for type 4, "{unknown}" otherwise.
     tool::ustring graphics_backend() override;
+    // Glyph runs draw with the raster back end's glyph drawing.
+    void draw_glyph_run(gool::graphics* g, const html::tflow::text_flow& flow, const html::tflow::glyph_run& run,
+                        gool::geom::point_t<float> pen, gool::argb color, const html::style* st) override;
     tool::handle<popup> create_popup();
     void release_backend();
     void reset_backend() { release_backend(); }

@@ -183,6 +183,13 @@ public:
     void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
                       bool clip) const override;
 
+    // A scrollbar of the row group came or went: the table measures again.
+    void on_vscrollbar_show(view& v, element& el) const override;
+
+    // The first row whose bottom is below the point's y (binary search);
+    // the last row when all lie above, 0 without rows.
+    static int find_first_row_to_draw(view& v, const element& body, gool::geom::point_t<int> p);
+
     bool is_fixed(const element& el) const;
     static element* get_table(const element& body);
     static layout_data* body_data_of(const element& el);
@@ -193,6 +200,8 @@ class block_table_row : public layout_class {
 public:
     LAYOUT_KIND kind() const override { return LAYOUT_TABLE_ROW; }
     bool is_layout_container() const override { return true; }
+    // The row's start, and the end of the last row of its parent.
+    bool is_caret_pos_at(view& v, const element& el, const bookmark& b) const override;
     void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
                       bool clip) const override;
     static const block_table_row& instance();
@@ -218,7 +227,5 @@ int vflex(const size_v& len);
 // The spacing between cells: 0 when borders collapse, else border-spacing.
 int cell_spacing_x(view& v, element* el, int unused = 0);
 int cell_spacing_y(view& v, element* el, int unused = 0);
-// The first row whose bottom is not above the point's y (binary search).
-int find_first_row_to_draw(view& v, const element& body, gool::geom::point_t<int> p);
 
 } // namespace html

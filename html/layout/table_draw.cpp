@@ -44,7 +44,7 @@ int spacing_px(view& v, element& el, const size_v& len, bool vertical) {
 
 } // namespace
 
-int find_first_row_to_draw(view& v, const element& el, pointi p) {
+int block_table_body::find_first_row_to_draw(view& v, const element& el, pointi p) {
     body::layout_data* d = body::body_data_of(el);
     if (!d || d->rows.size() == 0) return 0;
     int lo = 0, hi = d->rows.size() - 1;

@@ -1,6 +1,7 @@
 // Tables: the table's children, row groups, rows, cells and spans.
 #include <algorithm>
 #include "html/css/style.h"
+#include "html/dom/bookmark.h"
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
 #include "html/layout/block_table.h"
@@ -178,6 +179,10 @@ void block_table::layout_data::drop_minmax_dim(view& v) {
 }
 
 void block_table::layout_data::drop() {
+    // The row groups' matrices index the column list cleared below: they
+    // are built again with it.
+    for (const tool::handle<element>& c : children)
+        if (c->is_table_body()) c->drop_layout(nullptr);
     block::layout_data::drop();
     columns->items.clear();
     left_distance = right_distance = 0;
@@ -218,6 +223,10 @@ element* block_table_body::get_table(const element& body) {
 bool block_table_body::is_fixed(const element& el) const {
     element* t = get_table(el);
     return t && static_cast<const block_table&>(*t->kind).is_fixed();
+}
+
+void block_table_body::on_vscrollbar_show(view& v, element& el) const {
+    if (element* t = get_table(el)) t->enqueue_style_change(&v, CHANGE_DIMENSION);
 }
 
 bool block_table_body::ui_content_children(const element& el, element_list& out) const {
@@ -333,6 +342,11 @@ void block_table_body::fixup_layout(view& v, element& el) const {
                 c.row0 = std::max(0, c.row0);
                 c.row1 = std::min(last, c.row1);
             }
+}
+
+bool block_table_row::is_caret_pos_at(view& v, const element& el, const bookmark& b) const {
+    if (b == el.start_pos()) return true;
+    return b == el.end_pos() && !el.next_sibling_element();
 }
 
 const block_table_row& block_table_row::instance() {

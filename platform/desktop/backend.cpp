@@ -33,7 +33,13 @@ backend* choose() {
     // Without an X display GTK is not even initialised.
     const char* display = getenv("DISPLAY");
     if (!chosen && display && *display) chosen = open_gtk();
-    if (!chosen) chosen = new headless();
+    if (!chosen) {
+        // The desktop of a real run: its windows draw what is marked, as a
+        // window system would ask them to.
+        tool::handle<headless> h = new headless();
+        h->draws_frames = true;
+        chosen = h.get();
+    }
     return chosen.get();
 }
 

@@ -1,4 +1,5 @@
 #include "platform/headless/headless_window.h"
+#include <glib.h>
 #include <algorithm>
 #include <cstring>
 #include "gool/bitmap.h"
@@ -95,6 +96,24 @@ void headless_window::close(bool force) {
 void headless_window::invalidate(const recti& r) {
     invalidations.push(r);
     dirty |= r;
+    if (owner && owner->draws_frames && !frame_pending) {
+        frame_pending = true;
+        add_ref(); // the scheduled draw holds the window
+        g_timeout_add_full(G_PRIORITY_DEFAULT, headless::frame_ms, &frame_due, this,
+                           [](void* p) { static_cast<headless_window*>(p)->release(); });
+    }
+}
+
+void headless_window::show() {
+    visible = true;
+    if (owner && owner->draws_frames) invalidate(recti(pointi(0, 0), client_rect().size()));
+}
+
+int headless_window::frame_due(void* p) {
+    auto* self = static_cast<headless_window*>(p);
+    self->frame_pending = false;
+    if (self->visible && !self->closed && !(self->state_bits & window_state::minimized)) self->update();
+    return G_SOURCE_REMOVE;
 }
 
 void headless_window::update() {

@@ -56,6 +56,8 @@ BOOL archive_item_of(void* a, const OSTREL_CHAR* name, const BYTE** data, UINT* 
 INT root(HWINDOW, HELEMENT* out) { return *out = nullptr, 1; }
 
 INT_PTR exec(UINT code, UINT_PTR a1, UINT_PTR a2) {
+    current->exec_codes.push_back(code);
+    if (code == OSTREL_EXEC_START) return 1;
     if (code == OSTREL_EXEC_RUN) return current->run_answer;
     if (code == OSTREL_EXEC_RUN_SCRIPT) {
         current->script_url = reinterpret_cast<const char16_t*>(a1);

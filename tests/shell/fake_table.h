@@ -20,6 +20,7 @@ struct calls {
     std::vector<std::u16string> loads;
     std::vector<std::u16string> data_ready;
     std::vector<std::pair<UINT, UINT_PTR>> window_exec;
+    std::vector<UINT> exec_codes;
     int callbacks_set = 0, handlers_attached = 0;
     std::vector<const unsigned char*> archives_opened;
     int archives_closed = 0;

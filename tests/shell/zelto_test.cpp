@@ -155,3 +155,18 @@ TEST(shell_zelto, element_procedure_answers) {
         EXPECT_EQ(ostrel::event_handler::element_proc(tag, nullptr, g, record), 0) << g;
     EXPECT_EQ(ostrel::event_handler::element_proc(nullptr, nullptr, GROUP_ASSET, &passport), 0);
 }
+
+// The free functions of the embedding interface, over the table.
+TEST(shell_zelto, embedding_free_functions) {
+    shell_test::fake_table fake;
+    shell_test::recorded().run_answer = 5;
+    EXPECT_TRUE(Initialize());
+    EXPECT_EQ(MessagePump(), 0); // whatever the loop's code
+    EXPECT_EQ(shell_test::recorded().exec_codes, (std::vector<UINT>{OSTREL_EXEC_START, OSTREL_EXEC_RUN}));
+    int x = 0;
+    EXPECT_EQ(ostrel::nsview(&x), &x);
+    EXPECT_EQ(ostrel::nswindow(&x), &x);
+    EXPECT_EQ(ostrel::nswindow(nullptr), nullptr);
+    EXPECT_EQ(ostrel::application::hinstance(), nullptr);
+    EXPECT_TRUE(ostrel::application::argv().empty());
+}

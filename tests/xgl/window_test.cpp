@@ -20,6 +20,7 @@
 #include "xgl/graphics.h"
 #include "xgl/popup.h"
 #include "xgl/window.h"
+#include "small_document.h"
 
 namespace {
 
@@ -354,6 +355,58 @@ TEST_F(raster_popups, shared_window_operations) {
     w->set_window_state(2);
     EXPECT_TRUE(w->is_minimized());
     EXPECT_FALSE(w->is_shown());
+}
+
+// ---- the capability: a document shown in a frame window
+
+TEST_F(raster_windows, a_document_in_a_frame_window_presents_its_colours) {
+    html::recti client(100, 100, 500, 400);
+    osx::native_view* nv = osx::create_window(0x6, &client);
+    ASSERT_NE(nv, nullptr);
+    made.push_back(nv);
+    osx::view* v = nv->engine();
+    ASSERT_NE(dynamic_cast<xgl::window*>(v), nullptr); // the application's window class
+    ASSERT_TRUE(v->load_html(tool::bytes(reinterpret_cast<const unsigned char*>(test::small_document),
+                                         sizeof test::small_document - 1),
+                             tool::string("test:small")));
+    desktop::headless_window* hwin = hw(v);
+    hwin->draw();
+    ASSERT_NE(hwin->pixels, nullptr);
+    EXPECT_EQ(hwin->pixels->width(), 400);
+    EXPECT_EQ(hwin->pixels->height(), 300);
+    for (const auto& p : test::small_document_pixels)
+        EXPECT_EQ(hwin->pixels->pixel(p.x, p.y), p.argb) << p.x << "," << p.y;
+    int white = 0; // the text's glyphs
+    for (int y = 70; y < 100; ++y)
+        for (int x = 20; x < 200; ++x) white += hwin->pixels->pixel(x, y) == 0xFFFFFFFFu;
+    EXPECT_GT(white, 20);
+
+    // After a resize the next frame has the new size.
+    hwin->set_frame(html::recti(100, 100, 700, 550));
+    hwin->draw();
+    EXPECT_EQ(hwin->pixels->width(), 600);
+    EXPECT_EQ(hwin->pixels->height(), 450);
+    EXPECT_EQ(hwin->pixels->pixel(590, 440), 0xFF336699u);
+    EXPECT_EQ(hwin->pixels->pixel(50, 40), 0xFFCC3322u);
+}
+
+// The headless desktop of a real run draws what is marked a frame later, as
+// a window system asks its windows to; shown windows draw all of their area.
+TEST_F(raster_windows, a_running_headless_desktop_draws_marked_windows) {
+    desk->draws_frames = true;
+    painting_window* w = frame(html::recti(100, 100, 300, 250));
+    w->give_document();
+    desktop::headless_window* hwin = hw(w);
+    w->set_window_state(1);
+    for (int i = 0; i < 200 && !hwin->pixels; ++i) app->turn();
+    ASSERT_NE(hwin->pixels, nullptr);
+    EXPECT_EQ(hwin->pixels->pixel(10, 10), red);
+    const size_t frames = w->seen.size();
+    w->refresh_rect(html::recti(0, 0, 20, 20));
+    w->refresh_rect(html::recti(0, 0, 30, 30)); // one frame for both marks
+    for (int i = 0; i < 200 && w->seen.size() == frames; ++i) app->turn();
+    for (int i = 0; i < 5; ++i) app->turn();
+    EXPECT_EQ(w->seen.size(), frames + 1);
 }
 
 } // namespace

@@ -1,12 +1,42 @@
 // render-html: renders an HTML file through the parser, the cascade with the
 // stock sheets, layout and painting into a PNG.
 //   render-html in.htm out.png [width height]      (800 × 600 by default)
+//   render-html --window in.htm [out.png] [width height]
+// The second form shows the page in a frame window through the window's
+// device; without a display it writes that window's first frame.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include "render.h"
+#include "window.h"
 #include "tool/url.h"
 
+namespace {
+
+tool::string file_url(const char* path) {
+    if (std::strstr(path, "://")) return tool::string(path);
+    char full[4096];
+    if (path[0] != '/' && realpath(path, full)) path = full;
+    return tool::string("file://") + tool::string(path);
+}
+
+int window_mode(int argc, char** argv) {
+    // --window in.htm [out.png] [width height]
+    const char* png = argc == 4 || argc == 6 ? argv[3] : nullptr;
+    const int sized = argc == 5 ? 3 : argc == 6 ? 4 : 0;
+    const int width = sized ? std::atoi(argv[sized]) : 800;
+    const int height = sized ? std::atoi(argv[sized + 1]) : 600;
+    if (argc < 3 || argc > 6 || width <= 0 || height <= 0 || width > 8192 || height > 8192) {
+        std::fprintf(stderr, "usage: render-html --window in.htm [out.png] [width height]\n");
+        return 2;
+    }
+    return render::show_in_window(file_url(argv[2]), png, width, height);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--window") == 0) return window_mode(argc, argv);
     if (argc != 3 && argc != 5) {
         std::fprintf(stderr, "usage: render-html in.htm out.png [width height]\n");
         return 2;

@@ -130,6 +130,18 @@ TEST_F(tables, a_huge_span_is_cut_and_reported_once) {
     EXPECT_NE(body::get_cell_at(*group(0), 0, bdata(0).entry(0, 0).col1 + 1), nullptr);
 }
 
+TEST_F(tables, a_table_set_up_again_rebuilds_its_row_groups) {
+    eh tb = el(tag::TBODY, D_BODY);
+    tb->append(row({cell(u"a", 10, 100), cell(u"b", 10, 100)}), nullptr);
+    build({tb});
+    table->drop_layout(&v);
+    table->check_layout(v);
+    table->layout_width(v, 300);
+    ASSERT_EQ(tdata().columns->size(), 2);
+    EXPECT_EQ(bdata(0).n_cols(), 2);
+    EXPECT_EQ(tdata().columns->items[0].width + tdata().columns->items[1].width, 300);
+}
+
 // ---- matrix queries
 
 TEST_F(tables, the_matrix_answers_cells_spans_rows_and_columns) {
@@ -159,6 +171,18 @@ TEST_F(tables, cells_of_generated_row_groups_are_found_but_not_ranged) {
     int r0, r1, c0, c1;
     EXPECT_EQ(body::get_cell_at(*group(0), 0, 0), a.get());
     EXPECT_FALSE(body::get_cell_rows_cols(*group(0), a.get(), r0, r1, c0, c1));
+}
+
+TEST_F(tables, rows_stop_the_caret_at_their_start_and_the_last_rows_end) {
+    eh r1 = row({cell(u"a")}), r2 = row({cell(u"b")});
+    eh tb = el(tag::TBODY, D_BODY);
+    tb->append(r1.get(), nullptr);
+    tb->append(r2.get(), nullptr);
+    build({tb});
+    const html::layout_class& k = *r1->kind;
+    EXPECT_TRUE(k.is_caret_pos_at(v, *r1, r1->start_pos()));
+    EXPECT_FALSE(k.is_caret_pos_at(v, *r1, r1->end_pos()));
+    EXPECT_TRUE(k.is_caret_pos_at(v, *r2, r2->end_pos()));
 }
 
 // ---- columns
@@ -303,6 +327,40 @@ TEST_F(tables, a_fixed_tbody_copies_its_first_row) {
     ASSERT_EQ(rs.size(), 1000);
     for (int i : {0, 1, 500, 999}) EXPECT_EQ(rs[i].height, 18) << i;
     EXPECT_EQ(rs[999].y, 999 * 18);
+}
+
+TEST_F(tables, collapsed_rows_take_no_room_and_rtl_spans_sit_at_their_last_column) {
+    table->style->direction = 1;
+    eh tb = el(tag::TBODY, D_BODY);
+    tb->style->direction = 1;
+    tb->style->border_spacing_y = px(4);
+    eh wide = cell(u"w", 0, 50, 10);
+    wide->atts.set(html::ATTR_COLSPAN, tool::wchars(u"2"));
+    eh gone = row({cell(u"g", 0, 50, 40)});
+    gone->style->visibility = html::style::VISIBILITY_COLLAPSE;
+    tb->append(row({cell(u"a", 0, 50, 10), wide}), nullptr);
+    tb->append(gone.get(), nullptr);
+    tb->append(row({cell(u"b", 0, 50, 10)}), nullptr);
+    build({tb});
+    table->layout_width(v, 300);
+    table->layout_height(v, table->layout->min_content_height);
+    const auto& cols = tdata().columns->items;
+    EXPECT_EQ(wide->layout->x, cols[2].x);
+    EXPECT_LT(cols[2].x, cols[0].x);
+    EXPECT_EQ(bdata(0).rows[2].y, 14); // the collapsed row adds neither gap nor height
+    EXPECT_EQ(group(0)->layout->min_content_height, 24);
+}
+
+TEST_F(tables, a_row_group_of_rows_out_of_flow_measures_only_spacing) {
+    eh tb = el(tag::TBODY, D_BODY);
+    tb->style->border_spacing_x = px(5);
+    eh r = row({cell(u"a", 40, 40), cell(u"b", 40, 40), cell(u"c", 40, 40)});
+    r->style->position = html::style::POSITION_ABSOLUTE; // in the matrix, out of the flow
+    tb->append(r.get(), nullptr);
+    build({tb});
+    group(0)->calc_intrinsic_widths(v);
+    EXPECT_EQ(group(0)->layout->min_content_width, 2 * 5);
+    EXPECT_EQ(group(0)->layout->max_content_width, 2 * 5);
 }
 
 // ---- drawing and hit testing

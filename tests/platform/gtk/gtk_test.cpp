@@ -31,6 +31,8 @@
 #include "xgl/application.h"
 #include "xgl/backend_device.h"
 #include "xgl/window.h"
+#include "xgl/small_document.h"
+#include "osx/window_params.h"
 #include "gool/graphics.h"
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"
@@ -304,6 +306,60 @@ TEST(gtk_windows, a_window_maps_and_hands_clicks_and_keys_to_its_view) {
     nv->window()->close(true);
     EXPECT_EQ(osx::find_native_view(nv), nullptr);
     EXPECT_EQ(v->native_handle(), nullptr);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
+// A document shown in a real window: the X server's pixels of the client
+// area are the frame a window without a native one renders headless.
+TEST(gtk_windows, a_document_on_screen_equals_its_headless_frame) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    const tool::bytes markup(reinterpret_cast<const unsigned char*>(test::small_document), sizeof test::small_document - 1);
+    html::recti r(200, 150, 600, 450);
+    osx::native_view* nv = osx::create_window(0x6, &r);
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    ASSERT_TRUE(v->load_html(markup, tool::string("test:small")));
+    v->set_window_state(1);
+    auto turn_until = [&](auto done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < end) app->turn();
+        return done();
+    };
+    auto* xw = dynamic_cast<xgl::window*>(v.get());
+    ASSERT_NE(xw, nullptr);
+    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    ASSERT_TRUE(turn_until([&] { return gdk_window_is_viewable(top) && xw->device() && xw->device()->buffer(); }));
+    for (int i = 0; i < 10; ++i) app->turn();
+
+    tool::handle<xgl::window> offscreen = new xgl::window(html::window_params(html::FRAME_WINDOW));
+    offscreen->frame = html::recti(html::pointi(0, 0), v->client_dim());
+    offscreen->client_size = v->client_dim();
+    ASSERT_TRUE(offscreen->load_html(markup, tool::string("test:small")));
+    ASSERT_TRUE(offscreen->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim())));
+    raster::image* want = offscreen->device()->buffer();
+    ASSERT_NE(want, nullptr);
+    want->flush();
+
+    tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
+    ASSERT_NE(shot, nullptr);
+    html::pointi c = v->client_screen_pos();
+    html::sizei size = v->client_dim();
+    EXPECT_EQ(size, html::sizei(400, 300));
+    int differing = 0;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            if (shot->row(c.y + y)[c.x + x] != want->pixel(x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+    for (const auto& p : test::small_document_pixels) EXPECT_EQ(shot->row(c.y + p.y)[c.x + p.x], p.argb);
+
+    // After a resize the next frame has the new size.
+    v->move_window(html::recti(200, 150, 700, 500), true);
+    EXPECT_TRUE(turn_until([&] { return xw->device() && xw->device()->buffer() && xw->device()->buffer()->width() == 500; }));
+    EXPECT_EQ(xw->device()->buffer()->height(), 350);
+
+    nv->window()->close(true);
     for (int i = 0; i < 5; ++i) app->turn();
 }
 

@@ -1,11 +1,15 @@
 // zelto itself on a private X server: started on the built-in application and
-// on the sample, its window appears, and closing it ends the process with 0.
-// Prints the time until the window was mapped and the peak resident size.
+// on the sample, its window appears and shows the application's colours, and
+// closing it ends the process with 0. Prints the times until the window was
+// mapped and painted, and the peak resident size.
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <sys/resource.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/xvfb.h"
 #include "shell/packed.h"
@@ -64,7 +68,50 @@ child_exit wait_for(pid_t pid, int seconds) {
     return r;
 }
 
-void open_and_close(const char* what, const char* program, const char* argument) {
+// A colour the application paints at a point of its client area.
+struct known_colour {
+    int x, y;
+    unsigned long rgb;
+};
+
+// Writes the window's pixels as a PPM file for a person to look at.
+void write_ppm(XImage* img, int w, int h, const std::string& file) {
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned long px = XGetPixel(img, x, y);
+            unsigned char rgb[3] = {(unsigned char)(px >> 16), (unsigned char)(px >> 8), (unsigned char)px};
+            std::fwrite(rgb, 1, 3, f);
+        }
+    std::fclose(f);
+}
+
+// Whether every known colour stands at its point of the window's pixels;
+// with `dump` the pixels are written there as well.
+bool shows(Display* d, Window w, const std::vector<known_colour>& colours, std::string& seen,
+           const std::string& dump = std::string()) {
+    XWindowAttributes at{};
+    if (!XGetWindowAttributes(d, w, &at)) return false;
+    XImage* img = XGetImage(d, w, 0, 0, unsigned(at.width), unsigned(at.height), AllPlanes, ZPixmap);
+    if (!img) return false;
+    bool all = true;
+    seen.clear();
+    for (const known_colour& k : colours) {
+        unsigned long px = k.x < at.width && k.y < at.height ? XGetPixel(img, k.x, k.y) & 0xFFFFFF : 0;
+        char b[48];
+        std::snprintf(b, sizeof b, " (%d,%d)=%06lx", k.x, k.y, px);
+        seen += b;
+        all = all && px == k.rgb;
+    }
+    if (!dump.empty()) write_ppm(img, at.width, at.height, dump);
+    XDestroyImage(img);
+    return all;
+}
+
+void open_and_close(const char* what, const char* program, const char* argument,
+                    const std::vector<known_colour>& colours = {}) {
     Display* d = XOpenDisplay(nullptr);
     for (int i = 0; i < 40 && !d; ++i) { // a busy server may refuse for a moment
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -86,21 +133,43 @@ void open_and_close(const char* what, const char* program, const char* argument)
     }
     auto shown = std::chrono::steady_clock::now();
     EXPECT_NE(w, 0u) << what << ": no window";
+    // The first painted frame: every known colour where the application puts it.
+    bool painted = colours.empty();
+    std::string seen;
+    for (int i = 0; w && i < 200 && !painted; ++i) { // at most 10 s
+        painted = shows(d, w, colours, seen);
+        if (!painted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    auto drawn = std::chrono::steady_clock::now();
+    if (w && !painted) {
+        std::string file = testing::TempDir() + "zelto-" + std::to_string(getpid()) + "-" + std::to_string(pid) + ".ppm";
+        shows(d, w, colours, seen, file);
+        ADD_FAILURE() << what << ": the window shows" << seen << "; see " << file;
+    }
     if (w) ask_to_close(d, w);
     child_exit r = wait_for(pid, 20);
     EXPECT_TRUE(r.exited) << what << ": still running after its window was closed";
     EXPECT_EQ(r.code, 0) << what;
-    std::printf("zelto %s: window mapped after %lld ms, peak RSS %ld KiB\n", what,
-                (long long)std::chrono::duration_cast<std::chrono::milliseconds>(shown - started).count(),
-                r.peak_rss_kb);
+    auto ms = [&](auto t) { return (long long)std::chrono::duration_cast<std::chrono::milliseconds>(t - started).count(); };
+    std::printf("zelto %s: window mapped after %lld ms, painted after %lld ms, peak RSS %ld KiB\n", what, ms(shown),
+                ms(drawn), r.peak_rss_kb);
     XCloseDisplay(d);
 }
 
 } // namespace
 
-TEST(zelto_window, built_in_application_opens_and_closes_with_0) { open_and_close("built-in", ZELTO_PATH, nullptr); }
+// The about page's demonstration boxes: text, borders, and the one below them.
+// todo: the banner's gradient (#1d3557 to #457b9d) once backgrounds paint gradients.
+const std::vector<known_colour> about_colours = {{300, 480, 0xc0392b}, {300, 560, 0x27ae60}, {300, 700, 0xd4ac0d}};
+// The sample's header and its row of three boxes.
+const std::vector<known_colour> sample_colours = {
+    {600, 40, 0x264653}, {60, 160, 0xf4a261}, {320, 160, 0x2a9d8f}, {580, 160, 0x7b2cbf}};
 
-TEST(zelto_window, sample_opens_and_closes_with_0) { open_and_close("sample", ZELTO_PATH, SAMPLE_PATH); }
+TEST(zelto_window, built_in_application_opens_and_closes_with_0) {
+    open_and_close("built-in", ZELTO_PATH, nullptr, about_colours);
+}
+
+TEST(zelto_window, sample_opens_and_closes_with_0) { open_and_close("sample", ZELTO_PATH, SAMPLE_PATH, sample_colours); }
 
 // zelto with the sample appended by assembleExe runs as its own program.
 TEST(zelto_window, packed_copy_runs) {
@@ -108,7 +177,7 @@ TEST(zelto_window, packed_copy_runs) {
     ASSERT_EQ(shell::assembleExe(tool::ustring(tool::chars(ZELTO_PATH)), tool::ustring(tool::chars(SAMPLE_SAR)),
                                  tool::ustring(tool::chars(out.c_str()))),
               1);
-    open_and_close("packed sample", out.c_str(), nullptr);
+    open_and_close("packed sample", out.c_str(), nullptr, sample_colours);
     std::remove(out.c_str());
 }
 
