@@ -51,6 +51,7 @@ enum ATTR_ID : unsigned {
     ATTR_MEDIA = 82,
     ATTR_X = 86,
     ATTR_Y = 87,
+    ATTR_AS = 123,
     ATTR_THEME = 124,
     ATTR_WINDOW_STATE = 125,
 };
