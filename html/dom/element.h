@@ -964,6 +964,16 @@ public:
     selection_ctx* get_selection_ctx() const;
     // With the style resolved, whether a behavior wants keyboard input.
     virtual bool wants_keyboard(view& v, tool::string* out);
+
+    // Focus (element_behaviors.cpp). Out of the tab order.
+    static constexpr int32_t NO_TAB_INDEX = int32_t(0x80000000u);
+    // Out of the tab order with state bit 34 or 60; else the `tabindex`
+    // attribute's integer (empty or without digits: 0); without one 0 for a
+    // focus target by kind (state bit 33) or a focusable behavior.
+    int32_t tab_index() const;
+    // Never with state bit 34, when hidden or disabled; else with a tab
+    // index, a focusable behavior or a scrolling overflow.
+    bool is_focusable(view& v) const;
     // Takes the whole list off, then detaches each behavior in order.
     void detach_behaviors(view* v);
     // Transitions, effects and keyframe animations for a change from `before`

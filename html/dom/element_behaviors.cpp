@@ -2,6 +2,7 @@
 // the element's value.
 #include <cctype>
 #include "html/behaviors/ctl.h"
+#include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
 #include "html/view/view.h"
@@ -104,6 +105,50 @@ bool element::wants_keyboard(view& v, tool::string* out) {
     tool::handle<element> self(this);
     get_style(v);
     return each_behavior([&](ctl* c) { return c->wants_keyboard(this, out); });
+}
+
+// ---- focus
+
+namespace {
+constexpr uint64_t focus_target = 1ull << 33; // a focus target by its kind
+constexpr uint64_t no_focus = 1ull << 34;
+constexpr uint64_t no_tab_stop = 1ull << 60;
+
+bool behavior_focusable(const element& e) {
+    for (ctl* c = e.behavior.get(); c; c = c->next.get())
+        if (c->focusable(&e)) return true;
+    return false;
+}
+
+// Sign, white space, then the digits that follow; 0 without digits.
+int32_t tab_number(tool::wchars t) {
+    size_t i = 0;
+    while (i < t.length && (t[i] == ' ' || t[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < t.length && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    while (i < t.length && (t[i] == ' ' || t[i] == '\t')) ++i;
+    long long n = 0;
+    for (; i < t.length && t[i] >= '0' && t[i] <= '9'; ++i)
+        if ((n = n * 10 + (t[i] - '0')) > 0x7FFFFFFFLL) n = 0x7FFFFFFFLL;
+    return int32_t(negative ? -n : n);
+}
+} // namespace
+
+int32_t element::tab_index() const {
+    if (state & (no_focus | no_tab_stop)) return NO_TAB_INDEX;
+    tool::ustring t;
+    if (atts.get(ATTR_TABINDEX, t)) return tab_number(t.chars());
+    if (state & focus_target) return 0;
+    return behavior_focusable(*this) ? 0 : NO_TAB_INDEX;
+}
+
+bool element::is_focusable(view& v) const {
+    if (state & no_focus) return false;
+    if (!is_visible(v) || (state & STATE_DISABLED)) return false;
+    int32_t t = tab_index();
+    if (t == int32_t(0x80000001u) || t >= 0) return true;
+    if (behavior_focusable(*this)) return true;
+    return style->overflow_x.val(0) > 1 || style->overflow_y.val(0) > 1;
 }
 
 // ---- values

@@ -167,3 +167,39 @@ TEST(element_values, key_then_text_and_setting_by_tag) {
     EXPECT_TRUE(plain->set_value(v, tool::value(u"new"), 0));
     EXPECT_EQ(plain->get_text(v), u"new");
 }
+
+namespace {
+class focus_taker : public html::ctl {
+public:
+    bool focusable(const element*) const override { return true; }
+};
+} // namespace
+
+TEST(element_focus, tab_index_from_the_attribute_state_and_behaviors) {
+    static const struct {
+        const char16_t* attr; // null: no attribute
+        uint64_t state;
+        int32_t want;
+    } cases[] = {
+        {u"", 0, 0},
+        {u"abc", 0, 0},
+        {u"5", 0, 5},
+        {u"-1", 0, -1},
+        {u"- 2", 0, -2},
+        {u"3", 1ull << 34, element::NO_TAB_INDEX},
+        {u"3", 1ull << 60, element::NO_TAB_INDEX},
+        {nullptr, 0, element::NO_TAB_INDEX},
+        {nullptr, 1ull << 33, 0},
+    };
+    for (const auto& c : cases) {
+        eh e = el(tag::DIV);
+        if (c.attr) e->atts.set(html::ATTR_TABINDEX, c.attr);
+        e->state |= c.state;
+        EXPECT_EQ(e->tab_index(), c.want) << (c.attr ? utf8(c.attr) : "none") << " " << c.state;
+    }
+    fake_view v;
+    eh e = el(tag::DIV);
+    e->attach_behavior(v, new focus_taker());
+    EXPECT_EQ(e->tab_index(), 0);
+    e->detach_behaviors(&v);
+}
