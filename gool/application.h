@@ -28,6 +28,7 @@ class bitmap;
 class graphics;
 class image;
 class path;
+class text_layout;
 
 using sizei = geom::size_t<int>;
 
@@ -111,8 +112,9 @@ public:
     virtual tool::handle<image> create_image_buffer(sizei size);
     // A surface drawing straight into the bitmap's pixels.
     virtual tool::handle<graphics> create_bitmap_bits_graphics(bitmap* target, argb initial, bool flag) = 0;
-    // todo: create_text_layout (a new text layout over a text) once layout's
-    // text layout class exists.
+    // A new text layout over the text, without host (it measures nothing
+    // until one is set). Built by the layout side (html/layout/text/text_layout.cpp).
+    tool::handle<text_layout> create_text_layout(tool::wchars text);
     virtual int host_graphics_caps() const { return 0; }
     virtual bool is_skia_backend() const { return false; }
     virtual int reserved_app_query_a() const { return 0; }

@@ -1,4 +1,5 @@
 #include "gool/graphics.h"
+#include "gool/text_layout.h"
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -108,6 +109,12 @@ image_renderer_fn graphics::image_renderer(image* img) {
     return [g = tool::handle<graphics>(this), im = tool::handle<image>(img)](const recti& dst, const recti& src) {
         g->draw(im.get(), rectf(dst), src, 255);
     };
+}
+
+void (*text_layout_painter)(text_layout* text, graphics* g, pointf at, argb c) = nullptr;
+
+void graphics::draw(text_layout* text, pointf at, argb c) {
+    if (text && text_layout_painter) text_layout_painter(text, this, at, c);
 }
 
 void graphics::draw(image* img, const recti& dst, const recti& src, uint8_t opacity) {

@@ -128,8 +128,8 @@ public:
     virtual void draw(image* img, const rectf& dst, uint8_t opacity);
     virtual void draw(image* img, pointi dst, uint8_t opacity);
     virtual void draw(image* img, pointf dst, uint8_t opacity);
-    // todo: drawing a text layout comes with the text layout class.
-    virtual void draw(text_layout* text, pointf at, argb c) {}
+    // The text layout with its origin at `at` (its own draw).
+    virtual void draw(text_layout* text, pointf at, argb c);
     virtual void draw(text_layout* text, pointi at, argb c) { draw(text, pointf(at), c); }
     virtual void draw(const path* p, argb c, float width) = 0;
     // Dashed or dotted border segments along a rectangle.

@@ -1,11 +1,20 @@
 // Element painting: a laid-out document of 1,000 styled boxes (colours,
 // solid, dashed and rounded borders, half-transparent and turned boxes)
 // painted into a 1920 × 1080 bitmap, the whole frame and a 200 × 50 dirty
-// rectangle. The boxes stand in a 40 × 25 grid, laid out by hand; the root
-// paints the children that reach the clip, as block painting does.
+// rectangle, and the whole frame with a box shadow on every box (the
+// view's shadow cache serves all but the first frame). The boxes stand in a
+// 40 × 25 grid, laid out by hand; the root paints the children that reach
+// the clip, as block painting does. Then hit testing through a stacking
+// root whose 1,000 absolutely positioned children carry z-indexes. The
+// "backgrounds" frames give every box a gradient over a tiled image and one
+// box in a hundred a blurred backdrop.
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include "gool/graphics.h"
+#include "gool/bitmap.h"
+#include "html/css/filter_v.h"
+#include "html/css/gradient.h"
+#include "html/css/shadow_def.h"
 #include "html/css/style.h"
 #include "html/css/transforms.h"
 #include "html/dom/element.h"
@@ -13,6 +22,7 @@
 #include "html/layout/layout_data.h"
 #include "html/css/transition_item.h"
 #include "html/paint/animators.h"
+#include "html/paint/shadow_cache.h"
 #include "platform/cairo/canvas.h"
 #include "platform/cairo/image.h"
 #include "quiet_view.h"
@@ -41,7 +51,7 @@ const grid_kind grid;
 size_v px(int n) { return size_v(n * 1000, size_v::PX); }
 
 // Eight looks shared by the boxes, as the cascade shares equal styles.
-tool::handle<html::style> look(int i) {
+tool::handle<html::style> look(int i, bool shadow) {
     tool::handle<html::style> s = html::style::create();
     s->display = 3;
     s->background_color = gool::color_v::literal(40 + 25 * i, 200 - 20 * i, 90 + 15 * i);
@@ -53,6 +63,12 @@ tool::handle<html::style> look(int i) {
     if (i % 4 == 2)
         for (auto& r : s->border_radius) r = px(8);
     if (i == 3) s->opacity = 128;
+    if (shadow) {
+        tool::handle<html::shadow_def> d = new html::shadow_def();
+        d->x = px(2 + i % 3), d->y = px(3), d->blur = px(6), d->spread = px(i % 2);
+        d->color = gool::color_v::literal(0, 0, 0, 110);
+        s->box_shadow = d.get();
+    }
     if (i == 7) {
         tool::handle<html::x_rotation> turn = new html::x_rotation();
         turn->angle = 0.17f;
@@ -62,14 +78,40 @@ tool::handle<html::style> look(int i) {
     return s;
 }
 
+// A 16 × 16 two-colour tile, a left-to-right gradient and a backdrop blur.
+void add_backgrounds(html::style& s, int i, bool backdrop) {
+    static tool::handle<gool::bitmap> tile = [] {
+        tool::handle<gool::bitmap> b = new gool::bitmap(gool::sizei(16, 16), true);
+        b->fill_color(0x80FFFFFF);
+        return b;
+    }();
+    s.background.image.rec = new html::image_rec();
+    s.background.image.rec->image = tile.get();
+    s.background.repeat.word = html::image_repeat_ev::REPEAT;
+    tool::handle<html::linear_gradient> g = new html::linear_gradient();
+    g->angle = 0.3f * i;
+    g->stops.push({gool::color_v::literal(255, 0, 0, 128), 0});
+    g->stops.push({gool::color_v::literal(0, 0, 255, 128), 1});
+    s.background_gradient = g.get();
+    if (backdrop) {
+        s.backdrop_filter.list = new html::filter_v::list_t();
+        tool::value blur = tool::value::make_function(tool::ustring(u"blur"));
+        blur.get_function()->push(tool::value::make_length(4000, size_v::PX));
+        s.backdrop_filter.list->items.push(blur);
+    }
+}
+
 struct document_fixture {
     html_bench::quiet_view v;
     tool::handle<html::element> root = new html::element(html::tag::DIV);
 
-    document_fixture() {
+    explicit document_fixture(bool shadows = false, bool backgrounds = false) {
         xgl::app_factory();
-        tool::handle<html::style> looks[8];
-        for (int i = 0; i < 8; ++i) looks[i] = look(i);
+        tool::handle<html::style> looks[9];
+        for (int i = 0; i < 9; ++i) {
+            looks[i] = look(i % 8, shadows);
+            if (backgrounds) add_backgrounds(*looks[i], i, i == 8);
+        }
         root->style = html::style::create();
         root->style->display = 3;
         root->style->background_color = gool::color_v::literal(250, 250, 250);
@@ -82,7 +124,7 @@ struct document_fixture {
         for (int i = 0; i < 1000; ++i) {
             tool::handle<html::element> c = new html::element(html::tag::DIV);
             root->append(c.get(), nullptr);
-            c->style = looks[(i * 5 + i / 40) % 8];
+            c->style = looks[backgrounds && i % 100 == 42 ? 8 : (i * 5 + i / 40) % 8];
             c->flags |= html::element::LAYOUT_LOCKED;
             c->layout = new html::layout_data();
             html::layout_data& d = *c->layout;
@@ -100,8 +142,8 @@ struct document_fixture {
     }
 };
 
-void paint(benchmark::State& state, recti dirty) {
-    document_fixture doc;
+void paint(benchmark::State& state, recti dirty, bool shadows = false, bool backgrounds = false) {
+    document_fixture doc(shadows, backgrounds);
     tool::handle<raster::image> img = raster::image::make(1920, 1080);
     raster::surface_canvas canvas(img);
     tool::handle<xgl::graphics> g = new xgl::graphics(&canvas, false, 0xFFFFFFFF);
@@ -116,12 +158,48 @@ void paint(benchmark::State& state, recti dirty) {
         canvas.flush();
     }
     state.SetLabel("ms per frame in the time column");
+    if (shadows && doc.v.shadow_bitmaps) {
+        const html::shadow_cache& c = *doc.v.shadow_bitmaps;
+        state.counters["cache_hits_per_frame"] = double(c.hits) / double(state.iterations());
+        state.counters["bitmaps_rendered"] = double(c.misses);
+    }
 }
 
 void BM_paint_full_frame(benchmark::State& state) { paint(state, recti(0, 0, 1920, 1080)); }
 void BM_paint_dirty_200x50(benchmark::State& state) { paint(state, recti(700, 500, 900, 550)); }
+void BM_paint_full_frame_with_shadows(benchmark::State& state) { paint(state, recti(0, 0, 1920, 1080), true); }
 BENCHMARK(BM_paint_full_frame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_paint_dirty_200x50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_paint_full_frame_with_shadows)->Unit(benchmark::kMillisecond);
+void BM_paint_backgrounds_full_frame(benchmark::State& state) { paint(state, recti(0, 0, 1920, 1080), false, true); }
+BENCHMARK(BM_paint_backgrounds_full_frame)->Unit(benchmark::kMillisecond);
+
+// The root (a stacking root: it has no parent) lists 1,000 absolute
+// children placed by their offsets in a grid, z-indexes 0 to 6; a point is
+// hit through the stack, highest z-index first.
+void BM_hit_test_stacking_root_1000(benchmark::State& state) {
+    document_fixture doc;
+    for (int i = 0; i < 1000; ++i) {
+        html::element* c = doc.root->child(i);
+        tool::handle<html::style> s = html::style::create();
+        *s = *c->style;
+        s->position = html::style::POSITION_ABSOLUTE;
+        s->z_index = i % 7;
+        s->left = px(c->layout->x), s->top = px(c->layout->y);
+        s->width = px(38), s->height = px(33);
+        c->style = s;
+        c->check_positioned_containment(doc.v);
+    }
+    doc.root->layout->zctx.replace(doc.v, doc.root.get());
+    int k = 0;
+    for (auto _ : state) {
+        const int i = (k++ * 389) % 1000;
+        benchmark::DoNotOptimize(doc.root->find_element(doc.v, {10 + (i % 40) * 48, 10 + (i / 40) * 43},
+                                                        html::FIND_PLAIN, true));
+    }
+    state.SetLabel("µs per hit test in the time column");
+}
+BENCHMARK(BM_hit_test_stacking_root_1000)->Unit(benchmark::kMicrosecond);
 
 // Transition effects over the whole frame: taking the pictures before and
 // after (two full paints into image buffers), and one frame of a slide.

@@ -5,7 +5,9 @@
 #include "html/css/style_bag.h"
 #include "html/css/style_loading.h"
 #include "html/css/style_parser.h"
+#include "html/dom/iterators.h"
 #include "html/layout/box_measure.h"
+#include "html/layout/pagination.h"
 #include "html/layout/replace.h"
 #include "html/view/request.h"
 #include "tool/zip.h"
@@ -36,6 +38,35 @@ void document::measure(view& v, gool::geom::size_t<int> size) {
     set_border_pos(origin);
     set_border_width(v, size.x);
     set_border_height(v, size.y);
+}
+
+int document::paginate(view& v, int page_height, tool::array<gool::geom::range_t<int>>& pages) {
+    pages.clear();
+    if (page_height <= 0) return 0;
+    drop_pagination(v, *this);
+    tool::array<int> tops;
+    paginate_document(v, *this, page_height, tops, 1000, content_dim().y);
+    for (int i = 0; i < tops.size(); ++i) {
+        int end = tops[i] + page_height - 1;
+        if (i + 1 < tops.size() && tops[i + 1] <= end) end = tops[i + 1] - 1;
+        pages.push(gool::geom::range_t<int>(tops[i], end));
+    }
+    if (pages.is_empty()) pages.push(gool::geom::range_t<int>(0, page_height - 1));
+    return pages.size();
+}
+
+tool::ustring document::get_lang() const {
+    tool::ustring own = element::get_lang();
+    if (!own.is_empty()) return own;
+    view* v = host.ptr();
+    return v && !parent.ptr() ? v->get_lang() : tool::ustring();
+}
+
+tool::ustring document::get_theme() const {
+    tool::ustring own = element::get_theme();
+    if (!own.is_empty()) return own;
+    view* v = host.ptr();
+    return v && !parent.ptr() ? v->get_theme() : tool::ustring();
 }
 
 const void* document::type_id() const {
@@ -75,16 +106,87 @@ bool document::is_connected() const {
     return host.ptr() != nullptr;
 }
 
-void document::register_entity(tool::chars name, tool::wchars value) { entities[tool::string(name)] = value; }
+void document::register_entity(tool::chars name, tool::wchars value) {
+    tool::string key(name);
+    if (!entities.exists(key)) entities[key] = value;
+}
+
+bool document::load_mounted_data(tool::chars u, tool::array<unsigned char>& out) const {
+    if (archives.fetch(u, out)) return true;
+    document* up = document_of();
+    return up && up->load_mounted_data(u, out);
+}
+
+namespace {
+
+// Still in the document's tree, with a view or without: every step up is a
+// child its parent holds.
+bool in_tree(const node* n, const document* d) {
+    for (; n != d; n = n->parent.ptr())
+        if (!n->parent.ptr() || n->index == -1) return false;
+    return true;
+}
+
+} // namespace
+
+element* document::get_element_by_id(tool::wchars id) {
+    if (!id.length) return nullptr;
+    tool::ustring key(id);
+    tool::weak_handle<element> held;
+    if (element_ids.find(key, held)) {
+        element* e = held.ptr();
+        if (e && in_tree(e, this) && e->atts.get(ATTR_ID) == id) return e;
+        element_ids.remove(key);
+    }
+    for (element* e = first_element(); e;) {
+        bool enter = !e->is_document();
+        if (enter) {
+            int i = e->atts.find(ATTR_ID);
+            if (i >= 0 && !e->atts.items[i].value.is_empty()) {
+                const tool::ustring& v = e->atts.items[i].value;
+                element_ids(v) = e;
+                if (v == id) return e;
+            }
+        }
+        e = step_element(e, this, true, enter);
+    }
+    return nullptr;
+}
 
 void document::add_element_id(element* el, tool::wchars id) {
-    if (id.length) element_ids(tool::ustring(id)) = el;
+    if (!id.length || get_element_by_id(id) == el) return;
+    element_ids(tool::ustring(id)) = el;
 }
 
 void document::remove_element_id(element* el, tool::wchars id) {
-    tool::ustring key(id);
-    tool::weak_handle<element> held;
-    if (element_ids.find(key, held) && held.ptr() == el) element_ids.remove(key);
+    if (id.length && get_element_by_id(id) == el) element_ids.remove(tool::ustring(id));
+}
+
+element* document::head_or_body(tool::weak_handle<element>& cache, unsigned t) {
+    if (element* e = cache.ptr()) return e;
+    element* found = nullptr;
+    for (const tool::handle<node>& n : children)
+        if (n->is_element() && static_cast<element*>(n.get())->tag_id() == t) {
+            found = static_cast<element*>(n.get());
+            break;
+        }
+    if (!found) {
+        tool::handle<element> made(new element(t));
+        append(made, nullptr);
+        found = made;
+    }
+    cache = found;
+    return found;
+}
+
+element* document::get_body() { return head_or_body(body_element, tag::BODY); }
+element* document::get_head() { return head_or_body(head_element, tag::HEAD); }
+
+bool document::is_large() {
+    for (const tool::handle<node>& n : children)
+        if (n->is_element() && static_cast<element*>(n.get())->tag_id() == tag::BODY)
+            return static_cast<element*>(n.get())->children.size() > 64;
+    return false;
 }
 
 element* document::element_by_registered_id(tool::wchars id) const {

@@ -49,11 +49,28 @@ public:
     // The document's own style bag: the rules, sets and constants of its
     // sheets, and the pool of its computed styles.
     virtual style_bag* get_style_bag() const;
+    // --- Head and body: the first such child element, else a new one
+    // appended; the answer is cached.
+    element* get_body();
+    element* get_head();
+    // The body has more than 64 child nodes.
+    bool is_large();
+
     // --- Layout entry.
     // Resolves the style and sets up the layout; with both sides positive
     // the document then takes the size: a root document as its border box
     // at (0, 0), a frame's document placed in it.
     void measure(view& v, gool::geom::size_t<int> size);
+
+    // Pages of `page_height` pixels over the laid-out document, earlier page
+    // breaks dropped: each range {top, bottom} (bottom inclusive); a page
+    // that a child breaks early ends before the next page's top. At most 1000
+    // pages; an empty document has the one range {0, page_height - 1}.
+    // Answers the number of pages.
+    int paginate(view& v, int page_height, tool::array<gool::geom::range_t<int>>& pages);
+    // The element's language or theme, else the view's.
+    tool::ustring get_lang() const override;
+    tool::ustring get_theme() const override;
 
     // --- Style loading (document_styles.cpp).
     // The named set of the document's bag, else of the stock bag; null for
@@ -127,12 +144,22 @@ public:
     // The registries empty when the document strays.
     void stray(view* v) override;
 
+    // ---- Defaults of the events nothing else handled (document_commands.cpp).
+    // Navigation (an anchor of this document, the system's opener, a named
+    // frame, else the view or a request of this child document), hyperlink
+    // clicks and the "command" attribute of clicked buttons and menu items.
+    bool on(view& v, event_behavior& evt) override;
+    // Arrow, page, home and end keys of a root document become scroll events
+    // at the focus element.
+    bool on(view& v, event_key& evt) override;
+    using element::on;
+
     image_registry images;
     tool::hash_table<tool::ustring, tool::handle<image_map>> image_maps; // 32 buckets
     tool::dictionary<tool::string, tool::handle<gool::cursor>> cursors;
 
     // Entities declared in the document's markup (<!ENTITY name "value">);
-    // a later declaration of a name replaces the earlier one.
+    // the first declaration of a name holds.
     void register_entity(tool::chars name, tool::wchars value);
     // The document's own entity, else the enclosing document's (frames); at
     // the top the modifier names "platform-cmd-mod" and "platform-shift-mod".
@@ -163,7 +190,9 @@ public:
     // --- What the view's data road reads and counts.
     // Archives mounted on the document, searched after the view's.
     void mount_archive(tool::string name, tool::cabinet* c) { archives.mount(std::move(name), c); }
-    bool load_mounted_data(tool::chars url, tool::array<unsigned char>& out) const { return archives.fetch(url, out); }
+    // True when an archive of this document (else, for a frame's document,
+    // of the enclosing one) claims the URL.
+    bool load_mounted_data(tool::chars url, tool::array<unsigned char>& out) const;
     // Rewrites the URL through the aliases (url_aliases): the newest whose
     // name begins the URL replaces that part; false when none applies.
     bool apply_url_alias(tool::string& url) const;
@@ -194,13 +223,18 @@ public:
     tool::pool<tool::string> name_pool;
     tool::pool<tool::ustring, tool::ustring_ignore_case> family_pool;
 
-    // ---- Ids and load state as attribute changes and style changes use them.
-    // todo: the document issue completes the id registry (lookups, parsing).
-    // The element answers the id from now on.
+    // ---- Ids and load state.
+    // The first element in document order bearing the id (exactly), not
+    // looking into nested documents. Lookups are cached: a walk enters every
+    // id it passes (a later element replacing an earlier one) and stops at
+    // the first match; a cached entry counts only while its element is
+    // connected, in this document and still bears the id.
+    element* get_element_by_id(tool::wchars id);
+    // The element answers the id from now on (unless it does already).
     void add_element_id(element* el, tool::wchars id);
     // Forgets the id when it names this element.
     void remove_element_id(element* el, tool::wchars id);
-    // The element registered under the id, or null.
+    // The element cached under the id, or null (no walk, no checks).
     element* element_by_registered_id(tool::wchars id) const;
     // 255 at creation, 1 once parsed or its scripts ran, 0 when it strays;
     // style changes start transitions only at 1.
@@ -212,6 +246,8 @@ public:
     // ---- end of ids and load state
 
 private:
+    element* head_or_body(tool::weak_handle<element>& cache, unsigned tag);
+    tool::weak_handle<element> body_element, head_element;
     tool::hash_table<tool::ustring, tool::weak_handle<element>> element_ids{64};
     tool::dictionary<tool::string, tool::ustring, 127> entities;
     tool::handle<doc_style_bag> styles;

@@ -33,6 +33,7 @@ struct border_maxima;
 class style_bag;
 class style_set_holder;
 class request;
+class filter_v;
 class image_ref;
 class selection_ctx;
 struct element_context;
@@ -654,6 +655,9 @@ public:
     // The containing block of a positioned element; registers the element
     // in that block's stacking context.
     element* abs_pos_parent(view& v) const;
+    // The positioning container the element's position and ancestors name,
+    // whatever context lists it; nothing is registered.
+    element* find_abs_pos_container(view& v) const;
     element* check_positioned_containment(view& v) const;
     // Walks up to `stop`, a popup or the top.
     bool is_visible(view& v, const element* stop = nullptr) const;
@@ -662,6 +666,9 @@ public:
     // The caret at one of the element's own positions: its border box, a
     // line 0..10, after at the end position (html/layout/text/text_block_paint.cpp).
     bool get_caret_metrics(view& v, const bookmark& b, caret_metrics& out) const;
+    // Marks the element's part of a selection that does not stand in text
+    // (html/layout/text/text_block_paint.cpp).
+    void draw_selection(view& v, gool::graphics* g, pointi origin, selection_ctx* sel);
     // Lower-cased, inherited (a popup from its anchor) and cached.
     tool::ustring get_lang() const override;
     tool::ustring get_theme() const override;
@@ -720,6 +727,9 @@ public:
     virtual bool commit_measure(view& v);
     // Lays the element out again at its current size.
     void _commit_measure(view& v);
+    // Repaints what lies behind the element inside r (from its nearest
+    // isolating ancestor) into a layer filtered by the backdrop list.
+    void do_draw_backdrop(view& v, gool::graphics* g, const gool::geom::rect_t<int>& r, const filter_v& backdrop);
     // The image of the foreground (background) layer: an animation's, a
     // behavior's (foreground only), else the style's; the mirrored or
     // transposed variant when the style's mapping says so.

@@ -115,16 +115,17 @@ bool element::is_abs_pos_root_container(view& v) const { return abs_pos_containe
 
 element* element::abs_pos_parent(view& v) const {
     if (element* z = z_owner.ptr()) return z;
-    element* found = nullptr;
-    if (is_detached()) found = view_root(*this);
-    else if (style->position == style::POSITION_FIXED) found = doc();
-    else {
-        for (element* p = owner_or_parent(); p && !found; p = p->owner_or_parent())
-            if (p->is_abs_pos_container(v)) found = p;
-        if (!found) found = doc();
-    }
+    element* found = find_abs_pos_container(v);
     list_in(v, found, *this);
     return found;
+}
+
+element* element::find_abs_pos_container(view& v) const {
+    if (is_detached()) return view_root(*this);
+    if (style->position == style::POSITION_FIXED) return doc();
+    for (element* p = owner_or_parent(); p; p = p->owner_or_parent())
+        if (p->is_abs_pos_container(v)) return p;
+    return doc();
 }
 
 element* element::check_positioned_containment(view& v) const {

@@ -26,6 +26,7 @@ class event_gesture;
 class layout_class;
 class layout_data;
 struct bookmark;
+class selection_ctx;
 struct caret_metrics;
 // How hit testing treats elements; its values belong to element hit testing.
 enum FIND_MODE : int;

@@ -24,8 +24,7 @@ namespace html {
 class block_grid : public block {
 public:
     // The row of a grid that holds the y coordinate -p.y, by binary search;
-    // 0 when no row does. (A table's row groups have their own search, by
-    // the free function of the same name.)
+    // 0 when no row does. (A table's row groups have their own search.)
     static int find_first_row_to_draw(view& v, const element& grid, gool::geom::point_t<int> p);
 
     struct cell {

@@ -104,11 +104,13 @@ void drop_element_pagination(view& v, element& el) {
     for (const tool::handle<element>& c : kids) drop_pagination(v, *c);
 }
 
-void paginate_document(view& v, element& root, int page_height, tool::array<int>& page_tops, int max_pages) {
+void paginate_document(view& v, element& root, int page_height, tool::array<int>& page_tops, int max_pages,
+                       int height) {
     page_tops.clear();
     if (page_height <= 0) return;
     int end = root.doc_pos(v).y + root.margin_box(v).e.y;
     int top = root.doc_pos(v).y + root.margin_box(v).s.y;
+    if (height >= 0) end = top + height;
     tool::array<tool::handle<element>> kids;
     children_of(root, kids);
     for (int page_no = 1; page_no <= max_pages && top < end; ++page_no) {

@@ -35,7 +35,10 @@ void drop_element_pagination(view& v, element& el);
 int page_break_value(const tool::t_value<int>& c);
 
 // The document's page loop: the top of every page of the root's laid-out
-// content, pages of `page_height` pixels, at most `max_pages` of them.
-void paginate_document(view& v, element& root, int page_height, tool::array<int>& page_tops, int max_pages = 1000);
+// content, pages of `page_height` pixels, at most `max_pages` of them. The
+// pages cover the root's margin box, or `height` pixels from its top when
+// that is not negative.
+void paginate_document(view& v, element& root, int page_height, tool::array<int>& page_tops, int max_pages = 1000,
+                       int height = -1);
 
 } // namespace html

@@ -1,8 +1,10 @@
 // The painter layout calls for the elements it lays out: element painting
 // itself, installed when the engine starts.
+#include "gool/text_layout.h"
 #include "html/dom/element.h"
 #include "html/layout/layout_data.h"
 #include "html/paint/element_painter.h"
+#include "html/paint/gradients.h"
 
 namespace html {
 
@@ -27,6 +29,10 @@ public:
 void init_painting() {
     static element_painting painting;
     set_painter(&painting);
+    // Vector images take their fill and stroke from the painted style.
+    install_fill_and_stroke();
+    gool::text_layout_painter = [](gool::text_layout* t, gool::graphics* g, gool::geom::point_t<float> at,
+                                   gool::argb c) { t->draw(g, at, c); };
 }
 
 } // namespace html

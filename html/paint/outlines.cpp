@@ -17,6 +17,7 @@
 #include "html/dom/element.h"
 #include "html/layout/layout_data.h"
 #include "html/paint/box_shadows.h"
+#include "html/paint/filter_graph.h"
 #include "html/paint/shadow_cache.h"
 #include "html/paint/style_painting.h"
 #include "html/view/view.h"
@@ -56,25 +57,6 @@ tool::handle<gool::image> hatch_image(int code) {
     return tile;
 }
 
-// The tile in the painting colour: every pixel keeps its alpha and takes
-// the colour's red, green and blue, so the colour's own alpha does not
-// lighten the hatch. todo: the colorize filter of the image filters once
-// it lands does this.
-tool::handle<gool::bitmap> tinted(gool::image* tile, argb c) {
-    tool::handle<gool::bitmap> src = tile->get_bitmap(nullptr, tile->dim());
-    if (!src) return {};
-    tool::handle<gool::bitmap> b = src->clone();
-    gool::bitmap::bits px = b->get_bits();
-    if (!px.pixels) return {};
-    const unsigned r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, bl = c & 0xFF;
-    for (size_t i = 0, n = size_t(px.width) * px.height; i < n; ++i) {
-        const unsigned a = px.pixels[i] >> 24;
-        px.pixels[i] = (a << 24) | ((r * a / 255) << 16) | ((g * a / 255) << 8) | (bl * a / 255);
-    }
-    b->touch();
-    return b;
-}
-
 void square_bands(gool::graphics* g, const recti& R, int w, argb c, int code) {
     const recti bands[4] = {
         recti(R.s.x - w, R.s.y - w, R.s.x, R.e.y + w), // left
@@ -111,7 +93,9 @@ void rounded_ring(view& v, gool::graphics* g, const style& s, element* el, const
 void hatch_ring(gool::graphics* g, const recti& R, int w, argb c, int code) {
     tool::handle<gool::image> tile = hatch_image(code);
     if (!tile) return;
-    tool::handle<gool::bitmap> tint = tinted(tile.get(), c);
+    // Black lines take the painting colour and keep their alpha, so the
+    // colour's own alpha does not lighten the hatch.
+    tool::handle<gool::image> tint = tinted_image(tile.get(), c);
     if (!tint) return;
     const recti O(R.s.x - w, R.s.y - w, R.e.x + w, R.e.y + w);
     auto corners = [](const recti& r) {

@@ -4,13 +4,12 @@
 #include <cmath>
 #include <mutex>
 #include "gool/application.h"
-#include "gool/bitmap.h"
-#include "gool/bitmap_filters.h"
 #include "gool/font.h"
 #include "gool/graphics.h"
 #include "gool/image.h"
 #include "html/css/pixels.h"
 #include "html/dom/element.h"
+#include "html/paint/filter_graph.h"
 #include "html/paint/text_painter.h"
 #include "html/view/view.h"
 
@@ -66,21 +65,19 @@ gool::image* wave_image(bool doubled) {
     return slot.get();
 }
 
-// The wave tinted to the colour: the application keeps the last one made.
+// The wave tinted to the colour through the colorize filter: the
+// application keeps the last one made.
 gool::image* tinted_wave(gool::image* wave, gool::argb color) {
     gool::application* app = gool::app();
     if (!app) return nullptr;
     if (app->tinted_wave && app->tinted_wave_source.get() == wave && app->tinted_wave_color == color)
         return app->tinted_wave.get();
-    tool::handle<gool::bitmap> src = wave->get_bitmap(nullptr, wave->dim());
-    if (!src) return nullptr;
-    tool::handle<gool::bitmap> copy = src->clone();
-    if (!copy) return nullptr;
-    gool::cvt_colorize(copy.get(), color);
+    tool::handle<gool::image> tint = tinted_image(wave, color);
+    if (!tint) return nullptr;
     app->tinted_wave_source = wave;
     app->tinted_wave_color = color;
-    app->tinted_wave = copy.get();
-    return copy.get();
+    app->tinted_wave = tint;
+    return tint.get();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The text painter: set-up, dispatch and the run painter.
 #include "html/paint/text_paint.h"
+#include <algorithm>
 #include <cmath>
 #include "gool/font.h"
 #include "gool/graphics.h"
@@ -8,6 +9,7 @@
 #include "html/layout/layout_data.h"
 #include "html/layout/text/flatten.h"
 #include "html/layout/text/inline_box.h"
+#include "html/layout/text/selection_ctx.h"
 #include "html/paint/element_painter.h"
 #include "html/paint/text_painter.h"
 #include "html/view/view.h"
@@ -46,8 +48,14 @@ text_painter::text_painter(view& v, element* el, const tflow::text_flow& flow, g
     content_height = cb.height();
     if (el->need_ellipsis(v)) {
         overflow_mode = code_or_zero(el_style->text_overflow);
-        if (rtl && code_or_zero(el_style->overflow_x) > 0 && el->offset_scroll_pos().x == 0)
-            x_shift = content_width - pos_value(el->layout->min_content_width);
+        // Right to left text that overflows starts at the right edge. Lines
+        // may already be aligned there: the shift is what is left to move.
+        if (rtl && code_or_zero(el_style->overflow_x) > 0 && el->offset_scroll_pos().x == 0 &&
+            !flow.glyph_runs.is_empty()) {
+            float right = run_right(flow.glyph_runs[0]);
+            for (const glyph_run& r : flow.glyph_runs) right = std::max(right, run_right(r));
+            x_shift = content_width - int(right);
+        }
     } else if (el->need_multiline_ellipsis(v)) {
         overflow_mode = code_or_zero(el_style->text_overflow);
         uint32_t n = 0;
@@ -100,6 +108,13 @@ void text_painter::paint_inline_block(const glyph_run& r, element& ib, float x) 
     if (code_or_zero(ib.style->position) > 0) return; // the stacking context paints it
     const tflow::line_info& line = line_of(r);
     pointi at = ib.pos(v) + origin;
+    // The inline block paints its own content without the text's selection.
+    tool::handle<selection_ctx> saved = std::move(v.current_selection);
+    struct restore {
+        view& v;
+        tool::handle<selection_ctx>& saved;
+        ~restore() { v.current_selection = std::move(saved); }
+    } restore_selection{v, saved};
     if (sel && sel->start < sel->end && sel->start <= r.glyph_start && r.glyph_start + r.glyph_count <= sel->end) {
         int top = origin.y + line.y;
         g->fill(sel->selection_back, recti(int(x), top, int(x + advance_sum(r)), top + line.height));
@@ -120,10 +135,10 @@ gool::color_v text_painter::run_background(const glyph_run& r) const {
 void text_painter::take_run_style(const glyph_run& r, html::style* s) {
     if (s == run_style.get()) return;
     run_style = s;
-    bool keep_override = is_set(color_override) && s == el_style.get();
-    if (!keep_override && !(text_color_value == s->color)) {
-        text_color_value = s->color;
-        text_color = is_set(s->color) ? s->color.to_argb() : 0xFF000000;
+    gool::color_v c = is_set(color_override) && s == el_style.get() ? color_override : s->color;
+    if (!(text_color_value == c)) {
+        text_color_value = c;
+        text_color = is_set(c) ? c.to_argb() : 0xFF000000;
     }
     back_color = run_background(r);
 }

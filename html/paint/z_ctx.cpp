@@ -93,14 +93,13 @@ void z_ctx::unlist(int i) {
 
 bool z_ctx::moved_away(view& v, element* owner, int i) {
     tool::handle<element> el = rec->items[i].el;
-    el->z_owner.reset(); // asks the container afresh
-    element* p = el->abs_pos_parent(v);
+    element* p = el->find_abs_pos_container(v);
     if (p == owner) {
         el->z_owner = owner;
         return false;
     }
-    int at = rec->index_of(el.get());
-    if (at >= 0) rec->items.remove(at);
+    rec->items.remove(i);
+    el->z_owner.reset();
     if (owns_layout(p) && !p->layout->zctx.lists(el.get())) p->layout->zctx.push(v, p, el.get());
     return true;
 }

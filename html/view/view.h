@@ -44,6 +44,7 @@ class font;
 class graphics;
 class path_image;
 class image;
+class text_layout;
 } // namespace gool
 namespace tool::async {
 class dispatch;
@@ -67,6 +68,7 @@ class view_callback;
 class posted_event;
 class ctl;
 class floats_ctx;
+class selection_ctx;
 class shadow_cache;
 class animation;
 struct window_params;
@@ -530,9 +532,11 @@ public:
     // and no zero side the media size follows and the document is re-laid.
     void on_size(sizei sz) override;
     // The user drags a window edge (keypad layout: 7 8 9 top, 4 6 sides,
-    // 1 2 3 bottom): the window rectangle keeps the aspect ratio; true when
-    // it was adjusted. todo: the document's declared size limits.
+    // 1 2 3 bottom): the window rectangle keeps the aspect ratio, else stays
+    // within the document's declared size limits (a document declaring
+    // both width and min-width); true when it was adjusted.
     virtual bool on_size_request(int edge, recti& window_rect);
+    bool size_within_declared_limits(int edge, recti& window_rect);
     // Width over height the window keeps while resized; NaN: none.
     virtual float aspect_ratio() { return __builtin_nanf(""); }
     // The frame attributes of the document's root element; fields whose
@@ -726,6 +730,9 @@ public:
     // missing, and answers the span then free at y in the container's coordinates.
     gool::geom::range_t<int> push_left(element* fl, int y, element* container);
     gool::geom::range_t<int> push_right(element* fl, int y, element* container);
+    // A text layout over the text hosted by the view's document
+    // (html/layout/text/text_layout.cpp).
+    tool::handle<gool::text_layout> create_text_layout(tool::wchars text);
     // The three-dot image drawn for clipped text, made once.
     gool::path_image* get_ellipsis();
 
@@ -772,6 +779,10 @@ public:
     // 255 (also 0 and 0xFFFFFFFF) paints normally; 1 while a text area paints
     // the image of its selection for a drag: unselected glyphs are skipped.
     uint32_t paint_mode = 255;
+    // The active selection context (its focus behavior's); text painting
+    // clears it while it draws an inline block inside a text block.
+    virtual selection_ctx* get_selection_ctx() { return current_selection.get(); }
+    tool::handle<selection_ctx> current_selection;
     // While set, text painting records the first text block it paints
     // within the clip (counted); stop clears both.
     bool want_first_painted_text_block = false;

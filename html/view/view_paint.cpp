@@ -1,9 +1,11 @@
 // The window's size, resolution, language and paint requests reach the
 // document here.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include "gool/graphics.h"
+#include "html/css/style.h"
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
@@ -68,10 +70,53 @@ void view::paint(element* el, bool with_windows) {
     g->res_provider = saved;
 }
 
+namespace {
+
+// A declared size within an extent of the work area: 0 for an empty extent.
+int clamp_to(int v, int extent) { return extent == 0 ? 0 : std::clamp(v, 0, extent); }
+
+} // namespace
+
+bool view::size_within_declared_limits(int edge, recti& rc) {
+    tool::handle<document> d = root_doc;
+    if (!get_resizeable()) return false;
+    style* st = d->get_style(*this);
+    if (!st->width.is_defined() || !st->min_width.is_defined()) return false;
+    recti area = screen_workarea(), dec = window_decoration();
+    recti od = d->outer_distance(*this);
+    int aw = area.e.x - area.s.x, ah = area.e.y - area.s.y;
+    int extra_x = dec.s.x + dec.e.x + od.s.x + od.e.x, extra_y = dec.s.y + dec.e.y + od.s.y + od.e.y;
+
+    int w = rc.e.x - rc.s.x;
+    int m = clamp_to(d->declared_min_width(*this), aw) + extra_x;
+    int mx = clamp_to(d->declared_max_width(*this), aw) + extra_x;
+    auto set_width = [&](int to) {
+        if (edge == 1 || edge == 4 || edge == 7) rc.s.x = rc.e.x - to;
+        else if (edge == 3 || edge == 6 || edge == 9) rc.e.x = rc.s.x + to;
+    };
+    if (w < m) set_width(m);
+    else if (w > mx) set_width(mx);
+
+    // The height limits hold for the new width.
+    int was = d->dim().x;
+    d->set_width(*this, rc.e.x - rc.s.x - extra_x);
+    int mh = clamp_to(d->declared_min_height(*this), ah) + extra_y;
+    int mxh = clamp_to(d->declared_max_height(*this), ah) + extra_y;
+    d->set_width(*this, was);
+    // Heights are bounded as widths are: bottom = top + limit.
+    auto set_height = [&](int to) {
+        if (edge >= 1 && edge <= 3) rc.e.y = rc.s.y + to;
+        else if (edge >= 7 && edge <= 9) rc.s.y = rc.e.y - to;
+    };
+    if (rc.e.y - rc.s.y < mh) set_height(mh);
+    if (rc.e.y - rc.s.y > mxh) set_height(mxh);
+    return true;
+}
+
 bool view::on_size_request(int edge, recti& rc) {
     if ((window_kind() != 1 && window_kind() != 2) || !doc()) return false;
     float r = aspect_ratio();
-    if (!(std::isfinite(r) && r > 0.1f)) return false;
+    if (!(std::isfinite(r) && r > 0.1f)) return size_within_declared_limits(edge, rc);
     recti dec = window_decoration(); // the frame's insets
     int l = rc.s.x + dec.s.x, t = rc.s.y + dec.s.y, rt = rc.e.x - dec.e.x, b = rc.e.y - dec.e.y;
     float w = float(std::abs(rt - l)), h = float(std::abs(b - t));

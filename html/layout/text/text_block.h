@@ -75,6 +75,10 @@ public:
     bookmark find_text_pos(view& v, element& el, gool::geom::point_t<int> p, FIND_MODE m) const override;
     static void draw_content_scrollable(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
                                         bool clip);
+    // The glyph runs with the selection's and the composition's glyph
+    // ranges highlighted, then the caret (the drop target's first).
+    static void draw_selection(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
+                               selection_ctx& sel);
     // The glyph runs alone, without selection.
     static void draw_glyphs(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p);
     // ::before's UI text, the flow's text, ::after's UI text.

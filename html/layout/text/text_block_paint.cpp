@@ -11,6 +11,7 @@
 #include "html/layout/block.h"
 #include "html/layout/layout_validation.h"
 #include "html/layout/text/flatten.h"
+#include "html/layout/text/selection_ctx.h"
 #include "html/layout/text/text_block.h"
 #include "html/paint/element_painter.h"
 #include "html/paint/text_paint.h"
@@ -41,6 +42,21 @@ bool is_inside(const node* n, const element& block) {
     return false;
 }
 
+// The view's selection when it is painted in this block: its caret or
+// target is valid, it is a caret or a range, and it allows text selection here.
+selection_ctx* painted_selection(view& v, element& el) {
+    selection_ctx* sel = v.get_selection_ctx();
+    if (!sel || !(sel->caret.valid() || sel->target.valid())) return nullptr;
+    if (sel->get_selection_type(v) > selection_ctx::SEL_RANGE) return nullptr;
+    return sel->allow_text_selection_on(&el) ? sel : nullptr;
+}
+
+void paint_runs(view& v, gool::graphics& g, element& el, text_block::layout_data& f, pointi at, pointi shifted) {
+    note_first_painted(v, g, el, at);
+    if (selection_ctx* sel = painted_selection(v, el)) text_block::draw_selection(v, g, el, at, *sel);
+    else draw_glyph_runs(v, &el, f, &g, shifted, nullptr);
+}
+
 } // namespace
 
 void text_block::draw_content(view& v, gool::graphics& g, element& el, pointi origin, bool clip) const {
@@ -51,10 +67,7 @@ void text_block::draw_content(view& v, gool::graphics& g, element& el, pointi or
     }
     flow_hold f(get_layout_data(v, el));
     painter().draw_z(v, g, el, origin, false);
-    if (!f->glyph_runs.is_empty()) {
-        note_first_painted(v, g, el, origin);
-        draw_glyph_runs(v, &el, *f, &g, origin - content_shift(*f), nullptr);
-    }
+    if (!f->glyph_runs.is_empty()) paint_runs(v, g, el, *f, origin, origin - content_shift(*f));
     painter().draw_z(v, g, el, origin, true);
 }
 
@@ -66,13 +79,41 @@ void text_block::draw_content_scrollable(view& v, gool::graphics& g, element& el
     gool::graphics_state_restorer scope(&g, cr.offset(origin), clip, style::has_opaque_background(*el.style) ? 0 : 255);
     pointi o = el.client_rect(v).s + el.scroll_translate(v, origin);
     painter().draw_z(v, g, el, o, false);
-    if (!f->glyph_runs.is_empty()) {
-        note_first_painted(v, g, el, o);
-        draw_glyph_runs(v, &el, *f, &g, o, nullptr);
-    }
+    if (!f->glyph_runs.is_empty()) paint_runs(v, g, el, *f, o, o);
     int outlines = scope.linked ? scope.outlines : g.pending_outlines;
     if (outlines) painter().draw_outlines(v, g, el, o, true, false, false);
     painter().draw_z(v, g, el, o, true);
+}
+
+void text_block::draw_selection(view& v, gool::graphics& g, element& el, pointi origin, selection_ctx& sel) {
+    if (is_off(el)) return;
+    flow_hold f(get_layout_data(v, el));
+    pointi at = origin - content_shift(*f);
+    tflow::sel_context sc;
+    if (sel.ime_start.valid() && sel.ime_end.valid())
+        f->get_sel_glyph_positions(v, el, sel.ime_start, sel.ime_end, sc.ime_start, sc.ime_end);
+    if (!f->get_sel_glyph_positions(v, el, sel.caret, sel.anchor, sc.start, sc.end) && !sel.target.valid()) {
+        draw_glyph_runs(v, &el, *f, &g, at, nullptr);
+        return;
+    }
+    sc.selection_back = sel.selection_back_color(v);
+    sc.selection_fore = sel.selection_fore_color(v);
+    sc.selection_text = sel.selection_text_color(v);
+    draw_glyph_runs(v, &el, *f, &g, at, &sc);
+
+    // The caret: at the drop target while a drag hovers, else at the caret.
+    caret_metrics m;
+    auto metrics_of = [&](const bookmark& b) {
+        return b.valid() && is_inside(b.node.get(), el) && el.kind->get_caret_metrics(v, el, b, m);
+    };
+    if (metrics_of(sel.target) || metrics_of(sel.caret)) {
+        m.x1 += float(at.x), m.x2 += float(at.x);
+        m.glyph_top += at.y, m.glyph_bottom += at.y, m.line_top += at.y, m.line_bottom += at.y;
+        m.box = m.box.offset(at);
+        sel.draw_caret(v, &g, m);
+    } else {
+        el.draw_selection(v, &g, origin, &sel);
+    }
 }
 
 void text_block::draw_glyphs(view& v, gool::graphics& g, element& el, pointi origin) {
@@ -99,6 +140,10 @@ bool element::get_caret_metrics(view& v, const bookmark& b, caret_metrics& out) 
     out.reserved = 1;
     return true;
 }
+
+// todo: the element selection marker (a selected element's box tinted)
+// comes with block selection painting.
+void element::draw_selection(view&, gool::graphics*, pointi, selection_ctx*) {}
 
 bool text_block::get_caret_metrics(view& v, const element& cel, const bookmark& b, caret_metrics& out) const {
     element& el = const_cast<element&>(cel);

@@ -161,3 +161,17 @@ TEST_F(document_styles, arriving_sheet_data_is_parsed_once_then_the_document_res
     EXPECT_EQ(keys_of(d), "C");
     EXPECT_EQ(p->get_style(*w)->color, gool::color_v::literal(0, 0, 255));
 }
+
+TEST_F(document_styles, pages_cover_the_document_up_to_a_thousand) {
+    w->on_size({320, 200});
+    tool::array<gool::geom::range_t<int>> pages;
+    EXPECT_EQ(load("")->paginate(*w, 100, pages), 1);
+    EXPECT_EQ(pages[0], gool::geom::range_t<int>(0, 99));
+    html::document* d = load("<style>html,body { margin: 0; height: auto } div { height: 250px }</style><div></div>");
+    EXPECT_EQ(d->paginate(*w, 100, pages), 3);
+    EXPECT_EQ(pages[2], gool::geom::range_t<int>(200, 299));
+    d = load("<style>html,body { margin: 0; height: auto } div { height: 200000px }</style><div></div>");
+    EXPECT_EQ(d->paginate(*w, 100, pages), 1000);
+    // Without a language of its own the document speaks the view's.
+    EXPECT_EQ(d->get_lang(), w->get_lang());
+}

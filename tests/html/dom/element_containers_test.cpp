@@ -107,8 +107,8 @@ TEST_F(containers, language_and_theme_are_lower_cased_inherited_and_cached) {
     EXPECT_EQ(pop->get_lang(), tool::ustring(u"de")) << "the anchor's, not the parent's";
     v.anchor = nullptr;
     eh orphan = add(nullptr, 0, 0, 10, 10);
-    EXPECT_TRUE(orphan->get_lang().is_empty());
-    EXPECT_TRUE(orphan->lang.is_empty()) << "an empty answer is not cached";
+    // Nothing declared up to the document: the document answers the view's.
+    EXPECT_EQ(orphan->get_lang(), v.get_lang());
 }
 
 } // namespace

@@ -102,6 +102,23 @@ TEST_F(outlines, glow_is_a_shadow_of_the_width_and_hatches_keep_square_corners) 
     EXPECT_TRUE(g->log.size() == 1 && g->log[0] == "fill image path") << "a tinted hatch over a square ring";
 }
 
+TEST_F(outlines, hatches_are_tinted_tiles_of_diagonal_lines) {
+    st->outline_style = 10;
+    st->outline_width = px(8);
+    raster_surface s(60, 60);
+    st->draw_outline(v, s.g.get(), recti(20, 20, 40, 40), nullptr, {});
+    int lines = 0;
+    for (int x = 12; x < 20; ++x) {
+        const uint32_t p = s.at(x, 30);
+        if (p >> 24 == 255) {
+            ++lines;
+            EXPECT_EQ(p & 0x00FFFF00u, 0u) << "blue lines";
+        }
+    }
+    EXPECT_EQ(lines, 2) << "a line every 4 pixels across the 8-pixel band";
+    EXPECT_EQ(s.at(30, 30), 0u) << "nothing inside the box";
+}
+
 // The outline pass over a subtree of hand-laid elements.
 struct outline_pass : outlines {
     tool::handle<html::element> make(int x, int y, int w, int h) {

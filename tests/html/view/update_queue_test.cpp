@@ -177,3 +177,33 @@ TEST_F(loaded, an_input_language_change_reaches_the_document_once) {
     handle<headless_window> other = new headless_window();
     EXPECT_FALSE(w->forget_window(other)); // not a popup of this view
 }
+
+TEST(size_request, without_a_ratio_the_declared_limits_bound_the_window) {
+    struct framed : headless_window {
+        html::recti window_decoration() override { return {2, 20, 2, 2}; }
+    };
+    handle<framed> f = new framed();
+    f->set_resizeable(true);
+    f->load_html(bytes_of("<style>html { margin: 0; width: 300px; min-width: 200px; max-width: 600px;"
+                          " min-height: 100px; max-height: 400px }</style><p>x</p>"),
+                 "x.htm");
+    // Limits with the frame: widths 204 to 604, heights 122 to 422.
+    struct { int edge; html::recti in, out; } cases[] = {
+        {6, {0, 0, 104, 500}, {0, 0, 204, 500}},      // a side edge changes no height
+        {3, {0, 0, 1000, 50}, {0, 0, 604, 122}},      // bottom = top + limit, as for widths
+        {7, {0, 0, 100, 1000}, {-104, 578, 100, 1000}},
+        {2, {0, 0, 300, 300}, {0, 0, 300, 300}},      // within the limits
+    };
+    for (auto& c : cases) {
+        html::recti r = c.in;
+        EXPECT_TRUE(f->on_size_request(c.edge, r)) << c.edge;
+        EXPECT_EQ(r, c.out) << c.edge;
+    }
+    f->set_resizeable(false);
+    html::recti r(0, 0, 10, 10);
+    EXPECT_FALSE(f->on_size_request(3, r));
+    f->set_resizeable(true);
+    f->load_html(bytes_of("<style>html { width: 300px }</style><p>x</p>"), "y.htm"); // no min-width
+    EXPECT_FALSE(f->on_size_request(3, r));
+    EXPECT_EQ(r, html::recti(0, 0, 10, 10));
+}

@@ -1,0 +1,184 @@
+// A page from bytes to pixels through the view at 1280 × 800: a generated
+// page of 2,000 styled elements is loaded (parsed, its style sheet read,
+// styles and layout kinds resolved), measured to the client size and
+// painted into a bitmap; then a colour change goes through the update
+// queue to pixels.
+#include <benchmark/benchmark.h>
+#include <string>
+#include "html/dom/document.h"
+#include "html/dom/dom_builder.h"
+#include "html/dom/tag.h"
+#include "osx/text_services.h"
+#include "platform/cairo/canvas.h"
+#include "platform/cairo/image.h"
+#include "quiet_view.h"
+#include "xgl/application.h"
+#include "xgl/graphics.h"
+
+namespace {
+
+constexpr int W = 1280, H = 800;
+
+struct page_view : html_bench::quiet_view {
+    gool::graphics* canvas = nullptr;
+    tool::handle<raster::image> img = raster::image::make(W, H);
+    gool::graphics* surface() override { return canvas; }
+    html::sizei client_dim() override { return {W, H}; }
+
+    void paint_all() {
+        raster::surface_canvas c(img);
+        tool::handle<xgl::graphics> g = new xgl::graphics(&c, false, 0xFFFFFFFF);
+        g->begin_paint();
+        g->clip_bounds = gool::recti(0, 0, W, H);
+        canvas = g.get();
+        paint(nullptr, true);
+        canvas = nullptr;
+        g->end_paint();
+        c.flush();
+    }
+};
+
+// 250 sections of eight elements: a heading, a paragraph with two spans,
+// a row of three boxes and a closing note.
+const std::string& page() {
+    static const std::string text = [] {
+        std::string s =
+            "<html><head><style>"
+            "body { margin: 8px; font-size: 13px; }"
+            "section { display: block; margin: 4px 0; padding: 4px; border: 1px solid #ccc; }"
+            "h3 { margin: 0; font-size: 15px; color: #234; }"
+            "p { margin: 2px 0; } span.k { color: #a22; } span.v { font-weight: bold; }"
+            "div.row { display: block; height: 12px; } div.box { display: block; width: 30%; height: 10px; }"
+            "section:nth-child(odd) div.box { background-color: #8ac; } div.box.hot { background-color: red; }"
+            "small { color: #777; }"
+            "</style></head><body>";
+        for (int i = 0; i < 250; ++i) {
+            s += "<section><h3>Section " + std::to_string(i) + "</h3><p>Some text <span class=k>key</span> = "
+                 "<span class=v>value</span> and more words.</p><div class=row><div class=box></div>"
+                 "</div><small>note</small></section>";
+        }
+        s += "</body></html>";
+        return s;
+    }();
+    return text;
+}
+
+tool::bytes page_bytes() { return tool::bytes((const unsigned char*)page().data(), page().size()); }
+
+// The name tables are filled first, as the application does at start.
+void init_names() {
+    static bool done = (html::init_symbols(true), true);
+    (void)done;
+}
+
+tool::handle<page_view> make_view() {
+    init_names();
+    xgl::app_factory();
+    osx::install_text_services();
+    return new page_view();
+}
+
+void BM_page_load(benchmark::State& state) {
+    tool::handle<page_view> v = make_view();
+    for (auto _ : state) v->load_html(page_bytes(), tool::string("file:///bench/page.htm"));
+    v->stop();
+}
+
+void BM_page_measure(benchmark::State& state) {
+    tool::handle<page_view> v = make_view();
+    for (auto _ : state) {
+        state.PauseTiming();
+        v->load_html(page_bytes(), tool::string("file:///bench/page.htm"));
+        state.ResumeTiming();
+        v->on_size({W, H});
+        state.PauseTiming();
+        v->on_size({0, 0});
+        state.ResumeTiming();
+    }
+    v->stop();
+}
+
+void BM_page_paint(benchmark::State& state) {
+    tool::handle<page_view> v = make_view();
+    v->load_html(page_bytes(), tool::string("file:///bench/page.htm"));
+    v->on_size({W, H});
+    v->paint_all();
+    for (auto _ : state) v->paint_all();
+    v->stop();
+}
+
+// A box's class toggles (its colour changes), the queue is flushed by the
+// paint entry and the page painted again.
+void BM_colour_change_to_pixels(benchmark::State& state) {
+    tool::handle<page_view> v = make_view();
+    v->load_html(page_bytes(), tool::string("file:///bench/page.htm"));
+    v->on_size({W, H});
+    v->paint_all();
+    html::element* box = nullptr;
+    std::function<void(html::element*)> find = [&](html::element* e) {
+        for (auto& n : e->children) {
+            if (box || !n->is_element()) continue;
+            auto* c = static_cast<html::element*>(n.get());
+            if (c->tag_id() == html::tag::DIV && c->atts.get(html::ATTR_CLASS) == tool::wchars(u"box")) box = c;
+            else find(c);
+        }
+    };
+    find(v->doc());
+    bool hot = false;
+    for (auto _ : state) {
+        hot = !hot;
+        box->set_attr(html::ATTR_CLASS, tool::wchars(hot ? u"box hot" : u"box"), v);
+        v->paint_all();
+    }
+    v->stop();
+}
+
+// 10,000 elements with ids; a lookup that the cache answers, and one for
+// an id no element bears (a walk over the whole document each time).
+tool::handle<html::document> ten_thousand_ids() {
+    init_names();
+    std::string markup;
+    for (int i = 0; i < 10000; ++i) markup += "<p id=e" + std::to_string(i) + ">x</p>";
+    return html::load_html(nullptr, tool::bytes((const unsigned char*)markup.data(), markup.size()),
+                           tool::string("file:///bench/ids.htm"));
+}
+
+void BM_id_lookup_hit(benchmark::State& state) {
+    tool::handle<html::document> d = ten_thousand_ids();
+    d->get_element_by_id(u"e9999");
+    for (auto _ : state) benchmark::DoNotOptimize(d->get_element_by_id(u"e9999"));
+}
+
+void BM_id_lookup_miss(benchmark::State& state) {
+    tool::handle<html::document> d = ten_thousand_ids();
+    for (auto _ : state) benchmark::DoNotOptimize(d->get_element_by_id(u"none"));
+}
+
+// The layout set-up of a document of 10,000 top-level nodes (text runs
+// and paragraphs in turn), per node.
+void BM_document_setup_layout(benchmark::State& state) {
+    tool::handle<page_view> v = make_view();
+    std::string markup = "<html>";
+    for (int i = 0; i < 5000; ++i) markup += "text <p>x</p>";
+    markup += "</html>";
+    v->load_html(tool::bytes((const unsigned char*)markup.data(), markup.size()), tool::string("file:///bench/s.htm"));
+    html::document* d = v->doc();
+    for (auto _ : state) {
+        d->drop_layout(v);
+        d->check_layout(*v);
+    }
+    state.SetItemsProcessed(state.iterations() * d->children.size());
+    v->stop();
+}
+
+} // namespace
+
+BENCHMARK(BM_id_lookup_hit);
+BENCHMARK(BM_id_lookup_miss)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_document_setup_layout)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_page_load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_page_measure)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_page_paint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_colour_change_to_pixels)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
