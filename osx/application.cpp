@@ -213,6 +213,7 @@ bool application::install_font(const tool::ustring& family, int weight, bool ita
     v.bytes = data;
     if (!construct_font_collection_for(v)) return false;
     fam->variants.push(std::move(v));
+    fonts::forget_families();
     return true;
 }
 

@@ -74,9 +74,9 @@ private:
     void watch_libuv();
 };
 
-// The application, made on first use: the raster back end's application
-// draws for every graphics layer; a layer below 4 (engine option 9) makes it
-// report no graphics capabilities.
+// The application, made on first use: for a graphics layer below 4 (engine
+// option 9) the platform application (osx/platform_application.h), which
+// reports no graphics capabilities to the host; else the raster back end's.
 gool::application* app_factory();
 
 // File thumbnails: none on this platform; answers 0 and never calls back.

@@ -1,5 +1,6 @@
 #include "xgl/application.h"
 #include "gool/bitmap.h"
+#include "osx/platform_application.h"
 #include "platform/fonts/face.h"
 #include "platform/fonts/matcher.h"
 #include "tool/utf8.h"
@@ -12,7 +13,9 @@ application* application::instance = nullptr;
 
 application* app_factory() {
     tool::critical_section cs(gool::application::guard);
-    if (!application::instance) application::instance = new application();
+    if (!application::instance)
+        application::instance = gool::application::requested_gfx_layer < 4 ? new osx::platform_application()
+                                                                           : new application();
     return application::instance;
 }
 

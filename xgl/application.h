@@ -100,7 +100,9 @@ private:
     bool system_italic = false;
 };
 
-// The application, made on first call.
+// The application, made on first call: the platform application
+// (osx::platform_application) when the requested graphics layer is below 4,
+// else this back end's.
 application* app_factory();
 // Whether an installed family has that name (case ignored).
 bool font_exists(tool::wchars family);

@@ -22,6 +22,7 @@ namespace html {
 
 class request;
 class image_ref;
+class selection_ctx;
 struct scroll_data;
 enum EVENT_SOURCE : int;
 
@@ -40,6 +41,15 @@ public:
                                         EVENT_SOURCE source) {
         return false;
     }
+
+    // Caret and selection places in view coordinates: true when the behavior filled `r`.
+    virtual bool get_caret_place(view& v, element* el, gool::geom::rect_t<int>& r) { return false; }
+    virtual bool get_selection_place(view& v, element* el, gool::geom::rect_t<int>& r) { return false; }
+    // Whether the element wants keyboard input through this behavior; `out`
+    // (may be null) names the kind of input.
+    virtual bool wants_keyboard(element* el, tool::string* out) { return false; }
+    // The behavior's selection, or null.
+    virtual selection_ctx* get_selection_ctx() { return nullptr; }
 
     // Text requests: true when the behavior handled them.
     virtual bool set_text(view& v, element& el, tool::wchars text) { return false; }

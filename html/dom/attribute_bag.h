@@ -64,6 +64,7 @@ enum ATTR_ID : unsigned {
     ATTR_CY = 95,
     ATTR_TRANSFORM = 120,
     ATTR_POINTS = 121,
+    ATTR_AS = 123,
     ATTR_THEME = 124,
     ATTR_WINDOW_STATE = 125,
 };

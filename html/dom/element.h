@@ -35,6 +35,7 @@ class style_set_holder;
 class request;
 class filter_v;
 class image_ref;
+class selection_ctx;
 struct element_context;
 struct timer_def;
 struct scroll_data;
@@ -764,9 +765,19 @@ public:
     // The live-region setting for assistive technology; 0: none.
     // todo: the setting comes from the element's attributes and style.
     virtual int get_a11y_live(view& v) const { return 0; }
-    // The element's own value when no behavior answers; false here.
-    virtual bool default_get_value(view& v, tool::value& out, unsigned flag) { return false; }
-    virtual bool default_set_value(view& v, const tool::value& val, unsigned flag) { return false; }
+    // Values (element_behaviors.cpp). Both go through the view, which asks
+    // the behaviors in order, then the element's default.
+    virtual bool get_value(view& v, tool::value& out, unsigned flag);
+    virtual bool set_value(view& v, const tool::value& val, unsigned flag);
+    // The `value` attribute typed by `as`, else a non-empty `key` as a string
+    // of units 0xFFFF, else (without the flag) the element's text.
+    virtual bool default_get_value(view& v, tool::value& out, unsigned flag);
+    // INPUT and OPTION set their `value` attribute; other elements answer
+    // false with the flag, else take the value's text as their content.
+    virtual bool default_set_value(view& v, const tool::value& val, unsigned flag);
+    // The `value` attribute typed by `as` ("string", "integer", "float",
+    // "numeric", another word: the most specific value); false without one.
+    bool get_attr_value(tool::value& out) const;
     // Debugging reports of the matched rules and the used properties.
     // todo: the style side fills them in; until then no rule and no property.
     virtual bool applied_style_rules_report(view& v, tool::value& out);
@@ -940,9 +951,39 @@ public:
     // Creates the named behavior and attaches it first (second for one that
     // asks for it); a refused one is detached again and reported.
     void attach_behavior(view& v, tool::chars name);
-    // Detaches the behavior when it is in the list (behavior list operation;
-    // todo: the behaviours issue owns the rest of the list operations).
+    // Detaches the behavior when it is in the list: its detach runs, then it
+    // is unlinked. Nothing for an unlisted one.
     void detach_behavior(view& v, ctl* c);
+    // Behavior list (element_behaviors.cpp). Appends the behavior and answers
+    // its attach; one already listed stays where it is and answers true.
+    bool attach_behavior(view& v, ctl* c);
+    unsigned behavior_count() const;
+    // The n-th behavior from 0; null past the end.
+    ctl* behavior_no(unsigned n) const;
+    // The first behavior of the type, or of `second` when that is not 0.
+    ctl* get_behavior(int type, int second = 0) const;
+    // Calls `f` on each behavior in order, holding the current one, until it
+    // answers true. A behavior that detaches itself does not end the walk.
+    bool each_behavior(const std::function<bool(ctl*)>& f);
+    // The first behavior's name; "" without behaviors.
+    tool::string behavior_name() const;
+    // The first behavior that answers a place fills `r`.
+    bool get_caret_location(view& v, gool::geom::rect_t<int>& r);
+    bool get_selection_location(view& v, gool::geom::rect_t<int>& r);
+    // The first selection a behavior of this element or an ancestor answers.
+    selection_ctx* get_selection_ctx() const;
+    // With the style resolved, whether a behavior wants keyboard input.
+    virtual bool wants_keyboard(view& v, tool::string* out);
+
+    // Focus (element_behaviors.cpp). Out of the tab order.
+    static constexpr int32_t NO_TAB_INDEX = int32_t(0x80000000u);
+    // Out of the tab order with state bit 34 or 60; else the `tabindex`
+    // attribute's integer (empty or without digits: 0); without one 0 for a
+    // focus target by kind (state bit 33) or a focusable behavior.
+    int32_t tab_index() const;
+    // Never with state bit 34, when hidden or disabled; else with a tab
+    // index, a focusable behavior or a scrolling overflow.
+    bool is_focusable(view& v) const;
     // Takes the whole list off, then detaches each behavior in order.
     void detach_behaviors(view* v);
     // Transitions, effects and keyframe animations for a change from `before`

@@ -126,6 +126,8 @@ tool::handle<scaled_face> scaled_face::make(face* f, float size) {
 
     FT_Face ft = f->ft_face();
     double per_unit = ft->units_per_EM ? double(size) / ft->units_per_EM : 0;
+    s->top = float(ft->bbox.yMax * per_unit);
+    s->bottom = float(ft->bbox.yMin * per_unit);
     s->asc = int(std::floor(ft->bbox.yMax * per_unit));
     s->desc = int(std::ceil(-ft->descender * per_unit));
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));

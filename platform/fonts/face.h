@@ -68,6 +68,10 @@ public:
     int descent() const { return desc; }
     // Height of lower-case letters: the face's own figure, else the top of "x".
     int x_height() const { return xh; }
+    // The face's bounding box in pixels, y up: its top and its bottom (below
+    // the baseline negative).
+    float box_top() const { return top; }
+    float box_bottom() const { return bottom; }
 
     unsigned glyph_index(unsigned code_point) const;
     // Glyphs of `n` code points (0 for the missing ones).
@@ -90,6 +94,7 @@ private:
     _cairo_scaled_font* cairo = nullptr;
     hb_font_t* harfbuzz = nullptr;
     int asc = 0, desc = 0, xh = 0;
+    float top = 0, bottom = 0;
 };
 
 } // namespace fonts

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "tool/hash_table.h"
 
@@ -72,15 +74,48 @@ struct pattern {
     }
 };
 
+// Answers of family_exists by lower-cased name: a fontconfig match costs
+// about 100 µs, and every style's font asks for its family.
+struct family_answers {
+    std::mutex lock;
+    std::unordered_map<std::string, bool> known;
+};
+
+family_answers& answers() {
+    static family_answers a;
+    return a;
+}
+
+std::string folded(tool::chars family) {
+    std::string key(family.start, family.length);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return key;
+}
+
 } // namespace
 
 bool family_exists(tool::chars family) {
     if (!family.length) return false;
+    std::string key = folded(family);
+    family_answers& a = answers();
+    {
+        std::lock_guard<std::mutex> hold(a.lock);
+        if (auto i = a.known.find(key); i != a.known.end()) return i->second;
+    }
     pattern q(family, 400, false);
     FcPattern* m = q.match();
     bool found = m && has_family(m, family);
     if (m) FcPatternDestroy(m);
+    std::lock_guard<std::mutex> hold(a.lock);
+    a.known[key] = found;
     return found;
+}
+
+void forget_families() {
+    family_answers& a = answers();
+    std::lock_guard<std::mutex> hold(a.lock);
+    a.known.clear();
 }
 
 tool::handle<face> match_family(tool::chars family, int weight, bool italic) {

@@ -9,8 +9,11 @@
 
 namespace fonts {
 
-// Whether a family of that name is installed.
+// Whether a family of that name is installed. Answers are remembered by
+// name (case ignored) until forget_families.
 bool family_exists(tool::chars family);
+// Drops the remembered answers of family_exists: the set of installed fonts changed.
+void forget_families();
 // The installed face of that family nearest the weight and italic flag; null
 // when the family is not installed.
 tool::handle<face> match_family(tool::chars family, int weight, bool italic);

@@ -171,6 +171,80 @@ TEST(platform_path, rules_of_the_platform_path) {
     EXPECT_EQ(moves, 2);
 }
 
+// Arcs keep both radii; combining follows the mode (checked by the bounds
+// of two overlapping squares).
+TEST(platform_path, arcs_are_elliptical_and_combining_follows_the_mode) {
+    osx::path arc;
+    arc.move_to(pointf(40, 20), false);
+    arc.add_arc(pointf(20, 20), sizef(20, 10), 0, 6.2831853f);
+    gool::rectf b = arc.bounds();
+    EXPECT_NEAR(b.e.x - b.s.x, 40, 0.5);
+    EXPECT_NEAR(b.e.y - b.s.y, 20, 0.5);
+
+    auto square = [](float x) {
+        tool::handle<osx::path> p = new osx::path();
+        p->move_to(pointf(x, 0), false);
+        p->line_to(pointf(x + 10, 0), false);
+        p->line_to(pointf(x + 10, 10), false);
+        p->line_to(pointf(x, 10), false);
+        p->close();
+        return p;
+    };
+    tool::handle<osx::path> a = square(0), c = square(5);
+    static const struct {
+        gool::path::COMBINE_MODE mode;
+        float left, right;
+    } cases[] = {{gool::path::UNION, 0, 15}, {gool::path::INTERSECTION, 5, 10}, {gool::path::DIFFERENCE, 0, 5}};
+    for (const auto& k : cases) {
+        tool::handle<gool::path> r = a->combine(k.mode, c);
+        ASSERT_TRUE(r) << k.mode;
+        gool::rectf rb = r->bounds();
+        EXPECT_NEAR(rb.s.x, k.left, 0.01) << k.mode;
+        EXPECT_NEAR(rb.e.x, k.right, 0.01) << k.mode;
+    }
+}
+
+// An image fill clipped to a path paints inside the path only; a sharp
+// corner past the miter limit is cut off.
+TEST_F(platform_surface, image_fills_inside_a_clip_path_and_the_miter_limit) {
+    tool::handle<gool::bitmap> tile = new gool::bitmap(gool::sizei(2, 2), false);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) tile->row_pixels(y)[x] = 0xFF00FF00;
+    tile->touch();
+    tool::handle<gool::path> clip = g->create_path();
+    clip->move_to(pointf(10, 10), false);
+    clip->line_to(pointf(30, 10), false);
+    clip->line_to(pointf(30, 30), false);
+    clip->line_to(pointf(10, 30), false);
+    clip->close();
+    ASSERT_TRUE(g->push_clip(clip));
+    g->set_fill(tile.get());
+    g->draw_rectangle(pointf(0, 0), sizef(40, 40), false, true);
+    g->pop_clip(true);
+    EXPECT_EQ(at(20, 20), 0xFF00FF00u);
+    EXPECT_EQ(at(5, 5), 0u);
+
+    // A narrow wedge: its miter would reach far beyond the tip.
+    // Answers the alpha 4 px past the tip.
+    auto wedge = [](float limit) {
+        tool::handle<raster::image> out = raster::image::make(60, 60);
+        raster::surface_canvas cv(out);
+        tool::handle<osx::graphics> s = new osx::graphics(&cv, true);
+        tool::handle<gool::path> p = s->create_path();
+        p->move_to(pointf(5, 36), false);
+        p->line_to(pointf(35, 38), false);
+        p->line_to(pointf(5, 40), false);
+        s->set_stroke(0xFFFF0000);
+        s->set_stroke_width(4);
+        s->line_join(gool::JOIN_MITER, limit);
+        s->draw_path(p, true, false);
+        cv.flush();
+        return test::channel(out->pixel(39, 38), 24);
+    };
+    EXPECT_GT(wedge(100), 0);
+    EXPECT_EQ(wedge(1), 0);
+}
+
 TEST(platform_bitmap_surface, starting_content_transparency_and_write_back) {
     tool::handle<gool::bitmap> bmp = new gool::bitmap(gool::sizei(4, 4), true);
     bmp->row_pixels(0)[0] = 0xFF00FF00;

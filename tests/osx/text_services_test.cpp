@@ -37,7 +37,6 @@ struct text_services : testing::Test {
     tool::handle<html_test::headless_window> view;
     tool::handle<html::style> style;
     tool::handle<html::element> para;
-    tool::handle<raster::image> img = raster::image::make(w, h);
 };
 
 TEST_F(text_services, a_plain_view_shapes_and_draws_text) {
@@ -55,11 +54,17 @@ TEST_F(text_services, a_plain_view_shapes_and_draws_text) {
 
     flow.reset_glyph_runs();
     flow.set_glyph_run(0, 6, 0, 4, para->children[0].get(), style.get(), f, 0, false, 0, 0);
-    raster::surface_canvas canvas(img);
-    tool::handle<osx::graphics> g = new osx::graphics(&canvas, true);
-    view->draw_glyph_run(g, flow, flow.glyph_runs[0], gool::pointf(10, 40), 0xFF0000FF, style.get());
-    canvas.flush();
-    test::expect_split_at(*img, w, h, 0x0000FF, 0xFF0000, 100);
+    // The platform surface and the raster one (a window's back buffer) alike.
+    for (bool platform : {true, false}) {
+        tool::handle<raster::image> out = raster::image::make(w, h);
+        raster::surface_canvas canvas(out);
+        tool::handle<xgl::graphics> g = platform ? new osx::graphics(&canvas, true)
+                                                 : new xgl::graphics(&canvas, true, 0);
+        view->draw_glyph_run(g, flow, flow.glyph_runs[0], gool::pointf(10, 40), 0xFF0000FF, style.get());
+        canvas.flush();
+        SCOPED_TRACE(platform ? "platform surface" : "raster surface");
+        test::expect_split_at(*out, w, h, 0x0000FF, 0xFF0000, 100);
+    }
 }
 
 } // namespace

@@ -42,6 +42,18 @@ TEST(font_matching, a_name_matches_only_its_own_family_in_any_case) {
     }
 }
 
+// Answers are remembered by name: another letter case reads the same
+// answer, and forgetting asks fontconfig again with the same outcome.
+TEST(font_matching, family_answers_are_remembered_case_ignored) {
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(fonts::family_exists("DejaVu Serif"));
+        EXPECT_TRUE(fonts::family_exists("DEJAVU SERIF"));
+        EXPECT_FALSE(fonts::family_exists("Arial"));
+        EXPECT_FALSE(fonts::family_exists("arial"));
+        fonts::forget_families();
+    }
+}
+
 TEST(font_matching, style_chooses_the_face_and_faces_are_opened_once) {
     tool::handle<fonts::face> bold = fonts::match_family("DejaVu Sans", 700, false);
     ASSERT_TRUE(bold);

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+#include <string>
+#include "html/behaviors/ctl.h"
+#include "html/dom/document.h"
+#include "parse_helpers.h"
+
+using namespace html_test;
+
+namespace {
+
+// Counts its attaches and detaches; answers the requests it is told to.
+class probe : public html::ctl {
+public:
+    probe(int type, const char* name, bool answers = false) : type(type), name(name), answers(answers) {}
+    int get_type() const override { return type; }
+    const char* behavior_name() const override { return name; }
+    bool attach(html::view&, element*) override { return ++attached, true; }
+    void detach(html::view&, element*) override { ++detached; }
+    bool get_caret_place(html::view&, element*, html::recti& r) override { return fill(r); }
+    bool get_selection_place(html::view&, element*, html::recti& r) override { return fill(r); }
+    bool wants_keyboard(element*, tool::string* out) override {
+        if (answers && out) *out = tool::string(name);
+        return answers;
+    }
+    bool fill(html::recti& r) {
+        if (answers) r = html::recti(type, type, type + 1, type + 1);
+        return answers;
+    }
+    int type;
+    const char* name;
+    bool answers;
+    int attached = 0, detached = 0;
+};
+
+std::string names(element* e) {
+    std::string out;
+    for (unsigned i = 0; i < e->behavior_count(); ++i) out += e->behavior_no(i)->behavior_name();
+    return out;
+}
+
+} // namespace
+
+TEST(element_behaviors, the_list_keeps_each_behavior_once_in_attachment_order) {
+    fake_view v;
+    eh e = el(tag::DIV);
+    EXPECT_EQ(e->behavior_no(0), nullptr);
+    EXPECT_EQ(e->behavior_name(), tool::string(""));
+    EXPECT_EQ(e->get_behavior(0, 0), nullptr);
+
+    tool::handle<probe> a = new probe(3, "a"), b = new probe(5, "b");
+    EXPECT_TRUE(e->attach_behavior(v, a));
+    EXPECT_TRUE(e->attach_behavior(v, b));
+    EXPECT_TRUE(e->attach_behavior(v, a)); // again: nothing changes
+    EXPECT_EQ(a->attached, 1);
+    EXPECT_EQ(names(e), "ab");
+    EXPECT_EQ(e->behavior_no(2), nullptr);
+    EXPECT_EQ(e->behavior_name(), tool::string("a"));
+
+    EXPECT_EQ(e->get_behavior(5), b.get());
+    EXPECT_EQ(e->get_behavior(7, 5), b.get());
+    EXPECT_EQ(e->get_behavior(7, 0), nullptr); // a second type of 0 matches nothing
+
+    tool::handle<probe> stray = new probe(9, "s");
+    e->detach_behavior(v, stray);
+    EXPECT_EQ(stray->detached, 0);
+    EXPECT_EQ(names(e), "ab");
+    e->detach_behavior(v, a);
+    EXPECT_EQ(a->detached, 1);
+    EXPECT_EQ(names(e), "b");
+    e->detach_behaviors(&v);
+}
+
+// The walk holds the current behavior: one that detaches itself is not freed
+// under it, and the walk goes on to the next.
+TEST(element_behaviors, a_behavior_detaching_itself_survives_the_walk) {
+    fake_view v;
+    eh e = el(tag::DIV);
+    probe* first = new probe(1, "x");
+    e->attach_behavior(v, first);
+    e->attach_behavior(v, new probe(2, "y"));
+    std::string seen;
+    bool r = e->each_behavior([&](html::ctl* c) {
+        seen += c->behavior_name();
+        if (c == first) {
+            e->detach_behavior(v, c);
+            EXPECT_EQ(first->detached, 1); // still alive here
+        }
+        return false;
+    });
+    EXPECT_FALSE(r);
+    EXPECT_EQ(seen, "xy");
+    EXPECT_EQ(names(e), "y");
+    e->detach_behaviors(&v);
+}
+
+TEST(element_behaviors, requests_go_to_the_first_behavior_that_answers) {
+    fake_view v;
+    eh e = el(tag::DIV);
+    html::recti r;
+    EXPECT_FALSE(e->get_caret_location(v, r));
+    e->attach_behavior(v, new probe(1, "quiet"));
+    e->attach_behavior(v, new probe(2, "first", true));
+    e->attach_behavior(v, new probe(3, "second", true));
+    ASSERT_TRUE(e->get_caret_location(v, r));
+    EXPECT_EQ(r.s.x, 2);
+    ASSERT_TRUE(e->get_selection_location(v, r));
+    EXPECT_EQ(r.s.x, 2);
+    tool::string kind;
+    ASSERT_TRUE(e->wants_keyboard(v, &kind));
+    EXPECT_EQ(kind, tool::string("first"));
+    EXPECT_EQ(e->get_selection_ctx(), nullptr);
+    e->detach_behaviors(&v);
+}
+
+TEST(element_values, the_value_attribute_is_typed_by_as) {
+    fake_view v;
+    static const struct {
+        const char16_t* value;
+        const char16_t* as; // null: no attribute
+        unsigned tag;
+        const char* text;
+    } cases[] = {
+        {u"12", u"integer", tool::value::T_INT, "12"},
+        {u"-7", u"integer", tool::value::T_INT, "-7"},
+        {u"12px", u"integer", tool::value::T_STRING, "12px"},
+        {u"99999999999", u"integer", tool::value::T_STRING, "99999999999"},
+        {u"1.5", u"float", tool::value::T_FLOAT, "1.5"},
+        {u"x1.5", u"float", tool::value::T_STRING, "x1.5"},
+        {u"12", nullptr, tool::value::T_STRING, "12"},
+        {u"12", u"string", tool::value::T_STRING, "12"},
+        {u"12", u"auto", tool::value::T_INT, "12"},
+        {u"words", u"auto", tool::value::T_STRING, "words"},
+    };
+    for (const auto& c : cases) {
+        eh e = el(tag::DIV);
+        e->atts.set(html::ATTR_VALUE, c.value);
+        if (c.as) e->atts.set(html::ATTR_AS, c.as);
+        tool::value out;
+        ASSERT_TRUE(e->get_value(v, out, 0)) << c.text;
+        EXPECT_EQ(out.type(), c.tag) << c.text;
+        EXPECT_EQ(utf8(out.get().chars()), c.text);
+    }
+}
+
+TEST(element_values, key_then_text_and_setting_by_tag) {
+    fake_view v;
+    eh keyed = el(tag::DIV, {txt(u"content")});
+    keyed->atts.set(html::ATTR_KEY, u"k1");
+    tool::value out;
+    ASSERT_TRUE(keyed->get_value(v, out, 1));
+    EXPECT_EQ(out.get(), u"k1");
+    EXPECT_EQ(out.units(), 0xFFFFu);
+
+    eh plain = el(tag::DIV, {txt(u"content")});
+    EXPECT_FALSE(plain->get_value(v, out, 1));
+    ASSERT_TRUE(plain->get_value(v, out, 0));
+    EXPECT_EQ(out.get(), u"content");
+
+    // OPTION and INPUT take the attribute and keep their text.
+    eh option = el(tag::OPTION, {txt(u"shown")});
+    EXPECT_TRUE(option->set_value(v, tool::value(u"v2"), 1));
+    EXPECT_EQ(option->atts.get(html::ATTR_VALUE), u"v2");
+    EXPECT_EQ(option->get_text(v), u"shown");
+    // Others: with the flag nothing changes, without it the text is replaced.
+    EXPECT_FALSE(plain->set_value(v, tool::value(u"new"), 1));
+    EXPECT_EQ(plain->get_text(v), u"content");
+    EXPECT_TRUE(plain->set_value(v, tool::value(u"new"), 0));
+    EXPECT_EQ(plain->get_text(v), u"new");
+}
+
+namespace {
+class focus_taker : public html::ctl {
+public:
+    bool focusable(const element*) const override { return true; }
+};
+} // namespace
+
+TEST(element_focus, tab_index_from_the_attribute_state_and_behaviors) {
+    static const struct {
+        const char16_t* attr; // null: no attribute
+        uint64_t state;
+        int32_t want;
+    } cases[] = {
+        {u"", 0, 0},
+        {u"abc", 0, 0},
+        {u"5", 0, 5},
+        {u"-1", 0, -1},
+        {u"- 2", 0, -2},
+        {u"3", 1ull << 34, element::NO_TAB_INDEX},
+        {u"3", 1ull << 60, element::NO_TAB_INDEX},
+        {nullptr, 0, element::NO_TAB_INDEX},
+        {nullptr, 1ull << 33, 0},
+    };
+    for (const auto& c : cases) {
+        eh e = el(tag::DIV);
+        if (c.attr) e->atts.set(html::ATTR_TABINDEX, c.attr);
+        e->state |= c.state;
+        EXPECT_EQ(e->tab_index(), c.want) << (c.attr ? utf8(c.attr) : "none") << " " << c.state;
+    }
+    fake_view v;
+    eh e = el(tag::DIV);
+    e->attach_behavior(v, new focus_taker());
+    EXPECT_EQ(e->tab_index(), 0);
+    e->detach_behaviors(&v);
+}
