@@ -73,14 +73,15 @@ void gradient_rule(tool::value_handle<gradient>& field, const V& v) {
 }
 
 // The longhands shared by both layers (ids of the background's).
-bool layer_property(const element_context& ctx, rect_style::image_def& layer, unsigned id,
-                    tool::slice<V> v) {
+bool layer_property(const element_context& ctx, rect_style::image_def& layer,
+                    tool::value_handle<gradient>& grad, unsigned id, tool::slice<V> v) {
     switch (id) {
     case BACKGROUND_ATTACHMENT:
         background_image_attachment(layer.attachment, v[0]);
         return true;
     case BACKGROUND_IMAGE:
-        crack_image_value(ctx.pdoc(), layer.image, v[0]);
+        // A gradient given as the image is the layer's gradient, as in the shorthand.
+        if (!crack_image_value(ctx.pdoc(), layer.image, v[0])) background_gradient(grad, v[0]);
         return true;
     case BACKGROUND_POSITION:
         crack_image_positions(layer, v);
@@ -187,9 +188,9 @@ bool set_background_property(const element_context& ctx, style& st, unsigned id,
         break;
     }
     if (id >= BACKGROUND_ATTACHMENT && id <= BACKGROUND_IMAGE_FRAME)
-        return layer_property(ctx, st.background, id, v);
+        return layer_property(ctx, st.background, st.background_gradient, id, v);
     if (id > FOREGROUND && id <= FOREGROUND_IMAGE_FRAME)
-        return layer_property(ctx, st.foreground, background_twin(id), v);
+        return layer_property(ctx, st.foreground, st.foreground_gradient, background_twin(id), v);
     return false;
 }
 

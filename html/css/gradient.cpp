@@ -320,7 +320,9 @@ bool parse_radial_size(const V& v, radial_gradient::SHAPE& shape, radial_gradien
         size = sz;
         return true;
     }
-    return false;
+    // A shape word alone takes the farthest corner; without this the call
+    // would read the word as a stop and fail.
+    return items.length == 1 && (is_word(items[0], u"ellipse") || is_word(items[0], u"circle"));
 }
 
 bool parse_angled_gradient(const V& v, tool::float_v& angle, size_v& length) {
@@ -363,6 +365,10 @@ bool background_gradient(tool::value_handle<gradient>& out, const V& v) {
             if (parse_gradient_position(params.value(0), rg->center)) k = 1;
             if (k < n && parse_radial_size(params.value(k), rg->shape, rg->size, rg->radius)) ++k;
         }
+        // No centre named: the box's centre, not its corner.
+        const size_v half(50000, size_v::PR);
+        if (rg->center.x.is_undefined()) rg->center.x = half;
+        if (rg->center.y.is_undefined()) rg->center.y = half;
     } else
         return false;
     // Built aside: a stop that fails leaves the handle as it was.

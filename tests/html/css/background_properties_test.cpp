@@ -148,6 +148,37 @@ TEST_F(background_properties, gradient_properties) {
     EXPECT_EQ(st->foreground_gradient.get(), html::null_gradient::shared());
 }
 
+TEST_F(background_properties, gradients_given_as_layer_images) {
+    struct {
+        unsigned id;
+        const char16_t* in;
+        html::gradient::kind_t kind;
+    } cases[] = {
+        {55, u"linear-gradient(to right, #1d3557, #457b9d)", html::gradient::LINEAR},
+        {55, u"radial-gradient(circle, red, blue)", html::gradient::RADIAL},
+        {52, u"linear-gradient(to bottom, red, blue)", html::gradient::LINEAR},
+        {52, u"radial-gradient(circle, red, blue)", html::gradient::RADIAL},
+        {189, u"linear-gradient(to right, red, blue)", html::gradient::LINEAR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(tool::string(tool::wchars(c.in)).c_str());
+        st = html::style::create();
+        EXPECT_TRUE(set(c.id, c.in));
+        auto& grad = c.id == 189 ? st->foreground_gradient : st->background_gradient;
+        ASSERT_TRUE(grad);
+        EXPECT_EQ(grad->kind(), c.kind);
+        EXPECT_TRUE(st->background.image.is_null());
+    }
+    // An image leaves the gradient as it was, and so does a call that is no gradient.
+    EXPECT_TRUE(set(55, u"radial-gradient(circle, red, blue)"));
+    html::gradient* kept = st->background_gradient;
+    EXPECT_TRUE(set(55, u"url(a.png)"));
+    EXPECT_EQ(doc->calls.back(), "image file:///doc/a.png");
+    EXPECT_EQ(st->background_gradient.get(), kept);
+    EXPECT_TRUE(set(55, u"linear-gradient(red, blue)"));
+    EXPECT_EQ(st->background_gradient.get(), kept);
+}
+
 TEST_F(background_properties, list_properties) {
     EXPECT_TRUE(set(104, u"none square"));
     EXPECT_EQ(tool::string(html::list_style_type_to_value(st->list_style_type).get()), tool::string("square"));

@@ -99,6 +99,31 @@ TEST(gradient, radial_shapes) {
     EXPECT_EQ(radial(g).size, html::radial_gradient::FARTHEST_SIDE);
 }
 
+TEST(gradient, a_shape_word_alone_takes_the_farthest_corner) {
+    struct {
+        const char16_t* in;
+        html::radial_gradient::SHAPE shape;
+        const char* stops;
+    } cases[] = {
+        {u"radial-gradient(circle, red, blue)", html::radial_gradient::CIRCLE, "0 1"},
+        {u"radial-gradient(ellipse, red, green, blue)", html::radial_gradient::ELLIPSE, "0 0.5 1"},
+        {u"radial-gradient(50% 50%, circle, red, blue)", html::radial_gradient::CIRCLE, "0 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(tool::string(tool::wchars(c.in)).c_str());
+        auto g = gradient_of(c.in);
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->kind(), html::gradient::RADIAL);
+        EXPECT_EQ(radial(g).shape, c.shape);
+        EXPECT_EQ(radial(g).size, html::radial_gradient::FARTHEST_CORNER);
+        EXPECT_EQ(stops_of(*g), c.stops);
+        EXPECT_EQ(text_of(radial(g).center.x) + " " + text_of(radial(g).center.y), "50% 50%");
+    }
+    // Another word alone is still no shape.
+    tool::value_handle<html::gradient> none;
+    EXPECT_FALSE(html::background_gradient(none, parsed(u"radial-gradient(square, red, blue)")));
+}
+
 TEST(gradient, failures_leave_the_handle_as_it_was) {
     tool::value_handle<html::gradient> g = gradient_of(u"linear-gradient(left, red, blue)");
     html::gradient* before = g.get();

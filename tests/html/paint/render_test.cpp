@@ -74,3 +74,16 @@ TEST(render_html, grids_and_vertical_wrap_columns) { expect_like_stored("grids")
 TEST(render_html, background_images_gradients_filters_and_backdrop) { expect_like_stored("backgrounds"); }
 
 } // namespace
+
+// The built-in application's banner runs left to right from #1d3557 to
+// #457b9d: the shorthand's gradient reaches the painter.
+TEST(render_html, the_about_banner_is_a_left_to_right_gradient) {
+    const std::string name = std::string(OSTREL_SOURCE_DIR) + "/shell/about/about.htm";
+    tool::array<unsigned char> html;
+    ASSERT_TRUE(read_file(name, html));
+    tool::handle<raster::image> got =
+        render::render_html(html.items(), tool::string("file://") + tool::string(name.c_str()), 800, 600, nullptr);
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(differ(got->pixel(2, 4), 0xFF1D3557u, 6)) << std::hex << got->pixel(2, 4);
+    EXPECT_FALSE(differ(got->pixel(770, 4), 0xFF457B9Du, 6)) << std::hex << got->pixel(770, 4);
+}
