@@ -758,8 +758,13 @@ public:
     // todo: the setting comes from the element's attributes and style.
     virtual int get_a11y_live(view& v) const { return 0; }
     // The element's own value when no behavior answers; false here.
-    virtual bool default_get_value(view& v, tool::value& out, unsigned flag) { return false; }
-    virtual bool default_set_value(view& v, const tool::value& val, unsigned flag) { return false; }
+    // The layout kind answers first (an image element's value is its image).
+    virtual bool default_get_value(view& v, tool::value& out, unsigned flag) {
+        return kind->get_value(v, *this, out, flag);
+    }
+    virtual bool default_set_value(view& v, const tool::value& val, unsigned flag) {
+        return kind->set_value(v, *this, val, flag);
+    }
     // Debugging reports of the matched rules and the used properties.
     // todo: the style side fills them in; until then no rule and no property.
     virtual bool applied_style_rules_report(view& v, tool::value& out);

@@ -7,6 +7,7 @@
 #include "html/dom/tag.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
+#include "tool/checksums.h"
 #include "tool/value.h"
 
 namespace html {
@@ -153,6 +154,32 @@ void block_image::calc_intrinsic_widths(view& v, element& el) const {
     d.min_content_width = d.min_content_height = 0;
     d.max_content_width = n.x;
     d.max_content_height = n.y;
+}
+
+bool block_image::get_value(view& v, element& el, tool::value& out, unsigned flag) const {
+    gool::image* img = image_of(v, el);
+    out = img ? tool::value(img) : tool::value();
+    return true;
+}
+
+bool block_image::set_value(view& v, element& el, const tool::value& val, unsigned flag) const {
+    if (val.is_string()) {
+        el.set_attr(ATTR_SRC, val.get_chars(), &v);
+        return true;
+    }
+    if (tool::resource* r = val.get_resource()) {
+        gool::image* img = dynamic_cast<gool::image*>(r);
+        if (img) set_image(v, el, img);
+        return img != nullptr;
+    }
+    if (val.type() != tool::value::T_BYTES) return false;
+    tool::bytes data = val.get_bytes();
+    // The same bytes always get the same URL.
+    tool::string url = tool::string("temp:") + tool::md5(data).to_string();
+    tool::handle<gool::image> img = gool::image::create(data, url.chars(), el.doc());
+    if (!img) return false;
+    set_image(v, el, img);
+    return true;
 }
 
 void block_image::set_image(view& v, element& el, gool::image* img) {

@@ -49,6 +49,12 @@ public:
     // 0 and the natural size, when there is an image.
     void calc_intrinsic_widths(view& v, element& el) const override;
 
+    // The value is the image shown (undefined without one). Setting takes a
+    // string as the source, an image as the image, and bytes as an image
+    // under "temp:" and their MD5 digest; anything else answers false.
+    bool get_value(view& v, element& el, tool::value& out, unsigned flag) const override;
+    bool set_value(view& v, element& el, const tool::value& val, unsigned flag) const override;
+
     // Takes the source from the element, registers and fetches its image
     // when it changed, and sets the loading states.
     static void init(view& v, element& el);

@@ -123,3 +123,34 @@ TEST_F(image_block, leaving_the_document_gives_the_registration_back) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(image_block, the_value_is_the_image) {
+    setup();
+    tool::value out(1);
+    EXPECT_TRUE(img->default_get_value(v, out, 0));
+    EXPECT_TRUE(out.is_undefined());
+    EXPECT_FALSE(img->default_set_value(v, tool::value(5), 0));
+    EXPECT_EQ(block_image::image_of(v, *img), nullptr);
+
+    // Bytes: an image under "temp:" and the MD5 digest, the same for the same bytes.
+    tool::array<unsigned char> png;
+    tool::handle<gool::image> b = bitmap(3, 2);
+    ASSERT_GT(b->save(png, gool::image::PNG, 0), 0u);
+    tool::value bytes = tool::value::make_bytes(png.items());
+    ASSERT_TRUE(img->default_set_value(v, bytes, 0));
+    tool::string first = block_image::image_of(v, *img)->url;
+    EXPECT_TRUE(first.chars().starts_with(tool::chars("temp:")));
+    EXPECT_EQ(first.length(), 5u + 32u);
+    ASSERT_TRUE(img->default_set_value(v, bytes, 0));
+    EXPECT_EQ(block_image::image_of(v, *img)->url, first);
+    ASSERT_TRUE(img->default_get_value(v, out, 0));
+    EXPECT_EQ(out.get_resource(), block_image::image_of(v, *img));
+
+    EXPECT_TRUE(img->default_set_value(v, tool::value(b.get()), 0));
+    EXPECT_EQ(block_image::image_of(v, *img), b.get());
+    EXPECT_FALSE(img->default_set_value(v, tool::value(doc.get()), 0)); // not an image
+}
+
+} // namespace
