@@ -5,10 +5,15 @@
 // view's shadow cache serves all but the first frame). The boxes stand in a
 // 40 × 25 grid, laid out by hand; the root paints the children that reach
 // the clip, as block painting does. Then hit testing through a stacking
-// root whose 1,000 absolutely positioned children carry z-indexes.
+// root whose 1,000 absolutely positioned children carry z-indexes. The
+// "backgrounds" frames give every box a gradient over a tiled image and one
+// box in a hundred a blurred backdrop.
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include "gool/graphics.h"
+#include "gool/bitmap.h"
+#include "html/css/filter_v.h"
+#include "html/css/gradient.h"
 #include "html/css/shadow_def.h"
 #include "html/css/style.h"
 #include "html/css/transforms.h"
@@ -73,14 +78,40 @@ tool::handle<html::style> look(int i, bool shadow) {
     return s;
 }
 
+// A 16 × 16 two-colour tile, a left-to-right gradient and a backdrop blur.
+void add_backgrounds(html::style& s, int i, bool backdrop) {
+    static tool::handle<gool::bitmap> tile = [] {
+        tool::handle<gool::bitmap> b = new gool::bitmap(gool::sizei(16, 16), true);
+        b->fill_color(0x80FFFFFF);
+        return b;
+    }();
+    s.background.image.rec = new html::image_rec();
+    s.background.image.rec->image = tile.get();
+    s.background.repeat.word = html::image_repeat_ev::REPEAT;
+    tool::handle<html::linear_gradient> g = new html::linear_gradient();
+    g->angle = 0.3f * i;
+    g->stops.push({gool::color_v::literal(255, 0, 0, 128), 0});
+    g->stops.push({gool::color_v::literal(0, 0, 255, 128), 1});
+    s.background_gradient = g.get();
+    if (backdrop) {
+        s.backdrop_filter.list = new html::filter_v::list_t();
+        tool::value blur = tool::value::make_function(tool::ustring(u"blur"));
+        blur.get_function()->push(tool::value::make_length(4000, size_v::PX));
+        s.backdrop_filter.list->items.push(blur);
+    }
+}
+
 struct document_fixture {
     html_bench::quiet_view v;
     tool::handle<html::element> root = new html::element(html::tag::DIV);
 
-    explicit document_fixture(bool shadows = false) {
+    explicit document_fixture(bool shadows = false, bool backgrounds = false) {
         xgl::app_factory();
-        tool::handle<html::style> looks[8];
-        for (int i = 0; i < 8; ++i) looks[i] = look(i, shadows);
+        tool::handle<html::style> looks[9];
+        for (int i = 0; i < 9; ++i) {
+            looks[i] = look(i % 8, shadows);
+            if (backgrounds) add_backgrounds(*looks[i], i, i == 8);
+        }
         root->style = html::style::create();
         root->style->display = 3;
         root->style->background_color = gool::color_v::literal(250, 250, 250);
@@ -93,7 +124,7 @@ struct document_fixture {
         for (int i = 0; i < 1000; ++i) {
             tool::handle<html::element> c = new html::element(html::tag::DIV);
             root->append(c.get(), nullptr);
-            c->style = looks[(i * 5 + i / 40) % 8];
+            c->style = looks[backgrounds && i % 100 == 42 ? 8 : (i * 5 + i / 40) % 8];
             c->flags |= html::element::LAYOUT_LOCKED;
             c->layout = new html::layout_data();
             html::layout_data& d = *c->layout;
@@ -111,8 +142,8 @@ struct document_fixture {
     }
 };
 
-void paint(benchmark::State& state, recti dirty, bool shadows = false) {
-    document_fixture doc(shadows);
+void paint(benchmark::State& state, recti dirty, bool shadows = false, bool backgrounds = false) {
+    document_fixture doc(shadows, backgrounds);
     tool::handle<raster::image> img = raster::image::make(1920, 1080);
     raster::surface_canvas canvas(img);
     tool::handle<xgl::graphics> g = new xgl::graphics(&canvas, false, 0xFFFFFFFF);
@@ -140,6 +171,8 @@ void BM_paint_full_frame_with_shadows(benchmark::State& state) { paint(state, re
 BENCHMARK(BM_paint_full_frame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_paint_dirty_200x50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_paint_full_frame_with_shadows)->Unit(benchmark::kMillisecond);
+void BM_paint_backgrounds_full_frame(benchmark::State& state) { paint(state, recti(0, 0, 1920, 1080), false, true); }
+BENCHMARK(BM_paint_backgrounds_full_frame)->Unit(benchmark::kMillisecond);
 
 // The root (a stacking root: it has no parent) lists 1,000 absolute
 // children placed by their offsets in a grid, z-indexes 0 to 6; a point is

@@ -421,6 +421,12 @@ public:
     void draw_background(view& v, gool::graphics* g, const rect& box, element* el, point origin) const;
     void draw_foreground(view& v, gool::graphics* g, const rect& box, element* el, point origin) const;
     void draw_box_shadow(view& v, gool::graphics* g, const rect& border_box, const rect& widths, element* el) const;
+    // The layer's image placed in the painting rectangle r: sized (natural,
+    // declared, cover, contain, keep-ratio), offset from the named edges and
+    // drawn once, tiled, in strips, stretched or in nine slices
+    // (backgrounds.cpp).
+    void draw_image(view& v, gool::graphics* g, const rect_style::image_def& def, const rect& r, bool foreground,
+                    element* el) const;
     // The outline around a border box in drawing coordinates (outlines.cpp).
     void draw_outline(view& v, gool::graphics* g, const rect& border_box, element* el, point origin) const;
 

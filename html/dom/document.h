@@ -127,6 +127,16 @@ public:
     // The registries empty when the document strays.
     void stray(view* v) override;
 
+    // ---- Defaults of the events nothing else handled (document_commands.cpp).
+    // Navigation (an anchor of this document, the system's opener, a named
+    // frame, else the view or a request of this child document), hyperlink
+    // clicks and the "command" attribute of clicked buttons and menu items.
+    bool on(view& v, event_behavior& evt) override;
+    // Arrow, page, home and end keys of a root document become scroll events
+    // at the focus element.
+    bool on(view& v, event_key& evt) override;
+    using element::on;
+
     image_registry images;
     tool::hash_table<tool::ustring, tool::handle<image_map>> image_maps; // 32 buckets
     tool::dictionary<tool::string, tool::handle<gool::cursor>> cursors;

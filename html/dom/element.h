@@ -33,6 +33,7 @@ struct border_maxima;
 class style_bag;
 class style_set_holder;
 class request;
+class filter_v;
 class image_ref;
 struct element_context;
 struct timer_def;
@@ -722,6 +723,9 @@ public:
     virtual bool commit_measure(view& v);
     // Lays the element out again at its current size.
     void _commit_measure(view& v);
+    // Repaints what lies behind the element inside r (from its nearest
+    // isolating ancestor) into a layer filtered by the backdrop list.
+    void do_draw_backdrop(view& v, gool::graphics* g, const gool::geom::rect_t<int>& r, const filter_v& backdrop);
     // The image of the foreground (background) layer: an animation's, a
     // behavior's (foreground only), else the style's; the mirrored or
     // transposed variant when the style's mapping says so.

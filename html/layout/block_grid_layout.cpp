@@ -171,11 +171,6 @@ void apply_declared(view& v, element& el, spring_board& b, const tool::value& li
     for (int k = 0; k < n && k < items.size(); ++k) b[k + 1].track.set(v, el, items[k], vertical);
 }
 
-int v_align_of(const style& s) {
-    int a = s.content_vertical_align.val(0);
-    return a == VALIGN_MIDDLE ? 2 : a == VALIGN_BOTTOM ? 3 : 1;
-}
-
 bool has_vertical_flex(const style& s) {
     if (s.height.is_flex()) return true;
     for (int side : {SIDE_TOP, SIDE_BOTTOM})
@@ -252,10 +247,12 @@ int block_grid::layout_width(view& v, element& el, int width) const {
     d->width = width;
     recti cr = el.client_rect(v);
     int cw = cr.width(), ch = cr.height();
+    // The height stays: a caller may lay the width out again and then ask
+    // for the height it had. No client height equals the forgotten one, so
+    // the next height layout places the children whatever height it gets.
     auto forget_heights = [&] {
         d->laid_out_width = cw;
-        d->laid_out_height = 0;
-        d->height = 0;
+        d->laid_out_height = UNDEFINED_INT;
         d->min_content_height = d->max_content_height = UNDEFINED_INT;
     };
     if (d->min_content_width == UNDEFINED_INT) {
@@ -340,7 +337,7 @@ int block_grid::layout_height(view& v, element& el, int height) const {
     if (grid_tracks(d->cols) == 0 || grid_tracks(d->rows) == 0) return 0;
     gool::geom::point_t<int> origin{d->border_inner[SIDE_LEFT] + d->padding_inner[SIDE_LEFT],
                                     d->border_inner[SIDE_TOP] + d->padding_inner[SIDE_TOP]};
-    d->content_dy = -d->rows.solve(height, v_align_of(*el.style));
+    d->content_dy = -d->rows.solve(height, style::get_v_align(*el.style, 1));
     for (cell& x : d->cells) {
         if (!x.el) continue;
         element& c = *x.el;

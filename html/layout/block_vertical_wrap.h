@@ -52,6 +52,17 @@ public:
     bool get_col_at(view& v, const element& el, int x, int& col) const override;
     element* at(const element& el, int row, int col) const override;
 
+    // Columns start at the top again, so the children's boxes are not
+    // ordered by y: hit testing and painting look at every child.
+    element* find_child_element(view& v, element& el, gool::geom::point_t<int> p, FIND_MODE m,
+                                bool exact) const override {
+        return find_child_element_generic(v, el, p, m, exact);
+    }
+    void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
+                      bool clip) const override {
+        draw_content_generic(v, g, el, p, clip);
+    }
+
     int do_layout(view& v, element& el, bool intrinsic) const;
     // Lays children first..last (inclusive) out in a column at the origin;
     // answers the column's height.

@@ -3,6 +3,7 @@
 #include "html/dom/element.h"
 #include "html/layout/layout_data.h"
 #include "html/paint/element_painter.h"
+#include "html/paint/gradients.h"
 
 namespace html {
 
@@ -27,6 +28,8 @@ public:
 void init_painting() {
     static element_painting painting;
     set_painter(&painting);
+    // Vector images take their fill and stroke from the painted style.
+    install_fill_and_stroke();
 }
 
 } // namespace html

@@ -140,6 +140,8 @@ tool::handle<gool::gradient_brush> radial(view& v, const recti& r, element* el, 
 } // namespace
 
 void populate_stops(gool::gradient_brush* b, const gradient& g, element*) {
+    // Brushes start with the identity transform.
+    b->set_transform(gool::geom::trans_affine<float>());
     for (const gradient_stop& s : g.stops) b->add_stop(s.color.to_argb(), s.position);
 }
 

@@ -372,6 +372,22 @@ TEST_F(grid_sizing, a_second_width_layout_at_the_same_width_is_remembered) {
     EXPECT_EQ(kids[1]->layout->width, 999);
 }
 
+// Painting lays an element out again when its size was not reported: the
+// width pass keeps the height, and the next height pass places the children.
+TEST_F(grid_sizing, a_width_layout_again_keeps_the_height_and_places_the_children) {
+    sized(40, 10);
+    sized(40, 20)->style->left = number(2000);
+    run(300);
+    EXPECT_EQ(grid->layout->height, 30);
+    grid->layout->drop_minmax_dim();
+    grid->layout_width(v, 300);
+    EXPECT_EQ(grid->layout->height, 30);
+    kids[1]->layout->x = kids[1]->layout->y = 999;
+    grid->layout_height(v, 0);
+    EXPECT_EQ(kids[1]->layout->x, 40);
+    EXPECT_EQ(kids[1]->layout->y, 10);
+}
+
 TEST_F(grid_sizing, a_template_without_columns_lays_out_nothing) {
     template_of("grid", {tool::value(tool::ustring("no cells"))});
     child();
@@ -439,8 +455,8 @@ TEST_F(grid_geometry, tracks_under_a_point) {
             EXPECT_EQ(t, c.track) << c.at << " " << c.vertical;
         }
     }
-    EXPECT_EQ(html::block_grid::find_first_row_to_draw(v, *grid, {0, -30}), 1);
-    EXPECT_EQ(html::block_grid::find_first_row_to_draw(v, *grid, {0, -500}), 0);
+    EXPECT_EQ(block_grid::find_first_row_to_draw(v, *grid, {0, -30}), 1);
+    EXPECT_EQ(block_grid::find_first_row_to_draw(v, *grid, {0, -500}), 0);
 }
 
 TEST_F(grid_geometry, baselines) {

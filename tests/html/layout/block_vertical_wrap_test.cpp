@@ -3,6 +3,8 @@
 #include "html/dom/tag.h"
 #include "html/layout/block_vertical_wrap.h"
 #include "layout_fixture.h"
+#include "recording_painter.h"
+#include "../../gool/recording_surface.h"
 
 namespace {
 
@@ -135,6 +137,22 @@ TEST_F(vertical_wrap, declares_a_height_of_150_without_one) {
     EXPECT_EQ(box->declared_height(v), 150);
     box->style->height = px(40);
     EXPECT_EQ(box->declared_height(v), 40);
+}
+
+} // namespace
+
+namespace {
+
+// Children of later columns lie beside, not below, the first column's.
+TEST_F(vertical_wrap, hit_testing_and_painting_reach_every_column) {
+    children(20, 100, 20);
+    run(250, 400);
+    EXPECT_EQ(columns(), "0-9 10-19");
+    EXPECT_EQ(box->kind->find_child_element(v, *box, {150, 5}, html::FIND_PLAIN, true), kids[10].get());
+    recording_painter rp;
+    test::recording_surface g;
+    box->kind->draw_content(v, g, *box, {0, 0}, true);
+    EXPECT_EQ(rp.of("draw").size(), 20u);
 }
 
 } // namespace

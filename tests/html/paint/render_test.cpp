@@ -64,4 +64,13 @@ TEST(render_html, blocks_borders_opacity_transform_and_clipping) { expect_like_s
 // line, a cut line with its dots and right-to-left text.
 TEST(render_html, text_runs_backgrounds_decorations_ellipsis_and_rtl) { expect_like_stored("text"); }
 
+// A grid by numbered tracks with a spanning cell and spacing, six children
+// wrapped into three columns, and an area template of quoted strings.
+TEST(render_html, grids_and_vertical_wrap_columns) { expect_like_stored("grids"); }
+
+// Tiled and covering images, a linear and a radial gradient, a rounded
+// clip over an image, an inverting filter and a blurred backdrop over a
+// tiled parent that stays inside its box.
+TEST(render_html, background_images_gradients_filters_and_backdrop) { expect_like_stored("backgrounds"); }
+
 } // namespace

@@ -1,0 +1,167 @@
+// Commands checked and run through the delivery walk, and attributes given as values.
+#include <gtest/gtest.h>
+#include "html/behaviors/ctl.h"
+#include "html/dom/attribute_bag.h"
+#include "gool/name.h"
+#include "html/dom/document_commands.h"
+#include "html/view/event.h"
+#include "../fake_view.h"
+
+using namespace html_test;
+
+namespace {
+
+// Answers commands as told, logging each code it sees.
+struct commander : html::ctl {
+    commander() { subscription = html::HANDLE_COMMAND; }
+    bool on(html::view&, html::element*, html::event_command& e) override {
+        if (e.is_sinking()) return false;
+        const int code = e.event_code();
+        seen.push_back(code);
+        if (code == 0 && disabled) e.cmd |= html::DECLINED;
+        if (code == 0) e.set_data(tool::value(7));
+        return handles;
+    }
+    bool handles = true, disabled = false;
+    std::vector<int> seen;
+};
+
+struct commands : ::testing::Test {
+    tool::handle<fake_view> held = new fake_view(); // deliveries hold the view
+    fake_view& v = *held;
+    tool::handle<html::document> doc = new html::document();
+    tool::handle<html::element> target = el(tag::DIV);
+    tool::handle<commander> c = new commander();
+    commands() {
+        doc->pview(&v);
+        v.root_doc = doc;
+        doc->append(target.get(), nullptr);
+        target->behavior = c.get();
+    }
+    ~commands() override {
+        target->behavior = nullptr;
+        v.root_doc = nullptr;
+        doc->pview(nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(commands, check_then_run) {
+    EXPECT_TRUE(html::exec_command(v, nullptr, target.get(), u"edit:copy", tool::value()));
+    EXPECT_EQ(c->seen, (std::vector<int>{0, 1}));
+    html::command_state q = html::query_command(v, nullptr, target.get(), u"edit:copy", tool::value());
+    EXPECT_TRUE(q.handled);
+    EXPECT_EQ(q.value.get_int(), 7) << "the parameter as the handler left it";
+
+    c->seen.clear();
+    c->disabled = true;
+    EXPECT_FALSE(html::exec_command(v, nullptr, target.get(), u"edit:copy", tool::value()));
+    EXPECT_EQ(c->seen, (std::vector<int>{0})) << "a disabled command never runs";
+    q = html::query_command(v, nullptr, target.get(), u"edit:copy", tool::value());
+    EXPECT_TRUE(q.handled);
+    EXPECT_EQ(q.value.get_int(), 2);
+
+    c->handles = false;
+    q = html::query_command(v, nullptr, target.get(), u"edit:copy", tool::value());
+    EXPECT_FALSE(q.handled);
+    EXPECT_TRUE(q.value.is_undefined());
+    EXPECT_FALSE(html::exec_command(v, nullptr, target.get(), u"edit:copy", tool::value()));
+}
+
+TEST(value_to_attribute_bag, names_pairs_and_maps) {
+    html::attribute_bag bag;
+    EXPECT_TRUE(html::value_to_attribute_bag(tool::value(tool::ustring(u"checked")), bag));
+    unsigned checked = gool::name::symbol("checked");
+    ASSERT_TRUE(bag.exists(checked));
+    EXPECT_EQ(bag.get(checked), tool::ustring());
+
+    tool::array<tool::value> one;
+    one.push(tool::value(tool::ustring(u"title")));
+    EXPECT_FALSE(html::value_to_attribute_bag(tool::value::make_array(one.items()), bag));
+    EXPECT_FALSE(bag.exists(gool::name::symbol("title")));
+
+    tool::array<tool::value> pair = one;
+    pair.push(tool::value(tool::ustring(u"hello")));
+    EXPECT_TRUE(html::value_to_attribute_bag(tool::value::make_array(pair.items()), bag));
+    EXPECT_EQ(bag.get(gool::name::symbol("title")), tool::ustring(u"hello"));
+
+    EXPECT_FALSE(html::value_to_attribute_bag(tool::value(42), bag));
+}
+
+namespace {
+
+// Logs the scroll events it receives: code and axis.
+struct scroll_log : html::ctl {
+    scroll_log() { subscription = html::HANDLE_SCROLL; }
+    bool on(html::view&, html::element*, html::event_scroll& e) override {
+        if (e.is_sinking()) return false;
+        seen.push_back(std::to_string(e.event_code()) + (e.vertical ? "v" : "h"));
+        return true;
+    }
+    std::vector<std::string> seen;
+};
+
+} // namespace
+
+TEST_F(commands, keys_scroll_the_focus_element) {
+    tool::handle<scroll_log> log = new scroll_log();
+    target->behavior = log.get();
+    v.focus_element = target.get();
+    for (uint32_t key : {267u, 262u, 268u, 269u}) {
+        html::event_key k(doc.get(), 0, key);
+        EXPECT_TRUE(doc->on(v, k)) << key;
+    }
+    EXPECT_EQ(log->seen, (std::vector<std::string>{"4v", "2h", "0v", "1v"}));
+    html::event_key other(doc.get(), 0, 65);
+    EXPECT_FALSE(doc->on(v, other));
+    html::event_key up(doc.get(), 1, 267);
+    EXPECT_FALSE(doc->on(v, up)) << "key-downs only";
+
+    // A child document converts no key.
+    tool::handle<html::document> child(new html::document());
+    target->append(child.get(), nullptr);
+    html::event_key k(child.get(), 0, 267);
+    EXPECT_FALSE(child->on(v, k));
+    EXPECT_EQ(log->seen.size(), 4u);
+    target->behavior = c.get();
+}
+
+TEST_F(commands, navigation_defaults) {
+    auto navigate = [&](const char16_t* url, const char16_t* target_name) {
+        tool::value data = tool::value::make_map();
+        data.set_item("url", tool::value(tool::ustring(url)));
+        data.set_item("target", tool::value(tool::ustring(target_name)));
+        html::event_behavior e(nullptr, doc.get(), 127, 0);
+        e.set_data(data);
+        return doc->on(v, e);
+    };
+    tool::handle<html::element> named = el(tag::DIV);
+    named->atts.set(html::ATTR_NAME, u"part");
+    doc->append(named.get(), nullptr);
+    EXPECT_TRUE(navigate(u"#part", u"")) << "scrolled into view";
+    EXPECT_FALSE(navigate(u"", u""));
+    EXPECT_FALSE(navigate(u"#", u""));
+    EXPECT_FALSE(navigate(u"page.htm", u"_blank"));
+    EXPECT_TRUE(v.fetched.empty()) << "no navigation";
+
+    // A named frame gets the document.
+    tool::handle<html::element> frame = el(tag::symbol(tool::chars("iframe"), true));
+    frame->atts.set(html::ATTR_NAME, u"side");
+    doc->append(frame.get(), nullptr);
+    v.delay_data = true;
+    EXPECT_TRUE(navigate(u"file:///x/page.htm", u"side"));
+    ASSERT_EQ(v.waiting.size(), 1u);
+    EXPECT_EQ(v.waiting[0]->element.ptr(), frame.get());
+
+    // A hyperlink click becomes a navigate event with the resolved href.
+    doc->url = "file:///x/index.htm";
+    tool::handle<html::element> link = el(tag::A);
+    link->atts.set(html::ATTR_HREF, u"next.htm");
+    link->atts.set(gool::name::symbol("target"), u"side");
+    doc->append(link.get(), nullptr);
+    html::event_behavior click(link.get(), link.get(), 128, 0);
+    EXPECT_TRUE(doc->on(v, click));
+    ASSERT_EQ(v.waiting.size(), 2u);
+    EXPECT_STREQ(v.waiting[1]->url.c_str(), "file:///x/next.htm");
+}
