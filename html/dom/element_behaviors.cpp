@@ -187,6 +187,7 @@ bool element::get_attr_value(tool::value& out) const {
 }
 
 bool element::default_get_value(view& v, tool::value& out, unsigned flag) {
+    if (kind->get_value(v, *this, out, flag)) return true;
     if (get_attr_value(out)) return true;
     tool::ustring key;
     if (atts.get(ATTR_KEY, key) && key.length()) {
@@ -199,6 +200,7 @@ bool element::default_get_value(view& v, tool::value& out, unsigned flag) {
 }
 
 bool element::default_set_value(view& v, const tool::value& val, unsigned flag) {
+    if (kind->set_value(v, *this, val, flag)) return true;
     unsigned t = tag_id();
     if (t == tag::INPUT || t == tag::OPTION) {
         set_attr(ATTR_VALUE, val.get(u"").chars(), &v);

@@ -12,6 +12,9 @@
 namespace gool {
 class graphics;
 }
+namespace tool {
+class value;
+}
 
 namespace html {
 
@@ -166,6 +169,12 @@ public:
     // Text blocks: appends the text of the block's content to the element's
     // UI text and answers true; other kinds leave it to the element.
     virtual bool get_ui_text(view& v, const element& el, tool::array<char16_t>& out) const {
+        return false;
+    }
+
+    // The element's value when no behavior answers; false leaves it unanswered.
+    virtual bool get_value(view& v, element& el, tool::value& out, unsigned flag) const { return false; }
+    virtual bool set_value(view& v, element& el, const tool::value& val, unsigned flag) const {
         return false;
     }
 

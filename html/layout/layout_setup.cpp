@@ -7,6 +7,7 @@
 #include "html/layout/block_grid.h"
 #include "html/layout/block_horizontal.h"
 #include "html/layout/block_horizontal_wrap.h"
+#include "html/layout/block_image.h"
 #include "html/layout/block_stack.h"
 #include "html/layout/block_table.h"
 #include "html/layout/block_vertical.h"
@@ -66,6 +67,8 @@ const layout_class* layout_kind_object(int kind) {
         return &null_layout::instance();
     case LAYOUT_TEXT_BLOCK:
         return &text_block::instance();
+    case LAYOUT_IMAGE:
+        return &block_image::instance();
     case LAYOUT_HORIZONTAL:
         return &block_horizontal::instance();
     case LAYOUT_HORIZONTAL_WRAP:

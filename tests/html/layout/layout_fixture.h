@@ -118,13 +118,19 @@ struct fixture : ::testing::Test {
 
     // Makes `parent` a block and pushes the children into its layout.
     void lay(html::element* parent, std::initializer_list<html::element*> kids) {
-        html::block::instance().setup_on(v, *parent);
+        lay_as(html::block::instance(), parent, kids);
+    }
+    // The same with `parent` of kind k (children stay blocks).
+    template <class List>
+    void lay_as(const html::layout_class& k, html::element* parent, const List& kids) {
+        k.setup_on(v, *parent);
         settle(parent);
-        for (html::element* k : kids) {
-            if (!k->parent.ptr()) parent->append(k, nullptr);
-            html::block::instance().setup_on(v, *k);
-            settle(k);
-            parent->layout->push(v, parent, k);
+        for (const auto& c : kids) {
+            html::element* e = &*c;
+            if (!e->parent.ptr()) parent->append(e, nullptr);
+            html::block::instance().setup_on(v, *e);
+            settle(e);
+            parent->layout->push(v, parent, e);
         }
     }
     // Measures the vertical margins of the elements (block layout does it
