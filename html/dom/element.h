@@ -195,6 +195,28 @@ public:
     bool is_layout_container() const { return kind->is_layout_container(); }
     bool is_block_container() const { return kind->is_block_container(); }
     bool is_horizontal_flow() const { return kind->is_horizontal_flow(); }
+    // Line metrics (html/layout/element_line_metrics.cpp). The first (last)
+    // line of text: its top in this element, height and baseline from its
+    // top; the layout kind answers, else the default that asks the UI
+    // children in static flow. False leaves the outputs as they were.
+    bool get_first_line_metrics(view& v, int& y, int& height, int& baseline);
+    bool get_last_line_metrics(view& v, int& y, int& height, int& baseline);
+    bool base_first_line_metrics(view& v, int& y, int& height, int& baseline);
+    bool base_last_line_metrics(view& v, int& y, int& height, int& baseline);
+    // The element as an inline block on a line: ascent from its outer top
+    // to its baseline, descent below it, height (0 for baseline alignment
+    // without a box).
+    void get_inline_block_metrics(view& v, int& ascent, int& descent, int& height);
+    // The vertical shift of sub (down) and super (up, negative), summed over
+    // the ancestors up to `stop`.
+    int get_baseline_shift(view& v, const element* stop) const;
+    // Places the first floated element of the first-child chain in the
+    // container's floats context ahead of layout; false when none.
+    bool scan_floats(view& v, element* container);
+    // The element the "for" selector (searched with "at") names in the
+    // document; the element itself without one or when none matches.
+    element* get_target(view& v, bool deep);
+    bookmark end_pos() const override;
     // The float code (1 left, 2 right, 0 none), sides exchanged right to left.
     int float_side(view& v) const;
     bool is_floated(view& v) const { return float_side(v) != 0; }
@@ -370,6 +392,15 @@ public:
     element* ui_owner(view& v) const;
     // The ui_parent chain (from the owner or parent without include_self) meets el.
     bool belongs_to(view& v, const element* el, bool include_self) const;
+    // Nearest shared elements (common_ancestors.cpp), by parents, by the
+    // user-visible parents (both elements of `v`, else null) and by owners;
+    // the kind form goes up from the common parent to the first of the
+    // layout kind.
+    static element* find_common_parent(const element* a, const element* b);
+    static element* find_common_parent(const element* a, const element* b, int kind);
+    static element* find_common_ui_parent(view& v, const element* a, const element* b);
+    static element* find_base(const element* a, const element* b);
+    static element* find_ui_base(const element* a, const element* b);
     node* get_node_by_uid(int64_t id) override;
     element* get_element_by_uid(int64_t id);
     virtual document* document_of() const { return doc(); }
@@ -1052,6 +1083,8 @@ public:
 bool has_valid_style(view& v, const element* el);
 // False for the same record, else whether the two differ by value.
 bool styles_are_different(const style* a, const style* b);
+// Displayed, taking space, not positioned out of flow and not a popup.
+bool in_static_flow(view& v, const element& el);
 
 // Tells the view that the element leaves it: popups close, the parent is
 // told about the lost child, the stacking context owner re-measures.

@@ -94,6 +94,14 @@ public:
     virtual bool belongs_to(const node* n, bool include_self) const;
     // The owner-or-parent chain meets n; a non-strict test of a node against itself holds.
     bool is_within(const node* n, bool strict) const;
+    // Nearest shared nodes (common_ancestors.cpp); either argument may be
+    // null. An ancestor of the other argument answers itself; equal
+    // arguments give the parent (owner) for the common-parent forms and the
+    // node itself for find_base. A shared node that is no element answers
+    // its document. Null across trees.
+    static element* find_common_parent(const node* a, const node* b);
+    static element* find_common_owner(const node* a, const node* b);
+    static node* find_base(const node* a, const node* b);
     virtual bool is_ancestor_of(const node* n) const { return false; }
     // The element whose layout holds the node: the layout-parent link when
     // set, else the parent.

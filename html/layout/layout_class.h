@@ -125,6 +125,12 @@ public:
     // The baseline from the top of the margin box; UNDEFINED_INT leaves it
     // to the element's default.
     virtual int inline_baseline(view& v, element& el) const { return UNDEFINED_INT; }
+    // The first (last) line's top in the element, height and baseline from
+    // the line's top; the element's default walks its children.
+    virtual bool get_first_line_metrics(view& v, element& el, int& y, int& height,
+                                        int& baseline) const;
+    virtual bool get_last_line_metrics(view& v, element& el, int& y, int& height,
+                                       int& baseline) const;
     // The element as an inline block: its height, the ascent from the top of
     // its margin box and the descent; false leaves them to the element's default.
     virtual bool get_inline_block_metrics(view& v, element& el, int& ascent, int& descent,

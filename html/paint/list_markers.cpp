@@ -41,7 +41,7 @@ struct line_metrics {
 };
 line_metrics first_line(view& v, element& el) {
     line_metrics m;
-    if (el.is_text_block()) text_block::get_first_line_metrics(v, el, m.top, m.height, m.ascent);
+    if (el.is_text_block()) el.get_first_line_metrics(v, m.top, m.height, m.ascent);
     return m;
 }
 

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <vector>
+#include "gool/font.h"
 #include "html/dom/document.h"
 #include "html/dom/fragment.h"
 #include "html/dom/iterators.h"
@@ -53,6 +54,24 @@ public:
     };
     std::vector<html::element*> covered;
     std::vector<scroll_request> scroll_requests;
+};
+
+// A font of fixed metrics (the view's `font` for get_font): size 16,
+// ascent 12, descent 4, x-height 8, every glyph present, "0" 8 px wide.
+class fixed_font : public gool::font {
+public:
+    fixed_font() {
+        size = 16;
+        ascent = 12;
+        descent = 4;
+        x_height = 8;
+        ref_height = 16;
+    }
+    bool has_glyph_for(unsigned) const override { return true; }
+    unsigned glyph_index(unsigned cp) const override { return cp & 0xFFFF; }
+
+protected:
+    float measure_ch_width() const override { return 8; }
 };
 
 class fake_view : public html::view {

@@ -271,7 +271,8 @@ int text_block::layout_height(view& v, element& el, int height) const {
     return f->width;
 }
 
-bool text_block::get_first_line_metrics(view& v, element& el, int& y, int& height, int& baseline) {
+bool text_block::get_first_line_metrics(view& v, element& el, int& y, int& height,
+                                        int& baseline) const {
     if (is_off(el)) return false;
     if (!el.layout->is_valid()) measure_inplace(v, el, false);
     flow_hold f(get_layout_data(v, el));
@@ -281,7 +282,8 @@ bool text_block::get_first_line_metrics(view& v, element& el, int& y, int& heigh
     return true;
 }
 
-bool text_block::get_last_line_metrics(view& v, element& el, int& y, int& height, int& baseline) {
+bool text_block::get_last_line_metrics(view& v, element& el, int& y, int& height,
+                                       int& baseline) const {
     if (style_code(el.style->overflow_y, 0) > 0 || is_off(el)) return false;
     flow_hold f(get_layout_data(v, el));
     if (f->lines.is_empty()) return false;

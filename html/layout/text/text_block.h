@@ -100,8 +100,8 @@ public:
     // The first (last) line's top, height and baseline offset. The first
     // measures the block in place when its layout is stale; the last is
     // not available when the block clips or scrolls vertically.
-    static bool get_first_line_metrics(view& v, element& el, int& y, int& height, int& baseline);
-    static bool get_last_line_metrics(view& v, element& el, int& y, int& height, int& baseline);
+    bool get_first_line_metrics(view& v, element& el, int& y, int& height, int& baseline) const override;
+    bool get_last_line_metrics(view& v, element& el, int& y, int& height, int& baseline) const override;
     // Forgets the shaped content (kept while the flow is flowed or hit-tested).
     static void drop_content_layout(view& v, element& el);
     // The layout changed: the spelling is checked again.

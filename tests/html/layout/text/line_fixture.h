@@ -19,21 +19,7 @@ using html::tflow::cluster_position_t;
 using html::tflow::glyph_run;
 using html::tflow::line_info;
 
-class fixed_font : public gool::font {
-public:
-    fixed_font() {
-        size = 16;
-        ascent = 12;
-        descent = 4;
-        x_height = 8;
-        ref_height = 16;
-    }
-    bool has_glyph_for(unsigned) const override { return true; }
-    unsigned glyph_index(unsigned cp) const override { return cp & 0xFFFF; }
-
-protected:
-    float measure_ch_width() const override { return 8; }
-};
+using html_test::fixed_font;
 
 class line_view : public text_view {
 public:

@@ -94,16 +94,16 @@ TEST_F(text_block_kind, line_metrics) {
     width_pass(50);
     block->layout_height(view, 32);
     int y = -1, h = -1, b = -1;
-    ASSERT_TRUE(text_block::get_first_line_metrics(view, *block, y, h, b));
+    ASSERT_TRUE(block->get_first_line_metrics(view, y, h, b));
     EXPECT_EQ(y, 0);
     EXPECT_EQ(h, 16);
     EXPECT_EQ(b, 12);
-    ASSERT_TRUE(text_block::get_last_line_metrics(view, *block, y, h, b));
+    ASSERT_TRUE(block->get_last_line_metrics(view, y, h, b));
     EXPECT_EQ(y, 16);
     block->style->overflow_y = html::OVERFLOW_HIDDEN; // clipped: no last line to align with
-    EXPECT_FALSE(text_block::get_last_line_metrics(view, *block, y, h, b));
+    EXPECT_FALSE(block->get_last_line_metrics(view, y, h, b));
     block->style->overflow_y = html::OVERFLOW_AUTO;
-    EXPECT_FALSE(text_block::get_last_line_metrics(view, *block, y, h, b));
+    EXPECT_FALSE(block->get_last_line_metrics(view, y, h, b));
 }
 
 TEST_F(text_block_kind, an_element_being_set_up_measures_nothing) {
@@ -113,7 +113,7 @@ TEST_F(text_block_kind, an_element_being_set_up_measures_nothing) {
     EXPECT_EQ(block->layout_height(view, 16), 0);
     EXPECT_TRUE(flow().lines.is_empty());
     int y, h, b;
-    EXPECT_FALSE(text_block::get_first_line_metrics(view, *block, y, h, b));
+    EXPECT_FALSE(block->get_first_line_metrics(view, y, h, b));
     EXPECT_FALSE(block->kind->is_caret_pos_at(view, *block, html::bookmark(block->children[0].get(), 0, false)));
 }
 
