@@ -797,8 +797,8 @@ public:
     // todo: the setting comes from the element's attributes and style.
     virtual int get_a11y_live(view& v) const { return 0; }
     // Values (element_behaviors.cpp). Both go through the view, which asks
-    // the behaviors in order, then the element's default; in the default the
-    // layout kind answers first (an image element's value is its image).
+    // the behaviors in order, then the element's default (an image element's
+    // default is its layout kind's: the image).
     virtual bool get_value(view& v, tool::value& out, unsigned flag);
     virtual bool set_value(view& v, const tool::value& val, unsigned flag);
     // The `value` attribute typed by `as`, else a non-empty `key` as a string

@@ -5,6 +5,7 @@
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
+#include "html/layout/layout_class.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -187,7 +188,8 @@ bool element::get_attr_value(tool::value& out) const {
 }
 
 bool element::default_get_value(view& v, tool::value& out, unsigned flag) {
-    if (kind->get_value(v, *this, out, flag)) return true;
+    // An image element's value is its image and nothing else.
+    if (kind->kind() == LAYOUT_IMAGE) return kind->get_value(v, *this, out, flag);
     if (get_attr_value(out)) return true;
     tool::ustring key;
     if (atts.get(ATTR_KEY, key) && key.length()) {
@@ -200,7 +202,7 @@ bool element::default_get_value(view& v, tool::value& out, unsigned flag) {
 }
 
 bool element::default_set_value(view& v, const tool::value& val, unsigned flag) {
-    if (kind->set_value(v, *this, val, flag)) return true;
+    if (kind->kind() == LAYOUT_IMAGE) return kind->set_value(v, *this, val, flag);
     unsigned t = tag_id();
     if (t == tag::INPUT || t == tag::OPTION) {
         set_attr(ATTR_VALUE, val.get(u"").chars(), &v);

@@ -130,10 +130,7 @@ struct page_to_pixels : ::testing::Test {
         EXPECT_EQ(img->pixel(165, 50), page) << from;
         html::element* t = by_id(w->doc(), u"t");
         ASSERT_TRUE(t) << from;
-        // todo: text painting; then the paragraph shows its text.
-        constexpr bool text_is_painted = false;
-        if (text_is_painted)
-            EXPECT_GT(dark_pixels(img, gool::recti(t->view_pos(*w), t->dim())), 20) << from << ": no text";
+        EXPECT_GT(dark_pixels(img, gool::recti(t->view_pos(*w), t->dim())), 20) << from << ": no text";
     }
 };
 
