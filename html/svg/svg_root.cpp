@@ -91,6 +91,10 @@ int svg_root_data::auto_height(view& v, element& root) {
 gool::geom::trans_affine<float> svg_root_data::mapping(view& v, element& root) {
     init(v, root);
     float w = root.layout ? float(root.layout->width) : 0, h = root.layout ? float(root.layout->height) : 0;
+    return fit(w, h);
+}
+
+gool::geom::trans_affine<float> svg_root_data::fit(float w, float h) const {
     // An empty view box (a negative extent included) maps as it stands.
     if (view_box.is_empty()) return {};
     return gool::fit_view_box(aspect, view_box, gool::geom::rect_t<float>(0, 0, w, h));

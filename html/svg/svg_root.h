@@ -33,6 +33,11 @@ struct svg_root_data {
     int auto_height(view& v, element& root);
     // The mapping of user units onto the root's laid-out content box.
     gool::geom::trans_affine<float> mapping(view& v, element& root);
+    // The view box fitted into a target of that size at (0, 0).
+    gool::geom::trans_affine<float> fit(float w, float h) const;
+    // Paints the root's content through this record's view box, the content
+    // box's top-left corner at p. The record must have been read.
+    void draw_content(view& v, element& root, gool::graphics& g, gool::geom::point_t<int> p);
     // A user-unit point in the root's box, and back; the way back answers
     // false when the mapping maps no point (an empty root).
     gool::geom::point_t<int> translate(view& v, element& root, gool::geom::point_t<int> p);
@@ -77,13 +82,11 @@ public:
     // Records the used size; the content is in user units, so nothing flows.
     int layout_width(view& v, element& el, int width) const override;
     int layout_height(view& v, element& el, int height) const override;
-    // Painting and hit testing of the shapes come with the SVG rendering.
+    // The content point mapped into user units, then the SVG children.
     element* find_child_element(view& v, element& el, gool::geom::point_t<int> p, FIND_MODE m,
-                                bool exact) const override {
-        return nullptr;
-    }
+                                bool exact) const override;
     void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
-                      bool clip) const override {}
+                      bool clip) const override;
 
     static layout_data* data_of(const element& el);
     static const block_svg& instance();
