@@ -214,10 +214,10 @@ void svg_apply_paint(view& v, element& el) {
         d->dash_offset = stroke_length(v, el, st.stroke_dashoffset, 0);
     }
 
-    // A shape given no paint at all is filled with the text colour; an
-    // explicit "none" paints nothing.
+    // A shape given no paint at all is filled with the text colour (black
+    // when none is set, as text is); an explicit "none" paints nothing.
     if (!fill_given && !stroke_given && !d->fill && !d->stroke)
-        d->fill = new gool::solid_brush(st.color.to_argb());
+        d->fill = new gool::solid_brush(st.color.is_undefined() ? 0xFF000000 : st.color.to_argb());
 }
 
 } // namespace html

@@ -8,6 +8,8 @@
 
 namespace html {
 
+class attribute_bag;
+
 // The root's reading of its attributes, kept in its layout data.
 struct svg_root_data {
     // preserveAspectRatio as the flag bits gool::fit_view_box reads.
@@ -44,6 +46,14 @@ struct svg_root_data {
     bool inverse_translate(view& v, element& root, gool::geom::point_t<int> p,
                            gool::geom::point_t<int>& out);
 
+    // Reads a fragment's record: the document's, narrowed to the view box of
+    // the element with the id when it has one (the whole document otherwise).
+    void init_fragment(view& v, element& doc, tool::chars id);
+
+    // The "viewBox" attribute's four numbers; false when it is absent.
+    static bool read_view_box(const attribute_bag& atts, gool::geom::rect_t<float>& out);
+    // "preserveAspectRatio" as flags.
+    static uint32_t read_aspect(const attribute_bag& atts);
     // Lower-cased preserveAspectRatio text to flags; empty gives x-mid y-mid meet.
     static uint32_t parse_aspect(tool::wchars text);
 };
