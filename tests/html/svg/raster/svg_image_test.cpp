@@ -10,6 +10,7 @@
 #include "html/dom/dom_builder.h"
 #include "html/dom/document.h"
 #include "html/svg/svg_document.h"
+#include "html/layout/layout_data.h"
 #include "html/svg/svg_image.h"
 #include "xgl/application.h"
 
@@ -26,7 +27,8 @@ struct scaled_view : html_test::fake_view {
 };
 
 struct svg_images : ::testing::Test {
-    scaled_view v;
+    tool::handle<scaled_view> held = new scaled_view(); // behaviors hold the view
+    scaled_view& v = *held;
     handle<html::document> host;
     svg_images() {
         xgl::app_factory();
@@ -165,6 +167,32 @@ TEST_F(svg_images, without_a_document) {
     handle<gool::image> img = read(square, "file:///sq.svg");
     EXPECT_EQ(img->mapped_left_to_right(), img);
     EXPECT_EQ(img->mapped_top_to_right(), img);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(svg_images, an_svg_file_is_a_document_that_is_its_own_root) {
+    handle<gool::image> img = read("<svg width='30' height='20'><rect width='5' height='5'/></svg>", "file:///d.svg");
+    ASSERT_TRUE(img);
+    html::svg_document* d = static_cast<html::svg_image*>(img.get())->document();
+    EXPECT_EQ(d->class_name(), tool::chars("svg_document"));
+    EXPECT_TRUE(d->is_svg_document());
+    EXPECT_TRUE(d->is_svg_root());
+    html::svg_root_data* r = nullptr;
+    EXPECT_EQ(html::svg_root(d, &r), d);
+    // Without a host element's paint the view's default style is the base.
+    EXPECT_EQ(d->get_base_style(v), v.get_default_style());
+    EXPECT_TRUE(d->set_host_paint(v, gool::color_v::literal(255, 0, 0), gool::color_v()));
+    EXPECT_FALSE(d->set_host_paint(v, gool::color_v::literal(255, 0, 0), gool::color_v()));
+    EXPECT_NE(d->get_base_style(v), v.get_default_style());
+    d->clear_host_paint();
+    // As wide as it says at every content width.
+    d->kind->calc_intrinsic_widths(v, *d);
+    EXPECT_EQ(d->layout->min_content_width, 30);
+    EXPECT_EQ(d->layout->max_content_width, 30);
+    EXPECT_EQ(d->layout->min_content_height, 20);
 }
 
 } // namespace
