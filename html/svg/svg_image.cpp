@@ -201,8 +201,7 @@ svg_image_fragment::svg_image_fragment(svg_document* d, tool::chars name) : svg_
 }
 
 sizei svg_image_fragment::dimension() const {
-    auto trunc = [](float f) { return f > 0 && f < 2e9f ? int(f) : 0; };
-    return sizei(trunc(root.width), trunc(root.height));
+    return sizei(root.width > 0 ? svg_int(root.width) : 0, root.height > 0 ? svg_int(root.height) : 0);
 }
 
 tool::handle<gool::image> svg_image_fragment::get_drawable(gool::graphics* g, sizei size) {

@@ -118,7 +118,7 @@ tool::handle<gool::brush> svg_gradient_brush(view& v, element& el, tool::wchars 
             size = b.size();
         }
     }
-    gool::sizei base(size.x < 2e9f ? int(size.x) : 0, size.y < 2e9f ? int(size.y) : 0);
+    gool::sizei base(svg_int(size.x), svg_int(size.y));
     SIZE_FROM_STRING mode = user ? SFS_NUMBER : SFS_FRACTION;
     auto len = [&](unsigned attr, int def_pct, bool vertical) {
         size_v l = get_attribute_length(g->atts, attr, pct(def_pct), mode);
@@ -182,7 +182,7 @@ void svg_apply_paint(view& v, element& el) {
         fill_given = true;
     } else if (!fill_given && st.fill_ref.chars().length == 0 && st.fill_gradient.is_defined() &&
                !d->bounds.is_empty()) {
-        gool::recti r(int(d->bounds.s.x), int(d->bounds.s.y), int(d->bounds.e.x), int(d->bounds.e.y));
+        gool::recti r(svg_int(d->bounds.s.x), svg_int(d->bounds.s.y), svg_int(d->bounds.e.x), svg_int(d->bounds.e.y));
         d->fill = create_brush(v, r, &el, *st.fill_gradient).get();
         fill_given = true;
     }

@@ -38,7 +38,7 @@ int position_attr(view& v, element& el, unsigned id, bool vertical) {
     if (len.is_undefined()) return 0;
     pixels p(v, &el, len, gool::sizei(0, 0));
     float f = vertical ? p.height_f() : p.width_f();
-    return f > -2e9f && f < 2e9f ? int(f) : 0;
+    return svg_int(f);
 }
 
 int text_anchor(const element& el) {

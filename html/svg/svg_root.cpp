@@ -60,8 +60,8 @@ uint32_t svg_root_data::parse_aspect(tool::wchars text) {
 
 void svg_root_data::init(view& v, element& root) {
     if (html::layout_data* d = root.layout.get()) {
-        d->max_content_width = int(width);
-        d->max_content_height = int(height);
+        d->max_content_width = svg_int(width);
+        d->max_content_height = svg_int(height);
         d->min_content_width = 0;
         d->min_content_height = 0;
     }
@@ -90,13 +90,13 @@ void svg_root_data::init(view& v, element& root) {
 int svg_root_data::auto_width(view& v, element& root) {
     init(v, root);
     float w = view_box_width();
-    return w > 0 ? int(w * v.pixels_per_inch().x / 96) : UNDEFINED_INT;
+    return w > 0 ? svg_int(w * v.pixels_per_inch().x / 96) : UNDEFINED_INT;
 }
 
 int svg_root_data::auto_height(view& v, element& root) {
     init(v, root);
     float h = view_box_height();
-    return h > 0 ? int(h * v.pixels_per_inch().y / 96) : UNDEFINED_INT;
+    return h > 0 ? svg_int(h * v.pixels_per_inch().y / 96) : UNDEFINED_INT;
 }
 
 gool::geom::trans_affine<float> svg_root_data::mapping(view& v, element& root) {
@@ -169,8 +169,8 @@ void block_svg::calc_intrinsic_widths(view& v, element& el) const {
     d->root.init(v, el);
     // An SVG document is as wide as it says, whatever the content.
     if (el.is_document()) {
-        d->min_content_width = d->max_content_width = int(d->root.width);
-        d->min_content_height = d->max_content_height = int(d->root.height);
+        d->min_content_width = d->max_content_width = svg_int(d->root.width);
+        d->min_content_height = d->max_content_height = svg_int(d->root.height);
     }
 }
 
@@ -180,7 +180,7 @@ int block_svg::layout_width(view& v, element& el, int width) const {
     if (el.is_document()) calc_intrinsic_widths(v, el);
     d->root.init(v, el);
     d->width = width;
-    return int(d->root.height);
+    return svg_int(d->root.height);
 }
 
 int block_svg::layout_height(view& v, element& el, int height) const {

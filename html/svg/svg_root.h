@@ -58,6 +58,13 @@ struct svg_root_data {
     static uint32_t parse_aspect(tool::wchars text);
 };
 
+// A float as an integer, truncated; values beyond the integer range stop at
+// its ends (±2·10⁹) and a NaN gives 0, so untrusted sizes never overflow.
+inline int svg_int(float f) {
+    if (!(f == f)) return 0;
+    return f > 2e9f ? 2000000000 : f < -2e9f ? -2000000000 : int(f);
+}
+
 // Maps a point through the matrix, truncated; and through its inverse,
 // false when the matrix is singular or the result is no integer point.
 gool::geom::point_t<int> map_point(const gool::geom::trans_affine<float>& m, gool::geom::point_t<int> p);

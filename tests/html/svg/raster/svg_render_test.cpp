@@ -64,7 +64,7 @@ TEST_F(svg_doc, hits_go_through_transforms_and_paths) {
          "<path id=ring d='M100 0 L150 0 L150 50 L100 50 Z' fill=none stroke=black stroke-width=10 />"
          "<rect id=under x=0 y=50 width=40 height=40 /><rect id=over x=20 y=50 width=40 height=40 />"
          "<rect id=clip x=100 y=60 width=20 height=20 style='overflow: hidden'>"
-         "</rect><g id=group style='overflow: hidden'><rect id=inner x=160 y=60 width=20 height=20 /></g></svg>");
+         "<rect id=kid x=100 y=60 width=50 height=20 /></rect><g id=group style='overflow: hidden'><rect id=inner x=160 y=60 width=20 height=20 /></g></svg>");
     html::element* root = el(u"root");
     ASSERT_TRUE(root);
     auto hit = [&](int x, int y) -> std::string {
@@ -79,6 +79,8 @@ TEST_F(svg_doc, hits_go_through_transforms_and_paths) {
     EXPECT_EQ(hit(152, 25), "root"); // on the stroke outside the fill: no hit
     EXPECT_EQ(hit(30, 60), "over");  // the later of two
     EXPECT_EQ(hit(10, 60), "under");
+    EXPECT_EQ(hit(110, 70), "kid");
+    EXPECT_EQ(hit(130, 70), "root");  // outside the clipping rectangle
     EXPECT_EQ(hit(170, 70), "inner"); // a group has no path to clip with
 }
 
