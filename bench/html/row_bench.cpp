@@ -37,22 +37,19 @@ struct gallery {
     }
 };
 
-void BM_wrap_full_layout(benchmark::State& state) {
+// Full layouts of a container of the kind with state.range(0) children.
+void full_layouts(benchmark::State& state, const html::layout_class& kind) {
     int n = int(state.range(0));
-    gallery g(html::block_horizontal_wrap::instance(), n);
+    gallery g(kind, n);
     for (auto _ : state)
         g.layout();
     state.SetItemsProcessed(state.iterations() * n);
 }
+
+void BM_wrap_full_layout(benchmark::State& state) { full_layouts(state, html::block_horizontal_wrap::instance()); }
 BENCHMARK(BM_wrap_full_layout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_row_full_layout(benchmark::State& state) {
-    int n = int(state.range(0));
-    gallery g(html::block_horizontal::instance(), n);
-    for (auto _ : state)
-        g.layout();
-    state.SetItemsProcessed(state.iterations() * n);
-}
+void BM_row_full_layout(benchmark::State& state) { full_layouts(state, html::block_horizontal::instance()); }
 BENCHMARK(BM_row_full_layout)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
