@@ -42,14 +42,17 @@ void exercise_svg(html::svg_image* svg) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static tool::handle<quiet_view> view;
-    static tool::handle<html::document> host;
+    // Held for the life of the process and never released: releasing at exit
+    // would run after the locks the view's application needs are gone.
+    static html::document* host = nullptr;
     static const bool ready = [] {
         tool::setup_debug_output(nullptr, nullptr);
         xgl::app_factory();
         html::install_svg_reader();
-        view = new quiet_view();
+        quiet_view* view = new quiet_view();
+        view->add_ref();
         host = new html::document(tool::string("file:///fuzz/page.htm"));
+        host->add_ref();
         host->pview(view);
         return true;
     }();
