@@ -109,6 +109,7 @@ public:
         STATE_DISABLED = 0x80,        // gets no mouse, key, focus, scroll or command events
         STATE_INCOMPLETE = 1ull << 11, // a request of the element has not brought its data yet
         STATE_BUSY = 1ull << 19,       // a request of the element is on the way
+        STATE_SCROLL_ANIMATING = 1ull << 22, // a scroll animator moves the content
         STATE_POPUP = 1ull << 27,
         STATE_LINK = 1ull << 0,
         STATE_FOCUS = 1ull << 3,
@@ -646,6 +647,10 @@ public:
     virtual void update_scrollbars(view& v);
     // Behaviors first, else a kinetic scroll per non-zero axis.
     void start_scroll_animation(view& v, gool::geom::size_t<float> delta, EVENT_SOURCE source);
+    // Brings a position beyond the ends back by animation (the spring-back
+    // after a kinetic overscroll); true when it started one. Nothing while
+    // a scroll animation runs or wheel scrolling is not animated.
+    bool check_overscroll(view& v);
 
     // Setters layout places and sizes the element with. "In place" ones
     // also write the stored value back into their argument.
