@@ -84,6 +84,7 @@ public:
         CHILD_TRANSFORMED = 1ull << 12, // some child has a transform
         LAYOUT_SET = 1ull << 13,      // layout set up
         LAYOUT_SETTING_UP = 1ull << 14, // the layout kind is being chosen (nested set-ups return)
+        MARKER_BLOCK = 1ull << 10,    // a detached text block made by create_text_block
         ANONYMOUS = 1ull << 17,       // made by the model or layout to wrap inline content
         LAYOUT_SET_KIND = 1ull << 23, // layout kind established
         LAYOUT_LOCKED = 1ull << 24,
@@ -202,6 +203,11 @@ public:
     // children in static flow. False leaves the outputs as they were.
     bool get_first_line_metrics(view& v, int& y, int& height, int& baseline);
     bool get_last_line_metrics(view& v, int& y, int& height, int& baseline);
+    // A detached "::marker" text block holding the text (none when empty),
+    // whose parent and layout parent are this element but which is not one
+    // of its children: list markers lay their numbers out in one
+    // (html/layout/text/text_block.cpp).
+    tool::handle<element> create_text_block(view& v, tool::wchars text);
     bool base_first_line_metrics(view& v, int& y, int& height, int& baseline);
     bool base_last_line_metrics(view& v, int& y, int& height, int& baseline);
     // The element as an inline block on a line: ascent from its outer top
