@@ -42,6 +42,7 @@ enum ATTR_ID : unsigned {
     ATTR_CHECKED = 45,
     ATTR_DISABLED = 47,
     ATTR_READONLY = 48,
+    ATTR_ROLE = 58,
     ATTR_DIR = 66,
     ATTR_START = 68,
     ATTR_EXPANDED = 70,
