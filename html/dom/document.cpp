@@ -260,6 +260,30 @@ element* document::create_tooltip_element(view& v, tool::wchars s, int kind, ele
     return tip.get();
 }
 
+tool::string document::node_def() const {
+    tool::string s("Document(");
+    s += tag_selector_text();
+    s += ')';
+    return s;
+}
+
+bool document::is_view_root() const { return !parent.ptr() && host.ptr(); }
+
+bool document::is_sandboxed() const {
+    element* p = parent.ptr();
+    return p && p->atts.exists(ATTR_SANDBOX);
+}
+
+bool document::debug_mode() const {
+    const document* top = this;
+    for (const document* d = this; d; d = d->document_of()) {
+        if (d->debug) return true;
+        top = d;
+    }
+    view* v = top->host.ptr();
+    return v && v->get_debug_mode();
+}
+
 bool document::is_connected() const {
     if (parent.ptr()) return index != -1;
     return host.ptr() != nullptr;

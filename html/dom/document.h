@@ -35,6 +35,8 @@ public:
     const void* type_id() const override;
     bool is_of_type(const void* marker) const override;
     tool::chars class_name() const override { return "document"; }
+    // "Document(" tag, "#id", ".class" words ")".
+    tool::string node_def() const override;
     NODE_TYPE node_type() const override { return DOCUMENT_NODE; }
     bool is_document() const override { return true; }
     // Only SVG documents answer true.
@@ -50,6 +52,14 @@ public:
     document* document_of() const override;
     // With a parent: whether it is in the parent's children; else whether its view lives.
     bool is_connected() const override;
+    // No parent element and a living view.
+    bool is_view_root() const;
+    // The frame showing the document carries `sandbox`.
+    bool is_sandboxed() const;
+    // Debug mode forced on this document or an enclosing one, else the
+    // top document's view's; false without a view.
+    bool debug_mode() const;
+    bool debug = false;
 
     ~document() override;
 

@@ -246,3 +246,30 @@ TEST_F(document_lifecycle, a_null_view_drops_the_script_context) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(document_lifecycle, frames_debug_mode_and_sandbox_come_from_the_enclosing_ones) {
+    EXPECT_TRUE(doc->is_view_root());
+    EXPECT_EQ(std::string(doc->node_def().c_str()), "Document(html)");
+    eh frame = child(tag::DIV, BLOCK);
+    handle<html::document> inner = new html::document();
+    frame->append(inner.get(), nullptr);
+    EXPECT_FALSE(inner->is_view_root());
+    EXPECT_FALSE(inner->is_sandboxed());
+    frame->atts.set(html::ATTR_SANDBOX, u"");
+    EXPECT_TRUE(inner->is_sandboxed());
+    EXPECT_FALSE(doc->is_sandboxed());
+
+    v.set_debug_mode(false);
+    EXPECT_FALSE(inner->debug_mode());
+    doc->debug = true;
+    EXPECT_TRUE(inner->debug_mode());
+    doc->debug = false;
+    v.set_debug_mode(true);
+    EXPECT_TRUE(inner->debug_mode());
+    doc->pview(nullptr);
+    EXPECT_FALSE(inner->debug_mode());
+}
+
+} // namespace
