@@ -16,6 +16,7 @@
 #include "html/layout/replace.h"
 #include "html/view/request.h"
 #include "tool/hash.h"
+#include "tool/mutex.h"
 #include "tool/zip.h"
 #include "html/view/media_vars.h"
 #include "html/view/view.h"
@@ -167,7 +168,12 @@ document* document::document_of() const {
 
 bool document::find_media_var(tool::wchars name, tool::value& out) const {
     tool::string key(name);
-    if (media_vars_provider && media_vars_provider->media_vars().find(key, out)) return true;
+    if (media_vars_provider) {
+        // The defaults' provider answers a dictionary that views on every
+        // thread copy from.
+        tool::critical_section cs(tool::lock());
+        if (media_vars_provider->media_vars().find(key, out)) return true;
+    }
     if (is_copy) return false;
     view* v = pview();
     return v && v->get_media_vars().find(key, out);
