@@ -251,6 +251,7 @@ bool style::fetch_images(view& v, document* d) {
 }
 
 void element::accept_image(view& v, const image_ref& ref) {
+    kind->accept_image(v, *this, ref);
     if (html::style* st = style.get(); st && st != null_style() && (st->background.image == ref || st->foreground.image == ref))
         enqueue_style_change(&v, CHANGE_REDRAW);
     for (tool::handle<ctl> c(behavior); c; c = c->next) c->accept_image(v, this, ref);
