@@ -55,11 +55,6 @@ tool::handle<element> document::clone_element(bool deep, bool copy_attributes) c
 document::~document() = default;
 
 void document::setup_layout(view& v) {
-    // An SVG document is its own SVG root: the kind its element calls for.
-    if (is_svg_document()) {
-        html::setup_layout(v, *this);
-        return;
-    }
     block_vertical::instance().setup_on(v, *this);
     layout->drop();
     node_slice rest = children.items();

@@ -85,8 +85,7 @@ public:
     // inline content that is not only white space is wrapped in an
     // anonymous "text" paragraph owned by the document (its nodes stay the
     // document's children), every other child is laid out itself. Without
-    // children one empty anonymous text block is laid out. An SVG document
-    // takes the kind of its SVG root.
+    // children one empty anonymous text block is laid out.
     void setup_layout(view& v) override;
     // (0, 0) for a copy; else an element's.
     pointi view_pos(view& v) const override;
