@@ -168,6 +168,9 @@ public:
     // dropped and set up again (html/layout/layout_setup.h). Nothing while
     // the element is being set up or its layout is locked.
     void check_layout(view& v);
+    // Chooses the layout kind and places the laid-out children
+    // (html::setup_layout); documents keep their kind.
+    virtual void setup_layout(view& v);
     // Clears the layout-parent link.
     void clear_weak_link();
     // One clipped line ends in an ellipsis: overflow-x hidden, no wrapping,

@@ -84,6 +84,8 @@ tool::handle<gool::image> element::provide_back_image(view& v) const {
 }
 
 tool::handle<gool::image> element::provide_fore_image(view& v) const {
+    // The image an image element shows wins over every other foreground.
+    if (gool::image* img = kind->provide_fore_image(v, const_cast<element&>(*this))) return img;
     if (animations)
         if (gool::image* img = animations->provide_fore_image(v)) return img;
     for (ctl* c = behavior.get(); c; c = c->next.get())
@@ -144,9 +146,9 @@ void element::_commit_measure(view& v) {
 }
 
 void element::invalidate_surface(view&, const gool::geom::rect_t<int>&, bool& done) {
-    if (done || !layout->surface.image) return;
+    if (done || !layout->surface.is_cached()) return;
     // The whole cached surface goes; the next paint builds it again.
-    layout->surface.image = nullptr;
+    layout->surface.drop();
     done = true;
 }
 
