@@ -614,6 +614,14 @@ public:
     virtual int max_width(view& v, int container_width);
     virtual int min_height(view& v, sizei container);
     virtual int max_height(view& v, sizei container);
+    // Sizes an element the view places out of the flow (a popup): its
+    // extras against `base`, its used width and height within `available`
+    // (0 on an axis: unlimited), flex units shared over `base`
+    // (html/layout/positioned.cpp).
+    void measure_oof(view& v, sizei base, sizei available);
+    // Sets the used width and height to exactly `size` (a popup whose
+    // window was resized).
+    void measure_oof(view& v, sizei size);
     // Whole-pixel sums of the style's edges on one axis: margins, paddings
     // and borders; paddings and borders; a cell's paddings and borders (a
     // collapsed border counts half, the second side taking the odd pixel).
