@@ -767,6 +767,8 @@ public:
     // The elements move_element took out of the flow (each carries its
     // airborn_ctx), searched by identity.
     tool::array<tool::weak_handle<element>> airborn_elements;
+    // Paints them over the document at their positions (paint's last step).
+    void paint_moving_elements(gool::graphics* g);
     bool is_airborne(const element* el) const;
 
     // --- Lengths.

@@ -68,9 +68,23 @@ void view::paint(element* el, bool with_windows) {
     g->painted_document = d;
     if (el && el != d) el->draw(*this, g, el->view_pos(*this));
     else d->draw(*this, g, d->pos(*this));
-    // todo: the moving elements are painted over the document.
+    if (with_windows) paint_moving_elements(g);
     g->painted_document = saved_document;
     g->res_provider = saved;
+}
+
+void view::paint_moving_elements(gool::graphics* g) {
+    // The most recently moved is painted last, over the others. An element
+    // gone, or now shown by another view, leaves the list.
+    for (int i = 0; i < airborn_elements.size();) {
+        tool::handle<element> m(airborn_elements[i].ptr());
+        if (!m || m->pview() != this) {
+            airborn_elements.remove(i);
+            continue;
+        }
+        m->draw(*this, g, m->view_pos(*this));
+        ++i;
+    }
 }
 
 namespace {
