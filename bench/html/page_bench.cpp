@@ -8,6 +8,7 @@
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"
 #include "html/dom/tag.h"
+#include "html/layout/layout_data.h"
 #include "osx/text_services.h"
 #include "platform/cairo/canvas.h"
 #include "platform/cairo/image.h"
@@ -147,7 +148,11 @@ void BM_layered_list_repaint(benchmark::State& state) {
     v->load_html(tool::bytes((const unsigned char*)markup.data(), markup.size()), tool::string("file:///bench/l.htm"));
     v->on_size({W, H});
     v->paint_all();
+    html::element* list = v->doc()->find_by_id(u"list", true, false);
+    gool::image* layer = list->layout->surface.image.get();
     for (auto _ : state) v->paint_all();
+    // 1 when every frame came from the first frame's layer.
+    state.counters["kept"] = layer && list->layout->surface.image.get() == layer ? 1 : 0;
     v->stop();
 }
 

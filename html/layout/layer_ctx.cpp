@@ -83,12 +83,13 @@ void layer_ctx::draw_content(view& v, element& el, gool::graphics* g, pointi ori
     gool::application* app = gool::app();
     if (!image || image->dim() != size) {
         drop();
-        // Every layer must be drawable as a bitmap, whatever the back end keeps.
-        tool::handle<gool::image> fresh =
-            app && gool::bitmap::is_acceptable_size(size.x, size.y) ? app->create_image_buffer(size) : nullptr;
+        // A bitmap, not the application's image buffer: a back end may keep
+        // its buffers as recordings, which cost as much to replay as the
+        // content does to draw. A size beyond the bitmap limits gets none.
+        tool::handle<gool::bitmap> fresh =
+            app && gool::bitmap::is_acceptable_size(size.x, size.y) ? new gool::bitmap(size, true) : nullptr;
         tool::handle<gool::graphics> lg =
-            fresh && fresh->dim() == size ? app->create_image_buffer_graphics(window_of(v, el), fresh, 0x00AFAFAF)
-                                          : nullptr;
+            fresh ? app->create_bitmap_graphics(window_of(v, el), fresh, 0x00AFAFAF) : nullptr;
         if (!lg) {
             draw_element_content(el, v, g, origin, animate);
             return;
@@ -100,7 +101,7 @@ void layer_ctx::draw_content(view& v, element& el, gool::graphics* g, pointi ori
         lg->flush();
         // Drawing may have dropped the layer (a refresh from inside the
         // content); the image drawn now is the one kept.
-        keep(el, fresh, area.s);
+        keep(el, fresh.get(), area.s);
     }
     const pointi at = origin + offset;
     g->draw(image.get(), recti(at, logical), 255);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <unordered_set>
 #include "gool/graphics.h"
 #include "html/css/style.h"
 #include "html/behaviors/ctl.h"
@@ -170,6 +171,37 @@ bool view::on_size_request(int edge, recti& rc) {
     }
     rc = recti(l - dec.s.x, t - dec.s.y, rt + dec.e.x, b + dec.e.y);
     return true;
+}
+
+namespace {
+
+// Depth first: what the layout shows of the element (generated parts
+// included), then the DOM children it does not show, so that a document
+// nested anywhere is reached once. A document drops its images' caches.
+void drop_caches_deep(element& el, std::unordered_set<const element*>& reached) {
+    tool::handle<element> hold(&el);
+    auto drop = [&](element& c) {
+        drop_caches_deep(c, reached);
+        if (c.is_document()) static_cast<document&>(c).drop_image_caches();
+    };
+    tool::array<tool::handle<element>> shown;
+    el.collect_ui_children(shown);
+    for (const tool::handle<element>& c : shown)
+        if (c && reached.insert(c.get()).second) drop(*c);
+    for (element* c = el.first_element(); c; c = el.next_child(c))
+        if (!reached.count(c)) drop(*c);
+}
+
+} // namespace
+
+void view::on_resolution_changed(gool::sizei ppi) {
+    pixels_per_inch(ppi);
+    if (tool::handle<document> d = root_doc) {
+        std::unordered_set<const element*> reached;
+        drop_caches_deep(*d, reached);
+        d->drop_image_caches();
+    }
+    notify_media_change();
 }
 
 void view::reset_resolution() {
