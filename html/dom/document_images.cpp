@@ -239,13 +239,6 @@ void document::cursor_data_arrived(view&, request* rq) {
     cursors[rq->url] = gool::cursor::from_data(rq->data.items(), rq->url);
 }
 
-void document::stray(view* v) {
-    images.clear();
-    image_maps.clear();
-    cursors.clear();
-    element::stray(v);
-}
-
 } // namespace html
 
 namespace html {

@@ -54,9 +54,7 @@ bool element::compute_mtx(view& v, gool::geom::trans_affine<float>& m, point ori
     gool::geom::trans_affine<float> own;
     // The steps apply from the last to the first: "rotate(90deg)
     // translate(10px)" moves first, then turns.
-    if (st.transforms)
-        for (int i = st.transforms->steps.size() - 1; i >= 0; --i)
-            if (const transform_t* step = st.transforms->steps[i].get()) step->apply(v, this, own);
+    if (st.transforms) st.transforms->apply(v, this, own);
     // Kept without origin and position for hit testing (never in the data
     // that elements without a layout share).
     if (layout.get() != layout_data::null_data()) {
