@@ -686,7 +686,7 @@ void element::enqueue_style_change(view* v, STYLE_CHANGE_TYPE k) {
 
 element* element::drop_layout(view* v) {
     if (flags & LAYOUT_SET) {
-        drop_content_layers(parent.ptr()); // the own layer goes with the layout
+        drop_content_layers(this); // the layers showing it
         layout->drop();
         flags &= ~(ANCESTRY_VALID | LAYOUT_SET);
     }
