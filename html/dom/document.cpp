@@ -94,6 +94,21 @@ bool document::find_media_var(tool::wchars name, tool::value& out) const {
     return v->get_media_vars().find(tool::string(name), out);
 }
 
+bool document::start_eval(element* el, tool::eval::conduit* c) {
+    for (int i = evals.size() - 1; i >= 0; --i)
+        if (evals[i].el == el && evals[i].expr == c) return false;
+    evals.push(running_eval{el, c});
+    return true;
+}
+
+void document::stop_eval(element* el, tool::eval::conduit* c) {
+    for (int i = evals.size() - 1; i >= 0; --i)
+        if (evals[i].el == el && evals[i].expr == c) {
+            evals.remove(i);
+            return;
+        }
+}
+
 unsigned document::eval_generation() const {
     document* up = document_of();
     return media_generation + (up ? up->eval_generation() : 0);

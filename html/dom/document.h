@@ -15,6 +15,10 @@ class cursor;
 class image;
 }
 
+namespace tool::eval {
+class conduit;
+}
+
 namespace html {
 
 class style_bag;
@@ -180,6 +184,11 @@ public:
     // and copies that see no view variables come with the document's
     // clones and stock styles.
     bool find_media_var(tool::wchars name, tool::value& out) const;
+    // An evaluation of the expression for the element starts; false when
+    // that pair is running already (a self-referencing expression).
+    bool start_eval(element* el, tool::eval::conduit* c);
+    // The latest running evaluation of the pair ends.
+    void stop_eval(element* el, tool::eval::conduit* c);
     // media_generation plus, for a child document, its parent document's.
     unsigned eval_generation() const;
     // Re-applies the document's styles after a change of media variables or
@@ -246,6 +255,11 @@ public:
     // ---- end of ids and load state
 
 private:
+    struct running_eval {
+        element* el;
+        tool::eval::conduit* expr;
+    };
+    tool::array<running_eval> evals;
     element* head_or_body(tool::weak_handle<element>& cache, unsigned tag);
     tool::weak_handle<element> body_element, head_element;
     tool::hash_table<tool::ustring, tool::weak_handle<element>> element_ids{64};
