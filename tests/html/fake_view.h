@@ -162,7 +162,10 @@ public:
         calls.push_back({is_width ? "client_width_changing" : "client_height_changing", el, size});
     }
     using html::view::refresh;
-    void refresh(html::element* el, const html::recti& area) override { calls.push_back({"refresh", el, 0}); }
+    void refresh(html::element* el, const html::recti& area) override {
+        calls.push_back({"refresh", el, 0});
+        html::view::refresh(el, area);
+    }
 
     struct message {
         unsigned subsystem, severity;
