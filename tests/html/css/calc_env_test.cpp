@@ -49,6 +49,15 @@ struct view_behavior : html::ctl {
     }
 };
 
+// Records the codes of the behavior events its element hears.
+struct listener : html::ctl {
+    bool on(html::view&, element*, html::event_behavior& e) override {
+        codes.push_back(e.event_code());
+        return false;
+    }
+    std::vector<int> codes;
+};
+
 struct calc : testing::Test {
     fake_view v;
     tool::handle<html::document> doc{new html::document(tool::string("file:///app/index.htm"))};
@@ -310,7 +319,11 @@ TEST_F(calc, element_references_write_and_die_with_their_evaluation) {
         EXPECT_TRUE(o->set_attr(tool::wchars(u"title"), V()));
         EXPECT_FALSE(p->atts.exists(gool::name::symbol("title")));
 
-        // Focus goes through one internal event, never by the bit.
+        // Focus goes through one internal event, never by the bit, and is
+        // no input notification (no "change" first).
+        tool::handle<listener> heard(new listener());
+        heard->subscription = html::HANDLE_BEHAVIOR_EVENT;
+        ASSERT_TRUE(p->attach_behavior(v, heard));
         v.posted_events.clear();
         EXPECT_TRUE(o->set_state(tool::wchars(u"focus"), V(true)));
         EXPECT_TRUE(o->set_state(tool::wchars(u"focus"), V(true)));
@@ -318,6 +331,7 @@ TEST_F(calc, element_references_write_and_die_with_their_evaluation) {
         EXPECT_EQ(v.posted_events[0]->event_code(), 2);
         EXPECT_EQ(v.posted_events[0]->target, p);
         EXPECT_FALSE(p->state & element::STATE_FOCUS);
+        EXPECT_TRUE(heard->codes.empty());
         EXPECT_FALSE(o->set_state(tool::wchars(u"no-such-state"), V(true)));
     }
     // The evaluation ended: the reference reads as no element.

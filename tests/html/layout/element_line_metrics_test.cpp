@@ -159,3 +159,21 @@ TEST_F(line_metrics, targets_and_list_numbers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(line_metrics, a_plain_element_answers_its_own_start_by_halves) {
+    eh e = make(tag::SPAN);
+    doc->append(e.get(), nullptr);
+    e->layout = new html::layout_data();
+    settle(e.get());
+    e->layout->width = 100;
+    e->layout->height = 20;
+    const html::layout_class& plain = *e->kind;
+    EXPECT_EQ(plain.find_text_pos(v, *e, {10, 5}, html::FIND_PLAIN), html::bookmark(e.get(), 0, false));
+    EXPECT_EQ(plain.find_text_pos(v, *e, {50, 5}, html::FIND_PLAIN), html::bookmark(e.get(), 0, true));
+    EXPECT_EQ(plain.find_text_pos(v, *e, {99, 19}, html::FIND_PLAIN), html::bookmark(e.get(), 0, true));
+    EXPECT_EQ(e->kind, &plain) << "answered without a new layout";
+}
+
+} // namespace
