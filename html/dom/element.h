@@ -222,6 +222,9 @@ public:
     // The vertical shift of sub (down) and super (up, negative), summed over
     // the ancestors up to `stop`.
     int get_baseline_shift(view& v, const element* stop) const;
+    // Told once the layout kind is set up (the element's layout data is
+    // new then); the element itself does nothing.
+    virtual void on_layout_set(view& v) {}
     // Places the first floated element of the first-child chain in the
     // container's floats context ahead of layout; false when none.
     bool scan_floats(view& v, element* container);
