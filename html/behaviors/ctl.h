@@ -8,6 +8,7 @@
 // (view::view_behaviors).
 #include <cstdint>
 #include "gool/geom.h"
+#include "html/behaviors/method_params.h"
 #include "html/dom/types.h"
 #include "tool/resource.h"
 #include "tool/string.h"
@@ -132,6 +133,17 @@ public:
     virtual bool on_x_method_call(view& v, element* el, tool::chars name, const tool::value* argv, size_t argc,
                                   tool::value& retval) {
         return false;
+    }
+    // Method calls (subscription 0x200) by record: true when handled.
+    virtual bool on_method_call(view& v, element* el, method_params& p) { return false; }
+    // A call by name goes to on_x_method_call first; every other record,
+    // and a name that was not handled, to on_method_call.
+    virtual bool handle_method_call(view& v, element* el, method_params& p) {
+        if (p.method_id == method_params::SCRIPT_CALL_METHOD) {
+            auto& s = static_cast<script_method_params&>(p);
+            if (on_x_method_call(v, el, tool::chars(s.name), s.argv, s.argc, s.result)) return true;
+        }
+        return on_method_call(v, el, p);
     }
 
     uint32_t subscription = 0;

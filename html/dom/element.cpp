@@ -708,8 +708,6 @@ void element::drop_styles(view* v) {
     if (v) v->drop_styles(this);
 }
 
-tool::value element::eval_calc(tool::eval::conduit*, bool, pixels&) { return tool::value(); }
-
 void handle_detachment(view* v, element* el, bool close_popups) {
     if (!v || !el) return;
     if (close_popups || (el->state & (element::STATE_POPUP | element::STATE_OWNS_POPUP))) v->close_popup_tree(el);

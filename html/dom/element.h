@@ -53,6 +53,8 @@ class animation;
 class animated_effect;
 class context;
 class style_def_callback;
+class iwindow;
+struct method_params;
 
 // A list of {name symbol, value}: state names, "value", "data" or "html"
 // with what to set (element::set_states).
@@ -220,6 +222,9 @@ public:
     // The vertical shift of sub (down) and super (up, negative), summed over
     // the ancestors up to `stop`.
     int get_baseline_shift(view& v, const element* stop) const;
+    // Told once the layout kind is set up (the element's layout data is
+    // new then); the element itself does nothing.
+    virtual void on_layout_set(view& v) {}
     // Places the first floated element of the first-child chain in the
     // container's floats context ahead of layout; false when none.
     bool scan_floats(view& v, element* container);
@@ -486,10 +491,43 @@ public:
     virtual ui_state get_state() const;
 
     // Runs the calc() expression of one of the element's lengths for the
-    // converter at hand; undefined when it cannot run, else an integer or a
-    // length in ppx.
-    // todo: the calc() environments; until they exist no expression runs.
+    // converter at hand (html/css/calc_env.cpp): undefined without document
+    // or view and while the same expression runs for the element already (a
+    // length that reaches itself), 0 after a runtime error (reported), else
+    // an integer or a length in ppx.
     virtual tool::value eval_calc(tool::eval::conduit* expr, bool horizontal, pixels& conv);
+
+    // ---- Services (element_services.cpp): the element's window, images,
+    // URL-valued attributes, behaviors' methods, custom events and control
+    // type. None reports errors: what is missing gives null, false or 0.
+    // The view's native window of the element.
+    iwindow* window(view& v) const;
+    // The surface of the window hosting the windowed container, or null;
+    // `pos` gets the element's position in that container.
+    gool::graphics* surface(view& v, pointi& pos) const;
+    // Calls f for the foreground and background images (one call when they
+    // are the same image) of the element and of every descendant element.
+    using image_visitor = std::function<void(tool::chars url, gool::image* img)>;
+    virtual void used_images(view& v, const image_visitor& f);
+    // The attribute as a URL resolved against the document's, else a style
+    // variable of that name: a url() as written, other strings resolved,
+    // other values as their text. False without document or either.
+    bool get_attr_url(tool::chars name, tool::string& out) const;
+    // The attribute (empty counts) or a style variable of that name exists.
+    bool has_attr(tool::chars name) const;
+    // Offers the call to the behaviors subscribed to method calls, in
+    // order, until one handles it. Unhandled, a click (method 0) on a
+    // focusable element moves the focus there; the answer stays false.
+    bool call_behavior_method(view& v, method_params& p);
+    // A custom event (code 240) of the element to itself; posting queues it
+    // once however often it is posted before delivery.
+    void post_custom_event(view& v, tool::wchars name, uint64_t reason);
+    bool send_custom_event(view& v, tool::wchars name, uint64_t reason);
+    // The first behavior's answer other than 1 (no opinion); else 33 for a
+    // popup with role "tooltip", 34 for a hidden input, 0. The view form
+    // resolves the style first.
+    int ctl_type(view& v);
+    virtual int ctl_type() const;
 
     // ---- Geometry -------------------------------------------------------
     // Where the element's boxes lie and how they are sized and placed, in

@@ -199,6 +199,10 @@ public:
     // Moves the focus to the element later (cause as set_focus takes it).
     // todo: focus handling; until then the focus element is only replaced.
     virtual void post_set_focus(element* el, int cause, bool by_key);
+    // Moves the focus to the element now; true when it moved.
+    // todo: focus handling (events, states, the previous element); until
+    // then the focus element is only replaced.
+    virtual bool set_focus(element* el, int cause, bool by_key);
     // A new anonymous element of the tag (flag ANONYMOUS, element index -2).
     virtual tool::handle<element> get_anonymous_para(unsigned tag);
 
