@@ -810,8 +810,22 @@ public:
     // The `value` attribute typed by `as` ("string", "integer", "float",
     // "numeric", another word: the most specific value); false without one.
     bool get_attr_value(tool::value& out) const;
-    // Debugging reports of the matched rules and the used properties.
-    // todo: the style side fills them in; until then no rule and no property.
+    // Tree maintenance and style reports (element_maintenance.cpp).
+    // Exchanges the places of two elements (an absent parent passes to the
+    // other). Refused, nothing changed: a row or a data cell paired with
+    // anything but its own kind, an element paired with itself, and a pair
+    // where one contains the other.
+    static bool swap_locations(element* a, element* b, view* v);
+    // Makes the layout of the element and of every UI descendant valid.
+    void check_layout_tree(view& v);
+    // True when a scrolling container here or up to two levels down takes a
+    // delayed measurement; otherwise the element is restyled at once.
+    bool request_delayed_measure(view& v, bool flag);
+    // The URL of the element's document; empty without one.
+    tool::string doc_url() const;
+    // Debugging reports: the used properties of the computed style (a map,
+    // undefined when none is set) and the declarations of each source of
+    // the style but the inherited base, in cascade order (an array of maps).
     virtual bool applied_style_rules_report(view& v, tool::value& out);
     virtual bool used_style_props_report(view& v, tool::value& out);
     // An internal event meant for this element alone.
@@ -1085,6 +1099,10 @@ bool has_valid_style(view& v, const element* el);
 bool styles_are_different(const style* a, const style* b);
 // Displayed, taking space, not positioned out of flow and not a popup.
 bool in_static_flow(view& v, const element& el);
+
+// The search behind element::request_delayed_measure: the element, then its
+// child elements with one level less, while depth is 1 or more.
+bool do_request_delayed_measure(view& v, element* el, bool flag, int depth);
 
 // Tells the view that the element leaves it: popups close, the parent is
 // told about the lost child, the stacking context owner re-measures.
