@@ -106,6 +106,32 @@ TEST_F(text_block_kind, line_metrics) {
     EXPECT_FALSE(block->get_last_line_metrics(view, y, h, b));
 }
 
+TEST_F(text_block_kind, bookmark_rectangles_and_steps) {
+    make({txt(u"aaaa bbbb")});
+    width_pass(50);
+    block->layout_height(view, 32);
+    // Measured and reported, as the layout driver leaves it.
+    html::layout_data& d = *block->layout;
+    d.min_content_height = d.max_content_height = 32;
+    d.notified_width = d.laid_out_width;
+    d.notified_height = d.laid_out_height;
+    ASSERT_TRUE(block->is_layout_valid());
+    html::node* t = block->children[0].get();
+    const html::bookmark second(t, 6, false); // "b" on the second line
+    EXPECT_EQ(second.get_caret_rect(view), html::recti(10, 16, 11, 32));
+    EXPECT_EQ(second.get_glyph_box(view), html::recti(10, 16, 20, 32));
+    // Scrolled down by 5: both move up.
+    block->layout->scroll.pos = {0, 5};
+    EXPECT_EQ(second.get_caret_rect(view), html::recti(10, 11, 11, 27));
+    EXPECT_EQ(second.get_glyph_box(view), html::recti(10, 11, 20, 27));
+
+    html::bookmark b(t, 3, false);
+    tool::array<char16_t> crossed;
+    ASSERT_TRUE(b.advance_caret_pos(view, html::ADVANCE_NEXT, crossed));
+    EXPECT_EQ(b.caret_index(), 4);
+    EXPECT_EQ(u16(crossed.items()), u"a");
+}
+
 TEST_F(text_block_kind, an_element_being_set_up_measures_nothing) {
     make({txt(u"aaaa")});
     block->flags |= html::element::LAYOUT_SETTING_UP;
