@@ -1,20 +1,65 @@
 // Bytes to image: every reader in turn (raw BGRA, GIF, PNG and animated PNG,
-// WebP, JPEG with its EXIF orientation); an animation is then played one
-// round for one owner, and a still image is encoded again.
+// SVG, WebP, JPEG with its EXIF orientation); an animation is then played one
+// round for one owner, a still image is encoded again, and an SVG image is
+// parsed into its document, rasterised and drawn through a fragment.
 #include <cstdint>
 #include "gool/animated_image.h"
 #include "gool/bitmap.h"
 #include "gool/image.h"
+#include "html/dom/document.h"
+#include "html/svg/svg_image.h"
+#include "html/view/view.h"
 #include "tool/debug.h"
+#include "xgl/application.h"
+
+namespace {
+
+// A view without a window: what SVG documents are parsed and laid out in.
+class quiet_view : public html::view {
+public:
+    html::pointi screen_pos() override { return {}; }
+    html::pointi client_screen_pos() override { return {}; }
+    html::pointi cursor_pos() override { return {-1, -1}; }
+    html::sizei client_dim() override { return {320, 200}; }
+    html::sizei window_dim() override { return {320, 200}; }
+    void invalidate(const html::recti&) override {}
+    void update() override {}
+    html::recti screen_workarea() override { return html::recti(0, 0, 1920, 1080); }
+    void do_request_idle() override {}
+    void set_timer(uint64_t, uint32_t, uint64_t&) override {}
+    void debug_output(unsigned, unsigned, tool::wchars) override {}
+};
+
+// Rasterising is costly for big pictures; sizes stay small.
+void exercise_svg(html::svg_image* svg) {
+    gool::sizei d = svg->dim();
+    gool::sizei at(d.x > 0 && d.x < 64 ? d.x : 16, d.y > 0 && d.y < 64 ? d.y : 16);
+    (void)svg->get_bitmap(nullptr, at);
+    tool::handle<gool::image> part = svg->get_fragment("a");
+    if (part) (void)part->get_drawable(nullptr, gool::sizei(8, 8));
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static tool::handle<quiet_view> view;
+    static tool::handle<html::document> host;
     static const bool ready = [] {
         tool::setup_debug_output(nullptr, nullptr);
+        xgl::app_factory();
+        html::install_svg_reader();
+        view = new quiet_view();
+        host = new html::document(tool::string("file:///fuzz/page.htm"));
+        host->pview(view);
         return true;
     }();
     (void)ready;
-    tool::handle<gool::image> img = gool::image::create(tool::bytes(data, size), "file:///fuzz/image");
+    tool::handle<gool::image> img = gool::image::create(tool::bytes(data, size), "file:///fuzz/image.svg", host);
     if (!img) return 0;
+    if (auto* svg = dynamic_cast<html::svg_image*>(img.get())) {
+        exercise_svg(svg);
+        return 0;
+    }
     if (img->is_bitmap()) {
         // Re-encoding is costly for big pictures; keep to small ones.
         gool::sizei d = img->dim();

@@ -21,6 +21,11 @@ public:
     bool operator==(const font& o) const;
     // Width: the glyph's advance; height: ascent + descent, whatever the glyph.
     bool glyph_metrics(unsigned short glyph, float size, float& width, float& height) const override;
+
+    // The face of a font the application registered (keyed by the face's
+    // PostScript name, which no family list resolves): after the font cache
+    // is cleared the font is made of this face again. Null for requested fonts.
+    tool::handle<fonts::face> registered_face;
 };
 
 } // namespace osx

@@ -27,7 +27,37 @@ void platform_application::clear_font_cache() {
     for (int i = 0; i < fonts.size(); ++i) fonts[i]->sk_font = nullptr;
 }
 
+tool::handle<gool::font> platform_application::register_font(fonts::scaled_face* platform_font) {
+    if (!platform_font) return {};
+    fonts::face* face = platform_font->typeface();
+    tool::ustring name = face->postscript_name();
+    font key(name.is_empty() ? face->family() : name, platform_font->size(), 400, false);
+    tool::handle<font> f = fonts[fonts.intern(key)];
+    if (!f->sk_font) {
+        f->registered_face = face;
+        adopt_registered(f, platform_font);
+    }
+    return f.get();
+}
+
+void platform_application::adopt_registered(font* f, tool::handle<fonts::scaled_face> platform_font) {
+    f->sk_font = std::move(platform_font);
+    if (!f->sk_font) {
+        f->ascent = f->descent = f->x_height = 0;
+        f->ref_height = 0;
+        return;
+    }
+    f->ascent = int(std::ceil(f->sk_font->ascender()));
+    f->descent = int(std::ceil(f->sk_font->descender()));
+    f->x_height = f->sk_font->x_height();
+    f->ref_height = float(f->ascent + f->descent);
+}
+
 void platform_application::match(font* f, fonts::face* typeface) {
+    if (f->registered_face && !typeface) {
+        adopt_registered(f, fonts::scaled_face::make(f->registered_face, f->size));
+        return;
+    }
     bool italic = f->italic != 0;
     int weight = int(f->weight > 1000 ? 1000 : f->weight);
     tool::handle<fonts::face> face = typeface;

@@ -24,6 +24,11 @@ public:
     bool init_font(gool::font* f) override;
     // Every pooled font drops its face; the next request matches it again.
     void clear_font_cache() override;
+    // The pooled font of a face already at a size: keyed by the face's
+    // PostScript name and size, weight 400 upright. A new font draws with
+    // that face, its ascent and descent the face's ascender and descender
+    // rounded up. Null for null.
+    tool::handle<gool::font> register_font(fonts::scaled_face* platform_font) override;
 
     tool::handle<gool::path> create_path() override;
     // A platform bitmap surface (osx::bitmap_graphics); the window is not needed.
@@ -36,6 +41,7 @@ public:
 
 private:
     void match(font* f, fonts::face* typeface);
+    static void adopt_registered(font* f, tool::handle<fonts::scaled_face> platform_font);
 
     tool::handle_pool<font> fonts{32};
 };

@@ -65,6 +65,19 @@ void application::do_init_font(font* f, fonts::face* typeface) {
     f->ref_height = float(f->ascent + f->descent);
 }
 
+tool::handle<gool::font> application::register_font(fonts::scaled_face* platform_font) {
+    if (!platform_font) return {};
+    fonts::face* face = platform_font->typeface();
+    return do_create_font(face->family(), platform_font->size(), unsigned(face->weight()), face->italic(),
+                          gool::FONT_RENDERING_SNAP_PIXEL, face)
+        .get();
+}
+
+tool::handle<fonts::scaled_face> application::ctfont(gool::font* f) {
+    auto* xf = dynamic_cast<font*>(f);
+    return xf ? xf->sk_font : tool::handle<fonts::scaled_face>();
+}
+
 bool application::construct_font_collection_for(memory_font_variant& variant) {
     variant.face = fonts::face::from_bytes(variant.bytes.items()).get();
     return true;

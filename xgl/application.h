@@ -15,6 +15,7 @@
 
 namespace fonts {
 class face;
+class scaled_face;
 }
 
 namespace xgl {
@@ -74,6 +75,14 @@ public:
     // looked up by family) when new.
     virtual tool::handle<font> do_create_font(const tool::ustring& family, float size, unsigned weight, bool italic,
                                               gool::FONT_RENDERING rendering, fonts::face* typeface);
+
+    // The pooled font of a face already at a size, met outside a font
+    // request: keyed by the face's own family, weight and italic flag, and
+    // drawn with that face when new. Null for null.
+    virtual tool::handle<gool::font> register_font(fonts::scaled_face* platform_font);
+    // The font's face at its size; null before the font is initialised or
+    // for a font of another back end.
+    static tool::handle<fonts::scaled_face> ctfont(gool::font* f);
 
     // The family of the last resort and of the system font: fontconfig's
     // "sans-serif" match.

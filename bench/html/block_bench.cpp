@@ -4,44 +4,26 @@
 // and floats placed beside content (10,000 about ten times 1,000).
 #include <benchmark/benchmark.h>
 #include "gool/recording_surface.h"
-#include "html/css/style.h"
-#include "html/dom/element.h"
 #include "html/dom/tag.h"
 #include "html/layout/block.h"
 #include "html/layout/floats_ctx.h"
-#include "quiet_view.h"
+#include "layout_fixture.h"
 
 namespace {
 
-using eh = tool::handle<html::element>;
-
-// A block of the tag, with its own style record once it is in its parent
-// (joining a parent clears an element's style).
-eh styled(unsigned tag, html::element* parent = nullptr) {
-    eh e(new html::element(tag));
-    if (parent) parent->append(e, nullptr);
-    e->style = html::style::create();
-    e->style->display = 3;
-    return e;
-}
-
-// The layout of a set-up element is current: check_layout keeps it.
-void settle(html::element& e) {
-    e.flags |= html::element::LAYOUT_SET | html::element::LAYOUT_SET_KIND;
-    e.layout->content_ready = true;
-}
+using namespace html_bench;
 
 // A block of n paragraphs 20 px high with 6 px margins between them.
 struct column {
     html_bench::quiet_view v;
-    eh box = styled(html::tag::DIV);
+    eh box = styled_block(html::tag::DIV);
     explicit column(int n) {
         html::block::instance().setup_on(v, *box);
         settle(*box);
         for (int i = 0; i < n; ++i) {
-            eh c = styled(html::tag::P, box);
-            c->style->height = html::size_v(20000, html::size_v::PX);
-            c->style->margin[1] = c->style->margin[3] = html::size_v(6000, html::size_v::PX);
+            eh c = styled_block(html::tag::P, box);
+            c->style->height = px(20);
+            c->style->margin[1] = c->style->margin[3] = px(6);
             html::block::instance().setup_on(v, *c);
             settle(*c);
             box->layout->push(v, box, c);
@@ -102,13 +84,13 @@ BENCHMARK(BM_block_paint_screen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(bench
 void BM_floats_beside_content(benchmark::State& state) {
     int n = int(state.range(0));
     html_bench::quiet_view v;
-    eh box = styled(html::tag::DIV);
+    eh box = styled_block(html::tag::DIV);
     html::block::instance().setup_on(v, *box);
     settle(*box);
     box->layout->width = 350;
     std::vector<eh> fl;
     for (int i = 0; i < n; ++i) {
-        eh f = styled(html::tag::DIV, box);
+        eh f = styled_block(html::tag::DIV, box);
         html::block::instance().setup_on(v, *f);
         settle(*f);
         f->set_layout_parent(box.get());

@@ -4,43 +4,26 @@
 // first); the track solver on a 50-track board with 20 spans (µs per
 // solve); a vertical-wrap layout of 1,000 children (µs).
 #include <benchmark/benchmark.h>
-#include "html/css/style.h"
-#include "html/dom/element.h"
 #include "html/dom/tag.h"
 #include "html/layout/block_grid.h"
 #include "html/layout/block_vertical_wrap.h"
 #include "html/layout/spring_board.h"
-#include "quiet_view.h"
+#include "layout_fixture.h"
 
 namespace {
 
-using eh = tool::handle<html::element>;
-
-eh styled(unsigned tag, html::element* parent = nullptr) {
-    eh e(new html::element(tag));
-    if (parent) parent->append(e, nullptr);
-    e->style = html::style::create();
-    e->style->display = 3;
-    return e;
-}
-
-void settle(html::element& e) {
-    e.flags |= html::element::LAYOUT_SET | html::element::LAYOUT_SET_KIND;
-    e.layout->content_ready = true;
-}
-
-html::size_v px(int n) { return html::size_v(n * 1000, html::size_v::PX); }
+using namespace html_bench;
 
 // A container of the kind with n children 40 x 20; cols > 0 places them
 // by numbered tracks into that many columns.
 struct container {
     html_bench::quiet_view v;
-    eh box = styled(html::tag::DIV);
+    eh box = styled_block(html::tag::DIV);
     container(const html::layout_class& kind, int n, int cols) {
         kind.setup_on(v, *box);
         settle(*box);
         for (int i = 0; i < n; ++i) {
-            eh c = styled(html::tag::DIV, box);
+            eh c = styled_block(html::tag::DIV, box);
             c->style->width = px(40);
             c->style->height = px(20);
             if (cols > 0) {

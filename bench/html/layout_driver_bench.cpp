@@ -3,27 +3,15 @@
 // element) and one flex height pass over 1,000 children (µs per pass).
 #include <benchmark/benchmark.h>
 #include <vector>
-#include "html/css/style.h"
-#include "html/dom/element.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
 #include "html/layout/block_vertical.h"
 #include "html/layout/layout_setup.h"
-#include "quiet_view.h"
+#include "layout_fixture.h"
 
 namespace {
 
-using eh = tool::handle<html::element>;
-
-// An element with its own style record once it is in its parent (joining
-// a parent clears an element's style).
-eh styled(unsigned tag, int display, html::element* parent = nullptr) {
-    eh e(new html::element(tag));
-    if (parent) parent->append(e, nullptr);
-    e->style = html::style::create();
-    e->style->display = display;
-    return e;
-}
+using namespace html_bench;
 
 void add_text(html::element* p, const char16_t* s) {
     p->append(tool::handle<html::node>(new html::text(tool::wchars(s))), nullptr);
@@ -58,8 +46,8 @@ void BM_flex_height_pass(benchmark::State& state) {
     for (int i = 0; i < n; ++i) {
         eh c = styled(html::tag::DIV, 3, box);
         c->style->height = i % 3 ? html::size_v(1000 + (i % 4) * 500, html::size_v::SP)
-                                 : html::size_v(20000, html::size_v::PX);
-        if (i % 7 == 0) c->style->max_height = html::size_v(10000, html::size_v::PX);
+                                 : px(20);
+        if (i % 7 == 0) c->style->max_height = px(10);
         html::block::instance().setup_on(v, *c);
         box->layout->push(v, box, c);
     }

@@ -78,9 +78,20 @@ tool::handle<page_view> make_view() {
     return new page_view();
 }
 
+void load_page(page_view& v) { v.load_html(page_bytes(), tool::string("file:///bench/page.htm")); }
+
+// A view showing the page at W x H, painted once.
+tool::handle<page_view> painted_page() {
+    tool::handle<page_view> v = make_view();
+    load_page(*v);
+    v->on_size({W, H});
+    v->paint_all();
+    return v;
+}
+
 void BM_page_load(benchmark::State& state) {
     tool::handle<page_view> v = make_view();
-    for (auto _ : state) v->load_html(page_bytes(), tool::string("file:///bench/page.htm"));
+    for (auto _ : state) load_page(*v);
     v->stop();
 }
 
@@ -88,7 +99,7 @@ void BM_page_measure(benchmark::State& state) {
     tool::handle<page_view> v = make_view();
     for (auto _ : state) {
         state.PauseTiming();
-        v->load_html(page_bytes(), tool::string("file:///bench/page.htm"));
+        load_page(*v);
         state.ResumeTiming();
         v->on_size({W, H});
         state.PauseTiming();
@@ -99,10 +110,7 @@ void BM_page_measure(benchmark::State& state) {
 }
 
 void BM_page_paint(benchmark::State& state) {
-    tool::handle<page_view> v = make_view();
-    v->load_html(page_bytes(), tool::string("file:///bench/page.htm"));
-    v->on_size({W, H});
-    v->paint_all();
+    tool::handle<page_view> v = painted_page();
     for (auto _ : state) v->paint_all();
     v->stop();
 }
@@ -110,10 +118,7 @@ void BM_page_paint(benchmark::State& state) {
 // A box's class toggles (its colour changes), the queue is flushed by the
 // paint entry and the page painted again.
 void BM_colour_change_to_pixels(benchmark::State& state) {
-    tool::handle<page_view> v = make_view();
-    v->load_html(page_bytes(), tool::string("file:///bench/page.htm"));
-    v->on_size({W, H});
-    v->paint_all();
+    tool::handle<page_view> v = painted_page();
     html::element* box = nullptr;
     std::function<void(html::element*)> find = [&](html::element* e) {
         for (auto& n : e->children) {

@@ -219,8 +219,8 @@ void BM_effect_take_two_pictures_1920x1080(benchmark::State& state) {
 }
 BENCHMARK(BM_effect_take_two_pictures_1920x1080)->Unit(benchmark::kMillisecond);
 
-void BM_effect_slide_frame_1920x1080(benchmark::State& state) {
-    document_fixture doc;
+// A slide-top effect halfway through, over pictures of the whole frame.
+tool::handle<picture_effect> slide_effect(document_fixture& doc) {
     tool::handle<picture_effect> fx = new picture_effect();
     fx->capture(doc.v, doc.root.get(), false);
     fx->effect = new html::animated_effect();
@@ -230,21 +230,48 @@ void BM_effect_slide_frame_1920x1080(benchmark::State& state) {
     fx->first_tick = 0;
     fx->current_tick = 500;
     fx->last_tick = 1000;
+    return fx;
+}
+
+struct frame_target {
     tool::handle<raster::image> img = raster::image::make(1920, 1080);
-    raster::surface_canvas canvas(img);
+    raster::surface_canvas canvas{img};
     tool::handle<xgl::graphics> g = new xgl::graphics(&canvas, false, 0xFFFFFFFF);
-    bool painted = false;
-    for (auto _ : state) {
+    bool paint(document_fixture& doc, picture_effect& fx) {
         g->begin_paint();
         g->clip_bounds = recti(0, 0, 1920, 1080);
-        painted = fx->draw_content(doc.v, g.get(), doc.root.get(), {0, 0});
+        bool painted = fx.draw_content(doc.v, g.get(), doc.root.get(), {0, 0});
         g->end_paint();
         canvas.flush();
+        return painted;
     }
+};
+
+// The frames after the first: the pictures are pixels by then.
+void BM_effect_slide_frame_1920x1080(benchmark::State& state) {
+    document_fixture doc;
+    tool::handle<picture_effect> fx = slide_effect(doc);
+    frame_target t;
+    bool painted = t.paint(doc, *fx);
+    for (auto _ : state) painted = t.paint(doc, *fx);
     state.counters["painted"] = painted ? 1 : 0;
     state.SetLabel("ms per frame in the time column");
 }
 BENCHMARK(BM_effect_slide_frame_1920x1080)->Unit(benchmark::kMillisecond);
+
+// The first frame turns the two recorded pictures into pixels.
+void BM_effect_slide_first_frame_1920x1080(benchmark::State& state) {
+    document_fixture doc;
+    frame_target t;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tool::handle<picture_effect> fx = slide_effect(doc);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(t.paint(doc, *fx));
+    }
+    state.SetLabel("ms per first frame in the time column");
+}
+BENCHMARK(BM_effect_slide_first_frame_1920x1080)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

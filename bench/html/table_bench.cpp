@@ -3,28 +3,13 @@
 // one scrolled screen of the 10,000-row table.
 #include <benchmark/benchmark.h>
 #include "gool/recording_surface.h"
-#include "html/css/style.h"
-#include "html/dom/element.h"
 #include "html/dom/tag.h"
 #include "html/layout/block_table.h"
-#include "quiet_view.h"
+#include "layout_fixture.h"
 
 namespace {
 
-using eh = tool::handle<html::element>;
-
-eh styled(unsigned tag, int display, html::element* parent = nullptr) {
-    eh e(new html::element(tag));
-    if (parent) parent->append(e, nullptr);
-    e->style = html::style::create();
-    e->style->display = display;
-    return e;
-}
-
-void settle(html::element& e) {
-    e.flags |= html::element::LAYOUT_SET | html::element::LAYOUT_SET_KIND;
-    e.layout->content_ready = true;
-}
+using namespace html_bench;
 
 // A table of n rows of 10 cells 20 px high, spacing 2.
 struct grid {
@@ -32,7 +17,7 @@ struct grid {
     eh table = styled(html::tag::TABLE, 6);
     eh body;
     grid(int n, bool fixed) {
-        table->style->border_spacing_x = table->style->border_spacing_y = html::size_v(2000, html::size_v::PX);
+        table->style->border_spacing_x = table->style->border_spacing_y = px(2);
         const html::layout_class& k = fixed ? static_cast<const html::layout_class&>(html::block_table_fixed::instance())
                                             : html::block_table::instance();
         k.setup_on(v, *table);
@@ -45,8 +30,8 @@ struct grid {
             eh tr = styled(html::tag::TR, 9, body);
             for (int c = 0; c < 10; ++c) {
                 eh td = styled(html::tag::TD, 10, tr);
-                td->style->height = html::size_v(20000, html::size_v::PX);
-                td->style->width = html::size_v((30 + c * 5) * 1000, html::size_v::PX);
+                td->style->height = px(20);
+                td->style->width = px(30 + c * 5);
                 html::block::instance().setup_on(v, *td);
                 settle(*td);
             }

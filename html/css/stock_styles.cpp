@@ -4,6 +4,7 @@
 #include "html/css/style_parser.h"
 #include "html/dom/document.h"
 #include "html/dom/tag.h"
+#include "html/view/media_vars.h"
 #include "html/view/view.h"
 #include "osx/resources.h"
 #include "tool/mutex.h"
@@ -57,6 +58,8 @@ style_bag* application::stock_styles() {
         // Stored before parsing: a set of the sheet deriving from another
         // finds its parent in this same bag.
         d = new_stock_document(url);
+        // It has no view: its media conditions read the defaults.
+        d->media_vars_provider = &default_media_vars_provider;
         if (r.data.length == 0)
             debug_printf(nullptr, 2, 1, "no stock style sheet %s in the built-in resources\n",
                                url.c_str());

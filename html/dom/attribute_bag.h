@@ -18,6 +18,7 @@ enum ATTR_ID : unsigned {
     ATTR_KEY = 5,
     ATTR_HREF = 6,
     ATTR_SRC = 7,
+    ATTR_SANDBOX = 8,
     ATTR_WIDTH = 9,
     ATTR_HEIGHT = 10,
     ATTR_TYPE = 12,

@@ -5,12 +5,18 @@
 #include "html/css/style_bag.h"
 #include "html/css/style_loading.h"
 #include "html/css/style_parser.h"
+#include "html/dom/insert_html.h"
 #include "html/dom/iterators.h"
+#include "html/dom/text.h"
+#include "html/layout/block_vertical.h"
 #include "html/layout/box_measure.h"
+#include "html/layout/layout_data.h"
+#include "html/layout/layout_setup.h"
 #include "html/layout/pagination.h"
 #include "html/layout/replace.h"
 #include "html/view/request.h"
 #include "tool/zip.h"
+#include "html/view/media_vars.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -19,7 +25,74 @@ document::document(unsigned t) : element(t), styles(new doc_style_bag()) {}
 
 document::document(const tool::string& u, unsigned t) : element(t), url(u), styles(new doc_style_bag()) {}
 
+document::document(const document& src, bool deep, bool copy_attributes)
+    : element(src.tag), url(src.url), styles(new doc_style_bag()) {
+    host = src.host;
+    media_vars_provider = src.media_vars_provider;
+    is_copy = true;
+    images = src.images;
+    image_maps = src.image_maps;
+    entities = src.entities;
+    style_counter = src.style_counter;
+    if (copy_attributes) atts = src.atts;
+    if (deep)
+        for (int i = 0; i < src.children.size(); ++i) {
+            tool::handle<node> c = src.children[i]->clone();
+            children.push(c);
+            c->got_parent(this, i);
+        }
+    flags &= ~INDEXES_VALID;
+    state = src.state & CLONED_STATE;
+    drop_layout(nullptr);
+}
+
+tool::handle<element> document::clone_element(bool deep, bool copy_attributes) const {
+    return tool::handle<element>(new document(*this, deep, copy_attributes));
+}
+
 document::~document() = default;
+
+void document::setup_layout(view& v) {
+    block_vertical::instance().setup_on(v, *this);
+    layout->drop();
+    node_slice rest = children.items();
+    if (rest.is_empty()) {
+        tool::handle<element> t(new element(tag::TEXT));
+        t->flags |= ANONYMOUS;
+        t->index = -2;
+        t->set_owner(this);
+        setup_text_block(v, *t, node_slice());
+        layout->push(v, this, t);
+    }
+    for (node_slice run = scan_inlines(v, rest, false); run.length || rest.length;
+         run = scan_inlines(v, rest, false)) {
+        if (!run.length) {
+            layout->push(v, this, static_cast<element*>(rest[0].get()));
+            rest = rest.sub(1);
+        } else if (!is_space_seq(v, run)) {
+            push_anonymous_para(v, *this, run)->set_owner(this);
+        }
+    }
+    flags |= LAYOUT_SET;
+    layout->content_ready = true;
+}
+
+pointi document::view_pos(view& v) const { return is_copy ? pointi() : element::view_pos(v); }
+
+void document::view_mtx(view& v, gool::geom::trans_affine<float>& mtx) const {
+    if (!is_copy) element::view_mtx(v, mtx);
+}
+
+void document::ui_content_children(tool::array<tool::handle<element>>& out) const {
+    element::ui_content_children(out);
+    for (int i = service_blocks.size() - 1; i >= 0; --i) {
+        element* e = service_blocks[i].get();
+        if (e->doc() == this)
+            out.push(service_blocks[i]);
+        else
+            service_blocks.remove(i);
+    }
+}
 
 style_bag* document::get_style_bag() const { return styles.get(); }
 
@@ -76,7 +149,10 @@ const void* document::type_id() const {
 
 bool document::is_of_type(const void* marker) const { return marker == document::type_id() || element::is_of_type(marker); }
 
-void document::pview(view* v) { host = v; }
+void document::pview(view* v) {
+    host = v;
+    if (!v) script_context = nullptr;
+}
 
 view* document::pview() const {
     if (element* p = parent.ptr()) return p->pview();
@@ -89,9 +165,26 @@ document* document::document_of() const {
 }
 
 bool document::find_media_var(tool::wchars name, tool::value& out) const {
+    tool::string key(name);
+    if (media_vars_provider && media_vars_provider->media_vars().find(key, out)) return true;
+    if (is_copy) return false;
     view* v = pview();
-    if (!v) return false;
-    return v->get_media_vars().find(tool::string(name), out);
+    return v && v->get_media_vars().find(key, out);
+}
+
+bool document::start_eval(element* el, tool::eval::conduit* c) {
+    for (int i = evals.size() - 1; i >= 0; --i)
+        if (evals[i].el == el && evals[i].expr == c) return false;
+    evals.push(running_eval{el, c});
+    return true;
+}
+
+void document::stop_eval(element* el, tool::eval::conduit* c) {
+    for (int i = evals.size() - 1; i >= 0; --i)
+        if (evals[i].el == el && evals[i].expr == c) {
+            evals.remove(i);
+            return;
+        }
 }
 
 unsigned document::eval_generation() const {
@@ -100,6 +193,96 @@ unsigned document::eval_generation() const {
 }
 
 void document::restyle_for_media(view& v, bool deep) { v.add_to_update(this, CHANGE_STYLE_RESET); }
+
+void document::stray(view* v) {
+    load_state = 0;
+    tool::handle<document> self(this);
+    while (!service_blocks.is_empty()) {
+        tool::handle<element> e = service_blocks.last();
+        service_blocks.remove(service_blocks.size() - 1);
+        e->stray(v);
+    }
+    media_vars_provider = nullptr;
+    styles->clear();
+    styles->sources.clear();
+    evals.clear();
+    images.clear();
+    image_maps.clear();
+    cursors.clear();
+    element::stray(v);
+    script_context = nullptr;
+}
+
+void document::register_service_block(element* el) {
+    service_blocks.push(tool::handle<element>(el));
+    el->index = -2;
+    if (!el->parent.ptr()) {
+        el->parent = this;
+        el->set_owner(this);
+    }
+}
+
+element* document::create_tooltip_element(view& v, tool::wchars s, int kind, element* owner) {
+    tool::handle<element> tip;
+    switch (kind) {
+    case TOOLTIP_BY_ID:
+        tip = find_by_id(s, false, true);
+        if (!tip) return nullptr;
+        break;
+    case TOOLTIP_TEXT:
+    case TOOLTIP_UI_TEXT: {
+        tip = new element(tag::POPUP);
+        tool::ustring t(s);
+        if (kind == TOOLTIP_UI_TEXT) {
+            tool::array<char16_t> ui;
+            if (owner) owner->get_ui_text(v, ui);
+            t = tool::ustring(ui.items());
+        }
+        tip->append(new text(t.chars()), nullptr);
+        break;
+    }
+    case TOOLTIP_HTML: {
+        tip = new element(tag::POPUP);
+        tool::string utf8(s);
+        v.set_element_html(tip, tool::bytes(reinterpret_cast<const unsigned char*>(utf8.c_str()), utf8.length()),
+                           SE_REPLACE_CONTENT, url);
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    if (kind != TOOLTIP_BY_ID) {
+        service_blocks.push(tip);
+        tip->index = -2;
+        tip->parent = owner;
+    }
+    tip->set_attr(ATTR_ROLE, u"tooltip", &v);
+    return tip.get();
+}
+
+tool::string document::node_def() const {
+    tool::string s("Document(");
+    s += tag_selector_text();
+    s += ')';
+    return s;
+}
+
+bool document::is_view_root() const { return !parent.ptr() && host.ptr(); }
+
+bool document::is_sandboxed() const {
+    element* p = parent.ptr();
+    return p && p->atts.exists(ATTR_SANDBOX);
+}
+
+bool document::debug_mode() const {
+    const document* top = this;
+    for (const document* d = this; d; d = d->document_of()) {
+        if (d->debug) return true;
+        top = d;
+    }
+    view* v = top->host.ptr();
+    return v && v->get_debug_mode();
+}
 
 bool document::is_connected() const {
     if (parent.ptr()) return index != -1;

@@ -1,7 +1,7 @@
 #pragma once
 // html::document: the root element of a loaded document, hosted by a view.
-// Frames hold child documents whose parent is the frame element.
-// todo: the layout entry of the document.
+// Frames hold child documents whose parent is the frame element. The
+// document is laid out as a vertical block and is never re-typed.
 #include "gool/geom.h"
 #include "html/dom/element.h"
 #include "html/dom/image_ref.h"
@@ -14,28 +14,37 @@ namespace gool {
 class cursor;
 class image;
 }
+namespace tool::eval {
+class conduit;
+}
 
 namespace html {
 
 class style_bag;
 class doc_style_bag;
 class image_map;
+class media_vars_provider;
 
 class document : public element {
 public:
     explicit document(unsigned t = tag::HTML);
     explicit document(const tool::string& url, unsigned t = tag::HTML);
+    // A detached copy of the source (see clone_element).
+    document(const document& src, bool deep, bool copy_attributes);
 
     const void* type_id() const override;
     bool is_of_type(const void* marker) const override;
     tool::chars class_name() const override { return "document"; }
+    // "Document(" tag, "#id", ".class" words ")".
+    tool::string node_def() const override;
     NODE_TYPE node_type() const override { return DOCUMENT_NODE; }
     bool is_document() const override { return true; }
     // Only SVG documents answer true.
     virtual bool is_svg_document() const { return false; }
     // A child document answers its frame's view; a root document its own.
     view* pview() const override;
-    // Attaches the document to a view (null detaches it).
+    // Attaches the document to a view; a null view also drops the script
+    // context.
     void pview(view* v);
     document* doc() const override { return const_cast<document*>(this); }
     document* owner_doc() const override { return const_cast<document*>(this); }
@@ -43,8 +52,23 @@ public:
     document* document_of() const override;
     // With a parent: whether it is in the parent's children; else whether its view lives.
     bool is_connected() const override;
+    // No parent element and a living view.
+    bool is_view_root() const;
+    // The frame showing the document carries `sandbox`.
+    bool is_sandboxed() const;
+    // Debug mode forced on this document or an enclosing one, else the
+    // top document's view's; false without a view.
+    bool debug_mode() const;
+    bool debug = false;
 
     ~document() override;
+
+    // A copy: the tag, URL, media-variable provider, images, image maps,
+    // entities and style counter of this document, a fresh style bag, the
+    // attributes and clones of the children (when asked). The copy is
+    // detached: it sits at (0, 0), sees no view's media variables and
+    // starts its load state and other registries anew.
+    tool::handle<element> clone_element(bool deep, bool copy_attributes) const override;
 
     // The document's own style bag: the rules, sets and constants of its
     // sheets, and the pool of its computed styles.
@@ -57,6 +81,18 @@ public:
     bool is_large();
 
     // --- Layout entry.
+    // Makes the document a vertical block over its children: each run of
+    // inline content that is not only white space is wrapped in an
+    // anonymous "text" paragraph owned by the document (its nodes stay the
+    // document's children), every other child is laid out itself. Without
+    // children one empty anonymous text block is laid out.
+    void setup_layout(view& v) override;
+    // (0, 0) for a copy; else an element's.
+    pointi view_pos(view& v) const override;
+    void view_mtx(view& v, gool::geom::trans_affine<float>& mtx) const override;
+    // The laid-out children, then the service blocks of this document, the
+    // latest first (entries of other documents are dropped on the way).
+    void ui_content_children(tool::array<tool::handle<element>>& out) const override;
     // Resolves the style and sets up the layout; with both sides positive
     // the document then takes the size: a root document as its border box
     // at (0, 0), a frame's document placed in it.
@@ -141,8 +177,28 @@ public:
     // cached (a null answer too); null without a view.
     virtual tool::handle<gool::cursor> load_cursor(const tool::string& url, const gool::geom::size_t<int>* hot_spot);
     void cursor_data_arrived(view& v, request* rq);
-    // The registries empty when the document strays.
+    // The document leaves its view: load state 0, the service blocks stray
+    // and go, the media-variable provider, the style bag, the running
+    // evaluations and the image, image-map and cursor registries empty; ids,
+    // entities, archives, head and body stay.
     void stray(view* v) override;
+
+    // ---- Elements shown outside the tree: popups, context menus, tooltips.
+    // Keeps the element alive as one of the document's; it is no child of
+    // any element (index -2) and, unless it has a parent already, hangs
+    // from the document.
+    void register_service_block(element* el);
+    enum TOOLTIP_TYPE : int {
+        TOOLTIP_BY_ID = 0,   // the document's element whose id is the text
+        TOOLTIP_TEXT = 1,    // a new popup holding the text
+        TOOLTIP_HTML = 2,    // a new popup holding the text parsed as HTML
+        TOOLTIP_UI_TEXT = 3, // a new popup holding the owner's text
+    };
+    // The tooltip element of the kind, its role "tooltip"; a made one is a
+    // service block hanging from the owner. Null for another kind or an id
+    // no element bears.
+    element* create_tooltip_element(view& v, tool::wchars text, int kind, element* owner);
+    mutable tool::array<tool::handle<element>> service_blocks;
 
     // ---- Defaults of the events nothing else handled (document_commands.cpp).
     // Navigation (an anchor of this document, the system's opener, a named
@@ -175,11 +231,18 @@ public:
     // --- Media variables. Conditions cache their answers per evaluation
     // generation; the view raises media_generation whenever its variables
     // may have changed.
-    // The view's media variable of that name (none for a document without
-    // view). todo: the provider consulted first (the stock style document's)
-    // and copies that see no view variables come with the document's
-    // clones and stock styles.
+    // The media variable of that name: the provider's, then (not for a copy)
+    // the view's.
     bool find_media_var(tool::wchars name, tool::value& out) const;
+    // Consulted before the view; not owned.
+    html::media_vars_provider* media_vars_provider = nullptr;
+    // A clone: no view position, no view media variables.
+    bool is_copy = false;
+    // An evaluation of the expression for the element starts; false when
+    // that pair is running already (a self-referencing expression).
+    bool start_eval(element* el, tool::eval::conduit* c);
+    // The latest running evaluation of the pair ends.
+    void stop_eval(element* el, tool::eval::conduit* c);
     // media_generation plus, for a child document, its parent document's.
     unsigned eval_generation() const;
     // Re-applies the document's styles after a change of media variables or
@@ -209,6 +272,8 @@ public:
     mounted_archives archives;
 
     tool::weak_handle<view> host; // the hosting view (root documents only)
+    // The script layer's context of the document; null until scripts run.
+    tool::handle<tool::resource> script_context;
     // Elements parse their style attributes into their own declarations
     // when styles are enabled.
     uint8_t styles_enabled = 1;
@@ -246,6 +311,11 @@ public:
     // ---- end of ids and load state
 
 private:
+    struct running_eval {
+        element* el;
+        tool::eval::conduit* expr;
+    };
+    tool::array<running_eval> evals;
     element* head_or_body(tool::weak_handle<element>& cache, unsigned tag);
     tool::weak_handle<element> body_element, head_element;
     tool::hash_table<tool::ustring, tool::weak_handle<element>> element_ids{64};

@@ -239,13 +239,6 @@ void document::cursor_data_arrived(view&, request* rq) {
     cursors[rq->url] = gool::cursor::from_data(rq->data.items(), rq->url);
 }
 
-void document::stray(view* v) {
-    images.clear();
-    image_maps.clear();
-    cursors.clear();
-    element::stray(v);
-}
-
 } // namespace html
 
 namespace html {
@@ -258,6 +251,7 @@ bool style::fetch_images(view& v, document* d) {
 }
 
 void element::accept_image(view& v, const image_ref& ref) {
+    kind->accept_image(v, *this, ref);
     if (html::style* st = style.get(); st && st != null_style() && (st->background.image == ref || st->foreground.image == ref))
         enqueue_style_change(&v, CHANGE_REDRAW);
     for (tool::handle<ctl> c(behavior); c; c = c->next) c->accept_image(v, this, ref);

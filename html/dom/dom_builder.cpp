@@ -269,7 +269,9 @@ parse_result parse_html(view* v, istream& in, document* doc, bookmark* start, bo
                 doc->atts = b.reader.atts;
                 doc->clear_style();
                 r.explicit_root = true;
-                if (t == tag::SVG) {
+                // The rest of an SVG file is UTF-8, unless it is UTF-16 by
+                // its byte-order mark (or its leading zero byte).
+                if (t == tag::SVG && in.code_page != istream::CP_UTF16) {
                     in.code_page = istream::CP_UTF8;
                     in.decoder = get_char_utf8;
                 }

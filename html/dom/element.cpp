@@ -632,6 +632,7 @@ void element::stray(view* v) {
     if (flags & STRAYING) return;
     flags |= STRAYING;
     tool::handle<element> self(this);
+    kind->stray(v, *this);
     layout->attach(v);
     if (v) {
         v->on_element_removing(this);
@@ -685,6 +686,7 @@ void element::enqueue_style_change(view* v, STYLE_CHANGE_TYPE k) {
 
 element* element::drop_layout(view* v) {
     if (flags & LAYOUT_SET) {
+        drop_content_layers(parent.ptr()); // the own layer goes with the layout
         layout->drop();
         flags &= ~(ANCESTRY_VALID | LAYOUT_SET);
     }

@@ -84,6 +84,7 @@ public:
         CHILD_TRANSFORMED = 1ull << 12, // some child has a transform
         LAYOUT_SET = 1ull << 13,      // layout set up
         LAYOUT_SETTING_UP = 1ull << 14, // the layout kind is being chosen (nested set-ups return)
+        MARKER_BLOCK = 1ull << 10,    // a detached text block made by create_text_block
         ANONYMOUS = 1ull << 17,       // made by the model or layout to wrap inline content
         LAYOUT_SET_KIND = 1ull << 23, // layout kind established
         LAYOUT_LOCKED = 1ull << 24,
@@ -109,6 +110,7 @@ public:
         STATE_DISABLED = 0x80,        // gets no mouse, key, focus, scroll or command events
         STATE_INCOMPLETE = 1ull << 11, // a request of the element has not brought its data yet
         STATE_BUSY = 1ull << 19,       // a request of the element is on the way
+        STATE_SCROLL_ANIMATING = 1ull << 22, // a scroll animator moves the content
         STATE_POPUP = 1ull << 27,
         STATE_LINK = 1ull << 0,
         STATE_FOCUS = 1ull << 3,
@@ -166,6 +168,9 @@ public:
     // dropped and set up again (html/layout/layout_setup.h). Nothing while
     // the element is being set up or its layout is locked.
     void check_layout(view& v);
+    // Chooses the layout kind and places the laid-out children
+    // (html::setup_layout); documents keep their kind.
+    virtual void setup_layout(view& v);
     // Clears the layout-parent link.
     void clear_weak_link();
     // One clipped line ends in an ellipsis: overflow-x hidden, no wrapping,
@@ -201,6 +206,11 @@ public:
     // children in static flow. False leaves the outputs as they were.
     bool get_first_line_metrics(view& v, int& y, int& height, int& baseline);
     bool get_last_line_metrics(view& v, int& y, int& height, int& baseline);
+    // A detached "::marker" text block holding the text (none when empty),
+    // whose parent and layout parent are this element but which is not one
+    // of its children: list markers lay their numbers out in one
+    // (html/layout/text/text_block.cpp).
+    tool::handle<element> create_text_block(view& v, tool::wchars text);
     bool base_first_line_metrics(view& v, int& y, int& height, int& baseline);
     bool base_last_line_metrics(view& v, int& y, int& height, int& baseline);
     // The element as an inline block on a line: ascent from its outer top
@@ -707,6 +717,10 @@ public:
     virtual void update_scrollbars(view& v);
     // Behaviors first, else a kinetic scroll per non-zero axis.
     void start_scroll_animation(view& v, gool::geom::size_t<float> delta, EVENT_SOURCE source);
+    // Brings a position beyond the ends back by animation (the spring-back
+    // after a kinetic overscroll); true when it started one. Nothing while
+    // a scroll animation runs or wheel scrolling is not animated.
+    bool check_overscroll(view& v);
 
     // Setters layout places and sizes the element with. "In place" ones
     // also write the stored value back into their argument.

@@ -143,6 +143,7 @@ void element::notify_attribute_change(view& v, unsigned name) {
 
 bool element::on_set_attr(unsigned id, tool::wchars value) {
     kind->on_attribute_change(*this);
+    kind->on_attr_change(*this, id, false);
     view* v = pview();
     switch (id) {
     case ATTR_STYLE: flags |= STYLE_ATTR_SET; return true;
@@ -182,6 +183,7 @@ bool element::on_set_attr(unsigned id, tool::wchars value) {
 
 bool element::on_remove_attr(unsigned id, tool::wchars old_value) {
     kind->on_attribute_change(*this);
+    kind->on_attr_change(*this, id, true);
     view* v = pview();
     switch (id) {
     case ATTR_ID:

@@ -162,3 +162,43 @@ void element::start_scroll_animation(view& v, gool::geom::size_t<float> delta, E
 }
 
 } // namespace html
+
+namespace html {
+
+namespace {
+
+// A yes/no parameter of a scroll-manner() value: a boolean, a number or the
+// words "true" and "false"; `def` when absent or of another kind.
+bool manner_flag(const tool::value& manner, const char* name, bool def) {
+    if (!manner.is_function()) return def;
+    const tool::value p = manner.get_item(name);
+    switch (p.type()) {
+    case tool::value::T_BOOL: return p.get_bool(def);
+    case tool::value::T_INT: return p.get_int() != 0;
+    case tool::value::T_STRING:
+        if (p.get_chars() == tool::wchars(u"true")) return true;
+        if (p.get_chars() == tool::wchars(u"false")) return false;
+        return def;
+    default: return def;
+    }
+}
+
+// Wheel scrolling of the vertical axis is animated (and may overscroll):
+// "wheel-animation", else "animation", else yes.
+bool wheel_animation(const style& s) {
+    return manner_flag(s.scroll_manner_y, "wheel-animation", manner_flag(s.scroll_manner_y, "animation", true));
+}
+
+} // namespace
+
+bool element::check_overscroll(view& v) {
+    if (!style || !wheel_animation(*style)) return false;
+    if (find_animation<scroll_animator>(animations.get())) return false;
+    pointi to;
+    const unsigned over = is_scroll_over(v, &to);
+    if (over & (4 | 8)) scroll_animator::position_x(v, this, to.x);
+    if (over & (1 | 2)) scroll_animator::position_y(v, this, to.y);
+    return over != 0;
+}
+
+} // namespace html

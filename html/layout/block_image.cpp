@@ -1,10 +1,13 @@
 #include "html/layout/block_image.h"
+#include "gool/graphics.h"
 #include "gool/image.h"
 #include "html/css/pixels.h"
 #include "html/css/style.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
+#include "html/layout/text/selection_ctx.h"
+#include "html/paint/element_paint.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
 #include "tool/checksums.h"
@@ -31,6 +34,12 @@ tool::string source_of(const element& el) {
     tool::ustring type;
     if (!el.get_attr_or_var("type", type) || type.is_empty()) return tool::string();
     return tool::string("icon:") + tool::string(type.chars());
+}
+
+// Displayed as a block, not inline in a line of text.
+bool block_level(const element& el) {
+    const int d = el.style->display.val();
+    return d != 1 && d != 2; // inline, inline-block
 }
 
 void release(document* d, block_image::layout_data& bd) {
@@ -190,7 +199,7 @@ void block_image::set_image(view& v, element& el, gool::image* img) {
     bd->image = img;
 }
 
-void block_image::accept_image(view& v, element& el, const image_ref& ref) {
+void block_image::accept_image(view& v, element& el, const image_ref& ref) const {
     layout_data* bd = image_data_of(el);
     if (!bd || bd->image || !(ref == bd->ref)) return;
     bool arrived = ref.get_image() != nullptr;
@@ -199,29 +208,45 @@ void block_image::accept_image(view& v, element& el, const image_ref& ref) {
     v.post_behavior_event(event_behavior(&el, &el, arrived ? EVENT_LOAD : EVENT_ERROR, 0), true);
 }
 
-void block_image::on_src_change(view& v, element& el, bool removed) {
+void block_image::on_attr_change(element& el, unsigned id, bool removed) const {
     layout_data* bd = image_data_of(el);
     document* d = el.doc();
-    if (!bd || !d) return;
+    if (id != ATTR_SRC || !bd || !d) return;
     bd->image = nullptr;
     bd->src = tool::string();
+    view* v = d->pview();
     if (removed) {
         release(d, *bd);
-        el.state_off(v, LOADING);
+        if (v) el.state_off(*v, LOADING);
+        else el.state &= ~LOADING;
         return;
     }
     // The registration is kept until the new source is registered: the
     // same URL again finds its record instead of registering and fetching
     // it a second time.
-    init(v, el);
+    if (v) init(*v, el);
+    else release(d, *bd);
 }
 
-void block_image::stray(view& v, element& el) {
+void block_image::stray(view* v, element& el) const {
     layout_data* bd = image_data_of(el);
     if (!bd) return;
     release(el.doc(), *bd);
     bd->image = nullptr;
     bd->src = tool::string();
+}
+
+void block_image::draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p, bool) const {
+    draw_own_foreground(el, v, &g, p);
+}
+
+bool block_image::draw_foreground(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p) const {
+    selection_ctx* sel = block_level(el) ? v.get_selection_ctx() : nullptr;
+    if (sel && sel->get_selection_type(v) == selection_ctx::SEL_RANGE && sel->covers_element(v, &el)) {
+        gool::geom::rect_t<int> box = el.border_box(v);
+        g.fill(sel->selection_back_color(v), gool::geom::rect_t<int>(box.s + p, box.e + p));
+    }
+    return true;
 }
 
 } // namespace html

@@ -55,6 +55,22 @@ public:
     bool get_value(view& v, element& el, tool::value& out, unsigned flag) const override;
     bool set_value(view& v, element& el, const tool::value& val, unsigned flag) const override;
 
+    // "src" set or removed: the image and the source go, a set source loads
+    // anew; other attributes are not the kind's.
+    void on_attr_change(element& el, unsigned id, bool removed) const override;
+    // The document's word that the reference's image arrived or failed.
+    void accept_image(view& v, element& el, const image_ref& ref) const override;
+    // The element leaves its document: the registration goes back.
+    void stray(view* v, element& el) const override;
+    gool::image* provide_fore_image(view& v, element& el) const override { return image_of(v, el); }
+    bool has_foreground() const override { return true; }
+    // The image is painted with the content (the element's foreground at the
+    // content origin), so a cached layer holds it; the foreground layer only
+    // fills a block-level image that a range selection covers with the
+    // selection colour.
+    void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p, bool clip) const override;
+    bool draw_foreground(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p) const override;
+
     // Takes the source from the element, registers and fetches its image
     // when it changed, and sets the loading states.
     static void init(view& v, element& el);
@@ -64,12 +80,6 @@ public:
     static gool::geom::size_t<int> natural_size(view& v, element& el);
     // Sets the image directly (null clears it); loading is over.
     static void set_image(view& v, element& el, gool::image* img);
-    // The document's word that the reference's image arrived or failed.
-    static void accept_image(view& v, element& el, const image_ref& ref);
-    // "src" set or removed (`removed`); other attributes are not the kind's.
-    static void on_src_change(view& v, element& el, bool removed);
-    // The element leaves its document: the registration goes back.
-    static void stray(view& v, element& el);
     // The change kind an image change causes: a dimension change when the
     // element's size depends on the image, else a repaint.
     static STYLE_CHANGE_TYPE change_kind(const element& el);

@@ -16,6 +16,7 @@
 // and reported once.
 #include "html/css/size_v.h"
 #include "html/layout/block_vertical.h"
+#include "tool/weak.h"
 
 namespace html {
 

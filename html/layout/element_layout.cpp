@@ -18,9 +18,11 @@ void element::check_layout(view& v) {
     if ((flags & LAYOUT_SET) && (flags & LAYOUT_SET_KIND) && layout->content_ready) return;
     tool::handle<element> hold(this);
     drop_layout(&v);
-    setup_layout(v, *this);
+    setup_layout(v);
     flags |= LAYOUT_SET | LAYOUT_SET_KIND;
 }
+
+void element::setup_layout(view& v) { html::setup_layout(v, *this); }
 
 element* element::find_element(view& v, gool::geom::point_t<int> p, FIND_MODE m, bool exact) {
     check_layout(v);

@@ -1,23 +1,49 @@
 #pragma once
 // html::layer_ctx: an element's cached content layer, held by value in its
-// layout data: one counted handle to the cached layer image, or none.
-// todo: the layer cache fills it in; until then the content is painted
-// straight through.
+// layout data. An element whose "layer" is "force" paints its content once
+// into an image at the window's device scale and then repaints from it, as
+// long as the layer's size and scale stay and nothing drops the layer.
 #include "gool/geom.h"
 #include "html/dom/types.h"
 #include "tool/resource.h"
 
 namespace gool {
 class graphics;
-}
+class image;
+} // namespace gool
 
 namespace html {
 
 struct layer_ctx {
-    // Paints the element's content layer through the cached layer.
-    void draw_content(view& v, element& el, gool::graphics* g, gool::geom::point_t<int> origin, bool animate);
+    layer_ctx();
+    // A copy starts without a layer: an image belongs to one element.
+    layer_ctx(const layer_ctx&);
+    layer_ctx& operator=(const layer_ctx&);
+    ~layer_ctx();
 
-    tool::handle<tool::resource> image;
+    // Paints the element's content, its border when it clips its overflow,
+    // and its scrollbars with the content origin at `origin`: from the
+    // cached layer when it fits, else drawn into a new one first. When no
+    // layer image or surface can be had the content is drawn directly
+    // (`animate` is then passed on).
+    void draw_content(view& v, element& el, gool::graphics* g, gool::geom::point_t<int> origin, bool animate);
+    // Forgets the layer: the next paint draws the content again.
+    void drop();
+    bool is_cached() const { return image.get() != nullptr; }
+    // Holds the image as the layer whose top left lies at `at` from the
+    // content origin.
+    void keep(gool::image* img, gool::geom::point_t<int> at);
+
+    // note: set through keep and drop, which count the layers held.
+    tool::handle<gool::image> image;
+    // Where the layer's top left lies relative to the content origin.
+    gool::geom::point_t<int> offset;
+    // Layers held by every element: while none is, dropping walks nothing.
+    static int held;
 };
+
+// The element's content changed for painting: its own cached layer and those
+// of its ancestors, which show it, go.
+void drop_content_layers(element* el);
 
 } // namespace html

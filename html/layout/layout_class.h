@@ -11,7 +11,8 @@
 
 namespace gool {
 class graphics;
-}
+class image;
+} // namespace gool
 namespace tool {
 class value;
 }
@@ -19,6 +20,7 @@ class value;
 namespace html {
 
 struct caret_metrics;
+class image_ref;
 
 // Layout kind ids.
 enum LAYOUT_KIND : int {
@@ -59,6 +61,23 @@ public:
 
     // An attribute of the element was set or removed.
     virtual void on_attribute_change(element& el) const {}
+    // The attribute (its id) was set or `removed`, after the element's own
+    // handling: a kind showing what an attribute names takes it up.
+    virtual void on_attr_change(element& el, unsigned id, bool removed) const {}
+    // The document's word that a registered image arrived or failed.
+    virtual void accept_image(view& v, element& el, const image_ref& ref) const {}
+    // The element leaves its document (before its children do).
+    virtual void stray(view* v, element& el) const {}
+    // The image the kind shows as the element's foreground; null leaves the
+    // foreground to the element.
+    virtual gool::image* provide_fore_image(view& v, element& el) const { return nullptr; }
+    // The kind paints a foreground even when the style sets none.
+    virtual bool has_foreground() const { return false; }
+    // Paints the foreground layer instead of the element and answers true;
+    // false leaves it to the element.
+    virtual bool draw_foreground(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p) const {
+        return false;
+    }
 
     // Predicates the element forwards.
     virtual bool is_layout_container() const { return false; }

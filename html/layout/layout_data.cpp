@@ -19,6 +19,7 @@ void layout_data::drop() {
     content_ready = false;
     drop_minmax_dim();
     marker.reset();
+    surface.drop();
 }
 
 void layout_data::drop_minmax_dim() {

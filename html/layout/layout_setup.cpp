@@ -16,6 +16,7 @@
 #include "html/layout/text/text_block.h"
 #include "html/svg/svg_element.h"
 #include "html/svg/svg_root.h"
+#include "html/view/view.h"
 
 namespace html {
 
@@ -34,23 +35,19 @@ bool shown_as_popup(const element& el) { return el.is_detached(); }
 // todo: the view's airborne context, once an element can be moved into a window.
 bool is_airborne(const element& el) { return false; }
 
-// A new anonymous "text" paragraph holding the run; the nodes keep their parent.
-// todo: through the view's get_anonymous_para once the view makes them.
-tool::handle<element> anonymous_para(node_slice run) {
-    tool::handle<element> a(new element(tag::TEXT));
-    a->flags |= element::ANONYMOUS;
-    a->index = -2;
-    for (const tool::handle<node>& n : run)
-        a->children.push(n);
-    return a;
-}
-
 void push_child(view& v, element& el, element* child) { el.layout->push(v, &el, child); }
 
-void push_run(view& v, element& el, node_slice run) {
-    tool::handle<element> a = anonymous_para(run);
+} // namespace
+
+element* push_anonymous_para(view& v, element& el, node_slice run) {
+    tool::handle<element> a = v.get_anonymous_para(tag::TEXT);
+    for (const tool::handle<node>& n : run)
+        a->children.push(n);
     push_child(v, el, a.get());
+    return a.get(); // the layout data holds it
 }
+
+namespace {
 
 } // namespace
 
@@ -97,6 +94,12 @@ void set_layout_kind(int kind, const layout_class* k) {
 }
 
 void set_text_block_setup(text_setup_fn f) { text_setup = f; }
+
+element* setup_text_block(view& v, element& el, node_slice run) {
+    element* e = text_setup ? text_setup(v, el, run) : text_block::setup_on(v, el, run);
+    el.flags |= element::LAYOUT_SET;
+    return e;
+}
 
 element* layout_kind_switch(view& v, element& el, int kind) {
     // Ids that name no kind of their own (0, 6, 13 and beyond) set up a block.
@@ -274,13 +277,7 @@ void setup_layout(view& v, element& el) {
         int ws = s.white_space.val(0);
         if (run.length >= 2 && ws <= 1 && run[0]->is_space()) run = run.sub(1);
 
-        auto make_text_block = [&] {
-            if (text_setup)
-                text_setup(v, el, run);
-            else
-                text_block::setup_on(v, el, run);
-            el.flags |= element::LAYOUT_SET;
-        };
+        auto make_text_block = [&] { setup_text_block(v, el, run); };
         if (k == LAYOUT_TEXT_BLOCK) {
             make_text_block(); // what follows the first block-level child is not laid out
         } else if (rest.is_empty()) {
@@ -291,7 +288,7 @@ void setup_layout(view& v, element& el) {
                     layout_kind_switch(v, el, LAYOUT_BLOCK);
             } else if (!is_space_seq(v, run)) {
                 layout_kind_switch(v, el, k);
-                push_run(v, el, run);
+                push_anonymous_para(v, el, run);
             } else if (!immediate) {
                 layout_kind_switch(v, el, LAYOUT_BLOCK);
             }
@@ -307,7 +304,7 @@ void setup_layout(view& v, element& el) {
                         if (is_only_one_inline_block(run))
                             push_child(v, el, static_cast<element*>(run[0].get()));
                         else
-                            push_run(v, el, run);
+                            push_anonymous_para(v, el, run);
                     }
                 } else {
                     node& n = *rest[0];

@@ -58,6 +58,52 @@ using row::inner;
 
 using row::no_max;
 
+// How a width or height layout of a row group starts. The element and its
+// data are held for the pass: laying out cells may drop them.
+struct rows_pass {
+    explicit rows_pass(element& el) : el(el), d(block_table_body::body_data_of(el)) {
+        if (d) hold = &el, hold_data = d;
+    }
+
+    // Stores the width; measures the columns when they are unknown or marked.
+    // False, with `answer` set, when there is no data or the last pass stands
+    // for this client width: then the answer is the known minimum height.
+    bool start_width(view& v, const block_table_body& kind, int width) {
+        if (!d) return false;
+        d->width = width;
+        CW = std::abs(el.client_rect(v).width());
+        row::width_pass pass = row::start_width_pass(*d, CW);
+        if (pass == row::width_pass::cached) {
+            answer = std::max(0, d->min_content_height);
+            return false;
+        }
+        if (pass == row::width_pass::fresh) kind.calc_intrinsic_widths(v, el);
+        return true;
+    }
+    // Stores the height. False, with `answer` set, when there is no data, no
+    // rows or columns, or the heights stand for this client height: then the
+    // answer is the row group's width. Else records the client width.
+    bool start_height(view& v, int height) {
+        if (!d) return false;
+        if (!row::start_height_pass(v, el, height, d->rows.size() && d->n_cols())) {
+            answer = d->width;
+            return false;
+        }
+        recti cr = el.client_rect(v);
+        CW = std::abs(cr.width());
+        CH = std::abs(cr.height());
+        d->laid_out_width = CW;
+        return true;
+    }
+
+    element& el;
+    block_table_body::layout_data* d;
+    tool::handle<element> hold;
+    tool::handle<html::layout_data> hold_data;
+    int CW = 0, CH = 0;
+    int answer = 0;
+};
+
 // The cell gets the width of its columns (after its positioning is registered).
 void size_cell_width(view& v, element& cell, const block_table_body::cell_entry& e,
                      const table_columns& cols, int sx, bool collapsed) {
@@ -69,15 +115,10 @@ void size_cell_width(view& v, element& cell, const block_table_body::cell_entry&
 
 int block_table_body::layout_width(view& v, element& el, int width) const {
     if (is_fixed(el) && el.tag_id() == tag::TBODY) return layout_width_fixed(v, el, width);
-    layout_data* d = body_data_of(el);
-    if (!d) return 0;
-    tool::handle<element> hold(&el);
-    tool::handle<html::layout_data> hold_data(d);
-    d->width = width;
-    int CW = std::abs(el.client_rect(v).width());
-    row::width_pass pass = row::start_width_pass(*d, CW);
-    if (pass == row::width_pass::cached) return std::max(0, d->min_content_height);
-    if (pass == row::width_pass::fresh) calc_intrinsic_widths(v, el);
+    rows_pass p(el);
+    if (!p.start_width(v, *this, width)) return p.answer;
+    layout_data* d = p.d;
+    int CW = p.CW;
     int R = d->rows.size(), C = d->n_cols();
     if (R == 0 || C == 0) {
         d->min_content_height = d->max_content_height = 0;
@@ -190,15 +231,10 @@ void place_cells(view& v, element& el, block_table_body::layout_data& d, bool me
 
 int block_table_body::layout_height(view& v, element& el, int height) const {
     if (is_fixed(el) && el.tag_id() == tag::TBODY) return layout_height_fixed(v, el, height);
-    layout_data* d = body_data_of(el);
-    if (!d) return 0;
-    tool::handle<element> hold(&el);
-    tool::handle<html::layout_data> hold_data(d);
-    int R = d->rows.size();
-    if (!row::start_height_pass(v, el, height, R && d->n_cols())) return d->width;
-    recti cr = el.client_rect(v);
-    int CW = std::abs(cr.width()), CH = std::abs(cr.height());
-    d->laid_out_width = CW;
+    rows_pass p(el);
+    if (!p.start_height(v, height)) return p.answer;
+    layout_data* d = p.d;
+    int R = d->rows.size(), CW = p.CW, CH = p.CH;
     int SY = cell_spacing_y(v, &el);
     int64_t available = std::max(0, std::max(CH, pos_value(d->min_content_height)));
     available -= int64_t(R - 1) * SY;
@@ -225,15 +261,10 @@ int block_table_body::layout_height(view& v, element& el, int height) const {
 }
 
 int block_table_body::layout_width_fixed(view& v, element& el, int width) const {
-    layout_data* d = body_data_of(el);
-    if (!d) return 0;
-    tool::handle<element> hold(&el);
-    tool::handle<html::layout_data> hold_data(d);
-    d->width = width;
-    int CW = std::abs(el.client_rect(v).width());
-    row::width_pass pass = row::start_width_pass(*d, CW);
-    if (pass == row::width_pass::cached) return std::max(0, d->min_content_height);
-    if (pass == row::width_pass::fresh) calc_intrinsic_widths(v, el);
+    rows_pass p(el);
+    if (!p.start_width(v, *this, width)) return p.answer;
+    layout_data* d = p.d;
+    int CW = p.CW;
     int R = d->rows.size(), C = d->n_cols();
     int first = 0;
     while (first < R && out_of_flow(v, d->rows[first].row.get())) ++first;
@@ -298,15 +329,10 @@ int block_table_body::layout_width_fixed(view& v, element& el, int width) const 
 }
 
 int block_table_body::layout_height_fixed(view& v, element& el, int height) const {
-    layout_data* d = body_data_of(el);
-    if (!d) return 0;
-    tool::handle<element> hold(&el);
-    tool::handle<html::layout_data> hold_data(d);
-    int R = d->rows.size();
-    if (!row::start_height_pass(v, el, height, R && d->n_cols())) return d->width;
-    recti cr = el.client_rect(v);
-    int CW = std::abs(cr.width()), CH = std::abs(cr.height());
-    d->laid_out_width = CW;
+    rows_pass p(el);
+    if (!p.start_height(v, height)) return p.answer;
+    layout_data* d = p.d;
+    int CW = p.CW, CH = p.CH;
     int64_t row_width = 0;
     for (const table_column& c : d->columns->items)
         row_width += c.width;

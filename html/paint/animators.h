@@ -146,6 +146,7 @@ public:
     uint32_t duration = 0, delay = 0; // the delay is not applied
     gool::geom::rect_t<int> area;     // relative to the element's view position at the start
     tool::handle<gool::image> initial_picture, final_picture;
+    float picture_scale = 0; // the pictures are pixels made at this scale; 0: as captured
     tool::handle<style> initial_style, final_style;
     uint32_t first_tick = 0, current_tick = 0, last_tick = 0;
 

@@ -3,7 +3,9 @@
 // effect runs; and element::animated_update, which makes content changes
 // under an effect.
 #include <algorithm>
+#include <cmath>
 #include "gool/application.h"
+#include "gool/bitmap.h"
 #include "gool/graphics.h"
 #include "gool/image.h"
 #include "html/css/style.h"
@@ -17,6 +19,10 @@ namespace html {
 namespace {
 
 using pointf = gool::geom::point_t<float>;
+
+// The colour the graphics layer takes as "do not fill": a new picture stays
+// transparent until the element paints into it.
+constexpr gool::argb no_fill = 0xAFAFAF;
 
 enum : uint32_t {
     BLEND = 1, BLEND_ATOP = 2,
@@ -55,38 +61,72 @@ void paint_effect(gool::graphics* g, uint32_t type, pointf a, float w, float h, 
                   gool::image* last) {
     const float q = 1 - p;
     auto at = [&](float dx, float dy) { return pointf(a.x + dx, a.y + dy); };
+    // Each picture fills the area unscaled; one rasterised at the surface's
+    // scale has more pixels than the area and maps back onto it.
+    struct area_graphics {
+        gool::graphics* g;
+        gool::sizef size;
+        void draw(gool::image* img, pointf at, uint8_t opacity) {
+            g->draw(img, gool::rectf(at, size), gool::recti(gool::pointi(0, 0), img->dim()), opacity);
+        }
+    } canvas{g, gool::sizef(w, h)};
     switch (type) {
     case BLEND:
-        g->draw(first, a, uint8_t(255 - byte_of(p)));
-        g->draw(last, a, byte_of(p));
+        canvas.draw(first, a, uint8_t(255 - byte_of(p)));
+        canvas.draw(last, a, byte_of(p));
         return;
     case BLEND_ATOP:
-        g->draw(first, a, 255);
-        g->draw(last, a, byte_of(p));
+        canvas.draw(first, a, 255);
+        canvas.draw(last, a, byte_of(p));
         return;
     default: break;
     }
     gool::graphics_state_restorer clip(g, gool::recti(gool::geom::point_t<int>(int(a.x), int(a.y)),
                                                       gool::sizei(int(w), int(h))));
     switch (type) {
-    case SLIDE_TOP: g->draw(first, a, byte_of(q)), g->draw(last, at(0, q * h), 255); break;
-    case SLIDE_BOTTOM: g->draw(first, a, byte_of(q)), g->draw(last, at(0, -q * h), 255); break;
-    case SLIDE_LEFT: g->draw(first, a, byte_of(q)), g->draw(last, at(q * w, 0), 255); break;
-    case SLIDE_RIGHT: g->draw(first, a, byte_of(q)), g->draw(last, at(-q * w, 0), 255); break;
-    case SLIDE_OVER_TOP: g->draw(first, a, 255), g->draw(last, at(0, q * h), 255); break;
-    case SLIDE_OVER_BOTTOM: g->draw(first, a, 255), g->draw(last, at(0, -q * h), 255); break;
-    case SLIDE_OVER_LEFT: g->draw(first, a, 255), g->draw(last, at(q * w, 0), 255); break;
-    case SLIDE_OVER_RIGHT: g->draw(first, a, 255), g->draw(last, at(-q * w, 0), 255); break;
-    case REMOVE_TOP: g->draw(last, a, 255), g->draw(first, at(0, -p * h), 255); break;
-    case REMOVE_BOTTOM: g->draw(last, a, 255), g->draw(first, at(0, p * h), 255); break;
-    case REMOVE_LEFT: g->draw(last, a, 255), g->draw(first, at(-p * w, 0), 255); break;
-    case REMOVE_RIGHT: g->draw(last, a, 255), g->draw(first, at(p * w, 0), 255); break;
-    case SCROLL_TOP: g->draw(first, at(0, q * h - h), 255), g->draw(last, at(0, q * h), 255); break;
-    case SCROLL_BOTTOM: g->draw(first, at(0, h - q * h), 255), g->draw(last, at(0, -q * h), 255); break;
-    case SCROLL_LEFT: g->draw(first, at(q * w - w, 0), 255), g->draw(last, at(q * w, 0), 255); break;
-    case SCROLL_RIGHT: g->draw(first, at(w - q * w, 0), 255), g->draw(last, at(-q * w, 0), 255); break;
+    case SLIDE_TOP: canvas.draw(first, a, byte_of(q)), canvas.draw(last, at(0, q * h), 255); break;
+    case SLIDE_BOTTOM: canvas.draw(first, a, byte_of(q)), canvas.draw(last, at(0, -q * h), 255); break;
+    case SLIDE_LEFT: canvas.draw(first, a, byte_of(q)), canvas.draw(last, at(q * w, 0), 255); break;
+    case SLIDE_RIGHT: canvas.draw(first, a, byte_of(q)), canvas.draw(last, at(-q * w, 0), 255); break;
+    case SLIDE_OVER_TOP: canvas.draw(first, a, 255), canvas.draw(last, at(0, q * h), 255); break;
+    case SLIDE_OVER_BOTTOM: canvas.draw(first, a, 255), canvas.draw(last, at(0, -q * h), 255); break;
+    case SLIDE_OVER_LEFT: canvas.draw(first, a, 255), canvas.draw(last, at(q * w, 0), 255); break;
+    case SLIDE_OVER_RIGHT: canvas.draw(first, a, 255), canvas.draw(last, at(-q * w, 0), 255); break;
+    case REMOVE_TOP: canvas.draw(last, a, 255), canvas.draw(first, at(0, -p * h), 255); break;
+    case REMOVE_BOTTOM: canvas.draw(last, a, 255), canvas.draw(first, at(0, p * h), 255); break;
+    case REMOVE_LEFT: canvas.draw(last, a, 255), canvas.draw(first, at(-p * w, 0), 255); break;
+    case REMOVE_RIGHT: canvas.draw(last, a, 255), canvas.draw(first, at(p * w, 0), 255); break;
+    case SCROLL_TOP: canvas.draw(first, at(0, q * h - h), 255), canvas.draw(last, at(0, q * h), 255); break;
+    case SCROLL_BOTTOM: canvas.draw(first, at(0, h - q * h), 255), canvas.draw(last, at(0, -q * h), 255); break;
+    case SCROLL_LEFT: canvas.draw(first, at(q * w - w, 0), 255), canvas.draw(last, at(q * w, 0), 255); break;
+    case SCROLL_RIGHT: canvas.draw(first, at(w - q * w, 0), 255), canvas.draw(last, at(-q * w, 0), 255); break;
     default: break;
     }
+}
+
+// The surface's scale: a picture replayed into pixels at it stays sharp on
+// a scaled window.
+float scale_of(gool::graphics* g) {
+    const gool::geom::trans_affine<float> m = g->transform();
+    const float k = std::sqrt(std::fabs(m.sx * m.sy - m.shy * m.shx));
+    return std::isfinite(k) && k > 1 ? std::min(k, 4.0f) : 1.0f;
+}
+
+// A recorded picture replayed once into pixels of its size times k; the
+// picture itself when it has pixels already or cannot be replayed.
+tool::handle<gool::image> rasterised(gool::image* pic, float k) {
+    gool::application* app = gool::app();
+    if (!pic || !pic->is_recorded() || !app) return pic;
+    const gool::sizei d = pic->dim();
+    const gool::sizei px(int(std::ceil(float(d.x) * k)), int(std::ceil(float(d.y) * k)));
+    if (!gool::bitmap::is_acceptable_size(px.x, px.y)) return pic;
+    tool::handle<gool::bitmap> bm(new gool::bitmap(px, true));
+    {
+        tool::handle<gool::graphics> g = app->create_bitmap_bits_graphics(bm.get(), no_fill, false);
+        if (!g) return pic;
+        g->draw(pic, gool::recti(gool::pointi(0, 0), px), gool::recti(gool::pointi(0, 0), d), 255);
+    }
+    return bm;
 }
 
 } // namespace
@@ -126,12 +166,14 @@ uint32_t effect_animator::start(view& v, element* el, const style* F, const styl
 
 bool effect_animator::paint_picture(view& v, element* el, gool::image* pic, pointi at, bool whole) {
     gool::application* app = gool::app();
-    tool::handle<gool::graphics> g = app ? app->create_image_buffer_graphics(window_of(v, el), pic, 0xAFAFAF)
+    tool::handle<gool::graphics> g = app ? app->create_image_buffer_graphics(window_of(v, el), pic, no_fill)
                                          : tool::handle<gool::graphics>();
     if (!g) return false;
-    // todo: outlines join the pictures once the outline pass exists.
+    // Outlines sit outside the boxes the element paints: a picture without
+    // them would make them blink for the length of the effect.
     if (whole) el->draw(v, g.get(), at, false);
     else el->draw_content_only(v, g.get(), at, false);
+    el->draw_outlines(v, g.get(), at, true, whole, false);
     return true;
 }
 
@@ -154,6 +196,7 @@ void effect_animator::capture(view& v, element* el, bool whole) {
     area = recti(u.s - p0, gool::sizei(std::abs(u.width()), std::abs(u.height())));
     gool::application* app = gool::app();
     if (!app || (whole && area.is_empty())) return;
+    picture_scale = 0;
     initial_picture = app->create_image_buffer(area.size());
     final_picture = app->create_image_buffer(area.size());
     // The element's origin inside the pictures; painting without the
@@ -216,6 +259,14 @@ bool effect_animator::_draw(view& v, gool::graphics* g, element* el, pointi orig
     if (type < BLEND || type > SCROLL_RIGHT) return false;
     if (type <= BLEND_ATOP) p = std::clamp(p, 0.0f, 1.0f);
     if (s == STATE_OUT || s == STATE_OUT_REVERSED) type = opposite(type);
+    // Replaying two recorded full-size pictures costs as much as painting
+    // the element twice: they become pixels on the first frame, then each
+    // frame only copies them.
+    if (picture_scale == 0) {
+        picture_scale = scale_of(g);
+        initial_picture = rasterised(initial_picture.get(), picture_scale);
+        final_picture = rasterised(final_picture.get(), picture_scale);
+    }
     const pointf a(float(origin.x + area.s.x), float(origin.y + area.s.y));
     paint_effect(g, type, a, float(area.width()), float(area.height()), p, initial_picture.get(),
                  final_picture.get());

@@ -258,7 +258,7 @@ void draw_element_content(element& el, view& v, gool::graphics* g, pointi origin
         !any_behavior(el, [&](ctl& c) { return c.draw_content(v, &el, g, origin); }))
         draw_element_content_default(v, el, g, origin);
     if (clips_overflow(*el.style)) el.draw_border(v, g, origin);
-    // todo: the scrollbars paint here once the scroll context has them.
+    if (el.layout->scroll.has_scrollbar()) el.layout->scroll.draw(v, g, el, origin, true, true);
 }
 
 void draw_element_content_default(view& v, element& el, gool::graphics* g, pointi origin) {
@@ -305,13 +305,20 @@ void element::draw_background(view& v, gool::graphics* g, point origin) {
 }
 
 void element::draw_foreground(view& v, gool::graphics* g, point origin) {
-    const html::style& st = *style;
+    // A kind that paints the foreground with its content (images) draws only
+    // what lies over the content here.
+    if (kind->draw_foreground(v, *g, *this, origin)) return;
+    draw_own_foreground(*this, v, g, origin);
+}
+
+void draw_own_foreground(element& el, view& v, gool::graphics* g, pointi origin) {
+    const html::style& st = *el.style;
     if (visible(st.foreground_color) || holds_image(st.foreground.image) ||
-        has_stops(st.foreground_gradient) || has_custom_foreground(v) ||
-        behavior)
-        st.draw_foreground(v, g, moved(box_by_code(v, *this, st.foreground.clip.val()), origin), this, origin);
-    if (layout->fctx) layout->fctx->draw(v, *g, scroll_translate(v, origin));
-    if (marker_element() || shade_element()) draw_shadow_dom(v, g, origin, 1);
+        has_stops(st.foreground_gradient) || el.has_custom_foreground(v) || el.kind->has_foreground() ||
+        el.behavior)
+        st.draw_foreground(v, g, moved(box_by_code(v, el, st.foreground.clip.val()), origin), &el, origin);
+    if (el.layout->fctx) el.layout->fctx->draw(v, *g, el.scroll_translate(v, origin));
+    if (el.marker_element() || el.shade_element()) el.draw_shadow_dom(v, g, origin, 1);
 }
 
 void element::draw_border(view& v, gool::graphics* g, point origin) {

@@ -24,6 +24,9 @@ void draw_element_content(element& el, view& v, gool::graphics* g, gool::geom::p
 // layout's, clipped to the rounded background when the element clips its
 // overflow and has a rounded corner.
 void draw_element_content_default(view& v, element& el, gool::graphics* g, gool::geom::point_t<int> origin);
+// The element's own foreground (style foreground, floats, generated parts
+// in front), whatever its kind paints instead.
+void draw_own_foreground(element& el, view& v, gool::graphics* g, gool::geom::point_t<int> origin);
 // The foreground, the list bullet, then the outline hooks.
 void draw_foreground_layer(element& el, view& v, gool::graphics* g, gool::geom::point_t<int> origin);
 

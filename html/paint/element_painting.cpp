@@ -5,6 +5,7 @@
 #include "html/layout/layout_data.h"
 #include "html/paint/element_painter.h"
 #include "html/paint/gradients.h"
+#include "html/svg/svg_image.h"
 
 namespace html {
 
@@ -31,6 +32,8 @@ void init_painting() {
     set_painter(&painting);
     // Vector images take their fill and stroke from the painted style.
     install_fill_and_stroke();
+    // SVG bytes become images through the SVG reader.
+    install_svg_reader();
     gool::text_layout_painter = [](gool::text_layout* t, gool::graphics* g, gool::geom::point_t<float> at,
                                    gool::argb c) { t->draw(g, at, c); };
 }

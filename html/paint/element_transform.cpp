@@ -54,9 +54,7 @@ bool element::compute_mtx(view& v, gool::geom::trans_affine<float>& m, point ori
     gool::geom::trans_affine<float> own;
     // The steps apply from the last to the first: "rotate(90deg)
     // translate(10px)" moves first, then turns.
-    if (st.transforms)
-        for (int i = st.transforms->steps.size() - 1; i >= 0; --i)
-            if (const transform_t* step = st.transforms->steps[i].get()) step->apply(v, this, own);
+    if (st.transforms) st.transforms->apply(v, this, own);
     // Kept without origin and position for hit testing (never in the data
     // that elements without a layout share).
     if (layout.get() != layout_data::null_data()) {
@@ -86,6 +84,8 @@ tool::handle<gool::image> element::provide_back_image(view& v) const {
 }
 
 tool::handle<gool::image> element::provide_fore_image(view& v) const {
+    // The image an image element shows wins over every other foreground.
+    if (gool::image* img = kind->provide_fore_image(v, const_cast<element&>(*this))) return img;
     if (animations)
         if (gool::image* img = animations->provide_fore_image(v)) return img;
     for (ctl* c = behavior.get(); c; c = c->next.get())
@@ -146,9 +146,9 @@ void element::_commit_measure(view& v) {
 }
 
 void element::invalidate_surface(view&, const gool::geom::rect_t<int>&, bool& done) {
-    if (done || !layout->surface.image) return;
+    if (done || !layout->surface.is_cached()) return;
     // The whole cached surface goes; the next paint builds it again.
-    layout->surface.image = nullptr;
+    layout->surface.drop();
     done = true;
 }
 

@@ -107,6 +107,32 @@ void draw_tree_lines(view& v, gool::graphics* g, element& el, pointi point, cons
     if (to > from) band(g, recti(from, ym - before, to, ym + 1 + after).offset(shift), colour, st, t, false);
 }
 
+// The marker text on the item's first baseline: outside it ends half its
+// ascent before the anchor edge (starts after it, right to left), inside
+// it starts on the edge.
+void draw_marker_text(view& v, gool::graphics* g, element& el, list_marker& mk, pointi point, const recti& A,
+                      bool inside, bool rtl, argb colour, const line_metrics& m) {
+    if (!mk.block) {
+        mk.block = el.create_text_block(v, mk.text.chars());
+        element& b = *mk.block;
+        b.set_width(v, b.max_content_width(v));
+        b.set_height(v, b.max_content_height(v));
+    }
+    element& b = *mk.block;
+    tflow::text_flow* flow = text_block::data_of(b);
+    if (!flow) return;
+    line_metrics mm;
+    b.get_first_line_metrics(v, mm.top, mm.height, mm.ascent);
+    const int anchor = point.x + (rtl ? A.e.x : A.s.x);
+    const int width = pos_value(b.layout->width);
+    int x = anchor;
+    if (!inside) x = rtl ? anchor + mm.ascent / 2 : anchor - width - mm.ascent / 2;
+    const int y = point.y + el.content_box(v).s.y + m.top + m.ascent - mm.ascent;
+    flow->color_override =
+        gool::color_v::literal(gool::red_of(colour), gool::green_of(colour), gool::blue_of(colour), gool::alpha_of(colour));
+    b.draw_content(v, g, pointi(x, y), false);
+}
+
 } // namespace
 
 tool::ustring marker_text(uint32_t type, int n) {
@@ -238,10 +264,8 @@ void element::draw_bullet(view& v, gool::graphics* g, point origin) {
             if (!parent) return;
         } else n = get_list_index();
         list_marker* mk = marker_for(*this, type, n);
-        // todo: the marker text is laid out as a text block and drawn on the
-        // item's first baseline once text blocks can be made from a text
-        // (create_text_block) and paint their glyphs.
-        (void)mk;
+        if (!mk) return;
+        draw_marker_text(v, g, *this, *mk, origin, A, inside, rtl, colour, m);
     }
 }
 

@@ -20,8 +20,8 @@ public:
     uint32_t type = 0;
     int32_t index = 0;
     tool::ustring text;
-    // The laid-out text. todo: a text block made by create_text_block once
-    // text blocks can be made from a text; null until then.
+    // The text laid out at its max-content size, made by the first paint
+    // after the text (create_text_block).
     tool::handle<element> block;
     // How often the text was made: once per (type, number).
     int made = 0;

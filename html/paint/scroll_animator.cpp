@@ -74,8 +74,7 @@ void scroll_animator::set_scroll_speed(view&, element*, gool::geom::size_t<float
 uint32_t scroll_animator::start(view& v, element* el, const style*, const style*) {
     target_element = el;
     pointi p = el->scroll_pos();
-    // todo: the scroll-animating state bit, once the view's mouse targeting
-    // reads it.
+    el->state |= element::STATE_SCROLL_ANIMATING;
     v.check_mouse(false);
     v.close_popup_tree(el);
     settle(v, el);
@@ -91,14 +90,19 @@ uint32_t scroll_animator::step(view& v, element* el, uint32_t now) {
     // An axis that came to rest stays idle.
     if (!x) mode_x = IDLE;
     if (!y) mode_y = IDLE;
+    rested = !x && !y;
     return std::max(x, y);
 }
 
 void scroll_animator::stop(view& v, element* el) {
     animation::stop(v, el);
     deliver(v, el, SCROLL_ANIMATION_END, el->scroll_pos().y, true);
-    // todo: the element's overscroll check (a spring-back to the edge) comes
-    // with the view's scrolling; until then only the mouse is looked up.
+    el->state &= ~element::STATE_SCROLL_ANIMATING;
+    // A kinetic scroll that came to rest beyond an edge springs back. Only
+    // then: an animator stopped from outside (the view dropping all of an
+    // element's animations) must not start another one, which that drop
+    // would stop again without end.
+    if (rested && el->check_overscroll(v)) return;
     v.check_mouse(true);
 }
 

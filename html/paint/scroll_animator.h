@@ -30,7 +30,8 @@ public:
     uint32_t start(view& v, element* el, const style*, const style*) override;
     // Both axes by their modes; 0 once neither moves or the element is not drawable.
     uint32_t step(view& v, element* el, uint32_t now) override;
-    // "scrollanimationend" to the element, then the mouse is looked up again.
+    // "scrollanimationend" to the element; then, after coming to rest, the
+    // spring-back from beyond an edge, else the mouse is looked up again.
     void stop(view& v, element* el) override;
 
     // Adds v / 24 to the speed of both axes; the modes stay.
@@ -56,6 +57,7 @@ public:
     float decay = 0.86f;
     tool::weak_handle<element> target_element; // set by start
     int32_t mode_x = IDLE, mode_y = IDLE;
+    bool rested = false; // the last step found both axes at rest
 
 private:
     static scroll_animator* of(view& v, element* el);

@@ -8,6 +8,7 @@
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
 #include "html/svg/path_data.h"
+#include "html/svg/svg_paint.h"
 #include "html/svg/svg_root.h"
 #include "html/view/attribute_length.h"
 #include "html/view/view.h"
@@ -219,6 +220,7 @@ void block_svg_element::on_style_changed(view& v, element& el) {
             }
     d->transform = gool::geom::trans_affine<float>();
     if (el.style && el.style->transforms) el.style->transforms->apply(v, &el, d->transform);
+    svg_apply_paint(v, el);
 }
 
 gool::rectf block_svg_element::get_bounds(view& v, element& el) {

@@ -54,13 +54,18 @@ public:
         return d.is_of_type(layout_data::class_marker());
     }
     void on_attribute_change(element& el) const override;
-    // Painting and hit testing of the shapes come with the SVG rendering.
+    // SVG elements paint through render, never through the element painter.
     element* find_child_element(view& v, element& el, gool::geom::point_t<int> p, FIND_MODE m,
-                                bool exact) const override {
-        return nullptr;
-    }
+                                bool exact) const override;
     void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
                       bool clip) const override {}
+
+    // Paints the shape with its brushes, then the children over it.
+    static void render(view& v, gool::graphics& g, element& el);
+    // The topmost element under a point of the parent's user units: a child,
+    // else the element when its path holds the point. A path with overflow
+    // hidden also hides its children's hits outside it.
+    static element* find_element(view& v, element& el, gool::geom::point_t<int> p, FIND_MODE m, bool exact);
 
     // Rebuilds the geometry when the attributes or the computed style changed.
     static void init(view& v, element& el);

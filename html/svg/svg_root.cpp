@@ -33,6 +33,21 @@ float number_after_separators(tool::wchars& t) {
 
 } // namespace
 
+bool svg_root_data::read_view_box(const attribute_bag& atts, gool::geom::rect_t<float>& out) {
+    tool::ustring text;
+    if (!atts.get(ATTR_VIEWBOX, text)) return false;
+    tool::wchars t = text.chars();
+    float x = number_after_separators(t), y = number_after_separators(t);
+    float vw = number_after_separators(t), vh = number_after_separators(t);
+    out = gool::geom::rect_t<float>(x, y, x + vw, y + vh);
+    return true;
+}
+
+uint32_t svg_root_data::read_aspect(const attribute_bag& atts) {
+    static const unsigned par = gool::name::symbol("preserveaspectratio");
+    return parse_aspect(atts.get(par).chars());
+}
+
 uint32_t svg_root_data::parse_aspect(tool::wchars text) {
     tool::string s;
     for (char16_t c : text) s += char((c >= 'A' && c <= 'Z') ? c + 32 : (c < 128 ? c : '?'));
@@ -45,8 +60,8 @@ uint32_t svg_root_data::parse_aspect(tool::wchars text) {
 
 void svg_root_data::init(view& v, element& root) {
     if (html::layout_data* d = root.layout.get()) {
-        d->max_content_width = int(width);
-        d->max_content_height = int(height);
+        d->max_content_width = svg_int(width);
+        d->max_content_height = svg_int(height);
         d->min_content_width = 0;
         d->min_content_height = 0;
     }
@@ -61,36 +76,36 @@ void svg_root_data::init(view& v, element& root) {
     width = size.x > 0 ? size.x : 100;
     height = size.y > 0 ? size.y : 100;
 
-    tool::ustring text;
-    if (root.atts.get(ATTR_VIEWBOX, text)) {
-        tool::wchars t = text.chars();
-        float x = number_after_separators(t), y = number_after_separators(t);
-        float vw = number_after_separators(t), vh = number_after_separators(t);
-        view_box = gool::geom::rect_t<float>(x, y, x + vw, y + vh);
-        if (vw > 0 && vh > 0) {
-            static const unsigned par = gool::name::symbol("preserveaspectratio");
-            aspect = parse_aspect(root.atts.get(par).chars());
-        }
+    if (read_view_box(root.atts, view_box)) {
+        if (view_box_width() > 0 && view_box_height() > 0) aspect = read_aspect(root.atts);
     } else {
         view_box.e = view_box.s + gool::sizef(width, height);
     }
+    // A document's shapes are not reached by a parent's layout pass.
+    if (root.is_document())
+        for (const tool::handle<node>& n : root.children)
+            if (n->is_element()) static_cast<element&>(*n).check_layout(v);
 }
 
 int svg_root_data::auto_width(view& v, element& root) {
     init(v, root);
     float w = view_box_width();
-    return w > 0 ? int(w * v.pixels_per_inch().x / 96) : UNDEFINED_INT;
+    return w > 0 ? svg_int(w * v.pixels_per_inch().x / 96) : UNDEFINED_INT;
 }
 
 int svg_root_data::auto_height(view& v, element& root) {
     init(v, root);
     float h = view_box_height();
-    return h > 0 ? int(h * v.pixels_per_inch().y / 96) : UNDEFINED_INT;
+    return h > 0 ? svg_int(h * v.pixels_per_inch().y / 96) : UNDEFINED_INT;
 }
 
 gool::geom::trans_affine<float> svg_root_data::mapping(view& v, element& root) {
     init(v, root);
     float w = root.layout ? float(root.layout->width) : 0, h = root.layout ? float(root.layout->height) : 0;
+    return fit(w, h);
+}
+
+gool::geom::trans_affine<float> svg_root_data::fit(float w, float h) const {
     // An empty view box (a negative extent included) maps as it stands.
     if (view_box.is_empty()) return {};
     return gool::fit_view_box(aspect, view_box, gool::geom::rect_t<float>(0, 0, w, h));
@@ -149,15 +164,23 @@ int block_svg::auto_height(view& v, element& el) const {
 }
 
 void block_svg::calc_intrinsic_widths(view& v, element& el) const {
-    if (layout_data* d = data_of(el)) d->root.init(v, el);
+    layout_data* d = data_of(el);
+    if (!d) return;
+    d->root.init(v, el);
+    // An SVG document is as wide as it says, whatever the content.
+    if (el.is_document()) {
+        d->min_content_width = d->max_content_width = svg_int(d->root.width);
+        d->min_content_height = d->max_content_height = svg_int(d->root.height);
+    }
 }
 
 int block_svg::layout_width(view& v, element& el, int width) const {
     layout_data* d = data_of(el);
     if (!d) return 0;
+    if (el.is_document()) calc_intrinsic_widths(v, el);
     d->root.init(v, el);
     d->width = width;
-    return int(d->root.height);
+    return svg_int(d->root.height);
 }
 
 int block_svg::layout_height(view& v, element& el, int height) const {

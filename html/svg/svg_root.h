@@ -8,6 +8,8 @@
 
 namespace html {
 
+class attribute_bag;
+
 // The root's reading of its attributes, kept in its layout data.
 struct svg_root_data {
     // preserveAspectRatio as the flag bits gool::fit_view_box reads.
@@ -33,15 +35,35 @@ struct svg_root_data {
     int auto_height(view& v, element& root);
     // The mapping of user units onto the root's laid-out content box.
     gool::geom::trans_affine<float> mapping(view& v, element& root);
+    // The view box fitted into a target of that size at (0, 0).
+    gool::geom::trans_affine<float> fit(float w, float h) const;
+    // Paints the root's content through this record's view box, the content
+    // box's top-left corner at p. The record must have been read.
+    void draw_content(view& v, element& root, gool::graphics& g, gool::geom::point_t<int> p);
     // A user-unit point in the root's box, and back; the way back answers
     // false when the mapping maps no point (an empty root).
     gool::geom::point_t<int> translate(view& v, element& root, gool::geom::point_t<int> p);
     bool inverse_translate(view& v, element& root, gool::geom::point_t<int> p,
                            gool::geom::point_t<int>& out);
 
+    // Reads a fragment's record: the document's, narrowed to the view box of
+    // the element with the id when it has one (the whole document otherwise).
+    void init_fragment(view& v, element& doc, tool::chars id);
+
+    // The "viewBox" attribute's four numbers; false when it is absent.
+    static bool read_view_box(const attribute_bag& atts, gool::geom::rect_t<float>& out);
+    // "preserveAspectRatio" as flags.
+    static uint32_t read_aspect(const attribute_bag& atts);
     // Lower-cased preserveAspectRatio text to flags; empty gives x-mid y-mid meet.
     static uint32_t parse_aspect(tool::wchars text);
 };
+
+// A float as an integer, truncated; values beyond the integer range stop at
+// its ends (±2·10⁹) and a NaN gives 0, so untrusted sizes never overflow.
+inline int svg_int(float f) {
+    if (!(f == f)) return 0;
+    return f > 2e9f ? 2000000000 : f < -2e9f ? -2000000000 : int(f);
+}
 
 // Maps a point through the matrix, truncated; and through its inverse,
 // false when the matrix is singular or the result is no integer point.
@@ -77,13 +99,11 @@ public:
     // Records the used size; the content is in user units, so nothing flows.
     int layout_width(view& v, element& el, int width) const override;
     int layout_height(view& v, element& el, int height) const override;
-    // Painting and hit testing of the shapes come with the SVG rendering.
+    // The content point mapped into user units, then the SVG children.
     element* find_child_element(view& v, element& el, gool::geom::point_t<int> p, FIND_MODE m,
-                                bool exact) const override {
-        return nullptr;
-    }
+                                bool exact) const override;
     void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
-                      bool clip) const override {}
+                      bool clip) const override;
 
     static layout_data* data_of(const element& el);
     static const block_svg& instance();

@@ -94,7 +94,9 @@ void copy_map(const tool::value& map, media_variables& to) {
 
 } // namespace
 
-tool::dictionary<tool::string, tool::value>& media_vars_provider::media_vars() {
+media_vars_provider default_media_vars_provider;
+
+tool::dictionary<tool::string, tool::value>& media_vars_provider::defaults() {
     static media_variables* defaults = [] {
         tool::critical_section cs(tool::lock());
         auto* d = new media_variables();
@@ -183,7 +185,7 @@ void view::set_media_vars(const tool::value& map, bool reset, bool force) {
 }
 
 void view::set_default_media_vars(const tool::value& map, bool reset) {
-    media_variables& defaults = media_vars_provider::media_vars();
+    media_variables& defaults = media_vars_provider::defaults();
     tool::value lang, country;
     {
         tool::critical_section cs(tool::lock());

@@ -26,11 +26,21 @@ class document;
 // default variable "uses-platform-themes".
 extern bool use_platform_theming;
 
-struct media_vars_provider {
+// A source of media variables that documents consult before their view's
+// (frames and editors answer their own). The base answers the process-wide
+// defaults that every new view copies.
+class media_vars_provider {
+public:
+    virtual ~media_vars_provider() = default;
+    virtual tool::dictionary<tool::string, tool::value>& media_vars() { return defaults(); }
     // The defaults, made and filled on first use. note: read and change them
     // under tool::lock().
-    static tool::dictionary<tool::string, tool::value>& media_vars();
+    static tool::dictionary<tool::string, tool::value>& defaults();
 };
+
+// The provider of the defaults; the stock style document, which has no view,
+// reads its media conditions from it.
+extern media_vars_provider default_media_vars_provider;
 
 // The environment a media condition runs in: names are media variables,
 // function calls go to the view's behaviors.

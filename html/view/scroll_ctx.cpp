@@ -3,6 +3,12 @@
 
 namespace html {
 
+scroll_ctx::painter_fn scroll_ctx::painter = nullptr;
+
+void scroll_ctx::draw(view& v, gool::graphics* g, element& el, pointi origin, bool horizontal, bool vertical) const {
+    if (painter && has_scrollbar()) painter(v, g, el, origin, horizontal, vertical);
+}
+
 bool scroll_ctx::set_bar(tool::handle<tool::resource>& bar, gool::geom::range_t<int> range,
                          int content, int mode, gool::geom::size_t<int> size) {
     bool want = mode == 2 || (mode == 1 && content > range.e - range.s);

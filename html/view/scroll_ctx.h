@@ -8,6 +8,10 @@
 #include "html/dom/types.h"
 #include "tool/resource.h"
 
+namespace gool {
+class graphics;
+}
+
 namespace html {
 
 // How a scroll moves: as the style says, at once or animated.
@@ -34,6 +38,16 @@ struct scroll_ctx {
     bool is_active() const { return active; }
     bool has_h_scrollbar() const { return hbar || external_hbar; }
     bool has_v_scrollbar() const { return vbar || external_vbar; }
+    // An internal bar shows on either axis.
+    bool has_scrollbar() const { return active && (hbar || vbar); }
+    // Paints the internal bars (horizontal, vertical) of the element whose
+    // content origin is at `origin`, through the installed painter.
+    void draw(view& v, gool::graphics* g, element& el, pointi origin, bool horizontal, bool vertical) const;
+    // The scrollbars' painter, installed by the layer that gives them their
+    // look. todo: themed scrollbars; until one is installed nothing is painted.
+    using painter_fn = void (*)(view& v, gool::graphics* g, element& el, pointi origin, bool horizontal,
+                                bool vertical);
+    static painter_fn painter;
     // An external scrollbar is attached on either axis.
     bool has_attached_scrollbar() const { return external_hbar || external_vbar; }
     // Shows, hides or keeps the horizontal (vertical) scrollbar for the mode

@@ -117,7 +117,7 @@ void view::init() {
     thread = std::this_thread::get_id();
     {
         tool::critical_section cs(tool::lock());
-        media_vars = media_vars_provider::media_vars();
+        media_vars = media_vars_provider::defaults();
     }
     std::call_once(hooks_installed, [] { tool::async::set_view_hooks(&hooks); });
 }

@@ -760,8 +760,10 @@ public:
     }
     // The element's client area is about to take the size (width or height).
     virtual void on_element_client_size_changing(element* el, bool is_width, int size) {}
-    // Repaints the element's area (empty: the whole element).
-    virtual void refresh(element* el, const recti& area) {}
+    // Repaints the element's area (empty: the whole element). The content
+    // layers cached by the element and its ancestors go first.
+    // todo: invalidating the element's area alone.
+    virtual void refresh(element* el, const recti& area);
     // The elements move_element took out of the flow (each carries its
     // airborn_ctx), searched by identity.
     tool::array<tool::weak_handle<element>> airborn_elements;

@@ -9,6 +9,7 @@
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/layout/layer_ctx.h"
 #include "html/view/event.h"
 #include "html/view/update_queue.h"
 #include "html/view/view.h"
@@ -45,6 +46,8 @@ void view::on_size(sizei sz) {
     }
     in_resize = old_in_resize;
 }
+
+void view::refresh(element* el, const recti& area) { drop_content_layers(el); }
 
 void view::paint(element* el, bool with_windows) {
     if (!is_set(visible)) {

@@ -11,6 +11,7 @@ tool::handle<element> view::get_anonymous_para(unsigned t) {
     tool::handle<element> e(new element(t));
     e->flags |= element::ANONYMOUS;
     e->element_index = -2;
+    e->index = -2; // in no child list
     return e;
 }
 

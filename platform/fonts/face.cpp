@@ -43,6 +43,12 @@ int css_weight_of(FT_Face ft) {
     return (ft->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
 }
 
+// A name FreeType gives in UTF-8; empty for none.
+tool::ustring name_of(const char* name) {
+    if (!name) return {};
+    return tool::ustring(tool::bytes(reinterpret_cast<const unsigned char*>(name), std::strlen(name)));
+}
+
 constexpr double unit = 64; // HarfBuzz fonts are scaled to 64 units a pixel
 
 } // namespace
@@ -62,9 +68,7 @@ tool::handle<face> face::make(FT_Face ft, hb_face_t* hb, tool::array<unsigned ch
     f->ft = ft;
     f->cairo = cf;
     f->harfbuzz = hb;
-    if (ft->family_name)
-        f->family_name = tool::ustring(tool::bytes(reinterpret_cast<const unsigned char*>(ft->family_name),
-                                                   std::strlen(ft->family_name)));
+    f->family_name = name_of(ft->family_name);
     f->css_weight = css_weight_of(ft);
     f->is_italic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     return f;
@@ -100,6 +104,8 @@ face::~face() {
 }
 
 unsigned face::glyph_index(unsigned code_point) const { return FT_Get_Char_Index(ft, code_point); }
+
+tool::ustring face::postscript_name() const { return name_of(FT_Get_Postscript_Name(ft)); }
 
 // ---- scaled faces
 
@@ -169,6 +175,16 @@ void scaled_face::advances(const uint32_t* glyphs, int n, float* out) const {
                                      sizeof(hb_position_t));
         for (int k = 0; k < m; ++k) out[i + k] = float(chunk[k] / unit);
     }
+}
+
+float scaled_face::ascender() const {
+    FT_Face ft = f->ft_face();
+    return ft->units_per_EM ? float(std::fabs(double(ft->ascender) * px / ft->units_per_EM)) : 0.f;
+}
+
+float scaled_face::descender() const {
+    FT_Face ft = f->ft_face();
+    return ft->units_per_EM ? float(std::fabs(double(ft->descender) * px / ft->units_per_EM)) : 0.f;
 }
 
 float scaled_face::advance(unsigned glyph) const { return float(hb_font_get_glyph_h_advance(harfbuzz, glyph) / unit); }

@@ -29,6 +29,9 @@ public:
 
     // The family the face names itself, its CSS weight and italic flag.
     const tool::ustring& family() const { return family_name; }
+    // The face's PostScript name (one face of a family, e.g. "DejaVuSans-Bold");
+    // empty when the font names none.
+    tool::ustring postscript_name() const;
     int weight() const { return css_weight; }
     bool italic() const { return is_italic; }
     // The glyph of a code point; 0 when the face has none.
@@ -68,6 +71,10 @@ public:
     int descent() const { return desc; }
     // Height of lower-case letters: the face's own figure, else the top of "x".
     int x_height() const { return xh; }
+    // The face's own ascender and descender in pixels, unrounded and both
+    // positive: the line spacing the font asks for, not its outlines' box.
+    float ascender() const;
+    float descender() const;
     // The face's bounding box in pixels, y up: its top and its bottom (below
     // the baseline negative).
     float box_top() const { return top; }

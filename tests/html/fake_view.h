@@ -162,7 +162,10 @@ public:
         calls.push_back({is_width ? "client_width_changing" : "client_height_changing", el, size});
     }
     using html::view::refresh;
-    void refresh(html::element* el, const html::recti& area) override { calls.push_back({"refresh", el, 0}); }
+    void refresh(html::element* el, const html::recti& area) override {
+        calls.push_back({"refresh", el, 0});
+        html::view::refresh(el, area);
+    }
     // Timers and update commits are recorded, then run as the view runs them.
     html::timer_def* start_timer(html::element* el, uint32_t ms, uint64_t id, html::TIMER_KIND kind) override {
         started_timers.push_back({el, ms, id, kind});

@@ -5,6 +5,7 @@
 #include "gool/bitmap.h"
 #include "gool/graphics.h"
 #include "osx/graphics.h"
+#include "platform/fonts/matcher.h"
 
 namespace {
 
@@ -87,6 +88,38 @@ TEST_F(platform_fonts, clearing_the_cache_matches_each_font_again) {
     EXPECT_FALSE(pf->sk_font);
     EXPECT_EQ(make(u"DejaVu Sans", 16).get(), f.get());
     EXPECT_TRUE(pf->sk_font);
+}
+
+// A face met outside a request (already at a size) joins the pool under its
+// PostScript name, weight 400 upright, and keeps that face even after the
+// cache is cleared: the name is no family the resolver knows.
+TEST_F(platform_fonts, a_registered_face_is_pooled_by_postscript_name_and_size) {
+    tool::handle<fonts::face> bold = fonts::match_family("DejaVu Sans", 700, false);
+    ASSERT_TRUE(bold);
+    tool::handle<fonts::scaled_face> at20 = fonts::scaled_face::make(bold, 20);
+    tool::handle<gool::font> f = app->register_font(at20);
+    ASSERT_TRUE(f);
+    auto* pf = static_cast<osx::font*>(f.get());
+    EXPECT_EQ(f->family, u"DejaVuSans-Bold");
+    EXPECT_EQ(f->size, 20.f);
+    EXPECT_EQ(f->weight, 400u);
+    EXPECT_EQ(f->italic, 0);
+    EXPECT_EQ(pf->sk_font.get(), at20.get());
+    EXPECT_EQ(f->ascent, int(std::ceil(at20->ascender())));
+    EXPECT_EQ(f->descent, int(std::ceil(at20->descender())));
+    EXPECT_LT(at20->ascender(), at20->box_top()); // the line's ascender, not the outlines' box
+
+    EXPECT_EQ(app->register_font(fonts::scaled_face::make(bold, 20)).get(), f.get());
+    EXPECT_EQ(pf->sk_font.get(), at20.get()); // the first face stays
+    EXPECT_NE(app->register_font(fonts::scaled_face::make(bold, 21)).get(), f.get());
+    EXPECT_FALSE(app->register_font(nullptr));
+
+    app->clear_font_cache();
+    ASSERT_TRUE(app->init_font(f));
+    ASSERT_TRUE(pf->sk_font);
+    EXPECT_EQ(pf->sk_font->typeface(), bold.get());
+    EXPECT_EQ(pf->sk_font->size(), 20.f);
+    EXPECT_EQ(osx::platform_application::ctfont(f).get(), pf->sk_font.get());
 }
 
 TEST_F(platform_fonts, the_application_makes_platform_paths_and_bitmap_surfaces) {

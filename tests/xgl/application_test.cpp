@@ -6,6 +6,7 @@
 #include <vector>
 #include "app_fixture.h"
 #include "gool/bitmap.h"
+#include "platform/fonts/matcher.h"
 #include "tool/utf8.h"
 
 using test::with_xgl_application;
@@ -142,6 +143,18 @@ TEST_F(font_pool, used_fonts_for_characters_the_base_lacks) {
     EXPECT_FALSE(app->get_used_font(out, u"DejaVu Serif", base, u"th", gool::WS_OTHER, 0x0E01));
     EXPECT_TRUE(out); // the last font tried stays
     for (unsigned c : {0u, 9u, 32u}) EXPECT_TRUE(app->get_used_font(out, u"DejaVu Serif", base, u"", gool::WS_OTHER, c));
+}
+
+// The raster back end keys a registered face by its own family and style.
+TEST_F(font_pool, a_registered_face_is_pooled_by_family_and_style) {
+    tool::handle<fonts::face> bold = fonts::match_family("DejaVu Sans", 700, false);
+    ASSERT_TRUE(bold);
+    tool::handle<gool::font> f = app->register_font(fonts::scaled_face::make(bold, 20));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->family, u"DejaVu Sans");
+    EXPECT_EQ(f->weight, 700u);
+    EXPECT_EQ(app->create_font(u"DejaVu Sans", 20, 700, false, gool::FONT_RENDERING_SNAP_PIXEL).get(), f.get());
+    EXPECT_EQ(xgl::application::ctfont(f)->typeface(), bold.get());
 }
 
 TEST_F(font_pool, each_font_family_with_progress_enumerates_nothing) {

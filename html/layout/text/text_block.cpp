@@ -69,6 +69,16 @@ element* text_block::setup_on(view& v, element& el, tool::slice<tool::handle<nod
     return &el;
 }
 
+tool::handle<element> element::create_text_block(view& v, tool::wchars text) {
+    tool::handle<element> block(new element(tag::MARKER));
+    if (text.length) block->append(new html::text(text), nullptr);
+    block->parent = this;
+    block->set_layout_parent(this);
+    block->flags |= MARKER_BLOCK;
+    text_block::setup_on(v, *block, block->children.items());
+    return block;
+}
+
 void text_block::init(view& v, element& el, tool::slice<tool::handle<node>> nodes) {
     flow_hold f(data_of(el));
     if (!f) return;

@@ -59,7 +59,7 @@ TEST_F(image_block, a_source_registers_once_and_loading_shows_in_the_states) {
     EXPECT_EQ(v.fetched, std::vector<std::string>{"http://app/dir/pic.png"});
     EXPECT_EQ(img->state & LOADING, LOADING);
     // The same source again: nothing new registered or fetched.
-    block_image::on_src_change(v, *img, false);
+    k().on_attr_change(*img, html::ATTR_SRC, false);
     block_image::init(v, *img);
     EXPECT_EQ(doc->images.size(), 1);
     EXPECT_EQ(v.fetched.size(), 1u);
@@ -68,12 +68,12 @@ TEST_F(image_block, a_source_registers_once_and_loading_shows_in_the_states) {
     tool::string other = "other.png";
     html::image_ref foreign = doc->register_image(other);
     int posted = v.posted_events.size();
-    block_image::accept_image(v, *img, foreign);
+    img->accept_image(v, foreign);
     EXPECT_EQ(img->state & LOADING, LOADING);
     EXPECT_EQ(v.posted_events.size(), posted);
 
     // A failed load: still incomplete, no longer busy, "error" posted.
-    block_image::accept_image(v, *img, data().ref);
+    img->accept_image(v, data().ref);
     EXPECT_EQ(img->state & LOADING, element::STATE_INCOMPLETE);
     ASSERT_EQ(v.posted_events.size(), posted + 1);
     EXPECT_EQ(v.posted_events.last()->event_code(), 31); // error
@@ -83,13 +83,12 @@ TEST_F(image_block, a_source_registers_once_and_loading_shows_in_the_states) {
     block_image::set_image(v, *img, b);
     EXPECT_EQ(img->state & LOADING, 0u);
     EXPECT_EQ(block_image::image_of(v, *img), b.get());
-    block_image::accept_image(v, *img, data().ref); // ignored now
+    img->accept_image(v, data().ref); // ignored now
     EXPECT_EQ(v.posted_events.size(), posted + 1);
 
     // Removing "src" empties the image and gives the registration back.
     img->state |= LOADING;
-    img->atts.remove(html::ATTR_SRC);
-    block_image::on_src_change(v, *img, true);
+    img->remove_attr(html::ATTR_SRC, &v);
     EXPECT_EQ(img->state & LOADING, 0u);
     EXPECT_EQ(block_image::image_of(v, *img), nullptr);
     EXPECT_EQ(doc->images.size(), 1); // the foreign one, still registered
@@ -117,9 +116,10 @@ TEST_F(image_block, leaving_the_document_gives_the_registration_back) {
     img->atts.set(html::ATTR_SRC, tool::wchars(u"pic.png"));
     setup();
     EXPECT_EQ(doc->images.size(), 1);
-    block_image::stray(v, *img);
+    tool::handle<html::layout_data> held = img->layout;
+    img->stray(&v);
     EXPECT_EQ(doc->images.size(), 0);
-    EXPECT_TRUE(data().src.is_empty());
+    EXPECT_TRUE(static_cast<block_image::layout_data*>(held.get())->src.is_empty());
 }
 
 } // namespace

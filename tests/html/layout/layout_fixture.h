@@ -99,6 +99,21 @@ inline std::string dump(const html::element* e) {
     return s;
 }
 
+// The children a block laid out, one word each: the tag and id, or
+// "anon(n)" for an anonymous paragraph of n nodes.
+inline std::string laid_out_children(const html::element& el) {
+    std::string s;
+    for (int i = 0; i < html::block::n_ui_children(el); ++i) {
+        html::element* c = html::block::ui_child(el, i);
+        if (!s.empty()) s += ' ';
+        if (c->flags & html::element::ANONYMOUS)
+            s += "anon(" + std::to_string(c->children.size()) + ")";
+        else
+            s += c->debug_signature().c_str();
+    }
+    return s;
+}
+
 // Marks a layout set up by hand as current, so that check_layout keeps it.
 inline void settle(html::element* e) {
     e->flags |= html::element::LAYOUT_SET | html::element::LAYOUT_SET_KIND;

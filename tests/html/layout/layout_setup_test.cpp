@@ -64,20 +64,7 @@ struct layout_setup : fixture {
         return e;
     }
     void setup() { html::setup_layout(v, *box); }
-    // The laid-out children, one word each: the tag or "anon(n)" for an
-    // anonymous paragraph of n nodes.
-    std::string kids() {
-        std::string s;
-        for (int i = 0; i < html::block::n_ui_children(*box); ++i) {
-            html::element* c = html::block::ui_child(*box, i);
-            if (!s.empty()) s += ' ';
-            if (c->flags & html::element::ANONYMOUS)
-                s += "anon(" + std::to_string(c->children.size()) + ")";
-            else
-                s += c->debug_signature().c_str();
-        }
-        return s;
-    }
+    std::string kids() { return laid_out_children(*box); }
 };
 
 TEST_F(layout_setup, default_flow_by_content) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "gool/bitmap.h"
 #include "gool/image.h"
 #include "html/dom/image_ref.h"
 #include "html/layout/layout_data.h"
@@ -93,7 +94,7 @@ TEST_F(element_services, mapping_picks_the_mirrored_or_transposed_image) {
 }
 
 TEST_F(element_services, invalidating_the_surface_drops_the_cached_layer_once) {
-    e->layout->surface.image = new tool::resource();
+    e->layout->surface.keep(tool::handle<gool::image>(new gool::bitmap(gool::sizei(1, 1), true)), {});
     bool done = false;
     e->invalidate_surface(v, gool::recti(0, 0, 1, 1), done);
     EXPECT_TRUE(done);

@@ -36,13 +36,13 @@ bool differ(uint32_t a, uint32_t b, int tolerance) {
 void expect_like_stored(const char* name) {
     tool::array<unsigned char> html, png;
     ASSERT_TRUE(read_file(cases_dir + name + ".htm", html));
-    ASSERT_TRUE(read_file(cases_dir + name + ".png", png)) << "no stored pixels for " << name;
     tool::string messages;
     tool::handle<raster::image> got =
         render::render_html(html.items(), tool::string("file://") + tool::string((cases_dir + name + ".htm").c_str()),
                             800, 600, &messages);
     ASSERT_TRUE(got);
     got->write_png((std::string(name) + ".out.png").c_str());
+    ASSERT_TRUE(read_file(cases_dir + name + ".png", png)) << "no stored pixels for " << name;
 
     tool::handle<gool::image> stored = gool::image::create(png.items(), tool::chars("expected.png"));
     auto* bmp = dynamic_cast<gool::bitmap*>(stored.get());
@@ -72,6 +72,11 @@ TEST(render_html, grids_and_vertical_wrap_columns) { expect_like_stored("grids")
 // clip over an image, an inverting filter and a blurred backdrop over a
 // tiled parent that stays inside its box.
 TEST(render_html, background_images_gradients_filters_and_backdrop) { expect_like_stored("backgrounds"); }
+
+// Inline SVG: a rounded rectangle filled by a gradient through a view box,
+// a stroked path, a dashed circle without fill and a half-transparent group
+// whose overlapping squares compose with each other first.
+TEST(render_html, inline_svg_paths_gradients_and_group_opacity) { expect_like_stored("svg"); }
 
 } // namespace
 

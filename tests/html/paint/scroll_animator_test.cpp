@@ -1,12 +1,23 @@
 // The scroll animator on hand-set layouts: speeds, kinetic and position
-// steps, the edges, the notifications and the animator's lifecycle.
+// steps, the edges, the notifications, the spring-back and the animator's
+// lifecycle; and the pictures a transition effect takes of a laid-out box.
 #include <gtest/gtest.h>
 #include "../dom/geometry_fixture.h"
 #include "../../gool/fake_application.h"
+#include "gool/bitmap.h"
 #include "gool/image.h"
+#include "html/css/css_istream.h"
+#include "html/css/element_context.h"
+#include "html/css/properties.h"
+#include "html/css/property_apply.h"
+#include "html/css/value_parser.h"
 #include "html/css/transition_item.h"
 #include "html/paint/scroll_animator.h"
 #include "html/view/event.h"
+#include "platform/cairo/canvas.h"
+#include "platform/cairo/image.h"
+#include "xgl/application.h"
+#include "xgl/graphics.h"
 
 using namespace geometry_test;
 
@@ -163,28 +174,126 @@ TEST_F(scrolling, the_animation_ends_when_both_axes_rest) {
     EXPECT_EQ(e->events.back(), (scroller::seen{12, 2, true, 3})) << "scrollanimationend";
 }
 
+// "scroll-manner: <text>" applied to the style.
+void set_manner(html::style& st, const char16_t* text) {
+    tool::string url("file:///a.css");
+    html::css_istream in(tool::wchars(text), url, 1);
+    tool::array<tool::value> values;
+    bool important = false;
+    ASSERT_TRUE(html::crack_attribute_value(nullptr, url, in, values, important, nullptr));
+    html::element_context ctx(nullptr, nullptr);
+    ASSERT_TRUE(html::set_attribute_value(ctx, st, html::cssa::lookup("scroll-manner"), values.items(), nullptr));
+}
+
+TEST_F(scrolling, the_scroll_animating_state_lasts_while_the_animator_runs) {
+    html::scroll_animator::position_y(v, e.get(), 50);
+    EXPECT_TRUE(e->state & E::STATE_SCROLL_ANIMATING);
+    v.remove_animation(e, animator());
+    EXPECT_FALSE(e->state & E::STATE_SCROLL_ANIMATING);
+}
+
+// A kinetic scroll that comes to rest beyond the top springs back to it;
+// not when wheel scrolling is not animated, nor when the animator is
+// stopped from outside.
+TEST_F(scrolling, coming_to_rest_beyond_an_edge_springs_back) {
+    static const struct {
+        const char16_t* manner; // null: none given
+        bool rest;              // the animator comes to rest before it is removed
+        bool springs_back;
+    } cases[] = {
+        {nullptr, true, true},
+        {u"scroll-manner(animation: false)", true, false},
+        {u"scroll-manner(animation: false, wheel-animation: true)", true, true},
+        {u"scroll-manner(wheel-animation: false)", true, false},
+        {nullptr, false, false},
+    };
+    for (const auto& c : cases) {
+        e = make(100, 100);
+        if (c.manner) set_manner(*e->style, c.manner);
+        e->layout->scroll.pos = e->layout->scroll.target = pointi(0, -50);
+        html::scroll_animator::speed_y(v, e.get(), 0, html::EVENT_SOURCE(5)); // nothing left to move
+        html::scroll_animator* a = animator();
+        ASSERT_TRUE(a);
+        if (c.rest) {
+            EXPECT_EQ(a->step(v, e.get(), 1016), 0u);
+        }
+        v.remove_animation(e, a);
+        html::scroll_animator* back = animator();
+        EXPECT_EQ(back != nullptr, c.springs_back) << (c.manner ? "manner given" : "") << " rest " << c.rest;
+        if (back) {
+            EXPECT_NE(back, a);
+            EXPECT_EQ(back->mode_y, html::scroll_animator::POSITION);
+            EXPECT_EQ(back->target.y, 0);
+            v.remove_animation(e, back);
+        }
+    }
+}
+
+
 } // namespace
 
 namespace {
 
-// A restyle effect on a laid-out element takes both pictures over its box.
-TEST_F(scrolling, an_effect_pictures_the_element_box) {
+// Restyle effects on a laid-out element: a blend over 200 ms between copies
+// of its style.
+struct box_effects : scrolling {
+    tool::handle<html::effect_animator> start_blend() {
+        tool::handle<html::style> before(html::style::create(e->style.get())),
+            after(html::style::create(e->style.get()));
+        tool::handle<html::animated_effect> fx(new html::animated_effect());
+        fx->type = 1;
+        fx->duration_in = 200;
+        fx->ease_in = html::ease::function(html::ease::linear);
+        after->effect = fx;
+        tool::handle<html::effect_animator> a(new html::effect_animator());
+        doc->flags |= E::WINDOW_ROOT; // the view's root document
+        EXPECT_TRUE(v.add_animation(e.get(), a.get(), after.get(), before.get()));
+        return a;
+    }
+};
+
+// The effect takes both pictures over the element's box.
+TEST_F(box_effects, pictures_of_the_element_box) {
     tool::handle<test::fake_application> app(new test::fake_application()); // makes the buffers
-    tool::handle<html::style> before(html::style::create(e->style.get())), after(html::style::create(e->style.get()));
-    tool::handle<html::animated_effect> fx(new html::animated_effect());
-    fx->type = 1;
-    fx->duration_in = 200;
-    fx->ease_in = html::ease::function(html::ease::linear);
-    after->effect = fx;
-    tool::handle<html::effect_animator> a(new html::effect_animator());
-    doc->flags |= E::WINDOW_ROOT; // the view's root document
-    ASSERT_TRUE(v.add_animation(e.get(), a.get(), after.get(), before.get()));
+    tool::handle<html::effect_animator> a = start_blend();
     ASSERT_TRUE(a->initial_picture);
     ASSERT_TRUE(a->final_picture);
     EXPECT_EQ(a->area, recti(0, 0, 100, 100));
     EXPECT_EQ(a->initial_picture->dim(), gool::sizei(100, 100));
     EXPECT_FALSE(a->content);
     EXPECT_EQ(a->last_tick - a->first_tick, 200u);
+}
+
+// The pictures hold the outline too, and the first frame that paints them
+// turns the recordings into pixels, which later frames only copy.
+TEST_F(box_effects, pictures_hold_the_outline_and_become_pixels_once) {
+    tool::handle<xgl::application> app = new xgl::application(); // records the pictures
+    e->style->background_color = gool::color_v::literal(0, 0, 255);
+    e->style->outline_style = 1;
+    e->style->outline_width = px(4);
+    e->style->outline_color = gool::color_v::literal(255, 0, 0);
+    tool::handle<html::effect_animator> a = start_blend();
+    ASSERT_TRUE(a->initial_picture && a->initial_picture->is_recorded());
+    EXPECT_EQ(a->area & recti(-4, -4, 104, 104), recti(-4, -4, 104, 104)) << "the box grown by the outline";
+
+    tool::handle<raster::image> img = raster::image::make(120, 120);
+    raster::surface_canvas canvas(img);
+    tool::handle<xgl::graphics> g = new xgl::graphics(&canvas, false, 0xFFFFFFFF);
+    auto pixel = [&](int x, int y) {
+        g->begin_paint();
+        g->clip_bounds = recti(0, 0, 120, 120);
+        EXPECT_TRUE(a->draw(v, g.get(), e.get(), {10, 10})); // the start: the initial picture alone
+        g->end_paint();
+        canvas.flush();
+        return img->pixel(x, y);
+    };
+    EXPECT_EQ(pixel(8, 50), 0xFFFF0000u) << "the outline band, outside the box";
+    EXPECT_EQ(pixel(50, 50), 0xFF0000FFu) << "the background";
+    gool::image* made = a->initial_picture.get();
+    EXPECT_FALSE(made->is_recorded());
+    EXPECT_TRUE(made->is_of_type(gool::bitmap::marker()));
+    pixel(50, 50);
+    EXPECT_EQ(a->initial_picture.get(), made) << "made once";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "html/layout/text/selection_ctx.h"
 #include "html/layout/text/text_block.h"
 #include "html/paint/element_painter.h"
+#include "html/paint/list_markers.h"
 #include "html/paint/text_paint.h"
 #include "paint_fixture.h"
 
@@ -367,6 +368,45 @@ TEST_F(text_painting, an_empty_text_block_answers_its_nodes_start_everywhere) {
     html::bookmark b = block->kind->find_text_pos(view, *block, {50, 3}, html::FIND_PLAIN);
     EXPECT_EQ(b.node.get(), empty.get());
     EXPECT_EQ(b.caret_index(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A numbering marker is a text block of its own, drawn in the marker colour
+// on the item's first baseline: outside it ends half its ascent (6) before
+// the anchor edge.
+TEST_F(text_painting, list_marker_numbers_sit_on_the_first_baseline) {
+    static const struct {
+        int position, direction;
+        const char* drawn; // "1." is two 10 px glyphs
+    } cases[] = {
+        {0, 0, "glyphs 0+2 @74,62 ffff0000"},  // outside: 100 − 20 − 6
+        {1, 0, "glyphs 0+2 @100,62 ffff0000"}, // inside: on the content edge
+        {0, 1, "glyphs 0+2 @306,62 ffff0000"}, // right to left: 6 after the right edge
+    };
+    for (const auto& c : cases) {
+        root = html_test::styled_el(html::tag::UL);
+        make({txt(u"item")}, 200, [&](html::style& s) {
+            s.display = 5;
+            s.list_style_type = 4;
+            s.list_style_position = c.position;
+            s.direction = c.direction;
+            s.list_marker_color = red;
+        });
+        g.calls.clear();
+        block->draw_bullet(view, &g, {100, 50});
+        EXPECT_EQ(g.calls, strings{c.drawn}) << c.position << " " << c.direction;
+    }
+    auto* m = dynamic_cast<html::list_marker*>(block->layout->marker.get());
+    ASSERT_TRUE(m && m->block);
+    EXPECT_TRUE(m->block->flags & html::element::MARKER_BLOCK);
+    EXPECT_EQ(m->block->parent.ptr(), block.get()) << "detached: the item is its parent";
+    EXPECT_EQ(block->children.size(), 1) << "but not its child";
+    html::element* laid_out = m->block.get();
+    block->draw_bullet(view, &g, {100, 50});
+    EXPECT_EQ(m->block.get(), laid_out) << "laid out once per type and number";
 }
 
 } // namespace

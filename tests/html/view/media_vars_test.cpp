@@ -101,7 +101,7 @@ TEST(media_vars, defaults_report_linux_and_new_views_copy_them) {
     EXPECT_TRUE(var(*w, "tablet").is_undefined());
     {
         tool::critical_section cs(tool::lock());
-        html::media_vars_provider::media_vars()[tool::string("tablet")] = tool::value(false);
+        html::media_vars_provider::defaults()[tool::string("tablet")] = tool::value(false);
     }
 }
 

@@ -133,12 +133,12 @@ TEST(view_start, debug_mode_media_vars_and_layering) {
     // Each view copies the defaults; its changes stay its own.
     {
         tool::critical_section cs(tool::lock());
-        html::media_vars_provider::media_vars()[tool::string("color")] = tool::value(8);
+        html::media_vars_provider::defaults()[tool::string("color")] = tool::value(8);
     }
     hw x(new headless_window()), y(new headless_window());
     x->media_vars[tool::string("color")] = tool::value(1);
     EXPECT_EQ(y->media_vars[tool::string("color")], tool::value(8));
-    EXPECT_EQ(html::media_vars_provider::media_vars()[tool::string("color")], tool::value(8));
+    EXPECT_EQ(html::media_vars_provider::defaults()[tool::string("color")], tool::value(8));
 }
 
 TEST(view_stop, closes_owned_windows_as_the_owner_kind_says) {
