@@ -346,17 +346,19 @@ struct mover {
     }
 
     // The nearest caret position on a line above (below) the caret, probed at
-    // the point's x. The point goes into the content coordinates that
-    // find_text_pos takes: less the view position, plus the scroll offset.
+    // the point's x. Both directions hand find_text_pos the point less the
+    // element's view position: it adds the scroll offset itself, so the
+    // probes run over the content from minus the scroll offset on.
     bool vertical(bookmark& b, pointi p, bool down) const {
         if (!b.valid()) return false;
         element& el = const_cast<element&>(root);
-        pointi q = p - el.view_pos(v) + el.offset_scroll_pos();
+        const pointi q = p - el.view_pos(v);
+        const int scroll_y = el.offset_scroll_pos().y;
         const int top = b.get_caret_rect(v).s.y;
         const bookmark from = bookmark::denormalized_copy(b);
         const int step = down ? std::max(1, v.pixels_per_inch().y / 96) : 1;
-        const int bottom = el.content_dim().y;
-        for (int y = q.y; down ? y < bottom : y >= 0; y += down ? step : -1) {
+        const int bottom = el.content_dim().y - scroll_y;
+        for (int y = q.y; down ? y < bottom : y >= -scroll_y; y += down ? step : -1) {
             bookmark r = el.kind->find_text_pos(v, el, pointi(q.x, y), FIND_INPUT);
             if (!ok(r) || bookmark::denormalized_copy(r) == from || !r.node->is_caret_pos(v, r)) continue;
             int t = r.get_caret_rect(v).s.y;

@@ -224,7 +224,9 @@ TEST(element_caret, up_and_down_probe_in_the_same_content_coordinates) {
     probe_kind kind;
     const html::layout_class* was = box->kind;
     box->kind = &kind;
-    const html::pointi p(5, 10), expected = p - box->view_pos(v) + box->offset_scroll_pos();
+    // find_text_pos adds the scroll offset itself: both directions hand it
+    // the point less the view position.
+    const html::pointi p(5, 10), expected = p - box->view_pos(v);
     for (auto dir : {html::ADVANCE_UP, html::ADVANCE_DOWN}) {
         kind.probes.clear();
         bookmark b(t, 0, false);
