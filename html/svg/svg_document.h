@@ -16,6 +16,9 @@ public:
 
     tool::chars class_name() const override { return "svg_document"; }
     bool is_svg_document() const override { return true; }
+    // The document element is itself the SVG root: it takes the SVG kind its
+    // style names, not the vertical block of an HTML document.
+    void setup_layout(view& v) override;
     // Its own base style when it has one, else the host element's style or
     // the view's default style.
     html::style* get_base_style(view& v) override;
