@@ -10,6 +10,7 @@
 #include "gool/geom.h"
 #include "html/behaviors/method_params.h"
 #include "html/dom/types.h"
+#include "tool/array.h"
 #include "tool/resource.h"
 #include "tool/string.h"
 #include "tool/value.h"
@@ -25,6 +26,7 @@ class request;
 class image_ref;
 class selection_ctx;
 struct scroll_data;
+struct ui_state;
 enum EVENT_SOURCE : int;
 
 class ctl : public tool::resource {
@@ -56,6 +58,14 @@ public:
     virtual bool set_text(view& v, element& el, tool::wchars text) { return false; }
     virtual bool get_text(view& v, element& el, tool::ustring& out) { return false; }
     virtual bool set_html(view& v, element& el, tool::bytes html) { return false; }
+
+    // Accessibility: true when the behavior answered for the element (the
+    // element asks its behaviors in order; the first answer wins).
+    virtual bool a11y_get_focus(view& v, element* el, tool::handle<element>& out) { return false; }
+    virtual bool a11y_get_children(element* el, tool::array<tool::handle<node>>& out) { return false; }
+    virtual bool a11y_get_state(view& v, element* el, ui_state& st) { return false; }
+    virtual bool a11y_is_atomic(view& v, element* el) { return false; }
+    virtual bool a11y_get_value(view& v, element* el, tool::ustring& out) { return false; }
 
     // --- Life. `el` is the document for a behavior of the view itself.
     virtual const char* behavior_name() const { return ""; }
