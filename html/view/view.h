@@ -199,6 +199,10 @@ public:
     // Moves the focus to the element later (cause as set_focus takes it).
     // todo: focus handling; until then the focus element is only replaced.
     virtual void post_set_focus(element* el, int cause, bool by_key);
+    // Moves the focus to the element now; false when it cannot take it.
+    // todo: focus handling (events, states); until then the focus element
+    // is only replaced.
+    virtual bool set_focus(element* el, int cause, bool by_key);
     // A new anonymous element of the tag (flag ANONYMOUS, element index -2).
     virtual tool::handle<element> get_anonymous_para(unsigned tag);
 
@@ -819,9 +823,13 @@ public:
     virtual void on_input_lang_change(tool::wchars lang);
     tool::ustring input_lang;
     // Forgets a popup window of the view that went away; false for a window
-    // that is none of its popups. todo: the view keeps no popups yet, so
-    // every window is foreign.
-    virtual bool forget_window(iwindow* w) { return false; }
+    // that is none of its popups.
+    virtual bool forget_window(iwindow* w);
+    // Dismisses every tooltip window among the popups, the newest first, and
+    // forgets it.
+    virtual void remove_tooltips();
+    // The view's popup windows (menus, lists, tooltips), oldest first.
+    tool::array<tool::handle<iwindow>> popup_windows;
     // Viewport units resolve against the window's client area.
     using iwindow::client_dim;
     gool::sizei client_dim() const override { return const_cast<view*>(this)->client_dim(); }
