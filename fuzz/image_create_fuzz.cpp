@@ -42,14 +42,18 @@ void exercise_svg(html::svg_image* svg) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static tool::handle<quiet_view> view;
-    static tool::handle<html::document> host;
+    // Held for the life of the process and never released: releasing at exit
+    // would run after the locks the view's application needs are gone.
+    static html::document* host = nullptr;
+    static quiet_view* view = nullptr;
     static const bool ready = [] {
         tool::setup_debug_output(nullptr, nullptr);
         xgl::app_factory();
         html::install_svg_reader();
         view = new quiet_view();
+        view->add_ref();
         host = new html::document(tool::string("file:///fuzz/page.htm"));
+        host->add_ref();
         host->pview(view);
         return true;
     }();
@@ -58,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!img) return 0;
     if (auto* svg = dynamic_cast<html::svg_image*>(img.get())) {
         exercise_svg(svg);
+        img = nullptr;
+        // What the view's idle pass does: queued changes let go of the
+        // document's elements.
+        view->commit_update(false);
         return 0;
     }
     if (img->is_bitmap()) {

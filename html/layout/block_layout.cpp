@@ -22,10 +22,6 @@ namespace {
 using sizei = gool::geom::size_t<int>;
 using range = gool::geom::range_t<int>;
 
-int inner_extra(const html::layout_data& d, int side) {
-    return d.border_inner[side] + d.padding_inner[side];
-}
-
 // Displayed: display set and not none, visibility not none.
 bool displayed(const element& c) {
     const style& s = *c.style;
@@ -118,7 +114,7 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
                        : v.client_dim();
         el.measure_borders_x(v, base);
         el.measure_borders_y(v, base);
-        x = inner_extra(d, SIDE_LEFT) + inner_extra(d, SIDE_RIGHT);
+        x = d.inner_extra(SIDE_LEFT) + d.inner_extra(SIDE_RIGHT);
     }
     d.min_content_width = lmin + x;
     d.max_content_width = std::max(lmin, lmax) + x;
@@ -161,7 +157,7 @@ int block::layout_width(view& v, element& el, int width) const {
     bfc_scope scope(v, el);
     if (d.fctx) d.fctx->reset(v);
 
-    int y = inner_extra(d, SIDE_TOP), widest = n, growth = 0, weights = 0;
+    int y = d.inner_extra(SIDE_TOP), widest = n, growth = 0, weights = 0;
     int align = style::get_h_align(s);
     element* prev = nullptr;
     layout_data* bd = data_of(el);
@@ -213,7 +209,7 @@ int block::layout_width(view& v, element& el, int width) const {
         int free = cw - (cd.margin[SIDE_RIGHT] + w + x + cd.border_outer[SIDE_RIGHT] +
                          cd.padding_outer[SIDE_RIGHT]);
         if (free < 0 && s.overflow_x.val(0) == OVERFLOW_NONE) free = 0;
-        x += inner_extra(d, SIDE_LEFT) + (align == 2 ? free / 2 : align == 3 ? free : 0);
+        x += d.inner_extra(SIDE_LEFT) + (align == 2 ? free / 2 : align == 3 ? free : 0);
         c.set_x_pos(x);
         c.set_width(v, w);
         widest = std::max(widest, c.min_width(v, width));
@@ -230,7 +226,7 @@ int block::layout_width(view& v, element& el, int width) const {
     }
     if (prev && displayed(*prev)) y += pos_value(overlapping_y(v, &el, prev, nullptr).gap);
 
-    int r = y + inner_extra(d, SIDE_BOTTOM);
+    int r = y + d.inner_extra(SIDE_BOTTOM);
     if (d.fctx && !d.fctx->is_empty()) r = std::max(r, d.fctx->get_max_y(v, &el, CLEAR_BOTH));
     d.min_content_height = r;
     d.max_content_height = pos_value(r) + growth;

@@ -46,6 +46,8 @@ public:
     virtual void drop();
     // Marks only the intrinsic sizes stale.
     void drop_minmax_dim();
+    // The border and padding of a side that lie inside the width and height.
+    int inner_extra(int side) const { return border_inner[side] + padding_inner[side]; }
     // The four intrinsic sizes are measured and the laid-out size was reported.
     bool is_valid() const;
     // Appends a laid-out child (blocks; the base keeps no children).

@@ -29,7 +29,7 @@ inline bool out_of_row(view& v, const element& c) { return c.is_out_of_flow(&v) 
 // the box and is scrolled to.
 inline bool scrolls(const code_v& overflow) { return overflow.val(0) >= OVERFLOW_SCROLL; }
 
-inline int inner(const layout_data& d, int side) { return d.border_inner[side] + d.padding_inner[side]; }
+inline int inner(const layout_data& d, int side) { return d.inner_extra(side); }
 inline int outer_bp(const layout_data& d, int side) { return d.border_outer[side] + d.padding_outer[side]; }
 inline int outer(const layout_data& d, int side) { return d.margin[side] + outer_bp(d, side); }
 

@@ -8,6 +8,8 @@ svg_document::svg_document(const tool::string& url) : document(url, tag::SVG) {}
 
 svg_document::~svg_document() = default;
 
+void svg_document::setup_layout(view& v) { element::setup_layout(v); }
+
 html::style* svg_document::get_base_style(view& v) {
     if (base_style) return base_style.get();
     return document::get_base_style(v);

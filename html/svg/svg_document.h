@@ -16,11 +16,12 @@ public:
 
     tool::chars class_name() const override { return "svg_document"; }
     bool is_svg_document() const override { return true; }
+    // The document element is itself the SVG root: it takes the SVG kind its
+    // style names, not the vertical block of an HTML document.
+    void setup_layout(view& v) override;
     // Its own base style when it has one, else the host element's style or
     // the view's default style.
     html::style* get_base_style(view& v) override;
-    // Laid out as the SVG root its style makes it, not as a page.
-    void setup_layout(view& v) override { element::setup_layout(v); }
 
     // Writes the host's fill and stroke into the own base style (made on
     // first use from the view's default style); true when they changed.

@@ -240,7 +240,10 @@ int text_flow::flow_text(view& v, element& el) {
     const style* s = el.style.get();
     bool wrap = !s || !s->white_space.is_defined() || s->white_space.raw() == 0 || s->white_space.raw() == 3;
     bool trim = !s || !s->white_space.is_defined() || s->white_space.raw() < 2;
-    int y = border_outer[SIDE_TOP] + border_inner[SIDE_TOP] + padding_outer[SIDE_TOP] + padding_inner[SIDE_TOP];
+    // Lines stand in the element's content box: only the border and padding
+    // that box-sizing puts inside it frame them; the outer ones are the
+    // parent's to place.
+    int y = inner_extra(SIDE_TOP);
     uint32_t n = uint32_t(chars.size());
     element_list left, right;
     inline_el_list flexible;
@@ -270,8 +273,7 @@ int text_flow::flow_text(view& v, element& el) {
         for (auto& f : right) v.push_right(f.get(), y, &el);
         start = end;
     }
-    y += border_outer[SIDE_BOTTOM] + border_inner[SIDE_BOTTOM] + padding_outer[SIDE_BOTTOM] +
-         padding_inner[SIDE_BOTTOM];
+    y += inner_extra(SIDE_BOTTOM);
     in_flow = was_in_flow;
     return y;
 }

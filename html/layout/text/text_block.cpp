@@ -214,9 +214,9 @@ void text_block::calc_intrinsic_widths(view& v, element& el) const {
     }
     int mn = 0, mx = 0;
     f->calc_min_max(v, el, mn, mx);
-    int extra = f->border_outer[SIDE_LEFT] + f->border_outer[SIDE_RIGHT] + f->border_inner[SIDE_LEFT] +
-                f->border_inner[SIDE_RIGHT] + f->padding_outer[SIDE_LEFT] + f->padding_outer[SIDE_RIGHT] +
-                f->padding_inner[SIDE_LEFT] + f->padding_inner[SIDE_RIGHT];
+    // Like the content height, the intrinsic widths hold only the inner
+    // border and padding: the outer ones are added by whoever places the box.
+    int extra = f->inner_extra(SIDE_LEFT) + f->inner_extra(SIDE_RIGHT);
     f->min_content_width = mn + extra;
     f->max_content_width = mx + extra;
 }

@@ -88,8 +88,12 @@ TEST_F(line_breaking, inner_offsets_frame_the_lines) {
     block->layout = owned.get();
     flow.setup(view, *block, block->children.items());
     flow.width = 100;
-    flow.border_outer[html::SIDE_TOP] = 2, flow.padding_outer[html::SIDE_TOP] = 3;
+    // Inside the box (border-box sizing) the border and padding frame the
+    // lines; outside it (content-box) they are the parent's to place.
+    flow.border_inner[html::SIDE_TOP] = 2, flow.padding_inner[html::SIDE_TOP] = 3;
     flow.padding_inner[html::SIDE_BOTTOM] = 4;
+    flow.border_outer[html::SIDE_TOP] = 7, flow.padding_outer[html::SIDE_TOP] = 11;
+    flow.border_outer[html::SIDE_BOTTOM] = 13, flow.padding_outer[html::SIDE_BOTTOM] = 17;
     EXPECT_EQ(flow.flow_text(view, *block), 2 + 3 + 16 + 4);
     view.bfc = nullptr;
     EXPECT_EQ(flow.lines[0].y, 5);

@@ -1,6 +1,8 @@
 #include "html/css/keyword_tables.h"
 #include "html/css/style.h"
 #include "html/layout/block.h"
+#include "html/layout/block_horizontal.h"
+#include "html/layout/layout_fixture.h"
 #include "html/layout/layout_setup.h"
 #include "html/layout/pagination.h"
 #include "html/layout/text/line_fixture.h"
@@ -87,6 +89,51 @@ TEST_F(text_block_kind, vertical_align_shifts_the_content) {
         block->layout_height(view, 100);
         EXPECT_EQ(flow().content_dy, c.shift) << c.valign << " display " << c.display;
     }
+}
+
+// A paragraph's border and padding outside its box (content-box sizing) are
+// its parent's to place: in a row of two padded paragraphs, one framed too,
+// each adds them once around its line, and its line starts at the top of its
+// content box.
+TEST_F(text_block_kind, a_padded_paragraph_in_a_row_adds_its_padding_once) {
+    using layout_test::px;
+    tool::handle<html::document> doc(new html::document());
+    doc->pview(&view);
+    doc->style = styled(3);
+    eh row = with_style(html_test::styled_el(html::tag::DIV), styled(3, [](html::style& s) {
+                            s.border_spacing_x = px(8);
+                        }));
+    doc->append(row, nullptr);
+    html::block_horizontal::instance().setup_on(view, *row);
+    layout_test::settle(row.get());
+    auto swatch = [&](int border) {
+        eh p = with_style(html_test::styled_el(html::tag::P, {txt(u"ab")}), styled(3, [&](html::style& s) {
+                              s.width = layout_test::flex(1000);
+                              for (int side = 0; side < 4; ++side) {
+                                  s.padding[side] = px(12);
+                                  if (border) s.border_style[side] = 1, s.border_width[side] = px(border);
+                              }
+                          }));
+        row->append(p, nullptr);
+        text_block::setup_on(view, *p, p->children.items());
+        layout_test::settle(p.get());
+        row->layout->push(view, row.get(), p.get());
+        return p;
+    };
+    eh plain = swatch(0), framed = swatch(3);
+    EXPECT_EQ(row->layout_width(view, 300), 3 + 12 + 16 + 12 + 3);
+    // Two characters of 10 px: the padding and border stay out of it.
+    EXPECT_EQ(text_block::data_of(*plain)->min_content_width, 20);
+    EXPECT_EQ(row->layout->min_content_width, 20 + 24 + 8 + 20 + 30);
+    row->layout_height(view, 46);
+    // Both stretch to the row; the framed one's content sits its border lower.
+    EXPECT_EQ(plain->layout->y, 12);
+    EXPECT_EQ(plain->layout->height, 46 - 24);
+    EXPECT_EQ(framed->layout->y, 15);
+    EXPECT_EQ(framed->layout->height, 16);
+    EXPECT_EQ(text_block::data_of(*plain)->lines[0].y, 0);
+    EXPECT_EQ(text_block::data_of(*framed)->lines[0].y, 0);
+    doc->pview(nullptr);
 }
 
 TEST_F(text_block_kind, line_metrics) {

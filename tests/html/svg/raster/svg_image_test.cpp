@@ -196,3 +196,21 @@ TEST_F(svg_images, an_svg_file_is_a_document_that_is_its_own_root) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(svg_images, the_document_goes_with_its_last_image) {
+    tool::weak_handle<html::element> gone;
+    {
+        handle<gool::image> img = read(square, "file:///sq.svg");
+        ASSERT_TRUE(img);
+        gone = static_cast<html::svg_image*>(img.get())->document();
+        html::element::drawing_element = host->find_by_tag(html::tag::P, false, false);
+        img->get_drawable(nullptr, gool::sizei(8, 8));
+        html::element::drawing_element = nullptr;
+        EXPECT_TRUE(gone.ptr());
+    }
+    EXPECT_FALSE(gone.ptr());
+}
+
+} // namespace
