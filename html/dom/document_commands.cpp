@@ -74,6 +74,7 @@ bool value_to_attribute_bag(const tool::value& v, attribute_bag& bag) {
 #include "html/dom/iterators.h"
 #include "html/dom/tag.h"
 #include "html/view/request.h"
+#include "html/view/scroll_ctx.h"
 #include "html/view/update_queue.h"
 #include "html/view/view.h"
 #include "tool/environment.h"
@@ -86,8 +87,15 @@ namespace {
 enum : int {
     BUTTON_CLICK = 0,
     MENU_ITEM_CLICK = 11,
+    FOCUS_REQUEST = 34,
     NAVIGATE = 127,
     HYPERLINK_CLICK = 128,
+    SCROLL_INTO_VIEW = 146,
+    CLOSE_REQUEST = 193,
+    BEFORE_UNLOAD = 198,
+    // What the document broadcasts to its elements for the two above.
+    CLOSE_REQUEST_BROADCAST = 199,
+    BEFORE_UNLOAD_BROADCAST = 200,
 };
 enum : uint32_t { KEY_RIGHT = 262, KEY_END = 269 };
 
@@ -170,6 +178,28 @@ bool document::on(view& v, event_behavior& e) {
         nav.set_data(data);
         return v.send_behavior_event(nav);
     }
+    case CLOSE_REQUEST:
+    case BEFORE_UNLOAD: {
+        if (e.target.get() != this) return false;
+        const bool closing = e.event_code() == CLOSE_REQUEST;
+        event_behavior each(e.source(), this, closing ? CLOSE_REQUEST_BROADCAST : BEFORE_UNLOAD_BROADCAST,
+                            e.reason());
+        each.set_data(e.get_data());
+        broadcast(v, each);
+        // A receiver that refuses the close marks the broadcast declined.
+        if (!closing || !(each.cmd & DECLINED)) return false;
+        e.cmd |= DECLINED;
+        return true;
+    }
+    case FOCUS_REQUEST:
+        if (!e.source() || !e.target) return false;
+        v.set_focus(e.target.get(), 0, false);
+        return true;
+    case SCROLL_INTO_VIEW:
+        if (!e.target) return false;
+        // todo: the element's own scroll_to_view once element scrolling has it.
+        if (update_queue* q = v.get_update_queue()) q->request_ensure_visible(e.target.get(), true, SCROLL_ANIMATED);
+        return true;
     case BUTTON_CLICK:
     case MENU_ITEM_CLICK: {
         element* source = e.source();
@@ -188,6 +218,7 @@ bool document::on(view& v, event_key& e) {
     if (element::on(v, e)) return true;
     if (e.is_sinking()) return false;
     if (e.event_code() != 0 || parent.ptr()) return false;
+    v.remove_tooltips();
     if (e.code < KEY_RIGHT || e.code > KEY_END) return false;
     static const int codes[] = {2, 3, 2, 3, 5, 4, 0, 1};
     const int i = int(e.code - KEY_RIGHT);

@@ -168,7 +168,12 @@ bool element::is_out_of_flow(view* v) const {
 }
 
 bool element::is_empty() const {
-    // todo: behaviors answer first once they can be attached.
+    if (behavior) {
+        bool empty = false;
+        if (view* v = pview())
+            if (ask_behaviors(behavior.get(), [&](ctl& c) { return c.is_empty(*v, const_cast<element*>(this), empty); }))
+                return empty;
+    }
     for (const tool::handle<node>& c : children)
         if (!c->is_space()) return false;
     return true;
@@ -688,20 +693,9 @@ element* element::drop_layout(view* v) {
     if (flags & LAYOUT_SET) {
         drop_content_layers(this); // the layers showing it
         layout->drop();
-        flags &= ~(ANCESTRY_VALID | LAYOUT_SET);
+        flags &= ~(ANCESTRY_VALID | LAYOUT_SET | MARKER_REPLACED | SHADE_REPLACED);
     }
     return this;
-}
-
-void element::drop_layout_tree(view* v, bool deep) {
-    bool own_style = style.get() != null_style();
-    if (!deep && !(flags & LAYOUT_SET) && !own_style) return;
-    // Hidden elements keep what they had.
-    if (own_style && !deep && is_not_rendered(v)) return;
-    tool::handle<element> self(this);
-    drop_layout(v);
-    clear_style();
-    for (element* c = first_element(); c; c = next_child(c)) c->drop_layout_tree(v, deep);
 }
 
 void element::drop_styles(view* v) {

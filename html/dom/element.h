@@ -181,9 +181,27 @@ public:
     // used height (html/layout/used_size.cpp).
     bool need_ellipsis(view& v) const;
     bool need_multiline_ellipsis(view& v) const;
-    // On-demand layout (html/layout/layout_validation.cpp).
-    // The four intrinsic sizes are measured and the laid-out size reported.
+    // Layout validity (element_behaviors_layout.cpp). False with the null
+    // style or no layout data; else the four intrinsic sizes are measured
+    // and the laid-out size reported (the x and y forms: that axis's sizes).
     bool is_layout_valid() const;
+    bool is_x_minmax_valid() const;
+    bool is_y_minmax_valid() const;
+    // The layout data forgets its intrinsic sizes.
+    virtual void drop_minmax_dim();
+    // The intrinsic sizes go; a valid container of floats also invalidates
+    // every descendant's layout and forgets its floats.
+    virtual void drop_content_layout(view* v);
+    // A change inside cannot change the element's own size: a popup, an
+    // airborne element, or one whose overflow is clipped and whose height
+    // and width are given without intrinsic keywords.
+    virtual bool stops_layout_propagation(view& v);
+    // The view hears of each element of the subtree whose style binds a
+    // script class (prototype) or aspects; nested documents are skipped.
+    virtual void check_prototypes_tree(view& v);
+    // Caches the element keeps for its subtree; documents drop theirs.
+    virtual void drop_cache(view* v, bool deep) {}
+    // On-demand layout (html/layout/layout_validation.cpp).
     // Flushes the view's pending updates unless the layout is valid; answers
     // whether it is valid then.
     bool ensure_measured(view& v);
@@ -265,12 +283,52 @@ public:
     border_maxima measure_borders_x(view& v, gool::geom::size_t<int> container);
     border_maxima measure_borders_y(view& v, gool::geom::size_t<int> container);
     int layout_width(view& v, int width) { return kind->layout_width(v, *this, width); }
-    // The deepest element under the point (in this element's content
-    // coordinates), or null. todo: the whole search (stacking contexts,
-    // generated parts, scrollbars, hit margins, the input mode) comes with
-    // hit testing; here the point must lie in the border box, then the
-    // layout kind looks among the children.
+    // Hit testing (element_hit.cpp). Points are in the element's content
+    // coordinates. The deepest element under the point, or null: an element
+    // not visible for the mode is skipped; else the element must be hit
+    // (_find_element), then positioned children, ::after, ::before, the
+    // scrollbars (exact only), floats and the layout kind's children are
+    // searched, the element itself last.
     element* find_element(view& v, gool::geom::point_t<int> p, FIND_MODE m, bool exact);
+    // Whether the element itself is hit: the point (turned into local
+    // coordinates in place) lies in the hit box (and in the rounded outline
+    // of a clipping element), on a positioned child, on a scrollbar, or the
+    // search is not exact.
+    element* _find_element(view& v, gool::geom::point_t<int>& p, FIND_MODE m, bool exact);
+    // The shift of a relatively positioned element other than `el`: its
+    // left (else minus right) and top (else minus bottom), plus what the
+    // parent's layout adds for `el`; (0, 0) otherwise.
+    gool::geom::point_t<int> rel_shift(view& v, const element* el);
+    // Display inline, inline-block or inline-table, on the computed style
+    // determined first. An element whose display was never set is not.
+    bool is_inline_element(view& v);
+    // Displayed with visibility other than none.
+    bool it_takes_space(view* v) const;
+    // Visible; for input (mode 1) also not disabled and not ignoring the pointer.
+    bool is_it_visible_for(view& v, FIND_MODE m) const;
+
+    // Metrics and point queries (element_metrics.cpp). The w3_ forms answer
+    // CSS pixels.
+    // The nearest positioned, cell, table or document element from the
+    // parent up the layout parents; the view's document when none.
+    element* w3_offset_parent(view& v);
+    gool::geom::point_t<float> w3_offset_origin(view& v);
+    gool::geom::size_t<float> w3_offset_size(view& v);
+    gool::geom::size_t<float> w3_client_size(view& v);
+    gool::geom::point_t<float> w3_client_origin(view& v);
+    // Scrolling always scales by 96 / pixels per inch.
+    gool::geom::point_t<float> w3_scroll_position(view& v);
+    void w3_scroll_position(view& v, gool::geom::point_t<float> p);
+    gool::geom::size_t<float> w3_scroll_size(view& v);
+    // Device pixels per CSS pixel on each axis.
+    gool::geom::point_t<float> pixels_per_dip(view& v) const;
+    // The element the view finds at the view point belongs to this one.
+    virtual bool is_inside(view& v, gool::geom::point_t<int> view_point);
+    // A point in the element's own coordinates lies on its foreground
+    // image, widened to at least 1.2 em around its centre.
+    virtual bool is_on_icon(view& v, gool::geom::point_t<int> p);
+    // No element from this one up paints a background colour.
+    virtual bool no_pixels_behind(view& v);
     int layout_height(view& v, int height) { return kind->layout_height(v, *this, height); }
     bool is_text_block() const { return layout_kind() == LAYOUT_TEXT_BLOCK; }
     bool is_table_row() const { return layout_kind() == LAYOUT_TABLE_ROW; }
@@ -293,7 +351,7 @@ public:
     bool is_not_displayed() const { return is_not_rendered(nullptr); }
     bool is_collapsed(view* v) const override;
     bool is_hidden_by_style() const { return is_not_displayed() || is_collapsed(nullptr); }
-    // Every child is a space node.
+    // A behavior answers first; else every child is a space node.
     bool is_empty() const;
 
     // Display tests on the computed style (element_display.cpp).
@@ -450,8 +508,18 @@ public:
     // "--"): the element's own variables, then those of `st`, then those of
     // its current style, then the ancestors'.
     virtual bool get_var(const element_context& ctx, unsigned name, tool::value& out, const style* st) const;
-    // The element receives this element's events in place of the parent.
-    element* get_event_owner() const { return event_owner.ptr(); }
+    // The element that receives this element's events in place of the
+    // parent: a popup's anchor (the parent when it has none), else the
+    // event owner while it lives, else the parent; null without a parent.
+    virtual element* get_event_owner(view* v) const;
+    element* get_event_owner() const { return get_event_owner(pview()); }
+    // Sends the behavior event through the subtree: an element other than
+    // the target that handles it keeps it from its own subtree. Every UI
+    // child hears it once. True when someone handled it.
+    virtual bool broadcast(view& v, event_behavior& e);
+    // Calls `f` on each UI child (::before, the children the layout presents,
+    // ::after), then on each child element not among them.
+    void each_ui_child(const std::function<void(element*)>& f);
     bool set_event_owner(element* o);
 
     // Searches, depth first in document order.
@@ -949,8 +1017,9 @@ public:
     // default is its layout kind's: the image).
     virtual bool get_value(view& v, tool::value& out, unsigned flag);
     virtual bool set_value(view& v, const tool::value& val, unsigned flag);
-    // The `value` attribute typed by `as`, else a non-empty `key` as a string
-    // of units 0xFFFF, else (without the flag) the element's text.
+    // An INPUT's `value` attribute as text; else the `value` attribute typed
+    // by `as`, else a non-empty `key` as a string of units 0xFFFF, else
+    // (without the flag) the element's text.
     virtual bool default_get_value(view& v, tool::value& out, unsigned flag);
     // INPUT and OPTION set their `value` attribute; other elements answer
     // false with the flag, else take the value's text as their content.
@@ -984,8 +1053,9 @@ public:
     // The data road: before a request of the element is loaded the element
     // (its behaviors first, through the view) may answer it; then it gets
     // the data. True when answered / consumed. A document counts its
-    // pending requests down here.
-    // todo: a document request replaces the element's content (loading).
+    // pending requests down here. Arrived data goes to the behaviors, then
+    // HTML (once per request) replaces the element's content, then the
+    // parent hears of it.
     virtual bool on_data_request(view& v, request* rq);
     virtual bool on_data_arrived(view& v, request* rq);
     // An image of the document arrived: a style change when the element's
@@ -1240,6 +1310,11 @@ public:
     // Sets the children's index from `from` on.
     void renumber(int from) const;
 };
+
+// The style variable `name` seen from the element: its own variables, then
+// those of its style (determined with the context's view and document),
+// then its owner's or parent's; false, `out` untouched, when none has it.
+bool parent_get_var(const element_context& ctx, const element* el, unsigned name, tool::value& out);
 
 // The element's style is determined (not the null style).
 bool has_valid_style(view& v, const element* el);

@@ -57,16 +57,6 @@ bool bag_uses(const style_bag* bag, unsigned name, bool& deep) {
     return false;
 }
 
-// attr(n) or parent-attr(n) of a style variable: the element whose
-// attribute n is read. A generated part reads its owner's.
-const element* attr_source(const element* el, bool parent_attr) {
-    const element* from = el;
-    if (el->pseudo_element_tag() && el->pseudo_element_tag() != 37)
-        from = el->owner.ptr() ? el->owner.ptr() : el->parent.ptr();
-    if (parent_attr) from = from ? from->parent.ptr() : nullptr;
-    return from;
-}
-
 // The style variable of the element's computed style, by attribute name.
 bool style_variable(const element* el, unsigned name, tool::value& out) {
     const style* st = el->get_style();

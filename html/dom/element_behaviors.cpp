@@ -1,11 +1,15 @@
 // The element's behavior list, the requests its behaviors answer first, and
 // the element's value.
-#include <cctype>
+#include <algorithm>
 #include "html/behaviors/ctl.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
+#include "html/dom/generated_content.h"
+#include "html/dom/insert_html.h"
 #include "html/dom/tag.h"
 #include "html/layout/layout_class.h"
+#include "html/view/event.h"
+#include "html/view/request.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -13,9 +17,7 @@ namespace html {
 namespace {
 
 bool listed(ctl* first, const ctl* c) {
-    for (ctl* b = first; b; b = b->next.get())
-        if (b == c) return true;
-    return false;
+    return ask_behaviors(first, [c](ctl& b) { return &b == c; });
 }
 
 // An optional sign, optional white space, then decimal digits to the end.
@@ -66,9 +68,13 @@ ctl* element::behavior_no(unsigned n) const {
 }
 
 ctl* element::get_behavior(int type, int second) const {
-    for (ctl* c = behavior.get(); c; c = c->next.get())
-        if (c->get_type() == type || (second != 0 && c->get_type() == second)) return c;
-    return nullptr;
+    ctl* found = nullptr;
+    ask_behaviors(behavior.get(), [&](ctl& c) {
+        const int t = c.get_type();
+        if (t == type || (second != 0 && t == second)) found = &c;
+        return found != nullptr;
+    });
+    return found;
 }
 
 bool element::each_behavior(const std::function<bool(ctl*)>& f) {
@@ -116,9 +122,7 @@ constexpr uint64_t no_focus = 1ull << 34;
 constexpr uint64_t no_tab_stop = 1ull << 60;
 
 bool behavior_focusable(const element& e) {
-    for (ctl* c = e.behavior.get(); c; c = c->next.get())
-        if (c->focusable(&e)) return true;
-    return false;
+    return ask_behaviors(e.behavior.get(), [&](ctl& c) { return c.focusable(&e); });
 }
 
 // Sign, white space, then the digits that follow; 0 without digits.
@@ -190,6 +194,11 @@ bool element::get_attr_value(tool::value& out) const {
 bool element::default_get_value(view& v, tool::value& out, unsigned flag) {
     // An image element's value is its image and nothing else.
     if (kind->kind() == LAYOUT_IMAGE) return kind->get_value(v, *this, out, flag);
+    // An input without a behavior that answers reads as its attribute's text.
+    if (tag_id() == tag::INPUT) {
+        out = tool::value(atts.get(ATTR_VALUE));
+        return true;
+    }
     if (get_attr_value(out)) return true;
     tool::ustring key;
     if (atts.get(ATTR_KEY, key) && key.length()) {
@@ -211,6 +220,62 @@ bool element::default_set_value(view& v, const tool::value& val, unsigned flag) 
     if (flag) return false;
     set_text(&v, val.get(u"").chars());
     return true;
+}
+
+} // namespace html
+
+namespace html {
+
+// ---- events and data
+
+element* element::get_event_owner(view* v) const {
+    if (state & STATE_POPUP) {
+        if (element* anchor = v ? v->popup_anchor(const_cast<element*>(this)) : nullptr) return anchor;
+    } else if (element* owner = event_owner.ptr()) {
+        return owner;
+    }
+    return parent_element();
+}
+
+void element::each_ui_child(const std::function<void(element*)>& f) {
+    tool::handle<element> self(this);
+    tool::array<tool::handle<element>> ui;
+    if (generated && generated->before) ui.push(generated->before);
+    ui_content_children(ui);
+    if (generated && generated->after) ui.push(generated->after);
+    for (const tool::handle<element>& c : ui) f(c.get());
+    // The children the layout does not present (none for most kinds).
+    tool::array<const element*> seen;
+    for (const tool::handle<element>& c : ui) seen.push(c.get());
+    std::sort(seen.begin(), seen.end());
+    tool::array<tool::handle<element>> rest;
+    for (const tool::handle<node>& n : children)
+        if (n->is_element() && !std::binary_search(seen.begin(), seen.end(), static_cast<const element*>(n.get())))
+            rest.push(tool::handle<element>(static_cast<element*>(n.get())));
+    for (const tool::handle<element>& c : rest) f(c.get());
+}
+
+bool element::broadcast(view& v, event_behavior& e) {
+    tool::handle<element> self(this);
+    if (e.target.get() != this && on(v, e)) return true;
+    bool handled = false;
+    each_ui_child([&](element* c) { handled = c->broadcast(v, e) || handled; });
+    return handled;
+}
+
+bool element::on_data_arrived(view& v, request* rq) {
+    tool::handle<element> self(this);
+    tool::handle<request> hold(rq);
+    const bool taken = v.on_element_data_arrived(this, rq);
+    // A document of data asked by the element becomes its content once,
+    // however often the request travels up, unless a behavior took it.
+    if (!taken && rq->data_type == RT_DATA_HTML && rq->delivered != 1) {
+        rq->delivered = 1;
+        tool::handle<element> target(this);
+        v.set_element_html(target, rq->data.items(), SE_REPLACE_CONTENT, rq->effective_url());
+    }
+    if (element* p = parent_element()) p->on_data_arrived(v, rq);
+    return false;
 }
 
 } // namespace html

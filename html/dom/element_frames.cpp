@@ -67,13 +67,7 @@ pointi element::pos(view& v) const {
     const layout_data& d = *layout;
     pointi p(d.x, d.y);
     const html::style& s = *style;
-    if (s.position == style::POSITION_RELATIVE && !s.z_index.is_defined()) {
-        int n = 0;
-        if (to_pixels(v, *this, s.left, {}, false, n)) p.x += n;
-        else if (to_pixels(v, *this, s.right, {}, false, n)) p.x -= n;
-        if (to_pixels(v, *this, s.top, {}, true, n)) p.y += n;
-        else if (to_pixels(v, *this, s.bottom, {}, true, n)) p.y -= n;
-    }
+    if (s.position == style::POSITION_RELATIVE && !s.z_index.is_defined()) p += relative_offset(v, *this, {});
     return p;
 }
 

@@ -35,6 +35,17 @@ int pixels_or_0(view& v, const element& el, const size_v& len, gool::geom::size_
     return to_pixels(v, el, len, base, vertical, n) ? n : 0;
 }
 
+pointi relative_offset(view& v, const element& el, gool::geom::size_t<int> base) {
+    const html::style& s = *el.style;
+    pointi p;
+    int n = 0;
+    if (to_pixels(v, el, s.left, base, false, n)) p.x += n;
+    else if (to_pixels(v, el, s.right, base, false, n)) p.x -= n;
+    if (to_pixels(v, el, s.top, base, true, n)) p.y += n;
+    else if (to_pixels(v, el, s.bottom, base, true, n)) p.y -= n;
+    return p;
+}
+
 bool apply_own_transforms(view& v, const element& el, gool::geom::trans_affine<float>& m) {
     const html::transforms* t = el.style->transforms.get();
     if (!t) return false;

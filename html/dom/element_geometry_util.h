@@ -27,6 +27,10 @@ bool to_pixels(view& v, const element& el, const size_v& len, gool::geom::size_t
 int pixels_or_0(view& v, const element& el, const size_v& len, gool::geom::size_t<int> base,
                 bool vertical);
 
+// The offset of a relatively positioned element: left (else minus right)
+// and top (else minus bottom) against the base.
+pointi relative_offset(view& v, const element& el, gool::geom::size_t<int> base);
+
 // Grows a box by per-side distances {left, top, right, bottom}.
 inline recti grow(recti r, const recti& d) {
     r.s.x -= d.s.x;

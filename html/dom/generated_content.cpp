@@ -76,13 +76,24 @@ const tool::value* attr_argument(const tool::value& content, bool& parent_attr) 
     return arg.is_string() ? &arg : nullptr;
 }
 
+const element* attr_source(const element* el, bool parent_attr) {
+    const element* from = el;
+    if (el->pseudo_element_tag() && el->pseudo_element_tag() != TAG_SHADE)
+        from = el->owner.ptr() ? el->owner.ptr() : el->parent.ptr();
+    if (parent_attr) from = from ? from->parent.ptr() : nullptr;
+    return from;
+}
+
 tool::ustring content_value_text(const tool::value& content, const element* el) {
     if (content.is_string()) return content.get(u"");
-    bool parent_attr = false;
-    const tool::value* arg = attr_argument(content, parent_attr);
-    if (!arg || !el) return tool::ustring(); // todo: counters and quotes
-    const element* from = parent_attr ? el->parent.ptr() : el;
-    if (!parent_attr && el->pseudo_element_tag()) from = el->owner.ptr() ? el->owner.ptr() : el->parent.ptr();
+    if (!content.is_function() || !el) return tool::ustring(); // todo: counters and quotes
+    const tool::function_value* f = content.get_function();
+    const bool parent_attr = f && f->name == u"parent-attr";
+    if (!f || (!parent_attr && f->name != u"attr")) return tool::ustring();
+    bool unused;
+    const tool::value* arg = attr_argument(content, unused);
+    if (!arg) return parent_attr ? tool::ustring() : content.get(u"");
+    const element* from = attr_source(el, parent_attr);
     if (!from) return tool::ustring();
     return from->atts.get(gool::name::symbol(tool::string(arg->get(u""))));
 }

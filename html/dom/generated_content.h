@@ -26,9 +26,13 @@ public:
 // The one text argument of an attr() or parent-attr() call (parent_attr
 // tells which), else null.
 const tool::value* attr_argument(const tool::value& v, bool& parent_attr);
+// The element whose attribute attr(n) (parent-attr(n)) reads: the element
+// (its parent), where ::before, ::after and ::marker stand for their owner.
+const element* attr_source(const element* el, bool parent_attr);
 // The text of a content value: text as it is, attr(name) the element's
 // attribute (its owner's for a generated part), parent-attr(name) the
-// parent's; empty for anything else.
+// parent's (empty without one); attr() with other arguments its own text;
+// empty for anything else.
 tool::ustring content_value_text(const tool::value& content, const element* el);
 // The tag's content model is 1, or the tag is PRE, DIV, DD, DT, LI, BODY,
 // TD or TH: an editable one starts with a text a caret can stand in.

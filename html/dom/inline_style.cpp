@@ -173,9 +173,19 @@ bool element::get_var(const element_context& ctx, unsigned name, tool::value& ou
     if (style_vars.get(name, out)) return true;
     if (st && st->variables.get(name, out)) return true;
     if (style && style->variables.get(name, out)) return true;
-    for (const element* p = parent.ptr(); p; p = p->parent.ptr()) {
-        if (p->style_vars.get(name, out)) return true;
-        if (p->style && p->style->variables.get(name, out)) return true;
+    const element* p = owner_or_parent();
+    return p && parent_get_var(ctx, p, name, out);
+}
+
+bool parent_get_var(const element_context& ctx, const element* el, unsigned name, tool::value& out) {
+    for (; el; el = el->owner_or_parent()) {
+        if (el->style_vars.get(name, out)) return true;
+        // An ancestor still being determined answers with what it has.
+        const html::style* st = el->style.get();
+        view* v = ctx.pview();
+        if (v && st == element::null_style() && !(el->flags & element::DETERMINING_STYLE))
+            st = const_cast<element*>(el)->get_style(*v, ctx.pdoc());
+        if (st && st->variables.get(name, out)) return true;
     }
     return false;
 }

@@ -136,16 +136,20 @@ STYLE_CHANGE_TYPE changes(const style& s) {
 // ---- behaviors by name
 
 void element::get_behavior_names(tool::array<tool::string>& out) const {
-    for (ctl* c = behavior.get(); c; c = c->next.get()) {
-        const char* n = c->behavior_name();
+    ask_behaviors(behavior.get(), [&](ctl& c) {
+        const char* n = c.behavior_name();
         if (n && n[0] && n[0] != ' ') out.push(tool::string(n));
-    }
+        return false;
+    });
 }
 
 ctl* element::get_named_behavior(tool::chars name) const {
-    for (ctl* c = behavior.get(); c; c = c->next.get())
-        if (tool::chars(c->behavior_name()) == name) return c;
-    return nullptr;
+    ctl* found = nullptr;
+    ask_behaviors(behavior.get(), [&](ctl& c) {
+        if (tool::chars(c.behavior_name()) == name) found = &c;
+        return found != nullptr;
+    });
+    return found;
 }
 
 tool::handle<ctl> element::detach_named_behavior(view& v, tool::chars name) {

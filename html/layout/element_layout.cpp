@@ -24,24 +24,6 @@ void element::check_layout(view& v) {
 
 void element::setup_layout(view& v) { html::setup_layout(v, *this); }
 
-element* element::find_element(view& v, gool::geom::point_t<int> p, FIND_MODE m, bool exact) {
-    check_layout(v);
-    const layout_data& d = *layout;
-    recti hb = hit_box(v);
-    bool inside = p.x >= hb.s.x && p.y >= hb.s.y && p.x < hb.e.x && p.y < hb.e.y;
-    // Positioned descendants may lie outside the box: the stacking context
-    // is asked first, highest z-index first.
-    if (!layout->zctx.is_empty()) {
-        gool::geom::point_t<int> content = p - client_rect(v).s + offset_scroll_pos();
-        if (element* hit = layout->zctx.find_element(v, content, p, this, m, true)) return hit;
-    }
-    if (!inside && exact) return nullptr;
-    if (d.fctx)
-        if (element* f = d.fctx->find_element(v, p, m)) return f;
-    if (element* c = kind->find_child_element(v, *this, p, m, exact)) return c;
-    return this;
-}
-
 void element::clear_weak_link() { layout_parent_link.reset(); }
 
 int element::float_side(view& v) const {

@@ -157,6 +157,9 @@ public:
         return false;
     }
 
+    // The element dropped its content layout; a kind that keeps more (shaped
+    // text) drops that too.
+    virtual void on_drop_content_layout(view* v, element& el) const {}
     // After the set-up has placed the children (row groups drop the rows
     // that only spans reached).
     virtual void fixup_layout(view& v, element& el) const {}

@@ -107,8 +107,6 @@ void element::update_scrollbars(view& v) {
     // todo: the behaviors' scrollbar notification once behaviors declare it.
 }
 
-bool element::is_layout_valid() const { return layout->is_valid(); }
-
 bool element::ensure_measured(view& v) {
     if (!is_layout_valid()) v.commit_update(false);
     return is_layout_valid();

@@ -138,9 +138,7 @@ private:
 
 // The first behavior, in attachment order, whose hook answers true.
 template <typename F> bool any_behavior(element& el, F&& hook) {
-    for (ctl* c = el.behavior.get(); c; c = c->next.get())
-        if (hook(*c)) return true;
-    return false;
+    return ask_behaviors(el.behavior.get(), hook);
 }
 
 // The start of a paint, common to draw and draw_content_only: answers
@@ -181,12 +179,7 @@ bool view::skips_element(gool::graphics* g, element* el, pointi, bool) {
     return el && (el->state & element::STATE_POPUP) && g->painted_document && g->painted_document == doc();
 }
 
-bool element::is_it_drawable(view&) const {
-    const html::style& st = *style;
-    const bool shown = (state & STATE_POPUP) ||
-                       (st.is_displayed() && (st.visibility.is_undefined() || st.visibility.raw() == 0));
-    return shown && st.opacity.val() != 0;
-}
+bool element::is_it_drawable(view& v) const { return is_it_visible(&v) && style->opacity.val() != 0; }
 
 void element::draw(view& v, gool::graphics* g, point origin, bool animate) {
     tool::handle<html::style> st = begin_paint(*this, v, g, origin);

@@ -40,13 +40,6 @@ tool::handle<gool::image> image_of(const image_ref& r) { return r.is_null() ? nu
 
 enum { DISPLAY_INLINE = 1 };
 
-// A stand-in for the element's own. todo: the element's drop_content_layout,
-// once it lands.
-void drop_content_layout(view&, element& el) {
-    if (el.style.get() == element::null_style() || el.layout.get() == layout_data::null_data()) return;
-    el.layout->drop_minmax_dim();
-}
-
 } // namespace
 
 bool element::compute_mtx(view& v, gool::geom::trans_affine<float>& m, point origin) {
@@ -88,8 +81,9 @@ tool::handle<gool::image> element::provide_fore_image(view& v) const {
     if (gool::image* img = kind->provide_fore_image(v, const_cast<element&>(*this))) return img;
     if (animations)
         if (gool::image* img = animations->provide_fore_image(v)) return img;
-    for (ctl* c = behavior.get(); c; c = c->next.get())
-        if (gool::image* img = c->provide_fore_image(v, const_cast<element*>(this))) return img;
+    gool::image* img = nullptr;
+    if (ask_behaviors(behavior.get(), [&](ctl& c) { return (img = c.provide_fore_image(v, const_cast<element*>(this))); }))
+        return img;
     return image_of(style->foreground.image);
 }
 
@@ -107,14 +101,14 @@ bool element::commit_measure(view& v) {
     if (sized && is_layout_valid()) return false;
     if (!sized) {
         if (state & STATE_POPUP) {
-            drop_content_layout(v, *this);
+            drop_content_layout(&v);
             _commit_measure(v);
             return true;
         }
         if (!is_visible(v)) return true;
-        drop_content_layout(v, *this);
+        drop_content_layout(&v);
         if (element* p = layout_parent(); p && p != this) {
-            drop_content_layout(v, *p);
+            p->drop_content_layout(&v);
             p->commit_measure(v);
             if (is_connected() && !is_layout_valid()) {
                 set_width(v, declared_width(v));

@@ -79,13 +79,7 @@ element* get_enabled(view& v, element* el) {
 
 element* event_parent(element* el) { return el ? el->parent_element() : nullptr; }
 
-element* event_logical_parent(view& v, element* el) {
-    if (!el) return nullptr;
-    if (el->state & element::STATE_POPUP)
-        if (element* anchor = v.popup_anchor(el)) return anchor;
-    if (element* owner = el->get_event_owner()) return owner;
-    return el->parent_element();
-}
+element* event_logical_parent(view& v, element* el) { return el ? el->get_event_owner(&v) : nullptr; }
 
 template <class E> bool event_dispatch::sink(element* el, element* stop, E& e) {
     if (!el || el == stop || !in_view(v, el)) return false;

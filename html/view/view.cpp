@@ -148,6 +148,7 @@ gool::sizei view::pixels_per_inch() const {
 
 void view::stop() {
     stopped = 1;
+    remove_tooltips();
     want_first_painted_text_block = false;
     first_painted_text_block = nullptr;
     // Owned windows close with their owner: a main window closes all of them,

@@ -824,9 +824,13 @@ public:
     virtual void on_input_lang_change(tool::wchars lang);
     tool::ustring input_lang;
     // Forgets a popup window of the view that went away; false for a window
-    // that is none of its popups. todo: the view keeps no popups yet, so
-    // every window is foreign.
-    virtual bool forget_window(iwindow* w) { return false; }
+    // that is none of its popups.
+    virtual bool forget_window(iwindow* w);
+    // Dismisses every tooltip window among the popups, the newest first, and
+    // forgets it.
+    virtual void remove_tooltips();
+    // The view's popup windows (menus, lists, tooltips), oldest first.
+    tool::array<tool::handle<iwindow>> popup_windows;
     // Viewport units resolve against the window's client area.
     using iwindow::client_dim;
     gool::sizei client_dim() const override { return const_cast<view*>(this)->client_dim(); }

@@ -100,7 +100,7 @@ void view::detach_behavior(ctl* c) {
 }
 
 void view::detach_behavior(tool::chars name) {
-    for (ctl* c = view_behaviors; c; c = c->next)
+    for (tool::handle<ctl> c(view_behaviors); c; c = c->next)
         if (tool::chars(c->behavior_name()) == name) return detach_behavior(c);
 }
 

@@ -401,6 +401,5 @@ bool view::on_element_data_arrived(element* el, request* rq) {
 }
 
 bool element::on_data_request(view& v, request* rq) { return v.on_element_data_request(this, rq); }
-bool element::on_data_arrived(view& v, request* rq) { return v.on_element_data_arrived(this, rq); }
 
 } // namespace html

@@ -104,6 +104,9 @@ public:
     bool get_last_line_metrics(view& v, element& el, int& y, int& height, int& baseline) const override;
     // Forgets the shaped content (kept while the flow is flowed or hit-tested).
     static void drop_content_layout(view& v, element& el);
+    void on_drop_content_layout(view* v, element& el) const override {
+        if (v) drop_content_layout(*v, el);
+    }
     // The layout changed: the spelling is checked again.
     static void drop_layout(element& el);
 

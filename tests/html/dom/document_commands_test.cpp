@@ -165,3 +165,82 @@ TEST_F(commands, navigation_defaults) {
     ASSERT_EQ(v.waiting.size(), 2u);
     EXPECT_STREQ(v.waiting[1]->url.c_str(), "file:///x/next.htm");
 }
+
+namespace {
+
+// Hears the document's broadcasts; refuses the close when told to.
+struct unload_ear : html::ctl {
+    unload_ear() { subscription = html::HANDLE_BEHAVIOR_EVENT; }
+    bool on(html::view&, html::element*, html::event_behavior& e) override {
+        codes.push_back(e.event_code());
+        if (refuse && e.event_code() == 199) e.cmd |= html::DECLINED;
+        return false;
+    }
+    std::vector<int> codes;
+    bool refuse = false;
+};
+
+// A tooltip (or another popup) window that records its dismissal.
+struct popup_window : fake_view {
+    explicit popup_window(uint8_t type) { set_window_type(type); }
+    void dismiss() override { dismissed = true; }
+    bool dismissed = false;
+};
+
+} // namespace
+
+TEST_F(commands, close_and_unload_requests_are_broadcast_and_a_refusal_keeps_the_document) {
+    tool::handle<unload_ear> ear = new unload_ear();
+    target->behavior = ear.get();
+    html::event_behavior close(doc.get(), doc.get(), 193, 0);
+    EXPECT_FALSE(doc->on(v, close));
+    html::event_behavior before(doc.get(), doc.get(), 198, 0);
+    EXPECT_FALSE(doc->on(v, before));
+    EXPECT_EQ(ear->codes, (std::vector<int>{199, 200}));
+
+    ear->refuse = true;
+    EXPECT_FALSE(v.ask_unload(doc.get(), 0)) << "the close is refused";
+    html::event_behavior again(doc.get(), doc.get(), 193, 0);
+    EXPECT_TRUE(doc->on(v, again));
+    EXPECT_TRUE(again.cmd & html::DECLINED);
+    // Only the document's own request is broadcast.
+    ear->codes.clear();
+    html::event_behavior other(target.get(), target.get(), 193, 0);
+    EXPECT_FALSE(doc->on(v, other));
+    EXPECT_TRUE(ear->codes.empty());
+    target->behavior = c.get();
+}
+
+TEST_F(commands, focus_and_scroll_into_view_requests) {
+    html::event_behavior focus(target.get(), target.get(), 34, 0);
+    EXPECT_TRUE(doc->on(v, focus));
+    EXPECT_EQ(v.focus_element.ptr(), target.get());
+    html::event_behavior no_source(nullptr, doc.get(), 34, 0);
+    EXPECT_FALSE(doc->on(v, no_source));
+
+    v.use_queue = true;
+    html::event_behavior scroll(nullptr, target.get(), 146, 0);
+    EXPECT_TRUE(doc->on(v, scroll));
+    const html::update_queue& q = v.queue;
+    ASSERT_EQ(q.scroll_requests.size(), 1);
+    EXPECT_EQ(q.scroll_requests[0].el.ptr(), target.get());
+    v.use_queue = false;
+}
+
+TEST_F(commands, a_key_down_removes_the_tooltips_newest_first) {
+    tool::handle<popup_window> tip = new popup_window(html::TOOLTIP_WINDOW);
+    tool::handle<popup_window> menu = new popup_window(html::POPUP_WINDOW);
+    v.popup_windows.push(tip.get());
+    v.popup_windows.push(menu.get());
+    html::event_key up(doc.get(), 1, 65);
+    doc->on(v, up);
+    EXPECT_FALSE(tip->dismissed) << "key-ups leave them";
+    html::event_key down(doc.get(), 0, 65);
+    doc->on(v, down);
+    EXPECT_TRUE(tip->dismissed);
+    EXPECT_FALSE(menu->dismissed);
+    ASSERT_EQ(v.popup_windows.size(), 1);
+    EXPECT_EQ(v.popup_windows[0].get(), menu.get());
+    EXPECT_TRUE(v.forget_window(menu.get()));
+    EXPECT_FALSE(v.forget_window(menu.get()));
+}

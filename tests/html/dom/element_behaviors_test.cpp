@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "html/behaviors/ctl.h"
+#include "html/view/event.h"
 #include "html/dom/document.h"
 #include "parse_helpers.h"
 
@@ -202,4 +203,106 @@ TEST(element_focus, tab_index_from_the_attribute_state_and_behaviors) {
     e->attach_behavior(v, new focus_taker());
     EXPECT_EQ(e->tab_index(), 0);
     e->detach_behaviors(&v);
+}
+
+namespace {
+
+// Hears behavior events; handles them on the elements listed in `handles`.
+class listener : public html::ctl {
+public:
+    listener(std::vector<element*>& heard, element* handles) : heard(heard), handles(handles) {
+        subscription = html::HANDLE_BEHAVIOR_EVENT;
+    }
+    bool on(html::view&, element* el, html::event_behavior& e) override {
+        heard.push_back(el);
+        return el == handles;
+    }
+    std::vector<element*>& heard;
+    element* handles;
+};
+
+} // namespace
+
+// Not the target, every element of the subtree once; one that handles the
+// event keeps it from its own subtree.
+TEST(element_events, broadcast_reaches_each_element_once_and_stops_at_a_handler) {
+    fake_view v;
+    eh leaf = el(tag::SPAN), handler = el(tag::DIV, {el(tag::SPAN)}), side = el(tag::DIV, {leaf});
+    eh root = el(tag::DIV, {handler, side});
+    std::vector<element*> heard;
+    for (element* e : {root.get(), handler.get(), handler->first_element(), side.get(), leaf.get()})
+        e->attach_behavior(v, new listener(heard, handler.get()));
+    html::event_behavior e(root.get(), root.get(), 199, 0);
+    EXPECT_TRUE(root->broadcast(v, e));
+    EXPECT_EQ(heard, (std::vector<element*>{handler.get(), side.get(), leaf.get()}));
+    for (element* x : {root.get(), handler.get(), handler->first_element(), side.get(), leaf.get()})
+        x->detach_behaviors(&v);
+}
+
+TEST(element_events, a_popup_without_anchor_has_its_parent_as_event_owner) {
+    fake_view v;
+    eh owner = el(tag::DIV), popup = el(tag::DIV), parent = el(tag::DIV, {popup});
+    popup->event_owner = owner.get();
+    EXPECT_EQ(popup->get_event_owner(&v), owner.get());
+    popup->state |= element::STATE_POPUP;
+    EXPECT_EQ(popup->get_event_owner(&v), parent.get());
+    eh anchor = el(tag::SPAN);
+    v.anchor = anchor.get();
+    EXPECT_EQ(popup->get_event_owner(&v), anchor.get());
+    EXPECT_EQ(parent->get_event_owner(&v), nullptr);
+}
+
+TEST(element_events, arrived_html_becomes_the_content_once_and_the_parent_hears) {
+    fake_view v;
+    tool::handle<html::document> d = parse("<div id=frame>old</div>", &v);
+    element* frame = d->find_by_id(u"frame", false, false);
+    std::vector<element*> heard;
+    tool::handle<html::request> rq = new html::request("data:,x", html::RT_DATA_HTML);
+    const std::string body = "<p>new</p>";
+    rq->data.push(reinterpret_cast<const unsigned char*>(body.data()), body.size());
+    struct data_ear : html::ctl {
+        std::vector<element*>& heard;
+        explicit data_ear(std::vector<element*>& h) : heard(h) { subscription = html::HANDLE_DATA_ARRIVED; }
+        bool on_data_arrived(html::view&, element* el, html::request*) override {
+            heard.push_back(el);
+            return false;
+        }
+    };
+    frame->parent_element()->attach_behavior(v, new data_ear(heard));
+    EXPECT_FALSE(frame->on_data_arrived(v, rq));
+    EXPECT_EQ(html_of(frame), "<div id=\"frame\"><p>new</p></div>");
+    EXPECT_EQ(heard, std::vector<element*>{frame->parent_element()});
+    // Delivered again (up from a child, say): the content is not replaced twice.
+    frame->first_element()->append(txt(u"!"), nullptr);
+    frame->on_data_arrived(v, rq);
+    EXPECT_EQ(html_of(frame), "<div id=\"frame\"><p>new!</p></div>");
+    frame->parent_element()->detach_behaviors(&v);
+    d->pview(nullptr);
+}
+
+TEST(element_values, an_input_without_behaviors_reads_as_its_attribute_text) {
+    fake_view v;
+    eh input = el(tag::INPUT);
+    tool::value out;
+    ASSERT_TRUE(input->get_value(v, out, 1));
+    EXPECT_EQ(out.type(), tool::value::T_STRING);
+    EXPECT_EQ(out.get(), u"");
+    input->atts.set(html::ATTR_VALUE, u"12");
+    input->atts.set(html::ATTR_AS, u"integer");
+    ASSERT_TRUE(input->get_value(v, out, 1));
+    EXPECT_EQ(out.type(), tool::value::T_STRING);
+}
+
+TEST(element_values, a_behavior_answers_emptiness_first) {
+    fake_view v;
+    tool::handle<html::document> d = parse("<div id=a> </div>", &v);
+    element* a = d->find_by_id(u"a", false, false);
+    EXPECT_TRUE(a->is_empty());
+    struct full : html::ctl {
+        bool is_empty(html::view&, element*, bool& empty) override { return empty = false, true; }
+    };
+    a->attach_behavior(v, new full());
+    EXPECT_FALSE(a->is_empty());
+    a->detach_behaviors(&v);
+    d->pview(nullptr);
 }

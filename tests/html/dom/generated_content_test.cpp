@@ -76,4 +76,33 @@ TEST_F(generated_content, attr_read_by_a_descendant_counts) {
     EXPECT_FALSE(html::is_used_by_style_content(by_id(u"o"), "alt"));
 }
 
+// A generated part reads its owner's attributes, and its owner's parent's
+// for parent-attr(); attr() with more arguments is its own text.
+TEST(content_value_text, generated_parts_read_through_their_owner) {
+    eh outer = el(tag::DIV);
+    outer->atts.set(html::ATTR_ID, u"outer");
+    eh owner = el(tag::SPAN);
+    owner->atts.set(html::ATTR_ID, u"owner");
+    outer->append(owner.get(), nullptr);
+    eh before(new html::element(34));
+    before->parent = owner.get();
+    before->set_owner(owner.get());
+
+    auto call = [](const char16_t* name, std::initializer_list<const char16_t*> args) {
+        tool::value f = tool::value::make_function(tool::ustring(name));
+        for (const char16_t* a : args) f.get_function()->push(tool::value(tool::ustring(a)));
+        return f;
+    };
+    EXPECT_EQ(utf8(html::content_value_text(call(u"attr", {u"id"}), owner.get()).chars()), "owner");
+    EXPECT_EQ(utf8(html::content_value_text(call(u"attr", {u"id"}), before.get()).chars()), "owner");
+    EXPECT_EQ(utf8(html::content_value_text(call(u"parent-attr", {u"id"}), before.get()).chars()), "outer");
+    EXPECT_EQ(utf8(html::content_value_text(call(u"parent-attr", {u"id"}), outer.get()).chars()), "");
+    EXPECT_EQ(utf8(html::content_value_text(call(u"parent-attr", {u"id", u"x"}), owner.get()).chars()), "");
+    tool::value two = call(u"attr", {u"id", u"x"});
+    EXPECT_EQ(utf8(html::content_value_text(two, owner.get()).chars()), utf8(two.get(u"").chars()));
+    EXPECT_FALSE(html::content_value_text(two, owner.get()).is_empty());
+    EXPECT_EQ(utf8(html::content_value_text(call(u"counter", {u"id"}), owner.get()).chars()), "");
+    EXPECT_EQ(utf8(html::content_value_text(tool::value(u"text"), owner.get()).chars()), "text");
+}
+
 } // namespace

@@ -1,0 +1,92 @@
+#include "../layout/layout_fixture.h"
+#include "gool/name.h"
+#include "html/css/element_context.h"
+#include "html/dom/tag.h"
+
+namespace {
+
+using namespace layout_test;
+using html::tag;
+using gool::color_v;
+
+// A view of 144 pixels per inch holding a 200 × 100 box.
+struct metrics : fixture {
+    eh box = make(tag::DIV, u"box");
+    eh inner = make(tag::DIV, u"inner");
+
+    metrics() {
+        v.pixels_per_inch(gool::sizei(144, 144));
+        doc->style->display = 3;
+        doc->append(box.get(), nullptr);
+        inner->style->height = px(30);
+        lay(box.get(), {inner.get()});
+        box->layout_width(v, 200);
+        box->set_height(v, 100);
+    }
+};
+
+TEST_F(metrics, scrolling_always_scales_while_sizes_follow_px_as_dip) {
+    box->layout->scroll.pos = html::pointi(30, 60);
+    v.px_dip = false;
+    EXPECT_EQ(box->w3_scroll_position(v), gool::geom::point_t<float>(20, 40));
+    EXPECT_EQ(inner->w3_offset_size(v), gool::geom::size_t<float>(200, 45)); // 30px at 144 ppi
+    v.px_dip = true;
+    EXPECT_EQ(inner->w3_offset_size(v), gool::geom::size_t<float>(200.0f * 96 / 144, 30));
+    box->w3_scroll_position(v, {10, 20});
+    EXPECT_EQ(box->scroll_pos(), html::pointi(15, 30));
+    EXPECT_EQ(box->pixels_per_dip(v), gool::geom::point_t<float>(1.5f, 1.5f));
+}
+
+TEST_F(metrics, the_offset_parent_is_the_nearest_positioned_ancestor_else_the_document) {
+    EXPECT_EQ(inner->w3_offset_parent(v), doc.get());
+    box->style->position = html::style::POSITION_RELATIVE;
+    EXPECT_EQ(inner->w3_offset_parent(v), box.get());
+    // Without any such ancestor, the view's own document.
+    eh loose = make(tag::DIV);
+    html::document* root = v.root_doc.get();
+    v.root_doc = doc;
+    EXPECT_EQ(loose->w3_offset_parent(v), doc.get());
+    v.root_doc = root;
+}
+
+TEST_F(metrics, pixels_behind_come_from_any_ancestor_background) {
+    EXPECT_TRUE(inner->no_pixels_behind(v));
+    box->style->background_color = color_v::literal(255, 0, 0, 0); // fully transparent
+    EXPECT_TRUE(inner->no_pixels_behind(v));
+    doc->style->background_color = color_v::system(3);
+    EXPECT_FALSE(inner->no_pixels_behind(v));
+    doc->style->background_color = color_v();
+    box->style->background_color = color_v::literal(255, 0, 0, 10);
+    EXPECT_FALSE(inner->no_pixels_behind(v));
+}
+
+TEST_F(metrics, a_small_icon_takes_points_up_to_six_tenths_of_an_em_from_its_centre) {
+    v.pixels_per_inch(gool::sizei(96, 96));
+    inner->style->font_size = size_v(15000, size_v::PT); // 20 px; 1.2 em: 24 px around the centre (2, 2)
+    int16_t* icon = inner->layout->icon_box;
+    icon[0] = 0, icon[1] = 0, icon[2] = 4, icon[3] = 4;
+    EXPECT_TRUE(inner->is_on_icon(v, {2, 2}));
+    EXPECT_TRUE(inner->is_on_icon(v, {-10, 14}));
+    EXPECT_FALSE(inner->is_on_icon(v, {-11, 2}));
+    EXPECT_FALSE(inner->is_on_icon(v, {2, 15}));
+    icon[2] = 0; // empty: never
+    EXPECT_FALSE(inner->is_on_icon(v, {0, 0}));
+}
+
+TEST_F(metrics, variables_of_the_element_then_its_style_then_its_ancestors) {
+    const unsigned name = gool::name::symbol("gap");
+    auto read = [&](html::element* e) {
+        html::element_context ctx(nullptr, e);
+        tool::value out;
+        return e->get_var(ctx, name, out, nullptr) ? out.get_int(0) : -1;
+    };
+    EXPECT_EQ(read(inner.get()), -1);
+    box->style->variables.set(name, tool::value(3));
+    EXPECT_EQ(read(inner.get()), 3);
+    inner->style->variables.set(name, tool::value(2));
+    EXPECT_EQ(read(inner.get()), 2);
+    inner->style_vars.set(name, tool::value(1));
+    EXPECT_EQ(read(inner.get()), 1);
+}
+
+} // namespace
