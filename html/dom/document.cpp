@@ -229,6 +229,11 @@ void document::register_service_block(element* el) {
     }
 }
 
+void document::register_popup(view& v, element* el) {
+    v.remove_tooltips();
+    register_service_block(el);
+}
+
 element* document::create_tooltip_element(view& v, tool::wchars s, int kind, element* owner) {
     tool::handle<element> tip;
     switch (kind) {

@@ -188,6 +188,9 @@ public:
     // any element (index -2) and, unless it has a parent already, hangs
     // from the document.
     void register_service_block(element* el);
+    // A popup or context menu: the view's tooltips go first, then it is
+    // kept as a service block.
+    void register_popup(view& v, element* el);
     enum TOOLTIP_TYPE : int {
         TOOLTIP_BY_ID = 0,   // the document's element whose id is the text
         TOOLTIP_TEXT = 1,    // a new popup holding the text

@@ -87,6 +87,10 @@ public:
     void drop_styles(html::element* el) override { calls.push_back({"drop_styles", el, 0}); }
     void on_element_removing(html::element* el) override { calls.push_back({"on_element_removing", el, 0}); }
     void close_popup_tree(html::element* el) override { calls.push_back({"close_popup_tree", el, 0}); }
+    void remove_tooltips() override {
+        calls.push_back({"remove_tooltips", nullptr, 0});
+        html::view::remove_tooltips();
+    }
     html::element* popup_anchor(html::element* popup) override { return anchor; }
     bool has_mutation_scope() const override { return scope_open; }
 

@@ -207,6 +207,15 @@ TEST_F(document_lifecycle, service_blocks_follow_the_laid_out_children_latest_fi
     for (auto& e : out) seen += std::string(e->debug_signature().c_str()) + " ";
     EXPECT_EQ(seen, "p#p menu#b menu#a ");
     EXPECT_EQ(doc->service_blocks.size(), 2);
+
+    // A popup dismisses the view's tooltips before it is kept.
+    v.calls.clear();
+    eh menu = make(tag::MENU, u"m");
+    doc->register_popup(v, menu);
+    ASSERT_EQ(v.calls.size(), 1u);
+    EXPECT_EQ(v.calls[0].op, "remove_tooltips");
+    EXPECT_EQ(doc->service_blocks.size(), 3);
+    EXPECT_EQ(menu->parent.ptr(), doc.get());
 }
 
 TEST_F(document_lifecycle, stray_empties_what_belongs_to_the_view_and_keeps_the_rest) {
