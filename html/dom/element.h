@@ -584,11 +584,6 @@ public:
     // once however often it is posted before delivery.
     void post_custom_event(view& v, tool::wchars name, uint64_t reason);
     bool send_custom_event(view& v, tool::wchars name, uint64_t reason);
-    // The first behavior's answer other than 1 (no opinion); else 33 for a
-    // popup with role "tooltip", 34 for a hidden input, 0. The view form
-    // resolves the style first.
-    int ctl_type(view& v);
-    virtual int ctl_type() const;
 
     // ---- Geometry -------------------------------------------------------
     // Where the element's boxes lie and how they are sized and placed, in

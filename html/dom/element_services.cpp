@@ -78,20 +78,4 @@ bool element::send_custom_event(view& v, tool::wchars name, uint64_t reason) {
     return v.send_behavior_event(e);
 }
 
-int element::ctl_type(view& v) {
-    get_style(v, nullptr);
-    return ctl_type();
-}
-
-int element::ctl_type() const {
-    for (const ctl* c = behavior; c; c = c->next.get())
-        if (int t = c->get_type(); t != 1) return t;
-    if ((state & STATE_POPUP) && atts.get(gool::name::symbol("role")).chars() == tool::wchars(u"tooltip"))
-        return 33;
-    static const unsigned widget = tag::symbol(tool::chars("widget"), true);
-    if ((tag_id() == tag::INPUT || tag_id() == widget) && atts.get(ATTR_TYPE).chars() == tool::wchars(u"hidden"))
-        return 34;
-    return 0;
-}
-
 } // namespace html
