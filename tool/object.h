@@ -29,6 +29,9 @@ public:
     // Converts a length value to pixels.
     virtual bool to_pixels(const value& length, int& px) { return false; }
     virtual void enumerate(enumerator& e) {}
+    // False once what the object stands for has gone (an element reference
+    // that outlived its evaluation).
+    virtual bool is_alive() { return true; }
     // Truth of an object value in conditions.
     virtual bool is_true() { return true; }
     virtual unsigned type_code() { return unsigned(reinterpret_cast<uintptr_t>(type_id())); }

@@ -8,6 +8,7 @@
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"
 #include "html/dom/tag.h"
+#include "html/layout/layout_data.h"
 #include "osx/text_services.h"
 #include "platform/cairo/canvas.h"
 #include "platform/cairo/image.h"
@@ -138,6 +139,28 @@ void BM_colour_change_to_pixels(benchmark::State& state) {
     v->stop();
 }
 
+// A list of 1,000 items in a wrap, 1280 × 800 frames: repainted from its
+// cached content layer (argument 1) or drawn directly (0).
+void BM_layered_list_repaint(benchmark::State& state) {
+    tool::handle<page_view> v = make_view();
+    std::string markup = std::string("<html><head><style>body { margin: 0; font-size: 11px; }"
+                                     "#list { flow: horizontal-wrap; layer: ") +
+                         (state.range(0) ? "force" : "auto") +
+                         "; } #list > div { width: 30px; height: 18px; margin: 2px; background-color: #cde; }"
+                         "</style></head><body><div id=list>";
+    for (int i = 0; i < 1000; ++i) markup += "<div>" + std::to_string(i) + "</div>";
+    markup += "</div></body></html>";
+    v->load_html(tool::bytes((const unsigned char*)markup.data(), markup.size()), tool::string("file:///bench/l.htm"));
+    v->on_size({W, H});
+    v->paint_all();
+    html::element* list = v->doc()->find_by_id(u"list", true, false);
+    gool::image* layer = list->layout->surface.image.get();
+    for (auto _ : state) v->paint_all();
+    // 1 when every frame came from the first frame's layer.
+    state.counters["kept"] = layer && list->layout->surface.image.get() == layer ? 1 : 0;
+    v->stop();
+}
+
 // 10,000 elements with ids; a lookup that the cache answers, and one for
 // an id no element bears (a walk over the whole document each time).
 tool::handle<html::document> ten_thousand_ids() {
@@ -185,5 +208,6 @@ BENCHMARK(BM_page_load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_page_measure)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_page_paint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_colour_change_to_pixels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_layered_list_repaint)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

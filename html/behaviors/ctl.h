@@ -8,7 +8,9 @@
 // (view::view_behaviors).
 #include <cstdint>
 #include "gool/geom.h"
+#include "html/behaviors/method_params.h"
 #include "html/dom/types.h"
+#include "tool/array.h"
 #include "tool/resource.h"
 #include "tool/string.h"
 #include "tool/value.h"
@@ -24,6 +26,7 @@ class request;
 class image_ref;
 class selection_ctx;
 struct scroll_data;
+struct ui_state;
 enum EVENT_SOURCE : int;
 
 class ctl : public tool::resource {
@@ -55,6 +58,14 @@ public:
     virtual bool set_text(view& v, element& el, tool::wchars text) { return false; }
     virtual bool get_text(view& v, element& el, tool::ustring& out) { return false; }
     virtual bool set_html(view& v, element& el, tool::bytes html) { return false; }
+
+    // Accessibility: true when the behavior answered for the element (the
+    // element asks its behaviors in order; the first answer wins).
+    virtual bool a11y_get_focus(view& v, element* el, tool::handle<element>& out) { return false; }
+    virtual bool a11y_get_children(element* el, tool::array<tool::handle<node>>& out) { return false; }
+    virtual bool a11y_get_state(view& v, element* el, ui_state& st) { return false; }
+    virtual bool a11y_is_atomic(view& v, element* el) { return false; }
+    virtual bool a11y_get_value(view& v, element* el, tool::ustring& out) { return false; }
 
     // --- Life. `el` is the document for a behavior of the view itself.
     virtual const char* behavior_name() const { return ""; }
@@ -132,6 +143,17 @@ public:
     virtual bool on_x_method_call(view& v, element* el, tool::chars name, const tool::value* argv, size_t argc,
                                   tool::value& retval) {
         return false;
+    }
+    // Method calls (subscription 0x200) by record: true when handled.
+    virtual bool on_method_call(view& v, element* el, method_params& p) { return false; }
+    // A call by name goes to on_x_method_call first; every other record,
+    // and a name that was not handled, to on_method_call.
+    virtual bool handle_method_call(view& v, element* el, method_params& p) {
+        if (p.method_id == method_params::SCRIPT_CALL_METHOD) {
+            auto& s = static_cast<script_method_params&>(p);
+            if (on_x_method_call(v, el, tool::chars(s.name), s.argv, s.argc, s.result)) return true;
+        }
+        return on_method_call(v, el, p);
     }
 
     uint32_t subscription = 0;

@@ -73,6 +73,10 @@ struct bookmark {
     bool advance_caret_pos(view& v, ADVANCE_DIR dir, tool::array<char16_t>& chars);
     // A copy that its node rewrote into the before-form.
     static bookmark denormalized_copy(const bookmark& b);
+    // Exchanges the two bookmarks' nodes, positions and sides.
+    static void swap(bookmark& a, bookmark& b);
+    // Valid, and its node is the element or lies inside it.
+    bool is_inside(const element* el) const;
 };
 
 // A bookmark kept as its node path below a root: no node references.

@@ -15,6 +15,8 @@
 #include "html/layout/pagination.h"
 #include "html/layout/replace.h"
 #include "html/view/request.h"
+#include "tool/hash.h"
+#include "tool/mutex.h"
 #include "tool/zip.h"
 #include "html/view/media_vars.h"
 #include "html/view/view.h"
@@ -166,7 +168,12 @@ document* document::document_of() const {
 
 bool document::find_media_var(tool::wchars name, tool::value& out) const {
     tool::string key(name);
-    if (media_vars_provider && media_vars_provider->media_vars().find(key, out)) return true;
+    if (media_vars_provider) {
+        // The defaults' provider answers a dictionary that views on every
+        // thread copy from.
+        tool::critical_section cs(tool::lock());
+        if (media_vars_provider->media_vars().find(key, out)) return true;
+    }
     if (is_copy) return false;
     view* v = pview();
     return v && v->get_media_vars().find(key, out);
@@ -314,12 +321,11 @@ bool in_tree(const node* n, const document* d) {
 
 element* document::get_element_by_id(tool::wchars id) {
     if (!id.length) return nullptr;
-    tool::ustring key(id);
-    tool::weak_handle<element> held;
-    if (element_ids.find(key, held)) {
-        element* e = held.ptr();
+    // Looked up as a slice: a hit allocates nothing.
+    if (int i = element_ids.find_index(id, tool::elf_hash(id.start, id.length)); i >= 0) {
+        element* e = element_ids[i].ptr();
         if (e && in_tree(e, this) && e->atts.get(ATTR_ID) == id) return e;
-        element_ids.remove(key);
+        element_ids.remove(tool::ustring(id));
     }
     for (element* e = first_element(); e;) {
         bool enter = !e->is_document();

@@ -686,7 +686,7 @@ void element::enqueue_style_change(view* v, STYLE_CHANGE_TYPE k) {
 
 element* element::drop_layout(view* v) {
     if (flags & LAYOUT_SET) {
-        drop_content_layers(parent.ptr()); // the own layer goes with the layout
+        drop_content_layers(this); // the layers showing it
         layout->drop();
         flags &= ~(ANCESTRY_VALID | LAYOUT_SET);
     }
@@ -707,8 +707,6 @@ void element::drop_layout_tree(view* v, bool deep) {
 void element::drop_styles(view* v) {
     if (v) v->drop_styles(this);
 }
-
-tool::value element::eval_calc(tool::eval::conduit*, bool, pixels&) { return tool::value(); }
 
 void handle_detachment(view* v, element* el, bool close_popups) {
     if (!v || !el) return;

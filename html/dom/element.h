@@ -53,6 +53,8 @@ class animation;
 class animated_effect;
 class context;
 class style_def_callback;
+class iwindow;
+struct method_params;
 
 // A list of {name symbol, value}: state names, "value", "data" or "html"
 // with what to set (element::set_states).
@@ -220,6 +222,9 @@ public:
     // The vertical shift of sub (down) and super (up, negative), summed over
     // the ancestors up to `stop`.
     int get_baseline_shift(view& v, const element* stop) const;
+    // Told once the layout kind is set up (the element's layout data is
+    // new then); the element itself does nothing.
+    virtual void on_layout_set(view& v) {}
     // Places the first floated element of the first-child chain in the
     // container's floats context ahead of layout; false when none.
     bool scan_floats(view& v, element* container);
@@ -250,6 +255,9 @@ public:
     // The first and last element the layout presents (generated parts included).
     element* first_ui_element() const;
     element* last_ui_element() const;
+    // The UI siblings, as the layout of the owner or parent orders them.
+    element* next_ui_element() const;
+    element* prev_ui_element() const;
     // Tag, then "#id" and ".class" when those attributes are present.
     tool::string debug_signature() const;
     // Resolves the horizontal (vertical) margins, borders and paddings into
@@ -287,6 +295,30 @@ public:
     bool is_hidden_by_style() const { return is_not_displayed() || is_collapsed(nullptr); }
     // Every child is a space node.
     bool is_empty() const;
+
+    // Display tests on the computed style (element_display.cpp).
+    // Display block, list-item, table or table-cell.
+    virtual bool is_block_element(view& v) const;
+    // Display inline-block or inline-table, else floated, else out of flow.
+    virtual bool is_inline_block_element(view& v) const;
+    // Laid out as a box of its own: displayed, visibility not none and not
+    // inline; else floated; else out of flow.
+    virtual bool is_box_element(view& v) const;
+    // The tags whose content is not laid out as children (BR, BUTTON,
+    // SELECT, HR, IMG, IFRAME, FRAME, PICTURE, ICON); inside a content-
+    // editable parent also inline blocks that take space.
+    bool is_atomic_box() const override;
+    // Displayed and visibility visible, or shown as a popup.
+    bool is_it_visible(view* v) const override;
+    // The disabled state bit; inside a content-editable parent also the
+    // controls of types 2 to 25 except 4.
+    bool is_disabled() const;
+    // The control type: the first behavior's answer other than 1; else 33
+    // for a shown popup whose role is "tooltip", 34 for an input or widget
+    // of type "hidden" (exactly), else 0. The form with a view makes the
+    // style current first.
+    virtual int ctl_type() const;
+    int ctl_type(view& v);
 
     // Content (element_text.cpp). Attached behaviors answer first, in
     // attachment order; the element's own rules are the fallback.
@@ -464,7 +496,41 @@ public:
     // Caret positions count children.
     void normalize(bookmark& b) const override;
     void denormalize(bookmark& b) const override;
-    // todo: element caret steps (advance_forward and friends) come with caret navigation.
+
+    // Caret positions (element_caret.cpp). An element position is {element,
+    // child index, after}: before or after that child; an unset position
+    // counts as 0.
+    // One structural step: into a child at its start, out after the last
+    // child; a disabled element or a content-editable atomic box is passed
+    // as one unit. ch becomes 0.
+    bool advance_forward(bookmark& b, char16_t& ch) const override;
+    bool advance_backward(bookmark& b, char16_t& ch) const override;
+    bool is_start_pos(const bookmark& b) const override;
+    bool is_end_pos(const bookmark& b) const override;
+    // The start or end position of an atomic box.
+    bool is_char_pos(view& v, const bookmark& b) const override;
+    // Where a caret may stand at the element's own start or end: a br not
+    // beside text, an atomic box, or a box that good_for_block_caret_position
+    // accepts and no text block or text stands beside.
+    bool is_caret_pos(view& v, const bookmark& b) const override;
+    // The first (last) caret position reached from start_pos (end_pos) by
+    // steps of `advance`; start_pos (end_pos) itself when none.
+    bookmark start_caret_pos(view& v) const override;
+    bookmark end_caret_pos(view& v) const override;
+    // The first (last) position in the element's range that its node takes
+    // as a caret position; start_pos (end_pos) when none.
+    virtual bookmark first_content_caret_pos(view& v) const;
+    virtual bookmark last_content_caret_pos(view& v) const;
+    // Left and right mapped to backward and forward by the direction
+    // property; next and previous step; other directions do not move.
+    bool advance_caret_pos(view& v, bookmark& b, int dir, tool::array<char16_t>* chars) const override;
+    // Moves the bookmark one unit of the kind inside this element (an
+    // editing root); true when it moved. `p` is the view point that up and
+    // down aim at.
+    virtual bool advance(view& v, bookmark& b, ADVANCE_DIR dir, pointi p) const;
+    // The class attribute holds the word (words are separated by single
+    // spaces; case counts).
+    bool is_of_class(const char* name) const;
 
     // Invalidation.
     virtual void enqueue_style_change(view* v, STYLE_CHANGE_TYPE kind);
@@ -486,10 +552,38 @@ public:
     virtual ui_state get_state() const;
 
     // Runs the calc() expression of one of the element's lengths for the
-    // converter at hand; undefined when it cannot run, else an integer or a
-    // length in ppx.
-    // todo: the calc() environments; until they exist no expression runs.
+    // converter at hand (html/css/calc_env.cpp): undefined without document
+    // or view and while the same expression runs for the element already (a
+    // length that reaches itself), 0 after a runtime error (reported), else
+    // an integer or a length in ppx.
     virtual tool::value eval_calc(tool::eval::conduit* expr, bool horizontal, pixels& conv);
+
+    // ---- Services (element_services.cpp): the element's window, images,
+    // URL-valued attributes, behaviors' methods, custom events and control
+    // type. None reports errors: what is missing gives null, false or 0.
+    // The view's native window of the element.
+    iwindow* window(view& v) const;
+    // The surface of the window hosting the windowed container, or null;
+    // `pos` gets the element's position in that container.
+    gool::graphics* surface(view& v, pointi& pos) const;
+    // Calls f for the foreground and background images (one call when they
+    // are the same image) of the element and of every descendant element.
+    using image_visitor = std::function<void(tool::chars url, gool::image* img)>;
+    virtual void used_images(view& v, const image_visitor& f);
+    // The attribute as a URL resolved against the document's, else a style
+    // variable of that name: a url() as written, other strings resolved,
+    // other values as their text. False without document or either.
+    bool get_attr_url(tool::chars name, tool::string& out) const;
+    // The attribute (empty counts) or a style variable of that name exists.
+    bool has_attr(tool::chars name) const;
+    // Offers the call to the behaviors subscribed to method calls, in
+    // order, until one handles it. Unhandled, a click (method 0) on a
+    // focusable element moves the focus there; the answer stays false.
+    bool call_behavior_method(view& v, method_params& p);
+    // A custom event (code 240) of the element to itself; posting queues it
+    // once however often it is posted before delivery.
+    void post_custom_event(view& v, tool::wchars name, uint64_t reason);
+    bool send_custom_event(view& v, tool::wchars name, uint64_t reason);
 
     // ---- Geometry -------------------------------------------------------
     // Where the element's boxes lie and how they are sized and placed, in
@@ -614,6 +708,14 @@ public:
     virtual int max_width(view& v, int container_width);
     virtual int min_height(view& v, sizei container);
     virtual int max_height(view& v, sizei container);
+    // Sizes an element the view places out of the flow (a popup): its
+    // extras against `base`, its used width and height within `available`
+    // (0 on an axis: unlimited), flex units shared over `base`
+    // (html/layout/positioned.cpp).
+    void measure_oof(view& v, sizei base, sizei available);
+    // Sets the used width and height to exactly `size` (a popup whose
+    // window was resized).
+    void measure_oof(view& v, sizei size);
     // Whole-pixel sums of the style's edges on one axis: margins, paddings
     // and borders; paddings and borders; a cell's paddings and borders (a
     // collapsed border counts half, the second side taking the odd pixel).
@@ -807,9 +909,41 @@ public:
     // A listener for (group, code) was added: "sizechange" and
     // "visualstatechange" listeners mark the element for those notifications.
     void wants_event_handler(uint32_t group, uint32_t code);
-    // The live-region setting for assistive technology; 0: none.
-    // todo: the setting comes from the element's attributes and style.
-    virtual int get_a11y_live(view& v) const { return 0; }
+    // Accessibility queries (element_a11y.cpp). Behaviors answer first
+    // where they know better (children, state, focus, atomicity, value).
+    enum NAVDIR : int {
+        NAVDIR_UP = 1,    // previous UI sibling in a block container
+        NAVDIR_DOWN = 2,  // next UI sibling in a block container
+        NAVDIR_LEFT = 3,  // previous UI sibling in a row
+        NAVDIR_RIGHT = 4, // next UI sibling in a row
+        NAVDIR_NEXT = 5,
+        NAVDIR_PREVIOUS = 6,
+        NAVDIR_FIRSTCHILD = 7,
+        NAVDIR_LASTCHILD = 8,
+    };
+    virtual tool::handle<element> a11y_navigate(NAVDIR dir);
+    // Appends the text children that are not white space and the visible
+    // child elements; false when a behavior answered instead.
+    virtual bool a11y_get_children(tool::array<tool::handle<node>>& out);
+    // The accessible element at a point in view coordinates, or null.
+    virtual tool::handle<element> a11y_find_element(view& v, pointi p);
+    virtual bool a11y_is_atomic(view& v);
+    virtual bool a11y_get_state(view& v, ui_state& st);
+    virtual tool::handle<element> a11y_get_focus(view& v);
+    // Delivers behavior event 146 to the element at once.
+    virtual bool a11y_do_default_action(view& v);
+    // "aria-label", else the texts of the "aria-labelledby" ids, else the
+    // UI text of buttons, of the label naming the element, or of a label
+    // parent. True when a name was found.
+    virtual bool a11y_get_name(view& v, tool::ustring& out);
+    // "aria-description", else the texts of the "aria-describedby" ids.
+    virtual bool a11y_get_desc(view& v, tool::ustring& out);
+    virtual bool a11y_get_value(view& v, tool::ustring& out);
+    // is_it_visible; menus and popups count as visible even when hidden.
+    virtual bool a11y_is_visible(view& v);
+    // The live-region politeness of "aria-live": 0 off, 1 "polite", 2
+    // "assertive" (compared exactly).
+    virtual int get_a11y_live(view& v) const;
     // Values (element_behaviors.cpp). Both go through the view, which asks
     // the behaviors in order, then the element's default (an image element's
     // default is its layout kind's: the image).
@@ -824,8 +958,22 @@ public:
     // The `value` attribute typed by `as` ("string", "integer", "float",
     // "numeric", another word: the most specific value); false without one.
     bool get_attr_value(tool::value& out) const;
-    // Debugging reports of the matched rules and the used properties.
-    // todo: the style side fills them in; until then no rule and no property.
+    // Tree maintenance and style reports (element_maintenance.cpp).
+    // Exchanges the places of two elements (an absent parent passes to the
+    // other). Refused, nothing changed: a row or a data cell paired with
+    // anything but its own kind, an element paired with itself, and a pair
+    // where one contains the other.
+    static bool swap_locations(element* a, element* b, view* v);
+    // Makes the layout of the element and of every UI descendant valid.
+    void check_layout_tree(view& v);
+    // True when a scrolling container here or up to two levels down takes a
+    // delayed measurement; otherwise the element is restyled at once.
+    bool request_delayed_measure(view& v, bool flag);
+    // The URL of the element's document; empty without one.
+    tool::string doc_url() const;
+    // Debugging reports: the used properties of the computed style (a map,
+    // undefined when none is set) and the declarations of each source of
+    // the style but the inherited base, in cascade order (an array of maps).
     virtual bool applied_style_rules_report(view& v, tool::value& out);
     virtual bool used_style_props_report(view& v, tool::value& out);
     // An internal event meant for this element alone.
@@ -1099,6 +1247,10 @@ bool has_valid_style(view& v, const element* el);
 bool styles_are_different(const style* a, const style* b);
 // Displayed, taking space, not positioned out of flow and not a popup.
 bool in_static_flow(view& v, const element& el);
+
+// The search behind element::request_delayed_measure: the element, then its
+// child elements with one level less, while depth is 1 or more.
+bool do_request_delayed_measure(view& v, element* el, bool flag, int depth);
 
 // Tells the view that the element leaves it: popups close, the parent is
 // told about the lost child, the stacking context owner re-measures.

@@ -10,19 +10,23 @@ bool bookmark_range_iterator::next(bookmark& out) {
         current = backward ? range.end : range.start;
         if (current.valid() && inside(current)) {
             last = out = current;
+            ch = 0;
             return true;
         }
     }
     const bookmark& limit = backward ? range.start : range.end;
+    char16_t crossed = 0;
     for (;;) {
         if (current == limit || (backward ? current < limit : limit < current) || !current.node) break;
         bookmark before = current;
-        char16_t ch = 0;
+        char16_t c = 0;
         html::node* n = current.node;
-        bool stepped = backward ? n->advance_backward(current, ch) : n->advance_forward(current, ch);
+        bool stepped = backward ? n->advance_backward(current, c) : n->advance_forward(current, c);
         if (!stepped || !current.valid() || current == before || !inside(current)) break;
+        if (c) crossed = c;
         if (current == last) continue;
         last = out = current;
+        ch = crossed;
         return true;
     }
     state = 2;

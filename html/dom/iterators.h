@@ -22,6 +22,7 @@ public:
     bookmark_range range;
     bookmark current;
     bookmark last; // the last position yielded
+    char16_t ch = 0; // the character the steps to `last` passed over, or 0
     bool backward;
 
 private:

@@ -144,6 +144,9 @@ public:
     virtual bool advance_caret_pos(view& v, bookmark& b, int dir, tool::array<char16_t>* out) const { return false; }
     virtual void normalize(bookmark& b) const {}
     virtual void denormalize(bookmark& b) const {}
+    // The nearest ancestor element, from the parent up, that is a block
+    // element; null when none.
+    virtual element* nearest_block(view& v) const;
 
     tool::weak_handle<element> parent; // the element whose child list holds the node
     tool::weak_handle<element> owner;  // takes the parent's place for navigation when set
@@ -157,17 +160,28 @@ public:
     static std::atomic<int64_t> last_uid;
 };
 
-// Caret movement directions.
-// Vertical and page moves (4 to 7) belong to the caret container.
+// Caret movement directions. 12 and 13 move nothing of their own.
 enum ADVANCE_DIR : int {
-    ADVANCE_LEFT = 0,
-    ADVANCE_RIGHT = 1,
-    ADVANCE_NEXT = 2,
+    ADVANCE_LEFT = 0,  // visual
+    ADVANCE_RIGHT = 1, // visual
+    ADVANCE_NEXT = 2,  // document order; text collects the character passed
     ADVANCE_PREV = 3,
-    ADVANCE_LINE_START = 8,
-    ADVANCE_LINE_END = 9,
-    ADVANCE_FIRST = 10, // the start of the flow
-    ADVANCE_LAST = 11,  // the end of the flow
+    ADVANCE_UP = 4,   // the nearest caret position on a line above, at a given x
+    ADVANCE_DOWN = 5, // below
+    ADVANCE_WORD_LEFT = 6,  // to the left end of the word (or run of spaces) to the left
+    ADVANCE_WORD_RIGHT = 7, // to the right end of the word (or run of spaces) to the right
+    ADVANCE_HOME = 8, // the start of the line (the text flow's)
+    ADVANCE_END = 9,  // the end of the line
+    ADVANCE_LINE_START = ADVANCE_HOME,
+    ADVANCE_LINE_END = ADVANCE_END,
+    ADVANCE_FIRST = 10, // the first character position inside the element
+    ADVANCE_LAST = 11,  // the last
+    ADVANCE_BLOCK_START = 14, // the start of the text block that holds the caret
+    ADVANCE_BLOCK_END = 15,
+    ADVANCE_NEXT_CHAR = 16, // the next character position that is another caret position
+    ADVANCE_PREV_CHAR = 17,
+    ADVANCE_NEXT_CARET = 18, // the next caret position (characters and block edges)
+    ADVANCE_PREV_CARET = 19,
 };
 
 } // namespace html

@@ -126,6 +126,16 @@ element* element::last_ui_element() const {
     return generated ? generated->before.get() : nullptr;
 }
 
+element* element::next_ui_element() const {
+    element* p = owner_or_parent();
+    return p ? p->layout->next_child(this) : nullptr;
+}
+
+element* element::prev_ui_element() const {
+    element* p = owner_or_parent();
+    return p ? p->layout->previous_child(this) : nullptr;
+}
+
 tool::string element::debug_signature() const {
     tool::string s = tag::symbol_name(tag);
     tool::ustring a;

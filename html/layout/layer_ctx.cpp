@@ -1,7 +1,9 @@
 // The cached content layer.
 #include "html/layout/layer_ctx.h"
 #include <cmath>
+#include <vector>
 #include "gool/application.h"
+#include "gool/bitmap.h"
 #include "gool/graphics.h"
 #include "gool/image.h"
 #include "html/dom/element.h"
@@ -11,9 +13,14 @@
 
 namespace html {
 
-int layer_ctx::held = 0;
-
 namespace {
+
+// The layers held now, in no order: few elements have one, so dropping
+// looks through them rather than through the tree.
+std::vector<layer_ctx*>& held() {
+    static std::vector<layer_ctx*> list;
+    return list;
+}
 
 using pointi = gool::geom::point_t<int>;
 using recti = gool::geom::rect_t<int>;
@@ -49,15 +56,23 @@ layer_ctx::~layer_ctx() { drop(); }
 void layer_ctx::drop() {
     if (!image) return;
     image = nullptr;
-    --held;
+    owner.reset();
+    std::vector<layer_ctx*>& list = held();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == this) {
+            list[i] = list.back();
+            list.pop_back();
+            break;
+        }
 }
 
-void layer_ctx::keep(gool::image* img, pointi at) {
+void layer_ctx::keep(element& el, gool::image* img, pointi at) {
     drop();
     if (!img) return;
     image = img;
     offset = at;
-    ++held;
+    owner = &el;
+    held().push_back(this);
 }
 
 void layer_ctx::draw_content(view& v, element& el, gool::graphics* g, pointi origin, bool animate) {
@@ -68,11 +83,13 @@ void layer_ctx::draw_content(view& v, element& el, gool::graphics* g, pointi ori
     gool::application* app = gool::app();
     if (!image || image->dim() != size) {
         drop();
-        tool::handle<gool::image> fresh = app && size.x > 0 && size.y > 0 ? app->create_image_buffer(size) : nullptr;
-        // A size beyond the bitmap limit gives an empty bitmap.
+        // A bitmap, not the application's image buffer: a back end may keep
+        // its buffers as recordings, which cost as much to replay as the
+        // content does to draw. A size beyond the bitmap limits gets none.
+        tool::handle<gool::bitmap> fresh =
+            app && gool::bitmap::is_acceptable_size(size.x, size.y) ? new gool::bitmap(size, true) : nullptr;
         tool::handle<gool::graphics> lg =
-            fresh && fresh->dim() == size ? app->create_image_buffer_graphics(window_of(v, el), fresh, 0x00AFAFAF)
-                                          : nullptr;
+            fresh ? app->create_bitmap_graphics(window_of(v, el), fresh, 0x00AFAFAF) : nullptr;
         if (!lg) {
             draw_element_content(el, v, g, origin, animate);
             return;
@@ -84,16 +101,21 @@ void layer_ctx::draw_content(view& v, element& el, gool::graphics* g, pointi ori
         lg->flush();
         // Drawing may have dropped the layer (a refresh from inside the
         // content); the image drawn now is the one kept.
-        keep(fresh, area.s);
+        keep(el, fresh.get(), area.s);
     }
     const pointi at = origin + offset;
     g->draw(image.get(), recti(at, logical), 255);
 }
 
 void drop_content_layers(element* el) {
-    if (!layer_ctx::held) return;
-    for (; el; el = el->parent.ptr())
-        if (el->layout) el->layout->surface.drop();
+    std::vector<layer_ctx*>& list = held();
+    if (list.empty() || !el) return;
+    for (size_t i = list.size(); i-- > 0;) {
+        if (i >= list.size()) continue;
+        layer_ctx* l = list[i];
+        element* o = l->owner.ptr();
+        if (!o || o == el || o->is_ancestor_of(el) || el->is_ancestor_of(o)) l->drop();
+    }
 }
 
 } // namespace html

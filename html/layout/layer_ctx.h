@@ -6,6 +6,7 @@
 #include "gool/geom.h"
 #include "html/dom/types.h"
 #include "tool/resource.h"
+#include "tool/weak.h"
 
 namespace gool {
 class graphics;
@@ -30,20 +31,21 @@ struct layer_ctx {
     // Forgets the layer: the next paint draws the content again.
     void drop();
     bool is_cached() const { return image.get() != nullptr; }
-    // Holds the image as the layer whose top left lies at `at` from the
-    // content origin.
-    void keep(gool::image* img, gool::geom::point_t<int> at);
+    // Holds the image as the element's layer, whose top left lies at `at`
+    // from the content origin.
+    void keep(element& owner, gool::image* img, gool::geom::point_t<int> at);
 
-    // note: set through keep and drop, which count the layers held.
+    // note: set through keep and drop, which keep the list of held layers.
     tool::handle<gool::image> image;
     // Where the layer's top left lies relative to the content origin.
     gool::geom::point_t<int> offset;
-    // Layers held by every element: while none is, dropping walks nothing.
-    static int held;
+    tool::weak_handle<element> owner;
 };
 
-// The element's content changed for painting: its own cached layer and those
-// of its ancestors, which show it, go.
+// The element's content changed for painting (it is refreshed, restyled or
+// laid out anew): the cached layers that show it go, its own, its
+// ancestors' and its descendants' (whose content may have been restyled
+// with it).
 void drop_content_layers(element* el);
 
 } // namespace html

@@ -15,11 +15,16 @@ const detached_layout& detached_layout::instance() {
     return k;
 }
 
-// todo: the element's own caret search comes with caret positions; until
-// then a kind without caret stops answers no position.
+// The element under the point, or its nearest owner below this element
+// that lays out content of its own, answers in its coordinates; else the
+// element's own start, after it when the point is in the right half.
 bookmark layout_class::find_text_pos(view& v, element& el, gool::geom::point_t<int> p,
                                      FIND_MODE m) const {
-    return bookmark();
+    for (element* e = el.find_element(v, p, m, false); e && e != &el; e = e->owner_or_parent())
+        if (e->is_layout_container() || e->is_text_block())
+            return e->kind->find_text_pos(v, *e, p - e->rel_pos(v, &el), m);
+    gool::geom::rect_t<int> hb = el.hit_box(v);
+    return bookmark(&el, 0, p.x >= (hb.s.x + hb.e.x) / 2);
 }
 
 layout_data* layout_class::create_data() const { return new layout_data(); }

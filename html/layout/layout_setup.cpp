@@ -98,6 +98,7 @@ void set_text_block_setup(text_setup_fn f) { text_setup = f; }
 element* setup_text_block(view& v, element& el, node_slice run) {
     element* e = text_setup ? text_setup(v, el, run) : text_block::setup_on(v, el, run);
     el.flags |= element::LAYOUT_SET;
+    el.on_layout_set(v);
     return e;
 }
 
@@ -112,6 +113,7 @@ element* layout_kind_switch(view& v, element& el, int kind) {
     const layout_class* k = layout_kind_object(own ? kind : LAYOUT_BLOCK);
     k->setup_on(v, el);
     el.flags |= element::LAYOUT_SET;
+    el.on_layout_set(v);
     return &el;
 }
 

@@ -10,6 +10,7 @@
 #include "html/layout/layout_geometry.h"
 #include "html/layout/spring_list.h"
 #include "html/layout/used_size.h"
+#include "html/view/airborn_ctx.h"
 
 namespace html {
 
@@ -62,18 +63,20 @@ void store_side(layout_data& d, int side, bool border, int total) {
     else d.padding_outer[side] = total - d.padding_inner[side];
 }
 
-// One end of an axis: its offset in pixels, the offset's flex weight, and
-// the side whose border and padding lie next to it.
+// One end of an axis: its offset (or margin) in pixels, its flex weight,
+// and the side whose border and padding lie next to it.
 struct flex_side {
     int px, weight, side;
 };
 
 // The seven springs of one axis (start offset, start border and padding,
 // the size, end padding and border, end offset) share `length`; the
-// distributed borders and paddings are stored back. False, changing
-// nothing, when no spring is flexible.
+// distributed borders and paddings are stored back, and so are the ends
+// when they are the margins. False, changing nothing, when no spring is
+// flexible.
+enum class ends_are { offsets, margins };
 bool flex_axis(const style& s, layout_data& d, const flex_side& start, const spring& size, const flex_side& end,
-               int length, int& at, int& used) {
+               int length, int& at, int& used, ends_are ends = ends_are::offsets) {
     spring_list list(7);
     auto offset = [&](const flex_side& f) {
         if (f.weight > 0) list.push(0, UNDEFINED_INT, f.weight);
@@ -98,7 +101,31 @@ bool flex_axis(const style& s, layout_data& d, const flex_side& start, const spr
     store_side(d, start.side, false, list.value(2));
     store_side(d, end.side, false, list.value(4));
     store_side(d, end.side, true, list.value(5));
+    if (ends == ends_are::margins) d.margin[start.side] = list.value(0), d.margin[end.side] = list.value(6);
     return true;
+}
+
+// The used size limited by what is available; nothing limits it when no
+// size was available to begin with.
+int within(int size, int available, bool given) { return given ? std::min(size, std::max(available, 0)) : size; }
+
+enum { DISPLAY_INLINE_BLOCK = 2, DISPLAY_BLOCK = 3, DISPLAY_LIST_ITEM = 5, DISPLAY_TABLE = 6, DISPLAY_INLINE_TABLE = 7,
+       DISPLAY_TABLE_CELL = 10 };
+
+// Block or list item, table or table cell; or inline block or inline
+// table, floated, or out of the flow. todo: the element's own display
+// tests (is_block_element, is_inline_block_element) once they land.
+bool blocks_or_inline_blocks(view& v, element& el) {
+    const style& s = *el.get_style(v);
+    switch (s.display.val(0)) {
+    case DISPLAY_BLOCK:
+    case DISPLAY_LIST_ITEM:
+    case DISPLAY_TABLE:
+    case DISPLAY_TABLE_CELL:
+    case DISPLAY_INLINE_BLOCK:
+    case DISPLAY_INLINE_TABLE: return true;
+    default: return el.is_floated(v) || el.is_out_of_flow(&v);
+    }
 }
 
 } // namespace
@@ -201,6 +228,80 @@ pointi reposition(view& v, element* container, element* el) {
     }
     el->set_height(v, std::max(height, 0));
     return at;
+}
+
+element* block_parent(view& v, element* el) {
+    for (element* e = el; e; e = e->parent.ptr())
+        if (blocks_or_inline_blocks(v, *e)) return e;
+    return nullptr;
+}
+
+void element::measure_oof(view& v, sizei base, sizei available) {
+    tool::handle<element> self(this);
+    check_layout(v);
+    if (layout->min_content_width == UNDEFINED_INT) calc_intrinsic_widths(v);
+    measure_borders_x(v, base);
+    measure_borders_y(v, base);
+    const bool width_given = available.x > 0, height_given = available.y > 0;
+    const recti bd = border_distance(v);
+    available.x -= bd.s.x + bd.e.x;
+    available.y -= bd.s.y + bd.e.y;
+    const html::style& s = *style;
+    layout_data& d = *layout;
+    const sizei zero{0, 0};
+
+    // An end's margin as measured, weighted by its own flex number.
+    auto margin_end = [&](int side) { return flex_side{d.margin[side], flex_weight(s.margin[side]), side}; };
+    auto lowered = [](int max, int available, bool given) {
+        return given && available > 0 && (max == UNDEFINED_INT || available < max) ? available : max;
+    };
+
+    // An airborne element given a fixed width keeps it whatever flexes.
+    int fixed = 0;
+    const bool plain = !horizontal_flex_weight(s) || (move_ctx && airborn_ctx::given(move_ctx->width, fixed));
+    int width = 0;
+    bool flexed = false;
+    if (!plain) {
+        spring size;
+        size.min = min_width(v, base.x);
+        size.max = lowered(max_width(v, base.x), available.x, width_given);
+        size.weight = flex_weight(s.width);
+        int at = 0;
+        flexed = flex_axis(s, d, margin_end(SIDE_LEFT), size, margin_end(SIDE_RIGHT), base.x, at, width,
+                           ends_are::margins);
+    }
+    if (!flexed) {
+        int want = computed_width(v, *this, 0);
+        if (plain && (!is_set(s.width) || s.width.is_auto())) {
+            const int max = max_width(v, base.x);
+            if (max != UNDEFINED_INT) want = max;
+        }
+        width = within(want, available.x, width_given);
+    }
+    set_width(v, std::max(width, 0));
+
+    int height = 0;
+    flexed = false;
+    if (vertical_flex_weight(s)) {
+        spring size;
+        size.min = min_height(v, zero);
+        size.max = lowered(max_height(v, zero), available.y, height_given);
+        size.weight = flex_weight(s.height);
+        int at = 0;
+        flexed = flex_axis(s, d, margin_end(SIDE_TOP), size, margin_end(SIDE_BOTTOM), base.y, at, height,
+                           ends_are::margins);
+    }
+    if (!flexed) height = within(computed_height(v, *this, zero), available.y, height_given);
+    set_height(v, std::max(height, 0));
+}
+
+void element::measure_oof(view& v, sizei size) {
+    tool::handle<element> self(this);
+    check_layout(v);
+    measure_borders_x(v, size);
+    measure_borders_y(v, size);
+    set_width(v, std::max(size.x, 0));
+    set_height(v, std::max(size.y, 0));
 }
 
 } // namespace html

@@ -18,4 +18,8 @@ namespace html {
 // unless it is relatively positioned. (0, 0) for an element without a parent.
 gool::geom::point_t<int> reposition(view& v, element* container, element* el);
 
+// The element itself or its nearest ancestor that lays out as a block or
+// an inline block (a popup is sized against its anchor's); null when none.
+element* block_parent(view& v, element* el);
+
 } // namespace html

@@ -230,16 +230,6 @@ bool view::on_element_timer(element* el, timer_def& t) {
     return false;
 }
 
-bool element::applied_style_rules_report(view& v, tool::value& out) {
-    out = tool::value::make_array();
-    return true;
-}
-
-bool element::used_style_props_report(view& v, tool::value& out) {
-    out = tool::value();
-    return true;
-}
-
 void view::set_event_capture(element* el) { event_capture_element = el; }
 element* view::get_event_capture() const { return event_capture_element.ptr(); }
 

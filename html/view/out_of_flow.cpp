@@ -1,19 +1,27 @@
 #include "html/view/out_of_flow.h"
+#include "html/dom/document.h"
 #include "html/dom/element.h"
-#include "html/layout/box_measure.h"
-#include "html/layout/layout_data.h"
-#include "html/layout/used_size.h"
+#include "html/layout/positioned.h"
 #include "html/view/view.h"
 
 namespace html {
 
 void measure_out_of_flow(view& v, element* el) {
     if (!el) return;
-    gool::geom::size_t<int> box = v.client_dim();
-    el->measure_borders_x(v, box);
-    el->measure_borders_y(v, box);
-    el->set_width(v, computed_width(v, *el, box.x));
-    el->set_height(v, computed_height(v, *el, box));
+    if (!el->is_out_of_flow(&v) && !el->is_detached()) {
+        v.commit_update(false);
+        return;
+    }
+    tool::handle<element> hold(el);
+    const pointi at = el->pos(v);
+    el->drop_layout(&v);
+    element* anchor = v.popup_anchor(el);
+    if (!anchor) anchor = el->doc();
+    if (element* b = anchor ? block_parent(v, anchor) : nullptr) anchor = b;
+    const recti box = anchor ? anchor->border_box(v) : recti();
+    const recti area = v.screen_workarea();
+    el->measure_oof(v, box.size(), area.size());
+    el->set_pos(at);
 }
 
 } // namespace html

@@ -199,6 +199,10 @@ public:
     // Moves the focus to the element later (cause as set_focus takes it).
     // todo: focus handling; until then the focus element is only replaced.
     virtual void post_set_focus(element* el, int cause, bool by_key);
+    // Moves the focus to the element now; true when it moved.
+    // todo: focus handling (events, states, the previous element); until
+    // then the focus element is only replaced.
+    virtual bool set_focus(element* el, int cause, bool by_key);
     // A new anonymous element of the tag (flag ANONYMOUS, element index -2).
     virtual tool::handle<element> get_anonymous_para(unsigned tag);
 
@@ -516,11 +520,10 @@ public:
     virtual void on_start_ui_replacement() { ui_replacement = 1; }
     virtual void on_end_ui_replacement() { ui_replacement = 0; }
     int32_t ui_replacement = 255;
-    // The screen's resolution changed. todo: dropping the documents' caches.
-    virtual void on_resolution_changed(gool::sizei ppi) {
-        pixels_per_inch(ppi);
-        notify_media_change();
-    }
+    // The screen's resolution changed: every document shown, nested ones in
+    // frames too, drops what drawing cached for its images; media are
+    // evaluated again.
+    virtual void on_resolution_changed(gool::sizei ppi);
     // Whether the document may go (reason 0 the window closes, 2 another
     // document replaces it): "closerequest" is sent, a receiver may decline.
     virtual bool ask_unload(document* d, int reason);
@@ -767,6 +770,8 @@ public:
     // The elements move_element took out of the flow (each carries its
     // airborn_ctx), searched by identity.
     tool::array<tool::weak_handle<element>> airborn_elements;
+    // Paints them over the document at their positions (paint's last step).
+    void paint_moving_elements(gool::graphics* g);
     bool is_airborne(const element* el) const;
 
     // --- Lengths.

@@ -34,7 +34,10 @@ void view::post_behavior_event(const event_behavior& e, bool only_once) {
         return;
     }
     const int code = e.event_code();
-    if (code == 2 || code == 4 || code == 6 || code == 13) {
+    // An internal event (meant for its target alone) shares these codes but
+    // notifies no input.
+    const bool internal = (e.flags16 & 0xFF) != 0;
+    if (!internal && (code == 2 || code == 4 || code == 6 || code == 13)) {
         // An input notification is a change first; a receiver may refuse it.
         constexpr uint64_t NO_CHANGE_ON_INPUT = 1ull << 50;
         if (code == 4 && e.target && (e.target->state & NO_CHANGE_ON_INPUT)) return;

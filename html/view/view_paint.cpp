@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <unordered_set>
 #include "gool/graphics.h"
 #include "html/css/style.h"
 #include "html/behaviors/ctl.h"
@@ -68,9 +69,23 @@ void view::paint(element* el, bool with_windows) {
     g->painted_document = d;
     if (el && el != d) el->draw(*this, g, el->view_pos(*this));
     else d->draw(*this, g, d->pos(*this));
-    // todo: the moving elements are painted over the document.
+    if (with_windows) paint_moving_elements(g);
     g->painted_document = saved_document;
     g->res_provider = saved;
+}
+
+void view::paint_moving_elements(gool::graphics* g) {
+    // The most recently moved is painted last, over the others. An element
+    // gone, or now shown by another view, leaves the list.
+    for (int i = 0; i < airborn_elements.size();) {
+        tool::handle<element> m(airborn_elements[i].ptr());
+        if (!m || m->pview() != this) {
+            airborn_elements.remove(i);
+            continue;
+        }
+        m->draw(*this, g, m->view_pos(*this));
+        ++i;
+    }
 }
 
 namespace {
@@ -156,6 +171,37 @@ bool view::on_size_request(int edge, recti& rc) {
     }
     rc = recti(l - dec.s.x, t - dec.s.y, rt + dec.e.x, b + dec.e.y);
     return true;
+}
+
+namespace {
+
+// Depth first: what the layout shows of the element (generated parts
+// included), then the DOM children it does not show, so that a document
+// nested anywhere is reached once. A document drops its images' caches.
+void drop_caches_deep(element& el, std::unordered_set<const element*>& reached) {
+    tool::handle<element> hold(&el);
+    auto drop = [&](element& c) {
+        drop_caches_deep(c, reached);
+        if (c.is_document()) static_cast<document&>(c).drop_image_caches();
+    };
+    tool::array<tool::handle<element>> shown;
+    el.collect_ui_children(shown);
+    for (const tool::handle<element>& c : shown)
+        if (c && reached.insert(c.get()).second) drop(*c);
+    for (element* c = el.first_element(); c; c = el.next_child(c))
+        if (!reached.count(c)) drop(*c);
+}
+
+} // namespace
+
+void view::on_resolution_changed(gool::sizei ppi) {
+    pixels_per_inch(ppi);
+    if (tool::handle<document> d = root_doc) {
+        std::unordered_set<const element*> reached;
+        drop_caches_deep(*d, reached);
+        d->drop_image_caches();
+    }
+    notify_media_change();
 }
 
 void view::reset_resolution() {

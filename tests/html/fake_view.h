@@ -166,6 +166,22 @@ public:
         calls.push_back({"refresh", el, 0});
         html::view::refresh(el, area);
     }
+    // Timers and update commits are recorded, then run as the view runs them.
+    html::timer_def* start_timer(html::element* el, uint32_t ms, uint64_t id, html::TIMER_KIND kind) override {
+        started_timers.push_back({el, ms, id, kind});
+        return html::view::start_timer(el, ms, id, kind);
+    }
+    void commit_update(bool redraw) override {
+        calls.push_back({"commit_update", nullptr, redraw});
+        html::view::commit_update(redraw);
+    }
+    struct timer {
+        html::element* el;
+        uint32_t ms;
+        uint64_t id;
+        html::TIMER_KIND kind;
+        bool operator==(const timer&) const = default;
+    };
 
     struct message {
         unsigned subsystem, severity;
@@ -189,6 +205,7 @@ public:
     std::map<std::string, std::string> files;
     std::vector<std::string> fetched;
     std::vector<tool::handle<tool::functor>> posted;
+    std::vector<timer> started_timers;
     bool delay_data = false;
     std::vector<tool::handle<html::request>> waiting;
     html::iwindow& window = *this;

@@ -20,7 +20,8 @@ bool is_non_collapsible_space(char16_t c) { return (c == 0xA0 || c >= 0x100) && 
 
 bool is_inline_span_element(const element& el) {
     const style* s = el.style.get();
-    return s && s->display.is_defined() && s->display.raw() == 1 && !el.is_atomic_box();
+    // A br is atomic but breaks the line as an inline span does.
+    return s && s->display.is_defined() && s->display.raw() == 1 && (!el.is_atomic_box() || el.is_br());
 }
 
 } // namespace html

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include "html/css/keyword_tables.h"
 #include "html/css/style.h"
+#include "html/dom/a11y_names.h"
 #include "html/dom/element.h"
 #include "html/dom/generated_content.h"
 #include "html/dom/tag.h"
@@ -140,19 +141,6 @@ bool text_block::get_ui_text(view& v, const element& el, tool::array<char16_t>& 
 
 // ---- accessibility
 
-namespace {
-
-bool is_white(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0xA0; }
-
-tool::wchars trimmed(tool::wchars s) {
-    size_t a = 0, b = s.length;
-    while (a < b && is_white(s[a])) ++a;
-    while (b > a && is_white(s[b - 1])) --b;
-    return s.sub(a, b);
-}
-
-} // namespace
-
 bool text_block::has_visible_text(view& v, const element& el) {
     if (!el.pview()) return false;
     tool::array<char16_t> text;
@@ -161,37 +149,16 @@ bool text_block::has_visible_text(view& v, const element& el) {
 }
 
 bool text_block::a11y_get_name(view& v, element& el, tool::ustring& out) {
-    static const unsigned aria_label = tag::symbol(tool::chars("aria-label"), true);
-    static const unsigned aria_labelledby = tag::symbol(tool::chars("aria-labelledby"), true);
     tool::ustring a;
-    if (el.atts.get(aria_label, a) && a.length()) {
+    if (el.atts.get(ATTR_ARIA_LABEL, a) && a.length()) {
         out = a;
         return true;
     }
-    if (el.atts.get(aria_labelledby, a)) {
-        tool::array<char16_t> name;
-        tool::wchars ids = a.chars();
-        // Ids up to the first empty one: a leading space or two in a row end the list.
-        while (ids.length) {
-            int sp = ids.index_of(u' ');
-            tool::wchars id = sp < 0 ? ids : ids.sub(0, size_t(sp));
-            if (!id.length) break;
-            element* e = el.find_by_id(id, false, true);
-            if (!e) e = el.find_neighbour_id(id, nullptr, false);
-            if (e) {
-                if (!name.is_empty()) name.push(u' ');
-                name.push(trimmed(e->get_text(v).chars()));
-            }
-            if (sp < 0) break;
-            ids = ids.sub(size_t(sp) + 1);
-        }
-        out = tool::ustring(name.items());
-        return !out.chars().is_empty();
-    }
+    if (el.atts.get(ATTR_ARIA_LABELLEDBY, a)) return text_of_ids(v, el, a.chars(), out);
     if (has_visible_text(v, el) || (el.get_state() & element::STATE_FOCUSABLE)) {
         tool::array<char16_t> text;
         el.get_ui_text(v, text);
-        out = tool::ustring(trimmed(text.items()));
+        out = tool::ustring(trim_white(text.items()));
         return !out.chars().is_empty();
     }
     return false;

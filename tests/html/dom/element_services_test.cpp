@@ -4,6 +4,10 @@
 #include "html/css/keyword_tables.h"
 #include "html/dom/side_data.h"
 #include "html/dom/size_change_notifier.h"
+#include "gool/bitmap.h"
+#include "gool/name.h"
+#include "html/behaviors/ctl.h"
+#include "html/view/event.h"
 #include "../fake_view.h"
 
 using namespace html_test;
@@ -111,3 +115,124 @@ TEST(cssa, symbol_of_a_slice_needs_no_terminator) {
     const char text[] = "display: block";
     EXPECT_EQ(html::cssa::symbol(tool::chars(text, 7)), html::cssa::lookup("display"));
 }
+
+namespace {
+
+struct services : testing::Test {
+    fake_view v;
+    tool::handle<html::document> doc{new html::document(tool::string("file:///app/pages/index.htm"))};
+    services() {
+        v.add_ref(); // lives on the stack: event delivery counts it too
+        doc->pview(&v);
+    }
+    ~services() override { doc->pview(nullptr); }
+    eh add(eh e) {
+        doc->append(e.get(), nullptr);
+        return e;
+    }
+};
+
+TEST_F(services, custom_events_post_once_and_send_unheard) {
+    eh e = add(el(tag::DIV));
+    e->post_custom_event(v, u"ping", 7);
+    e->post_custom_event(v, u"ping", 7);
+    ASSERT_EQ(v.posted_events.size(), 1);
+    EXPECT_EQ(v.posted_events[0]->event_code(), html::CUSTOM);
+    EXPECT_EQ(v.posted_events[0]->name, u"ping");
+    EXPECT_EQ(v.posted_events[0]->reason_word, 7u);
+    e->post_custom_event(v, u"ping", 8);
+    EXPECT_EQ(v.posted_events.size(), 2) << "another reason is another event";
+    EXPECT_FALSE(e->send_custom_event(v, u"ping", 7));
+}
+
+// Answers method 7 when subscribed to method calls.
+struct seven : html::ctl {
+    bool on_method_call(html::view&, element*, html::method_params& p) override { return p.method_id == 7; }
+};
+
+TEST_F(services, method_calls_reach_subscribed_behaviors_and_clicks_focus) {
+    eh e = add(el(tag::DIV));
+    e->atts.set(html::ATTR_TABINDEX, u"0");
+    html::method_params click(html::method_params::CLICK_METHOD);
+    EXPECT_FALSE(e->call_behavior_method(v, click));
+    EXPECT_EQ(v.focus_element.ptr(), e.get()) << "an unhandled click focuses a focusable element";
+
+    tool::handle<seven> b(new seven());
+    ASSERT_TRUE(e->attach_behavior(v, b));
+    html::method_params m(7);
+    EXPECT_FALSE(e->call_behavior_method(v, m)) << "not subscribed";
+    b->subscription = html::HANDLE_METHOD_CALL;
+    EXPECT_TRUE(e->call_behavior_method(v, m));
+}
+
+TEST_F(services, attribute_urls_fall_back_to_style_variables) {
+    eh e = add(el(tag::DIV));
+    e->atts.set(html::ATTR_SRC, u"../img/a.png");
+    tool::string url("unchanged");
+    EXPECT_TRUE(e->get_attr_url("src", url));
+    EXPECT_STREQ(url.c_str(), "file:///app/img/a.png");
+
+    tool::handle<html::style> st(new html::style());
+    st->variables.set(gool::name::symbol("icon"), tool::value(u"icon.png"));
+    st->variables.set(gool::name::symbol("size"), tool::value(12));
+    e->style = st;
+    EXPECT_TRUE(e->get_attr_url("icon", url));
+    EXPECT_STREQ(url.c_str(), "file:///app/pages/icon.png");
+    EXPECT_TRUE(e->get_attr_url("size", url));
+    EXPECT_STREQ(url.c_str(), "12");
+    EXPECT_FALSE(e->get_attr_url("missing", url));
+    EXPECT_TRUE(e->has_attr("icon"));
+    EXPECT_TRUE(e->has_attr("src"));
+    EXPECT_FALSE(e->has_attr("missing"));
+
+    eh detached = el(tag::DIV);
+    detached->atts.set(html::ATTR_SRC, u"a.png");
+    url = tool::string("unchanged");
+    EXPECT_FALSE(detached->get_attr_url("src", url));
+    EXPECT_STREQ(url.c_str(), "unchanged");
+}
+
+TEST_F(services, control_types) {
+    static const struct {
+        unsigned tag;
+        const char16_t* type;
+        const char16_t* role;
+        bool popup;
+        int ctl;
+    } cases[] = {
+        {tag::INPUT, u"hidden", nullptr, false, 34},
+        {tag::INPUT, u"Hidden", nullptr, false, 0},
+        {tag::INPUT, u"text", nullptr, false, 0},
+        {tag::DIV, u"hidden", nullptr, false, 0},
+        {tag::DIV, nullptr, u"tooltip", true, 33},
+        {tag::DIV, nullptr, u"tooltip", false, 0},
+    };
+    for (const auto& c : cases) {
+        eh e = add(el(c.tag));
+        if (c.type) e->atts.set(html::ATTR_TYPE, c.type);
+        if (c.role) e->atts.set(gool::name::symbol("role"), c.role);
+        if (c.popup) e->state |= element::STATE_POPUP;
+        EXPECT_EQ(e->ctl_type(), c.ctl) << tool::string(tool::wchars(c.type ? c.type : c.role)).c_str();
+    }
+}
+
+struct pictured : html::element {
+    using element::element;
+    tool::handle<gool::image> provide_fore_image(html::view&) const override { return fore; }
+    tool::handle<gool::image> provide_back_image(html::view&) const override { return back; }
+    tool::handle<gool::image> fore, back;
+};
+
+TEST_F(services, used_images_name_each_image_once_per_element) {
+    tool::handle<pictured> outer(new pictured(tag::DIV)), inner(new pictured(tag::DIV));
+    add(outer.get());
+    outer->append(inner.get(), nullptr);
+    tool::handle<gool::image> one(new gool::bitmap(gool::sizei(2, 2), true)), two(new gool::bitmap(gool::sizei(2, 2), true));
+    outer->fore = outer->back = one;
+    inner->back = two;
+    std::vector<gool::image*> seen;
+    outer->used_images(v, [&](tool::chars, gool::image* img) { seen.push_back(img); });
+    EXPECT_EQ(seen, (std::vector<gool::image*>{one.get(), two.get()}));
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 #include "html/layout/layout_setup.h"
 #include "html/view/event.h"
 #include "layout_fixture.h"
+#include "../../gool/recording_surface.h"
+#include "html/layout/text/selection_ctx.h"
 
 namespace {
 
@@ -151,6 +153,53 @@ TEST_F(image_block, the_value_is_the_image) {
     EXPECT_TRUE(img->default_set_value(v, tool::value(b.get()), 0));
     EXPECT_EQ(block_image::image_of(v, *img), b.get());
     EXPECT_FALSE(img->default_set_value(v, tool::value(doc.get()), 0)); // not an image
+}
+
+} // namespace
+
+namespace {
+
+// A range selection that covers every element.
+struct covering_selection : html::selection_ctx {
+    int get_selection_type(html::view&) override { return SEL_RANGE; }
+    bool covers_element(html::view&, element*) override { return true; }
+    gool::argb selection_back_color(html::view&) override { return 0xFF3366CC; }
+};
+
+TEST_F(image_block, a_selected_block_image_is_filled_with_the_selection_colour) {
+    setup();
+    img->layout->width = 20;
+    img->layout->height = 10;
+    static const struct {
+        int display; // block, inline
+        int type;
+        size_t fills;
+    } cases[] = {{3, html::selection_ctx::SEL_RANGE, 1}, {1, html::selection_ctx::SEL_RANGE, 0}};
+    for (const auto& c : cases) {
+        img->style->display = c.display;
+        v.current_selection = new covering_selection();
+        test::recording_surface g;
+        EXPECT_TRUE(k().draw_foreground(v, g, *img, {5, 7})); // the element's own foreground is the content
+        ASSERT_EQ(g.fills.size(), c.fills) << c.display;
+        if (c.fills) {
+            EXPECT_EQ(g.fills[0].color, 0xFF3366CCu);
+            EXPECT_EQ(g.fills[0].area.s, gool::geom::point_t<int>(5, 7));
+        }
+    }
+    v.current_selection = nullptr;
+    test::recording_surface g;
+    k().draw_foreground(v, g, *img, {0, 0});
+    EXPECT_TRUE(g.fills.empty()); // no selection
+}
+
+TEST_F(image_block, setting_src_through_the_element_loads_it) {
+    setup();
+    img->set_attr(html::ATTR_SRC, tool::wchars(u"a.png"), &v);
+    EXPECT_EQ(v.fetched, std::vector<std::string>{"http://app/dir/a.png"});
+    EXPECT_EQ(data().src, tool::string("a.png"));
+    img->set_attr(html::ATTR_SRC, tool::wchars(u"b.png"), &v);
+    EXPECT_EQ(v.fetched.size(), 2u);
+    EXPECT_EQ(doc->images.size(), 1); // a.png given back
 }
 
 } // namespace

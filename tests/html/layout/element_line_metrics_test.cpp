@@ -4,6 +4,7 @@
 #include "html/dom/element_geometry_util.h"
 #include "html/dom/tag.h"
 #include "html/layout/floats_ctx.h"
+#include "html/layout/layout_setup.h"
 #include "layout_fixture.h"
 
 namespace {
@@ -156,6 +157,43 @@ TEST_F(line_metrics, targets_and_list_numbers) {
     for (eh i : {numbered, next, para, after}) ul->append(i.get(), nullptr);
     EXPECT_EQ(next->get_list_index(), 11);
     EXPECT_EQ(after->get_list_index(), 1); // a paragraph restarts the count
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(line_metrics, a_plain_element_answers_its_own_start_by_halves) {
+    eh e = make(tag::SPAN);
+    doc->append(e.get(), nullptr);
+    e->layout = new html::layout_data();
+    settle(e.get());
+    e->layout->width = 100;
+    e->layout->height = 20;
+    const html::layout_class& plain = *e->kind;
+    EXPECT_EQ(plain.find_text_pos(v, *e, {10, 5}, html::FIND_PLAIN), html::bookmark(e.get(), 0, false));
+    EXPECT_EQ(plain.find_text_pos(v, *e, {50, 5}, html::FIND_PLAIN), html::bookmark(e.get(), 0, true));
+    EXPECT_EQ(plain.find_text_pos(v, *e, {99, 19}, html::FIND_PLAIN), html::bookmark(e.get(), 0, true));
+    EXPECT_EQ(e->kind, &plain) << "answered without a new layout";
+}
+
+} // namespace
+
+namespace {
+
+struct told : html_test::styled_element {
+    using styled_element::styled_element;
+    void on_layout_set(html::view&) override { kinds.push_back(int(layout_kind())); }
+    std::vector<int> kinds;
+};
+
+TEST_F(line_metrics, the_element_hears_when_its_kind_is_set) {
+    tool::handle<told> e(new told(tag::DIV));
+    e->style = html::style::create();
+    doc->append(e.get(), nullptr);
+    html::layout_kind_switch(v, *e, html::LAYOUT_HORIZONTAL);
+    html::layout_kind_switch(v, *e, html::LAYOUT_BLOCK);
+    EXPECT_EQ(e->kinds, (std::vector<int>{html::LAYOUT_HORIZONTAL, html::LAYOUT_BLOCK}));
 }
 
 } // namespace

@@ -94,7 +94,7 @@ TEST_F(element_services, mapping_picks_the_mirrored_or_transposed_image) {
 }
 
 TEST_F(element_services, invalidating_the_surface_drops_the_cached_layer_once) {
-    e->layout->surface.keep(tool::handle<gool::image>(new gool::bitmap(gool::sizei(1, 1), true)), {});
+    e->layout->surface.keep(*e, tool::handle<gool::image>(new gool::bitmap(gool::sizei(1, 1), true)), {});
     bool done = false;
     e->invalidate_surface(v, gool::recti(0, 0, 1, 1), done);
     EXPECT_TRUE(done);

@@ -1,7 +1,7 @@
 // From a URL to pixels: a 320×200 headless window loads a page served over
 // loopback HTTP whose style sheets come from "file:", "data:" and the same
-// server (one of them imported, arriving after the page is parsed), runs its
-// idle passes until the page is complete and paints it into a bitmap. Then
+// server (one of them imported, arriving after the page is parsed), with a
+// PNG image from the same places, runs its idle passes until the page is complete and paints it into a bitmap. Then
 // an attribute change and a width change reach the pixels through the view.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,8 +12,10 @@
 #include <thread>
 #include "../../tool/net/fake_pump.h"
 #include "../../tool/net/servers.h"
-#include "../view/headless_window.h"
+#include "pixel_window.h"
+#include "gool/bitmap.h"
 #include "html/dom/document.h"
+#include "html/view/airborn_ctx.h"
 #include "html/view/request.h"
 #include "html/view/update_queue.h"
 #include "osx/text_services.h"
@@ -28,26 +30,8 @@ using tool::handle;
 
 namespace {
 
-// A headless window whose surface is a raster image of the client size.
-struct pixel_window : html_test::headless_window {
-    gool::graphics* canvas = nullptr;
-    gool::graphics* surface() override { return canvas; }
-
-    // The whole client area painted over white.
-    handle<raster::image> snapshot() {
-        handle<raster::image> img = raster::image::make(client_size.x, client_size.y);
-        raster::surface_canvas c(img);
-        handle<xgl::graphics> g = new xgl::graphics(&c, false, 0xFFFFFFFF);
-        g->begin_paint();
-        g->clip_bounds = gool::recti(0, 0, client_size.x, client_size.y);
-        canvas = g.get();
-        paint(nullptr, true);
-        canvas = nullptr;
-        g->end_paint();
-        c.flush();
-        return img;
-    }
-};
+using paint_test::opaque;
+using paint_test::pixel_window;
 
 // Runs the thread's task queue (where the HTTP client reports) and the idle
 // passes until the predicate holds; false after five seconds.
@@ -60,8 +44,6 @@ template <typename F> bool pump_until(pixel_window* w, F done) {
     }
     return true;
 }
-
-uint32_t opaque(int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
 // Pixels of the rectangle darker than light grey.
 int dark_pixels(raster::image* img, gool::recti r) {
@@ -81,9 +63,20 @@ const char page_styles[] =
     "body { margin: 0; } div { height: 20px; } #blue { background-color: rgb(0, 0, 255); }"
     " #d { width: 50%; background-color: black; } p { margin: 0; font-size: 16px; color: black; }";
 
-std::string page_with(const std::string& head) {
+std::string page_with(const std::string& head, const std::string& image) {
     return "<html><head>" + head + "<style>" + page_styles +
-           "</style></head><body><div id=a></div><div id=e></div><div id=d></div><p id=t>Text pixels</p></body></html>";
+           "</style></head><body><div id=a></div><div id=e></div><div id=d></div><p id=t>Text pixels</p>"
+           "<img id=i src='" + image + "'></body></html>";
+}
+
+// A 20 × 10 PNG of one colour.
+const uint32_t image_colour = opaque(0, 160, 80);
+std::string png_bytes() {
+    tool::handle<gool::bitmap> b = new gool::bitmap(gool::sizei(20, 10), false);
+    for (gool::argb& p : b->pixels_for_write()) p = image_colour;
+    tool::array<unsigned char> out;
+    b->save(out, gool::image::PNG, 0);
+    return std::string(reinterpret_cast<const char*>(out.head()), size_t(out.size()));
 }
 
 std::string percent_encoded(const std::string& s) {
@@ -131,6 +124,13 @@ struct page_to_pixels : ::testing::Test {
         html::element* t = by_id(w->doc(), u"t");
         ASSERT_TRUE(t) << from;
         EXPECT_GT(dark_pixels(img, gool::recti(t->view_pos(*w), t->dim())), 20) << from << ": no text";
+        // The image, arrived through the view, in its box.
+        html::element* i = by_id(w->doc(), u"i");
+        ASSERT_TRUE(i) << from;
+        EXPECT_EQ(i->dim(), gool::sizei(20, 10)) << from;
+        gool::pointi at = i->view_pos(*w);
+        EXPECT_EQ(img->pixel(at.x + 10, at.y + 5), image_colour) << from << ": no image";
+        EXPECT_EQ(i->state & (html::element::STATE_BUSY | html::element::STATE_INCOMPLETE), 0u) << from;
     }
 };
 
@@ -139,19 +139,23 @@ struct page_to_pixels : ::testing::Test {
 TEST_F(page_to_pixels, a_page_from_a_file_with_a_linked_sheet) {
     char dir[] = "/tmp/ostrel_page_XXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
-    const std::string sheet = std::string(dir) + "/sheet.css", page = std::string(dir) + "/page.htm";
+    const std::string sheet = std::string(dir) + "/sheet.css", page = std::string(dir) + "/page.htm",
+                      pic = std::string(dir) + "/pic.png";
     std::ofstream(sheet) << sheet_a;
-    std::ofstream(page) << page_with("<link rel=stylesheet href=sheet.css>");
+    std::ofstream(pic, std::ios::binary) << png_bytes();
+    std::ofstream(page) << page_with("<link rel=stylesheet href=sheet.css>", "pic.png");
     handle<raster::image> img = load("file://" + page);
     expect_page(img, "file:");
     std::remove(sheet.c_str());
+    std::remove(pic.c_str());
     std::remove(page.c_str());
     rmdir(dir);
 }
 
 TEST_F(page_to_pixels, a_data_page_with_a_data_sheet) {
     std::string link = "<link rel=stylesheet href='data:text/css," + percent_encoded(sheet_a) + "'>";
-    handle<raster::image> img = load("data:text/html," + percent_encoded(page_with(link)));
+    handle<raster::image> img =
+        load("data:text/html," + percent_encoded(page_with(link, "data:image/png," + percent_encoded(png_bytes()))));
     expect_page(img, "data:");
 }
 
@@ -160,10 +164,13 @@ TEST_F(page_to_pixels, a_served_page_is_painted_and_kept_current) {
     html::pump::use_internal_http_client = true;
     // The imported sheet arrives after the page is parsed: the page completes
     // only then.
-    const std::string page = page_with("<link rel=stylesheet href='sheet.css'><style>@import url(late.css);</style>");
+    const std::string page =
+        page_with("<link rel=stylesheet href='sheet.css'><style>@import url(late.css);</style>", "pic.png");
     net_test::http_server server([&](const std::string& rq, int) {
         auto css = [](const char* text) { return net_test::response("200 OK", text, "Content-Type: text/css\r\n"); };
         if (rq.find("/sheet.css ") != std::string::npos) return net_test::reply{css(sheet_a)};
+        if (rq.find("/pic.png ") != std::string::npos)
+            return net_test::reply{net_test::response("200 OK", png_bytes(), "Content-Type: image/png\r\n"), false, 30};
         if (rq.find("/late.css ") != std::string::npos)
             return net_test::reply{css("#e { background-color: rgb(250, 200, 0) }"), false, 50};
         return net_test::reply{net_test::response("200 OK", page, "Content-Type: text/html\r\n")};
@@ -195,4 +202,21 @@ TEST_F(page_to_pixels, a_served_page_is_painted_and_kept_current) {
 
     w->stop();
     net_test::drain(tool::async::dispatch::local());
+}
+
+TEST_F(page_to_pixels, moved_elements_are_painted_over_the_document) {
+    w->load_markup("<html><head><style>body { margin: 0 } #m { width: 20px; height: 20px; background-color: "
+                   "rgb(0, 0, 255) }</style></head><body><div id=m></div></body></html>");
+    handle<html::element> m = by_id(w->doc(), u"m");
+    ASSERT_TRUE(m);
+    m->move_ctx = new html::airborn_ctx();
+    m->move_ctx->x = 100;
+    m->move_ctx->y = 50;
+    w->airborn_elements.push(m.get());
+    handle<raster::image> img = w->snapshot();
+    EXPECT_EQ(img->pixel(110, 60), opaque(0, 0, 255));
+    // An element that left the document leaves the list.
+    m->parent.ptr()->detach_child(m.get(), true, w.get());
+    w->snapshot();
+    EXPECT_EQ(w->airborn_elements.size(), 0);
 }

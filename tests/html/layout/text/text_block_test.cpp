@@ -304,8 +304,8 @@ TEST_F(text_block_kind, accessible_name) {
     one->atts.set(html::ATTR_ID, tool::wchars(u"a"));
     two->atts.set(html::ATTR_ID, tool::wchars(u"b"));
     make({txt(u"  text  "), one, two});
-    unsigned label = html::tag::symbol(tool::chars("aria-label"), true);
-    unsigned labelledby = html::tag::symbol(tool::chars("aria-labelledby"), true);
+    unsigned label = html::ATTR_ARIA_LABEL;
+    unsigned labelledby = html::ATTR_ARIA_LABELLEDBY;
     static const struct {
         const char16_t *label, *labelledby;
         bool named;

@@ -1,0 +1,81 @@
+// Element services: the element's window, images, URL-valued attributes,
+// behaviors' methods, custom events and control type.
+#include "gool/image.h"
+#include "gool/name.h"
+#include "html/behaviors/ctl.h"
+#include "html/behaviors/method_params.h"
+#include "html/css/style.h"
+#include "html/css/style_loading.h"
+#include "html/dom/document.h"
+#include "html/dom/element.h"
+#include "html/view/event.h"
+#include "html/view/iwindow.h"
+#include "html/view/view.h"
+#include "tool/url.h"
+
+namespace html {
+
+iwindow* element::window(view& v) const { return v.get_iwindow_of(const_cast<element*>(this)); }
+
+gool::graphics* element::surface(view& v, pointi& pos) const {
+    element* container = get_windowed_container(v, true);
+    if (!container) return nullptr;
+    iwindow* w = container->window(v);
+    if (!w) return nullptr;
+    pos = view_pos(v) - container->view_pos(v);
+    return w->surface();
+}
+
+void element::used_images(view& v, const image_visitor& f) {
+    tool::handle<html::style> hold(style);
+    tool::handle<gool::image> fore = get_fore_image(v);
+    if (fore) f(fore->get_url().chars(), fore);
+    tool::handle<gool::image> back = get_back_image(v);
+    if (back && back != fore) f(back->get_url().chars(), back);
+    for (element* c = first_element(); c; c = next_child(c)) c->used_images(v, f);
+}
+
+bool element::get_attr_url(tool::chars name, tool::string& out) const {
+    document* d = doc();
+    if (!d) return false;
+    out = atts.get_url(d->url, gool::name::symbol(name));
+    if (!out.is_empty()) return true;
+    tool::value var;
+    if (!style || !style->variables.get(gool::name::symbol(name), var)) return false;
+    if (!var.is_string()) out = tool::string(var.get(u""));
+    else if (var.units() == tool::value::STRING_URL) out = value_to_url(var);
+    else out = tool::combine_url(d->url, var.get_chars());
+    return true;
+}
+
+bool element::has_attr(tool::chars name) const {
+    tool::ustring text;
+    return get_attr_or_var(name, text);
+}
+
+bool element::call_behavior_method(view& v, method_params& p) {
+    tool::handle<element> hold(this);
+    for (tool::handle<ctl> c(behavior); c; c = c->next)
+        if ((c->subscription & HANDLE_METHOD_CALL) && c->handle_method_call(v, this, p)) return true;
+    if (p.method_id == method_params::CLICK_METHOD && is_focusable(v)) v.set_focus(this, 0, false);
+    return false;
+}
+
+namespace {
+event_behavior custom_event(element* el, tool::wchars name, uint64_t reason) {
+    event_behavior e(el, el, CUSTOM, reason);
+    e.name = tool::ustring(name);
+    return e;
+}
+} // namespace
+
+void element::post_custom_event(view& v, tool::wchars name, uint64_t reason) {
+    v.post_behavior_event(custom_event(this, name, reason), true);
+}
+
+bool element::send_custom_event(view& v, tool::wchars name, uint64_t reason) {
+    event_behavior e = custom_event(this, name, reason);
+    return v.send_behavior_event(e);
+}
+
+} // namespace html
