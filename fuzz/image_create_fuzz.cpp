@@ -8,27 +8,14 @@
 #include "gool/image.h"
 #include "html/dom/document.h"
 #include "html/svg/svg_image.h"
-#include "html/view/view.h"
+#include "../bench/html/quiet_view.h"
 #include "tool/debug.h"
 #include "xgl/application.h"
 
 namespace {
 
 // A view without a window: what SVG documents are parsed and laid out in.
-class quiet_view : public html::view {
-public:
-    html::pointi screen_pos() override { return {}; }
-    html::pointi client_screen_pos() override { return {}; }
-    html::pointi cursor_pos() override { return {-1, -1}; }
-    html::sizei client_dim() override { return {320, 200}; }
-    html::sizei window_dim() override { return {320, 200}; }
-    void invalidate(const html::recti&) override {}
-    void update() override {}
-    html::recti screen_workarea() override { return html::recti(0, 0, 1920, 1080); }
-    void do_request_idle() override {}
-    void set_timer(uint64_t, uint32_t, uint64_t&) override {}
-    void debug_output(unsigned, unsigned, tool::wchars) override {}
-};
+using html_bench::quiet_view;
 
 // Rasterising is costly for big pictures; sizes stay small.
 void exercise_svg(html::svg_image* svg) {
@@ -63,9 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto* svg = dynamic_cast<html::svg_image*>(img.get())) {
         exercise_svg(svg);
         img = nullptr;
-        // What the view's idle pass does: queued changes let go of the
-        // document's elements.
+        // What a window's painting and idle passes do: queued changes and
+        // posted events hold the document's elements until they run, and a
+        // view without a window never runs them.
         view->commit_update(false);
+        view->on_idle();
         return 0;
     }
     if (img->is_bitmap()) {

@@ -1,5 +1,7 @@
 #pragma once
-// A view for benchmarks whose platform half does nothing.
+// A view whose platform half does nothing, for benchmarks, the image fuzz
+// target and tests: what a window's painting and idle passes would apply
+// (commit_update, on_idle) is left to its user.
 #include "html/view/view.h"
 
 namespace html_bench {
@@ -16,6 +18,7 @@ public:
     html::recti screen_workarea() override { return {}; }
     void do_request_idle() override {}
     void set_timer(uint64_t, uint32_t, uint64_t&) override {}
+    void debug_output(unsigned, unsigned, tool::wchars) override {}
 };
 
 } // namespace html_bench

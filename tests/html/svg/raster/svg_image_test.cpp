@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "../../fake_view.h"
+#include "../../../../bench/html/quiet_view.h"
 #include "gool/bitmap.h"
 #include "gool/image.h"
 #include "html/css/style.h"
@@ -211,6 +212,45 @@ TEST_F(svg_images, the_document_goes_with_its_last_image) {
         EXPECT_TRUE(gone.ptr());
     }
     EXPECT_FALSE(gone.ptr());
+}
+
+} // namespace
+
+namespace {
+
+// Parsing queues each SVG document in the view's update queue and posts
+// events for it: they hold the document until the view's passes run them.
+TEST(svg_image_lifetime, dropped_images_documents_go_at_the_views_passes) {
+    xgl::app_factory();
+    html::install_svg_reader();
+    tool::handle<html_bench::quiet_view> v = new html_bench::quiet_view();
+    handle<html::document> host = new html::document(tool::string("file:///page.htm"));
+    host->pview(v);
+    const std::string sheet = "<svg width='30' height='20' viewBox='0 0 30 20'><style>rect { stroke: blue }</style>"
+                              "<g id='a' viewBox='0 0 10 10'><rect width='5' height='5'/><text>hi</text></g>"
+                              // parsing this part leaves an event posted to the view
+                              "<switch><g><cittp width=rcle cx='4'/></g></switch></svg>";
+    std::vector<tool::weak_handle<html::element>> docs, parts;
+    for (int n = 0; n < 40; ++n) {
+        handle<gool::image> img = gool::image::create(svg_images::as_bytes(sheet), "file:///sheet.svg", host);
+        ASSERT_TRUE(img);
+        auto* svg = static_cast<html::svg_image*>(img.get());
+        docs.emplace_back(svg->document());
+        parts.emplace_back(svg->document()->find_by_id(tool::ustring("a").chars(), false, true));
+        ASSERT_TRUE(parts.back().ptr());
+        (void)svg->get_bitmap(nullptr, gool::sizei(16, 16));
+        handle<gool::image> part = img->get_fragment("a");
+        (void)part->get_drawable(nullptr, gool::sizei(8, 8));
+    }
+    v->commit_update(false);
+    v->on_idle();
+    EXPECT_TRUE(v->get_update_queue()->is_empty());
+    EXPECT_EQ(v->items_in_idle_queue(), 0u);
+    for (size_t n = 0; n < docs.size(); ++n) {
+        EXPECT_FALSE(docs[n].ptr()) << n;
+        EXPECT_FALSE(parts[n].ptr()) << n;
+    }
+    host->pview(nullptr);
 }
 
 } // namespace
