@@ -4,7 +4,9 @@
 // executable ("<case>.out.png") for a person to look at.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <array>
 #include <cstdlib>
+#include <utility>
 #include <string>
 #include "gool/bitmap.h"
 #include "gool/image.h"
@@ -78,11 +80,52 @@ TEST(render_html, background_images_gradients_filters_and_backdrop) { expect_lik
 // whose overlapping squares compose with each other first.
 TEST(render_html, inline_svg_paths_gradients_and_group_opacity) { expect_like_stored("svg"); }
 
+// A dashed side on square corners alternates the border colour with the
+// background under it along the whole edge; on rounded corners the same
+// side paints solid.
+TEST(render_html, dashed_square_borders_leave_gaps_and_rounded_ones_paint_solid) {
+    const char page[] = "<html><body style='margin:0'>"
+                        "<div style='margin:10px; width:200px; height:40px; background:#27ae60;"
+                        " border:3px dashed #145a32'></div>"
+                        "<div style='margin:10px; width:200px; height:20px; background:#27ae60;"
+                        " border:3px dashed #145a32; border-radius:4px'></div></body></html>";
+    tool::handle<raster::image> got = render::render_html(
+        tool::bytes(reinterpret_cast<const unsigned char*>(page), sizeof page - 1), "file:///dashes.htm", 240, 120);
+    ASSERT_TRUE(got);
+    // Along the middle of each edge of the square box (border box 10..216 ×
+    // 10..56): the top (y 11), the bottom (y 54), the left (x 11) and the
+    // right (x 214).
+    auto runs = [&](int x0, int y0, int dx, int dy, int n) {
+        int border = 0, gap = 0, changes = 0;
+        bool was = false;
+        for (int i = 0; i < n; ++i) {
+            uint32_t px = got->pixel(x0 + i * dx, y0 + i * dy);
+            bool b = !differ(px, 0xFF145A32u, 8);
+            if (b) ++border;
+            else if (!differ(px, 0xFF27AE60u, 8)) ++gap;
+            if (i && b != was) ++changes;
+            was = b;
+        }
+        return std::array<int, 3>{border, gap, changes};
+    };
+    for (auto [edge, r] : {std::pair{"top", runs(20, 11, 1, 0, 180)}, std::pair{"bottom", runs(20, 54, 1, 0, 180)},
+                           std::pair{"left", runs(11, 14, 0, 1, 38)}, std::pair{"right", runs(214, 14, 0, 1, 38)}}) {
+        EXPECT_GT(r[0], 0) << edge;
+        EXPECT_GT(r[1], 0) << edge << ": no gap of the background";
+        EXPECT_GE(r[2], 2) << edge;
+    }
+    auto top = runs(20, 11, 1, 0, 180);
+    EXPECT_GE(top[2], 10); // 180 px of dashes every 15 px
+    auto rounded = runs(20, 67, 1, 0, 180); // its border box starts at y 66
+    EXPECT_EQ(rounded[0], 180) << "a rounded border paints solid";
+}
+
 } // namespace
 
 // The built-in application's banner runs left to right from #1d3557 to
-// #457b9d: the shorthand's gradient reaches the painter.
-TEST(render_html, the_about_banner_is_a_left_to_right_gradient) {
+// #457b9d (the shorthand's gradient reaches the painter) and shows the logo;
+// the "borders" swatch's top edge is dashed over its green.
+TEST(render_html, the_about_page_banner_logo_and_dashed_swatch) {
     const std::string name = std::string(OSTREL_SOURCE_DIR) + "/shell/about/about.htm";
     tool::array<unsigned char> html;
     ASSERT_TRUE(read_file(name, html));
@@ -91,4 +134,13 @@ TEST(render_html, the_about_banner_is_a_left_to_right_gradient) {
     ASSERT_TRUE(got);
     EXPECT_FALSE(differ(got->pixel(2, 4), 0xFF1D3557u, 6)) << std::hex << got->pixel(2, 4);
     EXPECT_FALSE(differ(got->pixel(770, 4), 0xFF457B9Du, 6)) << std::hex << got->pixel(770, 4);
+    EXPECT_FALSE(differ(got->pixel(48, 30), 0xFFE63946u, 6)) << "logo: " << std::hex << got->pixel(48, 30);
+    int border = 0, gap = 0;
+    for (int x = 230; x < 380; ++x) {
+        uint32_t px = got->pixel(x, 442);
+        border += !differ(px, 0xFF145A32u, 8);
+        gap += !differ(px, 0xFF27AE60u, 8);
+    }
+    EXPECT_GT(border, 50);
+    EXPECT_GT(gap, 30);
 }
