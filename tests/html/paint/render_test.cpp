@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 #include <string>
 #include "gool/bitmap.h"
 #include "gool/image.h"
@@ -118,6 +119,25 @@ TEST(render_html, dashed_square_borders_leave_gaps_and_rounded_ones_paint_solid)
     EXPECT_GE(top[2], 10); // 180 px of dashes every 15 px
     auto rounded = runs(20, 67, 1, 0, 180); // its border box starts at y 66
     EXPECT_EQ(rounded[0], 180) << "a rounded border paints solid";
+}
+
+// Collapsed borders of a table with three rows: four horizontal lines one
+// pixel thick, each cell drawn once in its collapsed box.
+TEST(render_html, collapsed_table_borders_are_one_line_between_rows) {
+    const char page[] = "<html><head><style>body { margin: 0 } table { border-collapse: collapse; width: 200px;"
+                        " margin: 10px } td { border: 1px solid black; padding: 4px }</style></head><body><table>"
+                        "<tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr><tr><td>e</td><td>f</td></tr>"
+                        "</table></body></html>";
+    tool::handle<raster::image> got = render::render_html(
+        tool::bytes(reinterpret_cast<const unsigned char*>(page), sizeof page - 1), "file:///table.htm", 240, 120);
+    ASSERT_TRUE(got);
+    std::vector<int> runs; // lengths of the dark runs down x = 60, between the letters
+    for (int y = 0, run = 0; y < 120; ++y) {
+        bool dark = (got->pixel(60, y) & 0xFF) < 0x80;
+        if (dark) ++run;
+        if ((!dark || y == 119) && run) runs.push_back(run), run = 0;
+    }
+    EXPECT_EQ(runs, std::vector<int>(4, 1));
 }
 
 } // namespace
