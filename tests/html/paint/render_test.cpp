@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 #include <string>
@@ -81,6 +82,12 @@ TEST(render_html, background_images_gradients_filters_and_backdrop) { expect_lik
 // whose overlapping squares compose with each other first.
 TEST(render_html, inline_svg_paths_gradients_and_group_opacity) { expect_like_stored("svg"); }
 
+// A page given as text, rendered at the size.
+tool::handle<raster::image> render_page(const char* page, int width, int height) {
+    return render::render_html(tool::bytes(reinterpret_cast<const unsigned char*>(page), std::strlen(page)),
+                               "file:///page.htm", width, height);
+}
+
 // A dashed side on square corners alternates the border colour with the
 // background under it along the whole edge; on rounded corners the same
 // side paints solid.
@@ -90,8 +97,7 @@ TEST(render_html, dashed_square_borders_leave_gaps_and_rounded_ones_paint_solid)
                         " border:3px dashed #145a32'></div>"
                         "<div style='margin:10px; width:200px; height:20px; background:#27ae60;"
                         " border:3px dashed #145a32; border-radius:4px'></div></body></html>";
-    tool::handle<raster::image> got = render::render_html(
-        tool::bytes(reinterpret_cast<const unsigned char*>(page), sizeof page - 1), "file:///dashes.htm", 240, 120);
+    tool::handle<raster::image> got = render_page(page, 240, 120);
     ASSERT_TRUE(got);
     // Along the middle of each edge of the square box (border box 10..216 ×
     // 10..56): the top (y 11), the bottom (y 54), the left (x 11) and the
@@ -128,8 +134,7 @@ TEST(render_html, collapsed_table_borders_are_one_line_between_rows) {
                         " margin: 10px } td { border: 1px solid black; padding: 4px }</style></head><body><table>"
                         "<tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr><tr><td>e</td><td>f</td></tr>"
                         "</table></body></html>";
-    tool::handle<raster::image> got = render::render_html(
-        tool::bytes(reinterpret_cast<const unsigned char*>(page), sizeof page - 1), "file:///table.htm", 240, 120);
+    tool::handle<raster::image> got = render_page(page, 240, 120);
     ASSERT_TRUE(got);
     std::vector<int> runs; // lengths of the dark runs down x = 60, between the letters
     for (int y = 0, run = 0; y < 120; ++y) {
