@@ -82,10 +82,12 @@ TEST(render_html, background_images_gradients_filters_and_backdrop) { expect_lik
 // whose overlapping squares compose with each other first.
 TEST(render_html, inline_svg_paths_gradients_and_group_opacity) { expect_like_stored("svg"); }
 
-// A page given as text, rendered at the size.
+// A page given as text, rendered at the size; its relative URLs name the
+// files beside the stored cases.
 tool::handle<raster::image> render_page(const char* page, int width, int height) {
     return render::render_html(tool::bytes(reinterpret_cast<const unsigned char*>(page), std::strlen(page)),
-                               "file:///page.htm", width, height);
+                               tool::string("file://") + tool::string((cases_dir + "page.htm").c_str()), width,
+                               height);
 }
 
 // A dashed side on square corners alternates the border colour with the
@@ -145,11 +147,32 @@ TEST(render_html, collapsed_table_borders_are_one_line_between_rows) {
     EXPECT_EQ(runs, std::vector<int>(4, 1));
 }
 
+// An image of its natural size that is ready at once, floated left with a
+// right margin between lines of white space, then a block of text, as in the
+// about page's banner: the text starts after the margin. (Its layout set-up
+// restyles the image; measured with the dropped style, its margin counted
+// as 0 and the text touched the image.)
+TEST(render_html, text_beside_a_floated_image_keeps_its_margin) {
+    tool::handle<raster::image> got =
+        render_page("<html><body style='margin:0; font-size:20px; color:black'>\n"
+                    "<img src='tile.png' style='float:left; width:16px; height:16px; margin-right:16px'>\n"
+                    "<div><p>Text</p></div>\n</body></html>",
+                    120, 40);
+    ASSERT_TRUE(got);
+    int first = -1; // the leftmost dark pixel right of the image
+    for (int x = 16; x < 120 && first < 0; ++x)
+        for (int y = 0; y < 40 && first < 0; ++y)
+            if ((got->pixel(x, y) & 0xFF) < 0x60) first = x;
+    EXPECT_GE(first, 32);
+    EXPECT_LT(first, 40);
+}
+
 } // namespace
 
 // The built-in application's banner runs left to right from #1d3557 to
-// #457b9d (the shorthand's gradient reaches the painter) and shows the logo;
-// the "borders" swatch's top edge is dashed over its green.
+// #457b9d (the shorthand's gradient reaches the painter) and shows the logo
+// with the heading beside it; the "borders" swatch's top edge is dashed over
+// its green.
 TEST(render_html, the_about_page_banner_logo_and_dashed_swatch) {
     const std::string name = std::string(OSTREL_SOURCE_DIR) + "/shell/about/about.htm";
     tool::array<unsigned char> html;
@@ -160,6 +183,12 @@ TEST(render_html, the_about_page_banner_logo_and_dashed_swatch) {
     EXPECT_FALSE(differ(got->pixel(2, 4), 0xFF1D3557u, 6)) << std::hex << got->pixel(2, 4);
     EXPECT_FALSE(differ(got->pixel(770, 4), 0xFF457B9Du, 6)) << std::hex << got->pixel(770, 4);
     EXPECT_FALSE(differ(got->pixel(48, 30), 0xFFE63946u, 6)) << "logo: " << std::hex << got->pixel(48, 30);
+    // The heading's white letters start after the logo (24..72) and its 16px margin.
+    int letters = -1;
+    for (int x = 72; x < 200 && letters < 0; ++x)
+        for (int y = 20; y < 60 && letters < 0; ++y)
+            if ((got->pixel(x, y) & 0xFF) > 0xC0 && (got->pixel(x, y) >> 16 & 0xFF) > 0xC0) letters = x;
+    EXPECT_GE(letters, 88);
     int border = 0, gap = 0;
     for (int x = 230; x < 380; ++x) {
         uint32_t px = got->pixel(x, 442);
