@@ -133,8 +133,21 @@ struct services : testing::Test {
     }
 };
 
+// Records the names of the custom events its element hears (bubbling).
+struct custom_listener : html::ctl {
+    bool on(html::view&, element*, html::event_behavior& e) override {
+        if (e.event_code() == html::CUSTOM && !(e.cmd & html::SINKING)) heard.push_back(tool::string(e.name).c_str());
+        return false;
+    }
+    std::vector<std::string> heard;
+};
+
 TEST_F(services, custom_events_post_once_and_send_unheard) {
     eh e = add(el(tag::DIV));
+    EXPECT_FALSE(e->send_custom_event(v, u"ping", 7));
+    tool::handle<custom_listener> b(new custom_listener());
+    b->subscription = html::HANDLE_BEHAVIOR_EVENT;
+    ASSERT_TRUE(e->attach_behavior(v, b));
     e->post_custom_event(v, u"ping", 7);
     e->post_custom_event(v, u"ping", 7);
     ASSERT_EQ(v.posted_events.size(), 1);
@@ -143,7 +156,9 @@ TEST_F(services, custom_events_post_once_and_send_unheard) {
     EXPECT_EQ(v.posted_events[0]->reason_word, 7u);
     e->post_custom_event(v, u"ping", 8);
     EXPECT_EQ(v.posted_events.size(), 2) << "another reason is another event";
-    EXPECT_FALSE(e->send_custom_event(v, u"ping", 7));
+    v.process_posted_things(false);
+    EXPECT_EQ(b->heard, (std::vector<std::string>{"ping", "ping"}));
+    e->detach_behaviors(&v);
 }
 
 // Answers method 7 when subscribed to method calls.
