@@ -89,7 +89,7 @@ element* element::create_context_menu(view& v, tool::chars url, event_behavior& 
     if (!v.fetch_request_data(rq.get(), true) || !rq->succeeded || rq->data.is_empty()) return nullptr;
     // Built in this element's document, not the view's.
     tool::handle<element> menu(this);
-    if (!v.construct_element_from_html(rq->data.items(), menu) || !menu || menu == self) return nullptr;
+    if (!v.construct_element_from_html(rq->data.items(), menu)) return nullptr;
     menu->state |= STATE_SYNTHETIC;
     e.src = menu;
     d->register_popup(v, menu);
