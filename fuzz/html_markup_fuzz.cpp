@@ -11,9 +11,10 @@
 #include "html/view/request.h"
 #include "html/view/view.h"
 #include "tool/debug.h"
+#include "../bench/html/quiet_view.h"
 
 namespace {
-class fuzz_view : public html::view {
+class fuzz_view : public html_bench::quiet_view {
 public:
     void add_to_update(html::element*, html::STYLE_CHANGE_TYPE) override {}
     bool mutator_rq(html::element*, unsigned) override { return true; }
@@ -23,7 +24,6 @@ public:
     void close_popup_tree(html::element*) override {}
     html::element* popup_anchor(html::element*) override { return nullptr; }
     bool has_mutation_scope() const override { return false; }
-    void debug_output(unsigned, unsigned, tool::wchars) override {}
     bool fetch_request_data(html::request* rq, bool) override {
         if (!(rq->url == "file:///fuzz/inc.htm")) return false;
         static const char inc[] = "<p>in<include src=inc.htm /></p><include src=doc.htm />";
