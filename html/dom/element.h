@@ -295,7 +295,8 @@ public:
     // Whether the element itself is hit: the point (turned into local
     // coordinates in place) lies in the hit box (and in the rounded outline
     // of a clipping element), on a positioned child, on a scrollbar, or the
-    // search is not exact.
+    // search is not exact or the element takes points outside its box
+    // (HITS_OUTSIDE_BOX).
     element* _find_element(view& v, gool::geom::point_t<int>& p, FIND_MODE m, bool exact);
     // The shift of a relatively positioned element other than `el`: its
     // left (else minus right) and top (else minus bottom), plus what the
@@ -306,7 +307,8 @@ public:
     bool is_inline_element(view& v);
     // Displayed with visibility other than none.
     bool it_takes_space(view* v) const;
-    // Visible; for input (mode 1) also not disabled and not ignoring the pointer.
+    // Visible; for input (mode 1) also not disabled, not ignoring the
+    // pointer and not under pictures of an effect the parent runs.
     bool is_it_visible_for(view& v, FIND_MODE m) const;
 
     // Metrics and point queries (element_metrics.cpp). The w3_ forms answer
