@@ -251,10 +251,10 @@ para_style::~para_style() = default;
 bool para_style::operator==(const para_style& o) const { return parts_equal(*this, o); }
 unsigned para_style::hash() const { return part_hash(*this); }
 
-rect_style::image_def::image_def() = default;
-rect_style::image_def::image_def(const image_def&) = default;
-rect_style::image_def& rect_style::image_def::operator=(const image_def&) = default;
-rect_style::image_def::~image_def() = default;
+image_def::image_def() = default;
+image_def::image_def(const image_def&) = default;
+image_def& image_def::operator=(const image_def&) = default;
+image_def::~image_def() = default;
 
 rect_style::rect_style(const rect_style* from) {
     if (from) *this = *from;
