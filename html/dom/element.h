@@ -630,7 +630,7 @@ public:
     // URL-valued attributes, behaviors' methods, custom events and control
     // type. None reports errors: what is missing gives null, false or 0.
     // The view's native window of the element.
-    iwindow* window(view& v) const;
+    virtual iwindow* window(view& v) const;
     // The surface of the window hosting the windowed container, or null;
     // `pos` gets the element's position in that container.
     gool::graphics* surface(view& v, pointi& pos) const;
@@ -1247,7 +1247,7 @@ public:
     int32_t tab_index() const;
     // Never with state bit 34, when hidden or disabled; else with a tab
     // index, a focusable behavior or a scrolling overflow.
-    bool is_focusable(view& v) const;
+    virtual bool is_focusable(view& v) const;
     // Takes the whole list off, then detaches each behavior in order.
     void detach_behaviors(view* v);
     // Transitions, effects and keyframe animations for a change from `before`
