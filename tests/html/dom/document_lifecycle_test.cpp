@@ -8,7 +8,9 @@
 #include "html/dom/text.h"
 #include "gool/name.h"
 #include "html/css/style_prop_list.h"
+#include "html/css/style_bag.h"
 #include "html/dom/side_data.h"
+#include "tool/zip.h"
 #include "html/dom/insert_html.h"
 #include "html/layout/layout_setup.h"
 #include "html/view/media_vars.h"
@@ -359,6 +361,10 @@ TEST_F(document_lifecycle, stray_empties_what_belongs_to_the_view_and_keeps_the_
     EXPECT_EQ(doc->get_element_by_id(u"b"), body.get());
     EXPECT_EQ(doc->get_body(), body.get());
     doc->script_context = new tool::resource();
+    doc->reset_styles(u"p { color: red }", tool::string());
+    ASSERT_FALSE(doc->get_style_bag()->rules.is_empty());
+    handle<tool::cabinet> cab = new tool::cabinet(8);
+    doc->mount_archive("lib", cab);
 
     doc->stray(&v);
     EXPECT_EQ(doc->load_state, 0);
@@ -367,6 +373,9 @@ TEST_F(document_lifecycle, stray_empties_what_belongs_to_the_view_and_keeps_the_
     EXPECT_TRUE(doc->images.is_empty());
     EXPECT_TRUE(doc->start_eval(body, c));
     EXPECT_FALSE(doc->script_context);
+    EXPECT_TRUE(doc->get_style_bag()->rules.is_empty());
+    tool::array<unsigned char> bytes;
+    EXPECT_TRUE(doc->load_mounted_data("lib/a.txt", bytes)); // archives stay
     tool::ustring e;
     EXPECT_TRUE(doc->resolve_entity("e", e));
     EXPECT_EQ(doc->element_by_registered_id(u"b"), body.get());

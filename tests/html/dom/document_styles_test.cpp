@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 #include "../view/headless_window.h"
+#include "gool/cursor.h"
 #include "html/behaviors/ctl.h"
 #include "html/css/style.h"
 #include "html/css/style_bag.h"
 #include "html/css/style_def.h"
 #include "html/dom/document.h"
+#include "html/dom/image_ref.h"
 #include "html/dom/tag.h"
 #include "html/view/event.h"
 #include "html/view/request.h"
@@ -23,8 +25,10 @@ namespace {
 
 struct printing_window : html_test::headless_window {
     std::vector<std::string> printed;
-    void do_debug_print(unsigned, unsigned, tool::wchars text) override {
+    std::vector<std::pair<unsigned, unsigned>> printed_by; // subsystem, severity
+    void do_debug_print(unsigned subsystem, unsigned severity, tool::wchars text) override {
         printed.push_back(tool::string(text).c_str());
+        printed_by.push_back({subsystem, severity});
     }
 };
 
@@ -95,15 +99,22 @@ TEST_F(document_styles, the_language_filter_matches_any_letter_case) {
     } cases[] = {{"DE", true}, {"en", true}, {"fr", false}, {"de-ch", false}};
     for (const auto& c : cases) {
         w->printed.clear();
+        w->printed_by.clear();
         html::document* d =
             load(std::string("<html lang=") + c.lang + "><style forlang='en;de'>p{color:red}</style><p>x</p></html>");
         EXPECT_EQ(keys_of(d), c.loads ? "A" : "") << c.lang;
         EXPECT_EQ(w->printed.size(), c.loads ? 0u : 1u) << c.lang;
-        if (!c.loads && !w->printed.empty())
+        if (!c.loads && !w->printed.empty()) {
+            EXPECT_EQ(w->printed_by[0], (std::pair<unsigned, unsigned>(2, 1)));
             EXPECT_NE(w->printed[0].find("style declaration skipped, language " + std::string(c.lang) +
                                          " mismatch en;de at (file:///t/page.htm(1))"),
                       std::string::npos)
                 << w->printed[0];
+            // Skipped by the filter counts as done.
+            tool::ustring again = u"p{color:blue}";
+            EXPECT_TRUE(d->load_style(first(d, html::tag::STYLE), again)) << c.lang;
+            EXPECT_EQ(keys_of(d), "") << c.lang;
+        }
     }
 }
 
@@ -199,6 +210,27 @@ TEST_F(document_styles, pages_cover_the_document_up_to_a_thousand) {
     EXPECT_EQ(d->paginate(*w, 100, pages), 1000);
     // Without a language of its own the document speaks the view's.
     EXPECT_EQ(d->get_lang(), w->get_lang());
+}
+
+TEST_F(document_styles, arriving_images_and_cursors_reach_their_handlers_once) {
+    html::document* d = load("<p>x</p>");
+    const char bytes[] = "not an image";
+    static const struct {
+        int kind;
+        const char* url;
+    } cases[] = {{html::RT_DATA_IMAGE, "file:///t/i.png"}, {html::RT_DATA_CURSOR, "file:///t/c.cur"}};
+    for (const auto& c : cases) {
+        tool::string url(c.url);
+        auto known = [&] { return c.kind == html::RT_DATA_IMAGE ? d->images.exists(url) : d->cursors.exists(url); };
+        handle<html::request> rq = new html::request(c.url, c.kind);
+        rq->data.push((const unsigned char*)bytes, sizeof bytes - 1);
+        d->on_data_arrived(*w, rq);
+        EXPECT_TRUE(known()) << c.url; // kept even when it does not decode
+        d->images.remove(url);
+        d->cursors.remove(url);
+        d->on_data_arrived(*w, rq); // delivered already
+        EXPECT_FALSE(known()) << c.url;
+    }
 }
 
 TEST_F(document_styles, the_last_counted_request_of_a_parsed_document_completes_it) {
