@@ -355,11 +355,11 @@ bool document::load_mounted_data(tool::chars u, tool::array<unsigned char>& out)
 
 namespace {
 
-// Still in the document's tree, with a view or without: every step up is a
-// child its parent holds.
+// Still in the document's own tree, with a view or without: every step up is
+// a child its parent holds, and no nested document (a frame's) lies between.
 bool in_tree(const node* n, const document* d) {
     for (; n != d; n = n->parent.ptr())
-        if (!n->parent.ptr() || n->index == -1) return false;
+        if (!n->parent.ptr() || n->index == -1 || n->is_document()) return false;
     return true;
 }
 
