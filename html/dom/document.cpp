@@ -150,8 +150,7 @@ int document::paginate(view& v, int page_height, tool::array<gool::geom::range_t
 }
 
 bool document::is_focusable(view& v) const {
-    constexpr uint64_t no_focus = 1ull << 34;
-    return !(state & (no_focus | STATE_DISABLED)) && is_visible(v);
+    return !(state & (STATE_NO_FOCUS | STATE_DISABLED)) && is_visible(v);
 }
 
 iwindow* document::window(view& v) const {

@@ -132,8 +132,10 @@ public:
         STATE_RTL = 1ull << 29,
         STATE_READY = 1ull << 30,
         STATE_UNCHECKED = 1ull << 31,
-        STATE_PAIR_A = 1ull << 33, // an exclusive pair without names
-        STATE_PAIR_B = 1ull << 34,
+        STATE_PAIR_A = 1ull << 33, // an exclusive pair: a focus target by its kind,
+        STATE_PAIR_B = 1ull << 34, // or never focused (out of tab order too)
+        STATE_FOCUS_TARGET = STATE_PAIR_A,
+        STATE_NO_FOCUS = STATE_PAIR_B,
         STATE_BLUR_BEHIND = 1ull << 54,
         STATE_WINDOW_ROOT = 1ull << 55,
         STATE_CONTENT_NON_EDITABLE = 1ull << 57,
