@@ -71,8 +71,11 @@ public:
     virtual const char* behavior_name() const { return ""; }
     // False: the behavior refuses the element (the element detaches it again).
     virtual bool attach(view& v, element* el) { return true; }
-    // The control type reported to hosts (0: none).
-    virtual int get_type() const { return 0; }
+    // The control type reported to hosts (element::ctl_type). Every real
+    // behavior answers its own code; 1 means "no particular type", so the
+    // element asks its next behavior. The base answers 1: a behavior that
+    // names no type never decides the element's.
+    virtual int get_type() const { return 1; }
     // An auxiliary behavior attached by name follows the element's primary
     // behavior instead of becoming the first.
     virtual bool is_auxiliary() const { return false; }

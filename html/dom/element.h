@@ -105,9 +105,11 @@ public:
     enum : uint64_t {
         STATE_HOVER = 1ull << 1,
         STATE_NODE_KIND = 1ull << 15, // split makes a paragraph of the new half
-        // Made by the parser, not written in the markup (a tbody around rows):
+        // Made by the engine, not written in the markup (a tbody the parser
+        // put around rows, a context menu loaded for the element):
         // serialisation writes only its content.
-        STATE_IMPLIED = STATE_NODE_KIND,
+        STATE_SYNTHETIC = STATE_NODE_KIND,
+        STATE_IMPLIED = STATE_SYNTHETIC,
         STATE_OWNS_POPUP = 1ull << 16,
         STATE_DISABLED = 0x80,        // gets no mouse, key, focus, scroll or command events
         STATE_INCOMPLETE = 1ull << 11, // a request of the element has not brought its data yet
@@ -402,7 +404,7 @@ public:
     // Queues a re-measure and repaint of the element.
     virtual void refresh(view* v);
 
-    // HTML serialisation (emit.cpp). An element marked implied or anonymous
+    // HTML serialisation (emit.cpp). An element marked synthetic or anonymous
     // writes only its content; void elements close themselves ("<br/>");
     // raw-text elements (script, style, textarea ...) write their content
     // unescaped.
@@ -652,6 +654,12 @@ public:
     // once however often it is posted before delivery.
     void post_custom_event(view& v, tool::wchars name, uint64_t reason);
     bool send_custom_event(view& v, tool::wchars name, uint64_t reason);
+    // Loads the context menu at `url` (the element's style names it) and
+    // builds it in the element's document: the new element is synthetic,
+    // becomes the event's source and the document's popup. Null when there
+    // is no document or the load fails or brings nothing; the event's
+    // source is then unchanged.
+    virtual element* create_context_menu(view& v, tool::chars url, event_behavior& e);
 
     // ---- Geometry -------------------------------------------------------
     // Where the element's boxes lie and how they are sized and placed, in
@@ -1045,8 +1053,11 @@ public:
     // the style but the inherited base, in cascade order (an array of maps).
     virtual bool applied_style_rules_report(view& v, tool::value& out);
     virtual bool used_style_props_report(view& v, tool::value& out);
-    // An internal event meant for this element alone.
-    virtual void on_internal(view& v, event_behavior& evt) {}
+    // An internal event meant for this element alone (the view delivers a
+    // posted event whose flags16 low byte is set here and nowhere else).
+    // Code 2 asks for the focus: a focusable element takes it; true when
+    // handled.
+    virtual bool on_internal(view& v, event_behavior& evt);
     // A timer of the element expired; true keeps it going. By default the
     // view's on_element_timer decides.
     virtual bool on_timer(view& v, timer_def& t);

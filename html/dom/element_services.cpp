@@ -10,6 +10,7 @@
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "html/view/iwindow.h"
+#include "html/view/request.h"
 #include "html/view/view.h"
 #include "tool/url.h"
 
@@ -76,6 +77,23 @@ void element::post_custom_event(view& v, tool::wchars name, uint64_t reason) {
 bool element::send_custom_event(view& v, tool::wchars name, uint64_t reason) {
     event_behavior e = custom_event(this, name, reason);
     return v.send_behavior_event(e);
+}
+
+element* element::create_context_menu(view& v, tool::chars url, event_behavior& e) {
+    tool::handle<element> self(this);
+    tool::handle<document> d(doc());
+    if (!d) return nullptr;
+    tool::handle<request> rq(new request(url, RT_DATA_HTML));
+    rq->element = this;
+    rq->second_element = this;
+    if (!v.fetch_request_data(rq.get(), true) || !rq->succeeded || rq->data.is_empty()) return nullptr;
+    // Built in this element's document, not the view's.
+    tool::handle<element> menu(this);
+    if (!v.construct_element_from_html(rq->data.items(), menu)) return nullptr;
+    menu->state |= STATE_SYNTHETIC;
+    e.src = menu;
+    d->register_popup(v, menu);
+    return menu;
 }
 
 } // namespace html

@@ -119,7 +119,7 @@ void element::emit(ostream& os, emit_ctx* ctx) const {
         if (at == ctx->start) ctx->on_start();
         if (at == ctx->end) ctx->on_end();
     }
-    if ((state & STATE_IMPLIED) || (flags & ANONYMOUS))
+    if ((state & STATE_SYNTHETIC) || (flags & ANONYMOUS))
         emit_content(os, ctx);
     else if (emit_head(os, ctx)) {
         emit_content(os, ctx);

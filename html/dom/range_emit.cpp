@@ -16,9 +16,9 @@ const tool::chars END_MARKER("<!--EndFragment-->");
 
 bool is_white(char16_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Implied and anonymous elements write only their content.
+// Synthetic and anonymous elements write only their content.
 bool writes_tags(const element* e) {
-    return !(e->state & element::STATE_IMPLIED) && !(e->flags & element::ANONYMOUS);
+    return !(e->state & element::STATE_SYNTHETIC) && !(e->flags & element::ANONYMOUS);
 }
 
 bool is_void(const element* e) { return tag::parsing_model(e->tag) == tag::PMODEL_EMPTY; }

@@ -20,6 +20,10 @@ void element::check_layout(view& v) {
     drop_layout(&v);
     setup_layout(v);
     flags |= LAYOUT_SET | LAYOUT_SET_KIND;
+    // Setting up may drop the style again (an image that is ready at once
+    // restyles itself): what measures the element next must read its own
+    // style, not the empty one, or a floated image's margins count as 0.
+    get_style(v);
 }
 
 void element::setup_layout(view& v) { html::setup_layout(v, *this); }

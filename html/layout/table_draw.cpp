@@ -92,11 +92,13 @@ void block_table_body::draw_content(view& v, gool::graphics& g, element& el, poi
             re->layout->height = ry.e - ry.s + 1;
         }
         pointi ro = o + re->pos(v);
-        // The row's own box (background, border); its cells follow.
-        painter().draw(v, g, *re, ro, false);
+        // The row's own box, not the row with its content: drawn whole, the
+        // row would draw its cells a second time, sized as if separated.
+        painter().draw_background_layer(v, g, *re, ro);
         for (const cell_entry& e : row.cells)
             if (real_cell(e) && drawable(v, *e.cell, true))
                 painter().draw(v, g, *e.cell, o + e.cell->pos(v), true);
+        painter().draw_foreground_layer(v, g, *re, ro);
         if (!re->style->outline_style.is_undefined() && re->style->outline_style.val(0) != 0)
             outlines = true;
     }

@@ -227,23 +227,35 @@ void draw_element_layers(element& el, view& v, gool::graphics* g, pointi origin,
     if (animate && el.animations && el.animations->draw(v, g, &el, origin)) return;
     tool::handle<html::style> st = el.style;
     image_rendering_scope rendering(g, *st);
-
-    bool handled = any_behavior(el, [&](ctl& c) { return c.draw_background(v, &el, g, origin); });
-    if (!handled && (el.painters & element::PAINT_BACKGROUND)) handled = v.on_element_draw_background(g, &el, origin);
-    if (!handled) {
-        el.draw_background(v, g, origin);
-        if (!clips_overflow(*st)) el.draw_border(v, g, origin);
-    } else {
-        // The positioned descendants behind the content are the element's
-        // own, whoever painted its background.
-        el.layout->zctx.draw(v, g, scrolled_origin(v, el, origin), &el, false);
-    }
+    draw_background_layer(el, v, g, origin);
 
     if (st->layer.val() == LAYER_FORCE) el.layout->surface.draw_content(v, el, g, origin, animate);
     else draw_element_content(el, v, g, origin, animate);
 
     draw_foreground_layer(el, v, g, origin);
     el.layout->zctx.end_paint();
+}
+
+void draw_background_layer(element& el, view& v, gool::graphics* g, pointi origin) {
+    bool handled = any_behavior(el, [&](ctl& c) { return c.draw_background(v, &el, g, origin); });
+    if (!handled && (el.painters & element::PAINT_BACKGROUND)) handled = v.on_element_draw_background(g, &el, origin);
+    if (!handled) {
+        el.draw_background(v, g, origin);
+        if (!clips_overflow(*el.style)) el.draw_border(v, g, origin);
+    } else {
+        // The positioned descendants behind the content are the element's
+        // own, whoever painted its background.
+        el.layout->zctx.draw(v, g, scrolled_origin(v, el, origin), &el, false);
+    }
+}
+
+void draw_element_layer_alone(element& el, view& v, gool::graphics* g, pointi origin, box_layer layer) {
+    tool::handle<html::style> st = begin_paint(el, v, g, origin);
+    if (!st || !el.is_it_drawable(v)) return;
+    paint_scope scope(g, el, st.get());
+    image_rendering_scope rendering(g, *st);
+    if (layer == box_layer::background) draw_background_layer(el, v, g, origin);
+    else draw_foreground_layer(el, v, g, origin);
 }
 
 void draw_element_content(element& el, view& v, gool::graphics* g, pointi origin, bool animate) {

@@ -17,6 +17,15 @@ namespace html {
 // bullet and outline hook; at each layer the behaviors, then the script
 // painter, then the element's own painter, the first that paints ending it.
 void draw_element_layers(element& el, view& v, gool::graphics* g, gool::geom::point_t<int> origin, bool animate);
+// The background layer: the behaviors, then the script painter, else the
+// background and (unless the element clips its overflow) the border.
+void draw_background_layer(element& el, view& v, gool::graphics* g, gool::geom::point_t<int> origin);
+enum class box_layer { background, foreground };
+// One layer of the element's box with the element's paint state set up, for
+// a parent that draws the element's content itself; nothing for an element
+// that is not drawable.
+void draw_element_layer_alone(element& el, view& v, gool::graphics* g, gool::geom::point_t<int> origin,
+                              box_layer layer);
 // The content layer; the border follows the content of an element that
 // clips its overflow, so that it covers what sticks out.
 void draw_element_content(element& el, view& v, gool::graphics* g, gool::geom::point_t<int> origin, bool animate);

@@ -16,8 +16,14 @@ class element_painter {
 public:
     using pointi = gool::geom::point_t<int>;
     virtual ~element_painter() = default;
-    // The element with its content, its content origin at p.
-    virtual void draw(view& v, gool::graphics& g, element& el, pointi p, bool with_content) {}
+    // The element with its content, its content origin at p; with animate
+    // its running animations may paint it instead.
+    virtual void draw(view& v, gool::graphics& g, element& el, pointi p, bool animate) {}
+    // The element's box alone, for a parent that draws its content itself (a
+    // table row under its row group): the background layer (background and
+    // border), then, after that content, the foreground layer.
+    virtual void draw_background_layer(view& v, gool::graphics& g, element& el, pointi p) {}
+    virtual void draw_foreground_layer(view& v, gool::graphics& g, element& el, pointi p) {}
     virtual void draw_outline(view& v, gool::graphics& g, element& el, pointi p) {}
     // The outlines of the element's content that were met while painting it.
     virtual void draw_outlines(view& v, gool::graphics& g, element& el, pointi p, bool a, bool b,

@@ -3,6 +3,7 @@
 #include "gool/text_layout.h"
 #include "html/dom/element.h"
 #include "html/layout/layout_data.h"
+#include "html/paint/element_paint.h"
 #include "html/paint/element_painter.h"
 #include "html/paint/gradients.h"
 #include "html/svg/svg_image.h"
@@ -14,6 +15,12 @@ namespace {
 class element_painting : public element_painter {
 public:
     void draw(view& v, gool::graphics& g, element& el, pointi p, bool animate) override { el.draw(v, &g, p, animate); }
+    void draw_background_layer(view& v, gool::graphics& g, element& el, pointi p) override {
+        draw_element_layer_alone(el, v, &g, p, box_layer::background);
+    }
+    void draw_foreground_layer(view& v, gool::graphics& g, element& el, pointi p) override {
+        draw_element_layer_alone(el, v, &g, p, box_layer::foreground);
+    }
     void draw_outline(view& v, gool::graphics& g, element& el, pointi p) override { el.draw_outline(v, &g, p); }
     void draw_outlines(view& v, gool::graphics& g, element& el, pointi p, bool children, bool own,
                        bool transformed) override {

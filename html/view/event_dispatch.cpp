@@ -233,4 +233,10 @@ void element::wants_event_handler(uint32_t group, uint32_t code) {
     if (code == VISUAL_STATUS_CHANGED || code == (uint32_t(VISUAL_STATUS_CHANGED) | SINKING)) flags |= WANTS_VISIBILITY_CHANGE;
 }
 
+bool element::on_internal(view& v, event_behavior& e) {
+    if (e.event_code() != 2 || !is_focusable(v)) return false;
+    v.set_focus(this, 0, false);
+    return true;
+}
+
 } // namespace html

@@ -98,7 +98,7 @@ public:
         messages.push_back({subsystem, severity, tool::string(text).c_str()});
     }
     void on_document_parsed(html::document* d) override { calls.push_back({"on_document_parsed", d, 0}); }
-    // Serves the data of `files` by URL; other URLs fail. With `delay_data`
+    // Serves the data of `files` by URL (a success); other URLs fail. With `delay_data`
     // nothing is complete at once: requests wait in `waiting` until
     // `deliver` hands them their data through the view's dispatch.
     bool fetch_request_data(html::request* rq, bool wait) override {
@@ -113,6 +113,7 @@ public:
         auto it = files.find(rq->url.c_str());
         if (it == files.end()) return false;
         rq->data.push(reinterpret_cast<const unsigned char*>(it->second.data()), it->second.size());
+        rq->succeeded = true;
         return true;
     }
     // The waiting request for the URL (the first one), with its data now.

@@ -333,6 +333,17 @@ TEST_F(calc, element_references_write_and_die_with_their_evaluation) {
         EXPECT_FALSE(p->state & element::STATE_FOCUS);
         EXPECT_TRUE(heard->codes.empty());
         EXPECT_FALSE(o->set_state(tool::wchars(u"no-such-state"), V(true)));
+
+        // The view's queue hands it to the element alone, which takes the
+        // focus when it can; the behaviors never hear of it.
+        v.process_posted_things(false);
+        EXPECT_EQ(v.focus_element.ptr(), nullptr) << "a plain paragraph is not focusable";
+        p->atts.set(html::ATTR_TABINDEX, u"0");
+        EXPECT_TRUE(o->set_state(tool::wchars(u"focus"), V(true)));
+        v.process_posted_things(false);
+        EXPECT_EQ(v.focus_element.ptr(), p);
+        EXPECT_TRUE(v.posted_events.is_empty());
+        EXPECT_TRUE(heard->codes.empty());
     }
     // The evaluation ended: the reference reads as no element.
     tool::object* o = ref.get_object();

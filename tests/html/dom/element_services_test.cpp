@@ -8,6 +8,7 @@
 #include "gool/name.h"
 #include "html/behaviors/ctl.h"
 #include "html/view/event.h"
+#include "html/view/ostreams.h"
 #include "../fake_view.h"
 
 using namespace html_test;
@@ -132,8 +133,21 @@ struct services : testing::Test {
     }
 };
 
+// Records the names of the custom events its element hears (bubbling).
+struct custom_listener : html::ctl {
+    bool on(html::view&, element*, html::event_behavior& e) override {
+        if (e.event_code() == html::CUSTOM && !(e.cmd & html::SINKING)) heard.push_back(tool::string(e.name).c_str());
+        return false;
+    }
+    std::vector<std::string> heard;
+};
+
 TEST_F(services, custom_events_post_once_and_send_unheard) {
     eh e = add(el(tag::DIV));
+    EXPECT_FALSE(e->send_custom_event(v, u"ping", 7));
+    tool::handle<custom_listener> b(new custom_listener());
+    b->subscription = html::HANDLE_BEHAVIOR_EVENT;
+    ASSERT_TRUE(e->attach_behavior(v, b));
     e->post_custom_event(v, u"ping", 7);
     e->post_custom_event(v, u"ping", 7);
     ASSERT_EQ(v.posted_events.size(), 1);
@@ -142,7 +156,9 @@ TEST_F(services, custom_events_post_once_and_send_unheard) {
     EXPECT_EQ(v.posted_events[0]->reason_word, 7u);
     e->post_custom_event(v, u"ping", 8);
     EXPECT_EQ(v.posted_events.size(), 2) << "another reason is another event";
-    EXPECT_FALSE(e->send_custom_event(v, u"ping", 7));
+    v.process_posted_things(false);
+    EXPECT_EQ(b->heard, (std::vector<std::string>{"ping", "ping"}));
+    e->detach_behaviors(&v);
 }
 
 // Answers method 7 when subscribed to method calls.
@@ -214,6 +230,64 @@ TEST_F(services, control_types) {
         if (c.popup) e->state |= element::STATE_POPUP;
         EXPECT_EQ(e->ctl_type(), c.ctl) << tool::string(tool::wchars(c.type ? c.type : c.role)).c_str();
     }
+}
+
+struct typed : html::ctl {
+    explicit typed(int t) : type(t) {}
+    int get_type() const override { return type; }
+    bool is_auxiliary() const override { return true; } // keeps attachment order
+    int type;
+};
+
+TEST_F(services, behaviors_without_a_type_leave_the_control_type_to_the_next) {
+    eh hidden = add(el(tag::INPUT));
+    hidden->atts.set(html::ATTR_TYPE, u"hidden");
+    ASSERT_TRUE(hidden->attach_behavior(v, new html::ctl()));
+    EXPECT_EQ(hidden->ctl_type(), 34) << "a behavior of no particular type decides nothing";
+    ASSERT_TRUE(hidden->attach_behavior(v, new typed(12)));
+    ASSERT_TRUE(hidden->attach_behavior(v, new typed(5)));
+    EXPECT_EQ(hidden->ctl_type(), 12) << "the first typed behavior in the list";
+}
+
+// A context menu loaded for an element.
+struct context_menus : services {
+    eh owner = add(el(tag::DIV));
+    html::event_behavior e{owner.get(), owner.get(), 0x10, 0};
+};
+
+TEST_F(context_menus, the_loaded_menu_is_a_synthetic_popup_and_the_events_source) {
+    v.files["file:///app/pages/menu.htm"] = "<menu><li>Copy</li><li>Paste</li></menu>";
+    element* menu = owner->create_context_menu(v, "file:///app/pages/menu.htm", e);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->tag_id(), unsigned(tag::MENU));
+    EXPECT_EQ(shape(menu), "li li");
+    EXPECT_TRUE(menu->state & element::STATE_SYNTHETIC);
+    EXPECT_EQ(e.source(), menu);
+    EXPECT_EQ(menu->doc(), doc.get());
+    ASSERT_EQ(doc->service_blocks.size(), 1);
+    EXPECT_EQ(doc->service_blocks[0].get(), menu);
+    EXPECT_EQ(v.of("remove_tooltips").size(), 1u) << "registered as a popup";
+    // Serialisation writes what the menu holds, never the menu itself.
+    html::ostream_w os;
+    menu->emit(os, nullptr);
+    EXPECT_EQ(tool::ustring(os.out.items()), u"<li>Copy</li><li>Paste</li>");
+}
+
+TEST_F(context_menus, nothing_loaded_leaves_no_trace) {
+    v.files["file:///app/pages/empty.htm"] = "";
+    eh earlier = el(tag::MENU);
+    e.src = earlier;
+    for (const char* url : {"file:///app/pages/empty.htm", "file:///app/pages/missing.htm"}) {
+        EXPECT_EQ(owner->create_context_menu(v, url, e), nullptr) << url;
+        EXPECT_EQ(e.source(), earlier.get()) << url;
+    }
+    EXPECT_TRUE(doc->service_blocks.is_empty());
+    EXPECT_EQ(v.fetched.size(), 2u);
+
+    v.files["file:///app/pages/menu.htm"] = "<menu/>";
+    eh detached = el(tag::DIV);
+    EXPECT_EQ(detached->create_context_menu(v, "file:///app/pages/menu.htm", e), nullptr);
+    EXPECT_EQ(v.fetched.size(), 2u) << "no document: nothing is asked for";
 }
 
 struct pictured : html::element {

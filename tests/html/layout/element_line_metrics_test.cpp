@@ -114,7 +114,7 @@ TEST_F(line_metrics, scan_floats_places_the_first_float_of_the_first_child_chain
     lay(a.get(), {b.get()});
     lay(b.get(), {f.get()});
     outer->layout->width = 300;
-    a->layout->width = 300;
+    a->layout->width = b->layout->width = 300;
     a->layout->y = 25;
     EXPECT_FALSE(f->scan_floats(v, outer.get())); // no child
     EXPECT_FALSE(a->scan_floats(v, nullptr));
@@ -127,7 +127,11 @@ TEST_F(line_metrics, scan_floats_places_the_first_float_of_the_first_child_chain
     ASSERT_NE(fc, nullptr);
     EXPECT_EQ(f->layout->width, 40);
     EXPECT_EQ(f->layout->height, 10);
-    EXPECT_FALSE(fc->is_empty());
+    // On the right, from a's top (25) in outer down its 10 px.
+    EXPECT_EQ(fc->right.size(), 1);
+    EXPECT_EQ(fc->left.size(), 0);
+    EXPECT_EQ(fc->get_space_at(v, {25, 34}, outer.get()).e, 260);
+    EXPECT_EQ(fc->get_space_at(v, {0, 24}, outer.get()).e, 300);
     fc->reset(v);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A painter that writes down what layout asks it to paint, one line per
-// call: "draw div#a 10,20", "outline div#a 10,20", "z-lower div#b 0,0",
+// call: "draw div#a 10,20", "background tr 0,0", "foreground tr 0,0",
+// "outline div#a 10,20", "z-lower div#b 0,0",
 // "z-upper ...", "outlines div#b 0,0". Installed for the life of the object.
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@ struct recording_painter : html::element_painter {
 
     void draw(html::view&, gool::graphics&, html::element& el, pointi p, bool) override {
         note("draw", el, p);
+    }
+    void draw_background_layer(html::view&, gool::graphics&, html::element& el, pointi p) override {
+        note("background", el, p);
+    }
+    void draw_foreground_layer(html::view&, gool::graphics&, html::element& el, pointi p) override {
+        note("foreground", el, p);
     }
     void draw_outline(html::view&, gool::graphics&, html::element& el, pointi p) override {
         note("outline", el, p);

@@ -387,10 +387,16 @@ TEST_F(table_draw, drawing_starts_at_the_first_visible_row) {
     table->layout_height(v, table->layout->min_content_height);
     group(0)->layout->scroll.pos = {0, 100}; // rows 0..9 above
     group(0)->kind->draw_content(v, g, *group(0), {0, 0}, true);
-    std::vector<std::string> drawn = rp.of("draw");
-    ASSERT_FALSE(drawn.empty());
-    EXPECT_EQ(drawn[0], "draw tr 0,0"); // row 10 at the top
-    EXPECT_EQ(drawn.size(), 2u * 5 - 2);  // rows 10, 12, 13, 14 with their cells
+    // Rows 10, 12, 13 and 14: each row's box, its cell, then its foreground;
+    // the row itself is never drawn whole (it would draw its cells again).
+    ASSERT_GE(rp.lines.size(), 4u);
+    EXPECT_EQ(rp.lines[0], "z-lower tbody 0,-100");
+    EXPECT_EQ(rp.lines[1], "background tr 0,0"); // row 10 at the top
+    EXPECT_EQ(rp.lines[2], "draw td#c 0,0");
+    EXPECT_EQ(rp.lines[3], "foreground tr 0,0");
+    EXPECT_EQ(rp.of("background").size(), 4u);
+    EXPECT_EQ(rp.of("draw").size(), 4u);
+    EXPECT_EQ(rp.of("foreground").size(), 4u);
 }
 
 TEST_F(table_draw, points_between_cells_hit_the_row_or_the_nearest_cell) {

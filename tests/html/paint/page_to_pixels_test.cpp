@@ -12,6 +12,7 @@
 #include <thread>
 #include "../../tool/net/fake_pump.h"
 #include "../../tool/net/servers.h"
+#include "../../gool/solid_png.h"
 #include "pixel_window.h"
 #include "gool/bitmap.h"
 #include "html/dom/document.h"
@@ -71,13 +72,7 @@ std::string page_with(const std::string& head, const std::string& image) {
 
 // A 20 × 10 PNG of one colour.
 const uint32_t image_colour = opaque(0, 160, 80);
-std::string png_bytes() {
-    tool::handle<gool::bitmap> b = new gool::bitmap(gool::sizei(20, 10), false);
-    for (gool::argb& p : b->pixels_for_write()) p = image_colour;
-    tool::array<unsigned char> out;
-    b->save(out, gool::image::PNG, 0);
-    return std::string(reinterpret_cast<const char*>(out.head()), size_t(out.size()));
-}
+std::string png_bytes() { return gool_test::solid_png(gool::sizei(20, 10), image_colour); }
 
 std::string percent_encoded(const std::string& s) {
     static const char hex[] = "0123456789ABCDEF";

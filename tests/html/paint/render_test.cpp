@@ -4,7 +4,11 @@
 // executable ("<case>.out.png") for a person to look at.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <array>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
 #include <string>
 #include "gool/bitmap.h"
 #include "gool/image.h"
@@ -78,11 +82,98 @@ TEST(render_html, background_images_gradients_filters_and_backdrop) { expect_lik
 // whose overlapping squares compose with each other first.
 TEST(render_html, inline_svg_paths_gradients_and_group_opacity) { expect_like_stored("svg"); }
 
+// A page given as text, rendered at the size; its relative URLs name the
+// files beside the stored cases.
+tool::handle<raster::image> render_page(const char* page, int width, int height) {
+    return render::render_html(tool::bytes(reinterpret_cast<const unsigned char*>(page), std::strlen(page)),
+                               tool::string("file://") + tool::string((cases_dir + "page.htm").c_str()), width,
+                               height);
+}
+
+// A dashed side on square corners alternates the border colour with the
+// background under it along the whole edge; on rounded corners the same
+// side paints solid.
+TEST(render_html, dashed_square_borders_leave_gaps_and_rounded_ones_paint_solid) {
+    const char page[] = "<html><body style='margin:0'>"
+                        "<div style='margin:10px; width:200px; height:40px; background:#27ae60;"
+                        " border:3px dashed #145a32'></div>"
+                        "<div style='margin:10px; width:200px; height:20px; background:#27ae60;"
+                        " border:3px dashed #145a32; border-radius:4px'></div></body></html>";
+    tool::handle<raster::image> got = render_page(page, 240, 120);
+    ASSERT_TRUE(got);
+    // Along the middle of each edge of the square box (border box 10..216 ×
+    // 10..56): the top (y 11), the bottom (y 54), the left (x 11) and the
+    // right (x 214).
+    auto runs = [&](int x0, int y0, int dx, int dy, int n) {
+        int border = 0, gap = 0, changes = 0;
+        bool was = false;
+        for (int i = 0; i < n; ++i) {
+            uint32_t px = got->pixel(x0 + i * dx, y0 + i * dy);
+            bool b = !differ(px, 0xFF145A32u, 8);
+            if (b) ++border;
+            else if (!differ(px, 0xFF27AE60u, 8)) ++gap;
+            if (i && b != was) ++changes;
+            was = b;
+        }
+        return std::array<int, 3>{border, gap, changes};
+    };
+    for (auto [edge, r] : {std::pair{"top", runs(20, 11, 1, 0, 180)}, std::pair{"bottom", runs(20, 54, 1, 0, 180)},
+                           std::pair{"left", runs(11, 14, 0, 1, 38)}, std::pair{"right", runs(214, 14, 0, 1, 38)}}) {
+        EXPECT_GT(r[0], 0) << edge;
+        EXPECT_GT(r[1], 0) << edge << ": no gap of the background";
+        EXPECT_GE(r[2], 2) << edge;
+    }
+    auto top = runs(20, 11, 1, 0, 180);
+    EXPECT_GE(top[2], 10); // 180 px of dashes every 15 px
+    auto rounded = runs(20, 67, 1, 0, 180); // its border box starts at y 66
+    EXPECT_EQ(rounded[0], 180) << "a rounded border paints solid";
+}
+
+// Collapsed borders of a table with three rows: four horizontal lines one
+// pixel thick, each cell drawn once in its collapsed box.
+TEST(render_html, collapsed_table_borders_are_one_line_between_rows) {
+    const char page[] = "<html><head><style>body { margin: 0 } table { border-collapse: collapse; width: 200px;"
+                        " margin: 10px } td { border: 1px solid black; padding: 4px }</style></head><body><table>"
+                        "<tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr><tr><td>e</td><td>f</td></tr>"
+                        "</table></body></html>";
+    tool::handle<raster::image> got = render_page(page, 240, 120);
+    ASSERT_TRUE(got);
+    std::vector<int> runs; // lengths of the dark runs down x = 60, between the letters
+    for (int y = 0, run = 0; y < 120; ++y) {
+        bool dark = (got->pixel(60, y) & 0xFF) < 0x80;
+        if (dark) ++run;
+        if ((!dark || y == 119) && run) runs.push_back(run), run = 0;
+    }
+    EXPECT_EQ(runs, std::vector<int>(4, 1));
+}
+
+// An image of its natural size that is ready at once, floated left with a
+// right margin between lines of white space, then a block of text, as in the
+// about page's banner: the text starts after the margin. (Its layout set-up
+// restyles the image; measured with the dropped style, its margin counted
+// as 0 and the text touched the image.)
+TEST(render_html, text_beside_a_floated_image_keeps_its_margin) {
+    tool::handle<raster::image> got =
+        render_page("<html><body style='margin:0; font-size:20px; color:black'>\n"
+                    "<img src='tile.png' style='float:left; width:16px; height:16px; margin-right:16px'>\n"
+                    "<div><p>Text</p></div>\n</body></html>",
+                    120, 40);
+    ASSERT_TRUE(got);
+    int first = -1; // the leftmost dark pixel right of the image
+    for (int x = 16; x < 120 && first < 0; ++x)
+        for (int y = 0; y < 40 && first < 0; ++y)
+            if ((got->pixel(x, y) & 0xFF) < 0x60) first = x;
+    EXPECT_GE(first, 32);
+    EXPECT_LT(first, 40);
+}
+
 } // namespace
 
 // The built-in application's banner runs left to right from #1d3557 to
-// #457b9d: the shorthand's gradient reaches the painter.
-TEST(render_html, the_about_banner_is_a_left_to_right_gradient) {
+// #457b9d (the shorthand's gradient reaches the painter) and shows the logo
+// with the heading beside it; the "borders" swatch's top edge is dashed over
+// its green.
+TEST(render_html, the_about_page_banner_logo_and_dashed_swatch) {
     const std::string name = std::string(OSTREL_SOURCE_DIR) + "/shell/about/about.htm";
     tool::array<unsigned char> html;
     ASSERT_TRUE(read_file(name, html));
@@ -91,4 +182,19 @@ TEST(render_html, the_about_banner_is_a_left_to_right_gradient) {
     ASSERT_TRUE(got);
     EXPECT_FALSE(differ(got->pixel(2, 4), 0xFF1D3557u, 6)) << std::hex << got->pixel(2, 4);
     EXPECT_FALSE(differ(got->pixel(770, 4), 0xFF457B9Du, 6)) << std::hex << got->pixel(770, 4);
+    EXPECT_FALSE(differ(got->pixel(48, 30), 0xFFE63946u, 6)) << "logo: " << std::hex << got->pixel(48, 30);
+    // The heading's white letters start after the logo (24..72) and its 16px margin.
+    int letters = -1;
+    for (int x = 72; x < 200 && letters < 0; ++x)
+        for (int y = 20; y < 60 && letters < 0; ++y)
+            if ((got->pixel(x, y) & 0xFF) > 0xC0 && (got->pixel(x, y) >> 16 & 0xFF) > 0xC0) letters = x;
+    EXPECT_GE(letters, 88);
+    int border = 0, gap = 0;
+    for (int x = 230; x < 380; ++x) {
+        uint32_t px = got->pixel(x, 442);
+        border += !differ(px, 0xFF145A32u, 8);
+        gap += !differ(px, 0xFF27AE60u, 8);
+    }
+    EXPECT_GT(border, 50);
+    EXPECT_GT(gap, 30);
 }

@@ -24,7 +24,10 @@ public:
         if (e.event_code() == html::CONTENT_CHANGED) log->push_back({this, unsigned(e.reason())});
         return false;
     }
-    void on_internal(view& v, html::event_behavior& e) override { log->push_back({this, 0xFFFF}); }
+    bool on_internal(view& v, html::event_behavior& e) override {
+        log->push_back({this, 0xFFFF});
+        return true;
+    }
     std::vector<std::pair<recording_element*, unsigned>>* log;
 };
 

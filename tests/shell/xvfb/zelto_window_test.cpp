@@ -158,10 +158,11 @@ void open_and_close(const char* what, const char* program, const char* argument,
 
 } // namespace
 
-// The about page: the ends of the banner's gradient, and three of its
-// demonstration boxes side by side in one row (text, borders, rows).
-const std::vector<known_colour> about_colours = {
-    {1, 50, 0x1d3557}, {798, 50, 0x457b9d}, {60, 466, 0xc0392b}, {240, 466, 0x27ae60}, {600, 466, 0xd4ac0d}};
+// The about page: the ends of the banner's gradient, the red of its logo
+// (an image of the application's archive), and three of its demonstration
+// boxes side by side in one row (text, borders, rows).
+const std::vector<known_colour> about_colours = {{1, 50, 0x1d3557},  {798, 50, 0x457b9d},  {48, 30, 0xe63946},
+                                                 {60, 466, 0xc0392b}, {240, 466, 0x27ae60}, {600, 466, 0xd4ac0d}};
 // The sample's header and its row of three boxes.
 const std::vector<known_colour> sample_colours = {
     {600, 40, 0x264653}, {60, 160, 0xf4a261}, {320, 160, 0x2a9d8f}, {580, 160, 0x7b2cbf}};
