@@ -212,8 +212,8 @@ bool sized_by_style(view& v, element& e) {
 }
 
 bool keeps_its_size(view& v, element& e) {
-    return (e.flags & element::LAYOUT_SET) && e.layout->width > 0 && e.layout->height > 0 && e.is_layout_valid() &&
-           sized_by_style(v, e);
+    return !e.is_document() && (e.flags & element::LAYOUT_SET) && e.layout->width > 0 && e.layout->height > 0 &&
+           e.is_layout_valid() && sized_by_style(v, e);
 }
 
 } // namespace
