@@ -6,6 +6,8 @@
 #include "html/dom/element.h"
 #include "html/dom/document.h"
 #include "html/css/keyword_tables.h"
+#include "html/layout/block.h"
+#include "html/layout/block_vertical.h"
 #include "html/layout/layout_data.h"
 #include "html/layout/layout_setup.h"
 #include "html/view/view.h"
@@ -211,6 +213,18 @@ bool sized_by_style(view& v, element& e) {
     return true;
 }
 
+// A block stacking its children sums their widths as their styles give them
+// when those are lengths: then no content of the child reaches the parent's
+// intrinsic widths.
+bool width_reaches_parent(const element& e, const element* parent) {
+    const style& s = *e.style;
+    if (!parent || (parent->kind != &block::instance() && parent->kind != &block_vertical::instance())) return true;
+    if (!content_free(s.width)) return true;
+    for (const size_v* l : {&s.min_width, &s.max_width})
+        if (l->is_defined() && !content_free(*l)) return true;
+    return false;
+}
+
 bool keeps_its_size(view& v, element& e) {
     return !e.is_document() && (e.flags & element::LAYOUT_SET) && e.layout->width > 0 && e.layout->height > 0 &&
            e.is_layout_valid() && sized_by_style(v, e);
@@ -325,7 +339,8 @@ bool update_queue::relayout_sized_root(view& v, element* r) {
     r->set_width(v, sr.width);
     r->set_height(v, sr.height);
     v.refresh(r, recti());
-    if (r->layout->min_content_width != sr.min_width || r->layout->max_content_width != sr.max_width) {
+    if ((r->layout->min_content_width != sr.min_width || r->layout->max_content_width != sr.max_width) &&
+        width_reaches_parent(*r, lp)) {
         // Its intrinsic widths changed: a parent that sizes by them follows.
         if (lp) invalidate_from(v, lp);
         return true;
