@@ -169,6 +169,30 @@ void BM_style_colour_to_pixels(benchmark::State& state) {
 // after it move.
 void BM_height_change_to_pixels(benchmark::State& state) { toggle_box_style(state, "height", u"14px", u"10px"); }
 
+// A panel at the top of the page holds a box whose height toggles: with
+// argument 1 the panel clips its content at a fixed size, so only the panel
+// is laid out again; with 0 it grows, and the page is laid out again below it.
+void BM_panel_change_to_pixels(benchmark::State& state) {
+    tool::handle<page_view> v = make_view();
+    std::string markup = page();
+    const char* panel = state.range(0) ? "overflow: hidden; width: 300px; height: 40px" : "width: 300px";
+    markup.replace(markup.find("<body>"), 6,
+                   std::string("<body><div style='display: block; ") + panel +
+                       "'><div id=pbox style='display: block; height: 10px'></div></div>");
+    v->load_html(tool::bytes((const unsigned char*)markup.data(), markup.size()), tool::string("file:///bench/p.htm"));
+    v->on_size({W, H});
+    v->paint_all();
+    html::element* box = v->doc()->find_by_id(u"pbox", true, false);
+    unsigned height = html::cssa::lookup("height");
+    bool tall = false;
+    for (auto _ : state) {
+        tall = !tall;
+        box->set_style_attribute(height, tool::wchars(tall ? u"14px" : u"10px"));
+        v->paint_all();
+    }
+    v->stop();
+}
+
 // A list of 1,000 items in a wrap, 1280 × 800 frames: repainted from its
 // cached content layer (argument 1) or drawn directly (0).
 void BM_layered_list_repaint(benchmark::State& state) {
@@ -240,6 +264,7 @@ BENCHMARK(BM_page_paint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_colour_change_to_pixels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_style_colour_to_pixels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_height_change_to_pixels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_panel_change_to_pixels)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_layered_list_repaint)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
