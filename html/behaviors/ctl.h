@@ -81,6 +81,9 @@ public:
     virtual bool is_auxiliary() const { return false; }
     // Whether the element takes the focus through this behavior.
     virtual bool focusable(const element* el) const { return false; }
+    // Whether the element is one unit in content it sits in that is edited
+    // (the caret steps over it whole).
+    virtual bool is_atomic() const { return false; }
     virtual void detach(view& v, element* el) {}
     // The element's behavior list changed.
     virtual void on_behavior_changed(view& v, element* el) {}

@@ -166,29 +166,32 @@ public:
     code_v content_isolate;
 };
 
+// One image layer (background or foreground) of a box style. At namespace
+// level so that element queries about a layer can name it without this header.
+struct image_def {
+    image_ref image;
+    image_repeat_ev repeat;
+    code_v attachment;
+    size_v left, top, right, bottom;
+    size_v width, height;
+    // A chain of image filter steps; an additive chain is appended to the
+    // one in force when styles are overlaid.
+    tool::handle<gool::image_filter> transformation;
+    bool transformation_additive = false;
+    code_v clip;
+    code_v frame; // the image frame number
+
+    image_def();
+    image_def(const image_def& o);
+    image_def& operator=(const image_def& o);
+    ~image_def();
+};
+
 // The box part. Sides are stored left, top, right, bottom; corners top-left,
 // top-right, bottom-right, bottom-left, each x radius then y radius.
 class rect_style {
 public:
-    // One image layer (background or foreground).
-    struct image_def {
-        image_ref image;
-        image_repeat_ev repeat;
-        code_v attachment;
-        size_v left, top, right, bottom;
-        size_v width, height;
-        // A chain of image filter steps; an additive chain is appended to the
-        // one in force when styles are overlaid.
-        tool::handle<gool::image_filter> transformation;
-        bool transformation_additive = false;
-        code_v clip;
-        code_v frame; // the image frame number
-
-        image_def();
-        image_def(const image_def& o);
-        image_def& operator=(const image_def& o);
-        ~image_def();
-    };
+    using image_def = html::image_def;
 
     explicit rect_style(const rect_style* from = nullptr);
     rect_style(const rect_style& o);

@@ -41,6 +41,7 @@ struct timer_def;
 struct scroll_data;
 class airborn_ctx;
 class floats_ctx;
+struct image_def;
 enum SCROLL_MANNER : int;
 enum EVENT_SOURCE : int;
 using pointi = gool::geom::point_t<int>;
@@ -88,11 +89,12 @@ public:
         LAYOUT_SETTING_UP = 1ull << 14, // the layout kind is being chosen (nested set-ups return)
         MARKER_BLOCK = 1ull << 10,    // a detached text block made by create_text_block
         ANONYMOUS = 1ull << 17,       // made by the model or layout to wrap inline content
+        SIZE_NOTIFICATION = 1ull << 22, // a size_change_notifier for the element is queued
         LAYOUT_SET_KIND = 1ull << 23, // layout kind established
         LAYOUT_LOCKED = 1ull << 24,
         DETERMINING_STYLE = 1ull << 25, // the style is being determined: clear_style keeps it
         STRAYING = 1ull << 26,
-        SIZE_NOTIFICATION = 1ull << 28, // a size_change_notifier for the element is queued
+        HITS_OUTSIDE_BOX = 1ull << 28,  // the point search answers the element outside its hit box too
         STYLE_ATTR_SET = 1ull << 30,  // the style attribute was set since it was last parsed
         HTML_APPLIED = 1ull << 38,    // set_states applied HTML text (39 cleared with it)
         HTML_APPLIED_AUX = 1ull << 39,
@@ -295,7 +297,8 @@ public:
     // Whether the element itself is hit: the point (turned into local
     // coordinates in place) lies in the hit box (and in the rounded outline
     // of a clipping element), on a positioned child, on a scrollbar, or the
-    // search is not exact.
+    // search is not exact or the element takes points outside its box
+    // (HITS_OUTSIDE_BOX).
     element* _find_element(view& v, gool::geom::point_t<int>& p, FIND_MODE m, bool exact);
     // The shift of a relatively positioned element other than `el`: its
     // left (else minus right) and top (else minus bottom), plus what the
@@ -306,7 +309,8 @@ public:
     bool is_inline_element(view& v);
     // Displayed with visibility other than none.
     bool it_takes_space(view* v) const;
-    // Visible; for input (mode 1) also not disabled and not ignoring the pointer.
+    // Visible; for input (mode 1) also not disabled, not ignoring the
+    // pointer and not under pictures of an effect the parent runs.
     bool is_it_visible_for(view& v, FIND_MODE m) const;
 
     // Metrics and point queries (element_metrics.cpp). The w3_ forms answer
@@ -331,6 +335,9 @@ public:
     virtual bool is_on_icon(view& v, gool::geom::point_t<int> p);
     // No element from this one up paints a background colour.
     virtual bool no_pixels_behind(view& v);
+    // The box, in the element's own coordinates, that its foreground image
+    // takes for the layer `def`; empty without an image.
+    gool::geom::rect_t<int> image_z_box(view& v, const image_def& def);
     int layout_height(view& v, int height) { return kind->layout_height(v, *this, height); }
     bool is_text_block() const { return layout_kind() == LAYOUT_TEXT_BLOCK; }
     bool is_table_row() const { return layout_kind() == LAYOUT_TABLE_ROW; }
@@ -632,7 +639,7 @@ public:
     // URL-valued attributes, behaviors' methods, custom events and control
     // type. None reports errors: what is missing gives null, false or 0.
     // The view's native window of the element.
-    iwindow* window(view& v) const;
+    virtual iwindow* window(view& v) const;
     // The surface of the window hosting the windowed container, or null;
     // `pos` gets the element's position in that container.
     gool::graphics* surface(view& v, pointi& pos) const;
@@ -1258,7 +1265,7 @@ public:
     int32_t tab_index() const;
     // Never with state bit 34, when hidden or disabled; else with a tab
     // index, a focusable behavior or a scrolling overflow.
-    bool is_focusable(view& v) const;
+    virtual bool is_focusable(view& v) const;
     // Takes the whole list off, then detaches each behavior in order.
     void detach_behaviors(view* v);
     // Transitions, effects and keyframe animations for a change from `before`

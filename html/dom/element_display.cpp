@@ -64,8 +64,10 @@ bool element::is_atomic_box() const {
     }
     if (!in_editable(*this)) return false;
     int d = style->display.val(-1);
-    return (d == display_code::INLINE_BLOCK || d == display_code::INLINE_TABLE) &&
-           style->visibility.val(VISIBILITY_VISIBLE) != html::style::VISIBILITY_NONE;
+    if ((d == display_code::INLINE_BLOCK || d == display_code::INLINE_TABLE) &&
+        style->visibility.val(VISIBILITY_VISIBLE) != html::style::VISIBILITY_NONE)
+        return true;
+    return behavior.get() && behavior->is_atomic();
 }
 
 bool element::is_it_visible(view* v) const {

@@ -8,7 +8,9 @@
 #include "html/dom/generated_content.h"
 #include "html/dom/tag.h"
 #include "html/layout/floats_ctx.h"
+#include "html/layout/layout_class.h"
 #include "html/layout/layout_data.h"
+#include "html/paint/animation.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -77,8 +79,9 @@ bool element::it_takes_space(view* v) const {
 bool element::is_it_visible_for(view& v, FIND_MODE m) const {
     if (!is_it_visible(&v)) return false;
     if (m != FIND_INPUT) return true;
-    // todo: an input-blocking animation of the parent hides the element from input too.
-    return !(state & STATE_DISABLED) && style->pointer_events.val(0) == 0;
+    if ((state & STATE_DISABLED) || style->pointer_events.val(0) != 0) return false;
+    const element* p = parent_element();
+    return !(p && p->animations && p->animations->type() == ANIMATION_BLOCKS_INPUT);
 }
 
 // ---- the point search
@@ -97,7 +100,7 @@ element* element::_find_element(view& v, pointi& p, FIND_MODE m, bool exact) {
         const pointi content = p - client_rect(v).s + offset_scroll_pos();
         if (element* hit = layout->zctx.find_element(v, content, p, this, m, true)) return hit;
     }
-    if (!exact || on_scrollbar(v, *this, p)) return this;
+    if (!exact || (flags & HITS_OUTSIDE_BOX) || on_scrollbar(v, *this, p)) return this;
     return nullptr;
 }
 
@@ -128,8 +131,9 @@ element* element::find_element(view& v, pointi p, FIND_MODE m, bool exact) {
 
 pointi element::rel_shift(view& v, const element* el) {
     if (el == this || !is_relative(&v)) return pointi();
-    // todo: the parent layout's own shift of `el` once layout reports one.
-    return geometry::relative_offset(v, *this, dim());
+    pointi shift = geometry::relative_offset(v, *this, dim());
+    if (const element* p = parent_element()) shift += p->kind->child_shift(v, *p, el);
+    return shift;
 }
 
 } // namespace html

@@ -1,6 +1,7 @@
 #include "html/dom/node.h"
 #include "html/dom/document.h"
 #include "html/dom/iterators.h"
+#include "html/dom/tag.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -89,8 +90,16 @@ bool node::is_connected() const {
 }
 
 element* node::logical_parent() const {
-    // todo: a popup shown by a select-like control answers the control's side.
-    return is_connected() ? parent.ptr() : nullptr;
+    if (!is_connected()) return nullptr;
+    element* p = parent.ptr();
+    // The list popup of a select stands for the select: the popup's parent,
+    // or the one above when that is the dropdown select itself.
+    enum { SINGLE_LIST = 8, MULTIPLE_LIST = 9, DROPDOWN_SELECT = 10 };
+    if (p->tag_id() != tag::POPUP) return p;
+    const int t = p->ctl_type();
+    if (t != SINGLE_LIST && t != MULTIPLE_LIST) return p;
+    element* q = p->parent.ptr();
+    return q && q->ctl_type() == DROPDOWN_SELECT ? q->parent.ptr() : q;
 }
 
 element* node::ui_element_of() const { return owner_or_parent(); }

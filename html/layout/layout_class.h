@@ -133,6 +133,11 @@ public:
     }
     virtual bookmark find_text_pos(view& v, element& el, gool::geom::point_t<int> p,
                                    FIND_MODE m) const;
+    // The shift the kind gives a child (or other element it places) beyond
+    // its laid-out position; no kind moves its children after placing them.
+    virtual gool::geom::point_t<int> child_shift(view& v, const element& el, const element* child) const {
+        return {};
+    }
     // Paints the laid-out children with the content origin at p; `clip`
     // lets the element's overflow clip them.
     virtual void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,

@@ -23,11 +23,20 @@ class view;
 class element;
 class style;
 
+// The kinds of running animation that element searches tell apart.
+enum ANIMATION_KIND : int {
+    ANIMATION_PLAIN = 0,
+    // Paints pictures in place of its element's children: while it runs,
+    // input searches do not reach them.
+    ANIMATION_BLOCKS_INPUT = 1,
+};
+
 class animation : public tool::resource {
 public:
     using stop_handler = std::function<void(view&, element*, animation*)>;
 
     virtual const char* name() const { return "unknown"; }
+    virtual ANIMATION_KIND type() const { return ANIMATION_PLAIN; }
     // Finite animations end when the window is hidden.
     virtual bool is_finite(view& v, element* el) { return true; }
     // The behavior event code of its start and end notifications.

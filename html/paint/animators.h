@@ -115,6 +115,8 @@ public:
     ~effect_animator() override;
 
     const char* name() const override { return "blend"; }
+    // The pictures stand in for the children until the effect ends.
+    ANIMATION_KIND type() const override { return ANIMATION_BLOCKS_INPUT; }
     // Chooses the timing and takes both pictures; 0 without a window.
     uint32_t start(view& v, element* el, const style* final_style, const style* initial_style) override;
     // Repaints the area; 16 up to the last tick, then 0.

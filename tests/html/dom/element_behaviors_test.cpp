@@ -252,6 +252,28 @@ TEST(element_events, a_popup_without_anchor_has_its_parent_as_event_owner) {
     EXPECT_EQ(parent->get_event_owner(&v), nullptr);
 }
 
+// Events from a select's list popup go to the select's side.
+TEST(element_events, the_logical_parent_of_an_item_in_a_list_popup_is_the_select) {
+    fake_view v;
+    eh item = el(tag::OPTION), popup = el(tag::POPUP, {item}), select = el(tag::SELECT, {popup}),
+       outer = el(tag::DIV, {select});
+    EXPECT_EQ(item->logical_parent(), popup.get());
+    for (int type : {7, 8, 9}) {
+        popup->attach_behavior(v, new probe(type, "list"));
+        EXPECT_EQ(item->logical_parent(), type == 7 ? popup.get() : select.get()) << type;
+        popup->detach_behaviors(&v);
+    }
+    popup->attach_behavior(v, new probe(8, "list"));
+    select->attach_behavior(v, new probe(10, "dropdown"));
+    EXPECT_EQ(item->logical_parent(), outer.get()) << "past the dropdown itself";
+    popup->tag = tag::DIV;
+    EXPECT_EQ(item->logical_parent(), popup.get()) << "only a popup element";
+    popup->detach_behaviors(&v);
+    select->detach_behaviors(&v);
+    eh loose = el(tag::SPAN);
+    EXPECT_EQ(loose->logical_parent(), nullptr);
+}
+
 TEST(element_events, arrived_html_becomes_the_content_once_and_the_parent_hears) {
     fake_view v;
     tool::handle<html::document> d = parse("<div id=frame>old</div>", &v);

@@ -1,7 +1,9 @@
 #include <chrono>
 #include "../layout/layout_fixture.h"
 #include "html/dom/generated_content.h"
+#include "html/behaviors/ctl.h"
 #include "html/dom/tag.h"
+#include "html/paint/animation.h"
 #include "html/paint/z_ctx.h"
 
 namespace {
@@ -50,6 +52,38 @@ TEST_F(hit_testing, disabled_and_pointer_ignoring_elements_are_skipped_for_input
     EXPECT_EQ(hit(5, 25, html::FIND_PLAIN), box.get());
 }
 
+namespace {
+// An animation that paints pictures over its element's children.
+struct picture_effect : html::animation {
+    html::ANIMATION_KIND type() const override { return html::ANIMATION_BLOCKS_INPUT; }
+};
+} // namespace
+
+TEST_F(hit_testing, an_input_blocking_animation_hides_the_children_from_input_only) {
+    layout();
+    const tool::handle<html::animation> plain = new html::animation(), effect = new picture_effect();
+    box->animations = plain;
+    EXPECT_EQ(hit(5, 5, html::FIND_INPUT), first.get());
+    effect->next = plain;
+    box->animations = effect;
+    EXPECT_EQ(hit(5, 5, html::FIND_INPUT), box.get());
+    EXPECT_EQ(hit(5, 5, html::FIND_PLAIN), first.get());
+    effect->next = nullptr; // only the first animation counts
+    plain->next = effect;
+    box->animations = plain;
+    EXPECT_EQ(hit(5, 5, html::FIND_INPUT), first.get());
+    plain->next = nullptr;
+    box->animations = nullptr;
+}
+
+TEST_F(hit_testing, an_element_flagged_to_take_every_point_answers_outside_its_box) {
+    layout();
+    EXPECT_EQ(hit(250, 5), nullptr);
+    box->flags |= E::HITS_OUTSIDE_BOX;
+    EXPECT_EQ(hit(250, 5), box.get());
+    EXPECT_EQ(hit(5, 5), first.get()) << "the children still come first";
+}
+
 TEST_F(hit_testing, rounded_corners_of_a_clipping_element_miss) {
     layout();
     for (size_v& r : box->style->border_radius) r = px(40);
@@ -85,6 +119,116 @@ TEST_F(hit_testing, a_point_on_a_scrollbar_answers_the_element) {
     box->layout->scroll.vbar = new tool::resource();
     EXPECT_EQ(hit(190, 5), box.get());
     EXPECT_EQ(hit(5, 5), first.get());
+}
+
+namespace {
+// A block that moves the child it is told of by (3, 4).
+struct shifting_block : html::block {
+    const E* moved = nullptr;
+    html::pointi child_shift(html::view&, const E&, const E* child) const override {
+        return child == moved ? html::pointi(3, 4) : html::pointi();
+    }
+};
+} // namespace
+
+TEST_F(hit_testing, a_relative_shift_adds_what_the_parent_layout_reports) {
+    layout();
+    first->style->left = px(5);
+    first->style->bottom = px(7);
+    EXPECT_EQ(first->rel_shift(v, second.get()), html::pointi()) << "static";
+    first->style->position = html::style::POSITION_RELATIVE;
+    EXPECT_EQ(first->rel_shift(v, second.get()), html::pointi(5, -7));
+    EXPECT_EQ(first->rel_shift(v, first.get()), html::pointi()) << "the element itself";
+    first->style->top = px(2);
+    shifting_block kind;
+    kind.moved = second.get();
+    const html::layout_class* was = box->kind;
+    box->kind = &kind;
+    EXPECT_EQ(first->rel_shift(v, second.get()), html::pointi(8, 6));
+    EXPECT_EQ(first->rel_shift(v, box.get()), html::pointi(5, 2));
+    box->kind = was;
+}
+
+namespace {
+class focus_taker : public html::ctl {
+public:
+    bool focusable(const E*) const override { return true; }
+};
+class atomic_behavior : public html::ctl {
+public:
+    bool is_atomic() const override { return true; }
+};
+class typed_behavior : public html::ctl {
+public:
+    explicit typed_behavior(int t) : t(t) {}
+    int get_type() const override { return t; }
+    int t;
+};
+} // namespace
+
+TEST_F(hit_testing, focusability_by_state_visibility_tab_index_behaviors_and_scrolling) {
+    layout();
+    static const struct {
+        const char16_t* tabindex; // null: none
+        uint64_t state;
+        int overflow_y, display;
+        bool want;
+    } cases[] = {
+        {nullptr, 0, html::UNDEFINED_INT, 3, false},
+        {u"0", 0, html::UNDEFINED_INT, 3, true},
+        {u"", 0, html::UNDEFINED_INT, 3, true},
+        {u"-1", 0, html::UNDEFINED_INT, 3, false},
+        {u"-1", 0, 2, 3, true},        // a scroller
+        {nullptr, 0, 1, 3, false},     // hidden overflow does not scroll
+        {u"0", E::STATE_DISABLED, html::UNDEFINED_INT, 3, false},
+        {u"0", 1ull << 34, html::UNDEFINED_INT, 3, false},
+        {u"0", 0, html::UNDEFINED_INT, 0, false},
+        {nullptr, 1ull << 33, html::UNDEFINED_INT, 3, true}, // a focus target by its kind
+    };
+    for (const auto& c : cases) {
+        first->atts.remove(html::ATTR_TABINDEX);
+        if (c.tabindex) first->atts.set(html::ATTR_TABINDEX, c.tabindex);
+        first->state = c.state;
+        first->style->overflow_y = c.overflow_y;
+        first->style->display = c.display;
+        EXPECT_EQ(first->is_focusable(v), c.want) << (c.tabindex ? "tabindex" : "none") << " " << c.state << " "
+                                                   << c.overflow_y << " " << c.display;
+    }
+    first->state = 0;
+    first->style->overflow_y = html::UNDEFINED_INT;
+    first->atts.set(html::ATTR_TABINDEX, u"-1");
+    first->attach_behavior(v, new focus_taker());
+    EXPECT_TRUE(first->is_focusable(v));
+    first->detach_behaviors(&v);
+}
+
+TEST_F(hit_testing, atomic_boxes_and_controls_inside_edited_content) {
+    layout();
+    for (unsigned t : {tag::BR, tag::BUTTON, tag::SELECT, tag::HR, tag::IMG, tag::IFRAME, tag::FRAME, tag::PICTURE,
+                       tag::ICON}) {
+        first->tag = t;
+        EXPECT_TRUE(first->is_atomic_box()) << t;
+    }
+    first->tag = tag::DIV;
+    first->style->display = 2; // inline-block: a unit only where the parent is edited
+    EXPECT_FALSE(first->is_atomic_box());
+    box->state |= E::STATE_CONTENT_EDITABLE;
+    EXPECT_TRUE(first->is_atomic_box());
+    first->style->visibility = 3;
+    EXPECT_FALSE(first->is_atomic_box());
+    first->attach_behavior(v, new atomic_behavior());
+    EXPECT_TRUE(first->is_atomic_box()) << "its behavior says so";
+    first->detach_behaviors(&v);
+    // Controls of types 2 to 25 but 4 are disabled inside edited content.
+    for (int t : {0, 2, 4, 5, 25, 26}) {
+        first->attach_behavior(v, new typed_behavior(t));
+        EXPECT_EQ(first->is_disabled(), t >= 2 && t <= 25 && t != 4) << t;
+        first->detach_behaviors(&v);
+    }
+    box->state &= ~E::STATE_CONTENT_EDITABLE;
+    first->attach_behavior(v, new typed_behavior(5));
+    EXPECT_FALSE(first->is_disabled());
+    first->detach_behaviors(&v);
 }
 
 TEST(element_display, unset_display_is_neither_inline_nor_block_nor_visible) {

@@ -1,5 +1,7 @@
 #include "../layout/layout_fixture.h"
+#include "gool/bitmap.h"
 #include "gool/name.h"
+#include "html/behaviors/ctl.h"
 #include "html/css/element_context.h"
 #include "html/dom/tag.h"
 
@@ -87,6 +89,70 @@ TEST_F(metrics, variables_of_the_element_then_its_style_then_its_ancestors) {
     EXPECT_EQ(read(inner.get()), 2);
     inner->style_vars.set(name, tool::value(1));
     EXPECT_EQ(read(inner.get()), 1);
+}
+
+// Shows a 40 × 20 picture as the element's foreground.
+struct picture_behavior : html::ctl {
+    tool::handle<gool::image> picture = new gool::bitmap(gool::sizei(40, 20), true);
+    gool::image* provide_fore_image(html::view&, html::element*) override { return picture.get(); }
+};
+
+TEST_F(metrics, the_foreground_image_box_of_a_layer) {
+    using html::recti;
+    using R = html::image_repeat_ev;
+    v.px_dip = false;
+    v.client = gool::sizei(300, 150);
+    html::image_def def;
+    EXPECT_EQ(box->image_z_box(v, def), recti()) << "no image";
+    box->attach_behavior(v, new picture_behavior());
+    // The padding box (-10,-10)-(210,110) clips and positions: 220 × 120.
+    for (int& p : box->layout->padding_outer) p = 10;
+    EXPECT_EQ(box->image_z_box(v, def), recti(-10, -10, 30, 10)) << "natural size at the clip origin";
+    def.left = pct(50);
+    def.top = pct(100);
+    def.right = px(5); // ignored beside a position
+    EXPECT_EQ(box->image_z_box(v, def), recti(80, 90, 120, 110));
+    def.left = size_v();
+    def.top = size_v();
+    EXPECT_EQ(box->image_z_box(v, def), recti(205, -10, 245, 10)) << "the clip width less the offset";
+    def.right = size_v();
+
+    const struct {
+        size_v width, height;
+        html::sizei size;
+    } sizes[] = {
+        {px(80), size_v(), {80, 40}},                    // the height follows the ratio 2
+        {size_v(), px(30), {60, 30}},                    // and the width
+        {px(10), px(50), {10, 50}},                      // both given
+        {keyword(tool::value::UI_SCALE), size_v(), {60, 30}}, // 144 ppi
+        {keyword(tool::value::COVER), size_v(), {240, 120}},  // ratio 2 > 220 / 120
+        {keyword(tool::value::CONTAIN), size_v(), {220, 110}},
+    };
+    for (const auto& c : sizes) {
+        def.width = c.width;
+        def.height = c.height;
+        EXPECT_EQ(box->image_z_box(v, def), recti(html::pointi(-10, -10), c.size)) << c.size.x;
+    }
+    def.width = size_v();
+    def.height = size_v();
+
+    def.left = px(20);
+    def.top = px(30);
+    def.repeat.word = R::REPEAT_X;
+    EXPECT_EQ(box->image_z_box(v, def), recti(-10, 20, 210, 40)) << "a row across the clip area";
+    def.repeat.word = R::REPEAT_Y;
+    EXPECT_EQ(box->image_z_box(v, def), recti(10, -10, 50, 110));
+    def.repeat.word = R::STRETCH;
+    EXPECT_EQ(box->image_z_box(v, def), recti(-10, -10, 210, 110));
+
+    // Fixed: the window clips, the padding box still bounds a single image.
+    def.repeat.word = R::NO_REPEAT;
+    def.attachment = 1;
+    def.left = px(190);
+    EXPECT_EQ(box->image_z_box(v, def), recti(190, 30, 210, 50));
+    box->tag = tag::BODY; // whose positioning area is the window
+    EXPECT_EQ(box->image_z_box(v, def), recti(190, 30, 230, 50));
+    box->tag = tag::DIV;
 }
 
 } // namespace

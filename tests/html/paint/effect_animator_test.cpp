@@ -153,7 +153,8 @@ TEST_F(effects, a_content_change_under_an_effect_runs_the_change) {
         },
         fx.get(), 0);
     EXPECT_EQ(runs, 1) << "the change runs once, for the final picture";
-    EXPECT_TRUE(r);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->type(), html::ANIMATION_BLOCKS_INPUT) << "the pictures keep input from the content meanwhile";
 }
 
 } // namespace
