@@ -7,6 +7,7 @@
 #include "html/css/style_parser.h"
 #include "html/dom/insert_html.h"
 #include "html/dom/iterators.h"
+#include "html/dom/selector_context.h"
 #include "html/dom/text.h"
 #include "html/layout/block_vertical.h"
 #include "html/layout/box_measure.h"
@@ -17,6 +18,7 @@
 #include "html/view/request.h"
 #include "tool/hash.h"
 #include "tool/mutex.h"
+#include "tool/eval/conduit.h"
 #include "tool/zip.h"
 #include "html/view/media_vars.h"
 #include "html/view/view.h"
@@ -54,7 +56,22 @@ tool::handle<element> document::clone_element(bool deep, bool copy_attributes) c
 
 document::~document() = default;
 
+namespace {
+
+// Puts a view's slot back to what it held when the scope ends.
+template <typename T> struct slot_scope {
+    T*& slot;
+    T* saved;
+    slot_scope(T*& slot, T* now) : slot(slot), saved(slot) { slot = now; }
+    ~slot_scope() { slot = saved; }
+    slot_scope(const slot_scope&) = delete;
+    slot_scope& operator=(const slot_scope&) = delete;
+};
+
+} // namespace
+
 void document::setup_layout(view& v) {
+    slot_scope<document> laying_out(v.layout_document, this);
     block_vertical::instance().setup_on(v, *this);
     layout->drop();
     node_slice rest = children.items();
@@ -102,6 +119,8 @@ void document::measure(view& v, gool::geom::size_t<int> size) {
     get_style(v);
     check_layout(v);
     if (size.x <= 0 || size.y <= 0) return;
+    slot_scope<element> measuring(v.measuring_element, this);
+    slot_scope<document> laying_out(v.layout_document, this);
     if (parent.ptr()) {
         replace_h(v, this, size.x, false, 0);
         replace_v(v, this, size.y, false, 0, 0);
@@ -128,6 +147,26 @@ int document::paginate(view& v, int page_height, tool::array<gool::geom::range_t
     }
     if (pages.is_empty()) pages.push(gool::geom::range_t<int>(0, page_height - 1));
     return pages.size();
+}
+
+bool document::is_focusable(view& v) const {
+    return !(state & (STATE_NO_FOCUS | STATE_DISABLED)) && is_visible(v);
+}
+
+iwindow* document::window(view& v) const {
+    if (view* host_view = parent.ptr() ? nullptr : host.ptr()) return host_view;
+    return element::window(v);
+}
+
+bool document::a11y_get_name(view& v, tool::ustring& out) {
+    if (element* title = find_first(&v, this, u"head>title", false, false)) {
+        tool::ustring text = title->get_text(v);
+        if (!text.is_empty()) {
+            out = text;
+            return true;
+        }
+    }
+    return element::a11y_get_name(v, out);
 }
 
 tool::ustring document::get_lang() const {
@@ -212,6 +251,7 @@ void document::stray(view* v) {
     media_vars_provider = nullptr;
     styles->clear();
     styles->sources.clear();
+    conduits.clear();
     evals.clear();
     images.clear();
     image_maps.clear();
@@ -257,7 +297,7 @@ element* document::create_tooltip_element(view& v, tool::wchars s, int kind, ele
         tip = new element(tag::POPUP);
         tool::string utf8(s);
         v.set_element_html(tip, tool::bytes(reinterpret_cast<const unsigned char*>(utf8.c_str()), utf8.length()),
-                           SE_REPLACE_CONTENT, url);
+                           SE_REPLACE_CONTENT, base_url());
         break;
     }
     default:
@@ -314,11 +354,11 @@ bool document::load_mounted_data(tool::chars u, tool::array<unsigned char>& out)
 
 namespace {
 
-// Still in the document's tree, with a view or without: every step up is a
-// child its parent holds.
+// Still in the document's own tree, with a view or without: every step up is
+// a child its parent holds, and no nested document (a frame's) lies between.
 bool in_tree(const node* n, const document* d) {
     for (; n != d; n = n->parent.ptr())
-        if (!n->parent.ptr() || n->index == -1) return false;
+        if (!n->parent.ptr() || n->index == -1 || n->is_document()) return false;
     return true;
 }
 

@@ -104,6 +104,14 @@ public:
     // pages; an empty document has the one range {0, page_height - 1}.
     // Answers the number of pages.
     int paginate(view& v, int page_height, tool::array<gool::geom::range_t<int>>& pages);
+    // Not focusable with state bit 34, when hidden or disabled; a document
+    // needs no tab index to take the focus.
+    bool is_focusable(view& v) const override;
+    // A root document in a view answers that view; else the element's.
+    iwindow* window(view& v) const override;
+    // The text of the first "head>title" when not empty, else the element's
+    // name.
+    bool a11y_get_name(view& v, tool::ustring& out) override;
     // The element's language or theme, else the view's.
     tool::ustring get_lang() const override;
     tool::ustring get_theme() const override;
@@ -246,6 +254,10 @@ public:
     bool start_eval(element* el, tool::eval::conduit* c);
     // The latest running evaluation of the pair ends.
     void stop_eval(element* el, tool::eval::conduit* c);
+    // Compiled calc() and media expressions shared within the document; the
+    // document keeps them until it strays. 32 buckets (the pool's default;
+    // constructed where the expression class is complete).
+    tool::handle_pool<tool::eval::conduit> conduits;
     // media_generation plus, for a child document, its parent document's.
     unsigned eval_generation() const;
     // Re-applies the document's styles after a change of media variables or
@@ -280,7 +292,15 @@ public:
     // Elements parse their style attributes into their own declarations
     // when styles are enabled.
     uint8_t styles_enabled = 1;
-    tool::string url;             // the base URL of everything parsed for the document
+    // The document's own URL; frames and rich text replace it when a script
+    // sets it.
+    tool::string url;
+    void set_url(const tool::string& u) { url = u; }
+    // Relative references of the document resolve against the base URL: the
+    // one set_base_url gave, else the document's own URL.
+    const tool::string& base_url() const { return base_url_part.is_empty() ? url : base_url_part; }
+    void set_base_url(const tool::string& u) { base_url_part = u; }
+    tool::string base_url_part;
     int32_t style_counter = 64;   // sheets numbered so far, from 64
     bool stock = false;           // holds the stock style sheets (no view)
     // Alias name -> URL, from <meta alias=... href=...>, oldest first.

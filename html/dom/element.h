@@ -132,8 +132,10 @@ public:
         STATE_RTL = 1ull << 29,
         STATE_READY = 1ull << 30,
         STATE_UNCHECKED = 1ull << 31,
-        STATE_PAIR_A = 1ull << 33, // an exclusive pair without names
-        STATE_PAIR_B = 1ull << 34,
+        STATE_PAIR_A = 1ull << 33, // an exclusive pair: a focus target by its kind,
+        STATE_PAIR_B = 1ull << 34, // or never focused (out of tab order too)
+        STATE_FOCUS_TARGET = STATE_PAIR_A,
+        STATE_NO_FOCUS = STATE_PAIR_B,
         STATE_BLUR_BEHIND = 1ull << 54,
         STATE_WINDOW_ROOT = 1ull << 55,
         STATE_CONTENT_NON_EDITABLE = 1ull << 57,
@@ -639,7 +641,7 @@ public:
     // URL-valued attributes, behaviors' methods, custom events and control
     // type. None reports errors: what is missing gives null, false or 0.
     // The view's native window of the element.
-    iwindow* window(view& v) const;
+    virtual iwindow* window(view& v) const;
     // The surface of the window hosting the windowed container, or null;
     // `pos` gets the element's position in that container.
     gool::graphics* surface(view& v, pointi& pos) const;
@@ -1265,7 +1267,7 @@ public:
     int32_t tab_index() const;
     // Never with state bit 34, when hidden or disabled; else with a tab
     // index, a focusable behavior or a scrolling overflow.
-    bool is_focusable(view& v) const;
+    virtual bool is_focusable(view& v) const;
     // Takes the whole list off, then detaches each behavior in order.
     void detach_behaviors(view* v);
     // Transitions, effects and keyframe animations for a change from `before`

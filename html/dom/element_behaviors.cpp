@@ -117,8 +117,6 @@ bool element::wants_keyboard(view& v, tool::string* out) {
 // ---- focus
 
 namespace {
-constexpr uint64_t focus_target = 1ull << 33; // a focus target by its kind
-constexpr uint64_t no_focus = 1ull << 34;
 constexpr uint64_t no_tab_stop = 1ull << 60;
 
 bool behavior_focusable(const element& e) {
@@ -140,15 +138,15 @@ int32_t tab_number(tool::wchars t) {
 } // namespace
 
 int32_t element::tab_index() const {
-    if (state & (no_focus | no_tab_stop)) return NO_TAB_INDEX;
+    if (state & (STATE_NO_FOCUS | no_tab_stop)) return NO_TAB_INDEX;
     tool::ustring t;
     if (atts.get(ATTR_TABINDEX, t)) return tab_number(t.chars());
-    if (state & focus_target) return 0;
+    if (state & STATE_FOCUS_TARGET) return 0;
     return behavior_focusable(*this) ? 0 : NO_TAB_INDEX;
 }
 
 bool element::is_focusable(view& v) const {
-    if (state & no_focus) return false;
+    if (state & STATE_NO_FOCUS) return false;
     if (!is_visible(v) || (state & STATE_DISABLED)) return false;
     int32_t t = tab_index();
     if (t == int32_t(0x80000001u) || t >= 0) return true;

@@ -236,7 +236,7 @@ void use_attrs(decls& d, view& v, document* doc, element& el) {
 // after the document's rules).
 void styleset_attr(element& el, document* doc) {
     if (!el.atts.exists(ATTR_STYLESET)) return;
-    tool::string value = el.atts.get_url(doc ? doc->url : tool::string(), ATTR_STYLESET);
+    tool::string value = el.atts.get_url(doc ? doc->base_url() : tool::string(), ATTR_STYLESET);
     int hash = value.chars().index_of('#');
     if (hash < 0) return;
     tool::string url(value.chars().start, size_t(hash));

@@ -262,8 +262,8 @@ public:
     // (once per evaluation generation of the document) and answers the
     // outcome stored in the conduit.
     virtual bool eval_media_query(document* d, tool::eval::conduit* c);
-    // Parses the bytes as UTF-8 HTML against the base URL (the document's when
-    // empty) and places the result relative to the element as the insertion
+    // Parses the bytes as UTF-8 HTML against the base URL (the document's
+    // base_url when empty) and places the result relative to the element as the insertion
     // mode (SE_TYPE) says; answers the insertion's result. `el` is updated as
     // insert_html updates it.
     virtual bool set_element_html(tool::handle<element>& el, tool::bytes html, unsigned mode,
@@ -319,7 +319,8 @@ public:
     virtual bool request_keyboard(const tool::string& text);
     // The graphics device was lost: the host hears of it, else the owner window.
     virtual void graphics_critical_failure();
-    // Loads the image at the URL and makes it the window's icon.
+    // Loads the image at the URL (relative to the document's base URL) and
+    // makes it the window's icon.
     void set_icon_url(const tool::string& url);
     request* host_load_request = nullptr; // the request the host is asked for, during the call
 
@@ -361,6 +362,10 @@ public:
     virtual bool construct_element_from_html(tool::bytes html, tool::handle<element>& el);
     // The request whose data is being parsed into the new document.
     request* loading_request = nullptr; // held by the load while it parses
+    // The document being laid out or measured and the element being
+    // measured, for the duration of that call (the caller holds both).
+    document* layout_document = nullptr;
+    element* measuring_element = nullptr;
     // Flushes the update queue; with redraw the window draws at once.
     virtual void commit_update(bool redraw);
     virtual bool close_window() { return false; }

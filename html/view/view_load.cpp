@@ -307,7 +307,9 @@ void view::graphics_critical_failure() {
 }
 
 void view::set_icon_url(const string& url) {
-    tool::handle<request> rq = new request(url.chars(), RT_DATA_IMAGE);
+    document* d = doc();
+    tool::string resolved = d ? tool::combine_url(d->base_url(), url) : url;
+    tool::handle<request> rq = new request(resolved.chars(), RT_DATA_IMAGE);
     rq->set_callback([this](request* r) {
         if (r->data.is_empty()) return false;
         tool::handle<gool::image> img = gool::image::create(r->data, r->url.chars());

@@ -225,7 +225,7 @@ bool view::set_element_html(tool::handle<element>& el, tool::bytes html, unsigne
     document* d = el->doc();
     if (!d) d = doc();
     tool::string url = base_url;
-    if (url.is_empty() && d) url = d->url;
+    if (url.is_empty() && d) url = d->base_url();
     istream in(url, html); // a byte-order mark picks the decoder
     if (!in.code_page && html.length >= 2) {
         // Without a mark, a zero byte beside a non-zero one tells UTF-16 and its order.
@@ -250,7 +250,7 @@ bool view::construct_element_from_html(tool::bytes html, tool::handle<element>& 
     if (!d) return false;
     tool::handle<element> container = new element(tag::DIV);
     tool::handle<element> at = container;
-    istream in(d->url, html);
+    istream in(d->base_url(), html);
     in.code_page = istream::CP_UTF8;
     in.decoder = get_char_utf8;
     bool ok = insert_html(this, in, d, at, SE_APPEND, 0);

@@ -2,9 +2,16 @@
 // evaluations and tooltips.
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include "../layout/layout_fixture.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
+#include "gool/name.h"
+#include "html/css/style_prop_list.h"
+#include "html/css/style_bag.h"
+#include "html/dom/side_data.h"
+#include "tool/zip.h"
+#include "html/dom/insert_html.h"
 #include "html/layout/layout_setup.h"
 #include "html/view/media_vars.h"
 
@@ -79,6 +86,128 @@ TEST_F(document_lifecycle, measure_with_a_zero_side_sets_up_but_sizes_nothing) {
     EXPECT_EQ(doc->layout_kind(), html::LAYOUT_VERTICAL);
     EXPECT_EQ(kids(), "p#p");
     EXPECT_EQ(doc->dim(), html::sizei(0, 0));
+}
+
+TEST_F(document_lifecycle, layout_and_measuring_hold_the_document_in_the_view_slots) {
+    // A child that notes the view's slots whenever its layout is set up or
+    // its widths are asked.
+    struct noting : html_test::styled_element {
+        std::vector<std::pair<html::document*, html::element*>>* seen;
+        noting(std::vector<std::pair<html::document*, html::element*>>* seen)
+            : html_test::styled_element(tag::P), seen(seen) {}
+        void note(html::view& v) { seen->push_back({v.layout_document, v.measuring_element}); }
+        void setup_layout(html::view& v) override {
+            note(v);
+            html_test::styled_element::setup_layout(v);
+        }
+        int min_content_width(html::view& v) override {
+            note(v);
+            return html_test::styled_element::min_content_width(v);
+        }
+        int declared_width(html::view& v) override {
+            note(v);
+            return html_test::styled_element::declared_width(v);
+        }
+    };
+    std::vector<std::pair<html::document*, html::element*>> seen;
+    eh p = new noting(&seen);
+    p->style = html::style::create();
+    p->style->display = BLOCK;
+    doc->append(p, nullptr);
+    // What an enclosing layout put there comes back afterwards.
+    handle<html::document> outer = new html::document();
+    eh outer_el = make(tag::DIV);
+    v.layout_document = outer;
+    v.measuring_element = outer_el;
+    doc->measure(v, {200, 100});
+    ASSERT_FALSE(seen.empty());
+    for (const auto& s : seen) EXPECT_EQ(s.first, doc.get());
+    EXPECT_EQ(seen.back().second, doc.get());
+    EXPECT_EQ(v.layout_document, outer.get());
+    EXPECT_EQ(v.measuring_element, outer_el.get());
+    // A root document sits where its layout data puts it, and its children
+    // with it.
+    EXPECT_EQ(doc->view_pos(v), html::pointi(0, 0));
+    html::pointi child_at = p->view_pos(v);
+    html::pointi moved(12, 34);
+    doc->set_border_pos(moved);
+    EXPECT_EQ(doc->view_pos(v), doc->pos(v));
+    EXPECT_NE(doc->view_pos(v), html::pointi(0, 0));
+    EXPECT_EQ(p->view_pos(v), child_at + doc->view_pos(v));
+    // A zero side measures nothing and leaves the slots alone.
+    seen.clear();
+    doc->drop_layout(&v);
+    doc->measure(v, {0, 100});
+    for (const auto& s : seen) EXPECT_EQ(s.second, outer_el.get());
+    v.layout_document = nullptr;
+    v.measuring_element = nullptr;
+}
+
+TEST_F(document_lifecycle, the_base_url_is_the_set_one_else_the_document_url) {
+    doc->url = "file:///t/a.htm";
+    EXPECT_EQ(doc->base_url(), doc->url);
+    doc->set_base_url("file:///lib/");
+    EXPECT_EQ(doc->base_url(), tool::string("file:///lib/"));
+    doc->set_url("file:///t/b.htm");
+    EXPECT_EQ(doc->url, tool::string("file:///t/b.htm"));
+    EXPECT_EQ(doc->base_url(), tool::string("file:///lib/"));
+    // Markup set without a base of its own resolves against the base URL.
+    eh host = child(tag::DIV, BLOCK);
+    const char markup[] = "<div styleset='s.css#tabs'></div>";
+    ASSERT_TRUE(v.set_element_html(host, tool::bytes((const unsigned char*)markup, sizeof markup - 1),
+                                   html::SE_REPLACE_CONTENT, tool::string()));
+    ASSERT_TRUE(host->first_element());
+    host->first_element()->apply_attributes(v, doc);
+    const html::style_set_holder* set = host->first_element()->forced_style_set();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->url, tool::string("file:///lib/s.css"));
+    // A copy starts without one.
+    handle<html::element> held = doc->clone_element(false, false);
+    auto* copy = static_cast<html::document*>(held.get());
+    EXPECT_EQ(copy->base_url(), copy->url);
+    doc->set_base_url(tool::string());
+    EXPECT_EQ(doc->base_url(), doc->url);
+}
+
+TEST_F(document_lifecycle, the_window_focus_and_name_of_a_document) {
+    // A root document in a view is that view's window; a frame's document
+    // asks as an element does.
+    EXPECT_EQ(doc->window(v), static_cast<html::iwindow*>(&v));
+    eh frame = child(tag::FRAME, BLOCK);
+    handle<html::document> inner = new html::document();
+    frame->append(inner.get(), nullptr);
+    EXPECT_EQ(inner->window(v), &v.window);
+    html::element* as_element = doc.get();
+    EXPECT_EQ(as_element->window(v), static_cast<html::iwindow*>(&v));
+
+    // Focusable without a tab index when shown; not when hidden, disabled
+    // or with bit 34.
+    EXPECT_FALSE(as_element->is_focusable(v)); // display: none
+    doc->style->display = BLOCK;
+    EXPECT_TRUE(as_element->is_focusable(v));
+    doc->state |= html::element::STATE_DISABLED;
+    EXPECT_FALSE(doc->is_focusable(v));
+    doc->state &= ~uint64_t(html::element::STATE_DISABLED);
+    doc->state |= 1ull << 34;
+    EXPECT_FALSE(doc->is_focusable(v));
+    doc->state &= ~(1ull << 34);
+
+    // The name: the first head>title with text, else the element's.
+    tool::ustring name;
+    doc->atts.set(gool::name::symbol("aria-label"), u"labelled");
+    eh head = child(tag::HEAD, NONE);
+    eh empty_title = make(tag::symbol(tool::chars("title"), false));
+    head->append(empty_title, nullptr);
+    ASSERT_TRUE(doc->a11y_get_name(v, name));
+    EXPECT_EQ(name, tool::ustring(u"labelled")); // an empty title does not name it
+    eh title = make(tag::symbol(tool::chars("title"), false));
+    title->append(handle<html::node>(new html::text(tool::wchars(u"Hello"))), nullptr);
+    head->append(title, nullptr);
+    ASSERT_TRUE(doc->a11y_get_name(v, name));
+    EXPECT_EQ(name, tool::ustring(u"labelled")); // only the first title counts
+    empty_title->remove(false, nullptr);
+    ASSERT_TRUE(doc->a11y_get_name(v, name));
+    EXPECT_EQ(name, tool::ustring(u"Hello"));
 }
 
 TEST_F(document_lifecycle, a_clone_is_a_detached_copy) {
@@ -232,6 +361,10 @@ TEST_F(document_lifecycle, stray_empties_what_belongs_to_the_view_and_keeps_the_
     EXPECT_EQ(doc->get_element_by_id(u"b"), body.get());
     EXPECT_EQ(doc->get_body(), body.get());
     doc->script_context = new tool::resource();
+    doc->reset_styles(u"p { color: red }", tool::string());
+    ASSERT_FALSE(doc->get_style_bag()->rules.is_empty());
+    handle<tool::cabinet> cab = new tool::cabinet(8);
+    doc->mount_archive("lib", cab);
 
     doc->stray(&v);
     EXPECT_EQ(doc->load_state, 0);
@@ -240,6 +373,9 @@ TEST_F(document_lifecycle, stray_empties_what_belongs_to_the_view_and_keeps_the_
     EXPECT_TRUE(doc->images.is_empty());
     EXPECT_TRUE(doc->start_eval(body, c));
     EXPECT_FALSE(doc->script_context);
+    EXPECT_TRUE(doc->get_style_bag()->rules.is_empty());
+    tool::array<unsigned char> bytes;
+    EXPECT_TRUE(doc->load_mounted_data("lib/a.txt", bytes)); // archives stay
     tool::ustring e;
     EXPECT_TRUE(doc->resolve_entity("e", e));
     EXPECT_EQ(doc->element_by_registered_id(u"b"), body.get());
@@ -269,6 +405,12 @@ TEST_F(document_lifecycle, frames_debug_mode_and_sandbox_come_from_the_enclosing
     frame->atts.set(html::ATTR_SANDBOX, u"");
     EXPECT_TRUE(inner->is_sandboxed());
     EXPECT_FALSE(doc->is_sandboxed());
+
+    // Media changes of the enclosing documents count for the inner one.
+    doc->media_generation = 3;
+    inner->media_generation = 2;
+    EXPECT_EQ(inner->eval_generation(), 5u);
+    EXPECT_EQ(doc->eval_generation(), 3u);
 
     v.set_debug_mode(false);
     EXPECT_FALSE(inner->debug_mode());

@@ -101,7 +101,14 @@ TEST(document, ids_inside_a_frame_document_are_not_found) {
     d->get_body()->append(inner.get(), nullptr);
     EXPECT_EQ(d->get_element_by_id(u"inside"), nullptr);
     EXPECT_TRUE(inner->get_element_by_id(u"inside"));
-    EXPECT_TRUE(d->get_element_by_id(u"outer"));
+    element* outer = d->get_element_by_id(u"outer");
+    ASSERT_TRUE(outer);
+    // Cached, then moved into the frame's document: no longer this one's.
+    handle<element> hold(outer);
+    outer->remove(false, nullptr);
+    inner->get_body()->append(outer, nullptr);
+    EXPECT_EQ(d->get_element_by_id(u"outer"), nullptr);
+    EXPECT_EQ(inner->get_element_by_id(u"outer"), outer);
 }
 
 TEST(document, the_first_entity_holds_and_frames_ask_their_parent) {
