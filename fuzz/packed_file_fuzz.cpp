@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!parts.archive.length) return 0;
     tool::sar archive(tool::bytes(parts.archive.data, size_t(parts.archive.length)));
     for (const char16_t* name : {u"run.js", u"main.htm", u"index.htm", u"//index.htm"}) (void)archive.get(name);
-    for (unsigned i = 0; i < archive.items.size(); ++i) (void)archive.get(i);
+    for (int i = 0; i < archive.items.size(); ++i) (void)archive.get(i);
     return 0;
 }
