@@ -96,6 +96,11 @@ bool set_attribute_value(const element_context& ctx, style& st, unsigned id, too
     if (id >= property_count) return false;
     family f = family_of[id];
     if (f == family::none) return false;
+    // Most declarations hold no reference: they are applied as stored, with
+    // no copy.
+    bool plain = true;
+    for (size_t i = 0; plain && i < values.length; ++i) plain = !needs_resolving(values[i]);
+    if (plain) return family_handlers[size_t(f)](ctx, st, id, values, declaring_bag);
     value_buffer buffer(values.length);
     V* resolved = buffer.data();
     for (size_t i = 0; i < values.length; ++i) resolved[i] = resolve_var(ctx, values[i]);

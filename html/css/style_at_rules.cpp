@@ -652,6 +652,7 @@ void define_keyframes(style_bag* bag, keyframes* k) { bag->key_frames(k->name) =
 
 void inherit_style_set(style_bag* set, style_bag* parent) {
     set->rules = parent->rules;
+    set->rules_changed();
     set->named_sets = parent->named_sets;
     set->constants = parent->constants;
     set->rule_counter = parent->rule_counter;

@@ -1,6 +1,9 @@
 #include "html/css/style_bag.h"
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 #include "html/css/element_context.h"
 #include "html/css/style.h"
 #include "html/css/style_def.h"
@@ -39,7 +42,61 @@ bool media_changed(context& c, tool::eval::conduit* cond) {
     return cond->result != before;
 }
 
+std::u16string_view view_of(tool::wchars w) { return std::u16string_view(w.start, w.length); }
+
+// The candidate positions of one rules_for call; nested calls stack theirs
+// above it.
+thread_local std::vector<uint32_t> candidates;
+
 } // namespace
+
+struct style_bag::rule_index {
+    using positions = std::vector<uint32_t>;
+    const tool::handle<style_def>* head = nullptr; // the array indexed
+    int count = -1;
+    positions any; // tried by every element
+    std::unordered_map<std::u16string_view, positions> ids, classes;
+    std::unordered_map<unsigned, positions> attrs, tags;
+
+    void build(const tool::array<tool::handle<style_def>>& rules) {
+        head = rules.head();
+        count = rules.size();
+        for (int i = 0; i < count; ++i) {
+            const style_def* r = rules[i].get();
+            // A condition evaluated before the compound's own tests, or a
+            // pseudo-element tested through its owner: every element tries it.
+            if (r->media || r->pseudo_element != style_def::PSEUDO_NONE) {
+                any.push_back(uint32_t(i));
+                continue;
+            }
+            if (!r->id.chars().is_empty()) {
+                ids[view_of(r->id.chars())].push_back(uint32_t(i));
+                continue;
+            }
+            const style_def::attr_condition* cls = nullptr;
+            for (const style_def::attr_condition& c : r->attr_conditions)
+                if (c.op == '~' && symbol_id(c.attr) == ATTR_CLASS) {
+                    cls = &c;
+                    break;
+                }
+            if (cls) {
+                classes[view_of(cls->value.chars())].push_back(uint32_t(i));
+                continue;
+            }
+            // Present, equal, equal ignoring case: tests the element lacking
+            // the attribute always fails.
+            unsigned attr = 0;
+            for (const style_def::attr_condition& c : r->attr_conditions)
+                if ((c.op == 0 || c.op == '=' || c.op == '#') && symbol_id(c.attr)) {
+                    attr = symbol_id(c.attr);
+                    break;
+                }
+            if (attr) attrs[attr].push_back(uint32_t(i));
+            else if (r->tag && r->tag != style_def::UNIVERSAL) tags[r->tag].push_back(uint32_t(i));
+            else any.push_back(uint32_t(i));
+        }
+    }
+};
 
 style_bag::style_bag(style_bag* parent) : pool(new tool::handle_pool<style>(128)), parent(parent) {}
 
@@ -52,6 +109,21 @@ style_bag::~style_bag() {
     named_sets.clear();
     rules.clear();
     delete pool;
+    delete index;
+}
+
+void style_bag::rules_changed() {
+    delete index;
+    index = nullptr;
+}
+
+const style_bag::rule_index& style_bag::indexed_rules() {
+    if (index && (index->head != rules.head() || index->count != rules.size())) rules_changed();
+    if (!index) {
+        index = new rule_index();
+        index->build(rules);
+    }
+    return *index;
 }
 
 void style_bag::clear() {
@@ -59,6 +131,7 @@ void style_bag::clear() {
     pool->clear();
     named_sets.clear();
     rules.clear();
+    rules_changed();
 }
 
 void style_bag::reset() {
@@ -100,8 +173,39 @@ style_bag* style_bag::get_named_set(tool::chars name) const {
 }
 
 unsigned style_bag::rules_for(element* e, element* scope, style_list& list) {
+    // A rule whose rightmost compound names an id, a class, an attribute or a
+    // tag that the element lacks fails before matching marks anything on the
+    // element, so leaving it out changes nothing. The rest are tried in order.
+    const rule_index& ix = indexed_rules();
+    size_t mark = candidates.size();
+    auto add = [](const rule_index::positions& p) { candidates.insert(candidates.end(), p.begin(), p.end()); };
+    add(ix.any);
+    int n = 1;
+    auto add_key = [&](const auto& map, const auto& key) {
+        if (map.empty()) return;
+        auto it = map.find(key);
+        if (it == map.end()) return;
+        add(it->second);
+        ++n;
+    };
+    if (!ix.ids.empty()) {
+        int i = e->atts.find(ATTR_ID);
+        if (i >= 0) add_key(ix.ids, view_of(e->atts.at(i).value.chars()));
+    }
+    if (!ix.classes.empty())
+        for (tool::wchars w : e->atts.class_words) add_key(ix.classes, view_of(w));
+    if (!ix.attrs.empty())
+        for (const attribute_bag::item& a : e->atts.items)
+            if (a.spelling.is_empty() && symbol_id(a.name)) add_key(ix.attrs, symbol_id(a.name));
+    add_key(ix.tags, e->tag_id());
+    if (n > 1) {
+        // Each rule sits in one list, but a class may be written twice.
+        std::sort(candidates.begin() + long(mark), candidates.end());
+        candidates.erase(std::unique(candidates.begin() + long(mark), candidates.end()), candidates.end());
+    }
     unsigned matched = 0;
-    for (const tool::handle<style_def>& rule : rules) {
+    for (size_t c = mark; c < candidates.size(); ++c) {
+        const tool::handle<style_def>& rule = rules[int(candidates[c])];
         if (!rule->match(e, scope)) continue;
         ++matched;
         ++rule->use_counter;
@@ -114,6 +218,7 @@ unsigned style_bag::rules_for(element* e, element* scope, style_list& list) {
         else
             list.push(rule.get(), ALL_PARTS);
     }
+    candidates.resize(mark);
     return matched;
 }
 
@@ -215,6 +320,7 @@ void style_bag::add_rule(const tool::string& origin_key, style_def* rule,
     rule->declarations = declarations;
     rule->level = level;
     rules.push(tool::handle<style_def>(rule));
+    rules_changed();
     for (const style_def* c = rule; c; c = c->prev.get())
         for (int i = c->attr_conditions.size() - 1; i >= 0; --i)
             attributes(c->attr_conditions[i].attr) = true;
@@ -225,6 +331,7 @@ void style_bag::reorder() {
               [](const tool::handle<style_def>& a, const tool::handle<style_def>& b) {
                   return cmp_style_defs(a.get(), b.get());
               });
+    rules_changed();
 }
 
 void style_bag::remove_styles(element* e) {
@@ -232,6 +339,7 @@ void style_bag::remove_styles(element* e) {
     if (key.is_empty()) return; // it would match every key
     for (int i = rules.size() - 1; i >= 0; --i)
         if (rules[i]->origin_key.chars().starts_with(key.chars())) rules.remove(i);
+    rules_changed();
     for (int i = constants.size() - 1; i >= 0; --i) {
         tool::handle<const_def> c = constants[i];
         if (c->origin_key.chars().starts_with(key.chars()))

@@ -7,7 +7,9 @@
 //
 // Rules live in one flat array sorted by html::cmp_style_defs (specificity,
 // level, origin key, sequence): collecting them for an element is a single
-// pass in which a later push has higher precedence.
+// pass in which a later push has higher precedence. An index by what each
+// rule's rightmost compound requires lets the pass skip rules that cannot
+// match.
 #include "html/css/states.h"
 #include "html/css/style_records.h"
 #include "tool/eval/parser.h"
@@ -94,6 +96,10 @@ public:
     // Attributes that some selector of the bag tests.
     bool is_sensitive_attr(unsigned attr) const { return attributes.exists(attr); }
 
+    // Drops the rule index; rules_for builds it again. Whoever changes
+    // `rules` other than through the operations above calls this.
+    void rules_changed();
+
     tool::handle_pool<style>* pool; // interned computed styles, 128 buckets
     uint32_t rule_counter = 0;      // the sequence number of the last rule added
     tool::array<tool::handle<style_def>> rules;
@@ -104,6 +110,14 @@ public:
     tool::hash_table<tool::ustring, tool::handle<mixin>> mixins{32};
     tool::hash_table<tool::ustring, tool::handle<html::keyframes>> key_frames{32};
     tool::hash_table<unsigned, bool> attributes{32};
+
+private:
+    struct rule_index;
+    // The rules by what their rightmost compound requires (an id, a class,
+    // an attribute, a tag), so that an element tries only the rules it can
+    // match.
+    const rule_index& indexed_rules();
+    rule_index* index = nullptr;
 };
 
 // A document's bag: no parent.

@@ -4,6 +4,12 @@
 namespace html {
 
 int style_vars::index_of(unsigned name) const {
+    if (names_seen != items.size()) {
+        for (uint64_t& w : name_bits) w = 0;
+        for (const item& it : items) name_bits[name_word(it.name)] |= name_bit(it.name);
+        names_seen = items.size();
+    }
+    if (!(name_bits[name_word(name)] & name_bit(name))) return -1;
     for (int i = 0; i < items.size(); ++i)
         if (items[i].name == name) return i;
     return -1;
@@ -23,6 +29,7 @@ bool style_vars::set(unsigned name, const tool::value& v) {
         items[i].val = v;
     } else {
         items.push(item{name, v});
+        note_name(name);
     }
     hash_cache = 0;
     return true;
@@ -30,11 +37,15 @@ bool style_vars::set(unsigned name, const tool::value& v) {
 
 void style_vars::merge(const style_vars& from) {
     if (&from == this) return;
+    items.reserve(size_t(items.size() + from.items.size())); // one block, not one per growth step
     for (int i = from.items.size() - 1; i >= 0; --i) {
         const item& it = from.items[i];
         int at = index_of(it.name);
         if (at >= 0) items[at].val = it.val;
-        else items.push(it);
+        else {
+            items.push(it);
+            note_name(it.name);
+        }
     }
     hash_cache = 0;
 }

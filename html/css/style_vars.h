@@ -38,13 +38,27 @@ public:
     void clear() {
         items.clear();
         hash_cache = 0;
+        names_seen = 0;
     }
 
-    tool::array<item> items;
+    tool::array<item> items; // changed through the operations above
     mutable unsigned hash_cache = 0;
 
 private:
     int index_of(unsigned name) const;
+
+    // A filter of the names held: a clear bit answers "absent" without a
+    // search, which keeps inheriting and setting many variables linear. It
+    // covers the first `names_seen` items and is rebuilt when the count
+    // differs.
+    mutable uint64_t name_bits[4] = {};
+    mutable int names_seen = 0;
+    static uint64_t name_bit(unsigned name) { return uint64_t(1) << (name & 63); }
+    static int name_word(unsigned name) { return int((name >> 6) & 3); }
+    void note_name(unsigned name) {
+        name_bits[name_word(name)] |= name_bit(name);
+        names_seen = items.size();
+    }
 };
 
 } // namespace html

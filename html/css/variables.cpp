@@ -189,6 +189,25 @@ bool parse_mixin_argument(document* doc, const tool::string& base_url, css_istre
     return read_value(doc, base_url, in, out, bag, value_kind::argument);
 }
 
+static bool needs_resolving_at(const V& v, int depth) {
+    if (depth >= max_depth) return true;
+    if (tool::array_value* a = v.get_array()) {
+        for (const V& item : a->items)
+            if (needs_resolving_at(item, depth + 1)) return true;
+        return false;
+    }
+    if (!v.is_function() && !v.is_map()) return false;
+    tool::function_value* f = v.get_function();
+    if (!v.is_map() && (resolver::is_reference(v) || is_color_function_name(f->name.chars()) ||
+                        f->name == tool::wchars(u"length")))
+        return true;
+    for (int i = 0; i < f->params.size(); ++i)
+        if (needs_resolving_at(f->params.value(i), depth + 1)) return true;
+    return false;
+}
+
+bool needs_resolving(const V& v) { return needs_resolving_at(v, 0); }
+
 V resolve_var(const element_context& ctx, const V& v) {
     resolver r{ctx, {}, 0, 0};
     return r.resolve(v);

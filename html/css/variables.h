@@ -30,6 +30,9 @@ struct element_context;
 // resolved. A chain of references ends after 32 hops or at a variable met
 // before, with the fallback.
 tool::value resolve_var(const element_context& ctx, const tool::value& v);
+// False when resolve_var would answer an equal value: no reference, colour or
+// length call anywhere in it, so that the value can be used as it stands.
+bool needs_resolving(const tool::value& v);
 // The first item becomes the value; a second turns it into an array (units 0)
 // that takes every further item.
 void accumulate_value(tool::value& value, const tool::value& item);

@@ -112,6 +112,43 @@ TEST(style_bag, rules_for_pseudo_elements_and_marks) {
     }
 }
 
+// The index of rules by id, class, attribute and tag leaves out no rule that
+// matches and keeps the bag's order, also after the rules change.
+TEST(style_bag, rules_for_finds_what_a_full_pass_finds) {
+    sheet_fixture f;
+    auto doc = parse("<ul class=u><li id=a class='x y x' data-n=v>1</li><li class=z>2</li></ul>", &f.view);
+    doc->pview(&f.view);
+    html::style_bag& b = *doc->get_style_bag();
+    html::parse_style_sheet(tool::string("A"),
+                            tool::wchars(u"#a { } .x { } li.y { } .z { } [data-n] { } [data-n=w] { } "
+                                         u"[title^=''] { } [title] { } li { } * { } ul li { } .u > li { } "
+                                         u"#b { } span { } li:hover { }"),
+                            doc.get(), tool::string("URL"), {});
+    auto check = [&](const char* when) {
+        for (int nth : {0, 1}) {
+            html::element* li = find(doc.get(), tag::LI, nth);
+            std::vector<html::style_prop_bag*> full;
+            for (const auto& r : b.rules)
+                if (r->match(li, doc.get())) full.push_back(r.get());
+            html::style_list l;
+            EXPECT_EQ(b.rules_for(li, doc.get(), l), unsigned(full.size())) << when << " li " << nth;
+            std::vector<html::style_prop_bag*> got;
+            for (const auto& it : l.items) got.push_back(it.bag.get());
+            EXPECT_EQ(got, full) << when << " li " << nth;
+        }
+    };
+    check("first pass");
+    EXPECT_EQ(find(doc.get(), tag::LI, 0)->atts.class_words.size(), 3) << "a class written twice";
+    html::parse_style_sheet(tool::string("B"), tool::wchars(u"li.z { } .x.y { } #a { }"), doc.get(),
+                            tool::string("URL"), {});
+    check("after a sheet was added");
+    tool::handle<html::element> style(new html::element(tag::STYLE));
+    style->sequential_id(tool::string("A"));
+    b.remove_styles(style.get());
+    EXPECT_EQ(b.rules.size(), 3);
+    check("after a sheet was removed");
+}
+
 TEST(style_bag, style_sets_scope_at_the_outermost_sharing_ancestor) {
     sheet_fixture f;
     auto doc = parse("<div><div><div><p>x</p></div></div></div>", &f.view);
