@@ -33,16 +33,12 @@ float measure(int32_t v) { return float(pos_value(v)); }
 
 } // namespace
 
-pixels::pixels(view& v, element* el, const size_v& len, gool::geom::size_t<int> box)
-    : pview(v), pel(el), length(len), box_width(box.x), box_height(box.y) {}
-
-pixels::~pixels() = default;
-
 float pixels::width_f() { return resolve(false); }
 float pixels::height_f() { return resolve(true); }
 
 float pixels::resolve(bool vertical) {
-    element* el = pel.get();
+    element* el = pel;
+    const size_v& length = *this->length;
     int64_t n = length.number();
     gool::sizei ppi = pview.pixels_per_inch();
     float per_inch = float(vertical ? ppi.y : ppi.x);
@@ -141,7 +137,7 @@ float pixels::resolve(bool vertical) {
 }
 
 float pixels::work_area(bool vertical) const {
-    iwindow* w = pview.get_iwindow_of(pel.get());
+    iwindow* w = pview.get_iwindow_of(pel);
     if (!w) return 0;
     gool::geom::rect_t<int> r = w->screen_workarea();
     return float(vertical ? r.height() : r.width());
