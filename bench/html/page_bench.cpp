@@ -7,6 +7,7 @@
 #include <string>
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"
+#include "html/css/properties.h"
 #include "html/dom/tag.h"
 #include "html/layout/layout_data.h"
 #include "osx/text_services.h"
@@ -116,10 +117,8 @@ void BM_page_paint(benchmark::State& state) {
     v->stop();
 }
 
-// A box's class toggles (its colour changes), the queue is flushed by the
-// paint entry and the page painted again.
-void BM_colour_change_to_pixels(benchmark::State& state) {
-    tool::handle<page_view> v = painted_page();
+// The first box of the page.
+html::element* first_box(page_view& v) {
     html::element* box = nullptr;
     std::function<void(html::element*)> find = [&](html::element* e) {
         for (auto& n : e->children) {
@@ -129,11 +128,66 @@ void BM_colour_change_to_pixels(benchmark::State& state) {
             else find(c);
         }
     };
-    find(v->doc());
+    find(v.doc());
+    return box;
+}
+
+// A box's class toggles (its colour changes), the queue is flushed by the
+// paint entry and the page painted again.
+void BM_colour_change_to_pixels(benchmark::State& state) {
+    tool::handle<page_view> v = painted_page();
+    html::element* box = first_box(*v);
     bool hot = false;
     for (auto _ : state) {
         hot = !hot;
         box->set_attr(html::ATTR_CLASS, tool::wchars(hot ? u"box hot" : u"box"), v);
+        v->paint_all();
+    }
+    v->stop();
+}
+
+// One of the same box's own style properties toggles between two values.
+void toggle_box_style(benchmark::State& state, const char* property, const char16_t* one, const char16_t* other) {
+    tool::handle<page_view> v = painted_page();
+    html::element* box = first_box(*v);
+    unsigned id = html::cssa::lookup(property);
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        box->set_style_attribute(id, tool::wchars(flip ? one : other));
+        v->paint_all();
+    }
+    v->stop();
+}
+
+// Its colour: a repaint only.
+void BM_style_colour_to_pixels(benchmark::State& state) {
+    toggle_box_style(state, "background-color", u"red", u"blue");
+}
+
+// Its height: its parents lay out their content again and the sections
+// after it move.
+void BM_height_change_to_pixels(benchmark::State& state) { toggle_box_style(state, "height", u"14px", u"10px"); }
+
+// A panel at the top of the page holds a box whose height toggles: with
+// argument 1 the panel clips its content at a fixed size, so only the panel
+// is laid out again; with 0 it grows, and the page is laid out again below it.
+void BM_panel_change_to_pixels(benchmark::State& state) {
+    tool::handle<page_view> v = make_view();
+    std::string markup = page();
+    const char* panel = state.range(0) ? "overflow: hidden; width: 300px; height: 40px" : "width: 300px";
+    markup.replace(markup.find("<body>"), 6,
+                   std::string("<body><div style='display: block; ") + panel +
+                       "'><div id=pbox style='display: block; height: 10px'></div></div>");
+    v->load_html(tool::bytes((const unsigned char*)markup.data(), markup.size()), tool::string("file:///bench/p.htm"));
+    v->on_size({W, H});
+    v->paint_all();
+    html::element* box = v->doc()->find_by_id(u"pbox", true, false);
+    unsigned height = html::cssa::lookup("height");
+    bool tall = false;
+    for (auto _ : state) {
+        tall = !tall;
+        box->set_style_attribute(height, tool::wchars(tall ? u"14px" : u"10px"));
         v->paint_all();
     }
     v->stop();
@@ -208,6 +262,9 @@ BENCHMARK(BM_page_load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_page_measure)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_page_paint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_colour_change_to_pixels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_style_colour_to_pixels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_height_change_to_pixels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_panel_change_to_pixels)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_layered_list_repaint)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

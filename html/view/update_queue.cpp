@@ -5,6 +5,11 @@
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/dom/document.h"
+#include "html/css/keyword_tables.h"
+#include "html/layout/block.h"
+#include "html/layout/block_vertical.h"
+#include "html/layout/layout_data.h"
+#include "html/layout/layout_setup.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -70,7 +75,17 @@ bool view::_drop_styles(element* el) {
 namespace html {
 
 namespace {
+
 unsigned long long key_of(element* el) { return reinterpret_cast<unsigned long long>(el); }
+
+// The document at the top of the element's tree: a nested document sits in
+// its frame element's.
+document* top_document(const element* el) {
+    document* top = el->doc();
+    for (document* d = top; d; d = d->document_of()) top = d;
+    return top;
+}
+
 } // namespace
 
 void view::add_to_update(element* el, STYLE_CHANGE_TYPE kind) {
@@ -83,6 +98,14 @@ void view::add_to_update(element* el, STYLE_CHANGE_TYPE kind) {
     if (kind == CHANGE_NONE || el->pview() != this) return;
     if (kind == CHANGE_STYLE_RESET) {
         el->drop_styles(this);
+        return;
+    }
+    if (root_doc && top_document(el) != root_doc.get()) {
+        // A document the view does not show (an SVG image's) is never reached
+        // by the queue's passes and would wait there: a change of size or
+        // model drops the layouts now, and its own next measure lays them out.
+        if (kind >= CHANGE_POSITION)
+            for (element* p = el; p; p = p->layout_parent(*this)) p->drop_layout(this);
         return;
     }
     if (update_queue* q = get_update_queue()) q->queue(*this, el, kind);
@@ -153,25 +176,180 @@ void update_queue::request_ensure_visible(tool::handle<element> el, bool flag, S
 }
 
 void update_queue::add_root(element* el) {
-    for (const tool::handle<element>& r : roots)
-        if (r.get() == el) return;
-    roots.push(tool::handle<element>(el));
+    if (!is_root(el)) roots.push(tool::handle<element>(el));
 }
 
-void update_queue::invalidate_up(view& v, element* el, bool whole) {
-    // todo: layout roots and propagation stops come with the layout driver;
-    // until then every chain ends at the document.
-    for (element* p = el; p; p = p->layout_parent(v)) {
-        if (p->is_document()) {
-            if (whole) p->drop_layout(&v);
+bool update_queue::is_root(const element* el) const {
+    for (const tool::handle<element>& r : roots)
+        if (r.get() == el) return true;
+    return false;
+}
+
+namespace {
+
+// Table parts keep column and row measures that only their whole layout
+// drop resets.
+bool is_table_part(const element& e) { return e.is_table() || e.is_table_body() || e.is_table_row(); }
+
+// A length that no content resolves: neither a percentage, nor a weight,
+// nor a keyword.
+bool content_free(const size_v& l) { return l.is_numeric() && !l.is_percent() && !l.is_flex(); }
+
+// An in-flow block, laid out, whose style fixes its height and clips or
+// scrolls its content: a change inside it moves nothing around it, save its
+// intrinsic widths (compared when it is laid out again). Popups, moving,
+// floated and positioned elements, and heights that a percentage, a weight
+// or a keyword may tie to the content go up the usual way.
+bool sized_by_style(view& v, element& e) {
+    if ((e.state & element::STATE_POPUP) || e.move_ctx || e.is_detached()) return false;
+    if (!e.stops_layout_propagation(v)) return false;
+    const style& s = *e.style;
+    if (s.display.val(0) != display_code::BLOCK) return false;
+    if (s.position.val(0) > style::POSITION_RELATIVE || e.is_floated(v)) return false;
+    if (s.overflow_x.val(0) < OVERFLOW_VISIBLE || s.overflow_y.val(0) < OVERFLOW_VISIBLE) return false;
+    if (!content_free(s.height)) return false;
+    for (const size_v* l : {&s.min_height, &s.max_height})
+        if (l->is_defined() && !content_free(*l)) return false;
+    return true;
+}
+
+// A block stacking its children sums their widths as their styles give them
+// when those are lengths: then no content of the child reaches the parent's
+// intrinsic widths.
+bool width_reaches_parent(const element& e, const element* parent) {
+    const style& s = *e.style;
+    if (!parent || (parent->kind != &block::instance() && parent->kind != &block_vertical::instance())) return true;
+    if (!content_free(s.width)) return true;
+    for (const size_v* l : {&s.min_width, &s.max_width})
+        if (l->is_defined() && !content_free(*l)) return true;
+    return false;
+}
+
+bool keeps_its_size(view& v, element& e) {
+    return !e.is_document() && (e.flags & element::LAYOUT_SET) && e.layout->width > 0 && e.layout->height > 0 &&
+           e.is_layout_valid() && sized_by_style(v, e);
+}
+
+} // namespace
+
+void update_queue::invalidate_up(view& v, element* el, bool model) {
+    // A queued sized root that changed itself is laid out by its parents.
+    for (int i = sized_roots.size(); i-- > 0;)
+        if (sized_roots[i].el.ptr() == el) sized_roots.remove(i);
+    if (el->is_document()) {
+        if (model)
+            el->drop_layout(&v);
+        else
+            el->drop_content_layout(&v);
+        add_root(el);
+        return;
+    }
+    element* lp = el->layout_parent(v);
+    const bool sized_parent = lp && !is_root(lp) && keeps_its_size(v, *lp);
+    const sized_root sr = sized_parent ? size_of(lp) : sized_root();
+    // The element's own layout goes, and so does the set-up of the parents
+    // that list it: they place it by its display and shape inline content in
+    // their text flows. That is the owner or parent, and up to the layout
+    // parent the inline spans and table rows between.
+    el->drop_layout(&v);
+    if (element* p = el->parent.ptr(); p && p != el->owner_or_parent()) p->drop_layout(&v);
+    for (element* p = el->owner_or_parent(); p; p = p->owner_or_parent()) {
+        p->drop_layout(&v);
+        if (p == lp || p->is_document() || (p->layout.get() != layout_data::null_data() && !p->is_table_row())) break;
+    }
+    if (sized_parent) {
+        queue_sized(v, sr);
+        return;
+    }
+    if (lp) {
+        invalidate_from(v, lp);
+        return;
+    }
+    // The chain ended before a root: the document is laid anew and the window repainted.
+    if (document* d = el->doc()) {
+        d->drop_content_layout(&v);
+        add_root(d);
+    }
+    v.refresh_rect(recti());
+}
+
+update_queue::sized_root update_queue::size_of(element* p) const {
+    sized_root sr;
+    sr.el = p;
+    sr.data = p->layout.get();
+    sr.width = p->layout->width;
+    sr.height = p->layout->height;
+    sr.min_width = p->layout->min_content_width;
+    sr.max_width = p->layout->max_content_width;
+    return sr;
+}
+
+void update_queue::queue_sized(view& v, const sized_root& sr) {
+    element* p = sr.el.ptr();
+    v.refresh(p, recti());
+    p->drop_content_layout(&v);
+    sized_roots.push(sr);
+    add_root(p);
+}
+
+void update_queue::invalidate_from(view& v, element* p) {
+    // Above the parents that list the changed element only positions and
+    // sizes may change: the content layout goes (the children keep theirs).
+    element* last = p;
+    for (; p; last = p, p = p->layout_parent(v)) {
+        if (p->is_document() || is_root(p)) {
+            p->drop_content_layout(&v);
             add_root(p);
             return;
         }
-        p->drop_layout(&v);
+        if (keeps_its_size(v, *p)) {
+            queue_sized(v, size_of(p));
+            return;
+        }
+        if (is_table_part(*p)) {
+            p->drop_layout(&v);
+        } else {
+            p->drop_content_layout(&v);
+            // Markers and shades sit on the first line, which may have moved.
+            p->flags &= ~(element::MARKER_REPLACED | element::SHADE_REPLACED);
+        }
     }
     // The chain ended before a root: the document is laid anew and the window repainted.
-    if (document* d = el->doc()) add_root(d);
+    if (document* d = last ? last->doc() : nullptr) {
+        d->drop_content_layout(&v);
+        add_root(d);
+    }
     v.refresh_rect(recti());
+}
+
+bool update_queue::relayout_sized_root(view& v, element* r) {
+    int i = 0;
+    while (i < sized_roots.size() && sized_roots[i].el.ptr() != r) ++i;
+    if (i == sized_roots.size()) return false;
+    sized_root sr = sized_roots.remove(i);
+    r->resolve_styles(v);
+    r->check_layout(v);
+    element* lp = r->layout_parent(v);
+    if (r->layout.get() != sr.data.get() || !sized_by_style(v, *r)) {
+        // Its kind or style changed meanwhile: its parents lay it out.
+        if (lp) invalidate_from(v, lp);
+        return true;
+    }
+    r->flags &= ~(element::MARKER_REPLACED | element::SHADE_REPLACED);
+    r->set_width(v, sr.width);
+    r->set_height(v, sr.height);
+    v.refresh(r, recti());
+    if ((r->layout->min_content_width != sr.min_width || r->layout->max_content_width != sr.max_width) &&
+        width_reaches_parent(*r, lp)) {
+        // Its intrinsic widths changed: a parent that sizes by them follows.
+        if (lp) invalidate_from(v, lp);
+        return true;
+    }
+    // Re-laying the content placed positioned descendants at their static
+    // positions; those whose containing block lies above place them again.
+    for (element* a = lp; a; a = a->layout_parent(v))
+        if (!a->layout->zctx.is_empty()) a->layout->zctx.replace(v, a);
+    return true;
 }
 
 void update_queue::do_add(view& v, element* el, STYLE_CHANGE_TYPE kind) {
@@ -210,6 +388,7 @@ bool offsets_set(const size_v& a, const size_v& b) {
 } // namespace
 
 void update_queue::remeasure_root(view& v, element* r) {
+    if (relayout_sized_root(v, r)) return;
     r->resolve_styles(v);
     style* st = r->get_style(v);
     r->check_layout(v);
@@ -257,6 +436,7 @@ void update_queue::update(view& v) {
         if (s.mode == 255) el->do_set_scroll_pos(v, s.pos, s.manner, s.flag);
         // todo: ensure-visible requests come with view scrolling.
     }
+    if (roots.is_empty()) sized_roots.clear();
     if (applied) {
         v.check_mouse(true);
         applied = 0;

@@ -54,13 +54,33 @@ public:
     tool::array<tool::handle<element>> roots, spare_roots;
     tool::hash_table<unsigned long long, change> changes{64};
     tool::array<scroll_request> scroll_requests;
+    // Roots whose size their content cannot change: laid out again in place.
+    // The intrinsic widths they had tell whether their parents must follow.
+    struct sized_root {
+        tool::weak_handle<element> el;
+        tool::handle<tool::resource> data; // its layout data then: set up anew, it is no longer sized
+        int32_t width = 0, height = 0, min_width = 0, max_width = 0;
+    };
+    tool::array<sized_root> sized_roots;
 
 private:
     void do_add(view& v, element* el, STYLE_CHANGE_TYPE kind);
-    // Drops the layout from the element up to its layout root and queues
-    // the root; a chain that ends early makes the document the root.
-    void invalidate_up(view& v, element* el, bool whole);
+    // Drops the layout of the element and of the parents that list it, then
+    // the content layout of the layout parents above, up to the first that
+    // keeps its size whatever its content (a root laid out again in place) or
+    // the document; `model` drops a document's whole layout. A chain that
+    // ends early makes the document the root.
+    void invalidate_up(view& v, element* el, bool model);
+    // The upper part of that walk, from a layout parent.
+    void invalidate_from(view& v, element* p);
+    // Records a sized root (its measures before anything is dropped), then
+    // drops its content layout and queues it.
+    sized_root size_of(element* p) const;
+    void queue_sized(view& v, const sized_root& sr);
     void add_root(element* el);
+    bool is_root(const element* el) const;
+    // Lays a sized root out again at its size; false when it is not one.
+    bool relayout_sized_root(view& v, element* r);
     // Styles, layout and measure of a queued root, by how it is placed.
     void remeasure_root(view& v, element* r);
 };

@@ -215,3 +215,32 @@ TEST_F(page_to_pixels, moved_elements_are_painted_over_the_document) {
     w->snapshot();
     EXPECT_EQ(w->airborn_elements.size(), 0);
 }
+
+// Text that wraps to more lines inside a panel of fixed size that clips:
+// the panel is laid out again in place by the flush, the box after it
+// stays, and its pixels with it. Without the clip the box moves down.
+TEST_F(page_to_pixels, new_text_inside_a_clipped_panel_moves_nothing_after_it) {
+    for (const char* panel : {"overflow: hidden; width: 300px; height: 60px", "min-height: 20px"}) {
+        w->load_markup(std::string("<html><head><style>body { margin: 0; font-size: 14px } #after { height: 10px;"
+                                   " background-color: rgb(0, 160, 0) }</style></head><body><div id=panel style='") +
+                       panel + "'><p id=t>short</p></div><div id=after></div></body></html>");
+        handle<raster::image> img = w->snapshot();
+        html::element *t = by_id(w->doc(), u"t"), *after = by_id(w->doc(), u"after");
+        int line = t->dim().y, after_y = after->view_pos(*w).y;
+        ASSERT_GT(line, 0) << panel;
+        EXPECT_EQ(img->pixel(5, after_y + 5), opaque(0, 160, 0)) << panel;
+
+        t->set_text(w, tool::wchars(u"many more words that wrap to a second line in a window 320 pixels wide"));
+        bool clipped = std::string(panel).find("overflow") != std::string::npos;
+        w->commit_update(false);
+        EXPECT_EQ(w->doc()->is_layout_valid(), clipped) << panel << ": the document laid out again";
+        img = w->snapshot();
+        EXPECT_GT(t->dim().y, line) << panel;
+        if (clipped) {
+            EXPECT_EQ(after->view_pos(*w).y, after_y) << panel;
+        } else {
+            EXPECT_EQ(after->view_pos(*w).y, after_y + t->dim().y - line) << panel;
+        }
+        EXPECT_EQ(img->pixel(5, after->view_pos(*w).y + 5), opaque(0, 160, 0)) << panel;
+    }
+}

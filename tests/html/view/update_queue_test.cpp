@@ -1,9 +1,13 @@
 // The view's update queue, its size entry and its paint entry.
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include "headless_window.h"
 #include "html/behaviors/ctl.h"
+#include "html/css/properties.h"
 #include "html/dom/document.h"
+#include "html/dom/dom_builder.h"
+#include "html/layout/layout_data.h"
 #include "html/view/update_queue.h"
 #include "tool/environment.h"
 
@@ -25,6 +29,37 @@ struct loaded : ::testing::Test {
         w->commit_update(false);
     }
     html::update_queue& q() { return *w->get_update_queue(); }
+};
+
+// Boxes without text in a 400 × 300 view; `relay` flushes the queue and
+// measures the document as the paint entry does.
+struct relayout : ::testing::Test {
+    hw w{new headless_window()};
+    void load(const std::string& body, const std::string& styles = "") {
+        w->load_html(bytes_of("<style>body { margin: 0 } div { display: block }" + styles + "</style><body>" + body),
+                     "x.htm");
+        w->on_size({400, 300});
+        relay();
+    }
+    void relay() {
+        w->commit_update(false);
+        w->doc()->measure(*w, w->client_size);
+    }
+    html::element* at(const char16_t* id) { return w->doc()->find_by_id(tool::wchars(id), true, false); }
+    void set(const char16_t* id, const char* property, const char16_t* value) {
+        at(id)->set_style_attribute(html::cssa::lookup(property), tool::wchars(value));
+    }
+    // The elements whose layout is set up and measured.
+    int measured() {
+        int n = 0;
+        std::function<void(html::element*)> walk = [&](html::element* e) {
+            if ((e->flags & html::element::LAYOUT_SET) && e->layout->min_content_height != html::UNDEFINED_INT) ++n;
+            for (auto& c : e->children)
+                if (c->is_element()) walk(static_cast<html::element*>(c.get()));
+        };
+        walk(w->doc());
+        return n;
+    }
 };
 
 struct size_listener : html::ctl {
@@ -54,6 +89,28 @@ TEST_F(loaded, changes_of_one_element_keep_the_largest_kind) {
     EXPECT_EQ(w->mouse_checks, checks + 1); // applied changes re-check the mouse
     w->commit_update(false);
     EXPECT_EQ(w->mouse_checks, checks + 1); // nothing applied, no re-check
+}
+
+// A document of the view that the view does not show (as an SVG image's)
+// holds nothing in the queue; a change of size drops its layout at once.
+TEST_F(loaded, documents_outside_the_views_tree_are_not_queued) {
+    handle<html::document> other = html::load_html(w.get(), bytes_of("<div id=c style='height: 4px'></div>"), "y.htm");
+    handle<html::element> c = other->find_by_id(tool::wchars(u"c"), true, false);
+    ASSERT_TRUE(c);
+    other->measure(*w, {100, 100});
+    w->commit_update(false);
+    ASSERT_TRUE(q().is_empty());
+    ASSERT_TRUE(c->flags & html::element::LAYOUT_SET);
+    w->add_to_update(c, html::CHANGE_REDRAW);
+    w->add_to_update(c, html::CHANGE_DIMENSION);
+    EXPECT_TRUE(q().is_empty());
+    EXPECT_FALSE(c->flags & html::element::LAYOUT_SET);
+    EXPECT_FALSE(other->flags & html::element::LAYOUT_SET);
+    other->measure(*w, {100, 100});
+    EXPECT_EQ(c->dim().y, 4);
+    // The view's own document is queued as ever.
+    w->add_to_update(b, html::CHANGE_DIMENSION);
+    EXPECT_EQ(q().queued_kind(b), html::CHANGE_DIMENSION);
 }
 
 TEST_F(loaded, a_later_scroll_request_replaces_the_earlier) {
@@ -206,4 +263,90 @@ TEST(size_request, without_a_ratio_the_declared_limits_bound_the_window) {
     f->load_html(bytes_of("<style>html { width: 300px }</style><p>x</p>"), "y.htm"); // no min-width
     EXPECT_FALSE(f->on_size_request(3, r));
     EXPECT_EQ(r, html::recti(0, 0, 10, 10));
+}
+
+// A panel that clips its content at a fixed height keeps its size whatever
+// happens inside: only its content is laid out again, in the flush, and its
+// parents keep their layout. Otherwise the boxes after it move.
+TEST_F(relayout, a_change_inside_reaches_the_parents_only_when_it_can_move_them) {
+    static const struct {
+        const char* panel;
+        bool stays_inside;
+        int shift; // of the box after the panel
+    } cases[] = {
+        {"overflow: hidden; height: 100px", true, 0},
+        {"overflow: auto; height: 100px", true, 0},
+        {"overflow: hidden", false, 30},
+        {"height: 100px", false, 0}, // may overflow: not a stop
+        {"overflow: hidden; height: 100px; position: absolute; left: 0; top: 0", false, 0},
+    };
+    for (const auto& c : cases) {
+        load(std::string("<div id=top style='height: 10px'></div><div id=mid><div id=panel style='") + c.panel +
+             "'><div id=x style='height: 20px'></div><div id=y style='height: 5px'></div></div></div>"
+             "<div id=after style='height: 10px'></div>");
+        html::element *panel = at(u"panel"), *x = at(u"x"), *y = at(u"y"), *after = at(u"after");
+        html::sizei panel_size = panel->dim();
+        int after_y = after->view_pos(*w).y;
+        EXPECT_EQ(y->pos(*w).y, 20) << c.panel;
+
+        set(u"x", "height", u"50px");
+        w->commit_update(false);
+        EXPECT_EQ(w->doc()->is_layout_valid() && at(u"mid")->is_layout_valid(), c.stays_inside) << c.panel;
+        if (c.stays_inside) {
+            // Laid out again in place by the flush.
+            EXPECT_EQ(x->dim().y, 50) << c.panel;
+            EXPECT_EQ(y->pos(*w).y, 50) << c.panel;
+            EXPECT_EQ(panel->dim(), panel_size) << c.panel;
+        }
+        w->doc()->measure(*w, w->client_size);
+        EXPECT_EQ(y->pos(*w).y, 50) << c.panel;
+        EXPECT_EQ(after->view_pos(*w).y, after_y + c.shift) << c.panel;
+    }
+}
+
+// Boxes nested three deep: a height or a display change deep inside moves
+// the boxes after each ancestor, and a box that leaves the flow closes the gap.
+TEST_F(relayout, changes_deep_inside_move_what_follows_each_ancestor) {
+    load("<div id=a><div id=b><div id=c style='height: 20px'></div><div id=c2 style='height: 5px'></div></div>"
+         "<div id=b2 style='height: 5px'></div></div><div id=a2 style='height: 5px'></div>");
+    auto tops = [&] {
+        return std::vector<int>{at(u"c2")->view_pos(*w).y, at(u"b2")->view_pos(*w).y, at(u"a2")->view_pos(*w).y};
+    };
+    EXPECT_EQ(tops(), (std::vector<int>{20, 25, 30}));
+    set(u"c", "height", u"50px");
+    relay();
+    EXPECT_EQ(tops(), (std::vector<int>{50, 55, 60}));
+    EXPECT_EQ(at(u"a")->dim().y, 60);
+    set(u"c", "display", u"none");
+    relay();
+    EXPECT_EQ(tops(), (std::vector<int>{0, 5, 10}));
+    set(u"c", "display", u"block");
+    relay();
+    EXPECT_EQ(tops(), (std::vector<int>{50, 55, 60}));
+}
+
+// Inside a float that takes the width of its content, a wider box in a
+// clipped panel widens the float: the panel's intrinsic widths changed, so
+// its parents follow.
+TEST_F(relayout, a_fixed_height_panel_whose_content_widens_lets_a_float_follow) {
+    load("<div id=f style='float: left'><div id=panel style='overflow: hidden; height: 40px'>"
+         "<div id=x style='width: 50px; height: 10px'></div></div></div>");
+    EXPECT_EQ(at(u"f")->dim().x, 50);
+    set(u"x", "width", u"120px");
+    relay();
+    EXPECT_EQ(at(u"f")->dim().x, 120);
+    EXPECT_EQ(at(u"panel")->dim().x, 120);
+}
+
+// A colour change repaints: the flush drops no layout anywhere.
+TEST_F(relayout, a_colour_change_drops_no_layout) {
+    // No style attribute: its map would keep the largest kind it ever held.
+    load("<div id=a><div id=b></div></div><div id=c></div>", "#b { height: 20px } #c { height: 5px }");
+    int before = measured();
+    ASSERT_GT(before, 4);
+    set(u"b", "background-color", u"red");
+    EXPECT_EQ(w->get_update_queue()->queued_kind(at(u"b")), html::CHANGE_REDRAW);
+    w->commit_update(false);
+    EXPECT_EQ(measured(), before);
+    EXPECT_TRUE(w->get_update_queue()->roots.is_empty());
 }
