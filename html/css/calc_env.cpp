@@ -109,8 +109,10 @@ bool calc_env::to_pixels(const V& length, int& px) {
     if (!length.is_length() || !converter) return false;
     size_v l;
     if (!l.set(length)) return false;
-    converter->length = l;
+    const size_v* was = converter->length;
+    converter->length = &l;
     px = int(horizontal ? converter->width_f() : converter->height_f());
+    converter->length = was;
     return true;
 }
 

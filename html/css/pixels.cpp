@@ -19,10 +19,11 @@ const html::style* style_of(const element* el) { return el ? el->style.get() : n
 
 // An element inside a parent whose own zoom is set scales by the parent's zoom.
 float zoom_step(const element* el) {
-    const element* p = el ? el->parent.ptr() : nullptr;
+    // The element's own zoom first: mostly unset, and then the parent is never read.
     const html::style* s = style_of(el);
-    const html::style* ps = style_of(p);
-    if (!p || !s || !ps || !s->zoom.is_defined() || !ps->zoom.is_defined()) return 1;
+    if (!s || !s->zoom.is_defined()) return 1;
+    const html::style* ps = style_of(el->parent.ptr());
+    if (!ps || !ps->zoom.is_defined()) return 1;
     return ps->zoom.val();
 }
 
@@ -33,19 +34,19 @@ float measure(int32_t v) { return float(pos_value(v)); }
 
 } // namespace
 
-pixels::pixels(view& v, element* el, const size_v& len, gool::geom::size_t<int> box)
-    : pview(v), pel(el), length(len), box_width(box.x), box_height(box.y) {}
-
-pixels::~pixels() = default;
-
 float pixels::width_f() { return resolve(false); }
 float pixels::height_f() { return resolve(true); }
 
 float pixels::resolve(bool vertical) {
-    element* el = pel.get();
+    element* el = pel;
+    const size_v& length = *this->length;
     int64_t n = length.number();
-    gool::sizei ppi = pview.pixels_per_inch();
-    float per_inch = float(vertical ? ppi.y : ppi.x);
+    // Asked only by the units that scale with the resolution: percentages,
+    // physical pixels and plain px do not.
+    auto per_inch = [&] {
+        gool::sizei ppi = pview.pixels_per_inch();
+        return float(vertical ? ppi.y : ppi.x);
+    };
     switch (length.unit) {
     case size_v::EM:
     case size_v::EX:
@@ -59,19 +60,19 @@ float pixels::resolve(bool vertical) {
         // that was never resolved.
         if (!s || s->font_size.unit != size_v::PT) return 0;
         int64_t points = n * s->font_size.number() / (length.unit == size_v::EX ? 2000 : 1000);
-        return per_inch * float(points) / 72000.0f * zoom_step(el);
+        return per_inch() * float(points) / 72000.0f * zoom_step(el);
     }
     case size_v::IN:
     case size_v::CM:
     case size_v::MM:
     case size_v::PT:
     case size_v::PC:
-        return per_inch * float(size_v::absolute_points(length.unit, n)) / 72000.0f * zoom_step(el);
+        return per_inch() * float(size_v::absolute_points(length.unit, n)) / 72000.0f * zoom_step(el);
     case size_v::PX:
         if (!pview.px_as_dip()) return float(n) / 1000;
         [[fallthrough]];
     case size_v::DIP:
-        return float(n) / 1000 * per_inch / 96 * zoom_step(el);
+        return float(n) / 1000 * per_inch() / 96 * zoom_step(el);
     case size_v::PPX:
         return float(n) / 1000;
     case size_v::NUMBER:
@@ -90,11 +91,11 @@ float pixels::resolve(bool vertical) {
         case V::AUTO:
             return 0;
         case V::THIN:
-            return 1 * per_inch / 96 * zoom_step(el);
+            return 1 * per_inch() / 96 * zoom_step(el);
         case V::MEDIUM:
-            return 2 * per_inch / 96 * zoom_step(el);
+            return 2 * per_inch() / 96 * zoom_step(el);
         case V::THICK:
-            return 3 * per_inch / 96 * zoom_step(el);
+            return 3 * per_inch() / 96 * zoom_step(el);
         case V::MIN_CONTENT:
         case V::MAX_CONTENT: {
             const layout_data* ld = layout_of(el);
@@ -141,7 +142,7 @@ float pixels::resolve(bool vertical) {
 }
 
 float pixels::work_area(bool vertical) const {
-    iwindow* w = pview.get_iwindow_of(pel.get());
+    iwindow* w = pview.get_iwindow_of(pel);
     if (!w) return 0;
     gool::geom::rect_t<int> r = w->screen_workarea();
     return float(vertical ? r.height() : r.width());

@@ -13,7 +13,6 @@
 // percentages of an empty box) then give 0.
 #include "gool/geom.h"
 #include "html/css/size_v.h"
-#include "tool/resource.h"
 
 namespace html {
 
@@ -22,8 +21,10 @@ class element;
 
 class pixels {
 public:
-    pixels(view& v, element* el, const size_v& len, gool::geom::size_t<int> box);
-    ~pixels(); // releases the element; not virtual: converters live on the stack
+    // The element and the length are the caller's and must outlive the
+    // converter; neither is copied, as layout makes millions of these.
+    pixels(view& v, element* el, const size_v& len, gool::geom::size_t<int> box)
+        : pview(v), pel(el), length(&len), box_width(box.x), box_height(box.y) {}
 
     virtual float width_f();
     virtual float height_f();
@@ -33,8 +34,8 @@ public:
     virtual float resolve_percents_height(float p);
 
     view& pview;
-    tool::handle<element> pel;
-    size_v length;
+    element* pel;
+    const size_v* length; // calc() points it at each length it resolves, then back
     int32_t box_width;
     int32_t box_height;
 

@@ -31,6 +31,8 @@ int16_t clamp16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
 
 // Pixels of a length against the container's width.
 int px_w(view& v, element* el, const size_v& len, sizei box) {
+    // Unset lengths, most margins and paddings, are 0 without a converter.
+    if (len.unit == size_v::NONE) return 0;
     return truncated(html::pixels(v, el, len, box).width_f());
 }
 // The larger of a length's pixels and those of its minimum part, when set.

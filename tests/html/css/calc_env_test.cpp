@@ -21,11 +21,11 @@ namespace {
 struct fixed_pixels : html::pixels {
     fixed_pixels(html::view& v, element* el) : pixels(v, el, html::size_v(), {100, 50}) {}
     float width_f() override {
-        seen = length;
+        seen = *length;
         return 37.6f;
     }
     float height_f() override {
-        seen = length;
+        seen = *length;
         return 11.2f;
     }
     html::size_v seen;
