@@ -10,7 +10,17 @@ namespace {
 constexpr int BORDER_STYLE_NONE = 0;
 enum : int { CONTENT_BOX = 0, PADDING_BOX = 1, BORDER_BOX = 2 };
 
-size_v zero_ppx() { return size_v(0, size_v::PPX); }
+// Shared answers for the sides that declare nothing: plain lengths that
+// hold no counted payload, so one constant serves every caller.
+const size_v& zero_ppx() {
+    static const size_v zero(0, size_v::PPX);
+    return zero;
+}
+
+const size_v& medium_width() {
+    static const size_v medium(tool::value::MEDIUM, size_v::KEYWORD);
+    return medium;
+}
 
 bool has_border_style(const rect_style& rs, int side) {
     const code_v& bs = rs.border_style[side];
@@ -43,22 +53,22 @@ int rect_style::box_sizing_code(bool vertical) const {
     return scrolls(vertical ? overflow_y : overflow_x) ? PADDING_BOX : CONTENT_BOX;
 }
 
-size_v rect_style::border_width_value(int side) const {
+const size_v& rect_style::border_width_value(int side) const {
     side &= 3;
     // todo: the box's border mode, once the style carries it, takes borders away too.
     if (!has_border_style(*this, side)) return zero_ppx();
     if (border_width[side].is_defined()) return border_width[side];
-    return size_v(tool::value::MEDIUM, size_v::KEYWORD);
+    return medium_width();
 }
 
-size_v rect_style::border_box_width_value(int side) const {
+const size_v& rect_style::border_box_width_value(int side) const {
     side &= 3;
     if (!has_border_style(*this, side) || box_sizing.val(CONTENT_BOX) != BORDER_BOX)
         return zero_ppx();
     return border_width_value(side);
 }
 
-size_v rect_style::padding_value(int side) const {
+const size_v& rect_style::padding_value(int side) const {
     if (side < 0 || side > 3) return padding[side & 3];
     bool vertical = side == 1 || side == 3;
     if (box_sizing_code(vertical) != CONTENT_BOX) return zero_ppx();

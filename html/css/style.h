@@ -214,14 +214,14 @@ public:
     // 0 left, 1 top, 2 right, 3 bottom.
     // A side's border width: zero ppx without a border style (or "none"),
     // the declared width, else "medium".
-    size_v border_width_value(int side) const;
+    const size_v& border_width_value(int side) const;
     // The side's border width when it has a border style and box-sizing is
     // border-box, else zero ppx.
-    size_v border_box_width_value(int side) const;
+    const size_v& border_box_width_value(int side) const;
     // The side's padding when it lies outside the declared size, else zero
     // ppx: box-sizing padding-box or border-box, or, unset, a scrolling axis,
     // keeps it inside. Sides above 3 give the padding of side & 3 as it is.
-    size_v padding_value(int side) const;
+    const size_v& padding_value(int side) const;
     // Absolute, fixed or popup placed by left and top, or by right and bottom.
     bool is_anchored() const;
     // The axis's box-sizing code: 0 content-box, 1 padding-box, 2

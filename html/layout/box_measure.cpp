@@ -75,7 +75,7 @@ bool no_border(const style& s, int side) {
     return w.unit != size_v::NONE && w.number() == 0;
 }
 bool no_padding(const style& s, int side) {
-    size_v p = s.padding_value(side);
+    const size_v& p = s.padding_value(side);
     return p.unit == size_v::NONE || p.number() == 0;
 }
 
@@ -156,7 +156,7 @@ border_maxima measure_axis(view& v, element* el, bool vertical, sizei box) {
     bool border_in = code == 2;
     for (int i = 0; i < 2; ++i) {
         int side = i ? b : a;
-        size_v bw = border_in ? s.border_box_width_value(side) : s.border_width_value(side);
+        const size_v& bw = border_in ? s.border_box_width_value(side) : s.border_width_value(side);
         int16_t w = clamp16(px(bw));
         int wm = mx(bw);
         ld.border_outer[side] = border_in ? 0 : w;
