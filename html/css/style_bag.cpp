@@ -203,11 +203,15 @@ unsigned style_bag::rules_for(element* e, element* scope, style_list& list) {
         std::sort(candidates.begin() + long(mark), candidates.end());
         candidates.erase(std::unique(candidates.begin() + long(mark), candidates.end()), candidates.end());
     }
-    unsigned matched = 0;
-    for (size_t c = mark; c < candidates.size(); ++c) {
+    // Matching first, keeping the matches in place of the candidates, so
+    // that the list grows once.
+    size_t end = mark;
+    for (size_t c = mark; c < candidates.size(); ++c)
+        if (rules[int(candidates[c])]->match(e, scope)) candidates[end++] = candidates[c];
+    unsigned matched = unsigned(end - mark);
+    list.items.reserve(size_t(list.items.size()) + matched);
+    for (size_t c = mark; c < end; ++c) {
         const tool::handle<style_def>& rule = rules[int(candidates[c])];
-        if (!rule->match(e, scope)) continue;
-        ++matched;
         ++rule->use_counter;
         if (pseudo_element_set(rule->pseudo_element) && !e->pseudo_element_tag())
             list.pseudo_elements |=

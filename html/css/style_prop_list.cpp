@@ -158,7 +158,7 @@ void style_list::push(style_prop_bag* bag, unsigned parts) {
     bag->get_style_set_base(style_set_base);
     bag->get_appearance(appearance);
     if (bag->has_important()) ++important_count;
-    items.push(item{parts, hold});
+    items.push(item{parts, std::move(hold)});
 }
 
 } // namespace html

@@ -111,7 +111,8 @@ void apply_mapping(style& st) {
 
 // Appends what a document-level list collected to the main list.
 void append_list(style_list& to, style_list& from) {
-    for (style_list::item& it : from.items) to.items.push(it);
+    to.items.reserve(size_t(to.items.size() + from.items.size()));
+    for (style_list::item& it : from.items) to.items.push(std::move(it));
     for (style_list::item& it : from.char_mark_rules) to.char_mark_rules.push(it);
     if (from.private_) to.private_ = 1;
     if (!from.style_set.is_empty()) to.style_set = from.style_set;
