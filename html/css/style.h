@@ -442,6 +442,7 @@ public:
     bool apply_to(const element_context& ctx, style& target, unsigned parts, bool important) override;
     // Merges the variables into the target's.
     void apply_variables(const element_context& ctx, style& target) override;
+    int variable_count() const override { return variables.size(); }
     void get_style_set(tool::string& out) override;
     void get_style_set_base(tool::string& out) override;
     void get_appearance(unsigned& out) override;

@@ -27,6 +27,7 @@ bool style_def::apply_to(const element_context& ctx, style& target, unsigned par
 void style_def::apply_variables(const element_context& ctx, style& target) {
     if (declarations) declarations->apply_variables(ctx, target);
 }
+int style_def::variable_count() const { return declarations ? declarations->variable_count() : 0; }
 
 bool style_def::apply_char_mark_styles_to(const element_context& ctx, style& target, unsigned parts, char_mark_t m) {
     // Every class of the rule's mark must be among the text's classes.

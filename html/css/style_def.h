@@ -63,6 +63,7 @@ public:
     // The declaration bag: forwards to the declarations.
     bool apply_to(const element_context& ctx, style& target, unsigned parts, bool important) override;
     void apply_variables(const element_context& ctx, style& target) override;
+    int variable_count() const override;
     bool apply_char_mark_styles_to(const element_context& ctx, style& target, unsigned parts, char_mark_t m) override;
     void get_style_set(tool::string& out) override;
     void get_style_set_base(tool::string& out) override;

@@ -22,6 +22,9 @@ public:
     // onto the style; true when important ones were applied.
     virtual bool apply_to(const element_context& ctx, style& target, unsigned parts, bool important) = 0;
     virtual void apply_variables(const element_context& ctx, style& target) = 0;
+    // How many variables apply_variables may add at most, so that the
+    // cascade can size the target's set once.
+    virtual int variable_count() const { return 0; }
     // Applies only when the bag's mark is contained in the text's mark.
     virtual bool apply_char_mark_styles_to(const element_context& ctx, style& target, unsigned parts, char_mark_t mark) {
         return false;

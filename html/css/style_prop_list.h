@@ -46,6 +46,7 @@ public:
     bool apply_to(const element_context& ctx, style& target, unsigned parts, bool important) override;
     // Stores every variable, in order, into the target's variables.
     void apply_variables(const element_context& ctx, style& target) override;
+    int variable_count() const override { return variables.size(); }
     void get_style_set(tool::string& out) override;
     void get_style_set_base(tool::string& out) override;
     void get_appearance(unsigned& out) override;
