@@ -1,5 +1,6 @@
 #include "html/css/style_bag.h"
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -47,6 +48,9 @@ std::u16string_view view_of(tool::wchars w) { return std::u16string_view(w.start
 // The candidate positions of one rules_for call; nested calls stack theirs
 // above it.
 thread_local std::vector<uint32_t> candidates;
+// One bit a rule position, to put several candidate runs in order without
+// sorting; stacked like the candidates.
+thread_local std::vector<uint64_t> candidate_bits;
 
 } // namespace
 
@@ -199,9 +203,18 @@ unsigned style_bag::rules_for(element* e, element* scope, style_list& list) {
             if (a.spelling.is_empty() && symbol_id(a.name)) add_key(ix.attrs, symbol_id(a.name));
     add_key(ix.tags, e->tag_id());
     if (n > 1) {
-        // Each rule sits in one list, but a class may be written twice.
-        std::sort(candidates.begin() + long(mark), candidates.end());
-        candidates.erase(std::unique(candidates.begin() + long(mark), candidates.end()), candidates.end());
+        // The runs are each in order; a position may come twice (a class
+        // written twice). Set a bit per position and read them back in order.
+        size_t base = candidate_bits.size(), words = (size_t(rules.size()) + 63) / 64;
+        candidate_bits.resize(base + words, 0);
+        uint64_t* bits = candidate_bits.data() + base;
+        for (size_t c = mark; c < candidates.size(); ++c) bits[candidates[c] >> 6] |= uint64_t(1) << (candidates[c] & 63);
+        size_t out = mark;
+        for (size_t w = 0; w < words; ++w)
+            for (uint64_t b = bits[w]; b; b &= b - 1)
+                candidates[out++] = uint32_t(w * 64 + size_t(std::countr_zero(b)));
+        candidates.resize(out);
+        candidate_bits.resize(base);
     }
     // Matching first, keeping the matches in place of the candidates, so
     // that the list grows once.
