@@ -27,15 +27,47 @@ function(ostrel_library name)
 endfunction()
 
 # One GoogleTest executable per subsystem, from every .cpp below the given
-# folders of tests/ (less the EXCLUDE folders of tests/); each test case becomes
-# a CTest test.
+# folders of tests/ (less the EXCLUDE folders of tests/), run as SHARDS CTest
+# tests (see ostrel_gtest_shards).
 function(ostrel_tests name)
-    cmake_parse_arguments(A "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(A "" "SHARDS" "DIRS;DEPS;EXCLUDE;ALONE" ${ARGN})
     ostrel_glob(srcs ${PROJECT_SOURCE_DIR}/tests "${A_DIRS}" "${A_EXCLUDE}" "*.cpp")
-    add_executable(${name} ${srcs})
+    add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/sanitizer_options.cpp)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    # Allocation failures must reach the code as null, not abort the sanitizer.
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
-        ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1")
+    if(NOT A_SHARDS)
+        set(A_SHARDS 1)
+    endif()
+    ostrel_gtest_shards(${name} ${A_SHARDS} ALONE ${A_ALONE})
+endfunction()
+
+# Runs a GoogleTest executable as `shards` CTest tests, `<name>.<i>of<n>`,
+# each one process running every n-th case (GoogleTest's own sharding).
+# A process per case would cost seconds of sanitizer start-up for each of
+# thousands of cases; a few shards per executable keep every core busy.
+# A failing or crashing case is named by GoogleTest's own output, which
+# --output-on-failure shows. The ALONE cases (full names) test what happens
+# once per process: each runs as a test of its own, in a process of its own.
+function(ostrel_gtest_shards name shards)
+    cmake_parse_arguments(A "" "" "ALONE" ${ARGN})
+    # A shard takes well under a minute on two loaded cores; a hang must not
+    # hold the run for long.
+    set(timeout 300)
+    set(filter "")
+    foreach(c IN LISTS A_ALONE)
+        add_test(NAME ${name}.${c} COMMAND ${name} --gtest_filter=${c})
+        set_tests_properties(${name}.${c} PROPERTIES TIMEOUT ${timeout})
+        string(APPEND filter ":${c}")
+    endforeach()
+    if(filter)
+        string(SUBSTRING "${filter}" 1 -1 filter)
+        set(filter "GTEST_FILTER=-${filter}")
+    endif()
+    foreach(i RANGE 1 ${shards})
+        math(EXPR index "${i} - 1")
+        set(test ${name}.${i}of${shards})
+        set(env GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${index} ${filter})
+        add_test(NAME ${test} COMMAND ${name})
+        set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
+    endforeach()
 endfunction()
