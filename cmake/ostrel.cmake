@@ -26,15 +26,26 @@ function(ostrel_library name)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
+# Precompiles tests/precompiled.h for a test executable, or the variant
+# tests/precompiled_<variant>.h.
+function(ostrel_test_pch name)
+    set(header ${PROJECT_SOURCE_DIR}/tests/precompiled.h)
+    if(ARGC GREATER 1)
+        set(header ${PROJECT_SOURCE_DIR}/tests/precompiled_${ARGV1}.h)
+    endif()
+    target_precompile_headers(${name} PRIVATE ${header})
+endfunction()
+
 # One GoogleTest executable per subsystem, from every .cpp below the given
 # folders of tests/ (less the EXCLUDE folders of tests/), run as SHARDS CTest
 # tests (see ostrel_gtest_shards).
 function(ostrel_tests name)
-    cmake_parse_arguments(A "" "SHARDS" "DIRS;DEPS;EXCLUDE;ALONE" ${ARGN})
+    cmake_parse_arguments(A "" "SHARDS;PCH" "DIRS;DEPS;EXCLUDE;ALONE" ${ARGN})
     ostrel_glob(srcs ${PROJECT_SOURCE_DIR}/tests "${A_DIRS}" "${A_EXCLUDE}" "*.cpp")
     add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/sanitizer_options.cpp)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    ostrel_test_pch(${name} ${A_PCH})
     if(NOT A_SHARDS)
         set(A_SHARDS 1)
     endif()
