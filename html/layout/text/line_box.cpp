@@ -6,6 +6,7 @@
 #include "html/css/pixels.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
+#include "html/layout/box_measure.h"
 #include "html/layout/layout_setup.h"
 #include "html/layout/text/flatten.h"
 #include "html/layout/text/inline_box.h"
@@ -143,7 +144,13 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
         int kind = VA_BASELINE;
         if (is_placeholder(r) && r.node->is_element() && !is_inline_span_element(*re)) {
             if (re->is_out_of_flow(&v)) {
-                re->set_pos({int(pen), y});
+                // Its static place: its margin box starts at the pen on the
+                // line's top, so its margins move it as they would in flow.
+                const gool::geom::size_t<int> base{pos_value(this->width), 0};
+                re->measure_borders_x(v, base);
+                re->measure_borders_y(v, base);
+                gool::geom::point_t<int> at{int(pen), y};
+                re->set_margin_pos(at);
                 continue;
             }
             if (re->is_floated(v)) continue;
