@@ -113,7 +113,7 @@ void floats_ctx::push(view& v, int y, element* f, int side) {
     element* e = f->layout_parent();
     if (!e) e = f->parent.ptr();
     range span = get_space_at(v, {y, y + h - 1}, e);
-    if (std::max(0, span.e - span.s) < std::max(w, 0)) {
+    if (std::max(0, span.e - span.s) < room_along_line(mb)) {
         y = find_free_space(v, {y, y + h - 1}, w, e);
         span = get_space_at(v, {y, y + h - 1}, e);
     }

@@ -7,6 +7,7 @@
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/layout/box_measure.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/layout_setup.h"
 #include "html/layout/text/flatten.h"
 #include "html/layout/text/inline_box.h"
@@ -165,7 +166,7 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
             else raise(kind, ba, bd, bh, 0, true);
             gool::geom::point_t<int> at{int(pen), 0};
             re->set_margin_pos(at);
-            run_width = float(re->margin_box(v).width());
+            run_width = float(room_along_line(re->margin_box(v)));
             used_advances[int(r.glyph_start)] = run_width;
             g1 = g0 + 1;
             ++inline_blocks;
