@@ -156,6 +156,7 @@ tool::slice<tool::handle<node>> element::get_nodes(view& v, tool::array<tool::ha
         if (element* b = generated->before.get()) {
             b->parent = this;
             b->set_owner(this);
+            b->get_style(v, nullptr);
             out.push(tool::handle<node>(b));
         }
         if (generated->content_text)
@@ -165,6 +166,7 @@ tool::slice<tool::handle<node>> element::get_nodes(view& v, tool::array<tool::ha
         if (element* a = generated->after.get()) {
             a->parent = this;
             a->set_owner(this);
+            a->get_style(v, nullptr);
             out.push(tool::handle<node>(a));
         }
     } else {

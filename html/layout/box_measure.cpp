@@ -108,6 +108,11 @@ void calc_margin(view& v, element* el, int side, int& margin, int& weight, int& 
     flag = 0;
     element* c = side == SIDE_TOP ? el->first_ui_element() : el->last_ui_element();
     if (!c || !collapses_through(v, el, side) || !child_adjoins(v, c, side)) return;
+    // The child is measured with its parent, after the gap above the parent
+    // is known: its margins are measured here first (vertical margins do not
+    // depend on the container's size).
+    c->check_layout(v);
+    c->measure_borders_y(v, {0, 0});
     int cm = 0, cw = 0, cf = 0;
     calc_margin(v, c, side, cm, cw, cf);
     margin = collapse(margin, cm);
@@ -368,7 +373,9 @@ collapsed_gap overlapping_y(view& v, element* c, element* p, element* q) {
     r.weight = std::max(pw, qw);
     r.gap = collapse(pm, qm);
     bool rigid = r.weight == 0 || r.weight == UNDEFINED_INT;
-    if (rigid && r.gap > 0 && c) {
+    // A gap that went to the container's own margin is not kept inside it
+    // too; a negative one neither, or a child's -10px would count twice.
+    if (rigid && r.gap != 0 && c) {
         if (!p && collapses_through(v, c, SIDE_TOP) && child_adjoins(v, q, SIDE_TOP)) return {};
         if (!q && collapses_through(v, c, SIDE_BOTTOM) && child_adjoins(v, p, SIDE_BOTTOM))
             return {};

@@ -98,7 +98,11 @@ void floats_ctx::push(view& v, int y, element* f, int side) {
     if (f->takes_no_space()) return;
     const layout_data& d = *f->layout;
     gool::geom::rect_t<int> mb = f->margin_box(v);
-    int w = std::abs(mb.width()), h = mb.height();
+    // Negative margins may make the margin box narrower than the float, or
+    // give it no width at all: then it needs no room beside earlier floats
+    // (two columns: a full-width float, then a float whose margin-left of
+    // -100% takes it back to the start of the line).
+    int w = mb.e.x - mb.s.x, h = mb.height();
     auto& own = side == 1 ? left : right;
     auto& own_boxes = side == 1 ? left_boxes : right_boxes;
     if ((f->style->clear.val(0) & own_clear_bit(*f, side)) && own_boxes.size())
@@ -109,7 +113,7 @@ void floats_ctx::push(view& v, int y, element* f, int side) {
     element* e = f->layout_parent();
     if (!e) e = f->parent.ptr();
     range span = get_space_at(v, {y, y + h - 1}, e);
-    if (std::max(0, span.e - span.s) < w) {
+    if (std::max(0, span.e - span.s) < room_along_line(mb)) {
         y = find_free_space(v, {y, y + h - 1}, w, e);
         span = get_space_at(v, {y, y + h - 1}, e);
     }

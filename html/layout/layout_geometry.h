@@ -2,6 +2,7 @@
 // Box arithmetic of layout on top of element geometry: the outer extras
 // the layout formulas add (the margin, the outer border and the outer
 // padding of a side) and the client size the children share.
+#include <algorithm>
 #include <cstdlib>
 #include "gool/geom.h"
 #include "html/dom/element.h"
@@ -13,6 +14,11 @@ namespace html {
 inline int outer_extra(const layout_data& d, int side) {
     return d.margin[side] + d.border_outer[side] + d.padding_outer[side];
 }
+
+// The room a box takes along a line: its margin box's width with the sign
+// kept, so negative margins shrink it, and never below none. (A float of
+// 110px with margin-left:-100% takes no room beside a full-width float.)
+inline int room_along_line(const recti& margin_box) { return std::max(0, margin_box.e.x - margin_box.s.x); }
 
 // The client rectangle less the borders and paddings that box-sizing puts
 // inside the declared size, as absolute values.

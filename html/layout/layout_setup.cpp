@@ -49,6 +49,23 @@ element* push_anonymous_para(view& v, element& el, node_slice run) {
 
 namespace {
 
+bool is_generated_part(const node& n) {
+    if (!n.is_element()) return false;
+    unsigned t = static_cast<const element&>(n).pseudo_element_tag();
+    return t == tag::BEFORE || t == tag::AFTER;
+}
+
+// In a text flow a generated part ends no run: a paragraph whose ::before
+// is a block keeps its text, the part standing in the flow as a box of its
+// own. The run grows over such parts and the inline content after them.
+node_slice run_through_generated_parts(view& v, node_slice all, node_slice& rest) {
+    while (rest.length && is_generated_part(*rest[0])) {
+        rest = rest.sub(1);
+        scan_inlines(v, rest, false);
+    }
+    return all.sub(0, all.length - rest.length);
+}
+
 } // namespace
 
 const layout_class* layout_kind_object(int kind) {
@@ -276,6 +293,7 @@ void setup_layout(view& v, element& el) {
         node_slice rest = nodes.items();
         bool stop = k != LAYOUT_BLOCK && k != LAYOUT_TEXT_BLOCK;
         node_slice run = scan_inlines(v, rest, stop);
+        if (k == LAYOUT_TEXT_BLOCK) run = run_through_generated_parts(v, nodes.items(), rest);
         int ws = s.white_space.val(0);
         if (run.length >= 2 && ws <= 1 && run[0]->is_space()) run = run.sub(1);
 

@@ -220,9 +220,25 @@ void place_cells(view& v, element& el, block_table_body::layout_data& d, bool me
     }
     for (auto& row : d.rows) {
         if (!row.row) continue;
-        row.row->set_pos({x0, row.y});
-        row.row->layout->width = row_width;
-        row.row->layout->height = row.box_height;
+        element& re = *row.row;
+        if (collapsed) {
+            // In the collapsing model a row's border is drawn on the edges of
+            // its slot, half inside and half beyond, as a cell's is; its box
+            // is the slot less the inner halves.
+            const sizei box{row_width, 0};
+            re.measure_borders_x(v, box);
+            re.measure_borders_y(v, box);
+            const html::layout_data& rd = *re.layout;
+            const int l = rd.border_outer[SIDE_LEFT] / 2, t = rd.border_outer[SIDE_TOP] / 2;
+            const int r = rd.border_outer[SIDE_RIGHT] / 2, b = rd.border_outer[SIDE_BOTTOM] / 2;
+            re.set_pos({x0 + l, row.y + t});
+            re.layout->width = std::max(row_width - l - r, 0);
+            re.layout->height = std::max(row.box_height - t - b, 0);
+        } else {
+            re.set_pos({x0, row.y});
+            re.layout->width = row_width;
+            re.layout->height = row.box_height;
+        }
         row.laid_out = true;
     }
 }

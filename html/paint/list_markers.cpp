@@ -35,13 +35,15 @@ bool is_character(uint32_t type) { return type == 10 || type >= 12; }
 
 bool owns_layout(const element& el) { return el.layout && el.layout.get() != layout_data::null_data(); }
 
-// Top, height and baseline of the item's first line; zeros without one.
+// Top, height and baseline of the item's first line; zeros without one. An
+// item that holds blocks (a nested list) finds it in its first block, so the
+// marker stands beside the item's own first line, not above it.
 struct line_metrics {
     int top = 0, height = 0, ascent = 0;
 };
 line_metrics first_line(view& v, element& el) {
     line_metrics m;
-    if (el.is_text_block()) el.get_first_line_metrics(v, m.top, m.height, m.ascent);
+    if (!el.get_first_line_metrics(v, m.top, m.height, m.ascent)) m = line_metrics();
     return m;
 }
 

@@ -65,6 +65,11 @@ struct z_ctx::record {
     // The lower pass ran in this paint of the owner: the element's
     // background and its block content both ask for it.
     bool lower_painted = false;
+    // A replace is running: laying an element out may ask for positions in
+    // this context again (a float measures its place against a positioned
+    // ancestor), and those asks take the stored positions instead of
+    // starting another replace that would lay the same element out again.
+    bool replacing = false;
 
     int index_of(const element* el) const {
         for (int i = 0; i < items.size(); ++i)
@@ -141,7 +146,8 @@ void z_ctx::remove(element* el, element* owner) {
 }
 
 void z_ctx::replace(view& v, element* owner) {
-    if (!rec) return;
+    if (!rec || rec->replacing) return;
+    rec->replacing = true;
     for (int i = rec->items.size(); i-- > 0;) {
         if (i >= rec->items.size()) continue; // a nested replace shortened the list
         tool::handle<element> el = rec->items[i].el;
@@ -157,6 +163,7 @@ void z_ctx::replace(view& v, element* owner) {
         int j = rec->index_of(el.get());
         if (j >= 0) rec->items[j].pos = at;
     }
+    rec->replacing = false;
     rec->state = STATE_VALID;
 }
 

@@ -20,8 +20,13 @@ bool is_non_collapsible_space(char16_t c) { return (c == 0xA0 || c >= 0x100) && 
 
 bool is_inline_span_element(const element& el) {
     const style* s = el.style.get();
+    if (!s || !s->display.is_defined() || s->display.raw() != 1) return false;
     // A br is atomic but breaks the line as an inline span does.
-    return s && s->display.is_defined() && s->display.raw() == 1 && (!el.is_atomic_box() || el.is_br());
+    if (el.is_atomic_box()) return el.is_br();
+    // A floated or positioned inline is a box of its own that leaves the
+    // text: its children do not flow with the line.
+    bool floated = s->float_.type() == tool::value::T_ENUM && s->float_.units() != 0;
+    return !floated && !el.is_out_of_flow(nullptr);
 }
 
 } // namespace html
@@ -126,8 +131,9 @@ void flatten_list(view& v, const element& owner, tool::slice<tool::handle<node>>
         }
         element* parent = el->parent_element();
         if (el->is_br() || (el->pseudo_element_tag() && parent && parent->is_br())) trim_leading = true;
-        // Generated ::before and ::after stand around the span's children.
-        if (el->generated && (el->generated->before || el->generated->after)) {
+        // Generated ::before and ::after stand around the span's children,
+        // and content text (a pseudo-element's own) stands for them.
+        if (el->generated && (el->generated->before || el->generated->after || el->generated->content_text)) {
             node_list with_generated;
             get_nodes(v, *el, with_generated);
             flatten_list(v, *el, with_generated.items(), sink, last);

@@ -23,8 +23,9 @@ bool is_space_char(char16_t c);
 bool is_collapsible_space(char16_t c);
 // White space that stays: U+00A0, or in the class and at least U+0100.
 bool is_non_collapsible_space(char16_t c);
-// An inline element that flows as text (display inline, not an atomic box);
-// any other rendered inline element stands in a flow as a placeholder.
+// An inline element that flows as text (display inline, not an atomic box,
+// not floated, not out of the flow); any other rendered inline element
+// stands in a flow as a placeholder.
 bool is_inline_span_element(const element& el);
 
 } // namespace html

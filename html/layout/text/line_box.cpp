@@ -6,6 +6,8 @@
 #include "html/css/pixels.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
+#include "html/layout/box_measure.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/layout_setup.h"
 #include "html/layout/text/flatten.h"
 #include "html/layout/text/inline_box.h"
@@ -143,7 +145,13 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
         int kind = VA_BASELINE;
         if (is_placeholder(r) && r.node->is_element() && !is_inline_span_element(*re)) {
             if (re->is_out_of_flow(&v)) {
-                re->set_pos({int(pen), y});
+                // Its static place: its margin box starts at the pen on the
+                // line's top, so its margins move it as they would in flow.
+                const gool::geom::size_t<int> base{pos_value(this->width), 0};
+                re->measure_borders_x(v, base);
+                re->measure_borders_y(v, base);
+                gool::geom::point_t<int> at{int(pen), y};
+                re->set_margin_pos(at);
                 continue;
             }
             if (re->is_floated(v)) continue;
@@ -158,7 +166,7 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
             else raise(kind, ba, bd, bh, 0, true);
             gool::geom::point_t<int> at{int(pen), 0};
             re->set_margin_pos(at);
-            run_width = float(re->margin_box(v).width());
+            run_width = float(room_along_line(re->margin_box(v)));
             used_advances[int(r.glyph_start)] = run_width;
             g1 = g0 + 1;
             ++inline_blocks;

@@ -7,6 +7,7 @@
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/text/flatten.h"
 #include "html/layout/text/inline_box.h"
 #include "html/layout/text/text_flow.h"
@@ -117,7 +118,7 @@ bool text_flow::advance_cluster_position_next_brick(view& v, element& el, const 
         inline_el = e;
         if (!e->is_out_of_flow(&v)) {
             measure_inline_block(v, el, pos_value(width), *e);
-            brick_width = float(e->margin_box(v).width());
+            brick_width = float(room_along_line(e->margin_box(v)));
         }
         if (is_br_before(*e)) mandatory = true;
         advance_cluster_position(to);
@@ -195,7 +196,7 @@ bool text_flow::fit_text(view& v, element& el, bool wrap, int y, const cluster_p
             }
             if (int side = e->float_side(v)) {
                 element_list& deferred = side == 1 ? left_floats : right_floats;
-                if (taken > 0 && float(range.e - range.s) < float(e->margin_box(v).width()) + w)
+                if (taken > 0 && float(range.e - range.s) < float(room_along_line(e->margin_box(v))) + w)
                     deferred.push(e);
                 else if (left_floats.is_empty() && right_floats.is_empty()) {
                     range = side == 1 ? v.push_left(e, y, &el) : v.push_right(e, y, &el);

@@ -151,12 +151,13 @@ TEST(render_html, collapsed_table_borders_are_one_line_between_rows) {
 // right margin between lines of white space, then a block of text, as in the
 // about page's banner: the text starts after the margin. (Its layout set-up
 // restyles the image; measured with the dropped style, its margin counted
-// as 0 and the text touched the image.)
+// as 0 and the text touched the image.) The paragraph has no top margin:
+// one would pass through its parent and take the line below the image.
 TEST(render_html, text_beside_a_floated_image_keeps_its_margin) {
     tool::handle<raster::image> got =
         render_page("<html><body style='margin:0; font-size:20px; color:black'>\n"
                     "<img src='tile.png' style='float:left; width:16px; height:16px; margin-right:16px'>\n"
-                    "<div><p>Text</p></div>\n</body></html>",
+                    "<div><p style='margin-top:0'>Text</p></div>\n</body></html>",
                     120, 40);
     ASSERT_TRUE(got);
     int first = -1; // the leftmost dark pixel right of the image

@@ -1,0 +1,249 @@
+// Layout faults seen on ordinary pages, through the whole road from markup
+// to pixels: each page is small and complete, and the check reads either the
+// boxes the view laid out or the pixels it painted.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include "html/dom/document.h"
+#include "html/dom/element.h"
+#include "platform/cairo/canvas.h"
+#include "render.h"
+#include "render_view.h"
+#include "xgl/application.h"
+
+namespace {
+
+using html::recti;
+
+const std::string page_url = std::string("file://") + OSTREL_SOURCE_DIR + "/tests/html/paint/render/page.htm";
+
+tool::bytes bytes_of(const char* page) {
+    return tool::bytes(reinterpret_cast<const unsigned char*>(page), std::strlen(page));
+}
+
+// A page loaded into a headless view of the size, for its boxes.
+struct laid_out_page {
+    laid_out_page(const char* page, int width, int height) {
+        xgl::app_factory();
+        view = new render::render_view(html::sizei(width, height));
+        view->on_size(html::sizei(width, height));
+        view->load_html(bytes_of(page), tool::string(page_url.c_str()));
+    }
+    ~laid_out_page() { view->stop(); }
+
+    html::element* by_id(const char16_t* id) {
+        html::document* d = view->doc();
+        return d ? d->find_by_id(tool::wchars(id, std::char_traits<char16_t>::length(id)), true, false) : nullptr;
+    }
+    // The element's border box in view coordinates; empty when it is missing.
+    recti box(const char16_t* id) {
+        html::element* el = by_id(id);
+        return el ? el->border_box(*view, html::element::TO_VIEW) : recti();
+    }
+
+    tool::handle<render::render_view> view;
+};
+
+// The page painted over white.
+tool::handle<raster::image> paint(const char* page, int width, int height) {
+    return render::render_html(bytes_of(page), tool::string(page_url.c_str()), width, height);
+}
+
+bool near_colour(uint32_t px, uint32_t want, int tolerance = 24) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((px >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+bool dark(uint32_t px) { return (px & 0xFF) < 0x80 && (px >> 8 & 0xFF) < 0x80 && (px >> 16 & 0xFF) < 0x80; }
+
+// The dark pixels of a rectangle of the image.
+int dark_pixels(raster::image& img, recti r) {
+    int n = 0;
+    for (int y = std::max(r.s.y, 0); y < std::min(r.e.y, img.height()); ++y)
+        for (int x = std::max(r.s.x, 0); x < std::min(r.e.x, img.width()); ++x) n += dark(img.pixel(x, y));
+    return n;
+}
+
+// The first and last columns of the rectangle that hold a dark pixel; (-1, -1) when none.
+std::pair<int, int> dark_columns(raster::image& img, recti r) {
+    int first = -1, last = -1;
+    for (int x = std::max(r.s.x, 0); x < std::min(r.e.x, img.width()); ++x)
+        if (dark_pixels(img, recti(x, r.s.y, x + 1, r.e.y))) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    return {first, last};
+}
+
+const char body[] = "<html><head><style>body { margin: 0; font: 16px 'DejaVu Sans'; color: black; background: white }"
+                    " p { margin: 0 }</style></head><body>";
+
+std::string page(const char* content) { return std::string(body) + content + "</body></html>"; }
+
+} // namespace
+
+// A float inside a block inside a positioned box lays out against that box:
+// asking where the box lies must not lay the box out again (it recursed
+// until the stack ran out, for absolute and fixed boxes alike).
+TEST(render_layout, a_float_inside_a_positioned_box_lies_at_its_left_with_text_beside) {
+    for (const char* position : {"absolute", "fixed"}) {
+        SCOPED_TRACE(position);
+        std::string p = page((std::string("<div style='position:") + position +
+                              ";left:10px;top:10px;width:200px'><div><div style='float:left;width:50px;"
+                              "height:40px;background:#c00'></div>text beside a float</div></div>")
+                                 .c_str());
+        tool::handle<raster::image> img = paint(p.c_str(), 300, 100);
+        ASSERT_TRUE(img);
+        EXPECT_TRUE(near_colour(img->pixel(12, 12), 0xC00000)) << std::hex << img->pixel(12, 12);
+        EXPECT_TRUE(near_colour(img->pixel(58, 48), 0xC00000)) << std::hex << img->pixel(58, 48);
+        auto [first, last] = dark_columns(*img, recti(0, 10, 300, 30));
+        EXPECT_GE(first, 60) << "the text starts beside the float";
+        EXPECT_LE(last, 210);
+    }
+}
+
+// Each <br> ends its line: three lines of text one under the other, each
+// starting at the left edge.
+TEST(render_layout, br_breaks_the_line) {
+    std::string p = page("<p id=a>first<br>second<br>third</p><p id=b>first</p>");
+    laid_out_page pg(p.c_str(), 300, 200);
+    recti a = pg.box(u"a"), b = pg.box(u"b");
+    ASSERT_GT(b.height(), 0);
+    EXPECT_GE(a.height(), 3 * b.height());
+    EXPECT_LT(a.height(), 4 * b.height());
+    tool::handle<raster::image> img = paint(p.c_str(), 300, 200);
+    ASSERT_TRUE(img);
+    int bands = 0, lefts = 0;
+    for (int y = a.s.y, was = 0; y < a.e.y; ++y) {
+        int ink = dark_pixels(*img, recti(0, y, 300, y + 1));
+        if (ink && !was) {
+            ++bands;
+            lefts += dark_columns(*img, recti(0, y, 300, y + b.height() / 2)).first < 4;
+        }
+        was = ink;
+    }
+    EXPECT_EQ(bands, 3);
+    EXPECT_EQ(lefts, 3);
+}
+
+// Generated text stands before and after the element's own, and an empty
+// positioned ::before is a box of its own.
+TEST(render_layout, before_and_after_are_drawn) {
+    std::string p = page("<style>.q::before { content: '\\00BB  ' } .e::after { content: '!!' }"
+                         " .sq { position: relative; margin: 20px 0 0 20px }"
+                         " .sq::before { content: ''; position: absolute; left: 0; top: 0; width: 10px;"
+                         " height: 10px; background: #036 }"
+                         " .b::before { content: 'head'; display: block }</style>"
+                         "<p id=plain>plain</p><p class=q>plain</p><p class=e>plain</p><div class=sq>square</div>"
+                         "<div class=b><p>body</p></div>");
+    tool::handle<raster::image> img = paint(p.c_str(), 300, 200);
+    ASSERT_TRUE(img);
+    laid_out_page pg(p.c_str(), 300, 200);
+    const int line = pg.box(u"plain").height();
+    ASSERT_GT(line, 10);
+    auto plain = dark_columns(*img, recti(0, 0, 300, line));
+    auto quoted = dark_columns(*img, recti(0, line, 300, 2 * line));
+    auto exclaimed = dark_columns(*img, recti(0, 2 * line, 300, 3 * line));
+    ASSERT_GE(plain.first, 0);
+    EXPECT_GT(quoted.second - quoted.first, plain.second - plain.first + 10) << "the quote mark comes first";
+    EXPECT_EQ(exclaimed.first, plain.first);
+    EXPECT_GT(exclaimed.second, plain.second + 4) << "the marks come after";
+    // The square sits on the corner of its relative parent, over its text.
+    const int sq_top = 3 * line + 20;
+    EXPECT_TRUE(near_colour(img->pixel(21, sq_top + 1), 0x003366)) << std::hex << img->pixel(21, sq_top + 1);
+    EXPECT_TRUE(near_colour(img->pixel(29, sq_top + 9), 0x003366)) << std::hex << img->pixel(29, sq_top + 9);
+    // A block ::before is a line of its own above the block's paragraph.
+    const int b_top = sq_top + line;
+    EXPECT_GT(dark_pixels(*img, recti(0, b_top, 300, b_top + line)), 20) << "head";
+    EXPECT_GT(dark_pixels(*img, recti(0, b_top + line, 300, b_top + 2 * line)), 20) << "body";
+}
+
+// The two-column pattern: a full-width float, then a float whose negative
+// margin takes it back over the first one's start.
+TEST(render_layout, a_float_with_a_negative_margin_lies_beside_the_full_width_one) {
+    laid_out_page pg(page("<div id=main style='float:left;width:100%;height:30px'></div>"
+                          "<div id=side style='float:left;width:110px;height:20px;margin-left:-100%'>side</div>")
+                         .c_str(),
+                     400, 100);
+    EXPECT_EQ(pg.box(u"main"), recti(0, 0, 400, 30));
+    EXPECT_EQ(pg.box(u"side"), recti(0, 0, 110, 20));
+}
+
+// A list item holding a nested list has its marker on its own first line.
+TEST(render_layout, a_list_marker_sits_on_its_items_first_line) {
+    std::string p = page("<ol style='margin:0'><li id=a>a</li><li id=b>b<ul><li>c</li></ul></li></ol>");
+    laid_out_page pg(p.c_str(), 300, 200);
+    recti a = pg.box(u"a"), b = pg.box(u"b");
+    ASSERT_GT(a.height(), 0);
+    ASSERT_GT(b.s.x, 8);
+    tool::handle<raster::image> img = paint(p.c_str(), 300, 200);
+    ASSERT_TRUE(img);
+    const int line = a.height();
+    EXPECT_GT(dark_pixels(*img, recti(0, a.s.y, a.s.x, a.s.y + line)), 8) << "1.";
+    EXPECT_GT(dark_pixels(*img, recti(0, b.s.y, b.s.x, b.s.y + line)), 8) << "2.";
+}
+
+// A parent without border or padding passes its first child's larger top
+// margin through: the gap above is the larger of the two.
+TEST(render_layout, margins_collapse_through_a_parent) {
+    static const struct {
+        const char* parent;
+        const char* child;
+        int gap;
+    } cases[] = {
+        {"margin-top:5px", "margin-top:30px", 30},
+        {"margin-top:30px", "margin-top:5px", 30},
+        {"margin-top:5px", "margin-top:-10px", -5},
+        {"margin-top:5px; padding-top:1px", "margin-top:30px", 35}, // padding keeps them apart
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.parent) + " / " + c.child);
+        std::string p = page((std::string("<div id=a style='height:10px'></div><div style='") + c.parent +
+                              "'><div id=b style='height:20px; " + c.child + "'></div></div>")
+                                 .c_str());
+        laid_out_page pg(p.c_str(), 300, 200);
+        recti a = pg.box(u"a"), b = pg.box(u"b");
+        int padding = std::strstr(c.parent, "padding") ? 1 : 0;
+        EXPECT_EQ(b.s.y - padding - a.e.y, c.gap);
+    }
+    // A paragraph (a text block) as the first child passes its margin too.
+    laid_out_page pg(page("<div id=a style='height:10px'></div><div style='margin-top:5px'>"
+                          "<p id=b style='margin-top:30px'>text</p></div>")
+                         .c_str(),
+                     300, 200);
+    EXPECT_EQ(pg.box(u"b").s.y - pg.box(u"a").e.y, 30);
+}
+
+// A row's border in the collapsing model is drawn along the row.
+TEST(render_layout, row_borders_are_drawn_in_collapsed_tables) {
+    std::string p = page("<table style='border-collapse:collapse'><tr id=r style='border-bottom:3px solid #060'>"
+                         "<td id=c>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>");
+    laid_out_page pg(p.c_str(), 300, 200);
+    recti c = pg.box(u"c");
+    ASSERT_GT(c.height(), 0);
+    tool::handle<raster::image> img = paint(p.c_str(), 300, 200);
+    ASSERT_TRUE(img);
+    int green = 0;
+    for (int y = 0; y < 200; ++y) green += near_colour(img->pixel((c.s.x + c.e.x) / 2, y), 0x006600, 8);
+    EXPECT_EQ(green, 3);
+}
+
+// An absolutely positioned inline leaves the text, which closes up behind
+// it, and sits at the place it would have had, moved by its margin.
+TEST(render_layout, an_absolute_inline_leaves_the_flow_at_its_static_place) {
+    std::string p = page("<p id=a>before <span id=s style='position:absolute;margin-top:24px'>abs</span>after</p>"
+                         "<p id=b style='margin-top:60px'>before after</p>");
+    laid_out_page pg(p.c_str(), 300, 200);
+    recti a = pg.box(u"a"), s = pg.box(u"s"), b = pg.box(u"b");
+    ASSERT_GT(a.height(), 0);
+    EXPECT_EQ(s.s.y, a.s.y + 24);
+    EXPECT_GT(s.s.x, 30) << "after 'before '";
+    tool::handle<raster::image> img = paint(p.c_str(), 300, 200);
+    ASSERT_TRUE(img);
+    const int line = a.height();
+    auto with_abs = dark_columns(*img, recti(0, 0, 300, line));
+    auto without = dark_columns(*img, recti(0, b.s.y, 300, b.s.y + line));
+    EXPECT_EQ(with_abs, without);
+}
