@@ -154,6 +154,8 @@ private:
     uint32_t entryAt(offs_t index, oid_t oid);
     bool openFile(int attributes);
     bool initializeFile();
+    bool interruptedCreation();
+    bool bitmapPagesSound();
     void closeFile();
     void markIndexPageDirty(oid_t oid) { dirtyPagesMap[oid / dbIndexEntriesPerPage / 32] |= 1u << (oid / dbIndexEntriesPerPage % 32); }
     bool isIndexPageDirty(size_t page) const { return (dirtyPagesMap[page / 32] >> (page % 32)) & 1; }
@@ -168,6 +170,7 @@ private:
     bool findRegion(size_t quanta, bool pageStrategy, offs_t& pos);
     offs_t extendFile(size_t size, size_t quanta, bool pageStrategy);
     void setBits(offs_t pos, size_t size, bool used);
+    void checkCovered(offs_t pos, size_t size);
     void makeBitmapPagePrivate(oid_t pageId);
     bool isReserved(offs_t pos, size_t size) const;
 };
