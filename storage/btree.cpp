@@ -369,8 +369,14 @@ const uint8_t* tree::read(oid_t oid, page_pin& pin, bool inner, node_check check
         bad();
     pin.release();
     pin.page = db.pool.find(pos);
+    // Bytes the tree checked whole since they came from the file, or wrote
+    // itself, need only the bounds checked again.
+    if (db.pool.isChecked(pin.page))
+        check = node_check::bounds_only;
     if (!sound(pin.page, inner, check))
         bad();
+    if (check == node_check::full)
+        db.pool.setChecked(pin.page);
     return pin.page;
 }
 

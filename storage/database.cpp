@@ -135,7 +135,10 @@ void dbDatabase::closeFile()
 
 void dbDatabase::clearDirtyPagesMap()
 {
-    memset(dirtyPagesMap, 0, dbDirtyPagesMapSize * sizeof(uint32_t));
+    // The map covers 2^32 identifiers; only the words a transaction touched
+    // need clearing.
+    memset(dirtyPagesMap, 0, dirtyPagesWords * sizeof(uint32_t));
+    dirtyPagesWords = 0;
 }
 
 bool dbDatabase::openFile(int attributes)
