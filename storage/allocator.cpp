@@ -260,8 +260,18 @@ offs_t dbDatabase::extendFile(size_t size, size_t quanta, bool pageStrategy)
     return offs_t(pos);
 }
 
+// Every region the bitmap is asked about must lie in the part of the file
+// its pages describe; anything else came from a damaged file.
+void dbDatabase::checkCovered(offs_t pos, size_t size)
+{
+    uint64_t covered = uint64_t(workingRoot().bitmapEnd - dbFirstBitmapId) * dbBitmapPageCoverage;
+    if (uint64_t(pos) + size > covered || workingRoot().bitmapEnd > dbFirstUserId)
+        throwException(4, "Bad object descriptor");
+}
+
 void dbDatabase::setBits(offs_t pos, size_t size, bool used)
 {
+    checkCovered(pos, size);
     uint64_t q = pos / dbAllocationQuantum;
     size_t n = (size + dbAllocationQuantum - 1) / dbAllocationQuantum;
     while (n > 0) {
@@ -304,6 +314,7 @@ void dbDatabase::cloneBitmap(offs_t pos, size_t size)
 {
     if (size == 0)
         return;
+    checkCovered(pos, size);
     oid_t first = oid_t(dbFirstBitmapId + pos / dbBitmapPageCoverage);
     oid_t last = oid_t(dbFirstBitmapId + (uint64_t(pos) + size - 1) / dbBitmapPageCoverage);
     for (oid_t p = first; p <= last; p++)

@@ -37,7 +37,17 @@ const size_t half_page = page_space / 2;  // 2044
 const uint32_t max_height = 2048;
 const uint32_t header_size = 28;
 
-enum page_result { done = 0, split = 1, underflow = 2, duplicate = 3, not_found = 4 };
+// emptied: a leaf lost its last entry, or an inner page its only child; the
+// parent frees it with its slot.
+enum page_result { done = 0, split = 1, underflow = 2, duplicate = 3, not_found = 4, emptied = 5 };
+
+// How much a page read is checked. A page read for the first time in an
+// operation is checked whole: entry count, key bounds, key order. Only a leaf
+// that an operation has just emptied, or an inner page that lost its last key
+// on the way, may hold nothing. Pages read again in the same operation (or by
+// an iterator standing on them) are checked only so far that every access
+// stays inside them.
+enum class node_check { full, may_be_empty, bounds_only };
 
 uint32_t u32(const uint8_t* p)
 {
@@ -196,14 +206,36 @@ struct tree {
         return s ? n * (s + 4) < half_page : 8 * (n + 1) + u32(pg + 4) < half_page;
     }
 
-    // A pinned page of this tree, checked enough that every later access
-    // stays inside it.
-    const uint8_t* read(oid_t oid, page_pin& pin, bool inner);
+    // A pinned page of this tree; a page that cannot be a node is damage.
+    const uint8_t* read(oid_t oid, page_pin& pin, bool inner, node_check check = node_check::full);
     uint8_t* write(oid_t oid, dbPutTie& tie, bool inner, size_t pos, bool past_end_allowed);
-    bool sound(const uint8_t* pg, bool inner) const
+    bool sound(const uint8_t* pg, bool inner, node_check check)
     {
         size_t n = count(pg);
-        return s ? n <= (inner ? M - 1 : M) : 8 * (n + inner) + size_t(u32(pg + 4)) <= page_space;
+        if (s ? n > (inner ? M - 1 : M) : 8 * (n + inner) + size_t(u32(pg + 4)) > page_space)
+            return false;
+        if (check == node_check::bounds_only)
+            return true;
+        // A string inner page may hold no key and one child when keys are so
+        // long that it cannot hold two; no other page is ever left empty.
+        if (n == 0 && (s || !inner) && check != node_check::may_be_empty)
+            return false;
+        size_t bytes = 0, len, prevLen = 0;
+        const uint8_t* prev = nullptr;
+        for (size_t i = 0; i < n; i++) {
+            const uint8_t* k = key(pg, i, len);
+            // By order: a double that is not a number sorts nowhere.
+            if (prev && compare(type, k, len, prev, prevLen) < 0)
+                return false;
+            prev = k, prevLen = len, bytes += len;
+        }
+        return s || bytes == u32(pg + 4);
+    }
+    // A page without keys has one child; files written before emptied leaves
+    // were freed may hold an empty leaf below such a page.
+    node_check child_check(const uint8_t* parent) const
+    {
+        return count(parent) == 0 ? node_check::may_be_empty : node_check::full;
     }
 
     void decode(const uint8_t* pg, bool inner, std::vector<entry>& out, oid_t& last)
@@ -317,16 +349,17 @@ struct tree {
     }
 
     int insert_at(oid_t oid, bool inner, size_t r, item& it);
-    int insert(oid_t oid, uint32_t height, item& it, bool replace);
-    int remove(oid_t oid, uint32_t height, const item& it, item& up);
+    int insert(oid_t oid, uint32_t height, item& it, bool replace, node_check check = node_check::full);
+    int remove(oid_t oid, uint32_t height, const item& it, item& up, node_check check = node_check::full);
     int remove_at(oid_t oid, size_t i);
     int handle_underflow(oid_t parent, size_t r, uint32_t height, item& up);
-    bool find(oid_t oid, uint32_t height, dbSearchContext& ctx);
-    void purge(oid_t oid, uint32_t height);
-    bool mark(oid_t oid, uint32_t height, dbBtree::dbMarkFunction f, void* context);
+    int drop_child(oid_t parent, size_t r);
+    bool find(oid_t oid, uint32_t height, dbSearchContext& ctx, node_check check = node_check::full);
+    void purge(oid_t oid, uint32_t height, node_check check = node_check::full);
+    bool mark(oid_t oid, uint32_t height, dbBtree::dbMarkFunction f, void* context, node_check check = node_check::full);
 };
 
-const uint8_t* tree::read(oid_t oid, page_pin& pin, bool inner)
+const uint8_t* tree::read(oid_t oid, page_pin& pin, bool inner, node_check check)
 {
     uint32_t e = committed ? (oid >= dbFirstUserId && oid < db.committedIndexSize ? db.getCommittedPos(oid) : 0)
                            : (oid >= dbFirstUserId && oid < db.currIndexSize ? db.getPos(oid) : 0);
@@ -336,8 +369,14 @@ const uint8_t* tree::read(oid_t oid, page_pin& pin, bool inner)
         bad();
     pin.release();
     pin.page = db.pool.find(pos);
-    if (!sound(pin.page, inner))
+    // Bytes the tree checked whole since they came from the file, or wrote
+    // itself, need only the bounds checked again.
+    if (db.pool.isChecked(pin.page))
+        check = node_check::bounds_only;
+    if (!sound(pin.page, inner, check))
         bad();
+    if (check == node_check::full)
+        db.pool.setChecked(pin.page);
     return pin.page;
 }
 
@@ -346,7 +385,7 @@ const uint8_t* tree::read(oid_t oid, page_pin& pin, bool inner)
 uint8_t* tree::write(oid_t oid, dbPutTie& tie, bool inner, size_t pos, bool past_end_allowed)
 {
     uint8_t* pg = db.put(tie, oid);
-    if (!sound(pg, inner) || pos > count(pg) || (pos == count(pg) && !past_end_allowed))
+    if (!sound(pg, inner, node_check::bounds_only) || pos > count(pg) || (pos == count(pg) && !past_end_allowed))
         bad();
     return pg;
 }
@@ -394,13 +433,13 @@ int tree::insert_at(oid_t oid, bool inner, size_t r, item& it)
     return store(oid, inner, all, last, it, false, r);
 }
 
-int tree::insert(oid_t oid, uint32_t height, item& it, bool replace)
+int tree::insert(oid_t oid, uint32_t height, item& it, bool replace, node_check check)
 {
     bool inner = height > 1;
     size_t r;
     {
         page_pin pin(db.pool);
-        const uint8_t* pg = read(oid, pin, inner);
+        const uint8_t* pg = read(oid, pin, inner, check);
         r = bound(pg, it.key, it.length, false);
         if (!inner) {
             if (r < count(pg) && compare_at(pg, r, it.key, it.length) == 0) {
@@ -415,8 +454,9 @@ int tree::insert(oid_t oid, uint32_t height, item& it, bool replace)
             }
         } else {
             oid_t c = child(pg, r);
+            node_check childCheck = child_check(pg);
             pin.release();
-            int result = insert(c, height - 1, it, replace);
+            int result = insert(c, height - 1, it, replace, childCheck);
             if (result != split)
                 return result;
         }
@@ -453,14 +493,14 @@ int tree::remove_at(oid_t oid, size_t i)
         set_u32(pg + 4, uint32_t(T - len));
     }
     set_u32(pg, uint32_t(n - 1));
-    return underflows(pg) ? underflow : done;
+    return n == 1 ? emptied : underflows(pg) ? underflow : done;
 }
 
-int tree::remove(oid_t oid, uint32_t height, const item& it, item& up)
+int tree::remove(oid_t oid, uint32_t height, const item& it, item& up, node_check check)
 {
     bool inner = height > 1;
     page_pin pin(db.pool);
-    const uint8_t* pg = read(oid, pin, inner);
+    const uint8_t* pg = read(oid, pin, inner, check);
     size_t n = count(pg);
     size_t r = bound(pg, it.key, it.length, false);
     if (!inner) {
@@ -475,7 +515,7 @@ int tree::remove(oid_t oid, uint32_t height, const item& it, item& up)
     for (size_t i = r; i <= n; i++) {
         // Equal keys continue into the next child only past an equal separator.
         bool more = i < n && compare_at(pg, i, it.key, it.length) == 0;
-        int result = remove(child(pg, i), height - 1, it, up);
+        int result = remove(child(pg, i), height - 1, it, up, child_check(pg));
         if (result == not_found) {
             if (!more)
                 return not_found;
@@ -486,6 +526,8 @@ int tree::remove(oid_t oid, uint32_t height, const item& it, item& up)
             return done;
         if (result == underflow)
             return handle_underflow(oid, i, height, up);
+        if (result == emptied)
+            return drop_child(oid, i);
         return insert_at(oid, true, i, up); // a child split while replacing a separator
     }
     return not_found;
@@ -500,7 +542,7 @@ int tree::handle_underflow(oid_t parent, size_t r, uint32_t height, item& up)
     oid_t plast, llast, ulast;
     {
         page_pin pin(db.pool);
-        memcpy(pcopy, read(parent, pin, true), dbPageSize);
+        memcpy(pcopy, read(parent, pin, true, node_check::bounds_only), dbPageSize);
     }
     decode(pcopy, true, pitems, plast);
     size_t n = pitems.size();
@@ -514,8 +556,12 @@ int tree::handle_underflow(oid_t parent, size_t r, uint32_t height, item& up)
     bool childInner = height - 1 > 1;
     {
         page_pin pin(db.pool);
-        memcpy(lcopy, read(lowerId, pin, childInner), dbPageSize);
-        memcpy(ucopy, read(upperId, pin, childInner), dbPageSize);
+        // The underflowed child may have lost its last key; its sibling is
+        // read here for the first time.
+        node_check lowerCheck = lo == r ? node_check::may_be_empty : node_check::full;
+        node_check upperCheck = lo == r ? node_check::full : node_check::may_be_empty;
+        memcpy(lcopy, read(lowerId, pin, childInner, lowerCheck), dbPageSize);
+        memcpy(ucopy, read(upperId, pin, childInner, upperCheck), dbPageSize);
     }
     decode(lcopy, childInner, litems, llast);
     decode(ucopy, childInner, uitems, ulast);
@@ -558,11 +604,42 @@ int tree::handle_underflow(oid_t parent, size_t r, uint32_t height, item& up)
     return store(parent, true, pitems, plast, up, true);
 }
 
-bool tree::find(oid_t oid, uint32_t height, dbSearchContext& ctx)
+// Child r of parent holds nothing any more: it is freed with its slot and the
+// separator beside it, so no empty leaf stays in the tree. A parent that loses
+// its only child is emptied in turn.
+int tree::drop_child(oid_t parent, size_t r)
+{
+    uint8_t copy[dbPageSize];
+    {
+        page_pin pin(db.pool);
+        memcpy(copy, read(parent, pin, true, node_check::bounds_only), dbPageSize);
+    }
+    std::vector<entry> items;
+    oid_t last;
+    decode(copy, true, items, last);
+    size_t n = items.size();
+    if (r > n)
+        bad();
+    db.freePage(r < n ? items[r].oid : last);
+    if (n == 0)
+        return emptied;
+    if (r < n)
+        items.erase(items.begin() + r); // child r + 1 now starts after key r - 1
+    else {
+        last = items[n - 1].oid;
+        items.pop_back();
+    }
+    dbPutTie tie;
+    uint8_t* pg = db.put(tie, parent);
+    encode(pg, true, items.data(), items.size(), last);
+    return underflows(pg) ? underflow : done;
+}
+
+bool tree::find(oid_t oid, uint32_t height, dbSearchContext& ctx, node_check check)
 {
     bool inner = height > 1;
     page_pin pin(db.pool);
-    const uint8_t* pg = read(oid, pin, inner);
+    const uint8_t* pg = read(oid, pin, inner, check);
     size_t n = count(pg);
     const uint8_t* low = static_cast<const uint8_t*>(ctx.low);
     const uint8_t* high = static_cast<const uint8_t*>(ctx.high);
@@ -582,7 +659,7 @@ bool tree::find(oid_t oid, uint32_t height, dbSearchContext& ctx)
         return true;
     }
     for (size_t i = r; i <= n; i++) {
-        if (!find(child(pg, i), height - 1, ctx))
+        if (!find(child(pg, i), height - 1, ctx, child_check(pg)))
             return false;
         if (i < n && beyond(i))
             return false;
@@ -590,31 +667,33 @@ bool tree::find(oid_t oid, uint32_t height, dbSearchContext& ctx)
     return true;
 }
 
-void tree::purge(oid_t oid, uint32_t height)
+void tree::purge(oid_t oid, uint32_t height, node_check check)
 {
     if (height > 1) {
         std::vector<oid_t> children;
+        node_check childCheck;
         {
             page_pin pin(db.pool);
-            const uint8_t* pg = read(oid, pin, true);
+            const uint8_t* pg = read(oid, pin, true, check);
             for (size_t i = 0, n = count(pg); i <= n; i++)
                 children.push_back(child(pg, i));
+            childCheck = child_check(pg);
         }
         for (oid_t c : children)
-            purge(c, height - 1);
+            purge(c, height - 1, childCheck);
     } else {
         page_pin pin(db.pool);
-        read(oid, pin, false);
+        read(oid, pin, false, check);
     }
     db.freePage(oid);
 }
 
-bool tree::mark(oid_t oid, uint32_t height, dbBtree::dbMarkFunction f, void* context)
+bool tree::mark(oid_t oid, uint32_t height, dbBtree::dbMarkFunction f, void* context, node_check check)
 {
     if (!f(context, oid))
         return true; // a page seen before: only damage shares pages
     page_pin pin(db.pool);
-    const uint8_t* pg = read(oid, pin, height > 1);
+    const uint8_t* pg = read(oid, pin, height > 1, check);
     size_t n = count(pg);
     if (height == 1) {
         for (size_t i = 0; i < n; i++)
@@ -622,7 +701,7 @@ bool tree::mark(oid_t oid, uint32_t height, dbBtree::dbMarkFunction f, void* con
         return true;
     }
     for (size_t i = 0; i <= n; i++)
-        if (!mark(child(pg, i), height - 1, f, context))
+        if (!mark(child(pg, i), height - 1, f, context, child_check(pg)))
             return false;
     return true;
 }
@@ -796,9 +875,12 @@ bool dbBtree::remove(dbDatabase& db, oid_t index, const void* key, int type, siz
     int result = t.remove(h.root, h.height, it, up);
     if (result == split)
         grow(t, index, h.root, h.height, up);
-    else if (result == underflow) {
+    else if (result == emptied) {
+        db.freePage(h.root);
+        write_root(db, index, 0, 0);
+    } else if (result == underflow) {
         page_pin pin(db.pool);
-        const uint8_t* pg = t.read(h.root, pin, h.height > 1);
+        const uint8_t* pg = t.read(h.root, pin, h.height > 1, node_check::may_be_empty);
         if (t.count(pg) == 0) {
             oid_t only = h.height > 1 ? t.child(pg, 0) : 0;
             pin.release();
@@ -896,10 +978,12 @@ void dbBtreeIterator::start(oid_t root)
     tree t(db, type);
     stack.resize(size_t(height));
     oid_t page = root;
+    node_check check = node_check::full;
     for (int l = 0; l < height; l++) {
         bool inner = l < height - 1;
         page_pin pin(db.pool);
-        const uint8_t* pg = t.read(page, pin, inner);
+        const uint8_t* pg = t.read(page, pin, inner, check);
+        check = t.child_check(pg);
         int n = int(t.count(pg));
         int pos;
         if (ascending)
@@ -927,10 +1011,14 @@ void dbBtreeIterator::advance()
     int d = ascending ? 1 : -1;
     int l = height - 1;
     stack[size_t(l)].pos += d;
+    // Pages on the stack were checked when entered; a child entered now is
+    // checked whole.
+    node_check check = node_check::bounds_only;
     for (;;) {
         bool inner = l < height - 1;
         page_pin pin(db.pool);
-        const uint8_t* pg = t.read(stack[size_t(l)].page, pin, inner);
+        const uint8_t* pg = t.read(stack[size_t(l)].page, pin, inner, check);
+        check = node_check::bounds_only;
         int n = int(t.count(pg));
         int last = inner ? n : n - 1;
         int& pos = stack[size_t(l)].pos;
@@ -940,6 +1028,7 @@ void dbBtreeIterator::advance()
             if (!inner)
                 return;
             oid_t c = t.child(pg, size_t(pos));
+            check = t.child_check(pg);
             l++;
             stack[size_t(l)] = { c, ascending ? 0 : unset };
             continue;
@@ -960,7 +1049,7 @@ void dbBtreeIterator::checkFarBound()
     tree t(db, type);
     page_pin pin(db.pool);
     const level& leaf = stack.back();
-    const uint8_t* pg = t.read(leaf.page, pin, false);
+    const uint8_t* pg = t.read(leaf.page, pin, false, node_check::bounds_only);
     int c;
     if (ascending) {
         c = t.compare_at(pg, size_t(leaf.pos), till.data(), till.size());
@@ -983,7 +1072,7 @@ oid_t dbBtreeIterator::next()
     {
         page_pin pin(db.pool);
         const level& leaf = stack.back();
-        const uint8_t* pg = t.read(leaf.page, pin, false);
+        const uint8_t* pg = t.read(leaf.page, pin, false, node_check::bounds_only);
         if (leaf.pos < 0 || size_t(leaf.pos) >= t.count(pg)) { // the index changed under the iterator
             stack.clear();
             return 0;

@@ -135,7 +135,10 @@ void dbDatabase::closeFile()
 
 void dbDatabase::clearDirtyPagesMap()
 {
-    memset(dirtyPagesMap, 0, dbDirtyPagesMapSize * sizeof(uint32_t));
+    // The map covers 2^32 identifiers; only the words a transaction touched
+    // need clearing.
+    memset(dirtyPagesMap, 0, dirtyPagesWords * sizeof(uint32_t));
+    dirtyPagesWords = 0;
 }
 
 bool dbDatabase::openFile(int attributes)
@@ -162,14 +165,12 @@ bool dbDatabase::openFile(int attributes)
     int rc = file->read(0, header, dbPageSize);
     if (rc != 0 && rc != -1)
         return fail("Failed to read file header");
-    // Only a file that never completed its initialisation is made anew: a
-    // header that merely fails validation is damage, and wiping it would lose
-    // the user's data.
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(header);
-    bool allZero = true;
-    for (size_t i = 0; i < dbPageSize && allZero; i++)
-        allZero = bytes[i] == 0;
-    if (rc == -1 || allZero || header->initialized == 0) {
+    // Only a missing or empty file, or one whose creation was cut short, is
+    // made anew. Any other file that does not read as a database is damage,
+    // refused and left as it is: wiping it would lose the user's data.
+    char first;
+    bool empty = rc == -1 && file->read(0, &first, 1) == -1;
+    if (empty || interruptedCreation()) {
         if (readOnly)
             return fail("Can not open uninitialized file in read only mode");
         if (!initializeFile())
@@ -180,13 +181,19 @@ bool dbDatabase::openFile(int attributes)
             return fail("Database file was corrupted: invalid root index");
         curr = header->curr;
         const dbRoot& c = header->root[curr];
+        uint64_t indexBytes = 4ull * c.indexSize;
         if (!header->isValid() || c.indexSize != c.shadowIndexSize || c.bitmapEnd > dbFirstUserId
+            || c.index < dbPageSize || c.shadowIndex < dbPageSize
             || c.index % dbPageSize != 0 || c.shadowIndex % dbPageSize != 0
-            || uint64_t(c.index) + 4ull * c.indexSize > c.size || uint64_t(c.shadowIndex) + 4ull * c.indexSize > c.size
+            || c.index + indexBytes > c.size || c.shadowIndex + indexBytes > c.size
+            || (c.index < c.shadowIndex + indexBytes && c.shadowIndex < c.index + indexBytes)
+            || uint64_t(c.size) > uint64_t(c.bitmapEnd - dbFirstBitmapId) * dbBitmapPageCoverage
             || c.indexSize > max_index_entries || c.freeList >= c.indexUsed)
             return fail("Header of database file is corrupted");
+        // The pool reads every page below the committed size whole, the last
+        // one included.
         char last;
-        if (file->read(c.size - 1, &last, 1) != 0)
+        if (file->read(page_round(c.size) - 1, &last, 1) != 0)
             return fail("Database file is shorter than its header says");
         if (!pool.open(file, c.size))
             return fail("Failed to allocate page pool");
@@ -210,6 +217,8 @@ bool dbDatabase::openFile(int attributes)
         w.indexSize = c.shadowIndexSize;
         w.shadowIndexSize = c.indexSize;
         currIndexSize = committedIndexSize = w.indexUsed;
+        if (!bitmapPagesSound())
+            return fail("Object index of database file is corrupted");
     }
     try {
         loadScheme();
@@ -221,9 +230,28 @@ bool dbDatabase::openFile(int attributes)
     return true;
 }
 
-// A new database: bitmap and both index copies, sync, then the header that
-// says the file is initialised, sync, and the folder's sync. A crash before
-// the header leaves a file that the next open initialises again.
+// The header of a new file: both roots describe the new layout.
+static void newFileHeader(dbHeader& h, const dbNewFileLayout& g, bool initialized)
+{
+    memset(&h, 0, sizeof h);
+    for (int r = 0; r < 2; r++) {
+        dbRoot& root = h.root[r];
+        root.size = g.size;
+        root.index = r == 0 ? g.indexA : g.indexB;
+        root.shadowIndex = r == 0 ? g.indexB : g.indexA;
+        root.indexSize = root.shadowIndexSize = g.indexSize;
+        root.indexUsed = dbFirstUserId;
+        root.bitmapEnd = dbFirstBitmapId + g.bitmapPages;
+    }
+    h.dirty = initialized ? 0 : 1;
+    h.initialized = initialized ? 1 : 0;
+}
+
+// A new database: first a header that announces the creation, sync; then the
+// bitmap and both index copies, sync; then the header that says the file is
+// initialised, sync, and the folder's sync. A crash at any point leaves an
+// empty file or one whose header announces the creation, and the next open
+// creates the database again; every other file is refused.
 bool dbDatabase::initializeFile()
 {
     dbNewFileLayout g = dbNewFileGeometry(uint32_t(initIndexSize));
@@ -232,6 +260,11 @@ bool dbDatabase::initializeFile()
         handleError(2, message);
         return false;
     };
+    curr = 0;
+    memset(header, 0, dbPageSize);
+    newFileHeader(*header, g, false);
+    if (file->write(0, header, dbPageSize) != 0 || file->flush() != 0)
+        return fail("Failed to write to the file");
     std::vector<uint8_t> bitmap(size_t(g.bitmapPages) * dbPageSize, 0);
     memset(bitmap.data(), 0xFF, g.size / (dbAllocationQuantum * 8));
     if (file->write(g.bitmap, bitmap.data(), bitmap.size()) != 0)
@@ -246,25 +279,53 @@ bool dbDatabase::initializeFile()
         return fail("Failed to write index to the file");
     if (file->flush() != 0)
         return fail("Failed to write to the file");
-
-    memset(header, 0, dbPageSize);
-    for (int r = 0; r < 2; r++) {
-        dbRoot& root = header->root[r];
-        root.size = g.size;
-        root.index = r == 0 ? g.indexA : g.indexB;
-        root.shadowIndex = r == 0 ? g.indexB : g.indexA;
-        root.indexSize = root.shadowIndexSize = g.indexSize;
-        root.indexUsed = dbFirstUserId;
-        root.bitmapEnd = dbFirstBitmapId + g.bitmapPages;
-    }
-    curr = 0;
-    header->initialized = 1;
+    newFileHeader(*header, g, true);
     if (file->write(0, header, dbPageSize) != 0)
         return fail("Failed to write to the file");
     if (file->flush() != 0 || file->syncFolder() != 0)
         return fail("Failed to complete file initialization");
     if (!pool.open(file, g.size))
         return fail("Failed to allocate page pool");
+    return true;
+}
+
+// The header read is the one a creation writes first, and the file holds
+// nothing beyond the new layout: the creation was cut short.
+bool dbDatabase::interruptedCreation()
+{
+    uint32_t n = header->root[0].indexSize;
+    if (header->initialized != 0 || n < dbFirstUserId || n > max_index_entries / 8)
+        return false;
+    dbNewFileLayout g = dbNewFileGeometry(n);
+    dbHeader expected;
+    newFileHeader(expected, g, false);
+    if (memcmp(header, &expected, sizeof expected) != 0)
+        return false;
+    const uint8_t* rest = reinterpret_cast<const uint8_t*>(header);
+    for (size_t i = sizeof expected; i < dbPageSize; i++)
+        if (rest[i] != 0)
+            return false;
+    char beyond;
+    return file->read(g.size, &beyond, 1) == -1;
+}
+
+// The allocation bitmap pages are whole pages inside the file, in both the
+// committed and the working index.
+bool dbDatabase::bitmapPagesSound()
+{
+    try {
+        uint32_t size = committedRoot().size;
+        for (oid_t p = dbFirstBitmapId; p < committedRoot().bitmapEnd; p++) {
+            for (uint32_t entry : { getCommittedPos(p), getPos(p) }) {
+                offs_t pos = entry & ~dbFlagsMask;
+                if ((entry & (dbPageObjectFlag | dbFreeFlag)) != dbPageObjectFlag || pos < dbPageSize
+                    || pos % dbPageSize != 0 || uint64_t(pos) + dbPageSize > size)
+                    return false;
+            }
+        }
+    } catch (dbException&) {
+        return false;
+    }
     return true;
 }
 
@@ -432,16 +493,23 @@ void dbDatabase::setPos(oid_t oid, uint32_t entry)
 
 size_t dbDatabase::recordSize(uint32_t entry)
 {
-    if (entry & dbPageObjectFlag)
-        return dbPageSize;
+    // Positions and sizes come from the file: a damaged one must not make the
+    // allocator free, copy or mark space outside the file, in the header page
+    // or beyond what the bitmap describes.
     offs_t pos = entry & ~dbFlagsMask;
+    uint32_t end = workingRoot().size;
+    if (pos < dbPageSize || pos % dbAllocationQuantum != 0 || pos >= end)
+        throwException(4, "Bad object descriptor");
+    if (entry & dbPageObjectFlag) {
+        if (pos % dbPageSize != 0 || uint64_t(pos) + dbPageSize > end)
+            throwException(4, "Bad object descriptor");
+        return dbPageSize;
+    }
     uint8_t* page = pool.find(pos & ~offs_t(dbPageSize - 1));
     uint32_t size;
     memcpy(&size, page + pos % dbPageSize + 4, 4);
     pool.unfix(page);
-    // A damaged record must not make the allocator free or copy space that
-    // belongs to others.
-    if (size < 8 || uint64_t(pos) + size > workingRoot().size)
+    if (size < 8 || uint64_t(pos) + size > end)
         throwException(4, "Bad object descriptor");
     return size;
 }
@@ -474,7 +542,7 @@ oid_t dbDatabase::allocateId()
     oid_t oid;
     if (w.freeList != 0) {
         oid = w.freeList;
-        uint32_t entry = oid < currIndexSize ? getPos(oid) : 0;
+        uint32_t entry = oid >= dbFirstUserId && oid < currIndexSize ? getPos(oid) : 0;
         if (!(entry & dbFreeFlag))
             throwException(4, "Bad object descriptor");
         w.freeList = entry >> 3;

@@ -124,6 +124,7 @@ public:
     size_t initIndexSize;
     dbHeader* header;             // image of page 0 (4096 bytes)
     uint32_t* dirtyPagesMap;      // one bit per working index page that may differ
+    size_t dirtyPagesWords = 0;   // words of the map that may hold a set bit
     int curr = 0;
     oid_t currRBitmapPage = dbFirstBitmapId;
     size_t currRBitmapOffs = 0;   // cursor of the object strategy
@@ -154,8 +155,16 @@ private:
     uint32_t entryAt(offs_t index, oid_t oid);
     bool openFile(int attributes);
     bool initializeFile();
+    bool interruptedCreation();
+    bool bitmapPagesSound();
     void closeFile();
-    void markIndexPageDirty(oid_t oid) { dirtyPagesMap[oid / dbIndexEntriesPerPage / 32] |= 1u << (oid / dbIndexEntriesPerPage % 32); }
+    void markIndexPageDirty(oid_t oid)
+    {
+        size_t word = oid / dbIndexEntriesPerPage / 32;
+        dirtyPagesMap[word] |= 1u << (oid / dbIndexEntriesPerPage % 32);
+        if (word >= dirtyPagesWords)
+            dirtyPagesWords = word + 1;
+    }
     bool isIndexPageDirty(size_t page) const { return (dirtyPagesMap[page / 32] >> (page % 32)) & 1; }
     void clearDirtyPagesMap();
     void addClassDescriptor(oid_t oid, const uint8_t* record);
@@ -168,6 +177,7 @@ private:
     bool findRegion(size_t quanta, bool pageStrategy, offs_t& pos);
     offs_t extendFile(size_t size, size_t quanta, bool pageStrategy);
     void setBits(offs_t pos, size_t size, bool used);
+    void checkCovered(offs_t pos, size_t size);
     void makeBitmapPagePrivate(oid_t pageId);
     bool isReserved(offs_t pos, size_t size) const;
 };

@@ -262,14 +262,18 @@ private:
     FILE* file;
 };
 
-bool parse_number(const std::string& s, long long& out)
+enum class number_token { none, fits, out_of_range };
+
+// A token of an optional sign and decimal digits is a number; one that does
+// not fit a long long is still a number, never a file name.
+number_token parse_number(const std::string& s, long long& out)
 {
-    if (s.empty())
-        return false;
+    size_t digits = s.find_first_not_of("+-") == 1 ? 1 : 0;
+    if (s.size() <= digits || s.find_first_not_of("0123456789", digits) != std::string::npos)
+        return number_token::none;
     errno = 0;
-    char* end;
-    out = strtoll(s.c_str(), &end, 10);
-    return *end == '\0' && errno == 0;
+    out = strtoll(s.c_str(), nullptr, 10);
+    return errno == 0 ? number_token::fits : number_token::out_of_range;
 }
 
 struct described_segment {
@@ -299,7 +303,12 @@ dbFile* dbOpenDescribedFile(const char* descriptionPath, int attributes, const c
         described_segment entry;
         entry.name = token;
         pending = reader.next(lookahead);
-        if (pending && parse_number(lookahead, entry.size)) {
+        number_token number = pending ? parse_number(lookahead, entry.size) : number_token::none;
+        if (number == number_token::out_of_range) {
+            fault = "Invalid segment size";
+            break;
+        }
+        if (number == number_token::fits) {
             entry.has_size = true;
             pending = reader.next(token);
         } else

@@ -149,6 +149,7 @@ uint8_t* dbPagePool::find(offs_t offset, int state)
         memset(page, 0, dbPageSize);
     hdr[i].accessCount = 1;
     hdr[i].state = 0;
+    hdr[i].checked = false;
     hdr[i].offs = offset;
     hdr[i].collisionChain = hashTable[h];
     hdr[i].hashed = true;

@@ -27,6 +27,10 @@ public:
     void unfixLIFO(const void* page); // at 0 pins the page is the first to be reused
     void fix(const void* page);
     void modify(const void* page);
+    // A mark for the page's current bytes, cleared whenever the page is read
+    // from the file again: the B-tree checks a page once, not on every visit.
+    bool isChecked(const void* page) const { return hdr[descriptorOf(page)].checked; }
+    void setChecked(const void* page) { hdr[descriptorOf(page)].checked = true; }
 
     // Copies bytes into the file image through the cache, across pages.
     void put(offs_t offset, const void* bytes, size_t length);
@@ -47,6 +51,7 @@ private:
         uint32_t writeQueueIndex;
         uint32_t state;
         bool hashed;
+        bool checked;
     };
 
     uint32_t descriptorOf(const void* page) const;

@@ -71,6 +71,26 @@ struct tree_view {
         return s ? n * (s + 4) : 8 * (n + inner) + u32_of(p.data() + 4);
     }
 
+    // Pages of the tree, and among them leaves without entries.
+    void count_pages(size_t& pages, size_t& emptyLeaves)
+    {
+        pages = emptyLeaves = 0;
+        std::vector<std::pair<oid_t, uint32_t>> pending;
+        if (root())
+            pending.push_back({ root(), height() });
+        while (!pending.empty()) {
+            auto [oid, h] = pending.back();
+            pending.pop_back();
+            std::vector<uint8_t> p = page(oid);
+            pages++;
+            if (h == 1)
+                emptyLeaves += count(p) == 0;
+            else
+                for (size_t i = 0; i <= count(p); i++)
+                    pending.push_back({ child(p, i), h - 1 });
+        }
+    }
+
     // Checks order, separators, equal leaf depth and fill of every page;
     // returns the first fault, or "" with the number of leaf entries.
     std::string check(size_t& entries, size_t minFill)
@@ -309,6 +329,103 @@ TEST_F(StorageBtree, LongestStringKeysMakeADeepTree)
     EXPECT_EQ(t.check(entries, 0), "");
     EXPECT_EQ(entries, 200u);
     EXPECT_EQ(iterate(index, dbString, nullptr, 0, true, nullptr, 0, true, true).size(), 200u);
+}
+
+std::string longest_key(int i)
+{
+    char head[8];
+    snprintf(head, sizeof head, "%04d", i);
+    return std::string(head) + std::string(2036, 'k');
+}
+
+// With keys so long that a page holds one, a leaf that loses its entry is
+// freed with its slot in the parent instead of staying in the tree empty.
+TEST_F(StorageBtree, EmptiedLeavesAreFreed)
+{
+    oid_t index = dybase_create_index(db, dbString, 1);
+    for (int i = 0; i < 400; i++) {
+        std::string key = longest_key(i);
+        ASSERT_TRUE(dybase_insert_in_index(db, index, key.data(), dbString, int(key.size()), oid_t(i + 1), 0));
+    }
+    tree_view t(db, index);
+    size_t pages, emptyLeaves;
+    t.count_pages(pages, emptyLeaves);
+    RecordProperty("pages_for_400_keys", int(pages));
+    std::vector<int> order(400);
+    for (int i = 0; i < 400; i++)
+        order[size_t(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    std::set<oid_t> left;
+    for (int i = 0; i < 400; i++)
+        left.insert(oid_t(i + 1));
+    for (size_t r = 0; r < 400; r++) {
+        std::string key = longest_key(order[r]);
+        ASSERT_TRUE(dybase_remove_from_index(db, index, key.data(), dbString, int(key.size()), 0));
+        left.erase(oid_t(order[r] + 1));
+        if (r % 50 == 49 || r == 249) {
+            t.count_pages(pages, emptyLeaves);
+            ASSERT_EQ(emptyLeaves, 0u) << r + 1 << " removed";
+            size_t entries;
+            ASSERT_EQ(t.check(entries, 0), "");
+            ASSERT_EQ(entries, left.size());
+            std::vector<oid_t> found = all(index);
+            ASSERT_EQ(std::set<oid_t>(found.begin(), found.end()), left);
+            if (r == 249)
+                RecordProperty("pages_after_250_removals", int(pages));
+        }
+    }
+    EXPECT_EQ(t.root(), 0u);
+    dybase_commit(db);
+    EXPECT_EQ(check_space(engine()), "");
+}
+
+// Files written before emptied leaves were freed may hold an empty leaf as
+// the only child of an inner page without keys: such a tree still reads.
+TEST_F(StorageBtree, EarlierEmptyLeavesStillRead)
+{
+    oid_t index = dybase_create_index(db, dbString, 1);
+    std::vector<int> order(60);
+    for (int i = 0; i < 60; i++)
+        order[size_t(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    for (int i : order) {
+        std::string key = longest_key(i);
+        ASSERT_TRUE(dybase_insert_in_index(db, index, key.data(), dbString, int(key.size()), oid_t(i + 1), 0));
+    }
+    dybase_commit(db);
+    tree_view t(db, index);
+    // An inner page without keys above a leaf: its leaf loses its entry the
+    // way earlier removals left it.
+    oid_t leaf = 0;
+    std::vector<std::pair<oid_t, uint32_t>> pending = { { t.root(), t.height() } };
+    while (!pending.empty() && !leaf) {
+        auto [oid, h] = pending.back();
+        pending.pop_back();
+        std::vector<uint8_t> p = t.page(oid);
+        if (h == 2 && t.count(p) == 0)
+            leaf = t.child(p, 0);
+        else if (h > 2)
+            for (size_t i = 0; i <= t.count(p); i++)
+                pending.push_back({ t.child(p, i), h - 1 });
+    }
+    ASSERT_NE(leaf, 0u);
+    oid_t lost = t.child(t.page(leaf), 0);
+    {
+        std::lock_guard<std::mutex> lock(engine().mutex);
+        uint8_t* pg = engine().pool.find(engine().getPos(leaf) & ~dbFlagsMask);
+        memset(pg, 0, 8);
+        engine().pool.unfix(pg);
+    }
+    std::vector<oid_t> expected;
+    for (int i = 0; i < 60; i++)
+        if (oid_t(i + 1) != lost)
+            expected.push_back(oid_t(i + 1));
+    EXPECT_EQ(all(index), expected);
+    EXPECT_EQ(iterate(index, dbString, nullptr, 0, true, nullptr, 0, true, true), expected);
+    std::string key = longest_key(int(lost - 1));
+    EXPECT_TRUE(dybase_insert_in_index(db, index, key.data(), dbString, int(key.size()), lost, 0));
+    EXPECT_EQ(all(index).size(), 60u);
+    EXPECT_TRUE(error_log::entries().empty()) << error_log::last();
 }
 
 // A random key of the type; few distinct values so that duplicates are common.

@@ -97,13 +97,115 @@ TEST_F(StorageDatabase, DamagedHeadersAreRefusedAndLeftUntouched)
         EXPECT_EQ(error_log::last(), c.error);
         EXPECT_EQ(file_bytes(path), bad) << c.at;
     }
-    // A file shorter than its committed size.
-    std::vector<uint8_t> cut(good.begin(), good.end() - 4096);
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(cut.data()), cut.size());
-    dbDatabase db(dbDatabase::dbAllAccess, error_log::handler);
-    EXPECT_FALSE(db.open(path.c_str()));
-    EXPECT_EQ(error_log::last(), "2 Database file is shorter than its header says");
-    EXPECT_EQ(file_bytes(path), cut);
+}
+
+// Only a missing or empty file starts a new database: any other file that
+// does not read as one is refused, read-only or writable, and left as it is.
+TEST_F(StorageDatabase, DamagedFilesAreNeverMadeAnew)
+{
+    std::string path = temp_db_path("kept.db");
+    {
+        dbDatabase db;
+        ASSERT_TRUE(db.open(path.c_str()));
+        for (uint32_t i = 0; i < 1500; i++)
+            db.setRoot(store(db, make_record(200, i)));
+        db.close();
+    }
+    std::vector<uint8_t> good = file_bytes(path);
+    uint32_t size = u32_at(good, 12 + 40 * u32_at(good, 0));
+    ASSERT_NE(size % 4096, 0u); // the committed size ends inside the last page
+    ASSERT_EQ(good.size() % 4096, 0u);
+    auto zeroed = [&](size_t n) {
+        std::vector<uint8_t> b = good;
+        memset(b.data(), 0, n);
+        return b;
+    };
+    auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + n); };
+    static const char* const corrupted = "2 Header of database file is corrupted";
+    static const char* const shorter = "2 Database file is shorter than its header says";
+    const struct { std::vector<uint8_t> bytes; const char* error; } cases[] = {
+        { zeroed(1024), corrupted },
+        { zeroed(4096), corrupted },
+        { std::vector<uint8_t>(100, 0), corrupted },
+        { std::vector<uint8_t>(100, 'x'), "2 Database file was corrupted: invalid root index" },
+        { std::vector<uint8_t>(4096, 0), corrupted },
+        { cut(92), shorter },              // a whole header, nothing after it
+        { cut(good.size() - 4096), shorter },
+        { cut(size), shorter },            // cut at the committed size, inside its last page
+    };
+    for (auto& c : cases) {
+        for (auto access : { dbDatabase::dbAllAccess, dbDatabase::dbReadOnly }) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size());
+            dbDatabase db(access, error_log::handler);
+            EXPECT_FALSE(db.open(path.c_str())) << c.bytes.size();
+            EXPECT_EQ(error_log::last(), c.error) << c.bytes.size();
+            EXPECT_EQ(file_bytes(path), c.bytes) << c.bytes.size();
+        }
+    }
+}
+
+// A creation cut short at any write or sync leaves a file that the next open
+// creates again.
+TEST_F(StorageDatabase, CreationCutShortIsDoneAgain)
+{
+    auto probe = std::make_shared<memory_disk>();
+    {
+        dbDatabase db;
+        ASSERT_TRUE(db.open(new memory_file(probe)));
+    }
+    for (int k = 1; k <= probe->ops; k++) {
+        auto disk = std::make_shared<memory_disk>();
+        disk->crash_at = k;
+        {
+            dbDatabase db(dbDatabase::dbAllAccess, [](int, const char*) {});
+            EXPECT_FALSE(db.open(new memory_file(disk))) << k;
+        }
+        for (bool keep : { false, true }) {
+            auto recovered = disk_with(disk->after_crash([&](size_t) { return keep; }));
+            dbDatabase db(dbDatabase::dbAllAccess, error_log::handler);
+            ASSERT_TRUE(db.open(new memory_file(recovered))) << k << " " << error_log::last();
+            oid_t oid = store(db, make_record(300, 5));
+            db.setRoot(oid);
+            db.close();
+            ASSERT_TRUE(db.open(new memory_file(recovered)));
+            EXPECT_EQ(load(db, db.getRoot()), make_record(300, 5));
+            db.close();
+        }
+    }
+}
+
+// Positions and sizes in the index are checked before the allocator uses
+// them: a damaged entry is reported, never followed out of bounds.
+TEST_F(StorageDatabase, DamagedIndexEntriesAreReportedAtCommit)
+{
+    auto base = std::make_shared<memory_disk>();
+    {
+        dbDatabase db(dbDatabase::dbAllAccess, nullptr, 64, 0x80000, 4099);
+        ASSERT_TRUE(db.open(new memory_file(base)));
+        db.setRoot(store(db, make_record(100, 1)));
+        db.close();
+    }
+    uint32_t curr = u32_at(base->current, 0);
+    uint32_t committedIndex = u32_at(base->current, 12 + 40 * curr + 4);
+    static const struct { oid_t oid; uint32_t entry; } cases[] = {
+        { 28, 0xFFFFFFFB },   // a page past the end of the 4 GiB the bitmap can describe
+        { 28, 0x00100001 },   // a page past the end of the file
+        { 28, 0x00000021 },   // a page not on a page boundary
+        { 28, 0x00000040 },   // a record inside the header page
+        { 28, 0xFFFFFFE0 },   // a record past the end of the file
+        { 2, 0x00004008 },    // a record off the 32-byte grid
+    };
+    for (auto& c : cases) {
+        auto disk = disk_with(base->current);
+        memcpy(disk->current.data() + committedIndex + 4 * c.oid, &c.entry, 4);
+        error_log::entries().clear();
+        dbDatabase db(dbDatabase::dbAllAccess, error_log::handler, 64);
+        ASSERT_TRUE(db.open(new memory_file(disk)));
+        store(db, make_record(5000, 2)); // copies a bitmap page: its index page changes
+        EXPECT_THROW(db.commit(), dbException) << std::hex << c.entry;
+        EXPECT_EQ(error_log::entries().at(0).first, 4) << std::hex << c.entry;
+        EXPECT_TRUE(db.isFailed());
+    }
 }
 
 TEST_F(StorageDatabase, DirtyMarkIsDurableBeforeTheFirstChange)
@@ -111,10 +213,12 @@ TEST_F(StorageDatabase, DirtyMarkIsDurableBeforeTheFirstChange)
     auto disk = std::make_shared<memory_disk>();
     dbDatabase db;
     ASSERT_TRUE(db.open(new memory_file(disk)));
-    // A new file: bitmap and both index copies, sync, then the header, sync.
-    EXPECT_EQ(disk->trace, "w86016 w4096 w45056 sync w0 sync ");
+    // A new file: a header announcing the creation, sync, bitmap and both
+    // index copies, sync, then the initialised header, sync.
+    const char* creation = "w0 sync w86016 w4096 w45056 sync w0 sync ";
+    EXPECT_EQ(disk->trace, creation);
     db.close();
-    EXPECT_EQ(disk->trace, "w86016 w4096 w45056 sync w0 sync "); // nothing changed, nothing written
+    EXPECT_EQ(disk->trace, creation); // nothing changed, nothing written
     ASSERT_TRUE(db.open(new memory_file(disk)));
     EXPECT_EQ(u32_at(disk->durable, 4), 0u);
     int syncs = disk->syncs;

@@ -105,6 +105,8 @@ TEST(StorageFile, DescriptionFiles)
     std::string many;
     for (int i = 0; i < 65; i++)
         many += s1 + std::to_string(i) + " 1\n";
+    // A number too long for its range is still a number, never a file name.
+    const std::string huge(40, '7');
     static const struct { std::string text; const char* error; } cases[] = {
         { s1 + " 1\n" + s2 + "\n" + s2 + "x\n", "Segment size was not specified" },
         { s1 + " 0\n" + s2 + "\n", "Invalid segment size" },
@@ -114,6 +116,9 @@ TEST(StorageFile, DescriptionFiles)
         { many, "Too much segments" },
         { "  \n", "File should have at least one segment" },
         { s1 + "[-5] 2\n", "Invalid segment offset" },
+        { s1 + "\n" + huge + "\n" + s2 + "\n", "Invalid segment size" },
+        { s1 + " " + huge + "\n" + s2 + "\n", "Invalid segment size" },
+        { s1 + " 1\n.RaidBlockSize " + huge + "\n" + s2 + "\n", "Invalid segment size" },
         { std::string(PATH_MAX + 1, 'n') + " 1\n", "Segment file name is too long" },
     };
     for (auto& c : cases) {
@@ -122,6 +127,8 @@ TEST(StorageFile, DescriptionFiles)
         EXPECT_EQ(dbOpenDescribedFile(desc.c_str(), 0, &error), nullptr);
         EXPECT_STREQ(error ? error : "", c.error) << c.text.substr(0, 80);
     }
+    EXPECT_NE(access(huge.c_str(), F_OK), 0) << "a segment file was created";
+    unlink(huge.c_str());
     const char* error = nullptr;
     EXPECT_EQ(dbOpenDescribedFile(temp_path("absent.desc").c_str(), 0, &error), nullptr);
     EXPECT_STREQ(error, "Failed to open database configuration file");
