@@ -122,26 +122,23 @@ tool::value object_proxy::invoke(const tool::value& self, unsigned argc, const t
     return run(tool::value(), [self, args](JSContext* ctx, JSValueConst fn) {
         if (!JS_IsFunction(ctx, fn)) return tool::value();
         unsigned n = unsigned(args.size());
+        // Up to 8 arguments live on the stack, more on the heap.
         hvalue fixed[8];
-        tool::array<hvalue> more;
-        hvalue* held = fixed;
-        if (n > 8) {
-            more.size(n);
-            held = more.head();
-        }
         JSValue raw[8];
+        tool::array<hvalue> more;
         tool::array<JSValue> raw_more;
-        JSValue* av = raw;
-        if (n > 8) {
-            raw_more.size(n);
-            av = raw_more.head();
-        }
-        for (unsigned i = 0; i < n; ++i) {
+        hvalue* held = n > 8 ? (more.size(n), more.head()) : fixed;
+        JSValue* av = n > 8 ? (raw_more.size(n), raw_more.head()) : raw;
+        // An error string among the values is thrown before the call.
+        auto failed = [](const hvalue& v) { return JS_IsException(v.raw()); };
+        bool thrown = false;
+        for (unsigned i = 0; i < n && !thrown; ++i) {
             held[i] = hvalue(conv<tool::value>::wrap(ctx, args[int(i)]));
             av[i] = held[i].get();
+            thrown = failed(held[i]);
         }
-        hvalue this_obj(conv<tool::value>::wrap(ctx, self));
-        hvalue result(JS_Call(ctx, fn, this_obj.get(), int(n), av));
+        hvalue this_obj(thrown ? JS_UNDEFINED : conv<tool::value>::wrap(ctx, self));
+        hvalue result(thrown || failed(this_obj) ? JS_EXCEPTION : JS_Call(ctx, fn, this_obj.get(), int(n), av));
         if (JS_IsException(result.raw()))
             return tool::value(xcontext(ctx).report_exception(), tool::value::STRING_ERROR);
         return conv<tool::value>::unwrap(ctx, result.raw());

@@ -70,6 +70,11 @@ TEST_F(proxies, invoke_visit_isolate) {
     EXPECT_EQ(out->lines[0].text.rfind("Error: nope\n", 0), 0u);
     view->set_host_output(nullptr);
     EXPECT_TRUE(proxy_of(unwrap("({})"))->invoke(tool::value(), 0, nullptr).is_undefined());
+    // An error string given as an argument is thrown instead of calling.
+    tool::value bad = tool::value::make_error("bad arg");
+    tool::value r2 = proxy_of(add)->invoke(tool::value(), 1, &bad);
+    EXPECT_EQ(r2, tool::value(tool::ustring(u"TypeError: bad arg"), tool::value::STRING_ERROR));
+    EXPECT_FALSE(JS_HasException(ctx));
 
     int calls = 0;
     tool::value pairs = unwrap("({a: 1, b: [2], [Symbol('s')]: 3})");
