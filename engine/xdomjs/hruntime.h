@@ -1,25 +1,101 @@
 #pragma once
-// qjs::hruntime: the calling thread's script runtime, as far as the host API
-// asks it for atoms. todo: the script runtime fills this in.
+// qjs::hruntime: the calling thread's script runtime. Every script context of
+// a thread lives in its one engine runtime, so script objects move freely
+// between the thread's windows. The runtime installs the engine's hooks
+// (modules, promise rejections, unit literals, JSX entities), keeps the
+// atoms the bindings use by index, interns the names the host API hands out
+// as atoms and keeps the global variables that seed every new context.
+//
+// note: nothing here is locked; a runtime, its values and its atoms belong to
+// one thread (qjs::exec carries work there from other threads).
 #include <cstdint>
+#include "engine/xdomjs/hvalue.h"
+#include "tool/hash_table.h"
 #include "tool/string.h"
 #include "tool/value.h"
+
+struct uv_loop_s;
 
 namespace qjs {
 
 class hruntime {
 public:
-    // The calling thread's runtime, made on first use.
+    // The known atoms, by index (qjs::xcontext::known_atoms); the last five
+    // are unique symbols described by their whole name ("Symbol.states").
+    static constexpr unsigned known_atom_count = 97;
+    enum known_atom : unsigned {
+        ATOM_CONSTRUCTOR = 0, ATOM_PROTOTYPE = 1, ATOM_STACK = 2, ATOM_MESSAGE = 3,
+        ATOM_HANDLE_EVENT = 15, ATOM_LENGTH = 27,
+        ATOM_SYMBOL_STATES = 92, ATOM_SYMBOL_PROPS = 93, ATOM_SYMBOL_KIDS = 94,
+        ATOM_SYMBOL_FACTORY = 95, ATOM_SYMBOL_SIGNALS = 96,
+    };
+    static const char* const known_atom_names[known_atom_count];
+
+    // The calling thread's runtime, made (with its engine runtime) on first
+    // use and torn down at thread exit; throws std::runtime_error
+    // "qjs: Cannot create runtime" when the engine cannot make one.
     static hruntime& current();
-    // The atom of the UTF-8 name, made when new; 0 when the runtime has none.
+    // The hruntime that owns an engine runtime (its opaque pointer).
+    static hruntime* get(JSRuntime* rt);
+    // The calling thread's engine runtime without making one: null before the
+    // first current() and after thread-exit teardown. Values release here.
+    static JSRuntime* runtime_here();
+
+    // Makes the engine runtime and installs the hooks; nothing when made.
+    void init();
+    // Users of the runtime (script-enabled views). The last release empties
+    // the globals, drops the module resolver and cleans the engine runtime
+    // up; the runtime, its atoms and the interned names stay for later views.
+    void add_ref() { ++refcount; }
+    void release();
+
+    // The atom of the name, made when new; both forms of one text give one
+    // atom. Interned atoms live until thread exit.
     uint32_t symbol_of(tool::chars name);
-    // The whole UTF-8 name of the atom; empty when the runtime has none.
+    uint32_t symbol_of(tool::wchars name);
+    // The whole name of an atom; empty for an atom this runtime does not know.
     tool::string symbol_name_a(uint32_t atom);
-    // The runtime's global variables, seen by every context of the thread:
-    // set (replacing an earlier value of the name) / remove; false when the
-    // runtime cannot / had no such global.
+    tool::ustring symbol_name_w(uint32_t atom);
+
+    // A global variable that every context made later gets; replaces an
+    // earlier value of the name. Always true.
     bool set_global_variable(tool::chars name, const tool::value& v);
-    bool remove_global_variable(tool::chars name);
+
+    hruntime(const hruntime&) = delete;
+    hruntime& operator=(const hruntime&) = delete;
+
+    int32_t refcount = 0;
+    JSRuntime* runtime = nullptr;
+    uint32_t atoms[known_atom_count] = {};
+    tool::dictionary<uint32_t, tool::value> globals;
+    hvalue shared;          // the object every window of the thread shares
+    hvalue module_resolver; // installed by script; nothing when none
+    tool::hash_table<tool::string, uint32_t> symbols{32};
+
+private:
+    friend struct runtime_holder;
+    hruntime() = default;
+    ~hruntime();
+    bool knows_atom(uint32_t atom) const;
+    // Makes atoms of non-ASCII names, which the engine reads as UTF-8 only
+    // through a context; made on first need.
+    JSContext* text_context = nullptr;
 };
 
+// Runtime hooks given to the engine.
+JSModuleDef* module_loader(JSContext* ctx, const char* name, void* opaque);
+char* module_url_resolver(JSContext* ctx, const char* base, const char* name, void* opaque);
+void promise_rejection_tracker(JSContext* ctx, JSValueConst promise, JSValueConst reason, int is_handled,
+                               void* opaque);
+void dump_ostrel_object(JSContext* ctx, JSValueConst obj);
+// Number literals with units (10px, 250ms, 90deg); 0 declines the suffix.
+int units_factory(JSContext* ctx, const char** cursor, JSValue* result, double n);
+// The UTF-16 text of an entity in JSX text (standard, else the document's);
+// null when unknown. Valid until the next translation in the context.
+const uint16_t* entity_translator(JSContext* ctx, const char* name);
+
 } // namespace qjs
+
+// The libuv loop of the calling thread's task queue, started on first
+// request; null when the thread has none. The "@sys" module runs on it.
+uv_loop_s* tjs_get_loop();

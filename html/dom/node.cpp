@@ -30,7 +30,15 @@ template <typename TEST> element* container_walk(const node* n, bool ui, TEST te
 } // namespace
 
 node::node() : uid(next_uid()) {}
-node::~node() = default;
+node::~node() { clear_expando(); }
+
+void (*node::release_expando)(void*) = nullptr;
+
+void node::clear_expando() {
+    void* object = expando;
+    expando = nullptr;
+    if (object && release_expando) release_expando(object);
+}
 
 const void* node::type_id() const {
     static const char marker = 0;

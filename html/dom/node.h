@@ -155,6 +155,13 @@ public:
     int64_t uid;                       // process-unique, negative
     uint64_t visit_mark = 0;           // stamp of tree walks
     sh::shandle<node> host_handle;     // the node's one host handle, made when first handed out
+    // The node's script object (an element's, a document's), one reference
+    // held for the script layer; opaque here. The script runtime installs
+    // the hook that releases it; null until a runtime exists.
+    void* expando = nullptr;
+    static void (*release_expando)(void* object);
+    // Releases the script object, if any, and empties the slot.
+    void clear_expando();
 
     // The id counter shared by every thread.
     static std::atomic<int64_t> last_uid;

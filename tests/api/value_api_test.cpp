@@ -240,19 +240,20 @@ TEST(value_api, native_functors) {
     EXPECT_EQ(flog.tag, &tag);
 }
 
-TEST(value_api, atoms_without_a_script_runtime) {
+TEST(value_api, atoms_of_the_script_runtime) {
     EXPECT_EQ(OstrelAtomValue_api(nullptr), 0u);
-    EXPECT_EQ(OstrelAtomValue_api("name"), 0u);
-    int calls = 0;
-    auto cb = [](const char* name, UINT length, void* p) {
-        ++*static_cast<int*>(p);
-        EXPECT_EQ(length, 0u);
-        EXPECT_STREQ(name, "");
-    };
-    EXPECT_EQ(OstrelAtomNameCB_api(0, cb, &calls), 0u);
-    EXPECT_EQ(calls, 0);
-    EXPECT_EQ(OstrelAtomNameCB_api(12, cb, &calls), 1u);
-    EXPECT_EQ(calls, 1);
+    UINT64 atom = OstrelAtomValue_api("name");
+    EXPECT_NE(atom, 0u);
+    EXPECT_EQ(OstrelAtomValue_api("name"), atom);
+    std::string got;
+    auto cb = [](const char* name, UINT length, void* p) { static_cast<std::string*>(p)->assign(name, length); };
+    EXPECT_EQ(OstrelAtomNameCB_api(atom, cb, &got), 1u);
+    EXPECT_EQ(got, "name");
+    EXPECT_EQ(OstrelAtomNameCB_api(0, cb, &got), 0u);
+    // An atom the runtime never made reads as the empty name.
+    got = "x";
+    EXPECT_EQ(OstrelAtomNameCB_api(0x7FFFFF00u, cb, &got), 1u);
+    EXPECT_EQ(got, "");
 }
 
 } // namespace

@@ -330,9 +330,8 @@ TEST_F(raster_popups, shared_window_operations) {
     EXPECT_EQ(pp, p->asset_get_passport()); // built once
     EXPECT_EQ(pp->method_count, 2u);
     EXPECT_EQ(pp->property_count, 0u);
-    if (pp->methods[0].name) { // atoms exist once the script runtime does
-        EXPECT_NE(pp->methods[0].name, pp->methods[1].name);
-    }
+    EXPECT_NE(pp->methods[0].name, 0u);
+    EXPECT_NE(pp->methods[0].name, pp->methods[1].name);
     tool::value out;
     EXPECT_TRUE(pp->methods[0].func(p->asset(), 0, nullptr, reinterpret_cast<VALUE*>(&out)));
     EXPECT_EQ(out, tool::value(false));

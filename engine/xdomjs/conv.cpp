@@ -1,0 +1,182 @@
+// The small conversions of the bindings and the binding errors.
+#include "engine/xdomjs/conv.h"
+#include <cmath>
+#include "tool/value.h"
+
+namespace qjs {
+
+JSValue om::error::raise(JSContext* ctx) const { return JS_ThrowTypeError(ctx, "%s", message.c_str()); }
+JSValue om::type_error::raise(JSContext* ctx) const { return JS_ThrowTypeError(ctx, "%s", message.c_str()); }
+JSValue om::range_error::raise(JSContext* ctx) const { return JS_ThrowRangeError(ctx, "%s", message.c_str()); }
+
+void drop_exception(JSContext* ctx) { JS_FreeValue(ctx, JS_GetException(ctx)); }
+
+int conv<int>::unwrap(JSContext* ctx, JSValueConst v) {
+    int out = 0;
+    if (JS_ToInt32(ctx, &out, v) < 0) {
+        drop_exception(ctx);
+        throw om::type_error("int expected");
+    }
+    return out;
+}
+
+double conv<double>::unwrap(JSContext* ctx, JSValueConst v) {
+    double out = 0;
+    if (JS_ToFloat64(ctx, &out, v) < 0) {
+        drop_exception(ctx);
+        throw om::type_error("number expected");
+    }
+    return out;
+}
+
+tool::string conv<tool::string>::unwrap(JSContext* ctx, JSValueConst v) {
+    size_t len = 0;
+    const char* s = JS_ToCStringLen2(ctx, &len, v, 0);
+    if (!s) {
+        drop_exception(ctx);
+        return tool::string("[object]");
+    }
+    tool::string out(s, len);
+    JS_FreeCString(ctx, s);
+    return out;
+}
+
+JSValue conv<tool::string>::wrap(JSContext* ctx, tool::chars s) { return JS_NewStringLen(ctx, s.start ? s.start : "", s.length); }
+
+JSValue conv<tool::ustring>::wrap(JSContext* ctx, tool::wchars s) {
+    tool::string utf8(s);
+    return JS_NewStringLen(ctx, utf8.c_str(), utf8.length());
+}
+
+tool::ustring to_wstring(JSContext* ctx, JSValueConst v) {
+    size_t len = 0;
+    const char* s = JS_ToCStringLen2(ctx, &len, v, 0);
+    if (!s) {
+        drop_exception(ctx);
+        return tool::ustring(u"[object]");
+    }
+    tool::ustring out(tool::chars(s, len));
+    JS_FreeCString(ctx, s);
+    return out;
+}
+
+int64_t to_int64(JSContext* ctx, JSValueConst v) {
+    int64_t out = 0;
+    int tag = JS_VALUE_GET_TAG(v);
+    if ((tag == JS_TAG_INT || tag == JS_TAG_FLOAT64) && JS_ToInt64(ctx, &out, v) == 0) return out;
+    if (JS_ToBigInt64(ctx, &out, v) == 0) return out;
+    drop_exception(ctx);
+    throw om::type_error("int64 expected");
+}
+
+JSValue conv<tool::array<hvalue>>::wrap(JSContext* ctx, const tool::array<hvalue>& items) {
+    JSValue arr = JS_NewArray(ctx);
+    if (JS_IsException(arr)) return arr;
+    for (int i = 0; i < items.size(); ++i) JS_SetPropertyUint32(ctx, arr, uint32_t(i), items[i].copy());
+    return arr;
+}
+
+namespace {
+
+template <typename S> JSValue string_array(JSContext* ctx, const tool::array<S>& items) {
+    JSValue arr = JS_NewArray(ctx);
+    if (JS_IsException(arr)) return arr;
+    for (int i = 0; i < items.size(); ++i)
+        JS_SetPropertyUint32(ctx, arr, uint32_t(i), conv<S>::wrap(ctx, items[i].chars()));
+    return arr;
+}
+
+} // namespace
+
+JSValue conv<tool::array<tool::ustring>>::wrap(JSContext* ctx, const tool::array<tool::ustring>& items) {
+    return string_array(ctx, items);
+}
+
+JSValue conv<tool::array<tool::string>>::wrap(JSContext* ctx, const tool::array<tool::string>& items) {
+    return string_array(ctx, items);
+}
+
+JSValue conv<tool::array<unsigned char>>::wrap(JSContext* ctx, tool::bytes data) {
+    static const uint8_t none = 0;
+    return JS_NewArrayBufferCopy(ctx, data.start ? data.start : &none, data.length);
+}
+
+tool::array<unsigned char> conv<tool::array<unsigned char>>::unwrap(JSContext* ctx, JSValueConst v) {
+    tool::array<unsigned char> out;
+    if (!JS_IsObject(v)) return out;
+    size_t size = 0;
+    JSClassID id = JS_GetClassID(v, nullptr);
+    if (id == array_buffer_class_id || id == shared_array_buffer_class_id) {
+        uint8_t* data = JS_GetArrayBuffer(ctx, &size, v);
+        if (data) out.push(tool::bytes(data, size));
+        else drop_exception(ctx); // detached
+        return out;
+    }
+    size_t offset = 0, length = 0, per_item = 0;
+    JSValue buffer = JS_GetTypedArrayBuffer(ctx, v, &offset, &length, &per_item);
+    if (JS_IsException(buffer)) {
+        drop_exception(ctx);
+        return out;
+    }
+    uint8_t* data = JS_GetArrayBuffer(ctx, &size, buffer);
+    if (!data) drop_exception(ctx);
+    else if (offset <= size && length <= size - offset) out.push(tool::bytes(data + offset, length));
+    JS_FreeValue(ctx, buffer);
+    return out;
+}
+
+float to_optional_float(JSContext* ctx, JSValueConst v) {
+    int tag = JS_VALUE_GET_TAG(v);
+    if (tag == JS_TAG_INT) return float(JS_VALUE_GET_INT(v));
+    if (tag == JS_TAG_FLOAT64) return float(JS_VALUE_GET_FLOAT64(v));
+    return INFINITY;
+}
+
+int to_optional_int(JSContext* ctx, JSValueConst v) {
+    int tag = JS_VALUE_GET_TAG(v);
+    if (tag == JS_TAG_UNINITIALIZED || tag == JS_TAG_UNDEFINED) return no_int;
+    int out = 0;
+    if (JS_ToInt32(ctx, &out, v) < 0) {
+        drop_exception(ctx);
+        return no_int;
+    }
+    return out;
+}
+
+int to_int_or_none(JSContext* ctx, JSValueConst v) {
+    int tag = JS_VALUE_GET_TAG(v);
+    if (tag == JS_TAG_UNINITIALIZED || tag == JS_TAG_UNDEFINED || tag == JS_TAG_NULL) return -1;
+    int out = 0;
+    if (JS_ToInt32(ctx, &out, v) < 0) {
+        drop_exception(ctx);
+        return -1;
+    }
+    return out;
+}
+
+uint8_t to_optional_bool(JSContext* ctx, JSValueConst v) {
+    int tag = JS_VALUE_GET_TAG(v);
+    if (tag == JS_TAG_UNINITIALIZED || tag == JS_TAG_UNDEFINED) return no_bool;
+    return JS_ToBool(ctx, v) > 0 ? 1 : 0;
+}
+
+tool::array<hvalue> args_to_array(JSContext* ctx, int argc, JSValueConst* argv) {
+    tool::array<hvalue> out;
+    out.size(argc > 0 ? argc : 0);
+    for (int i = 0; i < argc; ++i) out[i] = hvalue(ctx, argv[i]);
+    return out;
+}
+
+tool::array<tool::ustring> args_to_string_array(JSContext* ctx, int argc, JSValueConst* argv) {
+    tool::array<tool::ustring> out;
+    out.size(argc > 0 ? argc : 0);
+    for (int i = 0; i < argc; ++i) out[i] = to_wstring(ctx, argv[i]);
+    return out;
+}
+
+tool::value get_property_value(JSContext* ctx, JSValueConst obj, const char* name) {
+    hvalue v(JS_GetPropertyStr(ctx, obj, name));
+    return conv<tool::value>::unwrap(ctx, v.raw());
+}
+
+} // namespace qjs

@@ -1,0 +1,107 @@
+#pragma once
+// Conversions between script values and engine values. conv<tool::value>
+// maps the whole engine value both ways (conv_value.cpp); the small
+// conversions serve the bindings' arguments and results (conv.cpp).
+// Throwing conversions raise qjs::om::type_error, which a binding entry turns
+// into a script TypeError; the others answer a marker instead.
+#include <cstdint>
+#include "engine/xdomjs/hvalue.h"
+#include "tool/array.h"
+#include "tool/error.h"
+#include "tool/string.h"
+
+namespace tool {
+class value;
+}
+
+namespace qjs {
+
+namespace om {
+// A binding's error; raise() throws it into the engine context and answers
+// the value the native function returns.
+class error : public tool::error {
+public:
+    explicit error(const char* message) : tool::error(message) {}
+    virtual JSValue raise(JSContext* ctx) const;
+};
+class type_error : public error {
+public:
+    using error::error;
+    JSValue raise(JSContext* ctx) const override;
+};
+class range_error : public error {
+public:
+    using error::error;
+    JSValue raise(JSContext* ctx) const override;
+};
+} // namespace om
+
+// The engine's class ids of ArrayBuffer and SharedArrayBuffer (the order of
+// its class table; a test holds them to the engine).
+constexpr JSClassID array_buffer_class_id = 19, shared_array_buffer_class_id = 20;
+
+template <typename T> struct conv;
+
+template <> struct conv<tool::value> {
+    // One reference for the caller; an error string becomes a pending
+    // TypeError and the exception marker.
+    static JSValue wrap(JSContext* ctx, const tool::value& v);
+    // The argument's reference is kept; an exception marker takes the
+    // context's pending exception.
+    static tool::value unwrap(JSContext* ctx, JSValueConst v);
+};
+template <> struct conv<int> {
+    static int unwrap(JSContext* ctx, JSValueConst v); // "int expected"
+};
+template <> struct conv<double> {
+    static double unwrap(JSContext* ctx, JSValueConst v); // "number expected"
+};
+template <> struct conv<bool> {
+    static bool unwrap(JSContext* ctx, JSValueConst v) { return JS_ToBool(ctx, v) > 0; }
+};
+template <> struct conv<tool::string> {
+    static tool::string unwrap(JSContext* ctx, JSValueConst v); // "[object]" when it does not convert
+    static JSValue wrap(JSContext* ctx, tool::chars s);
+};
+template <> struct conv<tool::ustring> {
+    static JSValue wrap(JSContext* ctx, tool::wchars s);
+};
+template <> struct conv<tool::array<hvalue>> {
+    static JSValue wrap(JSContext* ctx, const tool::array<hvalue>& items);
+};
+template <> struct conv<tool::array<tool::ustring>> {
+    static JSValue wrap(JSContext* ctx, const tool::array<tool::ustring>& items);
+};
+template <> struct conv<tool::array<tool::string>> {
+    static JSValue wrap(JSContext* ctx, const tool::array<tool::string>& items);
+};
+template <> struct conv<tool::array<unsigned char>> {
+    // A new ArrayBuffer holding a copy.
+    static JSValue wrap(JSContext* ctx, tool::bytes data);
+    // The bytes of an ArrayBuffer or of a typed array's range; empty otherwise.
+    static tool::array<unsigned char> unwrap(JSContext* ctx, JSValueConst v);
+};
+
+// Drops the context's pending exception (a conversion that failed in the
+// engine leaves nothing pending behind it).
+void drop_exception(JSContext* ctx);
+
+// Big ints and numbers as 64-bit integers; "int64 expected".
+int64_t to_int64(JSContext* ctx, JSValueConst v);
+tool::ustring to_wstring(JSContext* ctx, JSValueConst v); // "[object]" when it does not convert
+
+// Optional arguments, each with its marker of no value.
+constexpr int no_int = INT32_MIN;
+constexpr uint8_t no_bool = 255;
+float to_optional_float(JSContext* ctx, JSValueConst v); // +infinity unless a number
+int to_optional_int(JSContext* ctx, JSValueConst v);     // no_int for nothing, undefined, failure; null is 0
+int to_int_or_none(JSContext* ctx, JSValueConst v);      // -1 for nothing, null, undefined, failure
+uint8_t to_optional_bool(JSContext* ctx, JSValueConst v); // no_bool for nothing and undefined
+
+// Argument lists: held values (one more reference each), texts.
+tool::array<hvalue> args_to_array(JSContext* ctx, int argc, JSValueConst* argv);
+tool::array<tool::ustring> args_to_string_array(JSContext* ctx, int argc, JSValueConst* argv);
+// A named property as an engine value.
+tool::value get_property_value(JSContext* ctx, JSValueConst obj, const char* name);
+
+} // namespace qjs

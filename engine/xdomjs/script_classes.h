@@ -1,0 +1,84 @@
+#pragma once
+// The script classes of the other script subsystems, as far as the value
+// conversions make and read their objects: unit values (Length, Angle,
+// Duration), graphics values (Color, Rect, Point, Size, Image, Path, Brush),
+// the document's objects (Element, Document, Signal), Request, native
+// functors and assets. Each class's own files define these; a class id is 0
+// until its class is registered.
+#include <cstdint>
+#include "engine/xdomjs/conv.h"
+#include "gool/color.h"
+#include "gool/geom.h"
+
+struct eom_asset_t;
+
+namespace tool {
+class resource;
+class native_functor_holder;
+} // namespace tool
+namespace gool {
+class image;
+class path;
+class brush;
+} // namespace gool
+namespace html {
+class node;
+class element;
+class size_v;
+} // namespace html
+
+namespace qjs {
+
+// The records of Duration and Angle objects (their opaque pointers own a
+// heap copy); Length objects own a heap copy of an html::size_v.
+struct duration {
+    uint32_t unit;         // 0 written in seconds, 1 in milliseconds
+    uint32_t milliseconds;
+};
+struct angle {
+    uint32_t unit; // 0 rad, 1 deg, 2 grad, 3 turn
+    float radians;
+};
+
+extern JSClassID Length_class_id, Angle_class_id, Duration_class_id;
+// A Color object's opaque pointer is the colour word itself; Rect, Point and
+// Size objects own blocks of four or two floats.
+extern JSClassID Color_class_id, Rect_class_id, Point_class_id, Size_class_id;
+// Their opaque pointers are counted resources (a signal, an html::request).
+extern JSClassID Signal_class_id, Request_class_id;
+
+// New objects of the classes, with a copy of the record.
+JSValue new_length(JSContext* ctx, const html::size_v& len);
+template <> struct conv<duration> {
+    static JSValue wrap(JSContext* ctx, const duration& d);
+};
+template <> struct conv<angle> {
+    static JSValue wrap(JSContext* ctx, const angle& a);
+};
+JSValue new_color(JSContext* ctx, gool::argb c);
+JSValue new_rect(JSContext* ctx, const gool::geom::rect_t<float>& rc);
+JSValue new_point(JSContext* ctx, const gool::geom::point_t<float>& pt);
+template <> struct conv<gool::geom::size_t<float>> {
+    static JSValue wrap(JSContext* ctx, const gool::geom::size_t<float>& sz);
+};
+
+// Engine objects as script objects: the element's one kept object (a
+// document's too); new Image, Path, Brush, NativeFunctor objects holding a
+// reference; the asset's script object. Null gives null.
+JSValue wrap_element(JSContext* ctx, html::element* el);
+JSValue wrap_image(JSContext* ctx, gool::image* img);
+JSValue wrap_path(JSContext* ctx, gool::path* p);
+JSValue wrap_brush(JSContext* ctx, gool::brush* b);
+JSValue wrap_native_functor(JSContext* ctx, tool::native_functor_holder* f);
+JSValue wrap_asset(JSContext* ctx, eom_asset_t* asset);
+
+// The engine object behind a script object; null for other values.
+html::node* node_ptr_of(JSContext* ctx, JSValueConst v);
+gool::image* image_ptr_of(JSValueConst v);
+eom_asset_t* asset_ptr_of(JSContext* ctx, JSValueConst v);
+
+} // namespace qjs
+
+// The "@sys" module's file objects: the test, and the path (a script string).
+bool tjs_is_file(JSContext* ctx, JSValueConst v);
+JSValue tjs_get_file_path(JSContext* ctx, JSValueConst v);
