@@ -363,6 +363,67 @@ TEST(gtk_windows, a_document_on_screen_equals_its_headless_frame) {
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
+// The pointer over a document on a real X server: moving onto a box turns
+// its :hover rule on and shows its cursor, pressing turns :active on.
+TEST(gtk_windows, the_pointer_hovers_presses_and_shows_the_cursor) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] =
+        "<style>body { margin: 0; background: white }"
+        "#t { position: absolute; left: 50px; top: 50px; width: 100px; height: 100px; background: blue; cursor: pointer }"
+        "#t:hover { background: #00ff00 } #t:active { background: red }</style><body><div id=t></div>";
+    html::recti r(300, 200, 700, 500);
+    osx::native_view* nv = osx::create_window(0x6, &r);
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    ASSERT_TRUE(v->load_html(tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1),
+                             tool::string("test:pointer")));
+    v->set_window_state(1);
+    auto turn_until = [&](auto done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < end) app->turn();
+        return done();
+    };
+    auto* xw = dynamic_cast<xgl::window*>(v.get());
+    ASSERT_NE(xw, nullptr);
+    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    ASSERT_TRUE(turn_until([&] { return gdk_window_is_viewable(top) && xw->device() && xw->device()->buffer(); }));
+    html::pointi c = v->client_screen_pos();
+    auto pixel = [&] {
+        tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
+        return shot ? shot->row(c.y + 100)[c.x + 100] : 0u;
+    };
+    ASSERT_TRUE(turn_until([&] { return pixel() == 0xFF0000FFu; }));
+    html::element* t = v->doc()->find_by_id(tool::wchars(u"t"), true, false);
+    ASSERT_TRUE(t);
+
+    // The pointer moves onto the box.
+    GdkDisplay* d = gdk_display_get_default();
+    GdkDevice* mouse = gdk_seat_get_pointer(gdk_display_get_default_seat(d));
+    gdk_device_warp(mouse, gdk_display_get_default_screen(d), c.x + 10, c.y + 10);
+    for (int i = 0; i < 5; ++i) app->turn();
+    gdk_device_warp(mouse, gdk_display_get_default_screen(d), c.x + 100, c.y + 100);
+    EXPECT_TRUE(turn_until([&] { return pixel() == 0xFF00FF00u; }));
+    EXPECT_TRUE(t->state & html::element::STATE_HOVER);
+    gool::cursor* hand = t->get_style(*v)->cursor.get();
+    ASSERT_TRUE(hand);
+    EXPECT_TRUE(turn_until([&] { return hand->native && gdk_window_get_cursor(top) == hand->native; }));
+
+    gdk_test_simulate_button(top, 100, 100, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    EXPECT_TRUE(turn_until([&] { return pixel() == 0xFFFF0000u; }));
+    gdk_test_simulate_button(top, 100, 100, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    EXPECT_TRUE(turn_until([&] { return pixel() == 0xFF00FF00u; }));
+
+    // Off the box: the arrow again and the plain colour.
+    gdk_device_warp(mouse, gdk_display_get_default_screen(d), c.x + 300, c.y + 250);
+    EXPECT_TRUE(turn_until([&] { return pixel() == 0xFF0000FFu; }));
+    EXPECT_TRUE(turn_until([&] { return gdk_window_get_cursor(top) != hand->native; }));
+
+    nv->window()->close(true);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // GDK's simulated clicks and keys are core X events, which GDK reads only
