@@ -377,7 +377,7 @@ element* view::find_element(pointi pt, FIND_MODE mode) {
         element* hit = c->find_element(*this, pt - origin, mode, false);
         return hit ? hit : c.get();
     }
-    return d->find_element(*this, pt, mode, false);
+    return d->find_element(*this, pt - d->pos(*this), mode, false);
 }
 
 element* view::element_under_cursor(pointi p) { return find_element(p, FIND_INPUT); }
