@@ -114,7 +114,7 @@ public:
     // --- Cursor.
     // Makes the cursor current (gool::cursor::set) and shows it on the native
     // window; null is ignored.
-    void set_cursor(gool::cursor* c);
+    void set_cursor(gool::cursor* c) override;
     // The native window's GdkWindow, set by the window layer; null headless.
     void* gdk_window = nullptr;
 
@@ -172,7 +172,7 @@ public:
     int32_t ime_state = 255;
     // The focus state: 1 active.
     int32_t focus_state = 255;
-    bool is_active() const { return focus_state == 1; }
+    bool is_active() const override { return focus_state == 1; }
     // The mouse event being dispatched, null outside its handler.
     const desktop::input* current_event = nullptr;
 

@@ -80,7 +80,12 @@ bool view::is_window_visible() {
 
 bool view::is_at_position(html::pointi p) {
     desktop::window* w = native_window();
-    return !w || w->is_at(p);
+    if (!w || w->is_at(p)) return true;
+    // A window it owns (a dialog, a tool window) counts as this one.
+    for (const tool::handle<html::view>& o : owned_windows())
+        if (auto* ov = dynamic_cast<view*>(o.get()); ov && ov->native_window() && ov->native_window()->is_at(p))
+            return true;
+    return false;
 }
 
 // ---- window

@@ -110,6 +110,11 @@ public:
     virtual bool on(view& v, element* el, event_behavior& e) { return false; }
     virtual bool on(view& v, element* el, event_exchange& e) { return false; }
     virtual bool on(view& v, element* el, event_gesture& e) { return false; }
+    // A child's current or checked state is about to change (the element is
+    // the behavior's, `child` lies inside it): true when the behavior applied
+    // the change itself (a radio group unchecks the others).
+    virtual bool set_child_state(view& v, element* el, element* child, uint64_t bits) { return false; }
+    virtual bool reset_child_state(view& v, element* el, element* child, uint64_t bits) { return false; }
     // A timer of the element expired; true consumes it.
     virtual bool on_timer(view& v, element* el, uint64_t id, unsigned kind) { return false; }
 

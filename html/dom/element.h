@@ -119,7 +119,9 @@ public:
         STATE_SCROLL_ANIMATING = 1ull << 22, // a scroll animator moves the content
         STATE_POPUP = 1ull << 27,
         STATE_LINK = 1ull << 0,
+        STATE_ACTIVE = 1ull << 2,
         STATE_FOCUS = 1ull << 3,
+        STATE_VISITED = 1ull << 4,
         STATE_CURRENT = 1ull << 5,
         STATE_CHECKED = 1ull << 6,
         STATE_READONLY = 1ull << 8,
@@ -127,17 +129,27 @@ public:
         STATE_COLLAPSED = 1ull << 10,
         STATE_ANIMATING = 1ull << 12,
         STATE_FOCUSABLE = 1ull << 13,
+        STATE_ANCHOR = 1ull << 14,
+        STATE_TAB_FOCUS = 1ull << 17,
         STATE_EMPTY = 1ull << 18,
+        STATE_DRAG_OVER = 1ull << 20,
+        STATE_DROP_TARGET = 1ull << 21,
+        STATE_DRAG_SOURCE = 1ull << 24,
+        STATE_DROP_MARKER = 1ull << 25,
+        STATE_PRESSED = 1ull << 26, // the main button went down on it and is still down
         STATE_LTR = 1ull << 28,
         STATE_RTL = 1ull << 29,
         STATE_READY = 1ull << 30,
         STATE_UNCHECKED = 1ull << 31,
+        STATE_INVALID = 1ull << 32,
         STATE_PAIR_A = 1ull << 33, // an exclusive pair: a focus target by its kind,
         STATE_PAIR_B = 1ull << 34, // or never focused (out of tab order too)
         STATE_FOCUS_TARGET = STATE_PAIR_A,
         STATE_NO_FOCUS = STATE_PAIR_B,
+        STATE_SELECTED = 1ull << 35,
         STATE_BLUR_BEHIND = 1ull << 54,
         STATE_WINDOW_ROOT = 1ull << 55,
+        STATE_OWNS_FOCUS = 1ull << 56,
         STATE_CONTENT_NON_EDITABLE = 1ull << 57,
         STATE_CONTENT_EDITABLE = 1ull << 58,
         STATE_TREE_NODE = 1ull << 59,
@@ -1147,10 +1159,26 @@ public:
     // Sets states, the value, the data or the HTML by name, read from the
     // last item to the first; false when nothing known was asked.
     bool set_states(context& ctx, const attribute_bag_v& bag, bool keep_focused);
-    // Sets (clears) state bits with restyling.
-    // todo: the view's event code adds focus and popup side effects.
-    void state_on(view& v, uint64_t bits);
-    void state_off(view& v, uint64_t bits);
+    // Sets (clears) settable state bits with their side effects: pairs
+    // exclude each other (checked/unchecked, expanded/collapsed, bits 33/34,
+    // content-editable/non-editable), a new current item resets its
+    // siblings' and is announced, a disabled element lets the focus go to
+    // its owner, an open popup keeps owns-popup, clearing popup closes the
+    // popup; rules that depend on the bits restyle through the update
+    // queue. True when the element is in a document (state_on also when
+    // every bit was set already).
+    bool state_on(view& v, ui_state bits);
+    bool state_off(view& v, ui_state bits);
+    // The public forms for scripts and behaviors: focus goes through the
+    // view, current and checked are offered to the behaviors of the owners
+    // first (a radio group applies them itself); a null view changes the
+    // bits alone. False when nothing was asked or there is no view.
+    bool set_state(ui_state bits, view* v);
+    bool reset_state(ui_state bits, view* v);
+    // The disabled or read-only state changed. todo: focus handling tells
+    // the element's behaviors and moves the focus; nothing until then.
+    virtual void notify_disabled_status_change(view& v, bool on) {}
+    virtual void notify_readonly_status_change(view& v, bool on) {}
 
     // Generated content (generated_content.cpp).
     // Creates, keeps or drops the generated parts the style asks for.

@@ -1,12 +1,15 @@
 // Element states: the state word selectors see, the stored bits derived from
 // attributes, and the by-name setter.
 #include "gool/name.h"
+#include "html/behaviors/ctl.h"
+#include "html/css/style.h"
 #include "html/dom/context.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/side_data.h"
 #include "html/dom/tag.h"
 #include "html/view/event.h"
+#include "html/view/event_dispatch.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -193,16 +196,124 @@ bool element::set_states(context& ctx, const attribute_bag_v& bag, bool keep_foc
     return asked_on || asked_off || has_value || has_html;
 }
 
-void element::state_on(view& v, uint64_t bits) {
-    uint64_t before = state;
-    add_exclusive(state, bits & SETTABLE_STATES);
-    if (state != before) drop_styles(&v);
+namespace {
+
+// The bits a change touches: each requested bit with its pair partner
+// (clearing one of a pair may set the other).
+uint64_t changed_mask(uint64_t bits) { return bits | partners_of(bits & (element::STATE_EXPANDED | element::STATE_COLLAPSED | element::STATE_CHECKED | element::STATE_UNCHECKED)); }
+
+// Clearing expanded that was set sets collapsed and the reverse, unless both
+// are cleared together.
+void clear_with_pair_rule(uint64_t& state, uint64_t bits) {
+    constexpr uint64_t pair = element::STATE_EXPANDED | element::STATE_COLLAPSED;
+    const uint64_t removed = state & bits & pair;
+    state &= ~bits;
+    if ((bits & pair) != pair && removed) state |= pair & ~removed;
 }
 
-void element::state_off(view& v, uint64_t bits) {
-    uint64_t before = state;
-    state &= ~(bits & SETTABLE_STATES);
-    if (state != before) drop_styles(&v);
+// Rules that select on the changed bits restyle the element (its parent when
+// its rules look at siblings) through the update queue.
+void restyle_for(view& v, element& el, uint64_t changed) {
+    if (!(el.state_dependencies & changed)) return;
+    element* scope = &el;
+    if ((el.flags & element::SIBLING_DEPENDENT) && el.parent_element()) scope = el.parent_element();
+    v.refresh(scope, recti());
+    v.add_to_update(scope, CHANGE_STYLE_RESET);
+}
+
+// Offers a current or checked change to the behaviors of the element's
+// owners, nearest first; true when one applied it.
+template <typename F> bool offer_to_owners(element* el, F offer) {
+    for (tool::handle<element> level(el); level; level = level->owner_or_parent())
+        if (ask_behaviors(level->behavior.get(), [&](ctl& c) { return offer(c, level.get()); })) return true;
+    return false;
+}
+
+} // namespace
+
+bool element::state_on(view& v, ui_state requested) {
+    const uint64_t bits = requested & SETTABLE_STATES;
+    // Only the bits not set yet change: hover and active on a hovered
+    // element still sets active.
+    const uint64_t fresh = bits & ~state;
+    if (!fresh) return true;
+    tool::handle<element> self(this);
+    if (fresh & (STATE_EXPANDED | STATE_COLLAPSED)) enqueue_style_change(&v, CHANGE_MODEL);
+    if (fresh & STATE_CURRENT) {
+        v.reset_current_in(owner_or_parent());
+        v.post_behavior_event(event_behavior(this, this, EVENT_CURRENT_STATE_CHANGE, 0), false);
+    }
+    if ((fresh & STATE_DISABLED) && owner_or_parent()) {
+        element* focus = v.focus_element.ptr();
+        if (focus && focus->belongs_to(this, true)) v.post_set_focus(owner_or_parent(), 0, false);
+    }
+    add_exclusive(state, fresh);
+    if (!is_connected()) return false;
+    restyle_for(v, *this, changed_mask(fresh));
+    if (fresh & STATE_DISABLED) notify_disabled_status_change(v, true);
+    if (fresh & STATE_READONLY) notify_readonly_status_change(v, true);
+    return true;
+}
+
+bool element::state_off(view& v, ui_state requested) {
+    uint64_t bits = requested & SETTABLE_STATES;
+    if (!is_connected()) {
+        clear_with_pair_rule(state, bits);
+        return false;
+    }
+    if ((bits & STATE_OWNS_FOCUS) && is_document() && v.root() == this && v.is_active()) bits &= ~STATE_OWNS_FOCUS;
+    if ((bits & STATE_OWNS_POPUP) && v.popup_of_anchor(this)) bits &= ~STATE_OWNS_POPUP;
+    if (!(state & bits)) return true;
+    tool::handle<element> self(this);
+    if ((state & STATE_POPUP) && (bits & STATE_POPUP)) {
+        v.close_popup(this, false);
+        if (bits == STATE_POPUP) return true;
+    }
+    restyle_for(v, *this, changed_mask(bits));
+    clear_with_pair_rule(state, bits);
+    if (bits & STATE_DISABLED) notify_disabled_status_change(v, false);
+    if (bits & STATE_READONLY) notify_readonly_status_change(v, false);
+    return true;
+}
+
+bool element::set_state(ui_state requested, view* v) {
+    uint64_t bits = requested;
+    if (!bits) return false;
+    if (!v) {
+        add_exclusive(state, bits & SETTABLE_STATES);
+        return false;
+    }
+    if (bits & STATE_FOCUS) {
+        bits &= ~STATE_FOCUS;
+        v->set_focus(this, 0, false);
+    }
+    if (bits & (STATE_CURRENT | STATE_CHECKED))
+        if (offer_to_owners(this, [&](ctl& c, element* level) { return c.set_child_state(*v, level, this, bits); }))
+            return true;
+    return state_on(*v, bits);
+}
+
+bool element::reset_state(ui_state requested, view* v) {
+    uint64_t bits = requested;
+    if (!bits) return false;
+    if (!v) {
+        clear_with_pair_rule(state, bits & SETTABLE_STATES);
+        return false;
+    }
+    if (bits & (STATE_CURRENT | STATE_CHECKED))
+        if (offer_to_owners(this, [&](ctl& c, element* level) { return c.reset_child_state(*v, level, this, bits); }))
+            return true;
+    return state_off(*v, bits);
+}
+
+bool is_disabled_by_style(element* el) {
+    if (!el) return false;
+    static const unsigned name = gool::name::symbol("-disabled");
+    tool::value val;
+    if (!el->style->variables.get(name, val)) return false;
+    if (val.type() == tool::value::T_BOOL) return val.get_bool();
+    // An identifier comes as its text.
+    return !(val.is_string() && val.get(u"") == u"false");
 }
 
 } // namespace html

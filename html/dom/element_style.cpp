@@ -436,7 +436,7 @@ void element::drop_style_and_state(view* v) {
     }
     if (v->capture_element.ptr() == this) {
         v->capture_element.reset();
-        v->capture_flag = false;
+        v->capture_strict = false;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "html/paint/animators.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
+#include "html/view/update_queue.h"
 #include "tool/functor.h"
 
 namespace html {
@@ -356,7 +357,11 @@ void element::on_style_changed(view& v, document* d) {
         v.set_element_native_value(this, delayed_value(), true);
     if (is_null(style.get())) v.add_to_update(this, CHANGE_STYLE_RESET);
     if (!is_document()) state |= STATE_READY;
-    if (style->cursor != prev->cursor) v.cursor_update = true;
+    // A new cursor shows once the pointer is looked at again.
+    if (style->cursor != prev->cursor) {
+        v.cursor_update = true;
+        if (update_queue* q = v.get_update_queue()) q->mouse_check_pending = true;
+    }
 }
 
 } // namespace html

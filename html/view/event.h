@@ -239,11 +239,12 @@ public:
     tool::handle<tool::resource> gesture_object;
     uint32_t input_source = 0;
     uint32_t scroll_axes = 0; // 1 horizontal, 2 vertical
+    uint8_t gesture_request = 0; // handlers of "gesturestart" set the gestures they want (1, 2, 4, 8)
     pointi pos_local, pos_in_view;
     uint32_t gesture_kind = 0;
     uint32_t gesture_flags = 1;
-    float delta[2] = {0, 0};
-    float delta_2[2] = {0, 0};
+    float delta[2] = {0, 0};   // pan delta
+    float delta_2[2] = {0, 0}; // swipe velocity
     float zoom = 0;
     float rotation = 0;
 };

@@ -51,7 +51,17 @@ template <class E> void offer_to_view(view& v, element* target, E& e) {
     if (!sinking && v.on(v, target, e)) e.set_handled();
 }
 
+// Elements answer their boxes relative to the view with this reference.
+constexpr unsigned RELATIVE_TO_VIEW = 4;
+
+// Events with a position see it in the coordinates of the element visited.
+void localize(view&, element*, event&) {}
+void localize(view& v, element* el, event_gesture& e) {
+    e.pos_local = e.pos_in_view - el->border_box(v, RELATIVE_TO_VIEW).s;
+}
+
 template <class E> void visit(event_dispatch& ctx, element* el, E& e) {
+    localize(ctx.v, el, e);
     if (el->on(ctx.v, e)) {
         e.set_handled();
         if (!ctx.first) ctx.first = el;
@@ -69,9 +79,8 @@ template <class E> bool on_behaviors(view& v, element* el, E& e, bool skip_disab
 
 element* get_enabled(view& v, element* el) {
     element* candidate = nullptr;
-    // todo: an element disabled by style counts as disabled once styles say so.
     for (element* p = el; p; p = p->ui_parent(v)) {
-        if (p->state & element::STATE_DISABLED) candidate = nullptr;
+        if ((p->state & element::STATE_DISABLED) || is_disabled_by_style(p)) candidate = nullptr;
         else if (!candidate) candidate = p;
     }
     return candidate;
@@ -128,9 +137,6 @@ template <class E> bool event_dispatch::route(element* target, E& e, bool requir
 
 namespace {
 
-// Elements answer their boxes relative to the view with this reference.
-constexpr unsigned RELATIVE_TO_VIEW = 4;
-
 void visit_mouse(view& v, element* el, event_mouse& e, tool::handle<element>* first) {
     e.pos_local = e.pos_in_view - el->border_box(v, RELATIVE_TO_VIEW).s;
     if (el->on(v, e)) {
@@ -172,13 +178,16 @@ bool view::send_mouse_event(element* target, event_mouse& e) {
 }
 
 // The kinds delivered generically.
-#define OSTREL_EVENT_KIND(E)                                                        \
+#define OSTREL_DELIVERED_KIND(E)                                                    \
     template bool event_dispatch::send<E>(element*, E&, bool);                     \
     template bool event_dispatch::route<E>(element*, E&, bool);                    \
     template bool event_dispatch::sink<E>(element*, element*, E&);                 \
-    template bool event_dispatch::bubble<E>(element*, element*, E&);               \
+    template bool event_dispatch::bubble<E>(element*, element*, E&);
+#define OSTREL_EVENT_KIND(E)                                                        \
+    OSTREL_DELIVERED_KIND(E)                                                        \
     bool element::on(view& v, E& e) { return v.on_element_event(this, e); }
-OSTREL_EVENT_KIND(event_mouse)
+// The element's own mouse handling is element_mouse.cpp's.
+OSTREL_DELIVERED_KIND(event_mouse)
 OSTREL_EVENT_KIND(event_key)
 OSTREL_EVENT_KIND(event_focus)
 OSTREL_EVENT_KIND(event_scroll)
@@ -187,6 +196,7 @@ OSTREL_EVENT_KIND(event_behavior)
 OSTREL_EVENT_KIND(event_exchange)
 OSTREL_EVENT_KIND(event_gesture)
 #undef OSTREL_EVENT_KIND
+#undef OSTREL_DELIVERED_KIND
 
 bool view::on_element_event(element* el, event_mouse& e) { return on_behaviors(*this, el, e, true); }
 bool view::on_element_event(element* el, event_key& e) { return on_behaviors(*this, el, e, true); }
@@ -223,9 +233,6 @@ bool view::on_element_timer(element* el, timer_def& t) {
         if ((c->subscription & HANDLE_TIMER) && c->on_timer(*this, el, t.id, t.kind)) return true;
     return false;
 }
-
-void view::set_event_capture(element* el) { event_capture_element = el; }
-element* view::get_event_capture() const { return event_capture_element.ptr(); }
 
 void element::wants_event_handler(uint32_t group, uint32_t code) {
     if (group != HANDLE_BEHAVIOR_EVENT) return;

@@ -16,6 +16,12 @@ class event_mouse;
 // its UI path is disabled, else the enabled element just above the outermost
 // disabled ancestor; null when the top of the path is disabled or el is null.
 element* get_enabled(view& v, element* el);
+// The computed style sets the variable "-disabled" to anything but false.
+bool is_disabled_by_style(element* el);
+
+// The element that gets the mouse in place of `el`: the nearest container on
+// its UI path that scrolls by animation, else el; null for a disabled view.
+element* get_non_scrolling_mouse_target(view& v, element* el);
 
 // One delivery.
 struct event_dispatch {

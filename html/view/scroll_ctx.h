@@ -48,6 +48,12 @@ struct scroll_ctx {
     using painter_fn = void (*)(view& v, gool::graphics* g, element& el, pointi origin, bool horizontal,
                                 bool vertical);
     static painter_fn painter;
+    // Mouse input for the bars; true when a bar took it.
+    // todo: the scrollbars' mouse handling comes with view scrolling.
+    bool on(view& v, element& el, event_mouse& e) { return false; }
+    // The point (element coordinates) lies on an internal bar.
+    // todo: the bars' boxes come with view scrolling.
+    bool is_on_scrollbar(pointi p) const { return false; }
     // An external scrollbar is attached on either axis.
     bool has_attached_scrollbar() const { return external_hbar || external_vbar; }
     // Shows, hides or keeps the horizontal (vertical) scrollbar for the mode

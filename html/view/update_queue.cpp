@@ -447,3 +447,26 @@ void update_queue::update(view& v) {
 }
 
 } // namespace html
+
+namespace html {
+
+view_update_scope::view_update_scope(view& v, forced f, flush fl)
+    : current(&v), v(v), hover(v.hover_element.get()), suppress_update(fl == flush::no), force(f == forced::yes) {
+    update_queue* q = v.get_update_queue();
+    saved_depth = q ? q->depth : 0;
+    if (q) q->depth = saved_depth + 1;
+}
+
+view_update_scope::~view_update_scope() {
+    update_queue* q = v.get_update_queue(); // a view may keep none
+    if (!q) return;
+    q->depth = saved_depth;
+    if (saved_depth != 0 && !force) return;
+    q->depth = 0;
+    if (suppress_update) return;
+    q->update(v);
+    if (q->mouse_check_pending && hover) v.check_mouse(true);
+    q->mouse_check_pending = false;
+}
+
+} // namespace html

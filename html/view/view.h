@@ -40,6 +40,7 @@ class functor;
 class cabinet;
 }
 namespace gool {
+class cursor;
 class font;
 class path;
 class graphics;
@@ -218,7 +219,7 @@ public:
     bool animations_enabled() const { return animations_disabled != 1; }
     tool::weak_handle<element> focus_element;
     tool::weak_handle<element> capture_element; // the mouse capture
-    bool capture_flag = false;
+    bool capture_strict = false;
 
     // --- Debug output. Subsystem 0 is HTML and loading, 2 CSS, 3 script;
     // severity 0, 1 or 2 in rising gravity.
@@ -491,16 +492,85 @@ public:
     // the first timer-subscribed behavior that consumes it answers true.
     virtual bool on_element_timer(element* el, timer_def& t);
 
-    // --- Input as far as the timers need it. todo: mouse input.
-    virtual bool handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pos, unsigned source) {
+    // --- Mouse input (view_mouse.cpp). Commands: 0 "mouseenter", 1
+    // "mouseleave", 2 "mousemove", 3 "mouseup", 4 "mousedown", 5 "dblclick",
+    // 6 "wheel" (buttons packs the deltas, horizontal high), 7 "mousetick",
+    // 8 "mouseidle", 15 "tripleclick"; synthesised 0xFC "mouseout", 0xFD
+    // "mouseover", 0xFE "mousedragrequest", 0xFF "click"; 0xFFF is the view's
+    // own re-check. Buttons 1 main, 2 right, 4 middle; source 4 pointer.
+    // The platform's entry: tracks the pointer entering and leaving the
+    // window and runs the mouse timers; answers "handled".
+    virtual bool on_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, unsigned source);
+    // Finds the target (honouring the captures), sends the enter and leave
+    // notifications, delivers the event and what it implies (clicks, drag
+    // requests, focus on press, tooltips, the cursor).
+    virtual bool handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pos, unsigned source);
+    // Runs the hit test again at the last position, now / posted. Without
+    // force nothing happens right after a move or a re-check.
+    virtual bool check_mouse(bool force);
+    virtual void request_check_mouse(bool force);
+    // Mouse capture: the captor gets the events (a normal captor lets its
+    // content under the pointer have them). Null releases and re-checks.
+    virtual void set_capture(element* el);
+    virtual element* get_capture();
+    virtual void set_capture_strict(element* el);
+    // Releases the capture when `el` holds it; answers the capture then.
+    virtual element* release_capture(element* el);
+    // The element under the point of the client area: open popups first,
+    // then element windows, then the capture's content, then the document.
+    virtual element* find_element(pointi pt, FIND_MODE mode);
+    // With a mouse (else event) capture: the captor, or for a normal captor
+    // that is not inline its content hit at the point; `captor_is_target`
+    // tells the strict (or inline) case. Null without a captor.
+    element* captured_target(pointi pt, bool& captor_is_target);
+    // Shows the cursor over the window (platform); null is ignored.
+    virtual void set_cursor(gool::cursor* c) {}
+    // --- Gestures (view_gestures.cpp). The platform's entry; the view adds
+    // the press (timer 15, 100 ms after a start that did not pan) and swipe
+    // velocities. A start answers whether the document asked for gestures.
+    virtual bool handle_gesture(gesture& g, unsigned source);
+    void on_gesture_timer();
+    // Delivery to the nearest enabled element, sinking then bubbling.
+    virtual bool send_gesture_event(element* target, event_gesture& e);
+    // The accepted gestures: 1 horizontal pan, 2 vertical pan, 4 zoom, 8 rotate.
+    uint8_t gesture_request_flags = 0;
+    int32_t gesture_active = 255;
+    uint32_t gesture_start_tick = 0;
+    gool::geom::point_t<float> gesture_pan_total;
+
+    tool::weak_handle<element> pressed_element; // hovered at the last main-button press
+    pointi press_pos;
+    uint32_t last_mouse_cmd = 0;
+    int32_t drag_request_state = 255;           // 1 once the press asked for a drag
+    tool::weak_handle<element> tooltip_owner;
+    int32_t focus_redirected = 255;             // focus setting moved the focus elsewhere
+    bool cursor_locked = false;                 // a drag-and-drop loop owns the cursor
+
+    // --- Neighbours that input calls. todo: popups, context menus,
+    // keyboard focus navigation and current items; the bases answer false.
+    // The tooltip of the point: its element, the anchor and the placement.
+    virtual bool request_tooltip_at(pointi pt, tool::handle<element>& tooltip, tool::handle<element>& anchor,
+                                    uint32_t& placement) {
         return false;
     }
-    // --- Input entry points of the platform. Each answers "handled".
-    // todo: the bodies come with mouse, keyboard, input-method and gesture input.
-    // Mouse: command 2 move, 3 up, 4 down, 5 double click, 6 wheel (buttons
-    // packs the deltas, horizontal high), 15 triple click; buttons 1 main, 2
-    // right, 4 middle; source 4 pointer.
-    virtual bool on_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, unsigned source) { return false; }
+    // Shows the element as a popup of the window type beside the anchor.
+    virtual bool show_popup(element* popup, element* anchor, int window_type, uint32_t placement, pointi pos,
+                            int mode) {
+        return false;
+    }
+    virtual bool close_popup(element* el, bool restore_focus) { return false; }
+    // Closes the popups anchored inside the element.
+    virtual void close_owned_popups(element* el) {}
+    // The root of the open popup anchored at the element, or null.
+    virtual element* popup_of_anchor(element* anchor) { return nullptr; }
+    // The context menu at the view point; true when one was shown.
+    virtual bool on_context_menu(pointi pt) { return false; }
+    // Clears the current state of the element's layout children.
+    virtual bool reset_current_in(element* el) { return false; }
+    // Whether the window is the active one (platform).
+    virtual bool is_active() const { return false; }
+    // Focus navigation by command (8: the first focusable element).
+    virtual bool set_focus_on(int cmd) { return false; }
     // Keys: command 0 down, 1 up, 2 character; `platform_code` is the native
     // key code (int_undefined for characters).
     virtual bool on_key(int cmd, int key, unsigned alts, int platform_code) { return false; }
@@ -508,9 +578,6 @@ public:
     virtual bool on_ime_chars(bool finished, tool::wchars text, int range_start, int range_end, int caret) {
         return false;
     }
-    virtual bool handle_gesture(gesture& g, unsigned source) { return false; }
-    // The accepted gestures: 1 horizontal pan, 2 vertical pan, 4 zoom, 8 rotate.
-    uint8_t gesture_request_flags = 0;
     // The window became active (1) or inactive (0).
     // todo: the document's window-active state.
     virtual bool on_activate(int mode) {
@@ -563,7 +630,6 @@ public:
     virtual bool move_window(const recti& r, bool client) { return false; }
     virtual tool::ustring get_window_title() { return tool::ustring(); }
     virtual bool set_window_title(tool::wchars text) { return false; }
-    virtual bool check_mouse(bool force) { return false; }
     // The element at the point of the client area as input finds it
     // (find_element mode 1); null without a document.
     virtual element* element_under_cursor(pointi p);
@@ -635,8 +701,10 @@ public:
     // Called with the source of a "currentstatechange"; nothing here.
     virtual void on_current_state_changed(element* source, event_behavior& e) {}
     // An element that gets bubbling events before their own targets do.
-    void set_event_capture(element* el);
-    element* get_event_capture() const;
+    // Releases the mouse capture first; the document counts as none. The
+    // focus moves into a new event capture that does not hold it.
+    virtual void set_event_capture(element* el);
+    virtual element* get_event_capture() const;
     // Behaviors: the factory registry, then create_behavior, then the owner view's.
     tool::handle<ctl> create_behavior_for(element* el, tool::chars name);
     // A name without ":" goes to the host; "name:lib" to the plug-in lib.so
@@ -881,6 +949,28 @@ public:
 private:
     tool::handle<view> v;
     tool::handle<view> previous;
+};
+
+// A stretch of document work: the view is current, and when the outermost
+// scope (or a forced one) closes, the update queue is flushed and, when a
+// restyle asked for it, the mouse is checked again. Timer dispatch and idle
+// passes force; posted batches and input do not.
+class view_update_scope {
+public:
+    enum class forced { no, yes };
+    enum class flush { yes, no };
+    explicit view_update_scope(view& v, forced f = forced::no, flush fl = flush::yes);
+    ~view_update_scope();
+    view_update_scope(const view_update_scope&) = delete;
+    view_update_scope& operator=(const view_update_scope&) = delete;
+
+private:
+    current_view_state current;
+    view& v;
+    tool::handle<element> hover; // held for the scope's length
+    int32_t saved_depth;
+    bool suppress_update;
+    bool force;
 };
 
 // Delivers the pending content-change flags of the subtree, children before

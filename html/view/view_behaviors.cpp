@@ -129,9 +129,9 @@ bool view::send_behavior_event(event_behavior& e) {
         return e.is_handled();
     }
     if (ctx.route(target, e, false)) {
-        // What was handled may have moved content under a still pointer.
-        pointi at = cursor_pos();
-        if (at != last_mouse_pos) handle_mouse(0xFFF, 0, 0, at, 4);
+        // What was handled may have moved content under a still pointer:
+        // the pointer is looked at again where the last event put it.
+        request_check_mouse(true);
     }
     return e.is_handled();
 }

@@ -89,9 +89,7 @@ bool view::handle_on_idle() {
         el->resolve_styles(*this);
     }
     if (items_in_idle_queue() != 0) {
-        // todo: a forced update scope around the pass, flushing the update
-        // queue and re-checking the mouse when it closes.
-        current_view_state cv(this);
+        view_update_scope scope(*this, view_update_scope::forced::yes);
         process_posted_things(true);
         if (exec_idle()) request_idle();
     }
@@ -117,8 +115,7 @@ void view::process_posted_things(bool idle) {
 }
 
 bool view::process_batch(bool idle) {
-    current_view_state cv(this);
-    tool::handle<element> hover = hover_element.get(); // lives through the batch
+    view_update_scope scope(*this);
     tool::array<tool::handle<posted_event>> events;
     tool::array<tool::handle<tool::functor>> functors;
     {

@@ -93,6 +93,7 @@ bool view::on_timer(uint64_t uid) {
     while (i >= 0 && timers[i].uid != uid) --i;
     if (i < 0) return false;
     tool::handle<element> el = timers[i].el.get();
+    view_update_scope scope(*this, view_update_scope::forced::yes);
     if (!el) {
         // A timer whose element is gone ends at its next expiry, whatever its
         // kind; only the view's own timers reach handle_view_timer.
@@ -105,8 +106,6 @@ bool view::on_timer(uint64_t uid) {
         return handle_view_timer(id, timers[i].kind);
     }
     if (!doc()) return false;
-    // todo: a forced update scope around the element's handler.
-    current_view_state cv(this);
     timer_def t = timers.remove(i);
     set_timer(t.uid, 0, t.platform_handle);
     if (el->doc() != doc() || !el->on_timer(*this, t)) return false;
@@ -144,7 +143,7 @@ bool view::handle_view_timer(uint64_t& id, TIMER_KIND kind) {
         return true;
     case GESTURE_STEP:
         stop_timer(nullptr, GESTURE_STEP, TIMER_INTERNAL);
-        // todo: the gesture timer step comes with gestures.
+        on_gesture_timer();
         return true;
     default:
         return false;
@@ -152,7 +151,7 @@ bool view::handle_view_timer(uint64_t& id, TIMER_KIND kind) {
 }
 
 void view::check_timers_overdue() {
-    current_view_state cv(this);
+    view_update_scope scope(*this, view_update_scope::forced::yes);
     uint32_t now = get_ticks();
     // The due ones first: a timer re-armed with 0 ms is due again at once and
     // would otherwise be met again at the end of the list.

@@ -5,11 +5,6 @@
 
 namespace html {
 
-element* view::element_under_cursor(pointi p) {
-    document* d = doc();
-    return d ? d->find_element(*this, p, FIND_INPUT, false) : nullptr;
-}
-
 bool view::forget_window(iwindow* w) {
     for (int i = popup_windows.size(); i-- > 0;)
         if (popup_windows[i].get() == w) {

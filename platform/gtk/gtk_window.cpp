@@ -54,6 +54,9 @@ public:
     void present(void* ctx, raster::image* img, const recti& r) override;
     int scale() override { return top ? gtk_widget_get_scale_factor(top) : 1; }
     pointi pointer() override;
+    // GDK's window under the pointer is this one; at a point the pointer is
+    // not at (a synthesised event) the frame answers.
+    bool is_at(pointi p) override;
     void enable_ime(bool on) override;
     bool filter_key(const input& in) override;
     // The toplevel's GdkWindow: the drawing area shows its cursor.
@@ -271,6 +274,17 @@ pointi gtk_window::pointer() {
     int x = 0, y = 0;
     if (dev) gdk_device_get_position(dev, nullptr, &x, &y);
     return pointi(x, y);
+}
+
+bool gtk_window::is_at(pointi p) {
+    GdkDisplay* d = gdk_display_get_default();
+    GdkSeat* seat = d ? gdk_display_get_default_seat(d) : nullptr;
+    GdkDevice* dev = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    GdkWindow* mine = top ? gtk_widget_get_window(top) : nullptr;
+    if (!dev || !mine) return window::is_at(p);
+    if (GdkWindow* under = gdk_device_get_window_at_position(dev, nullptr, nullptr))
+        if (gdk_window_get_toplevel(under) == mine) return true;
+    return pointer() != p ? window::is_at(p) : false;
 }
 
 void gtk_window::enable_ime(bool on) {

@@ -184,3 +184,21 @@ tool::handle<gool::bitmap> headless::screen_shot(int index) {
 }
 
 } // namespace desktop
+
+namespace desktop {
+
+bool headless_window::is_at(pointi p) {
+    auto covers = [p](headless_window* w) {
+        recti f = w->frame_rect;
+        return w->is_visible() && !(w->state_bits & window_state::minimized) && p.x >= f.s.x && p.x < f.e.x &&
+               p.y >= f.s.y && p.y < f.e.y;
+    };
+    if (!covers(this)) return false;
+    if (!owner) return true;
+    // Windows opened later lie above.
+    for (int i = owner->windows.index_of(this) + 1; i > 0 && i < owner->windows.size(); ++i)
+        if (covers(owner->windows[i])) return false;
+    return true;
+}
+
+} // namespace desktop

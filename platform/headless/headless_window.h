@@ -41,6 +41,8 @@ public:
     void present(void* ctx, raster::image* img, const recti& r) override;
     int scale() override { return device_scale; }
     pointi pointer() override { return pointer_pos; }
+    // Inside the frame of a visible window that no window opened later covers.
+    bool is_at(pointi p) override;
     void enable_ime(bool on) override { ime_enabled = on; }
     // There is no input method here: a test says whether it takes keys.
     bool filter_key(const input&) override { return ime_enabled && ime_takes_keys; }

@@ -321,12 +321,12 @@ TEST_F(element_style, cache_rules) {
     v.hover_element = h;
     v.focus_element = h;
     v.capture_element = h;
-    v.capture_flag = true;
+    v.capture_strict = true;
     h->drop_style_and_state(&v);
     EXPECT_EQ(v.hover_element.ptr(), p);
     EXPECT_EQ(v.focus_element.ptr(), p);
     EXPECT_EQ(v.capture_element.ptr(), nullptr);
-    EXPECT_FALSE(v.capture_flag);
+    EXPECT_FALSE(v.capture_strict);
     EXPECT_EQ(h->state & (html::element::STATE_HOVER | html::element::STATE_FOCUS), 0u);
 
     // A stray element answers the null style.

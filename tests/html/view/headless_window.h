@@ -45,7 +45,7 @@ public:
     int get_window_state() override { return window_state; }
     bool check_mouse(bool force) override {
         ++mouse_checks;
-        return false;
+        return fake_mouse ? false : html::view::check_mouse(force);
     }
     bool close_window() override {
         closed = true;
@@ -54,8 +54,9 @@ public:
     bool is_at_position(html::pointi p) override { return window_on_top; }
     bool handle_mouse(int cmd, unsigned buttons, unsigned alts, html::pointi pos, unsigned source) override {
         mouse.push_back(cmd);
-        return mouse_handled;
+        return fake_mouse ? mouse_handled : html::view::handle_mouse(cmd, buttons, alts, pos, source);
     }
+    void set_cursor(gool::cursor* c) override { cursors.push_back(c); }
     bool send_behavior_event(html::event_behavior& e) override {
         sent.push_back({e.event_code(), e.target.get(), unsigned(e.reason())});
         return false;
@@ -113,6 +114,10 @@ public:
     int mouse_checks = 0;
     bool window_on_top = true;
     bool mouse_handled = false;
+    // Mouse commands are only recorded (answering mouse_handled) unless
+    // cleared: then the view's own mouse handling runs after the record.
+    bool fake_mouse = true;
+    std::vector<gool::cursor*> cursors;
     bool keep_element_timers = true;
 };
 

@@ -17,6 +17,7 @@
 #include <vector>
 #include "gool/bitmap.h"
 #include "gool/cursor.h"
+#include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "osx/file_icons.h"
@@ -358,6 +359,91 @@ TEST(gtk_windows, a_document_on_screen_equals_its_headless_frame) {
     v->move_window(html::recti(200, 150, 700, 500), true);
     EXPECT_TRUE(turn_until([&] { return xw->device() && xw->device()->buffer() && xw->device()->buffer()->width() == 500; }));
     EXPECT_EQ(xw->device()->buffer()->height(), 350);
+
+    nv->window()->close(true);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
+// The pointer over a document on a real X server: moving onto a box turns
+// its :hover rule on and shows its cursor, pressing turns :active on.
+TEST(gtk_windows, the_pointer_hovers_presses_and_shows_the_cursor) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] =
+        "<style>body { margin: 0; background: white }"
+        "#t { position: absolute; left: 50px; top: 50px; width: 100px; height: 100px; background: blue; cursor: pointer }"
+        "#t:hover { background: #00ff00 } #t:active { background: red }</style><body><div id=t></div>";
+    html::recti r(300, 200, 700, 500);
+    osx::native_view* nv = osx::create_window(0x6, &r);
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    ASSERT_TRUE(v->load_html(tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1),
+                             tool::string("test:pointer")));
+    v->set_window_state(1);
+    auto turn_until = [&](auto done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < end) app->turn();
+        return done();
+    };
+    auto* xw = dynamic_cast<xgl::window*>(v.get());
+    ASSERT_NE(xw, nullptr);
+    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    ASSERT_TRUE(turn_until([&] { return gdk_window_is_viewable(top) && xw->device() && xw->device()->buffer(); }));
+    html::pointi c = v->client_screen_pos();
+    auto screen_pixel = [&] {
+        tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
+        return shot ? shot->row(c.y + 100)[c.x + 100] : 0u;
+    };
+    ASSERT_TRUE(turn_until([&] { return screen_pixel() == 0xFF0000FFu; }));
+    // todo: a restyle does not invalidate the native window yet (refreshing
+    // an element only drops its cached layers): the frame is rendered here.
+    auto pixel = [&] {
+        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
+        raster::image* fb = xw->device()->buffer();
+        fb->flush();
+        return fb->pixel(100, 100);
+    };
+    html::element* t = v->doc()->find_by_id(tool::wchars(u"t"), true, false);
+    ASSERT_TRUE(t);
+
+    // The pointer moves onto the box: the server's pointer goes there, and
+    // GDK reports the move (the server's own motion reports may be merged).
+    GdkDisplay* d = gdk_display_get_default();
+    GdkDevice* mouse = gdk_seat_get_pointer(gdk_display_get_default_seat(d));
+    auto move_to = [&](int x, int y) {
+        gdk_device_warp(mouse, gdk_display_get_default_screen(d), c.x + x, c.y + y);
+        for (int i = 0; i < 3; ++i) app->turn();
+        GdkWindow* under = gdk_device_get_window_at_position(mouse, nullptr, nullptr);
+        if (!under) return;
+        GdkEvent* e = gdk_event_new(GDK_MOTION_NOTIFY);
+        e->motion.window = GDK_WINDOW(g_object_ref(under));
+        e->motion.x = x;
+        e->motion.y = y;
+        e->motion.x_root = c.x + x;
+        e->motion.y_root = c.y + y;
+        e->motion.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(e, mouse);
+        gdk_event_put(e);
+        gdk_event_free(e);
+    };
+    move_to(10, 10);
+    move_to(100, 100);
+    EXPECT_TRUE(turn_until([&] { return pixel() == 0xFF00FF00u; }));
+    EXPECT_TRUE(t->state & html::element::STATE_HOVER);
+    gool::cursor* hand = t->get_style(*v)->cursor.get();
+    ASSERT_TRUE(hand);
+    EXPECT_TRUE(turn_until([&] { return hand->native && gdk_window_get_cursor(top) == hand->native; }));
+
+    gdk_test_simulate_button(top, 100, 100, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    EXPECT_TRUE(turn_until([&] { return pixel() == 0xFFFF0000u; }));
+    gdk_test_simulate_button(top, 100, 100, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    EXPECT_TRUE(turn_until([&] { return pixel() == 0xFF00FF00u; }));
+
+    // Off the box: the arrow again and the plain colour.
+    move_to(300, 250);
+    EXPECT_TRUE(turn_until([&] { return pixel() == 0xFF0000FFu; }));
+    EXPECT_TRUE(turn_until([&] { return gdk_window_get_cursor(top) != hand->native; }));
 
     nv->window()->close(true);
     for (int i = 0; i < 5; ++i) app->turn();
