@@ -100,8 +100,13 @@ recti grow_by_shadows(view& v, const element& el, recti r, const recti& border) 
         int y = pixels_or_0(v, el, d->y, base, true);
         int blur = std::max(pixels_or_0(v, el, d->blur, base, false), 0);
         int spread = pixels_or_0(v, el, d->spread, base, false);
-        if (spread + blur <= 0) continue;
-        r |= grow(border, recti(x + blur, y + blur, x + blur, y + blur));
+        // An inset shadow stays inside the box. An outer one is the box
+        // moved by its offset and grown by its spread and blur: a hard
+        // shadow (no blur, no spread) still lies beside the box, and an
+        // opacity layer cut to this area would lose it.
+        if (d->kind_read() != 0) continue;
+        recti s = grow(recti(border).offset(pointi(x, y)), blur + spread);
+        if (s.s.x < s.e.x && s.s.y < s.e.y) r |= s;
     }
     return r;
 }
