@@ -111,6 +111,19 @@ recti grow_by_shadows(view& v, const element& el, recti r, const recti& border) 
     return r;
 }
 
+// Text shadows of the element's own text, moved and blurred past its box
+// like outer box shadows: an opacity layer cut to the box lost them.
+recti grow_by_text_shadows(view& v, const element& el, recti r, const recti& border) {
+    gool::geom::size_t<int> base(border.width(), border.height());
+    for (const shadow_def* d = el.style->text_shadow.get(); d; d = d->next.get()) {
+        int x = pixels_or_0(v, el, d->x, base, false);
+        int y = pixels_or_0(v, el, d->y, base, true);
+        int blur = std::max(pixels_or_0(v, el, d->blur, base, false), 0);
+        r |= grow(recti(border).offset(pointi(x, y)), blur);
+    }
+    return r;
+}
+
 int clip_code(const code_v& c) { return c.val(CLIP_BORDER); }
 
 } // namespace
@@ -192,6 +205,8 @@ recti element::rendering_box(view& v, unsigned rel) const {
     recti start = grow(border, recti(std::max(-d.margin[0], 0), std::max(-d.margin[1], 0),
                                      std::max(-d.margin[2], 0), std::max(-d.margin[3], 0)));
     recti r = grow_by_shadows(v, *this, grow_by_outline(v, *this, start), border);
+    if (s.text_shadow.get() && s.text_shadow.get() != shadow_def::inherit_shadow())
+        r = grow_by_text_shadows(v, *this, r, border);
     if (clip_code(s.background.clip) == CLIP_MARGIN || clip_code(s.foreground.clip) == CLIP_MARGIN)
         r |= margin_box(v, rel);
 

@@ -75,7 +75,8 @@ TEST_F(page_paint, box_shadows_are_drawn_inside_the_opacity_layer) {
     load("<div id=a style='margin:20px; width:100px; height:40px; background:#fc0; box-shadow:6px 6px 0 #000;"
          " opacity:0.5'></div>"
          "<div id=b style='margin:20px; width:100px; height:40px; background:#fc0; box-shadow:-6px 6px 0 #000;"
-         " filter:grayscale(0)'></div>",
+         " filter:grayscale(0)'></div>"
+         "<div id=t style=\"font:20px 'DejaVu Sans'; text-shadow:0 14px 0 #f00; opacity:0.5\">HHHH</div>",
          200, 200);
     tool::handle<raster::image> img = snapshot();
     gool::recti a = box(u"a"), b = box(u"b");
@@ -86,6 +87,12 @@ TEST_F(page_paint, box_shadows_are_drawn_inside_the_opacity_layer) {
     EXPECT_NEAR(red(p), red(page_px) / 2, 4) << std::hex << p;
     // Left of the second box, under its filter layer, the shadow is black.
     EXPECT_LT(green(img->pixel(b.s.x - 3, b.s.y + 20)), 0x10) << std::hex << img->pixel(b.s.x - 3, b.s.y + 20);
+    // A text shadow below the last line: red rows under the box's bottom.
+    gool::recti t = box(u"t");
+    int red_rows = 0;
+    for (int y = t.e.y; y < t.e.y + 14; ++y)
+        red_rows += red(img->pixel(t.s.x + 4, y)) > green(img->pixel(t.s.x + 4, y)) + 0x40;
+    EXPECT_GE(red_rows, 5);
     // The areas to repaint hold the shadows.
     html::element* ea = by_id(u"a");
     gool::recti r = ea->rendering_box(*w, html::element::TO_VIEW), o = ea->outline_box(*w, html::element::TO_VIEW);
