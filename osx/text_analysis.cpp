@@ -332,9 +332,13 @@ void text_analysis::analyze_line_breakpoints() {
         char16_t c = text[i];
         // Tabs are white space too: a preserved tab is a breakable space
         // whose width line breaking computes.
-        bool space = c == u'\t' || is_space_separator(c);
+        bool white = c == u'\t' || is_space_separator(c);
+        // A no-break space is white space that glues: "two&nbsp;three" is
+        // one word to line breaking, and a break may come before it after
+        // ordinary spaces.
+        bool space = white && !html::is_no_break_space(c);
         LINE_BREAKPOINT b = none;
-        if (space) b |= BREAKPOINT_WHITE_SPACE;
+        if (white) b |= BREAKPOINT_WHITE_SPACE;
         if (c == 0xAD) b |= BREAKPOINT_SOFT_HYPHEN;
         if (i > 0) {
             char16_t p = text[i - 1];

@@ -56,10 +56,6 @@ int font::get_glyph_indices_and_advances(
     return n;
 }
 
-float font::ch_width() const {
-    if (ch_width_cache == std::numeric_limits<float>::infinity())
-        ch_width_cache = sk_font ? sk_font->advance(sk_font->glyph_index('0')) : 0;
-    return ch_width_cache;
-}
+float font::measure_ch_width() const { return sk_font ? sk_font->advance(sk_font->glyph_index('0')) : 0; }
 
 } // namespace xgl

@@ -4,7 +4,6 @@
 // the font answers glyph questions: which glyph a character maps to, glyph
 // extents, and the glyphs and advances of a run of text.
 #include <functional>
-#include <limits>
 #include "gool/font.h"
 #include "platform/fonts/face.h"
 
@@ -29,15 +28,16 @@ public:
     // character; a surrogate pair is one character) and answers the count.
     int get_glyph_indices_and_advances(tool::wchars text,
                                        const std::function<void(unsigned short glyph, float advance, float offset)>& out) const;
-    // Width of the digit 0, measured once.
-    float ch_width() const;
-
     bool is_initialised() const { return sk_font; }
 
     // The face at the font's size; null until the application initialises
     // the font (or when it found no face at all).
     tool::handle<fonts::scaled_face> sk_font;
-    mutable float ch_width_cache = std::numeric_limits<float>::infinity();
+
+protected:
+    // The advance of the digit 0 (0 without a face): tab stops and "ch" are
+    // whole character cells, never the narrower ink of the glyph.
+    float measure_ch_width() const override;
 };
 
 } // namespace xgl

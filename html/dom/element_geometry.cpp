@@ -93,15 +93,21 @@ recti grow_by_outline(view& v, const element& el, recti r) {
 
 // Each shadow with some blur or spread unites the border box grown by its
 // offsets plus its blur; a shadow without blur and spread adds nothing.
-recti grow_by_shadows(view& v, const element& el, recti r, const recti& border) {
+// The shadows of a list over the box. An inset shadow stays inside the box.
+// An outer one is the box moved by its offset and grown by its spread and
+// blur: a hard shadow (no blur, no spread) still lies beside the box, and an
+// opacity layer cut to this area would lose it. Text shadows (no spread)
+// are measured the same way over the element's box.
+recti grow_by_shadows(view& v, const element& el, const shadow_def* list, recti r, const recti& border) {
     gool::geom::size_t<int> base(border.width(), border.height());
-    for (const shadow_def* d = el.style->box_shadow.get(); d; d = d->next.get()) {
+    for (const shadow_def* d = list; d; d = d->next.get()) {
+        if (d->kind_read() != 0 || d == shadow_def::inherit_shadow()) continue;
         int x = pixels_or_0(v, el, d->x, base, false);
         int y = pixels_or_0(v, el, d->y, base, true);
         int blur = std::max(pixels_or_0(v, el, d->blur, base, false), 0);
         int spread = pixels_or_0(v, el, d->spread, base, false);
-        if (spread + blur <= 0) continue;
-        r |= grow(border, recti(x + blur, y + blur, x + blur, y + blur));
+        recti s = grow(recti(border).offset(pointi(x, y)), blur + spread);
+        if (s.s.x < s.e.x && s.s.y < s.e.y) r |= s;
     }
     return r;
 }
@@ -176,7 +182,7 @@ recti element::margin_box(view& v, unsigned rel) const {
 recti element::outline_box(view& v, unsigned rel) const {
     recti border = border_box(v, rel);
     recti r = grow_by_outline(v, *this, border);
-    r = grow_by_shadows(v, *this, r, border);
+    r = grow_by_shadows(v, *this, style->box_shadow.get(), r, border);
     return r |= border;
 }
 
@@ -186,7 +192,8 @@ recti element::rendering_box(view& v, unsigned rel) const {
     recti border = border_box(v, rel);
     recti start = grow(border, recti(std::max(-d.margin[0], 0), std::max(-d.margin[1], 0),
                                      std::max(-d.margin[2], 0), std::max(-d.margin[3], 0)));
-    recti r = grow_by_shadows(v, *this, grow_by_outline(v, *this, start), border);
+    recti r = grow_by_shadows(v, *this, s.box_shadow.get(), grow_by_outline(v, *this, start), border);
+    r = grow_by_shadows(v, *this, s.text_shadow.get(), r, border);
     if (clip_code(s.background.clip) == CLIP_MARGIN || clip_code(s.foreground.clip) == CLIP_MARGIN)
         r |= margin_box(v, rel);
 

@@ -72,8 +72,11 @@ tool::handle<gool::gradient_brush> linear(view& v, const recti& r, element* el, 
             e.y = s.y + h;
         }
     } else if (given(g.start.x) && given(g.start.y)) {
+        // The end is the start mirrored through the box's own centre: a
+        // centre half a pixel off would tilt "to right" by a pixel over the
+        // box, and hard stops would step along it.
         s = pointf(px.w(g.start.x) + r.s.x, px.h(g.start.y) + r.s.y);
-        const pointf c((r.s.x + r.e.x) * 0.5f + 0.5f, (r.s.y + r.e.y) * 0.5f + 0.5f);
+        const pointf c((r.s.x + r.e.x) * 0.5f, (r.s.y + r.e.y) * 0.5f);
         e = pointf(2 * c.x - s.x, 2 * c.y - s.y);
     }
     const float a = g.angle;

@@ -1,4 +1,5 @@
 #include "platform/cairo/paint.h"
+#include <algorithm>
 #include <cmath>
 #include "platform/cairo/cairo_bridge.h"
 #include "platform/cairo/image.h"
@@ -9,16 +10,54 @@ namespace {
 
 double channel(color c, int shift) { return double((c >> shift) & 0xFF) / 255; }
 
+void add_stop(cairo_pattern_t* p, double at, color c) {
+    cairo_pattern_add_color_stop_rgba(p, at, channel(c, 16), channel(c, 8), channel(c, 0), channel(c, 24));
+}
+
+// The colour that a premultiplied blend t of the way from a to b shows, as
+// straight ARGB.
+color premultiplied_mix(color a, color b, double t) {
+    double aa = channel(a, 24), ab = channel(b, 24);
+    double alpha = aa + (ab - aa) * t;
+    if (alpha <= 0) return 0;
+    color out = color(std::lround(alpha * 255)) << 24;
+    for (int shift : {16, 8, 0}) {
+        double v = (channel(a, shift) * aa * (1 - t) + channel(b, shift) * ab * t) / alpha;
+        out |= color(std::lround(std::min(1.0, v) * 255)) << shift;
+    }
+    return out;
+}
+
+// The stops, in order and inside [0, 1]. Colours blend premultiplied, as a
+// fade to "transparent" must show the backdrop rather than grey or white:
+// the pattern blends straight colours, so a stop that is fully transparent
+// takes its neighbour's colour on each side, and a segment between two
+// different partial alphas gets in-between stops.
 void add_stops(cairo_pattern_t* p, tool::slice<color> colors, tool::slice<float> positions) {
+    constexpr int steps = 8; // in-between stops of a partial-alpha segment
     size_t n = colors.length;
     float previous = 0;
-    for (size_t i = 0; i < n; ++i) {
+    auto position = [&](size_t i) {
         float at = positions.length == n ? positions[i] : n == 1 ? 0 : float(i) / float(n - 1);
         if (!(at >= previous)) at = previous; // NaN and going back stay put
         if (at > 1) at = 1;
-        previous = at;
-        color c = colors[i];
-        cairo_pattern_add_color_stop_rgba(p, at, channel(c, 16), channel(c, 8), channel(c, 0), channel(c, 24));
+        return previous = at;
+    };
+    const color rgb = 0xFFFFFF;
+    float from = position(0);
+    if (n == 1) add_stop(p, from, colors[0]);
+    for (size_t i = 0; i + 1 < n; ++i) {
+        float to = position(i + 1);
+        color a = colors[i], b = colors[i + 1];
+        bool clear_a = (a >> 24) == 0, clear_b = (b >> 24) == 0;
+        if (clear_a && !clear_b) a = b & rgb;
+        else if (clear_b && !clear_a) b = a & rgb;
+        add_stop(p, from, a);
+        if ((a >> 24) != (b >> 24) && !clear_a && !clear_b)
+            for (int k = 1; k < steps; ++k)
+                add_stop(p, from + (to - from) * k / steps, premultiplied_mix(a, b, double(k) / steps));
+        add_stop(p, to, b);
+        from = to;
     }
 }
 

@@ -13,13 +13,6 @@
 
 namespace {
 
-tool::string file_url(const char* path) {
-    if (std::strstr(path, "://")) return tool::string(path);
-    char full[4096];
-    if (path[0] != '/' && realpath(path, full)) path = full;
-    return tool::string("file://") + tool::string(path);
-}
-
 int window_mode(int argc, char** argv) {
     // --window in.htm [out.png] [width height]
     const char* png = argc == 4 || argc == 6 ? argv[3] : nullptr;
@@ -30,7 +23,7 @@ int window_mode(int argc, char** argv) {
         std::fprintf(stderr, "usage: render-html --window in.htm [out.png] [width height]\n");
         return 2;
     }
-    return render::show_in_window(file_url(argv[2]), png, width, height);
+    return render::show_in_window(render::file_url(argv[2]), png, width, height);
 }
 
 } // namespace
@@ -59,7 +52,7 @@ int main(int argc, char** argv) {
 
     tool::string messages;
     tool::handle<raster::image> img =
-        render::render_html(bytes.items(), tool::string("file://") + tool::string(argv[1]), width, height, &messages);
+        render::render_html(bytes.items(), render::file_url(argv[1]), width, height, &messages);
     if (!messages.is_empty()) std::fputs(messages.c_str(), stderr);
     if (!img || !img->write_png(argv[2])) {
         std::fprintf(stderr, "render-html: cannot write %s\n", argv[2]);

@@ -1,5 +1,8 @@
 // The steps from bytes to pixels, through the headless render_view.
 #include "render.h"
+#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
 #include "gool/application.h"
 #include "html/dom/document.h"
 #include "html/layout/text/text_flow.h"
@@ -8,6 +11,16 @@
 #include "xgl/application.h"
 
 namespace render {
+
+tool::string file_url(const char* path) {
+    if (std::strstr(path, "://")) return tool::string(path);
+    char full[4096];
+    if (path[0] != '/') {
+        if (realpath(path, full)) path = full;
+        else if (getcwd(full, sizeof full)) return tool::string("file://") + tool::string(full) + tool::string("/") + tool::string(path);
+    }
+    return tool::string("file://") + tool::string(path);
+}
 
 tool::handle<raster::image> render_html(tool::bytes html, const tool::string& url, int width, int height,
                                         tool::string* messages) {

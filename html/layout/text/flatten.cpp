@@ -211,7 +211,10 @@ void visible_chars(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks,
             }
         } else if (is_collapsible_space(chars[i])) {
             while (i < chars.length && is_collapsible_space(chars[i]) && mark_value(marks, i) == m) ++i;
-            if (start) out.push(u' '); // nothing while the output is empty
+            // Nothing while the output is empty, and nothing after a space
+            // already there: spaces collapse across node ends too, so
+            // "x <span>y </span> z" keeps one space between y and z.
+            if (start && out[int(start - 1)] != u' ') out.push(u' ');
         } else if (is_non_collapsible_space(chars[i])) {
             while (i < chars.length && is_non_collapsible_space(chars[i]) && mark_value(marks, i) == m)
                 out.push(chars[i++]);

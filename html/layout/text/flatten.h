@@ -23,6 +23,9 @@ bool is_space_char(char16_t c);
 bool is_collapsible_space(char16_t c);
 // White space that stays: U+00A0, or in the class and at least U+0100.
 bool is_non_collapsible_space(char16_t c);
+// A space that glues its neighbours: no line breaks after it, and it is no
+// trailing space at a line end (U+00A0, U+2007 figure, U+202F narrow).
+inline bool is_no_break_space(char16_t c) { return c == 0xA0 || c == 0x2007 || c == 0x202F; }
 // An inline element that flows as text (display inline, not an atomic box,
 // not floated, not out of the flow); any other rendered inline element
 // stands in a flow as a placeholder.

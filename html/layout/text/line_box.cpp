@@ -1,6 +1,7 @@
 // Line boxes: one broken line becomes glyph runs in visual order, a line
 // record with its height and baseline, and placed inline blocks.
 #include <algorithm>
+#include <cmath>
 #include "gool/font.h"
 #include "html/css/keyword_tables.h"
 #include "html/css/pixels.h"
@@ -72,8 +73,13 @@ void line_metrics(view& v, element* el, const style* s, int& a, int& d) {
         d = int(half);
         return;
     }
+    // A percentage (a bare number is read as one: 1.5 is 150%) is of the
+    // font size, as em lengths are: 200% of 14px is 28px whatever the
+    // font's own box. The font box only places the extra space.
     int box = a + d;
-    int h = int(pixels(v, el, lh, {box, box}).height_f());
+    int size = int(std::lround(f->size));
+    int h = lh.is_percent() ? int(double(lh.number()) * f->size / 100000.0)
+                            : int(pixels(v, el, lh, {size, size}).height_f());
     a = (h - box) / 2 + a; // the odd pixel goes below
     d = h - a;
 }

@@ -217,7 +217,7 @@ void text_flow::get_text(view& v, tool::array<char16_t>& out) {
 }
 
 bool text_flow::is_breakable_space(uint32_t pos) const {
-    return (breakpoints[int(pos)] & BREAKPOINT_WHITE_SPACE) && chars[int(pos)] != 0xA0;
+    return (breakpoints[int(pos)] & BREAKPOINT_WHITE_SPACE) && !is_no_break_space(chars[int(pos)]);
 }
 
 // ---- cluster positions

@@ -141,16 +141,23 @@ TEST_F(boxes, outline_grows_the_box_by_31_and_a_transform_by_2_more) {
     EXPECT_EQ(a->rendering_box(v), recti(0, 0, 100, 50));
 }
 
-TEST_F(boxes, shadows_grow_only_with_blur_or_spread) {
+// An outer shadow is the box moved by its offset, grown by its blur and
+// spread; a hard one (no blur, no spread) counts too. Inset ones stay inside.
+TEST_F(boxes, shadows_grow_the_boxes_by_their_offset_blur_and_spread) {
     eh a = add(nullptr, 0, 0, 100, 50);
     tool::handle<html::shadow_def> sh(new html::shadow_def());
     sh->x = px(20);
     sh->y = px(10);
     a->style->box_shadow = sh;
-    EXPECT_EQ(a->outline_box(v), recti(0, 0, 100, 50));
-    EXPECT_EQ(a->rendering_box(v), recti(0, 0, 100, 50));
+    EXPECT_EQ(a->outline_box(v), recti(0, 0, 120, 60));
+    EXPECT_EQ(a->rendering_box(v), recti(0, 0, 120, 60));
     sh->blur = px(4);
-    EXPECT_EQ(a->outline_box(v), recti(-24, -14, 124, 64));
+    EXPECT_EQ(a->outline_box(v), recti(0, 0, 124, 64));
+    sh->x = px(-20);
+    sh->spread = px(2);
+    EXPECT_EQ(a->outline_box(v), recti(-26, 0, 100, 66));
+    sh->kind = 1; // inset
+    EXPECT_EQ(a->outline_box(v), recti(0, 0, 100, 50));
 }
 
 TEST_F(boxes, negative_margins_and_list_markers_extend_the_rendering_box) {

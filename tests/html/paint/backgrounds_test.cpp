@@ -269,6 +269,12 @@ TEST(gradient_brushes, linear_geometry) {
     e->end = {px(20), px(0)};
     EXPECT_EQ(line(*e, recti(0, 0, 100, 100)), "40.5,50.5 -> 60.5,50.5");
 
+    // "to right" starts at the left middle and ends at the right middle, level
+    // (hard stops on a tilted line step down the box).
+    tool::handle<html::linear_gradient> to_right = two_stops();
+    to_right->start = {pct(0), pct(50)};
+    EXPECT_EQ(line(*to_right, recti(10, 60, 210, 140)), "10,100 -> 210,100");
+
     // Mirrored mapping swaps the x coordinates.
     tool::handle<html::element> el = html_test::styled_el(html::tag::DIV);
     el->style = html::style::create();

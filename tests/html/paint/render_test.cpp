@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 #include <string>
@@ -166,6 +167,27 @@ TEST(render_html, text_beside_a_floated_image_keeps_its_margin) {
             if ((got->pixel(x, y) & 0xFF) < 0x60) first = x;
     EXPECT_GE(first, 32);
     EXPECT_LT(first, 40);
+}
+
+// A page named by a path relative to the current folder finds the files its
+// own relative URLs name beside it; URLs and absolute paths stay as given.
+TEST(render_html, a_relative_path_is_taken_from_the_current_folder) {
+    const std::string rel = std::filesystem::relative(cases_dir + "text.htm").string();
+    ASSERT_NE(rel[0], '/');
+    const tool::string url = render::file_url(rel.c_str());
+    const std::string real = std::filesystem::canonical(cases_dir + "text.htm").string();
+    EXPECT_STREQ(url.c_str(), ("file://" + real).c_str());
+    EXPECT_STREQ(render::file_url("/abs/page.htm").c_str(), "file:///abs/page.htm");
+    EXPECT_STREQ(render::file_url("file:///x/y.htm").c_str(), "file:///x/y.htm");
+    const std::string cwd = std::filesystem::current_path().string();
+    EXPECT_STREQ(render::file_url("missing/page.htm").c_str(), ("file://" + cwd + "/missing/page.htm").c_str());
+
+    const char page_text[] = "<html><body style='margin:0'><img src='tile.png' style='width:16px; height:16px'>"
+                             "</body></html>";
+    tool::handle<raster::image> got = render::render_html(
+        tool::bytes(reinterpret_cast<const unsigned char*>(page_text), std::strlen(page_text)), url, 40, 40);
+    ASSERT_TRUE(got);
+    EXPECT_NE(got->pixel(8, 8), got->pixel(30, 30)) << "the tile is drawn: " << std::hex << got->pixel(8, 8);
 }
 
 } // namespace

@@ -37,12 +37,19 @@ TEST_F(flatten, pre_normalises_line_ends) {
     expect_invariants();
 }
 
-// Only the spaces that end the whole flow go: a span's trailing space stays.
+// Only the spaces that end the whole flow go: a span's trailing space stays,
+// and a space after it collapses into it.
 TEST_F(flatten, trailing_spaces_go_only_at_the_end_of_the_flow) {
     setup({span({txt(u"bold ")}), txt(u"word  ")});
     EXPECT_EQ(text(), u"bold word");
     setup({txt(u"a "), span({txt(u"end  ")})});
     EXPECT_EQ(text(), u"a end");
+    setup({txt(u"x "), span({txt(u"y ")}), txt(u" z")});
+    EXPECT_EQ(text(), u"x y z");
+    setup({txt(u"x "), span({txt(u" y")})});
+    EXPECT_EQ(text(), u"x y");
+    setup({txt(u"x\u00a0"), span({txt(u" y")})}); // a no-break space is no collapsible one
+    EXPECT_EQ(text(), u"x\u00a0 y");
 }
 
 TEST_F(flatten, text_transform) {

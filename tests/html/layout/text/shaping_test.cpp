@@ -79,7 +79,12 @@ TEST(break_flags, spaces_and_line_ends) {
         {u"a  b", {"2/2", "2/2 s", "2/1 s", "1/2"}},
         {u"a\r\nb", {"2/2", "2/2", "2/3", "1/2"}},
         {u"a\rb", {"2/2", "2/3", "1/2"}},
-        {u"a\u00a0b", {"2/2", "2/1 s", "1/2"}},
+        // No-break spaces are white space that glues; a break may come
+        // before one after ordinary spaces.
+        {u"a\u00a0b", {"2/2", "2/2 s", "2/2"}},
+        {u"a\u202fb\u2007c", {"2/2", "2/2 s", "2/2", "2/2 s", "2/2"}},
+        {u"a \u00a0b", {"2/2", "2/1 s", "1/2 s", "2/2"}},
+        {u"a\u00a0 b", {"2/2", "2/2 s", "2/1 s", "1/2"}},
         {u"a\u00adb", {"2/2", "2/2 h", "2/2"}},
         {u"a-b\tc", {"2/2", "2/2", "2/2", "2/1 s", "1/2"}}, // no punctuation rule; a tab is white space
     };
