@@ -130,6 +130,10 @@ bool pump::send(request* rq) {
         rq->done_with_failure(0xFFFFFFFFu);
         return false;
     }
+    // The clients add no user agent of their own: the view's requests carry
+    // the process's unless they name one.
+    if (find_header(rq->request_headers, "User-Agent").is_empty())
+        rq->request_headers["User-Agent"] = get_user_agent();
     rq->start(this);
     tool::handle<inet_client> hold(c); // the client outlives a stop of the pump during exec
     c->exec(this, rq);

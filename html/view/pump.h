@@ -35,7 +35,8 @@ public:
     // A completed request arrives on the view's thread.
     virtual void dispatch_request(tool::handle<request> rq) = 0;
 
-    // Sends through the HTTP client; without one the request fails at once
+    // Sends through the HTTP client, with the user agent as its "User-Agent"
+    // header unless it names one; without a client the request fails at once
     // with 0xFFFFFFFF. False when it failed.
     bool send(request* rq);
     // The client, made on first need: the engine's own when

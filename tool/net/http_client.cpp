@@ -144,7 +144,6 @@ string form_encode(const html::request& rq) {
 
 void prepare_request_headers(html::request& rq) {
     html::header_list& h = rq.request_headers;
-    if (html::find_header(h, "User-Agent").is_empty()) h["User-Agent"] = html::pump::get_user_agent();
     h["Accept-Encoding"] = "gzip, deflate";
     if (rq.method == "GET") return;
     if (html::find_header(h, "Content-Type").is_empty())

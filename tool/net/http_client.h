@@ -24,11 +24,10 @@ namespace http {
 
 // The request's parameters form-encoded: name=value pairs joined by "&".
 tool::string form_encode(const html::request& rq);
-// Sets "User-Agent" (the process's user agent unless the request names one)
-// and "Accept-Encoding: gzip, deflate"; for methods other than GET also the
+// Sets "Accept-Encoding: gzip, deflate"; for methods other than GET also the
 // content type (the form type when none is given), a form body from the
 // parameters when there is no body, and "Content-Length". Both HTTP clients
-// send what this prepares.
+// send what this prepares; neither adds a user agent (the pump does).
 void prepare_request_headers(html::request& rq);
 
 class inet_client_internal : public html::inet_client {

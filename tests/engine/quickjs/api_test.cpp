@@ -201,6 +201,47 @@ TEST_F(quickjs_api, read_object_reports_what_is_left) {
     }
 }
 
+// A read that fails part way frees everything it made: the runtime holds as
+// many allocations after each failed read of a cut-short value as before.
+TEST_F(quickjs_api, a_failed_read_frees_what_it_read) {
+    static const struct { const char* src; int flags; } values[] = {
+        { "7n ** 30n", 0 },
+        { "-(2n ** 200n)", 0 },
+        { "'text'.repeat(9) + '\\u2028'", 0 },
+        { "[1, 'two', [3.5], {four: 4n ** 40n, five: null}]", 0 },
+        { "({a: {b: [true, 'x']}, c: new Date(5), d: Object(7n ** 30n), e: Object('s')})", 0 },
+        { "[new Uint16Array([1, 2, 3]), new ArrayBuffer(9), new Float64Array(new ArrayBuffer(24), 8)]", 0 },
+        { "(function () { const b = 12345678901234567890123n; return [b, `t${b}`, {k: 'v'}] })",
+          JS_EVAL_FLAG_COMPILE_ONLY },
+    };
+    for (const auto& v : values) {
+        JSValue val = eval(v.src, JS_EVAL_TYPE_GLOBAL | v.flags);
+        ASSERT_FALSE(JS_IsException(val)) << v.src;
+        int rw = v.flags ? JS_WRITE_OBJ_BYTECODE : 0, rd = v.flags ? JS_READ_OBJ_BYTECODE : 0;
+        size_t len = 0;
+        uint8_t* buf = JS_WriteObject(ctx, &len, val, rw);
+        JS_FreeValue(ctx, val);
+        ASSERT_NE(buf, nullptr) << v.src;
+        std::vector<uint8_t> bytes(buf, buf + len);
+        js_free(ctx, buf);
+
+        JSValue whole = JS_ReadObject(ctx, bytes.data(), len, rd);
+        EXPECT_FALSE(JS_IsException(whole)) << v.src;
+        JS_FreeValue(ctx, whole);
+        for (size_t cut = 0; cut < len; ++cut) {
+            JSMemoryUsage before, after;
+            JS_RunGC(rt);
+            JS_ComputeMemoryUsage(rt, &before);
+            JSValue r = JS_ReadObject(ctx, bytes.data(), cut, rd);
+            EXPECT_TRUE(JS_IsException(r)) << v.src << " cut at " << cut;
+            JS_FreeValue(ctx, JS_GetException(ctx));
+            JS_RunGC(rt);
+            JS_ComputeMemoryUsage(rt, &after);
+            EXPECT_EQ(after.malloc_count, before.malloc_count) << v.src << " cut at " << cut;
+        }
+    }
+}
+
 TEST_F(quickjs_api, assertion_error_is_the_ninth_native_error) {
     EXPECT_EQ(run("new globalThis['Assertion failed']('m') + ''"), "Assertion failed: m");
     EXPECT_EQ(run("new globalThis['Assertion failed']('m') instanceof Error"), "true");

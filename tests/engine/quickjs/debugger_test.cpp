@@ -2,6 +2,7 @@
 // variables and the call-site id, read through the C interface.
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 #include "engine/quickjs/engine_fixture.h"
@@ -74,6 +75,47 @@ TEST_F(debugger, debugger_mode_stops_once_per_line) {
     JS_SetDebuggerMode(ctx, 0);
     EXPECT_EQ(run_file(ctx, three_lines), "3");
     EXPECT_TRUE(stops.empty());
+}
+
+// Inside the callback, the backtrace and the call-stack item tell the line
+// of the stop itself, at top level as in a function.
+TEST_F(debugger, a_stop_reports_its_own_line) {
+    // (event line, backtrace line, call-stack line) of each stop
+    static std::vector<std::tuple<int, int, int>> seen;
+    seen.clear();
+    JS_SetBreakpointHandler(ctx, [](JSContext* c, JSAtom, int line, const uint8_t* pc, int kind) {
+        if (kind != 0) return 0;
+        JSValue trace = js_debugger_build_backtrace(c, pc);
+        JSValue top = JS_GetPropertyUint32(c, trace, 0);
+        int traced = -1;
+        JS_ToInt32(c, &traced, JS_GetPropertyStr(c, top, "lineno"));
+        JS_FreeValue(c, top);
+        JS_FreeValue(c, trace);
+        JSCallStackItem item{};
+        JS_GetCallStackItem(c, 0, &item);
+        JS_FreeValue(c, item.function_name);
+        JS_FreeValue(c, item.file_name);
+        seen.emplace_back(line, traced, item.line_no);
+        return 0;
+    });
+    JS_SetDebuggerMode(ctx, 1);
+    EXPECT_EQ(run_file(ctx, "// a comment\n"
+                            "\n"
+                            "var a = 1;\n"
+                            "function f(x) {\n"
+                            "    var y = x + 1;\n"
+                            "    return y * 2;\n"
+                            "}\n"
+                            "a = f(a);\n"
+                            "a;\n"),
+              "4");
+    std::vector<int> lines;
+    for (auto [line, traced, item] : seen) {
+        lines.push_back(line);
+        EXPECT_EQ(traced, line);
+        EXPECT_EQ(item, line);
+    }
+    EXPECT_EQ(lines, (std::vector<int>{3, 8, 5, 6, 9}));
 }
 
 TEST_F(debugger, debugger_statement_stops_in_every_mode) {

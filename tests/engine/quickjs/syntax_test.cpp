@@ -86,6 +86,23 @@ TEST_F(quickjs_syntax, translation_context) {
     run("JSX_translateText = (t) => t");
     EXPECT_EQ(run("eval('/*@outer*/ var g = () => { /*@inner*/ }'); JSX_translationContext"), "outer");
     EXPECT_EQ(run("eval('/*@outer*/ ({ m() { /*@inner*/ } })'); JSX_translationContext"), "outer");
+
+    // A context comment just after a function is read with the function's
+    // last token, yet belongs to the code after it.
+    run("JSX_translateText = (t) => JSX_translationContext + ':' + t");
+    static const struct { const char* src; const char* out; } cases[] = {
+        { "/*@before*/ function f() { return 1; } /*@after*/ @'x'", "after:x" },
+        { "/*@before*/ function f() { return 1; } ; /*@after*/ @'x'", "after:x" },
+        { "/*@before*/ function f() { /*@inner*/ } @'x'", "before:x" },
+        { "/*@before*/ var g = () => 1 /*@after*/ ; @'x'", "after:x" },
+        { "/*@before*/ var h = function () {} /*@after*/, k = @'x'; k", "after:x" },
+        { "/*@before*/ ({ m() {} /*@after*/, n: @'x' }).n", "after:x" },
+        { "function f() { /*@inner*/ return @'x' } /*@after*/ f() + @'y'", "inner:xafter:y" },
+    };
+    for (auto& c : cases) {
+        std::string src = std::string("eval(\"") + c.src + "\")";
+        EXPECT_EQ(run(src.c_str()), c.out) << c.src;
+    }
 }
 
 TEST_F(quickjs_syntax, hook_accessors) {

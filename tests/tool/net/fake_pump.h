@@ -21,9 +21,21 @@ struct fake_pump : html::pump {
     // Sends and steps the queue until the completion arrives; then a little
     // longer, to see it came once.
     tool::handle<html::request> run(tool::handle<html::request> rq) {
+        return complete(rq, [&] { send(rq); });
+    }
+    // The client alone, as a caller without a view uses it: no pump sends it.
+    tool::handle<html::request> run_alone(tool::handle<html::request> rq) {
+        return complete(rq, [&] {
+            rq->start(this);
+            open_internet()->exec(this, rq);
+        });
+    }
+
+private:
+    template <class Start> tool::handle<html::request> complete(tool::handle<html::request> rq, Start start) {
         tool::async::dispatch* d = tool::async::dispatch::local();
         size_t before = dispatched.size();
-        send(rq);
+        start();
         EXPECT_TRUE(tool::async::test_steps::step_until(d, [&] { return dispatched.size() > before; }))
             << rq->url.c_str();
         for (int i = 0; i < 20; ++i) d->run_posted();

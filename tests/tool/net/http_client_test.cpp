@@ -49,18 +49,34 @@ reply ok(const std::string& body = "ok", const std::string& headers = "") { retu
 
 } // namespace
 
+// The client adds no User-Agent, Accept or Connection header of its own.
 TEST_F(http_fixture, get_sends_exactly_the_request_line_host_and_encodings) {
     net_test::http_server server([](const std::string&, int) { return ok(); });
-    auto rq = run(make(url(server.port(), "/x")));
+    auto rq = pump.run_alone(make(url(server.port(), "/x")));
     std::string p = std::to_string(server.port());
     ASSERT_EQ(server.requests().size(), 1u);
     std::string sent = server.requests()[0];
-    std::string ua = html::pump::get_user_agent().c_str();
-    EXPECT_EQ(sent, "GET http://127.0.0.1:" + p + "/x HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nUser-Agent: " + ua +
+    EXPECT_EQ(sent, "GET http://127.0.0.1:" + p + "/x HTTP/1.1\r\nHost: 127.0.0.1:" + p +
                         "\r\nAccept-Encoding: gzip, deflate\r\n\r\n");
     EXPECT_TRUE(rq->succeeded);
     EXPECT_EQ(rq->status, 200u);
     EXPECT_EQ(body_of(*rq), "ok");
+}
+
+// The user agent is the pump's: it sets it on the requests it sends, unless
+// the request names its own.
+TEST_F(http_fixture, the_pump_sends_the_user_agent) {
+    net_test::http_server server([](const std::string&, int) { return ok(); });
+    run(make(url(server.port(), "/a")));
+    auto own = make(url(server.port(), "/b"));
+    own->request_headers["user-agent"] = "own";
+    run(own);
+    ASSERT_EQ(server.requests().size(), 2u);
+    std::string ua = html::pump::get_user_agent().c_str();
+    std::string first = server.requests()[0], second = server.requests()[1];
+    EXPECT_NE(first.find("\r\nUser-Agent: " + ua + "\r\n"), std::string::npos) << first;
+    EXPECT_EQ(second.find("User-Agent"), std::string::npos) << second;
+    EXPECT_NE(second.find("\r\nuser-agent: own\r\n"), std::string::npos) << second;
 }
 
 TEST_F(http_fixture, post_sends_parameters_form_encoded) {
