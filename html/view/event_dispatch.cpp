@@ -1,5 +1,7 @@
 #include "html/view/event_dispatch.h"
+#include "gool/name.h"
 #include "html/behaviors/ctl.h"
+#include "html/css/style.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
@@ -67,11 +69,18 @@ template <class E> bool on_behaviors(view& v, element* el, E& e, bool skip_disab
 
 } // namespace
 
+bool is_disabled_by_style(const element* el) {
+    if (!el || !el->style) return false;
+    static const unsigned name = gool::name::symbol("-disabled");
+    tool::value val;
+    if (!el->style->variables.get(name, val)) return false;
+    return !(val.type() == tool::value::T_BOOL && !val.get_bool());
+}
+
 element* get_enabled(view& v, element* el) {
     element* candidate = nullptr;
-    // todo: an element disabled by style counts as disabled once styles say so.
     for (element* p = el; p; p = p->ui_parent(v)) {
-        if (p->state & element::STATE_DISABLED) candidate = nullptr;
+        if ((p->state & element::STATE_DISABLED) || is_disabled_by_style(p)) candidate = nullptr;
         else if (!candidate) candidate = p;
     }
     return candidate;
