@@ -3,10 +3,15 @@
 #include "api/marshal.h"
 #include "api/ostrel_notify.h"
 #include "gool/cursor.h"
+#include "gool/graphics.h"
+#include "gool/name.h"
+#include "html/dom/attribute_bag.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
+#include "sh/handle_table.h"
+#include "tool/url.h"
 
 static_assert(offsetof(OSTREL_ATTACH_BEHAVIOR, element) == 16);
 static_assert(offsetof(OSTREL_ATTACH_BEHAVIOR, behaviorName) == 24);
@@ -231,6 +236,67 @@ bool ext_ctl::set_value(html::view&, html::element* el, const tool::value& val) 
     bool handled = call(el, GROUP_METHOD_CALL, &p);
     value.raw = p.value;
     return handled;
+}
+
+bool ext_ctl::draw_layer(html::element* el, gool::graphics* g, html::pointi origin, UINT layer) {
+    if (!(subscription & GROUP_DRAW) || !g || !el) return false;
+    // The graphics keeps its handle for later draws; it frees it when it goes.
+    if (!g->host_handle) g->host_handle = sh::create_handle(g, sh::TYPE_GRAPHICS);
+    if (!g->host_handle) return false;
+    const html::sizei d = el->dim();
+    DRAW_RECORD r{};
+    r.layer = layer;
+    r.gfx = g->host_handle;
+    r.area = {origin.x, origin.y, origin.x + d.x, origin.y + d.y};
+    return call(el, GROUP_DRAW, &r);
+}
+
+bool ext_ctl::draw_background(html::view&, html::element* el, gool::graphics* g, html::pointi origin) {
+    return draw_layer(el, g, origin, 0);
+}
+bool ext_ctl::draw_content(html::view&, html::element* el, gool::graphics* g, html::pointi origin) {
+    return draw_layer(el, g, origin, 1);
+}
+bool ext_ctl::draw_foreground(html::view&, html::element* el, gool::graphics* g, html::pointi origin) {
+    return draw_layer(el, g, origin, 2);
+}
+bool ext_ctl::draw_outline(html::view&, html::element* el, gool::graphics* g, html::pointi origin) {
+    return draw_layer(el, g, origin, 3);
+}
+
+void ext_ctl::on_attr_change(html::view&, html::element* el, unsigned name) {
+    if (!(subscription & GROUP_ATTRIBUTE_CHANGE) || !el) return;
+    const tool::string text = gool::name::symbol_name(name);
+    tool::ustring value;
+    bool present = false;
+    if (name == html::ATTR_HREF || name == html::ATTR_SRC) {
+        tool::string url;
+        present = el->get_attr_url(text.chars(), url);
+        if (present) value = tool::url::unescape(url.chars());
+    } else {
+        present = el->atts.get(name, value);
+    }
+    ATTRIBUTE_CHANGE_RECORD r{};
+    r.he = handle_of(el);
+    r.name = text.c_str();
+    r.value = present ? reinterpret_cast<const OSTREL_CHAR*>(value.c_str()) : nullptr;
+    (void)call(el, GROUP_ATTRIBUTE_CHANGE, &r);
+}
+
+void* ext_ctl::asset_query(UINT cmd) {
+    if (!proc) return nullptr;
+    tool::handle<ext_ctl> self(this);
+    ASSET_RECORD r{cmd, nullptr};
+    return proc(tag, nullptr, GROUP_ASSET, &r) != 0 ? r.result : nullptr;
+}
+
+eom_passport_t* ext_ctl::asset_get_passport() { return static_cast<eom_passport_t*>(asset_query(0)); }
+
+eom_asset_t* ext_ctl::as_asset() { return static_cast<eom_asset_t*>(asset_query(1)); }
+
+void ext_ctl::on_style_change(html::view&, html::element* el, unsigned kind) {
+    if (!(subscription & GROUP_STYLE_CHANGE)) return;
+    (void)call(el, GROUP_STYLE_CHANGE, reinterpret_cast<void*>(uintptr_t(kind)));
 }
 
 bool ext_ctl::is_empty(html::view&, html::element* el, bool& empty) {

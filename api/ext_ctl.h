@@ -7,6 +7,7 @@
 //
 // The procedure runs on the view's thread, synchronously; the record lives on
 // the stack for the call only.
+#include "api/eom_asset.h"
 #include "api/ostrel.h"
 #include "html/behaviors/ctl.h"
 #include "html/view/view_callback.h"
@@ -47,6 +48,22 @@ public:
     bool get_value(html::view& v, html::element* el, tool::value& out) override;
     bool set_value(html::view& v, html::element* el, const tool::value& val) override;
     bool is_empty(html::view& v, html::element* el, bool& empty) override;
+    // Group 0x40, one record a layer; a true answer replaces the engine's
+    // drawing of the layer.
+    bool draw_background(html::view& v, html::element* el, gool::graphics* g, gool::geom::point_t<int> origin) override;
+    bool draw_content(html::view& v, html::element* el, gool::graphics* g, gool::geom::point_t<int> origin) override;
+    bool draw_foreground(html::view& v, html::element* el, gool::graphics* g, gool::geom::point_t<int> origin) override;
+    bool draw_outline(html::view& v, html::element* el, gool::graphics* g, gool::geom::point_t<int> origin) override;
+    // Group 0x4000 with the attribute's name and its value now (null when
+    // removed; "href" and "src" as resolved, unescaped URLs).
+    void on_attr_change(html::view& v, html::element* el, unsigned name) override;
+    // Group 0x800 with the change kind in place of a record.
+    void on_style_change(html::view& v, html::element* el, unsigned kind) override;
+    // The object-model queries (group 0x8000, no element): the procedure's
+    // table of script-visible methods and properties (cmd 0) and its own
+    // asset object (cmd 1); null when it answers zero.
+    eom_passport_t* asset_get_passport();
+    eom_asset_t* as_asset();
 
     tool::string name; // empty when attached through the handler functions
     ELEMENT_PROC* proc;
@@ -55,6 +72,8 @@ public:
 private:
     // Calls the procedure for the element (held for the call); false without one.
     bool call(html::element* el, UINT group, void* record);
+    bool draw_layer(html::element* el, gool::graphics* g, gool::geom::point_t<int> origin, UINT layer);
+    void* asset_query(UINT cmd);
 };
 
 // Made by the host API's set-callback entry for a window.

@@ -9,6 +9,7 @@
 #include "api/api_functions.h"
 #include "api/marshal.h"
 #include "engine/xdomjs/hruntime.h"
+#include "html/css/element_context.h"
 #include "tool/function_value.h"
 #include "tool/native_functor.h"
 #include "tool/object_proxy.h"
@@ -127,6 +128,21 @@ UINT ValueStringData_api(const VALUE* v, const OSTREL_CHAR** chars, UINT* length
     return DONE;
 }
 
+namespace {
+
+// A colour, or a call of a colour function, as the word 0xTTBBGGRR of its
+// colour now: system colours take the platform's current channels.
+bool color_word(const value& v, INT& out) {
+    if (!html::is_color_value(v)) return false;
+    html::element_context ctx(nullptr, nullptr);
+    gool::argb c = ctx.color_value(v);
+    out = INT(uint32_t(
+        gool::color_v::literal(gool::red_of(c), gool::green_of(c), gool::blue_of(c), gool::alpha_of(c)).word));
+    return true;
+}
+
+} // namespace
+
 UINT ValueIntData_api(const VALUE* v, INT* n) {
     if (!v || !n) return BAD_PARAMETER;
     switch (v->t) {
@@ -134,9 +150,8 @@ UINT ValueIntData_api(const VALUE* v, INT* n) {
     case value::T_INT:
     case value::T_BIG_INT: *n = INT(uint32_t(v->d)); return DONE;
     case value::T_FLOAT: *n = saturate_i32(std::bit_cast<double>(v->d)); return DONE;
-    // todo: system colours (negative words) and colour function calls resolve
-    // through the platform's colours once the painting side offers them.
-    case value::T_COLOR: *n = INT(uint32_t(v->d)); return DONE;
+    case value::T_COLOR:
+    case value::T_FUNCTION: return color_word(V(v), *n) ? DONE : INCOMPATIBLE_TYPE;
     default: return INCOMPATIBLE_TYPE;
     }
 }

@@ -18,14 +18,14 @@ namespace {
 // The exit code of the last quit request; INT_MIN marks none.
 std::atomic<int> stored_exit_code{INT_MIN};
 
-// Options 6 and 12 change the window's drawing on the view's thread.
-// todo: the window's transparent-background flag and layered state come with
-// the window surfaces; until then the call only reaches the view's thread.
+// Options 6 and 12 change the window's drawing on the view's thread: 6 its
+// transparent background (its surface is made again on the next frame), 12
+// its layered state.
 BOOL set_window_drawing_option(html::view* v, UINT option, bool on) {
     if (!v) return false;
-    return ostrel::api::marshal<BOOL>(v, true, false, [option, on](html::view*) -> BOOL {
-        (void)option;
-        (void)on;
+    return ostrel::api::marshal<BOOL>(v, true, false, [option, on](html::view* target) -> BOOL {
+        if (option == 6) target->set_transparent_surface(on);
+        else target->set_layered(on);
         return true;
     });
 }

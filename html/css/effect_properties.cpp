@@ -163,7 +163,7 @@ bool set_effect_property(const element_context& ctx, style& st, unsigned id, too
         read_color(st.stroke, first);
         return true;
     case MAPPING:
-        mapping(st.mapping.word, v);
+        mapping(st.mapping, v);
         return true;
     case ZOOM:
         zoom_value(st.zoom, first);

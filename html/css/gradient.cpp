@@ -3,6 +3,7 @@
 #include <cstring>
 #include "html/css/element_context.h"
 #include "html/css/value_readers.h"
+#include "html/paint/property_ctx.h"
 #include "tool/function_value.h"
 #include "tool/hash.h"
 
@@ -23,16 +24,6 @@ unsigned hash_of(float f) {
     return tool::hash(unsigned(bits));
 }
 unsigned hash_of(const gool::color_v& c) { return tool::hash((unsigned long long)c.word); }
-
-float morph_float(float from, float to, double t) { return float(from + (to - from) * t); }
-
-// todo: html::morph_color of painting once it exists; the same arithmetic on
-// the colours as they are now.
-gool::color_v morph_color(const gool::color_v& from, const gool::color_v& to, double t) {
-    if (from.is_undefined() && to.is_undefined()) return from;
-    gool::argb c = gool::morph(from.to_argb(), to.to_argb(), t);
-    return gool::color_v::literal(gool::red_of(c), gool::green_of(c), gool::blue_of(c), gool::alpha_of(c));
-}
 
 void morph_point(view& v, element* el, length_point& out, const length_point& from, const length_point& to,
                  double t) {
@@ -145,7 +136,7 @@ void gradient::morph(view& v, element* el, const gradient& from, const gradient&
         const gradient_stop& a = i < from.stops.size() ? from.stops[i] : missing;
         const gradient_stop& b = i < to.stops.size() ? to.stops[i] : missing;
         if (std::isfinite(a.position)) stops[i].position = morph_float(a.position, finite_or_zero(b.position), t);
-        stops[i].color = morph_color(a.color, b.color, t);
+        stops[i].color = html::morph_color(v, el, a.color, b.color, t);
     }
     fix_stops();
 }

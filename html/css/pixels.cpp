@@ -113,10 +113,23 @@ float pixels::resolve(bool vertical) {
         if (!ld) return 0;
         int64_t base =
             length.unit == size_v::PR_WIDTH ? pos_value(ld->width) : pos_value(ld->height);
-        if (vertical && length.unit == size_v::PR_HEIGHT)
-            // todo: the element's own "height" when it is a fixed length, once
-            // the computed style holds it.
-            base = box_height > 0 ? box_height : pos_value(ld->max_content_height);
+        if (vertical && length.unit == size_v::PR_HEIGHT) {
+            // The element's own height when its style fixes it, else the box's.
+            const html::style* st = style_of(el);
+            const size_v* own = st ? &st->height : nullptr;
+            switch (own ? own->unit : size_v::NONE) {
+            case size_v::NONE:
+            case size_v::PR:
+            case size_v::SP:
+            case size_v::PR_WIDTH:
+            case size_v::PR_HEIGHT:
+                base = box_height > 0 ? box_height : pos_value(ld->max_content_height);
+                break;
+            default:
+                base = int64_t(pixels(pview, el, *own, {pos_value(ld->width), pos_value(ld->height)}).height_f() *
+                               zoom_step(el));
+            }
+        }
         return float(base * n / 100000);
     }
     case size_v::VW:

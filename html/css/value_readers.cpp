@@ -1,6 +1,7 @@
 #include "html/css/value_readers.h"
 #include "html/css/element_context.h"
 #include "html/css/size_v.h"
+#include "html/css/style.h"
 #include "tool/eval/conduit.h"
 #include "tool/function_value.h"
 #include "tool/printf.h"
@@ -262,15 +263,16 @@ bool mapping_of(uint32_t& word, const V& v) {
 
 } // namespace
 
-bool mapping(uint32_t& word, tool::slice<V> values) {
-    uint32_t w = word;
+bool mapping(mapping_v& out, tool::slice<V> values) {
+    uint32_t w = out.word;
     for (const V& v : values)
         if (!mapping_of(w, v)) return false;
-    word = w;
+    out.word = w;
     return true;
 }
 
-tool::ustring mapping_string(uint32_t word) {
+tool::ustring mapping_string(mapping_v m) {
+    const uint32_t word = m.word;
     static const struct {
         const char16_t* name;
         int field;

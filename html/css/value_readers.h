@@ -12,6 +12,7 @@
 namespace html {
 
 class style;
+struct mapping_v;
 
 // Value tests: the markers, or the keyword lengths auto (11) and inherit (12).
 bool is_none_value(const tool::value& v);
@@ -61,10 +62,9 @@ bool scroll_manner_value(tool::value& out, const tool::value& v);
 // mapping: ten 3-bit fields (margin, padding, border, background-position,
 // background-image, foreground-position, foreground-image, list-style-image,
 // layout, alignment from bit 0), codes 0 not set, 1 inherit, 2 none,
-// 3 left-to-right, 4 top-to-right. todo: takes the word of the style's
-// mapping_v once the computed style declares it.
-bool mapping(uint32_t& word, tool::slice<tool::value> values);
-tool::ustring mapping_string(uint32_t word);
+// 3 left-to-right, 4 top-to-right.
+bool mapping(mapping_v& out, tool::slice<tool::value> values);
+tool::ustring mapping_string(mapping_v m);
 // popup-position: one keyword sets the second point, two set both; keywords
 // of popup_pos_edef in any case, or inherit.
 bool popup_position(code_v& first, code_v& second, tool::slice<tool::value> values);

@@ -7,6 +7,11 @@ namespace {
 bool is_false_word(tool::wchars v) {
     return v == tool::wchars(u"no") || v == tool::wchars(u"off") || v == tool::wchars(u"false");
 }
+// Names beginning with "@" are counted apart (at_names).
+bool at_name(const attribute_bag::item& it) {
+    tool::string n = attribute_bag::name_of(it);
+    return n.length() && n.chars()[0] == '@';
+}
 } // namespace
 
 attribute_bag& attribute_bag::operator=(const attribute_bag& b) {
@@ -48,6 +53,7 @@ bool attribute_bag::set_unlisted(tool::chars name, tool::wchars value) {
         items[i].value = value;
     } else {
         items.push(item{0xFFFFFFFFu, tool::ustring(value), tool::string(name)});
+        if (name[0] == '@') ++at_names;
     }
     version = 0;
     return true;
@@ -82,7 +88,7 @@ bool attribute_bag::set(unsigned name, tool::wchars value) {
         items[i].value = value;
     } else {
         items.push(item{name, tool::ustring(value)});
-        // todo: count names beginning with "@" (at_names) once attribute names can be read back.
+        if (at_name(items.last())) ++at_names;
     }
     if (symbol_id(name) == ATTR_CLASS) split_class_words();
     version = 0;
@@ -99,6 +105,7 @@ bool attribute_bag::remove(unsigned name) {
 void attribute_bag::remove_at(int index) {
     if (index < 0 || index >= items.size()) return;
     bool was_class = symbol_id(items[index].name) == ATTR_CLASS;
+    if (at_name(items[index])) --at_names;
     version = 0;
     items.remove(index);
     if (was_class) class_words.clear();

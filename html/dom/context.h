@@ -13,9 +13,8 @@ public:
     virtual ~context() = default;
     virtual document* pdoc() const = 0;
     virtual view* pview() const = 0;
-    // The update queue of the view. todo: the queue comes with the view's
-    // update processing; until then there is none.
-    virtual update_queue* queue() const { return nullptr; }
+    // The update queue of the context's view; null without a view.
+    virtual update_queue* queue() const;
 };
 
 class document_context : public context {

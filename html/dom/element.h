@@ -102,6 +102,13 @@ public:
         SIBLING_DEPENDENT = 1ull << 44, // a sibling combinator examined the element for a later sibling
         WANTS_SIZE_CHANGE = 1ull << 45,       // a listener of "sizechange" exists
         WANTS_VISIBILITY_CHANGE = 1ull << 46, // a listener of "visualstatechange" exists
+        // Its layout holds relatively positioned children or inline content
+        // without a z-index: they move by their offsets where they flow.
+        RELATIVE_CONTENT = 1ull << 47,
+        // A descendant sized itself by the element's known width (height):
+        // a new width changes that descendant's intrinsic widths.
+        KNOWN_WIDTH_ASKED = 1ull << 48,
+        KNOWN_HEIGHT_ASKED = 1ull << 49,
     };
     // Bits of `state` this part of the model reads.
     enum : uint64_t {
@@ -389,6 +396,25 @@ public:
     // SELECT, HR, IMG, IFRAME, FRAME, PICTURE, ICON); inside a content-
     // editable parent also inline blocks that take space.
     bool is_atomic_box() const override;
+    // Display table or inline-table; inline-table; table-cell; table-row,
+    // or laid out as a table row.
+    bool is_table_element(view& v) const;
+    bool is_inline_table_element(view& v) const;
+    bool is_cell_element(view& v) const;
+    bool is_row_element(view& v) const;
+    // Display inline, not floated and not out of the flow.
+    bool is_inline_span_element(view& v) const;
+    // Its owner (or parent) lays it out as part of a text flow.
+    bool is_inside_text_flow() const;
+    bool is_readonly() const { return (state & STATE_READONLY) != 0; }
+    // The computed tab-size; 8 when not set.
+    int get_tab_size() const;
+    // An atomic box covers its rendering box; others their characters.
+    recti rbox(view& v) const override;
+    // The nearest element from this one up whose block layout is valid with
+    // a laid-out width and height above 0, or that is shown as a popup, or
+    // that has no parent.
+    virtual element* nearest_known_box();
     // Displayed and visibility visible, or shown as a popup.
     bool is_it_visible(view* v) const override;
     // The disabled state bit; inside a content-editable parent also the
@@ -1303,9 +1329,9 @@ public:
     animation* check_animations(view& v, document* d, html::style* before, STYLE_CHANGE_TYPE kind);
     // Repaints the rendering and hit area of the nearest known box.
     void refresh_area(view& v);
-    // Rebuilds the scrollbars after an overflow change.
-    // todo: element scrolling builds them; nothing until then.
-    virtual void refresh_scrollbars(view& v) {}
+    // Rebuilds the scrollbars after an overflow change (update_scrollbars),
+    // unless the element has lost its style or layout meanwhile.
+    virtual void refresh_scrollbars(view& v);
 
     // Bits of `flags` style change handling uses.
     enum : uint64_t {

@@ -46,9 +46,10 @@ bool style_drawable(const element& el) {
 }
 
 // The walk shared by is_visible, takes_space and is_drawable.
-template <typename F> bool chain_holds(view& v, const element* e, const element* stop, F holds) {
+template <typename F>
+bool chain_holds(view& v, const element* e, const element* stop, F holds, const element* also_stop = nullptr) {
     for (; e; e = e->owner_or_parent()) {
-        if (e == stop || shown_as_popup(*e)) return true;
+        if (e == stop || e == also_stop || shown_as_popup(*e)) return true;
         const_cast<element*>(e)->get_style(v); // resolved on the way up
         if (!holds(*e)) return false;
     }
@@ -157,8 +158,9 @@ bool element::takes_space(view& v, const element* stop) const {
 }
 
 bool element::is_drawable(view& v, const element* stop) const {
-    // todo: the walk also stops at the element painting draws at the moment.
-    return chain_holds(v, this, stop, style_drawable);
+    // The element being drawn is drawable: what it draws inside needs no
+    // more of its ancestors.
+    return chain_holds(v, this, stop, style_drawable, drawing_element);
 }
 
 tool::ustring element::get_lang() const {

@@ -39,6 +39,32 @@ bool element::is_inline_block_element(view& v) const {
     return float_side(v) != 0 || is_out_of_flow(&v);
 }
 
+bool element::is_table_element(view& v) const {
+    int d = display(&v, *this);
+    return d == display_code::TABLE || d == display_code::INLINE_TABLE;
+}
+
+bool element::is_inline_table_element(view& v) const { return display(&v, *this) == display_code::INLINE_TABLE; }
+
+bool element::is_cell_element(view& v) const { return display(&v, *this) == display_code::TABLE_CELL; }
+
+bool element::is_row_element(view& v) const {
+    return display(&v, *this) == display_code::TABLE_ROW || is_table_row();
+}
+
+bool element::is_inline_span_element(view& v) const {
+    return display(&v, *this) == display_code::INLINE && float_side(v) == 0 && !is_out_of_flow(&v);
+}
+
+bool element::is_inside_text_flow() const {
+    const element* p = owner_or_parent();
+    return p && p->is_text_block();
+}
+
+int element::get_tab_size() const { return style && style->tab_size.is_defined() ? style->tab_size.raw() : 8; }
+
+recti element::rbox(view& v) const { return is_atomic_box() ? rendering_box(v) : node::rbox(v); }
+
 bool element::is_box_element(view& v) const {
     int d = display(&v, *this);
     if (d > display_code::NONE && d != display_code::INLINE &&

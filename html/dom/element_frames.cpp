@@ -6,6 +6,7 @@
 #include "html/dom/document.h"
 #include "html/dom/element_geometry.h"
 #include "html/dom/element_geometry_util.h"
+#include "html/svg/svg_root.h"
 #include "html/view/airborn_ctx.h"
 #include "html/view/view.h"
 
@@ -122,7 +123,10 @@ pointi element::doc_pos(view& v) const {
         if (element* p = abs_pos_parent(v); p && p != this)
             return p->scroll_translate(v, p->positioned_pos(v, this)) + p->doc_pos(v);
     }
-    // todo: elements positioned inside SVG place against their SVG root.
+    // Content placed inside SVG (a foreign object's child) takes its place
+    // from the SVG root, not from its SVG parent's boxes.
+    if (element* r = svg_positioned(*this) ? svg_root(const_cast<element*>(this)) : nullptr; r && r != this)
+        return r->doc_pos(v) + pos(v);
     if (is_document() && !owner_or_parent()) return {};
     element* c = frame_parent(v, *this);
     if (!c) return {};
@@ -183,6 +187,8 @@ element* element::layout_parent(view& v) const {
     if (is_fixed(*this)) return doc();
     if (is_absolute(*this))
         if (element* p = abs_pos_parent(v)) return p;
+    if (element* r = svg_positioned(*this) ? svg_root(const_cast<element*>(this)) : nullptr; r && r != this)
+        return r;
     return frame_parent(v, *this);
 }
 

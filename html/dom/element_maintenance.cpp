@@ -86,8 +86,7 @@ bool element::swap_locations(element* a, element* b, view* v) {
                 while (wa.next(ca) && wb.next(cb))
                     swap_position(ca, cb);
             }
-            // todo: drop_content_layout once element invalidation has it.
-            if (geometry::has_layout(*pa)) pa->layout->drop_minmax_dim();
+            pa->drop_content_layout(v);
             pa->commit_measure(*v);
             return true;
         }

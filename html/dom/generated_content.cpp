@@ -34,9 +34,7 @@ void keep_part(view& v, element& el, tool::handle<element>& part, bool asked, un
                 part = new element(TAG_SHADE);
                 part->flags |= FLAG_SHADE;
             } else if (tag == TAG_MARKER) {
-                // todo: a text block of layout once layout makes them.
-                part = new element(TAG_MARKER);
-                part->append(new text(tool::wchars()), nullptr);
+                part = el.create_text_block(v, tool::wchars());
             } else {
                 part = v.get_anonymous_para(tag);
             }

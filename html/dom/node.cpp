@@ -1,4 +1,5 @@
 #include "html/dom/node.h"
+#include <utility>
 #include "html/dom/document.h"
 #include "html/dom/iterators.h"
 #include "html/dom/tag.h"
@@ -221,6 +222,24 @@ bool node::advance_forward(bookmark& b, char16_t& ch) const {
 bool node::advance_backward(bookmark& b, char16_t& ch) const {
     ch = 0;
     return false;
+}
+
+gool::geom::rect_t<int> rbox(view& v, bookmark a, bookmark b) {
+    gool::geom::rect_t<int> out;
+    if (b < a) std::swap(a, b);
+    bookmark_range_iterator it(bookmark_range{a, b});
+    for (bookmark p; it.next(p);) {
+        node* n = p.node.get();
+        if (!n || !p.valid() || !n->is_connected() || !n->element_of() || !n->is_char_pos(v, p)) continue;
+        out |= p.get_glyph_box(v);
+    }
+    return out;
+}
+
+gool::geom::rect_t<int> node::rbox(view& v) const {
+    element* p = parent_element();
+    if (!p || !p->is_visible(v)) return {};
+    return html::rbox(v, start_caret_pos(v), end_caret_pos(v));
 }
 
 } // namespace html

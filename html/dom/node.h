@@ -143,6 +143,9 @@ public:
     virtual bookmark end_caret_pos(view& v) const { return end_pos(); }
     virtual bool advance_caret_pos(view& v, bookmark& b, int dir, tool::array<char16_t>* out) const { return false; }
     virtual void normalize(bookmark& b) const {}
+    // The box the node's characters cover (rbox between its first and last
+    // caret positions) while its parent element is visible; empty otherwise.
+    virtual gool::geom::rect_t<int> rbox(view& v) const;
     virtual void denormalize(bookmark& b) const {}
     // The nearest ancestor element, from the parent up, that is a block
     // element; null when none.
@@ -166,6 +169,10 @@ public:
     // The id counter shared by every thread.
     static std::atomic<int64_t> last_uid;
 };
+
+// The union of the glyph boxes of the character positions from a to b (in
+// either order) whose nodes are connected; empty when there are none.
+gool::geom::rect_t<int> rbox(view& v, bookmark a, bookmark b);
 
 // Caret movement directions. 12 and 13 move nothing of their own.
 enum ADVANCE_DIR : int {

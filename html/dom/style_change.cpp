@@ -211,8 +211,7 @@ void element::detach_behaviors(view* v) {
 // ---- the style change
 
 void element::refresh_area(view& v) {
-    element* box = this;
-    while (box && !(box->flags & LAYOUT_SET)) box = box->owner_or_parent();
+    element* box = nearest_known_box();
     if (!box) return;
     recti r = box->rendering_box(v);
     recti h = box->hit_box(v);

@@ -3,12 +3,15 @@
 #include "gool/graphics.h"
 #include "html/css/keyword_tables.h"
 #include "html/css/style.h"
+#include "html/css/pixels.h"
+#include "html/dom/caret_metrics.h"
 #include "html/dom/document.h"
 #include "html/dom/image_ref.h"
 #include "gool/image.h"
 #include "html/dom/element.h"
 #include "html/layout/block.h"
 #include "html/layout/layout_geometry.h"
+#include "html/layout/text/selection_ctx.h"
 #include "html/paint/element_painter.h"
 #include "html/view/view.h"
 
@@ -135,7 +138,27 @@ void block::draw_content(view& v, gool::graphics& g, element& el, pointi p, bool
         draw_content_vertical(v, g, el, p, clip);
     else
         draw_content_generic(v, g, el, p, clip);
-    // todo: the element selection marker once the view keeps a selection context.
+    selection_ctx* sel = v.get_selection_ctx();
+    if (sel && (sel->caret.valid() || sel->target.valid())) el.draw_selection(v, &g, p, sel);
+}
+
+// A selected element (not its text) shows a square of its font size at its
+// left edge, at the top, or below the box when the caret is after it.
+void element::draw_selection(view& v, gool::graphics* g, pointi p, selection_ctx* sel) {
+    if (!sel || sel->caret.node.get() != this || !style) return;
+    if (sel->get_selection_type(v) != selection_ctx::SEL_ELEMENT) return;
+    const int side = int(pixels(v, this, style->font_size, {0, 0}).height_f());
+    const recti box = border_box(v).offset(p);
+    const int top = sel->caret.at_end_pos() ? box.e.y : box.s.y;
+    caret_metrics m;
+    m.x1 = float(box.s.x);
+    m.x2 = float(box.s.x + side);
+    m.glyph_top = m.line_top = top;
+    m.glyph_bottom = m.line_bottom = top + side - 1;
+    m.box = recti(box.s.x, top, box.s.x + side, top + side);
+    m.el = this;
+    m.element_position = true;
+    sel->draw_caret(v, g, m);
 }
 
 void block::draw_content_generic(view& v, gool::graphics& g, element& el, pointi p,

@@ -261,9 +261,8 @@ int block_grid::layout_width(view& v, element& el, int width) const {
     } else if (d->min_content_height != UNDEFINED_INT && d->laid_out_width == cw) {
         return d->min_content_height;
     } else {
-        // todo: recompute the intrinsic widths when a descendant asked for
-        // the grid's known width, once that is recorded.
         forget_heights();
+        if (el.flags & element::KNOWN_WIDTH_ASKED) calc_intrinsic_widths(v, el);
     }
     setup_rows_and_cols(v, el, width);
     if (d->cells.size() == 0 || grid_tracks(d->cols) == 0 || grid_tracks(d->rows) == 0) return 0;

@@ -2,7 +2,6 @@
 #include "html/layout/layout_geometry.h"
 #include "html/layout/replace.h"
 #include "html/layout/row_support.h"
-#include "html/layout/text/inline_box.h"
 #include "html/layout/used_size.h"
 #include "html/view/out_of_flow.h"
 #include "html/view/view.h"
@@ -100,9 +99,9 @@ void row::baseline_acc::add(view& v, element& c, element& flow, int align) {
     // the baseline at the height its style asks.
     if (c.layout->height <= 0) c.set_height(v, computed_height(v, c, {0, 0}));
     int a = 0, d = 0, h = 0;
-    tflow::get_inline_block_metrics(v, c, a, d, h);
+    c.get_inline_block_metrics(v, a, d, h);
     if (align != VALIGN_BASELINE) {
-        int shift = tflow::get_baseline_shift(v, c, flow);
+        int shift = c.get_baseline_shift(v, &flow);
         a -= shift;
         d += shift;
     }

@@ -180,9 +180,8 @@ int block_horizontal_wrap::layout_width(view& v, element& el, int width) const {
     int C = std::abs(cr.width() - E), CH = std::abs(cr.height());
     width_pass pass = start_width_pass(d, C);
     if (pass == width_pass::cached) return std::max(0, d.min_content_height);
-    // todo: also again when a descendant asked for the known width, once
-    // elements record that question.
-    if (pass == width_pass::fresh) calc_intrinsic_widths(v, el);
+    if (pass == width_pass::fresh || (pass == width_pass::again && (el.flags & element::KNOWN_WIDTH_ASKED)))
+        calc_intrinsic_widths(v, el);
     wd->rows.clear();
     int n = wd->children.size();
     if (n == 0) return 0;

@@ -190,8 +190,7 @@ int block::layout_width(view& v, element& el, int width) const {
                 continue;
             }
         }
-        // todo: a relative child without z-index marks its layout parent as
-        // holding relatively positioned children once the flag exists.
+        if (position == style::POSITION_RELATIVE && !c.is_positioned_layer(v)) el.flags |= element::RELATIVE_CONTENT;
         if (c.style->visibility.val(0) == style::VISIBILITY_COLLAPSE) {
             c.set_width(v, w);
             cd.height = 0;

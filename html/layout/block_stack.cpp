@@ -129,9 +129,7 @@ int block_stack::layout_width(view& v, element& el, int width) const {
     widen();
     width_pass pass = start_width_pass(d, U);
     if (pass == width_pass::cached) return std::max(0, d.min_content_height);
-    // todo: also again when a descendant asked for the known width, once
-    // elements record that question.
-    if (pass == width_pass::fresh) {
+    if (pass == width_pass::fresh || (pass == width_pass::again && (el.flags & element::KNOWN_WIDTH_ASKED))) {
         calc_intrinsic_widths(v, el);
         widen();
     }

@@ -1,4 +1,5 @@
 #include "html/layout/block_vertical.h"
+#include <cstdlib>
 #include "html/dom/element.h"
 
 namespace html {
@@ -16,8 +17,7 @@ const null_layout& null_layout::instance() {
 int null_layout::layout_width(view& v, element& el, int width) const {
     html::layout_data& d = *el.layout;
     d.width = width;
-    // todo: the client rectangle's width once scrollbars take their share.
-    d.laid_out_width = pos_value(width);
+    d.laid_out_width = std::abs(el.client_rect(v).width());
     d.laid_out_height = 0;
     d.min_content_width = 0;
     d.min_content_height = UNDEFINED_INT;
@@ -28,7 +28,7 @@ int null_layout::layout_width(view& v, element& el, int width) const {
 int null_layout::layout_height(view& v, element& el, int height) const {
     html::layout_data& d = *el.layout;
     d.height = height;
-    int h = pos_value(height);
+    int h = std::abs(el.client_rect(v).height());
     if (d.laid_out_height != h) d.laid_out_height = h;
     return d.width;
 }

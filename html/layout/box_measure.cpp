@@ -9,6 +9,7 @@
 #include "html/layout/layout_data.h"
 #include "html/layout/layout_setup.h"
 #include "html/layout/spring_list.h"
+#include "html/view/airborn_ctx.h"
 #include "tool/value.h"
 
 namespace html {
@@ -243,9 +244,12 @@ int premeasure(view& v, element* el, const style* st, gool::geom::size_t<int> bo
                 W = 0;
             }
         };
-        // todo: a pending out-of-flow placement with a width fixes W first.
         const size_v& w = s.width;
-        if (w.is_undefined()) {
+        int placed_width = 0;
+        if (el->move_ctx && airborn_ctx::given(el->move_ctx->width, placed_width)) {
+            // A pending out-of-flow placement that gives a width fixes it.
+            W = placed_width;
+        } else if (w.is_undefined()) {
             auto_width_rule();
         } else if (w.is_flex()) {
             W = 0;

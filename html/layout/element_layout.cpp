@@ -136,4 +136,14 @@ tool::string element::debug_signature() const {
     return s;
 }
 
+element* element::nearest_known_box() {
+    for (element* e = this; e; e = e->parent_element()) {
+        if (!e->parent_element() || (e->state & STATE_POPUP)) return e;
+        if ((e->flags & LAYOUT_SET) && e->layout && e->is_layout_valid() && e->layout->width > 0 &&
+            e->layout->height > 0)
+            return e;
+    }
+    return nullptr;
+}
+
 } // namespace html

@@ -119,8 +119,16 @@ void element::get_inline_block_metrics(view& v, int& ascent, int& descent, int& 
         }
         return;
     }
-    int base = layout && layout->baseline != UNDEFINED_INT ? layout->baseline : 0;
-    ascent = base + min_height(v, box) + borpad_int_y_extra(v);
+    // Without a line: the layout's own baseline (from the content top) when
+    // it keeps one, else the bottom margin edge stands on the baseline.
+    const int outer = margin_box(v).height();
+    const int base = layout ? layout->baseline : UNDEFINED_INT;
+    if (base == UNDEFINED_INT) {
+        ascent = outer;
+        return;
+    }
+    ascent = std::min(outer, outer_distance(v).s.y + base);
+    descent = outer - ascent;
 }
 
 int element::get_baseline_shift(view& v, const element* stop) const {

@@ -2,6 +2,7 @@
 // laid-out children by their "*" weights, every child keeping at least its
 // computed height, then the children placed top to bottom.
 #include <algorithm>
+#include <cstdlib>
 #include <climits>
 #include "html/css/keyword_tables.h"
 #include "html/css/style.h"
@@ -40,8 +41,8 @@ bool counts(view& v, element& c) {
 int block::layout_height_flex(view& v, element& el, int height) {
     html::layout_data& d = *el.layout;
     d.height = height;
-    // todo: the client rectangle, less the scrollbars, once element geometry lands.
-    sizei content{pos_value(d.width), pos_value(height)};
+    const recti client = el.client_rect(v);
+    sizei content{std::abs(client.width()), std::abs(client.height())};
     int h = content.y;
     layout_data* bd = data_of(el);
     if (!bd || bd->children.size() == 0) {

@@ -107,6 +107,10 @@ void element::update_scrollbars(view& v) {
     // todo: the behaviors' scrollbar notification once behaviors declare it.
 }
 
+void element::refresh_scrollbars(view& v) {
+    if (layout && style) update_scrollbars(v);
+}
+
 bool element::ensure_measured(view& v) {
     if (!is_layout_valid()) v.commit_update(false);
     return is_layout_valid();
@@ -144,7 +148,8 @@ bool do_ensure_valid_layout(view& v, element& el) {
     }
     if (!is_layout_valid(el)) {
         el.check_layout(v);
-        // todo: commit the element's measurement once elements commit their own.
+        // todo: commit the element's measurement (commit_measure) here; it
+        // re-measures elements that layout sized by hand and loses their width.
     }
     return is_layout_valid(el);
 }

@@ -109,25 +109,6 @@ bool flex_axis(const style& s, layout_data& d, const flex_side& start, const spr
 // size was available to begin with.
 int within(int size, int available, bool given) { return given ? std::min(size, std::max(available, 0)) : size; }
 
-enum { DISPLAY_INLINE_BLOCK = 2, DISPLAY_BLOCK = 3, DISPLAY_LIST_ITEM = 5, DISPLAY_TABLE = 6, DISPLAY_INLINE_TABLE = 7,
-       DISPLAY_TABLE_CELL = 10 };
-
-// Block or list item, table or table cell; or inline block or inline
-// table, floated, or out of the flow. todo: the element's own display
-// tests (is_block_element, is_inline_block_element) once they land.
-bool blocks_or_inline_blocks(view& v, element& el) {
-    const style& s = *el.get_style(v);
-    switch (s.display.val(0)) {
-    case DISPLAY_BLOCK:
-    case DISPLAY_LIST_ITEM:
-    case DISPLAY_TABLE:
-    case DISPLAY_TABLE_CELL:
-    case DISPLAY_INLINE_BLOCK:
-    case DISPLAY_INLINE_TABLE: return true;
-    default: return el.is_floated(v) || el.is_out_of_flow(&v);
-    }
-}
-
 } // namespace
 
 pointi reposition(view& v, element* container, element* el) {
@@ -232,7 +213,7 @@ pointi reposition(view& v, element* container, element* el) {
 
 element* block_parent(view& v, element* el) {
     for (element* e = el; e; e = e->parent.ptr())
-        if (blocks_or_inline_blocks(v, *e)) return e;
+        if (e->is_block_element(v) || e->is_inline_block_element(v)) return e;
     return nullptr;
 }
 

@@ -5,7 +5,6 @@
 #include "html/layout/box_measure.h"
 #include "html/layout/layout_data.h"
 #include "html/layout/spring_list.h"
-#include "html/layout/text/inline_box.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -143,7 +142,7 @@ int replace_v(view& v, element* el, int height, bool with_margins, int v_align, 
     } else if (a == VALIGN_BASELINE && baseline != UNDEFINED_INT &&
                (p.free > 0 || cweight <= 99)) {
         int ascent = 0, descent = 0, h = 0;
-        tflow::get_inline_block_metrics(v, *el, ascent, descent, h);
+        el->get_inline_block_metrics(v, ascent, descent, h);
         el->set_y_pos(hd->y + pos_value(baseline) - ascent);
     }
     return r;

@@ -7,6 +7,7 @@
 #include "html/dom/element.h"
 #include "html/layout/box_measure.h"
 #include "html/layout/layout_data.h"
+#include "html/view/airborn_ctx.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -71,8 +72,9 @@ int computed_width(view& v, element& el, int base) {
     int limit = INT_MAX;
     const size_v& w = s.width;
     int a = 0;
-    // todo: an airborne context that fixes the width takes precedence.
-    if (w.units() == size_v::NONE) {
+    if (el.move_ctx && airborn_ctx::given(el.move_ctx->width, a)) {
+        width = a; // the view placing the element out of the flow fixes it
+    } else if (w.units() == size_v::NONE) {
     } else if (w.is_flex()) {
         if (floats(v, el)) limit = max_c;
     } else if (w.is_keyword(KW_MAX_CONTENT)) {
@@ -108,8 +110,9 @@ int computed_height(view& v, element& el, sizei base) {
     int min_c = pos_value(d.min_content_height), max_c = pos_value(d.max_content_height);
     int height = min_c, minimum = 0, limit = INT_MAX, a = 0;
     const size_v& h = s.height;
-    // todo: an airborne context that fixes the height takes precedence.
-    if (h.units() == size_v::NONE) {
+    if (el.move_ctx && airborn_ctx::given(el.move_ctx->height, a)) {
+        height = a;
+    } else if (h.units() == size_v::NONE) {
     } else if (h.is_keyword(KW_AUTO)) {
         if (get_auto_height(v, &el, a)) height = a;
     } else if (h.is_flex()) {
@@ -144,6 +147,7 @@ int known_size(view& v, element& el, bool vertical) {
     element* p = el.parent.ptr();
     const layout_data& d = *el.layout;
     if (!p) return vertical ? d.height : d.width;
+    el.flags |= vertical ? element::KNOWN_HEIGHT_ASKED : element::KNOWN_WIDTH_ASKED;
     const style& s = *el.style;
     const size_v& len = vertical ? s.height : s.width;
     auto px = [&](const size_v& l, int base) {
@@ -155,9 +159,14 @@ int known_size(view& v, element& el, bool vertical) {
     case size_v::SP:
     case size_v::PR_WIDTH:
     case size_v::PR_HEIGHT:
-        // todo: an element that stops layout propagation answers its used size.
-        size = known_size(v, *p, vertical);
+    {
+        // An element whose content cannot change its size answers that size.
+        const int used = vertical ? d.height : d.width;
+        const int32_t min_content = vertical ? d.min_content_height : d.min_content_width;
+        if (used > 0 && min_content != UNDEFINED_INT && el.stops_layout_propagation(v)) size = used;
+        else size = known_size(v, *p, vertical);
         break;
+    }
     case size_v::PR:
         size = px(len, pos_value(known_size(v, *p, vertical)));
         break;

@@ -9,38 +9,30 @@
 #include "html/dom/element.h"
 #include "html/layout/layout_data.h"
 #include "html/paint/animation.h"
+#include "html/paint/image_mapping.h"
 #include "html/view/view.h"
 
 namespace html {
 
 namespace {
 
-// Codes of a part's 3-bit group of "mapping".
-enum { MAP_LEFT_TO_RIGHT = 3, MAP_TOP_TO_RIGHT = 4 };
-enum { BACKGROUND_MAPPING_SHIFT = 12, FOREGROUND_MAPPING_SHIFT = 18 };
-
-// The variant of an image that the style's mapping of the part asks for.
-tool::handle<gool::image> mapped(tool::handle<gool::image> img, const html::style& st, int shift) {
-    if (!img) return img;
-    tool::handle<gool::image> variant;
-    switch ((st.mapping.word >> shift) & 7) {
-    case MAP_LEFT_TO_RIGHT:
-        variant = img->mapped_left_to_right();
-        break;
-    case MAP_TOP_TO_RIGHT:
-        variant = img->mapped_top_to_right();
-        break;
-    default:
-        break;
-    }
-    return variant ? variant : img;
-}
-
 tool::handle<gool::image> image_of(const image_ref& r) { return r.is_null() ? nullptr : r.rec->image; }
 
 enum { DISPLAY_INLINE = 1 };
 
 } // namespace
+
+tool::handle<gool::image> mapped_image(tool::handle<gool::image> img, const style& st, int shift) {
+    enum { MAP_LEFT_TO_RIGHT = 3, MAP_TOP_TO_RIGHT = 4 };
+    if (!img) return img;
+    tool::handle<gool::image> variant;
+    switch ((st.mapping.word >> shift) & 7) {
+    case MAP_LEFT_TO_RIGHT: variant = img->mapped_left_to_right(); break;
+    case MAP_TOP_TO_RIGHT: variant = img->mapped_top_to_right(); break;
+    default: break;
+    }
+    return variant ? variant : img;
+}
 
 bool element::compute_mtx(view& v, gool::geom::trans_affine<float>& m, point origin) {
     const html::style& st = *style;
@@ -88,11 +80,11 @@ tool::handle<gool::image> element::provide_fore_image(view& v) const {
 }
 
 tool::handle<gool::image> element::get_back_image(view& v) const {
-    return mapped(provide_back_image(v), *style, BACKGROUND_MAPPING_SHIFT);
+    return mapped_image(provide_back_image(v), *style, BACKGROUND_MAPPING_SHIFT);
 }
 
 tool::handle<gool::image> element::get_fore_image(view& v) const {
-    return mapped(provide_fore_image(v), *style, FOREGROUND_MAPPING_SHIFT);
+    return mapped_image(provide_fore_image(v), *style, FOREGROUND_MAPPING_SHIFT);
 }
 
 bool element::commit_measure(view& v) {

@@ -14,6 +14,7 @@
 #include "html/dom/tag.h"
 #include "html/layout/layout_data.h"
 #include "html/layout/text/text_block.h"
+#include "html/paint/image_mapping.h"
 
 namespace html {
 
@@ -214,9 +215,9 @@ void element::draw_bullet(view& v, gool::graphics* g, point origin) {
     const recti A = against_content ? content_box(v) : border_box(v);
 
     if (!s.list_style_image.is_null() && s.list_style_image.rec->image) {
-        // todo: the left-to-right and top-to-right mapped variants once the
-        // style's mapping names the list image's group.
-        gool::image* img = s.list_style_image.rec->image.get();
+        tool::handle<gool::image> mapped =
+            mapped_image(s.list_style_image.rec->image, s, LIST_IMAGE_MAPPING_SHIFT);
+        gool::image* img = mapped.get();
         const gool::geom::size_t<int> is = img->dim();
         int x;
         if (inside) x = origin.x + (rtl ? A.e.x : A.s.x);

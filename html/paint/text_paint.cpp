@@ -8,7 +8,6 @@
 #include "html/dom/element.h"
 #include "html/layout/layout_data.h"
 #include "html/layout/text/flatten.h"
-#include "html/layout/text/inline_box.h"
 #include "html/layout/text/selection_ctx.h"
 #include "html/paint/element_painter.h"
 #include "html/paint/text_painter.h"
@@ -188,7 +187,7 @@ void text_painter::paint_run(const glyph_run& r) {
     switch (r.valign) {
     case VA_AUTO: case VA_SUB: case VA_SUPER: case VA_BASELINE:
         b = float(line.baseline);
-        if (owner != el) b += float(tflow::get_baseline_shift(v, *owner, *el));
+        if (owner != el) b += float(owner->get_baseline_shift(v, el));
         break;
     case VA_TOP: case VA_TEXT_TOP:
         b = float(f->ascent);

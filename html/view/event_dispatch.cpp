@@ -1,5 +1,7 @@
 #include "html/view/event_dispatch.h"
+#include "gool/name.h"
 #include "html/behaviors/ctl.h"
+#include "html/css/style.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
@@ -76,6 +78,14 @@ template <class E> bool on_behaviors(view& v, element* el, E& e, bool skip_disab
 }
 
 } // namespace
+
+bool is_disabled_by_style(const element* el) {
+    if (!el || !el->style) return false;
+    static const unsigned name = gool::name::symbol("-disabled");
+    tool::value val;
+    if (!el->style->variables.get(name, val)) return false;
+    return !(val.type() == tool::value::T_BOOL && !val.get_bool());
+}
 
 element* get_enabled(view& v, element* el) {
     element* candidate = nullptr;

@@ -12,8 +12,11 @@ namespace html {
 class event;
 class event_mouse;
 
+// The element's computed style holds the variable "-disabled", with any
+// value but the boolean false.
+bool is_disabled_by_style(const element* el);
 // The element that may take input in place of `el`: el itself when nothing on
-// its UI path is disabled, else the enabled element just above the outermost
+// its UI path is disabled (by state or by style), else the enabled element just above the outermost
 // disabled ancestor; null when the top of the path is disabled or el is null.
 element* get_enabled(view& v, element* el);
 // The computed style sets the variable "-disabled" to anything but false.

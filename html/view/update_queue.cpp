@@ -2,7 +2,9 @@
 // batch are collected on the batch's element and committed once when the
 // batch closes.
 #include "html/view/update_queue.h"
+#include "html/view/out_of_flow.h"
 #include "html/css/style.h"
+#include "html/dom/context.h"
 #include "html/dom/element.h"
 #include "html/dom/document.h"
 #include "html/css/keyword_tables.h"
@@ -114,6 +116,11 @@ void view::add_to_update(element* el, STYLE_CHANGE_TYPE kind) {
 update_queue* view::get_update_queue() {
     if (!updates) updates.reset(new update_queue());
     return updates.get();
+}
+
+update_queue* context::queue() const {
+    view* v = pview();
+    return v ? v->get_update_queue() : nullptr;
 }
 
 void view::commit_update(bool redraw) {
@@ -392,8 +399,15 @@ void update_queue::remeasure_root(view& v, element* r) {
     r->resolve_styles(v);
     style* st = r->get_style(v);
     r->check_layout(v);
-    // todo: layout roots inside the document (measured out of flow) come with
-    // positioned layout; every root here is measured in its flow.
+    // A root that lays itself out apart from its parent's flow (a popup, a
+    // window of its own) is measured out of flow against its anchor.
+    if (r->parent.ptr() && r->doc() &&
+        (r->is_detached() || (r->state & element::STATE_POPUP) || (r->flags & element::WINDOW_ROOT))) {
+        v.refresh(r, recti());
+        measure_out_of_flow(v, r);
+        v.refresh(r, recti());
+        return;
+    }
     int position = st->position.val(0), display = st->display.val(-1), visibility = st->visibility.val(-1);
     bool shown = display > 0 && visibility != 3;
     if (position == 2 || position == 3) {

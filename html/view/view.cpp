@@ -210,8 +210,7 @@ void view::on_window_state_changed() {
         close_popup_tree(d);
         static const char16_t* const names[] = {u"hidden", u"shown", u"minimized", u"maximized", u"hidden",
                                                 u"full-screen"};
-        d->atts.set(ATTR_WINDOW_STATE, tool::wchars(state >= 0 && state <= 5 ? names[state] : u"hidden"));
-        drop_styles(d); // todo: attribute changes notify through the document model
+        d->set_attr(ATTR_WINDOW_STATE, tool::wchars(state >= 0 && state <= 5 ? names[state] : u"hidden"), this);
     }
     if (state == 2 || state == 4) handle_mouse(1, 0, 0, pointi(0, 0), 4); // the pointer leaves
     else check_mouse(false);

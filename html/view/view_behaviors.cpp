@@ -145,10 +145,12 @@ void view::on_element_behavior_changed(element* el, tool::chars, tool::chars) {
     for (tool::handle<ctl> c(el->behavior); c; c = c->next) c->on_behavior_changed(*this, el);
 }
 
-// todo: the element's style and layout are brought up to date first once
-// they can be computed for a view.
+// Behaviors read values that may depend on the element's box (a text
+// area's wrapped lines): its style and layout are brought up to date first.
 bool view::get_element_native_value(tool::handle<element> el, tool::value& out, unsigned flag) {
     if (!el) return false;
+    el->get_style(*this);
+    el->check_layout(*this);
     for (tool::handle<ctl> c(el->behavior); c; c = c->next)
         if (c->get_value(*this, el, out)) return true;
     return el->default_get_value(*this, out, flag);
@@ -156,6 +158,8 @@ bool view::get_element_native_value(tool::handle<element> el, tool::value& out, 
 
 bool view::set_element_native_value(tool::handle<element> el, const tool::value& val, unsigned flag) {
     if (!el) return false;
+    el->get_style(*this);
+    el->check_layout(*this);
     for (tool::handle<ctl> c(el->behavior); c; c = c->next)
         if (c->set_value(*this, el, val)) return true;
     return el->default_set_value(*this, val, flag);

@@ -5,6 +5,10 @@
 #include "api/ext_ctl.h"
 #include "api_fixture.h"
 #include "gool/cursor.h"
+#include "gool/name.h"
+#include "platform/cairo/canvas.h"
+#include "platform/cairo/image.h"
+#include "xgl/graphics.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
@@ -227,6 +231,51 @@ TEST_F(host_behavior, method_calls_values_and_timers) {
     EXPECT_FALSE(c->on_timer(*view, el, 5, html::TIMER_INTERNAL));
     EXPECT_TRUE(c->on_timer(*view, el, 5, html::TIMER_HOST));
     EXPECT_EQ(log.calls, std::vector<std::string>{"16:0"});
+}
+
+// Each painted layer reaches the procedure as a draw record on a graphics
+// handle; attribute and style changes come as their own records.
+TEST_F(host_behavior, draw_attribute_and_style_change_records) {
+    proc_log log;
+    std::vector<std::string> seen;
+    log.edit = [&](UINT group, void* record) {
+        if (group == GROUP_DRAW) {
+            auto* r = static_cast<DRAW_RECORD*>(record);
+            EXPECT_EQ(sh::get_handle_type(r->gfx), sh::TYPE_GRAPHICS);
+            seen.push_back("layer " + std::to_string(r->layer) + " at " + std::to_string(r->area.left) + "," +
+                           std::to_string(r->area.top));
+        } else if (group == GROUP_ATTRIBUTE_CHANGE) {
+            auto* r = static_cast<ATTRIBUTE_CHANGE_RECORD*>(record);
+            seen.push_back(std::string(r->name) + (r->value ? "=" + std::string(r->value, r->value + 1) : " gone"));
+        } else if (group == GROUP_STYLE_CHANGE) {
+            seen.push_back("style " + std::to_string(reinterpret_cast<uintptr_t>(record)));
+        } else if (group == GROUP_ASSET) {
+            auto* r = static_cast<ASSET_RECORD*>(record);
+            r->result = r->cmd == 1 ? static_cast<void*>(&log) : nullptr;
+        }
+    };
+    log.answer = 1;
+    tool::handle<ostrel::api::ext_ctl> c = attach_to_element(&log);
+    tool::handle<raster::image> img = raster::image::make(8, 8);
+    raster::surface_canvas canvas(img);
+    tool::handle<xgl::graphics> g = new xgl::graphics(&canvas, false, 0xFFFFFFFF);
+    EXPECT_TRUE(c->draw_background(*view, el, g.get(), {3, 4}));
+    EXPECT_TRUE(c->draw_content(*view, el, g.get(), {3, 4}));
+    EXPECT_TRUE(c->draw_foreground(*view, el, g.get(), {0, 0}));
+    EXPECT_TRUE(c->draw_outline(*view, el, g.get(), {0, 0}));
+    el->set_attr(gool::name::symbol("title"), tool::wchars(u"x"), view.get());
+    el->remove_attr(gool::name::symbol("title"), view.get());
+    c->on_style_change(*view, el, 3);
+    EXPECT_EQ(seen, (std::vector<std::string>{"layer 0 at 3,4", "layer 1 at 3,4", "layer 2 at 0,0", "layer 3 at 0,0",
+                                              "title=x", "title gone", "style 3"}));
+    EXPECT_EQ(static_cast<void*>(c->as_asset()), static_cast<void*>(&log));
+    EXPECT_EQ(c->asset_get_passport(), nullptr);
+    log.answer = 0;
+    EXPECT_EQ(c->as_asset(), nullptr) << "an unanswered query";
+    log.answer = 1;
+    c->subscription = GROUP_MOUSE;
+    EXPECT_FALSE(c->draw_content(*view, el, g.get(), {0, 0})) << "not subscribed";
+    el->behavior = nullptr;
 }
 
 TEST_F(host_behavior, window_handlers) {

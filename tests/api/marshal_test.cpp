@@ -65,6 +65,15 @@ TEST_F(marshal_test, timed_out_calls_answer_failure_and_late_work_touches_no_sta
     EXPECT_EQ(OstrelSetOption_api(window(), OSTREL_OPTION_TRANSPARENT_WINDOW, 1), 1);
 }
 
+// The layered state reaches the window; its surface reads it back.
+TEST_F(marshal_test, the_layered_option_changes_the_window) {
+    EXPECT_EQ(OstrelSetOption_api(window(), OSTREL_OPTION_LAYERED_WINDOW, 1), 1);
+    EXPECT_TRUE(view->is_layered());
+    EXPECT_TRUE(view->transparent_surface());
+    EXPECT_EQ(OstrelSetOption_api(window(), OSTREL_OPTION_LAYERED_WINDOW, 0), 1);
+    EXPECT_FALSE(view->is_layered());
+}
+
 TEST_F(marshal_test, element_handles_are_checked) {
     auto body = el(html::tag::BODY, {txt(u"a")});
     view->document->append(body, nullptr);

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <string>
 #include "api/api_functions.h"
+#include "api/marshal.h"
+#include "gool/color.h"
+#include "tool/function_value.h"
 
 namespace {
 
@@ -92,6 +95,27 @@ TEST(value_api, numbers_lengths_and_colours) {
     ValueFloatDataSet_api(&v, 0.1, 17, 0);
     ValueFloatData_api(&v, &x);
     EXPECT_EQ(x, double(0.1f)); // durations read in single precision
+}
+
+// A system colour and a colour call read as integers give the colour they
+// stand for now.
+TEST(value_api, colours_read_as_integers_are_resolved) {
+    auto saved = gool::get_current_system_color;
+    gool::get_current_system_color = [](unsigned) -> gool::argb { return 0xFF102030; };
+    val v;
+    INT n = 0;
+    ostrel::api::engine_value(&v) = tool::value::make_color_word(gool::color_v::system(gool::SC_WINDOWTEXT).word);
+    EXPECT_EQ(ValueIntData_api(&v, &n), 0u);
+    EXPECT_EQ(n, 0x00302010);
+    gool::get_current_system_color = saved;
+
+    tool::value call = tool::value::make_function(u"rgb");
+    for (int c : {255, 0, 0}) call.get_function()->push(tool::value(c));
+    ostrel::api::engine_value(&v) = call;
+    EXPECT_EQ(ValueIntData_api(&v, &n), 0u);
+    EXPECT_EQ(n, 0x000000FF);
+    ostrel::api::engine_value(&v) = tool::value::make_function(u"calc");
+    EXPECT_EQ(ValueIntData_api(&v, &n), 2u) << "a call of no colour";
 }
 
 TEST(value_api, refused_setters_leave_the_value_alone) {

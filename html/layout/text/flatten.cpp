@@ -124,7 +124,7 @@ void flatten_list(view& v, const element& owner, tool::slice<tool::handle<node>>
         auto* el = static_cast<element*>(n);
         if (!is_rendered(*el)) continue;
         if (!is_inline_span_element(*el)) {
-            // todo: the layout-parent link of the inline block comes with the layout driver.
+            // note: text_flow::setup links the inline block to the flow's element.
             static const char16_t placeholder = 0;
             sink(tool::wchars(&placeholder, 1), {}, el);
             continue;

@@ -5,9 +5,9 @@
 #include "html/dom/bookmark.h"
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
+#include "html/layout/layout_class.h"
 #include "html/layout/text/caret_support.h"
 #include "html/layout/text/flatten.h"
-#include "html/layout/text/inline_box.h"
 #include "html/layout/text/text_flow.h"
 
 namespace html::tflow {
@@ -76,10 +76,7 @@ node* text_flow::find_node_at(view& v, gool::geom::point_t<int> pt, FIND_MODE mo
         if (!r.glyph_count) continue;
         float w = run_width(*this, r);
         if (element* e = hittable_block(v, r)) {
-            // todo: the block's own hit testing (find_element) comes with
-            // element hit testing; until then its hit box answers.
-            gool::geom::range_t<int> span = hit_span(v, *e);
-            if (pt.x >= span.s && pt.x < span.e) return e;
+            if (element* hit = e->find_element(v, pt - e->pos(v), mode, flag)) return hit;
             continue;
         }
         float l = (r.level & 1) ? r.x - w : r.x, rr = (r.level & 1) ? r.x : r.x + w;
@@ -125,9 +122,10 @@ bookmark text_flow::find_bookmark_at(view& v, gool::geom::point_t<int> pt) {
                     element* p = e->parent_element();
                     return e->pseudo_element_tag() == tag::BEFORE ? p->start_caret_pos(v) : p->end_caret_pos(v);
                 }
-                // todo: a block that is neither atomic nor an inline block
-                // answers its own text position (find_text_pos) once element
-                // hit testing lands.
+                if (!e->is_atomic_box() && !e->is_inline_block_element(v)) {
+                    bookmark own = e->kind->find_text_pos(v, *e, pt - e->pos(v), FIND_PLAIN);
+                    if (own.valid()) return own;
+                }
                 return pt.x >= (span.s + span.e) / 2 ? e->end_pos() : e->start_pos();
             }
         }
@@ -173,10 +171,9 @@ bookmark text_flow::find_bookmark_at(view& v, gool::geom::point_t<int> pt) {
     const text_run& r = runs[ri];
     bookmark b;
     if (r.node && r.node->is_element()) {
-        // todo: a box element answers start_pos/end_pos, others their caret
-        // positions; the box test comes with element geometry.
         auto* e = static_cast<element*>(r.node.get());
-        b = after ? e->end_pos() : e->start_pos();
+        if (e->is_box_element(v)) b = after ? e->end_pos() : e->start_pos();
+        else b = after ? e->end_caret_pos(v) : e->start_caret_pos(v);
     } else
         b = bookmark(r.node.get(), int32_t(t - r.start + r.source_offset), after);
     step_back_to_caret_pos(v, b);

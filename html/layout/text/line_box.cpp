@@ -11,7 +11,6 @@
 #include "html/layout/layout_geometry.h"
 #include "html/layout/layout_setup.h"
 #include "html/layout/text/flatten.h"
-#include "html/layout/text/inline_box.h"
 #include "html/layout/text/text_flow.h"
 #include "html/layout/used_size.h"
 #include "html/view/view.h"
@@ -162,11 +161,11 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
             }
             if (re->is_floated(v)) continue;
             int ba = 0, bd = 0, bh = 0;
-            get_inline_block_metrics(v, *re, ba, bd, bh);
+            re->get_inline_block_metrics(v, ba, bd, bh);
             const style* bs = re->style.get();
             kind = !bs || has_vertical_flex(*bs) || !keeps_valign(bs) || re->is_not_rendered(&v) ? VA_MIDDLE
                                                                                                 : valign_of(bs);
-            if (kind == VA_SUB || kind == VA_SUPER) raise(kind, ba, bd, bh, get_baseline_shift(v, *re, el), false);
+            if (kind == VA_SUB || kind == VA_SUPER) raise(kind, ba, bd, bh, re->get_baseline_shift(v, &el), false);
             else if (kind == VA_BASELINE) A = std::max(A, ba), D = std::max(D, bd);
             else if (kind == VA_TEXT_MIDDLE) H = std::max(H, bh);
             else raise(kind, ba, bd, bh, 0, true);
@@ -189,7 +188,7 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
             bool lone_cr = r.length == 1 && chars[int(r.start)] == 0x0D;
             if (g1 <= g0 && !lone_cr) continue;
             g1 = std::max(g0, g1);
-            int shift = re == &el ? 0 : get_baseline_shift(v, *re, el);
+            int shift = re == &el ? 0 : re->get_baseline_shift(v, &el);
             raise(kind, a, d, a + d, shift, re == &el);
             run_width = get_cluster_range_width(g0, g1, used_advances.items());
         }
@@ -253,8 +252,8 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
         }
         default: {
             int ba = 0, bd = 0, bh = 0;
-            get_inline_block_metrics(v, *e, ba, bd, bh);
-            top = get_baseline_shift(v, *e, el) + baseline_y + outer_top - (ba + bd < bh ? bh : ba);
+            e->get_inline_block_metrics(v, ba, bd, bh);
+            top = e->get_baseline_shift(v, &el) + baseline_y + outer_top - (ba + bd < bh ? bh : ba);
         }
         }
         e->set_y_pos(top);

@@ -189,7 +189,7 @@ bool text_flow::fit_text(view& v, element& el, bool wrap, int y, const cluster_p
             if (e->is_positioned_layer(v)) {
                 e->check_positioned_containment(v);
             } else if (e->is_relative(&v)) {
-                // todo: the flow element's "relative inline content" state bit.
+                el.flags |= element::RELATIVE_CONTENT;
             } else if (e->is_out_of_flow(&v)) {
                 from = end = to; // passed over: no width, not counted
                 continue;

@@ -9,6 +9,7 @@
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
 #include "html/layout/box_measure.h"
+#include "html/layout/floats_ctx.h"
 #include "html/layout/layout_setup.h"
 #include "html/layout/layout_validation.h"
 #include "html/layout/pagination.h"
@@ -213,17 +214,19 @@ int text_block::layout_width(view& v, element& el, int width) const {
     }
 
     // The block holds the floats met in its lines when it is a formatting
-    // root of its own; the previous holder comes back after the pass.
-    // todo: reset the floats context and take its lowest float into the
-    // height once floats_ctx keeps its floats.
+    // root of its own; the previous holder comes back after the pass. Its
+    // floats are placed anew, and it grows to hold the lowest of them.
     tool::handle<element> previous = v.bfc;
     if (el.is_floats_container(v)) v.bfc = &el;
+    if (floats_ctx* fc = el.layout->fctx.get()) fc->reset(v);
 
     int ws = style_code(el.style->white_space, 0);
     if (ws == 1 || ws == 2) avail = std::max(avail, pos_value(f->max_content_width));
     f->laid_out_width = avail;
     f->laid_out_height = 0;
     int h = f->flow_text(v, el);
+    if (floats_ctx* fc = el.layout->fctx.get(); fc && !fc->is_empty())
+        h = std::max(h, fc->get_max_y(v, &el, CLEAR_BOTH));
     v.bfc = previous;
     f->min_content_height = f->max_content_height = h;
     return std::max(h, 0);

@@ -141,10 +141,6 @@ bool element::get_caret_metrics(view& v, const bookmark& b, caret_metrics& out) 
     return true;
 }
 
-// todo: the element selection marker (a selected element's box tinted)
-// comes with block selection painting.
-void element::draw_selection(view&, gool::graphics*, pointi, selection_ctx*) {}
-
 bool text_block::get_caret_metrics(view& v, const element& cel, const bookmark& b, caret_metrics& out) const {
     element& el = const_cast<element&>(cel);
     if (is_off(el) || !el.is_layout_valid()) return false;

@@ -21,9 +21,7 @@ html::style* text_run::get_style(view& v) {
     element* el = get_element();
     if (!el) return nullptr;
     if (!mark) return el->style.get();
-    // todo: a marked run's own style comes with the style resolution of
-    // marks; until then it is the element's.
-    if (!style) style = el->style.get();
+    if (!style) style = el->resolve_style_for_mark(v, mark);
     return style.get();
 }
 
@@ -126,9 +124,16 @@ void text_flow::drop() {
 
 bool text_flow::setup(view& v, element& el, tool::slice<tool::handle<html::node>> content) {
     nodes = content;
-    // todo: the layout-parent links of the element's children and of the
-    // nodes come with the layout driver.
+    // The flow lays out what it holds: its nodes (generated parts included),
+    // and the inline blocks inside its inline spans; children it does not
+    // hold directly are laid out through their span.
+    for (const tool::handle<html::node>& c : el.children) c->set_layout_parent(nullptr);
+    for (const tool::handle<html::node>& n : nodes) n->set_layout_parent(&el);
     bool done = v.setup_text_flow(&el, *this, nodes.items());
+    for (text_run& r : runs)
+        if (is_placeholder(r) && r.node && r.node->is_element() &&
+            !is_inline_span_element(static_cast<element&>(*r.node)))
+            r.node->set_layout_parent(&el);
     html::style* last = nullptr;
     for (text_run& r : runs) {
         html::style* s = r.get_style(v);
@@ -158,7 +163,7 @@ void text_flow::apply_letter_spacing(view& v, element& el) {
         element* block = is_placeholder(r) && r.node && r.node->is_element() ? static_cast<element*>(r.node.get())
                                                                                : nullptr;
         if (block && !is_inline_span_element(*block)) {
-            // todo: the placeholder's element lays itself out (check_layout) with the layout driver.
+            block->check_layout(v);
             c = n;
             continue;
         }

@@ -4,6 +4,7 @@
 #include "html/css/gradient.h"
 #include "html/css/value_dump.h"
 #include "html/fake_view.h"
+#include "html/paint/property_ctx.h"
 
 using html_test::parsed;
 using V = tool::value;
@@ -207,4 +208,16 @@ TEST(gradient, transitions_move_stops_and_geometry) {
     auto& rg = static_cast<const html::radial_gradient&>(*rm);
     EXPECT_EQ(text_of(rg.radius.x) + " " + text_of(rg.center.x), "15px 5px");
     EXPECT_EQ(stops_of(*rm), "0 1");
+
+    // Stop colours mix as painting mixes colours: against a stop that the
+    // shorter list lacks there is no colour in between.
+    auto e = gradient_of(u"linear-gradient(0px 0px, 0deg, red 0%, rgba(0,0,255,0.5) 50%, lime 100%)");
+    auto f = gradient_of(u"linear-gradient(0px 0px, 0deg, blue 0%, red 100%)");
+    tool::handle<html::gradient> em = e->clone();
+    em->morph(v, nullptr, *e, *f, 0.5);
+    for (int i = 0; i < 3; ++i) {
+        gool::color_v to = i < f->stops.size() ? f->stops[i].color : gool::color_v();
+        EXPECT_EQ(em->stops[i].color, html::morph_color(v, nullptr, e->stops[i].color, to, 0.5)) << i;
+    }
+    EXPECT_TRUE(em->stops[2].color.is_undefined());
 }

@@ -130,6 +130,13 @@ TEST(pixels, layout_sizes_calc_and_ch) {
     EXPECT_FLOAT_EQ(width(v, e, size_v(50000, size_v::PR_WIDTH)), 100);
     EXPECT_FLOAT_EQ(width(v, e, size_v(50000, size_v::PR_HEIGHT)), 25);
     EXPECT_FLOAT_EQ(height(v, e, size_v(50000, size_v::PR_HEIGHT), gool::sizei(0, 80)), 40);
+    // A height the style fixes is the base of height(%), not the box's.
+    tool::handle<html::style> fixed(html::style::create());
+    fixed->height = size_v(30000, size_v::PPX);
+    tool::handle<html::style> was = e->style;
+    e->style = fixed;
+    EXPECT_FLOAT_EQ(height(v, e, size_v(50000, size_v::PR_HEIGHT), gool::sizei(0, 80)), 15);
+    e->style = was;
 
     tool::handle<tool::eval::conduit> c(new tool::eval::conduit());
     size_v calc;

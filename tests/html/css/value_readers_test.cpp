@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "html/css/size_v.h"
+#include "html/css/style.h"
 #include "html/css/value_readers.h"
 #include "html/css/value_dump.h"
 
@@ -115,24 +116,24 @@ TEST(value_readers, mapping) {
             f.get_function()->push(sym(a));
         return f;
     };
-    uint32_t word = 0xC0000000u;
+    html::mapping_v m{0xC0000000u};
     V ltr = call(u"left-to-right", {u"margin", u"background"});
-    ASSERT_TRUE(html::mapping(word, tool::slice<V>(&ltr, 1)));
-    EXPECT_EQ(word, 3u | 3u << 9 | 3u << 12); // spare bits cleared, other fields 0
-    EXPECT_EQ(html_test::utf8_of(html::mapping_string(word).chars()),
+    ASSERT_TRUE(html::mapping(m, tool::slice<V>(&ltr, 1)));
+    EXPECT_EQ(m.word, 3u | 3u << 9 | 3u << 12); // spare bits cleared, other fields 0
+    EXPECT_EQ(html_test::utf8_of(html::mapping_string(m).chars()),
               "left-to-right(margin,background-image,background-position) ");
 
     V align = call(u"none", {u"alignment"});
-    ASSERT_TRUE(html::mapping(word, tool::slice<V>(&align, 1)));
-    EXPECT_EQ(html_test::utf8_of(html::mapping_string(word).chars()), "none(alignment) ");
+    ASSERT_TRUE(html::mapping(m, tool::slice<V>(&align, 1)));
+    EXPECT_EQ(html_test::utf8_of(html::mapping_string(m).chars()), "none(alignment) ");
 
-    word = 0x40000000u;
+    m.word = 0x40000000u;
     V all = sym(u"top-to-right");
-    ASSERT_TRUE(html::mapping(word, tool::slice<V>(&all, 1)));
-    EXPECT_EQ(word, 0x40000000u | 0x24924924u); // every field 4, spare bits kept
+    ASSERT_TRUE(html::mapping(m, tool::slice<V>(&all, 1)));
+    EXPECT_EQ(m.word, 0x40000000u | 0x24924924u); // every field 4, spare bits kept
 
     V bad[2] = {V::make_null(V::NULL_NONE), call(u"none", {u"margins"})};
-    EXPECT_FALSE(html::mapping(word, tool::slice<V>(bad, 2)));
-    EXPECT_EQ(word, 0x40000000u | 0x24924924u);
-    EXPECT_EQ(html_test::utf8_of(html::mapping_string(0).chars()), "");
+    EXPECT_FALSE(html::mapping(m, tool::slice<V>(bad, 2)));
+    EXPECT_EQ(m.word, 0x40000000u | 0x24924924u);
+    EXPECT_EQ(html_test::utf8_of(html::mapping_string(html::mapping_v{}).chars()), "");
 }

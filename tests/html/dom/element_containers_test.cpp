@@ -82,6 +82,10 @@ TEST_F(containers, visibility_chains_stop_at_popups_and_the_stop_element) {
     in->style->opacity = 0;
     EXPECT_TRUE(in->is_visible(v));
     EXPECT_FALSE(in->is_drawable(v));
+    // While painting draws an element, the walk ends there.
+    E::drawing_element = in.get();
+    EXPECT_TRUE(in->is_drawable(v));
+    E::drawing_element = nullptr;
     in->style->display = 0;
     EXPECT_FALSE(in->takes_space(v));
 }

@@ -90,7 +90,15 @@ TEST(swap_locations, equal_siblings_exchange_only_their_positions) {
     p->append(a, nullptr);
     p->append(b, nullptr);
     p->flags |= element::LAYOUT_SET;
+    // The parent's kind drops what it keeps of its content's layout.
+    struct content_kind : html::layout_class {
+        mutable int drops = 0;
+        void on_drop_content_layout(html::view*, element&) const override { ++drops; }
+    } kind;
+    p->kind = &kind;
     EXPECT_TRUE(element::swap_locations(a, b, &v));
+    EXPECT_EQ(kind.drops, 1);
+    p->kind = &html::layout_class::none();
     EXPECT_EQ(shape(p), "div div");
     EXPECT_EQ(p->children[0].get(), b.get());
     EXPECT_EQ(at(a), html::pointi(0, 10));

@@ -9,6 +9,7 @@
 #include "html/css/style_def.h"
 #include "html/css/style_loading.h"
 #include "html/css/style_prop_list.h"
+#include "html/layout/text/text_flow.h"
 #include "html/dom/generated_content.h"
 #include "html/dom/side_data.h"
 #include "html/paint/animation.h"
@@ -173,6 +174,12 @@ TEST_F(element_style, marked_text_takes_the_rules_of_its_marks) {
     tool::handle<style> none = p->resolve_style_for_mark(v, 0);
     EXPECT_EQ(none->color, own->color) << "unmarked text keeps the element's colour";
     EXPECT_EQ(p->resolve_style_for_mark(v, marked).get(), m.get()) << "interned";
+
+    // A marked run of a text flow is drawn and measured in that style.
+    html::tflow::text_run run;
+    run.node = p->children[0];
+    run.mark = marked;
+    EXPECT_EQ(run.get_style(v)->color, gool::color_v::literal(10, 11, 12));
 }
 
 TEST_F(element_style, important_pass_only_when_needed_and_private_or_interned_results) {

@@ -100,6 +100,12 @@ TEST(attribute_bag, merge_replaces_and_appends_in_reverse) {
     EXPECT_EQ(a.at_names, 1);
     EXPECT_EQ(a.version, 0u);
     (void)z;
+    // Setting and removing keep the count of "@" names too.
+    EXPECT_EQ(b.at_names, 1);
+    b.set(w, u"6");
+    EXPECT_EQ(b.at_names, 1);
+    b.remove(w);
+    EXPECT_EQ(b.at_names, 0);
 }
 
 TEST(attribute_bag, names_the_name_table_could_not_take_keep_their_text) {

@@ -42,6 +42,20 @@ TEST_F(generated_content, content_replaces_the_children_between_before_and_after
     EXPECT_EQ(nodes(e), "::before span ::after");
 }
 
+// A list item's marker part is a text block: it lays its text out as lines
+// and takes the ::marker rules.
+TEST_F(generated_content, the_marker_part_is_a_text_block_with_its_own_rules) {
+    load("<ul><li id=i>x</li></ul>", "li::marker { content: 'one two'; color: red }");
+    html::element* li = by_id(u"i");
+    li->get_style(v, doc.get());
+    ASSERT_TRUE(li->generated && li->generated->marker);
+    html::element* m = li->generated->marker.get();
+    EXPECT_TRUE(m->is_text_block());
+    m->get_style(v, doc.get());
+    EXPECT_EQ(m->style->color, gool::color_v::literal(255, 0, 0));
+    EXPECT_EQ(nodes(m), "'one two'");
+}
+
 TEST_F(generated_content, anonymous_elements_get_no_parts) {
     load("<div id=p></div>", "div::before { content: 'B' }");
     tool::handle<html::element> a(new html::element(tag::DIV));

@@ -2,6 +2,8 @@
 #include "html/css/transforms.h"
 #include "html/dom/tag.h"
 #include "html/layout/box_measure.h"
+#include "html/layout/used_size.h"
+#include "html/view/airborn_ctx.h"
 #include "layout_fixture.h"
 
 namespace {
@@ -45,6 +47,19 @@ TEST_F(box_measure, flex_margins_center_a_fixed_width) {
     EXPECT_EQ(used_width(300), 100);
     EXPECT_EQ(c->layout->margin[0], 100);
     EXPECT_EQ(c->layout->margin[2], 100);
+}
+
+// An element the view is moving out of the flow with a given width takes it.
+TEST_F(box_measure, a_pending_out_of_flow_width_comes_first) {
+    c->style->width = px(100);
+    c->move_ctx = new html::airborn_ctx();
+    c->move_ctx->width = 140;
+    c->move_ctx->height = 30;
+    EXPECT_EQ(used_width(300), 140);
+    EXPECT_EQ(html::computed_width(v, *c, 300), 140);
+    EXPECT_EQ(html::computed_height(v, *c, {300, 300}), 30);
+    c->move_ctx = nullptr;
+    EXPECT_EQ(used_width(300), 100);
 }
 
 TEST_F(box_measure, minimum_and_maximum_widths) {

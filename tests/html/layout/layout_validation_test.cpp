@@ -124,6 +124,11 @@ TEST_F(layout_validation, scrolling_handed_over_keeps_the_bars_as_they_are) {
     box->layout->scroll.handed_over = 0;
     box->update_scrollbars(v);
     EXPECT_TRUE(box->layout->scroll.has_v_scrollbar()); // scroll: always
+
+    // An overflow change rebuilds the bars through refresh_scrollbars.
+    box->style->overflow_y = html::OVERFLOW_VISIBLE;
+    box->refresh_scrollbars(v);
+    EXPECT_FALSE(box->layout->scroll.has_v_scrollbar());
 }
 
 TEST_F(layout_validation, scrolling_containers_and_fitting_in_full) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <vector>
 #include "gool/bitmap.h"
 #include "gool/image.h"
 #include "html/dom/image_ref.h"
 #include "html/layout/layout_data.h"
+#include "html/dom/caret_metrics.h"
+#include "html/layout/text/selection_ctx.h"
 #include "paint_fixture.h"
 
 using html::element;
@@ -62,6 +65,25 @@ TEST_F(element_services, commit_measure_of_an_empty_element) {
     EXPECT_FALSE(e->commit_measure(v));
     e->painters |= element::CONTENT_SUPPRESSED;
     EXPECT_TRUE(e->commit_measure(v));
+}
+
+// An element selected as a whole shows a square of its font size at its
+// left edge, through the selection's caret drawing; other selections do not.
+TEST_F(element_services, a_selected_element_shows_its_marker) {
+    struct recording_selection : html::selection_ctx {
+        int type = SEL_ELEMENT;
+        std::vector<html::recti> drawn;
+        int get_selection_type(html::view&) override { return type; }
+        void draw_caret(html::view&, gool::graphics*, const html::caret_metrics& m) override { drawn.push_back(m.box); }
+    };
+    tool::handle<recording_selection> sel(new recording_selection());
+    e->style->font_size = html::size_v(10000, html::size_v::PX);
+    e->layout->width = 50, e->layout->height = 20;
+    sel->caret = html::bookmark(e.get(), 0, false);
+    e->draw_selection(v, nullptr, {5, 7}, sel.get());
+    sel->type = html::selection_ctx::SEL_RANGE;
+    e->draw_selection(v, nullptr, {5, 7}, sel.get());
+    EXPECT_EQ(sel->drawn, (std::vector<html::recti>{html::recti(5, 7, 15, 17)}));
 }
 
 TEST_F(element_services, mapping_picks_the_mirrored_or_transposed_image) {

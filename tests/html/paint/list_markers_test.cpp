@@ -70,6 +70,20 @@ TEST_F(markers, an_image_is_drawn_whatever_the_type) {
     li->draw_bullet(v, g.get(), {0, 0});
     ASSERT_EQ(g->images.size(), 1u);
     EXPECT_EQ(g->images[0].dst, gool::rectf(recti(-13, -3, -7, 3)));
+
+    // The list image's "mapping" picks the mirrored variant (here 8 wide).
+    struct mirrorable : gool::bitmap {
+        using gool::bitmap::bitmap;
+        tool::handle<gool::image> mirrored;
+        tool::handle<gool::image> mapped_left_to_right() override { return mirrored; }
+    };
+    tool::handle<mirrorable> img(new mirrorable(gool::sizei(6, 6), true));
+    img->mirrored = new gool::bitmap(gool::sizei(8, 6), true);
+    rec->image = img.get();
+    li->style->mapping.word = 3u << 21;
+    li->draw_bullet(v, g.get(), {0, 0});
+    ASSERT_EQ(g->images.size(), 2u);
+    EXPECT_EQ(g->images[1].dst, gool::rectf(recti(-14, -3, -6, 3)));
 }
 
 TEST_F(markers, text_is_made_once_per_type_and_number) {

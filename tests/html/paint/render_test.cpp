@@ -148,6 +148,28 @@ TEST(render_html, collapsed_table_borders_are_one_line_between_rows) {
     EXPECT_EQ(runs, std::vector<int>(4, 1));
 }
 
+// An inline block with text stands on the line at its last line's
+// baseline: the letters inside it (red) end on the same row as the letters
+// around it (black), though its bottom padding reaches below the line.
+TEST(render_html, an_inline_block_with_text_sits_on_its_last_baseline) {
+    tool::handle<raster::image> got =
+        render_page("<html><body style='margin:0; font:20px \"DejaVu Sans\"; color:black'>"
+                    "<p style='margin:10px'>base <span style='display:inline-block; padding:12px 4px; color:red'>"
+                    "one</span> ace</p></body></html>",
+                    240, 80);
+    ASSERT_TRUE(got);
+    int black = -1, red = -1; // the lowest row of each ink
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 240; ++x) {
+            uint32_t px = got->pixel(x, y);
+            int r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
+            if (r < 0x60 && g < 0x60 && b < 0x60) black = y;
+            else if (r > 0xC0 && g < 0x60 && b < 0x60) red = y;
+        }
+    ASSERT_GT(black, 0);
+    EXPECT_NEAR(red, black, 1);
+}
+
 // An image of its natural size that is ready at once, floated left with a
 // right margin between lines of white space, then a block of text, as in the
 // about page's banner: the text starts after the margin. (Its layout set-up

@@ -6,6 +6,8 @@
 #include "headless_window.h"
 #include "html/behaviors/ctl.h"
 #include "html/behaviors/ctl_factory.h"
+#include "html/css/style.h"
+#include "gool/name.h"
 #include "html/dom/document.h"
 #include "html/view/event.h"
 #include "html/view/event_dispatch.h"
@@ -253,6 +255,20 @@ TEST(delivery, get_enabled) {
     EXPECT_EQ(get_enabled(*t.w, nullptr), nullptr);
 }
 
+// A style that sets "-disabled" disables as the state bit does, unless its
+// value is false.
+TEST(delivery, get_enabled_skips_elements_disabled_by_style) {
+    tree t;
+    tool::handle<html::style> st(new html::style());
+    t.b->style = st;
+    st->variables.set(gool::name::symbol("-disabled"), tool::value(true));
+    EXPECT_EQ(get_enabled(*t.w, t.c), t.a.get());
+    st->variables.set(gool::name::symbol("-disabled"), tool::value(false));
+    EXPECT_EQ(get_enabled(*t.w, t.c), t.c.get());
+    st->variables.set(gool::name::symbol("-disabled"), tool::value(1));
+    EXPECT_EQ(get_enabled(*t.w, t.c), t.a.get());
+}
+
 TEST(view_behaviors, attach_detach_and_lookup) {
     tree t;
     t.attach_to_view("x", HANDLE_BEHAVIOR_EVENT);
@@ -299,6 +315,9 @@ TEST(view_behaviors, posting) {
 
 TEST(view_behaviors, values_and_sizes) {
     tree t;
+    // The view brings styles up to date before it asks for values: styled
+    // first, the behaviors below stay attached.
+    for (element* e : {t.a.get(), t.b.get(), t.c.get()}) e->get_style(*t.w);
     t.attach(t.b, "B1", HANDLE_SIZE);
     auto second = t.attach(t.b, "B2", 0);
     second->value = tool::value(42);

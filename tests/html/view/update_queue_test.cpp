@@ -5,6 +5,7 @@
 #include "headless_window.h"
 #include "html/behaviors/ctl.h"
 #include "html/css/properties.h"
+#include "html/dom/context.h"
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"
 #include "html/layout/layout_data.h"
@@ -93,6 +94,13 @@ TEST_F(loaded, changes_of_one_element_keep_the_largest_kind) {
 
 // A document of the view that the view does not show (as an SVG image's)
 // holds nothing in the queue; a change of size drops its layout at once.
+// Style code reaches the queue through its evaluation context: the view's
+// own queue, none without a view.
+TEST_F(loaded, a_context_answers_its_views_queue) {
+    EXPECT_EQ(html::document_context(w->doc(), w.get()).queue(), &q());
+    EXPECT_EQ(html::document_context(w->doc(), nullptr).queue(), nullptr);
+}
+
 TEST_F(loaded, documents_outside_the_views_tree_are_not_queued) {
     handle<html::document> other = html::load_html(w.get(), bytes_of("<div id=c style='height: 4px'></div>"), "y.htm");
     handle<html::element> c = other->find_by_id(tool::wchars(u"c"), true, false);

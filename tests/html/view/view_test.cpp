@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include "headless_window.h"
+#include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
 #include "html/dom/tag.h"
 #include "html/view/media_vars.h"
@@ -239,4 +240,21 @@ TEST(view_window_state, root_attribute_follows_and_hidden_windows_lose_the_point
         EXPECT_EQ(w->root_doc->atts.get(html::ATTR_WINDOW_STATE), tool::ustring(c.attr)) << c.state;
         EXPECT_EQ(w->mouse, c.leaves ? std::vector<int>{1} : std::vector<int>{}) << c.state;
     }
+}
+
+// The attribute is set through the document model, so the root's behaviors
+// hear of it like of any other attribute change.
+TEST(view_window_state, the_root_attribute_change_is_announced) {
+    struct probe : html::ctl {
+        std::vector<unsigned> names;
+        void on_attr_change(html::view&, html::element*, unsigned name) override { names.push_back(name); }
+    };
+    hw w(new headless_window());
+    w->load_html(tool::bytes((const unsigned char*)"<p>x</p>", 8), "x.htm");
+    tool::handle<probe> p(new probe());
+    w->doc()->behavior = p.get();
+    w->window_state = 3;
+    w->on_window_state_changed();
+    w->doc()->behavior = nullptr;
+    EXPECT_EQ(p->names, std::vector<unsigned>{html::ATTR_WINDOW_STATE});
 }

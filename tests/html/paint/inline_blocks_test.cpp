@@ -1,0 +1,55 @@
+// Inline blocks inside laid-out text: which element lays them out, how a
+// point finds what is inside them, and the flow's mark for relatively
+// positioned content. A page in a headless window with the platform shaper.
+#include <gtest/gtest.h>
+#include <string>
+#include "html/dom/document.h"
+#include "html/layout/layout_data.h"
+#include "osx/text_services.h"
+#include "pixel_window.h"
+#include "xgl/application.h"
+
+namespace {
+
+using tool::handle;
+
+struct inline_blocks : ::testing::Test {
+    handle<paint_test::pixel_window> w = new paint_test::pixel_window();
+    inline_blocks() {
+        xgl::app_factory();
+        osx::install_text_services();
+        w->on_size({300, 120});
+    }
+    ~inline_blocks() override { w->stop(); }
+    void load(const std::string& body) {
+        w->load_markup("<html><head><style>body { margin: 0; font: 16px 'DejaVu Sans' }</style></head><body>" +
+                       body + "</body></html>");
+        w->snapshot(); // laid out and painted as a person would see it
+    }
+    html::element* by_id(const char16_t* id) { return w->doc()->find_by_id(tool::wchars(id), true, false); }
+};
+
+// The flow of the paragraph lays out the inline block inside its span, and
+// a point on the block's text finds the element inside the block.
+TEST_F(inline_blocks, the_flow_lays_them_out_and_a_point_finds_their_content) {
+    load("<p id=p>a <span id=s>b <b id=ib style='display:inline-block; padding:4px'><i id=in>inner</i></b></span>"
+         " c</p>");
+    html::element *p = by_id(u"p"), *ib = by_id(u"ib"), *in = by_id(u"in");
+    ASSERT_TRUE(p && ib && in);
+    EXPECT_EQ(ib->layout_parent(), p);
+    EXPECT_EQ(p->children[0]->layout_parent(), p);
+    const gool::recti box = in->border_box(*w, html::element::TO_VIEW);
+    ASSERT_FALSE(box.is_empty());
+    const gool::pointi origin = p->view_pos(*w);
+    const gool::pointi at((box.s.x + box.e.x) / 2 - origin.x, (box.s.y + box.e.y) / 2 - origin.y);
+    EXPECT_EQ(p->find_element(*w, at, html::FIND_PLAIN, true), in);
+}
+
+TEST_F(inline_blocks, relatively_positioned_inline_content_marks_its_flow) {
+    load("<p id=plain>x <span style='display:inline-block'>y</span></p>"
+         "<p id=moved>x <span style='display:inline-block; position:relative; top:2px'>y</span></p>");
+    EXPECT_FALSE(by_id(u"plain")->flags & html::element::RELATIVE_CONTENT);
+    EXPECT_TRUE(by_id(u"moved")->flags & html::element::RELATIVE_CONTENT);
+}
+
+} // namespace
