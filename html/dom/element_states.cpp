@@ -306,8 +306,8 @@ bool element::reset_state(ui_state requested, view* v) {
     return state_off(*v, bits);
 }
 
-bool is_disabled_by_style(element* el) {
-    if (!el) return false;
+bool is_disabled_by_style(const element* el) {
+    if (!el || !el->style) return false;
     static const unsigned name = gool::name::symbol("-disabled");
     tool::value val;
     if (!el->style->variables.get(name, val)) return false;

@@ -79,14 +79,6 @@ template <class E> bool on_behaviors(view& v, element* el, E& e, bool skip_disab
 
 } // namespace
 
-bool is_disabled_by_style(const element* el) {
-    if (!el || !el->style) return false;
-    static const unsigned name = gool::name::symbol("-disabled");
-    tool::value val;
-    if (!el->style->variables.get(name, val)) return false;
-    return !(val.type() == tool::value::T_BOOL && !val.get_bool());
-}
-
 element* get_enabled(view& v, element* el) {
     element* candidate = nullptr;
     for (element* p = el; p; p = p->ui_parent(v)) {

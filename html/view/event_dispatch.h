@@ -12,15 +12,13 @@ namespace html {
 class event;
 class event_mouse;
 
-// The element's computed style holds the variable "-disabled", with any
-// value but the boolean false.
-bool is_disabled_by_style(const element* el);
 // The element that may take input in place of `el`: el itself when nothing on
 // its UI path is disabled (by state or by style), else the enabled element just above the outermost
 // disabled ancestor; null when the top of the path is disabled or el is null.
 element* get_enabled(view& v, element* el);
-// The computed style sets the variable "-disabled" to anything but false.
-bool is_disabled_by_style(element* el);
+// The computed style sets the variable "-disabled" to anything but false
+// (the boolean or the identifier).
+bool is_disabled_by_style(const element* el);
 
 // The element that gets the mouse in place of `el`: the nearest container on
 // its UI path that scrolls by animation, else el; null for a disabled view.
