@@ -1,11 +1,13 @@
 #include "gool/bitmap.h"
 #include <algorithm>
+#include <cstdlib>
 #include "gool/application.h"
 #include "gool/color_space.h"
 #include "gool/image_filter.h"
 #include "gool/image_writer.h"
 #include "gool/pixels.h"
 #include "tool/blob.h"
+#include "tool/block_size.h"
 #include "tool/debug.h"
 
 namespace gool {
@@ -23,8 +25,28 @@ bool mirrored_bitmaps() {
 }
 
 namespace {
+// Pixels zeroed by calloc, which leaves a large block's pages untouched
+// until they are written: a decoder that fails early has not paid for the
+// whole picture.
+class zeroed_store : public tool::blob {
+public:
+    explicit zeroed_store(size_t n) : start(static_cast<unsigned char*>(std::calloc(n, 1))), length(n) {
+        if (!start && n) throw std::bad_alloc();
+    }
+    ~zeroed_store() override { std::free(start); }
+    tool::slice<unsigned char> bytes() const override { return {start, length}; }
+    tool::tslice<unsigned char> writable_bytes() override { return {start, length}; }
+    bool is_writable() const override { return true; }
+    bool is_external() const override { return false; }
+
+private:
+    unsigned char* start;
+    size_t length;
+};
+
 // A store of `count` pixels, every one `word`.
 tool::handle<tool::blob> new_store(size_t count, argb word) {
+    if (!word) return tool::handle<tool::blob>(new zeroed_store(tool::block_size(0, count, 4)));
     auto* b = new tool::memory_blob();
     b->data.size((long long)(count * 4));
     std::fill_n(reinterpret_cast<argb*>(b->data.head()), count, word);
@@ -43,6 +65,7 @@ sizei acceptable_or_empty(sizei s) {
 bool bitmap::is_acceptable_size(long long width, long long height) {
     return width > 0 && height > 0 && width <= max_side && height <= max_side && width * height <= max_pixels;
 }
+
 
 bitmap::bitmap(sizei sz, bool transparent, storage st)
     : uid(_uid_.fetch_add(1, std::memory_order_relaxed) + 1), size(acceptable_or_empty(sz)), transparent(transparent) {

@@ -11,6 +11,7 @@
 #include "gool/image_reader.h"
 #include "gool/image_writer.h"
 #include "gool/pixels.h"
+#include "tool/debug.h"
 
 namespace gool {
 
@@ -39,6 +40,14 @@ tool::handle<bitmap> transposed(bitmap* b) {
 } // namespace
 
 void set_svg_reader(svg_read_fn fn) { svg_hook = fn; }
+
+bool data_can_hold(long long width, long long height, size_t bytes, long long pixels_per_byte) {
+    if (!bitmap::is_acceptable_size(width, height)) return false;
+    if (bytes >= size_t(bitmap::max_pixels) || (long long)bytes * pixels_per_byte >= width * height) return true;
+    tool::debug_printf(0, 1, "image of %lld x %lld pixels refused: its %llu bytes cannot hold them\n", width, height,
+                       (unsigned long long)bytes);
+    return false;
+}
 
 void premultiply_pixels(bitmap* b) {
     if (bitmap::bits px = b->get_bits(); px.pixels)

@@ -10,6 +10,12 @@ class document;
 
 namespace gool {
 
+// Whether a picture of that size is acceptable as a bitmap and can come
+// from `bytes` of encoded data, when one byte yields at most
+// `pixels_per_byte` pixels (the format's best compression). A refusal is
+// reported; a reader checks before it allocates anything of that size.
+bool data_can_hold(long long width, long long height, size_t bytes, long long pixels_per_byte);
+
 class image_reader {
 public:
     image_reader(tool::bytes data, tool::chars url) : data(data), url(url) {}

@@ -64,7 +64,12 @@ bool decode_jpeg_stream(jpeg_decode& job) {
         jpeg_destroy_decompress(&c);
         return false;
     }
-    if (!bitmap::is_acceptable_size(c.image_width, c.image_height) || !make_target(job, sizei(int(c.image_width), int(c.image_height)))) {
+    // Every 8 x 8 block of the full-resolution component costs at least one
+    // coded bit, so a byte holds at most 512 pixels: a few hundred bytes that
+    // declare 16k x 16k pixels are refused before anything is allocated.
+    // note: arithmetic-coded files could do better; they are held to it too.
+    if (!data_can_hold(c.image_width, c.image_height, job.in.length, 512) ||
+        !make_target(job, sizei(int(c.image_width), int(c.image_height)))) {
         jpeg_destroy_decompress(&c);
         return false;
     }

@@ -82,7 +82,9 @@ bool decode_png_stream(png_decode& job) {
     png_uint_32 w = 0, h = 0;
     int depth = 0, type = 0;
     png_get_IHDR(png, info, &w, &h, &depth, &type, nullptr, nullptr, nullptr);
-    if (!bitmap::is_acceptable_size(w, h)) png_error(png, "image too large");
+    // Deflate makes at most 1032 bytes of each byte, and a byte holds at
+    // most 8 pixels (one bit each): the rest of the stream bounds the size.
+    if (!data_can_hold(w, h, job.in.length, 1032 * 8)) png_error(png, "image too large");
     bool trns = png_get_valid(png, info, PNG_INFO_tRNS);
     bool alpha = (type & PNG_COLOR_MASK_ALPHA) || trns;
 

@@ -4,6 +4,7 @@
 #include <webp/encode.h>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 #include "gool/animated_image.h"
@@ -18,15 +19,27 @@ namespace gool {
 namespace {
 
 tool::handle<image> read_still(tool::bytes data, const WebPBitstreamFeatures& f) {
-    tool::handle<bitmap> b = new bitmap(sizei(f.width, f.height), f.has_alpha != 0);
-    if (!b->is_valid()) return {};
-    bitmap::bits px = b->get_bits();
-    if (!px.pixels) return {};
-    // Bytes B, G, R, A: the bitmap's own word order; rows in stored order.
-    size_t bytes = size_t(px.width) * size_t(px.height) * 4;
-    if (!WebPDecodeBGRAInto(data.start, data.length, reinterpret_cast<uint8_t*>(px.pixels), bytes, px.width * 4))
-        return {};
-    if (mirrored_bitmaps()) b->flip_vertically();
+    // The rows decode into memory that is not cleared first (its pages are
+    // touched only as rows arrive, and a stream cut short fails at its end);
+    // only a whole picture is kept.
+    // The incremental decoder stops where the data ends; the plain one
+    // would go on through every row of the declared size before failing.
+    size_t count = size_t(f.width) * size_t(f.height);
+    std::unique_ptr<argb[]> px(new argb[count]);
+    WebPDecBuffer out;
+    if (!WebPInitDecBuffer(&out)) return {};
+    out.colorspace = MODE_BGRA;
+    out.is_external_memory = 1;
+    out.u.RGBA.rgba = reinterpret_cast<uint8_t*>(px.get());
+    out.u.RGBA.stride = f.width * 4;
+    out.u.RGBA.size = count * 4;
+    WebPIDecoder* dec = WebPINewDecoder(&out);
+    if (!dec) return {};
+    VP8StatusCode status = WebPIUpdate(dec, data.start, data.length);
+    WebPIDelete(dec);
+    if (status != VP8_STATUS_OK) return {};
+    tool::handle<bitmap> b = new bitmap(sizei(f.width, f.height), f.has_alpha != 0, bitmap::storage::deferred);
+    if (!b->set_pixels(tool::slice<argb>(px.get(), count), true)) return {};
     if (f.has_alpha) premultiply_pixels(b);
     b->touch();
     return b.get();
@@ -86,7 +99,10 @@ tool::handle<image> webp_reader::read(html::document* doc) {
     if (WebPGetFeatures(data.start, data.length, &f) != VP8_STATUS_OK) return {};
     try {
         if (f.has_animation) return read_animated(data, f);
-        if (!bitmap::is_acceptable_size(f.width, f.height)) return {};
+        // LZ77 copies of at most 4096 pixels cost at least two bits with any
+        // real code: 16384 pixels a byte. Only a degenerate stream (one
+        // colour, codes of no bits) goes further, and is refused above that.
+        if (!data_can_hold(f.width, f.height, data.length, 16384)) return {};
         return read_still(data, f);
     } catch (const std::bad_alloc&) {
         return {};

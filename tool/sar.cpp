@@ -82,6 +82,7 @@ void sar::clear_index() {
     nodes.clear();
     items.clear();
     cache.clear();
+    damage_reported = false;
 }
 
 bool sar::unpack(bytes d) {
@@ -150,20 +151,43 @@ bytes sar::get(const char16_t* name) {
 bytes sar::get(unsigned index) {
     if (index >= unsigned(items.size())) return bytes();
     const item& it = items[int(index)];
-    size_t start = it.offset < data.length ? it.offset : data.length;
-    size_t end = uint64_t(it.offset) + it.size < data.length ? size_t(it.offset) + it.size : data.length;
-    bytes stored = data.sub(start, end);
-    if (it.unpacked_size == 0) return stored;
-    array<unsigned char>& decoded = cache[int(index)];
-    if (!decoded.is_empty()) return decoded.items();
-    decoded.size(it.unpacked_size);
-    unsigned got = lzf_decompress(stored.start, unsigned(stored.length), decoded.head(), it.unpacked_size);
-    if (got != it.unpacked_size) {
-        decoded.clear();
-        debug_printf(0, 1, "resource archive: item %u is damaged\n", index + 1);
+    if (it.unpacked_size == 0) return stored_bytes(it);
+    if (!decode(index)) {
+        if (!damage_reported) report_damage(index);
         return bytes();
     }
-    return decoded.items();
+    return cache[int(index)].items();
+}
+
+bytes sar::stored_bytes(const item& it) const {
+    size_t start = it.offset < data.length ? it.offset : data.length;
+    size_t end = uint64_t(it.offset) + it.size < data.length ? size_t(it.offset) + it.size : data.length;
+    return data.sub(start, end);
+}
+
+bool sar::decode(unsigned index) {
+    item& it = items[int(index)];
+    array<unsigned char>& decoded = cache[int(index)];
+    if (!decoded.is_empty()) return true;
+    if (it.damaged) return false;
+    bytes stored = stored_bytes(it);
+    decoded.size(it.unpacked_size);
+    unsigned got = lzf_decompress(stored.start, unsigned(stored.length), decoded.head(), it.unpacked_size);
+    if (got == it.unpacked_size) return true;
+    decoded.clear();
+    it.damaged = true;
+    return false;
+}
+
+// One line for the whole archive, however many of its items are asked for:
+// the other compressed items are decoded now (and kept) to count them.
+void sar::report_damage(unsigned first) {
+    damage_reported = true;
+    unsigned damaged = 0;
+    for (unsigned k = 0, n = unsigned(items.size()); k < n; ++k)
+        if (items[int(k)].unpacked_size != 0 && !decode(k)) ++damaged;
+    debug_printf(0, 1, "resource archive: %u of %u items are damaged, the first is item %u\n", damaged,
+                 unsigned(items.size()), first + 1);
 }
 
 unsigned sar::insert(wchars name) {

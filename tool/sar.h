@@ -35,6 +35,7 @@ public:
     struct item {
         ustring name; // filled only when packing
         uint32_t offset = 0, size = 0, unpacked_size = 0;
+        bool damaged = false; // its bytes did not decode to unpacked_size
     };
     // Receives the archive piece by piece; answers the bytes it took (all of them).
     using out_fn = std::function<unsigned(bytes)>;
@@ -76,6 +77,11 @@ private:
     // The item number of a name in the tree, 0 when absent.
     unsigned find(wchars name) const;
     bytes read(unsigned index);
+    bytes stored_bytes(const item& it) const;
+    // Decodes a compressed item into the cache once; false when it is damaged.
+    bool decode(unsigned index);
+    void report_damage(unsigned first);
+    bool damage_reported = false;
     // Collection and writing shared by both packers.
     static void add_item(array<handle<item_def>>& collected, ustring name, array<unsigned char>&& bytes);
     bool write(array<handle<item_def>>& collected, const out_fn& out, unsigned* total);

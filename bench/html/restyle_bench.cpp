@@ -1,7 +1,10 @@
 // Restyling is on every document's path: classifying the change between two
-// computed styles, and toggling a class on one element of a document of
-// about 10,000 elements, from the attribute change to the queued update.
+// computed styles, toggling a class on one element of a document of about
+// 10,000 elements, from the attribute change to the queued update, and
+// dropping the styles of a body with many sibling paragraphs (linear in
+// their count).
 #include <benchmark/benchmark.h>
+#include <string>
 #include "html/css/style.h"
 #include "html/dom/attribute_bag.h"
 #include "html/dom/document.h"
@@ -50,5 +53,24 @@ void class_toggle_in_10000_elements(benchmark::State& state) {
     state.counters["elements"] = double(bench::elements_of(d.doc).size());
 }
 BENCHMARK(class_toggle_in_10000_elements)->Unit(benchmark::kMicrosecond);
+
+void drop_styles_of_siblings(benchmark::State& state) {
+    html::init_symbols(true);
+    html_bench::quiet_view v;
+    v.add_ref();
+    std::string markup = "<html><body>";
+    for (int64_t i = 0; i < state.range(0); ++i) markup += "<p>a</p>";
+    tool::handle<html::document> doc = bench::document_with_rules(markup + "</body></html>", 20);
+    doc->pview(&v);
+    tool::array<html::element*> all = bench::elements_of(doc);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (html::element* e : all) e->get_style(v, doc.get());
+        state.ResumeTiming();
+        v.drop_styles(doc.get());
+    }
+    state.counters["siblings"] = double(state.range(0));
+}
+BENCHMARK(drop_styles_of_siblings)->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

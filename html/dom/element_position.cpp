@@ -6,6 +6,7 @@
 #include "html/dom/element_geometry.h"
 #include "html/dom/element_geometry_util.h"
 #include "html/dom/size_change_notifier.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/replace.h"
 #include "html/view/airborn_ctx.h"
 #include "html/view/event.h"
@@ -76,24 +77,24 @@ void element::set_y_pos(int y) {
 void element::set_border_pos(pointi& p) {
     if (!has_layout(*this)) return;
     const layout_data& d = *layout;
-    p += pointi(d.border_outer[SIDE_LEFT] + d.padding_outer[SIDE_LEFT],
-                d.border_outer[SIDE_TOP] + d.padding_outer[SIDE_TOP]);
+    p = pointi(length_sum(p.x, d.border_outer[SIDE_LEFT], d.padding_outer[SIDE_LEFT]),
+               length_sum(p.y, d.border_outer[SIDE_TOP], d.padding_outer[SIDE_TOP]));
     set_pos(p);
 }
 
 void element::set_x_border_pos(int x) {
-    if (has_layout(*this)) layout->x = x + layout->border_outer[SIDE_LEFT] + layout->padding_outer[SIDE_LEFT];
+    if (has_layout(*this)) layout->x = length_sum(x, layout->border_outer[SIDE_LEFT], layout->padding_outer[SIDE_LEFT]);
 }
 
 void element::set_y_border_pos(int y) {
-    if (has_layout(*this)) layout->y = y + layout->border_outer[SIDE_TOP] + layout->padding_outer[SIDE_TOP];
+    if (has_layout(*this)) layout->y = length_sum(y, layout->border_outer[SIDE_TOP], layout->padding_outer[SIDE_TOP]);
 }
 
 void element::set_margin_pos(pointi& p) {
     if (!has_layout(*this)) return;
     const layout_data& d = *layout;
-    p += pointi(d.border_outer[SIDE_LEFT] + d.padding_outer[SIDE_LEFT] + d.margin[SIDE_LEFT],
-                d.border_outer[SIDE_TOP] + d.padding_outer[SIDE_TOP] + d.margin[SIDE_TOP]);
+    p = pointi(length_sum(p.x, d.border_outer[SIDE_LEFT], d.padding_outer[SIDE_LEFT], d.margin[SIDE_LEFT]),
+               length_sum(p.y, d.border_outer[SIDE_TOP], d.padding_outer[SIDE_TOP], d.margin[SIDE_TOP]));
     set_pos(p);
 }
 
@@ -107,7 +108,7 @@ void element::set_cell_pos(pointi& p, bool collapsed) {
     }
     int bx = d.border_outer[SIDE_LEFT], by = d.border_outer[SIDE_TOP];
     if (collapsed) bx /= 2, by /= 2;
-    p += pointi(d.padding_outer[SIDE_LEFT] + bx, d.padding_outer[SIDE_TOP] + by);
+    p = pointi(length_sum(p.x, d.padding_outer[SIDE_LEFT], bx), length_sum(p.y, d.padding_outer[SIDE_TOP], by));
     set_pos(p);
 }
 

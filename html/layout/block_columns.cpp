@@ -6,6 +6,7 @@
 #include "html/dom/element.h"
 #include "html/layout/box_measure.h"
 #include "html/layout/layout_data.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/spring_list.h"
 #include "html/layout/used_size.h"
 #include "html/layout/vertical_springs.h"
@@ -164,14 +165,13 @@ void block_columns::layout_column(view& v, element& el, int first, int end, int 
         element& c = *d.children[i];
         if (!in_column(c)) continue;
         const html::layout_data& cd = *c.layout;
-        int left = cd.margin[SIDE_LEFT] + cd.border_outer[SIDE_LEFT] + cd.padding_outer[SIDE_LEFT];
+        int left = outer_extra(cd, SIDE_LEFT);
         if (c.is_out_of_flow(&v)) {
             // Its static place: the column's left edge at the running y.
-            c.set_pos({x + left, y + cd.margin[SIDE_TOP] + cd.border_outer[SIDE_TOP] +
-                                     cd.padding_outer[SIDE_TOP]});
+            c.set_pos({length_sum(x, left), length_sum(y, outer_extra(cd, SIDE_TOP))});
             continue;
         }
-        c.set_x_pos(x + left);
+        c.set_x_pos(length_sum(x, left));
         y = place_child(sl, v, c, s, y);
     }
 }

@@ -21,7 +21,7 @@ element* first_in_flow_child(view& v, element& el) {
     return nullptr;
 }
 
-int top_outer(const layout_data& d) { return d.border_outer[SIDE_TOP] + d.margin[SIDE_TOP] + d.padding_outer[SIDE_TOP]; }
+int top_outer(const layout_data& d) { return length_sum(d.border_outer[SIDE_TOP], d.margin[SIDE_TOP], d.padding_outer[SIDE_TOP]); }
 
 // A child's baseline from its margin box's top; the block's default when
 // its kind has none.

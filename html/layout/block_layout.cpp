@@ -199,16 +199,15 @@ int block::layout_width(view& v, element& el, int width) const {
         if (c.is_detached()) continue;
         int vw = vertical_flex_weight(*c.style);
         c.measure_borders_y(v, {0, 0});
-        y += pos_value(overlapping_y(v, &el, prev, &c).gap);
+        y = length_sum(y, pos_value(overlapping_y(v, &el, prev, &c).gap));
         if (int clear = c.style->clear.val(0))
             if (floats_ctx* fc = v.get_fctx()) y = std::max(y, fc->get_max_y(v, &el, clear_e(clear)));
-        y += cd.border_outer[SIDE_TOP] + cd.padding_outer[SIDE_TOP];
+        y = length_sum(y, cd.border_outer[SIDE_TOP], cd.padding_outer[SIDE_TOP]);
         c.set_y_pos(y);
         int x = outer_extra(cd, SIDE_LEFT);
-        int free = cw - (cd.margin[SIDE_RIGHT] + w + x + cd.border_outer[SIDE_RIGHT] +
-                         cd.padding_outer[SIDE_RIGHT]);
+        int free = length_sum(cw, -(long long)w, -(long long)x, -(long long)outer_extra(cd, SIDE_RIGHT));
         if (free < 0 && s.overflow_x.val(0) == OVERFLOW_NONE) free = 0;
-        x += d.inner_extra(SIDE_LEFT) + (align == 2 ? free / 2 : align == 3 ? free : 0);
+        x = length_sum(x, d.inner_extra(SIDE_LEFT), align == 2 ? free / 2 : align == 3 ? free : 0);
         c.set_x_pos(x);
         c.set_width(v, w);
         widest = std::max(widest, c.min_width(v, width));

@@ -5,6 +5,7 @@
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/layout/box_measure.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/layout_setup.h"
 #include "html/layout/replace.h"
 #include "html/layout/spring_list.h"
@@ -213,12 +214,11 @@ int block_vertical_wrap::layout_column(view& v, element& el, int first, int last
         if (hidden(c) || takes_no_place(v, c)) continue;
         int w = premeasure(v, &c, c.style.get(), content, column_width);
         const html::layout_data& cd = *c.layout;
-        int left = cd.margin[SIDE_LEFT] + cd.border_outer[SIDE_LEFT] + cd.padding_outer[SIDE_LEFT];
-        int right = cd.margin[SIDE_RIGHT] + cd.border_outer[SIDE_RIGHT] + cd.padding_outer[SIDE_RIGHT];
+        int left = outer_extra(cd, SIDE_LEFT), right = outer_extra(cd, SIDE_RIGHT);
         // Aligned within the column's own width, never beyond it.
-        int free = column_width - left - right - w;
+        int free = length_sum(column_width, -(long long)left, -(long long)right, -(long long)w);
         if (free < 0 && no_overflow) free = 0;
-        int x = origin.x + left + (align == 3 ? free : align == 2 ? free / 2 : 0);
+        int x = length_sum(origin.x, left, align == 3 ? free : align == 2 ? free / 2 : 0);
         c.set_x_pos(x);
         c.set_width(v, w);
         c.measure_borders_y(v, content);

@@ -7,6 +7,7 @@
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
 #include "html/layout/layout_data.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/layout_setup.h"
 #include "html/layout/spring_list.h"
 #include "html/view/airborn_ctx.h"
@@ -204,9 +205,9 @@ int premeasure(view& v, element* el, const style* st, gool::geom::size_t<int> bo
 
     bool floated = el->is_floated(v);
     int display = display_of(s);
-    int extras_outer = ld.border_outer[SIDE_LEFT] + ld.border_outer[SIDE_RIGHT] +
-                       ld.padding_outer[SIDE_LEFT] + ld.padding_outer[SIDE_RIGHT];
-    int extras = extras_outer + ld.margin[SIDE_LEFT] + ld.margin[SIDE_RIGHT];
+    int extras_outer = length_sum(ld.border_outer[SIDE_LEFT], ld.border_outer[SIDE_RIGHT],
+                                  ld.padding_outer[SIDE_LEFT], ld.padding_outer[SIDE_RIGHT]);
+    int extras = length_sum(extras_outer, ld.margin[SIDE_LEFT], ld.margin[SIDE_RIGHT]);
     // An intrinsic width: pass 1 takes an unmeasured one as 0 and marks the
     // pass incomplete; later reads measure it.
     int pass = 2;
@@ -232,13 +233,13 @@ int premeasure(view& v, element* el, const style* st, gool::geom::size_t<int> bo
             if ((s.position.is_defined() && s.position.raw() > style::POSITION_RELATIVE) ||
                 floated || display == display_code::INLINE || display == display_code::INLINE_BLOCK) {
                 W = intrinsic(true);
-                M = std::max(W, box.x - extras);
+                M = std::max(W, length_sum(box.x, -extras));
             } else if (display == display_code::BLOCK || display == display_code::LIST_ITEM) {
                 W = 0, F = 1000;
             } else if (display == display_code::TABLE) {
                 W = 0, M = intrinsic(true), N = intrinsic(false), F = 1000;
             } else if (display == display_code::TABLE_CELL) {
-                M = std::min(intrinsic(true), box.x - extras_outer);
+                M = std::min(intrinsic(true), length_sum(box.x, -extras_outer));
                 N = intrinsic(false), F = 1000, W = 0;
             } else {
                 W = 0;
@@ -253,7 +254,7 @@ int premeasure(view& v, element* el, const style* st, gool::geom::size_t<int> bo
             auto_width_rule();
         } else if (w.is_flex()) {
             W = 0;
-            if (floated) M = intrinsic(true) - extras;
+            if (floated) M = length_sum(intrinsic(true), -extras);
         } else if (w.is_keyword(V::MAX_CONTENT)) {
             W = intrinsic(true);
         } else if (w.is_keyword(V::MIN_CONTENT)) {
@@ -310,13 +311,13 @@ int premeasure(view& v, element* el, const style* st, gool::geom::size_t<int> bo
                  s.margin[SIDE_RIGHT].is_flex())
             C = intrinsic(true);
         else
-            C = box.x - extras;
+            C = length_sum(box.x, -extras);
     } else if (maxw.is_percent()) {
         C = box.x != 0 ? px_w(v, el, maxw, box) : M;
     } else if (maxw.is_defined()) {
         C = px_w(v, el, maxw, box);
     } else if (floated) {
-        C = std::min(std::max(intrinsic(true), W), box.x - extras);
+        C = std::min(std::max(intrinsic(true), W), length_sum(box.x, -extras));
     }
     int Mx = C == UNDEFINED_INT ? NO_MAX : C;
     int R = N < Mx ? std::clamp(W, N, Mx) : N;

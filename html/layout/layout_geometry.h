@@ -10,9 +10,17 @@
 
 namespace html {
 
+// A sum of lengths taken in 64 bits and saturated to the int range without
+// the two reserved codes: a margin of 1e30% beside a 1px border stays the
+// largest length instead of wrapping round to a negative one.
+template <typename... T> constexpr int32_t length_sum(T... v) {
+    long long s = (0LL + ... + (long long)v);
+    return s > INT32_MAX ? INT32_MAX : s < INT32_MIN + 2 ? INT32_MIN + 2 : int32_t(s);
+}
+
 // From the content box's edge to the margin box's edge on a side.
 inline int outer_extra(const layout_data& d, int side) {
-    return d.margin[side] + d.border_outer[side] + d.padding_outer[side];
+    return length_sum(d.margin[side], d.border_outer[side], d.padding_outer[side]);
 }
 
 // The room a box takes along a line: its margin box's width with the sign

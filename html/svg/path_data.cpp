@@ -3,6 +3,7 @@
 #include <limits>
 #include "gool/path.h"
 #include "tool/array.h"
+#include "tool/debug.h"
 #include "tool/function_value.h"
 #include "tool/value.h"
 
@@ -38,6 +39,11 @@ bool finite(pointf p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 class d_path_builder {
 public:
     explicit d_path_builder(gool::path& p) : path(p) {}
+    ~d_path_builder() {
+        if (dropped)
+            tool::debug_printf(0, 1, "SVG path: %llu segments past the limit of %d dropped\n", dropped,
+                               max_path_segments);
+    }
 
     // One command with its operands; `cmd` is upper case and may change (a
     // moveto repeats as a lineto, a closepath as a moveto). False fails the parse.
@@ -49,7 +55,7 @@ public:
             if (!pair(s, p)) return false;
             p = p + o;
             if (!finite(p)) return false;
-            path.move_to(p, false);
+            if (room()) path.move_to(p, false);
             cur = start = refl = p;
             cmd = 'L';
             return true;
@@ -79,7 +85,7 @@ public:
             c2 = c2 + o;
             e = e + o;
             if (!finite(c1) || !finite(c2) || !finite(e)) return false;
-            path.cubic_to(e, c1, c2, false);
+            if (room()) path.cubic_to(e, c1, c2, false);
             cur = e;
             refl = c2;
             return true;
@@ -93,7 +99,7 @@ public:
             if (!pair(s, e)) return false;
             e = e + o;
             if (!finite(c) || !finite(e)) return false;
-            path.quadratic_to(e, c, false);
+            if (room()) path.quadratic_to(e, c, false);
             cur = e;
             refl = c;
             return true;
@@ -108,13 +114,13 @@ public:
             e = e + o;
             float radians = rotation / 180.0f * 3.1415927f;
             if (!finite(r) || !finite(e) || !std::isfinite(radians)) return false;
-            if (e.x != cur.x || e.y != cur.y)
+            if ((e.x != cur.x || e.y != cur.y) && room())
                 path.arc_to(e, sizef(r.x, r.y), radians, large, sweep, false);
             cur = refl = e;
             return true;
         }
         default: // 'Z'
-            path.close();
+            if (room()) path.close();
             cur = refl = start;
             cmd = 'M';
             return true;
@@ -126,13 +132,23 @@ private:
 
     bool line(pointf p) {
         if (!finite(p)) return false;
-        path.line_to(p, false);
+        if (room()) path.line_to(p, false);
         cur = refl = p;
         return true;
     }
 
+    // Whether one more segment fits; past the limit the rest are counted,
+    // not added, and the path keeps what it has.
+    bool room() {
+        if (segments < max_path_segments) return ++segments, true;
+        ++dropped;
+        return false;
+    }
+
     gool::path& path;
     pointf cur, start, refl;
+    int segments = 0;
+    unsigned long long dropped = 0;
 };
 
 struct text_source {

@@ -23,6 +23,11 @@ float number_scanner(tool::wchars& text, float def);
 // Skips a run of white space and commas, the separators of SVG number lists.
 void skip_separators(tool::wchars& text);
 
+// The most segments (moves, lines, curves, arcs and closes) one path takes
+// from path data: filling a million self-intersecting segments takes the
+// rasterizer many seconds. Segments past it are dropped and reported once.
+constexpr int max_path_segments = 65536;
+
 // Adds the segments of the text to the path; true when the whole text was
 // read, false at the first token it cannot read (segments before it stay).
 // A command whose coordinates are not finite fails before adding anything.

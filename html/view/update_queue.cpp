@@ -60,14 +60,11 @@ bool view::_drop_styles(element* el) {
     tool::array<tool::handle<element>> shown;
     el->collect_ui_children(shown);
     for (const tool::handle<element>& c : shown) _drop_styles(c);
-    for (const tool::handle<node>& n : el->children) {
-        if (!n->is_element()) continue;
-        element* c = static_cast<element*>(n.get());
-        bool visited = false;
-        for (const tool::handle<element>& s : shown)
-            if (s.get() == c) visited = true;
-        if (!visited) _drop_styles(c);
-    }
+    // A child dropped above has no style any more and returns at once, so
+    // each child costs one step (searching `shown` for it made wide trees
+    // quadratic).
+    for (const tool::handle<node>& n : el->children)
+        if (n->is_element()) _drop_styles(static_cast<element*>(n.get()));
     el->clear_style();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/cairo/canvas.h"
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include "platform/cairo/cairo_bridge.h"
 #include "platform/cairo/filters.h"
 #include "platform/cairo/image.h"
@@ -34,9 +35,73 @@ bool invertible(const matrix& m) {
 
 void set_antialias(cairo_t* cr, bool on) { cairo_set_antialias(cr, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE); }
 
+// The rasterizer holds coordinates in 24.8 fixed point: a figure that
+// reaches past about ±8 million wraps and paints nothing. Figures reaching
+// past this bound are cut to the clip's extents first, grown by a margin
+// that keeps their own cut edges (and strokes along them) out of sight.
+constexpr double fixed_reach = double(1 << 22);
+
+bool within_reach(double v) { return std::fabs(v) < fixed_reach; }
+
+// The clip's extents in user space, grown by the current line width and a
+// pixel: wider than anything a stroke along a cut edge can show.
+void reach_box(cairo_t* cr, double& x1, double& y1, double& x2, double& y2) {
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    double margin = cairo_get_line_width(cr) + 2;
+    x1 -= margin, y1 -= margin, x2 += margin, y2 += margin;
+}
+
 void emit_rect(cairo_t* cr, const void* d) {
     const rect& r = *static_cast<const rect*>(d);
-    cairo_rectangle(cr, r.l, r.t, r.width(), r.height());
+    if (within_reach(r.l) && within_reach(r.t) && within_reach(r.r) && within_reach(r.b)) {
+        cairo_rectangle(cr, r.l, r.t, r.width(), r.height());
+        return;
+    }
+    double x1, y1, x2, y2;
+    reach_box(cr, x1, y1, x2, y2);
+    double l = std::max<double>(std::min(r.l, r.r), x1), rr = std::min<double>(std::max(r.l, r.r), x2);
+    double t = std::max<double>(std::min(r.t, r.b), y1), b = std::min<double>(std::max(r.t, r.b), y2);
+    if (l < rr && t < b) cairo_rectangle(cr, l, t, rr - l, b - t);
+}
+
+// A line from a to b cut to the reach box (Liang-Barsky); with dashes the
+// cut at the start is a whole number of dash periods, so they stay in place.
+void emit_line(cairo_t* cr, const void* d) {
+    const point* e = static_cast<const point*>(d);
+    double ax = e[0].x, ay = e[0].y, bx = e[1].x, by = e[1].y;
+    if (within_reach(ax) && within_reach(ay) && within_reach(bx) && within_reach(by)) {
+        cairo_move_to(cr, ax, ay);
+        cairo_line_to(cr, bx, by);
+        return;
+    }
+    double x1, y1, x2, y2;
+    reach_box(cr, x1, y1, x2, y2);
+    double dx = bx - ax, dy = by - ay, t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {ax - x1, x2 - ax, ay - y1, y2 - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+    }
+    if (t0 >= t1) return;
+    if (int n = cairo_get_dash_count(cr); n > 0 && t0 > 0) {
+        // Start a whole number of dash periods from a: further out of sight.
+        std::vector<double> dashes(size_t(n), 0.0);
+        double offset = 0, period = 0, length = std::hypot(dx, dy);
+        cairo_get_dash(cr, dashes.data(), &offset);
+        for (double x : dashes) period += x;
+        if (n % 2) period *= 2; // an odd list repeats with on and off swapped
+        if (period > 0 && period < fixed_reach && length > 0) {
+            double cut = t0 * length;
+            t0 = (cut - std::fmod(cut, period)) / length;
+        }
+    }
+    cairo_move_to(cr, ax + t0 * dx, ay + t0 * dy);
+    cairo_line_to(cr, ax + t1 * dx, ay + t1 * dy);
 }
 
 void emit_path(cairo_t* cr, const void* d) { append_path(cr, *static_cast<const path*>(d)); }
@@ -384,13 +449,7 @@ void surface_canvas::draw_line(point a, point b, const paint& p) {
     const point ends[2] = {a, b};
     paint line = p;
     line.style = paint::stroke; // a line has no inside
-    render({[](cairo_t* c, const void* d) {
-                const point* e = static_cast<const point*>(d);
-                cairo_move_to(c, e[0].x, e[0].y);
-                cairo_line_to(c, e[1].x, e[1].y);
-            },
-            ends},
-           line);
+    render({emit_line, ends}, line);
 }
 
 void surface_canvas::draw_paint(const paint& p) {

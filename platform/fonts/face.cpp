@@ -3,6 +3,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include <cairo-ft.h>
+#include <algorithm>
 #include <hb-ot.h>
 #include <hb.h>
 #include <cmath>
@@ -111,6 +112,7 @@ tool::ustring face::postscript_name() const { return name_of(FT_Get_Postscript_N
 
 tool::handle<scaled_face> scaled_face::make(face* f, float size) {
     if (!f || !(size > 0) || !std::isfinite(size)) return {};
+    size = std::min(size, max_font_px);
     cairo_matrix_t font_matrix, ctm;
     cairo_matrix_init_scale(&font_matrix, size, size);
     cairo_matrix_init_identity(&ctm);

@@ -17,6 +17,11 @@ struct hb_font_t;
 
 namespace fonts {
 
+// The largest size in pixels a face is scaled to; larger sizes are clamped
+// to it. Far beyond any screen, and far below the sizes at which the
+// rasterizer's font scaling fails (and leaks on its way out).
+constexpr float max_font_px = 10000;
+
 class face : public tool::resource {
 public:
     // The face `index` of a font file; null when it is no font.

@@ -2,6 +2,7 @@
 #include <webp/decode.h>
 #include <webp/encode.h>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <csetjmp>
 #include <cstdlib>
 #include <string>
@@ -307,6 +308,40 @@ TEST(png, broken_or_oversized_files_are_nothing) {
     uint32_t crc = tool::crc32(tool::bytes(wide.data() + 12, 17));
     wide[29] = (unsigned char)(crc >> 24), wide[30] = (unsigned char)(crc >> 16), wide[31] = (unsigned char)(crc >> 8), wide[32] = (unsigned char)crc;
     EXPECT_FALSE(png_reader(bytes_of(wide), "").read(nullptr));
+}
+
+// Files a few dozen bytes long that declare about 16k x 16k pixels: refused
+// or failed in time proportional to their bytes, never by first clearing a
+// gigabyte (which took seconds).
+TEST(image_create, image_bombs_fail_fast) {
+    const byte_vector png{0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+                          0x52, 0x00, 0x00, 0x3f, 0xff, 0x00, 0x00, 0x3f, 0xff, 0x08, 0x06, 0x00, 0x00, 0x00, 0xdb,
+                          0xb1, 0x6a, 0xab, 0x00, 0x00, 0x00, 0x0f, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
+                          0xcf, 0xc0, 0xf0, 0x1f, 0x19, 0x03, 0x00, 0x43, 0xcd, 0x07, 0xf9, 0x5f, 0x10, 0xfc, 0x5c,
+                          0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    const byte_vector webp{0x52, 0x49, 0x46, 0x46, 0x14, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50,
+                           0x56, 0x50, 0x38, 0x4c, 0x08, 0x00, 0x00, 0x00, 0x2f, 0xff, 0xff, 0xff,
+                           0x1f, 0x00, 0x00, 0x00};
+    // A small JPEG whose frame header now says 16383 x 16383.
+    byte_vector jpg = save(make_bitmap(16, 16, std::vector<argb>(256, 0xFF336699)), image::JPG, 90);
+    for (size_t i = 2; i + 9 < jpg.size(); ++i)
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) {
+            jpg[i + 5] = 0x3f, jpg[i + 6] = 0xff, jpg[i + 7] = 0x3f, jpg[i + 8] = 0xff;
+            break;
+        }
+    for (const byte_vector* bomb : {&png, &webp, static_cast<const byte_vector*>(&jpg)}) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(create(*bomb));
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 1.0) << bomb->size() << " bytes";
+    }
+    // The bound leaves real files alone: a 2000 x 1 row of one colour is a
+    // few dozen bytes of deflate data.
+    byte_vector row = save(make_bitmap(2000, 1, std::vector<argb>(2000, 0xFF00FF00)), image::PNG, 0);
+    EXPECT_LT(row.size(), 200u);
+    tool::handle<image> back = create(row);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->dim(), sizei(2000, 1));
 }
 
 TEST(apng, frames_delays_disposal_blend_and_loops) {

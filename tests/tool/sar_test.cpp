@@ -171,15 +171,21 @@ TEST(sar, refuses_foreign_truncated_and_corrupt_archives) {
     EXPECT_NE(quiet.text.find(u"refused"), std::u16string::npos);
 }
 
-TEST(sar, damaged_block_gives_an_empty_item_and_a_report) {
-    archive_bytes a = pack({{u"a.css", css_text()}});
-    std::vector<uint32_t> e = entry(a, 0);
-    ASSERT_NE(e[2], 0u);
-    a[e[0]] = 0x20; // the block now starts with a reference before the start of the output
+TEST(sar, damaged_blocks_give_empty_items_and_one_report_with_their_count) {
+    archive_bytes a = pack({{u"a.css", css_text()}, {u"b.css", css_text()}, {u"c.css", css_text()}});
+    for (unsigned k : {0u, 2u}) {
+        std::vector<uint32_t> e = entry(a, k);
+        ASSERT_NE(e[2], 0u);
+        a[e[0]] = 0x20; // the block now starts with a reference before the start of the output
+    }
     handle<sar> archive(new sar(view(a)));
     debug_capture report;
-    EXPECT_EQ(archive->get(u"a.css").length, 0u);
-    EXPECT_NE(report.text.find(u"damaged"), std::u16string::npos);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(archive->get(u"a.css").length, 0u);
+        EXPECT_EQ(text(archive->get(u"b.css")), css_text());
+        EXPECT_EQ(archive->get(u"c.css").length, 0u);
+    }
+    EXPECT_EQ(report.text, u"resource archive: 2 of 3 items are damaged, the first is item 1\n");
 }
 
 TEST(sar, lookup_survives_a_cyclic_tree) {

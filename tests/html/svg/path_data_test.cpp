@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include "../css/image_doc.h"
 #include "arc_path.h"
 #include "html/svg/path_data.h"
 #include "tool/function_value.h"
@@ -112,6 +113,18 @@ TEST(parse_d_path, empty_space_and_moveto_lineto) {
     EXPECT_FALSE(dots.ok);
     EXPECT_TRUE(dots.path.cmds.empty());
     EXPECT_FALSE(parse(u"M0 0 x").ok);
+}
+
+TEST(parse_d_path, segments_past_the_limit_are_dropped_and_reported_once) {
+    std::u16string d = u"M0 0";
+    for (int i = 0; i < html::max_path_segments + 9; ++i) d += i % 2 ? u"L0 0" : u"L9 9";
+    html_test::diagnostics report;
+    auto p = parse(d.c_str());
+    EXPECT_TRUE(p.ok);
+    ASSERT_EQ(p.path.cmds.size(), size_t(html::max_path_segments));
+    EXPECT_EQ(p.path.cmds.back().op, "line");
+    ASSERT_EQ(report.lines.size(), 1u);
+    EXPECT_EQ(report.lines[0], "0:1 SVG path: 10 segments past the limit of 65536 dropped\n");
 }
 
 TEST(parse_d_path, closepath_moves_from_the_subpath_start) {

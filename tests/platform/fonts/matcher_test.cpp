@@ -121,6 +121,19 @@ TEST(font_faces, metrics_follow_the_face_box_and_os2_figures) {
     EXPECT_FALSE(fonts::scaled_face::make(nullptr, 12));
 }
 
+// Far above the cap the rasterizer's scaling fails and loses memory on its
+// error path (the leak checker at exit catches it): sizes are clamped first.
+TEST(font_faces, sizes_above_the_cap_are_clamped) {
+    tool::handle<fonts::face> f = fonts::match_family("DejaVu Sans", 400, false);
+    ASSERT_TRUE(f);
+    for (float px : {100000.0f, 1e9f, 3e38f}) {
+        tool::handle<fonts::scaled_face> s = fonts::scaled_face::make(f, px);
+        ASSERT_TRUE(s) << px;
+        EXPECT_EQ(s->size(), fonts::max_font_px);
+        EXPECT_GT(s->ascent(), int(fonts::max_font_px / 2));
+    }
+}
+
 TEST(font_faces, glyphs_and_advances_in_bulk_match_one_by_one) {
     tool::handle<fonts::scaled_face> s = fonts::scaled_face::make(fonts::match_family("DejaVu Sans", 400, false), 16);
     ASSERT_TRUE(s);

@@ -1,0 +1,65 @@
+// Pages written to hurt: absurd lengths and font sizes, and very wide trees.
+// They load, lay out and paint without overflow, leaks or quadratic passes.
+#include <gtest/gtest.h>
+#include <string>
+#include "headless_window.h"
+#include "html/dom/document.h"
+#include "html/layout/layout_data.h"
+
+namespace {
+
+using html_test::headless_window;
+
+tool::handle<headless_window> laid_out(const std::string& page) {
+    tool::handle<headless_window> w = new headless_window();
+    w->load_html(tool::bytes(reinterpret_cast<const unsigned char*>(page.data()), page.size()), "file:///h.htm");
+    w->on_size({400, 300});
+    w->commit_update(false);
+    w->doc()->measure(*w, w->client_size);
+    return w;
+}
+
+html::element* by_id(headless_window& w, const char16_t* id) { return w.doc()->find_by_id(tool::wchars(id), true, false); }
+
+bool unstyled(const html::element* e) { return !e->style || e->style.get() == html::element::null_style(); }
+
+// Sums of margins, borders and paddings saturate instead of wrapping: the
+// sanitizer build stops at a signed overflow.
+TEST(hostile_pages, huge_margins_and_letter_spacing_saturate) {
+    tool::handle<headless_window> w = laid_out(
+        "<body><div id=a style='margin:1e30%;border:1px solid;position:relative'>margin 1e30%</div>"
+        "<div id=b style='letter-spacing:1e30%;border:1px solid;position:relative'>letter-spacing 1e30%</div>"
+        "<div id=c style='margin:-1e30%;padding:1e30%;border:1px solid'>x</div>"
+        "<table><tr><td style='padding:1e30%;border:1px solid'>x</td></tr></table></body>");
+    html::element* a = by_id(*w, u"a");
+    ASSERT_TRUE(a && a->layout);
+    EXPECT_GE(a->layout->x, 0); // placed past its margin, not wrapped round
+    ASSERT_TRUE(by_id(*w, u"b"));
+    ASSERT_TRUE(by_id(*w, u"c"));
+    w->stop();
+}
+
+// A text far beyond the font size cap is laid out with a font at the cap:
+// nothing the rasterizer made for it is lost (the leak check at exit).
+TEST(hostile_pages, huge_font_sizes_are_clamped) {
+    tool::handle<headless_window> w = laid_out("<body><p id=p style='font-size:100000px'>Hello</p></body>");
+    html::element* p = by_id(*w, u"p");
+    ASSERT_TRUE(p && p->layout);
+    w->stop();
+}
+
+// Dropping the styles of a body of many siblings visits each once.
+TEST(hostile_pages, dropping_styles_of_many_siblings_reaches_every_one) {
+    std::string page = "<body>";
+    for (int i = 0; i < 3000; ++i) page += "<p>a</p>";
+    tool::handle<headless_window> w = laid_out(page + "<p id=last>z</p></body>");
+    html::element* last = by_id(*w, u"last");
+    ASSERT_TRUE(last);
+    ASSERT_FALSE(unstyled(last));
+    w->drop_styles(w->doc());
+    EXPECT_TRUE(unstyled(last));
+    EXPECT_TRUE(unstyled(w->doc()->first_element()));
+    w->stop();
+}
+
+} // namespace
