@@ -207,6 +207,13 @@ TEST(gtk_backend, file_icons_from_the_icon_theme) {
 
 namespace {
 
+// Turns the loop until `done` answers true or 5 s have passed; answers done().
+template <class Done> bool turn_loop_until(xgl::application* app, Done done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < end) app->turn();
+    return done();
+}
+
 // Records what a native window hands to its view.
 class gtk_recording_view : public xgl::window {
 public:
@@ -262,11 +269,7 @@ TEST(gtk_windows, a_window_maps_and_hands_clicks_and_keys_to_its_view) {
     EXPECT_FALSE(nv->window()->is_visible());
     EXPECT_TRUE(v->set_window_title(u"Grüße"));
     EXPECT_TRUE(v->set_window_state(1));
-    auto turn_until = [&](auto done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done() && std::chrono::steady_clock::now() < end) app->turn();
-        return done();
-    };
+    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
     GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
     ASSERT_TRUE(top);
     EXPECT_EQ(v->gdk_window, top);
@@ -323,11 +326,7 @@ TEST(gtk_windows, a_document_on_screen_equals_its_headless_frame) {
     tool::handle<osx::view> v(nv->engine());
     ASSERT_TRUE(v->load_html(markup, tool::string("test:small")));
     v->set_window_state(1);
-    auto turn_until = [&](auto done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done() && std::chrono::steady_clock::now() < end) app->turn();
-        return done();
-    };
+    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
     auto* xw = dynamic_cast<xgl::window*>(v.get());
     ASSERT_NE(xw, nullptr);
     GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
@@ -381,11 +380,7 @@ TEST(gtk_windows, the_pointer_hovers_presses_and_shows_the_cursor) {
     ASSERT_TRUE(v->load_html(tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1),
                              tool::string("test:pointer")));
     v->set_window_state(1);
-    auto turn_until = [&](auto done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done() && std::chrono::steady_clock::now() < end) app->turn();
-        return done();
-    };
+    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
     auto* xw = dynamic_cast<xgl::window*>(v.get());
     ASSERT_NE(xw, nullptr);
     GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
