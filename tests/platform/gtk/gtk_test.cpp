@@ -391,13 +391,12 @@ TEST(gtk_windows, the_pointer_hovers_presses_and_shows_the_cursor) {
         return shot ? shot->row(c.y + 100)[c.x + 100] : 0u;
     };
     ASSERT_TRUE(turn_until([&] { return screen_pixel() == 0xFF0000FFu; }));
-    // todo: a restyle does not invalidate the native window yet (refreshing
-    // an element only drops its cached layers): the frame is rendered here.
+    // What the X server shows: a restyle has to reach the native window. A
+    // shot of the screen every turn would keep GTK from drawing; look after
+    // a few turns.
     auto pixel = [&] {
-        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
-        raster::image* fb = xw->device()->buffer();
-        fb->flush();
-        return fb->pixel(100, 100);
+        for (int i = 0; i < 10; ++i) app->turn();
+        return screen_pixel();
     };
     html::element* t = v->doc()->find_by_id(tool::wchars(u"t"), true, false);
     ASSERT_TRUE(t);
