@@ -2,8 +2,11 @@
 // element, a move that changes the hovered element (with a :hover rule), and
 // a click (press and release).
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include "html/dom/document.h"
+#include "html/dom/tag.h"
 #include "html/view/update_queue.h"
 #include "html/view/view.h"
 #include "quiet_view.h"
@@ -13,8 +16,11 @@ namespace {
 using html_bench::quiet_view;
 
 struct page {
-    tool::handle<quiet_view> v{new quiet_view()};
+    tool::handle<quiet_view> v;
     page() {
+        // The name tables come first, as when the application starts.
+        html::init_symbols(true);
+        v = new quiet_view();
         std::string m = "<style>body { margin: 0 } div { display: block } .r { flow: horizontal; height: 8px }"
                         ".c { width: 8px; height: 8px } .c:hover { background: red } .c:active { background: blue }"
                         "</style><body>";
@@ -29,6 +35,12 @@ struct page {
         v->doc()->measure(*v, v->client_size);
         v->on_mouse(2, 0, 0, {300, 300}, 4);
         v->on_idle();
+        // Figures mean nothing unless the pointer is over a cell.
+        html::element* over = v->hover_element.ptr();
+        if (!over || !(over->state & html::element::STATE_HOVER) || over->has_children()) {
+            std::fprintf(stderr, "mouse_bench: the pointer is not over a cell\n");
+            std::abort();
+        }
     }
     ~page() { v->stop(); }
 };

@@ -73,10 +73,23 @@ element* block::find_child_element_generic(view& v, element& el, pointi p, FIND_
     for (int i = kids.size(); i-- > 0;) {
         element& c = *kids[i];
         if (!is_candidate(v, c) || !is_laid_out_child(el, c)) continue;
-        int64_t d = distance_to_box(p, moved(c.margin_box(v), c.pos(v)));
+        const recti r = moved(c.margin_box(v), c.pos(v));
+        // The edge distances are rounded (by at most a thousandth of the
+        // edge and a pixel): a box whose true distance exceeds the best by
+        // more than that cannot win, and a box holding the point ends the
+        // search (later children come first and win ties).
+        if (best) {
+            int64_t ex = std::max({int64_t(r.s.x) - p.x, int64_t(0), int64_t(p.x) - r.e.x});
+            int64_t ey = std::max({int64_t(r.s.y) - p.y, int64_t(0), int64_t(p.y) - r.e.y});
+            int64_t slack = (int64_t(r.e.x) - r.s.x + int64_t(r.e.y) - r.s.y) / 1000 + 2;
+            int64_t reach = best_d + slack;
+            if (ex > reach || ey > reach || double(ex) * ex + double(ey) * ey > double(reach) * reach) continue;
+        }
+        int64_t d = distance_to_box(p, r);
         if (d < best_d) {
             best_d = d;
             best = &c;
+            if (d == 0) break;
         }
     }
     return best ? best->find_element(v, p - best->pos(v), m, false) : nullptr;
