@@ -125,15 +125,7 @@ JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueCons
 
 void finalize(JSRuntime*, JSValue v) { delete static_cast<angle*>(JS_GetOpaque(v, Angle_class_id)); }
 
-const JSCFunctionListEntry Angle_def[] = {
-    JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Angle", JS_PROP_CONFIGURABLE),
-    JS_CFUNC_DEF("toString", 0, to_string),
-    JS_CFUNC_DEF("valueOf", 0, value_of),
-    {.name = "units", .prop_flags = JS_PROP_ENUMERABLE | JS_PROP_CONFIGURABLE, .def_type = JS_DEF_CGETSET,
-     .magic = 0, .u = {.getset = {.get = {.getter = units}, .set = {.setter = nullptr}}}},
-    {.name = "quantity", .prop_flags = JS_PROP_ENUMERABLE | JS_PROP_CONFIGURABLE, .def_type = JS_DEF_CGETSET,
-     .magic = 0, .u = {.getset = {.get = {.getter = quantity}, .set = {.setter = nullptr}}}},
-};
+constexpr auto Angle_def = unit_members("Angle", to_string, value_of, units, quantity);
 
 const JSCFunctionListEntry Angle_operators_def[] = {
     JS_CFUNC_MAGIC_DEF("*", 2, arith, 0),    JS_CFUNC_MAGIC_DEF("/", 2, arith, 1),
@@ -152,29 +144,20 @@ const JSCFunctionListEntry Angle_static_def[] = {
 
 const unit_class angle_class = {
     "Angle", &Angle_class_id, finalize,
-    Angle_def, int(std::size(Angle_def)),
+    Angle_def.data(), int(Angle_def.size()),
     Angle_operators_def, int(std::size(Angle_operators_def)),
     Angle_static_def, int(std::size(Angle_static_def)),
     construct,
 };
 
 JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
-    JSValue obj = construct_unit_object(ctx, angle_class, new_target, argc);
-    if (JS_IsUndefined(obj)) return JS_EXCEPTION;
-    try {
+    return construct_unit(ctx, angle_class, new_target, argc, [&] {
         float q = float(conv<double>::unwrap(ctx, argv[0]));
         tool::string name = unit_name(ctx, argv[1]);
         for (uint32_t unit = 0; unit < std::size(unit_names); ++unit)
-            if (name == unit_names[unit]) {
-                JS_SetOpaque(obj, new angle(make(unit, q)));
-                return obj;
-            }
-        JS_FreeValue(ctx, obj);
-        return JS_ThrowTypeError(ctx, "unknown angle unit: %s", name.c_str());
-    } catch (const om::error& e) {
-        JS_FreeValue(ctx, obj);
-        return e.raise(ctx);
-    }
+            if (name == unit_names[unit]) return new angle(make(unit, q));
+        unknown_unit("unknown angle", name.chars());
+    });
 }
 
 } // namespace

@@ -125,15 +125,7 @@ JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueCons
 
 void finalize(JSRuntime*, JSValue v) { delete static_cast<duration*>(JS_GetOpaque(v, Duration_class_id)); }
 
-const JSCFunctionListEntry Duration_def[] = {
-    JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Duration", JS_PROP_CONFIGURABLE),
-    JS_CFUNC_DEF("toString", 0, to_string),
-    JS_CFUNC_DEF("valueOf", 0, value_of),
-    {.name = "units", .prop_flags = JS_PROP_ENUMERABLE | JS_PROP_CONFIGURABLE, .def_type = JS_DEF_CGETSET,
-     .magic = 0, .u = {.getset = {.get = {.getter = units}, .set = {.setter = nullptr}}}},
-    {.name = "quantity", .prop_flags = JS_PROP_ENUMERABLE | JS_PROP_CONFIGURABLE, .def_type = JS_DEF_CGETSET,
-     .magic = 0, .u = {.getset = {.get = {.getter = quantity}, .set = {.setter = nullptr}}}},
-};
+constexpr auto Duration_def = unit_members("Duration", to_string, value_of, units, quantity);
 
 const JSCFunctionListEntry Duration_operators_def[] = {
     JS_CFUNC_MAGIC_DEF("*", 2, arith, 0),   JS_CFUNC_MAGIC_DEF("/", 2, arith, 1),
@@ -149,33 +141,20 @@ const JSCFunctionListEntry Duration_static_def[] = {
 
 const unit_class duration_class = {
     "Duration", &Duration_class_id, finalize,
-    Duration_def, int(std::size(Duration_def)),
+    Duration_def.data(), int(Duration_def.size()),
     Duration_operators_def, int(std::size(Duration_operators_def)),
     Duration_static_def, int(std::size(Duration_static_def)),
     construct,
 };
 
 JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
-    JSValue obj = construct_unit_object(ctx, duration_class, new_target, argc);
-    if (JS_IsUndefined(obj)) return JS_EXCEPTION;
-    try {
+    return construct_unit(ctx, duration_class, new_target, argc, [&] {
         double n = conv<double>::unwrap(ctx, argv[0]);
         tool::string name = unit_name(ctx, argv[1]);
-        duration d;
-        if (name == "s")
-            d = make(SECONDS, n * 1000);
-        else if (name == "ms")
-            d = make(MILLISECONDS, n);
-        else {
-            JS_FreeValue(ctx, obj);
-            return JS_ThrowTypeError(ctx, "unknown duration unit: %s", name.c_str());
-        }
-        JS_SetOpaque(obj, new duration(d));
-        return obj;
-    } catch (const om::error& e) {
-        JS_FreeValue(ctx, obj);
-        return e.raise(ctx);
-    }
+        if (name == "s") return new duration(make(SECONDS, n * 1000));
+        if (name == "ms") return new duration(make(MILLISECONDS, n));
+        unknown_unit("unknown duration", name.chars());
+    });
 }
 
 } // namespace

@@ -256,15 +256,7 @@ constexpr JSCFunctionListEntry unit_entry(const char* name, size_v::unit_type un
     return JS_CFUNC_MAGIC_DEF(name, 1, unit_function, int16_t(unit));
 }
 
-const JSCFunctionListEntry Length_def[] = {
-    JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Length", JS_PROP_CONFIGURABLE),
-    JS_CFUNC_DEF("toString", 0, to_string),
-    JS_CFUNC_DEF("valueOf", 0, value_of),
-    {.name = "units", .prop_flags = JS_PROP_ENUMERABLE | JS_PROP_CONFIGURABLE, .def_type = JS_DEF_CGETSET,
-     .magic = 0, .u = {.getset = {.get = {.getter = units}, .set = {.setter = nullptr}}}},
-    {.name = "quantity", .prop_flags = JS_PROP_ENUMERABLE | JS_PROP_CONFIGURABLE, .def_type = JS_DEF_CGETSET,
-     .magic = 0, .u = {.getset = {.get = {.getter = quantity}, .set = {.setter = nullptr}}}},
-};
+constexpr auto Length_def = unit_members("Length", to_string, value_of, units, quantity);
 
 const JSCFunctionListEntry Length_operators_def[] = {
     JS_CFUNC_MAGIC_DEF("*", 2, arith, 0),    JS_CFUNC_MAGIC_DEF("/", 2, arith, 1),
@@ -301,32 +293,22 @@ const JSCFunctionListEntry Length_static_def[] = {
 
 const unit_class length_class = {
     "Length", &Length_class_id, finalize,
-    Length_def, int(std::size(Length_def)),
+    Length_def.data(), int(Length_def.size()),
     Length_operators_def, int(std::size(Length_operators_def)),
     Length_static_def, int(std::size(Length_static_def)),
     construct,
 };
 
 JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
-    JSValue obj = construct_unit_object(ctx, length_class, new_target, argc);
-    if (JS_IsUndefined(obj)) return JS_EXCEPTION;
-    try {
+    return construct_unit(ctx, length_class, new_target, argc, [&] {
         double n = conv<double>::unwrap(ctx, argv[0]);
         tool::ustring name = to_wstring(ctx, argv[1]);
         // The unit is whatever CSS makes of "1" followed by it.
         size_v parsed;
         html::from_string(parsed, (tool::ustring(u"1") + name).chars(), html::SFS_PPX);
-        if (parsed.is_undefined()) {
-            JS_FreeValue(ctx, obj);
-            tool::string text(name);
-            return JS_ThrowTypeError(ctx, "unknown length unit: %s", text.c_str());
-        }
-        JS_SetOpaque(obj, new size_v(length_thousandths(n), parsed.units()));
-        return obj;
-    } catch (const om::error& e) {
-        JS_FreeValue(ctx, obj);
-        return e.raise(ctx);
-    }
+        if (parsed.is_undefined()) unknown_unit("unknown length", tool::string(name).chars());
+        return new size_v(length_thousandths(n), parsed.units());
+    });
 }
 
 } // namespace

@@ -52,6 +52,13 @@ JSValue construct_unit_object(JSContext* ctx, const unit_class& uc, JSValueConst
     return obj;
 }
 
+void unknown_unit(const char* kind, tool::chars name) {
+    tool::string message(kind);
+    message += " unit: ";
+    message += name;
+    throw om::type_error(message.c_str());
+}
+
 double number_argument(JSContext* ctx, int argc, JSValueConst* argv, int i) {
     return i < argc ? conv<double>::unwrap(ctx, argv[i]) : 0;
 }

@@ -2,6 +2,7 @@
 // What the unit value classes share (units.h): their class records, the
 // registration steps, object making, the constructor's first steps and the
 // guard of every native entry. For the class files only.
+#include <array>
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/units.h"
 
@@ -42,11 +43,46 @@ template <typename T> JSValue new_unit_object(JSContext* ctx, const unit_class& 
     return obj;
 }
 
+// The five members of every unit class, in their order: the toStringTag
+// constant, toString, valueOf, and the enumerable getters units and quantity.
+using unit_getter = JSValue(JSContext*, JSValueConst);
+constexpr std::array<JSCFunctionListEntry, 5> unit_members(const char* tag, JSCFunction* to_string,
+                                                           JSCFunction* value_of, unit_getter* units,
+                                                           unit_getter* quantity) {
+    constexpr int getter_flags = JS_PROP_ENUMERABLE | JS_PROP_CONFIGURABLE;
+    return {{
+        JS_PROP_STRING_DEF("[Symbol.toStringTag]", tag, JS_PROP_CONFIGURABLE),
+        JS_CFUNC_DEF("toString", 0, to_string),
+        JS_CFUNC_DEF("valueOf", 0, value_of),
+        {.name = "units", .prop_flags = getter_flags, .def_type = JS_DEF_CGETSET, .magic = 0,
+         .u = {.getset = {.get = {.getter = units}, .set = {.setter = nullptr}}}},
+        {.name = "quantity", .prop_flags = getter_flags, .def_type = JS_DEF_CGETSET, .magic = 0,
+         .u = {.getset = {.get = {.getter = quantity}, .set = {.setter = nullptr}}}},
+    }};
+}
+
 // The constructor's first steps: the object made with the prototype of
 // new.target (an exception when reading it throws), and the argument count
 // check: not exactly two arguments throws null. Undefined when the caller
 // must return JS_EXCEPTION.
 JSValue construct_unit_object(JSContext* ctx, const unit_class& uc, JSValueConst new_target, int argc);
+
+// A whole constructor: the object, then the record make() answers stored in
+// it; an om::error from make() releases the object and reaches the script.
+template <typename F>
+JSValue construct_unit(JSContext* ctx, const unit_class& uc, JSValueConst new_target, int argc, F&& make) {
+    JSValue obj = construct_unit_object(ctx, uc, new_target, argc);
+    if (JS_IsUndefined(obj)) return JS_EXCEPTION;
+    try {
+        JS_SetOpaque(obj, make());
+        return obj;
+    } catch (const om::error& e) {
+        JS_FreeValue(ctx, obj);
+        return e.raise(ctx);
+    }
+}
+// om::type_error "unknown <kind> unit: <name>".
+[[noreturn]] void unknown_unit(const char* kind, tool::chars name);
 
 // The record of an object of the class, or null.
 template <typename T> T* unit_record(JSValueConst v, JSClassID id) {
