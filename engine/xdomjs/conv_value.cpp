@@ -182,8 +182,11 @@ tool::value unwrap_by_class(JSContext* ctx, JSValueConst v, bool& done) {
     }
     if (id == Color_class_id) return tool::value::make_color(uint32_t(reinterpret_cast<uintptr_t>(opaque)));
     if (id == Length_class_id && opaque) return static_cast<html::size_v*>(opaque)->to_value();
-    if (id == Duration_class_id && opaque)
-        return tool::value::make_duration(static_cast<duration*>(opaque)->milliseconds / 1000.0);
+    if (id == Duration_class_id && opaque) {
+        // The unit goes along, so that 250ms comes back as it went.
+        const duration& d = *static_cast<duration*>(opaque);
+        return tool::value::make_duration(d.milliseconds / 1000.0, d.unit);
+    }
     if (id == Angle_class_id && opaque) {
         const angle& a = *static_cast<angle*>(opaque);
         // The angle in its own unit, then back to radians in double precision.

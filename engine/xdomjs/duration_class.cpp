@@ -35,23 +35,12 @@ void print_seconds(tool::string& out, int32_t ms) {
     int64_t m = ms;
     bool negative = m < 0;
     if (negative) m = -m;
-    char digits[4] = {};
-    int n = 0;
-    int64_t fraction = m % 1000;
-    for (int i = 0; i < 3; ++i) {
-        int d = int(fraction % 10);
-        fraction /= 10;
-        if (d == 0 && n == 0) continue;
-        digits[2 - i] = char('0' + d);
-        ++n;
-    }
     char text[40];
-    int len = snprintf(text, sizeof text, "%s%lld", negative ? "-" : "", static_cast<long long>(m / 1000));
+    int len = snprintf(text, sizeof text, "%s%lld.%03d", negative ? "-" : "", static_cast<long long>(m / 1000),
+                       int(m % 1000));
+    while (text[len - 1] == '0') --len;
+    if (text[len - 1] == '.') --len;
     out = tool::string(tool::chars(text, size_t(len)));
-    if (n) {
-        out += ".";
-        out += tool::chars(digits + 3 - n, size_t(n));
-    }
 }
 
 duration this_duration(JSContext* ctx, JSValueConst v) { return conv<duration>::unwrap(ctx, v); }

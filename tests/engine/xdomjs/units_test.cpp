@@ -60,7 +60,9 @@ TEST_F(units, classes_share_one_frame) {
         {"10px % 3", "throw TypeError: operator %: no function defined"},
         {"45deg ** 2", "throw TypeError: operator **: no function defined"},
         {"~300ms", "throw TypeError: no overloaded operator ~"},
-        {"var s = 5px + '10px'; Object.prototype.toString.call(s) + ' ' + s", "[object Length] 15px"},
+        {"var s = 5px + '10px'; [Object.prototype.toString.call(s), s].join(' ')", "[object Length] 15px"},
+        // so a string on either side of + is read as a length, not joined to it
+        {"String('1em' + 2px)", "1.125em"},
         {"[10px instanceof Length, 45deg instanceof Angle, 300ms instanceof Duration].join()", "true,true,true"},
         {"Length.prototype.toString.call('10px')", "10px"},
         {"Length.prototype.toString.call(true)", "throw TypeError: Cannot coerce the value to length"},
@@ -73,7 +75,7 @@ TEST_F(units, classes_share_one_frame) {
          "false,false,true"},
         {"Duration.prototype.constructor === Duration && Object.getPrototypeOf(1s) === Duration.prototype", "true"},
         {"class Wide extends Length { constructor() { super(2, 'em') } }; var w = new Wide(); "
-         "(w instanceof Wide) + ' ' + w",
+         "[w instanceof Wide, w].join(' ')",
          "true 2em"},
     };
     run_all(cases);
@@ -89,18 +91,18 @@ TEST_F(units, length_values_and_text) {
         {"Length.em(1.5).toString()", "1.5em"},
         {"Length.percent(12.5).toString()", "12.5%"},
         {"Length.percent(12.5).units", "12%"},
-        {"Length.pct(50).units + ' ' + Length.pct(50).quantity", "50% 50"},
+        {"[Length.pct(50).units, Length.pct(50).quantity].join(' ')", "50% 50"},
         {"Length.percentOfWidth(50).toString()", "width(50%)"},
         {"Length.percentOfHeight(50).units", "height(50%)"},
-        {"Length.fx(2).toString() + ' ' + Length.ch(1) + ' ' + Length.vmax(3)", "2* 1ch 3vmax"},
+        {"[Length.fx(2), Length.ch(1), Length.vmax(3)].join(' ')", "2* 1ch 3vmax"},
         {"new Length(5, 'em').toString()", "5em"},
         {"new Length(5, 'fx').units", "px"},
-        {"new Length(5, '').toString() + ' ' + new Length(5, 'ppx')", "5ppx 5ppx"},
+        {"[new Length(5, ''), new Length(5, 'ppx')].join(' ')", "5ppx 5ppx"},
         {"new Length(5, '%%').units", "*"},
         {"new Length(5, '#').toString()", "5#"},
         {"Length.px().quantity", "0"},
         // quantities saturate instead of wrapping
-        {"Length.px(1e10).quantity + ' ' + Length.px(-1e10).quantity", "2147483.647 -2147483.648"},
+        {"[Length.px(1e10).quantity, Length.px(-1e10).quantity].join(' ')", "2147483.647 -2147483.648"},
         {"(Length.px(2e6) * 10).quantity", "2147483.647"},
         {"10px.valueOf() + 1", "11"},
     };
@@ -109,15 +111,15 @@ TEST_F(units, length_values_and_text) {
 
 TEST_F(units, length_arithmetic_and_order) {
     static const script_case cases[] = {
-        {"(1em + 10px).units + ' ' + (10px + 1em).units", "em px"},
+        {"[(1em + 10px).units, (10px + 1em).units].join(' ')", "em px"},
         {"String(10px + 1em)", "26px"},
         {"String(1em + 8px)", "1.5em"},
-        {"String(2 * 10px) + ' ' + String(10px * 2)", "20px 20px"},
+        {"[2 * 10px, 10px * 2].join(' ')", "20px 20px"},
         {"Length.px(10) / 0.00001", "throw RangeError: divisor is too small"},
         {"String(Length.px(10) / 0.0001)", "100000px"},
         {"var a = 10px; a++; String(a)", "11px"},
         {"var b = 1.5em; --b; String(b)", "0.5em"},
-        {"String(-Length.em(2)) + ' ' + String(+Length.em(2))", "-2em 2em"},
+        {"[-Length.em(2), +Length.em(2)].join(' ')", "-2em 2em"},
         {"[Length.px(10) < Length.px(20), Length.px(-5) < Length.px(3), Length.px(3) < Length.px(-5)].join()",
          "true,true,false"},
         {"[10px <= 10px, 10px >= 11px, 11px > 10px, 10px != 10px].join()", "true,false,true,false"},
@@ -152,8 +154,8 @@ TEST_F(units, length_morph) {
 TEST_F(units, lengths_at_192_ppi) {
     view->pixels_per_inch(gool::sizei(192, 192));
     static const script_case cases[] = {
-        {"String(2 * 10px) + ' ' + String(10px * 2)", "20px 20px"},
-        {"10px.valueOf() + ' ' + 1in.valueOf() + ' ' + 10ppx.valueOf()", "10 96 5"},
+        {"[2 * 10px, 10px * 2].join(' ')", "20px 20px"},
+        {"[10px.valueOf(), 1in.valueOf(), 10ppx.valueOf()].join(' ')", "10 96 5"},
         {"[1in == 96px, 1in == 96ppx, 1in == 192ppx].join()", "true,false,true"},
         {"String(10px + 10ppx)", "15px"},
         {"String(Length.morph(1in, Length.px(0), 0.5))", "96ppx"},
@@ -167,7 +169,7 @@ TEST_F(units, lengths_without_a_window) {
         {"[10px.valueOf(), 1in.valueOf(), 1em.valueOf(), 1ex.valueOf()].join()", "10,96,16,8"},
         {"[Length.pct(50).valueOf(), 10vw.valueOf(), 10vmax.valueOf()].join()", "0,0,0"},
         {"[1in == 96px, 1em == 16px].join()", "true,true"},
-        {"String(10px + 1em) + ' ' + String(2 * 10px)", "26px 20px"},
+        {"[10px + 1em, 2 * 10px].join(' ')", "26px 20px"},
         {"String(Length.pct(50) + 10px)", "10ppx"},
         {"String(Length.morph(Length.px(0), Length.em(1), 0.5))", "8ppx"},
         {"String(Length.morph(Length.pct(50), Length.px(10), 0.5))", "25%"},
@@ -178,14 +180,14 @@ TEST_F(units, lengths_without_a_window) {
 TEST_F(units, angles) {
     static const script_case cases[] = {
         {"[Angle.deg(45), Angle.turn(0.5), Angle.grad(100), Angle.rad(1)].join()", "45deg,0.5turn,100grad,1rad"},
-        {"Angle.deg(30).quantity + ' ' + Angle.deg(30)", "30.000001907348633 30deg"},
+        {"[Angle.deg(30).quantity, Angle.deg(30)].join(' ')", "30.000001907348633 30deg"},
         {"[Angle.deg(90) == Angle.grad(100), Angle.deg(90) == Angle.turn(0.25), "
          "Angle.deg(90) == Angle.rad(Math.PI / 2)].join()",
          "true,true,false"},
-        {"(Angle.deg(30) + Angle.rad(1)).units + ' ' + (Angle.rad(1) + Angle.deg(30)).units", "deg rad"},
+        {"[(Angle.deg(30) + Angle.rad(1)).units, (Angle.rad(1) + Angle.deg(30)).units].join(' ')", "deg rad"},
         {"var a = 45deg; a++; String(a)", "46deg"},
         {"var t = 0.5turn; t--; String(t)", "-0.5turn"},
-        {"String(-Angle.deg(10)) + ' ' + String(Angle.deg(10) * 2) + ' ' + String(Angle.deg(10) / 2)",
+        {"[-Angle.deg(10), Angle.deg(10) * 2, Angle.deg(10) / 2].join(' ')",
          "-10deg 20deg 5deg"},
         {"Angle.deg(10) / 0", "throw RangeError: divisor is too small"},
         {"new Angle(1, 'DEG')", "throw TypeError: unknown angle unit: DEG"},
@@ -205,7 +207,7 @@ TEST_F(units, durations) {
          "1.5s,0.001s,0s,2s,300ms"},
         {"String(Duration.s(1.05))", "1.05s"},
         {"[Duration.ms(7.9).valueOf(), Duration.ms(-5).valueOf(), Duration.s(-1).valueOf()].join()", "7,0,0"},
-        {"Duration.s(1.5).quantity + ' ' + Duration.s(1.5).units + ' ' + Duration.ms(1500).quantity", "1.5 s 1500"},
+        {"[Duration.s(1.5).quantity, Duration.s(1.5).units, Duration.ms(1500).quantity].join(' ')", "1.5 s 1500"},
         {"[Duration.ms(10) - Duration.ms(20), Duration.ms(100) * 2.5, Duration.ms(100) * -1].join()", "0ms,250ms,0ms"},
         {"String(Duration.s(1) + Duration.ms(500))", "1.5s"},
         {"[Duration.s(1) == Duration.ms(1000), Duration.ms(5) <= Duration.ms(5), Duration.ms(5) < Duration.ms(5), "
@@ -218,10 +220,10 @@ TEST_F(units, durations) {
          "2000,250,0,12"},
         {"Duration.prototype.toString.call('-2s')", "-2s"},
         {"new Duration(1, 'sec')", "throw TypeError: unknown duration unit: sec"},
-        {"new Duration(1.5, 's') + ' ' + new Duration(20, 'ms')", "1.5s 20ms"},
+        {"[new Duration(1.5, 's'), new Duration(20, 'ms')].join(' ')", "1.5s 20ms"},
         {"-Duration.ms(5)", "throw TypeError: no overloaded operator neg"},
         {"var d = 5ms; d++", "throw TypeError: no overloaded operator ++"},
-        {"String(+Duration.ms(5)) + ' ' + String(Duration.ms(5) + 10)", "5ms 15ms"},
+        {"[+Duration.ms(5), Duration.ms(5) + 10].join(' ')", "5ms 15ms"},
         // saturated at the largest count of milliseconds
         {"[Duration.s(3e6).valueOf(), (Duration.ms(2e9) + Duration.ms(2e9)).valueOf()].join()",
          "2147483647,2147483647"},
@@ -231,18 +233,19 @@ TEST_F(units, durations) {
 
 TEST_F(units, engine_values_cross_both_ways) {
     tool::value d = tool::value::make_duration(0.25, 1);
-    EXPECT_EQ(script_text(d, "x => Object.prototype.toString.call(x) + ' ' + x"), "[object Duration] 250ms");
+    EXPECT_EQ(script_text(d, "x => [Object.prototype.toString.call(x), x].join(' ')"), "[object Duration] 250ms");
     qjs::hvalue dv(qjs::conv<tool::value>::wrap(ctx, d));
     tool::value back = qjs::conv<tool::value>::unwrap(ctx, dv.get());
     EXPECT_EQ(back.type(), tool::value::T_DURATION);
+    EXPECT_EQ(back.units(), 1u);
     EXPECT_DOUBLE_EQ(back.get_double(0), 0.25);
     EXPECT_EQ(script_text(tool::value::make_duration(-2)), "-2s");
 
-    EXPECT_EQ(script_text(tool::value::make_angle(1.5707963, 1), "x => (x instanceof Angle) + ' ' + x"), "true 90deg");
+    EXPECT_EQ(script_text(tool::value::make_angle(1.5707963, 1), "x => [x instanceof Angle, x].join(' ')"), "true 90deg");
 
     // A style length comes back a Length, and a Length goes to the engine as its value.
     tool::value len = tool::value::make_length(12500, tool::value::PX);
-    EXPECT_EQ(script_text(len, "x => (x instanceof Length) + ' ' + x + ' ' + (x + 10px)"), "true 12.5px 22.5px");
+    EXPECT_EQ(script_text(len, "x => [x instanceof Length, x, x + 10px].join(' ')"), "true 12.5px 22.5px");
     tool::value out = unwrap("Length.em(1.5)");
     html::size_v expected(1500, html::size_v::EM);
     EXPECT_TRUE(out.equal(expected.to_value(), false));
