@@ -3,6 +3,7 @@
 #include "engine/xdomjs/units.h"
 #include <chrono>
 #include "html/css/size_v.h"
+#include "html/css/style.h"
 #include "script_fixture.h"
 
 namespace xdomjs_test {
@@ -175,6 +176,21 @@ TEST_F(units, lengths_without_a_window) {
         {"String(Length.morph(Length.pct(50), Length.px(10), 0.5))", "25%"},
     };
     run_all(cases);
+}
+
+TEST_F(units, lengths_against_the_document) {
+    tool::handle<html::document> doc(new html::document());
+    holder = nullptr;
+    cx = new qjs::context(view.get(), doc.get());
+    holder = cx->ctx;
+    ctx = cx->ctx;
+    register_units();
+    html::style* st = doc->get_style(*view);
+    ASSERT_NE(st, nullptr);
+    int font_px = html::size_v(1000, html::size_v::EM).pixels(st->font_size, gool::sizei(), false, view.get());
+    EXPECT_GT(font_px, 0);
+    EXPECT_EQ(run("1em.valueOf()"), std::to_string(font_px));
+    EXPECT_EQ(run("String(1em + 1em)"), "2em");
 }
 
 TEST_F(units, angles) {
