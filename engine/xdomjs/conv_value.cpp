@@ -5,6 +5,7 @@
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/object_proxy.h"
 #include "engine/xdomjs/script_classes.h"
+#include "engine/xdomjs/units.h"
 #include "gool/brush.h"
 #include "gool/image.h"
 #include "gool/path.h"
@@ -99,12 +100,6 @@ JSValue wrap_resource(JSContext* ctx, const tool::value& v) {
 
 JSValue wrap_color(JSContext* ctx, const tool::value& v) { return new_color(ctx, gool::color_v(v.raw()).to_argb()); }
 
-uint32_t duration_ms(double seconds) {
-    float ms = std::trunc(float(seconds) * 1000.0f);
-    if (!(ms > 0)) return 0;
-    return ms >= 4294967295.0f ? UINT32_MAX : uint32_t(ms);
-}
-
 } // namespace
 
 JSValue conv<tool::value>::wrap(JSContext* ctx, const tool::value& v) {
@@ -132,7 +127,7 @@ JSValue conv<tool::value>::wrap(JSContext* ctx, const tool::value& v) {
     case tool::value::T_OBJECT_PROXY: return wrap_proxy(ctx, v);
     case tool::value::T_RESOURCE: return wrap_resource(ctx, v);
     case tool::value::T_DURATION:
-        return conv<duration>::wrap(ctx, duration{v.units(), duration_ms(std::bit_cast<double>(v.raw()))});
+        return conv<duration>::wrap(ctx, duration{v.units(), duration_value_milliseconds(float(std::bit_cast<double>(v.raw())))});
     case tool::value::T_ANGLE: return conv<angle>::wrap(ctx, angle{v.units(), float(std::bit_cast<double>(v.raw()))});
     case tool::value::T_COLOR: return wrap_color(ctx, v);
     case tool::value::T_ASSET: return v.get_asset() ? wrap_asset(ctx, v.get_asset()) : JS_NULL;
@@ -187,8 +182,11 @@ tool::value unwrap_by_class(JSContext* ctx, JSValueConst v, bool& done) {
     }
     if (id == Color_class_id) return tool::value::make_color(uint32_t(reinterpret_cast<uintptr_t>(opaque)));
     if (id == Length_class_id && opaque) return static_cast<html::size_v*>(opaque)->to_value();
-    if (id == Duration_class_id && opaque)
-        return tool::value::make_duration(static_cast<duration*>(opaque)->milliseconds / 1000.0);
+    if (id == Duration_class_id && opaque) {
+        // The unit goes along, so that 250ms comes back as it went.
+        const duration& d = *static_cast<duration*>(opaque);
+        return tool::value::make_duration(d.milliseconds / 1000.0, d.unit);
+    }
     if (id == Angle_class_id && opaque) {
         const angle& a = *static_cast<angle*>(opaque);
         // The angle in its own unit, then back to radians in double precision.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/script_classes.h"
+#include "engine/xdomjs/units.h"
 #include "html/css/size_v.h"
 #include "html/dom/document.h"
 #include "html/dom/node.h"
@@ -215,28 +216,13 @@ size_t prefix(const char* text, const char* suffix) {
     return n;
 }
 
-// Saturating conversions: 1e10px and 1e10ms keep their sign and the largest magnitude.
-int32_t thousandths(double n) {
-    double t = std::round(n * 1000); // half away from zero
-    if (!(t == t)) return 0;
-    if (t >= 2147483647.0) return INT32_MAX;
-    if (t <= -2147483648.0) return INT32_MIN;
-    return int32_t(t);
-}
-uint32_t whole_ms(double ms) {
-    double t = std::trunc(ms);
-    if (!(t > 0)) return 0;
-    if (t >= 4294967295.0) return UINT32_MAX;
-    return uint32_t(t);
-}
-
 } // namespace
 
 int units_factory(JSContext* ctx, const char** cursor, JSValue* result, double n) {
     const char* text = *cursor;
     for (const length_suffix& s : length_suffixes) {
         if (size_t len = prefix(text, s.text)) {
-            html::size_v length(thousandths(n), html::size_v::unit_type(s.unit));
+            html::size_v length(length_thousandths(n), html::size_v::unit_type(s.unit));
             *result = new_length(ctx, length);
             *cursor = text + len;
             return 1;
@@ -244,17 +230,17 @@ int units_factory(JSContext* ctx, const char** cursor, JSValue* result, double n
     }
     size_t len;
     if ((len = prefix(text, "ms"))) {
-        *result = conv<duration>::wrap(ctx, duration{1, whole_ms(n)});
+        *result = conv<duration>::wrap(ctx, duration{1, duration_milliseconds(n)});
     } else if ((len = prefix(text, "s"))) {
-        *result = conv<duration>::wrap(ctx, duration{0, whole_ms(n * 1000)});
+        *result = conv<duration>::wrap(ctx, duration{0, duration_milliseconds(n * 1000)});
     } else if ((len = prefix(text, "rad"))) {
-        *result = conv<angle>::wrap(ctx, angle{0, float(n)});
+        *result = conv<angle>::wrap(ctx, angle{0, angle_radians(0, float(n))});
     } else if ((len = prefix(text, "deg"))) {
-        *result = conv<angle>::wrap(ctx, angle{1, float(n) / 57.29578f});
+        *result = conv<angle>::wrap(ctx, angle{1, angle_radians(1, float(n))});
     } else if ((len = prefix(text, "turn"))) {
-        *result = conv<angle>::wrap(ctx, angle{3, float(n) * 360.0f / 57.29578f});
+        *result = conv<angle>::wrap(ctx, angle{3, angle_radians(3, float(n))});
     } else if ((len = prefix(text, "grad"))) {
-        *result = conv<angle>::wrap(ctx, angle{2, float(n) * 0.015707962f});
+        *result = conv<angle>::wrap(ctx, angle{2, angle_radians(2, float(n))});
     } else {
         return 0;
     }

@@ -88,13 +88,9 @@ void xcontext::report_promise_rejection(JSValueConst reason) const {
 
 // --- the script classes of the other script subsystems ---------------------
 
-JSClassID Length_class_id, Angle_class_id, Duration_class_id;
 JSClassID Color_class_id, Rect_class_id, Point_class_id, Size_class_id;
 JSClassID Signal_class_id, Request_class_id;
 
-PENDING JSValue new_length(JSContext*, const html::size_v&) { return JS_UNDEFINED; }
-PENDING JSValue conv<duration>::wrap(JSContext*, const duration&) { return JS_UNDEFINED; }
-PENDING JSValue conv<angle>::wrap(JSContext*, const angle&) { return JS_UNDEFINED; }
 PENDING JSValue new_color(JSContext*, gool::argb) { return JS_UNDEFINED; }
 PENDING JSValue new_rect(JSContext*, const gool::geom::rect_t<float>&) { return JS_UNDEFINED; }
 PENDING JSValue new_point(JSContext*, const gool::geom::point_t<float>&) { return JS_UNDEFINED; }

@@ -32,8 +32,8 @@ namespace qjs {
 // The records of Duration and Angle objects (their opaque pointers own a
 // heap copy); Length objects own a heap copy of an html::size_v.
 struct duration {
-    uint32_t unit;         // 0 written in seconds, 1 in milliseconds
-    uint32_t milliseconds;
+    uint32_t unit;        // 0 written in seconds, 1 in milliseconds
+    int32_t milliseconds; // negative only when read from a negative duration value
 };
 struct angle {
     uint32_t unit; // 0 rad, 1 deg, 2 grad, 3 turn
@@ -47,13 +47,16 @@ extern JSClassID Color_class_id, Rect_class_id, Point_class_id, Size_class_id;
 // Their opaque pointers are counted resources (a signal, an html::request).
 extern JSClassID Signal_class_id, Request_class_id;
 
-// New objects of the classes, with a copy of the record.
+// New objects of the classes, with a copy of the record; the coercions of
+// script values to the records (units.h).
 JSValue new_length(JSContext* ctx, const html::size_v& len);
 template <> struct conv<duration> {
     static JSValue wrap(JSContext* ctx, const duration& d);
+    static duration unwrap(JSContext* ctx, JSValueConst v);
 };
 template <> struct conv<angle> {
     static JSValue wrap(JSContext* ctx, const angle& a);
+    static angle unwrap(JSContext* ctx, JSValueConst v);
 };
 JSValue new_color(JSContext* ctx, gool::argb c);
 JSValue new_rect(JSContext* ctx, const gool::geom::rect_t<float>& rc);

@@ -5,6 +5,7 @@
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/script_classes.h"
+#include "engine/xdomjs/units.h"
 #include "engine/xdomjs/xview.h"
 #include "gool/color.h"
 #include "html/css/size_v.h"
@@ -117,19 +118,7 @@ bool xcontext::is_color(JSValueConst v, gool::color_v& out) const {
 
 bool xcontext::is_length(JSValueConst v, html::size_v& out) const {
     html::size_v len;
-    int tag = JS_VALUE_GET_TAG(v);
-    if (tag == JS_TAG_STRING || tag == JS_TAG_STRING_ROPE) {
-        tool::ustring text = to_wstring(ctx, v);
-        html::from_string(len, text.chars(), html::SFS_PPX);
-    } else if (tag == JS_TAG_OBJECT) {
-        void* opaque = nullptr;
-        if (Length_class_id && JS_GetClassID(v, &opaque) == Length_class_id && opaque)
-            len = *static_cast<html::size_v*>(opaque);
-    } else if (tag == JS_TAG_INT || tag == JS_TAG_FLOAT64) {
-        float n = tag == JS_TAG_INT ? float(JS_VALUE_GET_INT(v)) : float(JS_VALUE_GET_FLOAT64(v));
-        len = html::size_v(int32_t(std::round(n * 1000.0f)), html::size_v::PX);
-    }
-    if (len.is_undefined()) return false;
+    if (!read_length(ctx, v, len) || len.is_undefined()) return false;
     out = len;
     return true;
 }

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 #include "engine/quickjs/engine_fixture.h"
 
 // A script class whose instances {v: number} add, compare, negate and
@@ -6,7 +7,7 @@
 namespace {
 double v_of(JSContext* ctx, JSValueConst o) {
     double d = NAN;
-    if (JS_IsNumber(o)) {
+    if (!JS_IsObject(o)) {
         JS_ToFloat64(ctx, &d, o);
         return d;
     }
@@ -39,6 +40,12 @@ JSValue vec_neg(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
 JSValue vec_inc(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
     return make_vec(ctx, v_of(ctx, argv[0]) + 1);
 }
+// The kinds of the operands the set's function got.
+JSValue vec_kinds(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    std::string s = std::string(JS_IsObject(argv[0]) ? "object" : JS_IsNumber(argv[0]) ? "number" : "other") + "," +
+                    (JS_IsObject(argv[1]) ? "object" : JS_IsNumber(argv[1]) ? "number" : "other");
+    return JS_NewString(ctx, s.c_str());
+}
 JSValue vec_throw(JSContext* ctx, JSValueConst, int, JSValueConst*) {
     return JS_ThrowRangeError(ctx, "no division");
 }
@@ -50,6 +57,7 @@ const JSCFunctionListEntry vec_ops[] = {
     JS_CFUNC_DEF("neg", 1, vec_neg),
     JS_CFUNC_DEF("++", 1, vec_inc),
     JS_CFUNC_DEF("/", 2, vec_throw),
+    JS_CFUNC_DEF("-", 2, vec_kinds),
 };
 } // namespace
 
@@ -80,11 +88,26 @@ TEST_F(quickjs_operators, objects_with_a_set_dispatch_to_it) {
         { "var d = new Vec(5); String(++d)", "Vec(6)" },
         { "try { a / b } catch (e) { e.name + ': ' + e.message }", "RangeError: no division" },
         { "a === new Vec(1)", "false" },                  // strict equality is never overloaded
-        // operators the set lacks fall back to the usual conversions
-        { "a - b", "NaN" },
-        { "a * 1", "NaN" },
-        { "String(~a)", "-1" },
-        { "typeof Object.getOwnPropertySymbols(Vec.prototype)[0]", "symbol" },
+        // a number, string or boolean beside a set reaches it: converted to a
+        // number for numeric operators, as it is for + == <
+        { "a - '3'", "object,number" },
+        { "true - a", "number,object" },
+        { "a - b", "object,object" },
+        { "String(a + 'x')", "Vec(NaN)" },
+        { "String(a + '5')", "Vec(6)" },
+        { "[a == 1, a == '1', 2 > a, a > '0'].join()", "true,true,true,true" },
+        // operators the sets lack are errors
+        { "try { a * 1 } catch (e) { e.name + ': ' + e.message }", "TypeError: operator *: no function defined" },
+        { "try { 1 % a } catch (e) { e.message }", "operator %: no function defined" },
+        { "try { a >>> b } catch (e) { e.message }", "operator >>>: no function defined" },
+        { "try { ~a } catch (e) { e.name + ': ' + e.message }", "TypeError: no overloaded operator ~" },
+        { "try { +a } catch (e) { e.message }", "no overloaded operator pos" },
+        { "var e1 = new Vec(1); try { e1-- } catch (e) { e.message }", "no overloaded operator --" },
+        { "(function () { var l = new Vec(1); try { --l } catch (e) { return e.message } })()", "no overloaded operator --" },
+        // null, undefined, big ints and objects without a set leave the usual meaning
+        { "a + null", "Vec(1)null" },
+        { "a + {}", "Vec(1)[object Object]" },
+        { "[a == null, a != undefined].join()", "false,true" },
         // primitives and objects without a set are unchanged
         { "1 + 2", "3" },
         { "'a' + 'b' + 1", "ab1" },
@@ -115,4 +138,12 @@ TEST_F(quickjs_operators, invalid_sets_and_targets) {
     JS_FreeValue(ctx, proto);
     JS_FreeValue(ctx, ctor);
     EXPECT_EQ(run("String(new Vec(1) + new Vec(1))"), "Vec(2)");
+}
+
+TEST_F(quickjs_operators, dispatch_can_be_turned_off_per_context) {
+    JS_EnableBignumExt(ctx, 0);
+    EXPECT_EQ(run("String(new Vec(1) + 1)"), "Vec(1)1");
+    JS_AddIntrinsicOperators(ctx);
+    JS_EnableBignumExt(ctx, 1);
+    EXPECT_EQ(run("String(new Vec(1) + 1)"), "Vec(2)");
 }

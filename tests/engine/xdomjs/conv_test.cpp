@@ -56,7 +56,7 @@ TEST_F(conv, wrap_by_type) {
     auto* dr = static_cast<qjs::duration*>(JS_GetOpaque(d.get(), qjs::Duration_class_id));
     ASSERT_NE(dr, nullptr);
     EXPECT_EQ(dr->unit, 1u);
-    EXPECT_EQ(dr->milliseconds, 250u);
+    EXPECT_EQ(dr->milliseconds, 250);
     qjs::hvalue len(qjs::conv<tool::value>::wrap(ctx, tool::value::make_length(12500, tool::value::PX)));
     auto* lr = static_cast<html::size_v*>(JS_GetOpaque(len.get(), qjs::Length_class_id));
     ASSERT_NE(lr, nullptr);

@@ -1,6 +1,6 @@
 // Fakes of the script classes of other subsystems, in place of the runtime's
 // weak stand-ins: just enough to make objects of the records the
-// conversions hand over and to read them back.
+// conversions hand over and to read them back. The unit classes are real.
 #include "html/css/size_v.h"
 #include "html/dom/element.h"
 #include "script_fixture.h"
@@ -49,9 +49,6 @@ struct float4 {
 } // namespace
 
 void register_fake_classes(JSRuntime* rt) {
-    add_class(rt, qjs::Length_class_id, "Length", free_block<html::size_v>);
-    add_class(rt, qjs::Duration_class_id, "Duration", free_block<qjs::duration>);
-    add_class(rt, qjs::Angle_class_id, "Angle", free_block<qjs::angle>);
     add_class(rt, qjs::Color_class_id, "Color", free_nothing);
     add_class(rt, qjs::Rect_class_id, "Rect", free_block<float4>);
     add_class(rt, qjs::Point_class_id, "Point", free_block<float2>);
@@ -65,9 +62,6 @@ namespace qjs {
 
 using namespace xdomjs_test;
 
-JSValue new_length(JSContext* ctx, const html::size_v& len) { return make(ctx, Length_class_id, len); }
-JSValue conv<duration>::wrap(JSContext* ctx, const duration& d) { return make(ctx, Duration_class_id, d); }
-JSValue conv<angle>::wrap(JSContext* ctx, const angle& a) { return make(ctx, Angle_class_id, a); }
 JSValue new_color(JSContext* ctx, gool::argb c) {
     JSValue obj = JS_NewObjectClass(ctx, int(Color_class_id));
     uint32_t word = (255 - gool::alpha_of(c)) << 24 | gool::blue_of(c) << 16 | gool::green_of(c) << 8 | gool::red_of(c);

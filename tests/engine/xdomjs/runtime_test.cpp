@@ -104,9 +104,10 @@ TEST_F(runtime, number_literals_with_units) {
 
     static const struct {
         const char* src;
-        uint32_t unit, ms;
+        uint32_t unit;
+        int32_t ms;
     } durations[] = {
-        {"250ms", 1, 250}, {"1.5s", 0, 1500}, {"0.4ms", 1, 0}, {"1e10ms", 1, UINT32_MAX},
+        {"250ms", 1, 250}, {"1.5s", 0, 1500}, {"0.4ms", 1, 0}, {"1e10ms", 1, INT32_MAX},
     };
     for (const auto& c : durations) {
         qjs::hvalue v = eval(c.src);

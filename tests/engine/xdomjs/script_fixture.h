@@ -1,7 +1,7 @@
 #pragma once
 // A script context of the thread's runtime over a recording view (or none),
 // with small fakes of the script classes the conversions make and read:
-// Length, Duration, Angle, Color, Rect, Point, Size and Element (fakes.cpp).
+// Color, Rect, Point, Size and Element (fakes.cpp).
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
