@@ -90,6 +90,8 @@ void context::drop_script_state() {
     resource_arrival_handler.clear();
     uint8_clamped_array_ctor.clear();
     uint8_array_ctor.clear();
+    held_rejections.clear();
+    loader_error.clear();
 }
 
 void context::destroy() {

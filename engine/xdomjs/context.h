@@ -136,6 +136,16 @@ public:
     hvalue unhandled_exception_handler;
     hvalue console_output_handler;
     hvalue resource_arrival_handler;
+    // Rejections met while modules evaluate wait for the outermost one to
+    // end: a module's own failure is reported as its exception, not as a
+    // rejection too (module_evaluation in script_loading.cpp).
+    int module_evaluations = 0;
+    tool::array<hvalue> held_rejections;
+    // The error the module loader failed with last (module_loader.cpp): an
+    // import failing with it fails for no fault of the importer's own, and
+    // when the loader reported it (a syntax error) it is not reported again.
+    hvalue loader_error;
+    bool loader_error_reported = false;
     // Absolute URL -> what was loaded from it (exact bytes).
     tool::hash_table<tool::string, tool::handle<script_def>> scripts{32};
 

@@ -81,27 +81,45 @@ char* module_url_resolver(JSContext* ctx, const char* base, const char* name, vo
     return dup(ctx, u.compose().chars());
 }
 
+namespace {
+
+// The loader fails with the pending exception; the context remembers it.
+JSModuleDef* failed(JSContext* ctx, context* c, bool reported) {
+    if (c) {
+        hvalue error(JS_GetException(ctx));
+        c->loader_error = error;
+        c->loader_error_reported = reported;
+        JS_Throw(ctx, error.copy());
+    }
+    return nullptr;
+}
+
+} // namespace
+
 JSModuleDef* module_loader(JSContext* ctx, const char* name, void*) {
     tool::chars n(name ? name : "");
+    context* c = context::inst(ctx);
     if (n.starts_with(tool::chars("@"))) {
         JS_ThrowReferenceError(ctx, "Unknown built-in module '%s'", name);
-        return nullptr;
+        return failed(ctx, c, false);
     }
-    context* c = context::inst(ctx);
     tool::array<unsigned char> data;
     if (c) data = c->load_data(tool::string(n));
     if (data.is_empty()) {
         JS_ThrowReferenceError(ctx, "Unknown module '%s'", name);
-        return nullptr;
+        return failed(ctx, c, false);
     }
+    // Compiling loads the module's own imports: their failures come back
+    // here as the loader's last error and are not the module's to report.
     JSValue m = JS_Eval2(ctx, reinterpret_cast<const char*>(data.head()), size_t(data.size()), name,
                          JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY, 1);
     if (JS_IsException(m)) {
-        // Reported here; the same error then fails the import.
         hvalue error(JS_GetException(ctx));
-        xcontext(ctx).report_exception(error.get());
+        bool nested = c && JS_StrictEq(ctx, error.get(), c->loader_error.get());
+        bool reported = nested ? c->loader_error_reported : true;
+        if (!nested) xcontext(ctx).report_exception(error.get());
         JS_Throw(ctx, error.copy());
-        return nullptr;
+        return failed(ctx, c, reported);
     }
     auto* def = static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(m));
     JS_FreeValue(ctx, m);

@@ -251,6 +251,10 @@ tool::ustring xcontext::report_exception(JSValueConst e) const {
 void xcontext::report_promise_rejection(JSValueConst reason) const {
     qjs::context* c = qjs::context::inst(ctx);
     if (!c || !c->ctx) return;
+    if (c->module_evaluations > 0) {
+        c->held_rejections.push(hvalue(ctx, reason));
+        return;
+    }
     {
         hvalue handler = std::move(c->unhandled_exception_handler);
         auto put_back = tool::scope_exit([&] {

@@ -54,6 +54,48 @@ tool::string folder_of(tool::chars url) {
     return tool::string(slash < 0 ? url : url.sub(0, size_t(slash) + 1));
 }
 
+// Brackets the evaluation of a module: rejections held meanwhile are
+// reported at the end, except those with the module's own failure as their
+// reason (the promises of its evaluation), which is reported as an exception.
+class module_evaluation {
+public:
+    explicit module_evaluation(JSContext* ctx) : c(context::inst(ctx)) {
+        if (c) ++c->module_evaluations;
+    }
+    ~module_evaluation() { end(JS_UNINITIALIZED); }
+    void end(JSValueConst failure) {
+        if (!c || done) return;
+        done = true;
+        if (--c->module_evaluations > 0) return;
+        tool::array<hvalue> held;
+        held.take(c->held_rejections);
+        JSContext* ctx = c->ctx;
+        if (!ctx) return;
+        for (const hvalue& reason : held)
+            if (JS_IsUninitialized(failure) || !JS_StrictEq(ctx, reason.get(), failure))
+                xcontext(ctx).report_promise_rejection(reason.get());
+    }
+    // The pending exception, left pending.
+    static hvalue peek_exception(JSContext* ctx) {
+        hvalue e(JS_GetException(ctx));
+        JS_Throw(ctx, e.copy());
+        return e;
+    }
+
+private:
+    context* c;
+    bool done = false;
+};
+
+// Reports the pending exception unless it is a module's syntax error the
+// module loader reported already.
+void report_unless_told(xcontext& xc) {
+    context* c = context::inst(xc.ctx);
+    hvalue e(JS_GetException(xc.ctx));
+    if (c && c->loader_error_reported && JS_StrictEq(xc.ctx, e.get(), c->loader_error.get())) return;
+    xc.report_exception(e.get());
+}
+
 } // namespace
 
 void context::load_script_element(tool::handle<html::element> el) {
@@ -114,6 +156,7 @@ hvalue context::load_script_module(tool::string url) {
     if (created) {
         def = new script_def();
         entry = def;
+        module_evaluation evaluation(ctx);
         hvalue ns(JS_ImportModuleSync(ctx, url.c_str()));
         check_pending_job_status();
         if (!JS_IsNull(ns.raw()) && !JS_IsException(ns.raw())) {
@@ -122,6 +165,7 @@ hvalue context::load_script_module(tool::string url) {
         }
         // Kept, so that every later request fails the same way.
         def->error = hvalue(JS_GetException(ctx));
+        evaluation.end(def->error.get());
     } else {
         def = entry;
     }
@@ -172,10 +216,13 @@ bool xcontext::resolve_module_url(const char* base, const char* name, tool::stri
 
 void xcontext::eval_source(hvalue& out, tool::chars source, tool::chars url, int flags, int first_line) const {
     tool::string text(source), name(url); // zero-terminated copies
+    bool module = (flags & JS_EVAL_TYPE_MASK) == JS_EVAL_TYPE_MODULE && !(flags & JS_EVAL_FLAG_COMPILE_ONLY);
+    module_evaluation evaluation(module ? ctx : nullptr);
     out = hvalue(JS_Eval2(ctx, text.c_str(), text.length(), name.c_str(), flags, first_line));
     check_pending_job_status();
     if (JS_IsException(out.raw())) {
         out.clear();
+        evaluation.end(module_evaluation::peek_exception(ctx).get());
         throw exec_exception();
     }
 }
@@ -189,7 +236,7 @@ void xview::run(tool::handle<html::document> doc, tool::chars source, tool::char
     try {
         xc.eval_source(result, source, url, flags, first_line);
     } catch (const exec_exception&) {
-        xc.report_exception();
+        report_unless_told(xc);
     }
 }
 
@@ -212,7 +259,7 @@ hvalue eval_module(xcontext& xc, const tool::string& source, const tool::string&
     try {
         xc.eval_source(out, source.chars(), name.chars(), JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_BACKTRACE_BARRIER, 1);
     } catch (const exec_exception&) {
-        xc.report_exception();
+        report_unless_told(xc);
         return hvalue(JS_UNDEFINED);
     }
     return out;

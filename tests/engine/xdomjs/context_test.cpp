@@ -96,5 +96,24 @@ TEST_F(script_context, typed_arrays_are_copies_of_the_bytes) {
     EXPECT_EQ(text(r.get()), "true,1,true,3");
 }
 
+TEST_F(script_context, binding_errors_raise_their_kinds) {
+    load("<p>x</p>");
+    const struct {
+        const qjs::om::error& error;
+        const char* name;
+    } cases[] = {
+        {qjs::om::type_error("bad %s"), "TypeError"},
+        {qjs::om::range_error("bad %s"), "RangeError"},
+        {qjs::om::assertion_error("bad %s"), "Assertion failed"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(JS_IsException(c.error.raise(ctx)));
+        qjs::hvalue e(JS_GetException(ctx));
+        qjs::hvalue name(JS_GetPropertyStr(ctx, e.get(), "name")), message(JS_GetPropertyStr(ctx, e.get(), "message"));
+        EXPECT_EQ(text(name.get()), c.name);
+        EXPECT_EQ(text(message.get()), "bad %s"); // the message is never a format
+    }
+}
+
 } // namespace
 } // namespace xdomjs_test

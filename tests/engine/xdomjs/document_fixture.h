@@ -5,6 +5,7 @@
 // lines are recorded. The registration functions of other subsystems are
 // faked in registration_fakes.cpp, which records their calls.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ protected:
         w->set_host_output(out.get());
     }
     void TearDown() override {
+        if (HasFailure())
+            for (const std::string& l : out->lines) std::printf("output: %s", l.c_str());
         if (w->doc()) w->doc()->script_context = nullptr;
         w->set_host_output(nullptr);
         w = nullptr;
@@ -81,6 +84,7 @@ protected:
         ASSERT_TRUE(w->doc());
         cx = qjs::context::create(w.get(), w->doc());
         ctx = cx->ctx;
+        out->lines.clear(); // the parser's diagnostics
     }
     // Runs a global script; the completion value.
     qjs::hvalue eval(const char* src) {

@@ -109,6 +109,11 @@ TEST_F(script_loading, modules_by_url_load_once_and_fail_alike_every_time) {
     EXPECT_EQ(pending_error().substr(0, 12), "SyntaxError:");
     ASSERT_EQ(out->lines.size(), 1u); // reported by the loader
     EXPECT_EQ(out->lines[0].substr(0, 16), "3:2 SyntaxError:");
+    // An importing module fails with that error, told once.
+    std::string importer = "import './syntax.js';";
+    qjs::xview::run(w->doc(), tool::chars(importer.c_str(), importer.size()), tool::chars("file:///app/i.js"), true, 0);
+    ASSERT_EQ(out->lines.size(), 2u);
+    EXPECT_EQ(out->lines[1].substr(0, 16), "3:2 SyntaxError:");
 }
 
 TEST_F(script_loading, classic_scripts_by_url_load_once) {
@@ -209,7 +214,8 @@ TEST_F(script_loading, files_through_the_window_road) {
     qjs::hvalue missing = c->load_script_module(tool::string("nothing.js"));
     EXPECT_TRUE(JS_IsException(missing.raw()));
     qjs::drop_exception(c->ctx);
-    EXPECT_TRUE(out->lines.empty());
+    for (const std::string& l : out->lines) EXPECT_EQ(l.substr(0, 4), "0:1 ") << l; // only the view's own
+
     plain->doc()->script_context = nullptr;
     plain->set_host_output(nullptr);
     fs::remove_all(dir);
