@@ -83,6 +83,17 @@ TEST_F(script_context, letting_go_of_the_slot_tears_the_context_down) {
     EXPECT_TRUE(out->lines.empty());
 }
 
+TEST_F(script_context, jobs_left_by_a_call_ask_the_view_for_idle_time) {
+    load("<p>x</p>");
+    int before = w->idle_requests;
+    qjs::xcontext(ctx).check_pending_job_status();
+    EXPECT_EQ(w->idle_requests, before); // nothing pending
+    eval("Promise.resolve().then(() => {})");
+    qjs::xcontext(ctx).check_pending_job_status();
+    EXPECT_EQ(w->idle_requests, before + 1);
+    run_jobs();
+}
+
 TEST_F(script_context, typed_arrays_are_copies_of_the_bytes) {
     load("<p>x</p>");
     const unsigned char bytes[] = {1, 2, 3};
