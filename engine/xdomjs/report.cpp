@@ -60,24 +60,24 @@ void append(std::u16string& out, const char* ascii) {
 
 bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-// Every run of digits in the specification is capped at max_width (a
+// Every run of digits in the directive is capped at max_width (a
 // leading zero, the zero flag, is kept).
-void cap_numbers(std::u16string& spec) {
-    for (size_t i = 0; i < spec.size();) {
-        if (!is_digit(spec[i])) {
+void cap_numbers(std::u16string& directive) {
+    for (size_t i = 0; i < directive.size();) {
+        if (!is_digit(directive[i])) {
             ++i;
             continue;
         }
         size_t end = i;
         long long n = 0;
-        while (end < spec.size() && is_digit(spec[end])) {
-            if (n <= max_width) n = n * 10 + (spec[end] - u'0');
+        while (end < directive.size() && is_digit(directive[end])) {
+            if (n <= max_width) n = n * 10 + (directive[end] - u'0');
             ++end;
         }
         if (n > max_width) {
-            std::u16string capped = spec[i] == u'0' ? u"0" : u"";
+            std::u16string capped = directive[i] == u'0' ? u"0" : u"";
             capped += u"4096";
-            spec.replace(i, end - i, capped);
+            directive.replace(i, end - i, capped);
             end = i + capped.size();
         }
         i = end;
@@ -116,7 +116,7 @@ tool::ustring xcontext::format(tool::wchars fmt, tool::slice<JSValue> args) cons
             ++i;
             continue;
         }
-        std::u16string spec(u"%");
+        std::u16string directive(u"%");
         bool had = false;
         while (i < n) {
             char16_t u = fmt[i++];
@@ -124,11 +124,11 @@ tool::ustring xcontext::format(tool::wchars fmt, tool::slice<JSValue> args) cons
                 int w = conv<int>::unwrap(ctx, take(had));
                 if (w < 2) w = 1;
                 if (w > max_width) w = max_width;
-                append(spec, std::to_string(w).c_str());
+                append(directive, std::to_string(w).c_str());
                 continue;
             }
             if (is_digit(u) || u == u'.') {
-                spec.push_back(u);
+                directive.push_back(u);
                 continue;
             }
             if (u == 0) { // the format ends here
@@ -155,10 +155,10 @@ tool::ustring xcontext::format(tool::wchars fmt, tool::slice<JSValue> args) cons
                 if (none || value == INT32_MIN) {
                     append(out, "<NaN>");
                 } else {
-                    spec.push_back(u);
-                    cap_numbers(spec);
+                    directive.push_back(u);
+                    cap_numbers(directive);
                     tool::ustring text;
-                    text.format(spec.c_str(), value);
+                    text.format(directive.c_str(), value);
                     append(out, text.chars());
                 }
                 break;
@@ -172,10 +172,10 @@ tool::ustring xcontext::format(tool::wchars fmt, tool::slice<JSValue> args) cons
                 if (d == HUGE_VAL) {
                     append(out, "<NaN>");
                 } else {
-                    spec.push_back(u);
-                    cap_numbers(spec);
+                    directive.push_back(u);
+                    cap_numbers(directive);
                     tool::ustring text;
-                    text.format(spec.c_str(), d);
+                    text.format(directive.c_str(), d);
                     append(out, text.chars());
                 }
                 break;
@@ -183,9 +183,9 @@ tool::ustring xcontext::format(tool::wchars fmt, tool::slice<JSValue> args) cons
             case u'v':
             case u'V':
             case u'O': append(out, json_text(ctx, take(had), u != u'v').chars()); break;
-            default: // not a conversion: the specification stands as text
-                spec.push_back(u);
-                out += spec;
+            default: // not a conversion: the directive stands as text
+                directive.push_back(u);
+                out += directive;
             }
             break;
         }
