@@ -1,9 +1,13 @@
-// The script context's engine context, its links and its proxy list.
+// The script context's life cycle, its links and its services to the bindings.
 #include "engine/xdomjs/context.h"
 #include <stdexcept>
+#include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/object_proxy.h"
+#include "engine/xdomjs/xview.h"
 #include "html/dom/document.h"
+#include "html/dom/fragment.h"
+#include "html/view/request.h"
 
 namespace qjs {
 
@@ -15,12 +19,32 @@ void delete_context(JSRuntime*, JSContext* ctx) {
 
 } // namespace
 
+context* context::create(html::view* v, html::document* d) {
+    if (context* existing = inst(d)) return existing;
+    auto* c = new context(v, d); // a throwing constructor frees the memory itself
+    if (d) d->script_context = new context_slot(c->ctx);
+    return c;
+}
+
 context::context(html::view* v, html::document* d)
     : xcontext(static_cast<JSContext*>(nullptr)), doc(d), view_link(v), home_queue(tool::async::dispatch::local()) {
     JSContext* c = JS_NewContext(hruntime::current().runtime);
     if (!c) throw std::runtime_error("cannot create context");
     ctx = c;
     JS_SetContextOpaque(c, this);
+    try {
+        register_classes();
+    } catch (...) {
+        // The half-made engine context goes without deleting this object,
+        // which the failed construction frees.
+        drop_script_state();
+        free_proxies();
+        JS_SetContextFinalizer(c, nullptr);
+        JS_SetContextOpaque(c, nullptr);
+        ctx = nullptr;
+        JS_FreeContext(c);
+        throw;
+    }
     JS_SetContextFinalizer(c, delete_context);
 }
 
@@ -38,6 +62,11 @@ void context::free_proxies() {
 
 context* context::inst(JSContext* c) { return c ? static_cast<context*>(JS_GetContextOpaque(c)) : nullptr; }
 
+context* context::inst(html::document* d) {
+    auto* slot = d ? dynamic_cast<context_slot*>(d->script_context.get()) : nullptr;
+    return slot ? inst(slot->cx.get()) : nullptr;
+}
+
 tool::handle<html::view> context::view_handle() const {
     tool::handle<html::view> h;
     html::view* v = view_link.ptr();
@@ -51,22 +80,109 @@ void context::unlink(object_proxy* p) {
     if (p->is_linked()) p->unlink();
 }
 
+// Script values that reach the context's own objects (constructors of its
+// realm, module namespaces, handlers) would keep the engine context alive.
+void context::drop_script_state() {
+    for (int i = 0; i < scripts.size(); ++i) scripts[i] = nullptr;
+    scripts.clear();
+    unhandled_exception_handler.clear();
+    console_output_handler.clear();
+    resource_arrival_handler.clear();
+    uint8_clamped_array_ctor.clear();
+    uint8_array_ctor.clear();
+    held_rejections.clear();
+    loader_error.clear();
+}
+
 void context::destroy() {
     JSContext* c = ctx;
     if (!c) return;
     free_proxies();
+    drop_script_state();
     ctx = nullptr;
     JS_FreeContext(c); // may delete this context
 }
 
 void context::teardown() {
-    if (tool::handle<html::view> v = view_handle())
-        if (v->console_output.get() == static_cast<html::view_debug_output*>(this)) v->set_debug_output(nullptr);
+    tool::handle<html::view> v = view_handle();
+    if (tool::handle<html::element> holder = std::move(detached_nodes)) holder->stray(v.get());
+    if (v && v->console_output.get() == static_cast<html::view_debug_output*>(this)) v->set_debug_output(nullptr);
     destroy();
 }
 
-void context::output(unsigned subsystem, unsigned severity, tool::wchars text) {
-    if (tool::handle<html::view> v = view_handle()) v->do_debug_print(subsystem, severity, text);
+void context::add_detached_node(html::node* n) {
+    if (!n) return;
+    if (!detached_nodes) {
+        auto* fragment = new html::document_fragment();
+        detached_nodes = fragment;
+        if (html::document* d = pdoc()) fragment->set_owner(d);
+    }
+    detached_nodes->append(tool::handle<html::node>(n), pview());
 }
+
+JSValue context::make_typed_array(hvalue& ctor_cache, const char* name, tool::bytes data) {
+    if (ctor_cache.is_nothing()) {
+        hvalue global(JS_GetGlobalObject(ctx));
+        ctor_cache = hvalue(JS_GetPropertyStr(ctx, global.get(), name));
+    }
+    JSValue buffer = JS_NewArrayBufferCopy(ctx, data.start, data.length);
+    if (JS_IsException(buffer)) return buffer;
+    JSValue array = JS_CallConstructor(ctx, ctor_cache.get(), 1, &buffer);
+    JS_FreeValue(ctx, buffer);
+    return array;
+}
+
+JSValue context::make_Uint8ClampedArray(tool::bytes data) {
+    return make_typed_array(uint8_clamped_array_ctor, "Uint8ClampedArray", data);
+}
+
+JSValue context::make_Uint8Array(tool::bytes data) { return make_typed_array(uint8_array_ctor, "Uint8Array", data); }
+
+element_ctx_in_make* context::set_element_ctx_in_make(element_ctx_in_make* p) {
+    element_ctx_in_make* previous = in_make;
+    in_make = p;
+    return previous;
+}
+
+// --- the same services from any engine context ------------------------------
+
+int64_t xcontext::next_timer_id() const {
+    qjs::context* c = qjs::context::inst(ctx);
+    return c ? c->next_timer_id() : 0;
+}
+
+void xcontext::add_detached_node(html::node* n) const {
+    if (qjs::context* c = qjs::context::inst(ctx)) c->add_detached_node(n);
+}
+
+JSValue xcontext::make_Uint8ClampedArray(tool::bytes data) const {
+    qjs::context* c = qjs::context::inst(ctx);
+    return c ? c->make_Uint8ClampedArray(data) : JS_EXCEPTION;
+}
+
+JSValue xcontext::make_Uint8Array(tool::bytes data) const {
+    qjs::context* c = qjs::context::inst(ctx);
+    return c ? c->make_Uint8Array(data) : JS_EXCEPTION;
+}
+
+element_ctx_in_make* xcontext::get_element_ctx_in_make() const {
+    qjs::context* c = qjs::context::inst(ctx);
+    return c ? c->get_element_ctx_in_make() : nullptr;
+}
+
+element_ctx_in_make* xcontext::set_element_ctx_in_make(element_ctx_in_make* p) const {
+    qjs::context* c = qjs::context::inst(ctx);
+    return c ? c->set_element_ctx_in_make(p) : nullptr;
+}
+
+void xcontext::check_pending_job_status() const {
+    html::view* v = pview();
+    if (v && JS_IsJobPending(JS_GetRuntime(ctx))) v->request_idle();
+}
+
+html::document* document_of(JSContext* ctx) { return xcontext(ctx).pdoc(); }
+html::view* view_of(JSContext* ctx) { return xcontext(ctx).pview(); }
+xview* xview_of(JSContext* ctx) { return dynamic_cast<xview*>(view_of(ctx)); }
+int64_t next_timer_id_of(JSContext* ctx) { return xcontext(ctx).next_timer_id(); }
 
 } // namespace qjs

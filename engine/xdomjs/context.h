@@ -1,16 +1,30 @@
 #pragma once
 // qjs::context: the script context of one document: one engine context of
 // the thread's runtime (whose opaque pointer it is), weak links to its
-// document and view, the engine objects that must let go of their script
-// values when it goes, and the scratch text of JSX entities.
-// todo: the class registration table, script loading and caches, timers,
-// console and debugger state come with the document script contexts.
+// document and view, and the per-document state of the bindings: timer ids,
+// the holder of script-made nodes, the scripts and modules loaded by URL,
+// the handlers a script installs for its console and its errors, the engine
+// objects that must let go of their script values when it goes, and the
+// scratch text of JSX entities.
+//
+// Split: context.cpp (life cycle, services), context_classes.cpp (the
+// classes, modules and globals every context gets), script_loading.cpp
+// (script elements, scripts and modules by URL), module_loader.cpp (import
+// resolution and loading), report.cpp (console lines and reports).
+//
+// todo: the reactor's signal and effects state and the debugger state come
+// with the reactor and the debug module.
 #include "engine/xdomjs/xcontext.h"
 #include "html/dom/document.h"
 #include "html/view/view.h"
 #include "tool/async/dispatch.h"
+#include "tool/hash_table.h"
 #include "tool/l2elem.h"
 #include "tool/weak.h"
+
+namespace html {
+class request;
+}
 
 namespace qjs {
 
@@ -18,38 +32,98 @@ class object_proxy;
 
 class context : public xcontext, public html::view_debug_output {
 public:
+    // The document's context, made on first call: the document's
+    // script_context slot then holds it, and letting go of the slot (another
+    // context or none assigned, the document strays) tears it down. Throws
+    // what construction throws; the document then keeps no context.
+    static context* create(html::view* v, html::document* d);
+
     // Makes an engine context in the calling thread's runtime for the view
-    // and document (either may be null); throws std::runtime_error "cannot
-    // create context" when the engine cannot. The engine context's last
-    // release deletes this object.
+    // and document (either may be null) and registers every class, module
+    // and global in it; throws std::runtime_error "cannot create context"
+    // when the engine cannot, and passes on what a registration throws. The
+    // engine context's last release deletes this object.
     context(html::view* v, html::document* d);
     ~context() override;
 
     // The context behind an engine context (its opaque pointer); null for an
     // engine context that has none.
     static context* inst(JSContext* ctx);
+    // The context the document's slot holds; null when none.
+    static context* inst(html::document* d);
 
     html::document* pdoc() const override { return doc.ptr(); }
     html::view* pview() const override { return view_link.ptr(); }
     // The view with a count, or null once it is gone or going.
     tool::handle<html::view> view_handle() const;
 
-    // Lets go of everything script-side: every proxy frees its value, then
-    // the engine context is released. Nothing after the first call.
-    void destroy();
-    // A document replacing this context: the view's debug output is reset
-    // when it is this context, then destroy().
-    void teardown();
+    // Ids of script timers: 1, 2, 3... per context.
+    int64_t next_timer_id() { return ++timer_ids; }
+    // A node a script made that is in no document gets a parent that keeps it
+    // alive: a fragment of the context's document, made on first use.
+    void add_detached_node(html::node* n);
+    // A new typed array over a new buffer holding a copy of the bytes; the
+    // exception marker when the engine fails.
+    JSValue make_Uint8ClampedArray(tool::bytes data);
+    JSValue make_Uint8Array(tool::bytes data);
+    element_ctx_in_make* get_element_ctx_in_make() const { return in_make; }
+    // Answers the previous one.
+    element_ctx_in_make* set_element_ctx_in_make(element_ctx_in_make* p);
 
-    // As the view's debug output: the line goes to the view's own output.
+    // Script loading (script_loading.cpp); every URL loads at most once per
+    // context, whichever way it was loaded first.
+    // Runs a script element (processed: SCRIPT_PROCESSED): external by
+    // "src", inline by its text; "media" not matching the view skips it,
+    // "type" exactly "module" runs it as a module.
+    virtual void load_script_element(tool::handle<html::element> el);
+    // Fetches and runs the classic script: true when it ran now, false when
+    // the URL was loaded before. Throws om::type_error "script file not
+    // found" when the fetch fails (once: the URL stays known).
+    virtual bool load_script(tool::string url);
+    // The namespace of the module at url, imported on first request; the
+    // exception marker with the import's error pending when it failed (the
+    // same error on every later request). Empty for a URL loaded before as
+    // a classic script.
+    virtual hvalue load_script_module(tool::string url);
+    // The bytes at url for the module loader: empty when the view cannot
+    // serve them (a ReferenceError "could not load module filename '%s'" is
+    // then pending) or when the request failed; empty without a view.
+    virtual tool::array<unsigned char> load_data(tool::string url);
+
+    // As the view's debug output (the context's print): a script's console
+    // output handler sees the line first; unless it answers true, the line
+    // goes on to the view's own output (else the current view's, else the
+    // process-wide one).
     void output(unsigned subsystem, unsigned severity, tool::wchars text) override;
     // A context is deleted with its engine context, never by a count.
     void finalize() override {}
+
+    // Lets go of everything script-side: every proxy frees its value, the
+    // loaded scripts, handlers and caches go, then the engine context is
+    // released. Nothing after the first call.
+    void destroy();
+    // The document's slot letting go: the node holder strays, the view's
+    // debug output is reset when it is this context, then destroy().
+    void teardown();
 
     // The proxies of engine values that hold script values of this context.
     // note: on the context's thread only.
     void link(object_proxy* p);
     void unlink(object_proxy* p);
+
+    // Registers the locale functions (toLocaleString and friends, Intl).
+    void init_locale_functions();
+
+    // The element flag of a script element that ran (a bit html/ leaves free).
+    static constexpr uint64_t SCRIPT_PROCESSED = 1ull << 4;
+
+    // A script or module loaded by URL.
+    class script_def : public tool::resource {
+    public:
+        hvalue value; // the module's namespace; nothing for a classic script
+        hvalue error; // what the module's import threw
+        tool::handle<html::request> rq; // while it is fetched
+    };
 
     tool::weak_handle<html::document> doc;
     tool::weak_handle<html::view> view_link;
@@ -57,10 +131,51 @@ public:
     // other threads when no view carries it (a proxy's last release).
     tool::handle<tool::async::dispatch> home_queue;
     tool::ustring entity_text; // what the JSX entity translator answered last
+    // Installed by the debug module: a script's own handling of uncaught
+    // exceptions and rejections, of console lines, of arrived resources.
+    hvalue unhandled_exception_handler;
+    hvalue console_output_handler;
+    hvalue resource_arrival_handler;
+    // Rejections met while modules evaluate wait for the outermost one to
+    // end: a module's own failure is reported as its exception, not as a
+    // rejection too (module_evaluation in script_loading.cpp).
+    int module_evaluations = 0;
+    tool::array<hvalue> held_rejections;
+    // The error the module loader failed with last (module_loader.cpp): an
+    // import failing with it fails for no fault of the importer's own, and
+    // when the loader reported it (a syntax error) it is not reported again.
+    hvalue loader_error;
+    bool loader_error_reported = false;
+    // Absolute URL -> what was loaded from it (exact bytes).
+    tool::hash_table<tool::string, tool::handle<script_def>> scripts{32};
 
 private:
+    void register_classes(); // context_classes.cpp
     void free_proxies();
+    JSValue make_typed_array(hvalue& ctor_cache, const char* name, tool::bytes data);
+    void drop_script_state();
+
+    int64_t timer_ids = 0;
+    tool::handle<html::element> detached_nodes; // the fragment holding script-made nodes
+    hvalue uint8_clamped_array_ctor, uint8_array_ctor;
+    element_ctx_in_make* in_make = nullptr;
     tool::l2elem<object_proxy> proxies; // the list's sentinel
+};
+
+// The context's document, view (also as the script-enabled view) and next
+// timer id, from any engine context of it; null or 0 without.
+html::document* document_of(JSContext* ctx);
+html::view* view_of(JSContext* ctx);
+xview* xview_of(JSContext* ctx);
+int64_t next_timer_id_of(JSContext* ctx);
+
+// What a document's script_context slot holds: the document's engine
+// context. Letting go of it tears the context down.
+class context_slot : public tool::resource {
+public:
+    explicit context_slot(JSContext* taken) { cx = taken; }
+    ~context_slot() override { cx = nullptr; }
+    hcontext cx;
 };
 
 } // namespace qjs

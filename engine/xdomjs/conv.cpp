@@ -8,6 +8,7 @@ namespace qjs {
 JSValue om::error::raise(JSContext* ctx) const { return JS_ThrowTypeError(ctx, "%s", message.c_str()); }
 JSValue om::type_error::raise(JSContext* ctx) const { return JS_ThrowTypeError(ctx, "%s", message.c_str()); }
 JSValue om::range_error::raise(JSContext* ctx) const { return JS_ThrowRangeError(ctx, "%s", message.c_str()); }
+JSValue om::assertion_error::raise(JSContext* ctx) const { return JS_ThrowAssertionError(ctx, "%s", message.c_str()); }
 
 void drop_exception(JSContext* ctx) { JS_FreeValue(ctx, JS_GetException(ctx)); }
 

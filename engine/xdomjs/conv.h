@@ -34,6 +34,12 @@ public:
     using error::error;
     JSValue raise(JSContext* ctx) const override;
 };
+// Raised as the engine's assertion error ("Assertion failed").
+class assertion_error : public error {
+public:
+    using error::error;
+    JSValue raise(JSContext* ctx) const override;
+};
 } // namespace om
 
 // The engine's class ids of ArrayBuffer and SharedArrayBuffer (the order of

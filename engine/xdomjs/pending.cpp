@@ -1,9 +1,8 @@
 // Stand-ins until their parts of the script layer land: no document
 // variables or calls, a window-less run reports that it cannot run scripts,
-// the heartbeat runs only the thread's task queue, modules resolve to their
-// own names and load nothing, exceptions are reported plainly, and the script
-// classes of the other script subsystems make no objects (undefined) and
-// find no engine objects.
+// the heartbeat runs only the thread's task queue, the script classes of the
+// other script subsystems make no objects (undefined) and find no engine
+// objects, and their registrations register nothing.
 //
 // note: the script classes' stand-ins are weak, so that tests can put fakes
 // of those classes in their place.
@@ -11,8 +10,11 @@
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/registration.h"
 #include "engine/xdomjs/script_classes.h"
+#include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xview.h"
+#include "storage/storage_module.h"
 #include "tool/async/dispatch.h"
 #include "tool/debug.h"
 
@@ -39,57 +41,11 @@ bool heartbeat() { return tool::async::dispatch::local()->run_posted(); }
 
 void init_reactor() {}
 
-// --- module resolution and loading ------------------------------------------
-
-char* module_url_resolver(JSContext* ctx, const char*, const char* name, void*) { return js_strdup(ctx, name); }
-
-JSModuleDef* module_loader(JSContext* ctx, const char* name, void*) {
-    JS_ThrowReferenceError(ctx, "Unknown module '%s'", name);
-    return nullptr;
-}
-
-// --- reports ------------------------------------------------------------------
-
-namespace {
-
-void script_output(html::view* v, tool::wchars text) {
-    if (v) v->do_debug_print(3, 2, text);
-    else tool::debug_print(3, 2, text);
-}
-
-} // namespace
-
-tool::ustring xcontext::report_exception(JSValueConst e) const {
-    hvalue taken;
-    if (JS_VALUE_GET_TAG(e) == JS_TAG_UNINITIALIZED) {
-        taken = hvalue(JS_GetException(ctx));
-        e = taken.get();
-    }
-    tool::ustring text = to_wstring(ctx, e);
-    if (JS_IsObject(e)) {
-        hvalue stack(JS_GetProperty(ctx, e, known_atoms()[hruntime::ATOM_STACK]));
-        if (JS_ToBool(ctx, stack.get()) > 0) {
-            text += u"\n";
-            text += to_wstring(ctx, stack.get());
-        }
-    }
-    script_output(pview(), text.chars());
-    return text;
-}
-
-void xcontext::report_promise_rejection(JSValueConst reason) const {
-    html::view* v = pview();
-    if (!v) return;
-    tool::ustring line(u"Unhandled rejection:");
-    line += to_wstring(ctx, reason);
-    line += u"\n";
-    v->debug_print(3, 2, line.chars());
-}
-
 // --- the script classes of the other script subsystems ---------------------
 
 JSClassID Color_class_id, Rect_class_id, Point_class_id, Size_class_id;
 JSClassID Signal_class_id, Request_class_id;
+JSClassID Console_class_id;
 
 PENDING JSValue new_color(JSContext*, gool::argb) { return JS_UNDEFINED; }
 PENDING JSValue new_rect(JSContext*, const gool::geom::rect_t<float>&) { return JS_UNDEFINED; }
@@ -106,8 +62,55 @@ PENDING JSValue wrap_asset(JSContext*, eom_asset_t*) { return JS_UNDEFINED; }
 PENDING html::node* node_ptr_of(JSContext*, JSValueConst) { return nullptr; }
 PENDING gool::image* image_ptr_of(JSValueConst) { return nullptr; }
 PENDING eom_asset_t* asset_ptr_of(JSContext*, JSValueConst) { return nullptr; }
+PENDING JSValue new_url(JSContext*, const tool::url&) { return JS_UNDEFINED; }
+
+// --- registrations of a document's context ---------------------------------
+
+PENDING void context::init_locale_functions() {}
+PENDING void init_Node_class(context&) {}
+PENDING void init_Element_class(context&) {}
+PENDING void init_Iterator_class(context&) {}
+PENDING void init_NodeIterator_class(context&) {}
+PENDING void init_NodeList_class(context&) {}
+PENDING void init_ElementList_class(context&) {}
+PENDING void init_Style_class(context&) {}
+PENDING void init_ElementState_class(context&) {}
+PENDING void init_Document_class(context&) {}
+PENDING void init_Event_class(context&) {}
+PENDING void init_Graphics_class(context&) {}
+PENDING void init_Length_class(context&) {}
+PENDING void init_Angle_class(context&) {}
+PENDING void init_Duration_class(context&) {}
+PENDING void init_Asset_class(context&) {}
+PENDING void init_Tokenizer_class(context&) {}
+PENDING void init_Range_class(context&) {}
+PENDING void init_Selection_class(xcontext&) {}
+PENDING void xconsole::init_class(JSContext*) {}
+PENDING void xview::init_class(JSContext*) {}
+PENDING void init_Request_class(context&) {}
+PENDING void init_Response_class(context&) {}
+PENDING void init_WebSocket_class(context&) {}
+PENDING void init_ostrel_module(context&) {}
+PENDING void init_path_module(context&) {}
+PENDING void init_url_module(context&) {}
+PENDING void init_process_module(context&) {}
+PENDING void init_env_module(context&) {}
+PENDING void init_URL_class(context&) {}
+PENDING void init_Zip_class(context&) {}
+PENDING void init_debug_module(context&) {}
+PENDING void init_BJSON_class(context&) {}
+PENDING void init_NativeFunctor_class(context&) {}
+PENDING void init_Navigator_object(context&) {}
+PENDING void init_Reactor_namespace(context&) {}
+PENDING void init_CSS_namespace(context&) {}
+PENDING void init_Clipboard_namespace(context&) {}
+PENDING void init_Audio_class(context&) {}
+PENDING function_list Global_def() { return {nullptr, 0}; }
+PENDING JSValue reactor_jsx(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
 
 } // namespace qjs
 
+PENDING JSModuleDef* init_uv_module(JSContext*, const char*) { return nullptr; }
+PENDING JSModuleDef* js_init_module_storage(JSContext*, const char*) { return nullptr; }
 PENDING bool tjs_is_file(JSContext*, JSValueConst) { return false; }
 PENDING JSValue tjs_get_file_path(JSContext*, JSValueConst) { return JS_UNDEFINED; }

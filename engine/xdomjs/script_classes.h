@@ -15,6 +15,7 @@ struct eom_asset_t;
 namespace tool {
 class resource;
 class native_functor_holder;
+class url;
 } // namespace tool
 namespace gool {
 class image;
@@ -64,6 +65,8 @@ JSValue new_point(JSContext* ctx, const gool::geom::point_t<float>& pt);
 template <> struct conv<gool::geom::size_t<float>> {
     static JSValue wrap(JSContext* ctx, const gool::geom::size_t<float>& sz);
 };
+// A URL object over a copy of the URL.
+JSValue new_url(JSContext* ctx, const tool::url& u);
 
 // Engine objects as script objects: the element's one kept object (a
 // document's too); new Image, Path, Brush, NativeFunctor objects holding a

@@ -16,7 +16,7 @@ namespace qjs {
 namespace {
 
 JSContext* engine_context_of(html::document* doc) {
-    auto* c = doc ? dynamic_cast<qjs::context*>(doc->script_context.get()) : nullptr;
+    qjs::context* c = qjs::context::inst(doc);
     return c ? c->ctx : nullptr;
 }
 

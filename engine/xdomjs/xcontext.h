@@ -5,6 +5,7 @@
 // carries the value tests, conversions and box parts every binding uses
 // (conversions: conv_value.cpp, conv.cpp).
 #include <cstdint>
+#include <exception>
 #include "engine/xdomjs/hvalue.h"
 #include "gool/geom.h"
 #include "html/dom/context.h"
@@ -20,11 +21,20 @@ namespace html {
 class size_v;
 class view;
 class document;
+class node;
 } // namespace html
 
 namespace qjs {
 
 class xview;
+struct element_ctx_in_make;
+
+// A call into script ended in an exception, which is left pending in the
+// engine context; whoever catches this reports it (report_exception()).
+class exec_exception : public std::exception {
+public:
+    const char* what() const noexcept override { return "script exception"; }
+};
 
 class xcontext : public html::context {
 public:
@@ -71,10 +81,44 @@ public:
     // The property gets a reference of its own.
     bool set_prop(JSValueConst obj, const char* name, const hvalue& val) const;
 
+    // The full context's services (context.h); without one: 0, nothing,
+    // the exception marker, null.
+    int64_t next_timer_id() const;
+    void add_detached_node(html::node* n) const;
+    JSValue make_Uint8ClampedArray(tool::bytes data) const;
+    JSValue make_Uint8Array(tool::bytes data) const;
+    element_ctx_in_make* get_element_ctx_in_make() const;
+    element_ctx_in_make* set_element_ctx_in_make(element_ctx_in_make* p) const;
+
+    // After every call into script: jobs the call left pending get the
+    // view's idle time, where they run.
+    void check_pending_job_status() const;
+    // Evaluates the source (any bytes; copied to be zero-terminated) under
+    // the file name url with JS_Eval flags, counting lines from first_line,
+    // then checks the pending jobs. The result goes to out; an exception is
+    // left pending and throws exec_exception.
+    void eval_source(hvalue& out, tool::chars source, tool::chars url, int flags, int first_line) const;
+    // Asks the module resolver a script installed for a bare module name
+    // imported from base; true when it answered a string (in out). A
+    // throwing resolver is reported and answers false.
+    bool resolve_module_url(const char* base, const char* name, tool::string& out) const;
+
+    // Console output and reports (report.cpp), subsystem 3.
+    // One console line at the severity: a string first argument is the
+    // format of the rest, other arguments are written as text separated by
+    // spaces. Always true.
+    bool log(unsigned severity, tool::slice<JSValue> args) const;
+    // printf-like formatting of console lines: %s %S, the integer letters
+    // d i o x X b u c C ("<NaN>" for what is no integer), f g G e E, JSON
+    // with v (compact), V and O (indented by 2); only digits, "." and "*"
+    // between "%" and the letter; arguments left over are appended after a
+    // space. Throws om::type_error "int expected" for a bad "*" argument.
+    tool::ustring format(tool::wchars fmt, tool::slice<JSValue> args) const;
     // Writes an exception (nothing: the pending one, taken out of the
-    // context) to the view's debug output and answers its text.
+    // context) to the view's own output and answers its text. A script's
+    // unhandled-exception handler answering true keeps it from the output.
     tool::ustring report_exception(JSValueConst e = JS_UNINITIALIZED) const;
-    // Reports a promise rejection nobody handled.
+    // Reports a promise rejection nobody handled to the view's debug output.
     void report_promise_rejection(JSValueConst reason) const;
 
     JSContext* ctx;

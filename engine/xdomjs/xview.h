@@ -10,6 +10,8 @@
 #include "tool/string.h"
 #include "tool/value.h"
 
+struct JSContext;
+
 namespace qjs {
 
 class xview : public html::view {
@@ -32,6 +34,15 @@ public:
     virtual bool get_variable(tool::chars path, tool::value& out);
 
     tool::string home_url; // the host's home-URL setting; nothing in the engine reads it
+
+    // Registers the Window class in the engine context.
+    static void init_class(JSContext* ctx);
+    // Evaluates the source (as a module or a classic script) in the
+    // document's context under the file name url, counting lines from
+    // first_line; an exception is reported, the result dropped. Nothing
+    // without a context.
+    static void run(tool::handle<html::document> doc, tool::chars source, tool::chars url, bool module,
+                    int first_line);
 };
 
 // Calls the global script function of the view's document by name / evaluates

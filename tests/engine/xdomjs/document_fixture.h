@@ -1,0 +1,115 @@
+#pragma once
+// A document's script context over the recording headless window: the
+// document is parsed from markup at file:///app/index.htm, the window's data
+// road answers from a table of URLs (no files, no network), and its output
+// lines are recorded. The registration functions of other subsystems are
+// faked in registration_fakes.cpp, which records their calls.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+#include "engine/xdomjs/context.h"
+#include "engine/xdomjs/conv.h"
+#include "engine/xdomjs/hruntime.h"
+#include "html/view/headless_window.h"
+#include "html/view/request.h"
+
+namespace xdomjs_test {
+
+// The registrations that ran, by function name, in order.
+extern std::vector<std::string> registrations;
+// Set: the Audio class's registration throws.
+extern bool fail_audio_registration;
+
+// Output lines as "subsystem:severity text".
+class recorded_output : public html::view_debug_output {
+public:
+    void output(unsigned subsystem, unsigned severity, tool::wchars text) override {
+        lines.push_back(std::to_string(subsystem) + ":" + std::to_string(severity) + " " + tool::string(text).c_str());
+    }
+    std::vector<std::string> lines;
+};
+
+// A window whose data road serves `files`; a URL in `failing` completes as a
+// failed request with an error page, one in `unserved` is not served at all,
+// any other completes as not found.
+class serving_window : public html_test::headless_window {
+public:
+    bool fetch_request_data(html::request* rq, bool wait) override {
+        std::string url = rq->url.c_str();
+        fetched.push_back(url);
+        if (unserved.count(url)) return false;
+        auto f = files.find(url);
+        bool failed = f == files.end();
+        std::string body = failed ? (failing.count(url) ? failing[url] : std::string()) : f->second;
+        rq->data.clear();
+        for (char c : body) rq->data.push((unsigned char)c);
+        rq->succeeded = !failed;
+        rq->status = failed ? 404 : 200;
+        rq->done.store(1);
+        return true;
+    }
+    int fetches(const std::string& url) const {
+        int n = 0;
+        for (const std::string& f : fetched) n += f == url;
+        return n;
+    }
+    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> failing;
+    std::map<std::string, bool> unserved;
+    std::vector<std::string> fetched;
+};
+
+class document_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registrations.clear();
+        w = new serving_window();
+        w->init_media_vars();
+        w->set_host_output(out.get());
+    }
+    void TearDown() override {
+        if (HasFailure())
+            for (const std::string& l : out->lines) std::printf("output: %s", l.c_str());
+        if (w->doc()) w->doc()->script_context = nullptr;
+        w->set_host_output(nullptr);
+        w = nullptr;
+        JS_RunGC(qjs::hruntime::current().runtime);
+    }
+    // Parses the markup as the window's document and makes its context.
+    void load(const std::string& markup, const char* url = "file:///app/index.htm") {
+        w->load_html(tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
+                     tool::string(url));
+        ASSERT_TRUE(w->doc());
+        cx = qjs::context::create(w.get(), w->doc());
+        ctx = cx->ctx;
+        out->lines.clear(); // the parser's diagnostics
+    }
+    // Runs a global script; the completion value.
+    qjs::hvalue eval(const char* src) {
+        return qjs::hvalue(JS_Eval(ctx, src, std::strlen(src), "<test>", JS_EVAL_TYPE_GLOBAL));
+    }
+    std::string text(JSValueConst v) { return tool::string(qjs::to_wstring(ctx, v)).c_str(); }
+    std::string eval_text(const char* src) {
+        qjs::hvalue v = eval(src);
+        return text(v.raw());
+    }
+    // Runs the pending jobs of the runtime.
+    void run_jobs() {
+        JSContext* job_ctx = nullptr;
+        while (JS_ExecutePendingJob(JS_GetRuntime(ctx), &job_ctx) > 0) {}
+    }
+    // The pending exception's text, taken out ("" when none).
+    std::string pending_error() {
+        qjs::hvalue e(JS_GetException(ctx));
+        return JS_IsUninitialized(e.raw()) || JS_IsNull(e.raw()) ? std::string() : text(e.raw());
+    }
+
+    tool::handle<recorded_output> out{new recorded_output()};
+    tool::handle<serving_window> w;
+    qjs::context* cx = nullptr;
+    JSContext* ctx = nullptr;
+};
+
+} // namespace xdomjs_test

@@ -1,0 +1,96 @@
+// Fakes of the registrations a document's context makes, in place of the
+// runtime's stand-ins: each records its call. The Console class is
+// registered for real enough to make the global "console"; "location" is a
+// plain object with the document's URL as "href".
+#include <stdexcept>
+#include "document_fixture.h"
+#include "engine/xdomjs/registration.h"
+#include "engine/xdomjs/script_classes.h"
+#include "engine/xdomjs/xconsole.h"
+#include "engine/xdomjs/xview.h"
+#include "storage/storage_module.h"
+#include "tool/url.h"
+
+namespace xdomjs_test {
+std::vector<std::string> registrations;
+bool fail_audio_registration = false;
+} // namespace xdomjs_test
+
+namespace qjs {
+
+using xdomjs_test::registrations;
+
+void context::init_locale_functions() { registrations.push_back("init_locale_functions"); }
+void init_Node_class(context&) { registrations.push_back("init_Node_class"); }
+void init_Element_class(context&) { registrations.push_back("init_Element_class"); }
+void init_Iterator_class(context&) { registrations.push_back("init_Iterator_class"); }
+void init_NodeIterator_class(context&) { registrations.push_back("init_NodeIterator_class"); }
+void init_NodeList_class(context&) { registrations.push_back("init_NodeList_class"); }
+void init_ElementList_class(context&) { registrations.push_back("init_ElementList_class"); }
+void init_Style_class(context&) { registrations.push_back("init_Style_class"); }
+void init_ElementState_class(context&) { registrations.push_back("init_ElementState_class"); }
+void init_Document_class(context&) { registrations.push_back("init_Document_class"); }
+void init_Event_class(context&) { registrations.push_back("init_Event_class"); }
+void init_Graphics_class(context&) { registrations.push_back("init_Graphics_class"); }
+void init_Length_class(context&) { registrations.push_back("init_Length_class"); }
+void init_Angle_class(context&) { registrations.push_back("init_Angle_class"); }
+void init_Duration_class(context&) { registrations.push_back("init_Duration_class"); }
+void init_Asset_class(context&) { registrations.push_back("init_Asset_class"); }
+void init_Tokenizer_class(context&) { registrations.push_back("init_Tokenizer_class"); }
+void init_Range_class(context&) { registrations.push_back("init_Range_class"); }
+void init_Request_class(context&) { registrations.push_back("init_Request_class"); }
+void init_Response_class(context&) { registrations.push_back("init_Response_class"); }
+void init_WebSocket_class(context&) { registrations.push_back("init_WebSocket_class"); }
+void init_ostrel_module(context&) { registrations.push_back("init_ostrel_module"); }
+void init_path_module(context&) { registrations.push_back("init_path_module"); }
+void init_url_module(context&) { registrations.push_back("init_url_module"); }
+void init_process_module(context&) { registrations.push_back("init_process_module"); }
+void init_env_module(context&) { registrations.push_back("init_env_module"); }
+void init_URL_class(context&) { registrations.push_back("init_URL_class"); }
+void init_Zip_class(context&) { registrations.push_back("init_Zip_class"); }
+void init_debug_module(context&) { registrations.push_back("init_debug_module"); }
+void init_BJSON_class(context&) { registrations.push_back("init_BJSON_class"); }
+void init_NativeFunctor_class(context&) { registrations.push_back("init_NativeFunctor_class"); }
+void init_Navigator_object(context&) { registrations.push_back("init_Navigator_object"); }
+void init_Reactor_namespace(context&) { registrations.push_back("init_Reactor_namespace"); }
+void init_CSS_namespace(context&) { registrations.push_back("init_CSS_namespace"); }
+void init_Clipboard_namespace(context&) { registrations.push_back("init_Clipboard_namespace"); }
+void init_Selection_class(xcontext&) { registrations.push_back("init_Selection_class"); }
+void xconsole::init_class(JSContext* ctx) {
+    registrations.push_back("xconsole::init_class");
+    JSRuntime* rt = JS_GetRuntime(ctx);
+    if (!Console_class_id) JS_NewClassID(&Console_class_id);
+    if (JS_IsRegisteredClass(rt, Console_class_id)) return;
+    JSClassDef def{};
+    def.class_name = "Console";
+    def.finalizer = [](JSRuntime*, JSValue v) {
+        if (auto* c = static_cast<xconsole*>(JS_GetOpaque(v, Console_class_id))) c->release();
+    };
+    JS_NewClass(rt, Console_class_id, &def);
+}
+void xview::init_class(JSContext*) { registrations.push_back("xview::init_class"); }
+void init_Audio_class(context&) {
+    registrations.push_back("init_Audio_class");
+    if (xdomjs_test::fail_audio_registration) throw std::runtime_error("no audio");
+}
+function_list Global_def() {
+    registrations.push_back("Global_def");
+    return {nullptr, 0};
+}
+JSValue new_url(JSContext* ctx, const tool::url& u) {
+    JSValue obj = JS_NewObject(ctx);
+    tool::string href = u.compose();
+    JS_SetPropertyStr(ctx, obj, "href", JS_NewStringLen(ctx, href.c_str(), href.length()));
+    return obj;
+}
+
+} // namespace qjs
+
+JSModuleDef* init_uv_module(JSContext*, const char* name) {
+    xdomjs_test::registrations.push_back(std::string("init_uv_module ") + name);
+    return nullptr;
+}
+JSModuleDef* js_init_module_storage(JSContext*, const char* name) {
+    xdomjs_test::registrations.push_back(std::string("js_init_module_storage ") + name);
+    return nullptr;
+}
