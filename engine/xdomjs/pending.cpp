@@ -78,9 +78,6 @@ PENDING void init_ElementState_class(context&) {}
 PENDING void init_Document_class(context&) {}
 PENDING void init_Event_class(context&) {}
 PENDING void init_Graphics_class(context&) {}
-PENDING void init_Length_class(context&) {}
-PENDING void init_Angle_class(context&) {}
-PENDING void init_Duration_class(context&) {}
 PENDING void init_Asset_class(context&) {}
 PENDING void init_Tokenizer_class(context&) {}
 PENDING void init_Range_class(context&) {}

@@ -32,9 +32,6 @@ void init_ElementState_class(context&) { registrations.push_back("init_ElementSt
 void init_Document_class(context&) { registrations.push_back("init_Document_class"); }
 void init_Event_class(context&) { registrations.push_back("init_Event_class"); }
 void init_Graphics_class(context&) { registrations.push_back("init_Graphics_class"); }
-void init_Length_class(context&) { registrations.push_back("init_Length_class"); }
-void init_Angle_class(context&) { registrations.push_back("init_Angle_class"); }
-void init_Duration_class(context&) { registrations.push_back("init_Duration_class"); }
 void init_Asset_class(context&) { registrations.push_back("init_Asset_class"); }
 void init_Tokenizer_class(context&) { registrations.push_back("init_Tokenizer_class"); }
 void init_Range_class(context&) { registrations.push_back("init_Range_class"); }
