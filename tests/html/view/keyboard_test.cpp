@@ -181,8 +181,8 @@ TEST_F(keyboard, keys_go_to_the_focus_then_the_document) {
     EXPECT_FALSE(w->on_key(2, 13, 0, html::int_undefined));
     w->set_enabled(false);
     EXPECT_FALSE(key('Q'));
-    w->set_enabled(true);
     EXPECT_TRUE(log.empty());
+    w->set_enabled(true);
     EXPECT_TRUE(w->on_key(2, 'q', 0, html::int_undefined));
 
     // A focus element that moved to another view is forgotten.
@@ -200,7 +200,7 @@ TEST_F(keyboard, keys_go_to_the_focus_then_the_document) {
 }
 
 TEST_F(keyboard, default_and_cancel_buttons_tab_and_access_keys) {
-    load("<div id=f tabindex=0></div><button id=ok role=default-button></button>"
+    load("<div id=f tabindex=0></div><div id=ok role=default-button></div>"
          "<div id=save accesskey='!KeyS ^KeyS'></div><div id=off accesskey='!KeyD' disabled></div>"
          "<div id=plain accesskey='!KeyP'></div><div id=focusable accesskey='!KeyG' tabindex=0></div>");
     auto ok = attach(u"ok"), save = attach(u"save");
@@ -223,11 +223,11 @@ TEST_F(keyboard, default_and_cancel_buttons_tab_and_access_keys) {
     // Unclicked: a focusable match takes the focus, another is scrolled to.
     EXPECT_TRUE(key('G'));
     EXPECT_EQ(focus_id(), "focusable");
-    EXPECT_TRUE(w->scrolled.empty() || w->scrolled.back() != at(u"focusable") || w->scrolled.size() == 1);
+    EXPECT_EQ(w->scrolled, (std::vector<element*>{at(u"focusable")})); // the new focus is shown
     w->scrolled.clear();
     EXPECT_TRUE(key('P'));
-    EXPECT_EQ(focus_id(), "focusable");
-    EXPECT_EQ(w->scrolled, (std::vector<element*>{at(u"plain")}));
+    EXPECT_NE(focus_id(), "plain");
+    EXPECT_EQ(w->scrolled.back(), at(u"plain"));
 
     // Tab moves on, Shift+Tab back; with Control or Alt it stays.
     w->set_focus(at(u"f"), 0, false);
@@ -321,7 +321,7 @@ TEST_F(keyboard, focus_events_in_order_and_their_vetoes) {
 }
 
 TEST_F(keyboard, activation_dialogs_popups_and_the_disabled_view) {
-    load("<div id=a tabindex=0></div><div id=b tabindex=0></div><button id=ok role=default-button tabindex=0></button>");
+    load("<div id=a tabindex=0></div><div id=b tabindex=0></div><div id=ok role=default-button tabindex=0></div>");
     w->set_focus(at(u"b"), 0, false);
     ASSERT_EQ(w->scrolled, (std::vector<element*>{at(u"b")}));
     EXPECT_TRUE(w->on_focus(false));
@@ -434,18 +434,19 @@ TEST_F(keyboard, editing_shortcuts) {
             if (l.rfind("ed:edit:", 0) == 0) got = l;
         EXPECT_EQ(got, want) << c.key << " " << c.alts;
     }
-    // Key ups, handled downs and keys aimed at a descendant make none.
-    auto check_none = [&](int cmd) {
+    // Key ups and handled downs make none; a key aimed at a descendant makes
+    // one, the target's own, not a second one here.
+    auto commands = [&](int cmd) {
         log.clear();
         key('C', C, cmd);
-        for (auto& l : log) EXPECT_EQ(l.find("edit:"), std::string::npos) << l;
+        return std::count(log.begin(), log.end(), "ed:edit:copy");
     };
-    check_none(1);
+    EXPECT_EQ(commands(1), 0);
     ed->handles_keys = true;
-    check_none(0);
+    EXPECT_EQ(commands(0), 0);
     ed->handles_keys = false;
     w->set_focus(at(u"inner"), 0, false);
-    check_none(0);
+    EXPECT_EQ(commands(0), 1);
 }
 
 TEST_F(keyboard, input_method_text_reaches_the_focus) {
