@@ -2,6 +2,8 @@
 // Tab navigation, the focus states and the editing shortcuts.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 #include "headless_window.h"
@@ -94,12 +96,14 @@ public:
     int window_kind() const override { return kind; }
     void enable_ime(bool on) override { ime = on; }
     element* get_current(element* el) override { return current && current->belongs_to(el, false) ? current : nullptr; }
+    html::iwindow* get_iwindow_of(element* el) override { return own_window; }
 
     std::vector<element*> scrolled;
     int popup_trees_closed = 0;
     int kind = 1;
     bool ime = false;
     element* current = nullptr;
+    html::iwindow* own_window = nullptr;
 };
 
 struct keyboard : ::testing::Test {
@@ -388,10 +392,15 @@ TEST_F(keyboard, disabled_and_read_only_notifications) {
     top->state_on(*w, element::STATE_READONLY);
     EXPECT_EQ(log, (std::vector<std::string>{"top:b27:top", "mid:b27:top", "leaf:b27:top"}));
     log.clear();
+    tool::handle<key_window> own(new key_window());
+    w->own_window = own.get();
     top->state_on(*w, element::STATE_DISABLED);
     EXPECT_TRUE(log.empty()); // after the current event
+    EXPECT_FALSE(own->is_enabled()); // but its own window at once
+    w->own_window = nullptr;
     while (w->run_idle()) {}
     EXPECT_EQ(log, (std::vector<std::string>{"top:b18:top", "mid:b18:top", "leaf:b18:top"}));
+    own->stop();
 }
 
 TEST_F(keyboard, editing_shortcuts) {
@@ -460,6 +469,33 @@ TEST_F(keyboard, input_method_text_reaches_the_focus) {
     f->handles_keys = true;
     EXPECT_TRUE(w->on_ime_chars(true, tool::wchars(u"か"), 0, 0, html::int_undefined));
     EXPECT_EQ(log, (std::vector<std::string>{"f:k3:0", "f:k4:0"}));
+}
+
+// The figures: a key down to a focus element 20 deep, and Tab among 10,000
+// focusable elements.
+TEST_F(keyboard, figures) {
+    std::string deep;
+    for (int i = 0; i < 20; ++i) deep += i == 19 ? "<div id=deep tabindex=0>" : "<div>";
+    for (int i = 0; i < 20; ++i) deep += "</div>";
+    load(deep);
+    w->set_focus(at(u"deep"), 0, false);
+    ASSERT_EQ(focus_id(), "deep");
+    const int keys = 2000;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < keys; ++i) key('Q');
+    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / keys;
+
+    std::string many;
+    for (int i = 0; i < 10000; ++i) many += "<div tabindex=0></div>";
+    load(many);
+    const int tabs = 20;
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < tabs; ++i) key(html::KEY_TAB);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / tabs;
+    EXPECT_NE(w->focus_element.ptr(), nullptr);
+    std::printf("key down 20 deep: %.1f us; Tab among 10000: %.2f ms\n", us, ms);
+    RecordProperty("key_down_us", std::to_string(us));
+    RecordProperty("tab_ms", std::to_string(ms));
 }
 
 } // namespace
