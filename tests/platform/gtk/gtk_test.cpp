@@ -215,6 +215,22 @@ template <class Done> bool turn_loop_until(xgl::application* app, Done done) {
     return done();
 }
 
+// A window at (300, 200) with a 400 × 300 client area showing the markup,
+// mapped and with a frame; null when it did not come up.
+osx::native_view* show_document(xgl::application* app, tool::bytes markup, const char* url) {
+    html::recti r(300, 200, 700, 500);
+    osx::native_view* nv = osx::create_window(0x6, &r);
+    if (!nv) return nullptr;
+    tool::handle<osx::view> v(nv->engine());
+    if (!v->load_html(markup, tool::string(url))) return nullptr;
+    v->set_window_state(1);
+    auto* xw = dynamic_cast<xgl::window*>(v.get());
+    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    if (!xw || !top) return nullptr;
+    bool up = turn_loop_until(app, [&] { return gdk_window_is_viewable(top) && xw->device() && xw->device()->buffer(); });
+    return up ? nv : nullptr;
+}
+
 // Records what a native window hands to its view.
 class gtk_recording_view : public xgl::window {
 public:
@@ -374,18 +390,12 @@ TEST(gtk_windows, the_pointer_hovers_presses_and_shows_the_cursor) {
         "<style>body { margin: 0; background: white }"
         "#t { position: absolute; left: 50px; top: 50px; width: 100px; height: 100px; background: blue; cursor: pointer }"
         "#t:hover { background: #00ff00 } #t:active { background: red }</style><body><div id=t></div>";
-    html::recti r(300, 200, 700, 500);
-    osx::native_view* nv = osx::create_window(0x6, &r);
+    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:pointer");
     ASSERT_NE(nv, nullptr);
     tool::handle<osx::view> v(nv->engine());
-    ASSERT_TRUE(v->load_html(tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1),
-                             tool::string("test:pointer")));
-    v->set_window_state(1);
     auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
     auto* xw = dynamic_cast<xgl::window*>(v.get());
-    ASSERT_NE(xw, nullptr);
     GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
-    ASSERT_TRUE(turn_until([&] { return gdk_window_is_viewable(top) && xw->device() && xw->device()->buffer(); }));
     html::pointi c = v->client_screen_pos();
     auto screen_pixel = [&] {
         tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
@@ -469,18 +479,12 @@ TEST(gtk_windows, tab_moves_the_focus_and_keys_reach_it) {
         "<style>body { margin: 0; background: white } div { position: absolute; top: 50px; width: 50px; height: 50px;"
         " background: blue } div:focus { background: red }</style><body><div id=a tabindex=1 style='left: 50px'></div>"
         "<div id=b tabindex=2 style='left: 150px'></div><div id=c tabindex=3 style='left: 250px'></div>";
-    html::recti r(300, 200, 700, 500);
-    osx::native_view* nv = osx::create_window(0x6, &r);
+    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:keys");
     ASSERT_NE(nv, nullptr);
     tool::handle<osx::view> v(nv->engine());
-    ASSERT_TRUE(v->load_html(tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1),
-                             tool::string("test:keys")));
-    v->set_window_state(1);
     auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
     auto* xw = dynamic_cast<xgl::window*>(v.get());
-    ASSERT_NE(xw, nullptr);
     GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
-    ASSERT_TRUE(turn_until([&] { return gdk_window_is_viewable(top) && xw->device() && xw->device()->buffer(); }));
     // The colours of the three boxes, from a freshly rendered frame.
     auto colours = [&] {
         xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
