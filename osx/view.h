@@ -168,7 +168,10 @@ public:
     // variables anew. todo: the view's media-change handling once it exists.
     void media_changed();
     // Turns text input through the input method on (1) or off (0); 255 unset.
-    void enable_ime(bool on);
+    void enable_ime(bool on) override;
+    // A visible window that is not the active one is presented first, so
+    // that the focus lands where the user sees it (unless forced).
+    bool set_focus(html::element* el, int cause, bool force) override;
     int32_t ime_state = 255;
     // The focus state: 1 active.
     int32_t focus_state = 255;

@@ -183,6 +183,11 @@ bool view::activate(bool bring_to_front) {
     return true;
 }
 
+bool view::set_focus(html::element* el, int cause, bool force) {
+    if (!force && el && is_enabled() && !is_active() && is_window_visible()) activate(true);
+    return html::view::set_focus(el, cause, force);
+}
+
 void view::enable_ime(bool on) {
     ime_state = on ? 1 : 0;
     if (desktop::window* w = native_window()) w->enable_ime(on);

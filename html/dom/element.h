@@ -1201,10 +1201,18 @@ public:
     // bits alone. False when nothing was asked or there is no view.
     bool set_state(ui_state bits, view* v);
     bool reset_state(ui_state bits, view* v);
-    // The disabled or read-only state changed. todo: focus handling tells
-    // the element's behaviors and moves the focus; nothing until then.
-    virtual void notify_disabled_status_change(view& v, bool on) {}
-    virtual void notify_readonly_status_change(view& v, bool on) {}
+    // The disabled (read-only) state changed: the element and every
+    // descendant get "disabledstatechange" (0x12; read-only 0x1B) with the
+    // element as target and reason 1 for on. The disabled one is posted, so
+    // it runs after the current event, and the element's own window follows
+    // at once; the read-only one is delivered now.
+    virtual void notify_disabled_status_change(view& v, bool on);
+    virtual void notify_readonly_status_change(view& v, bool on);
+    // The focus bits: focus, and tab-focus when the keyboard moved it; off
+    // clears focus, tab-focus and active. Rules that depend on them restyle.
+    // False when the element is in no document.
+    bool state_focus_on(view& v, bool by_keyboard);
+    bool state_focus_off(view& v);
 
     // Generated content (generated_content.cpp).
     // Creates, keeps or drops the generated parts the style asks for.

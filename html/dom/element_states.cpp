@@ -6,11 +6,13 @@
 #include "html/dom/context.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/iterators.h"
 #include "html/dom/side_data.h"
 #include "html/dom/tag.h"
 #include "html/view/event.h"
 #include "html/view/event_dispatch.h"
 #include "html/view/view.h"
+#include "tool/async/dispatch.h"
 
 namespace html {
 
@@ -304,6 +306,58 @@ bool element::reset_state(ui_state requested, view* v) {
         if (offer_to_owners(this, [&](ctl& c, element* level) { return c.reset_child_state(*v, level, this, bits); }))
             return true;
     return state_off(*v, bits);
+}
+
+bool element::state_focus_on(view& v, bool by_keyboard) {
+    const uint64_t bits = STATE_FOCUS | (by_keyboard ? uint64_t(STATE_TAB_FOCUS) : uint64_t(0));
+    const uint64_t fresh = bits & ~state;
+    state |= bits;
+    if (!is_connected()) return false;
+    restyle_for(v, *this, fresh);
+    return true;
+}
+
+bool element::state_focus_off(view& v) {
+    const uint64_t had = state & (STATE_FOCUS | STATE_TAB_FOCUS | STATE_ACTIVE);
+    // A detached element keeps no focus look either: it may come back.
+    state &= ~had;
+    if (!is_connected()) return false;
+    restyle_for(v, *this, had);
+    return true;
+}
+
+namespace {
+
+constexpr int EVENT_DISABLED_STATE_CHANGE = 0x12, EVENT_READONLY_STATE_CHANGE = 0x1B;
+
+// The element and its descendants in document order each lose their style
+// (what ancestors' states select changed) and get the event, whose target
+// stays the element that changed.
+void notify_subtree(view& v, element* el, int code, bool on) {
+    tool::handle<element> hold(el);
+    el->clear_style();
+    event_behavior e(el, el, code, on ? 1 : 0);
+    el->on(v, e);
+    for (tool::handle<element> d(next_element_in_tree(el, el)); d; d = next_element_in_tree(d, el)) {
+        d->clear_style();
+        d->on(v, e);
+    }
+    v.add_to_update(el, CHANGE_STYLE_RESET);
+}
+
+} // namespace
+
+void element::notify_disabled_status_change(view& v, bool on) {
+    refresh(&v);
+    tool::handle<view> hv(&v);
+    tool::handle<element> self(this);
+    v.post_function([hv, self, on] { notify_subtree(*hv, self, EVENT_DISABLED_STATE_CHANGE, on); },
+                    tool::async::waiting::no);
+    if (iwindow* w = v.get_iwindow_of(this)) w->set_enabled(!on);
+}
+
+void element::notify_readonly_status_change(view& v, bool on) {
+    notify_subtree(v, this, EVENT_READONLY_STATE_CHANGE, on);
 }
 
 bool is_disabled_by_style(const element* el) {

@@ -113,7 +113,7 @@ template <class E> bool event_dispatch::bubble(element* el, element* stop, E& e)
     return e.is_handled();
 }
 
-template <class E> bool event_dispatch::send(element* target, E& e, bool require_enabled) {
+template <class E> bool event_dispatch::send(element* target, E& e, bool require_enabled, element* stop) {
     tool::handle<element> t(target);
     if (require_enabled && t) {
         t = get_enabled(v, t);
@@ -122,9 +122,9 @@ template <class E> bool event_dispatch::send(element* target, E& e, bool require
     tool::handle<view> hold(&v);
     e.cmd |= SINKING;
     offer_to_view(v, t, e);
-    if (t) sink(t, nullptr, e);
+    if (t) sink(t, stop, e);
     e.cmd &= ~SINKING;
-    if (t) bubble(t, nullptr, e);
+    if (t) bubble(t, stop, e);
     offer_to_view(v, t, e);
     return e.is_handled();
 }
@@ -181,7 +181,7 @@ bool view::send_mouse_event(element* target, event_mouse& e) {
 
 // The kinds delivered generically.
 #define OSTREL_DELIVERED_KIND(E)                                                    \
-    template bool event_dispatch::send<E>(element*, E&, bool);                     \
+    template bool event_dispatch::send<E>(element*, E&, bool, element*);                     \
     template bool event_dispatch::route<E>(element*, E&, bool);                    \
     template bool event_dispatch::sink<E>(element*, element*, E&);                 \
     template bool event_dispatch::bubble<E>(element*, element*, E&);
@@ -190,8 +190,9 @@ bool view::send_mouse_event(element* target, event_mouse& e) {
     bool element::on(view& v, E& e) { return v.on_element_event(this, e); }
 // The element's own mouse handling is element_mouse.cpp's.
 OSTREL_DELIVERED_KIND(event_mouse)
-OSTREL_EVENT_KIND(event_key)
-OSTREL_EVENT_KIND(event_focus)
+// Keys and focus have their own defaults (element_keys.cpp).
+OSTREL_DELIVERED_KIND(event_key)
+OSTREL_DELIVERED_KIND(event_focus)
 OSTREL_EVENT_KIND(event_scroll)
 OSTREL_EVENT_KIND(event_command)
 OSTREL_EVENT_KIND(event_behavior)
@@ -199,6 +200,11 @@ OSTREL_EVENT_KIND(event_exchange)
 OSTREL_EVENT_KIND(event_gesture)
 #undef OSTREL_EVENT_KIND
 #undef OSTREL_DELIVERED_KIND
+
+bool propagate_key_event(view& v, event_key& e) {
+    event_dispatch d(v);
+    return d.route(e.target.get(), e, false);
+}
 
 bool view::on_element_event(element* el, event_mouse& e) { return on_behaviors(*this, el, e, true); }
 bool view::on_element_event(element* el, event_key& e) { return on_behaviors(*this, el, e, true); }

@@ -11,6 +11,7 @@ namespace html {
 
 class event;
 class event_mouse;
+class event_key;
 
 // The element that may take input in place of `el`: el itself when nothing on
 // its UI path is disabled (by state or by style), else the enabled element just above the outermost
@@ -30,8 +31,9 @@ struct event_dispatch {
 
     // Window hook, view behaviors, sinking, bubbling, view behaviors, window
     // hook. With require_enabled the target becomes get_enabled's answer
-    // (none: false, nothing delivered). Answers the handled flag.
-    template <class E> bool send(element* target, E& e, bool require_enabled);
+    // (none: false, nothing delivered). The walks visit only the elements
+    // strictly below `stop` when one is given. Answers the handled flag.
+    template <class E> bool send(element* target, E& e, bool require_enabled, element* stop = nullptr);
     // A live event-capture element gets a bubbling event first when the
     // target is outside it; handled there, the target never sees it.
     template <class E> bool route(element* target, E& e, bool require_enabled);
@@ -51,6 +53,16 @@ struct event_dispatch {
 // (when given) receives the first element that handled the event.
 bool sink_mouse_event(view& v, element* el, element* stop, event_mouse& e, tool::handle<element>* first);
 bool bubble_mouse_event(view& v, element* el, element* stop, event_mouse& e, tool::handle<element>* first);
+
+// A key event to its target, confined to the event capture (route);
+// answers handled.
+bool propagate_key_event(view& v, event_key& e);
+
+// The element that takes the focus in place of el: with a "for" selector its
+// first match under the nearest ancestor matching the "at" selector (the
+// document when "at" is empty); with an empty "for" and an "at", that
+// ancestor; else el.
+element* get_focus_target(view& v, element* el, bool visible_only);
 
 // The parent in the document tree / the element that receives el's events
 // (a popup's anchor, a recorded event owner, else the parent).

@@ -216,11 +216,6 @@ void view::on_window_state_changed() {
     else check_mouse(false);
 }
 
-bool view::set_enabled(bool on) {
-    disabled = on ? 0 : 1;
-    return true;
-}
-
 void view::attached(void* native) {
     tool::critical_section cs(all_guard);
     all(reinterpret_cast<unsigned long long>(native)) = this;

@@ -196,14 +196,42 @@ public:
     };
     tool::array<mutation> mutator_stack;
 
-    // --- What element style resolution asks of the view.
-    // Moves the focus to the element later (cause as set_focus takes it).
-    // todo: focus handling; until then the focus element is only replaced.
-    virtual void post_set_focus(element* el, int cause, bool by_key);
-    // Moves the focus to the element now; true when it moved.
-    // todo: focus handling (events, states, the previous element); until
-    // then the focus element is only replaced.
-    virtual bool set_focus(element* el, int cause, bool by_key);
+    // --- Focus (view_focus.cpp). Causes (FOCUS_CAUSE): 0 by code, 1 by
+    // mouse, 2 forward and 3 backward navigation, 4 by an access key.
+    // Moves the focus to the element later through the posted queue (the
+    // change runs do_set_focus then); true.
+    virtual void post_set_focus(element* el, int cause, bool force);
+    // Moves the focus to the element (null clears it), marking
+    // focus_in_progress meanwhile; see do_set_focus.
+    virtual bool set_focus(element* el, int cause, bool force);
+    // The change itself: the request (event 4, which may cancel or
+    // redirect), the "for"/"at" redirection, the focusable element at or
+    // above el (an anchored popup hands over to its anchor), then "focusout"
+    // and "focusin" below the common ancestor, "blur" and "focus" along the
+    // whole chains. False only when the view is disabled (el is kept in
+    // saved_focus); a detached element or one of another view changes nothing.
+    virtual bool do_set_focus(element* el, int cause, bool force);
+    // Tab-order navigation (FOCUS_CMD_TYPE): 0 next, 1 previous, 2 first,
+    // 3 last, 8 and 9 first and last asked by code. A handler of the advance
+    // request (event 5) keeps the navigation: false.
+    virtual bool set_focus_on(int cmd);
+    // The element the command reaches from `from` (the focus, else
+    // saved_focus, when null) among the focusable elements of the event
+    // capture or the document; wrapped tells a wrap-around.
+    element* get_next_focus_element(int cmd, element* from, bool& wrapped);
+    // Losing the focus closes the open popups.
+    virtual void on_focus_changed(element* el, bool gained);
+    // The window was activated (the saved focus comes back, else
+    // "[autofocus]", a dialog's default button, the first in Tab order) or
+    // deactivated (the focus is cleared, saved_focus stays).
+    virtual bool on_focus(bool activated);
+    // Delivers a focus event: view hook and behaviors, sinking and bubbling
+    // strictly below `stop`, view behaviors and hook; answers handled.
+    bool send_focus_event(element* target, event_focus& e, element* stop = nullptr);
+    // Platform: text input through the input method on or off.
+    virtual void enable_ime(bool on) {}
+    tool::weak_handle<element> saved_focus; // the last focus element; survives clearing
+    int32_t focus_in_progress = 255;        // 1 while set_focus runs
     // A new anonymous element of the tag (flag ANONYMOUS, element index -2).
     virtual tool::handle<element> get_anonymous_para(unsigned tag);
 
@@ -567,25 +595,39 @@ public:
     virtual bool on_context_menu(pointi pt) { return false; }
     // Clears the current state of the element's layout children.
     virtual bool reset_current_in(element* el) { return false; }
+
+    // ---- Stand-ins for the scrolling work built alongside; delete at merge.
+    // The ":current" item inside the focusable container of el, or null.
+    virtual element* get_current(element* el) { return nullptr; }
+    // Scrolls the element into view (later, through the update queue).
+    virtual bool ensure_visible(element* el, bool to_top, SCROLL_MANNER manner) { return false; }
+    // ---- End of the scrolling stand-ins.
+    // The element is shown as a popup in a window anchored to an element.
+    // todo: popups.
+    virtual bool is_anchored_popup(element* el) { return false; }
     // Whether the window is the active one (platform).
     virtual bool is_active() const { return false; }
-    // Focus navigation by command (8: the first focusable element).
-    virtual bool set_focus_on(int cmd) { return false; }
-    // Keys: command 0 down, 1 up, 2 character; `platform_code` is the native
-    // key code (int_undefined for characters).
-    virtual bool on_key(int cmd, int key, unsigned alts, int platform_code) { return false; }
-    // Input-method text: `finished` false while composing.
-    virtual bool on_ime_chars(bool finished, tool::wchars text, int range_start, int range_end, int caret) {
-        return false;
-    }
+    // --- Keys (view_keys.cpp). Commands: 0 "keydown", 1 "keyup", 2
+    // "keypress" (key holds the character), 3 "compositionstart", 4
+    // "compositionend". Modifiers: 1 Control, 2 Shift, 4 Alt, 0x10 Super.
+    // The platform's entry: the focus element's enabled current item, else
+    // the focus element, else the document gets the key; unhandled, the
+    // view's defaults run. `platform_code` is the native key code
+    // (int_undefined for characters).
+    virtual bool on_key(int cmd, int key, unsigned alts, int platform_code);
+    // Escape and Enter click the cancel and default buttons, Tab navigates,
+    // other keys look for their access key.
+    virtual bool on_key_nothandled(int cmd, int key, unsigned alts);
+    // Input-method text reaches the focus element as "compositionstart"
+    // while composing and "compositionend" when `finished`.
+    virtual bool on_ime_chars(bool finished, tool::wchars text, int range_start, int range_end, int caret);
+    bool alt_keydown_handled = false; // the last key down with Alt held was handled
     // The window became active (1) or inactive (0).
     // todo: the document's window-active state.
     virtual bool on_activate(int mode) {
         refresh();
         return false;
     }
-    // The window gained or lost the keyboard focus. todo: focus.
-    virtual bool on_focus(bool activated) { return false; }
     // The window moved. todo: refreshing and "move".
     virtual void on_move() {}
     // A user move or live resize begins / ends.

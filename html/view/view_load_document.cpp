@@ -179,6 +179,7 @@ bool view::unload_doc(bool forced) {
         posted_functors.clear();
     }
     focus_element.reset();
+    saved_focus.reset();
     hover_element.reset();
     capture_element.reset();
     event_capture_element.reset();

@@ -5,13 +5,6 @@
 
 namespace html {
 
-void view::post_set_focus(element* el, int, bool) { focus_element = el; }
-
-bool view::set_focus(element* el, int, bool) {
-    focus_element = el;
-    return true;
-}
-
 tool::handle<element> view::get_anonymous_para(unsigned t) {
     tool::handle<element> e(new element(t));
     e->flags |= element::ANONYMOUS;

@@ -92,6 +92,13 @@ public:
         html::view::remove_tooltips();
     }
     html::element* popup_anchor(html::element* popup) override { return anchor; }
+    // Focus requests of elements take effect at once: tests here watch what
+    // elements ask of the view, not the view's focus handling.
+    bool set_focus(html::element* el, int, bool) override {
+        focus_element = el;
+        return true;
+    }
+    void post_set_focus(html::element* el, int, bool) override { focus_element = el; }
     bool has_mutation_scope() const override { return scope_open; }
 
     void debug_output(unsigned subsystem, unsigned severity, tool::wchars text) override {

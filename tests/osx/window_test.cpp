@@ -2,6 +2,7 @@
 // translation, window notifications and states, geometry, platform media
 // variables. The engine window objects are recording views.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <glib.h>
 #include <string>
 #include <vector>
@@ -65,6 +66,10 @@ public:
     bool on_focus(bool in) override {
         log.push_back(std::string("focus ") + (in ? "1" : "0"));
         return true;
+    }
+    bool activate(bool bring_to_front) override {
+        log.push_back(std::string("present ") + (bring_to_front ? "1" : "0"));
+        return xgl::window::activate(bring_to_front);
     }
     void on_size(html::sizei sz) override {
         xgl::window::on_size(sz);
@@ -403,6 +408,28 @@ TEST_F(native_windows, window_notifications) {
     EXPECT_EQ(v->device()->buffer()->width(), 3440);
     EXPECT_EQ(w->pixels->height(), 1760);
     EXPECT_EQ(w->pixels->pixel(3439, 1759), 0xFFFFFFFFu);
+}
+
+TEST_F(native_windows, focusing_presents_a_visible_inactive_window) {
+    osx::native_view* nv = window(0x6);
+    desktop::headless_window* w = hw(nv);
+    recording_view* v = rec(nv);
+    static const char markup[] = "<body><div id=a tabindex=0></div>";
+    ASSERT_TRUE(v->load_html(tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1),
+                             tool::string("URL")));
+    html::element* a = v->doc()->find_by_id(tool::wchars(u"a"), true, false);
+    ASSERT_TRUE(a);
+    auto presented = [&] { return std::count(v->log.begin(), v->log.end(), "present 1"); };
+    v->set_focus(a, 0, false); // hidden: nothing to present
+    EXPECT_EQ(presented(), 0);
+    w->show();
+    v->set_focus(a, 0, true); // forced: the window stays as it is
+    EXPECT_EQ(presented(), 0);
+    v->set_focus(a, 0, false);
+    EXPECT_EQ(presented(), 1);
+    v->focus_state = 1; // active already
+    v->set_focus(a, 0, false);
+    EXPECT_EQ(presented(), 1);
 }
 
 TEST_F(native_windows, maximising_and_restoring) {

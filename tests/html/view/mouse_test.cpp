@@ -240,6 +240,8 @@ TEST_F(pointer, clicks_and_drag_requests) {
 }
 
 TEST_F(pointer, press_states_and_focus) {
+    b->atts.set(html::ATTR_TABINDEX, u"0");
+    c->atts.set(html::ATTR_TABINDEX, u"0");
     move({20, 20});
     // A right press sets neither active nor pressed.
     press({20, 20}, 2);
