@@ -360,7 +360,10 @@ void gtk_window::on_scale(GObject*, GParamSpec*, gtk_window* self) {
     if (self->sink) self->sink->on_scale_changed();
 }
 
-gboolean gtk_window::on_event(GtkWidget*, GdkEvent* e, gtk_window* self) {
+gboolean gtk_window::on_event(GtkWidget* w, GdkEvent* e, gtk_window* self) {
+    // Keys are taken where the top-level window sees them first: an unhandled
+    // one goes on from there to the focused drawing area and would come again.
+    if ((e->type == GDK_KEY_PRESS || e->type == GDK_KEY_RELEASE) && w != self->top) return false;
     tool::handle<gtk_window> hold(self);
     if (!self->sink) return false;
     input in;

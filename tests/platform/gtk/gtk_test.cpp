@@ -520,10 +520,9 @@ TEST(gtk_windows, tab_moves_the_focus_and_keys_reach_it) {
     focused->attach_behavior(*v, rec.get());
     key(GDK_KEY_q, GdkModifierType(0));
     EXPECT_TRUE(turn_until([&] { return !rec->keys.empty(); }));
-    // todo: GTK hands an unhandled key down to the window twice; once the
-    // backend stops that, exactly one 81 arrives.
-    EXPECT_EQ(rec->keys.front(), 81u);
-    EXPECT_EQ(std::count(rec->keys.begin(), rec->keys.end(), 81u), int(rec->keys.size()));
+    // An unhandled key comes once, not again from the focused drawing area.
+    for (int i = 0; i < 10; ++i) app->turn();
+    EXPECT_EQ(std::count(rec->keys.begin(), rec->keys.end(), 81u), 1);
 
     nv->window()->close(true);
     for (int i = 0; i < 5; ++i) app->turn();
