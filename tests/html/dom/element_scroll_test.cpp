@@ -4,6 +4,7 @@
 #include "html/behaviors/ctl.h"
 #include "html/dom/scroll_data.h"
 #include "html/view/event.h"
+#include "html/view/scrollbar.h"
 
 using namespace geometry_test;
 
@@ -50,8 +51,7 @@ TEST_F(scrolling, hidden_overflow_does_not_scroll) {
     e->get_scroll_data(v, d);
     EXPECT_EQ(d.pos, pointi(40, 0)) << "hidden-scroll scrolls without a bar";
     EXPECT_FALSE(e->can_scroll_h(v));
-    e->layout->scroll.active = true;
-    e->layout->scroll.hbar = new tool::resource();
+    e->layout->scroll.hsb(new html::scrollbar_indicator(false, false));
     EXPECT_TRUE(e->can_scroll_h(v));
     EXPECT_FALSE(e->can_scroll_v(v));
 }
