@@ -119,7 +119,8 @@ bool scroll_ctx::set_bar(view& v, element& el, bool vertical, gool::geom::range_
     page = std::min(page, range.e);
     const int step = std::min(page, std::max(10, page / 12));
     bar->set_ranges(v, el, range.s, range.e, page, step);
-    bars->placed = false;
+    // Placed at once: the point search asks for the bars' boxes before any paint.
+    replace(v, el);
     return !had && !bar->is_external();
 }
 
@@ -279,7 +280,9 @@ void scroll_ctx::scroll_pos_x(view& v, element& el, int x, bool allow_oob) {
     if (!b) b = external_hsb();
     // Already constrained: the bar keeps it as it is, so that it reads back.
     if (b) b->set_value(v, el, to, true);
+    // The slider follows at once, for the point search as for painting.
     if (bars) bars->placed = false;
+    if (bars && el.is_layout_valid()) replace(v, el);
 }
 
 void scroll_ctx::scroll_pos_y(view& v, element& el, int y, bool allow_oob) {
@@ -296,7 +299,9 @@ void scroll_ctx::scroll_pos_y(view& v, element& el, int y, bool allow_oob) {
     if (!b) b = external_vsb();
     // Already constrained: the bar keeps it as it is, so that it reads back.
     if (b) b->set_value(v, el, to, true);
+    // The slider follows at once, for the point search as for painting.
     if (bars) bars->placed = false;
+    if (bars && el.is_layout_valid()) replace(v, el);
 }
 
 } // namespace html
