@@ -110,7 +110,7 @@ unsigned element::is_scroll_over(view& v, pointi* out) {
     if (out) *out = d.pos;
     unsigned bits = 0;
     if (scrollable_v(v, d)) {
-        int limit = d.content_outline.e.y - d.dim_view.y + 1;
+        int limit = d.content_outline.e.y - d.dim_view.y; // the outline's end is exclusive
         if (d.pos.y < 0) {
             bits |= 1;
             if (out) out->y = 0;
@@ -120,7 +120,7 @@ unsigned element::is_scroll_over(view& v, pointi* out) {
         }
     }
     if (scrollable_h(v, d)) {
-        int limit = d.content_outline.e.x - d.dim_view.x + 1;
+        int limit = d.content_outline.e.x - d.dim_view.x;
         if (d.pos.x < 0) {
             bits |= 4;
             if (out) out->x = 0;

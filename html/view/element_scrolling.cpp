@@ -136,7 +136,8 @@ bool element::on(view& v, event_scroll& e) {
     const bool vertical = e.vertical;
     const int h = vertical ? d.dim_view.y : d.dim_view.x;
     const int lo = vertical ? d.content_outline.s.y : d.content_outline.s.x;
-    const int hi = vertical ? d.content_outline.e.y : d.content_outline.e.x;
+    // The last content pixel: the outline's end is exclusive.
+    const int hi = (vertical ? d.content_outline.e.y : d.content_outline.e.x) - 1;
     const int current = vertical ? d.pos.y : d.pos.x;
     int to = current;
     SCROLL_MANNER manner = SCROLL_IMMEDIATE;
@@ -213,8 +214,8 @@ bool element::on_wheel(view& v, event_mouse& e) {
     if (c.width() < d.dim_view.x) c.s.x = 0, c.e.x = d.dim_view.x;
     if (c.height() < d.dim_view.y) c.s.y = 0, c.e.y = d.dim_view.y;
     auto clamp = [](int v, int lo, int hi) { return std::max(lo, std::min(v, std::max(lo, hi))); };
-    const pointi to(clamp(d.pos.x - sdx, c.s.x, c.e.x - d.dim_view.x + 1),
-                    clamp(d.pos.y - sdy, c.s.y, c.e.y - d.dim_view.y + 1));
+    const pointi to(clamp(d.pos.x - sdx, c.s.x, c.e.x - d.dim_view.x),
+                    clamp(d.pos.y - sdy, c.s.y, c.e.y - d.dim_view.y));
     if (offer_scroll_by(v, *this, gool::geom::size_t<int>(-sdx, -sdy))) return true;
     // The view sends the "scroll" notifications, from the wheel.
     if (!v.scroll_window_from(to, this, SCROLL_IMMEDIATE, true, false, EVENT_SOURCE_MOUSE))

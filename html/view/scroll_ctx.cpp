@@ -271,8 +271,9 @@ void scroll_ctx::scroll_pos_x(view& v, element& el, int x, bool allow_oob) {
     if (el.is_layout_valid()) {
         scroll_data d;
         if (!el.get_scroll_data(v, d)) return;
-        const int lo = d.content_outline.s.x, hi = d.content_outline.e.x;
-        to = allow_oob ? constraint_oob(x, lo, hi, d.dim_view.x) : constraint_ib(x, lo, hi, d.dim_view.x);
+        // The outline's end is exclusive: both constraints then stop at end - viewport.
+        const int lo = d.content_outline.s.x, end = d.content_outline.e.x;
+        to = allow_oob ? constraint_oob(x, lo, end, d.dim_view.x) : constraint_ib(x, lo, end - 1, d.dim_view.x);
     }
     target.x = x;
     pos.x = to;
@@ -290,8 +291,9 @@ void scroll_ctx::scroll_pos_y(view& v, element& el, int y, bool allow_oob) {
     if (el.is_layout_valid()) {
         scroll_data d;
         if (!el.get_scroll_data(v, d)) return;
-        const int lo = d.content_outline.s.y, hi = d.content_outline.e.y;
-        to = allow_oob ? constraint_oob(y, lo, hi, d.dim_view.y) : constraint_ib(y, lo, hi, d.dim_view.y);
+        // The outline's end is exclusive: both constraints then stop at end - viewport.
+        const int lo = d.content_outline.s.y, end = d.content_outline.e.y;
+        to = allow_oob ? constraint_oob(y, lo, end, d.dim_view.y) : constraint_ib(y, lo, end - 1, d.dim_view.y);
     }
     target.y = y;
     pos.y = to;

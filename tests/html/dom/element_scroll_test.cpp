@@ -65,7 +65,7 @@ TEST_F(scrolling, overscroll_bits_clamp_the_position) {
     EXPECT_EQ(out, pointi(0, 0));
     e->layout->scroll.pos = pointi(0, 450);
     EXPECT_EQ(e->is_scroll_over(v, &out), 2u);
-    EXPECT_EQ(out, pointi(0, 401));
+    EXPECT_EQ(out, pointi(0, 400)) << "content end - viewport";
     e->layout->min_content_height = 100; // exactly the client height
     e->layout->scroll.pos = pointi(0, -5);
     EXPECT_EQ(e->is_scroll_over(v, &out), 0u);

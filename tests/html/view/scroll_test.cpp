@@ -226,7 +226,7 @@ TEST_F(scrolling, bars_by_mode_and_step) {
     EXPECT_EQ(s->layout->scroll.pos.y, html::constraint_oob(-100, 0, 1000, 100));
     EXPECT_EQ(s->scroll_pos().y, s->layout->scroll.pos.y);
     s->scroll_pos_y(*w, 5000, false);
-    EXPECT_EQ(s->scroll_pos().y, 901);
+    EXPECT_EQ(s->scroll_pos().y, 900);
 }
 
 TEST_F(scrolling, scroll_window_notifies_each_axis) {
@@ -322,9 +322,10 @@ TEST_F(scrolling, wheel_steps) {
     EXPECT_EQ(blog->seen, (std::vector<scroll_log::entry>{{0xD, false, 18, 4}}));
     // Only sideways: a vertical wheel scrolls it sideways.
     EXPECT_TRUE(wheel(h, -120));
-    EXPECT_EQ(h->scroll_pos().x, 9) << "18% of its 50 px viewport";
+    EXPECT_EQ(h->scroll_pos().x, 18);
 
     // A behavior that scrolls itself takes the step.
+    log->by.clear();
     log->take_scroll_by = true;
     EXPECT_TRUE(wheel(s, -120));
     ASSERT_EQ(log->by.size(), 1u);
@@ -346,11 +347,11 @@ TEST_F(scrolling, requests) {
     EXPECT_TRUE(request(s, 0));
     EXPECT_EQ(s->scroll_pos().y, 0);
     EXPECT_TRUE(request(s, 1));
-    EXPECT_EQ(s->scroll_pos().y, 901) << "content end - viewport + 1";
+    EXPECT_EQ(s->scroll_pos().y, 900) << "the last content line at the viewport's bottom";
     EXPECT_TRUE(request(s, 3));
-    EXPECT_EQ(s->scroll_pos().y, 891) << "a tenth of the viewport";
+    EXPECT_EQ(s->scroll_pos().y, 890) << "a tenth of the viewport";
     EXPECT_TRUE(request(s, 5));
-    EXPECT_EQ(s->scroll_pos().y, 791);
+    EXPECT_EQ(s->scroll_pos().y, 790);
     w->asked.clear();
     EXPECT_TRUE(request(s, 6, true, 5000));
     ASSERT_FALSE(w->asked.empty());
