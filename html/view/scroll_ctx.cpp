@@ -1,6 +1,7 @@
 #include "html/view/scroll_ctx.h"
 #include <algorithm>
 #include <cmath>
+#include "html/css/keyword_tables.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/dom/scroll_data.h"
@@ -265,40 +266,26 @@ bool scroll_ctx::on_timer_tick(view& v, element& el, uint64_t id) {
     return more;
 }
 
-void scroll_ctx::scroll_pos_x(view& v, element& el, int x, bool allow_oob) {
-    int to = x;
+void scroll_ctx::scroll_pos_x(view& v, element& el, int x, bool allow_oob) { scroll_pos_axis(v, el, false, x, allow_oob); }
+
+void scroll_ctx::scroll_pos_y(view& v, element& el, int y, bool allow_oob) { scroll_pos_axis(v, el, true, y, allow_oob); }
+
+void scroll_ctx::scroll_pos_axis(view& v, element& el, bool vertical, int want, bool allow_oob) {
+    int to = want;
     // While the layout is being made the extent is unknown: the request stands as given.
     if (el.is_layout_valid()) {
         scroll_data d;
         if (!el.get_scroll_data(v, d)) return;
         // The outline's end is exclusive: both constraints then stop at end - viewport.
-        const int lo = d.content_outline.s.x, end = d.content_outline.e.x;
-        to = allow_oob ? constraint_oob(x, lo, end, d.dim_view.x) : constraint_ib(x, lo, end - 1, d.dim_view.x);
+        const int lo = vertical ? d.content_outline.s.y : d.content_outline.s.x;
+        const int end = vertical ? d.content_outline.e.y : d.content_outline.e.x;
+        const int extent = vertical ? d.dim_view.y : d.dim_view.x;
+        to = allow_oob ? constraint_oob(want, lo, end, extent) : constraint_ib(want, lo, end - 1, extent);
     }
-    target.x = x;
-    pos.x = to;
-    scrollbar* b = (handed_over & 3) ? nullptr : get_hscrollbar();
-    if (!b) b = external_hsb();
-    // Already constrained: the bar keeps it as it is, so that it reads back.
-    if (b) b->set_value(v, el, to, true);
-    // The slider follows at once, for the point search as for painting.
-    if (bars) bars->placed = false;
-    if (bars && el.is_layout_valid()) replace(v, el);
-}
-
-void scroll_ctx::scroll_pos_y(view& v, element& el, int y, bool allow_oob) {
-    int to = y;
-    if (el.is_layout_valid()) {
-        scroll_data d;
-        if (!el.get_scroll_data(v, d)) return;
-        // The outline's end is exclusive: both constraints then stop at end - viewport.
-        const int lo = d.content_outline.s.y, end = d.content_outline.e.y;
-        to = allow_oob ? constraint_oob(y, lo, end, d.dim_view.y) : constraint_ib(y, lo, end - 1, d.dim_view.y);
-    }
-    target.y = y;
-    pos.y = to;
-    scrollbar* b = (handed_over & 3) ? nullptr : get_vscrollbar();
-    if (!b) b = external_vsb();
+    (vertical ? target.y : target.x) = want;
+    (vertical ? pos.y : pos.x) = to;
+    scrollbar* b = (handed_over & 3) ? nullptr : vertical ? get_vscrollbar() : get_hscrollbar();
+    if (!b) b = vertical ? external_vsb() : external_hsb();
     // Already constrained: the bar keeps it as it is, so that it reads back.
     if (b) b->set_value(v, el, to, true);
     // The slider follows at once, for the point search as for painting.

@@ -113,6 +113,7 @@ struct scroll_ctx {
     uint8_t handed_over = 0;
 
 private:
+    void scroll_pos_axis(view& v, element& el, bool vertical, int want, bool allow_oob);
     bool set_bar(view& v, element& el, bool vertical, gool::geom::range_t<int> range, int page, int mode);
     void store(tool::handle<scrollbar> internals::*slot, scrollbar* b);
     void drop(tool::handle<scrollbar> internals::*slot);

@@ -167,25 +167,21 @@ int scrollbar::slider_min_size(view& v, element& el, int def) { return part_size
 int scrollbar::minus_size(view& v, element& el, int def) { return part_size(v, el, PART_PREV, def); }
 int scrollbar::plus_size(view& v, element& el, int def) { return part_size(v, el, PART_NEXT, def); }
 
-int scrollbar::defined_width(view& v, element& el) {
+int scrollbar::defined_extent(view& v, element& el, bool width, bool back_too) {
     update_styles(v, el);
-    for (int p : {PART_BACK, PART_BASE})
-        if (const style* s = part_styles[p].get(); s && s->width.is_defined()) {
-            pixels px(v, &el, s->width, gool::geom::size_t<int>());
-            return int(px.width_f());
-        }
-    return gool::theme::current()->scrollbar_width();
+    for (int p : {PART_BACK, PART_BASE}) {
+        if (p == PART_BACK && !back_too) continue;
+        const style* s = part_styles[p].get();
+        const size_v* len = s ? (width ? &s->width : &s->height) : nullptr;
+        if (!len || !len->is_defined()) continue;
+        pixels px(v, &el, *len, gool::geom::size_t<int>());
+        return int(width ? px.width_f() : px.height_f());
+    }
+    return width ? gool::theme::current()->scrollbar_width() : gool::theme::current()->scrollbar_height();
 }
 
-int scrollbar::defined_height(view& v, element& el) {
-    update_styles(v, el);
-    for (int p : {PART_BACK, PART_BASE})
-        if (const style* s = part_styles[p].get(); s && s->height.is_defined()) {
-            pixels px(v, &el, s->height, gool::geom::size_t<int>());
-            return int(px.height_f());
-        }
-    return gool::theme::current()->scrollbar_height();
-}
+int scrollbar::defined_width(view& v, element& el) { return defined_extent(v, el, true, true); }
+int scrollbar::defined_height(view& v, element& el) { return defined_extent(v, el, false, true); }
 
 void scrollbar::draw_part(view& v, gool::graphics* g, element& el, int p, const recti& r) {
     if (r.is_empty()) return;

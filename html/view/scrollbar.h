@@ -122,6 +122,9 @@ public:
     tool::string style_set_name;
 
 protected:
+    // The thickness the "back" (with back_too) or "base" style sets, else the
+    // system's scrollbar metric.
+    int defined_extent(view& v, element& el, bool width, bool back_too);
     // The size of a part from its style, along the axis; `def` without one.
     int part_size(view& v, element& el, int part, int def);
     // The pressed part's action again (a click, or one auto-repeat tick).

@@ -93,23 +93,8 @@ void scrollbar_indicator::do_layout(view& v, element& el) {
     }
 }
 
-int scrollbar_indicator::defined_width(view& v, element& el) {
-    update_styles(v, el);
-    if (const style* s = part_styles[PART_BASE].get(); s && s->width.is_defined()) {
-        pixels px(v, &el, s->width, gool::geom::size_t<int>());
-        return int(px.width_f());
-    }
-    return scrollbar::defined_width(v, el);
-}
-
-int scrollbar_indicator::defined_height(view& v, element& el) {
-    update_styles(v, el);
-    if (const style* s = part_styles[PART_BASE].get(); s && s->height.is_defined()) {
-        pixels px(v, &el, s->height, gool::geom::size_t<int>());
-        return int(px.height_f());
-    }
-    return scrollbar::defined_height(v, el);
-}
+int scrollbar_indicator::defined_width(view& v, element& el) { return defined_extent(v, el, true, false); }
+int scrollbar_indicator::defined_height(view& v, element& el) { return defined_extent(v, el, false, false); }
 
 void scrollbar_indicator::on_mouse_enters_element(view& v, element& el) {
     hover = true;

@@ -55,7 +55,7 @@ struct scroll_log : html::ctl {
 
 // A window whose backing scale the test sets and that records what is
 // asked of scroll_window.
-class scroll_window : public headless_window {
+class scrolling_window : public headless_window {
 public:
     float backing_scale_factor() override { return scale; }
     bool scroll_window(pointi p, element* el, html::SCROLL_MANNER m, bool close, bool flag) override {
@@ -77,7 +77,7 @@ std::string rows(const char* prefix, int n) {
 // a: like s but animated. l: rows of 20, 300, 300 px, steps snapping.
 // o: 100 tall holding 300 px, then i: 50 tall over 500 px holding t at 400.
 struct scrolling : ::testing::Test {
-    tool::handle<scroll_window> w{new scroll_window()};
+    tool::handle<scrolling_window> w{new scrolling_window()};
     tool::handle<element> s, b, h, a, l, o, i, t;
     tool::handle<scroll_log> log{new scroll_log()};
 
@@ -132,7 +132,8 @@ struct scrolling : ::testing::Test {
 };
 
 TEST(scrollbars, parts_along_the_axis) {
-    headless_window w;
+    tool::handle<headless_window> win(new headless_window());
+    headless_window& w = *win;
     w.load_html(bytes_of("<body><div id=x></div>"), "x.htm");
     w.on_size({200, 200});
     w.commit_update(false);
