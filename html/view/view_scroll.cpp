@@ -195,7 +195,7 @@ bool view::reset_current_in(element* el) {
     tool::handle<element> hold(el);
     el->check_layout(*this);
     tool::array<tool::handle<element>> kids;
-    element_iterator it(this, el, {}, [](element*) { return true; });
+    child_element_iterator it(el);
     for (tool::handle<element> k; it.next(k);) kids.push(k);
     for (const tool::handle<element>& k : kids)
         if (k->state & element::STATE_CURRENT) k->state_off(*this, element::STATE_CURRENT);

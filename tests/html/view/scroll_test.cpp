@@ -76,7 +76,7 @@ std::string rows(const char* prefix, int n) {
 // b: 100 × 100 over 500 × 500 content, both axes. h: only sideways.
 // a: like s but animated. l: rows of 20, 300, 300 px, steps snapping.
 // o: 100 tall holding 300 px, then i: 50 tall over 500 px holding t at 400.
-struct scrolling : ::testing::Test {
+struct view_scrolling : ::testing::Test {
     tool::handle<scrolling_window> w{new scrolling_window()};
     tool::handle<element> s, b, h, a, l, o, i, t;
     tool::handle<scroll_log> log{new scroll_log()};
@@ -85,8 +85,6 @@ struct scrolling : ::testing::Test {
         const std::string css =
             "<style>body { margin: 0 } div { display: block }"
             "#s, #a, #l { position: absolute; left: 0; top: 0; width: 200px; height: 100px; overflow: auto }"
-            "#s, #l, #b, #h { scroll-manner: scroll-manner(animation: false) }"
-            "#l { scroll-manner: scroll-manner(animation: false, step: auto) }"
             "#s > div, #a > div { height: 20px }"
             "#b { position: absolute; left: 300px; top: 0; width: 100px; height: 100px; overflow: auto }"
             "#b > div { width: 500px; height: 500px }"
@@ -100,7 +98,10 @@ struct scrolling : ::testing::Test {
             "#sp { height: 300px }"
             "#i { height: 50px; overflow: auto; scroll-manner: scroll-manner(animation: false) }"
             "#i > #pad { height: 400px } #t { height: 20px } #after { height: 80px }"
-            "#hid { display: none }</style>";
+            "#hid { display: none } #l { top: 350px }"
+            // After the overflow shorthands, which reset it.
+            "#s, #l, #b, #h { scroll-manner: scroll-manner(animation: false) }"
+            "#l { scroll-manner: scroll-manner(animation: false, step: auto) }</style>";
         w->load_html(bytes_of(css + "<body><div id=s>" + rows("c", 50) + "</div><div id=b><div></div></div>" +
                               "<div id=h><div></div></div><div id=a>" + rows("r", 50) + "</div>" +
                               "<div id=l><div id=l0></div><div id=l1></div><div id=l2></div></div>" +
@@ -199,7 +200,7 @@ TEST(scroll_context, rubber_band_and_clamp) {
     EXPECT_EQ(html::constraint_ib(30, 0, 50, 80), 0);
 }
 
-TEST_F(scrolling, bars_by_mode_and_step) {
+TEST_F(view_scrolling, bars_by_mode_and_step) {
     element* c2 = at(u"c2");
     html::scroll_ctx ctx;
     ctx.set_v(*w, *c2, {0, 1000}, 240, html::SB_AS_NEEDED);
@@ -230,7 +231,7 @@ TEST_F(scrolling, bars_by_mode_and_step) {
     EXPECT_EQ(s->scroll_pos().y, 900);
 }
 
-TEST_F(scrolling, scroll_window_notifies_each_axis) {
+TEST_F(view_scrolling, scroll_window_notifies_each_axis) {
     EXPECT_TRUE(w->scroll_window({0, 0}, s, html::SCROLL_IMMEDIATE, true, false));
     EXPECT_TRUE(log->seen.empty());
     tool::handle<scroll_log> blog(new scroll_log());
@@ -246,7 +247,7 @@ TEST_F(scrolling, scroll_window_notifies_each_axis) {
     EXPECT_TRUE(html::find_animation<html::scroll_animator>(a->animations.get()));
 }
 
-TEST_F(scrolling, scroll_to_view_rules) {
+TEST_F(view_scrolling, scroll_to_view_rules) {
     const int top = s->view_pos(*w).y;
     // A target taller than the viewport that overlaps it stays.
     EXPECT_TRUE(w->scroll_to_view(s, recti(0, top + 50, 200, top + 400), false, html::SCROLL_IMMEDIATE, true));
@@ -271,7 +272,7 @@ TEST_F(scrolling, scroll_to_view_rules) {
     EXPECT_EQ(o->scroll_pos().y, 250) << "then the outer box shows the inner one's visible part";
 }
 
-TEST_F(scrolling, refresh_stays_inside_clipping_boxes) {
+TEST_F(view_scrolling, refresh_stays_inside_clipping_boxes) {
     w->invalidated.clear();
     w->refresh(at(u"c30"), recti()); // scrolled out of s
     EXPECT_TRUE(w->invalidated.empty());
@@ -301,7 +302,7 @@ TEST_F(scrolling, refresh_stays_inside_clipping_boxes) {
     EXPECT_EQ(w->get_highlighted(), nullptr);
 }
 
-TEST_F(scrolling, wheel_steps) {
+TEST_F(view_scrolling, wheel_steps) {
     EXPECT_TRUE(wheel(s, -240));
     EXPECT_EQ(s->scroll_pos().y, 18) << "two notches scroll one step: 18% of 100";
     EXPECT_TRUE(wheel(s, -120));
@@ -343,7 +344,7 @@ TEST_F(scrolling, wheel_steps) {
     EXPECT_GT(std::abs(anim->speed.y), std::abs(first));
 }
 
-TEST_F(scrolling, requests) {
+TEST_F(view_scrolling, requests) {
     w->scroll_window({0, 500}, s, html::SCROLL_IMMEDIATE, true, false);
     EXPECT_TRUE(request(s, 0));
     EXPECT_EQ(s->scroll_pos().y, 0);
@@ -376,7 +377,7 @@ TEST_F(scrolling, requests) {
     EXPECT_TRUE(c2->is_safe_to_wheel(*w));
 }
 
-TEST_F(scrolling, dragging_the_overlay_bar) {
+TEST_F(view_scrolling, dragging_the_overlay_bar) {
     w->scroll_window({0, 450}, s, html::SCROLL_IMMEDIATE, true, false);
     html::scrollbar* bar = vbar(s);
     ASSERT_TRUE(bar);
@@ -402,7 +403,7 @@ TEST_F(scrolling, dragging_the_overlay_bar) {
     w->on_mouse(3, 1, 0, {190, 80}, 4);
 }
 
-TEST_F(scrolling, overlay_bar_expands_and_collapses) {
+TEST_F(view_scrolling, overlay_bar_expands_and_collapses) {
     auto* bar = static_cast<html::scrollbar_indicator*>(vbar(s));
     ASSERT_TRUE(bar);
     w->on_mouse(2, 0, 0, {190, 50}, 4);
@@ -440,7 +441,7 @@ TEST_F(scrolling, overlay_bar_expands_and_collapses) {
     EXPECT_FALSE(b->on_timer(*w, td));
 }
 
-TEST_F(scrolling, gestures) {
+TEST_F(view_scrolling, gestures) {
     element* c2 = at(u"c2");
     tool::handle<scroll_log> clog(new scroll_log());
     c2->attach_behavior(*w, clog.get());
