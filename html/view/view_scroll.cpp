@@ -39,10 +39,20 @@ bool clips(const element& el) {
     return el.style && std::max(el.style->overflow_x.val(0), el.style->overflow_y.val(0)) > OVERFLOW_VISIBLE;
 }
 
+// Visible by the styles the chain has now: a refresh never resolves a
+// pending style (that would apply a style change in the middle of an edit).
+bool shown_now(const element* e) {
+    for (; e; e = e->owner_or_parent()) {
+        if (e->state & element::STATE_POPUP) return true;
+        if (e->style && (!e->style->is_displayed() || e->style->visibility.val(0) != 0)) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void view::refresh(element* el, const recti& area) {
-    if (is_set(stopped) || !el || !el->is_visible(*this)) return;
+    if (is_set(stopped) || !el || !shown_now(el)) return;
     tool::handle<element> hold(el);
     drop_content_layers(el);
     recti r = area.is_empty() ? area_to_refresh(*this, el) : area;
@@ -63,8 +73,9 @@ void view::refresh(element* el, const recti& area) {
         }
     }
     if (r.is_empty() && !full) return;
-    update_visibility();
-    if (visible == 1) refresh_rect(full ? recti() : r);
+    // A hidden window is not asked to paint. Its becoming visible is told
+    // elsewhere: a refresh must not run animation ticks from inside.
+    if (is_window_visible()) refresh_rect(full ? recti() : r);
 }
 
 void view::update_element(element* el) {
