@@ -92,6 +92,9 @@ private:
     uint32_t last_click_time = 0;
     html::pointi last_click_pos;
     int click_count = 0;
+    // A touchpad scroll sequence is under way: X11 reports its deltas and
+    // its stop, but no start.
+    bool touch_scrolling = false;
 
     bool translate(const desktop::input& in);
     bool mouse(const desktop::input& in);

@@ -19,6 +19,7 @@ using desktop::input;
 namespace {
 
 constexpr unsigned pointer_source = 4, touch_source = 5;
+constexpr double touch_points_per_unit = 30;
 
 html::pointi position(const input& in) { return html::pointi(int(std::trunc(in.x)), int(std::trunc(in.y))); }
 
@@ -150,16 +151,36 @@ bool native_view::mouse(const input& in) {
 bool native_view::wheel(const input& in) {
     tool::handle<view> v = hview;
     if (in.direction == input::smooth && in.touchpad) {
-        if (!(v->gesture_request_flags & 3)) return false;
+        // The first delta after a stop begins a gesture, so that the element
+        // under the pointer names the axes it pans; the stop flings and ends it.
+        if (!touch_scrolling) {
+            if (in.is_stop) return false;
+            touch_scrolling = true;
+            v->last_mouse_pos = position(in);
+            html::gesture start;
+            start.kind = 0;
+            v->handle_gesture(start, touch_source);
+        }
         html::gesture g;
         if (in.is_stop) {
-            g.kind = 4; // a swipe: the view computes the velocity
-        } else {
-            // Up and left positive, as the wheel counts.
-            g.kind = 3;
-            g.dx = float(-in.dx);
-            g.dy = float(-in.dy);
+            touch_scrolling = false;
+            bool handled = false;
+            if (v->gesture_request_flags & 3) {
+                g.kind = 4; // a swipe: the view computes the velocity
+                handled = v->handle_gesture(g, touch_source);
+            }
+            html::gesture end;
+            end.kind = 1;
+            v->handle_gesture(end, touch_source);
+            return handled;
         }
+        if (!(v->gesture_request_flags & 3)) return false;
+        // Up and left positive, as the wheel counts. X11 counts touchpad
+        // travel in wheel units, not points: one unit moves about as far as
+        // the desktop's own scrolled views move for it.
+        g.kind = 3;
+        g.dx = float(-in.dx * touch_points_per_unit);
+        g.dy = float(-in.dy * touch_points_per_unit);
         return v->handle_gesture(g, touch_source);
     }
     int h = 0, vert = 0; // whole notches

@@ -44,6 +44,9 @@ public:
                                         EVENT_SOURCE source) {
         return false;
     }
+    // Scrolls by the pixel delta itself (a virtual list); the wheel and pan
+    // gestures offer it before moving the element.
+    virtual bool scroll_by(view& v, element* el, gool::geom::size_t<int> delta) { return false; }
 
     // Caret and selection places in view coordinates: true when the behavior filled `r`.
     virtual bool get_caret_place(view& v, element* el, gool::geom::rect_t<int>& r) { return false; }

@@ -197,7 +197,6 @@ bool document::on(view& v, event_behavior& e) {
         return true;
     case SCROLL_INTO_VIEW:
         if (!e.target) return false;
-        // todo: the element's own scroll_to_view once element scrolling has it.
         if (update_queue* q = v.get_update_queue()) q->request_ensure_visible(e.target.get(), true, SCROLL_ANIMATED);
         return true;
     case BUTTON_CLICK:

@@ -885,6 +885,20 @@ public:
     // after a kinetic overscroll); true when it started one. Nothing while
     // a scroll animation runs or wheel scrolling is not animated.
     bool check_overscroll(view& v);
+    // Scrolls this element (and its scrollable ancestors) so that the
+    // descendant `target` shows (html/view/element_scrolling.cpp).
+    virtual bool scroll_to_view(view& v, element* target, bool to_top, SCROLL_MANNER manner, bool no_chain);
+    // Whether a control inside may take wheel events as value changes: the
+    // focus is inside, or no UI ancestor scrolls vertically.
+    virtual bool is_safe_to_wheel(view& v);
+    // The wheel's default: scrolls by one wheel step per event.
+    bool on_wheel(view& v, event_mouse& e);
+    // Bits of `flags`: the axes a touch-surface pan may scroll, recorded at
+    // the gesture's start.
+    enum : uint64_t {
+        GESTURE_PAN_X = 1ull << 50,
+        GESTURE_PAN_Y = 1ull << 51,
+    };
 
     // Setters layout places and sizes the element with. "In place" ones
     // also write the stored value back into their argument.

@@ -52,11 +52,12 @@ bool clips_with_rounded_corners(const element& el) {
     return false;
 }
 
-// On a scrollbar: in the content box, outside the client area, with a bar shown.
+// On a scrollbar: the point (content coordinates) lies on an internal bar,
+// whose box is kept from the border box's corner.
 bool on_scrollbar(view& v, const element& el, pointi p) {
     const scroll_ctx& sc = el.layout->scroll;
-    if (!sc.has_h_scrollbar() && !sc.has_v_scrollbar()) return false;
-    return inside(recti(pointi(), el.dim()), p) && !inside(el.client_rect(v), p);
+    if (!sc.has_scrollbar()) return false;
+    return sc.is_on_scrollbar(p - el.border_box(v, element::TO_SELF).s);
 }
 
 int display_of(const element& el) { return el.style->display.val(0); }

@@ -8,6 +8,7 @@
 #include "html/dom/scroll_data.h"
 #include "html/paint/scroll_animator.h"
 #include "html/view/scroll_ctx.h"
+#include "html/view/scroll_settings.h"
 #include "html/view/update_queue.h"
 #include "html/view/view.h"
 
@@ -109,7 +110,7 @@ unsigned element::is_scroll_over(view& v, pointi* out) {
     if (out) *out = d.pos;
     unsigned bits = 0;
     if (scrollable_v(v, d)) {
-        int limit = d.content_outline.e.y - d.dim_view.y + 1;
+        int limit = d.content_outline.e.y - d.dim_view.y; // the outline's end is exclusive
         if (d.pos.y < 0) {
             bits |= 1;
             if (out) out->y = 0;
@@ -119,7 +120,7 @@ unsigned element::is_scroll_over(view& v, pointi* out) {
         }
     }
     if (scrollable_h(v, d)) {
-        int limit = d.content_outline.e.x - d.dim_view.x + 1;
+        int limit = d.content_outline.e.x - d.dim_view.x;
         if (d.pos.x < 0) {
             bits |= 4;
             if (out) out->x = 0;
@@ -166,22 +167,6 @@ void element::start_scroll_animation(view& v, gool::geom::size_t<float> delta, E
 namespace html {
 
 namespace {
-
-// A yes/no parameter of a scroll-manner() value: a boolean, a number or the
-// words "true" and "false"; `def` when absent or of another kind.
-bool manner_flag(const tool::value& manner, const char* name, bool def) {
-    if (!manner.is_function()) return def;
-    const tool::value p = manner.get_item(name);
-    switch (p.type()) {
-    case tool::value::T_BOOL: return p.get_bool(def);
-    case tool::value::T_INT: return p.get_int() != 0;
-    case tool::value::T_STRING:
-        if (p.get_chars() == tool::wchars(u"true")) return true;
-        if (p.get_chars() == tool::wchars(u"false")) return false;
-        return def;
-    default: return def;
-    }
-}
 
 // Wheel scrolling of the vertical axis is animated (and may overscroll):
 // "wheel-animation", else "animation", else yes.

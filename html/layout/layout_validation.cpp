@@ -53,18 +53,14 @@ bool height_follows_content(const style& s) {
            is_content_keyword(s.min_height) || is_content_keyword(s.max_height);
 }
 
-// The scrollbar mode an overflow asks for: 2 always, 3 an indicator, 1 when
-// needed; 0 none.
+// The scrollbar mode an overflow asks for: "scroll" always, "auto" and
+// "scroll-indicator" when the content overflows, the others none.
 int scrollbar_mode(const code_v& overflow) {
     switch (overflow.val(0)) {
-    case OVERFLOW_SCROLL:
-        return 2;
+    case OVERFLOW_SCROLL: return SB_SCROLL_ALWAYS;
     case OVERFLOW_SCROLL_INDICATOR:
-        return 3;
-    case OVERFLOW_AUTO:
-        return 1;
-    default:
-        return 0;
+    case OVERFLOW_AUTO: return SB_AS_NEEDED;
+    default: return SB_NEVER;
     }
 }
 
@@ -76,24 +72,24 @@ void element::update_scrollbars(view& v) {
     scroll_ctx& sc = layout->scroll;
     if (sc.handed_over & 3) return;
     int hmode = scrollbar_mode(style->overflow_x), vmode = scrollbar_mode(style->overflow_y);
-    if (!hmode && !vmode && !sc.has_h_scrollbar() && !sc.has_v_scrollbar()) return;
+    if (hmode == SB_NEVER && vmode == SB_NEVER && !sc.has_h_scrollbar() && !sc.has_v_scrollbar()) return;
     tool::handle<element> hold(this);
     int w = layout->width, h = layout->height;
-    gool::geom::size_t<int> box(pos_value(w), pos_value(h));
     scroll_data d;
     get_scroll_data(v, d);
     auto h_range = [&] { return gool::geom::range_t<int>(d.pos.x, d.pos.x + d.dim_view.x); };
-    auto v_range = [&] { return gool::geom::range_t<int>(d.pos.y, d.pos.y + d.dim_view.y); };
     bool changed = false;
     for (int pass = 0; pass < 2; ++pass) {
         gool::geom::range_t<int> before = h_range();
-        if (sc.set_h(v, *this, before, d.content_outline.width(), hmode, box)) {
+        const recti& c = d.content_outline;
+        if (sc.set_h(v, *this, gool::geom::range_t<int>(c.s.x, c.e.x), d.dim_view.x, hmode)) {
             layout_height(v, h);
             get_scroll_data(v, d);
             kind->on_hscrollbar_show(v, *this);
             changed = true;
         }
-        if (sc.set_v(v, *this, v_range(), d.content_outline.height(), vmode, box)) {
+        if (sc.set_v(v, *this, gool::geom::range_t<int>(d.content_outline.s.y, d.content_outline.e.y),
+                     d.dim_view.y, vmode)) {
             layout_width(v, w);
             layout_height(v, h);
             get_scroll_data(v, d);

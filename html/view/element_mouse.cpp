@@ -82,10 +82,7 @@ bool element::on(view& v, event_mouse& e) {
             if (was_popup) v.close_owned_popups(this);
         }
         break;
-    case 6:
-        // todo: the wheel scrolls the element when nobody handles it (view
-        // scrolling); until then it only reaches scripts and behaviors.
-        break;
+    case 6: return on_wheel(v, e);
     case 10:
         if (is_target) state_on(v, STATE_DRAG_OVER);
         break;

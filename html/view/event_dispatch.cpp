@@ -188,16 +188,17 @@ bool view::send_mouse_event(element* target, event_mouse& e) {
 #define OSTREL_EVENT_KIND(E)                                                        \
     OSTREL_DELIVERED_KIND(E)                                                        \
     bool element::on(view& v, E& e) { return v.on_element_event(this, e); }
-// The element's own mouse handling is element_mouse.cpp's.
+// The element's own mouse handling is element_mouse.cpp's; its scroll and
+// gesture handling element_scrolling.cpp's.
 OSTREL_DELIVERED_KIND(event_mouse)
 // Keys and focus have their own defaults (element_keys.cpp).
 OSTREL_DELIVERED_KIND(event_key)
 OSTREL_DELIVERED_KIND(event_focus)
-OSTREL_EVENT_KIND(event_scroll)
+OSTREL_DELIVERED_KIND(event_scroll)
+OSTREL_DELIVERED_KIND(event_gesture)
 OSTREL_EVENT_KIND(event_command)
 OSTREL_EVENT_KIND(event_behavior)
 OSTREL_EVENT_KIND(event_exchange)
-OSTREL_EVENT_KIND(event_gesture)
 #undef OSTREL_EVENT_KIND
 #undef OSTREL_DELIVERED_KIND
 

@@ -445,7 +445,7 @@ void update_queue::update(view& v) {
         tool::handle<element> el(s.el.ptr());
         if (!el || el->pview() != &v) continue;
         if (s.mode == 255) el->do_set_scroll_pos(v, s.pos, s.manner, s.flag);
-        // todo: ensure-visible requests come with view scrolling.
+        else v._ensure_visible(el, s.mode == 1, s.manner);
     }
     if (roots.is_empty()) sized_roots.clear();
     if (applied) {

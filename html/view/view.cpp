@@ -2,6 +2,7 @@
 #include "html/paint/shadow_cache.h"
 #include "html/css/style.h"
 #include "html/behaviors/ctl.h"
+#include "html/behaviors/highlighted_ctl.h"
 #include "html/layout/text/selection_ctx.h"
 #include <atomic>
 #include <mutex>

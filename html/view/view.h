@@ -62,6 +62,9 @@ struct glyph_run;
 
 namespace html {
 
+namespace behavior {
+class highlighted_ctl;
+}
 class request;
 class update_queue;
 class istream;
@@ -594,14 +597,7 @@ public:
     // The context menu at the view point; true when one was shown.
     virtual bool on_context_menu(pointi pt) { return false; }
     // Clears the current state of the element's layout children.
-    virtual bool reset_current_in(element* el) { return false; }
-
-    // ---- Stand-ins for the scrolling work built alongside; delete at merge.
-    // The ":current" item inside the focusable container of el, or null.
-    virtual element* get_current(element* el) { return nullptr; }
-    // Scrolls the element into view (later, through the update queue).
-    virtual bool ensure_visible(element* el, bool to_top, SCROLL_MANNER manner) { return false; }
-    // ---- End of the scrolling stand-ins.
+    virtual bool reset_current_in(element* el);
     // The element is shown as a popup in a window anchored to an element.
     // todo: popups.
     virtual bool is_anchored_popup(element* el) { return false; }
@@ -628,8 +624,8 @@ public:
         refresh();
         return false;
     }
-    // The window moved. todo: refreshing and "move".
-    virtual void on_move() {}
+    // The window moved: element windows follow it.
+    virtual void on_move() { replace_windowed(); }
     // A user move or live resize begins / ends.
     virtual void on_start_ui_replacement() { ui_replacement = 1; }
     virtual void on_end_ui_replacement() { ui_replacement = 0; }
@@ -872,15 +868,46 @@ public:
     // The update queue, made on first use.
     virtual update_queue* get_update_queue();
     std::unique_ptr<update_queue> updates;
-    // Scrolls the element's content to the position; true when it did.
-    virtual bool scroll_window(pointi pos, element* el, SCROLL_MANNER manner, bool clamp, bool flag) {
-        return false;
-    }
+    // --- Refresh and scrolling (view_scroll.cpp).
+    // Moves the element's scroll position to pos, at once or animated
+    // (manner 0 asks the element's "scroll-manner"), with a "scroll"
+    // notification to the element per axis that moved; always true.
+    virtual bool scroll_window(pointi pos, element* el, SCROLL_MANNER manner, bool close_popups, bool flag);
+    // The same with the notifications' event source (2 scrollbars and
+    // requests, 4 the wheel).
+    bool scroll_window_from(pointi pos, element* el, SCROLL_MANNER manner, bool close_popups, bool flag,
+                            uint32_t source);
+    // Scrolls `scroller` so that `target` (view coordinates) shows, then its
+    // scrollable ancestors unless no_chain.
+    virtual bool scroll_to_view(element* scroller, recti target, bool to_top, SCROLL_MANNER manner, bool no_chain);
+    // Queues a request to show the element, served when the update queue is
+    // flushed; always true.
+    virtual bool ensure_visible(element* el, bool to_top, SCROLL_MANNER manner);
+    // Serves it: false when the element has no visible scrollable container.
+    virtual bool _ensure_visible(element* el, bool to_top, SCROLL_MANNER manner);
+    // Flushes the update queue, then repaints the element's window now.
+    virtual void update_element(element* el);
+    // A window that cannot repaint part of its surface answers true: every
+    // refresh then repaints all.
+    virtual bool needs_full_refresh() { return false; }
+    // The ":current" element inside the nearest focusable container of el
+    // (the focus element when null); the container itself when none is.
+    virtual element* get_current(element* el);
+    // Moves the view's highlighter to el (null: takes it away); true when
+    // it marks el now.
+    virtual bool set_highlighted(element* el);
+    virtual element* get_highlighted();
+    // Closes the popup tree of the document; true.
+    virtual bool close_all_popups();
+    // The same later, once, from the posted queue.
+    virtual void post_close_all_popups();
+    tool::handle<behavior::highlighted_ctl> highlighter; // made on first use
     // The element's client area is about to take the size (width or height).
     virtual void on_element_client_size_changing(element* el, bool is_width, int size) {}
-    // Repaints the element's area (empty: the whole element). The content
-    // layers cached by the element and its ancestors go first.
-    // todo: invalidating the element's area alone.
+    // Invalidates the element's area (element coordinates; empty: its whole
+    // rendering and hit area), clipped by overflow-clipping ancestors. The
+    // content layers cached by the element and its ancestors go first.
+    // Nothing while stopped or for a hidden element.
     virtual void refresh(element* el, const recti& area);
     // The elements move_element took out of the flow (each carries its
     // airborn_ctx), searched by identity.
@@ -913,8 +940,8 @@ public:
     bool want_first_painted_text_block = false;
     tool::handle<element> first_painted_text_block;
     // The element the view's highlighter marks, and the image laid over its
-    // text. todo: the highlighter behavior keeps them; none until then.
-    virtual element* highlighted_element() { return nullptr; }
+    // text. todo: the highlighter's image comes with the behaviors.
+    virtual element* highlighted_element() { return get_highlighted(); }
     virtual gool::image* highlighter_image() { return nullptr; }
     // The platform's text library installs these at start-up, so that every
     // view, a headless one too, shapes and draws text.

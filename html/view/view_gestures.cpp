@@ -74,7 +74,9 @@ bool view::handle_gesture(gesture& g, unsigned source) {
         handled = send_gesture_event(target, e);
     }
     if (g.kind == GESTURE_START) {
-        gesture_request_flags = e.gesture_request;
+        // The target's own pan axes (1 horizontal, 2 vertical) count as
+        // requested pans: a scrollable element follows the fingers.
+        gesture_request_flags = uint8_t(e.gesture_request | (e.scroll_axes & 3));
         return gesture_request_flags != 0;
     }
     return handled;

@@ -48,12 +48,6 @@ void view::on_size(sizei sz) {
     in_resize = old_in_resize;
 }
 
-void view::refresh(element* el, const recti& area) {
-    drop_content_layers(el);
-    // todo: the element's area alone; until then the whole client area.
-    refresh_rect(recti());
-}
-
 void view::paint(element* el, bool with_windows) {
     if (!is_set(visible)) {
         visible = 1;

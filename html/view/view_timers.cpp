@@ -1,6 +1,8 @@
 // Timers of the view: its own and those of its document's elements.
 #include "html/dom/element.h"
 #include "html/view/view.h"
+#include "html/layout/layout_data.h"
+#include "html/view/scrollbar.h"
 #include "tool/environment.h"
 
 namespace html {
@@ -34,6 +36,13 @@ uint64_t get_timer_uid() {
 }
 
 bool element::on_timer(view& v, timer_def& t) {
+    // The overlay scrollbars' expansion timers; both bars share each id.
+    if (t.kind == TIMER_INTERNAL && (t.id == scrollbar_indicator::TIMER_STEP ||
+                                     t.id == scrollbar_indicator::TIMER_COLLAPSE ||
+                                     t.id == scrollbar_indicator::TIMER_EXPAND)) {
+        if (!layout || !layout->scroll.is_active()) return false;
+        return layout->scroll.on_timer_tick(v, *this, t.id);
+    }
     // The delayed measure runs once; its timer ends with it.
     if (t.id == DELAYED_MEASURE_TIMER && t.kind == TIMER_INTERNAL) {
         do_delayed_measure(v);

@@ -304,7 +304,9 @@ TEST_F(native_windows, wheel_notches_and_touchpad_gestures) {
     w->feed(scroll(input::up));
     w->feed(scroll(input::left));
     w->feed(scroll(input::down));
-    EXPECT_FALSE(w->feed(scroll(input::smooth, 3, 4, true))); // no pan accepted
+    // X11 sends no start: the first delta starts a gesture, which here
+    // accepts no pan.
+    EXPECT_FALSE(w->feed(scroll(input::smooth, 3, 4, true)));
     v->gesture_request_flags = 2;
     w->feed(scroll(input::smooth, 3, 4, true));
     input stop = scroll(input::smooth, 0, 0, true);
@@ -320,7 +322,8 @@ TEST_F(native_windows, wheel_notches_and_touchpad_gestures) {
     EXPECT_EQ(v->seen_source, 5);
     EXPECT_EQ(v->log, (std::vector<std::string>{"mouse 6 FF100078 0 5,6 4", "mouse 6 00000078 0 5,6 4",
                                                 "mouse 6 00780000 0 5,6 4", "mouse 6 0000FF88 0 5,6 4",
-                                                "gesture 3 -3 -4 0 5", "gesture 4 0 0 0 5", "gesture 5 0 0 1.5 5"}));
+                                                "gesture 0 0 0 0 5", "gesture 3 -90 -120 0 5",
+                                                "gesture 4 0 0 0 5", "gesture 1 0 0 0 5", "gesture 5 0 0 1.5 5"}));
 }
 
 TEST_F(native_windows, keys_and_characters) {

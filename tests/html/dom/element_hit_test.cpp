@@ -1,4 +1,5 @@
 #include <chrono>
+#include "html/view/scrollbar.h"
 #include "../layout/layout_fixture.h"
 #include "html/dom/generated_content.h"
 #include "html/behaviors/ctl.h"
@@ -115,8 +116,11 @@ TEST_F(hit_testing, generated_after_lies_over_the_children) {
 
 TEST_F(hit_testing, a_point_on_a_scrollbar_answers_the_element) {
     layout();
-    box->layout->scroll.client = html::recti(0, 0, 184, 100);
-    box->layout->scroll.vbar = new tool::resource();
+    // An overlay bar's box, kept from the border box's corner.
+    tool::handle<html::scrollbar> bar(new html::scrollbar_indicator(true, false));
+    box->layout->scroll.vsb(bar.get());
+    box->layout->scroll.bars->placed = true;
+    bar->set_box(html::recti(184, 0, 200, 100));
     EXPECT_EQ(hit(190, 5), box.get());
     EXPECT_EQ(hit(5, 5), first.get());
 }

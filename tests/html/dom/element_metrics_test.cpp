@@ -35,7 +35,7 @@ TEST_F(metrics, scrolling_always_scales_while_sizes_follow_px_as_dip) {
     v.px_dip = true;
     EXPECT_EQ(inner->w3_offset_size(v), gool::geom::size_t<float>(200.0f * 96 / 144, 30));
     box->w3_scroll_position(v, {10, 20});
-    EXPECT_EQ(box->scroll_pos(), html::pointi(15, 30));
+    EXPECT_EQ(box->target_scroll_pos(), html::pointi(15, 30)) << "asked; the content fits, so it rests at 0";
     EXPECT_EQ(box->pixels_per_dip(v), gool::geom::point_t<float>(1.5f, 1.5f));
 }
 

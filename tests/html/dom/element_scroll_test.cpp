@@ -4,6 +4,7 @@
 #include "html/behaviors/ctl.h"
 #include "html/dom/scroll_data.h"
 #include "html/view/event.h"
+#include "html/view/scrollbar.h"
 
 using namespace geometry_test;
 
@@ -50,8 +51,7 @@ TEST_F(scrolling, hidden_overflow_does_not_scroll) {
     e->get_scroll_data(v, d);
     EXPECT_EQ(d.pos, pointi(40, 0)) << "hidden-scroll scrolls without a bar";
     EXPECT_FALSE(e->can_scroll_h(v));
-    e->layout->scroll.active = true;
-    e->layout->scroll.hbar = new tool::resource();
+    e->layout->scroll.hsb(new html::scrollbar_indicator(false, false));
     EXPECT_TRUE(e->can_scroll_h(v));
     EXPECT_FALSE(e->can_scroll_v(v));
 }
@@ -59,15 +59,15 @@ TEST_F(scrolling, hidden_overflow_does_not_scroll) {
 TEST_F(scrolling, overscroll_bits_clamp_the_position) {
     eh e = scroller();
     e->style->overflow_y = html::OVERFLOW_AUTO;
-    e->layout->scroll.pos = pointi(0, -5);
+    e->layout->scroll.pos = e->layout->scroll.target = pointi(0, -5);
     pointi out;
     EXPECT_EQ(e->is_scroll_over(v, &out), 1u);
     EXPECT_EQ(out, pointi(0, 0));
-    e->layout->scroll.pos = pointi(0, 450);
+    e->layout->scroll.pos = e->layout->scroll.target = pointi(0, 450);
     EXPECT_EQ(e->is_scroll_over(v, &out), 2u);
-    EXPECT_EQ(out, pointi(0, 401));
+    EXPECT_EQ(out, pointi(0, 400)) << "content end - viewport";
     e->layout->min_content_height = 100; // exactly the client height
-    e->layout->scroll.pos = pointi(0, -5);
+    e->layout->scroll.pos = e->layout->scroll.target = pointi(0, -5);
     EXPECT_EQ(e->is_scroll_over(v, &out), 0u);
 }
 

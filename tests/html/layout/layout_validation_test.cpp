@@ -95,7 +95,7 @@ TEST_F(layout_validation, content_height_changes_go_to_the_view) {
     EXPECT_EQ(dimension_changes(), 1);
 }
 
-TEST_F(layout_validation, a_vertical_bar_that_forces_the_horizontal_one) {
+TEST_F(layout_validation, overlay_bars_take_no_room) {
     box->style->overflow_x = box->style->overflow_y = html::OVERFLOW_AUTO;
     measured_kind::min_w = 90, measured_kind::content_h = 150;
     box->set_width(v, 100);
@@ -103,9 +103,8 @@ TEST_F(layout_validation, a_vertical_bar_that_forces_the_horizontal_one) {
     box->set_height(v, 100); // the scrollbars follow the height
     const html::scroll_ctx& sc = box->layout->scroll;
     EXPECT_TRUE(sc.has_v_scrollbar()); // 150 high in 100
-    EXPECT_TRUE(sc.has_h_scrollbar()); // then 90 wide in 100 - 16: the second pass adds it
-    EXPECT_EQ(box->client_rect(v), html::recti(0, 0, 84, 84));
-    EXPECT_EQ(measured_kind::width_passes, 1); // only the vertical bar lays the width out again
+    EXPECT_FALSE(sc.has_h_scrollbar()); // 90 wide still fits: the bar lies over the content
+    EXPECT_EQ(box->client_rect(v), html::recti(0, 0, 100, 100));
 
     measured_kind::content_h = 20; // the content fits again: both bars go
     box->layout->drop_minmax_dim();
