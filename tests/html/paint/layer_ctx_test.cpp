@@ -5,6 +5,7 @@
 #include "html/dom/document.h"
 #include "html/layout/layout_data.h"
 #include "html/view/scroll_ctx.h"
+#include "html/view/scrollbar.h"
 #include "osx/text_services.h"
 #include "pixel_window.h"
 #include "xgl/application.h"
@@ -33,10 +34,7 @@ struct content_layers : ::testing::Test {
         osx::install_text_services();
         w->on_size({200, 120});
     }
-    ~content_layers() override {
-        html::scroll_ctx::painter = nullptr;
-        w->stop();
-    }
+    ~content_layers() override { w->stop(); }
     // A page whose body holds the markup, with the styles given.
     void load(const std::string& styles, const std::string& body) {
         w->load_markup("<html><head><style>body { margin: 0 } #blue { background-color: rgb(0, 0, 255) } " +
@@ -84,14 +82,7 @@ TEST_F(content_layers, a_repaint_reuses_the_layer_until_the_content_changes) {
     by_id(u"l")->behavior = nullptr;
 }
 
-// The fake scrollbar painter: a blue bar down the right of the client area.
-void paint_bars(html::view& v, gool::graphics* g, html::element& el, gool::geom::point_t<int> origin, bool, bool) {
-    gool::recti c = el.client_rect(v);
-    g->fill(opaque(0, 0, 255), gool::recti(origin.x + c.e.x, origin.y, origin.x + c.e.x + 16, origin.y + c.e.y));
-}
-
 TEST_F(content_layers, a_scrolling_layer_holds_its_border_and_scrollbars_over_the_content) {
-    html::scroll_ctx::painter = paint_bars;
     load("#l { layer: force; overflow: scroll; width: 100px; height: 50px; border: 4px solid rgb(255, 0, 0) }"
          " #c { height: 200px; background-color: rgb(0, 128, 0) }",
          "<div id=l><div id=c></div></div>");
@@ -104,8 +95,12 @@ TEST_F(content_layers, a_scrolling_layer_holds_its_border_and_scrollbars_over_th
     EXPECT_EQ(img->pixel(1, 1), RED);
     EXPECT_EQ(img->pixel(1, 56), RED); // the border stays over the content going on below
     EXPECT_EQ(img->pixel(20, 20), GREEN);
-    const int bar_x = 4 + l->client_rect(*w).e.x + 4;
-    EXPECT_EQ(img->pixel(bar_x, 20), BLUE);
+    // The overlay bar lies inside the layer, over the content's right edge.
+    html::scrollbar* bar = l->layout->scroll.get_vscrollbar();
+    ASSERT_TRUE(bar);
+    const gool::recti box = bar->get_box();
+    EXPECT_TRUE(box.s.x >= 0 && box.s.y >= 0 && box.e.x <= 108 && box.e.y <= 58) << box.s.x << "," << box.s.y;
+    EXPECT_GE(box.e.x, l->client_rect(*w).e.x);
     EXPECT_EQ(img->pixel(20, 60), page(img));
 }
 

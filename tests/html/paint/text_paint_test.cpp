@@ -87,7 +87,8 @@ TEST_F(text_painting, a_scrolling_block_clips_and_scrolls_and_an_empty_clip_pain
     block->draw_content(view, &g, {100, 50}, true);
     EXPECT_EQ(g.calls, (strings{"glyphs 0+4 @100,62 ff000000", "glyphs 5+4 @100,78 ff000000"}));
     EXPECT_EQ(g.clip_bounds, gool::recti(0, 0, 1000, 1000)); // the clip scope ended
-    block->layout->scroll.scroll_pos_y(view, *block, 16, false);
+    // Scrolled by hand: the two lines fit the box, so a request would not move it.
+    block->layout->scroll.pos = block->layout->scroll.target = gool::geom::point_t<int>(0, 16);
     g.calls.clear();
     block->draw_content(view, &g, {100, 50}, true);
     EXPECT_EQ(g.calls, (strings{"glyphs 0+4 @100,46 ff000000", "glyphs 5+4 @100,62 ff000000"}));
