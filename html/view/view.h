@@ -559,6 +559,15 @@ public:
         return false;
     }
     virtual bool close_popup(element* el, bool restore_focus) { return false; }
+    // Shows the element in a native window of its own (a WINDOW_TYPE; mode 5:
+    // the element's window over its box), placed where `placement` answers in
+    // screen coordinates. Null when the platform makes none. todo: popups;
+    // the base makes none.
+    enum : int { ELEMENT_WINDOW_MODE = 5 };
+    virtual tool::handle<iwindow> create_window(element* el, element* anchor, int window_type, int mode,
+                                                std::function<recti()> placement) {
+        return nullptr;
+    }
     // Closes the popups anchored inside the element.
     virtual void close_owned_popups(element* el) {}
     // The root of the open popup anchored at the element, or null.

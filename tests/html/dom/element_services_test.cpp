@@ -235,7 +235,7 @@ TEST_F(services, control_types) {
 struct typed : html::ctl {
     explicit typed(int t) : type(t) {}
     int get_type() const override { return type; }
-    bool is_auxiliary() const override { return true; } // keeps attachment order
+    bool is_external() const override { return true; } // keeps attachment order
     int type;
 };
 

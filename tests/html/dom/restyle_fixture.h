@@ -22,7 +22,7 @@ public:
     void on_lang_change(html::view&, html::element*) override { put("lang"); }
     void on_theme_change(html::view&, html::element*) override { put("theme"); }
     void on_dir_change(html::view&, html::element*) override { put("dir"); }
-    void on_style_change(html::view&, html::element*, unsigned kind) override { put("style", int(kind)); }
+    void on_style_changed(html::view&, html::element*, unsigned kind) override { put("style", int(kind)); }
 
     std::string name;
     std::vector<std::string>* log;
