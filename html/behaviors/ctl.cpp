@@ -1,5 +1,6 @@
 #include "html/behaviors/ctl.h"
 #include <cstring>
+#include <optional>
 #include "gool/name.h"
 #include "html/dom/element.h"
 #include "html/view/iwindow.h"
@@ -15,6 +16,17 @@ bool query_thunk(eom_asset_t* a, const char* name, void** out) { return self(a)-
 eom_passport_t* passport_thunk(eom_asset_t* a) { return self(a)->asset_get_passport(); }
 
 const eom_asset_class_t behavior_asset_class = {&add_ref_thunk, &release_thunk, &query_thunk, &passport_thunk};
+
+// A setting for the number forms: an empty attribute does not count.
+std::optional<tool::value> number_setting(const element* el, const char* name) {
+    tool::ustring text;
+    tool::value var;
+    switch (el ? el->find_setting(tool::chars(name), true, text, var) : element::SETTING_ABSENT) {
+    case element::SETTING_ATTRIBUTE: return tool::value::from_string(text);
+    case element::SETTING_VARIABLE: return var;
+    default: return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -74,23 +86,13 @@ tool::ustring ctl::get_attr(const element* el, const char* name) const {
 }
 
 int ctl::get_attr(const element* el, const char* name, int def) const {
-    tool::ustring text;
-    tool::value var;
-    switch (el ? el->find_setting(tool::chars(name), true, text, var) : element::SETTING_ABSENT) {
-    case element::SETTING_ATTRIBUTE: return tool::value::from_string(text).get_int(0);
-    case element::SETTING_VARIABLE: return var.get_int(0);
-    default: return def;
-    }
+    std::optional<tool::value> v = number_setting(el, name);
+    return v ? v->get_int(0) : def;
 }
 
 double ctl::get_attr(const element* el, const char* name, double def) const {
-    tool::ustring text;
-    tool::value var;
-    switch (el ? el->find_setting(tool::chars(name), true, text, var) : element::SETTING_ABSENT) {
-    case element::SETTING_ATTRIBUTE: return tool::value::from_string(text).get_double(0);
-    case element::SETTING_VARIABLE: return var.get_double(0);
-    default: return def;
-    }
+    std::optional<tool::value> v = number_setting(el, name);
+    return v ? v->get_double(0) : def;
 }
 
 } // namespace html

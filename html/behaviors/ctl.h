@@ -14,6 +14,7 @@
 #include <cstdint>
 #include "api/eom_asset.h"
 #include "gool/geom.h"
+#include "html/behaviors/event_handler.h"
 #include "html/behaviors/method_params.h"
 #include "html/css/states.h"
 #include "html/dom/types.h"
@@ -42,20 +43,6 @@ class selection_ctx;
 struct scroll_data;
 enum EVENT_SOURCE : int;
 enum SIDE : int;
-
-// The eight event entry points, each answering handled.
-class event_handler {
-public:
-    virtual ~event_handler() = default;
-    virtual bool on(view& v, element* el, event_mouse& e) { return false; }
-    virtual bool on(view& v, element* el, event_key& e) { return false; }
-    virtual bool on(view& v, element* el, event_focus& e) { return false; }
-    virtual bool on(view& v, element* el, event_command& e) { return false; }
-    virtual bool on(view& v, element* el, event_scroll& e) { return false; }
-    virtual bool on(view& v, element* el, event_behavior& e) { return false; }
-    virtual bool on(view& v, element* el, event_exchange& e) { return false; }
-    virtual bool on(view& v, element* el, event_gesture& e) { return false; }
-};
 
 class ctl : public eom_asset_t, public event_handler, public virtual tool::resource {
 public:

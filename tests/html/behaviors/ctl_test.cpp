@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "api/ostrel.h"
 #include "html/behaviors/ctl_factory.h"
+#include "html/behaviors/passport.h"
 #include "html/dom/generated_content.h"
 #include "html/dom/restyle_fixture.h"
 #include "html/view/iwindow.h"
+#include "html/view/view.h"
 
 using namespace html_test;
 using html::element;
@@ -212,6 +215,19 @@ TEST(behavior_asset, counts_on_the_behaviors_one_reference) {
     EXPECT_EQ(deleted, 0);
     EXPECT_EQ(a->isa->asset_release(a), 0);
     EXPECT_EQ(deleted, 1);
+}
+
+UINT64 fake_atom(const char* name) { return name[0]; }
+
+TEST(behavior_passport, atoms_exist_once_the_api_table_is_known) {
+    const OSTREL_API* saved = html::view::plugin_api;
+    html::view::plugin_api = nullptr;
+    EXPECT_EQ(html::passport_atom("value"), 0u);
+    OSTREL_API table{};
+    table.OstrelAtomValue_api = &fake_atom;
+    html::view::plugin_api = &table;
+    EXPECT_EQ(html::passport_atom("value"), uint64_t('v'));
+    html::view::plugin_api = saved;
 }
 
 } // namespace

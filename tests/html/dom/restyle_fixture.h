@@ -14,7 +14,9 @@ namespace html_test {
 class logging_ctl : public html::ctl {
 public:
     logging_ctl(std::string name, std::vector<std::string>* log, bool accept = true)
-        : name(std::move(name)), log(log), accept(accept) {}
+        : name(std::move(name)), log(log), accept(accept) {
+        subscription = 0; // hears the subscribed groups only when a test asks
+    }
     const char* behavior_name() const override { return name.c_str(); }
     bool attach(html::view&, html::element*) override { return put("attach"), accept; }
     void detach(html::view&, html::element*) override { put("detach"); }
