@@ -5,7 +5,7 @@
 
 namespace html::behavior {
 
-windowed_element_factory* _windowed_element_factory = nullptr;
+tool::handle<windowed_element_factory> _windowed_element_factory;
 
 const char* windowed_element::behavior_name() const {
     return _windowed_element_factory ? _windowed_element_factory->name.c_str() : "windowed";
@@ -51,7 +51,7 @@ void init(bool on) {
         return;
     }
     _windowed_element_factory = new windowed_element_factory();
-    ctl_factory::add(_windowed_element_factory);
+    ctl_factory::add(_windowed_element_factory.get());
 }
 
 } // namespace html::behavior

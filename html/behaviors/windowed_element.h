@@ -35,6 +35,8 @@ public:
     ctl* create(element*) override { return new windowed_element(); }
 };
 
-extern windowed_element_factory* _windowed_element_factory;
+// Counted: a factory registered later under "windowed" must not leave the
+// behaviors made before it without their name.
+extern tool::handle<windowed_element_factory> _windowed_element_factory;
 
 } // namespace html::behavior

@@ -33,9 +33,9 @@ struct registry : ::testing::Test {
 
 TEST_F(registry, a_factory_replaces_the_one_registered_under_its_name) {
     tool::handle<test_factory> first(new test_factory("test-button"));
-    html::ctl_factory::add(first);
+    html::ctl_factory::add(first.get());
     EXPECT_EQ(first->get_ref_count(), 2);
-    html::ctl_factory::add(first);
+    html::ctl_factory::add(first.get());
     EXPECT_EQ(first->get_ref_count(), 2) << "the same factory again changes nothing";
 
     tool::handle<html::ctl> made = html::ctl_factory::produce(nullptr, "test-button");
@@ -45,7 +45,7 @@ TEST_F(registry, a_factory_replaces_the_one_registered_under_its_name) {
     EXPECT_FALSE(html::ctl_factory::produce(nullptr, "test-unknown"));
 
     tool::handle<test_factory> second(new test_factory("test-button"));
-    html::ctl_factory::add(second);
+    html::ctl_factory::add(second.get());
     EXPECT_EQ(first->get_ref_count(), 1) << "the replaced factory is released";
     made = html::ctl_factory::produce(nullptr, "test-button");
     ASSERT_TRUE(made);
@@ -137,7 +137,7 @@ struct windowed : test::with_application {
 };
 
 TEST_F(windowed, an_empty_box_gets_its_window_at_the_first_size_change) {
-    html::ctl_factory::add(new html::behavior::windowed_element_factory());
+    html::behavior::init(true);
     tool::handle<html::ctl> c = html::ctl_factory::produce(w, "windowed");
     ASSERT_TRUE(c);
     auto* we = static_cast<html::behavior::windowed_element*>(c.get());
