@@ -31,15 +31,21 @@ element* walk_parent(view& v, element* el, const event& e) {
 // Offers the event to every behavior of the list that subscribed to its
 // group, also after one handled it, holding each and reading its successor
 // only after the call (a behavior may detach itself). A handler that moves el
-// out of the view ends the walk. The answer is the event's handled bit.
+// out of the view ends the walk. The answer is whether this walk handled the
+// event: a broadcast stops at the element that did, not at every element
+// after it.
 template <class E> bool offer_to_behaviors(view& v, element* el, ctl* first_behavior, E& e, bool stop_when_gone) {
+    bool handled = false;
     const uint32_t bit = group_bit(e);
     for (tool::handle<ctl> c(first_behavior); c; c = c->next) {
         if (!(c->subscription & bit)) continue;
-        if (c->on(v, el, e)) e.set_handled();
+        if (c->on(v, el, e)) {
+            handled = true;
+            e.set_handled();
+        }
         if (stop_when_gone && !in_view(v, el)) break;
     }
-    return e.is_handled();
+    return handled;
 }
 
 // Sinking: the window hook, then the view's behaviors; bubbling the reverse.

@@ -103,12 +103,6 @@ TEST_F(walks, every_subscribed_behavior_hears_the_event_after_one_handled_it) {
     EXPECT_TRUE(v.on_element_event(e, down));
     EXPECT_EQ(log, (std::vector<int>{1, 2}));
     EXPECT_EQ(down.cmd & 0x10000u, 0x10000u);
-
-    html::event_mouse handled(e, 4 | 0x10000, {}, 1);
-    log.clear();
-    e->behavior->next->next = nullptr;
-    static_cast<mouse_ctl*>(e->behavior.get())->result = false;
-    EXPECT_TRUE(v.on_element_event(e, handled)) << "handled before the walk stays handled";
 }
 
 TEST_F(walks, a_handler_removing_its_element_ends_the_walk) {

@@ -176,6 +176,7 @@ TEST_F(services, method_calls_reach_subscribed_behaviors_and_clicks_focus) {
     tool::handle<seven> b(new seven());
     ASSERT_TRUE(e->attach_behavior(v, b));
     html::method_params m(7);
+    b->subscription = 0;
     EXPECT_FALSE(e->call_behavior_method(v, m)) << "not subscribed";
     b->subscription = html::HANDLE_METHOD_CALL;
     EXPECT_TRUE(e->call_behavior_method(v, m));
