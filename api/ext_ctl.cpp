@@ -294,7 +294,7 @@ eom_passport_t* ext_ctl::asset_get_passport() { return static_cast<eom_passport_
 
 eom_asset_t* ext_ctl::as_asset() { return static_cast<eom_asset_t*>(asset_query(1)); }
 
-void ext_ctl::on_style_change(html::view&, html::element* el, unsigned kind) {
+void ext_ctl::on_style_changed(html::view&, html::element* el, unsigned kind) {
     if (!(subscription & GROUP_STYLE_CHANGE)) return;
     (void)call(el, GROUP_STYLE_CHANGE, reinterpret_cast<void*>(uintptr_t(kind)));
 }

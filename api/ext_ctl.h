@@ -21,7 +21,7 @@ public:
     }
     const char* behavior_name() const override { return name.c_str(); }
     int get_type() const override { return 1; }
-    bool is_auxiliary() const override { return true; }
+    bool is_external() const override { return true; }
     bool focusable(const html::element*) const override { return (subscription & GROUP_FOCUS) != 0; }
 
     // The subscription query (a non-zero answer makes the written mask the
@@ -58,12 +58,12 @@ public:
     // removed; "href" and "src" as resolved, unescaped URLs).
     void on_attr_change(html::view& v, html::element* el, unsigned name) override;
     // Group 0x800 with the change kind in place of a record.
-    void on_style_change(html::view& v, html::element* el, unsigned kind) override;
+    void on_style_changed(html::view& v, html::element* el, unsigned kind) override;
     // The object-model queries (group 0x8000, no element): the procedure's
     // table of script-visible methods and properties (cmd 0) and its own
     // asset object (cmd 1); null when it answers zero.
-    eom_passport_t* asset_get_passport();
-    eom_asset_t* as_asset();
+    eom_passport_t* asset_get_passport() override;
+    eom_asset_t* as_asset() override;
 
     tool::string name; // empty when attached through the handler functions
     ELEMENT_PROC* proc;

@@ -2,12 +2,9 @@
 // register their factories when they land.
 #include "html/behaviors/families.h"
 
-namespace html {
+namespace html::behavior {
 
-namespace behavior {
 void init_sys_menu() {}
-} // namespace behavior
-
 void init_camera() {}
 
-} // namespace html
+} // namespace html::behavior

@@ -2,7 +2,7 @@
 // nothing yet.
 #include "html/behaviors/families.h"
 
-namespace html {
+namespace html::behavior {
 
 void init_buttons() {}
 void init_frame() {}
@@ -30,8 +30,6 @@ void init_output() {}
 void init_media() {}
 void init_pager() {}
 
-namespace behavior {
-void init(bool) {}
-} // namespace behavior
+void shutdown_ctl_image() {}
 
-} // namespace html
+} // namespace html::behavior

@@ -4,7 +4,7 @@
 // process, in a fixed order: a later factory under a name already registered
 // replaces the earlier one. todo: each family fills in its own as it lands;
 // until then they register nothing.
-namespace html {
+namespace html::behavior {
 
 void init_buttons();
 void init_frame();
@@ -32,15 +32,14 @@ void init_output();
 void init_media();
 void init_pager();
 
-namespace behavior {
-// With true registers the "windowed" behavior; with false frees the shared
-// image caches of the behaviors.
+// With true registers the "windowed" behavior; with false lets the behaviors'
+// shared caches go (shutdown_ctl_image). Registered factories stay.
 void init(bool on);
+// The file-icon caches live until the process ends: nothing to free.
+void shutdown_ctl_image();
 // Registers "sys-menu-bar" and "sys-menu" (the platform layer's).
 void init_sys_menu();
-} // namespace behavior
-
 // Registers "camera" (the platform layer's); called with init_media.
 void init_camera();
 
-} // namespace html
+} // namespace html::behavior

@@ -1298,6 +1298,14 @@ public:
     // The attribute, else the style variable of that name: attr(n) and
     // parent-attr(n) follow to that attribute, anything else is its text.
     bool get_attr_or_var(tool::chars name, tool::ustring& out) const;
+    // Where a setting was found by find_setting.
+    enum SETTING_SOURCE { SETTING_ABSENT, SETTING_ATTRIBUTE, SETTING_VARIABLE };
+    // The setting `name`: the attribute's text in `text` (an empty one
+    // skipped when `skip_empty`), else the style variable's value in `var`,
+    // attr(n) and parent-attr(n) followed to the setting n of the element
+    // (its owner for a generated part) or its parent. A chain of more than 32
+    // such hops (x: attr(x) without an attribute x) is absent.
+    SETTING_SOURCE find_setting(tool::chars name, bool skip_empty, tool::ustring& text, tool::value& var) const;
     // The same read as a boolean ("no", "off", "false" are false).
     bool get_bool_attr_or_var(tool::chars name, bool& out) const;
 

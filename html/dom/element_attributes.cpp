@@ -258,19 +258,24 @@ namespace {
 // attr() chains may name each other: a bounded number of hops.
 constexpr int max_hops = 32;
 
-bool attr_or_var(const element* el, tool::chars name, tool::ustring& out, int hops) {
-    unsigned sym = gool::name::symbol(name);
-    if (el->atts.get(sym, out)) return true;
-    tool::value var;
-    if (!style_variable(el, sym, var)) return false;
+// find_setting at one element; -1 when the chain grew too long.
+int find_setting_at(const element* el, tool::chars name, bool skip_empty, tool::ustring& text, tool::value& var,
+                    int hops) {
+    const unsigned sym = gool::name::symbol(name);
+    if (el->atts.get(sym, text) && !(skip_empty && text.chars().is_empty()))
+        return element::SETTING_ATTRIBUTE;
+    if (!style_variable(el, sym, var)) return element::SETTING_ABSENT;
     bool parent_attr = false;
     if (const tool::value* arg = attr_argument(var, parent_attr))
-        if (const element* from = attr_source(el, parent_attr); from && hops < max_hops) {
-            tool::string n(arg->get(u""));
-            if (attr_or_var(from, n.chars(), out, hops + 1)) return true;
+        if (const element* from = attr_source(el, parent_attr)) {
+            if (hops >= max_hops) return -1;
+            const tool::string n(arg->get(u""));
+            tool::value inner;
+            int r = find_setting_at(from, n.chars(), skip_empty, text, inner, hops + 1);
+            if (r == element::SETTING_VARIABLE) var = inner;
+            if (r != element::SETTING_ABSENT) return r;
         }
-    out = var.get(u"");
-    return true;
+    return element::SETTING_VARIABLE;
 }
 
 // Text reads as an attribute does ("no", "off" and "false" are false).
@@ -302,7 +307,20 @@ bool bool_attr_or_var(const element* el, tool::chars name, bool& out, int hops) 
 
 } // namespace
 
-bool element::get_attr_or_var(tool::chars name, tool::ustring& out) const { return attr_or_var(this, name, out, 0); }
+element::SETTING_SOURCE element::find_setting(tool::chars name, bool skip_empty, tool::ustring& text,
+                                              tool::value& var) const {
+    int r = find_setting_at(this, name, skip_empty, text, var, 0);
+    return r < 0 ? SETTING_ABSENT : SETTING_SOURCE(r);
+}
+
+bool element::get_attr_or_var(tool::chars name, tool::ustring& out) const {
+    tool::value var;
+    switch (find_setting(name, false, out, var)) {
+    case SETTING_ATTRIBUTE: return true;
+    case SETTING_VARIABLE: out = var.get(u""); return true;
+    default: return false;
+    }
+}
 
 bool element::get_bool_attr_or_var(tool::chars name, bool& out) const {
     return bool_attr_or_var(this, name, out, 0);

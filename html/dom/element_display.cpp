@@ -93,7 +93,7 @@ bool element::is_atomic_box() const {
     if ((d == display_code::INLINE_BLOCK || d == display_code::INLINE_TABLE) &&
         style->visibility.val(VISIBILITY_VISIBLE) != html::style::VISIBILITY_NONE)
         return true;
-    return behavior.get() && behavior->is_atomic();
+    return behavior.get() && behavior->is_atomic_box();
 }
 
 bool element::is_it_visible(view* v) const {

@@ -404,8 +404,8 @@ void element::reset_styles(view& v) {
 void element::clear_style() {
     if (forced_set && forced_set->owner != this) forced_set = nullptr;
     if (generated) generated->clear_style();
-    // todo: the first behavior's style-cleared hook and the scrollbars'
-    // styling, once they exist.
+    if (behavior) behavior->clear_styling();
+    // todo: the scrollbars' styling, once it exists.
     theme = tool::ustring(); // the language stays
     flags &= ~(ANCESTRY_VALID | STYLE_CLEARED_AUX);
     if (flags & DETERMINING_STYLE) return;

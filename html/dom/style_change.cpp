@@ -157,7 +157,7 @@ tool::handle<ctl> element::detach_named_behavior(view& v, tool::chars name) {
     tool::handle<element> self(this);
     for (tool::handle<ctl>* link = &behavior; *link; link = &(*link)->next) {
         ctl* c = link->get();
-        if (tool::chars(c->behavior_name()) != name || c->keep_attached()) continue;
+        if (tool::chars(c->behavior_name()) != name || c->is_permanent()) continue;
         tool::handle<ctl> found(c);
         *link = found->next;
         found->next = nullptr;
@@ -171,7 +171,7 @@ void element::attach_behavior(view& v, tool::chars name) {
     tool::handle<element> self(this);
     tool::handle<ctl> c = v.create_behavior_for(this, name);
     if (!c) return; // an unknown name: tried again at the next change
-    if (behavior && c->is_auxiliary() && !behavior->is_auxiliary()) {
+    if (behavior && c->is_external() && !behavior->is_external()) {
         c->next = behavior->next;
         behavior->next = c;
     } else {
@@ -351,7 +351,7 @@ void element::on_style_changed(view& v, document* d) {
     v.on_style_resolved(this, prev.get());
     if (visibility_told)
         for (tool::handle<ctl> c(behavior); c; c = c->next)
-            if (c->subscription & HANDLE_STYLE_CHANGE) c->on_style_change(v, this, kind);
+            if (c->subscription & HANDLE_STYLE_CHANGE) c->on_style_changed(v, this, kind);
     if (is_connected() && find_side_data<value_holder>(*this, [](const value_holder*) { return true; }))
         v.set_element_native_value(this, delayed_value(), true);
     if (is_null(style.get())) v.add_to_update(this, CHANGE_STYLE_RESET);

@@ -1,5 +1,6 @@
 #include "html/layout/box_measure.h"
 #include <algorithm>
+#include "html/behaviors/ctl.h"
 #include "html/css/pixels.h"
 #include "html/css/style.h"
 #include "html/css/transforms.h"
@@ -404,7 +405,9 @@ collapsed_gap overlapping_y(view& v, element* c, element* p, element* q) {
 
 // ---- automatic sizes
 
+// A behavior that gives the size decides it (a canvas answers its own).
 bool get_auto_width(view& v, element* el, int& out) {
+    if (ask_behaviors(el->behavior.get(), [&](ctl& c) { return c.get_auto_width(v, el, out); })) return true;
     int w = el->auto_width(v);
     if (w == UNDEFINED_INT) return false;
     out = pos_value(w);
@@ -412,6 +415,7 @@ bool get_auto_width(view& v, element* el, int& out) {
 }
 
 bool get_auto_height(view& v, element* el, int& out) {
+    if (ask_behaviors(el->behavior.get(), [&](ctl& c) { return c.get_auto_height(v, el, out); })) return true;
     int h = el->auto_height(v);
     if (h == UNDEFINED_INT) return false;
     out = pos_value(h);

@@ -74,7 +74,7 @@ tool::handle<gool::image> element::provide_fore_image(view& v) const {
     if (animations)
         if (gool::image* img = animations->provide_fore_image(v)) return img;
     gool::image* img = nullptr;
-    if (ask_behaviors(behavior.get(), [&](ctl& c) { return (img = c.provide_fore_image(v, const_cast<element*>(this))); }))
+    if (ask_behaviors(behavior.get(), [&](ctl& c) { return (img = c.get_fore_image(v, const_cast<element*>(this))); }))
         return img;
     return image_of(style->foreground.image);
 }

@@ -57,7 +57,7 @@ enum EVENT_GROUPS : uint32_t {
     HANDLE_DATA_ARRIVED = 0x80,
     HANDLE_BEHAVIOR_EVENT = 0x100,
     HANDLE_METHOD_CALL = 0x200,
-    HANDLE_STYLE_CHANGE = 0x800, // style changes (ctl::on_style_change)
+    HANDLE_STYLE_CHANGE = 0x800, // style changes (ctl::on_style_changed)
     HANDLE_EXCHANGE = 0x1000,
     HANDLE_GESTURE = 0x2000,
     HANDLE_COMMAND = 0x8000,

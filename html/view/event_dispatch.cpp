@@ -28,9 +28,12 @@ element* walk_parent(view& v, element* el, const event& e) {
     return e.event_group() == HANDLE_SCROLL ? event_parent(el) : event_logical_parent(v, el);
 }
 
-// Offers the event to the behaviors of the list that subscribed to its group,
-// holding each and reading its successor only after the call (a behavior may
-// detach itself). A handler that moves el out of the view ends the walk.
+// Offers the event to every behavior of the list that subscribed to its
+// group, also after one handled it, holding each and reading its successor
+// only after the call (a behavior may detach itself). A handler that moves el
+// out of the view ends the walk. The answer is whether this walk handled the
+// event: a broadcast stops at the element that did, not at every element
+// after it.
 template <class E> bool offer_to_behaviors(view& v, element* el, ctl* first_behavior, E& e, bool stop_when_gone) {
     bool handled = false;
     const uint32_t bit = group_bit(e);
@@ -39,8 +42,8 @@ template <class E> bool offer_to_behaviors(view& v, element* el, ctl* first_beha
         if (c->on(v, el, e)) {
             handled = true;
             e.set_handled();
-            if (stop_when_gone && !in_view(v, el)) break;
         }
+        if (stop_when_gone && !in_view(v, el)) break;
     }
     return handled;
 }

@@ -22,6 +22,7 @@
 #include <thread>
 #include "gool/color.h"
 #include "gool/resolution_provider.h"
+#include "html/behaviors/event_handler.h"
 #include "html/dom/mounted_archives.h"
 #include "html/dom/types.h"
 #include "html/view/iwindow.h"
@@ -148,7 +149,7 @@ struct frame_attributes {
     int32_t corners = int_undefined;
 };
 
-class view : public iwindow, public pump, public gool::resolution_provider {
+class view : public iwindow, public pump, public gool::resolution_provider, public event_handler {
 public:
     view();
     explicit view(const window_params& params);
@@ -590,6 +591,15 @@ public:
         return false;
     }
     virtual bool close_popup(element* el, bool restore_focus) { return false; }
+    // Shows the element in a native window of its own (a WINDOW_TYPE; mode 5:
+    // the element's window over its box), placed where `placement` answers in
+    // screen coordinates. Null when the platform makes none. todo: popups;
+    // the base makes none.
+    enum : int { ELEMENT_WINDOW_MODE = 5 };
+    virtual tool::handle<iwindow> create_window(element* el, element* anchor, int window_type, int mode,
+                                                std::function<recti()> placement) {
+        return nullptr;
+    }
     // Closes the popups anchored inside the element.
     virtual void close_owned_popups(element* el) {}
     // The root of the open popup anchored at the element, or null.
@@ -721,16 +731,10 @@ public:
     virtual bool on_element_event(element* el, event_command& e);
     virtual bool on_element_event(element* el, event_exchange& e);
     virtual bool on_element_event(element* el, event_gesture& e);
-    // Window-level hooks, before the sinking and after the bubbling walk;
-    // the script layer runs window listeners here.
-    virtual bool on(view& v, element* target, event_mouse& e) { return false; }
-    virtual bool on(view& v, element* target, event_key& e) { return false; }
-    virtual bool on(view& v, element* target, event_focus& e) { return false; }
-    virtual bool on(view& v, element* target, event_scroll& e) { return false; }
-    virtual bool on(view& v, element* target, event_behavior& e) { return false; }
-    virtual bool on(view& v, element* target, event_command& e) { return false; }
-    virtual bool on(view& v, element* target, event_exchange& e) { return false; }
-    virtual bool on(view& v, element* target, event_gesture& e) { return false; }
+    // Window-level hooks (the event_handler entry points, with the event's
+    // target), before the sinking and after the bubbling walk; the script
+    // layer runs window listeners here.
+    using event_handler::on;
     // The mouse form of the generic delivery: the nearest enabled element
     // takes the target's place (none: false); the whole path gets the event.
     bool send_mouse_event(element* target, event_mouse& e);

@@ -83,7 +83,7 @@ TEST_F(host_behavior, lifecycle_and_the_subscription_query) {
     EXPECT_EQ(log.calls, (std::vector<std::string>{"query", "init:1"}));
     EXPECT_EQ(c->subscription, 0x40u);
     EXPECT_EQ(c->get_type(), 1);
-    EXPECT_TRUE(c->is_auxiliary());
+    EXPECT_TRUE(c->is_external());
     EXPECT_FALSE(c->focusable(el)); // no focus group
     // Only init, draw and never-gated records now: the dispatch skips mouse.
     html::event_mouse m(el, 4, {1, 1}, 1);
@@ -265,7 +265,7 @@ TEST_F(host_behavior, draw_attribute_and_style_change_records) {
     EXPECT_TRUE(c->draw_outline(*view, el, g.get(), {0, 0}));
     el->set_attr(gool::name::symbol("title"), tool::wchars(u"x"), view.get());
     el->remove_attr(gool::name::symbol("title"), view.get());
-    c->on_style_change(*view, el, 3);
+    c->on_style_changed(*view, el, 3);
     EXPECT_EQ(seen, (std::vector<std::string>{"layer 0 at 3,4", "layer 1 at 3,4", "layer 2 at 0,0", "layer 3 at 0,0",
                                               "title=x", "title gone", "style 3"}));
     EXPECT_EQ(static_cast<void*>(c->as_asset()), static_cast<void*>(&log));

@@ -170,6 +170,7 @@ TEST_F(calc, an_exception_does_not_pin_the_evaluation) {
 
 TEST_F(calc, unknown_names_go_to_behaviors_then_the_view) {
     tool::handle<method_behavior> b(new method_behavior());
+    b->subscription = 0;
     ASSERT_TRUE(host->attach_behavior(v, b));
     tool::handle<view_behavior> vb(new view_behavior());
     v.attach_behavior(vb);

@@ -160,7 +160,7 @@ public:
 };
 class atomic_behavior : public html::ctl {
 public:
-    bool is_atomic() const override { return true; }
+    bool is_atomic_box() const override { return true; }
 };
 class typed_behavior : public html::ctl {
 public:

@@ -94,7 +94,7 @@ TEST_F(metrics, variables_of_the_element_then_its_style_then_its_ancestors) {
 // Shows a 40 × 20 picture as the element's foreground.
 struct picture_behavior : html::ctl {
     tool::handle<gool::image> picture = new gool::bitmap(gool::sizei(40, 20), true);
-    gool::image* provide_fore_image(html::view&, html::element*) override { return picture.get(); }
+    gool::image* get_fore_image(html::view&, html::element*) override { return picture.get(); }
 };
 
 TEST_F(metrics, the_foreground_image_box_of_a_layer) {

@@ -176,6 +176,7 @@ TEST_F(services, method_calls_reach_subscribed_behaviors_and_clicks_focus) {
     tool::handle<seven> b(new seven());
     ASSERT_TRUE(e->attach_behavior(v, b));
     html::method_params m(7);
+    b->subscription = 0;
     EXPECT_FALSE(e->call_behavior_method(v, m)) << "not subscribed";
     b->subscription = html::HANDLE_METHOD_CALL;
     EXPECT_TRUE(e->call_behavior_method(v, m));
@@ -235,7 +236,7 @@ TEST_F(services, control_types) {
 struct typed : html::ctl {
     explicit typed(int t) : type(t) {}
     int get_type() const override { return type; }
-    bool is_auxiliary() const override { return true; } // keeps attachment order
+    bool is_external() const override { return true; } // keeps attachment order
     int type;
 };
 

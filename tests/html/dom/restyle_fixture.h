@@ -14,7 +14,9 @@ namespace html_test {
 class logging_ctl : public html::ctl {
 public:
     logging_ctl(std::string name, std::vector<std::string>* log, bool accept = true)
-        : name(std::move(name)), log(log), accept(accept) {}
+        : name(std::move(name)), log(log), accept(accept) {
+        subscription = 0; // hears the subscribed groups only when a test asks
+    }
     const char* behavior_name() const override { return name.c_str(); }
     bool attach(html::view&, html::element*) override { return put("attach"), accept; }
     void detach(html::view&, html::element*) override { put("detach"); }
@@ -22,7 +24,7 @@ public:
     void on_lang_change(html::view&, html::element*) override { put("lang"); }
     void on_theme_change(html::view&, html::element*) override { put("theme"); }
     void on_dir_change(html::view&, html::element*) override { put("dir"); }
-    void on_style_change(html::view&, html::element*, unsigned kind) override { put("style", int(kind)); }
+    void on_style_changed(html::view&, html::element*, unsigned kind) override { put("style", int(kind)); }
 
     std::string name;
     std::vector<std::string>* log;

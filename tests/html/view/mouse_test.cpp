@@ -41,7 +41,7 @@ struct recorder : html::ctl {
         if (e.event_code() == 0) e.gesture_request |= request_flags;
         return handles(0x1000 + e.event_code());
     }
-    bool set_child_state(html::view&, element*, element*, uint64_t) override { return takes_child_states; }
+    bool set_child_state(html::view&, element*, element*, const html::ui_state&) override { return takes_child_states; }
     bool handles(int code) const {
         for (int c : handled)
             if (c == code) return true;
