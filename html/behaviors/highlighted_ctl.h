@@ -13,7 +13,7 @@ public:
     const char* behavior_name() const override { return "highlighter"; }
     bool attach(view& v, element* el) override;
     void detach(view& v, element* el) override;
-    bool is_auxiliary() const override { return true; }
+    bool is_external() const override { return true; }
 
     tool::weak_handle<element> el; // the element marked, or none
 };
