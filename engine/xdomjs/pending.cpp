@@ -86,6 +86,9 @@ void xcontext::report_promise_rejection(JSValueConst reason) const {
     v->debug_print(3, 2, line.chars());
 }
 
+// Nodes that script made live as long as their script objects hold them.
+PENDING void xcontext::add_detached_node(html::node*) {}
+
 // --- the script classes of the other script subsystems ---------------------
 
 JSClassID Length_class_id, Angle_class_id, Duration_class_id;
@@ -101,13 +104,13 @@ PENDING JSValue new_point(JSContext*, const gool::geom::point_t<float>&) { retur
 PENDING JSValue conv<gool::geom::size_t<float>>::wrap(JSContext*, const gool::geom::size_t<float>&) {
     return JS_UNDEFINED;
 }
-PENDING JSValue wrap_element(JSContext*, html::element*) { return JS_UNDEFINED; }
+PENDING JSValue wrap_document(JSContext*, html::document*) { return JS_NULL; }
+PENDING JSValue wrap_window(JSContext*, xview*) { return JS_NULL; }
 PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_path(JSContext*, gool::path*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_brush(JSContext*, gool::brush*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_native_functor(JSContext*, tool::native_functor_holder*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_asset(JSContext*, eom_asset_t*) { return JS_UNDEFINED; }
-PENDING html::node* node_ptr_of(JSContext*, JSValueConst) { return nullptr; }
 PENDING gool::image* image_ptr_of(JSValueConst) { return nullptr; }
 PENDING eom_asset_t* asset_ptr_of(JSContext*, JSValueConst) { return nullptr; }
 

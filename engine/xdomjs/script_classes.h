@@ -24,10 +24,13 @@ class brush;
 namespace html {
 class node;
 class element;
+class document;
 class size_v;
 } // namespace html
 
 namespace qjs {
+
+class xview;
 
 // The records of Duration and Angle objects (their opaque pointers own a
 // heap copy); Length objects own a heap copy of an html::size_v.
@@ -66,6 +69,9 @@ template <> struct conv<gool::geom::size_t<float>> {
 // document's too); new Image, Path, Brush, NativeFunctor objects holding a
 // reference; the asset's script object. Null gives null.
 JSValue wrap_element(JSContext* ctx, html::element* el);
+JSValue wrap_document(JSContext* ctx, html::document* doc);
+// The view's Window object; null for none.
+JSValue wrap_window(JSContext* ctx, xview* view);
 JSValue wrap_image(JSContext* ctx, gool::image* img);
 JSValue wrap_path(JSContext* ctx, gool::path* p);
 JSValue wrap_brush(JSContext* ctx, gool::brush* b);

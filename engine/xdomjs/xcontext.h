@@ -18,6 +18,7 @@ struct color_v;
 }
 namespace html {
 class size_v;
+class node;
 class view;
 class document;
 } // namespace html
@@ -35,6 +36,9 @@ public:
     html::document* pdoc() const override;
     html::view* pview() const override;
     xview* pxview() const;
+    // Keeps a node that script made or took out of the tree alive for the
+    // script until it is inserted somewhere.
+    virtual void add_detached_node(html::node* n);
     operator JSContext*() const { return ctx; }
 
     // The runtime's table of known atoms (hruntime::known_atom).

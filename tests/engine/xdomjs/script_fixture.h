@@ -1,12 +1,14 @@
 #pragma once
 // A script context of the thread's runtime over a recording view (or none),
-// with small fakes of the script classes the conversions make and read:
-// Length, Duration, Angle, Color, Rect, Point, Size and Element (fakes.cpp).
+// with the document's classes registered and small fakes of the script
+// classes the conversions make and read: Length, Duration, Angle, Color,
+// Rect, Point and Size (fakes.cpp).
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/conv.h"
+#include "engine/xdomjs/dom_classes.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/object_proxy.h"
 #include "engine/xdomjs/script_classes.h"
@@ -17,7 +19,8 @@ namespace xdomjs_test {
 
 // Registers the fake classes in the runtime once (their ids live on).
 void register_fake_classes(JSRuntime* rt);
-extern JSClassID Element_fake_class_id;
+// Lets the nodes that script made go (their objects with them).
+void release_detached_nodes(html::view* v);
 
 // A recording view whose posted work runs when the test runs its idle pass.
 class script_view : public html_test::fake_view {
@@ -33,6 +36,7 @@ protected:
         make_context(view.get());
     }
     void TearDown() override {
+        release_detached_nodes(view.get());
         holder = nullptr; // the document's context handle letting go
         view = nullptr;
         JS_RunGC(qjs::hruntime::current().runtime);
@@ -41,6 +45,8 @@ protected:
         cx = new qjs::context(v, nullptr);
         holder = cx->ctx;
         ctx = cx->ctx;
+        qjs::init_Node_class(*cx);
+        qjs::init_Element_class(*cx);
     }
 
     // Runs a global script; the completion value with its reference.
