@@ -27,14 +27,14 @@ JSCFunctionListEntry constant(const char* name, const char* text);
 JSCFunctionListEntry constant(const char* name, int32_t value);
 
 struct class_def {
-    const char* name;          // the class name and its global's name
-    JSClassID* id;             // allocated on first registration
+    const char* name; // the class name and its global's name
+    JSClassID* id;    // allocated on first registration
     JSClassFinalizer* finalizer;
-    member_table members;      // of the prototype
-    member_table statics;      // of the constructor; may be empty
-    JSClassID base;            // whose prototype the prototype extends; 0: Object's
-    JSCFunction* constructor;  // called with new only
-    int global_flags;          // of the constructor's global property
+    member_table members;     // of the prototype
+    member_table statics;     // of the constructor; may be empty
+    JSClassID base;           // whose prototype the prototype extends; 0: Object's
+    JSCFunction* constructor; // called with new only
+    int global_flags;         // of the constructor's global property
 };
 
 // Registers the class in the context's runtime (once per runtime), makes its
@@ -45,6 +45,10 @@ void register_class(JSContext* ctx, const class_def& def);
 // prototype is the "prototype" of the constructor called (so subclasses
 // work); an exception reading it is passed on.
 JSValue new_empty_object(JSContext* ctx, JSValueConst new_target, JSClassID id);
+template <JSClassID* Id>
+JSValue construct_empty(JSContext* ctx, JSValueConst new_target, int, JSValueConst*) {
+    return new_empty_object(ctx, new_target, *Id);
+}
 
 // Runs an entry function's body: a qjs::om::error raises itself into the
 // script context; any other C++ exception (it must not cross the engine's

@@ -4,14 +4,6 @@
 
 namespace qjs {
 
-namespace {
-
-JSValue construct(JSContext* ctx, JSValueConst new_target, int, JSValueConst*) {
-    return new_empty_object(ctx, new_target, Comment_class_id);
-}
-
-} // namespace
-
 member_table Comment_def() {
     static const JSCFunctionListEntry members[] = {
         property("[Symbol.toStringTag]", node_def_of),
@@ -22,7 +14,13 @@ member_table Comment_def() {
 }
 
 void init_Comment_class(context& cx) {
-    register_class(cx.ctx, {"Comment", &Comment_class_id, Node_finalizer, Comment_def(), {}, Node_class_id, construct,
+    register_class(cx.ctx, {"Comment",
+                            &Comment_class_id,
+                            Node_finalizer,
+                            Comment_def(),
+                            {},
+                            Node_class_id,
+                            construct_empty<&Comment_class_id>,
                             JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE});
 }
 

@@ -65,12 +65,8 @@ html::document* document_ptr_of(JSContext* ctx, JSValueConst v);
 template <> struct conv<html::element*> {
     static html::element* unwrap(JSContext* ctx, JSValueConst v);
 };
-template <> struct conv<html::node*> {
-    static html::node* unwrap(JSContext* ctx, JSValueConst v);
-};
-template <> struct conv<html::text*> {
-    static html::text* unwrap(JSContext* ctx, JSValueConst v);
-};
+template <> struct conv<html::node*> { static html::node* unwrap(JSContext* ctx, JSValueConst v); };
+template <> struct conv<html::text*> { static html::text* unwrap(JSContext* ctx, JSValueConst v); };
 template <> struct conv<html::document*> {
     static html::document* unwrap(JSContext* ctx, JSValueConst v);
 };
@@ -84,6 +80,9 @@ template <> struct conv<tool::handle<html::element>> {
 };
 template <> struct conv<tool::handle<html::node>> {
     static JSValue wrap(JSContext* ctx, const tool::handle<html::node>& n);
+};
+template <> struct conv<tool::handle<html::document>> {
+    static JSValue wrap(JSContext* ctx, const tool::handle<html::document>& doc);
 };
 
 // Element creation from script: a tag name (a new tag when unknown) or a

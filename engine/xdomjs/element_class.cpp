@@ -17,14 +17,19 @@ html::element* this_element(JSContext* ctx, JSValueConst self) {
     return el;
 }
 
-JSValue wrap_text(JSContext* ctx, const tool::ustring& s) { return conv<tool::ustring>::wrap(ctx, s.chars()); }
+JSValue wrap_text(JSContext* ctx, const tool::ustring& s) {
+    return conv<tool::ustring>::wrap(ctx, s.chars());
+}
 
 JSValue get_tag(JSContext* ctx, JSValueConst self) {
-    return guarded(ctx, [&] { return conv<tool::string>::wrap(ctx, this_element(ctx, self)->node_def().chars()); });
+    return guarded(ctx, [&] {
+        return conv<tool::string>::wrap(ctx, this_element(ctx, self)->node_def().chars());
+    });
 }
 
 // The attribute members share one shape: read, or set from the value's text.
-template <tool::ustring (*Get)(xcontext&, html::element*)> JSValue get_attr(JSContext* ctx, JSValueConst self) {
+template <tool::ustring (*Get)(xcontext&, html::element*)>
+JSValue get_attr(JSContext* ctx, JSValueConst self) {
     return guarded(ctx, [&] {
         xcontext c(ctx);
         return wrap_text(ctx, Get(c, this_element(ctx, self)));
@@ -41,7 +46,9 @@ JSValue set_attr(JSContext* ctx, JSValueConst self, JSValueConst value) {
 }
 
 JSValue get_window(JSContext* ctx, JSValueConst self) {
-    return guarded(ctx, [&] { return wrap_window(ctx, dynamic_cast<xview*>(this_element(ctx, self)->pview())); });
+    return guarded(ctx, [&] {
+        return wrap_window(ctx, dynamic_cast<xview*>(this_element(ctx, self)->pview()));
+    });
 }
 
 JSValue create(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
@@ -52,10 +59,6 @@ JSValue create(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
         if (argc > 1) document = hvalue(ctx, argv[1]);
         return Element_create(c, definition, document);
     });
-}
-
-JSValue construct(JSContext* ctx, JSValueConst new_target, int, JSValueConst*) {
-    return new_empty_object(ctx, new_target, Element_class_id);
 }
 
 tool::ustring attribute(html::element* el, unsigned name) { return el->atts.get(name); }
@@ -81,8 +84,9 @@ member_table Element_static_def() {
 }
 
 void init_Element_class(context& cx) {
-    register_class(cx.ctx, {"Element", &Element_class_id, Element_finalizer, Element_def(), Element_static_def(),
-                            Node_class_id, construct, JS_PROP_CONFIGURABLE});
+    register_class(cx.ctx, {"Element", &Element_class_id, Element_finalizer, Element_def(),
+                            Element_static_def(), Node_class_id, construct_empty<&Element_class_id>,
+                            JS_PROP_CONFIGURABLE});
     // todo: ClassList and AttributeList register here, before SVGElement.
     init_SVGElement_class(cx);
 }
@@ -90,9 +94,15 @@ void init_Element_class(context& cx) {
 tool::ustring attr_class(xcontext&, html::element* el) { return attribute(el, html::ATTR_CLASS); }
 tool::ustring attr_id(xcontext&, html::element* el) { return attribute(el, html::ATTR_ID); }
 tool::ustring attr_name(xcontext&, html::element* el) { return attribute(el, html::ATTR_NAME); }
-void set_attr_class(xcontext& c, html::element* el, tool::wchars value) { el->set_attr(html::ATTR_CLASS, value, c.pview()); }
-void set_attr_id(xcontext& c, html::element* el, tool::wchars value) { el->set_attr(html::ATTR_ID, value, c.pview()); }
-void set_attr_name(xcontext& c, html::element* el, tool::wchars value) { el->set_attr(html::ATTR_NAME, value, c.pview()); }
+void set_attr_class(xcontext& c, html::element* el, tool::wchars value) {
+    el->set_attr(html::ATTR_CLASS, value, c.pview());
+}
+void set_attr_id(xcontext& c, html::element* el, tool::wchars value) {
+    el->set_attr(html::ATTR_ID, value, c.pview());
+}
+void set_attr_name(xcontext& c, html::element* el, tool::wchars value) {
+    el->set_attr(html::ATTR_NAME, value, c.pview());
+}
 
 JSValue Element_create(xcontext& c, const hvalue& definition, const hvalue& document) {
     if (html::document* d = document_ptr_of(c.ctx, document.get())) {
@@ -102,7 +112,8 @@ JSValue Element_create(xcontext& c, const hvalue& definition, const hvalue& docu
     // todo: a virtual node builds its element once virtual nodes exist.
     if (!JS_IsString(definition.get())) return JS_NULL;
     tool::string name = conv<tool::string>::unwrap(c.ctx, definition.get());
-    tool::handle<html::element> el(new html::element(html::symbol_id(html::tag::symbol(name, true))));
+    tool::handle<html::element> el(
+        new html::element(html::symbol_id(html::tag::symbol(name, true))));
     c.add_detached_node(el);
     return wrap_element(c.ctx, el);
 }

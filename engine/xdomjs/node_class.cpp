@@ -12,7 +12,9 @@ namespace qjs {
 namespace {
 
 JSValue wrap_text(JSContext* ctx, tool::wchars s) { return conv<tool::ustring>::wrap(ctx, s); }
-JSValue wrap_text(JSContext* ctx, const tool::string& s) { return conv<tool::string>::wrap(ctx, s.chars()); }
+JSValue wrap_text(JSContext* ctx, const tool::string& s) {
+    return conv<tool::string>::wrap(ctx, s.chars());
+}
 bool has_data(const html::node* n) { return n->is_text() || n->is_comment(); }
 
 // Connected all the way up to a document: a node inside a removed subtree
@@ -41,7 +43,8 @@ JSValue child_nodes(JSContext* ctx, JSValueConst self) {
         if (n->is_element()) {
             const auto& kids = static_cast<html::element*>(n)->children;
             for (int i = 0; i < kids.size(); ++i)
-                JS_DefinePropertyValueUint32(ctx, arr, uint32_t(i), wrap_node(ctx, kids[i].get()), JS_PROP_C_W_E);
+                JS_DefinePropertyValueUint32(ctx, arr, uint32_t(i), wrap_node(ctx, kids[i].get()),
+                                             JS_PROP_C_W_E);
         }
         return arr;
     });
@@ -68,24 +71,31 @@ JSValue node_index(JSContext* ctx, JSValueConst self) {
     });
 }
 JSValue node_value(JSContext* ctx, JSValueConst self) {
-    return node_getter(ctx, self, [&](html::node* n) { return wrap_text(ctx, has_data(n) ? n->chars() : tool::wchars()); });
+    return node_getter(ctx, self, [&](html::node* n) {
+        return wrap_text(ctx, has_data(n) ? n->chars() : tool::wchars());
+    });
 }
-JSValue set_node_value(JSContext* ctx, JSValueConst self, JSValueConst value) { return node_set_data(ctx, self, value); }
+JSValue set_node_value(JSContext* ctx, JSValueConst self, JSValueConst value) {
+    return node_set_data(ctx, self, value);
+}
 JSValue owner_document(JSContext* ctx, JSValueConst self) {
     return node_getter(ctx, self, [&](html::node* n) {
         return n->is_document() ? JS_NULL : wrap_document(ctx, n->owner_doc());
     });
 }
 JSValue parent(JSContext* ctx, JSValueConst self) {
-    return node_getter(ctx, self, [&](html::node* n) { 
+    return node_getter(ctx, self, [&](html::node* n) {
         return wrap_element(ctx, in_document(n) ? n->logical_parent() : nullptr);
     });
 }
 JSValue parent_window(JSContext* ctx, JSValueConst self) {
-    return node_getter(ctx, self, [&](html::node* n) { return wrap_window(ctx, dynamic_cast<xview*>(n->pview())); });
+    return node_getter(ctx, self, [&](html::node* n) {
+        return wrap_window(ctx, dynamic_cast<xview*>(n->pview()));
+    });
 }
 JSValue get_text(JSContext* ctx, JSValueConst self) {
-    return node_getter(ctx, self, [&](html::node* n) { return wrap_text(ctx, n->get_node_text().chars()); });
+    return node_getter(ctx, self,
+                       [&](html::node* n) { return wrap_text(ctx, n->get_node_text().chars()); });
 }
 JSValue set_text(JSContext* ctx, JSValueConst self, JSValueConst value) {
     return guarded(ctx, [&] {
@@ -132,9 +142,11 @@ JSValue clone(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
         xcontext c(ctx);
         html::node* n = this_node(ctx, self);
         bool deep = argc > 0 && JS_ToBool(ctx, argv[0]) > 0;
-        tool::handle<html::node> copy = n->is_element() && !n->is_document()
-                                            ? tool::handle<html::node>(static_cast<html::element*>(n)->clone_node(deep, true).get())
-                                            : n->clone();
+        tool::handle<html::node> copy =
+            n->is_element() && !n->is_document()
+                ? tool::handle<html::node>(
+                      static_cast<html::element*>(n)->clone_node(deep, true).get())
+                : n->clone();
         if (!copy) return JS_NULL;
         c.add_detached_node(copy);
         return wrap_node(ctx, copy);
@@ -151,7 +163,8 @@ JSValue root_node(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
     return node_getter(ctx, self, [&](html::node* n) { return wrap_node(ctx, n->root_node()); });
 }
 JSValue has_child_nodes(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
-    return node_getter(ctx, self, [&](html::node* n) { return JS_NewBool(ctx, n->has_children()); });
+    return node_getter(ctx, self,
+                       [&](html::node* n) { return JS_NewBool(ctx, n->has_children()); });
 }
 JSValue is_equal(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
@@ -165,7 +178,9 @@ JSValue is_same(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv)
         return JS_NewBool(ctx, n->is_same_node(node_arg(ctx, argc, argv)));
     });
 }
-JSValue to_string(JSContext* ctx, JSValueConst self, int, JSValueConst*) { return node_def_of(ctx, self); }
+JSValue to_string(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
+    return node_def_of(ctx, self);
+}
 
 JSValue common_parent(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
@@ -173,10 +188,6 @@ JSValue common_parent(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
         html::node* b = argc > 1 ? conv<html::node*>::unwrap(ctx, argv[1]) : nullptr;
         return wrap_element(ctx, html::node::find_common_parent(a, b));
     });
-}
-
-JSValue construct(JSContext* ctx, JSValueConst new_target, int, JSValueConst*) {
-    return new_empty_object(ctx, new_target, Node_class_id);
 }
 
 } // namespace
@@ -188,18 +199,22 @@ JSValue node_def_of(JSContext* ctx, JSValueConst self) {
 JSValue node_set_data(JSContext* ctx, JSValueConst self, JSValueConst value) {
     return guarded(ctx, [&] {
         tool::handle<html::node> n(this_node(ctx, self));
-        if (has_data(n)) static_cast<html::text*>(n.get())->set_text(to_wstring(ctx, value).chars(), xcontext(ctx).pview());
+        if (has_data(n))
+            static_cast<html::text*>(n.get())->set_text(to_wstring(ctx, value).chars(),
+                                                        xcontext(ctx).pview());
         return JS_UNDEFINED;
     });
 }
 
 JSValue node_data(JSContext* ctx, JSValueConst self) {
-    return node_getter(ctx, self, [&](html::node* n) { return has_data(n) ? wrap_text(ctx, n->chars()) : JS_UNDEFINED; });
+    return node_getter(ctx, self, [&](html::node* n) {
+        return has_data(n) ? wrap_text(ctx, n->chars()) : JS_UNDEFINED;
+    });
 }
 
 JSValue node_length(JSContext* ctx, JSValueConst self) {
     return node_getter(ctx, self, [&](html::node* n) {
-        int count = has_data(n) ? int(n->chars().length)
+        int count = has_data(n)       ? int(n->chars().length)
                     : n->is_element() ? static_cast<html::element*>(n)->children.size()
                                       : 0;
         return JS_NewInt32(ctx, count);
@@ -258,8 +273,9 @@ member_table Node_static_def() {
 }
 
 void init_Node_class(context& cx) {
-    register_class(cx.ctx, {"Node", &Node_class_id, Node_finalizer, Node_def(), Node_static_def(), 0, construct,
-                            JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE});
+    register_class(cx.ctx,
+                   {"Node", &Node_class_id, Node_finalizer, Node_def(), Node_static_def(), 0,
+                    construct_empty<&Node_class_id>, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE});
     init_Comment_class(cx);
     init_Text_class(cx);
 }

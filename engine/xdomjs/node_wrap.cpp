@@ -40,7 +40,8 @@ template <typename T> T* placeholder() {
     return p.get();
 }
 html::document* document_placeholder() {
-    static const tool::handle<html::document> p(new html::document(tool::string("about:blank"), html::tag::HTML));
+    static const tool::handle<html::document> p(
+        new html::document(tool::string("about:blank"), html::tag::HTML));
     return p.get();
 }
 
@@ -49,31 +50,40 @@ bool is_element_class(JSClassID id) {
                   id == Style_class_id || id == ElementState_class_id || id == NodeList_class_id ||
                   id == ElementList_class_id);
 }
-bool is_node_class(JSClassID id) { return id && (id == Node_class_id || id == Text_class_id || id == Comment_class_id); }
+bool is_node_class(JSClassID id) {
+    return id && (id == Node_class_id || id == Text_class_id || id == Comment_class_id);
+}
 
 // The engine object of an object of the node classes (Style and ElementState
 // views of an element count; lists do not); false for other values.
 bool node_of(JSValueConst v, html::node*& out) {
     void* p = nullptr;
     JSClassID id = JS_GetClassID(v, &p);
-    if (is_node_class(id)) out = static_cast<html::node*>(p);
-    else if (id && (id == Element_class_id || id == SVGElement_class_id || id == Document_class_id ||
-                    id == Style_class_id || id == ElementState_class_id))
+    if (is_node_class(id))
+        out = static_cast<html::node*>(p);
+    else if (id && (id == Element_class_id || id == SVGElement_class_id ||
+                    id == Document_class_id || id == Style_class_id || id == ElementState_class_id))
         out = static_cast<html::element*>(p);
-    else return false;
+    else
+        return false;
     return true;
 }
 
 // Whether v is this context's prototype of the class.
 bool is_class_proto(JSContext* ctx, JSValueConst v, JSClassID id) {
-    if (!id || JS_VALUE_GET_TAG(v) != JS_TAG_OBJECT || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return false;
+    if (!id || JS_VALUE_GET_TAG(v) != JS_TAG_OBJECT ||
+        !JS_IsRegisteredClass(JS_GetRuntime(ctx), id))
+        return false;
     JSValue proto = JS_GetClassProto(ctx, id);
-    bool same = JS_VALUE_GET_TAG(proto) == JS_TAG_OBJECT && JS_VALUE_GET_PTR(proto) == JS_VALUE_GET_PTR(v);
+    bool same =
+        JS_VALUE_GET_TAG(proto) == JS_TAG_OBJECT && JS_VALUE_GET_PTR(proto) == JS_VALUE_GET_PTR(v);
     JS_FreeValue(ctx, proto);
     return same;
 }
 
-JSValue kept_object(JSContext* ctx, html::node* n) { return JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, n->expando)); }
+JSValue kept_object(JSContext* ctx, html::node* n) {
+    return JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, n->expando));
+}
 
 // A new object of the class over the node, kept in the node's slot. The
 // object holds one reference to the node; its opaque is the element for
@@ -87,13 +97,16 @@ JSValue new_kept_object(JSContext* ctx, html::node* n, JSClassID id) {
     return kept_object(ctx, n);
 }
 
-JSClassID element_class_of(html::element* el) { return el->is_svg() ? SVGElement_class_id : Element_class_id; }
+JSClassID element_class_of(html::element* el) {
+    return el->is_svg() ? SVGElement_class_id : Element_class_id;
+}
 
 void finalize_node_object(JSValue obj) {
     void* p = nullptr;
     JSClassID id = JS_GetClassID(obj, &p);
     if (!p) return;
-    html::node* n = is_node_class(id) ? static_cast<html::node*>(p) : static_cast<html::element*>(p);
+    html::node* n =
+        is_node_class(id) ? static_cast<html::node*>(p) : static_cast<html::element*>(p);
     // The node may keep another object by now (a fragment's objects are
     // never kept; an adopted element moved to a new one): that one stays.
     if (n->expando == JS_VALUE_GET_PTR(obj)) n->expando = nullptr;
@@ -116,7 +129,9 @@ html::element* element_ptr_of(JSContext* ctx, JSValueConst v) {
     return nullptr;
 }
 
-bool can_get_element_from(JSContext*, JSValueConst v) { return is_element_class(JS_GetClassID(v, nullptr)); }
+bool can_get_element_from(JSContext*, JSValueConst v) {
+    return is_element_class(JS_GetClassID(v, nullptr));
+}
 
 html::node* node_ptr_of(JSContext* ctx, JSValueConst v) {
     html::node* n = nullptr;
@@ -197,20 +212,26 @@ JSValue wrap_node(JSContext* ctx, html::node* n) {
     if (!n) return JS_NULL;
     if (n->is_document()) return wrap_document(ctx, static_cast<html::document*>(n));
     if (n->expando) return kept_object(ctx, n);
-    JSClassID id = n->is_element() ? element_class_of(static_cast<html::element*>(n))
+    JSClassID id = n->is_element()   ? element_class_of(static_cast<html::element*>(n))
                    : n->is_comment() ? Comment_class_id
                    : n->is_text()    ? Text_class_id
                                      : 0;
     return id ? new_kept_object(ctx, n, id) : JS_UNDEFINED;
 }
 
-JSValue conv<tool::handle<html::element>>::wrap(JSContext* ctx, const tool::handle<html::element>& el) {
+JSValue conv<tool::handle<html::element>>::wrap(JSContext* ctx,
+                                                const tool::handle<html::element>& el) {
     return wrap_element(ctx, el.get());
 }
 
 JSValue conv<tool::handle<html::node>>::wrap(JSContext* ctx, const tool::handle<html::node>& n) {
     tool::handle<html::node> hold(n);
     return wrap_node(ctx, hold.get());
+}
+
+JSValue conv<tool::handle<html::document>>::wrap(JSContext* ctx,
+                                                 const tool::handle<html::document>& doc) {
+    return wrap_document(ctx, doc.get());
 }
 
 } // namespace qjs

@@ -16,10 +16,6 @@ JSValue create_rect(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
     });
 }
 
-JSValue construct(JSContext* ctx, JSValueConst new_target, int, JSValueConst*) {
-    return new_empty_object(ctx, new_target, SVGElement_class_id);
-}
-
 } // namespace
 
 member_table SVGElement_def() {
@@ -31,8 +27,14 @@ member_table SVGElement_def() {
 }
 
 void init_SVGElement_class(context& cx) {
-    register_class(cx.ctx, {"SVGElement", &SVGElement_class_id, SVGElement_finalizer, SVGElement_def(), {},
-                            Element_class_id, construct, JS_PROP_CONFIGURABLE});
+    register_class(cx.ctx, {"SVGElement",
+                            &SVGElement_class_id,
+                            SVGElement_finalizer,
+                            SVGElement_def(),
+                            {},
+                            Element_class_id,
+                            construct_empty<&SVGElement_class_id>,
+                            JS_PROP_CONFIGURABLE});
 }
 
 // The element it is called on only has to be one.

@@ -16,10 +16,6 @@ JSValue get_whole_text(JSContext* ctx, JSValueConst self) {
     });
 }
 
-JSValue construct(JSContext* ctx, JSValueConst new_target, int, JSValueConst*) {
-    return new_empty_object(ctx, new_target, Text_class_id);
-}
-
 } // namespace
 
 member_table Text_def() {
@@ -33,7 +29,13 @@ member_table Text_def() {
 }
 
 void init_Text_class(context& cx) {
-    register_class(cx.ctx, {"Text", &Text_class_id, Node_finalizer, Text_def(), {}, Node_class_id, construct,
+    register_class(cx.ctx, {"Text",
+                            &Text_class_id,
+                            Node_finalizer,
+                            Text_def(),
+                            {},
+                            Node_class_id,
+                            construct_empty<&Text_class_id>,
                             JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE});
 }
 
@@ -41,7 +43,8 @@ void init_Text_class(context& cx) {
 tool::ustring whole_text(html::text* t) {
     tool::array<char16_t> out;
     html::node* first = t;
-    for (html::node* p = t->prev_node(); p && p->is_text(); p = p->prev_node()) first = p;
+    for (html::node* p = t->prev_node(); p && p->is_text(); p = p->prev_node())
+        first = p;
     for (html::node* n = first; n && n->is_text(); n = n->next_node())
         out.push(n->chars());
     return tool::ustring(out.items());

@@ -19,15 +19,18 @@ protected:
         register_fake_classes(qjs::hruntime::current().runtime);
         view = new script_view();
         win = new html_test::headless_window();
-        const char page[] = "<html><body><div id=main class='a b'><p id=p><b>x</b><i>y</i></p></div>"
-                            "<svg id=s></svg><div id=run></div></body></html>";
-        win->load_html(tool::bytes(reinterpret_cast<const unsigned char*>(page), sizeof(page) - 1), "file:///t.htm");
+        const char page[] =
+            "<html><body><div id=main class='a b'><p id=p><b>x</b><i>y</i></p></div>"
+            "<svg id=s></svg><div id=run></div></body></html>";
+        win->load_html(tool::bytes(reinterpret_cast<const unsigned char*>(page), sizeof(page) - 1),
+                       "file:///t.htm");
         cx = new qjs::context(win.get(), win->doc());
         holder = cx->ctx;
         ctx = cx->ctx;
         qjs::init_Node_class(*cx);
         qjs::init_Element_class(*cx);
-        for (const char* id : {"main", "p", "s", "run"}) expose(id, by_id(id));
+        for (const char* id : {"main", "p", "s", "run"})
+            expose(id, by_id(id));
     }
     void TearDown() override {
         release_detached_nodes(win.get());
@@ -44,11 +47,13 @@ protected:
         qjs::hvalue global(JS_GetGlobalObject(ctx));
         JS_SetPropertyStr(ctx, global.get(), name, qjs::wrap_element(ctx, el));
     }
-    // The script's result as text; a thrown error as "Name: message".
+    // The script's completion value as text (run as a global eval, so its
+    // declarations stay its own); a thrown error as "Name: message".
     std::string run(const char* src) {
-        std::string wrapped = std::string("(() => { try { return String((() => ") + src +
-                              ")()); } catch (e) { return e.name + ': ' + e.message; } })()";
-        qjs::hvalue r = eval(wrapped.c_str());
+        qjs::hvalue global(JS_GetGlobalObject(ctx));
+        JS_SetPropertyStr(ctx, global.get(), "source", JS_NewString(ctx, src));
+        qjs::hvalue r = eval("(() => { try { return String((0, eval)(source)); }"
+                             " catch (e) { return e.name + ': ' + e.message; } })()");
         return text(r.get());
     }
 
@@ -65,20 +70,28 @@ TEST_F(dom_test, prototype_chains_and_globals) {
         {"Object.getPrototypeOf(Node.prototype) === Object.prototype", "true"},
         {"Object.getPrototypeOf(Text.prototype) === Node.prototype", "true"},
         {"Object.getPrototypeOf(Comment.prototype) === Node.prototype", "true"},
-        {"JSON.stringify(Object.getOwnPropertyDescriptor(globalThis, 'Element'), ['writable','enumerable','configurable'])",
+        {"JSON.stringify(Object.getOwnPropertyDescriptor(globalThis, 'Element'), "
+         "['writable','enumerable','configurable'])",
          "{\"writable\":false,\"enumerable\":false,\"configurable\":true}"},
-        {"JSON.stringify(Object.getOwnPropertyDescriptor(globalThis, 'Text'), ['writable','enumerable','configurable'])",
+        {"JSON.stringify(Object.getOwnPropertyDescriptor(globalThis, 'Text'), "
+         "['writable','enumerable','configurable'])",
          "{\"writable\":true,\"enumerable\":false,\"configurable\":true}"},
-        {"Element.length + '/' + Element.create.length + '/' + Node.prototype.remove.length", "2/2/1"},
+        {"Element.length + '/' + Element.create.length + '/' + Node.prototype.remove.length",
+         "2/2/1"},
         {"Object.getOwnPropertyDescriptor(Element.prototype, 'id').enumerable", "true"},
         {"Object.getOwnPropertyDescriptor(Node.prototype, 'remove').enumerable", "false"},
-        {"[Node.ELEMENT_NODE, Node.TEXT_NODE, Node.COMMENT_NODE, Node.DOCUMENT_FRAGMENT_NODE].join()", "1,3,8,11"},
+        {"[Node.ELEMENT_NODE, Node.TEXT_NODE, Node.COMMENT_NODE, "
+         "Node.DOCUMENT_FRAGMENT_NODE].join()",
+         "1,3,8,11"},
         {"Node.TEXT_NODE = 5, Node.TEXT_NODE", "3"},
-        {"Object.getOwnPropertyDescriptor(Node.prototype, 'nodeType').get.call(Node.prototype)", "8"},
-        {"Object.getOwnPropertyDescriptor(Text.prototype, 'wholeText').get.call(Text.prototype)", ""},
+        {"Node.prototype.nodeType",
+         "8"},
+        {"Text.prototype.wholeText",
+         ""},
         {"Object.prototype.toString.call(Node.prototype)", "[object Node(prototype of)]"},
     };
-    for (const auto& c : cases) EXPECT_EQ(run(c.src), c.out) << c.src;
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.src), c.out) << c.src;
     EXPECT_EQ(qjs::Node_def().length, 29u);
     EXPECT_EQ(qjs::Node_static_def().length, 10u);
     EXPECT_EQ(qjs::Text_def().length, 4u);
@@ -97,21 +110,28 @@ TEST_F(dom_test, tag_texts_and_attributes) {
         {"Element.prototype.id + '|' + Element.prototype.className", "|"},
         {"String(main)", "Element(div#main.a.b)"},
         {"main.className + '|' + main.id + '|' + main.name", "a b|main|"},
-        {"main.name = 'n', main.className = 42, main.className + '|' + main.name + '|' + main", "42|n|Element(div#main.42)"},
+        {"main.name = 'n', main.className = 42, main.className + '|' + main.name + '|' + main",
+         "42|n|Element(div#main.42)"},
         {"s instanceof SVGElement && s instanceof Element", "true"},
         {"Object.prototype.toString.call(s)", "[object SVGElement]"},
         {"main instanceof SVGElement", "false"},
         {"s.createSVGRect().isConnected", "false"},
         {"String(main.createSVGRect)", "undefined"},
-        {"let r = SVGElement.prototype.createSVGRect.call(main); r.nodeName + r.isConnected", "rectfalse"},
+        {"let r = SVGElement.prototype.createSVGRect.call(main); r.nodeName + r.isConnected",
+         "rectfalse"},
         {"main.window", "null"},
     };
-    for (const auto& c : cases) EXPECT_EQ(run(c.src), c.out) << c.src;
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.src), c.out) << c.src;
 }
 
 TEST_F(dom_test, one_object_per_element) {
-    EXPECT_EQ(run("p.firstChild.parentNode === p && main.firstChild === p && p.parentNode.firstChild === p"), "true");
-    EXPECT_EQ(run("p.firstChild.nextSibling === p.lastChild && p.lastChild.previousSibling === p.firstChild"), "true");
+    EXPECT_EQ(run("p.firstChild.parentNode === p && main.firstChild === p && "
+                  "p.parentNode.firstChild === p"),
+              "true");
+    EXPECT_EQ(run("p.firstChild.nextSibling === p.lastChild && p.lastChild.previousSibling === "
+                  "p.firstChild"),
+              "true");
     // A fragment gets a new object each time; neither is kept.
     tool::handle<html::document_fragment> f = new html::document_fragment();
     qjs::hvalue a(qjs::wrap_element(ctx, f));
@@ -134,7 +154,8 @@ TEST_F(dom_test, a_dropped_object_leaves_the_kept_one) {
     JS_SetOpaque(kept, el);
     qjs::hvalue slot_ref(JS_MKPTR(JS_TAG_OBJECT, el->expando)); // the old object's kept reference
     el->expando = JS_VALUE_GET_PTR(kept);
-    JS_SetPropertyStr(ctx, qjs::hvalue(JS_GetGlobalObject(ctx)).get(), "run", JS_DupValue(ctx, kept));
+    JS_SetPropertyStr(ctx, qjs::hvalue(JS_GetGlobalObject(ctx)).get(), "run",
+                      JS_DupValue(ctx, kept));
     long long refs = el->get_ref_count();
     old.clear();
     slot_ref.clear(); // the old object is finalized now
@@ -150,28 +171,38 @@ TEST_F(dom_test, errors) {
         const char* src;
         const char* out;
     } cases[] = {
-        {"Object.getOwnPropertyDescriptor(Element.prototype, 'id').get.call(undefined)", "TypeError: Element expected"},
-        {"Object.getOwnPropertyDescriptor(Element.prototype, 'id').get.call({})", "TypeError: Element expected"},
-        {"Object.getOwnPropertyDescriptor(Element.prototype, 'id').get.call(null)", "TypeError: Element expected"},
-        {"Object.getOwnPropertyDescriptor(Element.prototype, 'id').get.call(p.firstChild.firstChild)",
+        {"Object.getOwnPropertyDescriptor(Element.prototype, 'id').get.call(undefined)",
+         "TypeError: Element expected"},
+        {"Object.getOwnPropertyDescriptor(Element.prototype, 'id').get.call({})",
+         "TypeError: Element expected"},
+        {"Object.getOwnPropertyDescriptor(Element.prototype, 'id').get.call(null)",
+         "TypeError: Element expected"},
+        {"Object.getOwnPropertyDescriptor(Element.prototype, "
+         "'id').get.call(p.firstChild.firstChild)",
          "TypeError: Element expected"},
         {"new Element().id", "TypeError: Element was deleted"},
         {"new SVGElement().createSVGRect()", "TypeError: Element was deleted"},
         {"new Text().data", "TypeError: Node was deleted"},
         {"new Text().wholeText", "TypeError: Element was deleted"},
         {"new Comment().nodeType", "TypeError: Node was deleted"},
-        {"Object.getOwnPropertyDescriptor(Node.prototype, 'nodeType').get.call({})", "TypeError: Node was deleted"},
-        {"Object.getOwnPropertyDescriptor(Node.prototype, 'nodeType').get.call(null)", "TypeError: Node was deleted"},
-        {"Object.getOwnPropertyDescriptor(Text.prototype, 'wholeText').get.call(main)", "TypeError: Element was deleted"},
+        {"Object.getOwnPropertyDescriptor(Node.prototype, 'nodeType').get.call({})",
+         "TypeError: Node was deleted"},
+        {"Object.getOwnPropertyDescriptor(Node.prototype, 'nodeType').get.call(null)",
+         "TypeError: Node was deleted"},
+        {"Object.getOwnPropertyDescriptor(Text.prototype, 'wholeText').get.call(main)",
+         "TypeError: Element was deleted"},
         {"main.contains(42)", "TypeError: Node was deleted"},
         {"Element()", "TypeError: must be called with new"},
-        {"class Mine extends Element {}; const m = new Mine(); (m instanceof Mine) + ' ' + (m instanceof Element)",
+        {"class Mine extends Element {}; const m = new Mine(); (m instanceof Mine) + ' ' + (m "
+         "instanceof Element)",
          "true true"},
     };
-    for (const auto& c : cases) EXPECT_EQ(run(c.src), c.out) << c.src;
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.src), c.out) << c.src;
 
     // Errors of operations reach script as thrown.
-    qjs::hvalue r(qjs::guarded(ctx, []() -> JSValue { throw qjs::om::range_error("out of range: 7"); }));
+    qjs::hvalue r(
+        qjs::guarded(ctx, []() -> JSValue { throw qjs::om::range_error("out of range: 7"); }));
     EXPECT_TRUE(JS_IsException(r.get()));
     qjs::hvalue e(JS_GetException(ctx));
     EXPECT_EQ(text(e.get()), "RangeError: out of range: 7");
@@ -188,10 +219,11 @@ TEST_F(dom_test, element_create) {
 
 TEST_F(dom_test, text_and_comment_nodes) {
     html::element* box = by_id("run");
-    for (tool::handle<html::node> n : {tool::handle<html::node>(new html::text(tool::wchars(u"A", 1))),
-                                       tool::handle<html::node>(new html::comment(tool::wchars(u"c", 1))),
-                                       tool::handle<html::node>(new html::text(tool::wchars(u"B", 1))),
-                                       tool::handle<html::node>(new html::text(tool::wchars(u"C", 1)))})
+    for (tool::handle<html::node> n :
+         {tool::handle<html::node>(new html::text(tool::wchars(u"A", 1))),
+          tool::handle<html::node>(new html::comment(tool::wchars(u"c", 1))),
+          tool::handle<html::node>(new html::text(tool::wchars(u"B", 1))),
+          tool::handle<html::node>(new html::text(tool::wchars(u"C", 1)))})
         box->append(n, win.get());
     static const struct {
         const char* src;
@@ -200,24 +232,32 @@ TEST_F(dom_test, text_and_comment_nodes) {
         {"const [a, c, b] = run.childNodes; b.wholeText + '|' + a.wholeText", "BC|A"},
         {"Object.prototype.toString.call(run.firstChild)", "[object Text]"},
         {"Object.prototype.toString.call(run.childNodes[1])", "[object Comment]"},
-        {"const t = run.firstChild; Array.isArray(t.childNodes) && t.childNodes.length === 0", "true"},
-        {"const t = run.firstChild; [t.nodeType, t.nodeName, t.data, t.length, t.nodeValue, t.nodeIndex].join()",
+        {"const t = run.firstChild; Array.isArray(t.childNodes) && t.childNodes.length === 0",
+         "true"},
+        {"const t = run.firstChild; [t.nodeType, t.nodeName, t.data, t.length, t.nodeValue, "
+         "t.nodeIndex].join()",
          "3,#text,A,1,A,0"},
-        {"const c = run.childNodes[1]; [c.nodeType, c.nodeName, c.data, 'wholeText' in c, c.nodeIsComment].join()",
+        {"const c = run.childNodes[1]; [c.nodeType, c.nodeName, c.data, 'wholeText' in c, "
+         "c.nodeIsComment].join()",
          "8,#comment,c,false,true"},
         {"const t = run.firstChild; t.data = 'AA'; t.nodeValue + run.textContent", "AAAABC"},
         {"Object.getOwnPropertyDescriptor(Text.prototype, 'data').get.call(main)", "undefined"},
         {"Object.getOwnPropertyDescriptor(Text.prototype, 'length').get.call(run)", "4"},
-        {"const c = run.childNodes[1], k = c.cloneNode(); (k !== c) + ' ' + (k.data === c.data) + ' ' + "
+        {"const c = run.childNodes[1], k = c.cloneNode(); (k !== c) + ' ' + (k.data === c.data) + "
+         "' ' + "
          "c.isSameNode(k) + ' ' + c.isEqualNode(k) + ' ' + k",
          "true true false true Comment"},
         {"Node.commonParent(run.firstChild, run.lastChild) === run", "true"},
         {"Node.commonParent(p.firstChild, main.nextSibling) === main.parentNode", "true"},
-        {"main.contains(p.firstChild) && !p.contains(main) && !run.firstChild.contains(run.firstChild)", "true"},
-        {"[main.nodeIsElement, main.nodeIsText, main.hasChildNodes(), run.firstChild.hasChildNodes()].join()",
+        {"main.contains(p.firstChild) && !p.contains(main) && "
+         "!run.firstChild.contains(run.firstChild)",
+         "true"},
+        {"[main.nodeIsElement, main.nodeIsText, main.hasChildNodes(), "
+         "run.firstChild.hasChildNodes()].join()",
          "true,false,true,false"},
     };
-    for (const auto& c : cases) EXPECT_EQ(run(c.src), c.out) << c.src;
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.src), c.out) << c.src;
 }
 
 TEST_F(dom_test, removed_nodes) {
@@ -225,12 +265,17 @@ TEST_F(dom_test, removed_nodes) {
         const char* src;
         const char* out;
     } cases[] = {
-        {"const b = p.firstChild; b.remove(); [b.nodeIndex, b.parentNode, b.isConnected, b.ownerDocument].join()",
+        {"const b = p.firstChild; b.remove(); [b.nodeIndex, b.parentNode, b.isConnected, "
+         "b.ownerDocument].join()",
          "-1,,false,"},
-        {"const x = p.firstChild; p.remove(); [p.nodeIndex, x.parentNode, x.nodeIndex].join()", "-1,,0"},
-        {"const m = main; m.remove(true); [m.ownerDocument !== null, m.parentNode, m.nodeIndex].join()", "true,,-1"},
+        {"const x = p.firstChild; p.remove(); [p.nodeIndex, x.parentNode, x.nodeIndex].join()",
+         "-1,,0"},
+        {"const m = main; m.remove(true); [m.ownerDocument !== null, m.parentNode, "
+         "m.nodeIndex].join()",
+         "true,,-1"},
     };
-    for (const auto& c : cases) EXPECT_EQ(run(c.src), c.out) << c.src;
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.src), c.out) << c.src;
     EXPECT_EQ(run("const d = run; d.detach(); d.isConnected + ' ' + d.id"), "false run");
 }
 
@@ -243,22 +288,28 @@ TEST_F(dom_test, costs) {
         EXPECT_FALSE(JS_IsException(r.get()));
         return std::chrono::duration<double, std::nano>(clock::now() - t0).count() / n;
     };
-    double read = ns_per("let s = 0; for (let i = 0; i < 100000; ++i) s += main.id.length; s", 100000);
+    double read =
+        ns_per("let s = 0; for (let i = 0; i < 100000; ++i) s += main.id.length; s", 100000);
     double create = ns_per("for (let i = 0; i < 10000; ++i) Element.create('div'); 0", 10000);
     html::element* el = by_id("main");
     auto t0 = clock::now();
-    for (int i = 0; i < 100000; ++i) JS_FreeValue(ctx, qjs::wrap_element(ctx, el));
+    for (int i = 0; i < 100000; ++i)
+        JS_FreeValue(ctx, qjs::wrap_element(ctx, el));
     double wrap = std::chrono::duration<double, std::nano>(clock::now() - t0).count() / 100000;
 
     tool::handle<html::element> parent = new html::element(html::tag::DIV);
-    for (int i = 0; i < 1000; ++i) parent->append(new html::element(html::tag::DIV), nullptr);
+    for (int i = 0; i < 1000; ++i)
+        parent->append(new html::element(html::tag::DIV), nullptr);
     JSMemoryUsage before, after;
     JS_ComputeMemoryUsage(JS_GetRuntime(ctx), &before);
-    for (int i = 0; i < 1000; ++i) JS_FreeValue(ctx, qjs::wrap_element(ctx, parent->child(i)));
+    for (int i = 0; i < 1000; ++i)
+        JS_FreeValue(ctx, qjs::wrap_element(ctx, parent->child(i)));
     JS_ComputeMemoryUsage(JS_GetRuntime(ctx), &after);
     double bytes = double(after.memory_used_size - before.memory_used_size) / 1000;
-    for (int i = 0; i < 1000; ++i) parent->child(i)->clear_expando();
-    std::printf("el.id read: %.0f ns; cached wrap: %.0f ns; Element.create(\"div\"): %.0f ns; %.0f bytes an object\n",
+    for (int i = 0; i < 1000; ++i)
+        parent->child(i)->clear_expando();
+    std::printf("el.id read: %.0f ns; cached wrap: %.0f ns; Element.create(\"div\"): %.0f ns; %.0f "
+                "bytes an object\n",
                 read, wrap, create, bytes);
 }
 
