@@ -34,7 +34,10 @@ protected:
     }
     void TearDown() override {
         release_detached_nodes(win.get());
-        win->stop(); // the document strays: elements let go of their objects
+        // The document strays: its elements let go of their objects (a view
+        // that unloads a document leaves that to its owner).
+        if (html::document* d = win->doc()) d->stray(win.get());
+        win->stop();
         script_test::TearDown();
         win = nullptr;
     }
@@ -84,10 +87,8 @@ TEST_F(dom_test, prototype_chains_and_globals) {
          "Node.DOCUMENT_FRAGMENT_NODE].join()",
          "1,3,8,11"},
         {"Node.TEXT_NODE = 5, Node.TEXT_NODE", "3"},
-        {"Node.prototype.nodeType",
-         "8"},
-        {"Text.prototype.wholeText",
-         ""},
+        {"Node.prototype.nodeType", "8"},
+        {"Text.prototype.wholeText", ""},
         {"Object.prototype.toString.call(Node.prototype)", "[object Node(prototype of)]"},
     };
     for (const auto& c : cases)
@@ -261,6 +262,7 @@ TEST_F(dom_test, text_and_comment_nodes) {
 }
 
 TEST_F(dom_test, removed_nodes) {
+    tool::handle<html::element> kept = by_id("main");
     static const struct {
         const char* src;
         const char* out;
@@ -277,6 +279,9 @@ TEST_F(dom_test, removed_nodes) {
     for (const auto& c : cases)
         EXPECT_EQ(run(c.src), c.out) << c.src;
     EXPECT_EQ(run("const d = run; d.detach(); d.isConnected + ' ' + d.id"), "false run");
+    // A node removed to be put back keeps its object until it strays.
+    EXPECT_NE(kept->expando, nullptr);
+    kept->stray(win.get());
 }
 
 // Figures: printed, not held to limits.
@@ -290,6 +295,9 @@ TEST_F(dom_test, costs) {
     };
     double read =
         ns_per("let s = 0; for (let i = 0; i < 100000; ++i) s += main.id.length; s", 100000);
+    double plain =
+        ns_per("let o = {id: 'main'}, t = 0; for (let i = 0; i < 100000; ++i) t += o.id.length; t",
+               100000);
     double create = ns_per("for (let i = 0; i < 10000; ++i) Element.create('div'); 0", 10000);
     html::element* el = by_id("main");
     auto t0 = clock::now();
@@ -308,9 +316,10 @@ TEST_F(dom_test, costs) {
     double bytes = double(after.memory_used_size - before.memory_used_size) / 1000;
     for (int i = 0; i < 1000; ++i)
         parent->child(i)->clear_expando();
-    std::printf("el.id read: %.0f ns; cached wrap: %.0f ns; Element.create(\"div\"): %.0f ns; %.0f "
-                "bytes an object\n",
-                read, wrap, create, bytes);
+    std::printf("el.id read: %.0f ns (a plain object's: %.0f ns); cached wrap: %.0f ns; "
+                "Element.create(\"div\"): "
+                "%.0f ns; %.0f bytes an object\n",
+                read, plain, wrap, create, bytes);
 }
 
 } // namespace
