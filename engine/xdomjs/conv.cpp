@@ -5,15 +5,9 @@
 
 namespace qjs {
 
-JSValue om::error::raise(JSContext* ctx) const {
-    return JS_ThrowTypeError(ctx, "%s", message.c_str());
-}
-JSValue om::type_error::raise(JSContext* ctx) const {
-    return JS_ThrowTypeError(ctx, "%s", message.c_str());
-}
-JSValue om::range_error::raise(JSContext* ctx) const {
-    return JS_ThrowRangeError(ctx, "%s", message.c_str());
-}
+JSValue om::error::raise(JSContext* ctx) const { return JS_ThrowTypeError(ctx, "%s", message.c_str()); }
+JSValue om::type_error::raise(JSContext* ctx) const { return JS_ThrowTypeError(ctx, "%s", message.c_str()); }
+JSValue om::range_error::raise(JSContext* ctx) const { return JS_ThrowRangeError(ctx, "%s", message.c_str()); }
 
 void drop_exception(JSContext* ctx) { JS_FreeValue(ctx, JS_GetException(ctx)); }
 
@@ -47,17 +41,14 @@ tool::string conv<tool::string>::unwrap(JSContext* ctx, JSValueConst v) {
     return out;
 }
 
-JSValue conv<tool::string>::wrap(JSContext* ctx, tool::chars s) {
-    return JS_NewStringLen(ctx, s.start ? s.start : "", s.length);
-}
+JSValue conv<tool::string>::wrap(JSContext* ctx, tool::chars s) { return JS_NewStringLen(ctx, s.start ? s.start : "", s.length); }
 
 JSValue conv<tool::ustring>::wrap(JSContext* ctx, tool::wchars s) {
     // Short ASCII texts (names, ids, classes) go without a heap copy.
     char ascii[128];
     if (s.length <= sizeof(ascii)) {
         size_t i = 0;
-        for (; i < s.length && s[i] < 0x80; ++i)
-            ascii[i] = char(s[i]);
+        for (; i < s.length && s[i] < 0x80; ++i) ascii[i] = char(s[i]);
         if (i == s.length) return JS_NewStringLen(ctx, ascii, i);
     }
     tool::string utf8(s);
@@ -88,8 +79,7 @@ int64_t to_int64(JSContext* ctx, JSValueConst v) {
 JSValue conv<tool::array<hvalue>>::wrap(JSContext* ctx, const tool::array<hvalue>& items) {
     JSValue arr = JS_NewArray(ctx);
     if (JS_IsException(arr)) return arr;
-    for (int i = 0; i < items.size(); ++i)
-        JS_SetPropertyUint32(ctx, arr, uint32_t(i), items[i].copy());
+    for (int i = 0; i < items.size(); ++i) JS_SetPropertyUint32(ctx, arr, uint32_t(i), items[i].copy());
     return arr;
 }
 
@@ -105,13 +95,11 @@ template <typename S> JSValue string_array(JSContext* ctx, const tool::array<S>&
 
 } // namespace
 
-JSValue conv<tool::array<tool::ustring>>::wrap(JSContext* ctx,
-                                               const tool::array<tool::ustring>& items) {
+JSValue conv<tool::array<tool::ustring>>::wrap(JSContext* ctx, const tool::array<tool::ustring>& items) {
     return string_array(ctx, items);
 }
 
-JSValue conv<tool::array<tool::string>>::wrap(JSContext* ctx,
-                                              const tool::array<tool::string>& items) {
+JSValue conv<tool::array<tool::string>>::wrap(JSContext* ctx, const tool::array<tool::string>& items) {
     return string_array(ctx, items);
 }
 
@@ -120,18 +108,15 @@ JSValue conv<tool::array<unsigned char>>::wrap(JSContext* ctx, tool::bytes data)
     return JS_NewArrayBufferCopy(ctx, data.start ? data.start : &none, data.length);
 }
 
-tool::array<unsigned char> conv<tool::array<unsigned char>>::unwrap(JSContext* ctx,
-                                                                    JSValueConst v) {
+tool::array<unsigned char> conv<tool::array<unsigned char>>::unwrap(JSContext* ctx, JSValueConst v) {
     tool::array<unsigned char> out;
     if (!JS_IsObject(v)) return out;
     size_t size = 0;
     JSClassID id = JS_GetClassID(v, nullptr);
     if (id == array_buffer_class_id || id == shared_array_buffer_class_id) {
         uint8_t* data = JS_GetArrayBuffer(ctx, &size, v);
-        if (data)
-            out.push(tool::bytes(data, size));
-        else
-            drop_exception(ctx); // detached
+        if (data) out.push(tool::bytes(data, size));
+        else drop_exception(ctx); // detached
         return out;
     }
     size_t offset = 0, length = 0, per_item = 0;
@@ -141,10 +126,8 @@ tool::array<unsigned char> conv<tool::array<unsigned char>>::unwrap(JSContext* c
         return out;
     }
     uint8_t* data = JS_GetArrayBuffer(ctx, &size, buffer);
-    if (!data)
-        drop_exception(ctx);
-    else if (offset <= size && length <= size - offset)
-        out.push(tool::bytes(data + offset, length));
+    if (!data) drop_exception(ctx);
+    else if (offset <= size && length <= size - offset) out.push(tool::bytes(data + offset, length));
     JS_FreeValue(ctx, buffer);
     return out;
 }
@@ -187,16 +170,14 @@ uint8_t to_optional_bool(JSContext* ctx, JSValueConst v) {
 tool::array<hvalue> args_to_array(JSContext* ctx, int argc, JSValueConst* argv) {
     tool::array<hvalue> out;
     out.size(argc > 0 ? argc : 0);
-    for (int i = 0; i < argc; ++i)
-        out[i] = hvalue(ctx, argv[i]);
+    for (int i = 0; i < argc; ++i) out[i] = hvalue(ctx, argv[i]);
     return out;
 }
 
 tool::array<tool::ustring> args_to_string_array(JSContext* ctx, int argc, JSValueConst* argv) {
     tool::array<tool::ustring> out;
     out.size(argc > 0 ? argc : 0);
-    for (int i = 0; i < argc; ++i)
-        out[i] = to_wstring(ctx, argv[i]);
+    for (int i = 0; i < argc; ++i) out[i] = to_wstring(ctx, argv[i]);
     return out;
 }
 

@@ -37,15 +37,13 @@ TEST_F(conv, wrap_by_type) {
          "x => x instanceof ArrayBuffer && x.byteLength", "3"},
         {tool::value::make_bytes(tool::bytes()), "x => x.byteLength", "0"},
         {pair_array(), "x => JSON.stringify(x)", "[1,\"b\"]"},
-        {tool::value::from_pairs({{"b", tool::value(1)}, {"a", tool::value(2)}}),
-         "x => Object.keys(x).join()", "b,a"},
+        {tool::value::from_pairs({{"b", tool::value(1)}, {"a", tool::value(2)}}), "x => Object.keys(x).join()", "b,a"},
         {tool::value::make_date(116444736000000000LL, 0x10), "x => x.getTime()", "0"},
         {tool::value::make_function(tool::ustring(u"rgb")), "x => typeof x", "string"},
         // A resource of no script class is undefined, not a black colour.
         {tool::value(new tool::resource()), "x => String(x)", "undefined"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(script_text(c.v, c.fn), c.out) << c.fn;
+    for (const auto& c : cases) EXPECT_EQ(script_text(c.v, c.fn), c.out) << c.fn;
 
     // An error string becomes a pending TypeError with its text.
     qjs::hvalue err(qjs::conv<tool::value>::wrap(ctx, tool::value::make_error("bad thing")));
@@ -59,8 +57,7 @@ TEST_F(conv, wrap_by_type) {
     ASSERT_NE(dr, nullptr);
     EXPECT_EQ(dr->unit, 1u);
     EXPECT_EQ(dr->milliseconds, 250u);
-    qjs::hvalue len(
-        qjs::conv<tool::value>::wrap(ctx, tool::value::make_length(12500, tool::value::PX)));
+    qjs::hvalue len(qjs::conv<tool::value>::wrap(ctx, tool::value::make_length(12500, tool::value::PX)));
     auto* lr = static_cast<html::size_v*>(JS_GetOpaque(len.get(), qjs::Length_class_id));
     ASSERT_NE(lr, nullptr);
     EXPECT_EQ(lr->unit, uint32_t(html::size_v::PX));
@@ -147,10 +144,8 @@ TEST_F(conv, the_engines_array_buffer_class_ids) {
 }
 
 TEST_F(conv, small_conversions) {
-    qjs::hvalue view_of = eval(
-        "new Uint8Array(new Uint8Array([0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]).buffer, 4, 4)");
-    tool::array<unsigned char> b =
-        qjs::conv<tool::array<unsigned char>>::unwrap(ctx, view_of.get());
+    qjs::hvalue view_of = eval("new Uint8Array(new Uint8Array([0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]).buffer, 4, 4)");
+    tool::array<unsigned char> b = qjs::conv<tool::array<unsigned char>>::unwrap(ctx, view_of.get());
     ASSERT_EQ(b.size(), 4);
     EXPECT_EQ(b[0], 4);
     EXPECT_EQ(b[3], 7);
@@ -199,9 +194,12 @@ TEST_F(conv, value_tests) {
         bool colour;
         uint32_t word;
     } colours[] = {
-        {"'red'", true, 0x000000FFu}, {"'#01020380'", true, 0x7F030201u},
-        {"'no colour'", false, 0},    {"0xFFAFAFAF|0", false, 0},
-        {"255", true, 255u},          {"undefined", false, 0},
+        {"'red'", true, 0x000000FFu},
+        {"'#01020380'", true, 0x7F030201u},
+        {"'no colour'", false, 0},
+        {"0xFFAFAFAF|0", false, 0},
+        {"255", true, 255u},
+        {"undefined", false, 0},
     };
     for (const auto& c : colours) {
         gool::color_v out;
@@ -233,22 +231,14 @@ TEST_F(conv, box_parts) {
     qjs::xcontext xc(ctx);
     gool::geom::rect_t<int> rc(10, 20, 110, 70);
     view->pixels_per_inch(gool::sizei(192, 192));
-    EXPECT_EQ(
-        text(xc.box_part(view.get(), tool::chars("width"), rc, qjs::xcontext::BOX_PIXELS).get()),
-        "100");
-    EXPECT_EQ(
-        text(xc.box_part(view.get(), tool::chars("width"), rc, qjs::xcontext::BOX_DIPS).get()),
-        "50");
-    EXPECT_EQ(
-        text(xc.box_part(view.get(), tool::chars("rectw"), rc, qjs::xcontext::BOX_PIXELS).get()),
-        "10,20,100,50");
+    EXPECT_EQ(text(xc.box_part(view.get(), tool::chars("width"), rc, qjs::xcontext::BOX_PIXELS).get()), "100");
+    EXPECT_EQ(text(xc.box_part(view.get(), tool::chars("width"), rc, qjs::xcontext::BOX_DIPS).get()), "50");
+    EXPECT_EQ(text(xc.box_part(view.get(), tool::chars("rectw"), rc, qjs::xcontext::BOX_PIXELS).get()), "10,20,100,50");
     EXPECT_EQ(text(xc.box_part(view.get(), tool::chars("left"), gool::geom::rect_t<int>(3, 0, 4, 0),
                                qjs::xcontext::BOX_DIPS)
                        .get()),
               "1.5");
-    EXPECT_EQ(
-        text(xc.box_part(view.get(), tool::chars("other"), rc, qjs::xcontext::BOX_PIXELS).get()),
-        "10,20,110,70");
+    EXPECT_EQ(text(xc.box_part(view.get(), tool::chars("other"), rc, qjs::xcontext::BOX_PIXELS).get()), "10,20,110,70");
     qjs::hvalue size = xc.box_part(view.get(), tool::chars("Size"), rc, qjs::xcontext::BOX_PIXELS);
     EXPECT_EQ(JS_GetClassID(size.get(), nullptr), qjs::Size_class_id);
 }
