@@ -12,6 +12,12 @@
 namespace xdomjs_test {
 namespace {
 
+// A script and the text of its result.
+struct script_case {
+    const char* src;
+    const char* out;
+};
+
 // A context over the recording headless window showing a parsed document.
 class dom_test : public script_test {
 protected:
@@ -60,14 +66,16 @@ protected:
         return text(r.get());
     }
 
+    template <size_t N> void check(const script_case (&cases)[N]) {
+        for (const script_case& c : cases)
+            EXPECT_EQ(run(c.src), c.out) << c.src;
+    }
+
     tool::handle<html_test::headless_window> win;
 };
 
 TEST_F(dom_test, prototype_chains_and_globals) {
-    static const struct {
-        const char* src;
-        const char* out;
-    } cases[] = {
+    static const script_case cases[] = {
         {"Object.getPrototypeOf(SVGElement.prototype) === Element.prototype", "true"},
         {"Object.getPrototypeOf(Element.prototype) === Node.prototype", "true"},
         {"Object.getPrototypeOf(Node.prototype) === Object.prototype", "true"},
@@ -91,8 +99,7 @@ TEST_F(dom_test, prototype_chains_and_globals) {
         {"Text.prototype.wholeText", ""},
         {"Object.prototype.toString.call(Node.prototype)", "[object Node(prototype of)]"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(run(c.src), c.out) << c.src;
+    check(cases);
     EXPECT_EQ(qjs::Node_def().length, 29u);
     EXPECT_EQ(qjs::Node_static_def().length, 10u);
     EXPECT_EQ(qjs::Text_def().length, 4u);
@@ -102,10 +109,7 @@ TEST_F(dom_test, prototype_chains_and_globals) {
 }
 
 TEST_F(dom_test, tag_texts_and_attributes) {
-    static const struct {
-        const char* src;
-        const char* out;
-    } cases[] = {
+    static const script_case cases[] = {
         {"Object.prototype.toString.call(main)", "[object Element(div#main.a.b)]"},
         {"Object.prototype.toString.call(Element.prototype)", "[object Element(prototype of)]"},
         {"Element.prototype.id + '|' + Element.prototype.className", "|"},
@@ -122,8 +126,7 @@ TEST_F(dom_test, tag_texts_and_attributes) {
          "rectfalse"},
         {"main.window", "null"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(run(c.src), c.out) << c.src;
+    check(cases);
 }
 
 TEST_F(dom_test, one_object_per_element) {
@@ -168,10 +171,7 @@ TEST_F(dom_test, a_dropped_object_leaves_the_kept_one) {
 }
 
 TEST_F(dom_test, errors) {
-    static const struct {
-        const char* src;
-        const char* out;
-    } cases[] = {
+    static const script_case cases[] = {
         {"Object.getOwnPropertyDescriptor(Element.prototype, 'id').get.call(undefined)",
          "TypeError: Element expected"},
         {"Object.getOwnPropertyDescriptor(Element.prototype, 'id').get.call({})",
@@ -198,8 +198,7 @@ TEST_F(dom_test, errors) {
          "instanceof Element)",
          "true true"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(run(c.src), c.out) << c.src;
+    check(cases);
 
     // Errors of operations reach script as thrown.
     qjs::hvalue r(
@@ -226,10 +225,7 @@ TEST_F(dom_test, text_and_comment_nodes) {
           tool::handle<html::node>(new html::text(tool::wchars(u"B", 1))),
           tool::handle<html::node>(new html::text(tool::wchars(u"C", 1)))})
         box->append(n, win.get());
-    static const struct {
-        const char* src;
-        const char* out;
-    } cases[] = {
+    static const script_case cases[] = {
         {"const [a, c, b] = run.childNodes; b.wholeText + '|' + a.wholeText", "BC|A"},
         {"Object.prototype.toString.call(run.firstChild)", "[object Text]"},
         {"Object.prototype.toString.call(run.childNodes[1])", "[object Comment]"},
@@ -257,16 +253,12 @@ TEST_F(dom_test, text_and_comment_nodes) {
          "run.firstChild.hasChildNodes()].join()",
          "true,false,true,false"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(run(c.src), c.out) << c.src;
+    check(cases);
 }
 
 TEST_F(dom_test, removed_nodes) {
     tool::handle<html::element> kept = by_id("main");
-    static const struct {
-        const char* src;
-        const char* out;
-    } cases[] = {
+    static const script_case cases[] = {
         {"const b = p.firstChild; b.remove(); [b.nodeIndex, b.parentNode, b.isConnected, "
          "b.ownerDocument].join()",
          "-1,,false,"},
@@ -276,8 +268,7 @@ TEST_F(dom_test, removed_nodes) {
          "m.nodeIndex].join()",
          "true,,-1"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(run(c.src), c.out) << c.src;
+    check(cases);
     EXPECT_EQ(run("const d = run; d.detach(); d.isConnected + ' ' + d.id"), "false run");
     // A node removed to be put back keeps its object until it strays.
     EXPECT_NE(kept->expando, nullptr);
