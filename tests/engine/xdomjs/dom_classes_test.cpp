@@ -129,6 +129,21 @@ TEST_F(dom_test, tag_texts_and_attributes) {
     check(cases);
 }
 
+// Setting an attribute to the value it has asks the view for nothing.
+TEST_F(dom_test, an_unchanged_attribute_runs_no_change_handling) {
+    win->on_size({400, 300});
+    win->commit_update(false);
+    while (win->run_idle()) {
+    }
+    html::style* style = by_id("main")->get_style();
+    int idle = win->idle_requests;
+    EXPECT_EQ(run("main.className = 'a b'; main.id = 'main'; main.className"), "a b");
+    EXPECT_EQ(win->idle_requests, idle);
+    EXPECT_EQ(by_id("main")->get_style(), style);
+    EXPECT_EQ(run("main.className = 'c'; main.className"), "c");
+    EXPECT_GT(win->idle_requests, idle);
+}
+
 TEST_F(dom_test, one_object_per_element) {
     EXPECT_EQ(run("p.firstChild.parentNode === p && main.firstChild === p && "
                   "p.parentNode.firstChild === p"),
