@@ -112,6 +112,7 @@ JSValue Element_create(xcontext& c, const hvalue& definition, const hvalue& docu
     // todo: a virtual node builds its element once virtual nodes exist.
     if (!JS_IsString(definition.get())) return JS_NULL;
     tool::string name = conv<tool::string>::unwrap(c.ctx, definition.get());
+    if (name.is_empty()) return JS_NULL; // no tag has an empty name
     tool::handle<html::element> el(
         new html::element(html::symbol_id(html::tag::symbol(name, true))));
     c.add_detached_node(el);

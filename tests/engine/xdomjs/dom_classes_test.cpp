@@ -226,6 +226,7 @@ TEST_F(dom_test, errors) {
 TEST_F(dom_test, element_create) {
     EXPECT_EQ(run("Element.create(42)"), "null");
     EXPECT_EQ(run("Element.create()"), "null");
+    EXPECT_EQ(run("Element.create('')"), "null");
     EXPECT_EQ(run("let e = Element.create('zz-new'); e.nodeName + ' ' + e + ' ' + e.isConnected"),
               "zz-new Element(zz-new) false");
     EXPECT_GE(html::tag::symbol(tool::chars("zz-new"), false), unsigned(html::tag::STATIC_COUNT));
