@@ -89,6 +89,8 @@ JSValue kept_object(JSContext* ctx, html::node* n) {
 // object holds one reference to the node; its opaque is the element for
 // the element classes, the node otherwise.
 JSValue new_kept_object(JSContext* ctx, html::node* n, JSClassID id) {
+    // A runtime that never registered the classes (another thread's) makes none.
+    if (!id || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return JS_UNDEFINED;
     JSValue obj = JS_NewObjectClass(ctx, int(id));
     if (JS_IsException(obj)) return obj;
     n->add_ref();
@@ -193,10 +195,8 @@ JSValue wrap_element(JSContext* ctx, html::element* el) {
     if (!el) return JS_NULL;
     if (el->is_document()) return wrap_document(ctx, static_cast<html::document*>(el));
     if (!el->expando && !(el->flags & html::element::STRAYING)) {
-        JSClassID id = element_class_of(el);
-        if (!id) return JS_UNDEFINED; // the classes are not registered here
-        JSValue obj = new_kept_object(ctx, el, id);
-        if (JS_IsException(obj)) return obj;
+        JSValue obj = new_kept_object(ctx, el, element_class_of(el));
+        if (!JS_IsObject(obj)) return obj;
         if (html::view* v = xcontext(ctx).pview()) el->get_style(*v);
         // A fragment gets a new object each time it reaches script.
         if (el->is_fragment() && el->expando == JS_VALUE_GET_PTR(obj)) {
@@ -216,7 +216,7 @@ JSValue wrap_node(JSContext* ctx, html::node* n) {
                    : n->is_comment() ? Comment_class_id
                    : n->is_text()    ? Text_class_id
                                      : 0;
-    return id ? new_kept_object(ctx, n, id) : JS_UNDEFINED;
+    return new_kept_object(ctx, n, id);
 }
 
 JSValue conv<tool::handle<html::element>>::wrap(JSContext* ctx,
