@@ -45,6 +45,13 @@ tool::string conv<tool::string>::unwrap(JSContext* ctx, JSValueConst v) {
 JSValue conv<tool::string>::wrap(JSContext* ctx, tool::chars s) { return JS_NewStringLen(ctx, s.start ? s.start : "", s.length); }
 
 JSValue conv<tool::ustring>::wrap(JSContext* ctx, tool::wchars s) {
+    // Short ASCII texts (names, ids, classes) go without a heap copy.
+    char ascii[128];
+    if (s.length <= sizeof(ascii)) {
+        size_t i = 0;
+        for (; i < s.length && s[i] < 0x80; ++i) ascii[i] = char(s[i]);
+        if (i == s.length) return JS_NewStringLen(ctx, ascii, i);
+    }
     tool::string utf8(s);
     return JS_NewStringLen(ctx, utf8.c_str(), utf8.length());
 }

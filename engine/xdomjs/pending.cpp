@@ -53,13 +53,13 @@ PENDING JSValue new_point(JSContext*, const gool::geom::point_t<float>&) { retur
 PENDING JSValue conv<gool::geom::size_t<float>>::wrap(JSContext*, const gool::geom::size_t<float>&) {
     return JS_UNDEFINED;
 }
-PENDING JSValue wrap_element(JSContext*, html::element*) { return JS_UNDEFINED; }
+PENDING JSValue wrap_document(JSContext*, html::document*) { return JS_NULL; }
+PENDING JSValue wrap_window(JSContext*, xview*) { return JS_NULL; }
 PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_path(JSContext*, gool::path*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_brush(JSContext*, gool::brush*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_native_functor(JSContext*, tool::native_functor_holder*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_asset(JSContext*, eom_asset_t*) { return JS_UNDEFINED; }
-PENDING html::node* node_ptr_of(JSContext*, JSValueConst) { return nullptr; }
 PENDING gool::image* image_ptr_of(JSValueConst) { return nullptr; }
 PENDING eom_asset_t* asset_ptr_of(JSContext*, JSValueConst) { return nullptr; }
 PENDING JSValue new_url(JSContext*, const tool::url&) { return JS_UNDEFINED; }
@@ -67,8 +67,6 @@ PENDING JSValue new_url(JSContext*, const tool::url&) { return JS_UNDEFINED; }
 // --- registrations of a document's context ---------------------------------
 
 PENDING void context::init_locale_functions() {}
-PENDING void init_Node_class(context&) {}
-PENDING void init_Element_class(context&) {}
 PENDING void init_Iterator_class(context&) {}
 PENDING void init_NodeIterator_class(context&) {}
 PENDING void init_NodeList_class(context&) {}

@@ -25,10 +25,13 @@ class brush;
 namespace html {
 class node;
 class element;
+class document;
 class size_v;
 } // namespace html
 
 namespace qjs {
+
+class xview;
 
 // The records of Duration and Angle objects (their opaque pointers own a
 // heap copy); Length objects own a heap copy of an html::size_v.
@@ -72,6 +75,9 @@ JSValue new_url(JSContext* ctx, const tool::url& u);
 // document's too); new Image, Path, Brush, NativeFunctor objects holding a
 // reference; the asset's script object. Null gives null.
 JSValue wrap_element(JSContext* ctx, html::element* el);
+JSValue wrap_document(JSContext* ctx, html::document* doc);
+// The view's Window object; null for none.
+JSValue wrap_window(JSContext* ctx, xview* view);
 JSValue wrap_image(JSContext* ctx, gool::image* img);
 JSValue wrap_path(JSContext* ctx, gool::path* p);
 JSValue wrap_brush(JSContext* ctx, gool::brush* b);

@@ -19,6 +19,7 @@ struct color_v;
 }
 namespace html {
 class size_v;
+class node;
 class view;
 class document;
 class node;

@@ -644,8 +644,13 @@ void element::stray(view* v) {
         if (animations) v->remove_animation(this, nullptr);
         handle_detachment(v, this, false);
     }
-    // todo: the script listeners and the script object are released here
-    // once elements carry them.
+    // The element and its script object keep each other: the tie is cut
+    // here, for its text and comment children too (its element children
+    // stray below). todo: the script listeners are released here once
+    // elements carry them.
+    clear_expando();
+    for (const tool::handle<node>& c : children)
+        if (!c->is_element()) c->clear_expando();
     if (generated)
         for (element* e : {generated->before.get(), generated->after.get(), generated->marker.get(),
                            generated->shade.get()})

@@ -133,6 +133,7 @@ TEST_F(conv, unwrap_by_kind) {
     qjs::hvalue obj(qjs::wrap_element(ctx, el.get()));
     tool::value back = qjs::conv<tool::value>::unwrap(ctx, obj.get());
     EXPECT_EQ(back.get_resource(), static_cast<tool::resource*>(el.get()));
+    el->clear_expando(); // the element in no document keeps its object until told
 }
 
 TEST_F(conv, the_engines_array_buffer_class_ids) {

@@ -1,13 +1,12 @@
 // Fakes of the script classes of other subsystems, in place of the runtime's
 // weak stand-ins: just enough to make objects of the records the
-// conversions hand over and to read them back. The unit classes are real.
+// conversions hand over and to read them back, and plain Document objects.
+// The unit, Node and Element classes are real.
 #include "html/css/size_v.h"
-#include "html/dom/element.h"
+#include "html/dom/document.h"
 #include "script_fixture.h"
 
 namespace xdomjs_test {
-
-JSClassID Element_fake_class_id;
 
 namespace {
 
@@ -19,9 +18,6 @@ void* opaque_of(JSValueConst v) {
 
 template <typename T> void free_block(JSRuntime*, JSValue v) { delete static_cast<T*>(opaque_of(v)); }
 void free_nothing(JSRuntime*, JSValue) {}
-void free_element(JSRuntime*, JSValue v) {
-    if (auto* el = static_cast<html::element*>(opaque_of(v))) el->release();
-}
 
 void add_class(JSRuntime* rt, JSClassID& id, const char* name, JSClassFinalizer* fin) {
     if (!id) JS_NewClassID(&id);
@@ -53,7 +49,6 @@ void register_fake_classes(JSRuntime* rt) {
     add_class(rt, qjs::Rect_class_id, "Rect", free_block<float4>);
     add_class(rt, qjs::Point_class_id, "Point", free_block<float2>);
     add_class(rt, qjs::Size_class_id, "Size", free_block<float2>);
-    add_class(rt, Element_fake_class_id, "Element", free_element);
 }
 
 } // namespace xdomjs_test
@@ -77,15 +72,7 @@ JSValue new_point(JSContext* ctx, const gool::geom::point_t<float>& pt) {
 JSValue conv<gool::geom::size_t<float>>::wrap(JSContext* ctx, const gool::geom::size_t<float>& sz) {
     return make(ctx, Size_class_id, float2{sz.x, sz.y});
 }
-JSValue wrap_element(JSContext* ctx, html::element* el) {
-    if (!el) return JS_NULL;
-    JSValue obj = JS_NewObjectClass(ctx, int(Element_fake_class_id));
-    el->add_ref();
-    JS_SetOpaque(obj, el);
-    return obj;
-}
-html::node* node_ptr_of(JSContext*, JSValueConst v) {
-    return static_cast<html::element*>(JS_GetOpaque(v, Element_fake_class_id));
-}
+// A plain object that is not kept: enough to tell a document from none.
+JSValue wrap_document(JSContext* ctx, html::document* doc) { return doc ? JS_NewObject(ctx) : JS_NULL; }
 
 } // namespace qjs

@@ -21,8 +21,6 @@ namespace qjs {
 using xdomjs_test::registrations;
 
 void context::init_locale_functions() { registrations.push_back("init_locale_functions"); }
-void init_Node_class(context&) { registrations.push_back("init_Node_class"); }
-void init_Element_class(context&) { registrations.push_back("init_Element_class"); }
 void init_Iterator_class(context&) { registrations.push_back("init_Iterator_class"); }
 void init_NodeIterator_class(context&) { registrations.push_back("init_NodeIterator_class"); }
 void init_NodeList_class(context&) { registrations.push_back("init_NodeList_class"); }

@@ -1,12 +1,14 @@
 #pragma once
 // A script context of the thread's runtime over a recording view (or none),
-// with small fakes of the script classes the conversions make and read:
-// Color, Rect, Point, Size and Element (fakes.cpp).
+// with every class a context registers and small fakes of the script
+// classes the conversions make and read: Color, Rect, Point and Size
+// (fakes.cpp).
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/conv.h"
+#include "engine/xdomjs/dom_classes.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/object_proxy.h"
 #include "engine/xdomjs/script_classes.h"
@@ -17,7 +19,7 @@ namespace xdomjs_test {
 
 // Registers the fake classes in the runtime once (their ids live on).
 void register_fake_classes(JSRuntime* rt);
-extern JSClassID Element_fake_class_id;
+// Lets the nodes that script made go (their objects with them).
 
 // A recording view whose posted work runs when the test runs its idle pass.
 class script_view : public html_test::fake_view {

@@ -1,0 +1,66 @@
+#pragma once
+// The pattern every script class of the document follows: a static member
+// table per class (filled once, shared by every context), a registration
+// function that turns the tables into a prototype, a constructor and static
+// members, and entry functions that convert, call an engine operation and
+// convert back. A qjs::om::error thrown on the way becomes the script
+// exception of the call.
+#include <exception>
+#include "engine/xdomjs/conv.h"
+#include "tool/slice.h"
+
+namespace qjs {
+
+// A class's members as the engine's function-list entries.
+using member_table = tool::slice<JSCFunctionListEntry>;
+
+using getter_fn = JSValue(JSContext* ctx, JSValueConst self);
+using setter_fn = JSValue(JSContext* ctx, JSValueConst self, JSValueConst value);
+
+// Entries of the tables. Methods are writable and configurable; properties
+// (a getter, and a setter unless read-only) configurable and enumerable;
+// string constants configurable only; integer constants configurable and
+// enumerable. A name "[Symbol.toStringTag]" names the well-known symbol.
+JSCFunctionListEntry method(const char* name, uint8_t length, JSCFunction* fn);
+JSCFunctionListEntry property(const char* name, getter_fn* get, setter_fn* set = nullptr);
+JSCFunctionListEntry constant(const char* name, const char* text);
+JSCFunctionListEntry constant(const char* name, int32_t value);
+
+struct class_def {
+    const char* name; // the class name and its global's name
+    JSClassID* id;    // allocated on first registration
+    JSClassFinalizer* finalizer;
+    member_table members;     // of the prototype
+    member_table statics;     // of the constructor; may be empty
+    JSClassID base;           // whose prototype the prototype extends; 0: Object's
+    JSCFunction* constructor; // called with new only
+    int global_flags;         // of the constructor's global property
+};
+
+// Registers the class in the context's runtime (once per runtime), makes its
+// prototype and constructor in the context and defines the global.
+void register_class(JSContext* ctx, const class_def& def);
+
+// A new object of the class for `new`, without an engine object, whose
+// prototype is the "prototype" of the constructor called (so subclasses
+// work); an exception reading it is passed on.
+JSValue new_empty_object(JSContext* ctx, JSValueConst new_target, JSClassID id);
+template <JSClassID* Id>
+JSValue construct_empty(JSContext* ctx, JSValueConst new_target, int, JSValueConst*) {
+    return new_empty_object(ctx, new_target, *Id);
+}
+
+// Runs an entry function's body: a qjs::om::error raises itself into the
+// script context; any other C++ exception (it must not cross the engine's
+// frames) becomes an InternalError with its text.
+template <typename F> JSValue guarded(JSContext* ctx, F&& body) noexcept {
+    try {
+        return body();
+    } catch (const om::error& e) {
+        return e.raise(ctx);
+    } catch (const std::exception& e) {
+        return JS_ThrowInternalError(ctx, "%s", e.what());
+    }
+}
+
+} // namespace qjs

@@ -1,0 +1,237 @@
+// One script object per node, the conversions between script objects and
+// nodes, the placeholders behind the prototypes, and the finalizers.
+#include "engine/xdomjs/context.h"
+#include "engine/xdomjs/dom_classes.h"
+#include "engine/xdomjs/script_classes.h"
+#include "html/dom/document.h"
+#include "html/dom/tag.h"
+#include "html/dom/text.h"
+
+namespace html {
+
+// The nodes that members called on the prototypes themselves work on.
+class element_proto : public element {
+public:
+    element_proto() : element(0) {}
+    tool::string node_def() const override { return tool::string("Element(prototype of)"); }
+};
+class node_proto : public comment {
+public:
+    tool::string node_def() const override { return tool::string("Node(prototype of)"); }
+};
+class text_proto : public text {
+public:
+    tool::string node_def() const override { return tool::string("Text(prototype of)"); }
+};
+
+} // namespace html
+
+namespace qjs {
+
+JSClassID Node_class_id, Text_class_id, Comment_class_id;
+JSClassID Element_class_id, SVGElement_class_id, Document_class_id;
+JSClassID Style_class_id, ElementState_class_id, NodeList_class_id, ElementList_class_id;
+
+namespace {
+
+// Made on first use, released at process exit.
+template <typename T> T* placeholder() {
+    static const tool::handle<T> p(new T());
+    return p.get();
+}
+html::document* document_placeholder() {
+    static const tool::handle<html::document> p(
+        new html::document(tool::string("about:blank"), html::tag::HTML));
+    return p.get();
+}
+
+bool is_element_class(JSClassID id) {
+    return id && (id == Element_class_id || id == SVGElement_class_id || id == Document_class_id ||
+                  id == Style_class_id || id == ElementState_class_id || id == NodeList_class_id ||
+                  id == ElementList_class_id);
+}
+bool is_node_class(JSClassID id) {
+    return id && (id == Node_class_id || id == Text_class_id || id == Comment_class_id);
+}
+
+// The engine object of an object of the node classes (Style and ElementState
+// views of an element count; lists do not); false for other values.
+bool node_of(JSValueConst v, html::node*& out) {
+    void* p = nullptr;
+    JSClassID id = JS_GetClassID(v, &p);
+    if (is_node_class(id))
+        out = static_cast<html::node*>(p);
+    else if (id && (id == Element_class_id || id == SVGElement_class_id ||
+                    id == Document_class_id || id == Style_class_id || id == ElementState_class_id))
+        out = static_cast<html::element*>(p);
+    else
+        return false;
+    return true;
+}
+
+// Whether v is this context's prototype of the class.
+bool is_class_proto(JSContext* ctx, JSValueConst v, JSClassID id) {
+    if (!id || JS_VALUE_GET_TAG(v) != JS_TAG_OBJECT ||
+        !JS_IsRegisteredClass(JS_GetRuntime(ctx), id))
+        return false;
+    JSValue proto = JS_GetClassProto(ctx, id);
+    bool same =
+        JS_VALUE_GET_TAG(proto) == JS_TAG_OBJECT && JS_VALUE_GET_PTR(proto) == JS_VALUE_GET_PTR(v);
+    JS_FreeValue(ctx, proto);
+    return same;
+}
+
+JSValue kept_object(JSContext* ctx, html::node* n) {
+    return JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, n->expando));
+}
+
+// A new object of the class over the node, kept in the node's slot. The
+// object holds one reference to the node; its opaque is the element for
+// the element classes, the node otherwise.
+JSValue new_kept_object(JSContext* ctx, html::node* n, JSClassID id) {
+    // A runtime that never registered the classes (another thread's) makes none.
+    if (!id || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return JS_UNDEFINED;
+    JSValue obj = JS_NewObjectClass(ctx, int(id));
+    if (JS_IsException(obj)) return obj;
+    n->add_ref();
+    JS_SetOpaque(obj, is_node_class(id) ? static_cast<void*>(n) : static_cast<html::element*>(n));
+    n->expando = JS_VALUE_GET_PTR(obj); // the slot takes the new object's reference
+    return kept_object(ctx, n);
+}
+
+JSClassID element_class_of(html::element* el) {
+    return el->is_svg() ? SVGElement_class_id : Element_class_id;
+}
+
+void finalize_node_object(JSValue obj) {
+    void* p = nullptr;
+    JSClassID id = JS_GetClassID(obj, &p);
+    if (!p) return;
+    html::node* n =
+        is_node_class(id) ? static_cast<html::node*>(p) : static_cast<html::element*>(p);
+    // The node may keep another object by now (a fragment's objects are
+    // never kept; an adopted element moved to a new one): that one stays.
+    if (n->expando == JS_VALUE_GET_PTR(obj)) n->expando = nullptr;
+    n->release();
+}
+
+} // namespace
+
+void Element_finalizer(JSRuntime*, JSValue obj) { finalize_node_object(obj); }
+void SVGElement_finalizer(JSRuntime*, JSValue obj) { finalize_node_object(obj); }
+void Node_finalizer(JSRuntime*, JSValue obj) { finalize_node_object(obj); }
+
+// --- script value to engine object -----------------------------------------
+
+html::element* element_ptr_of(JSContext* ctx, JSValueConst v) {
+    void* p = nullptr;
+    JSClassID id = JS_GetClassID(v, &p);
+    if (is_element_class(id)) return static_cast<html::element*>(p);
+    if (is_class_proto(ctx, v, Element_class_id)) return placeholder<html::element_proto>();
+    return nullptr;
+}
+
+bool can_get_element_from(JSContext*, JSValueConst v) {
+    return is_element_class(JS_GetClassID(v, nullptr));
+}
+
+html::node* node_ptr_of(JSContext* ctx, JSValueConst v) {
+    html::node* n = nullptr;
+    if (node_of(v, n)) return n;
+    if (is_class_proto(ctx, v, Node_class_id)) return placeholder<html::node_proto>();
+    return nullptr;
+}
+
+html::document* document_ptr_of(JSContext* ctx, JSValueConst v) {
+    void* p = nullptr;
+    JSClassID id = JS_GetClassID(v, &p);
+    if (is_element_class(id)) {
+        auto* el = static_cast<html::element*>(p);
+        return el && el->is_document() ? static_cast<html::document*>(el) : nullptr;
+    }
+    if (is_class_proto(ctx, v, Document_class_id)) return document_placeholder();
+    return nullptr;
+}
+
+html::element* conv<html::element*>::unwrap(JSContext* ctx, JSValueConst v) {
+    if (JS_IsNull(v)) return nullptr;
+    void* p = nullptr;
+    JSClassID id = JS_GetClassID(v, &p);
+    if (is_element_class(id)) {
+        if (!p) throw om::type_error("Element was deleted");
+        return static_cast<html::element*>(p);
+    }
+    if (is_class_proto(ctx, v, Element_class_id)) return placeholder<html::element_proto>();
+    throw om::type_error("Element expected");
+}
+
+html::node* conv<html::node*>::unwrap(JSContext* ctx, JSValueConst v) {
+    if (JS_IsNull(v) || JS_IsUndefined(v)) return nullptr;
+    if (html::node* n = node_ptr_of(ctx, v)) return n;
+    throw om::type_error("Node was deleted");
+}
+
+html::text* conv<html::text*>::unwrap(JSContext* ctx, JSValueConst v) {
+    if (JS_IsNull(v)) return nullptr;
+    void* p = nullptr;
+    JSClassID id = JS_GetClassID(v, &p);
+    if (p && id && (id == Text_class_id || id == Node_class_id)) {
+        auto* n = static_cast<html::node*>(p);
+        if (n->is_text()) return static_cast<html::text*>(n);
+    }
+    if (is_class_proto(ctx, v, Text_class_id)) return placeholder<html::text_proto>();
+    throw om::type_error("Element was deleted");
+}
+
+html::document* conv<html::document*>::unwrap(JSContext* ctx, JSValueConst v) {
+    if (JS_IsNull(v)) return nullptr;
+    if (html::document* d = document_ptr_of(ctx, v)) return d;
+    throw om::type_error("Document was deleted");
+}
+
+// --- engine object to script value -----------------------------------------
+
+JSValue wrap_element(JSContext* ctx, html::element* el) {
+    if (!el) return JS_NULL;
+    if (el->is_document()) return wrap_document(ctx, static_cast<html::document*>(el));
+    if (!el->expando && !(el->flags & html::element::STRAYING)) {
+        JSValue obj = new_kept_object(ctx, el, element_class_of(el));
+        if (!JS_IsObject(obj)) return obj;
+        if (html::view* v = xcontext(ctx).pview()) el->get_style(*v);
+        // A fragment gets a new object each time it reaches script.
+        if (el->is_fragment() && el->expando == JS_VALUE_GET_PTR(obj)) {
+            el->expando = nullptr;
+            JS_FreeValue(ctx, obj); // the slot's reference; the caller's stays
+        }
+        return obj;
+    }
+    return el->expando ? kept_object(ctx, el) : JS_NULL;
+}
+
+JSValue wrap_node(JSContext* ctx, html::node* n) {
+    if (!n) return JS_NULL;
+    if (n->is_document()) return wrap_document(ctx, static_cast<html::document*>(n));
+    if (n->expando) return kept_object(ctx, n);
+    JSClassID id = n->is_element()   ? element_class_of(static_cast<html::element*>(n))
+                   : n->is_comment() ? Comment_class_id
+                   : n->is_text()    ? Text_class_id
+                                     : 0;
+    return new_kept_object(ctx, n, id);
+}
+
+JSValue conv<tool::handle<html::element>>::wrap(JSContext* ctx,
+                                                const tool::handle<html::element>& el) {
+    return wrap_element(ctx, el.get());
+}
+
+JSValue conv<tool::handle<html::node>>::wrap(JSContext* ctx, const tool::handle<html::node>& n) {
+    tool::handle<html::node> hold(n);
+    return wrap_node(ctx, hold.get());
+}
+
+JSValue conv<tool::handle<html::document>>::wrap(JSContext* ctx,
+                                                 const tool::handle<html::document>& doc) {
+    return wrap_document(ctx, doc.get());
+}
+
+} // namespace qjs
