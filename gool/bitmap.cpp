@@ -35,7 +35,7 @@ class zeroed_store : public tool::blob {
 public:
     explicit zeroed_store(size_t n) : length(n) {
         if (n >= mapped_from) {
-            void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p == MAP_FAILED) throw std::bad_alloc();
             start = static_cast<unsigned char*>(p);
             mapped = true;
