@@ -1,5 +1,6 @@
 #include "gool/bitmap.h"
 #include <algorithm>
+#include <sys/mman.h>
 #include <cstdlib>
 #include "gool/application.h"
 #include "gool/color_space.h"
@@ -25,23 +26,38 @@ bool mirrored_bitmaps() {
 }
 
 namespace {
-// Pixels zeroed by calloc, which leaves a large block's pages untouched
-// until they are written: a decoder that fails early has not paid for the
-// whole picture.
+// Pixels that start zeroed and cost nothing until written: a decoder that
+// fails early, or stops where its data ends, has paid only for the rows it
+// wrote. Large stores are mapped straight from the system, whose pages stay
+// untouched until written; the heap (and any checking allocator over it)
+// would prepare the whole block at once.
 class zeroed_store : public tool::blob {
 public:
-    explicit zeroed_store(size_t n) : start(static_cast<unsigned char*>(std::calloc(n, 1))), length(n) {
-        if (!start && n) throw std::bad_alloc();
+    explicit zeroed_store(size_t n) : length(n) {
+        if (n >= mapped_from) {
+            void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) throw std::bad_alloc();
+            start = static_cast<unsigned char*>(p);
+            mapped = true;
+        } else {
+            start = static_cast<unsigned char*>(std::calloc(n, 1));
+            if (!start && n) throw std::bad_alloc();
+        }
     }
-    ~zeroed_store() override { std::free(start); }
+    ~zeroed_store() override {
+        if (mapped) munmap(start, length);
+        else std::free(start);
+    }
     tool::slice<unsigned char> bytes() const override { return {start, length}; }
     tool::tslice<unsigned char> writable_bytes() override { return {start, length}; }
     bool is_writable() const override { return true; }
     bool is_external() const override { return false; }
 
 private:
-    unsigned char* start;
+    static constexpr size_t mapped_from = size_t(1) << 20;
+    unsigned char* start = nullptr;
     size_t length;
+    bool mapped = false;
 };
 
 // A store of `count` pixels, every one `word`.

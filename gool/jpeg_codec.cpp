@@ -5,6 +5,7 @@
 // caller, and the destination callback never lets a C++ exception into libjpeg.
 #include <cstdio> // jpeglib.h needs FILE
 #include <jpeglib.h>
+#include <jerror.h> // the warning codes
 #include <algorithm>
 #include <csetjmp>
 #include <memory>
@@ -22,16 +23,24 @@ namespace {
 struct jpeg_failure {
     jpeg_error_mgr mgr;
     jmp_buf jump;
+    bool ended = false; // the data ended before the picture did
 };
 
 void on_fatal(j_common_ptr c) { longjmp(reinterpret_cast<jpeg_failure*>(c->err)->jump, 1); }
 void on_message(j_common_ptr) {}
+// Warnings are dropped; those that say the coded data ran out (the file
+// ended, or a marker came before the picture's end) are remembered.
+void on_emit(j_common_ptr c, int level) {
+    if (level < 0 && (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER))
+        reinterpret_cast<jpeg_failure*>(c->err)->ended = true;
+}
 
 // libjpeg's error manager with fatal errors jumping back and messages dropped.
 jpeg_error_mgr* silent_failure(jpeg_failure& f) {
     jpeg_std_error(&f.mgr);
     f.mgr.error_exit = on_fatal;
     f.mgr.output_message = on_message;
+    f.mgr.emit_message = on_emit;
     return &f.mgr;
 }
 
@@ -42,9 +51,11 @@ struct jpeg_decode {
     jpeg_failure err;
 };
 
+// The store starts clear and costs nothing until rows land in it; decoded
+// rows are opaque.
 bool make_target(jpeg_decode& job, sizei size) {
     try {
-        job.result = new bitmap(size, false);
+        job.result = new bitmap(size, true);
         return job.result->is_valid();
     } catch (const std::bad_alloc&) {
         return false;
@@ -80,12 +91,19 @@ bool decode_jpeg_stream(jpeg_decode& job) {
         jpeg_destroy_decompress(&c);
         return false;
     }
-    while (c.output_scanline < c.output_height) {
+    // A stream cut short keeps the rows it held and stops there: the rest
+    // stays clear rather than being made up from nothing row by row. (A
+    // multi-scan file is read whole before its first row: what it held is
+    // then in every row, which all come out.)
+    if (jpeg_has_multiple_scans(&c)) job.err.ended = false;
+    while (c.output_scanline < c.output_height && !job.err.ended) {
         JSAMPROW row = reinterpret_cast<JSAMPROW>(job.result->row_pixels(int(c.output_scanline)));
         if (jpeg_read_scanlines(&c, &row, 1) != 1) break;
     }
-    jpeg_finish_decompress(&c);
+    bool whole = c.output_scanline >= c.output_height && !job.err.ended;
+    if (whole) jpeg_finish_decompress(&c);
     jpeg_destroy_decompress(&c);
+    job.result->set_transparent(!whole);
     return true;
 }
 

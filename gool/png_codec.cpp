@@ -49,9 +49,13 @@ struct png_decode {
     std::vector<png_bytep> rows;
 };
 
-bool make_target(png_decode& job, sizei size, bool alpha) {
+// The store starts clear, whose pages cost nothing until a row lands in
+// them: a stream that fails early has not paid for the declared size. Every
+// row is written whole (alpha 255 filled in for opaque types), so the
+// bitmap becomes opaque once decoding ends.
+bool make_target(png_decode& job, sizei size) {
     try {
-        job.result = new bitmap(size, alpha);
+        job.result = new bitmap(size, true);
         if (!job.result->is_valid()) return false;
         job.rows.resize(size_t(size.y));
         for (int y = 0; y < size.y; ++y) job.rows[size_t(y)] = reinterpret_cast<png_bytep>(job.result->row_pixels(y));
@@ -103,10 +107,11 @@ bool decode_png_stream(png_decode& job) {
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "unexpected channel count");
 
-    if (!make_target(job, sizei(int(w), int(h)), alpha)) png_error(png, "out of memory");
+    if (!make_target(job, sizei(int(w), int(h)))) png_error(png, "out of memory");
     png_read_image(png, job.rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    job.result->set_transparent(alpha);
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include <webp/encode.h>
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <vector>
 #include "gool/animated_image.h"
@@ -19,27 +18,30 @@ namespace gool {
 namespace {
 
 tool::handle<image> read_still(tool::bytes data, const WebPBitstreamFeatures& f) {
-    // The rows decode into memory that is not cleared first (its pages are
-    // touched only as rows arrive, and a stream cut short fails at its end);
-    // only a whole picture is kept.
-    // The incremental decoder stops where the data ends; the plain one
-    // would go on through every row of the declared size before failing.
-    size_t count = size_t(f.width) * size_t(f.height);
-    std::unique_ptr<argb[]> px(new argb[count]);
+    // The rows decode straight into a clear store whose pages cost nothing
+    // until a row lands in them, and the incremental decoder stops where the
+    // data ends (the plain one would go on through every row of the declared
+    // size before failing): a stream cut short costs what it held. Only a
+    // whole picture is kept; every decoded pixel carries its alpha (255 for
+    // opaque pictures).
+    tool::handle<bitmap> b = new bitmap(sizei(f.width, f.height), true);
+    bitmap::bits px = b->get_bits();
+    if (!px.pixels) return {};
+    size_t count = size_t(px.width) * size_t(px.height);
     WebPDecBuffer out;
     if (!WebPInitDecBuffer(&out)) return {};
     out.colorspace = MODE_BGRA;
     out.is_external_memory = 1;
-    out.u.RGBA.rgba = reinterpret_cast<uint8_t*>(px.get());
-    out.u.RGBA.stride = f.width * 4;
+    out.u.RGBA.rgba = reinterpret_cast<uint8_t*>(px.pixels);
+    out.u.RGBA.stride = px.width * 4;
     out.u.RGBA.size = count * 4;
     WebPIDecoder* dec = WebPINewDecoder(&out);
     if (!dec) return {};
     VP8StatusCode status = WebPIUpdate(dec, data.start, data.length);
     WebPIDelete(dec);
     if (status != VP8_STATUS_OK) return {};
-    tool::handle<bitmap> b = new bitmap(sizei(f.width, f.height), f.has_alpha != 0, bitmap::storage::deferred);
-    if (!b->set_pixels(tool::slice<argb>(px.get(), count), true)) return {};
+    if (mirrored_bitmaps()) b->flip_vertically();
+    b->set_transparent(f.has_alpha != 0);
     if (f.has_alpha) premultiply_pixels(b);
     b->touch();
     return b.get();

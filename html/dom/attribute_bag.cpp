@@ -108,6 +108,9 @@ void attribute_bag::remove_at(int index) {
     if (at_name(items[index])) --at_names;
     version = 0;
     items.remove(index);
+    // An emptied bag keeps no block: a style attribute moved into the
+    // element's own map leaves most styled elements without attributes.
+    if (items.is_empty()) items.clear();
     if (was_class) class_words.clear();
 }
 

@@ -126,8 +126,11 @@ style* intern_style(style_bag* bag, style* st) {
     return (*bag->pool)[bag->pool->intern(st)].get();
 }
 
-// Private, or carrying what the pool must not share (variables, transitions).
-bool stays_unpooled(const style& st) { return st.private_flag || !st.variables.is_empty() || st.transitions; }
+// Private, or carrying what the pool must not share: transition definitions
+// are neither compared nor hashed. Variables are both, so records that differ
+// only in them stay apart; pooling them keeps an element whose parent
+// inherits a set of variables from costing a record of its own.
+bool stays_unpooled(const style& st) { return st.private_flag || st.transitions; }
 
 } // namespace
 
@@ -305,7 +308,10 @@ void element::resolve_style(view& v, document* d) {
     fixup_style(v, d, *st);
     if (list.reset_appearance) st->appearance = code_v();
     st->resolve(v, this, *base);
-    if (st->private_flag || inline_rules || list.private_) {
+    // An element's own declarations need no private record: a style equal
+    // to another one is the pool's single copy, and whoever changes an
+    // element's style in place copies it first (apply_a_style, animations).
+    if (st->private_flag || list.private_) {
         st->private_flag = 1;
         cascaded_style = st;
     } else if (stays_unpooled(*st)) {

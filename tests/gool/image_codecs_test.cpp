@@ -335,6 +335,33 @@ TEST(image_create, image_bombs_fail_fast) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, 1.0) << bomb->size() << " bytes";
     }
+    // Padded to tens of kilobytes, the bound lets them through; the stores
+    // they declare are paid for only as rows decode (a second each or more
+    // before). The JPEG then says 5000 x 5000: its scan ends after a few
+    // rows, which are kept above clear ones.
+    for (size_t i = 2; i + 9 < jpg.size(); ++i)
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) {
+            jpg[i + 5] = 0x13, jpg[i + 6] = 0x88, jpg[i + 7] = 0x13, jpg[i + 8] = 0x88;
+            break;
+        }
+    for (const byte_vector* bomb : {&png, &webp, static_cast<const byte_vector*>(&jpg)}) {
+        byte_vector padded = *bomb;
+        for (unsigned i = 0, x = 1; i < 60000; ++i, x = x * 1103515245u + 12345u) padded.push_back((unsigned char)(x >> 16));
+        auto start = std::chrono::steady_clock::now();
+        tool::handle<image> img = create(padded);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 1.0) << bomb->size() << " bytes";
+        if (bomb != &jpg) {
+            EXPECT_FALSE(img);
+            continue;
+        }
+        ASSERT_TRUE(img);
+        auto* b = static_cast<bitmap*>(img.get());
+        EXPECT_EQ(b->dim(), sizei(5000, 5000));
+        EXPECT_TRUE(b->is_transparent());
+        EXPECT_TRUE(near(b->row(0)[0], 0xFF336699, 48)) << std::hex << b->row(0)[0];
+        EXPECT_EQ(b->row(4999)[4999], 0u);
+    }
     // The bound leaves real files alone: a 2000 x 1 row of one colour is a
     // few dozen bytes of deflate data.
     byte_vector row = save(make_bitmap(2000, 1, std::vector<argb>(2000, 0xFF00FF00)), image::PNG, 0);
@@ -458,6 +485,25 @@ TEST(jpeg, every_orientation_turns_a_marked_image_upright) {
             EXPECT_TRUE(near(b->row(p.y)[size_t(p.x)], quadrant_colour(p.x, p.y, W, H), 48))
                 << "orientation " << o << " at " << p.x << "," << p.y << ": " << std::hex << b->row(p.y)[size_t(p.x)];
     }
+}
+
+// A file cut short in its scan keeps the rows it held, opaque, and stops
+// there: the rows below stay clear.
+TEST(jpeg, a_cut_file_keeps_its_first_rows) {
+    std::vector<argb> px;
+    for (unsigned i = 0, x = 7; i < 64 * 64; ++i, x = x * 1103515245u + 12345u) px.push_back(0xFF000000u | (x >> 8));
+    byte_vector whole = save(make_bitmap(64, 64, px), image::JPG, 90);
+    tool::handle<image> full = create(whole);
+    ASSERT_TRUE(full);
+    EXPECT_FALSE(full->is_transparent());
+    byte_vector cut(whole.begin(), whole.begin() + long(whole.size() / 2));
+    tool::handle<image> img = create(cut);
+    ASSERT_TRUE(img);
+    auto* b = static_cast<bitmap*>(img.get());
+    ASSERT_EQ(b->dim(), sizei(64, 64));
+    EXPECT_TRUE(b->is_transparent());
+    EXPECT_EQ(b->row(0)[0], static_cast<bitmap*>(full.get())->row(0)[0]);
+    EXPECT_EQ(b->row(63)[63], 0u);
 }
 
 TEST(jpeg, saving_writes_unpremultiplied_colour_and_broken_files_are_nothing) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "gool/fake_application.h"
+#include "gool/name.h"
 #include "html/behaviors/ctl.h"
 #include "html/css/properties.h"
 #include "html/css/stock_styles.h"
@@ -202,14 +203,22 @@ TEST_F(element_style, important_pass_only_when_needed_and_private_or_interned_re
     w->reset_styles(v);
     EXPECT_EQ(rec->passes, (std::vector<bool>{false, true}));
 
-    // Variables keep the result out of the pool; inline rules make it private.
+    // Variables and inline rules leave the result shareable: it is pooled.
+    auto in_pool = [&] {
+        for (int i = 0; i < bag->pool->size(); ++i)
+            if ((*bag->pool)[i].get() == w->cascaded_style.get()) return true;
+        return false;
+    };
     w->set_style_variable(nullptr, "x", tool::value(1), false);
     w->get_style(v, doc.get());
-    for (int i = 0; i < bag->pool->size(); ++i) EXPECT_NE((*bag->pool)[i].get(), w->cascaded_style.get());
+    EXPECT_TRUE(in_pool());
     EXPECT_FALSE(w->cascaded_style->private_flag);
+    tool::value x;
+    EXPECT_TRUE(w->cascaded_style->variables.get(gool::name::symbol("x"), x));
     w->atts.set(html::ATTR_STYLE, u"color: red");
     w->reset_styles(v);
-    EXPECT_TRUE(w->cascaded_style->private_flag);
+    EXPECT_FALSE(w->cascaded_style->private_flag);
+    EXPECT_TRUE(in_pool());
     EXPECT_EQ(w->changes, 3) << "each determination told of its change";
 }
 

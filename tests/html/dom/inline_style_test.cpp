@@ -32,7 +32,7 @@ TEST_F(inline_style, the_style_attribute_moves_into_the_map_and_applies) {
     ASSERT_TRUE(w->inline_rules);
     EXPECT_EQ(st->width.unit, size_v::PX);
     EXPECT_EQ(st->width.number(), 7000);
-    EXPECT_TRUE(st->private_flag) << "own declarations keep the style private";
+    EXPECT_FALSE(st->private_flag) << "own declarations leave the style shareable";
 }
 
 TEST_F(inline_style, setters_queue_the_maps_accumulated_kind) {

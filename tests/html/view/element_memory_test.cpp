@@ -1,6 +1,6 @@
 // What one element costs once its page is loaded, styled and laid out:
-// plain blocks, table cells and elements with equal inline styles each stay
-// under a kilobyte, so a page of a million cells fits in a desktop's memory.
+// plain blocks and elements with equal inline styles each stay under a
+// kilobyte, so a page of a million of them fits in a desktop's memory.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <cstdio>
@@ -68,14 +68,13 @@ TEST(element_memory, common_elements_stay_under_a_kilobyte) {
         double limit;  // bytes an element
     } cases[] = {
         {"plain div", "<body>", "<div></div>", "</body>", 1, 1024},
-        // todo: an inline-styled element keeps a computed style of its own
-        // (about 10 KB), a cell with its text and a float with a paragraph
-        // take more than a kilobyte too; these limits only keep them from
-        // growing.
-        {"inline-styled div", "<body>", "<div style='width:50px;color:red'></div>", "</body>", 1, 12288},
+        {"inline-styled div", "<body>", "<div style='width:50px;color:red'></div>", "</body>", 1, 1024},
+        // todo: a cell with its text and a float with a paragraph take a
+        // little more than a kilobyte (the text's layout record is about 440
+        // bytes); these limits only keep them from growing.
         {"table cell", "<body><table><tr>", "<td>1</td>", "</tr></table></body>", 1, 1536},
         {"inline-styled float with a paragraph", "<body>",
-         "<div style='float:left;width:50px;color:red'><p>x</p></div>", "</body>", 2, 12288},
+         "<div style='float:left;width:50px;color:red'><p>x</p></div>", "</body>", 2, 1536},
     };
     for (const auto& c : cases) {
         double per = bytes_per_element(c.before, c.item, c.after, n) / c.per_item;
@@ -84,8 +83,8 @@ TEST(element_memory, common_elements_stay_under_a_kilobyte) {
     }
 }
 
-// todo: equal inline styles are equal records but not yet one shared record.
-TEST(element_memory, DISABLED_equal_inline_styles_share_one_computed_style) {
+// Equal inline styles, even apart, are one record; a different one is not.
+TEST(element_memory, equal_inline_styles_share_one_computed_style) {
     const std::string page = "<body><div id=a style='width:50px;color:red'></div><p>between</p>"
                              "<div id=b style='width:50px;color:red'></div><div id=c style='width:51px'></div></body>";
     tool::handle<html_test::headless_window> w = new html_test::headless_window();
