@@ -103,6 +103,7 @@ TEST(application_loop, an_idle_turn_waits_for_an_event_and_only_jobs_keep_it_sho
     EXPECT_EQ(poll_recorder::waits.back(), -1);
 }
 
+// Work posted from another thread wakes the sleeping loop at once.
 TEST(application_loop, an_idle_run_sleeps_until_a_posted_task_wakes_it) {
     auto app = headless_app();
     app->turn(); // what earlier tests left behind
@@ -123,24 +124,6 @@ TEST(application_loop, an_idle_run_sleeps_until_a_posted_task_wakes_it) {
     EXPECT_LE(poll_recorder::waits.size(), 4u);
     EXPECT_GE(latency.load(), 0);
     EXPECT_LT(latency.load(), 60.0);
-}
-
-TEST(application_loop, work_posted_from_another_thread_runs_next_turn) {
-    auto app = headless_app();
-    tool::async::dispatch* main = tool::async::dispatch::local();
-    std::atomic<double> latency{-1};
-    std::thread poster([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        auto posted = clock_type::now();
-        main->exec([&, posted] {
-            latency = ms_since(posted);
-            app->post_quit(3);
-        });
-    });
-    EXPECT_EQ(app->run(), 3);
-    poster.join();
-    EXPECT_GE(latency.load(), 0);
-    EXPECT_LT(latency.load(), 8 + 60.0);
 }
 
 TEST(application_loop, a_libuv_timer_ends_the_wait) {
