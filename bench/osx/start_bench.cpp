@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include "bench/process_status.h"
 #include "osx/application.h"
 #include "osx/view.h"
 #include "osx/window.h"
@@ -52,13 +53,6 @@ double process_start_ms() {
     return now_ms() - (boot_ms - double(start) * 1e3 / double(sysconf(_SC_CLK_TCK)));
 }
 
-long rss_kib(const char* field) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
 
 struct phases {
     bool print = false;
@@ -67,7 +61,7 @@ struct phases {
     void mark(const char* what) {
         if (!print) return;
         double t = now_ms(), c = cpu_ms();
-        long rss = rss_kib("VmRSS:");
+        long rss = bench::status_kib("VmRSS:");
         std::fprintf(stderr, "%-26s wall %7.1f ms (+%6.1f)  cpu %6.1f ms (+%6.1f)  RSS %6.1f MiB (+%5.1f)\n", what,
                      t - start, t - last, c, c - last_cpu, rss / 1024.0, (rss - last_rss) / 1024.0);
         last = t;
@@ -99,7 +93,7 @@ int main(int argc, char** argv) {
     auto* xw = static_cast<xgl::window*>(v);
     while (!(xw->device() && xw->device()->buffer())) osx::application::instance->turn();
     p.mark("first frame");
-    if (p.print) std::fprintf(stderr, "peak RSS %.1f MiB\n", rss_kib("VmHWM:") / 1024.0);
+    if (p.print) std::fprintf(stderr, "peak RSS %.1f MiB\n", bench::status_kib("VmHWM:") / 1024.0);
     std::fflush(stderr);
     std::_Exit(0); // the first frame is the end of the measure
 }
