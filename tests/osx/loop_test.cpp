@@ -75,7 +75,7 @@ TEST(application_loop, an_idle_turn_waits_for_an_event_and_only_jobs_keep_it_sho
     EXPECT_EQ(poll_recorder::waits.back(), osx::application::max_wait_ms);
 
     // A GLib timer and a libuv timer bound the wait; a queued script job keeps it at 8 ms.
-    guint source = g_timeout_add(50, [](gpointer) { return G_SOURCE_CONTINUE; }, nullptr);
+    guint source = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     app->turn(osx::application::no_bound);
     EXPECT_GT(poll_recorder::waits.back(), 0);
     EXPECT_LE(poll_recorder::waits.back(), 50);
