@@ -54,7 +54,7 @@ void idle_run(benchmark::State& state) {
         });
         a->run();
         poster.join();
-        wakeups = polls.load() - 1; // the last wait ends with the quit
+        wakeups = polls.load() - 2; // the quit takes two: its wake-up, then the turn that runs it
     }
     g_main_context_set_poll_func(g_main_context_default(), nullptr);
     state.counters["wakeups_per_s"] = wakeups;
