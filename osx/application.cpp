@@ -5,6 +5,7 @@
 #include "osx/text_services.h"
 #include "osx/theme.h"
 #include <cstdlib>
+#include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/xview.h"
 #include "gool/resolution_provider.h"
 #include "html/behaviors/ctl_factory.h"
@@ -81,10 +82,11 @@ void register_once() {
 gboolean libuv_ready(GSource*, GSourceFunc, gpointer) { return G_SOURCE_CONTINUE; }
 GSourceFuncs libuv_funcs = {nullptr, nullptr, libuv_ready, nullptr, nullptr, nullptr};
 
-// One iteration of the context, waiting at most `wait_ms` for a source.
+// One iteration of the context, waiting at most `wait_ms` for a source (no
+// bound when negative).
 void iterate(GMainContext* ctx, int wait_ms) {
     if (!g_main_context_acquire(ctx)) { // another thread iterates it
-        g_usleep(gulong(wait_ms) * 1000);
+        g_usleep(gulong(wait_ms < 0 ? application::max_wait_ms : wait_ms) * 1000);
         return;
     }
     gint priority = 0;
@@ -99,10 +101,17 @@ void iterate(GMainContext* ctx, int wait_ms) {
         fds = big.head();
         n = g_main_context_query(ctx, priority, &timeout, fds, n);
     }
-    if (timeout < 0 || timeout > wait_ms) timeout = wait_ms;
+    if (wait_ms >= 0 && (timeout < 0 || timeout > wait_ms)) timeout = wait_ms;
     g_main_context_get_poll_func(ctx)(fds, guint(n), timeout);
     if (g_main_context_check(ctx, priority, fds, n)) g_main_context_dispatch(ctx);
     g_main_context_release(ctx);
+}
+
+// Script jobs wake nothing when they are queued: while the thread's runtime
+// holds some, the wait stays short so that the next heartbeat runs them.
+bool script_jobs_pending() {
+    JSRuntime* rt = qjs::hruntime::runtime_here();
+    return rt && JS_IsJobPending(rt);
 }
 
 } // namespace
@@ -153,16 +162,21 @@ void application::watch_libuv() {
 
 void application::wake() { g_main_context_wakeup(g_main_context_default()); }
 
-void application::turn() {
+void application::turn(int longest_ms) {
     qjs::heartbeat();
-    int wait = max_wait_ms;
+    iterate(g_main_context_default(), next_wait(longest_ms));
+}
+
+int application::next_wait(int longest_ms) {
+    int wait = longest_ms;
+    if (script_jobs_pending() && (wait < 0 || wait > max_wait_ms)) wait = max_wait_ms;
     // A loop with nothing active answers 0 here: only a live one bounds the wait.
     uv_loop_t* loop = tool::async::dispatch::local()->get_loop();
     if (loop && uv_loop_alive(loop)) {
         int due = uv_backend_timeout(loop);
-        if (due >= 0 && due < wait) wait = due;
+        if (due >= 0 && (wait < 0 || due < wait)) wait = due;
     }
-    iterate(g_main_context_default(), wait);
+    return wait;
 }
 
 int application::run() {
@@ -170,7 +184,7 @@ int application::run() {
     // while its loop still runs.
     tool::handle<application> self(this);
     exit_code.store(undefined_code);
-    while (exit_code.load() == undefined_code) turn();
+    while (exit_code.load() == undefined_code) turn(no_bound);
     int code = exit_code.load();
     return code == undefined_code || code == stop_code ? 0 : code;
 }

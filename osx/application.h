@@ -9,9 +9,11 @@
 //
 // The loop: one GLib main context serves both back ends. A turn runs the
 // script heartbeat (posted tasks and libuv passes), then one iteration of the
-// context that waits at most 8 ms, less when a libuv timer is due sooner. The
-// context watches libuv's descriptor, so I/O ends the wait; posted work and
-// post_quit wake it from any thread.
+// context, which sleeps until something is due: a window event, a GLib timer
+// (the views' timers, idle timers and frame sources), a libuv timer or I/O
+// (the context watches libuv's descriptor), or a wake-up (posted work and
+// post_quit wake it from any thread). An idle application so makes no turns.
+// Only queued script jobs, which nothing signals, keep the wait at 8 ms.
 #include <atomic>
 #include <functional>
 #include "html/css/stock_styles.h"
@@ -54,9 +56,16 @@ public:
     void post_quit(int code) override;
     // Ends the loop without a code: run answers 0. Any thread.
     void stop();
-    // One turn of the loop: the heartbeat, then one wait of at most max_wait_ms.
-    void turn();
+    // One turn of the loop: the heartbeat, then one wait until something is
+    // due, of at most `longest_ms` (no bound when negative). run turns
+    // without a bound; callers that step the loop themselves keep the default.
+    void turn(int longest_ms = max_wait_ms);
     static constexpr int max_wait_ms = 8;
+    static constexpr int no_bound = -1;
+    // How long the next wait of a turn may last at most, in ms (-1: until an
+    // event): `longest_ms`, shortened to max_wait_ms while script jobs are
+    // queued and to the next libuv timer. GLib's own timers shorten it further.
+    static int next_wait(int longest_ms);
     // Ends the loop's current or next wait at once; any thread.
     static void wake();
 

@@ -11,57 +11,18 @@
 #include "html/dom/tag.h"
 #include "html/layout/layout_data.h"
 #include "osx/text_services.h"
-#include "platform/cairo/canvas.h"
-#include "platform/cairo/image.h"
-#include "quiet_view.h"
+#include "section_page.h"
 #include "xgl/application.h"
 #include "xgl/graphics.h"
 
 namespace {
 
-constexpr int W = 1280, H = 800;
+using html_bench::page_view;
+constexpr int W = html_bench::page_width, H = html_bench::page_height;
 
-struct page_view : html_bench::quiet_view {
-    gool::graphics* canvas = nullptr;
-    tool::handle<raster::image> img = raster::image::make(W, H);
-    gool::graphics* surface() override { return canvas; }
-    html::sizei client_dim() override { return {W, H}; }
-
-    void paint_all() {
-        raster::surface_canvas c(img);
-        tool::handle<xgl::graphics> g = new xgl::graphics(&c, false, 0xFFFFFFFF);
-        g->begin_paint();
-        g->clip_bounds = gool::recti(0, 0, W, H);
-        canvas = g.get();
-        paint(nullptr, true);
-        canvas = nullptr;
-        g->end_paint();
-        c.flush();
-    }
-};
-
-// 250 sections of eight elements: a heading, a paragraph with two spans,
-// a row of three boxes and a closing note.
+// 250 sections: 2,000 elements.
 const std::string& page() {
-    static const std::string text = [] {
-        std::string s =
-            "<html><head><style>"
-            "body { margin: 8px; font-size: 13px; }"
-            "section { display: block; margin: 4px 0; padding: 4px; border: 1px solid #ccc; }"
-            "h3 { margin: 0; font-size: 15px; color: #234; }"
-            "p { margin: 2px 0; } span.k { color: #a22; } span.v { font-weight: bold; }"
-            "div.row { display: block; height: 12px; } div.box { display: block; width: 30%; height: 10px; }"
-            "section:nth-child(odd) div.box { background-color: #8ac; } div.box.hot { background-color: red; }"
-            "small { color: #777; }"
-            "</style></head><body>";
-        for (int i = 0; i < 250; ++i) {
-            s += "<section><h3>Section " + std::to_string(i) + "</h3><p>Some text <span class=k>key</span> = "
-                 "<span class=v>value</span> and more words.</p><div class=row><div class=box></div>"
-                 "</div><small>note</small></section>";
-        }
-        s += "</body></html>";
-        return s;
-    }();
+    static const std::string text = html_bench::section_page(250);
     return text;
 }
 

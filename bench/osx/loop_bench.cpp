@@ -1,8 +1,10 @@
 // The application loop on the headless back end: the cost of an idle turn
-// (its CPU time; the wall time is the 8 ms wait), the latency of a function
-// posted from another thread until it runs on the loop, and the jitter of a
-// 10 ms view timer.
+// (its CPU time; the wall time is the 8 ms wait of a stepped turn), the
+// wake-ups of an idle run over one second, the latency of a function posted
+// from another thread until it runs on the loop, and the jitter of a 10 ms
+// view timer.
 #include <benchmark/benchmark.h>
+#include <glib.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -31,6 +33,33 @@ void idle_turn(benchmark::State& state) {
     for (auto _ : state) a->turn();
 }
 BENCHMARK(idle_turn)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+std::atomic<int> polls{0};
+gint counting_poll(GPollFD* fds, guint n, gint timeout) {
+    ++polls;
+    return g_poll(fds, n, timeout);
+}
+
+// The loop run for a second with nothing to do: each wait it ends is a wake-up.
+void idle_run(benchmark::State& state) {
+    xgl::application* a = app();
+    tool::async::dispatch* main = tool::async::dispatch::local();
+    g_main_context_set_poll_func(g_main_context_default(), counting_poll);
+    int wakeups = 0;
+    for (auto _ : state) {
+        polls = 0;
+        std::thread poster([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            main->exec([&] { a->post_quit(0); });
+        });
+        a->run();
+        poster.join();
+        wakeups = polls.load() - 2; // the quit takes two: its wake-up, then the turn that runs it
+    }
+    g_main_context_set_poll_func(g_main_context_default(), nullptr);
+    state.counters["wakeups_per_s"] = wakeups;
+}
+BENCHMARK(idle_run)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void cross_thread_post(benchmark::State& state) {
     xgl::application* a = app();

@@ -226,7 +226,15 @@ tool::handle<backend> open_gtk() {
     static bool opened = false;
     std::call_once(once, [] {
         gdk_set_allowed_backends("x11");
+        // The windows draw with cairo into image surfaces and never with GL,
+        // but GDK's X11 back end probes GLX for its visuals when the display
+        // opens, which loads the GL driver (a software one under Xvfb): most
+        // of the start's time and some 55 MiB. A GDK_GL of the user's own
+        // holds; ours is withdrawn again so that child processes do not see it.
+        bool ours = !g_getenv("GDK_GL");
+        if (ours) g_setenv("GDK_GL", "disable", true);
         opened = gtk_init_check(nullptr, nullptr);
+        if (ours) g_unsetenv("GDK_GL");
         if (!opened) return;
         gdk_event_handler_set(track_keys, nullptr, nullptr);
         gool::cursor::release_native = [](void* native) { g_object_unref(native); };

@@ -24,8 +24,9 @@ public:
     settings fixed;
     // The open windows, oldest first (not counted: a window leaves on closing).
     tool::array<class headless_window*> windows;
-    // Windows draw what is marked frame_ms after the first mark, as a window
-    // system asks them to; off for tests, which draw with update and draw.
+    // Windows draw what is marked frame_ms after the first mark, and all of
+    // their area at once when shown, as a window system asks them to; off for
+    // tests, which draw with update and draw.
     bool draws_frames = false;
     static constexpr unsigned frame_ms = 16;
 };

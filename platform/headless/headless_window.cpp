@@ -96,17 +96,26 @@ void headless_window::close(bool force) {
 void headless_window::invalidate(const recti& r) {
     invalidations.push(r);
     dirty |= r;
-    if (owner && owner->draws_frames && !frame_pending) {
-        frame_pending = true;
-        add_ref(); // the scheduled draw holds the window
-        g_timeout_add_full(G_PRIORITY_DEFAULT, headless::frame_ms, &frame_due, this,
-                           [](void* p) { static_cast<headless_window*>(p)->release(); });
-    }
+    if (owner && owner->draws_frames && !frame_pending) schedule_frame(headless::frame_ms);
+}
+
+void headless_window::schedule_frame(unsigned ms) {
+    frame_pending = true;
+    add_ref(); // the scheduled draw holds the window
+    g_timeout_add_full(G_PRIORITY_DEFAULT, ms, &frame_due, this,
+                       [](void* p) { static_cast<headless_window*>(p)->release(); });
 }
 
 void headless_window::show() {
     visible = true;
-    if (owner && owner->draws_frames) invalidate(recti(pointi(0, 0), client_rect().size()));
+    if (!owner || !owner->draws_frames) return;
+    recti all(pointi(0, 0), client_rect().size());
+    invalidations.push(all);
+    dirty |= all;
+    // Mapping exposes the whole window at once, not a frame later: the first
+    // frame comes at the loop's next pass (a frame already scheduled finds
+    // nothing left to draw).
+    schedule_frame(0);
 }
 
 int headless_window::frame_due(void* p) {

@@ -19,7 +19,8 @@ public:
     recti client_rect() override;
     recti decoration() override { return frame_insets; }
     void set_frame(const recti& r) override;
-    // With draws_frames the whole client area is drawn when shown, as on mapping.
+    // With draws_frames the whole client area is drawn when shown, at the
+    // loop's next pass, as on mapping.
     void show() override;
     void hide() override { visible = false; }
     bool is_visible() override { return visible && !closed; }
@@ -78,6 +79,7 @@ private:
     headless* owner;
     bool frame_pending = false; // a draw is scheduled (draws_frames)
     static int frame_due(void* self);
+    void schedule_frame(unsigned ms);
     recti restore_rect; // the frame before full screen
     void set_state(unsigned bit, bool on);
     void resized(const recti& old_client);

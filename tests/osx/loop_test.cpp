@@ -3,6 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <glib.h>
+#include <vector>
+#include "engine/xdomjs/hruntime.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
@@ -45,37 +48,82 @@ TEST(application_loop, run_answers_the_code_and_runs_again) {
     EXPECT_EQ(app->run(), 0);
 }
 
-TEST(application_loop, an_idle_turn_waits_about_8_ms) {
-    auto app = headless_app();
-    app->turn();
-    auto start = clock_type::now();
-    double longest = 0;
-    for (int i = 0; i < 10; ++i) {
-        auto t = clock_type::now();
-        app->turn();
-        longest = std::max(longest, ms_since(t));
+// The manual clock of these tests: a poll function that records the wait
+// each turn asks for and lets no time pass (or forwards to the real poll).
+struct poll_recorder {
+    static inline std::vector<int> waits;
+    static inline bool real = false;
+    static gint poll(GPollFD* fds, guint n, gint timeout) {
+        waits.push_back(timeout);
+        return g_poll(fds, n, real ? timeout : 0);
     }
-    double total = ms_since(start);
-    EXPECT_GE(total, 10 * 7.0);  // it sleeps rather than spins
-    EXPECT_LT(longest, 8 + 60.0); // and never much longer than 8 ms
+    explicit poll_recorder(bool forward) {
+        waits.clear();
+        real = forward;
+        g_main_context_set_poll_func(g_main_context_default(), poll);
+    }
+    ~poll_recorder() { g_main_context_set_poll_func(g_main_context_default(), nullptr); }
+};
+
+TEST(application_loop, an_idle_turn_waits_for_an_event_and_only_jobs_keep_it_short) {
+    auto app = headless_app();
+    poll_recorder clock(false);
+    app->turn(osx::application::no_bound);
+    ASSERT_EQ(poll_recorder::waits.size(), 1u);
+    EXPECT_EQ(poll_recorder::waits[0], -1); // no turn until something happens
+    app->turn(); // a caller that steps the loop keeps its bound
+    EXPECT_EQ(poll_recorder::waits.back(), osx::application::max_wait_ms);
+
+    // A GLib timer and a libuv timer bound the wait; a queued script job keeps it at 8 ms.
+    guint source = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    app->turn(osx::application::no_bound);
+    EXPECT_GT(poll_recorder::waits.back(), 0);
+    EXPECT_LE(poll_recorder::waits.back(), 50);
+    g_source_remove(source);
+
+    bool fired = false;
+    auto* t = new tool::async::timer(tool::async::dispatch::local(), 30, [&] { fired = true; });
+    app->turn(osx::application::no_bound);
+    EXPECT_GE(poll_recorder::waits.back(), 0);
+    EXPECT_LE(poll_recorder::waits.back(), 30);
+    t->stop();
+    app->turn(osx::application::no_bound); // lets the timer close
+    EXPECT_FALSE(fired);
+
+    qjs::hruntime::current();
+    JSRuntime* rt = qjs::hruntime::runtime_here();
+    JSContext* ctx = JS_NewContext(rt);
+    JS_EnqueueJob(ctx, [](JSContext*, int, JSValueConst*) { return JS_UNDEFINED; }, 0, nullptr);
+    app->turn(osx::application::no_bound);
+    EXPECT_EQ(poll_recorder::waits.back(), osx::application::max_wait_ms);
+    JSContext* ran = nullptr;
+    while (JS_ExecutePendingJob(rt, &ran) > 0) {}
+    JS_FreeContext(ctx);
+    app->turn(osx::application::no_bound);
+    EXPECT_EQ(poll_recorder::waits.back(), -1);
 }
 
-TEST(application_loop, work_posted_from_another_thread_runs_next_turn) {
+// Work posted from another thread wakes the sleeping loop at once.
+TEST(application_loop, an_idle_run_sleeps_until_a_posted_task_wakes_it) {
     auto app = headless_app();
+    app->turn(); // what earlier tests left behind
+    poll_recorder clock(true);
     tool::async::dispatch* main = tool::async::dispatch::local();
     std::atomic<double> latency{-1};
     std::thread poster([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         auto posted = clock_type::now();
         main->exec([&, posted] {
             latency = ms_since(posted);
-            app->post_quit(3);
+            app->post_quit(4);
         });
     });
-    EXPECT_EQ(app->run(), 3);
+    EXPECT_EQ(app->run(), 4);
     poster.join();
+    // With 8 ms turns 200 ms would take some 25 waits.
+    EXPECT_LE(poll_recorder::waits.size(), 4u);
     EXPECT_GE(latency.load(), 0);
-    EXPECT_LT(latency.load(), 8 + 60.0);
+    EXPECT_LT(latency.load(), 60.0);
 }
 
 TEST(application_loop, a_libuv_timer_ends_the_wait) {

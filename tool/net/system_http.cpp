@@ -1,7 +1,9 @@
 #include "tool/net/system_http.h"
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <uv.h>
 #include <cstdlib>
+#include <type_traits>
 #include "html/view/request.h"
 #include "tool/async/dispatch.h"
 #include "tool/debug.h"
@@ -23,10 +25,69 @@ constexpr long connect_timeout_ms = 30000; // name lookup, connect and TLS hands
 constexpr long silence_limit_s = 60;       // a transfer that moves no byte this long fails
 constexpr long max_redirects = 30;
 
-void global_init() {
-    static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)done;
+// libcurl, opened on the first transfer rather than linked: it brings two
+// dozen libraries (TLS, Kerberos, LDAP, SSH...) whose loading is a good part
+// of the start, and most runs never load a document over the network.
+struct curl_library {
+    CURLcode (*global_init)(long flags);
+    CURLM* (*multi_init)();
+    CURLMcode (*multi_setopt)(CURLM*, CURLMoption, ...);
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
+    CURLMsg* (*multi_info_read)(CURLM*, int*);
+    CURLMcode (*multi_socket_action)(CURLM*, curl_socket_t, int, int*);
+    CURLMcode (*multi_assign)(CURLM*, curl_socket_t, void*);
+    CURLMcode (*multi_cleanup)(CURLM*);
+    CURL* (*easy_init)();
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+    const char* (*easy_strerror)(CURLcode);
+    void (*easy_cleanup)(CURL*);
+    curl_slist* (*slist_append)(curl_slist*, const char*);
+    void (*slist_free_all)(curl_slist*);
+};
+
+// The library, opened and initialised once; null when it cannot be.
+const curl_library* open_curl() {
+    static const curl_library* opened = []() -> const curl_library* {
+        void* so = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!so) {
+            tool::debug_printf(0, 1, "HTTP: cannot load libcurl: %s\n", dlerror());
+            return nullptr;
+        }
+        static curl_library lib;
+        bool all = true;
+        auto find = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(so, name));
+            all = all && fn;
+        };
+        find(lib.global_init, "curl_global_init");
+        find(lib.multi_init, "curl_multi_init");
+        find(lib.multi_setopt, "curl_multi_setopt");
+        find(lib.multi_add_handle, "curl_multi_add_handle");
+        find(lib.multi_remove_handle, "curl_multi_remove_handle");
+        find(lib.multi_info_read, "curl_multi_info_read");
+        find(lib.multi_socket_action, "curl_multi_socket_action");
+        find(lib.multi_assign, "curl_multi_assign");
+        find(lib.multi_cleanup, "curl_multi_cleanup");
+        find(lib.easy_init, "curl_easy_init");
+        find(lib.easy_setopt, "curl_easy_setopt");
+        find(lib.easy_getinfo, "curl_easy_getinfo");
+        find(lib.easy_strerror, "curl_easy_strerror");
+        find(lib.easy_cleanup, "curl_easy_cleanup");
+        find(lib.slist_append, "curl_slist_append");
+        find(lib.slist_free_all, "curl_slist_free_all");
+        if (!all || lib.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            tool::debug_printf(0, 1, "HTTP: libcurl is unusable\n");
+            return nullptr;
+        }
+        return &lib;
+    }();
+    return opened;
 }
+
+// Once a transfer or an engine exists the library is open.
+const curl_library& curl() { return *open_curl(); }
 
 // The URL a request loads: its effective URL, with a GET's parameters
 // form-encoded into the query (after "&" when it has one already).
@@ -63,8 +124,8 @@ struct curl_transfer {
     char error[CURL_ERROR_SIZE] = {};
 
     ~curl_transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
+        if (easy) curl().easy_cleanup(easy);
+        curl().slist_free_all(headers);
     }
 
     void fail(unsigned code) {
@@ -85,15 +146,15 @@ bool curl_transfer::read_head() {
     if (head_read) return !completed;
     head_read = true;
     long code = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     if (code <= 0) {
         fail(1); // no response message
         return false;
     }
     long redirects = 0;
-    curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    curl().easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
     char* final_url = nullptr;
-    if (redirects > 0 && curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url) {
+    if (redirects > 0 && curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url) {
         rq->content_url = final_url;
         rq->redirect_count += int(redirects);
     }
@@ -145,7 +206,7 @@ size_t curl_transfer::body(const char* data, size_t n) {
 void curl_transfer::finish(CURLcode result) {
     if (completed) return;
     if (result != CURLE_OK) {
-        tool::debug_printf(0, 1, "HTTP: %s: %s\n", url.c_str(), error[0] ? error : curl_easy_strerror(result));
+        tool::debug_printf(0, 1, "HTTP: %s: %s\n", url.c_str(), error[0] ? error : curl().easy_strerror(result));
         // libcurl's error number; "failed to start" reads as the system stream that did not open.
         fail(result == CURLE_FAILED_INIT ? 1u : unsigned(result));
         return;
@@ -217,13 +278,13 @@ private:
 curl_engine::curl_engine(tool::async::dispatch* d) : entity(d) {
     uv_loop_t* l = loop();
     if (!l) return; // the queue has shut down: born dead
-    global_init();
-    multi = curl_multi_init();
+    if (!open_curl()) return; // no library: born dead, and requests fail
+    multi = curl().multi_init();
     if (!multi) return;
-    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, on_socket);
-    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, on_timer);
-    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    curl().multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, on_socket);
+    curl().multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl().multi_setopt(multi, CURLMOPT_TIMERFUNCTION, on_timer);
+    curl().multi_setopt(multi, CURLMOPT_TIMERDATA, this);
     for (uv_timer_t** t : {&timeout, &idle}) {
         *t = new uv_timer_t;
         uv_timer_init(l, *t);
@@ -247,51 +308,51 @@ void curl_engine::start(osx_inet_client* c, tool::handle<request> rq, const tool
     t->client = c;
     t->rq = rq;
     t->url = u.compose(false, true);
-    t->easy = curl_easy_init();
+    t->easy = curl().easy_init();
     if (!t->easy) {
         t->fail(1);
         delete t;
         return;
     }
     CURL* e = t->easy;
-    curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, max_redirects);
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, silence_limit_s);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, +[](char* p, size_t, size_t n, void* x) -> size_t {
+    curl().easy_setopt(e, CURLOPT_URL, t->url.c_str());
+    curl().easy_setopt(e, CURLOPT_PRIVATE, t);
+    curl().easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(e, CURLOPT_MAXREDIRS, max_redirects);
+    curl().easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
+    curl().easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl().easy_setopt(e, CURLOPT_LOW_SPEED_TIME, silence_limit_s);
+    curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, +[](char* p, size_t, size_t n, void* x) -> size_t {
         static_cast<curl_transfer*>(x)->header_line(chars(p, n));
         return n;
     });
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, +[](char* p, size_t, size_t n, void* x) -> size_t {
+    curl().easy_setopt(e, CURLOPT_HEADERDATA, t);
+    curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, +[](char* p, size_t, size_t n, void* x) -> size_t {
         return static_cast<curl_transfer*>(x)->body(p, n);
     });
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
+    curl().easy_setopt(e, CURLOPT_WRITEDATA, t);
 
     // The method, and the body when there is one; libcurl keeps its own copy,
     // which a 307 or 308 redirect sends again.
     const string& method = rq->method;
     bool has_body = !rq->data.is_empty();
     if (method == "HEAD")
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        curl().easy_setopt(e, CURLOPT_NOBODY, 1L);
     else if (method == "POST")
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl().easy_setopt(e, CURLOPT_POST, 1L);
     else if (method != "GET")
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+        curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     if (has_body && method != "GET" && method != "HEAD") {
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(rq->data.size()));
-        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, reinterpret_cast<const char*>(rq->data.head()));
+        curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(rq->data.size()));
+        curl().easy_setopt(e, CURLOPT_COPYPOSTFIELDS, reinterpret_cast<const char*>(rq->data.head()));
     } else if (method == "POST") {
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
-        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, "");
+        curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+        curl().easy_setopt(e, CURLOPT_COPYPOSTFIELDS, "");
     }
 
     // The request's headers in order. libcurl writes the body's length itself
@@ -302,19 +363,19 @@ void curl_engine::start(osx_inet_client* c, tool::handle<request> rq, const tool
         string line = it.key;
         line += it.value.is_empty() ? ";" : ": ";
         line += it.value;
-        t->headers = curl_slist_append(t->headers, line.c_str());
+        t->headers = curl().slist_append(t->headers, line.c_str());
         expect = expect || tool::equal_ignore_case(it.key.chars(), "Expect");
     }
-    if (!expect) t->headers = curl_slist_append(t->headers, "Expect:");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    if (!expect) t->headers = curl().slist_append(t->headers, "Expect:");
+    curl().easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
 
     // A proxy named by the request; else libcurl takes the system's settings.
     if (!rq->proxy_host.is_empty() && rq->proxy_port != request::no_proxy_port) {
-        curl_easy_setopt(e, CURLOPT_PROXY, rq->proxy_host.c_str());
-        curl_easy_setopt(e, CURLOPT_PROXYPORT, long(rq->proxy_port));
+        curl().easy_setopt(e, CURLOPT_PROXY, rq->proxy_host.c_str());
+        curl().easy_setopt(e, CURLOPT_PROXYPORT, long(rq->proxy_port));
     }
 
-    if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+    if (curl().multi_add_handle(multi, e) != CURLM_OK) {
         t->fail(1);
         delete t;
         return;
@@ -325,7 +386,7 @@ void curl_engine::start(osx_inet_client* c, tool::handle<request> rq, const tool
 }
 
 void curl_engine::remove(curl_transfer* t) {
-    curl_multi_remove_handle(multi, t->easy);
+    curl().multi_remove_handle(multi, t->easy);
     int i = transfers.index_of(t);
     if (i >= 0) transfers.remove(i);
 }
@@ -334,11 +395,11 @@ void curl_engine::remove(curl_transfer* t) {
 // count of their client drops.
 void curl_engine::collect_done() {
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* m = curl().multi_info_read(multi, &left)) {
         if (m->msg != CURLMSG_DONE) continue;
         CURLcode result = m->data.result; // m is gone once the handle is removed
         curl_transfer* t = nullptr;
-        curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
+        curl().easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
         remove(t);
         t->finish(result);
         t->client->transfers.fetch_sub(1, std::memory_order_acq_rel);
@@ -363,7 +424,7 @@ void curl_engine::cancel(osx_inet_client* c) {
 void curl_engine::act(curl_socket_t fd, int flags) {
     if (!multi) return;
     int running = 0;
-    curl_multi_socket_action(multi, fd, flags, &running);
+    curl().multi_socket_action(multi, fd, flags, &running);
     if (multi) collect_done();
 }
 
@@ -372,7 +433,7 @@ int curl_engine::on_socket(CURL*, curl_socket_t fd, int what, void* self, void* 
     auto* w = static_cast<watch*>(socket_data);
     if (what == CURL_POLL_REMOVE) {
         if (w) en->close_watch(w);
-        curl_multi_assign(en->multi, fd, nullptr);
+        curl().multi_assign(en->multi, fd, nullptr);
         return 0;
     }
     if (!w) {
@@ -386,7 +447,7 @@ int curl_engine::on_socket(CURL*, curl_socket_t fd, int what, void* self, void* 
         w->poll.data = w;
         ++en->open_handles;
         en->watches.push(w);
-        curl_multi_assign(en->multi, fd, w);
+        curl().multi_assign(en->multi, fd, w);
     }
     int events = (what & CURL_POLL_IN ? UV_READABLE : 0) | (what & CURL_POLL_OUT ? UV_WRITABLE : 0);
     return uv_poll_start(&w->poll, events, polled) == 0 ? 0 : -1;
@@ -443,7 +504,7 @@ void curl_engine::close_watch(watch* w) {
 void curl_engine::shut_down() {
     if (!multi) return;
     cancel(nullptr);
-    curl_multi_cleanup(multi); // may still drop sockets through on_socket
+    curl().multi_cleanup(multi); // may still drop sockets through on_socket
     multi = nullptr;
     while (!watches.is_empty()) close_watch(watches.last());
     close_handle(reinterpret_cast<uv_handle_t*>(timeout));

@@ -1,0 +1,104 @@
+// What a long page costs in memory from bytes to its first frame at
+// 1280 × 800: the page (SECTIONS sections of eight elements, about 200 bytes
+// of markup each) is loaded, measured to the client size and painted once.
+// After each step it prints the bytes held through operator new and the
+// allocations made, in all and per element, and the process's RSS; the
+// first paint should cost in proportion to the window, not the document.
+//   first_paint_bench [SECTIONS]    (default 25000: about 5 MB of markup)
+#include <malloc.h>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include "bench/process_status.h"
+#include "html/dom/document.h"
+#include "html/dom/element.h"
+#include "html/dom/tag.h"
+#include "osx/text_services.h"
+#include "section_page.h"
+#include "xgl/application.h"
+
+namespace {
+
+std::atomic<long long> live_bytes{0}, allocations{0};
+
+} // namespace
+
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    live_bytes += (long long)malloc_usable_size(p);
+    ++allocations;
+    return p;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    live_bytes -= (long long)malloc_usable_size(p);
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+using html_bench::page_view;
+using html_bench::section_page;
+constexpr int W = html_bench::page_width, H = html_bench::page_height;
+
+
+long long count_elements(html::element* e) {
+    long long n = 1;
+    for (auto& c : e->children)
+        if (c->is_element()) n += count_elements(static_cast<html::element*>(c.get()));
+    return n;
+}
+
+struct step {
+    long long bytes = live_bytes, count = allocations;
+    void report(const char* what, long long elements) {
+        long long b = live_bytes - bytes, c = allocations - count;
+        std::printf("%-14s +%8.1f MiB held (%6.0f B/element)  %9lld allocations (%5.2f/element)  RSS %7.1f MiB\n",
+                    what, double(b) / 1048576.0, elements ? double(b) / double(elements) : 0.0, c,
+                    elements ? double(c) / double(elements) : 0.0, bench::status_kib("VmRSS:") / 1024.0);
+        bytes = live_bytes;
+        count = allocations;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int sections = argc > 1 ? std::atoi(argv[1]) : 25000;
+    html::init_symbols(true);
+    xgl::app_factory();
+    osx::install_text_services();
+    std::string text = section_page(sections);
+    tool::handle<page_view> v = new page_view();
+    {
+        // The first view fills the shared caches (fonts, stock styles).
+        tool::handle<page_view> warm = new page_view();
+        std::string small = section_page(10);
+        warm->load_html(tool::bytes((const unsigned char*)small.data(), small.size()), tool::string("file:///warm.htm"));
+        warm->on_size({W, H});
+        warm->paint_all();
+        warm->stop();
+    }
+    step s;
+    v->load_html(tool::bytes((const unsigned char*)text.data(), text.size()), tool::string("file:///bench/long.htm"));
+    long long elements = count_elements(v->doc());
+    std::printf("%d sections, %.1f MB of markup, %lld elements\n", sections, double(text.size()) / 1e6, elements);
+    s.report("load", elements);
+    v->on_size({W, H});
+    s.report("layout", elements);
+    v->paint_all();
+    s.report("first paint", elements);
+    v->paint_all();
+    s.report("second paint", elements);
+    std::printf("peak RSS %.1f MiB\n", bench::status_kib("VmHWM:") / 1024.0);
+    std::fflush(stdout);
+    std::_Exit(0);
+}

@@ -1,0 +1,99 @@
+// The start of the shell's built-in application as a whole process: the desktop
+// back end chosen as the shell chooses it (GTK when DISPLAY is set, else
+// headless), the application, a main window on the about page, and the loop
+// turned until the first frame is presented; then the process ends at once.
+// Time it from outside for the whole process (wall time and peak RSS); with
+// --phases it prints on stderr where the time and the memory went:
+//   start_bench [--phases]
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include "bench/process_status.h"
+#include "osx/application.h"
+#include "osx/view.h"
+#include "osx/window.h"
+#include "platform/desktop/backend.h"
+#include "xgl/backend_device.h"
+#include "xgl/window.h"
+
+namespace {
+
+double clock_ms(clockid_t id) {
+    timespec t{};
+    clock_gettime(id, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+double now_ms() { return clock_ms(CLOCK_MONOTONIC); }
+// The process's CPU time: on a loaded machine the wall time says little.
+double cpu_ms() { return clock_ms(CLOCK_PROCESS_CPUTIME_ID); }
+
+// When the process started, on the monotonic clock (the boot-time clock of
+// /proc/self/stat counts from the same origin on Linux unless suspended).
+double process_start_ms() {
+    std::ifstream f("/proc/self/stat");
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t close = all.rfind(')');
+    if (close == std::string::npos) return now_ms();
+    const char* p = all.c_str() + close + 2;
+    unsigned long long start = 0;
+    for (int field = 3; field <= 22 && *p; ++field) { // field 22: starttime in ticks
+        if (field == 22) start = std::strtoull(p, nullptr, 10);
+        p = std::strchr(p, ' ');
+        if (!p) break;
+        ++p;
+    }
+    timespec boot{};
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    double boot_ms = double(boot.tv_sec) * 1e3 + double(boot.tv_nsec) / 1e6;
+    return now_ms() - (boot_ms - double(start) * 1e3 / double(sysconf(_SC_CLK_TCK)));
+}
+
+
+struct phases {
+    bool print = false;
+    double start = 0, last = 0, last_cpu = 0;
+    long last_rss = 0;
+    void mark(const char* what) {
+        if (!print) return;
+        double t = now_ms(), c = cpu_ms();
+        long rss = bench::status_kib("VmRSS:");
+        std::fprintf(stderr, "%-26s wall %7.1f ms (+%6.1f)  cpu %6.1f ms (+%6.1f)  RSS %6.1f MiB (+%5.1f)\n", what,
+                     t - start, t - last, c, c - last_cpu, rss / 1024.0, (rss - last_rss) / 1024.0);
+        last = t;
+        last_cpu = c;
+        last_rss = rss;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    phases p;
+    p.print = argc > 1 && std::strcmp(argv[1], "--phases") == 0;
+    p.start = process_start_ms();
+    p.last = p.start;
+    p.mark("libraries, static set-up");
+
+    desktop::backend* b = desktop::choose();
+    p.mark(b->name());
+    osx::app_factory();
+    p.mark("application");
+    osx::native_view* nv = osx::create_window(0x96, nullptr);
+    p.mark("window");
+    osx::view* v = nv->engine();
+    v->load_url(tool::string("file://") + tool::string(ABOUT_PAGE), false);
+    p.mark("document loaded");
+    v->set_window_state(1);
+    p.mark("shown");
+    auto* xw = static_cast<xgl::window*>(v);
+    while (!(xw->device() && xw->device()->buffer())) osx::application::instance->turn();
+    p.mark("first frame");
+    if (p.print) std::fprintf(stderr, "peak RSS %.1f MiB\n", bench::status_kib("VmHWM:") / 1024.0);
+    std::fflush(stderr);
+    std::_Exit(0); // the first frame is the end of the measure
+}
