@@ -157,8 +157,12 @@ bool view::on_key_nothandled(int cmd, int key, unsigned alts) {
     tool::handle<element> match(find_first(this, doc(), selector.chars(), false, true));
     if (!match) return false;
     if (match->parent_element()) {
+        // The document reads the same code as a request to scroll its target
+        // into view and always claims it: the offer stops below the document,
+        // or no access key would ever click or focus.
         event_behavior e(match, match, EVENT_ACCESS_KEY, 0);
-        if (send_behavior_event(e)) return true;
+        event_dispatch ctx(*this);
+        if (ctx.send(match.get(), e, false, doc())) return true;
     }
     if (!match->is_visible(*this)) return false;
     method_params p(method_params::CLICK_METHOD);

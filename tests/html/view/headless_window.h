@@ -59,7 +59,7 @@ public:
     void set_cursor(gool::cursor* c) override { cursors.push_back(c); }
     bool send_behavior_event(html::event_behavior& e) override {
         sent.push_back({e.event_code(), e.target.get(), unsigned(e.reason())});
-        return false;
+        return dispatch_behavior_events && html::view::send_behavior_event(e);
     }
     bool on_element_timer(html::element* el, html::timer_def& t) override {
         element_timers.push_back(t.id);
@@ -106,6 +106,7 @@ public:
     std::vector<html::recti> invalidated;
     std::vector<int> mouse;
     std::vector<sent_event> sent;
+    bool dispatch_behavior_events = false; // sent events also reach the document
     std::vector<uint64_t> element_timers;
     tool::handle<gool::bitmap> pixels;
     html::pointi cursor;

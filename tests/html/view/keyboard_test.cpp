@@ -221,10 +221,10 @@ TEST_F(keyboard, default_and_cancel_buttons_tab_and_access_keys) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "save:click"), 2);
     EXPECT_FALSE(key('S', html::ALT_SHIFT)); // Shift alone names nothing
     EXPECT_FALSE(key('D'));                  // disabled
-    // The access key is offered as behavior event 0x92 first.
-    EXPECT_EQ(w->sent.back(), (headless_window::sent_event{0x92, at(u"save"), 0}));
-
     // Unclicked: a focusable match takes the focus, another is scrolled to.
+    // The behavior event offered first (0x92) goes through the real
+    // dispatch, where the document's own reading of that code must not
+    // swallow it.
     EXPECT_TRUE(key('G'));
     EXPECT_EQ(focus_id(), "focusable");
     EXPECT_EQ(w->scrolled, (std::vector<element*>{at(u"focusable")})); // the new focus is shown
@@ -242,6 +242,16 @@ TEST_F(keyboard, default_and_cancel_buttons_tab_and_access_keys) {
     EXPECT_EQ(focus_id(), "focusable");
     EXPECT_TRUE(key(html::KEY_TAB, html::ALT_SHIFT));
     EXPECT_EQ(focus_id(), "f");
+}
+
+// Behavior events delivered for real: the document reads the access key's
+// code as its own scroll request, which must not swallow the key.
+TEST_F(keyboard, an_access_key_focuses_its_element_in_a_whole_document) {
+    w->dispatch_behavior_events = true;
+    load("<div id=first tabindex=0></div><div id=mail accesskey='KeyE' tabindex=0></div>");
+    w->set_focus(at(u"first"), 0, false);
+    EXPECT_TRUE(key('E', html::ALT_OPTION));
+    EXPECT_EQ(focus_id(), "mail");
 }
 
 TEST_F(keyboard, a_handled_alt_key_down_swallows_its_character) {
