@@ -12,12 +12,6 @@
 namespace xdomjs_test {
 namespace {
 
-// A script and the text of its result.
-struct script_case {
-    const char* src;
-    const char* out;
-};
-
 // A context over the recording headless window showing a parsed document.
 class dom_test : public script_test {
 protected:

@@ -22,6 +22,12 @@ void register_fake_classes(JSRuntime* rt);
 // Lets the nodes that script made go (their objects with them).
 
 // A recording view whose posted work runs when the test runs its idle pass.
+// A script and the text of its result, for tables of cases.
+struct script_case {
+    const char* src;
+    const char* out;
+};
+
 class script_view : public html_test::fake_view {
 public:
     bool post(tool::handle<tool::functor> f, bool only_once) override { return html::view::post(f, only_once); }

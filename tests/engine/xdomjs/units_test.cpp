@@ -10,11 +10,6 @@ namespace xdomjs_test {
 
 namespace {
 
-struct script_case {
-    const char* src;
-    const char* out;
-};
-
 class units : public script_test {
 protected:
     void SetUp() override {
