@@ -470,6 +470,41 @@ struct key_log : html::ctl {
 
 // The keyboard on a real X server: Tab and Shift+Tab move the focus ring
 // (:focus) through the page, and a typed key reaches the focused element.
+// A wheel notch over a scrollable box on a real X server moves its pixels:
+// the red strip at its top scrolls away and the green below comes up.
+TEST(gtk_windows, a_wheel_notch_scrolls_a_box) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] =
+        "<style>body { margin: 0; background: white }"
+        "#list { width: 200px; height: 100px; overflow: auto }"
+        "#top { height: 20px; background: red } #rest { height: 2000px; background: #00ff00 }</style>"
+        "<body><div id=list><div id=top></div><div id=rest></div></div>";
+    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:wheel");
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    html::pointi c = v->client_screen_pos();
+    // A shot after a few turns: one every turn would keep GTK from drawing.
+    auto pixel = [&] {
+        for (int i = 0; i < 10; ++i) app->turn();
+        tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
+        return shot ? shot->row(c.y + 5)[c.x + 50] : 0u;
+    };
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return pixel() == 0xFFFF0000u; }));
+    // Button 5 of the core protocol is a notch down.
+    gdk_test_simulate_button(top, 50, 50, 5, GdkModifierType(0), GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(top, 50, 50, 5, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return pixel() == 0xFF00FF00u; }));
+    html::element* list = v->doc()->find_by_id(tool::wchars(u"list"), true, false);
+    ASSERT_TRUE(list);
+    EXPECT_GT(list->scroll_pos().y, 5);
+
+    nv->window()->close(true);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
 TEST(gtk_windows, tab_moves_the_focus_and_keys_reach_it) {
     ASSERT_NE(gtk(), nullptr);
     desktop::use(gtk());
