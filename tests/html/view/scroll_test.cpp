@@ -401,6 +401,14 @@ TEST_F(view_scrolling, dragging_the_overlay_bar) {
     w->on_mouse(4, 1, 0x2, {190, 80}, 4);
     EXPECT_EQ(s->scroll_pos().y, 772);
     w->on_mouse(3, 1, 0, {190, 80}, 4);
+    // The slider follows the mouse while the button is held.
+    const int at = bar->slider_pos + bar->slider_size / 2;
+    const int before = s->scroll_pos().y;
+    w->on_mouse(2, 0, 0, {190, at}, 4);
+    w->on_mouse(4, 1, 0, {190, at}, 4);
+    w->on_mouse(2, 1, 0, {190, at - 20}, 4);
+    EXPECT_LT(s->scroll_pos().y, before);
+    w->on_mouse(3, 1, 0, {190, at - 20}, 4);
 }
 
 TEST_F(view_scrolling, overlay_bar_expands_and_collapses) {
