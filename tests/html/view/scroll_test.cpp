@@ -409,6 +409,21 @@ TEST_F(view_scrolling, dragging_the_overlay_bar) {
     w->on_mouse(2, 1, 0, {190, at - 20}, 4);
     EXPECT_LT(s->scroll_pos().y, before);
     w->on_mouse(3, 1, 0, {190, at - 20}, 4);
+
+    // So does an animated element's.
+    html::scrollbar* abar = vbar(a);
+    ASSERT_TRUE(abar);
+    const int amid = 200 + abar->slider_pos + abar->slider_size / 2;
+    w->on_mouse(2, 0, 0, {190, amid}, 4);
+    w->advance(300);
+    w->on_mouse(4, 1, 0, {190, amid}, 4);
+    for (int y = amid; y <= amid + 40; y += 5) {
+        w->on_mouse(2, 1, 0, {190, y}, 4);
+        w->advance(30);
+    }
+    w->advance(500);
+    EXPECT_GT(a->scroll_pos().y, 0);
+    w->on_mouse(3, 1, 0, {190, amid + 40}, 4);
 }
 
 TEST_F(view_scrolling, overlay_bar_expands_and_collapses) {
