@@ -499,3 +499,41 @@ TEST_F(view_scrolling, gestures) {
 }
 
 } // namespace
+
+namespace {
+
+// todo: fails. A press on the overlay slider of a list of rows in its own
+// layout takes no capture and a held drag does not scroll, as in
+// samples/scrolling/ under zelto; the slider of #s above, pressed after a
+// page press, does follow.
+TEST(scrolling_sample, DISABLED_the_slider_of_a_list_of_rows_follows_a_held_mouse) {
+    tool::handle<scrolling_window> w{new scrolling_window()};
+    std::string m = "<style>body { margin: 0 } div { display: block }"
+                    ".list { position: absolute; left: 0; top: 0; width: 220px; height: 300px; overflow: auto }"
+                    ".row { height: 24px }</style><body><div class=list id=long>";
+    for (int i = 0; i < 200; ++i) m += "<div class=row>r</div>";
+    m += "</div>";
+    w->load_html(bytes_of(m), "x.htm");
+    w->on_size({800, 800});
+    w->commit_update(false);
+    w->doc()->measure(*w, w->client_size);
+    html::element* l = w->doc()->find_by_id(tool::wchars(u"long"), true, false);
+    ASSERT_TRUE(l);
+    html::scrollbar* bar = l->layout->scroll.get_vscrollbar();
+    ASSERT_TRUE(bar);
+    const int x = bar->get_box().e.x - 8, y = bar->get_box().s.y + bar->slider_pos + bar->slider_size / 2;
+    w->on_mouse(2, 0, 0, {x, y}, 4);
+    w->advance(300);
+    EXPECT_EQ(w->find_element({x, y}, html::FIND_INPUT), l);
+    w->on_mouse(4, 1, 0, {x, y}, 4);
+    EXPECT_EQ(w->capture_element.ptr(), l);
+    for (int k = 1; k <= 8; ++k) {
+        w->on_mouse(2, 1, 0, {x, y + 5 * k}, 4);
+        w->advance(30);
+    }
+    EXPECT_GT(l->scroll_pos().y, 0);
+    w->on_mouse(3, 1, 0, {x, y + 40}, 4);
+    w->stop();
+}
+
+} // namespace
