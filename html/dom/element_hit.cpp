@@ -123,7 +123,9 @@ element* element::find_element(view& v, pointi p, FIND_MODE m, bool exact) {
             return hit ? hit : g;
         }
     }
-    if (exact && on_scrollbar(v, *this, local)) return this;
+    // A point on the element's own bar is the element's, however the search
+    // came here: the children lie under the bar.
+    if (on_scrollbar(v, *this, local)) return this;
     if (layout->fctx)
         if (element* f = layout->fctx->find_element(v, content, m)) return f;
     if (element* c = kind->find_child_element(v, *this, content, m, exact)) return c;

@@ -498,21 +498,19 @@ TEST_F(view_scrolling, gestures) {
     EXPECT_TRUE(h->on(*w, swipe));
 }
 
-} // namespace
-
-namespace {
-
-// todo: fails. A press on the overlay slider of a list of rows in its own
-// layout takes no capture and a held drag does not scroll, as in
-// samples/scrolling/ under zelto; the slider of #s above, pressed after a
-// page press, does follow.
-TEST(scrolling_sample, DISABLED_the_slider_of_a_list_of_rows_follows_a_held_mouse) {
+// A list in the normal flow is found by the point search from the document,
+// which is not exact: a point on its bar must still give the list, not the
+// row under the bar.
+TEST(scrolling_sample, the_slider_of_a_list_of_rows_follows_a_held_mouse) {
     tool::handle<scrolling_window> w{new scrolling_window()};
-    std::string m = "<style>body { margin: 0 } div { display: block }"
-                    ".list { position: absolute; left: 0; top: 0; width: 220px; height: 300px; overflow: auto }"
-                    ".row { height: 24px }</style><body><div class=list id=long>";
+    w->fake_mouse = false;
+    // The shape of samples/scrolling/: a bordered list in a horizontal flow.
+    std::string m = "<style>body { margin: 12px } .boxes { flow: horizontal } .box { margin-right: 16px }"
+                    ".list { width: 220px; height: 300px; overflow: auto; border: 1px solid }"
+                    ".row { height: 24px; padding: 0 8px; border-bottom: 1px solid }</style>"
+                    "<body><div>Top</div><div class=boxes><div class=box><div>Caption</div><div class=list id=long>";
     for (int i = 0; i < 200; ++i) m += "<div class=row>r</div>";
-    m += "</div>";
+    m += "</div></div></div>";
     w->load_html(bytes_of(m), "x.htm");
     w->on_size({800, 800});
     w->commit_update(false);
@@ -521,7 +519,8 @@ TEST(scrolling_sample, DISABLED_the_slider_of_a_list_of_rows_follows_a_held_mous
     ASSERT_TRUE(l);
     html::scrollbar* bar = l->layout->scroll.get_vscrollbar();
     ASSERT_TRUE(bar);
-    const int x = bar->get_box().e.x - 8, y = bar->get_box().s.y + bar->slider_pos + bar->slider_size / 2;
+    const pointi at = l->border_box(*w, element::TO_VIEW).s;
+    const int x = at.x + bar->get_box().e.x - 8, y = at.y + bar->get_box().s.y + bar->slider_pos + bar->slider_size / 2;
     w->on_mouse(2, 0, 0, {x, y}, 4);
     w->advance(300);
     EXPECT_EQ(w->find_element({x, y}, html::FIND_INPUT), l);
