@@ -122,8 +122,18 @@ bool event_target::handle_event(context& hc, event& ev) {
     // Subscriptions, newest first, over the records listed when delivery
     // began: a record removed meanwhile is skipped, one added is not called.
     if (!subscriptions.is_empty()) {
-        const qjs::subscription_list records(subscriptions);
-        for (int i = records.size() - 1; i >= 0; --i) {
+        // Most lists are short: their snapshot stays on the stack.
+        const int count = subscriptions.size();
+        tool::handle<html::subscription> few[8];
+        qjs::subscription_list many;
+        tool::handle<html::subscription>* records = few;
+        if (count > 8) {
+            many = subscriptions;
+            records = many.head();
+        } else {
+            for (int i = 0; i < count; ++i) few[i] = subscriptions[i];
+        }
+        for (int i = count - 1; i >= 0; --i) {
             if (!qjs::alive(ctx)) return false;
             tool::handle<html::subscription> h = records[i];
             auto* s = static_cast<qjs::subscription*>(h.get());

@@ -4,6 +4,7 @@
 // far it is a shell over html::view with what the host API and the platform
 // view ask of it.
 #include <functional>
+#include "html/view/event_table.h" // the global records are destroyed with the view
 #include "html/view/event_target.h"
 #include "html/view/view.h"
 #include "tool/array.h"

@@ -118,6 +118,8 @@ TEST_F(events_test, subscriptions_run_before_the_property_and_the_class_members)
     const script_case cases[] = {
         {"main.onclick = () => log.push('prop'); main.on('click', () => { log.push('sub'); });"
          " main.dispatchEvent(new Event('click')); log.join()", "sub,prop"},
+        // A behavior event reaches the property only at its own target.
+        {"log = []; b.dispatchEvent(new Event('click', {bubbles: true})); log.join()", "sub"},
         {"log = []; main.off('click'); main.on('click', () => true);"
          " main.dispatchEvent(new Event('click')); log.join()", ""},
         // preventDefault leaves the event unhandled but skips the property.
