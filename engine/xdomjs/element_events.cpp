@@ -44,7 +44,7 @@ const subscription* script_record(const tool::handle<html::subscription>& h) {
 bool same_value(JSContext* ctx, JSValueConst a, JSValueConst b) { return JS_AreTheSame(ctx, a, b); }
 
 bool owned_by(const subscription* s, html::element* owner) {
-    return !owner || s->owner_element.get() == owner;
+    return !owner || s->owner_element.ptr() == owner;
 }
 
 // Removes, last to first, every record the test picks; the others keep their order.
@@ -172,7 +172,7 @@ bool remove_event_subscriptions_by_name(subscription_list& list, tool::wchars na
 }
 
 void remove_event_subscriptions_by_owner(subscription_list& list, html::element* owner) {
-    remove_if(list, [&](const subscription* s) { return s->owner_element.get() == owner; });
+    remove_if(list, [&](const subscription* s) { return s->owner_element.ptr() == owner; });
 }
 
 void on(xcontext& c, html::element* el, tool::wchars names, tool::wchars selector, const hvalue& handler) {
@@ -333,7 +333,10 @@ bool do_click(xcontext& c, html::element* el) {
     if (!v) return false;
     tool::handle<html::element> hold(el);
     constexpr int DEFAULT_ACTION = 0x92, CLICK = 0x16;
+    // The request is the element's own: the document answers the same code,
+    // bubbling up to it, by scrolling its target into view.
     html::event_behavior activate(el, el, DEFAULT_ACTION, 0);
+    activate.set_bubbles(false);
     if (v->send_behavior_event(activate)) return true;
     html::event_behavior click(el, el, CLICK, 0);
     return v->send_behavior_event(click);
@@ -367,7 +370,7 @@ void element_timer(xcontext& c, html::element* el, int ms, const hvalue& fn) {
     // hold name their own functions, kept alive by their callbacks.
     tool::array<uint64_t> same;
     for (const html::timer_def& t : v->timers) {
-        if (t.kind != html::TIMER_SCRIPT_ELEMENT || t.el.get() != el || !t.callback) continue;
+        if (t.kind != html::TIMER_SCRIPT_ELEMENT || t.el.ptr() != el || !t.callback) continue;
         auto* cb = static_cast<timer_callback*>(t.callback.get());
         if (JS_AreFunctionsOfSameOrigin(c.ctx, cb->function.get(), fn.get())) same.push(t.id);
     }

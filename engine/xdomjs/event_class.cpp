@@ -111,7 +111,7 @@ JSValue get_detail(JSContext* ctx, html::event* e) {
 void set_detail(JSContext* ctx, html::event_proxy* p, html::event* e, JSValueConst v) {
     tool::value val = conv<tool::value>::unwrap(ctx, v);
     if (answers_result(e)) {
-        if (html::event* live = p->live.get()) live->set_result(val);
+        if (html::event* live = p->live.ptr()) live->set_result(val);
         if (html::event* owned = p->owned.get()) owned->set_result(val);
     } else {
         p->set_data(val);

@@ -18,12 +18,12 @@ tool::handle<event_proxy> event_proxy::for_live_event(event* e) {
 event_proxy::event_proxy(event* owned_event) : owned(owned_event) {}
 
 event_proxy::~event_proxy() {
-    if (event* e = live.get())
+    if (event* e = live.ptr())
         if (e->proxy == this) e->proxy = nullptr;
 }
 
 void event_proxy::detach(event_proxy* p, event* e) {
-    if (p->live.get() == e) {
+    if (p->live.ptr() == e) {
         p->owned = e->clone();
         p->owned->current = e->current; // the element whose handlers see the copy
         p->live = nullptr;
@@ -32,7 +32,7 @@ void event_proxy::detach(event_proxy* p, event* e) {
 }
 
 event* event_proxy::current() const {
-    if (event* e = live.get()) return e;
+    if (event* e = live.ptr()) return e;
     return owned.get();
 }
 
@@ -40,7 +40,7 @@ namespace {
 
 // Runs the write on the live event and on the owned copy.
 template <typename F> void write_both(event_proxy& p, F&& f) {
-    if (event* e = p.live.get()) f(*e);
+    if (event* e = p.live.ptr()) f(*e);
     if (event* e = p.owned.get()) f(*e);
 }
 

@@ -79,8 +79,13 @@ protected:
     std::string run_without_view(const char* src) {
         qjs::hcontext holder;
         holder = (new qjs::context(nullptr, nullptr))->ctx;
-        qjs::hvalue r(JS_Eval(holder.get(), src, std::strlen(src), "<t>", JS_EVAL_TYPE_GLOBAL));
-        return tool::string(qjs::to_wstring(holder.get(), r.get())).c_str();
+        std::string result;
+        {
+            qjs::hvalue r(JS_Eval(holder.get(), src, std::strlen(src), "<t>", JS_EVAL_TYPE_GLOBAL));
+            result = tool::string(qjs::to_wstring(holder.get(), r.get())).c_str();
+        }
+        holder = nullptr; // tears the context down: its script-made nodes let go of their objects
+        return result;
     }
 
     template <size_t N> void check(const script_case (&cases)[N]) {
@@ -162,7 +167,7 @@ TEST_F(events_test, delivery_walks_the_records_listed_when_it_began) {
 
 TEST_F(events_test, namespaces_select_what_off_removes) {
     const script_case cases[] = {
-        {"const h = () => log.push('h'); main.on('my-ev.a.b', h); main.off('.c'); main.off('my-ev.a.c');"
+        {"var h = () => log.push('h'); main.on('my-ev.a.b', h); main.off('.c'); main.off('my-ev.a.c');"
          " main.dispatchEvent(new Event('my-ev.a.b')); log.join()", "h"},
         {"main.off('.b'); log = []; main.dispatchEvent(new Event('my-ev.a.b')); log.join()", ""},
         {"main.on('my-ev.x', h); main.on('my-ev.y', h); main.on('other', h); main.off('my-ev'); 0", "0"},
@@ -219,7 +224,7 @@ TEST_F(events_test, global_subscriptions_need_a_view_and_go_with_their_owner) {
 
 TEST_F(events_test, nested_dispatches_stop_at_a_cycle) {
     const script_case cases[] = {
-        {"let depth = 0, error = ''; main.on('my-ev', () => { ++depth;"
+        {"var depth = 0, error = ''; main.on('my-ev', () => { ++depth;"
          " try { main.dispatchEvent(new Event('my-ev')) } catch (e) { error = e.name + ': ' + e.message } });"
          " main.dispatchEvent(new Event('my-ev')); [depth, error].join()", "33,RangeError: cyclic event"},
         {"depth = 0; main.dispatchEvent(new Event('my-ev')); depth", "33"},
@@ -247,8 +252,10 @@ TEST_F(events_test, posted_functions_coalesce_by_origin) {
 }
 
 TEST_F(events_test, element_timers_are_one_per_function_origin) {
-    run("var ticks = 0; const f = () => { ++ticks; return true };"
+    run("var ticks = 0; var f = () => { ++ticks; return true };"
         " main.timer(100, f); main.timer(200, f)");
+    ASSERT_EQ(w->timers.size(), 1);
+    EXPECT_EQ(w->timers[0].interval, 200u);
     w->advance(450);
     EXPECT_EQ(run("ticks"), "2");
     run("main.timer(0, f)");
@@ -309,7 +316,7 @@ TEST_F(events_test, phases_and_kept_events) {
          " [b.dispatchEvent(new Event('mousedown')), log.join()].join(' ')", "true o1,b2truetrue,o3"},
         // The newest Event object of an ended event keeps a copy; an older one
         // has none.
-        {"let k1, k2; p.on('keydown', e => { k1 = e }); p.on('keydown', e => { k2 = e });"
+        {"var k1, k2; p.on('keydown', e => { k1 = e }); p.on('keydown', e => { k2 = e });"
          " p.dispatchEvent(new Event('keydown', {code: 'KeyB'})); 0", "0"},
         {"[k1.type, k1.target === p, k1.keyCode > 0].join()", "keydown,true,true"},
         {"k2.type", "TypeError: Event was deleted"},
