@@ -10,11 +10,15 @@
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/script_window.h"
 #include "html/dom/document.h"
+#include "html/dom/tag.h"
 
 namespace {
 
 struct scene {
     explicit scene(const std::string& body) {
+        // The name tables, as the application fills them when it starts.
+        static const bool symbols = (html::init_symbols(true), true);
+        (void)symbols;
         w = new xdomjs_test::script_window();
         std::string page = "<html><body>" + body + "</body></html>";
         w->load_html(tool::bytes(reinterpret_cast<const unsigned char*>(page.data()), page.size()), "file:///b.htm");

@@ -34,6 +34,26 @@ bool alive(JSContext* ctx) {
     return c && c->ctx;
 }
 
+} // namespace
+
+// A function of the context's own realm (the Event constructor): while it is
+// held, the engine context outlives a handler that tears the script context
+// down. Holding a count on the engine context itself would do the same, but
+// letting go of such a count runs a garbage collection.
+hvalue realm_anchor(xcontext& c) {
+    if (Event_class_id && JS_IsRegisteredClass(JS_GetRuntime(c.ctx), Event_class_id)) {
+        hvalue proto(JS_GetClassProto(c.ctx, Event_class_id));
+        if (JS_IsObject(proto.get())) {
+            hvalue ctor(JS_GetProperty(c.ctx, proto.get(), c.known_atoms()[hruntime::ATOM_CONSTRUCTOR]));
+            if (JS_IsFunction(c.ctx, ctor.get())) return ctor;
+        }
+        drop_exception(c.ctx);
+    }
+    return hvalue();
+}
+
+namespace {
+
 bool is_true(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_BOOL && JS_VALUE_GET_BOOL(v); }
 
 void remove_record(subscription_list& list, const html::subscription* s) {
@@ -113,8 +133,8 @@ bool event_target::handle_event(context& hc, event& ev) {
     const tool::ustring type = ev.event_type_name();
     if (!type.length()) return false;
 
-    qjs::hcontext hold_context(xc->ctx);
     qjs::xcontext c(xc->ctx);
+    qjs::hvalue anchor = qjs::realm_anchor(c);
     JSContext* ctx = c.ctx;
     html::view* v = c.pview();
     bool handled = false;

@@ -104,6 +104,8 @@ void call_event_handler(xcontext& c, hvalue& result, JSValueConst fn, JSValueCon
                         html::element* matched);
 
 extern JSClassID Event_class_id;
+// A function of the context's realm, held while handlers run (event_delivery.cpp).
+hvalue realm_anchor(xcontext& c);
 
 // Entry functions of the Element members (element_event_members.cpp).
 JSValue Element_addEventListener(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
