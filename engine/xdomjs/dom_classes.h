@@ -66,6 +66,9 @@ template <> struct conv<html::element*> {
     static html::element* unwrap(JSContext* ctx, JSValueConst v);
 };
 template <> struct conv<html::node*> { static html::node* unwrap(JSContext* ctx, JSValueConst v); };
+// The element an Element member is called on: as conv<html::element*>, and
+// "Element expected" for null.
+html::element* this_element(JSContext* ctx, JSValueConst self);
 template <> struct conv<html::text*> { static html::text* unwrap(JSContext* ctx, JSValueConst v); };
 template <> struct conv<html::document*> {
     static html::document* unwrap(JSContext* ctx, JSValueConst v);

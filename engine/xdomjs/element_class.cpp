@@ -3,19 +3,20 @@
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/dom_classes.h"
 #include "engine/xdomjs/script_classes.h"
+#include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/xview.h"
 #include "html/dom/document.h"
 #include "html/dom/tag.h"
 
 namespace qjs {
 
-namespace {
-
 html::element* this_element(JSContext* ctx, JSValueConst self) {
     html::element* el = conv<html::element*>::unwrap(ctx, self);
     if (!el) throw om::type_error("Element expected");
     return el;
 }
+
+namespace {
 
 JSValue wrap_text(JSContext* ctx, const tool::ustring& s) {
     return conv<tool::ustring>::wrap(ctx, s.chars());
@@ -73,6 +74,21 @@ member_table Element_def() {
         property("className", get_attr<attr_class>, set_attr<set_attr_class>),
         property("id", get_attr<attr_id>, set_attr<set_attr_id>),
         property("name", get_attr<attr_name>, set_attr<set_attr_name>),
+        method("addEventListener", 3, Element_addEventListener),
+        method("removeEventListener", 3, Element_removeEventListener),
+        method("dispatchEvent", 2, Element_dispatchEvent),
+        method("postEvent", 1, Element_postEvent),
+        method("click", 0, Element_click),
+        method("post", 2, Element_post),
+        method("on", 3, Element_on),
+        method("off", 1, Element_off),
+        method("once", 3, Element_once),
+        method("queryCommand", 2, Element_queryCommand),
+        method("execCommand", 3, Element_execCommand),
+        method("onGlobalEvent", 2, Element_onGlobalEvent),
+        method("offGlobalEvent", 1, Element_offGlobalEvent),
+        method("timer", 2, Element_timer),
+        method("clear", 0, Element_clear),
         property("window", get_window),
     };
     return member_table(members, std::size(members));

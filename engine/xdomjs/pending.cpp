@@ -14,6 +14,7 @@
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xview.h"
+#include "html/view/event.h"
 #include "storage/storage_module.h"
 #include "tool/async/dispatch.h"
 #include "tool/debug.h"
@@ -74,7 +75,6 @@ PENDING void init_ElementList_class(context&) {}
 PENDING void init_Style_class(context&) {}
 PENDING void init_ElementState_class(context&) {}
 PENDING void init_Document_class(context&) {}
-PENDING void init_Event_class(context&) {}
 PENDING void init_Graphics_class(context&) {}
 PENDING void init_Asset_class(context&) {}
 PENDING void init_Tokenizer_class(context&) {}
@@ -104,6 +104,10 @@ PENDING function_list Global_def() { return {nullptr, 0}; }
 PENDING JSValue reactor_jsx(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
 
 } // namespace qjs
+
+// The platform layer's key state: no key is down, no native key is known.
+PENDING bool html::event::get_key_state(unsigned) { return false; }
+PENDING int16_t html::event_key::keycodes[512];
 
 PENDING JSModuleDef* init_uv_module(JSContext*, const char*) { return nullptr; }
 PENDING JSModuleDef* js_init_module_storage(JSContext*, const char*) { return nullptr; }

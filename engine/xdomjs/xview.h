@@ -4,6 +4,8 @@
 // far it is a shell over html::view with what the host API and the platform
 // view ask of it.
 #include <functional>
+#include "html/view/event_table.h" // the global records are destroyed with the view
+#include "html/view/event_target.h"
 #include "html/view/view.h"
 #include "tool/array.h"
 #include "tool/slice.h"
@@ -14,10 +16,17 @@ struct JSContext;
 
 namespace qjs {
 
-class xview : public html::view {
+// As an event target its list holds the document-wide subscriptions.
+class xview : public html::view, public html::event_target {
 public:
     xview() = default;
     explicit xview(const html::window_params& params) : html::view(params) {}
+
+    // Document-wide subscriptions owned by the element go with it.
+    void on_element_removing(html::element* el) override;
+    // Synchronous script dispatches running now (element and window
+    // dispatchEvent share the count).
+    int event_dispatch_depth = 0;
 
     // A registered system hot key was pressed; false drops it from the
     // window's table. todo: the script layer runs the key's action.

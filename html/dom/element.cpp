@@ -11,6 +11,7 @@
 #include "html/dom/text.h"
 #include "html/layout/layout_data.h"
 #include "html/view/airborn_ctx.h"
+#include "html/view/event_table.h"
 #include "html/view/view.h"
 #include "tool/error.h"
 #include "tool/value.h"
@@ -644,11 +645,11 @@ void element::stray(view* v) {
         if (animations) v->remove_animation(this, nullptr);
         handle_detachment(v, this, false);
     }
-    // The element and its script object keep each other: the tie is cut
-    // here, for its text and comment children too (its element children
-    // stray below). todo: the script listeners are released here once
-    // elements carry them.
+    // The element and its script object keep each other (also through the
+    // handlers of its script listeners): the tie is cut here, for its text
+    // and comment children too (its element children stray below).
     clear_expando();
+    subscriptions.clear();
     for (const tool::handle<node>& c : children)
         if (!c->is_element()) c->clear_expando();
     if (generated)
