@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "html/behaviors/ctl.h"
 #include "html/behaviors/families.h"
 #include "html/dom/document.h"
 #include "html/view/headless_window.h"
+#include "html/view/key_names.h"
 
 namespace html_test {
 
