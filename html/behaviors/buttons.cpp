@@ -12,7 +12,7 @@ namespace html {
 
 namespace {
 
-enum : int { MOUSE_LEAVE = 1, MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_TICK = 7 };
+enum : int { MOUSE_ENTER = 0, MOUSE_LEAVE = 1, MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_TICK = 7 };
 enum : int { MOUSE_DRAG_REQUEST = 0xFE };
 enum : int { KEY_DOWN_EVENT = 0, KEY_UP_EVENT = 1 };
 enum : uint32_t { KEY_SPACE = 32, KEY_RIGHT = 262, KEY_LEFT = 263 };
@@ -103,6 +103,13 @@ bool abutton::on_method_call(view& v, element* el, method_params& p) {
 
 bool abutton::on(view& v, element* el, event_mouse& e) {
     switch (e.cmd) {
+    case MOUSE_ENTER:
+        // Back over the button it was pressed on, the held press goes on.
+        if ((e.buttons & MAIN_BUTTON) && v.pressed_element.ptr() && v.pressed_element.ptr()->belongs_to(el, true)) {
+            el->state |= element::STATE_PRESSED;
+            el->state_on(v, element::STATE_ACTIVE);
+        }
+        return false;
     case MOUSE_LEAVE: el->state &= ~element::STATE_PRESSED; return false;
     case MOUSE_MOVE:
     case MOUSE_DRAG_REQUEST: // the first long move of a held button
@@ -127,9 +134,6 @@ bool abutton::on(view& v, element* el, event_mouse& e) {
         if (!is_main_button(e) || is_on_owning_popup(v, el, e)) return false;
         v.do_set_focus(el, 1, false);
         el->state |= element::STATE_PRESSED;
-        // Held, the press follows the pointer out of the button and back:
-        // the release outside goes elsewhere and the button hears it leave.
-        v.set_capture(el);
         do_press(v, el, el, true, true);
         return true;
     case MOUSE_DCLICK:
@@ -211,6 +215,7 @@ bool abutton::step_focus(view& v, element* el, bool forward) {
         if (parent->children[i]->is_element()) stack.push(static_cast<element*>(parent->children[i].get()));
     while (!stack.is_empty()) {
         element* c = stack.remove(stack.size() - 1);
+        c->get_style(v); // a style dropped by a state change is determined again
         if (c->is_not_rendered(&v) || c->is_disabled()) continue;
         if (c == el) at = candidates.size();
         if (c->tab_index() != element::NO_TAB_INDEX) candidates.push(c);

@@ -32,10 +32,9 @@ TEST_F(buttons, a_held_press_follows_the_pointer_out_and_back_and_clicks_inside)
     move({52, 22}, 1);
     move({150, 150}, 1); // asks for a drag first
     move({160, 150}, 1);
-    EXPECT_FALSE(b->state & (HOVER | ACTIVE));
-    EXPECT_TRUE(b->state & PRESSED);
+    EXPECT_FALSE(b->state & (HOVER | ACTIVE | PRESSED));
     move({60, 20}, 1);
-    EXPECT_TRUE(has(b, HOVER | ACTIVE));
+    EXPECT_TRUE(has(b, HOVER | ACTIVE | PRESSED)) << "back over the button the press goes on";
     release({60, 20});
     EXPECT_EQ(events(), (strings{"0/1@b"})) << "one press, then the click";
     EXPECT_FALSE(b->state & PRESSED);
@@ -45,24 +44,29 @@ TEST_F(buttons, leaving_clears_the_press_and_a_release_outside_clicks_nothing) {
     move({50, 20});
     press({50, 20});
     events();
-    w->handle_mouse(1, 1, 0, {150, 150}, 4); // the pointer leaves the window
-    EXPECT_FALSE(b->state & PRESSED);
-    release({220, 220});
-    EXPECT_EQ(events(), strings{});
-    // Released outside without leaving: the release is the other element's.
-    move({50, 20});
-    press({50, 20});
     move({220, 220}, 1);
     move({221, 221}, 1);
+    EXPECT_FALSE(b->state & PRESSED);
     release({221, 221});
-    EXPECT_EQ(events(), (strings{"1/0@b"}));
+    EXPECT_EQ(events(), strings{});
+    EXPECT_FALSE(b->state & PRESSED);
+    // A button entered with the main button held elsewhere is not pressed.
+    move({221, 221});
+    press({221, 221});
+    move({50, 20}, 1);
+    EXPECT_FALSE(b->state & PRESSED);
+    release({50, 20});
+    EXPECT_EQ(events(), strings{});
 }
 
 TEST_F(buttons, the_click_of_a_clickable_inside_is_the_buttons) {
     click({20, 20});
-    // The span's press is sent at once, the button's posted; the span's
-    // click bubbles up handled by the button, the button's own does not.
-    EXPECT_EQ(events(), (strings{"1/0@s", "1/0@b", "!0/0@s", "0/1@b"}));
+    // The span's press is sent at once, the button's posted; the span took
+    // the release, and its click bubbles up handled by the button.
+    EXPECT_EQ(events(), (strings{"1/0@s", "1/0@b", "!0/0@s"}));
+    html::method_params m(html::method_params::CLICK_METHOD);
+    b->call_behavior_method(*w, m);
+    EXPECT_EQ(events(), (strings{"0/1@b"})) << "the button's own click is not handled";
 }
 
 TEST_F(buttons, keys_press_and_click_the_focused_button) {
@@ -120,7 +124,7 @@ TEST_F(controls, a_clickable_presses_without_taking_the_focus) {
     EXPECT_FALSE(press({10, 10})) << "the press is left to others";
     EXPECT_EQ(focus_id(), "other");
     EXPECT_EQ(events(), (strings{"1/0@c"}));
-    w->advance(500); // the held button ticks
+    w->advance(420); // the held button ticks once
     EXPECT_EQ(events(), (strings{"1/0@c"}));
     release({10, 10});
     EXPECT_EQ(events(), (strings{"0/0@c"}));

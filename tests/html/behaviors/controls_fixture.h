@@ -15,6 +15,7 @@ namespace html_test {
 
 // What the document's root hears of the control events: "code/reason@id",
 // with "!" in front when a behavior had handled the event on its way up.
+// It takes link clicks itself, so the view follows no link.
 struct event_log : html::ctl {
     explicit event_log(std::vector<std::string>& log) : log(log) { subscription = html::HANDLE_BEHAVIOR_EVENT; }
     bool on(html::view&, html::element*, html::event_behavior& e) override {
@@ -23,7 +24,7 @@ struct event_log : html::ctl {
         tool::ustring id = e.target ? e.target->atts.get(html::ATTR_ID) : tool::ustring();
         log.push_back(std::string(e.is_handled() ? "!" : "") + std::to_string(code) + "/" +
                       std::to_string(e.reason()) + "@" + tool::string(id).c_str());
-        return false;
+        return code == 128; // links are not followed here
     }
     std::vector<std::string>& log;
 };

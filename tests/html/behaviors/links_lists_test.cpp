@@ -139,8 +139,8 @@ TEST_F(controls, details_follow_open_and_their_summary) {
     at(u"yes")->remove_attr(gool::name::symbol(tool::chars("open")), w.get());
     EXPECT_TRUE(at(u"yes")->state & COLLAPSED);
     at(u"s1")->call_behavior_method(*w, click);
-    EXPECT_TRUE(no->state & EXPANDED);
     EXPECT_EQ(events(), (strings{"!0/1@s1", "145/0@no"})) << "removing open posts nothing";
+    EXPECT_TRUE(no->state & EXPANDED);
 }
 
 } // namespace
