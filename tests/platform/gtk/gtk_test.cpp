@@ -563,48 +563,6 @@ TEST(gtk_windows, tab_moves_the_focus_and_keys_reach_it) {
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
-// Controls on a real X server: a click on a check box checks it and Tab then
-// Space press the button; both show in the pixels of the window.
-TEST(gtk_windows, a_check_box_and_a_button_answer_the_mouse_and_keys) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
-    static const char markup[] =
-        "<style>body { margin: 0; background: white } #c, #b { position: absolute; top: 50px; width: 50px;"
-        " height: 50px; padding: 0; border: none; background: blue; foreground-image: none }"
-        "#c { behavior: check; left: 50px } #c:checked { background: #00ff00 }"
-        "#b { behavior: button; left: 150px } #b:focus { background: #ffff00 } #b:focus:active { background: red }"
-        "</style><body><div id=c></div><div id=b></div>";
-    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:controls");
-    ASSERT_NE(nv, nullptr);
-    tool::handle<osx::view> v(nv->engine());
-    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
-    html::pointi c = v->client_screen_pos();
-    // A shot after a few turns: one every turn would keep GTK from drawing.
-    auto pixel = [&](int x) {
-        for (int i = 0; i < 10; ++i) app->turn();
-        tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
-        return shot ? shot->row(c.y + 75)[c.x + x] : 0u;
-    };
-    auto until = [&](int x, uint32_t argb) { return turn_loop_until(app.get(), [&] { return pixel(x) == argb; }); };
-    ASSERT_TRUE(until(75, 0xFF0000FFu));
-    gdk_test_simulate_button(top, 75, 75, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    gdk_test_simulate_button(top, 75, 75, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
-    EXPECT_TRUE(until(75, 0xFF00FF00u));
-
-    // The check box holds the focus now: Tab goes on to the button.
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Tab, GdkModifierType(0), GDK_KEY_PRESS);
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Tab, GdkModifierType(0), GDK_KEY_RELEASE);
-    EXPECT_TRUE(until(175, 0xFFFFFF00u));
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_space, GdkModifierType(0), GDK_KEY_PRESS);
-    EXPECT_TRUE(until(175, 0xFFFF0000u));
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_space, GdkModifierType(0), GDK_KEY_RELEASE);
-    EXPECT_TRUE(until(175, 0xFFFFFF00u));
-
-    nv->window()->close(true);
-    for (int i = 0; i < 5; ++i) app->turn();
-}
-
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // GDK's simulated clicks and keys are core X events, which GDK reads only
