@@ -8,12 +8,15 @@
 // of those classes in their place.
 #include <cstring>
 #include "engine/xdomjs/context.h"
+#include "engine/xdomjs/global_object.h"
+#include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/registration.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xview.h"
+#include "html/behaviors/ctl.h"
 #include "storage/storage_module.h"
 #include "tool/async/dispatch.h"
 #include "tool/debug.h"
@@ -21,8 +24,6 @@
 #define PENDING [[gnu::weak]]
 
 namespace qjs {
-
-tool::string xview::init_script;
 
 bool xview::set_variable(tool::chars, const tool::value&) { return false; }
 
@@ -100,10 +101,32 @@ PENDING void init_Reactor_namespace(context&) {}
 PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
-PENDING function_list Global_def() { return {nullptr, 0}; }
 PENDING JSValue reactor_jsx(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
 
+// --- event delivery, printf and scanf, fetch, styles, animation frames,
+// the canvas: no listeners run, nothing is fetched, formatted or drawn.
+
+PENDING void subscribe(xcontext&, html::element*, tool::wchars, const hvalue&, uint32_t) {}
+PENDING void unsubscribe(xcontext&, html::element*, tool::wchars, const hvalue&, uint32_t) {}
+PENDING bool dispatch_event(xcontext&, html::element*, html::event*, bool) { return false; }
+PENDING bool run_posted_function(html::view&, html::posted_event&) { return false; }
+PENDING bool run_element_timer(html::view&, html::element*, html::timer_def&) { return false; }
+PENDING JSValue wrap_event(JSContext*, html::event*) { return JS_UNDEFINED; }
+PENDING html::event* event_of(JSContext*, JSValueConst) { throw om::type_error("Event was deleted"); }
+PENDING html::subscription::flags conv<html::subscription::flags>::unwrap(JSContext*, JSValueConst) {
+    return html::subscription::flags(0);
+}
+PENDING JSValue js_printf(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
+PENDING JSValue js_scanf(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
+PENDING hvalue request_fetch(xcontext&, const hvalue&, const hvalue&) { return hvalue(JS_UNDEFINED); }
+PENDING hvalue get_computed_style(xcontext&, html::element*, const hvalue&) { return hvalue(JS_UNDEFINED); }
+PENDING int64_t context::request_animation_frame(const hvalue&) { return 0; }
+PENDING bool context::cancel_animation_frame(int64_t) { return false; }
+PENDING tool::handle<html::ctl> create_canvas_for(html::element*) { return nullptr; }
+
 } // namespace qjs
+
+PENDING bool html::event_target::handle_event(html::context&, html::event&) { return false; }
 
 PENDING JSModuleDef* init_uv_module(JSContext*, const char*) { return nullptr; }
 PENDING JSModuleDef* js_init_module_storage(JSContext*, const char*) { return nullptr; }

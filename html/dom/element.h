@@ -13,6 +13,7 @@
 #include "html/dom/attribute_bag.h"
 #include "html/dom/node.h"
 #include "html/layout/layout_class.h"
+#include "html/view/event_target.h"
 
 namespace tool {
 class value;
@@ -66,7 +67,7 @@ struct style_edit {
     virtual bool operator()(style_prop_map& map) = 0;
 };
 
-class element : public node, public tool::weakable {
+class element : public node, public tool::weakable, public event_target {
 public:
     explicit element(unsigned tag);
     ~element() override;
