@@ -44,8 +44,7 @@ int64_t start_script_timer(xcontext& c, JSValueConst fn, int ms, timer_use use) 
 }
 
 bool clear_script_timer(xcontext& c, JSValueConst id_value, html::TIMER_KIND kind) {
-    int tag = JS_VALUE_GET_NORM_TAG(id_value);
-    if (tag != JS_TAG_INT && tag != JS_TAG_FLOAT64 && tag != JS_TAG_BIG_INT) return false;
+    if (!JS_IsNumber(id_value) && !JS_IsBigInt(c, id_value)) return false;
     int64_t id = to_int64(c, id_value);
     html::document* d = c.pdoc();
     html::view* v = c.pview();
@@ -142,6 +141,8 @@ JSValue js_scrollTo(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) 
         if (v && d) {
             gool::sizei ppi = v->pixels_per_inch();
             d->set_scroll_pos_xy(*v, scroll_target(x, y, ppi), true, true);
+            v->refresh(d, html::recti()); // the window shows the new position
+
         }
         return JS_TRUE;
     });

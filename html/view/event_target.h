@@ -6,6 +6,7 @@
 // only holds them.
 #include <cstdint>
 #include "html/dom/types.h"
+#include "html/view/event_table.h"
 #include "tool/array.h"
 #include "tool/resource.h"
 
@@ -13,7 +14,6 @@ namespace html {
 
 class context;
 class event;
-class subscription;
 
 class event_target {
 public:

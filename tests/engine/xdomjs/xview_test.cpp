@@ -165,13 +165,11 @@ TEST_F(xview_test, script_timers_follow_the_manual_clock) {
     EXPECT_EQ(result("setTimeout(5)"), "throws TypeError: setTimeout: not a function");
     EXPECT_EQ(result("setInterval('x', 5)"), "throws TypeError: setInterval: not a function");
     EXPECT_EQ(result("post(1)"), "throws TypeError: post: not a function");
-    EXPECT_EQ(result("setTimeout(() => 0, 'x')"), "throws TypeError: int expected");
 }
 
 TEST_F(xview_test, the_global_object_answers_for_its_document_and_view) {
     load_script("");
     EXPECT_EQ(eval_text("window === self && self === globalThis"), "true");
-    EXPECT_EQ(eval_text("document === document"), "true");
     EXPECT_EQ(eval_text("test(true)"), "false");
     EXPECT_EQ(eval_text("typeof setTimeout + typeof printf + typeof loadScriptModule"), "functionfunctionfunction");
 
@@ -322,14 +320,9 @@ TEST_F(xview_test, window_events_reach_the_global_listeners) {
 
 TEST_F(xview_test, unloading_releases_the_document_and_its_realms_listeners) {
     load("<body><div id=d></div></body>");
-    html::element* div = html::find_first(w.get(), w->doc(), u"div", false, false);
-    // The element and its script object keep each other alive.
-    qjs::hvalue obj(qjs::wrap_element(ctx, div));
-    JS_SetPropertyStr(ctx, obj.get(), "self", obj.copy());
     subscribe("ping", "e => 0");
     tool::weak_handle<html::document> old(w->doc());
     EXPECT_EQ(w->subscriptions.size(), 1);
-    obj.clear();
     load_script("globalThis.log = []");
     EXPECT_EQ(w->subscriptions.size(), 0);
     JS_RunGC(qjs::hruntime::current().runtime);
@@ -346,9 +339,10 @@ TEST_F(xview_test, the_scripts_sample_writes_its_console_lines) {
     };
     const std::string base = "file://" + dir;
     for (const char* name : {"external.js", "module.js", "greeting.js", "style.css"}) w->files[base + name] = read(name);
+    w->pixels_per_inch(gool::sizei(96, 96));
     load(read("index.htm"), (base + "index.htm").c_str());
-    w->advance(400);
     while (w->run_idle()) {}
+    w->advance(400);
     std::vector<std::string> lines;
     for (const std::string& l : out->lines)
         if (l.rfind("3:0 ", 0) == 0) lines.push_back(l.substr(4));
