@@ -8,6 +8,8 @@
 // of those classes in their place.
 #include <cstring>
 #include "engine/xdomjs/context.h"
+#include "engine/xdomjs/global_object.h"
+#include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/registration.h"
@@ -15,6 +17,7 @@
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xview.h"
 #include "html/view/event.h"
+#include "html/behaviors/ctl.h"
 #include "storage/storage_module.h"
 #include "tool/async/dispatch.h"
 #include "tool/debug.h"
@@ -22,8 +25,6 @@
 #define PENDING [[gnu::weak]]
 
 namespace qjs {
-
-tool::string xview::init_script;
 
 bool xview::set_variable(tool::chars, const tool::value&) { return false; }
 
@@ -100,8 +101,18 @@ PENDING void init_Reactor_namespace(context&) {}
 PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
-PENDING function_list Global_def() { return {nullptr, 0}; }
 PENDING JSValue reactor_jsx(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
+
+// --- printf and scanf, fetch, styles, animation frames,
+// the canvas: no listeners run, nothing is fetched, formatted or drawn.
+
+PENDING JSValue js_printf(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
+PENDING JSValue js_scanf(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
+PENDING hvalue request_fetch(xcontext&, const hvalue&, const hvalue&) { return hvalue(JS_UNDEFINED); }
+PENDING hvalue get_computed_style(xcontext&, html::element*, const hvalue&) { return hvalue(JS_UNDEFINED); }
+PENDING int64_t context::request_animation_frame(const hvalue&) { return 0; }
+PENDING bool context::cancel_animation_frame(int64_t) { return false; }
+PENDING tool::handle<html::ctl> create_canvas_for(html::element*) { return nullptr; }
 
 } // namespace qjs
 

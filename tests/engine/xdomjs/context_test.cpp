@@ -30,7 +30,7 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
         "init_URL_class", "init_Zip_class", "init_debug_module", "init_BJSON_class",
         "init_NativeFunctor_class", "init_Navigator_object", "init_Reactor_namespace", "init_CSS_namespace",
         "init_Clipboard_namespace", "init_Audio_class", "init_uv_module @sys",
-        "js_init_module_storage @storage", "Global_def",
+        "js_init_module_storage @storage",
     };
     EXPECT_EQ(registrations, order);
 

@@ -8,6 +8,7 @@
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xview.h"
+#include "html/view/event.h"
 #include "storage/storage_module.h"
 #include "tool/url.h"
 
@@ -54,22 +55,27 @@ void xconsole::init_class(JSContext* ctx) {
     registrations.push_back("xconsole::init_class");
     JSRuntime* rt = JS_GetRuntime(ctx);
     if (!Console_class_id) JS_NewClassID(&Console_class_id);
-    if (JS_IsRegisteredClass(rt, Console_class_id)) return;
-    JSClassDef def{};
-    def.class_name = "Console";
-    def.finalizer = [](JSRuntime*, JSValue v) {
-        if (auto* c = static_cast<xconsole*>(JS_GetOpaque(v, Console_class_id))) c->release();
+    if (!JS_IsRegisteredClass(rt, Console_class_id)) {
+        JSClassDef def{};
+        def.class_name = "Console";
+        def.finalizer = [](JSRuntime*, JSValue v) {
+            if (auto* c = static_cast<xconsole*>(JS_GetOpaque(v, Console_class_id))) c->release();
+        };
+        JS_NewClass(rt, Console_class_id, &def);
+    }
+    // console.log writes its line at severity 0.
+    JSValue proto = JS_NewObject(ctx);
+    JSCFunction* log = [](JSContext* c, JSValueConst, int argc, JSValueConst* argv) -> JSValue {
+        xcontext(c).log(0, tool::slice<JSValue>(argv, size_t(argc)));
+        return JS_UNDEFINED;
     };
-    JS_NewClass(rt, Console_class_id, &def);
+    JS_SetPropertyStr(ctx, proto, "log", JS_NewCFunction(ctx, log, "log", 1));
+    JS_SetClassProto(ctx, Console_class_id, proto);
 }
 void xview::init_class(JSContext*) { registrations.push_back("xview::init_class"); }
 void init_Audio_class(context&) {
     registrations.push_back("init_Audio_class");
     if (xdomjs_test::fail_audio_registration) throw std::runtime_error("no audio");
-}
-function_list Global_def() {
-    registrations.push_back("Global_def");
-    return {nullptr, 0};
 }
 JSValue new_url(JSContext* ctx, const tool::url& u) {
     JSValue obj = JS_NewObject(ctx);
@@ -88,3 +94,4 @@ JSModuleDef* js_init_module_storage(JSContext*, const char* name) {
     xdomjs_test::registrations.push_back(std::string("js_init_module_storage ") + name);
     return nullptr;
 }
+
