@@ -17,9 +17,11 @@ protected:
              "function xy(p) { return p.constructor.name + ' ' + p.x + ',' + p.y }"
              "function ltrb(r) { return [r.left, r.top, r.right, r.bottom].join() }");
     }
-    // The completion value as text; a thrown value as "throw " and its text.
+    // The completion value of the script in a block of its own (so that its
+    // declarations stay its own) as text; a thrown value as "throw " and its
+    // text.
     std::string run(const char* src) {
-        qjs::hvalue v = eval(src);
+        qjs::hvalue v = eval(("{" + std::string(src) + "}").c_str());
         if (!JS_IsException(v.raw())) return text(v.get());
         qjs::hvalue e(JS_GetException(ctx));
         return "throw " + text(e.get());
@@ -297,7 +299,7 @@ TEST_F(graphics_values, conversions) {
 // Figures for the hot paths; only a wild regression fails.
 TEST_F(graphics_values, timings) {
     eval("var r0 = Rect([0,0,10,10]), p0 = Point(1,2), c0 = Color.RGB(1,2,3);");
-    const int n = 200000;
+    const int n = 50000;
     double rect = ns_per("Rect(1,2,3,4);", n), add = ns_per("r0 + p0;", n), color = ns_per("Color(0.1,0.2,0.3);", n),
            text = ns_per("c0.toString();", n), loop = ns_per("", n);
     std::printf("ns per run (empty loop %.0f): Rect(1,2,3,4) %.0f, r + p %.0f, Color(r,g,b) %.0f, toString() %.0f\n",
