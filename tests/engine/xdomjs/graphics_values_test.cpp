@@ -132,6 +132,7 @@ TEST_F(graphics_values, rect_construction_and_reading) {
         {"Rect.prototype.toString.call([1,2,3,4])", "[1.000000,2.000000,2.000000,2.000000]"},
         {"Object.prototype.toString.call(Rect())", "[object Rect]"},
         {"Object.getOwnPropertyNames(G).sort().join()", "Color,Point,Rect,Size"},
+        {"[Color.length, Rect.length, Point.length, Size.length, Rect.prototype.inflate.length].join()", "4,2,2,2,10"},
         {"let d = Object.getOwnPropertyDescriptor(G, 'Rect'); [d.enumerable, d.writable, d.configurable].join()",
          "false,false,true"},
         {"ltrb(Rect.make(1,2,3,4)) + ' ' + ltrb(Rect.makeXYWH(1,2,3,4)) + ' ' + ltrb(Rect.makeXYWH())",
