@@ -37,6 +37,10 @@ struct class_def {
     int global_flags;         // of the constructor's global property
 };
 
+// Allocates the class's id (once per process) and registers the class in the
+// context's runtime (once per runtime).
+void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* finalizer);
+
 // Registers the class in the context's runtime (once per runtime), makes its
 // prototype and constructor in the context and defines the global.
 void register_class(JSContext* ctx, const class_def& def);

@@ -45,16 +45,9 @@ void init_reactor() {}
 
 // --- the script classes of the other script subsystems ---------------------
 
-JSClassID Color_class_id, Rect_class_id, Point_class_id, Size_class_id;
 JSClassID Signal_class_id, Request_class_id;
 JSClassID Console_class_id;
 
-PENDING JSValue new_color(JSContext*, gool::argb) { return JS_UNDEFINED; }
-PENDING JSValue new_rect(JSContext*, const gool::geom::rect_t<float>&) { return JS_UNDEFINED; }
-PENDING JSValue new_point(JSContext*, const gool::geom::point_t<float>&) { return JS_UNDEFINED; }
-PENDING JSValue conv<gool::geom::size_t<float>>::wrap(JSContext*, const gool::geom::size_t<float>&) {
-    return JS_UNDEFINED;
-}
 PENDING JSValue wrap_document(JSContext*, html::document*) { return JS_NULL; }
 PENDING JSValue wrap_window(JSContext*, xview*) { return JS_NULL; }
 PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }

@@ -16,7 +16,6 @@ namespace {
 class dom_test : public script_test {
 protected:
     void SetUp() override {
-        register_fake_classes(qjs::hruntime::current().runtime);
         view = new script_view();
         win = new html_test::headless_window();
         const char page[] =
@@ -27,6 +26,7 @@ protected:
         cx = new qjs::context(win.get(), win->doc());
         holder = cx->ctx;
         ctx = cx->ctx;
+        add_graphics_values(ctx);
         for (const char* id : {"main", "p", "s", "run"})
             expose(id, by_id(id));
     }
