@@ -1,5 +1,6 @@
 // Script values as rectangles, points and sizes, and new Rect, Point and
 // Size objects.
+#include "engine/xdomjs/graphics_values.h"
 #include "engine/xdomjs/value_class.h"
 #include "engine/xdomjs/xcontext.h"
 
@@ -148,6 +149,13 @@ rectf rect_from_args(JSContext* ctx, int argc, JSValueConst* argv) {
     case 1: return conv<rectf>::unwrap(ctx, argv[0]);
     default: throw om::type_error("Cannot coerce paremters to rect");
     }
+}
+
+void init_graphics_values(JSContext* ctx, JSValueConst ns) {
+    init_Color_class(ctx, ns);
+    init_Rect_class(ctx, ns);
+    init_Point_class(ctx, ns);
+    init_Size_class(ctx, ns);
 }
 
 } // namespace qjs

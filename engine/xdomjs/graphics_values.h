@@ -19,6 +19,8 @@ void init_Color_class(JSContext* ctx, JSValueConst ns);
 void init_Rect_class(JSContext* ctx, JSValueConst ns);
 void init_Point_class(JSContext* ctx, JSValueConst ns);
 void init_Size_class(JSContext* ctx, JSValueConst ns);
+// All four on the namespace object, in that order.
+void init_graphics_values(JSContext* ctx, JSValueConst ns);
 
 // A script value as a colour: colour text, a Color, or a number read as a
 // colour word; "Cannot coerce value to color" otherwise.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/global_object.h"
+#include "engine/xdomjs/graphics_values.h"
 #include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
@@ -69,7 +70,14 @@ PENDING void init_ElementList_class(context&) {}
 PENDING void init_Style_class(context&) {}
 PENDING void init_ElementState_class(context&) {}
 PENDING void init_Document_class(context&) {}
-PENDING void init_Graphics_class(context&) {}
+// Until the Graphics class exists a plain namespace object holds the value
+// classes, so that documents still get points, sizes, rects and colours.
+PENDING void init_Graphics_class(context& cx) {
+    hvalue global(JS_GetGlobalObject(cx.ctx));
+    hvalue graphics(JS_NewObject(cx.ctx));
+    init_graphics_values(cx.ctx, graphics.get());
+    JS_SetPropertyStr(cx.ctx, global.get(), "Graphics", graphics.copy());
+}
 PENDING void init_Asset_class(context&) {}
 PENDING void init_Tokenizer_class(context&) {}
 PENDING void init_Range_class(context&) {}

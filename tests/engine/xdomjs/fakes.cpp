@@ -10,10 +10,7 @@ namespace xdomjs_test {
 void add_graphics_values(JSContext* ctx) {
     qjs::hvalue global(JS_GetGlobalObject(ctx));
     qjs::hvalue graphics(JS_NewObject(ctx));
-    qjs::init_Color_class(ctx, graphics.get());
-    qjs::init_Rect_class(ctx, graphics.get());
-    qjs::init_Point_class(ctx, graphics.get());
-    qjs::init_Size_class(ctx, graphics.get());
+    qjs::init_graphics_values(ctx, graphics.get());
     JS_SetPropertyStr(ctx, global.get(), "Graphics", graphics.copy());
 }
 
