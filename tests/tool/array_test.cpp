@@ -147,12 +147,13 @@ TEST(array, compact_gives_back_the_growth_room) {
     // A block shared with a reader stays the reader's; the array copies.
     array<handle<item>> reader;
     a.push(a[0]);
+    a.push(a[0]); // five items, room for six
     reader.share(a);
     a.compact();
     EXPECT_NE(a.head(), reader.head());
-    EXPECT_EQ(reader.capacity(), 4u);
-    EXPECT_EQ(a.capacity(), 4u);
-    EXPECT_EQ(first->get_ref_count(), 4); // two in the reader's block, two here
+    EXPECT_EQ(reader.capacity(), 6u);
+    EXPECT_EQ(a.capacity(), 5u);
+    EXPECT_EQ(first->get_ref_count(), 6); // three in the reader's block, three here
     reader.clear();
     a.size(0);
     a.compact(); // empty: no block at all
