@@ -120,6 +120,7 @@ void finalize_node_object(JSValue obj) {
 void Element_finalizer(JSRuntime*, JSValue obj) { finalize_node_object(obj); }
 void SVGElement_finalizer(JSRuntime*, JSValue obj) { finalize_node_object(obj); }
 void Node_finalizer(JSRuntime*, JSValue obj) { finalize_node_object(obj); }
+void Document_finalizer(JSRuntime*, JSValue obj) { finalize_node_object(obj); }
 
 // --- script value to engine object -----------------------------------------
 
@@ -206,6 +207,12 @@ JSValue wrap_element(JSContext* ctx, html::element* el) {
         return obj;
     }
     return el->expando ? kept_object(ctx, el) : JS_NULL;
+}
+
+JSValue wrap_document(JSContext* ctx, html::document* doc) {
+    if (!doc) return JS_NULL;
+    if (doc->expando) return kept_object(ctx, doc);
+    return new_kept_object(ctx, doc, Document_class_id);
 }
 
 JSValue wrap_node(JSContext* ctx, html::node* n) {

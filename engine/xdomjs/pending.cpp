@@ -53,7 +53,6 @@ PENDING JSValue new_point(JSContext*, const gool::geom::point_t<float>&) { retur
 PENDING JSValue conv<gool::geom::size_t<float>>::wrap(JSContext*, const gool::geom::size_t<float>&) {
     return JS_UNDEFINED;
 }
-PENDING JSValue wrap_document(JSContext*, html::document*) { return JS_NULL; }
 PENDING JSValue wrap_window(JSContext*, xview*) { return JS_NULL; }
 PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_path(JSContext*, gool::path*) { return JS_UNDEFINED; }
@@ -73,7 +72,6 @@ PENDING void init_NodeList_class(context&) {}
 PENDING void init_ElementList_class(context&) {}
 PENDING void init_Style_class(context&) {}
 PENDING void init_ElementState_class(context&) {}
-PENDING void init_Document_class(context&) {}
 PENDING void init_Event_class(context&) {}
 PENDING void init_Graphics_class(context&) {}
 PENDING void init_Asset_class(context&) {}

@@ -1,8 +1,9 @@
 // Fakes of the script classes of other subsystems, in place of the runtime's
 // weak stand-ins: just enough to make objects of the records the
-// conversions hand over and to read them back, and plain Document objects.
+// conversions hand over and to read them back, and Image objects.
 // The unit, Node and Element classes are real.
 #include "html/css/size_v.h"
+#include "gool/image.h"
 #include "html/dom/document.h"
 #include "script_fixture.h"
 
@@ -18,6 +19,12 @@ void* opaque_of(JSValueConst v) {
 
 template <typename T> void free_block(JSRuntime*, JSValue v) { delete static_cast<T*>(opaque_of(v)); }
 void free_nothing(JSRuntime*, JSValue) {}
+void free_image(JSRuntime*, JSValue v) {
+    if (auto* img = static_cast<gool::image*>(opaque_of(v))) img->release();
+}
+
+// Image objects hold one reference to their image.
+JSClassID image_class_id;
 
 void add_class(JSRuntime* rt, JSClassID& id, const char* name, JSClassFinalizer* fin) {
     if (!id) JS_NewClassID(&id);
@@ -49,6 +56,7 @@ void register_fake_classes(JSRuntime* rt) {
     add_class(rt, qjs::Rect_class_id, "Rect", free_block<float4>);
     add_class(rt, qjs::Point_class_id, "Point", free_block<float2>);
     add_class(rt, qjs::Size_class_id, "Size", free_block<float2>);
+    add_class(rt, image_class_id, "Image", free_image);
 }
 
 } // namespace xdomjs_test
@@ -72,7 +80,17 @@ JSValue new_point(JSContext* ctx, const gool::geom::point_t<float>& pt) {
 JSValue conv<gool::geom::size_t<float>>::wrap(JSContext* ctx, const gool::geom::size_t<float>& sz) {
     return make(ctx, Size_class_id, float2{sz.x, sz.y});
 }
-// A plain object that is not kept: enough to tell a document from none.
-JSValue wrap_document(JSContext* ctx, html::document* doc) { return doc ? JS_NewObject(ctx) : JS_NULL; }
+
+JSValue wrap_image(JSContext* ctx, gool::image* img) {
+    if (!img) return JS_NULL;
+    JSValue obj = JS_NewObjectClass(ctx, int(image_class_id));
+    img->add_ref();
+    JS_SetOpaque(obj, img);
+    return obj;
+}
+gool::image* image_ptr_of(JSValueConst v) {
+    void* p = nullptr;
+    return JS_GetClassID(v, &p) == image_class_id ? static_cast<gool::image*>(p) : nullptr;
+}
 
 } // namespace qjs
