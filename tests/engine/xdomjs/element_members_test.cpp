@@ -2,6 +2,8 @@
 // and UI states, and the Document class, through script.
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include "dom_fixture.h"
 #include "engine/xdomjs/dom_classes.h"
 #include "gool/bitmap.h"
@@ -249,6 +251,29 @@ TEST_F(members_test, bind_image) {
     };
     check(cases);
     EXPECT_EQ(std::string(bmp->get_url().c_str()), "mem:a");
+}
+
+std::string sample_file(const char* name) {
+    std::string path = __FILE__;
+    path = path.substr(0, path.rfind("/tests/")) + "/samples/dom-script/" + name;
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The sample's script builds its table and the summary read back from it.
+TEST_F(dom_test, the_dom_script_sample_builds_its_table) {
+    std::string page = sample_file("index.htm");
+    ASSERT_FALSE(page.empty());
+    dom_test::TearDown();
+    load(page.c_str(), {"summary"});
+    std::string script = sample_file("build.js");
+    EXPECT_EQ(run((script + "; 'ok'").c_str()), "ok");
+    EXPECT_EQ(run("document.querySelectorAll('#fruit tr').length"), "6");
+    EXPECT_EQ(run("document.querySelector('tr.total td.amount').innerText"), "54");
+    EXPECT_EQ(run("summary.innerText"),
+              "4 kinds of fruit, 54 pieces in all; 2 of the kinds are pomes; most: Cherries.");
 }
 
 // Figures: printed, not held to limits.
