@@ -212,6 +212,8 @@ JSValue wrap_element(JSContext* ctx, html::element* el) {
 JSValue wrap_document(JSContext* ctx, html::document* doc) {
     if (!doc) return JS_NULL;
     if (doc->expando) return kept_object(ctx, doc);
+    // A document that left its view no longer keeps an object.
+    if (doc->flags & html::element::STRAYING) return JS_NULL;
     return new_kept_object(ctx, doc, Document_class_id);
 }
 
