@@ -74,10 +74,17 @@ tool::bytes bytes_of(const tool::string& s) {
     return tool::bytes(reinterpret_cast<const unsigned char*>(s.c_str()), s.length());
 }
 
+// The node is the element or one of its ancestors: inserting it there would
+// put it inside itself, so it must not be taken out of its place first.
+bool encloses(const html::node* n, const html::element* el) {
+    return n->is_element() && el->belongs_to(n, true);
+}
+
 html::node* insert_at_ref(xcontext& c, html::element* el, html::node* n, html::node* ref,
                           int shift) {
     html::element* content = content_for_change(el);
     tool::handle<html::node> hold(n), hold_ref(ref);
+    if (encloses(n, content)) return n; // refused; the node stays where it is
     if (ref && ref->parent.ptr() == el) {
         n->remove(false, nullptr);
         el->check_indexes();
@@ -214,6 +221,8 @@ html::node* replace_child(xcontext& c, html::element* el, html::node* n, html::n
 bool replace_children(xcontext& c, html::element* el, tool::slice<tool::handle<html::node>> nodes) {
     tool::handle<html::element> content(content_for_change(el));
     for (const tool::handle<html::node>& n : nodes)
+        if (encloses(n, content)) return false; // refused, nothing changed
+    for (const tool::handle<html::node>& n : nodes)
         n->remove(false, c.pview());
     content->clear(c.pview());
     content->insert_nodes(0, nodes, c.pview());
@@ -262,6 +271,10 @@ bool element_wrap_nodes(xcontext& c, html::element* el, html::node* first, html:
     el->check_indexes();
     int lo = std::max(0, std::min(first->index, last->index));
     int hi = std::min(el->children.size() - 1, std::max(first->index, last->index));
+    // A wrapper that encloses the element or is one of the run would take
+    // the run out of the tree with nowhere to put it.
+    if (encloses(wrapper, el) || (wrapper->parent.ptr() == el && wrapper->index >= lo && wrapper->index <= hi))
+        throw om::type_error("wrong parameters");
     tool::array<tool::handle<html::node>> run;
     for (int i = lo; i <= hi; ++i)
         run.push(el->children[i]);

@@ -99,6 +99,16 @@ TEST_F(members_test, tree_changes) {
          "list.lastElementChild.previousElementSibling.id, list.firstElementChild.previousElementSibling, "
          "Element.create('i').elementIndex].join()",
          "2,,,b,1,b,a,,0"},
+        // Refused moves leave the tree as it was.
+        {"[list.insertBefore(document.body, list.firstElementChild) === document.body, "
+         "document.body.parentNode === document, list.appendChild(list) === list, "
+         "list.replaceChildren(list.firstElementChild, document.body), kids(list)].join()",
+         "true,true,true,false,ab"},
+        {"const w = list.firstElementChild; list.wrapNodes(w, list.lastElementChild, w)",
+         "TypeError: wrong parameters"},
+        {"list.wrapNodes(list.firstElementChild, list.lastElementChild, document.body)",
+         "TypeError: wrong parameters"},
+        {"kids(list) + document.body.contains(list)", "abtrue"},
     };
     check(cases);
 }
