@@ -143,13 +143,22 @@ JSValue get_attribute_names(xcontext& c, html::element* el) {
     return conv<tool::array<tool::string>>::wrap(c.ctx, names);
 }
 
+// The results say whether the attribute changed (the model's answers for a
+// connected element tell whether an attribute hook handled the change).
 bool set_attribute(xcontext& c, html::element* el, tool::chars name, tool::wchars value) {
     check_layout(c, el);
-    return el->set_attr(attr_symbol(name), value, c.pview());
+    unsigned sym = attr_symbol(name);
+    tool::ustring old;
+    bool changed = !el->atts.get(sym, old) || !(old.chars() == value);
+    el->set_attr(sym, value, c.pview());
+    return changed;
 }
 
 bool remove_attribute(xcontext& c, html::element* el, tool::chars name) {
-    return el->remove_attr(attr_symbol(name), c.pview());
+    unsigned sym = attr_symbol(name);
+    bool had = el->atts.exists(sym);
+    el->remove_attr(sym, c.pview());
+    return had;
 }
 
 bool has_attribute(xcontext&, html::element* el, tool::chars name) {
@@ -160,14 +169,22 @@ bool has_attributes(xcontext&, html::element* el) { return el->atts.size() > 0; 
 
 // --- UI states, focus, source ----------------------------------------------
 
+// The inherited states as they are now: an ancestor's state may have
+// changed since the element cached what it inherits.
+uint64_t current_state(html::element* el) {
+    for (html::element* e = el; e; e = e->parent.ptr())
+        e->flags &= ~html::element::ANCESTRY_VALID;
+    return el->get_state();
+}
+
 bool get_disabled(xcontext&, html::element* el) {
-    return (el->get_state() & html::element::STATE_DISABLED) != 0;
+    return (current_state(el) & html::element::STATE_DISABLED) != 0;
 }
 void set_disabled(xcontext& c, html::element* el, bool on) {
     set_state_bit(c, el, html::element::STATE_DISABLED, on);
 }
 bool get_readonly(xcontext&, html::element* el) {
-    return (el->get_state() & html::element::STATE_READONLY) != 0;
+    return (current_state(el) & html::element::STATE_READONLY) != 0;
 }
 void set_readonly(xcontext& c, html::element* el, bool on) {
     set_state_bit(c, el, html::element::STATE_READONLY, on);

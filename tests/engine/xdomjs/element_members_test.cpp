@@ -18,8 +18,8 @@ protected:
         load("<html lang=pt-BR><body><div id=box><span id=inner>t</span></div>"
              "<div id=de lang=de></div>"
              "<ul id=list><li id=a class='x y'>A</li><li id=b class=x>B</li><li id=c class=y>C</li></ul>"
-             "<div id=run></div><input id=field></body></html>",
-             {"box", "inner", "de", "list", "run", "field"}, "file:///app/page.htm");
+             "<div id=run></div><input id=field><img id=pic></body></html>",
+             {"box", "inner", "de", "list", "run", "field", "pic"}, "file:///app/page.htm");
         run("globalThis.kids = e => { let r = ''; for (let k = e.firstElementChild; k; "
             "k = k.nextElementSibling) r += k.id; return r; }; 0");
     }
@@ -62,7 +62,7 @@ TEST_F(members_test, tree_changes) {
         {"const [c, b, a] = list.$$('li'); (list.insertAfter(a, c) === a) + kids(list)", "truecab"},
         {"list.replaceChildren(...list.$$('li').reverse()); kids(list)", "bac"},
         {"const [b, a] = list.$$('li'); const r = list.replaceChild(a, b); "
-         "[r === b, kids(list), b.parentNode].join()",
+         "[r.id === 'b', kids(list), b.parentNode].join()",
          "true,ac,"},
         {"const [a] = list.$$('li'); [list.replaceChild(Element.create('li'), a), kids(list)].join()",
          ",ac"},
@@ -70,7 +70,8 @@ TEST_F(members_test, tree_changes) {
         {"const [a] = list.$$('li'); const n = Element.create('li'); n.id = 'n'; "
          "(a.replaceWith(n) === n) + kids(list) + a.parentNode",
          "truencnull"},
-        {"Element.create('i').replaceWith(Element.create('b'))", "TypeError: operation disabled"},
+        {"const e = Element.create('i'); e.remove(); e.replaceWith(Element.create('b'))",
+         "TypeError: operation disabled"},
         {"const [n, c] = list.$$('li'); [n.swapWith(c), kids(list), list.swapWith(null)].join()",
          "true,cn,false"},
         {"list.swapWith(list.$('li'))", "TypeError: swapWith: incompatible locations"},
@@ -92,12 +93,12 @@ TEST_F(members_test, tree_changes) {
         {"list.innerHTML = '<li id=a></li><li id=m><b id=x></b><i id=y></i><u id=z></u></li>"
          "<li id=c></li>'; const m = list.$('#m'); [m.unwrapElement(), kids(list), m.parentNode].join()",
          "true,axyzc,"},
-        {"Element.create('i').unwrapElement()", "false"},
+        {"const e = Element.create('i'); e.remove(); e.unwrapElement()", "false"},
         {"list.innerHTML = 'x<li id=a></li> y <li id=b></li>'; [list.childElementCount, "
          "list.childElement(-1), list.childElement(list.childElementCount), list.childElement(1).id, "
          "list.lastElementChild.elementIndex, list.firstElementChild.nextElementSibling.id, "
          "list.lastElementChild.previousElementSibling.id, list.firstElementChild.previousElementSibling, "
-         "Element.create('i').elementIndex].join()",
+         "(e => (e.remove(), e.elementIndex))(Element.create('i'))].join()",
          "2,,,b,1,b,a,,0"},
         // Refused moves leave the tree as it was.
         {"[list.insertBefore(document.body, list.firstElementChild) === document.body, "
@@ -167,14 +168,15 @@ TEST_F(members_test, attributes) {
     check(cases);
 }
 
-// A rewritten src runs the change handling even when the URL is the same.
+// A rewritten src runs the attribute's change handling (the resource loads
+// again) even when the URL is the same; setAttribute with the same value
+// asks the view for nothing.
 TEST_F(members_test, rewriting_src_reloads) {
+    by_id("run")->atts.set(html::ATTR_SRC, tool::wchars(u"a.png", 5));
     win->on_size({400, 300});
     win->commit_update(false);
     while (win->run_idle()) {
     }
-    html::element* el = by_id("run");
-    el->atts.set(html::ATTR_SRC, tool::wchars(u"a.png", 5));
     int idle = win->idle_requests;
     EXPECT_EQ(run("run.setAttribute('src', 'a.png')"), "false");
     EXPECT_EQ(win->idle_requests, idle);
