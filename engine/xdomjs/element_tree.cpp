@@ -214,7 +214,12 @@ html::node* replace_child(xcontext& c, html::element* el, html::node* n, html::n
         return nullptr;
     if (n == child) return n;
     tool::handle<html::node> hold(n), hold_child(child);
-    content->replace_child(child, n, c.pview());
+    // The child goes for good (it strays and lets go of its script object);
+    // the node takes its place.
+    content->check_indexes();
+    int at = child->index;
+    child->remove(true, c.pview());
+    content->insert(at, n, c.pview());
     return child;
 }
 

@@ -20,10 +20,7 @@ protected:
     void TearDown() override {
         // The document strays: its elements let go of their objects (a view
         // that unloads a document leaves that to its owner).
-        if (html::document* d = win->doc()) {
-            d->script_context = nullptr;
-            d->stray(win.get());
-        }
+        if (html::document* d = win->doc()) d->stray(win.get());
         win->stop();
         script_test::TearDown();
         win = nullptr;
@@ -37,8 +34,8 @@ protected:
         win = new html_test::headless_window();
         win->load_html(tool::bytes(reinterpret_cast<const unsigned char*>(page), std::strlen(page)),
                        url);
-        // The document's own context: the document keeps it.
-        cx = qjs::context::create(win.get(), win->doc());
+        cx = new qjs::context(win.get(), win->doc());
+        holder = cx->ctx;
         ctx = cx->ctx;
         for (const char* id : ids)
             expose(id, by_id(id));
