@@ -49,7 +49,6 @@ void init_reactor() {}
 JSClassID Signal_class_id, Request_class_id;
 JSClassID Console_class_id;
 
-PENDING JSValue wrap_document(JSContext*, html::document*) { return JS_NULL; }
 PENDING JSValue wrap_window(JSContext*, xview*) { return JS_NULL; }
 PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_path(JSContext*, gool::path*) { return JS_UNDEFINED; }
@@ -69,7 +68,6 @@ PENDING void init_NodeList_class(context&) {}
 PENDING void init_ElementList_class(context&) {}
 PENDING void init_Style_class(context&) {}
 PENDING void init_ElementState_class(context&) {}
-PENDING void init_Document_class(context&) {}
 // Until the Graphics class exists a plain namespace object holds the value
 // classes, so that documents still get points, sizes, rects and colours.
 PENDING void init_Graphics_class(context& cx) {

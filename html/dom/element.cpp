@@ -542,6 +542,10 @@ void element::clear(view* v) {
     if (children.is_empty()) return;
     if (v) {
         for (element* c = first_element(); c; c = next_child(c)) c->stray(v);
+        // The text and comment children go for good too: they let go of
+        // their script objects as the elements do when they stray.
+        for (const tool::handle<node>& c : children)
+            if (!c->is_element()) c->clear_expando();
         v->add_to_update(this, CHANGE_LAYOUT);
         v->on_content_change(this, MUTATION_REMOVED);
     }

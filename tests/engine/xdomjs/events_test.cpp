@@ -36,6 +36,7 @@ protected:
         w->commit_update(false);
         cx = qjs::context::create(w.get(), w->doc());
         ctx = cx->ctx;
+        add_graphics_values(ctx);
         run("var log = []; for (const id of ['outer', 'main', 'btn', 'b', 'p'])"
             " globalThis[id] = document_element(id);");
     }

@@ -19,6 +19,8 @@ namespace xdomjs_test {
 // Defines a plain global `Graphics` object holding Color, Rect, Point and
 // Size (Color is a global too).
 void add_graphics_values(JSContext* ctx);
+// Registers the fake Image class in the runtime (once).
+void register_fake_classes(JSRuntime* rt);
 
 // A recording view whose posted work runs when the test runs its idle pass.
 // A script and the text of its result, for tables of cases.
