@@ -5,6 +5,7 @@
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/printf_scanf.h"
 #include "engine/xdomjs/registration.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xconsole.h"
@@ -95,6 +96,9 @@ void context::register_classes() {
     // "data": what the view kept for its next document; nothing keeps any
     // yet, so an empty object.
     set_global(ctx, global.get(), "data", JS_NewObject(ctx));
+    // printf and scanf belong to every kind of context.
+    member_table formatted = printf_scanf_def();
+    JS_SetPropertyFunctionList(ctx, global.get(), formatted.start, int(formatted.length));
     function_list globals = Global_def();
     if (globals.count > 0) JS_SetPropertyFunctionList(ctx, global.get(), globals.entries, globals.count);
     JS_SetJSX(ctx, reactor_jsx);

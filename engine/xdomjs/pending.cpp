@@ -45,7 +45,6 @@ void init_reactor() {}
 
 JSClassID Color_class_id, Rect_class_id, Point_class_id, Size_class_id;
 JSClassID Signal_class_id, Request_class_id;
-JSClassID Console_class_id;
 
 PENDING JSValue new_color(JSContext*, gool::argb) { return JS_UNDEFINED; }
 PENDING JSValue new_rect(JSContext*, const gool::geom::rect_t<float>&) { return JS_UNDEFINED; }
@@ -80,7 +79,6 @@ PENDING void init_Asset_class(context&) {}
 PENDING void init_Tokenizer_class(context&) {}
 PENDING void init_Range_class(context&) {}
 PENDING void init_Selection_class(xcontext&) {}
-PENDING void xconsole::init_class(JSContext*) {}
 PENDING void xview::init_class(JSContext*) {}
 PENDING void init_Request_class(context&) {}
 PENDING void init_Response_class(context&) {}
@@ -95,7 +93,6 @@ PENDING void init_Zip_class(context&) {}
 PENDING void init_debug_module(context&) {}
 PENDING void init_BJSON_class(context&) {}
 PENDING void init_NativeFunctor_class(context&) {}
-PENDING void init_Navigator_object(context&) {}
 PENDING void init_Reactor_namespace(context&) {}
 PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
