@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 #include "engine/xdomjs/printf_scanf.h"
 
@@ -14,9 +15,13 @@ JSContext* const context = JS_NewContext(runtime);
 
 } // namespace
 
-// The value handles release through the thread's script runtime; this
-// program has only the one above.
+// The value handles' out-of-line part, without the thread's script runtime:
+// this program has only the one above.
 void qjs::hvalue::release_counted(JSValue v) { JS_FreeValueRT(runtime, v); }
+qjs::hvalue& qjs::hvalue::operator=(hvalue&& h) noexcept {
+    std::swap(v, h.v);
+    return *this;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
