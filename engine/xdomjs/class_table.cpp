@@ -69,8 +69,9 @@ void register_class(JSContext* ctx, const class_def& def) {
         JS_SetPrototype(ctx, proto, base.get());
     }
     JSValue ctor = JS_NewCFunction2(ctx, def.constructor, def.name, 2, JS_CFUNC_constructor, 0);
-    JS_DefinePropertyValueStr(ctx, hvalue(JS_GetGlobalObject(ctx)).get(), def.name,
-                              JS_DupValue(ctx, ctor), def.global_flags);
+    if (def.global_flags >= 0)
+        JS_DefinePropertyValueStr(ctx, hvalue(JS_GetGlobalObject(ctx)).get(), def.name,
+                                  JS_DupValue(ctx, ctor), def.global_flags);
     if (def.statics.length)
         JS_SetPropertyFunctionList(ctx, ctor, def.statics.start, int(def.statics.length));
     JS_SetConstructor(ctx, ctor, proto);

@@ -34,7 +34,7 @@ struct class_def {
     member_table statics;     // of the constructor; may be empty
     JSClassID base;           // whose prototype the prototype extends; 0: Object's
     JSCFunction* constructor; // called with new only
-    int global_flags;         // of the constructor's global property
+    int global_flags;         // of the constructor's global property; negative: no global
 };
 
 // Allocates the class's id (once per process) and registers the class in the

@@ -7,6 +7,7 @@
 #include "engine/xdomjs/class_table.h"
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/dom_classes.h"
+#include "engine/xdomjs/printf_scanf.h"
 #include "engine/xdomjs/registration.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/script_loading.h"

@@ -19,9 +19,6 @@ double device_pixel_ratio(double backing_scale, int ppi_x);
 // inch over 96, that factor truncated to an integer.
 gool::geom::point_t<int> scroll_target(double x, double y, gool::geom::size_t<int> ppi);
 
-// The global functions printf and scanf.
-JSValue js_printf(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
-JSValue js_scanf(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 // What fetch(resource, options) answers: a promise of the response.
 hvalue request_fetch(xcontext& c, const hvalue& resource, const hvalue& options);
 // The element's computed style as a script object.

@@ -47,7 +47,6 @@ void init_reactor() {}
 // --- the script classes of the other script subsystems ---------------------
 
 JSClassID Signal_class_id, Request_class_id;
-JSClassID Console_class_id;
 
 PENDING JSValue wrap_window(JSContext*, xview*) { return JS_NULL; }
 PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }
@@ -80,7 +79,6 @@ PENDING void init_Asset_class(context&) {}
 PENDING void init_Tokenizer_class(context&) {}
 PENDING void init_Range_class(context&) {}
 PENDING void init_Selection_class(xcontext&) {}
-PENDING void xconsole::init_class(JSContext*) {}
 PENDING void xview::init_class(JSContext*) {}
 PENDING void init_Request_class(context&) {}
 PENDING void init_Response_class(context&) {}
@@ -95,18 +93,15 @@ PENDING void init_Zip_class(context&) {}
 PENDING void init_debug_module(context&) {}
 PENDING void init_BJSON_class(context&) {}
 PENDING void init_NativeFunctor_class(context&) {}
-PENDING void init_Navigator_object(context&) {}
 PENDING void init_Reactor_namespace(context&) {}
 PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
 PENDING JSValue reactor_jsx(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
 
-// --- printf and scanf, fetch, styles, animation frames,
+// --- fetch, styles, animation frames,
 // the canvas: no listeners run, nothing is fetched, formatted or drawn.
 
-PENDING JSValue js_printf(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
-PENDING JSValue js_scanf(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
 PENDING hvalue request_fetch(xcontext&, const hvalue&, const hvalue&) { return hvalue(JS_UNDEFINED); }
 PENDING hvalue get_computed_style(xcontext&, html::element*, const hvalue&) { return hvalue(JS_UNDEFINED); }
 PENDING int64_t context::request_animation_frame(const hvalue&) { return 0; }

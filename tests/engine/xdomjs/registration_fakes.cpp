@@ -1,12 +1,10 @@
 // Fakes of the registrations a document's context makes, in place of the
-// runtime's stand-ins: each records its call. The Console class is
-// registered for real enough to make the global "console"; "location" is a
-// plain object with the document's URL as "href".
+// runtime's stand-ins: each records its call. "location" is a plain object
+// with the document's URL as "href".
 #include <stdexcept>
 #include "document_fixture.h"
 #include "engine/xdomjs/registration.h"
 #include "engine/xdomjs/script_classes.h"
-#include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xview.h"
 #include "html/view/event.h"
 #include "storage/storage_module.h"
@@ -45,32 +43,10 @@ void init_Zip_class(context&) { registrations.push_back("init_Zip_class"); }
 void init_debug_module(context&) { registrations.push_back("init_debug_module"); }
 void init_BJSON_class(context&) { registrations.push_back("init_BJSON_class"); }
 void init_NativeFunctor_class(context&) { registrations.push_back("init_NativeFunctor_class"); }
-void init_Navigator_object(context&) { registrations.push_back("init_Navigator_object"); }
 void init_Reactor_namespace(context&) { registrations.push_back("init_Reactor_namespace"); }
 void init_CSS_namespace(context&) { registrations.push_back("init_CSS_namespace"); }
 void init_Clipboard_namespace(context&) { registrations.push_back("init_Clipboard_namespace"); }
 void init_Selection_class(xcontext&) { registrations.push_back("init_Selection_class"); }
-void xconsole::init_class(JSContext* ctx) {
-    registrations.push_back("xconsole::init_class");
-    JSRuntime* rt = JS_GetRuntime(ctx);
-    if (!Console_class_id) JS_NewClassID(&Console_class_id);
-    if (!JS_IsRegisteredClass(rt, Console_class_id)) {
-        JSClassDef def{};
-        def.class_name = "Console";
-        def.finalizer = [](JSRuntime*, JSValue v) {
-            if (auto* c = static_cast<xconsole*>(JS_GetOpaque(v, Console_class_id))) c->release();
-        };
-        JS_NewClass(rt, Console_class_id, &def);
-    }
-    // console.log writes its line at severity 0.
-    JSValue proto = JS_NewObject(ctx);
-    JSCFunction* log = [](JSContext* c, JSValueConst, int argc, JSValueConst* argv) -> JSValue {
-        xcontext(c).log(0, tool::slice<JSValue>(argv, size_t(argc)));
-        return JS_UNDEFINED;
-    };
-    JS_SetPropertyStr(ctx, proto, "log", JS_NewCFunction(ctx, log, "log", 1));
-    JS_SetClassProto(ctx, Console_class_id, proto);
-}
 void xview::init_class(JSContext*) { registrations.push_back("xview::init_class"); }
 void init_Audio_class(context&) {
     registrations.push_back("init_Audio_class");
