@@ -164,6 +164,7 @@ TEST_F(xview_test, script_timers_follow_the_manual_clock) {
 TEST_F(xview_test, the_global_object_answers_for_its_document_and_view) {
     load_script("");
     EXPECT_EQ(eval_text("window === self && self === globalThis"), "true");
+    EXPECT_EQ(eval_text("document === document && document instanceof Document"), "true");
     EXPECT_EQ(eval_text("test(true)"), "false");
     EXPECT_EQ(eval_text("typeof setTimeout + typeof printf + typeof loadScriptModule"), "functionfunctionfunction");
 
