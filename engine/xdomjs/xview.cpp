@@ -129,10 +129,13 @@ bool xview::on_unload(html::document* d) {
 
 bool xview::unload_doc(bool forced) {
     tool::handle<html::document> d(doc());
+    // Asked first: the unload takes the document off the view, and with it
+    // its context slot.
+    const bool scripted = d && d->script_context;
     if (!html::view::unload_doc(forced)) return false;
     // Elements and their script objects keep each other alive, and the
     // document its context: straying cuts both.
-    if (d && d->script_context) d->stray(this);
+    if (scripted) d->stray(this);
     return true;
 }
 
