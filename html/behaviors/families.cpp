@@ -4,9 +4,7 @@
 
 namespace html::behavior {
 
-void init_buttons() {}
 void init_frame() {}
-void init_hyperlink() {}
 void init_htmlarea() {}
 void init_edits() {}
 void init_selects() {}
@@ -19,7 +17,6 @@ void init_numeric_edit() {}
 void init_gestures() {}
 void init_scrollbar() {}
 void init_table_ctl() {}
-void init_lists() {}
 void init_virtual_list() {}
 void init_effects() {}
 void init_lottie() {}

@@ -100,8 +100,9 @@ bool element::on(view& v, event_mouse& e) {
 
     const bool handled = v.on_element_event(this, e);
     // A press nobody took focuses its target, unless a handler moved the
-    // focus meanwhile.
-    if (!handled && e.cmd == 4 && is_target && v.focus_element.ptr() == focus) v.set_focus(this, 1, false);
+    // focus meanwhile or took the decision (focus_redirected).
+    if (!handled && e.cmd == 4 && is_target && v.focus_element.ptr() == focus && v.focus_redirected != 1)
+        v.set_focus(this, 1, false);
     return handled;
 }
 

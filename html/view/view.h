@@ -575,7 +575,7 @@ public:
     uint32_t last_mouse_cmd = 0;
     int32_t drag_request_state = 255;           // 1 once the press asked for a drag
     tool::weak_handle<element> tooltip_owner;
-    int32_t focus_redirected = 255;             // focus setting moved the focus elsewhere
+    int32_t focus_redirected = 255;             // the focus went elsewhere, or a press handler decided it
     bool cursor_locked = false;                 // a drag-and-drop loop owns the cursor
 
     // --- Neighbours that input calls. todo: popups, context menus,

@@ -139,7 +139,10 @@ bool view::handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, uns
 
     // Enter and leave.
     tool::handle<element> old(captor_is_hover ? target.get() : hover_element.ptr());
-    if (target != old || (old && !(old->state & element::STATE_HOVER))) {
+    // The element holding the mouse capture keeps the hover state its own
+    // handlers give it (a held button shows whether the pointer is over it).
+    const bool lost_hover = old && !(old->state & element::STATE_HOVER) && old.get() != capture_element.ptr();
+    if (target != old || lost_hover) {
         hover_element = target;
         tool::handle<element> common(element::find_common_ui_parent(*this, target, old));
         if (!e.target) e.target = d.get();

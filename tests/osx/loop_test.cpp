@@ -148,9 +148,12 @@ TEST(application_start, fills_the_tables_and_empties_the_registry_once) {
     html::event_key::keycodes[9] = 0;
     {
         auto app = headless_app();
-        EXPECT_EQ(html::ctl_factory::count(), 1) << "only the application's own \"windowed\"";
+        // "windowed" and the controls of the families that have landed:
+        // buttons (7), hyperlink (1) and lists (3).
+        EXPECT_EQ(html::ctl_factory::count(), 12) << "the families' and the application's own";
         EXPECT_FALSE(html::ctl_factory::produce(nullptr, "early"));
         EXPECT_TRUE(html::ctl_factory::produce(nullptr, "windowed"));
+        EXPECT_TRUE(html::ctl_factory::produce(nullptr, "toggle"));
         EXPECT_EQ(html::event_key::keycodes[9], 256);
         EXPECT_EQ(osx::application::instance, app.get());
         EXPECT_STREQ(app->backend()->name(), "headless");
@@ -159,7 +162,7 @@ TEST(application_start, fills_the_tables_and_empties_the_registry_once) {
     // A second application registers nothing of the once-only part again.
     html::ctl_factory::add(new named_factory("late"));
     auto again = headless_app();
-    EXPECT_EQ(html::ctl_factory::count(), 2) << "\"late\" stays; \"windowed\" is registered again";
+    EXPECT_EQ(html::ctl_factory::count(), 13) << "\"late\" stays; \"windowed\" is registered again";
     EXPECT_EQ(osx::application::instance, again.get());
 }
 
