@@ -133,6 +133,14 @@ public:
     void reserve(size_t n) {
         if (n > capacity()) grow(n);
     }
+    // Gives back the room beyond the items (growth keeps some): the block
+    // then holds exactly the items, and an empty array none. For arrays that
+    // are kept long and rarely grow again.
+    void compact() {
+        if (!b || b->capacity == b->length) return;
+        if (b->length == 0) clear();
+        else reallocate(b->length);
+    }
 
     // Adopts the other's block and leaves it null.
     void take(array& a) {
@@ -180,6 +188,8 @@ private:
     static constexpr bool zero_default = std::is_trivially_default_constructible_v<T>;
 
     void grow(size_t n);
+    // Moves the items into a new block of exactly `cap` items (cap >= size()).
+    void reallocate(size_t cap);
     bool aliases(const T* p) const { return b && p >= b->items() && p < b->items() + b->capacity; }
     void push_move(T& item) {
         int n = size();
@@ -222,11 +232,15 @@ template <typename T> void array<T>::size(long long n) {
 // A new block with room for at least n items (growth policy applied) that
 // holds the current items.
 template <typename T> void array<T>::grow(size_t un) {
-    size_t l = b ? b->length : 0;
     size_t grown = b && b->capacity ? b->capacity + b->capacity / 2 : (un < 5 ? 4 : un);
     size_t cap = un > grown ? un : grown;
     block_size(block::items_offset, un, sizeof(T)); // throws when even the request cannot be held
     if (cap > SIZE_MAX / 2 / sizeof(T)) cap = un; // the growth margin must not wrap either
+    reallocate(cap);
+}
+
+template <typename T> void array<T>::reallocate(size_t cap) {
+    size_t l = b ? b->length : 0;
     auto* nb = static_cast<block*>(std::calloc(1, block_size(block::items_offset, cap, sizeof(T))));
     if (!nb) throw std::bad_alloc();
     new (&nb->count) std::atomic<long long>(1);

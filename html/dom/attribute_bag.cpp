@@ -24,6 +24,17 @@ attribute_bag& attribute_bag::operator=(const attribute_bag& b) {
     return *this;
 }
 
+attribute_bag& attribute_bag::operator=(attribute_bag&& b) noexcept {
+    if (this == &b) return *this;
+    items = std::move(b.items);
+    class_words = std::move(b.class_words);
+    version = b.version;
+    at_names = b.at_names;
+    b.version = 0;
+    b.at_names = 0;
+    return *this;
+}
+
 int attribute_bag::find(unsigned name) const {
     name = symbol_id(name);
     for (int i = 0; i < items.size(); ++i)

@@ -2,6 +2,7 @@
 // html::attribute_bag: an element's attributes in the order they were first
 // set, with the class attribute pre-split into words. Names are symbols
 // (attribute ids); values are UTF-16 text compared unit by unit.
+#include <utility>
 #include "html/dom/types.h"
 #include "tool/array.h"
 #include "tool/string.h"
@@ -96,6 +97,10 @@ public:
         version = 0;
     }
     attribute_bag& operator=(const attribute_bag& b);
+    // Takes the other bag's items and words as they are (the words keep
+    // pointing into the same values); the other is left empty.
+    attribute_bag(attribute_bag&& b) noexcept { *this = std::move(b); }
+    attribute_bag& operator=(attribute_bag&& b) noexcept;
 
     // The value of the first item with the name, else `def` (empty when null).
     tool::ustring get(unsigned name, const char16_t* def = nullptr) const;

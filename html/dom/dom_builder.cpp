@@ -43,7 +43,7 @@ void dom_builder::handle(markup_reader::event_type ev) {
     switch (ev) {
     case markup_reader::EV_HEAD:
         line = reader.head_line;
-        on_tag(reader.tag, reader.atts, reader.empty, reader.sel_start, reader.sel_end);
+        on_tag(reader.tag, std::move(reader.atts), reader.empty, reader.sel_start, reader.sel_end);
         break;
     case markup_reader::EV_TAIL:
         on_tail(reader.tag, reader.sel_start, reader.sel_end);
@@ -94,7 +94,7 @@ void dom_builder::reopen_formatting() {
     }
 }
 
-void dom_builder::on_tag(unsigned t, const attribute_bag& atts, bool empty, bool start_marker,
+void dom_builder::on_tag(unsigned t, attribute_bag&& atts, bool empty, bool start_marker,
                          bool end_marker) {
     t = symbol_id(t);
     if (t == tag::INCLUDE) {
@@ -109,7 +109,10 @@ void dom_builder::on_tag(unsigned t, const attribute_bag& atts, bool empty, bool
     }
 
     tool::handle<element> e(new element(t));
-    e->atts = atts;
+    e->atts = std::move(atts);
+    // Most elements keep their one or two attributes for good: no room to grow.
+    e->atts.items.compact();
+    e->atts.class_words.compact();
     if (t == tag::META && !got_meta(e)) return;
     // Nodes that go in at the insertion point skip the content models; the
     // check may close elements and so reach that point itself.

@@ -33,7 +33,8 @@ public:
     void run();
     void handle(markup_reader::event_type ev);
 
-    void on_tag(unsigned tag, const attribute_bag& atts, bool empty, bool start_marker,
+    // Takes the attributes over.
+    void on_tag(unsigned tag, attribute_bag&& atts, bool empty, bool start_marker,
                 bool end_marker);
     void on_tail(unsigned tag, bool start_marker, bool end_marker);
     void on_text(tool::wchars text, int start_pos, int end_pos);

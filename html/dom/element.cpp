@@ -73,6 +73,11 @@ void element::finalize() {
     delete this;
 }
 
+const html::style_vars& element::no_vars() {
+    static const html::style_vars none;
+    return none;
+}
+
 html::style* element::null_style() {
     // note: one count held for the life of the process, so it is never finalized.
     static html::style* s = [] {
@@ -373,6 +378,8 @@ element* element::find_neighbour_id(tool::wchars id, element* except, bool also_
 // ---- child list
 
 bool element::would_contain_itself(const node* n) const {
+    // Only a node with children can be an ancestor (new nodes mostly have none).
+    if (n != this && !n->has_children()) return false;
     // Walk up through the child lists this element is actually in.
     for (const node* p = this; p; p = p->index >= 0 ? p->parent.ptr() : nullptr)
         if (p == n) return true;
@@ -660,7 +667,6 @@ void element::stray(view* v) {
     layout->detach();
     flags = 0;
     element_index = 0;
-    aux_index = 0;
     content_changes = 0;
     style = null_style();
     cascaded_style = null_style();

@@ -7,6 +7,7 @@
 // reported; with one the element first asks `view::mutator_rq` and then
 // queues itself with `view::add_to_update`.
 #include <functional>
+#include <memory>
 #include "gool/geom.h"
 #include "html/css/states.h"
 #include "html/css/style_vars.h"
@@ -1257,7 +1258,15 @@ public:
     tool::handle<html::style> previous_style;
     tool::handle<html::style> painted_style;
     tool::handle<style_prop_map> inline_rules; // null when none
-    html::style_vars style_vars;               // set on the element, merged into its styles
+    // Style variables set on the element, merged into its styles; few
+    // elements have any, so the set is made on the first one.
+    const html::style_vars& own_vars() const { return vars ? *vars : no_vars(); }
+    html::style_vars& own_vars_for_write() {
+        if (!vars) vars.reset(new html::style_vars());
+        return *vars;
+    }
+    static const html::style_vars& no_vars();
+    std::unique_ptr<html::style_vars> vars; // null until a variable is set
     tool::handle<animation> animations;        // head of the running animations
 private:
     html::style* style_of(view& v, document* d, bool no_share);
@@ -1373,12 +1382,10 @@ public:
     unsigned tag;
     attribute_bag atts;
     uint64_t state = 0;
-    uint64_t state_aux = 0;
     uint64_t state_dependencies = 0; // state bits that matched rules tested (selector matching adds them)
     uint64_t flags = 0;
     int32_t element_index = 0;
     int32_t child_index = -1; // place in the layout parent's laid-out children; -1 in none
-    int32_t aux_index = 0;
     uint32_t content_changes = 0;
     // Bits of `painters`: a script painter per layer, and the content
     // suppressed (the default content painter paints none).

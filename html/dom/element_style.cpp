@@ -296,11 +296,11 @@ void element::resolve_style(view& v, document* d) {
     tool::handle<html::style> st(html::style::create());
     st->private_flag = 0;
     element_context ctx(&v, this, st.get());
-    int vars = style_vars.size();
-    for (const style_list::item& it : list.items) vars += it.bag->variable_count();
-    st->variables.items.reserve(size_t(vars)); // one block for the inherited and the declared
+    int var_count = own_vars().size();
+    for (const style_list::item& it : list.items) var_count += it.bag->variable_count();
+    st->variables.items.reserve(size_t(var_count)); // one block for the inherited and the declared
     for (const style_list::item& it : list.items) it.bag->apply_variables(ctx, *st);
-    st->variables.merge(style_vars);
+    if (vars) st->variables.merge(*vars);
     for (const style_list::item& it : list.items) it.bag->apply_to(ctx, *st, it.parts, false);
     if (list.important_count)
         for (const style_list::item& it : list.items) it.bag->apply_to(ctx, *st, it.parts, true);

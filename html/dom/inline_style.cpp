@@ -129,7 +129,7 @@ html::style* element::apply_a_style(view& v, document* d, bool notify) {
 }
 
 bool element::set_style_variable(view* v, tool::chars name, const tool::value& val, bool restyle) {
-    if (!style_vars.set(gool::name::symbol(name), val)) return false;
+    if (!own_vars_for_write().set(gool::name::symbol(name), val)) return false;
     if (!v) {
         drop_layout_tree(nullptr, false);
         return true;
@@ -153,7 +153,7 @@ bool element::set_style_variables(view* v, const tool::dictionary<tool::string, 
     }
     int changed = 0, colours = 0;
     for (const auto& it : vars.items())
-        if (style_vars.set(gool::name::symbol(it.key), it.value)) {
+        if (own_vars_for_write().set(gool::name::symbol(it.key), it.value)) {
             ++changed;
             if (is_color_value(it.value)) ++colours;
         }
@@ -170,7 +170,7 @@ bool element::set_style_variables(view* v, const tool::dictionary<tool::string, 
 }
 
 bool element::get_var(const element_context& ctx, unsigned name, tool::value& out, const html::style* st) const {
-    if (style_vars.get(name, out)) return true;
+    if (own_vars().get(name, out)) return true;
     if (st && st->variables.get(name, out)) return true;
     if (style && style->variables.get(name, out)) return true;
     const element* p = owner_or_parent();
@@ -179,7 +179,7 @@ bool element::get_var(const element_context& ctx, unsigned name, tool::value& ou
 
 bool parent_get_var(const element_context& ctx, const element* el, unsigned name, tool::value& out) {
     for (; el; el = el->owner_or_parent()) {
-        if (el->style_vars.get(name, out)) return true;
+        if (el->own_vars().get(name, out)) return true;
         // An ancestor still being determined answers with what it has.
         const html::style* st = el->style.get();
         view* v = ctx.pview();

@@ -156,7 +156,6 @@ public:
     tool::weak_handle<element> layout_parent_link; // set by the layout that holds the node
     int32_t index = -1;                // place in the parent's children; -1 in none
     int64_t uid;                       // process-unique, negative
-    uint64_t visit_mark = 0;           // stamp of tree walks
     sh::shandle<node> host_handle;     // the node's one host handle, made when first handed out
     // The node's script object (an element's, a document's), one reference
     // held for the script layer; opaque here. The script runtime installs

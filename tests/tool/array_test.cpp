@@ -133,6 +133,34 @@ TEST(array, take_and_share) {
     EXPECT_EQ(a[2], 3);
 }
 
+TEST(array, compact_gives_back_the_growth_room) {
+    int live = 0;
+    array<handle<item>> a;
+    for (int i = 0; i < 3; ++i) a.push(handle<item>(new item(&live)));
+    item* first = a[0];
+    EXPECT_EQ(a.capacity(), 4u);
+    a.compact();
+    EXPECT_EQ(a.capacity(), 3u);
+    EXPECT_EQ(a[0].get(), first); // moved, counts unchanged
+    EXPECT_EQ(first->get_ref_count(), 1);
+    EXPECT_EQ(live, 3);
+    // A block shared with a reader stays the reader's; the array copies.
+    array<handle<item>> reader;
+    a.push(a[0]);
+    a.push(a[0]); // five items, room for six
+    reader.share(a);
+    a.compact();
+    EXPECT_NE(a.head(), reader.head());
+    EXPECT_EQ(reader.capacity(), 6u);
+    EXPECT_EQ(a.capacity(), 5u);
+    EXPECT_EQ(first->get_ref_count(), 6); // three in the reader's block, three here
+    reader.clear();
+    a.size(0);
+    a.compact(); // empty: no block at all
+    EXPECT_EQ(a.head(), nullptr);
+    EXPECT_EQ(live, 0);
+}
+
 TEST(slice, copies) {
     int t3[3] = {0, 0, 0};
     const int src[5] = {1, 2, 3, 4, 5};

@@ -242,6 +242,20 @@ TEST(dom_builder, repeated_classes_are_gathered_in_linear_time) {
     EXPECT_EQ(p->atts.class_words.size(), 20000);
 }
 
+TEST(dom_builder, elements_take_their_attributes_without_room_to_spare) {
+    auto d = parse("<p class='a b' title=t>x</p><p id=q class=c>y</p><p>z</p>");
+    ASSERT_EQ(tree(d), R"(p.a.b("x") p.c("y") p("z"))");
+    for (int i = 0; i < 3; ++i) {
+        auto* p = static_cast<html::element*>(d->children[i].get());
+        EXPECT_EQ(p->atts.items.capacity(), size_t(p->atts.size()));
+        EXPECT_EQ(p->atts.class_words.capacity(), size_t(p->atts.class_words.size()));
+    }
+    // The words point into the element's own class value.
+    auto* p = static_cast<html::element*>(d->children[0].get());
+    tool::wchars value = p->atts.at(0).value.chars();
+    EXPECT_EQ(p->atts.class_words[1].start, value.start + 2);
+}
+
 TEST(dom_builder, stray_table_text_moves_out_in_linear_time) {
     EXPECT_EQ(tree(parse("<table>a<tr>b<tr>c")), R"("a" "b" "c" table(tbody*(tr tr)))");
     // Every moved text renumbered all the nodes before the table: 40000 of

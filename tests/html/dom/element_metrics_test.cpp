@@ -87,7 +87,7 @@ TEST_F(metrics, variables_of_the_element_then_its_style_then_its_ancestors) {
     EXPECT_EQ(read(inner.get()), 3);
     inner->style->variables.set(name, tool::value(2));
     EXPECT_EQ(read(inner.get()), 2);
-    inner->style_vars.set(name, tool::value(1));
+    inner->own_vars_for_write().set(name, tool::value(1));
     EXPECT_EQ(read(inner.get()), 1);
 }
 
