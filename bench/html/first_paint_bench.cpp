@@ -1,15 +1,20 @@
 // What a long page costs in memory from bytes to its first frame at
 // 1280 × 800: the page (SECTIONS sections of eight elements, about 200 bytes
 // of markup each) is loaded, measured to the client size and painted once.
-// After each step it prints the bytes held through operator new and the
-// allocations made, in all and per element, and the process's RSS; the
-// first paint should cost in proportion to the window, not the document.
+// After each step it prints its time, the bytes held through operator new,
+// the bytes and allocations it asked for, in all and per element, and the
+// process's RSS; the first paint should cost in proportion to the window,
+// not the document.
 //   first_paint_bench [SECTIONS]    (default 25000: about 5 MB of markup)
+//   first_paint_bench FILE.htm       (any page instead of the generated one)
 #include <malloc.h>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <new>
 #include <string>
 #include "bench/process_status.h"
@@ -22,14 +27,16 @@
 
 namespace {
 
-std::atomic<long long> live_bytes{0}, allocations{0};
+std::atomic<long long> live_bytes{0}, allocated_bytes{0}, allocations{0};
 
 } // namespace
 
 void* operator new(std::size_t n) {
     void* p = std::malloc(n ? n : 1);
     if (!p) throw std::bad_alloc();
-    live_bytes += (long long)malloc_usable_size(p);
+    long long size = (long long)malloc_usable_size(p);
+    live_bytes += size;
+    allocated_bytes += size;
     ++allocations;
     return p;
 }
@@ -57,26 +64,47 @@ long long count_elements(html::element* e) {
     return n;
 }
 
+using clock = std::chrono::steady_clock;
+
 struct step {
-    long long bytes = live_bytes, count = allocations;
+    long long bytes = live_bytes, asked = allocated_bytes, count = allocations;
+    clock::time_point start = clock::now();
     void report(const char* what, long long elements) {
-        long long b = live_bytes - bytes, c = allocations - count;
-        std::printf("%-14s +%8.1f MiB held (%6.0f B/element)  %9lld allocations (%5.2f/element)  RSS %7.1f MiB\n",
-                    what, double(b) / 1048576.0, elements ? double(b) / double(elements) : 0.0, c,
-                    elements ? double(c) / double(elements) : 0.0, bench::status_kib("VmRSS:") / 1024.0);
+        long long b = live_bytes - bytes, a = allocated_bytes - asked, c = allocations - count;
+        double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+        auto per = [&](long long x) { return elements ? double(x) / double(elements) : 0.0; };
+        std::printf("%-12s %7.1f ms  +%7.1f MiB held (%5.0f B/element)  %7.1f MiB allocated (%5.0f B/element, "
+                    "%5.2f allocations)  RSS %7.1f MiB\n",
+                    what, ms, double(b) / 1048576.0, per(b), double(a) / 1048576.0, per(a), per(c),
+                    bench::status_kib("VmRSS:") / 1024.0);
         bytes = live_bytes;
+        asked = allocated_bytes;
         count = allocations;
+        start = clock::now();
     }
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    int sections = argc > 1 ? std::atoi(argv[1]) : 25000;
+    const char* arg = argc > 1 ? argv[1] : "25000";
+    int sections = std::atoi(arg);
+    std::string text;
+    if (sections > 0) {
+        text = section_page(sections);
+    } else {
+        std::ifstream in(arg, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "first_paint_bench: cannot read %s\n", arg);
+            return 2;
+        }
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
     html::init_symbols(true);
     xgl::app_factory();
     osx::install_text_services();
-    std::string text = section_page(sections);
     tool::handle<page_view> v = new page_view();
     {
         // The first view fills the shared caches (fonts, stock styles).
@@ -90,7 +118,8 @@ int main(int argc, char** argv) {
     step s;
     v->load_html(tool::bytes((const unsigned char*)text.data(), text.size()), tool::string("file:///bench/long.htm"));
     long long elements = count_elements(v->doc());
-    std::printf("%d sections, %.1f MB of markup, %lld elements\n", sections, double(text.size()) / 1e6, elements);
+    if (sections > 0) std::printf("%d sections, ", sections);
+    std::printf("%.1f MB of markup, %lld elements\n", double(text.size()) / 1e6, elements);
     s.report("load", elements);
     v->on_size({W, H});
     s.report("layout", elements);

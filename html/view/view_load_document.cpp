@@ -11,6 +11,7 @@
 #include "html/view/event.h"
 #include "html/view/iwindow.h"
 #include "html/view/request.h"
+#include "html/view/update_queue.h"
 #include "html/view/view.h"
 #include "osx/window_params.h"
 #include "tool/functor.h"
@@ -114,6 +115,10 @@ void view::parse_html(istream& in) {
         html::parse_html(this, in, d, nullptr, nullptr);
     }
     // todo: frame attributes come with element windows.
+    // The parse queued the new document's model change (its sheets, its
+    // content); applied here, before the measure, the page is styled and laid
+    // out once, and the first paint does not drop and rebuild all of it.
+    if (update_queue* q = get_update_queue()) q->update(*this);
     d->measure(*this, client_size);
     bool replaced = bool(old);
     on_load_end(d, replaced);

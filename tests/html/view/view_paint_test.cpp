@@ -1,10 +1,13 @@
 // The view's answers to its window: a resolution change reaches every
-// document shown.
+// document shown; a loaded page is styled and laid out by its load, so its
+// first paint draws what is in the window and builds nothing again.
 #include <gtest/gtest.h>
 #include <string>
 #include "../../gool/recording_surface.h"
 #include "headless_window.h"
 #include "html/dom/document.h"
+#include "html/layout/layout_data.h"
+#include "html/view/update_queue.h"
 
 namespace {
 
@@ -30,6 +33,34 @@ TEST(view_resolution, a_change_drops_the_image_caches_of_nested_documents) {
     EXPECT_EQ(w->pixels_per_inch(), gool::sizei(192, 192));
     EXPECT_EQ(outer_img->drops, 1);
     EXPECT_EQ(inner_img->drops, 1);
+    w->stop();
+}
+
+// A page with its own sheet: the parse queues the document's model change,
+// which the load applies before it measures. Were it left queued, the first
+// paint would drop every style and layout of the page and build them again.
+TEST(view_first_paint, keeps_the_styles_and_layout_of_the_load) {
+    tool::handle<html_test::headless_window> w = new html_test::headless_window();
+    w->on_size({400, 300});
+    std::string page = "<html><head><style>p { color: #123; margin: 2px }</style></head><body>";
+    for (int i = 0; i < 50; ++i) page += "<p id=p" + std::to_string(i) + ">line <b>" + std::to_string(i) + "</b></p>";
+    page += "</body></html>";
+    w->load_html(tool::bytes((const unsigned char*)page.data(), page.size()), "file:///first.htm");
+    ASSERT_TRUE(w->doc());
+    EXPECT_TRUE(w->get_update_queue()->is_empty());
+    html::element* first = w->doc()->find_by_id(u"p0", true, false);
+    html::element* last = w->doc()->find_by_id(u"p49", true, false);
+    ASSERT_TRUE(first && last);
+    const html::style* style = first->style.get();
+    const void* layout = first->layout.get();
+    const void* last_layout = last->layout.get();
+    EXPECT_GT(first->layout->width, 0);
+    // What a paint does before it draws.
+    w->commit_update(false);
+    w->doc()->measure(*w, w->client_size);
+    EXPECT_EQ(first->style.get(), style);
+    EXPECT_EQ(first->layout.get(), layout);
+    EXPECT_EQ(last->layout.get(), last_layout);
     w->stop();
 }
 
