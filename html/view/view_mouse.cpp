@@ -139,9 +139,11 @@ bool view::handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, uns
 
     // Enter and leave.
     tool::handle<element> old(captor_is_hover ? target.get() : hover_element.ptr());
-    // The element holding the mouse capture keeps the hover state its own
-    // handlers give it (a held button shows whether the pointer is over it).
-    const bool lost_hover = old && !(old->state & element::STATE_HOVER) && old.get() != capture_element.ptr();
+    // The element holding the mouse capture, once it is the hover element,
+    // keeps the hover state its own handlers give it (a held link shows
+    // whether the pointer is over it); a captor not entered yet is entered.
+    const bool kept_by_captor = old.get() == capture_element.ptr() && old.get() == hover_element.ptr();
+    const bool lost_hover = old && !(old->state & element::STATE_HOVER) && !kept_by_captor;
     if (target != old || lost_hover) {
         hover_element = target;
         tool::handle<element> common(element::find_common_ui_parent(*this, target, old));

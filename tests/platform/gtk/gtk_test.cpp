@@ -563,6 +563,57 @@ TEST(gtk_windows, tab_moves_the_focus_and_keys_reach_it) {
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
+// Controls on a real X server: a click checks a check box, Tab brings the
+// focus to a button and a held Space presses it, each changing its pixels.
+TEST(gtk_windows, a_click_checks_a_box_and_space_presses_a_button) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] =
+        "<style>body { margin: 0; background: white }"
+        "#c, #b { position: absolute; top: 50px; width: 40px; height: 40px; padding: 0; border: none;"
+        " background: blue; background-image: none }"
+        "#c { left: 50px } #c:checked { background: red }"
+        "#b { left: 150px } #b:focus { background: yellow } #b:active { background: #00ff00 }</style>"
+        "<body><input type=checkbox id=c><button id=b></button>";
+    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:controls");
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    auto* xw = dynamic_cast<xgl::window*>(v.get());
+    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    // Near a corner: a checked box may draw its mark in the middle.
+    auto pixel = [&](int x) {
+        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
+        raster::image* fb = xw->device()->buffer();
+        fb->flush();
+        return fb->pixel(x, 53);
+    };
+    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
+    for (int i = 0; i < 20; ++i) app->turn();
+    // The stock look of a checked box or a pressed button may override the
+    // page's colours: what counts is that the pixels change.
+    const uint32_t box = pixel(53);
+    html::element* c = v->doc()->find_by_id(tool::wchars(u"c"), true, false);
+    ASSERT_TRUE(c);
+    gdk_test_simulate_button(top, 70, 70, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(top, 70, 70, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    EXPECT_TRUE(turn_until([&] { return (c->state & html::element::STATE_CHECKED) != 0; }));
+    EXPECT_NE(pixel(53), box);
+
+    const uint32_t button = pixel(153);
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Tab, GdkModifierType(0), GDK_KEY_PRESS);
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Tab, GdkModifierType(0), GDK_KEY_RELEASE);
+    EXPECT_TRUE(turn_until([&] { return pixel(153) != button; })) << std::hex << button;
+    const uint32_t focused = pixel(153);
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_space, GdkModifierType(0), GDK_KEY_PRESS);
+    EXPECT_TRUE(turn_until([&] { return pixel(153) != focused; })) << std::hex << focused;
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_space, GdkModifierType(0), GDK_KEY_RELEASE);
+    EXPECT_TRUE(turn_until([&] { return pixel(153) == focused; })) << std::hex << pixel(153);
+
+    nv->window()->close(true);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // GDK's simulated clicks and keys are core X events, which GDK reads only
