@@ -33,10 +33,14 @@ handle<cabinet::item> get(cabinet& c, const char* path) {
     return it;
 }
 
-// Offset of the local header of the entry named `name` in a zip.
+// Offset of the local header of the entry named `name` in a zip. Headers are
+// found by their signature: the name's bytes may also occur in the time and
+// date fields, which change with the clock.
 size_t local_header(const array<unsigned char>& z, const std::string& name) {
     std::string s = str(z);
-    return s.find(name) - 30;
+    for (size_t p = s.find("PK\x03\x04"); p != std::string::npos; p = s.find("PK\x03\x04", p + 4))
+        if (s.compare(p + 30, name.size(), name) == 0) return p;
+    return std::string::npos;
 }
 } // namespace
 
