@@ -4,6 +4,7 @@
 #include "html/view/view.h"
 #include "osx/view.h"
 #include "osx/window.h"
+#include "tool/version.h"
 
 namespace ostrel::api {
 
@@ -223,8 +224,4 @@ extern "C" OSTREL_EXPORT const OSTREL_API* OstrelAPI(void) { return &table; }
 
 const OSTREL_CHAR* OstrelClassName_api(void) { return u"ostrel-view"; }
 
-// 5.0.2.25, revision 10562.
-UINT OstrelVersion_api(UINT index) {
-    static const UINT parts[] = {5, 0, 2, 25, 10562};
-    return index < 5 ? parts[index] : 0;
-}
+UINT OstrelVersion_api(UINT index) { return module_version(index); }

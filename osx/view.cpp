@@ -273,7 +273,7 @@ void view::set_cursor(gool::cursor* c) {
 }
 
 void view::stop() {
-    html::view::stop();
+    qjs::xview::stop();
     stop_request_idle();
     stop_timers();
     destroy_source(std::exchange(refresh_pending, nullptr));

@@ -44,20 +44,24 @@ JSCFunctionListEntry constant(const char* name, int32_t value) {
     return e;
 }
 
-void register_class(JSContext* ctx, const class_def& def) {
+void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* finalizer) {
     JSRuntime* rt = JS_GetRuntime(ctx);
     {
         // Ids are process-wide; runtimes of other threads may ask at once.
         static std::mutex ids;
         std::lock_guard<std::mutex> hold(ids);
-        JS_NewClassID(def.id); // keeps an id allocated earlier
+        JS_NewClassID(id); // keeps an id allocated earlier
     }
-    if (!JS_IsRegisteredClass(rt, *def.id)) {
+    if (!JS_IsRegisteredClass(rt, *id)) {
         JSClassDef cd{};
-        cd.class_name = def.name;
-        cd.finalizer = def.finalizer;
-        JS_NewClass(rt, *def.id, &cd);
+        cd.class_name = name;
+        cd.finalizer = finalizer;
+        JS_NewClass(rt, *id, &cd);
     }
+}
+
+void register_class(JSContext* ctx, const class_def& def) {
+    add_class(ctx, def.name, def.id, def.finalizer);
     JSValue proto = JS_NewObject(ctx);
     JS_SetPropertyFunctionList(ctx, proto, def.members.start, int(def.members.length));
     if (def.base) {
@@ -65,8 +69,9 @@ void register_class(JSContext* ctx, const class_def& def) {
         JS_SetPrototype(ctx, proto, base.get());
     }
     JSValue ctor = JS_NewCFunction2(ctx, def.constructor, def.name, 2, JS_CFUNC_constructor, 0);
-    JS_DefinePropertyValueStr(ctx, hvalue(JS_GetGlobalObject(ctx)).get(), def.name,
-                              JS_DupValue(ctx, ctor), def.global_flags);
+    if (def.global_flags >= 0)
+        JS_DefinePropertyValueStr(ctx, hvalue(JS_GetGlobalObject(ctx)).get(), def.name,
+                                  JS_DupValue(ctx, ctor), def.global_flags);
     if (def.statics.length)
         JS_SetPropertyFunctionList(ctx, ctor, def.statics.start, int(def.statics.length));
     JS_SetConstructor(ctx, ctor, proto);

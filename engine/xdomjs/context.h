@@ -66,6 +66,10 @@ public:
     // exception marker when the engine fails.
     JSValue make_Uint8ClampedArray(tool::bytes data);
     JSValue make_Uint8Array(tool::bytes data);
+    // Animation frames: fn joins the pending callbacks once (the same id
+    // while pending) / the pending function of the id goes.
+    int64_t request_animation_frame(const hvalue& fn);
+    bool cancel_animation_frame(int64_t id);
     element_ctx_in_make* get_element_ctx_in_make() const { return in_make; }
     // Answers the previous one.
     element_ctx_in_make* set_element_ctx_in_make(element_ctx_in_make* p);

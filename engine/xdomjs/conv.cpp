@@ -1,6 +1,7 @@
 // The small conversions of the bindings and the binding errors.
 #include "engine/xdomjs/conv.h"
 #include <cmath>
+#include "engine/xdomjs/xcontext.h"
 #include "tool/value.h"
 
 namespace qjs {
@@ -82,6 +83,25 @@ JSValue conv<tool::array<hvalue>>::wrap(JSContext* ctx, const tool::array<hvalue
     if (JS_IsException(arr)) return arr;
     for (int i = 0; i < items.size(); ++i) JS_SetPropertyUint32(ctx, arr, uint32_t(i), items[i].copy());
     return arr;
+}
+
+tool::array<hvalue> conv<tool::array<hvalue>>::unwrap(JSContext* ctx, JSValueConst v) {
+    if (JS_IsArray(ctx, v) <= 0) {
+        drop_exception(ctx); // a revoked proxy
+        throw om::type_error("Array expected");
+    }
+    int64_t length = 0;
+    hvalue count(JS_GetPropertyStr(ctx, v, "length"));
+    if (JS_IsException(count.raw()) || JS_ToInt64(ctx, &length, count.get()) < 0) throw exec_exception();
+    if (length > max_array_length) throw om::range_error("Array too long");
+    tool::array<hvalue> items;
+    items.reserve(int(length));
+    for (uint32_t i = 0; i < uint32_t(length); ++i) {
+        JSValue item = JS_GetPropertyUint32(ctx, v, i);
+        if (JS_IsException(item)) throw exec_exception();
+        items.push(hvalue(item));
+    }
+    return items;
 }
 
 namespace {

@@ -74,6 +74,12 @@ template <> struct conv<tool::ustring> {
 };
 template <> struct conv<tool::array<hvalue>> {
     static JSValue wrap(JSContext* ctx, const tool::array<hvalue>& items);
+    // The elements of a script array; anything else throws om::type_error
+    // "Array expected", an array of more than max_array_length elements
+    // om::range_error "Array too long". An element whose read throws leaves
+    // the exception pending and throws exec_exception (xcontext.h).
+    static tool::array<hvalue> unwrap(JSContext* ctx, JSValueConst v);
+    static constexpr int64_t max_array_length = 1 << 24;
 };
 template <> struct conv<tool::array<tool::ustring>> {
     static JSValue wrap(JSContext* ctx, const tool::array<tool::ustring>& items);

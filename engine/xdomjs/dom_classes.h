@@ -34,6 +34,7 @@ void init_Comment_class(context& cx);
 void init_Text_class(context& cx);
 void init_Element_class(context& cx); // with SVGElement
 void init_SVGElement_class(context& cx);
+void init_Document_class(context& cx); // after Element, ElementList, Style and ElementState
 
 // The member tables.
 member_table Node_def();
@@ -43,12 +44,14 @@ member_table Comment_def();
 member_table Element_def();
 member_table Element_static_def();
 member_table SVGElement_def();
+member_table Document_def();
 
 // Finalizers: the node lets go of the object (only when it keeps this very
 // object) and the object of its node reference.
 void Element_finalizer(JSRuntime* rt, JSValue obj);
 void SVGElement_finalizer(JSRuntime* rt, JSValue obj);
 void Node_finalizer(JSRuntime* rt, JSValue obj); // Node, Text and Comment
+void Document_finalizer(JSRuntime* rt, JSValue obj);
 
 // Script value to engine object. element_ptr_of answers the element of an
 // object of the element-carrying classes (the placeholder for the Element
@@ -66,6 +69,9 @@ template <> struct conv<html::element*> {
     static html::element* unwrap(JSContext* ctx, JSValueConst v);
 };
 template <> struct conv<html::node*> { static html::node* unwrap(JSContext* ctx, JSValueConst v); };
+// The element an Element member is called on: as conv<html::element*>, and
+// "Element expected" for null.
+html::element* this_element(JSContext* ctx, JSValueConst self);
 template <> struct conv<html::text*> { static html::text* unwrap(JSContext* ctx, JSValueConst v); };
 template <> struct conv<html::document*> {
     static html::document* unwrap(JSContext* ctx, JSValueConst v);

@@ -2,20 +2,22 @@
 // (the tag text, className, id, name, window) and Element.create.
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/dom_classes.h"
+#include "engine/xdomjs/element_ops.h"
 #include "engine/xdomjs/script_classes.h"
+#include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/xview.h"
 #include "html/dom/document.h"
 #include "html/dom/tag.h"
 
 namespace qjs {
 
-namespace {
-
 html::element* this_element(JSContext* ctx, JSValueConst self) {
     html::element* el = conv<html::element*>::unwrap(ctx, self);
     if (!el) throw om::type_error("Element expected");
     return el;
 }
+
+namespace {
 
 JSValue wrap_text(JSContext* ctx, const tool::ustring& s) {
     return conv<tool::ustring>::wrap(ctx, s.chars());
@@ -65,6 +67,8 @@ tool::ustring attribute(html::element* el, unsigned name) { return el->atts.get(
 
 } // namespace
 
+namespace E = element_entry;
+
 member_table Element_def() {
     // Rows the other members add keep this order: the tag text, className,
     // ..., id, name, ..., window, ...
@@ -73,6 +77,70 @@ member_table Element_def() {
         property("className", get_attr<attr_class>, set_attr<set_attr_class>),
         property("id", get_attr<attr_id>, set_attr<set_attr_id>),
         property("name", get_attr<attr_name>, set_attr<set_attr_name>),
+        method("addEventListener", 3, Element_addEventListener),
+        method("removeEventListener", 3, Element_removeEventListener),
+        method("dispatchEvent", 2, Element_dispatchEvent),
+        method("postEvent", 1, Element_postEvent),
+        method("click", 0, Element_click),
+        method("post", 2, Element_post),
+        method("on", 3, Element_on),
+        method("off", 1, Element_off),
+        method("once", 3, Element_once),
+        method("queryCommand", 2, Element_queryCommand),
+        method("execCommand", 3, Element_execCommand),
+        method("onGlobalEvent", 2, Element_onGlobalEvent),
+        method("offGlobalEvent", 1, Element_offGlobalEvent),
+        method("timer", 2, Element_timer),
+        method("clear", 0, Element_clear),
+        property("tag", E::tag),
+        property("tagName", E::tag_upper),
+        property("innerHTML", E::inner_html, E::set_inner_html),
+        property("outerHTML", E::outer_html, E::set_outer_html),
+        property("innerText", E::inner_text, E::set_inner_text),
+        property("elementIndex", E::element_index),
+        property("lang", E::lang),
+        property("value", E::value, E::set_value),
+        property("firstElementChild", E::first_element),
+        property("lastElementChild", E::last_element),
+        property("nextElementSibling", E::next_element),
+        property("previousElementSibling", E::prev_element),
+        property("childElementCount", E::element_count),
+        method("childElement", 1, E::element_child),
+        method("appendChild", 1, E::append_child),
+        method("insertBefore", 2, E::insert_before),
+        method("insertAfter", 2, E::insert_after),
+        method("swapWith", 1, E::swap_with),
+        method("unwrapElement", 0, E::unwrap_element),
+        method("wrapNodes", 3, E::wrap_nodes),
+        method("removeChild", 1, E::remove_child),
+        method("replaceChild", 2, E::replace_child),
+        method("replaceChildren", 1, E::replace_children),
+        method("replaceWith", 1, E::replace_with),
+        method("elementFromPoint", 3, E::element_from_point),
+        method("insertAdjacentHTML", 2, E::insert_adjacent_html),
+        method("querySelector", 1, E::query_selector),
+        method("querySelectorAll", 1, E::query_selector_all),
+        method("closest", 1, E::closest),
+        method("matches", 1, E::matches),
+        method("getElementsByClassName", 1, E::by_class_name),
+        method("getElementsByTagName", 1, E::by_tag_name),
+        method("getElementsByName", 1, E::by_name),
+        method("getAttribute", 1, E::get_attribute),
+        method("getAttributeNames", 0, E::get_attribute_names),
+        method("removeAttribute", 1, E::remove_attribute),
+        method("setAttribute", 2, E::set_attribute),
+        method("hasAttributes", 0, E::has_attributes),
+        method("hasAttribute", 1, E::has_attribute),
+        property("disabled", E::disabled, E::set_disabled),
+        property("readonly", E::readonly, E::set_readonly),
+        property("checked", E::checked, E::set_checked),
+        method("focus", 0, E::focus),
+        property("src", E::src, E::set_src),
+        method("$", 1, E::query_selector),
+        method("$$", 1, E::query_selector_all),
+        method("$p", 1, E::closest),
+        method("$o", 1, E::owner_selector),
+        method("$is", 1, E::matches),
         property("window", get_window),
     };
     return member_table(members, std::size(members));

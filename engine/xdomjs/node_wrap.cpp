@@ -99,6 +99,14 @@ JSValue new_kept_object(JSContext* ctx, html::node* n, JSClassID id) {
     return kept_object(ctx, n);
 }
 
+// The node does not keep the new object: a fragment, and a node removed for
+// good (no parent), would never cut the tie, and each would keep the other.
+void let_go(JSContext* ctx, html::node* n, JSValue obj) {
+    if (!JS_IsObject(obj) || n->expando != JS_VALUE_GET_PTR(obj)) return;
+    n->expando = nullptr;
+    JS_FreeValue(ctx, obj); // the slot's reference; the caller's stays
+}
+
 JSClassID element_class_of(html::element* el) {
     return el->is_svg() ? SVGElement_class_id : Element_class_id;
 }
@@ -120,6 +128,7 @@ void finalize_node_object(JSValue obj) {
 void Element_finalizer(JSRuntime*, JSValue obj) { finalize_node_object(obj); }
 void SVGElement_finalizer(JSRuntime*, JSValue obj) { finalize_node_object(obj); }
 void Node_finalizer(JSRuntime*, JSValue obj) { finalize_node_object(obj); }
+void Document_finalizer(JSRuntime*, JSValue obj) { finalize_node_object(obj); }
 
 // --- script value to engine object -----------------------------------------
 
@@ -199,13 +208,18 @@ JSValue wrap_element(JSContext* ctx, html::element* el) {
         if (!JS_IsObject(obj)) return obj;
         if (html::view* v = xcontext(ctx).pview()) el->get_style(*v);
         // A fragment gets a new object each time it reaches script.
-        if (el->is_fragment() && el->expando == JS_VALUE_GET_PTR(obj)) {
-            el->expando = nullptr;
-            JS_FreeValue(ctx, obj); // the slot's reference; the caller's stays
-        }
+        if (el->is_fragment() || !el->parent.ptr()) let_go(ctx, el, obj);
         return obj;
     }
     return el->expando ? kept_object(ctx, el) : JS_NULL;
+}
+
+JSValue wrap_document(JSContext* ctx, html::document* doc) {
+    if (!doc) return JS_NULL;
+    if (doc->expando) return kept_object(ctx, doc);
+    // A document that left its view no longer keeps an object.
+    if (doc->flags & html::element::STRAYING) return JS_NULL;
+    return new_kept_object(ctx, doc, Document_class_id);
 }
 
 JSValue wrap_node(JSContext* ctx, html::node* n) {
@@ -216,7 +230,9 @@ JSValue wrap_node(JSContext* ctx, html::node* n) {
                    : n->is_comment() ? Comment_class_id
                    : n->is_text()    ? Text_class_id
                                      : 0;
-    return new_kept_object(ctx, n, id);
+    JSValue obj = new_kept_object(ctx, n, id);
+    if (!n->parent.ptr()) let_go(ctx, n, obj);
+    return obj;
 }
 
 JSValue conv<tool::handle<html::element>>::wrap(JSContext* ctx,

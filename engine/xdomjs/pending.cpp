@@ -8,12 +8,17 @@
 // of those classes in their place.
 #include <cstring>
 #include "engine/xdomjs/context.h"
+#include "engine/xdomjs/global_object.h"
+#include "engine/xdomjs/graphics_values.h"
+#include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/registration.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xview.h"
+#include "html/view/event.h"
+#include "html/behaviors/ctl.h"
 #include "storage/storage_module.h"
 #include "tool/async/dispatch.h"
 #include "tool/debug.h"
@@ -21,8 +26,6 @@
 #define PENDING [[gnu::weak]]
 
 namespace qjs {
-
-tool::string xview::init_script;
 
 bool xview::set_variable(tool::chars, const tool::value&) { return false; }
 
@@ -43,17 +46,8 @@ void init_reactor() {}
 
 // --- the script classes of the other script subsystems ---------------------
 
-JSClassID Color_class_id, Rect_class_id, Point_class_id, Size_class_id;
 JSClassID Signal_class_id, Request_class_id;
-JSClassID Console_class_id;
 
-PENDING JSValue new_color(JSContext*, gool::argb) { return JS_UNDEFINED; }
-PENDING JSValue new_rect(JSContext*, const gool::geom::rect_t<float>&) { return JS_UNDEFINED; }
-PENDING JSValue new_point(JSContext*, const gool::geom::point_t<float>&) { return JS_UNDEFINED; }
-PENDING JSValue conv<gool::geom::size_t<float>>::wrap(JSContext*, const gool::geom::size_t<float>&) {
-    return JS_UNDEFINED;
-}
-PENDING JSValue wrap_document(JSContext*, html::document*) { return JS_NULL; }
 PENDING JSValue wrap_window(JSContext*, xview*) { return JS_NULL; }
 PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_path(JSContext*, gool::path*) { return JS_UNDEFINED; }
@@ -73,14 +67,18 @@ PENDING void init_NodeList_class(context&) {}
 PENDING void init_ElementList_class(context&) {}
 PENDING void init_Style_class(context&) {}
 PENDING void init_ElementState_class(context&) {}
-PENDING void init_Document_class(context&) {}
-PENDING void init_Event_class(context&) {}
-PENDING void init_Graphics_class(context&) {}
+// Until the Graphics class exists a plain namespace object holds the value
+// classes, so that documents still get points, sizes, rects and colours.
+PENDING void init_Graphics_class(context& cx) {
+    hvalue global(JS_GetGlobalObject(cx.ctx));
+    hvalue graphics(JS_NewObject(cx.ctx));
+    init_graphics_values(cx.ctx, graphics.get());
+    JS_SetPropertyStr(cx.ctx, global.get(), "Graphics", graphics.copy());
+}
 PENDING void init_Asset_class(context&) {}
 PENDING void init_Tokenizer_class(context&) {}
 PENDING void init_Range_class(context&) {}
 PENDING void init_Selection_class(xcontext&) {}
-PENDING void xconsole::init_class(JSContext*) {}
 PENDING void xview::init_class(JSContext*) {}
 PENDING void init_Request_class(context&) {}
 PENDING void init_Response_class(context&) {}
@@ -95,15 +93,26 @@ PENDING void init_Zip_class(context&) {}
 PENDING void init_debug_module(context&) {}
 PENDING void init_BJSON_class(context&) {}
 PENDING void init_NativeFunctor_class(context&) {}
-PENDING void init_Navigator_object(context&) {}
 PENDING void init_Reactor_namespace(context&) {}
 PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
-PENDING function_list Global_def() { return {nullptr, 0}; }
 PENDING JSValue reactor_jsx(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
 
+// --- fetch, styles, animation frames,
+// the canvas: no listeners run, nothing is fetched, formatted or drawn.
+
+PENDING hvalue request_fetch(xcontext&, const hvalue&, const hvalue&) { return hvalue(JS_UNDEFINED); }
+PENDING hvalue get_computed_style(xcontext&, html::element*, const hvalue&) { return hvalue(JS_UNDEFINED); }
+PENDING int64_t context::request_animation_frame(const hvalue&) { return 0; }
+PENDING bool context::cancel_animation_frame(int64_t) { return false; }
+PENDING tool::handle<html::ctl> create_canvas_for(html::element*) { return nullptr; }
+
 } // namespace qjs
+
+// The platform layer's key state: no key is down, no native key is known.
+PENDING bool html::event::get_key_state(unsigned) { return false; }
+PENDING int16_t html::event_key::keycodes[512];
 
 PENDING JSModuleDef* init_uv_module(JSContext*, const char*) { return nullptr; }
 PENDING JSModuleDef* js_init_module_storage(JSContext*, const char*) { return nullptr; }

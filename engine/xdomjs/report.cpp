@@ -6,6 +6,7 @@
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/printf_scanf.h"
 #include "engine/xdomjs/xconsole.h"
 #include "html/dom/markup_escape.h"
 #include "tool/debug.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr unsigned script_subsystem = 3;
 constexpr unsigned error_severity = 2;
-// Widths and precisions above this would only make huge lines.
-constexpr int max_width = 4096;
 
 // A script handler's call: the function with this undefined; its answer's
 // truth. A throw leaves the exception in `thrown` and answers false.
@@ -60,40 +59,6 @@ void append(std::u16string& out, const char* ascii) {
 
 bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-// Every run of digits in the directive is capped at max_width (a
-// leading zero, the zero flag, is kept).
-void cap_numbers(std::u16string& directive) {
-    for (size_t i = 0; i < directive.size();) {
-        if (!is_digit(directive[i])) {
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        long long n = 0;
-        while (end < directive.size() && is_digit(directive[end])) {
-            if (n <= max_width) n = n * 10 + (directive[end] - u'0');
-            ++end;
-        }
-        if (n > max_width) {
-            std::u16string capped = directive[i] == u'0' ? u"0" : u"";
-            capped += u"4096";
-            directive.replace(i, end - i, capped);
-            end = i + capped.size();
-        }
-        i = end;
-    }
-}
-
-tool::ustring json_text(JSContext* ctx, JSValueConst v, bool indented) {
-    hvalue space(indented ? JS_NewInt32(ctx, 2) : JS_UNDEFINED);
-    hvalue json(JS_JSONStringify(ctx, v, JS_UNDEFINED, space.get()));
-    if (JS_IsException(json.raw())) {
-        drop_exception(ctx);
-        return tool::ustring(u"[object]");
-    }
-    return to_wstring(ctx, json.get());
-}
-
 } // namespace
 
 tool::ustring xcontext::format(tool::wchars fmt, tool::slice<JSValue> args) const {
@@ -123,7 +88,7 @@ tool::ustring xcontext::format(tool::wchars fmt, tool::slice<JSValue> args) cons
             if (u == u'*') {
                 int w = conv<int>::unwrap(ctx, take(had));
                 if (w < 2) w = 1;
-                if (w > max_width) w = max_width;
+                if (w > max_directive_number) w = max_directive_number;
                 append(directive, std::to_string(w).c_str());
                 continue;
             }
@@ -156,7 +121,7 @@ tool::ustring xcontext::format(tool::wchars fmt, tool::slice<JSValue> args) cons
                     append(out, "<NaN>");
                 } else {
                     directive.push_back(u);
-                    cap_numbers(directive);
+                    cap_directive_numbers(directive);
                     tool::ustring text;
                     text.format(directive.c_str(), value);
                     append(out, text.chars());
@@ -173,7 +138,7 @@ tool::ustring xcontext::format(tool::wchars fmt, tool::slice<JSValue> args) cons
                     append(out, "<NaN>");
                 } else {
                     directive.push_back(u);
-                    cap_numbers(directive);
+                    cap_directive_numbers(directive);
                     tool::ustring text;
                     text.format(directive.c_str(), d);
                     append(out, text.chars());
@@ -182,7 +147,7 @@ tool::ustring xcontext::format(tool::wchars fmt, tool::slice<JSValue> args) cons
             }
             case u'v':
             case u'V':
-            case u'O': append(out, json_text(ctx, take(had), u != u'v').chars()); break;
+            case u'O': append(out, to_json_wstring(ctx, take(had), u == u'v' ? 0 : 2).chars()); break;
             default: // not a conversion: the directive stands as text
                 directive.push_back(u);
                 out += directive;

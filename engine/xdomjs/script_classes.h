@@ -67,6 +67,9 @@ JSValue new_rect(JSContext* ctx, const gool::geom::rect_t<float>& rc);
 JSValue new_point(JSContext* ctx, const gool::geom::point_t<float>& pt);
 template <> struct conv<gool::geom::size_t<float>> {
     static JSValue wrap(JSContext* ctx, const gool::geom::size_t<float>& sz);
+    // A Size, [width, height] or a number (both); "Cannot coerce the value to
+    // size" (graphics_values.h has the other geometry conversions).
+    static gool::geom::size_t<float> unwrap(JSContext* ctx, JSValueConst v);
 };
 // A URL object over a copy of the URL.
 JSValue new_url(JSContext* ctx, const tool::url& u);

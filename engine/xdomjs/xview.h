@@ -1,9 +1,21 @@
 #pragma once
 // qjs::xview: the script-enabled view, the layer between the document view and
-// the platform view. todo: the script runtime fills in the script handlers; so
-// far it is a shell over html::view with what the host API and the platform
-// view ask of it.
+// the platform view. Every new document gets its own script context, in
+// which the init script, then the document's script elements run; events
+// reach scripts before the elements' behaviors; script timers, posted
+// functions, hotkeys and script jobs run here; window notifications become
+// view-level events for the scripts' global listeners.
+//
+// Its event_target part holds the view's global (document-wide and
+// window-level) script subscriptions.
+//
+// Files: xview.cpp (documents, idle work, window events, stop),
+// xview_delivery.cpp (events, timers, hotkeys, posted functions),
+// global_object.cpp (the document global's functions).
 #include <functional>
+#include "html/view/event_table.h" // the global records are destroyed with the view
+#include "engine/xdomjs/hvalue.h"
+#include "html/view/event_target.h"
 #include "html/view/view.h"
 #include "tool/array.h"
 #include "tool/slice.h"
@@ -14,18 +26,112 @@ struct JSContext;
 
 namespace qjs {
 
-class xview : public html::view {
-public:
-    xview() = default;
-    explicit xview(const html::window_params& params) : html::view(params) {}
+// As an event target its list holds the document-wide subscriptions.
+class xcontext;
 
-    // A registered system hot key was pressed; false drops it from the
-    // window's table. todo: the script layer runs the key's action.
-    virtual bool handle_hotkey(uint64_t id, tool::resource* action) { return false; }
+class xview : public html::view, public html::event_target {
+public:
+    xview();
+    explicit xview(const html::window_params& params);
+    ~xview() override;
+
+    // --- Documents (xview.cpp).
+    // A new document gets its context, the debugger peer (debug mode), the
+    // init script, then "newdocument".
+    void on_load_start(html::document* d) override;
+    // "ready" is posted, then the document's script elements run in
+    // document order, then the document object's ready().
+    void on_load_end(html::document* d, bool replaced) override;
+    // The global subscriptions made by the document's scripts go, the task
+    // queue runs once and the runtime collects.
+    bool on_unload(html::document* d) override;
+    // The document that went strays: its elements and their script objects
+    // keep each other alive until then.
+    bool unload_doc(bool forced) override;
+    // The view's script state goes: parameters, global subscriptions, the
+    // Window object (and on the main window the shared object), its use of
+    // the runtime.
+    void stop() override;
+    // The return value in the document's context; empty without a document.
+    tool::value get_retval() override;
+    // The name "graphics" makes the script canvas; others the base's.
+    tool::handle<html::ctl> create_behavior(html::element* el, tool::chars name) override;
+    // The debug module's resource-arrival handler hears of every request.
+    bool on_data_loaded(html::request* rq) override;
+    void notify_resource_arrival(tool::handle<html::request> rq);
+
+    // --- Idle work: the task queue, then one script job per idle call.
+    bool wants_idle() override;
+    bool exec_idle() override;
+    // The thread's runtime exists and has a job pending.
+    static bool has_pending_script_jobs();
+
+    // --- Window events, delivered to the view's global listeners.
+    void on_size(html::sizei sz) override;               // "size", sent
+    void on_move() override;                             // "move", sent
+    void on_window_state_changed() override;             // "statechange", posted
+    bool on_activate(int mode) override;                 // "activate" (reason: mode), posted
+    void on_start_ui_replacement() override;             // "replacementstart", posted
+    void on_end_ui_replacement() override;               // "replacementend", posted
+    void on_resolution_changed(gool::sizei ppi) override; // "resolutionchange", posted
+    void on_media_changed() override;                    // "mediachange", posted
+    // The window moved to another desktop space: "spacechange", posted.
+    virtual void on_space_changed();
+
+    // Document-wide subscriptions owned by the element go with it.
+    void on_element_removing(html::element* el) override;
+    // Synchronous script dispatches running now (element and window
+    // dispatchEvent share the count).
+    int event_dispatch_depth = 0;
+
+    // --- Delivery (xview_delivery.cpp): scripts see an element's events
+    // before its behaviors; a script handler answering true keeps them
+    // from the behaviors.
+    bool on_element_event(html::element* el, html::event_mouse& e) override;
+    bool on_element_event(html::element* el, html::event_key& e) override;
+    bool on_element_event(html::element* el, html::event_focus& e) override;
+    bool on_element_event(html::element* el, html::event_scroll& e) override;
+    bool on_element_event(html::element* el, html::event_behavior& e) override;
+    bool on_element_event(html::element* el, html::event_command& e) override;
+    bool on_element_event(html::element* el, html::event_exchange& e) override;
+    bool on_element_event(html::element* el, html::event_gesture& e) override;
+    bool on_element_timer(html::element* el, html::timer_def& t) override;
+    // The element's script side (its document's context); the view's
+    // listeners for a null element.
+    bool handle_element_event(tool::handle<html::element> el, html::event& ev);
+    // An event with no target element: the global subscriptions newest
+    // first, then the "on ..." methods of the Window object's classes.
+    bool handle_view_event(html::event& ev);
+    // Before the sinking and after the bubbling walk: every event reaches
+    // the view's listeners (behavior events the base left unhandled).
+    bool on(html::view& v, html::element* el, html::event_mouse& e) override;
+    bool on(html::view& v, html::element* el, html::event_key& e) override;
+    bool on(html::view& v, html::element* el, html::event_focus& e) override;
+    bool on(html::view& v, html::element* el, html::event_command& e) override;
+    bool on(html::view& v, html::element* el, html::event_scroll& e) override;
+    bool on(html::view& v, html::element* el, html::event_behavior& e) override;
+    bool on(html::view& v, html::element* el, html::event_exchange& e) override;
+    bool on(html::view& v, html::element* el, html::event_gesture& e) override;
+    // The element flag of elements whose class declares "oncontentchange":
+    // only they hear "contentchange" (a bit html/ leaves free).
+    static constexpr uint64_t ONCONTENTCHANGE = 1ull << 52;
+    // A script timer's, a posted function's or an element timer's callback;
+    // answers whether the timer goes on.
+    bool handle_element_timer(html::element* el, html::timer_def& t);
+    // A registered system hot key was pressed: its script handler runs;
+    // false (also when the handler answered exactly false) drops it from
+    // the window's table.
+    virtual bool handle_hotkey(uint64_t id, tool::resource* action);
+    // A posted event carrying a script function runs the function.
+    void dispatch_posted_event(tool::handle<html::posted_event> e) override;
+
+    // Copies the Window object (possibly nothing) into out; true.
+    virtual bool get_window_object(hvalue& out);
 
     // Runs first in every new document of a script-enabled view (engine
     // option 13); empty for none.
     static tool::string init_script;
+    static void set_init_script(const char* text) { init_script = text ? tool::string(text) : tool::string(); }
 
     // Script variables by dotted path ("a.b.c") in the document's global
     // object; false when the path or the document's script context is
@@ -43,6 +149,20 @@ public:
     // without a context.
     static void run(tool::handle<html::document> doc, tool::chars source, tool::chars url, bool module,
                     int first_line);
+
+    hvalue retval;        // what a dialog or window returns; undefined at first
+    hvalue window_object; // the view's Window object; nothing until needed
+    hvalue parameters;    // what the window was made with
+    // The script timer whose callback runs now; null otherwise.
+    html::timer_def* current_timer = nullptr;
+
+private:
+    // Sends (or posts, replacing an equal pending one) a named view-level
+    // behavior event.
+    void send_view_event(tool::wchars name, uint32_t reason);
+    void post_view_event(tool::wchars name, uint32_t reason);
+    template <class E> bool deliver(html::element* el, E& e);
+    bool holds_runtime = false;
 };
 
 // Calls the global script function of the view's document by name / evaluates
@@ -67,5 +187,8 @@ bool heartbeat();
 
 // Registers the "reactor" behavior. todo: the reactor.
 void init_reactor();
+
+// The script canvas behavior of the element (the behavior name "graphics").
+tool::handle<html::ctl> create_canvas_for(html::element* el);
 
 } // namespace qjs

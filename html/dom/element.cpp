@@ -11,6 +11,7 @@
 #include "html/dom/text.h"
 #include "html/layout/layout_data.h"
 #include "html/view/airborn_ctx.h"
+#include "html/view/event_table.h"
 #include "html/view/view.h"
 #include "tool/error.h"
 #include "tool/value.h"
@@ -541,6 +542,10 @@ void element::clear(view* v) {
     if (children.is_empty()) return;
     if (v) {
         for (element* c = first_element(); c; c = next_child(c)) c->stray(v);
+        // The text and comment children go for good too: they let go of
+        // their script objects as the elements do when they stray.
+        for (const tool::handle<node>& c : children)
+            if (!c->is_element()) c->clear_expando();
         v->add_to_update(this, CHANGE_LAYOUT);
         v->on_content_change(this, MUTATION_REMOVED);
     }
@@ -651,11 +656,11 @@ void element::stray(view* v) {
         if (animations) v->remove_animation(this, nullptr);
         handle_detachment(v, this, false);
     }
-    // The element and its script object keep each other: the tie is cut
-    // here, for its text and comment children too (its element children
-    // stray below). todo: the script listeners are released here once
-    // elements carry them.
+    // The element and its script object keep each other (also through the
+    // handlers of its script listeners): the tie is cut here, for its text
+    // and comment children too (its element children stray below).
     clear_expando();
+    subscriptions.clear();
     for (const tool::handle<node>& c : children)
         if (!c->is_element()) c->clear_expando();
     if (generated)

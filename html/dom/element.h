@@ -14,6 +14,7 @@
 #include "html/dom/attribute_bag.h"
 #include "html/dom/node.h"
 #include "html/layout/layout_class.h"
+#include "html/view/event_target.h"
 
 namespace tool {
 class value;
@@ -67,7 +68,7 @@ struct style_edit {
     virtual bool operator()(style_prop_map& map) = 0;
 };
 
-class element : public node, public tool::weakable {
+class element : public node, public tool::weakable, public event_target {
 public:
     explicit element(unsigned tag);
     ~element() override;
@@ -1046,7 +1047,13 @@ public:
     virtual bool on(view& v, event_exchange& evt);
     // A listener for (group, code) was added: "sizechange" and
     // "visualstatechange" listeners mark the element for those notifications.
-    void wants_event_handler(uint32_t group, uint32_t code);
+    void wants_event_handler(uint32_t group, uint32_t code) override;
+    // As an event target: its script object and itself.
+    bool get_expando(context& ctx, void*& object) override {
+        object = expando;
+        return object != nullptr;
+    }
+    element* target_element() override { return this; }
     // Accessibility queries (element_a11y.cpp). Behaviors answer first
     // where they know better (children, state, focus, atomicity, value).
     enum NAVDIR : int {

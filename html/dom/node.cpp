@@ -184,10 +184,14 @@ bool node::remove(bool for_good, view* v) {
     }
     drop_owner();
     index = -1;
-    if (for_good)
+    if (for_good) {
         parent.reset();
-    else
+        // A node removed for good no longer keeps its script object (an
+        // element lets go of it when it strays).
+        if (!is_element()) clear_expando();
+    } else {
         parent = p->doc();
+    }
     return true;
 }
 

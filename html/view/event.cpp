@@ -1,6 +1,7 @@
 #include "html/view/event.h"
 #include "html/dom/element.h"
 #include "html/view/event_table.h"
+#include "html/view/event_target.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -12,6 +13,15 @@ event::event(const event& e)
       is_cancelable(e.is_cancelable), ns(e.ns) {}
 
 event::~event() = default;
+
+void event::detach_proxy() {
+    if (proxy) event_proxy::detach(proxy, this);
+}
+
+bool event::is_on_target(event_target* t) const {
+    if (event_group() == HANDLE_MOUSE) return true;
+    return t && target && t->target_element() == target.get();
+}
 
 tool::ustring event::event_type_name() const {
     const event_def* d = find_event_def(event_group(), uint32_t(event_code()), reason());

@@ -15,6 +15,8 @@ namespace html {
 
 using pointi = gool::geom::point_t<int>;
 class subscription;
+class event_target;
+class event_proxy;
 
 // Codes of behavior events used by the view itself.
 // Where input came from; mouse events (and the view's own re-checks and
@@ -126,6 +128,8 @@ public:
     // element from the target up to the root (the target's document when
     // null) that matches it.
     bool match(view& v, const subscription& s, tool::handle<element>& handler, element* root = nullptr) const;
+    // Whether the event is at the target's element; mouse events always are.
+    bool is_on_target(event_target* t) const;
     bool is_sinking() const { return (cmd & SINKING) != 0; }
     bool is_handled() const { return (cmd & HANDLED) != 0; }
     void set_handled() { cmd |= HANDLED; }
@@ -137,6 +141,12 @@ public:
     uint8_t is_cancelable = 1;
     tool::handle<element> current; // set by the script layer while delivering; never copied
     tool::ustring ns;
+    event_proxy* proxy = nullptr; // the newest script proxy; never copied
+
+protected:
+    // Every kind's destructor hands the newest script proxy a copy of the
+    // event while the event is still whole.
+    void detach_proxy();
 };
 
 class event_mouse : public event {
@@ -167,6 +177,7 @@ public:
 class event_key : public event {
 public:
     event_key(element* target, int cmd, uint32_t key_code) : event(target, cmd), code(key_code) {}
+    ~event_key() override { detach_proxy(); }
     tool::handle<event> clone() const override { return new event_key(*this); }
     unsigned event_group() const override { return HANDLE_KEY; }
     uint32_t key_code() const override { return code; }
@@ -192,6 +203,7 @@ public:
     // A copy does not keep the other element of the focus change.
     event_focus(const event_focus& e)
         : event(e), by_flag(e.by_flag), cause(e.cause), handler_answer(e.handler_answer) {}
+    ~event_focus() override { detach_proxy(); }
     tool::handle<event> clone() const override { return new event_focus(*this); }
     unsigned event_group() const override { return HANDLE_FOCUS; }
     uint32_t reason() const override { return cause; }
@@ -207,6 +219,7 @@ class event_scroll : public event {
 public:
     event_scroll(element* target, int cmd, int pos, bool vertical, uint32_t source, uint16_t reason)
         : event(target, cmd), position(pos), vertical(vertical), input_source(source), scroll_reason(reason) {}
+    ~event_scroll() override { detach_proxy(); }
     tool::handle<event> clone() const override { return new event_scroll(*this); }
     unsigned event_group() const override { return HANDLE_SCROLL; }
     uint32_t reason() const override {
@@ -226,6 +239,7 @@ class event_gesture : public event {
 public:
     event_gesture(element* target, int cmd) : event(target, cmd) {}
     event_gesture(const event_gesture& e) = default;
+    ~event_gesture() override { detach_proxy(); }
     tool::handle<event> clone() const override {
         auto* c = new event_gesture(*this);
         c->scroll_axes = 0;
@@ -253,6 +267,7 @@ public:
 class event_command : public event {
 public:
     event_command(element* target, element* source) : event(target, 1), src(source) {}
+    ~event_command() override { detach_proxy(); }
     tool::handle<event> clone() const override { return new event_command(*this); }
     unsigned event_group() const override { return HANDLE_COMMAND; }
     element* source() const override { return src.get(); }
@@ -272,6 +287,7 @@ public:
 class event_exchange : public event {
 public:
     event_exchange(element* target, int cmd) : event(target, cmd) {}
+    ~event_exchange() override { detach_proxy(); }
     tool::handle<event> clone() const override { return new event_exchange(*this); }
     unsigned event_group() const override { return HANDLE_EXCHANGE; }
     pointi pos() const override { return pos_local; }
@@ -293,6 +309,7 @@ public:
     explicit event_behavior(tool::wchars name, element* target = nullptr);
     event_behavior(const event_behavior& e) = default;
 
+    ~event_behavior() override { detach_proxy(); }
     tool::handle<event> clone() const override { return new event_behavior(*this); }
     unsigned event_group() const override { return HANDLE_BEHAVIOR_EVENT; }
     uint32_t reason() const override { return uint32_t(reason_word); }
@@ -330,6 +347,10 @@ public:
     explicit posted_event(const event_behavior& e) : event_behavior(e) {}
     tool::handle<event> clone() const override { return new posted_event(*this); }
     bool is_posted() const override { return true; }
+
+    // A script function the script view runs in place of delivery (the
+    // script layer's holder); null for an ordinary posted event.
+    tool::handle<tool::resource> handler;
 };
 
 } // namespace html

@@ -27,6 +27,9 @@ const event_def* find_event_def(uint32_t group, uint32_t code, uint32_t reason);
 
 class subscription : public tool::resource {
 public:
+    // The options of one subscribe call: capture (sinking), once, passive.
+    enum flags : uint32_t { FLAG_CAPTURE = 0x1, FLAG_ONCE = 0x100, FLAG_PASSIVE = 0x10000 };
+
     // Fills group, code, reason, name, ns, command_name and capture from an
     // event name: "~" or "^" first means capture; ".ns" alone gives a
     // subscription with only a namespace.

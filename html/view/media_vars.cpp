@@ -14,6 +14,7 @@
 #include "tool/function_value.h"
 #include "tool/mutex.h"
 #include "tool/unicode.h"
+#include "tool/version.h"
 
 namespace html {
 
@@ -21,9 +22,10 @@ bool use_platform_theming = false;
 
 namespace {
 
-// The engine's version as the media variables report it: 5.0.2.25.
-constexpr int engine_version_major = 5;
-constexpr int engine_version_minor = 25;
+// The engine's version as the media variables report it: the first and the
+// last of its four parts.
+constexpr int engine_version_major = int(module_version(0));
+constexpr int engine_version_minor = int(module_version(3));
 
 // The distribution's id from os-release ("debian"); "linux" without one.
 tool::string os_vendor() {

@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 #include "tool/environment.h"
 #include "tool/text.h"
+#include "tool/version.h"
 #include "tool/utf8.h"
 #include "tool/wildcard.h"
 
@@ -26,8 +27,6 @@ void pump::stop() {
 }
 
 namespace {
-
-constexpr const char* engine_version = "5.0.2.25";
 
 tool::mutex& user_agent_guard() {
     static tool::mutex m;
@@ -55,7 +54,9 @@ tool::string pump::get_user_agent() {
         tool::environment::used_lang_country(lang, country);
         tool::string os = os_version_name();
         tool::string l = tool::utf8(lang.chars());
-        ua.format("Ostrel.JS/%s (%s;%s;%s)", engine_version, tool::environment::platform_name(), os.c_str(),
+        tool::string version;
+        version.format("%u.%u.%u.%u", module_version(0), module_version(1), module_version(2), module_version(3));
+        ua.format("Ostrel.JS/%s (%s;%s;%s)", version.c_str(), tool::environment::platform_name(), os.c_str(),
                   l.c_str());
     }
     return ua;

@@ -22,25 +22,27 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
     const std::vector<std::string> order = {
         "init_locale_functions", "init_Iterator_class",
         "init_NodeIterator_class", "init_NodeList_class", "init_ElementList_class", "init_Style_class",
-        "init_ElementState_class", "init_Document_class", "init_Event_class", "init_Graphics_class",
+        "init_ElementState_class", "init_Graphics_class",
         "init_Asset_class",
-        "init_Tokenizer_class", "init_Range_class", "init_Selection_class", "xconsole::init_class",
+        "init_Tokenizer_class", "init_Range_class", "init_Selection_class",
         "xview::init_class", "init_Request_class", "init_Response_class", "init_WebSocket_class",
         "init_ostrel_module", "init_path_module", "init_url_module", "init_process_module", "init_env_module",
         "init_URL_class", "init_Zip_class", "init_debug_module", "init_BJSON_class",
-        "init_NativeFunctor_class", "init_Navigator_object", "init_Reactor_namespace", "init_CSS_namespace",
+        "init_NativeFunctor_class", "init_Reactor_namespace", "init_CSS_namespace",
         "init_Clipboard_namespace", "init_Audio_class", "init_uv_module @sys",
-        "js_init_module_storage @storage", "Global_def",
+        "js_init_module_storage @storage",
     };
     EXPECT_EQ(registrations, order);
 
-    // Node, Element and the unit classes are the real ones.
-    EXPECT_EQ(eval_text("typeof Node + typeof Element"), "functionfunction");
+    // Node, Element, Event, Document and the unit classes are the real ones.
+    EXPECT_EQ(eval_text("typeof Node + typeof Element + typeof Event + typeof Document"),
+              "functionfunctionfunctionfunction");
     EXPECT_EQ(eval_text("typeof Length + typeof Angle + typeof Duration"), "functionfunctionfunction");
     EXPECT_EQ(eval_text("before"), "7");
     EXPECT_EQ(eval_text("typeof after"), "undefined");
     EXPECT_EQ(eval_text("JSON.stringify(data)"), "{}");
     EXPECT_EQ(eval_text("location.href"), "file:///app/index.htm");
+    EXPECT_EQ(eval_text("typeof navigator + typeof printf + typeof scanf"), "objectfunctionfunction");
     qjs::hvalue console = eval("console");
     EXPECT_EQ(JS_GetOpaque(console.get(), qjs::Console_class_id), qjs::xconsole::shared());
     qjs::hruntime::current().globals.clear();

@@ -34,7 +34,7 @@ public:
 // A window whose data road serves `files`; a URL in `failing` completes as a
 // failed request with an error page, one in `unserved` is not served at all,
 // any other completes as not found.
-class serving_window : public html_test::headless_window {
+template <class Base> class serving_window_over : public html_test::headless_window_over<Base> {
 public:
     bool fetch_request_data(html::request* rq, bool wait) override {
         std::string url = rq->url.c_str();
@@ -60,12 +60,13 @@ public:
     std::map<std::string, bool> unserved;
     std::vector<std::string> fetched;
 };
+using serving_window = serving_window_over<html::view>;
 
-class document_test : public ::testing::Test {
+template <class W> class document_test_over : public ::testing::Test {
 protected:
     void SetUp() override {
         registrations.clear();
-        w = new serving_window();
+        w = new W();
         w->init_media_vars();
         w->set_host_output(out.get());
     }
@@ -84,7 +85,7 @@ protected:
         ASSERT_TRUE(w->doc());
         cx = qjs::context::create(w.get(), w->doc());
         ctx = cx->ctx;
-        out->lines.clear(); // the parser's diagnostics
+        if (!keep_load_output) out->lines.clear(); // the parser's diagnostics
     }
     // Runs a global script; the completion value.
     qjs::hvalue eval(const char* src) {
@@ -107,9 +108,11 @@ protected:
     }
 
     tool::handle<recorded_output> out{new recorded_output()};
-    tool::handle<serving_window> w;
+    tool::handle<W> w;
     qjs::context* cx = nullptr;
     JSContext* ctx = nullptr;
+    bool keep_load_output = false; // what loading reported stays in `out`
 };
+using document_test = document_test_over<serving_window>;
 
 } // namespace xdomjs_test

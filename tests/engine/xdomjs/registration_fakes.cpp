@@ -1,13 +1,12 @@
 // Fakes of the registrations a document's context makes, in place of the
-// runtime's stand-ins: each records its call. The Console class is
-// registered for real enough to make the global "console"; "location" is a
-// plain object with the document's URL as "href".
+// runtime's stand-ins: each records its call. "location" is a plain object
+// with the document's URL as "href".
 #include <stdexcept>
 #include "document_fixture.h"
 #include "engine/xdomjs/registration.h"
 #include "engine/xdomjs/script_classes.h"
-#include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xview.h"
+#include "html/view/event.h"
 #include "storage/storage_module.h"
 #include "tool/url.h"
 
@@ -27,8 +26,6 @@ void init_NodeList_class(context&) { registrations.push_back("init_NodeList_clas
 void init_ElementList_class(context&) { registrations.push_back("init_ElementList_class"); }
 void init_Style_class(context&) { registrations.push_back("init_Style_class"); }
 void init_ElementState_class(context&) { registrations.push_back("init_ElementState_class"); }
-void init_Document_class(context&) { registrations.push_back("init_Document_class"); }
-void init_Event_class(context&) { registrations.push_back("init_Event_class"); }
 void init_Graphics_class(context&) { registrations.push_back("init_Graphics_class"); }
 void init_Asset_class(context&) { registrations.push_back("init_Asset_class"); }
 void init_Tokenizer_class(context&) { registrations.push_back("init_Tokenizer_class"); }
@@ -46,31 +43,14 @@ void init_Zip_class(context&) { registrations.push_back("init_Zip_class"); }
 void init_debug_module(context&) { registrations.push_back("init_debug_module"); }
 void init_BJSON_class(context&) { registrations.push_back("init_BJSON_class"); }
 void init_NativeFunctor_class(context&) { registrations.push_back("init_NativeFunctor_class"); }
-void init_Navigator_object(context&) { registrations.push_back("init_Navigator_object"); }
 void init_Reactor_namespace(context&) { registrations.push_back("init_Reactor_namespace"); }
 void init_CSS_namespace(context&) { registrations.push_back("init_CSS_namespace"); }
 void init_Clipboard_namespace(context&) { registrations.push_back("init_Clipboard_namespace"); }
 void init_Selection_class(xcontext&) { registrations.push_back("init_Selection_class"); }
-void xconsole::init_class(JSContext* ctx) {
-    registrations.push_back("xconsole::init_class");
-    JSRuntime* rt = JS_GetRuntime(ctx);
-    if (!Console_class_id) JS_NewClassID(&Console_class_id);
-    if (JS_IsRegisteredClass(rt, Console_class_id)) return;
-    JSClassDef def{};
-    def.class_name = "Console";
-    def.finalizer = [](JSRuntime*, JSValue v) {
-        if (auto* c = static_cast<xconsole*>(JS_GetOpaque(v, Console_class_id))) c->release();
-    };
-    JS_NewClass(rt, Console_class_id, &def);
-}
 void xview::init_class(JSContext*) { registrations.push_back("xview::init_class"); }
 void init_Audio_class(context&) {
     registrations.push_back("init_Audio_class");
     if (xdomjs_test::fail_audio_registration) throw std::runtime_error("no audio");
-}
-function_list Global_def() {
-    registrations.push_back("Global_def");
-    return {nullptr, 0};
 }
 JSValue new_url(JSContext* ctx, const tool::url& u) {
     JSValue obj = JS_NewObject(ctx);
@@ -89,3 +69,4 @@ JSModuleDef* js_init_module_storage(JSContext*, const char* name) {
     xdomjs_test::registrations.push_back(std::string("js_init_module_storage ") + name);
     return nullptr;
 }
+

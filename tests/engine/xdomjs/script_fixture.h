@@ -1,8 +1,7 @@
 #pragma once
 // A script context of the thread's runtime over a recording view (or none),
-// with every class a context registers and small fakes of the script
-// classes the conversions make and read: Color, Rect, Point and Size
-// (fakes.cpp).
+// with every class a context registers and the drawing value classes (Color,
+// Rect, Point, Size) under a plain `Graphics` object (fakes.cpp).
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -17,9 +16,11 @@
 
 namespace xdomjs_test {
 
-// Registers the fake classes in the runtime once (their ids live on).
+// Defines a plain global `Graphics` object holding Color, Rect, Point and
+// Size (Color is a global too).
+void add_graphics_values(JSContext* ctx);
+// Registers the fake Image class in the runtime (once).
 void register_fake_classes(JSRuntime* rt);
-// Lets the nodes that script made go (their objects with them).
 
 // A recording view whose posted work runs when the test runs its idle pass.
 // A script and the text of its result, for tables of cases.
@@ -36,7 +37,6 @@ public:
 class script_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        register_fake_classes(qjs::hruntime::current().runtime);
         view = new script_view();
         make_context(view.get());
     }
@@ -49,6 +49,7 @@ protected:
         cx = new qjs::context(v, nullptr);
         holder = cx->ctx;
         ctx = cx->ctx;
+        add_graphics_values(ctx);
     }
 
     // Runs a global script; the completion value with its reference.

@@ -14,22 +14,23 @@
 
 namespace html_test {
 
-class headless_window : public html::view {
+// Over the document view, or over a view layer built on it (the script view).
+template <class Base> class headless_window_over : public Base {
 public:
-    headless_window() = default;
-    explicit headless_window(const html::window_params& p) : html::view(p) {}
+    headless_window_over() = default;
+    explicit headless_window_over(const html::window_params& p) : Base(p) {}
 
     // Platform half.
     html::pointi screen_pos() override { return {100, 100}; }
     html::pointi client_screen_pos() override { return {100, 120}; }
     html::pointi cursor_pos() override { return cursor; }
-    html::sizei client_dim() override { return client_size; }
-    html::sizei window_dim() override { return {client_size.x, client_size.y + 20}; }
+    html::sizei client_dim() override { return this->client_size; }
+    html::sizei window_dim() override { return {this->client_size.x, this->client_size.y + 20}; }
     void invalidate(const html::recti& r) override { invalidated.push_back(r); }
     void update() override {}
     html::recti screen_workarea() override { return {0, 0, 1920, 1080}; }
     void on_size(html::sizei sz) override {
-        html::view::on_size(sz);
+        Base::on_size(sz);
         pixels = new gool::bitmap(sz, true);
     }
     void do_request_idle() override {
@@ -45,7 +46,7 @@ public:
     int get_window_state() override { return window_state; }
     bool check_mouse(bool force) override {
         ++mouse_checks;
-        return fake_mouse ? false : html::view::check_mouse(force);
+        return fake_mouse ? false : Base::check_mouse(force);
     }
     bool close_window() override {
         closed = true;
@@ -54,22 +55,22 @@ public:
     bool is_at_position(html::pointi p) override { return window_on_top; }
     bool handle_mouse(int cmd, unsigned buttons, unsigned alts, html::pointi pos, unsigned source) override {
         mouse.push_back(cmd);
-        return fake_mouse ? mouse_handled : html::view::handle_mouse(cmd, buttons, alts, pos, source);
+        return fake_mouse ? mouse_handled : Base::handle_mouse(cmd, buttons, alts, pos, source);
     }
     void set_cursor(gool::cursor* c) override { cursors.push_back(c); }
     bool send_behavior_event(html::event_behavior& e) override {
         sent.push_back({e.event_code(), e.target.get(), unsigned(e.reason())});
-        return dispatch_behavior_events && html::view::send_behavior_event(e);
+        return dispatch_behavior_events && Base::send_behavior_event(e);
     }
     bool on_element_timer(html::element* el, html::timer_def& t) override {
         element_timers.push_back(t.id);
-        return keep_element_timers;
+        return deliver_element_timers ? Base::on_element_timer(el, t) : keep_element_timers;
     }
 
     // One tick of the platform idle timer: false when it was not armed.
     bool run_idle() {
         if (!idle_armed) return false;
-        if (on_idle()) idle_armed = false;
+        if (this->on_idle()) idle_armed = false;
         return true;
     }
     // Moves the clock on, firing each armed timer as often as it falls due.
@@ -83,7 +84,7 @@ public:
             if (!next_uid) break;
             now = next_due;
             armed[next_uid].due = now + armed[next_uid].interval;
-            on_timer(next_uid);
+            this->on_timer(next_uid);
         }
         now = end;
     }
@@ -120,8 +121,10 @@ public:
     bool fake_mouse = true;
     std::vector<gool::cursor*> cursors;
     bool keep_element_timers = true;
+    bool deliver_element_timers = false; // element timers reach the view's own delivery
 };
 
+using headless_window = headless_window_over<html::view>;
 using hw = tool::handle<headless_window>;
 
 // A registered window; the caller detaches it.

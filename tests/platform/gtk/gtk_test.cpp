@@ -30,6 +30,7 @@
 #include "platform/desktop/backend.h"
 #include "platform/gtk/gtk_cursors.h"
 #include "platform/xvfb.h"
+#include "tool/scope_exit.h"
 #include "xgl/application.h"
 #include "xgl/backend_device.h"
 #include "xgl/window.h"
@@ -351,6 +352,9 @@ TEST(gtk_windows, a_document_on_screen_equals_its_headless_frame) {
     for (int i = 0; i < 10; ++i) app->turn();
 
     tool::handle<xgl::window> offscreen = new xgl::window(html::window_params(html::FRAME_WINDOW));
+    // A window that is never shown is stopped by its owner: its document and
+    // the document's script objects hold one another until then.
+    tool::scope_exit stop_offscreen([&] { offscreen->stop(); });
     offscreen->frame = html::recti(html::pointi(0, 0), v->client_dim());
     offscreen->client_size = v->client_dim();
     ASSERT_TRUE(offscreen->load_html(markup, tool::string("test:small")));

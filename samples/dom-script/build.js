@@ -1,0 +1,34 @@
+// Builds a table of fruit from data, then a summary read back from the table.
+const fruit = [
+  { name: "Apples", kind: "pome", amount: 12 },
+  { name: "Bananas", kind: "berry", amount: 7 },
+  { name: "Cherries", kind: "drupe", amount: 30 },
+  { name: "Pears", kind: "pome", amount: 5 },
+];
+
+const table = document.createElement("table", { id: "fruit" });
+table.innerHTML = "<tr><th>Fruit</th><th>Kind</th><th>Amount</th></tr>";
+for (const f of fruit) {
+  const row = document.createElement("tr", { class: "item " + f.kind });
+  row.innerHTML = "<td></td><td></td><td class=amount></td>";
+  row.childElement(0).innerText = f.name;
+  row.childElement(1).innerText = f.kind;
+  row.childElement(2).innerText = String(f.amount);
+  table.appendChild(row);
+}
+const total = document.createElement("tr", { class: "total" });
+total.innerHTML = "<td>Total</td><td></td><td class=amount></td>";
+table.appendChild(total);
+document.querySelector("#table-box").appendChild(table);
+
+// The summary reads what the table shows.
+const rows = table.querySelectorAll("tr.item");
+let sum = 0;
+for (const r of rows) sum += Number(r.querySelector("td.amount").innerText);
+total.querySelector("td.amount").innerText = String(sum);
+const pomes = table.getElementsByClassName("item pome").length;
+const most = rows.reduce((a, b) =>
+  Number(a.querySelector(".amount").innerText) >= Number(b.querySelector(".amount").innerText) ? a : b);
+document.querySelector("#summary").innerText =
+  rows.length + " kinds of fruit, " + sum + " pieces in all; " + pomes +
+  " of the kinds are pomes; most: " + most.querySelector("td").innerText + ".";

@@ -1,0 +1,1 @@
+export const greeting = "imported a greeting from greeting.js";
