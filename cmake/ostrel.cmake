@@ -34,6 +34,9 @@ function(ostrel_test_pch name)
         set(header ${PROJECT_SOURCE_DIR}/tests/precompiled_${ARGV1}.h)
     endif()
     target_precompile_headers(${name} PRIVATE ${header})
+    if(OSTREL_PCH_LAUNCHER)
+        set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${OSTREL_PCH_LAUNCHER}")
+    endif()
 endfunction()
 
 # One GoogleTest executable per subsystem, from every .cpp below the given
