@@ -20,6 +20,9 @@ void default_printer(void*, unsigned, unsigned, const char16_t* text, unsigned l
         piece = p + 1;
     }
     if (piece < end) std::puts(piece);
+    // Lines show as they are written, also through a pipe or into a file, and
+    // are not lost when the process is killed.
+    std::fflush(stdout);
 }
 
 debug_output_fn output_fn = default_printer;
