@@ -165,11 +165,14 @@ namespace {
 
 unsigned tag_id_of(const tool::string& name) { return symbol_id(tag::symbol(name, true)); }
 
-// A new host: the placeholder `object` until the render names its tag.
-tool::handle<element> new_host() {
+// A new host: the placeholder `object` until the render names its tag. The
+// context holds it until it is inserted, so it keeps its script object (the
+// instance, the stored props) and lets go of it with the context.
+tool::handle<element> new_host(qjs::xcontext& c) {
     tool::handle<element> h(new element(tag_id_of(tool::string("object"))));
     h->pending_mount = true;
     h->component_host = true;
+    c.add_detached_node(h);
     return h;
 }
 
@@ -242,7 +245,7 @@ hvalue expand_class(qjs::xcontext& c, const hvalue& vnode, JSValueConst cls, con
                 }
             }
         } else {
-            tool::handle<element> made = new_host();
+            tool::handle<element> made = new_host(c);
             host = made.get();
             instance = construct(c, cls, props.get(), kids.get());
             bind_instance(c, made, instance.get());
@@ -275,7 +278,7 @@ hvalue expand_function(qjs::xcontext& c, const hvalue& vnode, JSValueConst fn, t
     hvalue kids = vnode_flatten_kids(c, vnode);
     if (!kids) kids = hvalue(JS_NULL);
     hvalue parent_object(parent ? qjs::wrap_node(c, parent) : JS_NULL);
-    if (!as_element(host)) host = new_host().get();
+    if (!as_element(host)) host = new_host(c).get();
     try {
         hvalue self(qjs::wrap_element(c, as_element(host)));
         JSValueConst args[3] = {props.get(), kids.get(), parent_object.get()};

@@ -182,7 +182,10 @@ void element_creator_ctx::make_attributes(tool::handle<html::element> el) {
             crack_attribute(name.chars(), value);
         }
     }
-    element->set_attributes(context, attributes, true);
+    // A new element takes the props in their order; an element in use
+    // changes through the model, which tells its behaviors and styles.
+    if (!element->is_connected() && !element->atts.size()) element->atts = attributes;
+    else element->set_attributes(context, attributes, true);
     element->set_states(context, states, false);
     for (int i = 0; i < handlers.size(); ++i) {
         tool::chars name = handlers.key(i).chars();

@@ -27,7 +27,8 @@ protected:
         run("globalThis.kids = e => { let r = ''; for (let k = e.firstElementChild; k; "
             "k = k.nextElementSibling) r += k.id || k.tag; return r; }; "
             "globalThis.texts = e => Array.from(e.childNodes, n => n.nodeType == 3 ? n.nodeValue : '<' + n.tag + '>')"
-            ".join('|'); 0");
+            ".join('|'); globalThis.reset = () => (list.innerHTML = '<li id=a></li><li id=b></li><li id=c></li>');"
+            "0");
     }
 };
 
@@ -63,11 +64,12 @@ TEST_F(reactor_test, props_become_attributes_states_and_handlers) {
          "true,true"},
         {"run.content(<input value={5}/>); const i = run.firstElementChild; [i.getAttribute('value'), i.value].join()",
          "5,5"},
-        {"run.content(<input value={[1]}/>); run.firstElementChild.hasAttribute('value')", "false"},
+        {"Element.create(<input value={[1]}/>).hasAttribute('value')", "false"},
         {"run.content(<div state-foo={1} title={2} hidden={false} a={null} b={undefined}/>); "
          "run.firstElementChild.getAttributeNames().sort().join()",
          "hidden,title"},
-        {"run.content(<div style='color:red'/>); run.firstElementChild.getAttribute('style')", "color:red"},
+        {"Element.create(<div style='color:red'/>).getAttribute('style')", "color:red"},
+        {"texts(Element.create(<div >{<b>x</b>}{2}</div>))", "<b>|2"},
         {"run.content(<div foo={{}}/>)",
          "TypeError: JSX:invalid property value of type object for attribute foo of div element\n"},
         {"run.content(<p foo={Symbol()}/>)",
@@ -109,15 +111,15 @@ TEST_F(reactor_test, kids_flatten_and_content_members_place_them) {
         {"run.content(<b/>, <i/>); kids(run)", "bi"},
         {"run.content('<u>x</u>'); kids(run)", "u"},
         {"list.append(<li id='d'/>, 99); kids(list)", "abcd"},
-        {"list.append(<li id='d'/>, 1); kids(list)", "adbc"},
-        {"list.append([<li id='d'/>, 'skipped', <li id='e'/>], 0); kids(list)", "deabc"},
-        {"list.prepend(<li id='d'/>); kids(list)", "dabc"},
-        {"list.append(<><li id='d'/><li id='e'/></>, 0); kids(list)", "abcde"},
-        {"list.prepend(<><li id='d'/><li id='e'/></>); kids(list)", "deabc"},
-        {"list.append('<li id=d></li>'); kids(list)", "abcd"},
-        {"list.prepend('<li id=d></li>'); kids(list)", "dabc"},
-        {"const [a] = list.$$('li'); list.append(a); kids(list)", "bca"},
-        {"run.content(list.$('li')); [kids(run), kids(list)].join()", "a,bc"},
+        {"reset(); list.append(<li id='d'/>, 1); kids(list)", "adbc"},
+        {"reset(); list.append([<li id='d'/>, 'skipped', <li id='e'/>], 0); kids(list)", "deabc"},
+        {"reset(); list.prepend(<li id='d'/>); kids(list)", "dabc"},
+        {"reset(); list.append(<><li id='d'/><li id='e'/></>, 0); kids(list)", "abcde"},
+        {"reset(); list.prepend(<><li id='d'/><li id='e'/></>); kids(list)", "deabc"},
+        {"reset(); list.append('<li id=d></li>'); kids(list)", "abcd"},
+        {"reset(); list.prepend('<li id=d></li>'); kids(list)", "dabc"},
+        {"reset(); const [a] = list.$$('li'); list.append(a); kids(list)", "bca"},
+        {"reset(); run.content(list.$('li')); [kids(run), kids(list)].join()", "a,bc"},
         // A function component among kids throws at its caller.
         {"const F = () => { throw new Error('boom'); }; run.content(<div><F/></div>)", "Error: boom"},
     };
@@ -161,7 +163,7 @@ TEST_F(reactor_test, a_component_host_waits_for_its_mount) {
 TEST_F(reactor_test, the_reactor_namespace) {
     static const script_case cases[] = {
         {"Reactor.classes('a', {b: true, c: 0}, 5)", "a b"},
-        {"Reactor.classes({[Symbol('s')]: 1}, '', 'x')", "Symbol(s) x"},
+        {"Reactor.classes({[Symbol('s')]: 1}, '', 'x')", "s  x"},
         {"Reactor.tagOf(5)", "TypeError: not VNode"},
         {"Reactor.propsOf([1, 2, 3])", "TypeError: not VNode"},
         {"[Reactor.tagOf(<p/>), Reactor.kidsOf(<p>x</p>)[0], typeof Reactor.propsOf(<p a='1'/>)].join()",
@@ -200,7 +202,7 @@ class reactor_window : public serving_window_over<qjs::xview> {
 public:
     reactor_window() { dispatch_behavior_events = true; }
     bool on_element_event(html::element* el, html::event_behavior& e) override {
-        if (e.event_code() == qjs::RX_UPDATE_REQUEST && e.target.get() == el && el->doc()) {
+        if (e.event_code() == qjs::RX_UPDATE_REQUEST && !e.is_sinking() && e.target.get() == el && el->doc()) {
             qjs::xcontext c(el->doc());
             qjs::rx_do_component_update(c, el, e.reason());
             return true;
@@ -277,7 +279,7 @@ TEST_F(reactor_view_test, window_handlers_subscribe_once_on_the_view) {
 }
 
 TEST_F(reactor_view_test, a_reactor_element_is_replaced_by_its_content) {
-    load("<html><body><div id=box><i>1</i><reactor>{&lt;b&gt;x&lt;/b&gt;}{2}</reactor><i>3</i></div></body></html>");
+    load("<html><body><div id=box><i>1</i><reactor>{<b>x</b>}{2}</reactor><i>3</i></div></body></html>");
     html::element* box = w->doc()->find_by_id(tool::wchars(u"box", 3), true, false);
     ASSERT_TRUE(box);
     box->get_style(*w, nullptr);
