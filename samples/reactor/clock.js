@@ -4,7 +4,7 @@ class Clock extends Element {
     const now = new Date();
     const time = [now.getHours(), now.getMinutes(), now.getSeconds()]
       .map(n => String(n).padStart(2, "0")).join(":");
-    return <div class="clock-face">{props.label} <b>{time}</b></div>;
+    return <div class="clock-face">{props.label + " "}<b>{time}</b></div>;
   }
 }
 globalThis.Clock = Clock;

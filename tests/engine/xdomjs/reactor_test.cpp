@@ -1,6 +1,8 @@
 // The Reactor through script: virtual nodes, elements built from JSX and the
 // props rules, content/append/prepend, components, the Reactor object,
 // update requests and the "reactor" behavior.
+#include <fstream>
+#include <iterator>
 #include "document_fixture.h"
 #include "dom_fixture.h"
 #include "engine/xdomjs/reactor.h"
@@ -314,6 +316,27 @@ TEST_F(reactor_view_test, a_reactor_element_mounts_a_module_component) {
     ASSERT_TRUE(box && box->first_element());
     EXPECT_TRUE(qjs::mount_component(w.get(), box->first_element()));
     EXPECT_EQ(eval_text("document.getElementById('box').innerHTML"), "<time class=\"c x\">3</time>");
+}
+
+// The sample: cards from a function and a class component, a summary
+// appended, and a clock mounted by a <reactor> element from its module.
+TEST_F(reactor_view_test, the_reactor_sample_builds_its_cards_and_mounts_its_clock) {
+    const std::string dir = OSTREL_SAMPLES_DIR "/reactor/";
+    auto read = [&](const char* name) {
+        std::ifstream in(dir + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string base = "file://" + dir;
+    for (const char* name : {"cards.js", "clock.js", "style.css"}) w->files[base + name] = read(name);
+    load(read("index.htm"), (base + "index.htm").c_str());
+    idle();
+    EXPECT_EQ(eval_text("Array.from(document.querySelectorAll('#cards > .card'), c => c.id + ':' + c.className).join()"),
+              "card-apples:card pome,card-bananas:card berry,card-cherries:card drupe");
+    EXPECT_EQ(eval_text("document.querySelector('#card-cherries .amount').className"), "amount many");
+    EXPECT_EQ(eval_text("document.querySelector('#summary').innerText"), "3 kinds, 49 pieces in all.");
+    EXPECT_EQ(eval_text("[document.querySelectorAll('reactor').length, "
+                        "/^Started at \\d\\d:\\d\\d:\\d\\d$/.test(document.querySelector('.clock-face.clock').innerText)].join()"),
+              "0,true");
 }
 
 } // namespace
