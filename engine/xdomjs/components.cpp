@@ -72,23 +72,13 @@ bool merge_props(xcontext& c, JSValueConst destination, JSValueConst source, uns
         return true;
     }
     if (JS_IsObject(source) && JS_IsObject(destination)) {
-        JSPropertyEnum* keys = nullptr;
-        uint32_t count = 0;
-        if (JS_GetOwnPropertyNames(c, &keys, &count, source, JS_GPN_STRING_MASK | JS_GPN_SYMBOL_MASK | JS_GPN_ENUM_ONLY) < 0)
-            throw exec_exception();
-        struct freer {
-            JSContext* ctx;
-            JSPropertyEnum* keys;
-            uint32_t count;
-            ~freer() { js_free_prop_enum(ctx, keys, count); }
-        } free_keys{c, keys, count};
-        for (uint32_t i = 0; i < count; ++i) {
-            hvalue s(JS_GetProperty(c, source, keys[i].atom)), d(JS_GetProperty(c, destination, keys[i].atom));
+        each_own_key(c, source, [&](JSAtom key) {
+            hvalue s(JS_GetProperty(c, source, key)), d(JS_GetProperty(c, destination, key));
             if (JS_IsException(s.raw()) || JS_IsException(d.raw())) throw exec_exception();
-            if (JS_AreTheSame(c, s.get(), d.get())) continue;
-            if (JS_SetProperty(c, destination, keys[i].atom, s.copy()) < 0) throw exec_exception();
+            if (JS_AreTheSame(c, s.get(), d.get())) return;
+            if (JS_SetProperty(c, destination, key, s.copy()) < 0) throw exec_exception();
             ++changes;
-        }
+        });
         return true;
     }
     ++changes;

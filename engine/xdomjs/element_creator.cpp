@@ -164,23 +164,12 @@ void element_creator_ctx::make_attributes(tool::handle<html::element> el) {
     if (el) element = el;
     if (!element || !is_vnode(context, vnode.get())) return;
     if (hvalue props = vnode_props(context, vnode.get())) {
-        JSPropertyEnum* keys = nullptr;
-        uint32_t count = 0;
-        if (JS_GetOwnPropertyNames(context, &keys, &count, props.get(),
-                                   JS_GPN_STRING_MASK | JS_GPN_SYMBOL_MASK | JS_GPN_ENUM_ONLY) < 0)
-            throw exec_exception();
-        struct freer {
-            JSContext* ctx;
-            JSPropertyEnum* keys;
-            uint32_t count;
-            ~freer() { js_free_prop_enum(ctx, keys, count); }
-        } free_keys{context, keys, count};
-        for (uint32_t i = 0; i < count; ++i) {
-            hvalue value(JS_GetProperty(context, props.get(), keys[i].atom));
+        each_own_key(context, props.get(), [&](JSAtom key) {
+            hvalue value(JS_GetProperty(context, props.get(), key));
             if (JS_IsException(value.raw())) throw exec_exception();
-            tool::string name = key_text(context, keys[i].atom);
+            tool::string name = key_text(context, key);
             crack_attribute(name.chars(), value);
-        }
+        });
     }
     // A new element takes the props in their order; an element in use
     // changes through the model, which tells its behaviors and styles.

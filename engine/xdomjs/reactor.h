@@ -49,6 +49,22 @@ tool::string vnode_tagname(JSContext* ctx, JSValueConst vnode);
 hvalue vnode_props(JSContext* ctx, JSValueConst vnode);
 hvalue vnode_kids(JSContext* ctx, JSValueConst vnode);
 void vnode_set_props(JSContext* ctx, JSValueConst vnode, const hvalue& props);
+// Calls f(atom) for each own enumerable key of obj (strings and symbols, in
+// property order); a failing listing throws exec_exception.
+template <typename F> void each_own_key(JSContext* ctx, JSValueConst obj, F&& f) {
+    JSPropertyEnum* keys = nullptr;
+    uint32_t count = 0;
+    if (JS_GetOwnPropertyNames(ctx, &keys, &count, obj, JS_GPN_STRING_MASK | JS_GPN_SYMBOL_MASK | JS_GPN_ENUM_ONLY) < 0)
+        throw exec_exception();
+    struct freer {
+        JSContext* ctx;
+        JSPropertyEnum* keys;
+        uint32_t count;
+        ~freer() { js_free_prop_enum(ctx, keys, count); }
+    } free_keys{ctx, keys, count};
+    for (uint32_t i = 0; i < count; ++i)
+        f(keys[i].atom);
+}
 // Its tag text is empty or "fragment".
 bool is_fragment(JSContext* ctx, JSValueConst vnode);
 // ["fragment", null, array], marked.

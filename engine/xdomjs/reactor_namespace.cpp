@@ -32,24 +32,18 @@ JSValue props_of(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 }
 
 // Own enumerable properties of from set on to, "key" left out when asked.
-bool copy_own(JSContext* ctx, JSValueConst to, JSValueConst from, bool skip_key) {
-    JSPropertyEnum* keys = nullptr;
-    uint32_t count = 0;
-    if (JS_GetOwnPropertyNames(ctx, &keys, &count, from, JS_GPN_STRING_MASK | JS_GPN_SYMBOL_MASK | JS_GPN_ENUM_ONLY) < 0)
-        return false;
+void copy_own(JSContext* ctx, JSValueConst to, JSValueConst from, bool skip_key) {
     hatom key(JS_NewAtom(ctx, "key"));
-    bool ok = true;
-    for (uint32_t i = 0; ok && i < count; ++i) {
-        if (skip_key && keys[i].atom == key.get()) continue;
-        JSValue v = JS_GetProperty(ctx, from, keys[i].atom);
-        ok = !JS_IsException(v) && JS_SetProperty(ctx, to, keys[i].atom, v) >= 0;
-    }
-    js_free_prop_enum(ctx, keys, count);
-    return ok;
+    each_own_key(ctx, from, [&](JSAtom name) {
+        if (skip_key && name == key.get()) return;
+        JSValue v = JS_GetProperty(ctx, from, name);
+        if (JS_IsException(v) || JS_SetProperty(ctx, to, name, v) < 0) throw exec_exception();
+    });
 }
 
 JSValue clone_of(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&]() -> JSValue {
+      try {
         hvalue vnode = vnode_arg(ctx, argc, argv);
         JSValue* items = nullptr;
         uint32_t count = 0;
@@ -60,16 +54,19 @@ JSValue clone_of(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
             // A vnode without props gets a new object for the given ones.
             hvalue copy(JS_IsArray(ctx, props.get()) > 0 ? JS_NewArray(ctx) : JS_NewObject(ctx));
             if (JS_IsException(copy.raw())) return JS_EXCEPTION;
-            if (JS_IsObject(props.get()) && !copy_own(ctx, copy.get(), props.get(), false)) return JS_EXCEPTION;
-            if (!copy_own(ctx, copy.get(), argv[1], true)) return JS_EXCEPTION;
+            if (JS_IsObject(props.get())) copy_own(ctx, copy.get(), props.get(), false);
+            copy_own(ctx, copy.get(), argv[1], true);
             props = copy;
         }
         JSValueConst args[3] = {tag.get(), props.get(), kids.get()};
         return reactor_jsx(ctx, JS_UNDEFINED, 3, args);
+      } catch (const exec_exception&) {
+        return JS_EXCEPTION; // a getter's exception, pending
+      }
     });
 }
 
-JSValue classes(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+JSValue classes_of(JSContext* ctx, int argc, JSValueConst* argv) {
     tool::ustring out;
     auto add = [&](tool::wchars name) {
         if (out.length()) out += u' ';
@@ -80,28 +77,25 @@ JSValue classes(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
         if (JS_IsString(v)) {
             add(to_wstring(ctx, v).chars());
         } else if (JS_IsObject(v)) {
-            JSPropertyEnum* keys = nullptr;
-            uint32_t count = 0;
-            if (JS_GetOwnPropertyNames(ctx, &keys, &count, v, JS_GPN_STRING_MASK | JS_GPN_SYMBOL_MASK | JS_GPN_ENUM_ONLY) < 0)
-                return JS_EXCEPTION;
-            bool failed = false;
-            for (uint32_t k = 0; k < count && !failed; ++k) {
-                JSValue val = JS_GetProperty(ctx, v, keys[k].atom);
-                if (JS_IsException(val)) {
-                    failed = true;
-                    break;
+            each_own_key(ctx, v, [&](JSAtom name) {
+                hvalue val(JS_GetProperty(ctx, v, name));
+                if (JS_IsException(val.raw())) throw exec_exception();
+                if (JS_ToBool(ctx, val.get()) > 0) {
+                    hvalue text(JS_AtomToString(ctx, name));
+                    add(to_wstring(ctx, text.get()).chars());
                 }
-                if (JS_ToBool(ctx, val) > 0) {
-                    hvalue name(JS_AtomToString(ctx, keys[k].atom));
-                    add(to_wstring(ctx, name.get()).chars());
-                }
-                JS_FreeValue(ctx, val);
-            }
-            js_free_prop_enum(ctx, keys, count);
-            if (failed) return JS_EXCEPTION;
+            });
         }
     }
     return conv<tool::ustring>::wrap(ctx, out.chars());
+}
+
+JSValue classes(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+    try {
+        return classes_of(ctx, argc, argv);
+    } catch (const exec_exception&) {
+        return JS_EXCEPTION;
+    }
 }
 
 } // namespace
