@@ -188,8 +188,9 @@ bool node_element_expand_functors(context& ctx, hvalue& vnode, node* parent) {
         JSValue* items = nullptr;
         uint32_t count = 0;
         JS_GetFastArray(c, vnode.get(), &items, &count);
-        JSValueConst args[3] = {items[1], items[2], parent_object.get()};
-        hvalue fn(c, items[0]);
+        // Held: the call may change the vnode's array under its items.
+        hvalue fn(c, items[0]), props(c, items[1]), kids(c, items[2]);
+        JSValueConst args[3] = {props.get(), kids.get(), parent_object.get()};
         hvalue result(JS_Call(c, fn.get(), JS_UNDEFINED, 3, args));
         c.check_pending_job_status();
         if (JS_IsException(result.raw())) throw qjs::exec_exception();
