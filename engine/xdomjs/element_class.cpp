@@ -3,6 +3,7 @@
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/dom_classes.h"
 #include "engine/xdomjs/element_ops.h"
+#include "engine/xdomjs/reactor.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/xview.h"
@@ -92,6 +93,11 @@ member_table Element_def() {
         method("offGlobalEvent", 1, Element_offGlobalEvent),
         method("timer", 2, Element_timer),
         method("clear", 0, Element_clear),
+        method("content", 1, Element_content),
+        method("prepend", 1, Element_prepend),
+        method("append", 2, Element_append),
+        method("patch", 2, Element_patch),
+        method("componentUpdate", 1, Element_componentUpdate),
         property("tag", E::tag),
         property("tagName", E::tag_upper),
         property("innerHTML", E::inner_html, E::set_inner_html),
@@ -177,7 +183,7 @@ JSValue Element_create(xcontext& c, const hvalue& definition, const hvalue& docu
         xcontext other(d);
         if (other.ctx) return Element_create(other, definition, hvalue());
     }
-    // todo: a virtual node builds its element once virtual nodes exist.
+    if (is_vnode(c.ctx, definition.get())) return create_from_vnode(c, definition);
     if (!JS_IsString(definition.get())) return JS_NULL;
     tool::string name = conv<tool::string>::unwrap(c.ctx, definition.get());
     if (name.is_empty()) return JS_NULL; // no tag has an empty name

@@ -13,6 +13,7 @@
 #include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/reactor.h"
 #include "engine/xdomjs/registration.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xconsole.h"
@@ -41,8 +42,6 @@ int run(const tool::string& url, url_loader) {
 }
 
 bool heartbeat() { return tool::async::dispatch::local()->run_posted(); }
-
-void init_reactor() {}
 
 // --- the script classes of the other script subsystems ---------------------
 
@@ -93,11 +92,9 @@ PENDING void init_Zip_class(context&) {}
 PENDING void init_debug_module(context&) {}
 PENDING void init_BJSON_class(context&) {}
 PENDING void init_NativeFunctor_class(context&) {}
-PENDING void init_Reactor_namespace(context&) {}
 PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
-PENDING JSValue reactor_jsx(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
 
 // --- fetch, styles, animation frames,
 // the canvas: no listeners run, nothing is fetched, formatted or drawn.
@@ -107,6 +104,16 @@ PENDING hvalue get_computed_style(xcontext&, html::element*, const hvalue&) { re
 PENDING int64_t context::request_animation_frame(const hvalue&) { return 0; }
 PENDING bool context::cancel_animation_frame(int64_t) { return false; }
 PENDING tool::handle<html::ctl> create_canvas_for(html::element*) { return nullptr; }
+
+// --- the Reactor's neighbours: components are not mounted or unmounted,
+// nothing is patched, style objects of virtual nodes set nothing.
+
+PENDING void xview::on_element_unmount(xcontext&, html::element*) {}
+PENDING void xview::on_element_mount(xcontext&, tool::handle<html::element>, bool) {}
+PENDING tool::handle<html::element> rx_patch(xcontext&, tool::handle<html::element>, const hvalue&, unsigned) {
+    return nullptr;
+}
+PENDING bool set_element_style(xcontext&, html::element*, const hvalue&) { return false; }
 
 } // namespace qjs
 

@@ -127,6 +127,10 @@ public:
 
     // Copies the Window object (possibly nothing) into out; true.
     virtual bool get_window_object(hvalue& out);
+    // The element's script object comes (componentDidMount, told whether
+    // its class came from the style) / goes (componentWillUnmount).
+    virtual void on_element_unmount(xcontext& c, html::element* el);
+    virtual void on_element_mount(xcontext& c, tool::handle<html::element> el, bool assigned_by_style);
 
     // Runs first in every new document of a script-enabled view (engine
     // option 13); empty for none.
@@ -185,7 +189,7 @@ int run(const tool::string& url, url_loader loader);
 // exists. Answers whether work is pending.
 bool heartbeat();
 
-// Registers the "reactor" behavior. todo: the reactor.
+// Registers the "reactor" behavior.
 void init_reactor();
 
 // The script canvas behavior of the element (the behavior name "graphics").

@@ -331,6 +331,8 @@ public:
     // unloaded yet.
     bool made_by_view = false;
     bool loaded = false;
+    // The script view ran the document's scripts (the load ended).
+    bool scripts_done = false;
     // ---- end of ids and load state
 
 private:

@@ -1404,6 +1404,11 @@ public:
         CONTENT_SUPPRESSED = 16,
     };
     uint8_t painters = 0;
+    // A component host the Reactor made: its script view mounts it (calls
+    // componentDidMount) when its style is first resolved in a document.
+    bool pending_mount = false;
+    // Set with pending_mount, and again when a host gets a new instance.
+    bool component_host = false;
     tool::weak_handle<element> z_owner;
     tool::array<tool::handle<node>> children;
     const layout_class* kind;

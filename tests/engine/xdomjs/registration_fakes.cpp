@@ -43,7 +43,6 @@ void init_Zip_class(context&) { registrations.push_back("init_Zip_class"); }
 void init_debug_module(context&) { registrations.push_back("init_debug_module"); }
 void init_BJSON_class(context&) { registrations.push_back("init_BJSON_class"); }
 void init_NativeFunctor_class(context&) { registrations.push_back("init_NativeFunctor_class"); }
-void init_Reactor_namespace(context&) { registrations.push_back("init_Reactor_namespace"); }
 void init_CSS_namespace(context&) { registrations.push_back("init_CSS_namespace"); }
 void init_Clipboard_namespace(context&) { registrations.push_back("init_Clipboard_namespace"); }
 void init_Selection_class(xcontext&) { registrations.push_back("init_Selection_class"); }
