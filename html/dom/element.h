@@ -1404,6 +1404,9 @@ public:
         CONTENT_SUPPRESSED = 16,
     };
     uint8_t painters = 0;
+    // The touch gestures a script asked for: 1 pan-horizontal, 2 pan-vertical,
+    // 4 zoom, 8 rotation.
+    uint8_t wanted_gestures = 0;
     tool::weak_handle<element> z_owner;
     tool::array<tool::handle<node>> children;
     const layout_class* kind;
