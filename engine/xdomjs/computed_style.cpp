@@ -101,7 +101,8 @@ bool lookup(computed_style& cs, tool::chars name, tool::value& out) {
     tool::handle<html::element> el(cs.target.ptr());
     out = tool::value();
     if (!v || !el || el->pview() != v.get()) return true;
-    if (used_value(*v, *el, name, out)) return true;
+    tool::string css = html::cssa::symbol_name(unsigned(id));
+    if (used_value(*v, *el, css.chars(), out)) return true;
     out = el->get_style(*v, el->doc())->to_value(unsigned(id));
     return true;
 }
