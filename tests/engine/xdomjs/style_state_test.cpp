@@ -6,6 +6,11 @@
 #include "dom_fixture.h"
 #include "engine/xdomjs/element_style.h"
 #include "html/dom/document.h"
+#include "html/view/update_queue.h"
+#include "platform/cairo/canvas.h"
+#include "platform/cairo/image.h"
+#include "xgl/application.h"
+#include "xgl/graphics.h"
 
 namespace xdomjs_test {
 namespace {
@@ -23,6 +28,24 @@ public:
         return true;
     }
     void stop_move_element(html::element* el) override { stopped = el; }
+    gool::graphics* surface() override { return canvas; }
+
+    // Paints the window into a new image of its client size, as a frame does.
+    tool::handle<raster::image> paint_frame() {
+        xgl::app_factory();
+        tool::handle<raster::image> img = raster::image::make(client_size.x, client_size.y);
+        raster::surface_canvas target(img);
+        tool::handle<xgl::graphics> g = new xgl::graphics(&target, false, 0xFFFFFFFF);
+        g->begin_paint();
+        g->clip_bounds = gool::recti(0, 0, client_size.x, client_size.y);
+        canvas = g.get();
+        paint(nullptr, true);
+        canvas = nullptr;
+        g->end_paint();
+        target.flush();
+        return img;
+    }
+    gool::graphics* canvas = nullptr;
 
     struct popup_call {
         html::element *popup, *anchor;
@@ -273,6 +296,36 @@ TEST_F(style_test, costs) {
     std::printf("el.style.color read: %.0f ns; state.box('width'): %.0f ns (empty loop %.0f ns); "
                 "el.style.width = ... through the queue: %.1f us\n",
                 read - empty, box - empty, empty, write);
+}
+
+// note: the first frame painted makes the raster application of the
+// process; the documents of later tests in this suite then lose their stock
+// styles, so this test comes last.
+// The write goes through the update queue: the next frame paints the new
+// colour, with nothing repainted at the write itself.
+TEST_F(style_test, a_colour_written_by_script_is_painted_by_the_next_frame) {
+    reopen("<html><body style='margin:0'><div id=d style='width:20px; height:20px; border:10px solid; color:blue'>"
+           "</div></body></html>",
+           {"d"}, 96);
+    tool::handle<raster::image> before = rec->paint_frame();
+    EXPECT_EQ(before->pixel(5, 5), 0xFF0000FFu);
+    win->invalidated.clear();
+    EXPECT_EQ(run("d.style.color = 'red'; 'ok'"), "ok");
+    EXPECT_FALSE(win->get_update_queue()->is_empty());
+    tool::handle<raster::image> frame = rec->paint_frame();
+    EXPECT_EQ(frame->pixel(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(frame->pixel(35, 35), 0xFFFF0000u);
+    EXPECT_EQ(frame->pixel(60, 5), before->pixel(60, 5)); // beside it, nothing changed
+    EXPECT_TRUE(win->get_update_queue()->is_empty());
+
+    using clock = std::chrono::steady_clock;
+    auto t0 = clock::now();
+    for (int i = 0; i < 50; ++i) {
+        run(i % 2 ? "d.style.width = '20px'" : "d.style.width = '30px'");
+        rec->paint_frame();
+    }
+    std::printf("el.style.width = ... through the queue to pixels: %.0f us\n",
+                std::chrono::duration<double, std::micro>(clock::now() - t0).count() / 50);
 }
 
 } // namespace
