@@ -61,6 +61,9 @@ JSValue flag_set(JSContext* ctx, JSValueConst self, JSValueConst value, int bit)
     return state_call(ctx, self, [&](xcontext& c, html::element* el) {
         bool on = JS_ToBool(ctx, value) > 0;
         html::view& v = view_of(c, el);
+        // The states derived from the attributes settle first: an element
+        // not yet styled would derive them later over what the script set.
+        el->check_states();
         if (bit == 3) // focus moves through the view; false takes it from whoever has it
             v.set_focus(on ? el : nullptr, 0, false);
         else if (on)

@@ -175,6 +175,10 @@ TEST_F(style_test, state_flags_and_commands) {
         {"a.state.wantsGestures('zoom') + ' ' + a.state.wantsGestures('zoom')", "false true"},
         {"a.state.empty = true; a.state.empty", "false"},
         {"a.state.checked = true; a.state.checked + ' ' + a.matches(':checked')", "true true"},
+        // set before the element is first styled, the state stays
+        {"const t = document.createElement('tr'); s.appendChild(t); t.state.checked = true;"
+         " s.querySelectorAll('tr:checked').length",
+         "1"},
         {"a.state.focus = false; String(document.querySelector(':focus'))", "null"},
         {"a.state.flow + '|' + h.state.flow", "text|horizontal"},
         {"a.state.pixelsIn('50%', 'horizontal')", "50"},
