@@ -5,6 +5,8 @@
 #include <cstdio>
 #include "dom_fixture.h"
 #include "engine/xdomjs/element_style.h"
+#include "gool/bitmap.h"
+#include "html/css/style.h"
 #include "html/dom/document.h"
 #include "html/view/update_queue.h"
 #include "platform/cairo/canvas.h"
@@ -141,6 +143,32 @@ TEST_F(style_test, style_keys_are_read_whole) {
     EXPECT_EQ(qjs::cssa_from_camel_case(tool::chars("borderTopLeftRadius")),
               qjs::cssa_from_camel_case(tool::chars("border-top-left-radius")));
     EXPECT_EQ(qjs::cssa_from_camel_case(tool::chars("noSuchProperty")), -1);
+}
+
+// Script lengths become device pixels truncated and saturated; NaN is 0.
+TEST(script_units, device_pixels_saturate) {
+    static const struct {
+        double dips;
+        int ppi, ppx;
+    } cases[] = {
+        {10.9, 96, 10}, {10, 192, 20}, {-10.9, 96, -10},
+        {__builtin_nan(""), 96, 0}, {1e30, 96, 2147483647}, {-1e30, 192, -2147483647 - 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qjs::to_ppx(c.dips, c.ppi), c.ppx) << c.dips;
+    EXPECT_EQ(qjs::to_dips(101, 192), 50.5);
+}
+
+TEST_F(style_test, a_cursor_from_a_bitmap_and_back) {
+    tool::handle<gool::bitmap> bm(new gool::bitmap(gool::sizei(4, 4), true));
+    qjs::hvalue global(JS_GetGlobalObject(ctx));
+    JS_SetPropertyStr(ctx, global.get(), "img", qjs::wrap_image(ctx, bm.get()));
+    html::element* a = by_id("a");
+    EXPECT_EQ(run("a.style.setCursor(img, 1, 2)"), "true");
+    ASSERT_TRUE(a->inline_rules);
+    EXPECT_TRUE(a->style->cursor);
+    EXPECT_EQ(run("a.style.setCursor(null)"), "true");
+    EXPECT_FALSE(a->get_style(*win, win->doc())->cursor);
+    EXPECT_EQ(run("a.style.setCursor(img, Symbol())"), "TypeError: int expected");
 }
 
 TEST_F(style_test, a_style_write_queues_the_restyle) {
