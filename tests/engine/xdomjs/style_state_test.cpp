@@ -185,6 +185,7 @@ TEST_F(style_test, a_style_write_queues_the_restyle) {
 TEST_F(style_test, computed_style_gives_used_values_while_the_element_is_shown) {
     static const script_case cases[] = {
         {"String(getComputedStyle(a, 'before'))", "undefined"},
+        {"String(getComputedStyle(a, '').width)", "100px"},
         {"String(getComputedStyle(a).width)", "100px"},
         {"getComputedStyle(a).getPropertyValue('padding-left')", "2px"},
         {"String(getComputedStyle(a).marginTop)", "0px"},
@@ -239,7 +240,7 @@ TEST_F(style_test, occlusion_by_clipping_ancestors) {
 }
 
 TEST_F(style_test, metrics_and_scrolling_at_192_ppi) {
-    reopen("<html><body style='margin:0'><div id=a style='width:50px'>x</div><div id=w style='width:50.5px'></div>"
+    reopen("<html><body style='margin:0'><div id=a style='width:50px; height:10px'>x</div><div id=w style='width:50.5px'></div>"
            "<div id=s style='overflow:hidden; width:50px; height:50px'><div style='height:100px'></div></div>"
            "</body></html>",
            {"a", "w", "s"}, 192);
@@ -254,6 +255,12 @@ TEST_F(style_test, metrics_and_scrolling_at_192_ppi) {
         {"a.box('inner', 'window', true).width", "100"},
         {"a.box('inner').width", "50"},
         {"a.getBoundingClientRect().width", "50"},
+        {"a.state.box('width', 'inner', undefined, true) + ' ' + a.state.box('width')", "100 50"},
+        {"w.state.box('left', 'border', 'window') + ' ' + w.state.box('left', 'border', 'window', false)", "0 0"},
+        {"w.state.box('top', 'border', 'window') + ' ' + w.state.box('top', 'border', 'window', false)",
+         "20 10"},
+        {"w.state.box('top', 'border', 'document')", "10"},
+        {"s.scrollIntoView()", "true"},
         {"s.scrollPosition = 'x'", "TypeError: Cannot coerce the value to point"},
     };
     check(cases);
