@@ -44,7 +44,8 @@ JSCFunctionListEntry constant(const char* name, int32_t value) {
     return e;
 }
 
-void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* finalizer) {
+void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* finalizer,
+               JSClassExoticMethods* exotic) {
     JSRuntime* rt = JS_GetRuntime(ctx);
     {
         // Ids are process-wide; runtimes of other threads may ask at once.
@@ -56,12 +57,13 @@ void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer
         JSClassDef cd{};
         cd.class_name = name;
         cd.finalizer = finalizer;
+        cd.exotic = exotic;
         JS_NewClass(rt, *id, &cd);
     }
 }
 
 void register_class(JSContext* ctx, const class_def& def) {
-    add_class(ctx, def.name, def.id, def.finalizer);
+    add_class(ctx, def.name, def.id, def.finalizer, def.exotic);
     JSValue proto = JS_NewObject(ctx);
     JS_SetPropertyFunctionList(ctx, proto, def.members.start, int(def.members.length));
     if (def.base) {

@@ -35,11 +35,13 @@ struct class_def {
     JSClassID base;           // whose prototype the prototype extends; 0: Object's
     JSCFunction* constructor; // called with new only
     int global_flags;         // of the constructor's global property; negative: no global
+    JSClassExoticMethods* exotic = nullptr; // the class's property hooks, if any
 };
 
 // Allocates the class's id (once per process) and registers the class in the
 // context's runtime (once per runtime).
-void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* finalizer);
+void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* finalizer,
+               JSClassExoticMethods* exotic = nullptr);
 
 // Registers the class in the context's runtime (once per runtime), makes its
 // prototype and constructor in the context and defines the global.

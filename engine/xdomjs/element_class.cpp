@@ -3,6 +3,7 @@
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/dom_classes.h"
 #include "engine/xdomjs/element_ops.h"
+#include "engine/xdomjs/element_style.h"
 #include "engine/xdomjs/reactor.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/subscription.h"
@@ -69,6 +70,7 @@ tool::ustring attribute(html::element* el, unsigned name) { return el->atts.get(
 } // namespace
 
 namespace E = element_entry;
+namespace G = geometry_entry;
 
 member_table Element_def() {
     // Rows the other members add keep this order: the tag text, className,
@@ -76,6 +78,21 @@ member_table Element_def() {
     static const JSCFunctionListEntry members[] = {
         property("[Symbol.toStringTag]", get_tag),
         property("className", get_attr<attr_class>, set_attr<set_attr_class>),
+        method("getBoundingClientRect", 0, G::bounding_client_rect),
+        property("offsetHeight", G::offset_height),
+        property("offsetLeft", G::offset_left),
+        property("offsetTop", G::offset_top),
+        property("offsetWidth", G::offset_width),
+        property("offsetParent", G::offset_parent),
+        property("clientHeight", G::client_height),
+        property("clientLeft", G::client_left),
+        property("clientTop", G::client_top),
+        property("clientWidth", G::client_width),
+        property("scrollLeft", G::scroll_left, G::set_scroll_left),
+        property("scrollTop", G::scroll_top, G::set_scroll_top),
+        property("scrollHeight", G::scroll_height),
+        property("scrollWidth", G::scroll_width),
+        property("scrollPosition", G::scroll_position, G::set_scroll_position),
         property("id", get_attr<attr_id>, set_attr<set_attr_id>),
         property("name", get_attr<attr_name>, set_attr<set_attr_name>),
         method("addEventListener", 3, Element_addEventListener),
@@ -112,6 +129,10 @@ member_table Element_def() {
         property("previousElementSibling", E::prev_element),
         property("childElementCount", E::element_count),
         method("childElement", 1, E::element_child),
+        property("style", G::style),
+        property("elementStyle", G::style),
+        property("state", G::state),
+        property("elementState", G::state),
         method("appendChild", 1, E::append_child),
         method("insertBefore", 2, E::insert_before),
         method("insertAfter", 2, E::insert_after),
@@ -142,12 +163,21 @@ member_table Element_def() {
         property("checked", E::checked, E::set_checked),
         method("focus", 0, E::focus),
         property("src", E::src, E::set_src),
+        method("scrollTo", 2, G::scroll_to),
+        method("scrollBy", 2, G::scroll_by),
+        method("scrollIntoView", 1, G::scroll_into_view),
         method("$", 1, E::query_selector),
         method("$$", 1, E::query_selector_all),
         method("$p", 1, E::closest),
         method("$o", 1, E::owner_selector),
         method("$is", 1, E::matches),
+        method("popupAt", 3, G::popup_at),
+        method("popupFor", 3, G::popup_for),
+        method("popup", 2, G::popup),
+        method("takeOff", 1, G::take_off),
         property("window", get_window),
+        method("box", 3, G::box),
+        property("ownerElement", G::owner_element, G::set_owner_element),
     };
     return member_table(members, std::size(members));
 }

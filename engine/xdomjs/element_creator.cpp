@@ -6,6 +6,7 @@
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/dom_classes.h"
 #include "engine/xdomjs/element_ops.h"
+#include "engine/xdomjs/element_style.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/reactor.h"
 #include "engine/xdomjs/script_classes.h"
@@ -188,7 +189,7 @@ void element_creator_ctx::make_attributes(tool::handle<html::element> el) {
             subscribe_handler(*element, event.chars(), handlers.value(i));
         }
     }
-    if (style) set_element_style(context, element, style);
+    if (style) set_element_style(context, element, style.get());
 }
 
 om::type_error element_creator_ctx::prop_error(tool::chars name, JSValueConst v) const {

@@ -64,8 +64,6 @@ PENDING void init_Iterator_class(context&) {}
 PENDING void init_NodeIterator_class(context&) {}
 PENDING void init_NodeList_class(context&) {}
 PENDING void init_ElementList_class(context&) {}
-PENDING void init_Style_class(context&) {}
-PENDING void init_ElementState_class(context&) {}
 // Until the Graphics class exists a plain namespace object holds the value
 // classes, so that documents still get points, sizes, rects and colours.
 PENDING void init_Graphics_class(context& cx) {
@@ -96,11 +94,10 @@ PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
 
-// --- fetch, styles, animation frames,
+// --- fetch, animation frames,
 // the canvas: no listeners run, nothing is fetched, formatted or drawn.
 
 PENDING hvalue request_fetch(xcontext&, const hvalue&, const hvalue&) { return hvalue(JS_UNDEFINED); }
-PENDING hvalue get_computed_style(xcontext&, html::element*, const hvalue&) { return hvalue(JS_UNDEFINED); }
 PENDING int64_t context::request_animation_frame(const hvalue&) { return 0; }
 PENDING bool context::cancel_animation_frame(int64_t) { return false; }
 PENDING tool::handle<html::ctl> create_canvas_for(html::element*) { return nullptr; }
@@ -113,7 +110,6 @@ PENDING void xview::on_element_mount(xcontext&, tool::handle<html::element>, boo
 PENDING tool::handle<html::element> rx_patch(xcontext&, tool::handle<html::element>, const hvalue&, unsigned) {
     return nullptr;
 }
-PENDING bool set_element_style(xcontext&, html::element*, const hvalue&) { return false; }
 
 } // namespace qjs
 

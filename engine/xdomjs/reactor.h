@@ -126,8 +126,6 @@ constexpr int NO_INDEX = int(0x80000000u);
 // only_children 255 is "not given". The patched element, or null.
 tool::handle<html::element> rx_patch(xcontext& c, tool::handle<html::element> el, const hvalue& value,
                                      unsigned only_children);
-// The Style class's bulk setter: the object's keys as style properties.
-bool set_element_style(xcontext& c, html::element* el, const hvalue& map);
 
 // --- Components (components.cpp) -------------------------------------------
 

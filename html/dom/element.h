@@ -1409,6 +1409,9 @@ public:
     bool pending_mount = false;
     // Set with pending_mount, and again when a host gets a new instance.
     bool component_host = false;
+    // The touch gestures a script asked for: 1 pan-horizontal, 2 pan-vertical,
+    // 4 zoom, 8 rotation.
+    uint8_t wanted_gestures = 0;
     tool::weak_handle<element> z_owner;
     tool::array<tool::handle<node>> children;
     const layout_class* kind;

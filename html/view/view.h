@@ -591,6 +591,12 @@ public:
         return false;
     }
     virtual bool close_popup(element* el, bool restore_focus) { return false; }
+    // Takes the element out of the flow into a window of its own (a window
+    // mode, 1 to 5) at the point, the element's keypad position `alignment`
+    // put there, sized when `size` is given; stop_move_element puts it back.
+    // todo: windows shaped by the document; the bases do nothing.
+    virtual bool move_element(element* el, pointi pos, const sizei* size, int mode, int alignment) { return false; }
+    virtual void stop_move_element(element* el) {}
     // Shows the element in a native window of its own (a WINDOW_TYPE; mode 5:
     // the element's window over its box), placed where `placement` answers in
     // screen coordinates. Null when the platform makes none. todo: popups;

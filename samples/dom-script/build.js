@@ -32,3 +32,13 @@ const most = rows.reduce((a, b) =>
 document.querySelector("#summary").innerText =
   rows.length + " kinds of fruit, " + sum + " pieces in all; " + pomes +
   " of the kinds are pomes; most: " + most.querySelector("td").innerText + ".";
+
+// Style and state changes made by the script: the row with the largest
+// amount stands out, the pome rows are marked checked (style.css tints
+// tr:checked), and the summary's frame takes the colour of the top bar.
+most.style.backgroundColor = "#ffd6a5";
+most.style.set({ fontWeight: "bold", color: "#9c2a00" });
+for (const r of table.querySelectorAll("tr.pome")) r.state.checked = true;
+const note = document.querySelector("#summary");
+note.style.setProperty("border-color", "#264653");
+note.style.borderWidth = "2px";

@@ -21,8 +21,7 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
 
     const std::vector<std::string> order = {
         "init_locale_functions", "init_Iterator_class",
-        "init_NodeIterator_class", "init_NodeList_class", "init_ElementList_class", "init_Style_class",
-        "init_ElementState_class", "init_Graphics_class",
+        "init_NodeIterator_class", "init_NodeList_class", "init_ElementList_class", "init_Graphics_class",
         "init_Asset_class",
         "init_Tokenizer_class", "init_Range_class", "init_Selection_class",
         "xview::init_class", "init_Request_class", "init_Response_class", "init_WebSocket_class",
@@ -37,6 +36,7 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
     // Node, Element, Event, Document and the unit classes are the real ones.
     EXPECT_EQ(eval_text("typeof Node + typeof Element + typeof Event + typeof Document"),
               "functionfunctionfunctionfunction");
+    EXPECT_EQ(eval_text("typeof Element.Style + typeof Element.State"), "functionfunction");
     EXPECT_EQ(eval_text("typeof Length + typeof Angle + typeof Duration"), "functionfunctionfunction");
     EXPECT_EQ(eval_text("before"), "7");
     EXPECT_EQ(eval_text("typeof after"), "undefined");

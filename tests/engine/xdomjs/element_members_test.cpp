@@ -291,6 +291,10 @@ TEST_F(dom_test, the_dom_script_sample_builds_its_table) {
     EXPECT_EQ(run("document.querySelector('tr.total td.amount').innerText"), "54");
     EXPECT_EQ(run("summary.innerText"),
               "4 kinds of fruit, 54 pieces in all; 2 of the kinds are pomes; most: Cherries.");
+    // The style and state changes it makes.
+    EXPECT_EQ(run("document.querySelectorAll('tr:checked').length"), "2");
+    EXPECT_EQ(run("String(document.querySelector('tr.drupe').style.backgroundColor)"), "#ffd6a5");
+    EXPECT_EQ(run("String(document.querySelector('#summary').style.borderTopWidth)"), "2px");
 }
 
 // Figures: printed, not held to limits.

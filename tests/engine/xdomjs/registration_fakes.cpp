@@ -24,8 +24,6 @@ void init_Iterator_class(context&) { registrations.push_back("init_Iterator_clas
 void init_NodeIterator_class(context&) { registrations.push_back("init_NodeIterator_class"); }
 void init_NodeList_class(context&) { registrations.push_back("init_NodeList_class"); }
 void init_ElementList_class(context&) { registrations.push_back("init_ElementList_class"); }
-void init_Style_class(context&) { registrations.push_back("init_Style_class"); }
-void init_ElementState_class(context&) { registrations.push_back("init_ElementState_class"); }
 void init_Graphics_class(context&) { registrations.push_back("init_Graphics_class"); }
 void init_Asset_class(context&) { registrations.push_back("init_Asset_class"); }
 void init_Tokenizer_class(context&) { registrations.push_back("init_Tokenizer_class"); }
