@@ -2,7 +2,6 @@
 // under the application's home folder and the user's standard folders,
 // environment variables, opening documents, starting programs and the start
 // arguments.
-#include <uv.h>
 #include <iterator>
 #include "engine/xdomjs/class_table.h"
 #include "engine/xdomjs/context.h"
@@ -12,6 +11,8 @@
 #include "tool/dot_segments.h"
 #include "tool/environment.h"
 #include "tool/url.h"
+// After the engine headers: its terminal headers define VMIN and friends.
+#include <uv.h>
 
 namespace qjs {
 

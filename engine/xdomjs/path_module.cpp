@@ -185,10 +185,7 @@ int init_path_exports(JSContext* ctx, JSModuleDef* m) {
     if (JS_SetModuleExportList(ctx, m, def.start, int(def.length)) < 0) return -1;
     JSValue all = JS_NewObject(ctx);
     if (JS_IsException(all)) return -1;
-    if (JS_SetPropertyFunctionList(ctx, all, def.start, int(def.length)) < 0) {
-        JS_FreeValue(ctx, all);
-        return -1;
-    }
+    JS_SetPropertyFunctionList(ctx, all, def.start, int(def.length));
     return JS_SetModuleExport(ctx, m, "default", all);
 }
 

@@ -5,13 +5,14 @@
 // note: a module namespace binds values, not getters: the named exports
 // "title", "browser", "env", "argv" and "pid" are the values their getters
 // give when the module is first imported; "default" keeps the live getters.
-#include <uv.h>
 #include <iterator>
 #include "engine/xdomjs/class_table.h"
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/native_module.h"
 #include "engine/xdomjs/registration.h"
 #include "gool/application.h"
+// After the engine headers: its terminal headers define VMIN and friends.
+#include <uv.h>
 
 namespace qjs {
 
@@ -80,10 +81,7 @@ int init_process_exports(JSContext* ctx, JSModuleDef* m) {
     }
     JSValue all = JS_NewObject(ctx);
     if (JS_IsException(all)) return -1;
-    if (JS_SetPropertyFunctionList(ctx, all, def.start, int(def.length)) < 0) {
-        JS_FreeValue(ctx, all);
-        return -1;
-    }
+    JS_SetPropertyFunctionList(ctx, all, def.start, int(def.length));
     return JS_SetModuleExport(ctx, m, "default", all);
 }
 

@@ -217,8 +217,7 @@ JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueCons
         u->parse(text.chars()); // text that does not parse still makes a URL, with empty parts
         JSValue obj = new_empty_object(ctx, new_target, URL_class_id);
         if (JS_IsException(obj)) return obj;
-        u->add_ref();
-        JS_SetOpaque(obj, u.ptr());
+        JS_SetOpaque(obj, u.detach()); // the object takes the handle's reference
         return obj;
     });
 }

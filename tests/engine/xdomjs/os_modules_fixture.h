@@ -12,24 +12,21 @@ namespace xdomjs_test {
 // else the error.
 inline std::string import_os_modules(JSContext* ctx) {
     static const char src[] =
-        "import * as path from '@path'; import * as node_path from 'node:path';"
-        "import * as url from '@url'; import * as node_url from 'node:url';"
-        "import * as env from '@env';"
-        "import * as proc from '@process'; import * as node_proc from 'node:process';"
-        "import { title, argv } from 'node:process';"
-        "Object.assign(globalThis, {path, node_path, url, node_url, env, proc, node_proc,"
-        "  linked: {title, argv}});";
-    JSValue r = JS_Eval(ctx, src, sizeof src - 1, "file:///app/imports.js", JS_EVAL_TYPE_MODULE);
+        "globalThis.imported = Promise.all(['@path', 'node:path', '@url', 'node:url', '@env', '@process',"
+        "  'node:process'].map(n => import(n))).then(([path, node_path, url, node_url, env, proc, node_proc]) => {"
+        "  Object.assign(globalThis, {path, node_path, url, node_url, env, proc, node_proc,"
+        "    linked: {title: node_proc.title, argv: node_proc.argv}}); return ''; }, e => String(e));";
+    JSValue r = JS_Eval(ctx, src, sizeof src - 1, "file:///app/imports.js", JS_EVAL_TYPE_GLOBAL);
     JSContext* job_ctx = nullptr;
     while (JS_ExecutePendingJob(JS_GetRuntime(ctx), &job_ctx) > 0) {}
     std::string error;
-    auto describe = [&](JSValueConst e) { error = tool::string(qjs::to_wstring(ctx, e)).c_str(); };
     if (JS_IsException(r)) {
         qjs::hvalue e(JS_GetException(ctx));
-        describe(e.get());
-    } else if (JS_PromiseState(ctx, r) == JS_PROMISE_REJECTED) {
-        qjs::hvalue e(JS_PromiseResult(ctx, r));
-        describe(e.get());
+        error = tool::string(qjs::to_wstring(ctx, e.get())).c_str();
+    } else {
+        qjs::hvalue result(JS_PromiseResult(ctx, r));
+        error = JS_PromiseState(ctx, r) == JS_PROMISE_FULFILLED ? tool::string(qjs::to_wstring(ctx, result.get())).c_str()
+                                                              : "not imported";
     }
     JS_FreeValue(ctx, r);
     return error;
@@ -53,6 +50,17 @@ protected:
     std::string run(const char* src) { return run_case(ctx, src); }
     template <size_t N> void run_all(const script_case (&cases)[N]) {
         for (const script_case& c : cases) EXPECT_EQ(run(c.src), c.out) << c.src;
+    }
+};
+
+// A context without view and document, with the modules imported.
+class windowless_modules : public script_test {
+protected:
+    void SetUp() override {
+        script_test::SetUp();
+        holder = nullptr;
+        make_context(nullptr);
+        ASSERT_EQ(import_os_modules(ctx), "");
     }
 };
 

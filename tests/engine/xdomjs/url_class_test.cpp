@@ -120,14 +120,10 @@ TEST_F(url_class, url_module) {
     run_all(cases);
 }
 
-TEST(url_class_windowless, class_and_module_without_view_or_document) {
-    qjs::context* cx = new qjs::context(nullptr, nullptr);
-    qjs::hcontext holder(cx->ctx);
-    ASSERT_EQ(import_os_modules(cx->ctx), "");
-    EXPECT_EQ(run_case(cx->ctx, "new URL('b.htm', 'http://h/a/').toString()"), "http://h/a/b.htm");
-    EXPECT_EQ(run_case(cx->ctx, "url.URL === URL && typeof location"), "undefined");
-    holder = nullptr;
-    JS_RunGC(qjs::hruntime::current().runtime);
+// Without view and document, as a start script runs.
+TEST_F(windowless_modules, url_class_and_module) {
+    EXPECT_EQ(run_case(ctx, "new URL('b.htm', 'http://h/a/').toString()"), "http://h/a/b.htm");
+    EXPECT_EQ(run_case(ctx, "url.URL === URL && typeof location"), "undefined");
 }
 
 } // namespace
