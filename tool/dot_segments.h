@@ -1,17 +1,17 @@
 #pragma once
-// Path normalisation for names looked up in archives.
-//
-// note: this belongs to the script library's path helpers; it lives here until
-// that library builds, and moves there unchanged.
+// Dot segments of "/"-separated paths, shared by archive look-ups and the
+// script path functions.
 #include "tool/slice.h"
 
 namespace tool {
 
 template <typename T> class array;
 
-// Drops "." segments and lets each ".." remove the named segment before it:
-// "./a/b/../c" gives "a/c". A ".." with nothing to remove stays; empty segments
-// ("/a", "a//b") and a trailing "/" stay as they are.
-array<char16_t> collapse_dot_segments(wchars path);
+// Drops "." segments and lets each ".." remove the segment before it:
+// "./a/b/../c" gives "a/c". Empty segments ("a//b") and a final "/" stay.
+// A ".." never climbs above the root of an absolute path ("/a/../../x" gives
+// "/x") and stays when there is nothing it could remove ("../../x" as it is).
+array<char16_t> resolve_dot_segments(wchars path);
+array<char> resolve_dot_segments(chars path);
 
 } // namespace tool

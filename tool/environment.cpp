@@ -111,40 +111,53 @@ int parse_standard_dir(chars name) {
         const char* name;
         int id;
     } names[] = {
-        {"applications", SD_APPLICATIONS}, {"appdata", SD_APPDATA},     {"user_appdata", SD_APPDATA},
-        {"home", SD_HOME},                 {"user_home", SD_HOME},      {"desktop", SD_DESKTOP},
-        {"downloads", SD_DOWNLOADS},       {"documents", SD_DOCUMENTS}, {"user_documents", SD_DOCUMENTS},
-        {"music", SD_MUSIC},               {"videos", SD_VIDEOS},       {"pictures", SD_PICTURES},
-        {"root", SD_ROOT},
+        {"applications", SD_APPLICATIONS}, {"appdata", SD_APPDATA},           {"appData", SD_APPDATA},
+        {"USER_APPDATA", SD_APPDATA},      {"home", SD_HOME},                 {"USER_HOME", SD_HOME},
+        {"desktop", SD_DESKTOP},           {"downloads", SD_DOWNLOADS},       {"DOWNLOADS", SD_DOWNLOADS},
+        {"documents", SD_DOCUMENTS},       {"USER_DOCUMENTS", SD_DOCUMENTS}, {"music", SD_MUSIC},
+        {"videos", SD_VIDEOS},             {"pictures", SD_PICTURES},         {"root", SD_ROOT},
     };
     for (const auto& n : names)
-        if (equal_ignore_case(name, chars(n.name))) return n.id;
+        if (name == chars(n.name)) return n.id;
     return SD_UNKNOWN;
 }
 
-bool launch(const ustring& path_or_url) {
-    string arg(path_or_url);
-    char opener[] = "xdg-open";
-    char* argv[] = {opener, const_cast<char*>(arg.c_str()), nullptr};
-    // The opener gets its own session and none of our descriptors.
+namespace {
+
+// Starts a child with the process's environment and none of our descriptors
+// above 2, and reaps it in the background when it ends, so that no zombie
+// stays behind. 0 when it started, else the system's error number.
+int spawn_reaped(const char* file, char* const argv[], bool search_path, bool own_session) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    if (own_session) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
     pid_t pid;
-    int rc = posix_spawnp(&pid, opener, &actions, &attr, argv, environ);
+    int rc = search_path ? posix_spawnp(&pid, file, &actions, &attr, argv, environ)
+                         : posix_spawn(&pid, file, &actions, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    // The opener returns quickly; reap it so that no zombie stays behind.
+    if (rc != 0) return rc;
     std::thread([pid] {
         int status;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
-    return true;
+    return 0;
 }
+
+} // namespace
+
+bool launch(const ustring& path_or_url) {
+    string arg(path_or_url);
+    char opener[] = "xdg-open";
+    char* argv[] = {opener, const_cast<char*>(arg.c_str()), nullptr};
+    // The opener gets its own session; it returns quickly.
+    return spawn_reaped(opener, argv, true, true) == 0;
+}
+
+int spawn_program(const char* path, char* const argv[]) { return spawn_reaped(path, argv, false, false); }
 
 bool chopline(wchars& text, wchars& line) {
     if (text.is_empty()) return false;

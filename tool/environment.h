@@ -72,8 +72,8 @@ enum standard_dir {
     SD_PICTURES = 9,
     SD_ROOT = 10,
 };
-// The id of a standard folder name ("desktop", "Downloads", "USER_HOME", ...),
-// ignoring case; 0 for any other name.
+// The id of a standard folder name ("desktop", "downloads", "USER_HOME", ...),
+// matched exactly: "Desktop" is no name; 0 for any other name.
 int parse_standard_dir(chars name);
 // The folder of a standard_dir id (the platform layer answers it); an
 // unknown id counts as SD_APPLICATIONS. Empty when the system has none.
@@ -82,6 +82,12 @@ ustring get_standard_dir(int which);
 // Opens a document or URL with its default application (xdg-open, given the
 // text as one argument; no shell sees it). True when the opener could be started.
 bool launch(const ustring& path_or_url);
+// Starts the program at `path` (not searched for on PATH) with the argument
+// vector (null-terminated, its first item the program's name) and the
+// process's environment; no shell sees the arguments, and the child is reaped
+// when it ends. 0 when it started, else the system's error number (ENOENT for
+// a missing program).
+int spawn_program(const char* path, char* const argv[]);
 
 // Takes the first line off the front of `text`; a CR LF pair ends one line.
 // False, with nothing changed, when the text is empty.

@@ -141,7 +141,7 @@ unsigned sar::find(wchars name) const {
 }
 
 bytes sar::get(const char16_t* name) {
-    array<char16_t> path = collapse_dot_segments(wchars(name ? name : u""));
+    array<char16_t> path = resolve_dot_segments(wchars(name ? name : u""));
     unsigned index;
     if (parse_index(path.items(), index)) return get(index);
     unsigned number = find(path.items());

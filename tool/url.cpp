@@ -474,10 +474,11 @@ string combine_url(const string& base, const string& relative) {
 
 string combine_url(const string& base, wchars relative) { return combine_url(base, string(relative)); }
 
-int common_path(const string& a, const string& b) {
+int common_path(const string& a, const string& b, letter_case lc) {
     size_t la = a.length(), lb = b.length();
     if (!la || !lb) return 0;
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
+    bool fold = lc == letter_case::fold;
+    auto upper = [fold](char c) { return fold && c >= 'a' && c <= 'z' ? char(c - 32) : c; };
     // The last separator of `a` before index i.
     auto folder_end = [&a](size_t i) {
         if (i <= 1) return 0;
@@ -494,8 +495,8 @@ int common_path(const string& a, const string& b) {
     return folder_end(n);
 }
 
-string relpath(const string& path, const string& base) {
-    int c = common_path(path, base);
+string relpath(const string& path, const string& base, letter_case lc) {
+    int c = common_path(path, base, lc);
     if (c == 0) return path;
     string r;
     size_t lb = base.length();

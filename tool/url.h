@@ -90,10 +90,13 @@ string combine_url(const string& base, wchars relative);
 // The resolution alone, without the special cases of combine_url.
 string abspath(const string& base, const string& relative);
 
-// Length of the leading folder part two paths share (ASCII case folded).
-int common_path(const string& a, const string& b);
+// How path comparisons treat letter case: URLs fold it; file paths on this
+// system keep it ("/A" and "/a" are two folders).
+enum class letter_case { fold, exact };
+// Length of the leading folder part two paths share.
+int common_path(const string& a, const string& b, letter_case lc = letter_case::fold);
 // `path` relative to `base`: relpath('/a/d/e.htm', '/a/b/c.htm') is '../d/e.htm'.
-string relpath(const string& path, const string& base);
+string relpath(const string& path, const string& base, letter_case lc = letter_case::fold);
 
 // Splits "data:[type][;params],payload"; the payload is Base64 when the
 // parameters say so, else percent-encoded bytes. False for text that is not a

@@ -55,7 +55,6 @@ PENDING JSValue wrap_native_functor(JSContext*, tool::native_functor_holder*) { 
 PENDING JSValue wrap_asset(JSContext*, eom_asset_t*) { return JS_UNDEFINED; }
 PENDING gool::image* image_ptr_of(JSValueConst) { return nullptr; }
 PENDING eom_asset_t* asset_ptr_of(JSContext*, JSValueConst) { return nullptr; }
-PENDING JSValue new_url(JSContext*, const tool::url&) { return JS_UNDEFINED; }
 
 // --- registrations of a document's context ---------------------------------
 
@@ -81,11 +80,6 @@ PENDING void init_Request_class(context&) {}
 PENDING void init_Response_class(context&) {}
 PENDING void init_WebSocket_class(context&) {}
 PENDING void init_ostrel_module(context&) {}
-PENDING void init_path_module(context&) {}
-PENDING void init_url_module(context&) {}
-PENDING void init_process_module(context&) {}
-PENDING void init_env_module(context&) {}
-PENDING void init_URL_class(context&) {}
 PENDING void init_Zip_class(context&) {}
 PENDING void init_debug_module(context&) {}
 PENDING void init_BJSON_class(context&) {}

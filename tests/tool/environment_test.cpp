@@ -87,9 +87,12 @@ TEST(environment, split_path) {
 
 TEST(environment, standard_dirs) {
     static const struct { const char* name; int id; } cases[] = {
-        {"applications", 1}, {"appData", 2}, {"USER_APPDATA", 2}, {"home", 3}, {"Desktop", 4},
-        {"DOWNLOADS", 5}, {"user_documents", 6}, {"music", 7}, {"Videos", 8}, {"pictures", 9},
-        {"root", 10}, {"desk", 0}, {"", 0},
+        {"applications", 1}, {"appdata", 2}, {"appData", 2}, {"USER_APPDATA", 2}, {"home", 3},
+        {"USER_HOME", 3}, {"desktop", 4}, {"downloads", 5}, {"DOWNLOADS", 5}, {"documents", 6},
+        {"USER_DOCUMENTS", 6}, {"music", 7}, {"videos", 8}, {"pictures", 9}, {"root", 10},
+        // names match exactly
+        {"Desktop", 0}, {"Documents", 0}, {"user_documents", 0}, {"APPDATA", 0}, {"Videos", 0},
+        {"desk", 0}, {"", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_standard_dir(chars(c.name)), c.id) << c.name;
 }

@@ -278,15 +278,16 @@ TEST(sar, packs_a_folder) {
     fs::remove_all(root);
 }
 
-TEST(dot_segments, collapse) {
+TEST(dot_segments, resolve) {
     static const struct {
         std::u16string in, out;
     } cases[] = {
         {u"./a", u"a"}, {u"a/./b", u"a/b"}, {u"a/b/../c", u"a/c"}, {u"../a", u"../a"}, {u"a/../../b", u"../b"},
-        {u"/a/./b/", u"/a/b/"}, {u"a//b", u"a//b"}, {u"/..", u"/.."}, {u".", u""}, {u"", u""}, {u"#3", u"#3"},
+        {u"/a/./b/", u"/a/b/"}, {u"a//b", u"a//b"}, {u"/..", u"/"}, {u"/a/../../x", u"/x"}, {u"../../x", u"../../x"},
+        {u"a/b/", u"a/b/"}, {u"/", u"/"}, {u"//", u"//"}, {u"a//../b", u"a/b"}, {u"a/../", u""}, {u".", u""}, {u"", u""}, {u"#3", u"#3"},
     };
     for (const auto& c : cases) {
-        array<char16_t> got = collapse_dot_segments(wchars(c.in.data(), c.in.size()));
+        array<char16_t> got = resolve_dot_segments(wchars(c.in.data(), c.in.size()));
         EXPECT_EQ(std::u16string(got.begin(), got.end()), c.out) << string(wchars(c.in.data(), c.in.size())).c_str();
     }
 }

@@ -136,6 +136,9 @@ TEST(url, relative_paths) {
     };
     for (const auto& c : cases) EXPECT_EQ(s(relpath(string(c.path), string(c.base))), c.out) << c.path;
     EXPECT_EQ(common_path(string(""), string("/a")), 0);
+    // File paths keep letter case: "/A" shares nothing with "/a".
+    EXPECT_EQ(s(relpath(string("/a/c"), string("/A/b"), letter_case::exact)), "/a/c");
+    EXPECT_EQ(s(relpath(string("/a/c"), string("/a/b"), letter_case::exact)), "c");
 
     url base("http://h/a/b/c.htm");
     EXPECT_EQ(s(base.relative(url("http://h/a/d/e.htm?q=1#f"))), "../d/e.htm?q=1#f");

@@ -1,6 +1,5 @@
 // Fakes of the registrations a document's context makes, in place of the
-// runtime's stand-ins: each records its call. "location" is a plain object
-// with the document's URL as "href".
+// runtime's stand-ins: each records its call.
 #include <stdexcept>
 #include "document_fixture.h"
 #include "engine/xdomjs/registration.h"
@@ -8,7 +7,6 @@
 #include "engine/xdomjs/xview.h"
 #include "html/view/event.h"
 #include "storage/storage_module.h"
-#include "tool/url.h"
 
 namespace xdomjs_test {
 std::vector<std::string> registrations;
@@ -32,11 +30,6 @@ void init_Request_class(context&) { registrations.push_back("init_Request_class"
 void init_Response_class(context&) { registrations.push_back("init_Response_class"); }
 void init_WebSocket_class(context&) { registrations.push_back("init_WebSocket_class"); }
 void init_ostrel_module(context&) { registrations.push_back("init_ostrel_module"); }
-void init_path_module(context&) { registrations.push_back("init_path_module"); }
-void init_url_module(context&) { registrations.push_back("init_url_module"); }
-void init_process_module(context&) { registrations.push_back("init_process_module"); }
-void init_env_module(context&) { registrations.push_back("init_env_module"); }
-void init_URL_class(context&) { registrations.push_back("init_URL_class"); }
 void init_Zip_class(context&) { registrations.push_back("init_Zip_class"); }
 void init_debug_module(context&) { registrations.push_back("init_debug_module"); }
 void init_BJSON_class(context&) { registrations.push_back("init_BJSON_class"); }
@@ -48,12 +41,6 @@ void xview::init_class(JSContext*) { registrations.push_back("xview::init_class"
 void init_Audio_class(context&) {
     registrations.push_back("init_Audio_class");
     if (xdomjs_test::fail_audio_registration) throw std::runtime_error("no audio");
-}
-JSValue new_url(JSContext* ctx, const tool::url& u) {
-    JSValue obj = JS_NewObject(ctx);
-    tool::string href = u.compose();
-    JS_SetPropertyStr(ctx, obj, "href", JS_NewStringLen(ctx, href.c_str(), href.length()));
-    return obj;
 }
 
 } // namespace qjs
