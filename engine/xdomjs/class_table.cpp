@@ -44,7 +44,8 @@ JSCFunctionListEntry constant(const char* name, int32_t value) {
     return e;
 }
 
-void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* finalizer) {
+void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* finalizer,
+               JSClassExoticMethods* exotic) {
     JSRuntime* rt = JS_GetRuntime(ctx);
     {
         // Ids are process-wide; runtimes of other threads may ask at once.
@@ -56,6 +57,7 @@ void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer
         JSClassDef cd{};
         cd.class_name = name;
         cd.finalizer = finalizer;
+        cd.exotic = exotic;
         JS_NewClass(rt, *id, &cd);
     }
 }

@@ -38,8 +38,9 @@ struct class_def {
 };
 
 // Allocates the class's id (once per process) and registers the class in the
-// context's runtime (once per runtime).
-void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* finalizer);
+// context's runtime (once per runtime), with the exotic methods if any.
+void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* finalizer,
+               JSClassExoticMethods* exotic = nullptr);
 
 // Registers the class in the context's runtime (once per runtime), makes its
 // prototype and constructor in the context and defines the global.

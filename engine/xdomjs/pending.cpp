@@ -1,8 +1,8 @@
-// Stand-ins until their parts of the script layer land: no document
-// variables or calls, a window-less run reports that it cannot run scripts,
-// the heartbeat runs only the thread's task queue, the script classes of the
-// other script subsystems make no objects (undefined) and find no engine
-// objects, and their registrations register nothing.
+// Stand-ins until their parts of the script layer land: a window-less run
+// reports that it cannot run scripts, the heartbeat runs only the thread's
+// task queue, the script classes of the other script subsystems make no
+// objects (undefined) and find no engine objects, and their registrations
+// register nothing.
 //
 // note: the script classes' stand-ins are weak, so that tests can put fakes
 // of those classes in their place.
@@ -16,6 +16,7 @@
 #include "engine/xdomjs/registration.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xconsole.h"
+#include "engine/xdomjs/window_class.h"
 #include "engine/xdomjs/xview.h"
 #include "html/view/event.h"
 #include "html/behaviors/ctl.h"
@@ -26,14 +27,6 @@
 #define PENDING [[gnu::weak]]
 
 namespace qjs {
-
-bool xview::set_variable(tool::chars, const tool::value&) { return false; }
-
-bool xview::get_variable(tool::chars, tool::value&) { return false; }
-
-bool call(xview*, tool::chars, unsigned, const tool::value*, tool::value&) { return false; }
-
-bool eval(xview*, tool::chars, tool::value&) { return false; }
 
 int run(const tool::string& url, url_loader) {
     tool::debug_printf(3, 2, "cannot run \"%s\": this build has no script runtime\n", url.c_str());
@@ -48,7 +41,6 @@ void init_reactor() {}
 
 JSClassID Signal_class_id, Request_class_id;
 
-PENDING JSValue wrap_window(JSContext*, xview*) { return JS_NULL; }
 PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_path(JSContext*, gool::path*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_brush(JSContext*, gool::brush*) { return JS_UNDEFINED; }
@@ -79,7 +71,6 @@ PENDING void init_Asset_class(context&) {}
 PENDING void init_Tokenizer_class(context&) {}
 PENDING void init_Range_class(context&) {}
 PENDING void init_Selection_class(xcontext&) {}
-PENDING void xview::init_class(JSContext*) {}
 PENDING void init_Request_class(context&) {}
 PENDING void init_Response_class(context&) {}
 PENDING void init_WebSocket_class(context&) {}
@@ -98,6 +89,13 @@ PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
 PENDING JSValue reactor_jsx(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
+
+// --- the Window class's members and script windows: none are made.
+
+PENDING member_table Window_def() { return {}; }
+PENDING member_table Window_static_def() { return {}; }
+PENDING int window_get_own_property(JSContext*, JSPropertyDescriptor*, JSValueConst, JSAtom) { return 0; }
+PENDING xview* create_frame(xcontext&, JSValueConst, JSValueConst, xview*, html::WINDOW_TYPE) { return nullptr; }
 
 // --- fetch, styles, animation frames,
 // the canvas: no listeners run, nothing is fetched, formatted or drawn.

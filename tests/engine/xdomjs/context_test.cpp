@@ -25,7 +25,7 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
         "init_ElementState_class", "init_Graphics_class",
         "init_Asset_class",
         "init_Tokenizer_class", "init_Range_class", "init_Selection_class",
-        "xview::init_class", "init_Request_class", "init_Response_class", "init_WebSocket_class",
+        "init_Request_class", "init_Response_class", "init_WebSocket_class",
         "init_ostrel_module", "init_path_module", "init_url_module", "init_process_module", "init_env_module",
         "init_URL_class", "init_Zip_class", "init_debug_module", "init_BJSON_class",
         "init_NativeFunctor_class", "init_Reactor_namespace", "init_CSS_namespace",
@@ -35,8 +35,8 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
     EXPECT_EQ(registrations, order);
 
     // Node, Element, Event, Document and the unit classes are the real ones.
-    EXPECT_EQ(eval_text("typeof Node + typeof Element + typeof Event + typeof Document"),
-              "functionfunctionfunctionfunction");
+    EXPECT_EQ(eval_text("typeof Node + typeof Element + typeof Event + typeof Document + typeof Window"),
+              "functionfunctionfunctionfunctionfunction");
     EXPECT_EQ(eval_text("typeof Length + typeof Angle + typeof Duration"), "functionfunctionfunction");
     EXPECT_EQ(eval_text("before"), "7");
     EXPECT_EQ(eval_text("typeof after"), "undefined");
