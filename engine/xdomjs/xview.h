@@ -11,7 +11,10 @@
 //
 // Files: xview.cpp (documents, idle work, window events, stop),
 // xview_delivery.cpp (events, timers, hotkeys, posted functions),
-// global_object.cpp (the document global's functions).
+// global_object.cpp (the document global's functions), window_class.cpp (the
+// Window class and object), script_calls.cpp (calls into scripts, variables,
+// element values), prototypes.cpp (classes and aspects from styles, size and
+// visibility notifications).
 #include <functional>
 #include "html/view/event_table.h" // the global records are destroyed with the view
 #include "engine/xdomjs/hvalue.h"
