@@ -771,12 +771,8 @@ public:
     bool set_element_native_value(tool::handle<element> el, const tool::value& val, unsigned flag);
     // The value as the host sees it: the script layer answers for elements
     // that have a script object; here the native value.
-    virtual bool get_element_value(element* el, tool::value& out, unsigned flag) {
-        return get_element_native_value(el, out, flag);
-    }
-    virtual bool set_element_value(element* el, const tool::value& val, unsigned flag) {
-        return set_element_native_value(el, val, flag);
-    }
+    virtual bool get_element_value(element* el, tool::value& out, unsigned flag);
+    virtual bool set_element_value(element* el, const tool::value& val, unsigned flag);
     virtual bool may_have_on_size_handler(element* el);
     virtual void on_element_visibility_changed(element* el, bool visible);
     void on_element_behavior_changed(element* el, tool::chars old_name, tool::chars new_name);

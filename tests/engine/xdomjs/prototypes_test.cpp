@@ -41,6 +41,7 @@ protected:
         document_test_over::SetUp();
         w->files["file:///app/mod.js"] =
             "export class M extends Element { componentDidMount(s) { log.push('mount M ' + s) } }";
+        keep_load_output = true; // what binding reported at load end
         load(page);
     }
     void TearDown() override {
@@ -56,14 +57,17 @@ protected:
         std::string s = eval_text("log.splice(0).join('|')");
         return s;
     }
-    // Resolves the element's style again, with its class set to `cls` first
-    // (null: unchanged).
+    // The element's class set to `cls`, its style resolved again; without a
+    // class, the view hears of the same style resolved once more (an equal
+    // style is not applied again, so the view would not hear of it).
     void restyle(const char* id, const char* cls = nullptr) {
         html::element* el = find(id);
-        if (cls) {
-            std::string src = "document.querySelector('#" + std::string(id) + "').className = '" + cls + "'";
-            eval_text(src.c_str());
+        if (!cls) {
+            w->on_style_resolved(el, el->style.get());
+            return;
         }
+        std::string src = "document.querySelector('#" + std::string(id) + "').className = '" + cls + "'";
+        eval_text(src.c_str());
         w->drop_styles(el);
         el->get_style(*w);
     }

@@ -209,8 +209,10 @@ TEST_F(script_calls, element_values_come_from_the_script_object_when_there_is_on
     // No script object: the native value, and no object is made for asking.
     ASSERT_FALSE(b->expando);
     tool::value native;
-    EXPECT_EQ(w->get_element_value(b, r, true), w->get_element_native_value(b, native, true));
-    EXPECT_EQ(r, native);
+    r = tool::value();
+    bool native_answer = w->get_element_native_value(b, native, true);
+    EXPECT_EQ(w->get_element_value(b, r, true), native_answer);
+    EXPECT_EQ(r, native) << value_text(r) << " / " << value_text(native);
     EXPECT_FALSE(b->expando);
 }
 

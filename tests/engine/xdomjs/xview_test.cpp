@@ -351,8 +351,8 @@ TEST_F(xview_test, the_scripts_sample_writes_its_console_lines) {
         "external: loaded from external.js\n",
         "module: imported a greeting from greeting.js\n",
         "inline: ran after 2 scripts, 1 device pixels per CSS pixel\n",
-        "prototype: status became a Badge from its style\n",
         "promise: resolved after the scripts\n",
+        "prototype: status became a Badge from its style\n",
         "timer: scrolled to the second section\n",
     };
     EXPECT_EQ(lines, expected);
