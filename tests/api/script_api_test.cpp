@@ -33,8 +33,8 @@ protected:
     }
     void TearDown() override {
         ostrel::api::view_of_window = saved;
+        w->stop(); // the document strays: its elements and their objects let go of each other
         if (w->doc()) w->doc()->script_context = nullptr;
-        w->stop();
         w = nullptr;
         current = nullptr;
         JS_RunGC(qjs::hruntime::current().runtime);
@@ -68,7 +68,7 @@ TEST_F(script_api, evaluation_and_calls_answer_values_and_error_strings) {
     api()->ValueType_api(&r, &type, &units);
     INT n = 0;
     api()->ValueIntData_api(&r, &n);
-    EXPECT_EQ(type, 2u); // integer
+    EXPECT_EQ(type, 3u); // integer
     EXPECT_EQ(n, 3);
 
     ASSERT_TRUE(api()->OstrelEval_api(hwnd(), u"new Date(0)", 11, &r));
@@ -92,7 +92,7 @@ TEST_F(script_api, evaluation_and_calls_answer_values_and_error_strings) {
     ASSERT_TRUE(api()->OstrelCall_api(hwnd(), "app.start", 0, nullptr, &r));
     EXPECT_EQ(text(r), "true");
 
-    api()->ValueIntDataSet_api(&r, 77, 2, 0);
+    api()->ValueIntDataSet_api(&r, 77, 3, 0);
     EXPECT_FALSE(api()->OstrelCall_api(hwnd(), "undefined_name", 0, nullptr, &r));
     EXPECT_FALSE(api()->OstrelCall_api(hwnd(), "notfn", 0, nullptr, &r));
     api()->ValueIntData_api(&r, &n);
@@ -103,7 +103,7 @@ TEST_F(script_api, evaluation_and_calls_answer_values_and_error_strings) {
 TEST_F(script_api, no_document_answers_false_and_leaves_the_result) {
     VALUE r;
     api()->ValueInit_api(&r);
-    api()->ValueIntDataSet_api(&r, 9, 2, 0);
+    api()->ValueIntDataSet_api(&r, 9, 3, 0);
     EXPECT_FALSE(api()->OstrelEval_api(hwnd(), u"1", 1, &r));
     EXPECT_FALSE(api()->OstrelCall_api(hwnd(), "f", 0, nullptr, &r));
     EXPECT_EQ(api()->OstrelGetVariable_api(hwnd(), "x", &r), 4u);
@@ -115,12 +115,12 @@ TEST_F(script_api, no_document_answers_false_and_leaves_the_result) {
 TEST_F(script_api, a_variable_set_before_any_document_is_a_global_of_the_first) {
     VALUE v;
     api()->ValueInit_api(&v);
-    api()->ValueIntDataSet_api(&v, 5, 2, 0);
+    api()->ValueIntDataSet_api(&v, 5, 3, 0);
     EXPECT_EQ(api()->OstrelSetVariable_api(nullptr, "x", &v), 0u);
     load("<body><script>globalThis.seen = x * 2</script></body>");
     EXPECT_EQ(api()->OstrelGetVariable_api(hwnd(), "seen", &v), 0u);
     EXPECT_EQ(text(v), "10");
-    api()->ValueIntDataSet_api(&v, 6, 2, 0);
+    api()->ValueIntDataSet_api(&v, 6, 3, 0);
     EXPECT_EQ(api()->OstrelSetVariable_api(hwnd(), "y", &v), 0u);
     ASSERT_TRUE(api()->OstrelEval_api(hwnd(), u"y + 1", 5, &v));
     EXPECT_EQ(text(v), "7");
