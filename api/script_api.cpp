@@ -45,7 +45,7 @@ BOOL OstrelCall_api(HWINDOW hwnd, const char* function_name, UINT argc, const VA
     for (UINT i = 0; argv && i < argc; ++i) args.push(engine_value(&argv[i]));
     script_result r = marshal<script_result>(v.get(), {}, {}, [name, args](html::view* view) {
         script_result res;
-        res.ok = qjs::call(static_cast<qjs::xview*>(view), name.chars(), unsigned(args.size()), args.head(), res.out);
+        res.ok = qjs::call(static_cast<qjs::xview*>(view), name.chars(), unsigned(args.size()), args.head(), &res.out);
         return res;
     });
     return give_result(r, retval);
@@ -57,7 +57,7 @@ BOOL OstrelEval_api(HWINDOW hwnd, const OSTREL_CHAR* script, UINT length, VALUE*
     tool::string text = script ? tool::utf8(tool::wchars(script, length)) : tool::string();
     script_result r = marshal<script_result>(v.get(), {}, {}, [text](html::view* view) {
         script_result res;
-        res.ok = qjs::eval(static_cast<qjs::xview*>(view), text.chars(), res.out);
+        res.ok = qjs::eval(static_cast<qjs::xview*>(view), text.chars(), &res.out);
         return res;
     });
     return give_result(r, retval);

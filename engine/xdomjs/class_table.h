@@ -39,7 +39,7 @@ struct class_def {
 };
 
 // Allocates the class's id (once per process) and registers the class in the
-// context's runtime (once per runtime).
+// context's runtime (once per runtime), with the exotic methods if any.
 void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* finalizer,
                JSClassExoticMethods* exotic = nullptr);
 

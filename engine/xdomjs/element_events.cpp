@@ -236,13 +236,6 @@ void off_global(xcontext& c, html::element* el, const hvalue& x, bool given) {
         remove_event_subscriptions_by_owner(v->subscriptions, el);
 }
 
-void xview::on_element_removing(html::element* el) {
-    html::view::on_element_removing(el);
-    if (!(el->flags & GLOBAL_SUBSCRIPTION_OWNER)) return;
-    el->flags &= ~GLOBAL_SUBSCRIPTION_OWNER;
-    remove_event_subscriptions_by_owner(subscriptions, el);
-}
-
 bool dispatch_event(xcontext& c, html::element* el, html::event* e, bool post) {
     if (post) return post_event(c, el, e);
     int& depth = dispatch_depth(c);

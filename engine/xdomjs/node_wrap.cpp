@@ -207,6 +207,12 @@ JSValue wrap_element(JSContext* ctx, html::element* el) {
         JSValue obj = new_kept_object(ctx, el, element_class_of(el));
         if (!JS_IsObject(obj)) return obj;
         if (html::view* v = xcontext(ctx).pview()) el->get_style(*v);
+        // Resolving the style may have made the element an instance of its
+        // style's prototype class: that object answers.
+        if (el->expando != JS_VALUE_GET_PTR(obj)) {
+            JS_FreeValue(ctx, obj);
+            return el->expando ? kept_object(ctx, el) : JS_NULL;
+        }
         // A fragment gets a new object each time it reaches script.
         if (el->is_fragment() || !el->parent.ptr()) let_go(ctx, el, obj);
         return obj;

@@ -1,8 +1,8 @@
-// Stand-ins until their parts of the script layer land: no document
-// variables or calls, a window-less run reports that it cannot run scripts,
-// the heartbeat runs only the thread's task queue, the script classes of the
-// other script subsystems make no objects (undefined) and find no engine
-// objects, and their registrations register nothing.
+// Stand-ins until their parts of the script layer land: a window-less run
+// reports that it cannot run scripts, the heartbeat runs only the thread's
+// task queue, the script classes of the other script subsystems make no
+// objects (undefined) and find no engine objects, and their registrations
+// register nothing.
 //
 // note: the script classes' stand-ins are weak, so that tests can put fakes
 // of those classes in their place.
@@ -17,6 +17,7 @@
 #include "engine/xdomjs/registration.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xconsole.h"
+#include "engine/xdomjs/window_class.h"
 #include "engine/xdomjs/xview.h"
 #include "html/view/event.h"
 #include "html/behaviors/ctl.h"
@@ -27,14 +28,6 @@
 #define PENDING [[gnu::weak]]
 
 namespace qjs {
-
-bool xview::set_variable(tool::chars, const tool::value&) { return false; }
-
-bool xview::get_variable(tool::chars, tool::value&) { return false; }
-
-bool call(xview*, tool::chars, unsigned, const tool::value*, tool::value&) { return false; }
-
-bool eval(xview*, tool::chars, tool::value&) { return false; }
 
 int run(const tool::string& url, url_loader) {
     tool::debug_printf(3, 2, "cannot run \"%s\": this build has no script runtime\n", url.c_str());
@@ -47,7 +40,6 @@ bool heartbeat() { return tool::async::dispatch::local()->run_posted(); }
 
 JSClassID Signal_class_id, Request_class_id;
 
-PENDING JSValue wrap_window(JSContext*, xview*) { return JS_NULL; }
 PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_path(JSContext*, gool::path*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_brush(JSContext*, gool::brush*) { return JS_UNDEFINED; }
@@ -75,7 +67,6 @@ PENDING void init_Asset_class(context&) {}
 PENDING void init_Tokenizer_class(context&) {}
 PENDING void init_Range_class(context&) {}
 PENDING void init_Selection_class(xcontext&) {}
-PENDING void xview::init_class(JSContext*) {}
 PENDING void init_Request_class(context&) {}
 PENDING void init_Response_class(context&) {}
 PENDING void init_WebSocket_class(context&) {}
@@ -88,7 +79,14 @@ PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
 
-// --- fetch, animation frames,
+// --- the Window class's members and script windows: none are made.
+
+PENDING member_table Window_def() { return {}; }
+PENDING member_table Window_static_def() { return {}; }
+PENDING int window_get_own_property(JSContext*, JSPropertyDescriptor*, JSValueConst, JSAtom) { return 0; }
+PENDING xview* create_frame(xcontext&, JSValueConst, JSValueConst, xview*, html::WINDOW_TYPE) { return nullptr; }
+
+// --- fetch, styles, animation frames,
 // the canvas: no listeners run, nothing is fetched, formatted or drawn.
 
 PENDING hvalue request_fetch(xcontext&, const hvalue&, const hvalue&) { return hvalue(JS_UNDEFINED); }
@@ -96,11 +94,8 @@ PENDING int64_t context::request_animation_frame(const hvalue&) { return 0; }
 PENDING bool context::cancel_animation_frame(int64_t) { return false; }
 PENDING tool::handle<html::ctl> create_canvas_for(html::element*) { return nullptr; }
 
-// --- the Reactor's neighbours: components are not mounted or unmounted,
-// nothing is patched, style objects of virtual nodes set nothing.
+// --- patching by the Reactor: nothing is patched.
 
-PENDING void xview::on_element_unmount(xcontext&, html::element*) {}
-PENDING void xview::on_element_mount(xcontext&, tool::handle<html::element>, bool) {}
 PENDING tool::handle<html::element> rx_patch(xcontext&, tool::handle<html::element>, const hvalue&, unsigned) {
     return nullptr;
 }

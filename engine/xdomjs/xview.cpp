@@ -97,6 +97,9 @@ void xview::on_load_end(html::document* d, bool replaced) {
             c->load_script_element(el);
             if (stopped == 1 || doc() != d) return;
         }
+        // Elements styled while the document loaded get their classes and
+        // aspects now.
+        d->check_prototypes_tree(*this);
         d->scripts_done = true;
         hvalue document(wrap_document(xc, d));
         if (JS_IsObject(document.get())) {

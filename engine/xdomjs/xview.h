@@ -11,7 +11,10 @@
 //
 // Files: xview.cpp (documents, idle work, window events, stop),
 // xview_delivery.cpp (events, timers, hotkeys, posted functions),
-// global_object.cpp (the document global's functions).
+// global_object.cpp (the document global's functions), window_class.cpp (the
+// Window class and object), script_calls.cpp (calls into scripts, variables,
+// element values), prototypes.cpp (classes and aspects from styles, size and
+// visibility notifications).
 #include <functional>
 #include "html/view/event_table.h" // the global records are destroyed with the view
 #include "engine/xdomjs/hvalue.h"
@@ -23,6 +26,9 @@
 #include "tool/value.h"
 
 struct JSContext;
+namespace html {
+class handler_list_v;
+}
 
 namespace qjs {
 
@@ -78,8 +84,37 @@ public:
     // The window moved to another desktop space: "spacechange", posted.
     virtual void on_space_changed();
 
-    // Document-wide subscriptions owned by the element go with it.
+    // The element leaves its document: its class is unmounted, and the
+    // document-wide subscriptions it owns go (prototypes.cpp).
     void on_element_removing(html::element* el) override;
+
+    // --- Classes and aspects from styles (prototypes.cpp). After an element's
+    // style was resolved: a mount the reactor left pending, then the style's
+    // "prototype" class, then its "aspect" functions.
+    void on_style_resolved(html::element* el, html::style* previous) override;
+    // The element's script object becomes an instance of the named class
+    // (found as a global, else as an export of the style's module); a
+    // previous class of another name is unmounted first.
+    void process_prototype(tool::handle<html::element> el, tool::string name, tool::string previous);
+    // Aspects new to the element are called once; applied ones the list no
+    // longer holds get their "detached" call.
+    void process_handlers(tool::handle<html::element> el, const html::handler_list_v& aspects);
+    // Reads which optional methods the element's script object answers into
+    // the element's flags.
+    void on_element_prototype_change(xcontext& c, html::element* el);
+    // Size and visibility reach the methods the element's class declares:
+    // "onsizechange" hears "sizechange" (behaviors do not), "onsizechanging"
+    // is called before a new width or height, "onvisibilitychange" hears
+    // "visualstatechange".
+    void on_element_client_size_changed(html::element* el) override;
+    void on_element_client_size_changing(html::element* el, bool is_width, int size) override;
+    bool may_have_on_size_handler(html::element* el) override;
+    void on_element_visibility_changed(html::element* el, bool visible) override;
+
+    // --- Element values (script_calls.cpp): with a script object, its
+    // "value" property; without, the behaviors' value.
+    bool get_element_value(html::element* el, tool::value& out, unsigned flag) override;
+    bool set_element_value(html::element* el, const tool::value& v, unsigned flag) override;
     // Synchronous script dispatches running now (element and window
     // dispatchEvent share the count).
     int event_dispatch_depth = 0;
@@ -137,11 +172,11 @@ public:
     static tool::string init_script;
     static void set_init_script(const char* text) { init_script = text ? tool::string(text) : tool::string(); }
 
-    // Script variables by dotted path ("a.b.c") in the document's global
-    // object; false when the path or the document's script context is
-    // missing. todo: the script runtime; until then both answer false.
-    virtual bool set_variable(tool::chars path, const tool::value& v);
-    virtual bool get_variable(tool::chars path, tool::value& out);
+    // A global variable (one property name) of the document's context. Without
+    // a document get_variable answers false and set_variable sets it for
+    // every context made later (hruntime::set_global_variable).
+    virtual bool set_variable(tool::chars name, const tool::value& v);
+    virtual bool get_variable(tool::chars name, tool::value& out);
 
     tool::string home_url; // the host's home-URL setting; nothing in the engine reads it
 
@@ -169,11 +204,20 @@ private:
     bool holds_runtime = false;
 };
 
-// Calls the global script function of the view's document by name / evaluates
-// the text there; the result (or the error string) goes to `out`. False when
-// the view has no script context. todo: the script runtime; false until then.
-bool call(xview* v, tool::chars name, unsigned argc, const tool::value* argv, tool::value& out);
-bool eval(xview* v, tool::chars text, tool::value& out);
+// Calls into scripts (script_calls.cpp). True when something was called or
+// evaluated (a document with a context, and for a call a function), also
+// when the script threw: the result, or the error string of what it threw,
+// goes to `retval`. Without `retval` what the script threw is reported.
+// The view's and a document's form evaluate `name` (so "app.start" works,
+// with the global object as this); the element's form calls the method of
+// that name of the element's script object, the object as this.
+bool call(xview* v, tool::chars name, unsigned argc, const tool::value* argv, tool::value* retval);
+bool call(html::document* d, const tool::string& name, unsigned argc, const tool::value* argv,
+          tool::value* retval);
+bool call(html::element* el, const tool::string& name, unsigned argc, const tool::value* argv,
+          tool::value* retval);
+// Evaluates the text in the view's document.
+bool eval(xview* v, tool::chars text, tool::value* retval);
 
 // How a window-less run reads the bytes of a URL: false when it does not know
 // the URL. The view's bootstrap loader has this form.
@@ -196,3 +240,11 @@ void init_reactor();
 tool::handle<html::ctl> create_canvas_for(html::element* el);
 
 } // namespace qjs
+
+// The host's call of an element's script: with `method`, the method `name`
+// of the element's script object; otherwise the global function `name` of
+// the element's document. A null name is the empty one.
+bool ostrel_call_scripting_function(html::element* el, const char* name, const tool::value* argv, unsigned argc,
+                                    tool::value& result, bool method);
+// Reports what a native module's script callback threw to the view's output.
+void js_ostrel_dump_error(JSContext* ctx, JSValueConst exception);

@@ -739,6 +739,19 @@ public:
         MARKER_REPLACED = 1ull << 40, // ::marker placed for the current size
         SHADE_REPLACED = 1ull << 41,  // ::shade placed for the current size
     };
+    // Bits of `flags` the script layer keeps: which optional methods the
+    // element's script class answers (read when the class is examined), and
+    // a component the reactor made that waits for its mount.
+    enum : uint64_t {
+        SCRIPT_ON_SIZE_CHANGE = 1ull << 55,
+        SCRIPT_ON_SIZE_CHANGING = 1ull << 56,
+        SCRIPT_ON_VISIBILITY_CHANGE = 1ull << 57,
+        SCRIPT_PAINT_BACKGROUND = 1ull << 58,
+        SCRIPT_PAINT_CONTENT = 1ull << 59,
+        SCRIPT_PAINT_FOREGROUND = 1ull << 60,
+        SCRIPT_PAINT_OUTLINE = 1ull << 61,
+        SCRIPT_IS_POINT_INSIDE = 1ull << 62,
+    };
     // The delayed-measure timer: view timer id 5 of kind 1 (internal).
     static constexpr uint64_t DELAYED_MEASURE_TIMER = 5;
 

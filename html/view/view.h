@@ -775,8 +775,12 @@ public:
     // Asks the behaviors first, then the element's own value handling.
     bool get_element_native_value(tool::handle<element> el, tool::value& out, unsigned flag);
     bool set_element_native_value(tool::handle<element> el, const tool::value& val, unsigned flag);
-    bool may_have_on_size_handler(element* el);
-    void on_element_visibility_changed(element* el, bool visible);
+    // The value as the host sees it: the script layer answers for elements
+    // that have a script object; here the native value.
+    virtual bool get_element_value(element* el, tool::value& out, unsigned flag);
+    virtual bool set_element_value(element* el, const tool::value& val, unsigned flag);
+    virtual bool may_have_on_size_handler(element* el);
+    virtual void on_element_visibility_changed(element* el, bool visible);
     void on_element_behavior_changed(element* el, tool::chars old_name, tool::chars new_name);
 
     tool::handle<ctl> view_behaviors;

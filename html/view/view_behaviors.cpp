@@ -165,6 +165,14 @@ bool view::set_element_native_value(tool::handle<element> el, const tool::value&
     return el->default_set_value(*this, val, flag);
 }
 
+bool view::get_element_value(element* el, tool::value& out, unsigned flag) {
+    return get_element_native_value(el, out, flag);
+}
+
+bool view::set_element_value(element* el, const tool::value& val, unsigned flag) {
+    return set_element_native_value(el, val, flag);
+}
+
 bool view::may_have_on_size_handler(element* el) {
     for (ctl* c = el ? el->behavior.get() : nullptr; c; c = c->next)
         if (c->subscription & HANDLE_SIZE) return true;

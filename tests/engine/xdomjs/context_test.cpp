@@ -24,7 +24,7 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
         "init_NodeIterator_class", "init_NodeList_class", "init_ElementList_class", "init_Graphics_class",
         "init_Asset_class",
         "init_Tokenizer_class", "init_Range_class", "init_Selection_class",
-        "xview::init_class", "init_Request_class", "init_Response_class", "init_WebSocket_class",
+        "init_Request_class", "init_Response_class", "init_WebSocket_class",
         "init_ostrel_module", "init_Zip_class", "init_debug_module", "init_BJSON_class",
         "init_NativeFunctor_class", "init_CSS_namespace",
         "init_Clipboard_namespace", "init_Audio_class", "init_uv_module @sys",
@@ -33,8 +33,8 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
     EXPECT_EQ(registrations, order);
 
     // Node, Element, Event, Document and the unit classes are the real ones.
-    EXPECT_EQ(eval_text("typeof Node + typeof Element + typeof Event + typeof Document"),
-              "functionfunctionfunctionfunction");
+    EXPECT_EQ(eval_text("typeof Node + typeof Element + typeof Event + typeof Document + typeof Window"),
+              "functionfunctionfunctionfunctionfunction");
     EXPECT_EQ(eval_text("typeof Element.Style + typeof Element.State"), "functionfunction");
     EXPECT_EQ(eval_text("typeof Length + typeof Angle + typeof Duration"), "functionfunctionfunction");
     EXPECT_EQ(eval_text("before"), "7");

@@ -37,7 +37,6 @@ void init_NativeFunctor_class(context&) { registrations.push_back("init_NativeFu
 void init_CSS_namespace(context&) { registrations.push_back("init_CSS_namespace"); }
 void init_Clipboard_namespace(context&) { registrations.push_back("init_Clipboard_namespace"); }
 void init_Selection_class(xcontext&) { registrations.push_back("init_Selection_class"); }
-void xview::init_class(JSContext*) { registrations.push_back("xview::init_class"); }
 void init_Audio_class(context&) {
     registrations.push_back("init_Audio_class");
     if (xdomjs_test::fail_audio_registration) throw std::runtime_error("no audio");

@@ -329,8 +329,8 @@ TEST_F(xview_test, unloading_releases_the_document_and_its_realms_listeners) {
     EXPECT_FALSE(old.get());
 }
 
-// The sample application: inline and external scripts, a module, a timer
-// and a promise write their console lines.
+// The sample application: inline and external scripts, a module, the class
+// a style sheet names, a timer and a promise write their console lines.
 TEST_F(xview_test, the_scripts_sample_writes_its_console_lines) {
     const std::string dir = OSTREL_SAMPLES_DIR "/scripts/";
     auto read = [&](const char* name) {
@@ -338,7 +338,8 @@ TEST_F(xview_test, the_scripts_sample_writes_its_console_lines) {
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
     const std::string base = "file://" + dir;
-    for (const char* name : {"external.js", "module.js", "greeting.js", "style.css"}) w->files[base + name] = read(name);
+    for (const char* name : {"external.js", "module.js", "greeting.js", "style.css", "badge.css", "badge.js"})
+        w->files[base + name] = read(name);
     w->pixels_per_inch(gool::sizei(96, 96));
     load(read("index.htm"), (base + "index.htm").c_str());
     while (w->run_idle()) {}
@@ -351,6 +352,7 @@ TEST_F(xview_test, the_scripts_sample_writes_its_console_lines) {
         "module: imported a greeting from greeting.js\n",
         "inline: ran after 2 scripts, 1 device pixels per CSS pixel\n",
         "promise: resolved after the scripts\n",
+        "prototype: status became a Badge from its style\n",
         "timer: scrolled to the second section\n",
     };
     EXPECT_EQ(lines, expected);

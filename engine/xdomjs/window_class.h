@@ -1,0 +1,42 @@
+#pragma once
+// The Window class: one object per script-enabled view, registered in every
+// document's context (xview::init_class). A Window object never keeps its
+// view alive: its opaque pointer is the view's weak proxy, so once the view
+// is gone the object finds no view.
+//
+// The class's members, its constructor's statics, its own-property query and
+// the making of script windows belong to the script library (window
+// operations); they are declared here as that library names them.
+#include "engine/xdomjs/class_table.h"
+#include "html/view/iwindow.h"
+
+namespace qjs {
+
+class xview;
+class xcontext;
+
+extern JSClassID Window_class_id;
+
+// Integer constants on the Window constructor: window states, then types.
+member_table Window_constants();
+
+// The view behind a Window object; null for other values and once the view
+// is gone.
+xview* window_view_of(JSValueConst obj);
+// The object becomes the view's Window object (it must be of the Window
+// class): it gets a reference to the view's weak proxy.
+void adopt_window_object(xview* view, JSContext* ctx, JSValueConst obj);
+
+// --- The script library's part.
+// The members of Window.prototype and the statics of the constructor.
+member_table Window_def();
+member_table Window_static_def();
+// The class's exotic own-property query (a JSClassExoticMethods entry).
+int window_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop);
+// Makes a script window from the parameters object; `object` becomes the
+// new view's Window object. Throws qjs::om::error for invalid parameters;
+// null when no window could be made.
+xview* create_frame(xcontext& c, JSValueConst parameters, JSValueConst object, xview* parent,
+                    html::WINDOW_TYPE type);
+
+} // namespace qjs
