@@ -53,6 +53,9 @@ bool element_unwrap(xcontext& c, html::element* el);
 bool element_wrap_nodes(xcontext& c, html::element* el, html::node* first, html::node* last,
                         html::element* wrapper);
 bool insert_adjacent_html(xcontext& c, html::element* el, tool::chars where, tool::bytes html);
+// The Reactor's append (the member `append`): the content's nodes go before
+// the child element at the index (no_int: none), else at the end.
+bool rx_append(xcontext& c, tool::handle<html::element> el, JSValueConst content, int index);
 
 // --- queries, attributes, states --------------------------------------------
 html::element* query_selector(xcontext& c, html::element* el, tool::wchars selector);

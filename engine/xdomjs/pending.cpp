@@ -12,6 +12,7 @@
 #include "engine/xdomjs/graphics_values.h"
 #include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/conv.h"
+#include "engine/xdomjs/element_ops.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/registration.h"
 #include "engine/xdomjs/script_classes.h"
@@ -61,10 +62,6 @@ PENDING JSValue new_url(JSContext*, const tool::url&) { return JS_UNDEFINED; }
 // --- registrations of a document's context ---------------------------------
 
 PENDING void context::init_locale_functions() {}
-PENDING void init_Iterator_class(context&) {}
-PENDING void init_NodeIterator_class(context&) {}
-PENDING void init_NodeList_class(context&) {}
-PENDING void init_ElementList_class(context&) {}
 PENDING void init_Style_class(context&) {}
 PENDING void init_ElementState_class(context&) {}
 // Until the Graphics class exists a plain namespace object holds the value
@@ -77,8 +74,6 @@ PENDING void init_Graphics_class(context& cx) {
 }
 PENDING void init_Asset_class(context&) {}
 PENDING void init_Tokenizer_class(context&) {}
-PENDING void init_Range_class(context&) {}
-PENDING void init_Selection_class(xcontext&) {}
 PENDING void xview::init_class(JSContext*) {}
 PENDING void init_Request_class(context&) {}
 PENDING void init_Response_class(context&) {}
@@ -97,6 +92,7 @@ PENDING void init_Reactor_namespace(context&) {}
 PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
+PENDING bool rx_append(xcontext&, tool::handle<html::element>, JSValueConst, int) { return false; }
 PENDING JSValue reactor_jsx(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
 
 // --- fetch, styles, animation frames,

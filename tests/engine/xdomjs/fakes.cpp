@@ -1,6 +1,8 @@
 // Fakes of the script classes of other subsystems, in place of the runtime's
-// weak stand-ins: Image objects that hold their image. The drawing value
+// weak stand-ins: Image objects that hold their image, and the Reactor's
+// append for the lists that add through it. The drawing value
 // classes are real and join test contexts under a plain `Graphics` object.
+#include "engine/xdomjs/element_ops.h"
 #include "engine/xdomjs/graphics_values.h"
 #include "gool/image.h"
 #include "html/dom/document.h"
@@ -51,6 +53,20 @@ JSValue wrap_image(JSContext* ctx, gool::image* img) {
 gool::image* image_ptr_of(JSValueConst v) {
     void* p = nullptr;
     return JS_GetClassID(v, &p) == xdomjs_test::image_class_id ? static_cast<gool::image*>(p) : nullptr;
+}
+
+} // namespace qjs
+
+namespace qjs {
+
+// The Reactor's append until the Reactor lands (weak, so that the real one
+// takes its place): a node goes before the child element at the index, or
+// last.
+[[gnu::weak]] bool rx_append(xcontext& c, tool::handle<html::element> el, JSValueConst content, int index) {
+    tool::handle<html::node> n(conv<html::node*>::unwrap(c.ctx, content));
+    if (!n) return false;
+    html::element* at = index == no_int ? nullptr : el->child(index);
+    return at ? el->insert(at->index, n, c.pview()) : el->append(n, c.pview());
 }
 
 } // namespace qjs

@@ -20,16 +20,11 @@ namespace qjs {
 using xdomjs_test::registrations;
 
 void context::init_locale_functions() { registrations.push_back("init_locale_functions"); }
-void init_Iterator_class(context&) { registrations.push_back("init_Iterator_class"); }
-void init_NodeIterator_class(context&) { registrations.push_back("init_NodeIterator_class"); }
-void init_NodeList_class(context&) { registrations.push_back("init_NodeList_class"); }
-void init_ElementList_class(context&) { registrations.push_back("init_ElementList_class"); }
 void init_Style_class(context&) { registrations.push_back("init_Style_class"); }
 void init_ElementState_class(context&) { registrations.push_back("init_ElementState_class"); }
 void init_Graphics_class(context&) { registrations.push_back("init_Graphics_class"); }
 void init_Asset_class(context&) { registrations.push_back("init_Asset_class"); }
 void init_Tokenizer_class(context&) { registrations.push_back("init_Tokenizer_class"); }
-void init_Range_class(context&) { registrations.push_back("init_Range_class"); }
 void init_Request_class(context&) { registrations.push_back("init_Request_class"); }
 void init_Response_class(context&) { registrations.push_back("init_Response_class"); }
 void init_WebSocket_class(context&) { registrations.push_back("init_WebSocket_class"); }
@@ -46,7 +41,6 @@ void init_NativeFunctor_class(context&) { registrations.push_back("init_NativeFu
 void init_Reactor_namespace(context&) { registrations.push_back("init_Reactor_namespace"); }
 void init_CSS_namespace(context&) { registrations.push_back("init_CSS_namespace"); }
 void init_Clipboard_namespace(context&) { registrations.push_back("init_Clipboard_namespace"); }
-void init_Selection_class(xcontext&) { registrations.push_back("init_Selection_class"); }
 void xview::init_class(JSContext*) { registrations.push_back("xview::init_class"); }
 void init_Audio_class(context&) {
     registrations.push_back("init_Audio_class");
