@@ -57,6 +57,9 @@ void element_view_finalizer(JSRuntime* rt, JSValue obj);
 // when asked for.
 int own_data_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValue taken);
 
+// The index of an array-index property key; -1 for any other key.
+int64_t index_of_key(JSContext* ctx, JSAtom key);
+
 // A list index or filter answer: absent or undefined 0, a number by the
 // engine's 32-bit conversion, anything else om::type_error "int expected".
 int strict_int(JSContext* ctx, JSValueConst v);

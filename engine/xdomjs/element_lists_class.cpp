@@ -387,9 +387,8 @@ JSValue child_list_iterator(JSContext* ctx, JSValueConst self, int, JSValueConst
 int child_list_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom key) {
     html::element* el = element_ptr_of(ctx, obj);
     if (!el) return 0;
-    hvalue k(JS_AtomToValue(ctx, key));
-    if (JS_VALUE_GET_TAG(k.raw()) != JS_TAG_INT) return 0;
-    html::element* child = el->child(JS_VALUE_GET_INT(k.raw()));
+    int64_t i = index_of_key(ctx, key);
+    html::element* child = i >= 0 && i < INT32_MAX ? el->child(int(i)) : nullptr;
     return child ? own_data_property(ctx, desc, wrap_element(ctx, child)) : 0;
 }
 

@@ -41,13 +41,15 @@ namespace {
 
 const uint32_t* atoms_of(JSContext* ctx) { return hruntime::get(JS_GetRuntime(ctx))->atoms; }
 
+} // namespace
+
 // The index of an array-index key; -1 for any other key.
 int64_t index_of_key(JSContext* ctx, JSAtom key) {
-    JSValue k = JS_AtomToValue(ctx, key);
-    int64_t i = JS_VALUE_GET_TAG(k) == JS_TAG_INT ? JS_VALUE_GET_INT(k) : -1;
-    JS_FreeValue(ctx, k);
-    return i;
+    uint32_t i = 0;
+    return JS_AtomIsArrayIndex(ctx, &i, key) ? int64_t(i) : -1;
 }
+
+namespace {
 
 // --- Iterator ----------------------------------------------------------------
 

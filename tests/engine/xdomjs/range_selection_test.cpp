@@ -34,6 +34,11 @@ protected:
              "<div id=ed><p id=e1>one</p><p id=e2>two</p><p id=e3>three</p></div></body></html>",
              {"t", "list", "ed", "e1", "e2", "e3"});
         run("globalThis.ids = l => [...l].map(n => n.id || n.nodeValue).join(''); 0");
+        // Laid out: marks, hit tests and the selected text read the text flow.
+        win->on_size({400, 300});
+        win->commit_update(false);
+        while (win->run_idle()) {
+        }
         editor = new fake_editor();
         ASSERT_TRUE(by_id("ed")->attach_behavior(*win, editor.get()));
     }
