@@ -57,6 +57,14 @@ void element_view_finalizer(JSRuntime* rt, JSValue obj);
 // when asked for.
 int own_data_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValue taken);
 
+// Registers a list class over elements (NodeList, ElementList) with the
+// hook that reads its index properties; its global constructor always fails.
+void register_element_list(JSContext* ctx, const char* name, JSClassID* id, member_table members,
+                           const JSClassExoticMethods* hooks);
+// A new list of the class over the element's content element; null when
+// its behavior lets no script at the content.
+JSValue content_list(JSContext* ctx, JSValueConst self, JSClassID id);
+
 // The index of an array-index property key; -1 for any other key.
 int64_t index_of_key(JSContext* ctx, JSAtom key);
 

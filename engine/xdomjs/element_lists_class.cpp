@@ -424,16 +424,10 @@ void init_ClassList_class(context& cx) {
 
 void init_ElementList_class(context& cx) {
     static const JSClassExoticMethods hooks = {child_list_get_own_property};
-    add_class(cx.ctx, "ElementList", &ElementList_class_id, element_view_finalizer, &hooks);
-    register_class(cx.ctx, {"ElementList", &ElementList_class_id, element_view_finalizer, ElementList_def(), {}, 0,
-                            illegal_constructor, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE});
+    register_element_list(cx.ctx, "ElementList", &ElementList_class_id, ElementList_def(), &hooks);
 }
 
-JSValue Element_children(JSContext* ctx, JSValueConst self) {
-    return element_call(ctx, self, [&](xcontext&, html::element* el) {
-        return new_element_view(ctx, ElementList_class_id, content_element(el));
-    });
-}
+JSValue Element_children(JSContext* ctx, JSValueConst self) { return content_list(ctx, self, ElementList_class_id); }
 
 JSValue Element_options(JSContext* ctx, JSValueConst self) {
     return element_call(ctx, self, [&](xcontext&, html::element* el) {

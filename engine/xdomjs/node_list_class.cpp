@@ -410,17 +410,23 @@ void init_NodeIterator_class(context& cx) {
     define_node_filter(cx.ctx);
 }
 
-void init_NodeList_class(context& cx) {
-    static const JSClassExoticMethods hooks = {node_list_get_own_property};
-    add_class(cx.ctx, "NodeList", &NodeList_class_id, element_view_finalizer, &hooks);
-    register_class(cx.ctx, {"NodeList", &NodeList_class_id, element_view_finalizer, NodeList_def(), {}, 0,
-                            illegal_constructor, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE});
+void register_element_list(JSContext* ctx, const char* name, JSClassID* id, member_table members,
+                           const JSClassExoticMethods* hooks) {
+    add_class(ctx, name, id, element_view_finalizer, hooks);
+    register_class(ctx, {name, id, element_view_finalizer, members, {}, 0, illegal_constructor,
+                         JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE});
 }
 
-JSValue Element_childNodes(JSContext* ctx, JSValueConst self) {
-    return element_call(ctx, self, [&](xcontext&, html::element* el) {
-        return new_element_view(ctx, NodeList_class_id, content_element(el));
-    });
+JSValue content_list(JSContext* ctx, JSValueConst self, JSClassID id) {
+    return element_call(ctx, self,
+                        [&](xcontext&, html::element* el) { return new_element_view(ctx, id, content_element(el)); });
 }
+
+void init_NodeList_class(context& cx) {
+    static const JSClassExoticMethods hooks = {node_list_get_own_property};
+    register_element_list(cx.ctx, "NodeList", &NodeList_class_id, NodeList_def(), &hooks);
+}
+
+JSValue Element_childNodes(JSContext* ctx, JSValueConst self) { return content_list(ctx, self, NodeList_class_id); }
 
 } // namespace qjs
