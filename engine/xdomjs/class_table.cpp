@@ -45,7 +45,7 @@ JSCFunctionListEntry constant(const char* name, int32_t value) {
 }
 
 void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* finalizer,
-               JSClassExoticMethods* exotic) {
+               const JSClassExoticMethods* exotic, JSClassGCMark* mark) {
     JSRuntime* rt = JS_GetRuntime(ctx);
     {
         // Ids are process-wide; runtimes of other threads may ask at once.
@@ -57,7 +57,8 @@ void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer
         JSClassDef cd{};
         cd.class_name = name;
         cd.finalizer = finalizer;
-        cd.exotic = exotic;
+        cd.exotic = const_cast<JSClassExoticMethods*>(exotic);
+        cd.gc_mark = mark;
         JS_NewClass(rt, *id, &cd);
     }
 }
@@ -70,7 +71,11 @@ void register_class(JSContext* ctx, const class_def& def) {
         hvalue base(JS_GetClassProto(ctx, def.base));
         JS_SetPrototype(ctx, proto, base.get());
     }
-    JSValue ctor = JS_NewCFunction2(ctx, def.constructor, def.name, 2, JS_CFUNC_constructor, 0);
+    // A constructor that always fails says so also when called without new.
+    JSValue ctor = JS_NewCFunction2(ctx, def.constructor, def.name, 2,
+                                    def.constructor == illegal_constructor ? JS_CFUNC_constructor_or_func
+                                                                           : JS_CFUNC_constructor,
+                                    0);
     if (def.global_flags >= 0)
         JS_DefinePropertyValueStr(ctx, hvalue(JS_GetGlobalObject(ctx)).get(), def.name,
                                   JS_DupValue(ctx, ctor), def.global_flags);
@@ -79,6 +84,19 @@ void register_class(JSContext* ctx, const class_def& def) {
     JS_SetConstructor(ctx, ctor, proto);
     JS_SetClassProto(ctx, *def.id, proto); // takes the prototype's reference
     JS_FreeValue(ctx, ctor);
+}
+
+void define_constructor_on(JSContext* ctx, JSClassID owner, const char* name, JSClassID id) {
+    JSAtom ctor_atom = hruntime::get(JS_GetRuntime(ctx))->atoms[hruntime::ATOM_CONSTRUCTOR];
+    hvalue proto(JS_GetClassProto(ctx, id)), owner_proto(JS_GetClassProto(ctx, owner));
+    hvalue ctor(JS_GetProperty(ctx, proto.get(), ctor_atom));
+    hvalue owner_ctor(JS_GetProperty(ctx, owner_proto.get(), ctor_atom));
+    if (JS_IsObject(owner_ctor.get()))
+        JS_DefinePropertyValueStr(ctx, owner_ctor.get(), name, ctor.copy(), JS_PROP_CONFIGURABLE);
+}
+
+JSValue illegal_constructor(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+    return JS_ThrowTypeError(ctx, "illegal constructor");
 }
 
 JSValue new_empty_object(JSContext* ctx, JSValueConst new_target, JSClassID id) {

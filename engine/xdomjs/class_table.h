@@ -39,18 +39,27 @@ struct class_def {
 };
 
 // Allocates the class's id (once per process) and registers the class in the
-// context's runtime (once per runtime), with the exotic methods if any.
+// context's runtime (once per runtime), with the hooks beyond the finalizer
+// if any: exotic property handlers (kept by the engine, so in static storage)
+// and a mark hook for the script values an object's engine object holds.
 void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* finalizer,
-               JSClassExoticMethods* exotic = nullptr);
+               const JSClassExoticMethods* exotic = nullptr, JSClassGCMark* mark = nullptr);
 
 // Registers the class in the context's runtime (once per runtime), makes its
 // prototype and constructor in the context and defines the global.
 void register_class(JSContext* ctx, const class_def& def);
 
+// Defines the class's constructor as the property `name` of the constructor
+// of class `owner` (configurable only): Element.ClassList and the like.
+void define_constructor_on(JSContext* ctx, JSClassID owner, const char* name, JSClassID id);
+
 // A new object of the class for `new`, without an engine object, whose
 // prototype is the "prototype" of the constructor called (so subclasses
 // work); an exception reading it is passed on.
 JSValue new_empty_object(JSContext* ctx, JSValueConst new_target, JSClassID id);
+// The constructor of classes whose objects only the engine makes: called
+// with or without new, it throws TypeError "illegal constructor".
+JSValue illegal_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv);
 template <JSClassID* Id>
 JSValue construct_empty(JSContext* ctx, JSValueConst new_target, int, JSValueConst*) {
     return new_empty_object(ctx, new_target, *Id);

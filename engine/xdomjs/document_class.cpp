@@ -1,8 +1,10 @@
 // The Document class: the document-level members (head and body, the script
 // global, id lookup, the node factories, the document URL and the image
 // registry) over the Element members every document has too.
+#include "engine/xdomjs/collections.h"
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/element_ops.h"
+#include "engine/xdomjs/range.h"
 #include "engine/xdomjs/registration.h"
 #include "engine/xdomjs/script_classes.h"
 #include "gool/image.h"
@@ -189,7 +191,6 @@ JSValue create_document(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
 } // namespace
 
 member_table Document_def() {
-    // todo: createNodeIterator and createRange come after createDocumentFragment.
     static const JSCFunctionListEntry members[] = {
         constant("[Symbol.toStringTag]", "Document"),
         property("body", get_body),
@@ -208,6 +209,8 @@ member_table Document_def() {
         method("createTextNode", 1, create_text_node),
         method("createComment", 1, create_comment_node),
         method("createDocumentFragment", 0, create_document_fragment),
+        method("createNodeIterator", 3, create_node_iterator),
+        method("createRange", 4, create_range),
         method("createHTMLDocument", 1, create_html_document),
         method("createDocument", 0, create_document),
         property("implementation", get_self),

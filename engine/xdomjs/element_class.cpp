@@ -1,10 +1,12 @@
 // The Element class: registration, its members whose work is a conversion
 // (the tag text, className, id, name, window) and Element.create.
+#include "engine/xdomjs/collections.h"
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/dom_classes.h"
 #include "engine/xdomjs/element_ops.h"
 #include "engine/xdomjs/element_style.h"
 #include "engine/xdomjs/reactor.h"
+#include "engine/xdomjs/range.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/xview.h"
@@ -133,6 +135,8 @@ member_table Element_def() {
         property("elementStyle", G::style),
         property("state", G::state),
         property("elementState", G::state),
+        property("children", Element_children),
+        property("options", Element_options),
         method("appendChild", 1, E::append_child),
         method("insertBefore", 2, E::insert_before),
         method("insertAfter", 2, E::insert_after),
@@ -143,6 +147,7 @@ member_table Element_def() {
         method("replaceChild", 2, E::replace_child),
         method("replaceChildren", 1, E::replace_children),
         method("replaceWith", 1, E::replace_with),
+        property("childNodes", Element_childNodes),
         method("elementFromPoint", 3, E::element_from_point),
         method("insertAdjacentHTML", 2, E::insert_adjacent_html),
         method("querySelector", 1, E::query_selector),
@@ -156,8 +161,10 @@ member_table Element_def() {
         method("getAttributeNames", 0, E::get_attribute_names),
         method("removeAttribute", 1, E::remove_attribute),
         method("setAttribute", 2, E::set_attribute),
+        property("classList", Element_classList),
         method("hasAttributes", 0, E::has_attributes),
         method("hasAttribute", 1, E::has_attribute),
+        property("attributes", Element_attributes),
         property("disabled", E::disabled, E::set_disabled),
         property("readonly", E::readonly, E::set_readonly),
         property("checked", E::checked, E::set_checked),
@@ -178,6 +185,8 @@ member_table Element_def() {
         property("window", get_window),
         method("box", 3, G::box),
         property("ownerElement", G::owner_element, G::set_owner_element),
+        property("selection", Element_selection),
+        method("rangeFromPoint", 2, Element_rangeFromPoint),
     };
     return member_table(members, std::size(members));
 }
@@ -191,7 +200,8 @@ void init_Element_class(context& cx) {
     register_class(cx.ctx, {"Element", &Element_class_id, Element_finalizer, Element_def(),
                             Element_static_def(), Node_class_id, construct_empty<&Element_class_id>,
                             JS_PROP_CONFIGURABLE});
-    // todo: ClassList and AttributeList register here, before SVGElement.
+    init_ClassList_class(cx);
+    init_AttributeList_class(cx);
     init_SVGElement_class(cx);
 }
 

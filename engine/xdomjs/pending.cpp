@@ -51,10 +51,6 @@ PENDING eom_asset_t* asset_ptr_of(JSContext*, JSValueConst) { return nullptr; }
 // --- registrations of a document's context ---------------------------------
 
 PENDING void context::init_locale_functions() {}
-PENDING void init_Iterator_class(context&) {}
-PENDING void init_NodeIterator_class(context&) {}
-PENDING void init_NodeList_class(context&) {}
-PENDING void init_ElementList_class(context&) {}
 // Until the Graphics class exists a plain namespace object holds the value
 // classes, so that documents still get points, sizes, rects and colours.
 PENDING void init_Graphics_class(context& cx) {
@@ -65,8 +61,6 @@ PENDING void init_Graphics_class(context& cx) {
 }
 PENDING void init_Asset_class(context&) {}
 PENDING void init_Tokenizer_class(context&) {}
-PENDING void init_Range_class(context&) {}
-PENDING void init_Selection_class(xcontext&) {}
 PENDING void init_Request_class(context&) {}
 PENDING void init_Response_class(context&) {}
 PENDING void init_WebSocket_class(context&) {}

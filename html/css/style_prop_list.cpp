@@ -151,6 +151,17 @@ bool style_prop_map::set(unsigned id, const tool::value& value, bool) {
 
 tool::value style_prop_map::definition() const { return described(u"runtime-style", to_value()); }
 
+tool::ustring style_prop_map::to_string() const {
+    tool::array<char16_t> out;
+    for (const item& it : declarations) {
+        out.push(tool::ustring(cssa::symbol_name(it.id)).chars());
+        out.push(tool::wchars(u": ", 2));
+        out.push(it.val.get().chars());
+        out.push(u';');
+    }
+    return tool::ustring(out.items());
+}
+
 void style_list::push(style_prop_bag* bag, unsigned parts) {
     tool::handle<style_prop_bag> hold(bag);
     if (!bag) return;

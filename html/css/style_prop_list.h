@@ -82,6 +82,8 @@ public:
     bool is_style_prop_map() const override { return true; }
     // {"type": "runtime-style", "properties": to_value()}.
     tool::value definition() const override;
+    // The declarations as CSS text, "name: value;" each, in order.
+    tool::ustring to_string() const;
 
     STYLE_CHANGE_TYPE max_change = CHANGE_NONE; // the largest change of a property set here
     bool needs_layout_check = false; // a shown display or a visibility of 4 or more was set

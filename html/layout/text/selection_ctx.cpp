@@ -179,6 +179,15 @@ tool::ustring selection_ctx::get_ime_selection_text(view& v) {
     return out;
 }
 
+element* selection_ctx::get_current_cell() const {
+    // An element selection keeps its element among the cells too.
+    if (selected_cells.size() == 1 && selected_cells[0]->is_table_cell()) return selected_cells[0].get();
+    if (!caret.valid()) return nullptr;
+    for (element* e = caret.node->element_of(); e; e = e->parent_element())
+        if (e->is_table_cell()) return anchor.valid() && anchor.node->belongs_to(e, true) ? e : nullptr;
+    return nullptr;
+}
+
 int selection_ctx::get_range_count(view& v) {
     switch (get_selection_type(v)) {
     case SEL_CARET: case SEL_RANGE: case SEL_ELEMENT:

@@ -53,6 +53,13 @@ public:
     virtual bool is_on_selection(view& v, const bookmark& pos);
     // The element lies wholly inside the selection.
     virtual bool covers_element(view& v, element* el);
+    // The first element inside the selection that matches the selector, and
+    // all of them (true when there are any): editors that know their content
+    // answer; the base selection answers none.
+    virtual element* selection_contains(view& v, tool::wchars selector) { return nullptr; }
+    virtual bool selection_contains(view& v, tool::wchars selector, tool::array<tool::handle<element>>& out) {
+        return false;
+    }
 
     // {start, end} in document order.
     void normalized(bookmark& start, bookmark& end) const;
@@ -62,6 +69,9 @@ public:
     tool::ustring get_ime_selection_text(view& v);
     int get_range_count(view& v);
     bool get_range(view& v, int index, bookmark& start, bookmark& end);
+    // The one selected cell, or the cell holding the caret when the anchor
+    // lies in that cell too; null otherwise.
+    element* get_current_cell() const;
     // A table-cell selection over more than one row or column.
     bool is_multi_cell() const { return first_row != last_row || first_col != last_col; }
 

@@ -20,10 +20,9 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
     EXPECT_EQ(qjs::view_of(ctx), w.get());
 
     const std::vector<std::string> order = {
-        "init_locale_functions", "init_Iterator_class",
-        "init_NodeIterator_class", "init_NodeList_class", "init_ElementList_class", "init_Graphics_class",
+        "init_locale_functions", "init_Graphics_class",
         "init_Asset_class",
-        "init_Tokenizer_class", "init_Range_class", "init_Selection_class",
+        "init_Tokenizer_class",
         "init_Request_class", "init_Response_class", "init_WebSocket_class",
         "init_ostrel_module", "init_Zip_class", "init_debug_module", "init_BJSON_class",
         "init_NativeFunctor_class", "init_CSS_namespace",

@@ -238,7 +238,7 @@ TEST_F(members_test, document) {
          "<div><b>k</b></div>"},
     };
     check(cases);
-    EXPECT_EQ(qjs::Document_def().length, 20u);
+    EXPECT_EQ(qjs::Document_def().length, 22u);
 }
 
 TEST_F(members_test, ready_state_follows_pending_requests) {

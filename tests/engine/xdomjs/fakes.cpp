@@ -84,3 +84,4 @@ tool::handle<html::element> rx_patch(xcontext& c, tool::handle<html::element> el
 }
 
 } // namespace qjs
+

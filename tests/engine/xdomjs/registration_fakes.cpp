@@ -18,14 +18,9 @@ namespace qjs {
 using xdomjs_test::registrations;
 
 void context::init_locale_functions() { registrations.push_back("init_locale_functions"); }
-void init_Iterator_class(context&) { registrations.push_back("init_Iterator_class"); }
-void init_NodeIterator_class(context&) { registrations.push_back("init_NodeIterator_class"); }
-void init_NodeList_class(context&) { registrations.push_back("init_NodeList_class"); }
-void init_ElementList_class(context&) { registrations.push_back("init_ElementList_class"); }
 void init_Graphics_class(context&) { registrations.push_back("init_Graphics_class"); }
 void init_Asset_class(context&) { registrations.push_back("init_Asset_class"); }
 void init_Tokenizer_class(context&) { registrations.push_back("init_Tokenizer_class"); }
-void init_Range_class(context&) { registrations.push_back("init_Range_class"); }
 void init_Request_class(context&) { registrations.push_back("init_Request_class"); }
 void init_Response_class(context&) { registrations.push_back("init_Response_class"); }
 void init_WebSocket_class(context&) { registrations.push_back("init_WebSocket_class"); }
@@ -36,7 +31,6 @@ void init_BJSON_class(context&) { registrations.push_back("init_BJSON_class"); }
 void init_NativeFunctor_class(context&) { registrations.push_back("init_NativeFunctor_class"); }
 void init_CSS_namespace(context&) { registrations.push_back("init_CSS_namespace"); }
 void init_Clipboard_namespace(context&) { registrations.push_back("init_Clipboard_namespace"); }
-void init_Selection_class(xcontext&) { registrations.push_back("init_Selection_class"); }
 void init_Audio_class(context&) {
     registrations.push_back("init_Audio_class");
     if (xdomjs_test::fail_audio_registration) throw std::runtime_error("no audio");

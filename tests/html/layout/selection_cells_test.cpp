@@ -62,4 +62,35 @@ TEST_F(cell_selection, corner_to_corner_selects_the_rectangle_and_a_drag_suspend
     EXPECT_TRUE(cells[2][1]->state & selected);
 }
 
+// The current cell: the one selected cell, or the cell that holds both
+// ends; an element selection's element is no cell.
+TEST_F(cell_selection, the_current_cell_holds_the_caret_and_the_anchor) {
+    eh table = el(tag::TABLE, D_TABLE), tb = el(tag::TBODY, D_BODY), row = el(tag::TR, D_ROW);
+    eh a = el(tag::TD, D_CELL), b = el(tag::TD, D_CELL);
+    for (eh* c : {&a, &b}) {
+        (*c)->append(new html::text(tool::wchars(u"xy")), nullptr);
+        row->append(c->get(), nullptr);
+    }
+    doc->append(table.get(), nullptr);
+    table->append(tb.get(), nullptr);
+    tb->append(row.get(), nullptr);
+    table->check_layout(v);
+
+    tool::handle<selection_ctx> sel = new selection_ctx();
+    EXPECT_EQ(sel->get_current_cell(), nullptr);
+    sel->set_caret_to(v, bookmark(a->children[0].get(), 0, false), false);
+    sel->set_caret_to(v, bookmark(a->children[0].get(), 1, false), true);
+    EXPECT_EQ(sel->get_current_cell(), a.get());
+    sel->set_caret_to(v, bookmark(b->children[0].get(), 1, false), true);
+    EXPECT_EQ(sel->get_current_cell(), nullptr);
+
+    eh p = el(tag::P, 1);
+    p->append(new html::text(tool::wchars(u"z")), nullptr);
+    doc->append(p.get(), nullptr);
+    sel->set_caret_to(v, p->start_pos(), false);
+    sel->set_caret_to(v, p->end_pos(), true);
+    EXPECT_EQ(sel->get_selection_type(v), selection_ctx::SEL_ELEMENT);
+    EXPECT_EQ(sel->get_current_cell(), nullptr);
+}
+
 } // namespace
