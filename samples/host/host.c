@@ -219,7 +219,7 @@ static void time_element_functions(int rounds, const OSTREL_CHAR* url) {
     if (api->OstrelLoadHtml_api(window, (const BYTE*)big, (UINT)size, url) &&
         api->OstrelGetRootElement_api(window, &root) == 0) {
         double bytes = 0;
-        int times = rounds / 20 > 0 ? rounds / 20 : 1;
+        int times = rounds / 100 > 0 ? rounds / 100 : 1;
         start = now_us();
         for (int i = 0; i < times; ++i) api->OstrelGetElementHtmlCB_api(root, 1, ignore_bytes, &bytes);
         printf("%.0f MB/s of OstrelGetElementHtmlCB_api on a %.1f MB document\n", bytes / (now_us() - start),
