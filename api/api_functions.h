@@ -3,7 +3,10 @@
 // them only through OstrelAPI's table; internal tests call them directly.
 // Files: api_table.cpp (the table, version, class name), marshal.h (carrying
 // calls to a view's thread), window_api.cpp (options, process and window
-// control), element_api.cpp (element handles), value_api.cpp (values, atoms),
+// control), element_api.cpp (element handles and walking the tree),
+// element_content_api.cpp (HTML, text, attributes, styles, URLs),
+// element_tree_api.cpp (making elements, tree changes), node_api.cpp
+// (nodes), element_calls.h (what those share), value_api.cpp (values, atoms),
 // load_api.cpp (documents, data requests, archives), script_api.cpp (the
 // script bridge), notify_api.cpp (host callback, debug output, window
 // handlers).
@@ -40,6 +43,54 @@ BOOL OstrelGraphicsCaps_api(UINT* caps);
 INT Ostrel_UseElement_api(HELEMENT he);
 INT Ostrel_UnuseElement_api(HELEMENT he);
 INT OstrelGetRootElement_api(HWINDOW hwnd, HELEMENT* out);
+INT OstrelGetFocusElement_api(HWINDOW hwnd, HELEMENT* out);
+INT OstrelFindElement_api(HWINDOW hwnd, tagPOINT pt, HELEMENT* out);
+INT OstrelGetChildrenCount_api(HELEMENT he, UINT* out);
+INT OstrelGetNthChild_api(HELEMENT he, UINT n, HELEMENT* out);
+INT OstrelGetParentElement_api(HELEMENT he, HELEMENT* out);
+INT OstrelGetElementHtmlCB_api(HELEMENT he, BOOL outer, BYTES_RECEIVER* cb, void* param);
+INT OstrelGetElementTextCB_api(HELEMENT he, UTF16_RECEIVER* cb, void* param);
+INT OstrelSetElementText_api(HELEMENT he, const OSTREL_CHAR* text, UINT length);
+INT OstrelGetAttributeCount_api(HELEMENT he, UINT* out);
+INT OstrelGetNthAttributeNameCB_api(HELEMENT he, UINT n, UTF8_RECEIVER* cb, void* param);
+INT OstrelGetNthAttributeValueCB_api(HELEMENT he, UINT n, UTF16_RECEIVER* cb, void* param);
+INT OstrelGetAttributeByNameCB_api(HELEMENT he, const char* name, UTF16_RECEIVER* cb, void* param);
+INT OstrelSetAttributeByName_api(HELEMENT he, const char* name, const OSTREL_CHAR* value);
+INT OstrelClearAttributes_api(HELEMENT he);
+INT OstrelGetElementIndex_api(HELEMENT he, UINT* out);
+INT OstrelGetElementType_api(HELEMENT he, const char** out);
+INT OstrelGetElementTypeCB_api(HELEMENT he, UTF8_RECEIVER* cb, void* param);
+INT OstrelGetStyleAttributeCB_api(HELEMENT he, const char* name, UTF16_RECEIVER* cb, void* param);
+INT OstrelSetStyleAttribute_api(HELEMENT he, const char* name, const OSTREL_CHAR* value);
+INT OstrelCombineURL_api(HELEMENT he, OSTREL_CHAR* buffer, UINT capacity);
+INT OstrelSetElementHtml_api(HELEMENT he, const BYTE* html, UINT length, UINT where);
+INT OstrelGetElementUID_api(HELEMENT he, UINT* out);
+INT OstrelGetElementByUID_api(HWINDOW hwnd, UINT uid, HELEMENT* out);
+INT OstrelCreateElement_api(const char* tag, const OSTREL_CHAR* text, HELEMENT* out);
+INT OstrelCloneElement_api(HELEMENT he, HELEMENT* out);
+INT OstrelInsertElement_api(HELEMENT he, HELEMENT parent, UINT index);
+INT OstrelDetachElement_api(HELEMENT he);
+INT OstrelDeleteElement_api(HELEMENT he);
+INT OstrelGetHighlightedElement_api(HWINDOW hwnd, HELEMENT* out);
+INT OstrelSetHighlightedElement_api(HWINDOW hwnd, HELEMENT he);
+UINT OstrelNodeAddRef_api(HNODE hn);
+UINT OstrelNodeRelease_api(HNODE hn);
+UINT OstrelNodeCastFromElement_api(HELEMENT he, HNODE* out);
+UINT OstrelNodeCastToElement_api(HNODE hn, HELEMENT* out);
+UINT OstrelNodeFirstChild_api(HNODE hn, HNODE* out);
+UINT OstrelNodeLastChild_api(HNODE hn, HNODE* out);
+UINT OstrelNodeNextSibling_api(HNODE hn, HNODE* out);
+UINT OstrelNodePrevSibling_api(HNODE hn, HNODE* out);
+UINT OstrelNodeParent_api(HNODE hn, HELEMENT* out);
+UINT OstrelNodeNthChild_api(HNODE hn, UINT n, HNODE* out);
+UINT OstrelNodeChildrenCount_api(HNODE hn, UINT* out);
+UINT OstrelNodeType_api(HNODE hn, UINT* out);
+UINT OstrelNodeGetText_api(HNODE hn, UTF16_RECEIVER* receiver, void* param);
+UINT OstrelNodeSetText_api(HNODE hn, const OSTREL_CHAR* text, UINT length);
+UINT OstrelNodeInsert_api(HNODE hn, UINT where, HNODE what);
+UINT OstrelNodeRemove_api(HNODE hn, BOOL finalize);
+UINT OstrelCreateTextNode_api(const OSTREL_CHAR* text, UINT length, HNODE* out);
+UINT OstrelCreateCommentNode_api(const OSTREL_CHAR* text, UINT length, HNODE* out);
 UINT ValueInit_api(VALUE* v);
 UINT ValueClear_api(VALUE* v);
 UINT ValueCompare_api(const VALUE* a, const VALUE* b);

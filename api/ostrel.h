@@ -12,6 +12,27 @@
    answer 0 done, 1 a required pointer is null, 2 the value's type does not
    support the operation, 0xFFFFFFFF done and true (ValueCompare_api only).
 
+   Element and node handles: one node has one handle, the same value through
+   every function (an element's HNODE is its HELEMENT). A handle holds
+   nothing by itself: Ostrel_UseElement_api or OstrelNodeAddRef_api pins the
+   node, Ostrel_UnuseElement_api or OstrelNodeRelease_api lets it go again.
+   An element or node the host makes (OstrelCreateElement_api,
+   OstrelCloneElement_api, OstrelCreateTextNode_api,
+   OstrelCreateCommentNode_api) comes pinned once: the host gives that pin
+   back with Ostrel_UnuseElement_api or OstrelNodeRelease_api, after which
+   the node lives only as long as a tree or another pin holds it.
+
+   Readers that run on the caller's thread (parent, children, index, type,
+   UID, HTML, text, attributes, URLs, and the node walkers) take no lock:
+   call them on the window's thread (from a notification or an element
+   procedure) or while nothing changes the tree; so too the attribute
+   changes of an element that no window shows. Everything else that touches
+   a window's document runs on the window's thread.
+
+   Text receivers are called once, before the function returns, with text
+   that is valid only during the call; 8-bit texts and byte blocks are
+   followed by a NUL that the length does not count.
+
    Members typed void* are slots whose functions this build does not have yet;
    they answer 5 (element and node functions) or 0 (false, null). */
 #ifndef OSTREL_H
@@ -158,25 +179,25 @@ typedef struct OSTREL_API {
     INT (*Ostrel_UseElement_api)(HELEMENT he); /* 33 */
     INT (*Ostrel_UnuseElement_api)(HELEMENT he); /* 34 */
     INT (*OstrelGetRootElement_api)(HWINDOW hwnd, HELEMENT* out); /* 35 */
-    void* OstrelGetFocusElement_api; /* 36 */
-    void* OstrelFindElement_api; /* 37 */
-    void* OstrelGetChildrenCount_api; /* 38 */
-    void* OstrelGetNthChild_api; /* 39 */
-    void* OstrelGetParentElement_api; /* 40 */
-    void* OstrelGetElementHtmlCB_api; /* 41 */
-    void* OstrelGetElementTextCB_api; /* 42 */
-    void* OstrelSetElementText_api; /* 43 */
-    void* OstrelGetAttributeCount_api; /* 44 */
-    void* OstrelGetNthAttributeNameCB_api; /* 45 */
-    void* OstrelGetNthAttributeValueCB_api; /* 46 */
-    void* OstrelGetAttributeByNameCB_api; /* 47 */
-    void* OstrelSetAttributeByName_api; /* 48 */
-    void* OstrelClearAttributes_api; /* 49 */
-    void* OstrelGetElementIndex_api; /* 50 */
-    void* OstrelGetElementType_api; /* 51 */
-    void* OstrelGetElementTypeCB_api; /* 52 */
-    void* OstrelGetStyleAttributeCB_api; /* 53 */
-    void* OstrelSetStyleAttribute_api; /* 54 */
+    INT (*OstrelGetFocusElement_api)(HWINDOW hwnd, HELEMENT* out); /* 36 */
+    INT (*OstrelFindElement_api)(HWINDOW hwnd, tagPOINT pt, HELEMENT* out); /* 37 */
+    INT (*OstrelGetChildrenCount_api)(HELEMENT he, UINT* out); /* 38 */
+    INT (*OstrelGetNthChild_api)(HELEMENT he, UINT n, HELEMENT* out); /* 39 */
+    INT (*OstrelGetParentElement_api)(HELEMENT he, HELEMENT* out); /* 40 */
+    INT (*OstrelGetElementHtmlCB_api)(HELEMENT he, BOOL outer, BYTES_RECEIVER* cb, void* param); /* 41 */
+    INT (*OstrelGetElementTextCB_api)(HELEMENT he, UTF16_RECEIVER* cb, void* param); /* 42 */
+    INT (*OstrelSetElementText_api)(HELEMENT he, const OSTREL_CHAR* text, UINT length); /* 43 */
+    INT (*OstrelGetAttributeCount_api)(HELEMENT he, UINT* out); /* 44 */
+    INT (*OstrelGetNthAttributeNameCB_api)(HELEMENT he, UINT n, UTF8_RECEIVER* cb, void* param); /* 45 */
+    INT (*OstrelGetNthAttributeValueCB_api)(HELEMENT he, UINT n, UTF16_RECEIVER* cb, void* param); /* 46 */
+    INT (*OstrelGetAttributeByNameCB_api)(HELEMENT he, const char* name, UTF16_RECEIVER* cb, void* param); /* 47 */
+    INT (*OstrelSetAttributeByName_api)(HELEMENT he, const char* name, const OSTREL_CHAR* value); /* 48 */
+    INT (*OstrelClearAttributes_api)(HELEMENT he); /* 49 */
+    INT (*OstrelGetElementIndex_api)(HELEMENT he, UINT* out); /* 50 */
+    INT (*OstrelGetElementType_api)(HELEMENT he, const char** out); /* 51 */
+    INT (*OstrelGetElementTypeCB_api)(HELEMENT he, UTF8_RECEIVER* cb, void* param); /* 52 */
+    INT (*OstrelGetStyleAttributeCB_api)(HELEMENT he, const char* name, UTF16_RECEIVER* cb, void* param); /* 53 */
+    INT (*OstrelSetStyleAttribute_api)(HELEMENT he, const char* name, const OSTREL_CHAR* value); /* 54 */
     void* OstrelGetElementLocation_api; /* 55 */
     void* OstrelScrollToView_api; /* 56 */
     void* OstrelUpdateElement_api; /* 57 */
@@ -184,24 +205,24 @@ typedef struct OSTREL_API {
     void* OstrelSetCapture_api; /* 59 */
     void* OstrelReleaseCapture_api; /* 60 */
     void* OstrelGetElementHwnd_api; /* 61 */
-    void* OstrelCombineURL_api; /* 62 */
+    INT (*OstrelCombineURL_api)(HELEMENT he, OSTREL_CHAR* buffer, UINT capacity); /* 62 */
     void* OstrelSelectElements_api; /* 63 */
     void* OstrelSelectElementsW_api; /* 64 */
     void* OstrelSelectParent_api; /* 65 */
     void* OstrelSelectParentW_api; /* 66 */
-    void* OstrelSetElementHtml_api; /* 67 */
-    void* OstrelGetElementUID_api; /* 68 */
-    void* OstrelGetElementByUID_api; /* 69 */
+    INT (*OstrelSetElementHtml_api)(HELEMENT he, const BYTE* html, UINT length, UINT where); /* 67 */
+    INT (*OstrelGetElementUID_api)(HELEMENT he, UINT* out); /* 68 */
+    INT (*OstrelGetElementByUID_api)(HWINDOW hwnd, UINT uid, HELEMENT* out); /* 69 */
     void* OstrelShowPopup_api; /* 70 */
     void* OstrelShowPopupAt_api; /* 71 */
     void* OstrelHidePopup_api; /* 72 */
     void* OstrelGetElementState_api; /* 73 */
     void* OstrelSetElementState_api; /* 74 */
-    void* OstrelCreateElement_api; /* 75 */
-    void* OstrelCloneElement_api; /* 76 */
-    void* OstrelInsertElement_api; /* 77 */
-    void* OstrelDetachElement_api; /* 78 */
-    void* OstrelDeleteElement_api; /* 79 */
+    INT (*OstrelCreateElement_api)(const char* tag, const OSTREL_CHAR* text, HELEMENT* out); /* 75 */
+    INT (*OstrelCloneElement_api)(HELEMENT he, HELEMENT* out); /* 76 */
+    INT (*OstrelInsertElement_api)(HELEMENT he, HELEMENT parent, UINT index); /* 77 */
+    INT (*OstrelDetachElement_api)(HELEMENT he); /* 78 */
+    INT (*OstrelDeleteElement_api)(HELEMENT he); /* 79 */
     void* OstrelSetTimer_api; /* 80 */
     void* OstrelDetachEventHandler_api; /* 81 */
     void* OstrelAttachEventHandler_api; /* 82 */
@@ -231,26 +252,26 @@ typedef struct OSTREL_API {
     void* OstrelGetExpando_api; /* 106 */
     void* OstrelGetObject_api; /* 107 */
     void* OstrelGetElementNamespace_api; /* 108 */
-    void* OstrelGetHighlightedElement_api; /* 109 */
-    void* OstrelSetHighlightedElement_api; /* 110 */
-    void* OstrelNodeAddRef_api; /* 111 */
-    void* OstrelNodeRelease_api; /* 112 */
-    void* OstrelNodeCastFromElement_api; /* 113 */
-    void* OstrelNodeCastToElement_api; /* 114 */
-    void* OstrelNodeFirstChild_api; /* 115 */
-    void* OstrelNodeLastChild_api; /* 116 */
-    void* OstrelNodeNextSibling_api; /* 117 */
-    void* OstrelNodePrevSibling_api; /* 118 */
-    void* OstrelNodeParent_api; /* 119 */
-    void* OstrelNodeNthChild_api; /* 120 */
-    void* OstrelNodeChildrenCount_api; /* 121 */
-    void* OstrelNodeType_api; /* 122 */
-    void* OstrelNodeGetText_api; /* 123 */
-    void* OstrelNodeSetText_api; /* 124 */
-    void* OstrelNodeInsert_api; /* 125 */
-    void* OstrelNodeRemove_api; /* 126 */
-    void* OstrelCreateTextNode_api; /* 127 */
-    void* OstrelCreateCommentNode_api; /* 128 */
+    INT (*OstrelGetHighlightedElement_api)(HWINDOW hwnd, HELEMENT* out); /* 109 */
+    INT (*OstrelSetHighlightedElement_api)(HWINDOW hwnd, HELEMENT he); /* 110 */
+    UINT (*OstrelNodeAddRef_api)(HNODE hn); /* 111 */
+    UINT (*OstrelNodeRelease_api)(HNODE hn); /* 112 */
+    UINT (*OstrelNodeCastFromElement_api)(HELEMENT he, HNODE* out); /* 113 */
+    UINT (*OstrelNodeCastToElement_api)(HNODE hn, HELEMENT* out); /* 114 */
+    UINT (*OstrelNodeFirstChild_api)(HNODE hn, HNODE* out); /* 115 */
+    UINT (*OstrelNodeLastChild_api)(HNODE hn, HNODE* out); /* 116 */
+    UINT (*OstrelNodeNextSibling_api)(HNODE hn, HNODE* out); /* 117 */
+    UINT (*OstrelNodePrevSibling_api)(HNODE hn, HNODE* out); /* 118 */
+    UINT (*OstrelNodeParent_api)(HNODE hn, HELEMENT* out); /* 119 */
+    UINT (*OstrelNodeNthChild_api)(HNODE hn, UINT n, HNODE* out); /* 120 */
+    UINT (*OstrelNodeChildrenCount_api)(HNODE hn, UINT* out); /* 121 */
+    UINT (*OstrelNodeType_api)(HNODE hn, UINT* out); /* 122 */
+    UINT (*OstrelNodeGetText_api)(HNODE hn, UTF16_RECEIVER* receiver, void* param); /* 123 */
+    UINT (*OstrelNodeSetText_api)(HNODE hn, const OSTREL_CHAR* text, UINT length); /* 124 */
+    UINT (*OstrelNodeInsert_api)(HNODE hn, UINT where, HNODE what); /* 125 */
+    UINT (*OstrelNodeRemove_api)(HNODE hn, BOOL finalize); /* 126 */
+    UINT (*OstrelCreateTextNode_api)(const OSTREL_CHAR* text, UINT length, HNODE* out); /* 127 */
+    UINT (*OstrelCreateCommentNode_api)(const OSTREL_CHAR* text, UINT length, HNODE* out); /* 128 */
     UINT (*ValueInit_api)(VALUE* v); /* 129 */
     UINT (*ValueClear_api)(VALUE* v); /* 130 */
     UINT (*ValueCompare_api)(const VALUE* a, const VALUE* b); /* 131 */

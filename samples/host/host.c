@@ -6,13 +6,18 @@
    document "app://index.htm" and its style sheet from its own resource
    archive through the load-data notification, prints the window's debug
    output, counts clicks with a window handler and supplies the behavior
-   "click-meter" that the sample's style sheet names. With ROUNDS it loads the
-   document that many times more and prints the time of one load-data round
-   trip (notification, data-ready, parse). */
+   "click-meter" that the sample's style sheet names. It prints the
+   document's element tree and changes the first paragraph's text through
+   the table. With ROUNDS it loads the document that many times more and
+   prints the time of one load-data round trip (notification, data-ready,
+   parse) and of the element functions: walking, attribute reading, setting
+   text on the window's thread and from another thread, and serialising a
+   document of about 1 MB. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <pthread.h>
 #include <time.h>
 #include "ostrel.h"
 
@@ -98,6 +103,131 @@ static double now_us(void) {
     return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
 }
 
+static void print_name(const char* text, UINT length, void* param) {
+    (void)param;
+    printf("%.*s", (int)length, text);
+}
+
+static void print_text(const OSTREL_CHAR* text, UINT length, void* param) {
+    (void)param;
+    for (UINT i = 0; i < length; ++i) putchar(text[i] < 128 ? (int)text[i] : '?');
+}
+
+/* Prints the element and its element children, one per line, indented by depth. */
+static void print_tree(HELEMENT he, int depth) {
+    printf("%*s", depth * 2, "");
+    api->OstrelGetElementTypeCB_api(he, print_name, NULL);
+    printf(" \"");
+    api->OstrelGetAttributeByNameCB_api(he, "class", print_text, NULL);
+    printf("\"\n");
+    UINT count = 0;
+    api->OstrelGetChildrenCount_api(he, &count);
+    for (UINT i = 0; i < count; ++i) {
+        HELEMENT child = NULL;
+        if (api->OstrelGetNthChild_api(he, i, &child) == 0) print_tree(child, depth + 1);
+    }
+}
+
+/* The first element of the tag in document order, or NULL. */
+static HELEMENT find_first(HELEMENT he, const char* tag) {
+    const char* name = NULL;
+    if (api->OstrelGetElementType_api(he, &name) == 0 && strcmp(name, tag) == 0) return he;
+    UINT count = 0;
+    api->OstrelGetChildrenCount_api(he, &count);
+    for (UINT i = 0; i < count; ++i) {
+        HELEMENT child = NULL, found = NULL;
+        if (api->OstrelGetNthChild_api(he, i, &child) == 0 && (found = find_first(child, tag))) return found;
+    }
+    return NULL;
+}
+
+static void print_bytes(const BYTE* bytes, UINT length, void* param) {
+    (void)param;
+    printf("%.*s\n", (int)length, (const char*)bytes);
+}
+
+static void ignore_bytes(const BYTE* bytes, UINT length, void* param) {
+    (void)bytes;
+    *(double*)param += length;
+}
+
+static void ignore_text(const OSTREL_CHAR* text, UINT length, void* param) {
+    (void)text;
+    (void)length;
+    (void)param;
+}
+
+struct text_setter {
+    HELEMENT he;
+    int rounds;
+    double us;
+};
+
+/* Sets the paragraph's text from a thread of its own while the window's
+   thread runs the loop, then ends the loop. */
+static void* set_text_elsewhere(void* arg) {
+    struct text_setter* t = arg;
+    const OSTREL_CHAR text[] = {'e', 'l', 's', 'e', 'w', 'h', 'e', 'r', 'e'};
+    api->OstrelSetElementText_api(t->he, text, 9); /* the loop runs from here on */
+    double start = now_us();
+    for (int i = 0; i < t->rounds; ++i) api->OstrelSetElementText_api(t->he, text, 9);
+    t->us = (now_us() - start) / t->rounds;
+    api->OstrelExec_api(OSTREL_EXEC_QUIT, 0, 0);
+    return NULL;
+}
+
+/* Times the element functions on the loaded document and on a document of about 1 MB. */
+static void time_element_functions(int rounds, const OSTREL_CHAR* url) {
+    HELEMENT root = NULL, body = NULL, p = NULL;
+    api->OstrelGetRootElement_api(window, &root);
+    p = find_first(root, "p");
+    body = find_first(root, "body");
+    if (!p || !body) return;
+    int n = rounds * 1000;
+    double start = now_us();
+    for (int i = 0; i < n; ++i) {
+        HELEMENT child = NULL;
+        api->OstrelGetNthChild_api(body, (UINT)(i & 1), &child);
+    }
+    printf("%.0f ns per OstrelGetNthChild_api\n", (now_us() - start) * 1000 / n);
+    start = now_us();
+    for (int i = 0; i < n; ++i) api->OstrelGetAttributeByNameCB_api(p, "class", ignore_text, NULL);
+    printf("%.0f ns per OstrelGetAttributeByNameCB_api\n", (now_us() - start) * 1000 / n);
+
+    const OSTREL_CHAR text[] = {'h', 'e', 'r', 'e'};
+    start = now_us();
+    for (int i = 0; i < rounds; ++i) api->OstrelSetElementText_api(p, text, 4);
+    printf("%.2f us per OstrelSetElementText_api on the window's thread\n", (now_us() - start) / rounds);
+    struct text_setter setter = {p, rounds, 0};
+    pthread_t thread;
+    if (pthread_create(&thread, NULL, set_text_elsewhere, &setter) == 0) {
+        api->OstrelExec_api(OSTREL_EXEC_RUN, 0, 0);
+        pthread_join(thread, NULL);
+        printf("%.2f us per OstrelSetElementText_api from another thread\n", setter.us);
+    }
+
+    /* About 1 MB of paragraphs with attributes and inline elements. */
+    static const char head[] = "<html><body>", tail[] = "</body></html>";
+    static const char item[] = "<p class=\"item\" title=\"a &amp; b\">Some <b>bold</b> text, an <i>italic</i> word.</p>\n";
+    size_t items = (1u << 20) / (sizeof item - 1), size = sizeof head - 1 + items * (sizeof item - 1) + sizeof tail - 1;
+    char* big = malloc(size + 1);
+    if (!big) return;
+    char* at = big;
+    memcpy(at, head, sizeof head - 1), at += sizeof head - 1;
+    for (size_t i = 0; i < items; ++i) memcpy(at, item, sizeof item - 1), at += sizeof item - 1;
+    memcpy(at, tail, sizeof tail - 1);
+    if (api->OstrelLoadHtml_api(window, (const BYTE*)big, (UINT)size, url) &&
+        api->OstrelGetRootElement_api(window, &root) == 0) {
+        double bytes = 0;
+        int times = rounds / 100 > 0 ? rounds / 100 : 1;
+        start = now_us();
+        for (int i = 0; i < times; ++i) api->OstrelGetElementHtmlCB_api(root, 1, ignore_bytes, &bytes);
+        printf("%.0f MB/s of OstrelGetElementHtmlCB_api on a %.1f MB document\n", bytes / (now_us() - start),
+               bytes / times / (1 << 20));
+    }
+    free(big);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         fprintf(stderr, "usage: sample_host ARCHIVE [ROUNDS]\n");
@@ -132,10 +262,23 @@ int main(int argc, char** argv) {
        loading sequence, which this build does not have yet. */
     if (loaded && documents_served) printf("document served from the archive\n");
 
+    HELEMENT root = NULL;
+    if (loaded && api->OstrelGetRootElement_api(window, &root) == 0 && root) {
+        printf("element tree (tag \"class\"):\n");
+        print_tree(root, 1);
+        HELEMENT p = find_first(root, "p");
+        const OSTREL_CHAR text[] = {'C', 'h', 'a', 'n', 'g', 'e', 'd', ' ', 'b', 'y', ' ', 't', 'h', 'e', ' ', 'h', 'o', 's', 't'};
+        if (p && api->OstrelSetElementText_api(p, text, sizeof text / sizeof *text) == 0) {
+            printf("first paragraph now: ");
+            api->OstrelGetElementHtmlCB_api(p, 1, print_bytes, NULL);
+        }
+    }
+
     if (rounds > 0) {
         double start = now_us();
         for (int i = 0; i < rounds; ++i) api->OstrelLoadFile_api(window, url);
         printf("%.1f us per load-data round trip (notification, data-ready, parse; %d rounds)\n", (now_us() - start) / rounds, rounds);
+        time_element_functions(rounds, url);
     }
     printf("clicks counted: %u, click-meter events: %u\n", clicks, meter_events);
 

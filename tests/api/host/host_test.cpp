@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 #include "api/ostrel.h"
 
 extern "C" UINT c_host_table_version(void);
@@ -45,8 +47,8 @@ TEST(host, functions_through_the_table) {
     // A slot whose function comes later answers its failure value.
     auto load_file = reinterpret_cast<BOOL (*)(HWINDOW, const OSTREL_CHAR*)>(api()->OstrelLoadFile_api);
     EXPECT_EQ(load_file(nullptr, u"x.htm"), 0);
-    auto set_text = reinterpret_cast<INT (*)(HELEMENT, const OSTREL_CHAR*, UINT)>(api()->OstrelSetElementText_api);
-    EXPECT_EQ(set_text(nullptr, u"x", 1), 5);
+    auto show_popup = reinterpret_cast<INT (*)(HELEMENT, HELEMENT, UINT)>(api()->OstrelShowPopup_api);
+    EXPECT_EQ(show_popup(nullptr, nullptr, 2), 5);
 }
 
 TEST(host, values_through_the_table) {
@@ -91,6 +93,159 @@ TEST(host, windows_through_the_table) {
     int not_a_window = 0;
     EXPECT_EQ(api()->OstrelSetOption_api(&not_a_window, OSTREL_OPTION_HAS_VIEW, 0), 0);
     EXPECT_EQ(api()->OstrelProcX_api(bare, nullptr), 0);
+}
+
+} // namespace
+
+namespace {
+
+void collect(const BYTE* bytes, UINT length, void* param) {
+    auto* out = static_cast<std::string*>(param);
+    out->assign(reinterpret_cast<const char*>(bytes), length);
+    if (bytes[length] != 0) *out += "<no NUL>";
+}
+
+void collect16(const OSTREL_CHAR* text, UINT length, void* param) {
+    auto* out = static_cast<std::string*>(param);
+    out->clear();
+    for (UINT i = 0; i < length; ++i) *out += char(text[i]);
+}
+
+std::string outer(HELEMENT he) {
+    std::string s;
+    EXPECT_EQ(api()->OstrelGetElementHtmlCB_api(he, 1, collect, &s), 0);
+    return s;
+}
+
+// A document in a headless window, walked and changed through the table.
+class host_document : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv("DISPLAY");
+        tagRECT r = {0, 0, 400, 300};
+        w = api()->OstrelCreateWindow_api(0x6, &r, nullptr, nullptr, nullptr);
+        ASSERT_NE(w, nullptr);
+        const char doc[] = "<html><body><p>a</p>text<div>x<span>1</span><i>2</i></div></body></html>";
+        ASSERT_TRUE(api()->OstrelLoadHtml_api(w, (const BYTE*)doc, sizeof doc - 1, u"file:///h120/doc.htm"));
+        ASSERT_EQ(api()->OstrelGetRootElement_api(w, &root), 0);
+        UINT count = 0;
+        ASSERT_EQ(api()->OstrelGetChildrenCount_api(root, &count), 0);
+        ASSERT_EQ(api()->OstrelGetNthChild_api(root, count - 1, &body), 0);
+        ASSERT_EQ(api()->OstrelGetNthChild_api(body, 0, &p), 0);
+        ASSERT_EQ(api()->OstrelGetNthChild_api(body, 1, &div), 0);
+    }
+    void TearDown() override { api()->OstrelWindowExec_api(w, OSTREL_WINDOW_SET_STATE, 0, 1); }
+    HWINDOW w = nullptr;
+    HELEMENT root = nullptr, body = nullptr, p = nullptr, div = nullptr;
+};
+
+TEST_F(host_document, walking_uids_and_the_highlight) {
+    UINT count = 0, uid = 0;
+    EXPECT_EQ(api()->OstrelGetChildrenCount_api(body, &count), 0);
+    EXPECT_EQ(count, 2u); // text never counts
+    HELEMENT untouched = reinterpret_cast<HELEMENT>(7), parent = nullptr, found = nullptr;
+    EXPECT_EQ(api()->OstrelGetNthChild_api(body, count, &untouched), 4);
+    EXPECT_EQ(untouched, reinterpret_cast<HELEMENT>(7));
+    EXPECT_EQ(api()->OstrelGetParentElement_api(p, &parent), 0);
+    EXPECT_EQ(parent, body);
+    EXPECT_EQ(api()->OstrelGetParentElement_api(root, &parent), 0);
+    EXPECT_EQ(parent, nullptr);
+
+    EXPECT_EQ(api()->OstrelGetElementUID_api(nullptr, nullptr), 4);
+    EXPECT_EQ(api()->OstrelGetElementUID_api(div, &uid), 0);
+    EXPECT_EQ(api()->OstrelGetElementByUID_api(w, uid, &found), 0);
+    EXPECT_EQ(found, div);
+    EXPECT_EQ(api()->OstrelGetElementByUID_api(w, 77, &untouched), 5);
+
+    HELEMENT lit = nullptr;
+    EXPECT_EQ(api()->OstrelSetHighlightedElement_api(w, p), 0);
+    EXPECT_EQ(api()->OstrelGetHighlightedElement_api(w, &lit), 0);
+    EXPECT_EQ(lit, p);
+    EXPECT_EQ(api()->OstrelSetHighlightedElement_api(w, nullptr), 0);
+    EXPECT_EQ(api()->OstrelGetHighlightedElement_api(w, &lit), 0);
+    EXPECT_EQ(lit, nullptr);
+    EXPECT_EQ(api()->OstrelSetHighlightedElement_api(nullptr, p), 1);
+
+    // The hit test finds the paragraph at the top left of the laid-out page.
+    HELEMENT hit = nullptr;
+    EXPECT_EQ(api()->OstrelFindElement_api(w, {2, 2}, &hit), 0);
+    EXPECT_NE(hit, nullptr);
+}
+
+TEST_F(host_document, content_and_attributes) {
+    std::string s;
+    EXPECT_EQ(outer(p), "<p>a</p>");
+    EXPECT_EQ(api()->OstrelGetElementHtmlCB_api(p, 0, collect, &s), 0);
+    EXPECT_EQ(s, "a");
+    EXPECT_EQ(api()->OstrelSetElementText_api(p, u"bcd", 2), 0);
+    EXPECT_EQ(outer(p), "<p>bc</p>");
+    EXPECT_EQ(api()->OstrelSetElementText_api(p, nullptr, 0), 0);
+    EXPECT_EQ(outer(p), "<p></p>");
+
+    EXPECT_EQ(api()->OstrelGetAttributeByNameCB_api(p, "nope", collect16, &s), -1);
+    EXPECT_EQ(api()->OstrelSetAttributeByName_api(p, "title", u"T"), 0);
+    EXPECT_EQ(api()->OstrelGetAttributeByNameCB_api(p, "title", collect16, &s), 0);
+    EXPECT_EQ(s, "T");
+    EXPECT_EQ(api()->OstrelSetAttributeByName_api(p, "title", nullptr), 0);
+    EXPECT_EQ(api()->OstrelClearAttributes_api(div), 0);
+    UINT count = 9;
+    EXPECT_EQ(api()->OstrelGetAttributeCount_api(p, &count), 0);
+    EXPECT_EQ(count, 0u);
+
+    EXPECT_EQ(api()->OstrelSetStyleAttribute_api(p, "var(gap)", u"10px"), 0);
+    EXPECT_EQ(api()->OstrelSetStyleAttribute_api(p, "var(gap)", u"@@"), 4);
+    EXPECT_EQ(api()->OstrelGetStyleAttributeCB_api(div, "display", collect16, &s), 0);
+    EXPECT_EQ(s, "block");
+
+    OSTREL_CHAR url[64] = u"img.png";
+    EXPECT_EQ(api()->OstrelCombineURL_api(p, url, 64), 0);
+    EXPECT_EQ(std::u16string(url), u"file:///h120/img.png");
+    const BYTE more[] = "<b>m</b>";
+    EXPECT_EQ(api()->OstrelSetElementHtml_api(p, more, 8, 2), 0);
+    EXPECT_EQ(outer(p), "<p><b>m</b></p>");
+    EXPECT_EQ(api()->OstrelSetElementHtml_api(p, more, 8, 9), 5);
+}
+
+TEST_F(host_document, made_elements_and_nodes_join_the_tree) {
+    HELEMENT made = nullptr, copy = nullptr;
+    ASSERT_EQ(api()->OstrelCreateElement_api("em", u"new", &made), 0);
+    ASSERT_EQ(api()->OstrelCloneElement_api(div, &copy), 0);
+    EXPECT_EQ(api()->OstrelInsertElement_api(made, div, 0), 0);
+    EXPECT_EQ(outer(div), "<div>x<em>new</em><span>1</span><i>2</i></div>");
+    EXPECT_EQ(api()->OstrelInsertElement_api(div, made, 0), 2); // into its own subtree
+    EXPECT_EQ(api()->OstrelInsertElement_api(made, copy, 0), 2); // copy is in no view
+    EXPECT_EQ(api()->OstrelDetachElement_api(made), 0);
+    EXPECT_EQ(api()->OstrelInsertElement_api(made, div, 0xFFFFFFFFu), 0);
+    EXPECT_EQ(outer(div), "<div>x<span>1</span><i>2</i><em>new</em></div>");
+    EXPECT_EQ(api()->OstrelDeleteElement_api(made), 0);
+    EXPECT_EQ(outer(copy), "<div>x<span>1</span><i>2</i></div>");
+    EXPECT_EQ(api()->Ostrel_UnuseElement_api(made), 0);
+    EXPECT_EQ(api()->Ostrel_UnuseElement_api(copy), 0);
+
+    HNODE text = nullptr, first = nullptr;
+    UINT type = 9;
+    ASSERT_EQ(api()->OstrelCreateTextNode_api(u"T", 1, &text), 0u);
+    EXPECT_EQ(api()->OstrelNodeInsert_api(p, 3, text), 0u);
+    EXPECT_EQ(api()->OstrelNodeFirstChild_api(p, &first), 0u);
+    EXPECT_EQ(first, text);
+    EXPECT_EQ(api()->OstrelNodeType_api(first, &type), 0u);
+    EXPECT_EQ(type, 1u);
+    EXPECT_EQ(api()->OstrelNodeSetText_api(text, u"U", 1), 0u);
+    EXPECT_EQ(outer(p), "<p>Ua</p>");
+    EXPECT_EQ(api()->OstrelNodeRelease_api(text), 0u);
+
+    // From another thread, the change waits for the window's thread.
+    // From another thread, the change waits for the window's thread, which
+    // runs the application loop meanwhile.
+    INT from_other = -1;
+    std::thread other([&] {
+        from_other = api()->OstrelSetElementText_api(p, u"far", 3);
+        api()->OstrelExec_api(OSTREL_EXEC_QUIT, 0, 0);
+    });
+    api()->OstrelExec_api(OSTREL_EXEC_RUN, 0, 0);
+    other.join();
+    EXPECT_EQ(from_other, 0);
+    EXPECT_EQ(outer(p), "<p>far</p>");
 }
 
 } // namespace
