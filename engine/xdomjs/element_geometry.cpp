@@ -5,6 +5,7 @@
 #include "engine/xdomjs/dom_classes.h"
 #include "engine/xdomjs/element_style.h"
 #include "engine/xdomjs/graphics_values.h"
+#include "engine/xdomjs/reactor.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xcontext.h"
 #include "html/dom/document.h"
@@ -220,13 +221,28 @@ JSValue popup_for(JSContext* ctx, JSValueConst self, int argc, JSValueConst* arg
     });
 }
 
-// todo: content given as a virtual node is built once the Reactor builds
-// elements; until then only elements pop up.
+// Content given as a virtual node is built with this element as its parent,
+// but not among its children: the document keeps it as a service block.
 JSValue popup(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return call(ctx, self, [&](xcontext& c, html::view& v, html::element* el) {
-        html::element* content = element_ptr_of(ctx, arg(argc, argv, 0));
+        JSValueConst given = arg(argc, argv, 0), options = arg(argc, argv, 1);
+        tool::handle<html::element> content;
+        hvalue props;
+        if (is_vnode(ctx, given)) {
+            html::view::mutator_scope scope(v, el);
+            element_creator_ctx made(c, hvalue(ctx, given), tool::handle<html::node>(el));
+            content = made.make(false);
+            if (!content) return JS_NULL;
+            content->parent = el;
+            if (html::document* d = el->doc()) d->register_service_block(content);
+            if (!JS_IsObject(options)) {
+                props = vnode_props(ctx, given);
+                options = props.get();
+            }
+        } else {
+            content = element_ptr_of(ctx, given);
+        }
         if (!content) throw om::type_error("expecting element to popup");
-        JSValueConst options = arg(argc, argv, 1);
         uint32_t word = 0x70001;
         html::pointi at;
         if (JS_IsObject(options)) {
@@ -241,7 +257,7 @@ JSValue popup(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
             }
         }
         v.show_popup(content, el, 2, word, at, 1);
-        return wrap_element(ctx, content);
+        return wrap_element(ctx, content.get());
     });
 }
 

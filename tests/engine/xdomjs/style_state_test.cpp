@@ -303,6 +303,16 @@ TEST_F(style_test, popups_take_off_and_owners) {
         {"a.takeOff({})", "true"},
     };
     check(cases);
+    // A virtual node becomes an element whose parent is the anchor, though
+    // not one of its children; its props are the options.
+    rec->popups.clear();
+    EXPECT_EQ(run("const p = a.popup(<div id='pop' popupAt={3}/>); "
+                  "[p.id, p.parentElement === a, [...a.children].includes(p)].join()"),
+              "pop,true,false");
+    ASSERT_EQ(rec->popups.size(), 1u);
+    EXPECT_EQ(rec->popups[0].anchor, a);
+    EXPECT_EQ(rec->popups[0].placement, 0x30001u);
+    EXPECT_EQ(run("a.popup(<></>)"), "null");
     EXPECT_EQ(rec->moved.el, a);
     EXPECT_EQ(rec->moved.mode, 1);
     EXPECT_EQ(rec->moved.pos, html::pointi(0, 0));
