@@ -275,6 +275,7 @@ void element::on_style_changed(view& v, document* d) {
         is_hidden(*prev) != is_hidden(now)) {
         uint64_t saved = flags & REATTACHING_BEHAVIORS;
         flags |= REATTACHING_BEHAVIORS;
+        const ui_state states_before = get_state();
         tool::string old_names = prev->behavior, new_names = now.behavior;
         tool::array<tool::string> wanted, current;
         split_names(new_names, wanted);
@@ -294,6 +295,10 @@ void element::on_style_changed(view& v, document* d) {
         v.on_element_behavior_changed(this, old_names.chars(), new_names.chars());
         flags = (flags & ~REATTACHING_BEHAVIORS) | saved;
         if ((flags & STRAYING) || !parent.ptr()) return;
+        // The style was matched before the behaviors decided their states (a
+        // check box's checked or mixed state, its answer for :empty): when
+        // they differ now, it is matched again.
+        if (get_state() != states_before) cascaded_style = nullptr;
         if (is_null(cascaded_style.get())) determine_style(v, d, false, false);
     }
     const html::style& cur = *cascaded_style;

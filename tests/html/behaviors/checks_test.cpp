@@ -44,6 +44,20 @@ TEST_F(controls, the_checked_attribute_decides_the_first_state) {
     for (auto& [id, state] : cases) EXPECT_EQ(state_of(at(id)), state) << tool::string(tool::wchars(id)).c_str();
 }
 
+// Boxes have no children, so they match :empty by their children alone until
+// their behavior answers on attaching: then only a mixed box does.
+TEST_F(controls, only_a_mixed_box_matches_empty) {
+    load("<i id=two></i><i id=three mixed></i><b id=r class=r></b><p id=p></p>",
+         std::string(css) + " i:empty, b:empty { display: inline-block }");
+    auto display = [&](const char16_t* id) { return at(id)->get_style(*w)->display; };
+    const auto block = display(u"p");
+    EXPECT_EQ(display(u"two"), block);
+    EXPECT_EQ(display(u"three"), block);
+    EXPECT_EQ(display(u"r"), block);
+    at(u"three")->set_value(*w, tool::value::make_null(), 0);
+    EXPECT_NE(display(u"three"), block);
+}
+
 TEST_F(controls, clicks_cycle_two_and_three_states_with_their_values) {
     load("<i id=two checked></i><i id=three mixed></i><i id=named mixed value=yes></i>", css);
     element* two = at(u"two");
