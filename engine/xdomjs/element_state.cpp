@@ -10,6 +10,7 @@
 #include "engine/xdomjs/element_style.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xcontext.h"
+#include "html/behaviors/ctl.h"
 #include "html/css/pixels.h"
 #include "html/css/size_v.h"
 #include "html/css/style.h"
@@ -132,6 +133,24 @@ JSValue contenteditable(JSContext* ctx, JSValueConst self) {
 JSValue synthetic(JSContext* ctx, JSValueConst self) {
     return state_call(ctx, self, [&](xcontext&, html::element* el) {
         return JS_NewBool(ctx, (el->state & html::element::STATE_SYNTHETIC) != 0);
+    });
+}
+
+JSValue reconciliation(JSContext* ctx, JSValueConst self) {
+    return state_call(ctx, self, [&](xcontext&, html::element* el) {
+        switch (el->reconciliation_mode) {
+        case 1: return JS_FALSE;
+        case 2: return JS_TRUE;
+        default: return JS_NewBool(ctx, !el->behavior || el->behavior->get_reconciliation_target(el) != nullptr);
+        }
+    });
+}
+
+JSValue set_reconciliation(JSContext* ctx, JSValueConst self, JSValueConst val) {
+    return state_call(ctx, self, [&](xcontext&, html::element* el) {
+        const uint8_t b = to_optional_bool(ctx, val);
+        el->reconciliation_mode = b == no_bool ? 0 : b ? 2 : 1;
+        return JS_UNDEFINED;
     });
 }
 
@@ -416,7 +435,8 @@ member_table ElementState_def() {
         flag("windowroot", 55, false),
         property("contenteditable", contenteditable),
         property("synthetic", synthetic),
-        // todo: reconciliation and reactive come with the Reactor's switch.
+        property("reconciliation", reconciliation, set_reconciliation),
+        property("reactive", reconciliation, set_reconciliation),
         property("animationType", animation_type),
         property("flow", flow),
         method("box", 4, state_box),

@@ -1425,6 +1425,9 @@ public:
     // The touch gestures a script asked for: 1 pan-horizontal, 2 pan-vertical,
     // 4 zoom, 8 rotation.
     uint8_t wanted_gestures = 0;
+    // Whether the Reactor patches the element's children: 0 as its behavior
+    // says (a plain element is patched), 1 never, 2 always.
+    uint8_t reconciliation_mode : 2 = 0;
     tool::weak_handle<element> z_owner;
     tool::array<tool::handle<node>> children;
     const layout_class* kind;

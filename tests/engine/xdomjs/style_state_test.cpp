@@ -203,6 +203,11 @@ TEST_F(style_test, state_flags_and_commands) {
         {"typeof ElementState", "undefined"},
         {"a.state.wantsGestures('zoom') + ' ' + a.state.wantsGestures('zoom')", "false true"},
         {"a.state.empty = true; a.state.empty", "false"},
+        // the Reactor's switch: a plain element is patched unless set off
+        {"const r = []; r.push(a.state.reconciliation); a.state.reactive = false; r.push(a.state.reconciliation);"
+         " a.state.reconciliation = 1; r.push(a.state.reactive); a.state.reconciliation = undefined;"
+         " r.push(a.state.reconciliation); r.join()",
+         "true,false,true,true"},
         {"a.state.checked = true; a.state.checked + ' ' + a.matches(':checked')", "true true"},
         // set before the element is first styled, the state stays
         {"const t = document.createElement('tr'); s.appendChild(t); t.state.checked = true;"
