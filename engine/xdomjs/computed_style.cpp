@@ -111,24 +111,13 @@ computed_style* self_of(JSValueConst self) {
     return static_cast<computed_style*>(JS_GetOpaque(self, computed_style_class_id));
 }
 
-tool::string key_text(JSContext* ctx, JSAtom atom) {
-    const char* s = JS_AtomToCString(ctx, atom);
-    if (!s) {
-        drop_exception(ctx);
-        return tool::string();
-    }
-    tool::string out(s);
-    JS_FreeCString(ctx, s);
-    return out;
-}
-
 int get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop) {
     computed_style* cs = self_of(obj);
     if (!cs) return 0;
     hvalue key(JS_AtomToValue(ctx, prop));
     if (!JS_IsString(key.get())) return 0;
     tool::value v;
-    if (!lookup(*cs, key_text(ctx, prop).chars(), v)) return 0;
+    if (!lookup(*cs, atom_text(ctx, prop).chars(), v)) return 0;
     if (desc) {
         desc->flags = JS_PROP_ENUMERABLE;
         desc->value = xcontext(ctx).wrap(v);

@@ -13,6 +13,17 @@ JSValue om::assertion_error::raise(JSContext* ctx) const { return JS_ThrowAssert
 
 void drop_exception(JSContext* ctx) { JS_FreeValue(ctx, JS_GetException(ctx)); }
 
+tool::string atom_text(JSContext* ctx, JSAtom atom) {
+    const char* s = JS_AtomToCString(ctx, atom);
+    if (!s) {
+        drop_exception(ctx);
+        return tool::string();
+    }
+    tool::string out(s);
+    JS_FreeCString(ctx, s);
+    return out;
+}
+
 int conv<int>::unwrap(JSContext* ctx, JSValueConst v) {
     int out = 0;
     if (JS_ToInt32(ctx, &out, v) < 0) {

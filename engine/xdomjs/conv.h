@@ -97,6 +97,9 @@ template <> struct conv<tool::array<unsigned char>> {
 // Drops the context's pending exception (a conversion that failed in the
 // engine leaves nothing pending behind it).
 void drop_exception(JSContext* ctx);
+// A property key's text, whole (keys are never cut at any length); "" when
+// it does not convert.
+tool::string atom_text(JSContext* ctx, JSAtom atom);
 
 // Big ints and numbers as 64-bit integers; "int64 expected".
 int64_t to_int64(JSContext* ctx, JSValueConst v);

@@ -69,18 +69,6 @@ void subscribe_handler(html::event_target& target, tool::wchars event_name, cons
     target.subscriptions.push(s.get());
 }
 
-// A key's text, whole: long prop names stay apart however long they are.
-tool::string key_text(JSContext* ctx, JSAtom atom) {
-    const char* s = JS_AtomToCString(ctx, atom);
-    if (!s) {
-        drop_exception(ctx);
-        return tool::string();
-    }
-    tool::string out(tool::chars(s, std::strlen(s)));
-    JS_FreeCString(ctx, s);
-    return out;
-}
-
 html::element* as_element(html::node* n) {
     return n && n->is_element() ? static_cast<html::element*>(n) : nullptr;
 }
@@ -168,7 +156,7 @@ void element_creator_ctx::make_attributes(tool::handle<html::element> el) {
         each_own_key(context, props.get(), [&](JSAtom key) {
             hvalue value(JS_GetProperty(context, props.get(), key));
             if (JS_IsException(value.raw())) throw exec_exception();
-            tool::string name = key_text(context, key);
+            tool::string name = atom_text(context, key);
             crack_attribute(name.chars(), value);
         });
     }

@@ -81,18 +81,6 @@ int css_id(tool::chars name) {
     return id == html::cssa::no_property ? -1 : int(id);
 }
 
-// The text of a property key, whole (keys are not cut at any length).
-tool::string atom_text(JSContext* ctx, JSAtom atom) {
-    const char* s = JS_AtomToCString(ctx, atom);
-    if (!s) {
-        drop_exception(ctx);
-        return tool::string();
-    }
-    tool::string out(s);
-    JS_FreeCString(ctx, s);
-    return out;
-}
-
 tool::string arg_string(JSContext* ctx, int argc, JSValueConst* argv, int i) {
     return i < argc ? conv<tool::string>::unwrap(ctx, argv[i]) : tool::string();
 }
