@@ -20,18 +20,21 @@ gool::application* (*application_factory)() = nullptr;
 
 namespace {
 
-// A "home://" URL names a file inside the executable's folder; file URLs
-// (and paths) name files. The file's bytes; none for any other URL or a file
+// A "home://" URL names a file inside the executable's folder: its file URL.
+// Other URLs stay as they are.
+tool::string home_to_file(const tool::string& url) {
+    if (!url.chars().starts_with(tool::chars("home://"))) return url;
+    tool::chars rest = url.chars();
+    rest.prune(7);
+    tool::ustring path = tool::get_home_dir(tool::url::unescape(rest));
+    return tool::url::path_to_file_url(path.chars());
+}
+
+// The bytes of a file URL (or a path); none for any other URL or a file
 // that cannot be read.
 tool::array<unsigned char> file_bytes(const tool::string& url) {
     tool::array<unsigned char> out;
     tool::url u(url.chars());
-    if (u.protocol == "home") {
-        tool::chars rest = url.chars();
-        rest.prune(7); // "home://"
-        tool::ustring path = tool::get_home_dir(tool::url::unescape(rest));
-        u = tool::url(tool::url::path_to_file_url(path.chars()).chars());
-    }
     if (!u.is_file()) return out;
     tool::ustring path = tool::url::unescape(u.path.chars());
     tool::mm_file file;
@@ -77,13 +80,19 @@ tool::array<unsigned char> bootstrap_context::load_data(tool::string url) {
         zero_terminate(out);
         return out;
     }
-    out = file_bytes(url);
+    out = file_bytes(home_to_file(url));
     if (!out.is_empty()) zero_terminate(out);
     return out;
 }
 
 bool bootstrap_context::load_script(tool::string url) {
-    tool::array<unsigned char> bytes = load_data(url);
+    tool::array<unsigned char> bytes;
+    if (!loader || !loader(url.chars(), bytes) || bytes.is_empty()) {
+        // Served from the file, the module is named by the file's URL, so
+        // that its relative imports resolve in its folder.
+        url = home_to_file(url);
+        bytes = file_bytes(url);
+    }
     if (bytes.is_empty()) return false;
     hvalue result;
     try {
