@@ -96,6 +96,9 @@ JSValue js_next(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
     return step;
 }
 
+// The asset is its own iterator: [Symbol.iterator]() answers it.
+JSValue js_self(JSContext* ctx, JSValueConst self, int, JSValueConst*) { return JS_DupValue(ctx, self); }
+
 JSValue js_to_primitive(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
     const passport* p = passport_of(asset_of(self));
     if (!p) return JS_NewString(ctx, "[asset]");
@@ -115,7 +118,7 @@ JSValue asset_get(JSContext* ctx, JSValueConst obj, JSAtom a, JSValueConst) {
     if (const passport* p = passport_of(asset)) {
         if (p->next) {
             if (a == next_atom) return JS_NewCFunction(ctx, js_next, "asset::next", 0);
-            if (a == iterator_atom) return JS_DupValue(ctx, obj);
+            if (a == iterator_atom) return JS_NewCFunction(ctx, js_self, "asset::iterator", 0);
         }
         int m = method_index(p, a);
         if (m >= 0)
