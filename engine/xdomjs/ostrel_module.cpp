@@ -189,8 +189,14 @@ JSValue js_loadLibrary(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
     });
 }
 
+// The text codecs speak UTF-8 only: any other name is unknown.
 tool::string encoding_arg(JSContext* ctx, int argc, JSValueConst* argv) {
-    return argc > 1 && !JS_IsUndefined(argv[1]) ? conv<tool::string>::unwrap(ctx, argv[1]) : tool::string("utf-8");
+    tool::string name = argc > 1 && !JS_IsUndefined(argv[1]) ? conv<tool::string>::unwrap(ctx, argv[1])
+                                                              : tool::string("utf-8");
+    tool::string lower = name;
+    for (char& ch : lower.target()) ch = char(tolower((unsigned char)ch));
+    if (!(lower == tool::chars("utf-8")) && !(lower == tool::chars("utf8"))) throw om::type_error("unknown encoding");
+    return name;
 }
 
 JSValue js_encode(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
