@@ -2,6 +2,7 @@
 // element and node handles packed into values.
 #include "api/api_functions.h"
 #include "api/eom_asset.h"
+#include "api/eom_passport.h"
 #include "api/marshal.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/xview.h"
