@@ -1,8 +1,8 @@
 #pragma once
 // The "@ostrel" module's export table and the operations behind its
 // functions that do not need a script.
+#include "engine/xdomjs/ostrel_bytes.h"
 #include "quickjs.h"
-#include "tool/array.h"
 #include "tool/slice.h"
 
 namespace html {
@@ -14,16 +14,6 @@ namespace qjs {
 
 // The 26 exports in order.
 tool::slice<JSCFunctionListEntry> Ostrel_def();
-
-// compress / decompress: "gzip" is a zlib stream, "gz" a gzip stream,
-// anything else the LZF frame (a 4-byte big-endian length and an LZF block,
-// or 0xFF and the bytes stored). Decompression answers false for damaged
-// data, a declared length the input cannot yield, or more than `limit`
-// bytes; `out` is then empty.
-bool compress_bytes(tool::bytes in, tool::chars method, tool::array<unsigned char>& out);
-constexpr size_t decompress_limit = size_t(1) << 30;
-bool decompress_bytes(tool::bytes in, tool::chars method, tool::array<unsigned char>& out,
-                      size_t limit = decompress_limit);
 
 // The next stamp of time-based ids: now, or one more than the last one when
 // now is not later; strictly increasing across threads.

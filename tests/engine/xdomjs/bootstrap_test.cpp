@@ -2,6 +2,7 @@
 // loading, the application object, qjs::run and the heartbeat.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -11,9 +12,10 @@
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
 #include "gool/application.h"
+#include "gool/graphics.h"
+#include "gool/path.h"
 #include "tool/debug.h"
 #include "tool/environment.h"
-#include "xgl/application.h"
 
 namespace xdomjs_test {
 extern std::vector<std::string> registrations;
@@ -67,6 +69,43 @@ struct home_file {
     ~home_file() { std::remove(path.c_str()); }
     std::string path;
 };
+
+// An application whose loop runs heartbeats until a quit request; made
+// and let go by the test, so no other test sees it.
+class loop_application : public gool::application {
+public:
+    int run() override {
+        quit = false;
+        while (!quit) qjs::heartbeat();
+        return code;
+    }
+    void post_quit(int c) override { code = c, quit = true; }
+    // The host's handle table is not this application's to shut down.
+    void final_release() override {}
+    bool backend_available() override { return false; }
+    tool::handle<gool::font> create_font(const tool::ustring&, float, unsigned, bool, gool::FONT_RENDERING) override {
+        return {};
+    }
+    void clear_font_cache() override {}
+    tool::ustring get_supported_font_family(tool::wchars f) override { return tool::ustring(f); }
+    bool install_font(const tool::ustring&, int, bool, tool::bytes) override { return false; }
+    bool get_used_font(tool::handle<gool::font>&, tool::wchars, const gool::font*, tool::wchars,
+                       gool::WRITING_SCRIPT, unsigned) override {
+        return false;
+    }
+    void get_system_font(tool::ustring&, int&, unsigned&, bool&) override {}
+    tool::handle<gool::path> create_path() override { return {}; }
+    tool::handle<gool::graphics> create_bitmap_graphics(html::iwindow*, gool::bitmap*, gool::argb) override { return {}; }
+    tool::handle<gool::graphics> create_bitmap_bits_graphics(gool::bitmap*, gool::argb, bool) override { return {}; }
+    html::view* create_frame(const html::window_params&) override { return nullptr; }
+    html::view* create_dialog(const html::window_params&) override { return nullptr; }
+    bool init_font(gool::font*) override { return false; }
+
+    bool quit = false;
+    int code = 0;
+};
+
+tool::handle<loop_application> test_app;
 
 } // namespace
 
@@ -163,11 +202,15 @@ TEST(bootstrap_context, a_run_without_loop_leaves_nothing) {
     EXPECT_LE(live_objects(), before);
 }
 
-// application.run runs the real loop (headless) until quit; jobs run in
-// the loop's heartbeats.
+// application.run runs the loop until quit; jobs run in its heartbeats.
 TEST(bootstrap_context, run_answers_the_code_of_quit) {
     output_sink out;
-    qjs::application_factory = [] { return static_cast<gool::application*>(xgl::app_factory()); };
+    if (gool::app()) GTEST_SKIP() << "an application exists already";
+    // Made on the first run, as a host's factory does.
+    qjs::application_factory = [] {
+        test_app = new loop_application();
+        return static_cast<gool::application*>(test_app.get());
+    };
     static const struct {
         const char* quit;
         int code;
@@ -180,6 +223,8 @@ TEST(bootstrap_context, run_answers_the_code_of_quit) {
         EXPECT_EQ(out.lines.back(), "ran " + std::to_string(k.code)) << k.quit;
     }
     qjs::application_factory = nullptr;
+    test_app = nullptr;
+    EXPECT_EQ(gool::app(), nullptr);
     qjs::retval = 0;
 }
 
@@ -205,4 +250,15 @@ TEST(heartbeat, runs_ten_jobs_a_beat) {
     ASSERT_FALSE(out.lines.empty());
     EXPECT_NE(out.lines[0].find("job failed"), std::string::npos);
     c->destroy();
+}
+
+// An upper bound of an empty beat (the test build is not optimised).
+TEST(heartbeat, figures) {
+    qjs::hruntime::current();
+    for (int i = 0; i < 100; ++i) qjs::heartbeat();
+    const int n = 20000;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) qjs::heartbeat();
+    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / n;
+    std::printf("figures: empty heartbeat %.0f ns\n", ns);
 }

@@ -1,11 +1,14 @@
 // The "@ostrel" module: its exports, the byte and text functions, and the
 // functions that need a document, with and without one.
 #include <gtest/gtest.h>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include "document_fixture.h"
 #include "engine/xdomjs/bootstrap_context.h"
 #include "engine/xdomjs/ostrel_module.h"
+#include "tool/checksums.h"
 
 namespace {
 
@@ -157,4 +160,25 @@ TEST_F(document_test, ostrel_in_a_document) {
         {"o.compileFile('file:///app/lib.js').byteLength > 10", "true"},
     };
     for (const auto& k : cases) EXPECT_EQ(run(ctx, k.src), k.out) << k.src;
+}
+
+// Upper bounds of the byte functions' speed (the test build is not
+// optimised): MB/s over 4 MB of mixed text.
+TEST(ostrel_functions, figures) {
+    tool::array<unsigned char> in, packed, back;
+    in.size(4 << 20);
+    for (int i = 0; i < in.size(); ++i) in[i] = (unsigned char)("abcdefgh ijk"[(i * 7 + i / 13) % 12]);
+    auto mbps = [&](auto&& f) {
+        auto t0 = std::chrono::steady_clock::now();
+        f();
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return double(in.size()) / (1 << 20) / s;
+    };
+    for (const char* method : {"lzf", "gzip"}) {
+        double c = mbps([&] { ASSERT_TRUE(qjs::compress_bytes(in.items(), tool::chars(method), packed)); });
+        double d = mbps([&] { ASSERT_TRUE(qjs::decompress_bytes(packed.items(), tool::chars(method), back)); });
+        EXPECT_EQ(back.size(), in.size());
+        std::printf("figures: %s compress %.0f MB/s, decompress %.0f MB/s\n", method, c, d);
+    }
+    std::printf("figures: md5 %.0f MB/s\n", mbps([&] { (void)tool::md5(in.items()); }));
 }
