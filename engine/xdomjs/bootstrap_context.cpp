@@ -131,9 +131,8 @@ int application_run() {
 
 bool application_quit(int code) {
     if (code == INT_MIN) code = 0;
-    gool::application* a = gool::app();
-    if (!a && application_factory) a = application_factory();
-    if (a) a->post_quit(code);
+    // Without an application no loop runs that could stop.
+    if (gool::application* a = gool::app()) a->post_quit(code);
     return true;
 }
 

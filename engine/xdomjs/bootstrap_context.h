@@ -43,9 +43,14 @@ extern gool::application* (*application_factory)();
 // The three functions of the global "application": start, run, quit.
 function_list Application_def();
 
-// The graphics-layer number of a layer name ("start"): 0 for unknown.
+// "start": a known layer name becomes the requested graphics layer (true);
+// an unknown one changes nothing (false).
 bool application_init(tool::chars layer);
+// "run": the application's loop (the application made on first use); its
+// result is stored in retval and answered. Without an application, retval.
 int application_run();
+// "quit": asks the application's loop to stop with the code (INT_MIN
+// counts as 0). Always true.
 bool application_quit(int code);
 
 } // namespace qjs
