@@ -2,6 +2,7 @@
 // element and node handles packed into values.
 #include "api/api_functions.h"
 #include "api/eom_asset.h"
+#include "api/eom_passport.h"
 #include "api/marshal.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/xview.h"
@@ -115,14 +116,16 @@ eom_passport_t* passport_of(eom_asset_t* asset) {
 }
 } // namespace
 
-// todo: the passport's name atom and the runtime's globals come with native
-// assets as script objects; until then an asset with a passport is refused too.
+// The asset becomes the runtime global named by its passport.
 BOOL OstrelSetGlobalAsset_api(eom_asset_t* asset) {
-    if (!passport_of(asset)) return false;
-    return false;
+    eom_passport_t* p = passport_of(asset);
+    if (!p) return false;
+    qjs::hruntime::current().globals[uint32_t(p->name)] = tool::value::make_asset(asset);
+    return true;
 }
 
 BOOL OstrelReleaseGlobalAsset_api(eom_asset_t* asset) {
-    if (!passport_of(asset)) return false;
-    return false;
+    eom_passport_t* p = passport_of(asset);
+    if (!p) return false;
+    return qjs::hruntime::current().globals.remove(uint32_t(p->name));
 }

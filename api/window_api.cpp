@@ -3,10 +3,12 @@
 #include <climits>
 #include "api/api_functions.h"
 #include "api/marshal.h"
+#include "engine/xdomjs/bootstrap_context.h"
 #include "engine/xdomjs/xview.h"
 #include "gool/resolution_provider.h"
 #include "html/view/pump.h"
 #include "html/view/view.h"
+#include "osx/application.h"
 #include "osx/view.h"
 #include "osx/window.h"
 #include "tool/environment.h"
@@ -94,6 +96,8 @@ INT_PTR run_script(const OSTREL_CHAR* url, OSTREL_LOADER* loader) {
         return true;
     };
     tool::string utf8_url = url ? tool::utf8(tool::wchars(url)) : tool::string();
+    // The script's "run" makes the application when no window made it.
+    qjs::application_factory = &osx::app_factory;
     return qjs::run(utf8_url, html::view::bootstrap_loader);
 }
 

@@ -28,12 +28,21 @@ context* context::create(html::view* v, html::document* d) {
 
 context::context(html::view* v, html::document* d)
     : xcontext(static_cast<JSContext*>(nullptr)), doc(d), view_link(v), home_queue(tool::async::dispatch::local()) {
+    make_engine_context(&context::register_classes);
+}
+
+context::context(window_less_tag)
+    : xcontext(static_cast<JSContext*>(nullptr)), home_queue(tool::async::dispatch::local()) {
+    make_engine_context(&context::register_window_less);
+}
+
+void context::make_engine_context(void (context::*registrar)()) {
     JSContext* c = JS_NewContext(hruntime::current().runtime);
     if (!c) throw std::runtime_error("cannot create context");
     ctx = c;
     JS_SetContextOpaque(c, this);
     try {
-        register_classes();
+        (this->*registrar)();
     } catch (...) {
         // The half-made engine context goes without deleting this object,
         // which the failed construction frees.

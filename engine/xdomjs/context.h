@@ -153,8 +153,16 @@ public:
     // Absolute URL -> what was loaded from it (exact bytes).
     tool::hash_table<tool::string, tool::handle<script_def>> scripts{32};
 
+protected:
+    // A window-less context (bootstrap_context.h) without document and view,
+    // with the window-less set of classes and globals.
+    struct window_less_tag {};
+    explicit context(window_less_tag);
+
 private:
-    void register_classes(); // context_classes.cpp
+    void make_engine_context(void (context::*registrar)());
+    void register_classes();     // context_classes.cpp
+    void register_window_less(); // bootstrap_context.cpp
     void free_proxies();
     JSValue make_typed_array(hvalue& ctor_cache, const char* name, tool::bytes data);
     void drop_script_state();

@@ -13,6 +13,7 @@
 #include "engine/xdomjs/script_loading.h"
 #include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/xview.h"
+#include "gool/resolution_provider.h"
 #include "html/dom/document.h"
 
 namespace qjs {
@@ -213,6 +214,45 @@ JSValue js_loadScriptModule(JSContext* ctx, JSValueConst, int argc, JSValueConst
     });
 }
 
+// The window-less global's: pixel ratios of the desktop, and no module
+// named after a document.
+JSValue js_desktop_devicePixelRatio(JSContext* ctx, JSValueConst) {
+    gool::sizei ppi = gool::resolution_provider::desktop()->pixels_per_inch();
+    double ratio = device_pixel_ratio(1.0, ppi.x);
+    if (ratio == std::floor(ratio) && std::fabs(ratio) < 2147483647.0) return JS_NewInt32(ctx, int32_t(ratio));
+    return JS_NewFloat64(ctx, ratio);
+}
+
+JSValue js_desktop_physicalDevicePixelRatio(JSContext* ctx, JSValueConst) {
+    return JS_NewInt32(ctx, gool::resolution_provider::desktop()->physical_pixels_per_inch().x);
+}
+
+JSValue no_document(JSContext* ctx) { return om::type_error("no document").raise(ctx); }
+
+JSValue js_worker_evalModule(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
+    if (argc < 2 && !document_of(ctx)) return no_document(ctx);
+    return js_evalModule(ctx, self, argc, argv);
+}
+
+JSValue js_worker_loadScriptModule(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
+    if (!document_of(ctx)) return no_document(ctx);
+    return js_loadScriptModule(ctx, self, argc, argv);
+}
+
+const JSCFunctionListEntry* worker_global_entries() {
+    static const JSCFunctionListEntry entries[] = {
+        property("devicePixelRatio", js_desktop_devicePixelRatio),
+        property("physicalDevicePixelRatio", js_desktop_physicalDevicePixelRatio),
+        method("printf", 2, js_printf),
+        method("scanf", 2, js_scanf),
+        method("evalModule", 2, js_worker_evalModule),
+        method("loadScript", 1, js_loadScript),
+        method("loadScriptModule", 1, js_worker_loadScriptModule),
+    };
+    static_assert(sizeof(entries) / sizeof(entries[0]) == 7);
+    return entries;
+}
+
 // The view's test hook does nothing.
 JSValue js_test(JSContext*, JSValueConst, int, JSValueConst*) { return JS_FALSE; }
 
@@ -257,5 +297,6 @@ html::pointi scroll_target(double x, double y, gool::sizei ppi) {
 }
 
 function_list Global_def() { return {global_entries(), 24}; }
+function_list WorkerGlobal_def() { return {worker_global_entries(), 7}; }
 
 } // namespace qjs

@@ -1,8 +1,6 @@
-// Stand-ins until their parts of the script layer land: a window-less run
-// reports that it cannot run scripts, the heartbeat runs only the thread's
-// task queue, the script classes of the other script subsystems make no
-// objects (undefined) and find no engine objects, and their registrations
-// register nothing.
+// Stand-ins until their parts of the script layer land: the script classes
+// of the other script subsystems make no objects (undefined) and find no
+// engine objects, and their registrations register nothing.
 //
 // note: the script classes' stand-ins are weak, so that tests can put fakes
 // of those classes in their place.
@@ -29,13 +27,6 @@
 
 namespace qjs {
 
-int run(const tool::string& url, url_loader) {
-    tool::debug_printf(3, 2, "cannot run \"%s\": this build has no script runtime\n", url.c_str());
-    return 1;
-}
-
-bool heartbeat() { return tool::async::dispatch::local()->run_posted(); }
-
 // --- the script classes of the other script subsystems ---------------------
 
 JSClassID Signal_class_id, Request_class_id;
@@ -44,9 +35,7 @@ PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_path(JSContext*, gool::path*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_brush(JSContext*, gool::brush*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_native_functor(JSContext*, tool::native_functor_holder*) { return JS_UNDEFINED; }
-PENDING JSValue wrap_asset(JSContext*, eom_asset_t*) { return JS_UNDEFINED; }
 PENDING gool::image* image_ptr_of(JSValueConst) { return nullptr; }
-PENDING eom_asset_t* asset_ptr_of(JSContext*, JSValueConst) { return nullptr; }
 
 // --- registrations of a document's context ---------------------------------
 
@@ -59,12 +48,10 @@ PENDING void init_Graphics_class(context& cx) {
     init_graphics_values(cx.ctx, graphics.get());
     JS_SetPropertyStr(cx.ctx, global.get(), "Graphics", graphics.copy());
 }
-PENDING void init_Asset_class(context&) {}
 PENDING void init_Tokenizer_class(context&) {}
 PENDING void init_Request_class(context&) {}
 PENDING void init_Response_class(context&) {}
 PENDING void init_WebSocket_class(context&) {}
-PENDING void init_ostrel_module(context&) {}
 PENDING void init_Zip_class(context&) {}
 PENDING void init_debug_module(context&) {}
 PENDING void init_BJSON_class(context&) {}

@@ -69,6 +69,9 @@ struct function_list {
     int count;
 };
 function_list Global_def();
+// The window-less global's: devicePixelRatio, physicalDevicePixelRatio,
+// printf, scanf, evalModule, loadScript and loadScriptModule.
+function_list WorkerGlobal_def();
 
 // The JSX element factory: (tag, attributes, children) -> the JSX node.
 JSValue reactor_jsx(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);

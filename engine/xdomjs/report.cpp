@@ -232,16 +232,20 @@ void xcontext::report_promise_rejection(JSValueConst reason) const {
             if (!thrown.is_nothing()) report_exception(thrown.get());
         }
     }
+    // A window-less context reports to the process-wide output.
     tool::handle<html::view> v = c->view_handle();
-    if (!v) return;
+    auto print = [&](tool::wchars text) {
+        if (v) v->debug_print(script_subsystem, error_severity, text);
+        else if (!c->pdoc()) tool::debug_print(script_subsystem, error_severity, text);
+    };
     tool::ustring line(u"Unhandled rejection:");
     line += to_wstring(ctx, reason);
     line += u'\n';
-    v->debug_print(script_subsystem, error_severity, line.chars());
+    print(line.chars());
     tool::ustring stack = stack_of(*this, reason);
     if (!stack.is_empty()) {
         stack += u'\n';
-        v->debug_print(script_subsystem, error_severity, stack.chars());
+        print(stack.chars());
     }
 }
 

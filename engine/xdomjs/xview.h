@@ -228,9 +228,9 @@ using url_loader = std::function<bool(tool::chars url, tool::array<unsigned char
 int run(const tool::string& url, url_loader loader);
 
 // One beat of the calling thread's script runtime, run once per turn of the
-// application loop: the thread's posted tasks and at most 16 non-blocking
-// passes of its libuv loop. todo: pending script jobs once the runtime
-// exists. Answers whether work is pending.
+// application loop: the thread's posted tasks, at most 16 non-blocking
+// passes of its libuv loop, then at most 10 pending script jobs (a failing
+// job is reported, the next one runs). Answers whether work is pending.
 bool heartbeat();
 
 // Registers the "reactor" behavior.

@@ -98,7 +98,7 @@ TEST_F(options_test, quit_then_run_answers_the_exit_code) {
     EXPECT_EQ(OstrelExec_api(99, 0, 0), 0);
 }
 
-const BYTE script[] = "application.run()";
+const BYTE script[] = "globalThis.ran = 1;";
 std::u16string loaded_url;
 BOOL test_loader(const OSTREL_CHAR* url, const BYTE** data, UINT* length) {
     loaded_url = url;
@@ -110,14 +110,14 @@ BOOL test_loader(const OSTREL_CHAR* url, const BYTE** data, UINT* length) {
 TEST_F(options_test, window_less_run_installs_the_bootstrap_loader) {
     EXPECT_EQ(OstrelExec_api(OSTREL_EXEC_RUN_SCRIPT, reinterpret_cast<UINT_PTR>(u"file:///a/main.js"),
                              reinterpret_cast<UINT_PTR>(&test_loader)),
-              1); // no script runtime in this build
+              0); // the script never ran the loop
     ASSERT_TRUE(html::view::bootstrap_loader);
     tool::array<unsigned char> b;
     ASSERT_TRUE(html::view::bootstrap_loader(tool::chars("app:main.js"), b));
     EXPECT_EQ(loaded_url, u"app:main.js");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.head()), size_t(b.size())), "application.run()");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.head()), size_t(b.size())), "globalThis.ran = 1;");
 
-    EXPECT_EQ(OstrelExec_api(OSTREL_EXEC_RUN_SCRIPT, 0, 0), 1);
+    EXPECT_EQ(OstrelExec_api(OSTREL_EXEC_RUN_SCRIPT, 0, 0), 0); // nothing to load
     tool::array<unsigned char> none;
     EXPECT_FALSE(html::view::bootstrap_loader(tool::chars("app:main.js"), none));
     EXPECT_EQ(none.size(), 0);

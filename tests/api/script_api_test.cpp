@@ -8,6 +8,7 @@
 #include <thread>
 #include <gtest/gtest.h>
 #include "api/api_functions.h"
+#include "api/eom_passport.h"
 #include "api/marshal.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/xview.h"
@@ -163,3 +164,44 @@ TEST_F(script_api, evaluation_time_on_and_off_the_views_thread) {
 }
 
 } // namespace
+
+namespace {
+
+// A counted asset whose passport is named "GlobalFoo"; none when bare.
+struct global_test_asset : eom_asset_t {
+    long refs = 1;
+    bool bare = false;
+    static long add_ref(eom_asset_t* a) { return ++static_cast<global_test_asset*>(a)->refs; }
+    static long release(eom_asset_t* a) { return --static_cast<global_test_asset*>(a)->refs; }
+    static bool query(eom_asset_t*, const char*, void**) { return false; }
+    static eom_passport_t* passport(eom_asset_t* a) {
+        static eom_passport_t p{};
+        if (!p.name) p.name = qjs::hruntime::current().symbol_of(tool::chars("GlobalFoo"));
+        return static_cast<global_test_asset*>(a)->bare ? nullptr : &p;
+    }
+    static constexpr eom_asset_class_t table = {add_ref, release, query, passport};
+    global_test_asset() { isa = &table; }
+};
+
+} // namespace
+
+TEST(global_assets, the_second_of_a_name_wins_and_goes_once) {
+    global_test_asset first, second, bare;
+    bare.bare = true;
+    qjs::hruntime& rt = qjs::hruntime::current();
+    uint32_t name = rt.symbol_of(tool::chars("GlobalFoo"));
+    EXPECT_FALSE(OstrelSetGlobalAsset_api(nullptr));
+    EXPECT_FALSE(OstrelSetGlobalAsset_api(&bare));
+    EXPECT_TRUE(OstrelSetGlobalAsset_api(&first));
+    EXPECT_TRUE(OstrelSetGlobalAsset_api(&second));
+    tool::value held;
+    ASSERT_TRUE(rt.globals.find(name, held));
+    EXPECT_EQ(held.get_asset(), &second);
+    held.clear();
+    EXPECT_EQ(first.refs, 1);
+    EXPECT_EQ(second.refs, 2);
+    EXPECT_TRUE(OstrelReleaseGlobalAsset_api(&second));
+    EXPECT_FALSE(OstrelReleaseGlobalAsset_api(&second));
+    EXPECT_FALSE(OstrelReleaseGlobalAsset_api(&bare));
+    EXPECT_EQ(second.refs, 1);
+}
