@@ -37,7 +37,8 @@ struct path_buf {
     path_buf(JSContext* ctx, int argc, JSValueConst* argv, int i) : rc(tjs_path_arg(ctx, arg(argc, argv, i), p)) {}
 };
 
-// One synchronous libuv call's request, cleaned up when it goes.
+// One synchronous libuv call's request, cleaned up when it goes. Synchronous
+// calls run on the calling thread and need no loop: they are given none.
 struct sync_req {
     uv_fs_t req;
     ~sync_req() { uv_fs_req_cleanup(&req); }
@@ -84,7 +85,7 @@ JSValue fs_open(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int 
     if (!sync)
         return start_async(ctx, [&](uv_fs_t* r, uv_fs_cb cb) { return uv_fs_open(tjs_get_loop(), r, path.p, flags, mode, cb); });
     sync_req s;
-    int rc = uv_fs_open(tjs_get_loop(), &s.req, path.p, flags, mode, nullptr);
+    int rc = uv_fs_open(nullptr, &s.req, path.p, flags, mode, nullptr);
     if (rc < 0) return tjs_throw_errno(ctx, rc);
     JSValue file = tjs_fs_result(ctx, &s.req);
     if (JS_IsException(file)) ::close(rc);
@@ -99,7 +100,7 @@ JSValue fs_stat(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int 
     auto call = link ? uv_fs_lstat : uv_fs_stat;
     if (!sync) return start_async(ctx, [&](uv_fs_t* r, uv_fs_cb cb) { return call(tjs_get_loop(), r, path.p, cb); });
     sync_req s;
-    if (call(tjs_get_loop(), &s.req, path.p, nullptr) < 0) return JS_NULL;
+    if (call(nullptr, &s.req, path.p, nullptr) < 0) return JS_NULL;
     return tjs_fs_result(ctx, &s.req);
 }
 
@@ -118,7 +119,7 @@ JSValue fs_path_call(JSContext* ctx, int argc, JSValueConst* argv, bool sync, pa
     auto call = which == UNLINK ? uv_fs_unlink : uv_fs_rmdir;
     if (!sync) return start_async(ctx, [&](uv_fs_t* r, uv_fs_cb cb) { return call(tjs_get_loop(), r, path.p, cb); });
     sync_req s;
-    int rc = call(tjs_get_loop(), &s.req, path.p, nullptr);
+    int rc = call(nullptr, &s.req, path.p, nullptr);
     return rc < 0 ? tjs_throw_errno(ctx, rc) : JS_TRUE;
 }
 
@@ -138,7 +139,7 @@ JSValue fs_rename(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, in
     if (!sync)
         return start_async(ctx, [&](uv_fs_t* r, uv_fs_cb cb) { return uv_fs_rename(tjs_get_loop(), r, from.p, to.p, cb); });
     sync_req s;
-    int rc = uv_fs_rename(tjs_get_loop(), &s.req, from.p, to.p, nullptr);
+    int rc = uv_fs_rename(nullptr, &s.req, from.p, to.p, nullptr);
     return rc < 0 ? tjs_throw_errno(ctx, rc) : JS_TRUE;
 }
 
@@ -161,7 +162,7 @@ JSValue fs_chmod(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int
     if (!sync)
         return start_async(ctx, [&](uv_fs_t* r, uv_fs_cb cb) { return uv_fs_chmod(tjs_get_loop(), r, path.p, mode, cb); });
     sync_req s;
-    int rc = uv_fs_chmod(tjs_get_loop(), &s.req, path.p, mode, nullptr);
+    int rc = uv_fs_chmod(nullptr, &s.req, path.p, mode, nullptr);
     return rc < 0 ? tjs_throw_errno(ctx, rc) : JS_UNDEFINED;
 }
 
@@ -179,7 +180,7 @@ JSValue fs_mkdir(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int
     if (!sync)
         return start_async(ctx, [&](uv_fs_t* r, uv_fs_cb cb) { return uv_fs_mkdir(tjs_get_loop(), r, path.p, mode, cb); });
     sync_req s;
-    int rc = uv_fs_mkdir(tjs_get_loop(), &s.req, path.p, mode, nullptr);
+    int rc = uv_fs_mkdir(nullptr, &s.req, path.p, mode, nullptr);
     return rc < 0 ? tjs_throw_errno(ctx, rc) : JS_TRUE;
 }
 
@@ -195,7 +196,7 @@ JSValue fs_copyfile(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, 
             return uv_fs_copyfile(tjs_get_loop(), r, from.p, to.p, flags, cb);
         });
     sync_req s;
-    int rc = uv_fs_copyfile(tjs_get_loop(), &s.req, from.p, to.p, flags, nullptr);
+    int rc = uv_fs_copyfile(nullptr, &s.req, from.p, to.p, flags, nullptr);
     return rc < 0 ? tjs_throw_errno(ctx, rc) : JS_TRUE;
 }
 
@@ -211,7 +212,7 @@ JSValue fs_readdir_sync(JSContext* ctx, JSValueConst, int argc, JSValueConst* ar
     uv_dir_t* dir;
     {
         sync_req s;
-        int rc = uv_fs_opendir(tjs_get_loop(), &s.req, path.p, nullptr);
+        int rc = uv_fs_opendir(nullptr, &s.req, path.p, nullptr);
         if (rc < 0) return tjs_throw_errno(ctx, rc);
         dir = static_cast<uv_dir_t*>(s.req.ptr);
     }
@@ -221,7 +222,7 @@ JSValue fs_readdir_sync(JSContext* ctx, JSValueConst, int argc, JSValueConst* ar
     dir->nentries = 1;
     for (uint32_t i = 0; !JS_IsException(list);) {
         sync_req s;
-        int rc = uv_fs_readdir(tjs_get_loop(), &s.req, dir, nullptr);
+        int rc = uv_fs_readdir(nullptr, &s.req, dir, nullptr);
         if (rc <= 0) {
             if (rc < 0) {
                 JS_FreeValue(ctx, list);
@@ -236,7 +237,7 @@ JSValue fs_readdir_sync(JSContext* ctx, JSValueConst, int argc, JSValueConst* ar
         }
     }
     sync_req s;
-    uv_fs_closedir(tjs_get_loop(), &s.req, dir, nullptr);
+    uv_fs_closedir(nullptr, &s.req, dir, nullptr);
     return list;
 }
 

@@ -79,7 +79,7 @@ JSValue file_read(JSContext* ctx, JSValueConst self, int argc, JSValueConst* arg
     uv_buf_t b = uv_buf_init(reinterpret_cast<char*>(buf), unsigned(len));
     if (sync) {
         uv_fs_t req;
-        int rc = uv_fs_read(tjs_get_loop(), &req, f->fd, &b, 1, pos, nullptr);
+        int rc = uv_fs_read(nullptr, &req, f->fd, &b, 1, pos, nullptr);
         uv_fs_req_cleanup(&req);
         if (rc < 0) {
             js_free(ctx, buf);
@@ -153,7 +153,7 @@ JSValue file_write(JSContext* ctx, JSValueConst self, int argc, JSValueConst* ar
     if (sync) {
         uv_buf_t b = uv_buf_init(const_cast<char*>(reinterpret_cast<const char*>(d.bytes)), unsigned(d.size));
         uv_fs_t req;
-        int rc = uv_fs_write(tjs_get_loop(), &req, f->fd, &b, 1, pos, nullptr);
+        int rc = uv_fs_write(nullptr, &req, f->fd, &b, 1, pos, nullptr);
         uv_fs_req_cleanup(&req);
         free_data(ctx, d);
         return rc < 0 ? tjs_throw_errno(ctx, rc) : JS_NewInt32(ctx, rc);
@@ -179,7 +179,7 @@ JSValue file_close(JSContext* ctx, JSValueConst self, int, JSValueConst*, int sy
     if (!f) return JS_EXCEPTION;
     if (sync) {
         uv_fs_t req;
-        int rc = uv_fs_close(tjs_get_loop(), &req, f->fd, nullptr);
+        int rc = uv_fs_close(nullptr, &req, f->fd, nullptr);
         uv_fs_req_cleanup(&req);
         if (rc < 0) return tjs_throw_errno(ctx, rc);
         f->fd = -1;

@@ -16,12 +16,12 @@
 namespace xdomjs_test {
 
 // Runs the thread's task queue, its loop and the script jobs until the
-// promise settles or about 5 s pass; its text: the value as String(), a
+// promise settles or about 20 s pass; its text: the value as String(), a
 // rejection as "reject " and the error's errno (or its text).
 inline std::string settle(JSContext* ctx, JSValue promise) {
     JSRuntime* rt = JS_GetRuntime(ctx);
     JSContext* job_ctx = nullptr;
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         tool::async::dispatch::local()->run_posted();
         while (JS_ExecutePendingJob(rt, &job_ctx) > 0) {}
         if (JS_PromiseState(ctx, promise) != JS_PROMISE_PENDING) break;

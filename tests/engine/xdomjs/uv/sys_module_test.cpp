@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
+#include <sstream>
 #include "sys_fixture.h"
 // After the engine headers: libuv's terminal headers define VMIN and friends.
 #include "engine/xdomjs/uv/sys.h"
@@ -286,6 +287,57 @@ TEST(sys_document, the_module_works_in_a_document_context) {
         JS_RunGC(qjs::hruntime::current().runtime);
     }
     runtime_features = saved;
+}
+
+// The sample lists its folder, appends a line and sees the change.
+TEST_F(sys_module, the_notes_sample_appends_and_sees_its_change) {
+    std::string src = __FILE__;
+    std::string path = src.substr(0, src.rfind("/tests/")) + "/samples/sys/notes.js";
+    std::string script;
+    for (const std::string& p : {path, "../" + path}) {
+        std::ifstream in(p);
+        if (!in) continue;
+        std::stringstream text;
+        text << in.rdbuf();
+        script = text.str();
+        break;
+    }
+    ASSERT_FALSE(script.empty());
+    write_file(at("old.txt"), "x");
+    setenv("NOTES_DIR", tmp.path.c_str(), 1);
+    JSValue done = JS_Eval(ctx, script.c_str(), script.size(), "notes.js", JS_EVAL_TYPE_MODULE);
+    unsetenv("NOTES_DIR");
+    ASSERT_FALSE(JS_IsException(done));
+    EXPECT_EQ(settle(ctx, done), "undefined");
+    std::ifstream notes(at("notes.txt"));
+    std::string line;
+    std::getline(notes, line);
+    EXPECT_EQ(line.rfind("note taken at ", 0), 0u) << line;
+}
+
+// Figures: printed, not held to limits. SYS_FIGURES_MB sets the file's size
+// (8 MB by default, so that the suite stays quick).
+TEST_F(sys_module, costs) {
+    using clock = std::chrono::steady_clock;
+    long mb = getenv("SYS_FIGURES_MB") ? std::atol(getenv("SYS_FIGURES_MB")) : 8;
+    {
+        std::ofstream out(at("big"), std::ios::binary);
+        std::string chunk(1 << 20, 'x');
+        for (long i = 0; i < mb; ++i) out << chunk;
+    }
+    auto seconds = [&](const std::string& body) {
+        auto t0 = clock::now();
+        EXPECT_EQ(run(body), "ok") << body;
+        return std::chrono::duration<double>(clock::now() - t0).count();
+    };
+    double whole = seconds("const b = await fs.readFile(dir + '/big'); return b.byteLength === " +
+                           std::to_string(mb << 20) + " ? 'ok' : b.byteLength");
+    double loop = seconds("const f = await fs.open(dir + '/big'); let n = 0;"
+                          " for (;;) { const b = await f.read(65536); if (!b.byteLength) break; n += b.byteLength; }"
+                          " await f.close(); return n === " + std::to_string(mb << 20) + " ? 'ok' : n");
+    double stat = seconds("for (let i = 0; i < 20000; ++i) fs.statSync(dir + '/big'); return 'ok'");
+    std::printf("%ld MB file: readFile %.0f MB/s, 64 KiB read loop %.0f MB/s; statSync %.2f us\n", mb, mb / whole,
+                mb / loop, stat * 1e6 / 20000);
 }
 
 } // namespace
