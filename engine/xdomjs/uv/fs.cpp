@@ -263,11 +263,12 @@ int load_file(byte_buffer& out, const char* path) {
     int fd = uv_fs_open(nullptr, &req, path, O_RDONLY, 0, nullptr);
     uv_fs_req_cleanup(&req);
     if (fd < 0) return fd;
-    // One allocation for the file's current size, plus room to see the end.
-    if (uv_fs_fstat(nullptr, &req, fd, nullptr) == 0 && req.statbuf.st_size > 0)
-        out.reserve(size_t(req.statbuf.st_size) + 1);
-    uv_fs_req_cleanup(&req);
     constexpr size_t chunk = 65536;
+    // One allocation for the file's current size, with room for the read
+    // that sees the end.
+    if (uv_fs_fstat(nullptr, &req, fd, nullptr) == 0 && req.statbuf.st_size > 0)
+        out.reserve(size_t(req.statbuf.st_size) + chunk);
+    uv_fs_req_cleanup(&req);
     int result = 0;
     for (;;) {
         if (out.capacity - out.size < chunk && !out.reserve(std::max(out.capacity * 2, out.size + chunk))) {

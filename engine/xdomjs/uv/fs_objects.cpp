@@ -23,6 +23,7 @@ struct dir_object {
     uv_dirent_t entry;
     JSValue path;
     bool done;
+    bool busy; // a read or close is under way: the handle is the pool's meanwhile
 };
 
 void file_finalizer(JSRuntime* rt, JSValue obj) {
@@ -224,11 +225,13 @@ JSValue dir_close(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
         JSValue none = JS_UNDEFINED;
         return TJS_NewResolvedPromise(ctx, 1, &none);
     }
+    if (d->busy) return tjs_throw_errno(ctx, UV_EBUSY);
     JSValue promise;
     fs_request* fr = tjs_new_fs_request(ctx, self, 0, &promise);
     if (!fr) return JS_EXCEPTION;
     int rc = uv_fs_closedir(tjs_get_loop(), &fr->req, d->dir, uv__fs_req_cb);
     if (rc != 0) return tjs_fs_start_failed(fr, promise, rc);
+    d->busy = true;
     return promise;
 }
 
@@ -241,6 +244,8 @@ JSValue dir_next(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
     dir_object* d = dir_of(ctx, self);
     if (!d) return JS_EXCEPTION;
     if (d->done || !d->dir) return JS_UNDEFINED;
+    // One entry slot and one system handle: a second read at once would race the first.
+    if (d->busy) return tjs_throw_errno(ctx, UV_EBUSY);
     JSValue promise;
     fs_request* fr = tjs_new_fs_request(ctx, self, 0, &promise);
     if (!fr) return JS_EXCEPTION;
@@ -248,6 +253,7 @@ JSValue dir_next(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
     d->dir->nentries = 1;
     int rc = uv_fs_readdir(tjs_get_loop(), &fr->req, d->dir, uv__fs_req_cb);
     if (rc != 0) return tjs_fs_start_failed(fr, promise, rc);
+    d->busy = true;
     return promise;
 }
 
@@ -437,6 +443,8 @@ void uv__fs_req_cb(uv_fs_t* req) {
     auto* fr = static_cast<fs_request*>(req->data);
     TJS_ASSERT(fr != nullptr);
     JSContext* ctx = fr->ctx;
+    if (req->fs_type == UV_FS_READDIR || req->fs_type == UV_FS_CLOSEDIR)
+        if (auto* d = static_cast<dir_object*>(JS_GetOpaque(fr->obj, Directory_class_id))) d->busy = false;
     JSValue arg;
     bool failed = req->result < 0;
     if (failed) {
@@ -470,8 +478,12 @@ void uv__fs_req_cb(uv_fs_t* req) {
             arg = next_result(ctx, d, req->result);
             break;
         }
-        case UV_FS_OPEN: case UV_FS_MKSTEMP: case UV_FS_STAT: case UV_FS_LSTAT: case UV_FS_FSTAT:
-        case UV_FS_MKDTEMP: case UV_FS_REALPATH: case UV_FS_OPENDIR:
+        case UV_FS_OPEN: case UV_FS_MKSTEMP:
+            arg = tjs_fs_result(ctx, req);
+            if (JS_IsException(arg)) ::close(int(req->result)); // no File owns it
+            break;
+        case UV_FS_STAT: case UV_FS_LSTAT: case UV_FS_FSTAT: case UV_FS_MKDTEMP: case UV_FS_REALPATH:
+        case UV_FS_OPENDIR:
             arg = tjs_fs_result(ctx, req);
             break;
         case UV_FS_CHMOD: case UV_FS_UNLINK: case UV_FS_RMDIR: case UV_FS_MKDIR: case UV_FS_RENAME:

@@ -12,6 +12,8 @@
 #include "../script_fixture.h"
 #include "tool/async/dispatch.h"
 #include "tool/environment.h"
+// After the engine headers: libuv's terminal headers define VMIN and friends.
+#include <uv.h>
 
 namespace xdomjs_test {
 
@@ -21,11 +23,15 @@ namespace xdomjs_test {
 inline std::string settle(JSContext* ctx, JSValue promise) {
     JSRuntime* rt = JS_GetRuntime(ctx);
     JSContext* job_ctx = nullptr;
+    uv_loop_s* loop = tool::async::dispatch::local()->get_loop();
     for (int i = 0; i < 20000; ++i) {
         tool::async::dispatch::local()->run_posted();
         while (JS_ExecutePendingJob(rt, &job_ctx) > 0) {}
         if (JS_PromiseState(ctx, promise) != JS_PROMISE_PENDING) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Requests under way complete by themselves: wait for the next one
+        // as the heartbeat's loop would; else give events time to come.
+        if (loop && loop->active_reqs.count) uv_run(loop, UV_RUN_ONCE);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::string out = "pending";
     if (JS_PromiseState(ctx, promise) != JS_PROMISE_PENDING) {

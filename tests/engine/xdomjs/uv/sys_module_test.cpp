@@ -173,6 +173,11 @@ TEST_F(sys_module, directories_list_their_entries) {
     EXPECT_EQ(run("const d = await fs.readdir(dir); await d.close(); return [d.path, d.next(), await d.close()].join()"),
               ",,");
     EXPECT_EQ(run("return await fs.readdir(dir + '/none')"), "reject -2");
+    // One read at a time: a second one, or a close, meanwhile is refused.
+    EXPECT_EQ(run("const d = await fs.readdir(dir); const first = d.next(); const codes = [];"
+                  " for (const f of [() => d.next(), () => d.close()]) try { f() } catch (e) { codes.push(e.errno) }"
+                  " await first; await d.close(); return codes.join()"),
+              "-16,-16");
 }
 
 TEST_F(sys_module, whole_files_and_folder_operations) {
@@ -330,8 +335,10 @@ TEST_F(sys_module, costs) {
         EXPECT_EQ(run(body), "ok") << body;
         return std::chrono::duration<double>(clock::now() - t0).count();
     };
-    double whole = seconds("const b = await fs.readFile(dir + '/big'); return b.byteLength === " +
-                           std::to_string(mb << 20) + " ? 'ok' : b.byteLength");
+    std::string read_whole = "const b = await fs.readFile(dir + '/big'); return b.byteLength === " +
+                             std::to_string(mb << 20) + " ? 'ok' : b.byteLength";
+    seconds(read_whole); // the first read of the new file pays for its pages
+    double whole = seconds(read_whole);
     double loop = seconds("const f = await fs.open(dir + '/big'); let n = 0;"
                           " for (;;) { const b = await f.read(65536); if (!b.byteLength) break; n += b.byteLength; }"
                           " await f.close(); return n === " + std::to_string(mb << 20) + " ? 'ok' : n");
