@@ -22,6 +22,8 @@
 #include "storage/storage_module.h"
 #include "tool/async/dispatch.h"
 #include "tool/debug.h"
+// After the engine headers: libuv's terminal headers define VMIN and friends.
+#include "engine/xdomjs/uv/sys.h"
 
 #define PENDING [[gnu::weak]]
 
@@ -87,7 +89,17 @@ PENDING tool::handle<html::element> rx_patch(xcontext&, tool::handle<html::eleme
 PENDING bool html::event::get_key_state(unsigned) { return false; }
 PENDING int16_t html::event_key::keycodes[512];
 
-PENDING JSModuleDef* init_uv_module(JSContext*, const char*) { return nullptr; }
 PENDING JSModuleDef* js_init_module_storage(JSContext*, const char*) { return nullptr; }
-PENDING bool tjs_is_file(JSContext*, JSValueConst) { return false; }
-PENDING JSValue tjs_get_file_path(JSContext*, JSValueConst) { return JS_UNDEFINED; }
+
+// The areas of "@sys" not built yet (names, sockets, system information,
+// child processes): they declare and set nothing.
+PENDING int tjs_mod_dns_export(JSContext*, JSModuleDef*) { return 0; }
+PENDING int tjs_mod_dns_init(JSContext*, JSModuleDef*) { return 0; }
+PENDING int tjs_mod_streams_export(JSContext*, JSModuleDef*) { return 0; }
+PENDING int tjs_mod_streams_init(JSContext*, JSModuleDef*) { return 0; }
+PENDING int tjs_mod_udp_export(JSContext*, JSModuleDef*) { return 0; }
+PENDING int tjs_mod_udp_init(JSContext*, JSModuleDef*) { return 0; }
+PENDING int tjs_mod_misc_export(JSContext*, JSModuleDef*) { return 0; }
+PENDING int tjs_mod_misc_init(JSContext*, JSModuleDef*) { return 0; }
+PENDING int tjs_mod_process_export(JSContext*, JSModuleDef*) { return 0; }
+PENDING int tjs_mod_process_init(JSContext*, JSModuleDef*) { return 0; }

@@ -97,3 +97,10 @@ eom_asset_t* asset_ptr_of(JSContext* ctx, JSValueConst v);
 // The "@sys" module's file objects: the test, and the path (a script string).
 bool tjs_is_file(JSContext* ctx, JSValueConst v);
 JSValue tjs_get_file_path(JSContext* ctx, JSValueConst v);
+
+// A script path argument for the file functions: a "file://" or "home://"
+// URL becomes its file path, other text is a path already; copied as UTF-8
+// with its terminating zero into `buf` (2048 bytes; null: nothing copied).
+// 0; -1 for a value that is not a string; UV_ENAMETOOLONG (and an empty
+// buffer) for a path of more than 2047 bytes, which is never cut short.
+int JS_getFilePath(JSContext* ctx, JSValueConst v, char* buf);

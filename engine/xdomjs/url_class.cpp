@@ -1,6 +1,8 @@
 // URL: a parsed URL for scripts (tool::url does the parsing, resolution and
 // composition; this file decides which parts scripts see and which
 // separators they carry), and the "@url" module around it.
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include "engine/xdomjs/class_table.h"
 #include "engine/xdomjs/context.h"
@@ -322,3 +324,32 @@ void init_URL_class(context& cx) {
 void init_url_module(context& cx) { new_native_module(cx.ctx, "@url", init_url_exports, url_def(), {"URL"}); }
 
 } // namespace qjs
+
+int JS_getFilePath(JSContext* ctx, JSValueConst v, char* buf) {
+    constexpr size_t room = 2048;
+    if (!JS_IsString(v)) return -1;
+    size_t len = 0;
+    const char* text = JS_ToCStringLen(ctx, &len, v);
+    if (!text) {
+        JS_FreeValue(ctx, JS_GetException(ctx));
+        return -1;
+    }
+    tool::chars t(text, len);
+    tool::string converted;
+    // Only URLs change; plain paths are copied as they are.
+    if (t.starts_with(tool::chars("file://")) || t.starts_with(tool::chars("home://"))) {
+        converted = tool::string(tool::url::file_url_to_path(tool::ustring(t).chars()));
+        t = converted.chars();
+    }
+    int rc = 0;
+    if (t.length >= room) {
+        // Cut short it would name another file: refused instead.
+        rc = -ENAMETOOLONG; // libuv's UV_ENAMETOOLONG
+        if (buf) buf[0] = 0;
+    } else if (buf) {
+        std::memcpy(buf, t.start, t.length);
+        buf[t.length] = 0;
+    }
+    JS_FreeCString(ctx, text);
+    return rc;
+}

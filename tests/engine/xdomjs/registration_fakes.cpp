@@ -36,10 +36,6 @@ void init_Audio_class(context&) {
 
 } // namespace qjs
 
-JSModuleDef* init_uv_module(JSContext*, const char* name) {
-    xdomjs_test::registrations.push_back(std::string("init_uv_module ") + name);
-    return nullptr;
-}
 JSModuleDef* js_init_module_storage(JSContext*, const char* name) {
     xdomjs_test::registrations.push_back(std::string("js_init_module_storage ") + name);
     return nullptr;

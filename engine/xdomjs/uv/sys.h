@@ -1,0 +1,88 @@
+#pragma once
+// What the units of the "@sys" module share: the areas' declaring and
+// setting functions, the error objects, the promise records every
+// asynchronous call answers through, socket-address conversion, path
+// arguments and diagnostics. Everything here runs on the script context's
+// thread.
+#include "quickjs.h"
+// After the engine headers: its terminal headers define VMIN and friends.
+#include <uv.h>
+
+// The areas of the module: each declares its exports when the module is made
+// and sets their values when a script first imports it; 0, or -1 with an
+// exception pending.
+int tjs_mod_error_export(JSContext* ctx, JSModuleDef* m);
+int tjs_mod_error_init(JSContext* ctx, JSModuleDef* m);
+int tjs_mod_dns_export(JSContext* ctx, JSModuleDef* m);
+int tjs_mod_dns_init(JSContext* ctx, JSModuleDef* m);
+int tjs_mod_streams_export(JSContext* ctx, JSModuleDef* m);
+int tjs_mod_streams_init(JSContext* ctx, JSModuleDef* m);
+int tjs_mod_udp_export(JSContext* ctx, JSModuleDef* m);
+int tjs_mod_udp_init(JSContext* ctx, JSModuleDef* m);
+int tjs_mod_fs_export(JSContext* ctx, JSModuleDef* m);
+int tjs_mod_fs_init(JSContext* ctx, JSModuleDef* m);
+int tjs_mod_misc_export(JSContext* ctx, JSModuleDef* m);
+int tjs_mod_misc_init(JSContext* ctx, JSModuleDef* m);
+int tjs_mod_process_export(JSContext* ctx, JSModuleDef* m);
+int tjs_mod_process_init(JSContext* ctx, JSModuleDef* m);
+
+// The error object of a libuv code: an Error with "message" (libuv's text)
+// and "errno" (the code).
+JSValue tjs_new_error(JSContext* ctx, int code);
+// Throws it; null when it cannot be made. Answers the exception marker.
+JSValue tjs_throw_errno(JSContext* ctx, int code);
+
+// {promise, resolve, reject}: pending while the promise is not undefined.
+struct promise_record {
+    JSValue p = JS_UNDEFINED;
+    JSValue rfuncs[2] = {JS_UNDEFINED, JS_UNDEFINED};
+};
+// A new promise in the record; the promise is a new reference for the caller.
+JSValue TJS_InitPromise(JSContext* ctx, promise_record* r);
+bool TJS_IsPromisePending(JSContext* ctx, promise_record* r);
+// Settles and clears the record; the arguments are released.
+void TJS_SettlePromise(JSContext* ctx, promise_record* r, bool reject, int argc, JSValue* argv);
+void TJS_ResolvePromise(JSContext* ctx, promise_record* r, int argc, JSValue* argv);
+void TJS_RejectPromise(JSContext* ctx, promise_record* r, int argc, JSValue* argv);
+void TJS_ClearPromise(JSContext* ctx, promise_record* r);
+// Releases the values without settling (finalizers).
+void TJS_FreePromise(JSContext* ctx, promise_record* r);
+void TJS_FreePromiseRT(JSRuntime* rt, promise_record* r);
+void TJS_MarkPromise(JSRuntime* rt, promise_record* r, JS_MarkFunc* mark);
+JSValue TJS_NewResolvedPromise(JSContext* ctx, int argc, JSValue* argv);
+JSValue TJS_NewRejectedPromise(JSContext* ctx, int argc, JSValue* argv);
+// An ArrayBuffer that owns `data` (script allocator) and frees it when collected.
+JSValue TJS_NewUint8Array(JSContext* ctx, uint8_t* data, size_t size);
+
+// {ip, port} to a socket address: 0, or -1 with an exception pending (an
+// address that is neither IPv4 nor IPv6 throws UV_EAFNOSUPPORT).
+int tjs_obj2addr(JSContext* ctx, JSValueConst obj, struct sockaddr_storage* ss);
+// {family, ip, port} (IPv6 also flowinfo and scopeId); undefined for other families.
+JSValue tjs_addr2obj(JSContext* ctx, const struct sockaddr* sa);
+
+// The thread's loop (engine/xdomjs/hruntime.h).
+uv_loop_t* tjs_get_loop();
+
+// Diagnostics for the areas' callbacks.
+[[noreturn]] void tjs_assert(const char* file_line, const char* expr, const char* function);
+#define TJS_ASSERT(expr) ((expr) ? (void)0 : tjs_assert(TJS_FILE_LINE, #expr, __func__))
+#define TJS_STR2(x) #x
+#define TJS_STR(x) TJS_STR2(x)
+#define TJS_FILE_LINE __FILE__ ":" TJS_STR(__LINE__)
+void tjs_dump_error(JSContext* ctx);
+void tjs_call_handler(JSContext* ctx, JSValueConst func);
+
+// The path buffer of the file functions.
+constexpr size_t tjs_path_max = 2048;
+// A path argument into `buf` (tjs_path_max bytes): 0, -1 for a value that is
+// not a string, UV_ENAMETOOLONG for a path that does not fit (never cut).
+int tjs_path_arg(JSContext* ctx, JSValueConst v, char* buf);
+// The error of a path argument that tjs_path_arg refused: TypeError "path
+// expected", or the error object of the code (thrown, or as a rejected
+// promise when `as_promise`).
+JSValue tjs_path_error(JSContext* ctx, int code, bool as_promise);
+
+// The File class's values (fs_objects.cpp).
+bool tjs_is_file(JSContext* ctx, JSValueConst v);
+JSValue tjs_get_file_path(JSContext* ctx, JSValueConst v);
+int tjs_get_file(JSContext* ctx, JSValueConst v);
