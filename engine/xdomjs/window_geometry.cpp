@@ -24,6 +24,12 @@ int saturated(double d) {
     return int(d);
 }
 
+// The rectangle at (x, y) of that size, its far edges saturated too.
+html::recti rect_at(double x, double y, double w, double h) {
+    int left = saturated(x), top = saturated(y);
+    return html::recti(left, top, saturated(double(left) + w), saturated(double(top) + h));
+}
+
 int int_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
     if (i >= argc) return 0;
     double d = 0;
@@ -108,7 +114,7 @@ JSValue window_move(JSContext* ctx, JSValueConst self, int argc, JSValueConst* a
             html::sizei sz = client ? v->client_dim() : v->window_dim();
             w = sz.x, h = sz.y;
         }
-        v->move_window(html::recti(html::pointi(x, y), html::sizei(w, h)), client);
+        v->move_window(rect_at(x, y, w, h), client);
         return JS_TRUE;
     });
 }
@@ -131,10 +137,9 @@ JSValue window_move_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst
             h = double(float(sz.y) * 96.0f / float(ppi.y > 0 ? ppi.y : 96));
         }
         const double hppi = screen.ppi.x, vppi = screen.ppi.y;
-        int left = screen.monitor.s.x + saturated(std::trunc(x * hppi / 96));
-        int top = screen.monitor.s.y + saturated(std::trunc(y * vppi / 96));
-        html::recti r(left, top, left + saturated(std::trunc(hppi * w / 96)),
-                      top + saturated(std::trunc(h * vppi / 96)));
+        html::recti r = rect_at(double(screen.monitor.s.x) + saturated(std::trunc(x * hppi / 96)),
+                                double(screen.monitor.s.y) + saturated(std::trunc(y * vppi / 96)),
+                                saturated(std::trunc(hppi * w / 96)), saturated(std::trunc(h * vppi / 96)));
         r.inscribe(screen.workarea);
         v->move_window(r, client);
         return JS_NewBool(ctx, found);
