@@ -213,7 +213,9 @@ xview* create_frame(xcontext& c, JSValueConst parameters, JSValueConst object, x
     html::view* made = app ? app->create_frame(params) : nullptr;
     auto* view = dynamic_cast<xview*>(made);
     if (!view) return nullptr;
-    if (params.html.length) rq->add_recipient(nullptr);
+    // The markup came as the data of a request: the new view hears of it
+    // as data that arrived for the view itself.
+    if (params.html.length && rq->add_recipient(nullptr)) view->on_request_data_arrived(nullptr, rq);
     view->set_window_state(state);
     return view;
 }

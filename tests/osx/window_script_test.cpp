@@ -220,12 +220,15 @@ TEST_F(script_windows, figures) {
     osx::view* v = newest();
     v->update();
     double made_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    qjs::context* c = qjs::context::inst(opener->doc());
-    ASSERT_TRUE(c && c->ctx);
-    const char* loop = "let s = 0; for (let i = 0; i < 100000; ++i) s += W.state; s";
-    auto t1 = std::chrono::steady_clock::now();
-    js(opener, loop);
-    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t1).count() / 100000;
+    // The loop's own cost, measured apart, is taken off.
+    auto per_pass = [&](const char* code) {
+        auto t = std::chrono::steady_clock::now();
+        js(opener, code);
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t).count() / 100000;
+    };
+    double bare = per_pass("{ let s = 0; const o = {state: 1}; for (let i = 0; i < 100000; ++i) s += o.state; s }");
+    double ns = per_pass("{ let s = 0; for (let i = 0; i < 100000; ++i) s += W.state; s }") - bare;
+    EXPECT_EQ(js(opener, "String(W.state)"), "1");
     std::printf("new Window to a drawn frame: %.1f ms; state read: %.0f ns\n", made_ms, ns);
 }
 
