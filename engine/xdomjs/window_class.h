@@ -5,8 +5,9 @@
 // is gone the object finds no view.
 //
 // The class's members, its constructor's statics, its own-property query and
-// the making of script windows belong to the script library (window
-// operations); they are declared here as that library names them.
+// the making of script windows: window_frame.cpp (life, content, statics,
+// create_frame) and window_geometry.cpp (placement, state, abilities, media
+// variables).
 #include "engine/xdomjs/class_table.h"
 #include "html/view/iwindow.h"
 

@@ -61,7 +61,7 @@ JSValue window_load(JSContext* ctx, JSValueConst self, int argc, JSValueConst* a
     });
 }
 
-JSValue window_is_alive(JSContext*, JSValueConst self) { return JS_NewBool(nullptr, window_view_of(self) != nullptr); }
+JSValue window_is_alive(JSContext* ctx, JSValueConst self) { return JS_NewBool(ctx, window_view_of(self) != nullptr); }
 
 JSValue window_parameters(JSContext* ctx, JSValueConst self) {
     return guarded(ctx, [&]() -> JSValue {
