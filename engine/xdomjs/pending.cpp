@@ -15,10 +15,10 @@
 #include "engine/xdomjs/registration.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xconsole.h"
-#include "engine/xdomjs/window_class.h"
 #include "engine/xdomjs/xview.h"
 #include "html/view/event.h"
 #include "html/behaviors/ctl.h"
+#include "osx/screens.h"
 #include "storage/storage_module.h"
 #include "tool/async/dispatch.h"
 #include "tool/debug.h"
@@ -62,13 +62,6 @@ PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
 
-// --- the Window class's members and script windows: none are made.
-
-PENDING member_table Window_def() { return {}; }
-PENDING member_table Window_static_def() { return {}; }
-PENDING int window_get_own_property(JSContext*, JSPropertyDescriptor*, JSValueConst, JSAtom) { return 0; }
-PENDING xview* create_frame(xcontext&, JSValueConst, JSValueConst, xview*, html::WINDOW_TYPE) { return nullptr; }
-
 // --- fetch, styles, animation frames,
 // the canvas: no listeners run, nothing is fetched, formatted or drawn.
 
@@ -88,6 +81,8 @@ PENDING tool::handle<html::element> rx_patch(xcontext&, tool::handle<html::eleme
 // The platform layer's key state: no key is down, no native key is known.
 PENDING bool html::event::get_key_state(unsigned) { return false; }
 PENDING int16_t html::event_key::keycodes[512];
+// The platform layer's screens, for builds without it: none.
+PENDING bool html::get_screen_info(int, html::screen_info&) { return false; }
 
 PENDING JSModuleDef* js_init_module_storage(JSContext*, const char*) { return nullptr; }
 

@@ -5,10 +5,15 @@
 // is gone the object finds no view.
 //
 // The class's members, its constructor's statics, its own-property query and
-// the making of script windows belong to the script library (window
-// operations); they are declared here as that library names them.
+// the making of script windows: window_frame.cpp (life, content, statics,
+// create_frame) and window_geometry.cpp (placement, state, abilities, media
+// variables).
 #include "engine/xdomjs/class_table.h"
 #include "html/view/iwindow.h"
+
+namespace html {
+struct window_params;
+}
 
 namespace qjs {
 
@@ -26,6 +31,13 @@ xview* window_view_of(JSValueConst obj);
 // The object becomes the view's Window object (it must be of the Window
 // class): it gets a reference to the view's weak proxy.
 void adopt_window_object(xview* view, JSContext* ctx, JSValueConst obj);
+
+// The Window object and the parameters that create_frame put into the
+// record (as object proxies) become the view's.
+void take_window_params(xview* view, const html::window_params& params);
+// The view of `this` for a member; throws om::type_error "Window was deleted"
+// for other values and once the view is gone.
+xview* window_ptr_of(JSValueConst self);
 
 // --- The script library's part.
 // The members of Window.prototype and the statics of the constructor.

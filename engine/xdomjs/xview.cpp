@@ -8,6 +8,7 @@
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/subscription.h"
+#include "engine/xdomjs/window_class.h"
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
 #include "html/dom/selector_context.h"
@@ -38,6 +39,9 @@ xview::xview(const html::window_params& params) : html::view(params) {
     hruntime::current().add_ref();
     holds_runtime = true;
     retval = hvalue(JS_UNDEFINED);
+    // A window a script made: its Window object and parameters are ready
+    // before the first document's scripts run.
+    take_window_params(this, params);
 }
 
 xview::~xview() {

@@ -669,6 +669,17 @@ public:
     bool size_within_declared_limits(int edge, recti& window_rect);
     // Width over height the window keeps while resized; NaN: none.
     virtual float aspect_ratio() { return __builtin_nanf(""); }
+    // Keeps the window at that width over height; +infinity: none (platform).
+    virtual void aspect_ratio(float ratio) {}
+    // The window's size limits (platform); the getters answer whether one
+    // is set, and 0 by 0 removes one.
+    virtual bool get_min_size(sizei& out) { return false; }
+    virtual bool get_max_size(sizei& out) { return false; }
+    virtual void set_min_size(sizei sz) {}
+    virtual void set_max_size(sizei sz) {}
+    // Whether the window is on the desktop space in view: 1, 0, or 255 when
+    // the platform cannot tell.
+    virtual int is_on_active_space() { return 255; }
     // The frame attributes of the document's root element; fields whose
     // attribute is absent keep what the caller put there.
     // todo: reading the attributes comes with element windows.

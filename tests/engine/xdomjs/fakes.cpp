@@ -1,13 +1,9 @@
 // Fakes of the script classes of other subsystems, in place of the runtime's
-// weak stand-ins: Image objects that hold their image; script windows that
-// are headless script views; a patch that records the root it was given and
+// weak stand-ins: Image objects that hold their image; a patch that records the root it was given and
 // changes nothing. The drawing value classes are real and join test contexts
 // under a plain `Graphics` object.
 #include "engine/xdomjs/graphics_values.h"
 #include "engine/xdomjs/reactor.h"
-#include "engine/xdomjs/window_class.h"
-#include "engine/xdomjs/xview.h"
-#include "html/view/headless_window.h"
 #include <vector>
 #include "gool/image.h"
 #include "html/dom/document.h"
@@ -16,7 +12,6 @@
 namespace xdomjs_test {
 
 std::vector<std::string> patches;
-std::vector<tool::handle<qjs::xview>> made_windows;
 
 namespace {
 
@@ -61,15 +56,6 @@ JSValue wrap_image(JSContext* ctx, gool::image* img) {
 gool::image* image_ptr_of(JSValueConst v) {
     void* p = nullptr;
     return JS_GetClassID(v, &p) == xdomjs_test::image_class_id ? static_cast<gool::image*>(p) : nullptr;
-}
-
-// A headless script view whose Window object is the given one; kept in
-// made_windows until the test closes it.
-xview* create_frame(xcontext& c, JSValueConst, JSValueConst object, xview*, html::WINDOW_TYPE) {
-    tool::handle<xview> v(new html_test::headless_window_over<xview>());
-    adopt_window_object(v.get(), c, object);
-    xdomjs_test::made_windows.push_back(v);
-    return v.get();
 }
 
 } // namespace qjs

@@ -22,8 +22,6 @@ namespace xdomjs_test {
 void add_graphics_values(JSContext* ctx);
 // Registers the fake Image class in the runtime (once).
 void register_fake_classes(JSRuntime* rt);
-// The script views `new Window(...)` made (fakes.cpp), until the test lets go.
-extern std::vector<tool::handle<qjs::xview>> made_windows;
 
 // A recording view whose posted work runs when the test runs its idle pass.
 // A script and the text of its result, for tables of cases.

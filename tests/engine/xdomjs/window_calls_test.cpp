@@ -8,6 +8,10 @@
 #include "html/dom/document.h"
 #include "html/dom/selector_context.h"
 #include "html/dom/tag.h"
+#include "html/css/style.h"
+#include "engine/xdomjs/hruntime.h"
+#include "html/behaviors/ctl.h"
+#include "api/eom_passport.h"
 #include "script_fixture.h"
 
 namespace xdomjs_test {
@@ -27,8 +31,6 @@ public:
 class script_calls : public document_test_over<window_view> {
 protected:
     void TearDown() override {
-        for (auto& v : made_windows) v->stop();
-        made_windows.clear();
         w->stop();
         document_test_over::TearDown();
     }
@@ -47,7 +49,8 @@ TEST_F(script_calls, the_window_object_is_made_before_the_first_script_and_only_
     load("<body><script>globalThis.seen = typeof Window</script></body>");
     EXPECT_TRUE(w->object_at_start);
     EXPECT_EQ(eval_text("seen"), "function");
-    EXPECT_EQ(eval_text("Object.entries(Window).map(([k, v]) => k + '=' + v).join()"),
+    EXPECT_EQ(eval_text("Object.entries(Window).filter(([k, v]) => typeof v == 'number')"
+                        ".map(([k, v]) => k + '=' + v).join()"),
               "WINDOW_STATE_NA=0,WINDOW_SHOWN_NA=0,WINDOW_SHOWN=1,WINDOW_MINIMIZED=2,WINDOW_MAXIMIZED=3,"
               "WINDOW_HIDDEN=4,WINDOW_FULL_SCREEN=5,FRAME_WINDOW=5,DIALOG_WINDOW=6,POPUP_WINDOW=2,TOOL_WINDOW=3");
     qjs::hvalue a(qjs::wrap_window(ctx, w.get())), b(qjs::wrap_window(ctx, w.get()));
@@ -58,28 +61,94 @@ TEST_F(script_calls, the_window_object_is_made_before_the_first_script_and_only_
     EXPECT_TRUE(JS_IsNull(qjs::hvalue(qjs::wrap_window(ctx, nullptr)).get()));
 }
 
-TEST_F(script_calls, window_construction_and_a_window_that_closed) {
+TEST_F(script_calls, window_parameters_refused_before_anything_is_made) {
     load("<body></body>");
-    for (const char* bad : {"new Window()", "new Window(5)"}) {
-        qjs::hvalue r = eval(bad);
-        ASSERT_TRUE(JS_IsException(r.raw())) << bad;
-        EXPECT_EQ(pending_error(), "TypeError: invalid window creation parameters") << bad;
+    struct {
+        const char* code;
+        const char* error;
+    } cases[] = {
+        {"new Window()", "TypeError: invalid window creation parameters"},
+        {"new Window(5)", "TypeError: invalid window creation parameters"},
+        {"new Window({})", "TypeError: either url or html are required"},
+        {"new Window({url: ''})", "TypeError: either url or html are required"},
+        {"new Window({html: '<p>x</p>', parent: null})", "TypeError: Window was deleted"},
+        {"new Window({url: 'w.htm', type: Symbol()})", "TypeError: int expected"},
+    };
+    for (const auto& c : cases) {
+        qjs::hvalue r = eval(c.code);
+        ASSERT_TRUE(JS_IsException(r.raw())) << c.code;
+        EXPECT_EQ(pending_error(), c.error) << c.code;
     }
-    eval_text("class Dialog extends Window { greet() { return 'hi' } }; globalThis.d = new Dialog({})");
-    ASSERT_EQ(made_windows.size(), 1u);
-    tool::weak_handle<qjs::xview> made(made_windows[0].get());
-    qjs::hvalue d = eval("d");
-    qjs::hvalue own(qjs::wrap_window(ctx, made_windows[0].get()));
-    EXPECT_EQ(JS_VALUE_GET_PTR(own.get()), JS_VALUE_GET_PTR(d.get()));
-    EXPECT_EQ(eval_text("d instanceof Dialog && d instanceof Window ? d.greet() : 'no'"), "hi");
-    EXPECT_EQ(qjs::window_view_of(d.get()), made_windows[0].get());
+}
 
-    // Closed and let go: the kept object finds no view and kept none alive.
-    own.clear();
-    made_windows[0]->stop();
-    made_windows.clear();
-    EXPECT_FALSE(made.ptr());
-    EXPECT_EQ(qjs::window_view_of(d.get()), nullptr);
+TEST_F(script_calls, window_statics_and_a_window_whose_view_is_gone) {
+    load("<body></body>");
+    EXPECT_EQ(eval_text("Window.this === Window.this && Window.this instanceof Window"), "true");
+    EXPECT_EQ(JS_VALUE_GET_PTR(eval("Window.this").get()), JS_VALUE_GET_PTR(w->window_object.get()));
+    EXPECT_EQ(eval_text("Window.share === Window.share && typeof Window.share"), "object");
+    EXPECT_EQ(eval_text("let t = Window.ticks(); t === (t | 0)"), "true");
+    EXPECT_EQ(eval_text("Array.isArray(Window.all)"), "true");
+    EXPECT_EQ(eval_text("Window.this.parameters === null && Window.this.parent === null && "
+                        "Window.this.document === document"),
+              "true");
+
+    tool::weak_handle<qjs::xview> gone;
+    {
+        tool::handle<window_view> other(new window_view());
+        gone = other.get();
+        qjs::hvalue obj(qjs::wrap_window(ctx, other.get()));
+        qjs::hvalue global(JS_GetGlobalObject(ctx));
+        JS_SetPropertyStr(ctx, global.get(), "gone", obj.copy());
+        EXPECT_EQ(eval_text("gone.isAlive"), "true");
+        other->stop();
+    }
+    ASSERT_FALSE(gone.ptr());
+    EXPECT_EQ(eval_text("[gone.isAlive, gone.close(42)].join()"), "false,false");
+    for (const char* code : {"gone.state", "gone.move(1, 2)", "gone.mediaVar('x')", "gone.minSize = []",
+                             "Window.prototype.load.call({}, 'x')"}) {
+        qjs::hvalue r = eval(code);
+        ASSERT_TRUE(JS_IsException(r.raw())) << code;
+        EXPECT_EQ(pending_error(), "TypeError: Window was deleted") << code;
+    }
+}
+
+// A behavior of the window itself with a named passport.
+class shell_handler : public html::ctl {
+public:
+    eom_passport_t* asset_get_passport() override {
+        passport.name = qjs::hruntime::current().symbol_of(tool::chars("shell"));
+        return &passport;
+    }
+    eom_passport_t passport{};
+};
+
+TEST_F(script_calls, window_level_behaviors_are_own_properties_by_passport_name) {
+    load("<body></body>");
+    w->attach_behavior(new html::ctl()); // no passport: skipped
+    w->attach_behavior(new shell_handler());
+    EXPECT_EQ(eval_text("Object.getOwnPropertyNames(Window.this).length + ',' + "
+                        "Object.prototype.hasOwnProperty.call(Window.this, 'shell') + ',' + "
+                        "Object.prototype.hasOwnProperty.call(Window.this, 'other') + ',' + "
+                        "typeof Window.this.move"),
+              "0,true,false,function");
+    w->detach_all_behaviors();
+}
+
+TEST_F(script_calls, media_variables_read_write_and_restyle_at_once) {
+    load("<html><head><style>p { color: blue } @media (theme == \"dark\") { p { color: red } }</style></head>"
+         "<body><p>x</p></body></html>");
+    html::element* p = find(u"p");
+    auto red = [&] { return p->get_style(*w)->color.to_argb() == gool::make_argb(255, 255, 0, 0); };
+    EXPECT_FALSE(red());
+    EXPECT_EQ(eval_text("const W = Window.this; W.mediaVar('theme', 'dark'); W.mediaVar('theme')"), "dark");
+    EXPECT_TRUE(red());
+    EXPECT_EQ(eval_text("[W.mediaVar('unknown') === undefined, 'unknown' in W.mediaVars()].join()"), "true,true");
+    EXPECT_EQ(eval_text("W.mediaVar('theme', undefined)"), "dark");
+    EXPECT_EQ(eval_text("W.mediaVars({a: 1}); const all = Object.keys(W.mediaVars());"
+                        "[all.length > 3, all.indexOf('theme') >= 0, all[all.length - 1], W.mediaVars().a].join()"),
+              "true,true,a,1");
+    EXPECT_EQ(eval_text("W.mediaVars({theme: 'light'}); W.mediaVar('theme')"), "light");
+    EXPECT_FALSE(red());
 }
 
 TEST_F(script_calls, an_element_has_one_object_and_a_strayed_one_none) {

@@ -36,6 +36,7 @@
 #include "xgl/window.h"
 #include "xgl/small_document.h"
 #include "osx/window_params.h"
+#include "engine/xdomjs/xview.h"
 #include "gool/graphics.h"
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"
@@ -615,6 +616,43 @@ TEST(gtk_windows, a_click_checks_a_box_and_space_presses_a_button) {
     EXPECT_TRUE(turn_until([&] { return pixel(153) == focused; })) << std::hex << pixel(153);
 
     nv->window()->close(true);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
+TEST(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] = "<html><body></body></html>";
+    osx::native_view* opener = show_document(
+        app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:opener");
+    ASSERT_NE(opener, nullptr);
+    tool::handle<osx::view> ov(opener->engine());
+    tool::value made;
+    ASSERT_TRUE(qjs::eval(ov.get(), "globalThis.W = new Window({html: '<p>second</p>'});"
+                                    "W.move(120, 90, 320, 240, true); Window.all.length",
+                          &made));
+    EXPECT_EQ(made, tool::value(2));
+    tool::handle<osx::view> second(dynamic_cast<osx::view*>(html::view::all.elements().last().get()));
+    ASSERT_TRUE(second && second != ov);
+    GdkWindow* top = static_cast<GdkWindow*>(second->native_window()->native());
+    ASSERT_TRUE(top);
+    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
+    EXPECT_TRUE(turn_until([&] { return gdk_window_is_viewable(top) != 0; }));
+    EXPECT_TRUE(turn_until([&] {
+        return gdk_window_get_width(top) == 320 && gdk_window_get_height(top) == 240;
+    })) << gdk_window_get_width(top) << "x" << gdk_window_get_height(top);
+
+    tool::weak_handle<osx::view> gone(second.get());
+    second = nullptr;
+    tool::value closed;
+    ASSERT_TRUE(qjs::eval(ov.get(), "W.close()", &closed));
+    EXPECT_EQ(closed, tool::value(true));
+    EXPECT_TRUE(turn_until([&] { return !gone.ptr(); }));
+    tool::value alive;
+    qjs::eval(ov.get(), "W.isAlive", &alive);
+    EXPECT_EQ(alive, tool::value(false));
+    opener->window()->close(true);
     for (int i = 0; i < 5; ++i) app->turn();
 }
 

@@ -1,0 +1,262 @@
+// The Window class's members and statics: making script windows
+// (create_frame), their life and content (close, load, isAlive, parameters,
+// document, parent), the statics this, share, all and ticks, and the
+// window-level behaviors seen as own properties. Geometry, state and media
+// variables are in window_geometry.cpp.
+#include <cstring>
+#include "engine/xdomjs/context.h"
+#include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/object_proxy.h"
+#include "engine/xdomjs/reactor.h"
+#include "engine/xdomjs/script_classes.h"
+#include "engine/xdomjs/window_class.h"
+#include "engine/xdomjs/window_members.h"
+#include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xview.h"
+#include "api/eom_passport.h"
+#include "gool/application.h"
+#include "html/behaviors/ctl.h"
+#include "html/dom/document.h"
+#include "html/view/request.h"
+#include "osx/window_params.h"
+#include "tool/environment.h"
+#include "tool/url.h"
+
+namespace qjs {
+
+namespace {
+
+// A script value carried through the creation record as an engine value.
+tool::value carried(JSContext* ctx, JSValueConst v) { return tool::value::make_proxy(new object_proxy(ctx, v)); }
+
+hvalue uncarried(const tool::value& v) {
+    auto* p = v.is_proxy() ? dynamic_cast<object_proxy*>(v.get_proxy()) : nullptr;
+    if (!p || !p->is_live()) return hvalue();
+    return hvalue(p->context_of(), p->script_value());
+}
+
+// ---- life and content
+
+JSValue window_close(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
+    return guarded(ctx, [&]() -> JSValue {
+        xview* v = window_view_of(self);
+        // Only frames and dialogs close this way.
+        if (!v || (v->window_kind() != 1 && v->window_kind() != 2)) return JS_FALSE;
+        v->retval = hvalue(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
+        v->ask_close_window();
+        return JS_TRUE;
+    });
+}
+
+JSValue window_load(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
+    return guarded(ctx, [&]() -> JSValue {
+        tool::handle<xview> v(window_ptr_of(self));
+        tool::string url = argc > 0 ? conv<tool::string>::unwrap(ctx, argv[0]) : tool::string();
+        // A document that refuses to go stays, with what its user chose to
+        // keep: nothing is loaded over it.
+        if (v->doc() && !v->unload_doc(false)) return JS_FALSE;
+        v->window_object.clear();
+        v->load_url(url, false);
+        return JS_TRUE;
+    });
+}
+
+JSValue window_is_alive(JSContext* ctx, JSValueConst self) { return JS_NewBool(ctx, window_view_of(self) != nullptr); }
+
+JSValue window_parameters(JSContext* ctx, JSValueConst self) {
+    return guarded(ctx, [&]() -> JSValue {
+        xview* v = window_ptr_of(self);
+        return v->parameters.is_defined() ? v->parameters.copy() : JS_NULL;
+    });
+}
+
+JSValue window_document(JSContext* ctx, JSValueConst self) {
+    return guarded(ctx, [&]() -> JSValue {
+        xview* v = window_ptr_of(self);
+        return v->doc() ? wrap_document(ctx, v->doc()) : JS_NULL;
+    });
+}
+
+JSValue window_parent(JSContext* ctx, JSValueConst self) {
+    return guarded(ctx, [&]() -> JSValue {
+        xview* v = window_ptr_of(self);
+        return wrap_window(ctx, dynamic_cast<xview*>(v->owner()));
+    });
+}
+
+// ---- statics
+
+JSValue window_this(JSContext* ctx, JSValueConst) {
+    context* c = context::inst(ctx);
+    return wrap_window(ctx, c ? dynamic_cast<xview*>(c->pview()) : nullptr);
+}
+
+JSValue window_share(JSContext* ctx, JSValueConst) {
+    hruntime* rt = hruntime::get(JS_GetRuntime(ctx));
+    if (!rt) return JS_UNDEFINED;
+    if (!JS_IsObject(rt->shared.get())) rt->shared = hvalue(JS_NewObject(ctx));
+    return rt->shared.copy();
+}
+
+JSValue window_all(JSContext* ctx, JSValueConst) {
+    hvalue list(JS_NewArray(ctx));
+    const auto& views = html::view::all.elements();
+    uint32_t n = 0;
+    for (int i = views.size() - 1; i >= 0; --i) {
+        auto* v = dynamic_cast<xview*>(views[i].get());
+        JSValue w = v ? wrap_window(ctx, v) : JS_NULL;
+        if (JS_IsException(w)) return JS_EXCEPTION;
+        if (!JS_IsObject(w)) continue;
+        JS_SetPropertyUint32(ctx, list.get(), n++, w);
+    }
+    return list.tearoff();
+}
+
+JSValue window_ticks(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+    return JS_NewInt32(ctx, int32_t(uint32_t(tool::get_ticks())));
+}
+
+} // namespace
+
+xview* window_ptr_of(JSValueConst self) {
+    xview* v = window_view_of(self);
+    if (!v) throw om::type_error("Window was deleted");
+    return v;
+}
+
+void take_window_params(xview* view, const html::window_params& params) {
+    hvalue object = uncarried(params.second_value);
+    if (JS_IsObject(object.get())) {
+        auto* p = static_cast<object_proxy*>(params.second_value.get_proxy());
+        adopt_window_object(view, p->context_of(), object.get());
+    }
+    if (hvalue given = uncarried(params.parameters); !given.is_nothing()) view->parameters = given;
+}
+
+int window_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop) {
+    xview* v = window_view_of(obj);
+    if (!v) return 0;
+    for (tool::handle<html::ctl> b = v->view_behaviors; b; b = b->next) {
+        eom_passport_t* pp = b->asset_get_passport();
+        if (!pp || pp->name != prop) continue;
+        if (desc) {
+            desc->flags = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE;
+            desc->getter = JS_UNDEFINED;
+            desc->setter = JS_UNDEFINED;
+            desc->value = wrap_asset(ctx, b->as_asset());
+        }
+        return 1;
+    }
+    return 0;
+}
+
+xview* create_frame(xcontext& c, JSValueConst parameters, JSValueConst object, xview* parent,
+                    html::WINDOW_TYPE type) {
+    html::window_params params(type);
+    xview* caller = c.pxview();
+    if (!parent) {
+        hvalue given(JS_GetPropertyStr(c, parameters, "parent"));
+        if (JS_IsException(given.raw())) throw exec_exception();
+        if (!JS_IsUndefined(given.get())) parent = window_ptr_of(given.get());
+    }
+    if (!parent) {
+        // The creator's window owns it, but its closing leaves it open.
+        parent = caller;
+        params.implicit_owner = 1;
+    }
+    params.second_value = carried(c, object);
+    html::document* d = c.pdoc();
+    params.debug_mode = d ? (d->debug_mode() ? 1 : 0) : (html::view::default_debug_mode ? 1 : 0);
+    params.parent = parent;
+
+    params.url = c.get_prop_string(parameters, "url");
+    tool::handle<html::request> rq = new html::request(params.url.chars(), html::RT_DATA_HTML);
+    hvalue markup(JS_GetPropertyStr(c, parameters, "html"));
+    if (JS_IsException(markup.raw())) throw exec_exception();
+    if (JS_IsString(markup.get())) {
+        tool::string text = conv<tool::string>::unwrap(c, markup.get());
+        rq->data = tool::bytes(reinterpret_cast<const unsigned char*>(text.c_str()), size_t(text.length()));
+        params.html = rq->data.items();
+    } else if (is_vnode(c, markup.get())) {
+        params.content = carried(c, markup.get());
+    } else if (params.url.is_empty()) {
+        throw om::type_error("either url or html are required");
+    } else if (parent && parent->doc()) {
+        params.url = tool::combine_url(parent->doc()->url, tool::url::escape(params.url.chars()));
+    }
+    params.caption = c.get_prop_wstring(parameters, "caption", u"(no caption)");
+    params.alignment = c.get_prop_int(parameters, "alignment", 5);
+    auto optional_int = [&](const char* name) {
+        hvalue v(JS_GetPropertyStr(c, parameters, name));
+        if (JS_IsException(v.raw())) throw exec_exception();
+        return to_optional_int(c, v.get());
+    };
+    params.screen = optional_int("screen");
+    params.width = optional_int("width");
+    params.height = optional_int("height");
+    params.x = optional_int("x");
+    params.y = optional_int("y");
+    params.client = c.get_prop_bool(parameters, "client") ? 1 : 0;
+    {
+        hvalue v(JS_GetPropertyStr(c, parameters, "direct"));
+        if (JS_IsException(v.raw())) throw exec_exception();
+        params.direct = to_optional_bool(c, v.get());
+    }
+    params.window_type = uint16_t(c.get_prop_int(parameters, "type", html::FRAME_WINDOW) & 0xFF);
+    int state = optional_int("state");
+    if (state == no_int) state = 1;
+    hvalue given(JS_GetPropertyStr(c, parameters, "parameters"));
+    if (JS_IsException(given.raw())) throw exec_exception();
+    params.parameters = carried(c, given.get());
+
+    gool::application* app = gool::app();
+    html::view* made = app ? app->create_frame(params) : nullptr;
+    auto* view = dynamic_cast<xview*>(made);
+    if (!view) return nullptr;
+    // The markup came as the data of a request: the new view hears of it
+    // as data that arrived for the view itself.
+    if (params.html.length && rq->add_recipient(nullptr)) view->on_request_data_arrived(nullptr, rq);
+    view->set_window_state(state);
+    return view;
+}
+
+member_table Window_def() {
+    static const JSCFunctionListEntry entries[] = {
+        method("move", 5, window_move),
+        method("moveTo", 6, window_move_to),
+        method("close", 1, window_close),
+        method("mediaVar", 2, window_media_var),
+        method("mediaVars", 1, window_media_vars),
+        property("parameters", window_parameters),
+        method("activate", 1, window_activate),
+        method("load", 1, window_load),
+        property("isAlive", window_is_alive),
+        property("state", window_state, window_set_state),
+        property("minSize", window_min_size, window_set_min_size),
+        property("maxSize", window_max_size, window_set_max_size),
+        property("isResizable", window_is_resizable, window_set_resizable),
+        property("isMaximizable", window_is_maximizable, window_set_maximizable),
+        property("isMinimizable", window_is_minimizable, window_set_minimizable),
+        property("isTopmost", window_is_topmost, window_set_topmost),
+        property("isEnabled", window_is_enabled, window_set_enabled),
+        property("isActive", window_is_active),
+        property("isOnActiveSpace", window_is_on_active_space),
+        property("aspectRatio", window_aspect_ratio, window_set_aspect_ratio),
+        property("document", window_document),
+        property("parent", window_parent),
+        method("update", 0, window_update),
+    };
+    return member_table(entries, std::size(entries));
+}
+
+member_table Window_static_def() {
+    static const JSCFunctionListEntry entries[] = {
+        property("this", window_this),
+        property("share", window_share),
+        property("all", window_all),
+        method("ticks", 0, window_ticks),
+    };
+    return member_table(entries, std::size(entries));
+}
+
+} // namespace qjs
