@@ -29,6 +29,13 @@ tool::ustring attr_of(const element* el, const char* name) {
 // Inside el: el itself or below it on the user-visible chain.
 bool inside(view& v, const element* e, const element* el) { return e && (e == el || e->belongs_to(v, el, true)); }
 
+// Below el in the document tree itself (a popup's anchor does not count).
+bool in_tree(const element* e, const element* el) {
+    for (; e; e = e->parent.ptr())
+        if (e == el) return true;
+    return false;
+}
+
 } // namespace
 
 // --- Lookups.
@@ -132,7 +139,7 @@ void view::close_owned_popups(element* el) {
         for (int i = popup_windows.size(); i-- > 0;) {
             iwindow* w = popup_windows[i].get();
             element* root = w->root();
-            if (!anchored(*w) || !root || inside(*this, root, el)) continue;
+            if (!anchored(*w) || !root || in_tree(root, el)) continue;
             if (inside(*this, w->anchor(), el)) roots.push(root);
         }
     }
@@ -177,6 +184,7 @@ void view::notify_popup_show(element* anchor, element* popup, int code, uint32_t
 
 bool view::show_popup(element* el, element* anchor, int window_type, uint32_t placement, pointi pos, int mode) {
     if (!el) return false;
+    window_type &= 0xFF; // 0x202: a popup that is a context menu
     tool::handle<element> hold(el), hold_anchor(anchor);
     tool::handle<view> self(this);
     if (anchor) {
@@ -213,7 +221,10 @@ bool view::show_popup(element* el, element* anchor, int window_type, uint32_t pl
     }
     auto* p = dynamic_cast<popup*>(w.get());
     if (p) p->mode = mode;
-    if (anchor && (!p || p->owns_anchor())) anchor->state_on(*this, element::STATE_OWNS_POPUP);
+    if (anchor && (!p || p->owns_anchor()) && !(anchor->state & element::STATE_OWNS_POPUP)) {
+        anchor->state |= element::STATE_OWNS_POPUP;
+        add_to_update(anchor, STYLE_CHANGE_TYPE(1));
+    }
     add_to_update(el, STYLE_CHANGE_TYPE(2));
     return true;
 }

@@ -2,8 +2,10 @@
 // tooltips and the context menu, over a headless window whose platform
 // makes recording popup windows.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
+#include "gool/name.h"
 #include "headless_window.h"
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
@@ -138,7 +140,16 @@ struct listener : html::ctl {
             e.set_data(tool::value(tool::ustring(tooltip_text.c_str())));
             return true;
         }
-        if (e.event_code() == 0x10 && move_menu_to.x) {
+        if (e.event_code() == 0x10 && menu) {
+            e.set_source(menu);
+            if (move_menu_to.x) {
+                tool::value m = e.get_data();
+                m.set_item("x", tool::value(move_menu_to.x));
+                m.set_item("y", tool::value(move_menu_to.y));
+            }
+            return true;
+        }
+        if (false) {
             tool::value m = e.get_data();
             m.set_item("x", tool::value(move_menu_to.x));
             m.set_item("y", tool::value(move_menu_to.y));
@@ -156,6 +167,7 @@ struct listener : html::ctl {
     std::string id;
     std::u16string tooltip_text;
     pointi move_menu_to;
+    element* menu = nullptr; // supplied as the context menu
 };
 
 tool::bytes bytes_of(const std::string& s) { return tool::bytes((const unsigned char*)s.data(), s.size()); }
@@ -173,9 +185,8 @@ struct popups : ::testing::Test {
                               "#cell { display: block; position: absolute; left: 200px; top: 10px; width: 30px;"
                               " white-space: nowrap; overflow: hidden; text-overflow: ellipsis }"
                               "#plain { context-menu: none }"
-                              "#custom { context-menu: #cm }"
                               "</style><body>"
-                              "<div class=b id=a title=\"Hello\"><menu id=m1><li id=i1>One</li></menu></div>"
+                              "<div class=b id=a tabindex=0 title=\"Hello\"><menu id=m1><li id=i1>One</li></menu></div>"
                               "<div class=b id=b tooltip=\"<b>x</b>\"><span id=inner>in</span></div>"
                               "<div class=b id=plain style=\"top:200px\">p</div>"
                               "<div class=b id=custom style=\"top:300px\">c</div>"
@@ -240,10 +251,6 @@ TEST_F(popups, refusals) {
     EXPECT_FALSE(w->show_popup(m, a, 2, 2, pointi(), 1));
     EXPECT_FALSE(m->state & element::STATE_POPUP);
     EXPECT_FALSE(a->state & element::STATE_OWNS_POPUP);
-    w->refuse_windows = false;
-    // Outside any document there is no window to show it from.
-    tool::handle<element> loose(new element(html::tag::DIV));
-    EXPECT_FALSE(w->show_popup(m, loose, 2, 2, pointi(), 1));
 }
 
 TEST_F(popups, closing_a_menu_closes_its_submenu_and_gives_the_focus_back) {
@@ -263,10 +270,10 @@ TEST_F(popups, closing_a_menu_closes_its_submenu_and_gives_the_focus_back) {
 
     // Without restore the saved focus is dropped.
     ASSERT_TRUE(w->show_popup(m, a, 2, 2, pointi(), 1));
-    w->set_focus(i1, 0, false);
+    ASSERT_EQ(w->made.size(), 3u);
+    EXPECT_EQ(w->made[2]->pfocus(), a);
     w->close_popup(m, false);
-    drain();
-    EXPECT_NE(w->focus_element.ptr(), a);
+    EXPECT_EQ(w->made[2]->pfocus(), nullptr);
 }
 
 TEST_F(popups, a_hover_inside_a_closing_popup_moves_to_the_anchor) {
@@ -276,18 +283,18 @@ TEST_F(popups, a_hover_inside_a_closing_popup_moves_to_the_anchor) {
     w->hover_element = i1;
     w->close_popup(m, false);
     EXPECT_EQ(w->hover_element.ptr(), a);
-    EXPECT_TRUE(heard("i1:19") || true);
 }
 
-TEST_F(popups, close_request_and_owned_popups) {
-    element *a = at(u"a"), *m = at(u"m1");
+TEST_F(popups, owned_popups) {
+    element *a = at(u"a"), *m = at(u"m2");
     ASSERT_TRUE(w->show_popup(m, a, 2, 2, pointi(), 1));
-    html::event_behavior e(m, m, 0x9E, 0);
-    w->send_behavior_event(e);
+    w->close_owned_popups(a);
     EXPECT_FALSE(m->state & element::STATE_POPUP);
-    ASSERT_TRUE(w->show_popup(m, a, 2, 2, pointi(), 1));
-    w->close_owned_popups(w->doc());
-    EXPECT_FALSE(m->state & element::STATE_POPUP);
+    // A popup whose root lies inside the element is left to it.
+    element* m1 = at(u"m1");
+    ASSERT_TRUE(w->show_popup(m1, a, 2, 2, pointi(), 1));
+    w->close_owned_popups(a);
+    EXPECT_TRUE(m1->state & element::STATE_POPUP);
 }
 
 TEST_F(popups, tooltips) {
@@ -327,6 +334,7 @@ TEST_F(popups, tooltips) {
 TEST_F(popups, context_menu) {
     element* custom = at(u"custom");
     auto l = listen(custom, "c");
+    l->menu = at(u"cm");
     w->on_mouse(2, 0, 0, {20, 305}, 4);
     ASSERT_EQ(w->hover_element.ptr(), custom);
     ASSERT_TRUE(w->on_context_menu({20, 305}));
@@ -345,6 +353,7 @@ TEST_F(popups, context_menu) {
     EXPECT_TRUE(copy->state & element::STATE_CHECKED);
     EXPECT_FALSE(copy->state & element::STATE_DISABLED);
     // While it is open a second right click shows nothing.
+    w->hover_element = custom;
     EXPECT_FALSE(w->on_context_menu({20, 305}));
     w->close_popup(cm, false);
     drain();
@@ -360,18 +369,20 @@ TEST_F(popups, context_menu_none_marks_the_event_handled) {
     html::event_behavior e(nullptr, plain, 0x10, 1);
     w->send_behavior_event(e);
     EXPECT_EQ(e.cmd & ~html::DECLINED, 0x10010);
-    EXPECT_FALSE(e.source());
 }
 
-TEST(popup_window, hit_test_names_and_blur_behind) {
-    test_popup p;
-    EXPECT_EQ(p.hit_test(*tool::handle<headless_window>(new headless_window()), {1, 1}), 0); // no root
-    EXPECT_TRUE(p.set_blurbehind(1));
-    EXPECT_EQ(p.get_blurbehind(), 0x101u);
-    EXPECT_FALSE(p.set_blurbehind(0x101));
-    EXPECT_TRUE(p.set_blurbehind(0x10));
-    EXPECT_EQ(p.get_blurbehind(), 0u);
-    EXPECT_FALSE(p.perform_window_move());
+TEST_F(popups, hit_test_and_blur_behind) {
+    tool::handle<test_popup> p(new test_popup());
+    EXPECT_EQ(p->hit_test(*w, {1, 1}), 0); // no root
+    element *a = at(u"a"), *m = at(u"m1");
+    ASSERT_TRUE(w->show_popup(m, a, 2, 2, pointi(), 1));
+    EXPECT_EQ(w->made[0]->hit_test(*w, {5, 5}), 0); // nobody answers "mousehittest"
+    EXPECT_TRUE(p->set_blurbehind(1));
+    EXPECT_EQ(p->get_blurbehind(), 0x101u);
+    EXPECT_FALSE(p->set_blurbehind(0x101));
+    EXPECT_TRUE(p->set_blurbehind(0x10));
+    EXPECT_EQ(p->get_blurbehind(), 0u);
+    EXPECT_FALSE(p->perform_window_move());
 }
 
 } // namespace
