@@ -27,6 +27,8 @@ struct input;
 
 namespace osx {
 
+class popup;
+
 // One running timer of a view: the GLib source, the timer's id and the next
 // timer of the same view (the newest first). Each running timer also holds a
 // reference to its view.
@@ -143,6 +145,20 @@ public:
     // The native view carrying this view, or null.
     class native_view* native_view() const;
     desktop::window* native_window() const;
+
+    // --- Popups (view_popups.cpp).
+    // A new platform popup, not yet shown; the raster window makes its own kind.
+    virtual tool::handle<popup> make_popup();
+    // Makes the popup window of the element: its root, anchor and saved focus
+    // set, in the view's popup list, placed by `placement` and shown there;
+    // null when the placement closed it or no native window could be made.
+    tool::handle<html::iwindow> create_window(html::element* el, html::element* anchor, int window_type, int mode,
+                                              std::function<html::recti()> placement) override;
+    // The view's close, then the native window goes and the pointer is
+    // looked at again.
+    bool close_popup(html::element* el, bool restore_focus) override;
+    // Moves every popup window to its root's outline box on screen.
+    void replace_windowed() override;
 
     // --- Window (view_window.cpp).
     html::recti window_decoration() override;

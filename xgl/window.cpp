@@ -63,6 +63,8 @@ void window::draw_glyph_run(gool::graphics* g, const html::tflow::text_flow& flo
 
 tool::handle<popup> window::create_popup() { return new popup(); }
 
+tool::handle<osx::popup> window::make_popup() { return create_popup().get(); }
+
 bool window::render(void* ctx, const html::recti& area) {
     if (!dev) setup_backend();
     if (!dev) return false;

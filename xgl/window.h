@@ -71,6 +71,7 @@ public:
     void draw_glyph_run(gool::graphics* g, const html::tflow::text_flow& flow, const html::tflow::glyph_run& run,
                         gool::geom::point_t<float> pen, gool::argb color, const html::style* st) override;
     tool::handle<popup> create_popup();
+    tool::handle<osx::popup> make_popup() override;
     void release_backend();
     void reset_backend() { release_backend(); }
     // A new device for the window's layer (4 when it must use raster)

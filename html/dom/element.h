@@ -111,7 +111,11 @@ public:
         // a new width changes that descendant's intrinsic widths.
         KNOWN_WIDTH_ASKED = 1ull << 48,
         KNOWN_HEIGHT_ASKED = 1ull << 49,
+        // Whether input left the element empty, as last seen: 0 unknown, 1
+        // not empty, 2 empty (bits 18-19, EMPTINESS_SHIFT).
+        EMPTINESS = 3ull << 18,
     };
+    static constexpr int EMPTINESS_SHIFT = 18;
     // Bits of `state` this part of the model reads.
     enum : uint64_t {
         STATE_HOVER = 1ull << 1,
@@ -709,6 +713,9 @@ public:
     // is no document or the load fails or brings nothing; the event's
     // source is then unchanged.
     virtual element* create_context_menu(view& v, tool::chars url, event_behavior& e);
+    // The element, as an anchor, takes a request to show `popup` beside it
+    // over (showing it its own way): true, and the view shows nothing.
+    virtual bool on_popup_request(view& v, element* popup) { return false; }
 
     // ---- Geometry -------------------------------------------------------
     // Where the element's boxes lie and how they are sized and placed, in

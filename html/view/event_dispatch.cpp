@@ -200,7 +200,8 @@ OSTREL_DELIVERED_KIND(event_focus)
 OSTREL_DELIVERED_KIND(event_scroll)
 OSTREL_DELIVERED_KIND(event_gesture)
 OSTREL_EVENT_KIND(event_command)
-OSTREL_EVENT_KIND(event_behavior)
+// Behavior events have their defaults in element_behavior_events.cpp.
+OSTREL_DELIVERED_KIND(event_behavior)
 OSTREL_EVENT_KIND(event_exchange)
 #undef OSTREL_EVENT_KIND
 #undef OSTREL_DELIVERED_KIND

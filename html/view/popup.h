@@ -3,12 +3,12 @@
 // document, its root, usually beside an anchor element (menus, drop-down
 // lists, tooltips). The platform popup shows it in a native window and the
 // back end paints it.
-// todo: the view's popup list, closing, hit testing and user moves come
-// with the view's popups; so far the popup holds its elements.
 #include "html/view/iwindow.h"
 #include "tool/weak.h"
 
 namespace html {
+
+class view;
 
 class popup : public iwindow {
 public:
@@ -32,6 +32,23 @@ public:
     virtual bool perform_window_move() { return false; }
     virtual bool perform_window_size(int edge) { return false; }
 
+    // The window code at the point (window coordinates): the root answers
+    // "mousehittest" with a number or a name; 18 "auto" makes the outline
+    // band around the root the resize borders. 0 without an answer.
+    int hit_test(view& v, pointi p);
+    // The user starts / ends moving or sizing the window: "replacementstart"
+    // / "replacementend" posted to the root with "move" after a caption hit,
+    // else "size".
+    virtual void on_start_ui_replacement();
+    virtual void on_end_ui_replacement();
+    // Blur-behind codes: a value without blur stores 0; one without a
+    // placement bit gets 0x100. False when nothing changed.
+    bool set_blurbehind(uint32_t code) override;
+    // Popups of element-window mode 3 leave their anchor free (it does not
+    // get owns-popup).
+    virtual bool owns_anchor() const { return mode != 3; }
+
+    int mode = 0;           // the element-window mode it was shown with
     int32_t last_hit = 0;   // the code of the last hit test
     bool replacing = false; // the user moves or sizes the popup
 

@@ -177,10 +177,19 @@ public:
     bool _drop_styles(element* el);
     // The element leaves the view for good; scripts forget it.
     virtual void on_element_removing(element* el) {}
-    // Closes the popups owned by or shown for the element.
-    virtual void close_popup_tree(element* el) {}
-    // The element a popup is anchored to, or null.
-    virtual element* popup_anchor(element* popup) { return nullptr; }
+    // Closes the popups anchored inside the element, then the element's own
+    // popup when it is shown as a menu or tooltip.
+    virtual void close_popup_tree(element* el);
+    // The anchor of the menu or tooltip whose root is the element, or null.
+    virtual element* popup_anchor(element* popup);
+    // The element the popup whose root is `el` gives the focus back to.
+    element* popup_saved_focus(element* el);
+    // Closes every menu or tooltip whose root does not contain the element:
+    // a popup opened from inside another keeps the chain leading to it.
+    virtual void kill_sibling_popups(element* el);
+    // Sends (posts for 8 "popupready" and 9 "popupdismissed") the popup event
+    // of the code from the popup to the anchor (the popup when none).
+    void notify_popup_show(element* anchor, element* popup, int code, uint32_t reason);
     // True while a batch mutation (mutation scope) is open.
     virtual bool has_mutation_scope() const { return !mutator_stack.is_empty(); }
     // A batch for the length of a block; pops only what it pushed.
@@ -304,8 +313,8 @@ public:
     // The element's client area changed size (after the layout settled):
     // its size-subscribed behaviors hear of it (view_behaviors.cpp).
     virtual void on_element_client_size_changed(element* el);
-    // The native window that shows the element, or null.
-    virtual iwindow* get_iwindow_of(element* el) { return nullptr; }
+    // The popup window that shows the element, or null.
+    virtual iwindow* get_iwindow_of(element* el);
 
     // --- Loading resources (view_load.cpp).
     // Asks for the data without waiting; data found at once is dispatched now.
@@ -578,19 +587,40 @@ public:
     int32_t focus_redirected = 255;             // the focus went elsewhere, or a press handler decided it
     bool cursor_locked = false;                 // a drag-and-drop loop owns the cursor
 
-    // --- Neighbours that input calls. todo: popups, context menus,
-    // keyboard focus navigation and current items; the bases answer false.
-    // The tooltip of the point: its element, the anchor and the placement.
+    // --- Popups (view_popups.cpp; placement in popup_placement.h).
+    // The tooltip of the point: walking up from the element there, "title"
+    // (plain text), "tooltip" (HTML), "titleid" (an element), else the text
+    // an ellipsis cuts; a "tooltiprequest" handler may answer first with an
+    // element or a string. False at an element that is or owns a popup.
     virtual bool request_tooltip_at(pointi pt, tool::handle<element>& tooltip, tool::handle<element>& anchor,
-                                    uint32_t& placement) {
-        return false;
-    }
-    // Shows the element as a popup of the window type beside the anchor.
+                                    uint32_t& placement);
+    // The same as text: "title", else the HTML of "tooltip".
+    virtual bool request_tooltip_at(pointi pt, tool::ustring& text, bool& is_html);
+    // Shows the element as a popup of the window type (low byte) beside the
+    // anchor, placed by the placement value (popup_placement.h) or at `pos`
+    // (view coordinates, placement 32). False when the anchor refuses, no
+    // windowed container holds it or the platform makes no window.
     virtual bool show_popup(element* popup, element* anchor, int window_type, uint32_t placement, pointi pos,
-                            int mode) {
-        return false;
-    }
-    virtual bool close_popup(element* el, bool restore_focus) { return false; }
+                            int mode);
+    // The placement function of a popup: sends "popuprequest" before
+    // measuring and posts "popupready" after placing when the popup had no
+    // window, sets "popup-attachment" or "hpos"/"vpos", puts the root where
+    // the window shows it and answers the window's screen rectangle (the
+    // outline included). A retried placement is written back.
+    recti place_popup_window(element* popup, element* anchor, bool had_window, int mode, uint32_t& placement,
+                             int window_type, pointi pos);
+    // Closes the element's popup: its own popups first, the focus given back
+    // (posted) with restore, else dropped; a hover inside moves to the
+    // anchor; "popupdismissing" is sent, then the window goes and
+    // "popupdismissed" is posted. True.
+    virtual bool close_popup(element* el, bool restore_focus);
+    // The element of a window of its own that holds el: a popup root, a
+    // window root, else the document when el is in this view's document.
+    element* windowed_container(element* el);
+    // The element leaves the popup state and its window the view.
+    void finish_popup(element* el, iwindow* w);
+    // The element whose default handling supplied the last context menu.
+    tool::weak_handle<element> menu_supplier;
     // Takes the element out of the flow into a window of its own (a window
     // mode, 1 to 5) at the point, the element's keypad position `alignment`
     // put there, sized when `size` is given; stop_move_element puts it back.
@@ -606,17 +636,18 @@ public:
                                                 std::function<recti()> placement) {
         return nullptr;
     }
-    // Closes the popups anchored inside the element.
-    virtual void close_owned_popups(element* el) {}
+    // Closes the popups anchored inside the element, each one's own first.
+    virtual void close_owned_popups(element* el);
     // The root of the open popup anchored at the element, or null.
-    virtual element* popup_of_anchor(element* anchor) { return nullptr; }
-    // The context menu at the view point; true when one was shown.
-    virtual bool on_context_menu(pointi pt) { return false; }
+    virtual element* popup_of_anchor(element* anchor);
+    // The context menu at the view point (both coordinates negative: asked
+    // from the keyboard, under the focus element's current item); true when
+    // one was shown.
+    virtual bool on_context_menu(pointi pt);
     // Clears the current state of the element's layout children.
     virtual bool reset_current_in(element* el);
-    // The element is shown as a popup in a window anchored to an element.
-    // todo: popups.
-    virtual bool is_anchored_popup(element* el) { return false; }
+    // The element is shown as a menu or tooltip.
+    virtual bool is_anchored_popup(element* el);
     // Whether the window is the active one (platform).
     virtual bool is_active() const { return false; }
     // --- Keys (view_keys.cpp). Commands: 0 "keydown", 1 "keyup", 2

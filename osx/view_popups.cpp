@@ -1,0 +1,62 @@
+// The platform side of the view's popups: each is a native undecorated
+// window of its own (X11 has no child windows), placed by the engine and
+// moved again when the owner moves or relays.
+#include "html/dom/element.h"
+#include "osx/popup.h"
+#include "osx/view.h"
+
+namespace osx {
+
+tool::handle<popup> view::make_popup() { return new popup(); }
+
+tool::handle<html::iwindow> view::create_window(html::element* el, html::element* anchor, int window_type, int mode,
+                                                std::function<html::recti()> placement) {
+    tool::handle<popup> p = make_popup();
+    if (!p || !el) return nullptr;
+    p->set_window_type(uint8_t(window_type & 0xFF));
+    p->mode = mode;
+    p->root(el);
+    p->anchor(anchor);
+    p->pfocus(focus_element.ptr());
+    popup_windows.push(p.get());
+    const html::recti r = placement ? placement() : html::recti();
+    bool listed = false;
+    for (auto& w : popup_windows) listed |= w.get() == p.get();
+    if (!listed) return nullptr;
+    // An opaque root needs no alpha visual; without a compositor see-through
+    // parts show black, so only roots that need it get one.
+    if (!p->show_at(r, true)) {
+        forget_window(p.get());
+        return nullptr;
+    }
+    return p.get();
+}
+
+bool view::close_popup(html::element* el, bool restore_focus) {
+    tool::handle<html::iwindow> w(get_iwindow_of(el));
+    if (!w) return false;
+    const bool had_native = w->native_handle() != nullptr;
+    html::view::close_popup(el, restore_focus);
+    if (had_native) check_mouse(true);
+    return had_native;
+}
+
+void view::replace_windowed() {
+    for (int i = popup_windows.size(); i-- > 0;) {
+        if (i >= popup_windows.size()) continue;
+        tool::handle<html::iwindow> w = popup_windows[i];
+        tool::handle<html::element> root(w->root());
+        if (!root) {
+            popup_windows.remove(i);
+            continue;
+        }
+        auto* p = dynamic_cast<popup*>(w.get());
+        if (!p || !(root->state & html::element::STATE_POPUP) || !p->native_window()) continue;
+        html::recti box = root->outline_box(*this, html::element::TO_VIEW);
+        box.offset(client_screen_pos());
+        if (box.s == p->frame.s && box.e == p->frame.e) continue;
+        p->show_at(box, true);
+    }
+}
+
+} // namespace osx
