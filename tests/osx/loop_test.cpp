@@ -93,7 +93,9 @@ TEST(application_loop, an_idle_turn_waits_for_an_event_and_only_jobs_keep_it_sho
     qjs::hruntime::current();
     JSRuntime* rt = qjs::hruntime::runtime_here();
     JSContext* ctx = JS_NewContext(rt);
-    JS_EnqueueJob(ctx, [](JSContext*, int, JSValueConst*) { return JS_UNDEFINED; }, 0, nullptr);
+    // The turn's heartbeat runs ten jobs; the eleventh is still queued when it waits.
+    for (int i = 0; i < 11; ++i)
+        JS_EnqueueJob(ctx, [](JSContext*, int, JSValueConst*) { return JS_UNDEFINED; }, 0, nullptr);
     app->turn(osx::application::no_bound);
     EXPECT_EQ(poll_recorder::waits.back(), osx::application::max_wait_ms);
     JSContext* ran = nullptr;
