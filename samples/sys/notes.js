@@ -1,5 +1,6 @@
 // A notes folder: lists what it holds, appends a line to notes.txt and
-// watches the folder until that change is seen.
+// watches the folder until that change is seen. The work runs in an async
+// function while the application loop turns; it quits when it is done.
 //   zelto samples/sys/notes.js
 // The folder is $NOTES_DIR, else "ostrel-notes" in the temporary folder.
 import * as env from "@env";
@@ -21,12 +22,17 @@ const watch = fs.watch(folder, (name, events) => {
     changed(name);
 });
 
-const file = await fs.open(folder + "/notes.txt", "a");
-const written = await file.write(`note taken at ${new Date().toISOString()}\n`);
-await file.close();
-console.log(`appended ${written} bytes to notes.txt`);
+async function note() {
+    const file = await fs.open(folder + "/notes.txt", "a");
+    const written = await file.write(`note taken at ${new Date().toISOString()}\n`);
+    await file.close();
+    console.log(`appended ${written} bytes to notes.txt`);
 
-await seen;
-watch.close();
-const size = fs.statSync(folder + "/notes.txt").st_size;
-console.log(`notes.txt now holds ${size} bytes`);
+    await seen;
+    watch.close();
+    const size = fs.statSync(folder + "/notes.txt").st_size;
+    console.log(`notes.txt now holds ${size} bytes`);
+}
+
+note().then(() => application.quit(0), e => { console.log(`failed: ${e}`); application.quit(1); });
+application.run();

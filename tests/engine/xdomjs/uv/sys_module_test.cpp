@@ -310,10 +310,15 @@ TEST_F(sys_module, the_notes_sample_appends_and_sees_its_change) {
     ASSERT_FALSE(script.empty());
     write_file(at("old.txt"), "x");
     setenv("NOTES_DIR", tmp.path.c_str(), 1);
+    // The sample runs the application loop until it quits: here the test
+    // turns the loop, and the quit settles a promise with the exit code.
+    const char* app = "new Promise(quit => globalThis.application = {run() {}, quit})";
+    JSValue quit = JS_Eval(ctx, app, strlen(app), "app.js", JS_EVAL_TYPE_GLOBAL);
     JSValue done = JS_Eval(ctx, script.c_str(), script.size(), "notes.js", JS_EVAL_TYPE_MODULE);
     unsetenv("NOTES_DIR");
     ASSERT_FALSE(JS_IsException(done));
     EXPECT_EQ(settle(ctx, done), "undefined");
+    EXPECT_EQ(settle(ctx, quit), "0");
     std::ifstream notes(at("notes.txt"));
     std::string line;
     std::getline(notes, line);
