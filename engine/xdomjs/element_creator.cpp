@@ -10,6 +10,7 @@
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/reactor.h"
 #include "engine/xdomjs/script_classes.h"
+#include "engine/xdomjs/signal.h"
 #include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/xview.h"
 #include "gool/name.h"
@@ -134,7 +135,9 @@ tool::handle<html::element> element_creator_ctx::make(bool kids_at_start) {
             if (collector.signals.size()) {
                 hvalue kids_of = vnode_kids(context, supplied.get());
                 keep(hruntime::ATOM_SYMBOL_KIDS, kids_of ? kids_of : hvalue(JS_NULL));
-                // todo: the collected signals bind to the host once signals exist.
+                // The host renders again when a signal it read changes.
+                for (const hvalue& s : collector.signals)
+                    if (signal* sig = signal_ptr_of(s.get())) sig->attach_element(element);
             }
         }
     } else if (collector.previous) {
