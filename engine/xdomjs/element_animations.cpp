@@ -164,7 +164,8 @@ bool run_change(xcontext& c, html::element* el, std::function<void()> change, ht
         return false;
     }
     tool::handle<html::animation> a = el->animated_update(*v, mutator, fx, direction);
-    if (!a) return false;
+    // An effect with nothing to show (no pictures to take) ends as it starts.
+    if (!a || !html::in_chain(el->animations.get(), a.get())) return false;
     a->on_stop.push_back([end](html::view&, html::element*, html::animation*) { end->tell(true); });
     return true;
 }

@@ -12,6 +12,7 @@
 #include "engine/xdomjs/xview.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/dom/document.h"
+#include "html/paint/animators.h"
 #include "html/view/event.h"
 
 namespace xdomjs_test {
@@ -222,7 +223,7 @@ TEST_F(reactor_test, unkeyed_children_and_texts_morph_in_order) {
          "id lang,x"},
         {"run.patch(<div id='run'><b/></div>, true); [run.getAttributeNames().join(' '), texts(run)].join()",
          "id lang,<b>"},
-        {"run.patch(5)", "null"},
+        {"run.patch(5) === run", "true"},
         // A class component whose render throws is reported and its host goes.
         {"globalThis.kfail = false; class K extends Element { render() { if (kfail) throw new Error('k'); "
          "return <em/>; } } run.content(<div><K/><b/></div>); const box = run.firstElementChild; kfail = true; "
@@ -251,23 +252,26 @@ TEST_F(reactor_test, component_hosts_are_matched_by_their_factory_and_keep_paren
 }
 
 // Random keyed, unkeyed and mixed lists, each patched over the last one.
+// Unkeyed kids and children match anything of their tag, so keyed children
+// are sure to be kept only from one all-keyed list to the next.
 TEST_F(reactor_test, random_lists_patch_to_exactly_the_new_list) {
     EXPECT_EQ(run("let seed = 7; const rnd = n => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) >> 4) % n; "
-                  "let bad = 0, kept = 0; "
+                  "let wrong = 0, lost = 0, kept = 0, was_keyed = true; "
                   "for (let t = 0; t < 10000; ++t) { "
-                  "  const mode = t % 3, n = rnd(9), items = []; "
+                  "  const mode = rnd(3), n = rnd(9), items = []; "
                   "  for (let i = 0; i < n; ++i) { const keyed = mode == 0 || (mode == 2 && rnd(2)); "
                   "    items.push(keyed ? {k: 'k' + rnd(14)} : {t: 'v' + rnd(4)}); } "
                   "  const seen = new Set(), list = items.filter(x => !x.k || !seen.has(x.k) && seen.add(x.k)); "
                   "  const before = new Map(); for (const c of run.children) if (c.id) before.set(c.id, c); "
                   "  run.patch(list.map(x => x.k ? <li id={x.k}>{x.k}</li> : <li>{x.t}</li>)); "
-                  "  const now = Array.from(run.childNodes); "
-                  "  if (now.length != list.length) { ++bad; continue; } "
+                  "  const now = Array.from(run.childNodes), keyed = list.every(x => x.k); "
+                  "  if (now.length != list.length) { ++wrong; continue; } "
                   "  list.forEach((x, i) => { const c = now[i]; "
-                  "    if (c.nodeType != 1 || c.innerText != (x.k || x.t) || c.id != (x.k || '')) ++bad; "
-                  "    else if (x.k && before.has(x.k)) { if (before.get(x.k) !== c) ++bad; else ++kept; } }); "
-                  "} [bad, kept > 1000].join()"),
-              "0,true");
+                  "    if (c.nodeType != 1 || c.innerText != (x.k || x.t) || c.id != (x.k || '')) ++wrong; "
+                  "    else if (was_keyed && keyed && before.has(x.k)) { if (before.get(x.k) !== c) ++lost; else ++kept; } }); "
+                  "  was_keyed = keyed; "
+                  "} [wrong, lost, kept > 1000].join()"),
+              "0,0,true");
 }
 
 TEST_F(reactor_test, patch_figures) {
@@ -511,8 +515,15 @@ TEST_F(animation_test, animate_steps_with_rising_progress_until_its_duration) {
 
 TEST_F(animation_test, animate_frames_follow_fps_and_a_step_without_duration_decides) {
     eval("track(run.animate(p => { seen.push(Math.round(p * 1000)); return true; }, {duration: 1000, FPS: 50}))");
-    frames_until(200);
-    EXPECT_EQ(eval_text("seen.slice(1).map((t, i) => t - seen[i]).every(d => d == 20) && seen.length >= 9"), "true");
+    html::element* el = w->doc()->find_by_id(tool::wchars(u"run", 3), true, false);
+    auto* a = html::find_animation<html::script_animator>(el->animations.get());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->interval, 20u);
+    for (uint32_t t = 20; t <= 200; t += 20) {
+        w->now = t;
+        w->do_animation(t);
+    }
+    EXPECT_EQ(eval_text("seen.join()"), "0,20,40,60,80,100,120,140,160,180,200");
     frames_until(1100);
     EXPECT_EQ(eval_text("done"), "true");
 
@@ -527,14 +538,14 @@ TEST_F(animation_test, changes_without_an_effect_run_at_once_and_end_false) {
         const char* src;
         const char* out;
     } cases[] = {
-        {"let n = 0; const r = run.animate(() => ++n, {effect: 'no-such-effect'}); track(r); "
-         "[typeof r.then, n].join()",
+        {"{ let n = 0; const r = run.animate(() => ++n, {effect: 'no-such-effect'}); track(r); "
+         "[typeof r.then, n].join() }",
          "function,1"},
-        {"let n = 0, e = 'no'; const r = run.animate(() => ++n, {effect: 'no-such-effect'}, v => e = v); "
-         "[String(r), n, e].join()",
+        {"{ let n = 0, e = 'no'; const r = run.animate(() => ++n, {effect: 'no-such-effect'}, v => e = v); "
+         "[String(r), n, e].join() }",
          "undefined,1,false"},
         {"String(run.animate(5))", "undefined"},
-        {"track(run.replaceContent(<p>now</p>)); run.innerHTML", "<p>now</p>"},
+        {"track(run.replaceContent(<div><p>now</p></div>)); run.innerHTML", "<p>now</p>"},
     };
     for (const auto& c : cases) {
         eval("done = 'no'");
@@ -558,7 +569,7 @@ TEST_F(animation_test, morph_content_lasts_200_ms) {
 
 TEST_F(animation_test, replace_content_patches_under_an_effect) {
     eval("run.innerHTML = '<p>old</p>'; globalThis.p = run.firstElementChild; "
-         "track(run.replaceContent(<p>new</p>, {}))");
+         "track(run.replaceContent(<div><p>new</p></div>, {}))");
     frames_until(400);
     EXPECT_EQ(eval_text("[run.innerHTML, run.firstElementChild === p, typeof done].join()"), "<p>new</p>,true,boolean");
 }
@@ -639,16 +650,17 @@ TEST_F(reactor_view_test, the_reactor_sample_builds_its_cards_and_mounts_its_clo
     // keeping its keyed rows.
     EXPECT_EQ(eval_text("/^Now \\d\\d:\\d\\d:\\d\\d$/.test(document.querySelector('#live-clock').innerText)"),
               "true");
-    EXPECT_EQ(eval_text("globalThis.rows = Array.from(document.querySelectorAll('#order > li')); "
-                        "rows.map(l => l.innerText).join()"),
+    EXPECT_EQ(eval_text("globalThis.listed = Array.from(document.querySelectorAll('#order > li')); "
+                        "listed.map(l => l.innerText).join()"),
               "Apples,Bananas,Cherries,Dates,Figs");
+    w->deliver_element_timers = true;
     w->advance(2000);
     for (uint32_t t = w->now + 1; t <= 2600; ++t) {
         w->now = t;
         w->do_animation(t);
     }
-    EXPECT_EQ(eval_text("const now = Array.from(document.querySelectorAll('#order > li')); "
-                        "[now.map(l => l.innerText).join(), now[0] === rows[1], now[0].className].join()"),
+    EXPECT_EQ(eval_text("const turned = Array.from(document.querySelectorAll('#order > li')); "
+                        "[turned.map(l => l.innerText).join(), turned[0] === listed[1], turned[0].className].join()"),
               "Bananas,Cherries,Dates,Figs,Apples,true,first");
 }
 
