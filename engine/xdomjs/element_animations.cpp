@@ -75,7 +75,8 @@ options read_options(xcontext& c, JSValueConst v) {
     o.effect = c.get_prop_string(v, "effect", "");
     tool::string dir = c.get_prop_string(v, "direction", "forward");
     dir.to_lower();
-    static const char* const directions[] = {"forward", "rollback-forward", "backward", "rollback-backward"};
+    static const char* const directions[] = {"forward", "rollback-forward", "backward",
+                                             "rollback-backward"};
     for (uint32_t i = 0; i < 4; ++i)
         if (dir == directions[i]) o.direction = i;
     hvalue fps(JS_GetPropertyStr(c, v, "FPS"));
@@ -84,7 +85,9 @@ options read_options(xcontext& c, JSValueConst v) {
     return o;
 }
 
-html::ease::function ease_of(const options& o) { return html::ease::get_ease_func(tool::value(o.ease)); }
+html::ease::function ease_of(const options& o) {
+    return html::ease::get_ease_func(tool::value(o.ease));
+}
 
 // The effect the options name, or null when a name is unknown or the length 0.
 tool::handle<html::animated_effect> effect_of(const options& o, const char* default_effect) {
@@ -103,7 +106,8 @@ tool::handle<html::animated_effect> effect_of(const options& o, const char* defa
 
 // The result of a member that tells its end: undefined with an end function
 // (which the ender calls), else a new Promise.
-JSValue make_ender(xcontext& c, html::element* el, JSValueConst end_fn, std::shared_ptr<ender>& out) {
+JSValue make_ender(xcontext& c, html::element* el, JSValueConst end_fn,
+                   std::shared_ptr<ender>& out) {
     out = std::make_shared<ender>();
     out->doc = el->doc();
     if (JS_IsFunction(c, end_fn)) {
@@ -119,7 +123,8 @@ JSValue make_ender(xcontext& c, html::element* el, JSValueConst end_fn, std::sha
 }
 
 script_fn function_of(xcontext& c, html::element* el, JSValueConst fn) {
-    return script_fn{hvalue(c, fn), hvalue(wrap_element(c, el)), tool::weak_handle<html::document>(el->doc())};
+    return script_fn{hvalue(c, fn), hvalue(wrap_element(c, el)),
+                     tool::weak_handle<html::document>(el->doc())};
 }
 
 // A step-driven animation on the element's view; false when none started.
@@ -144,8 +149,9 @@ bool start_steps(html::element* el, const script_fn& step, html::ease::function 
 }
 
 // Runs the change under the effect; true when an animation runs it.
-bool run_change(xcontext& c, html::element* el, std::function<void()> change, html::animated_effect* fx,
-                uint32_t direction, std::shared_ptr<ender> end, bool style_may_animate) {
+bool run_change(xcontext& c, html::element* el, std::function<void()> change,
+                html::animated_effect* fx, uint32_t direction, std::shared_ptr<ender> end,
+                bool style_may_animate) {
     html::view* v = c.pview();
     auto mutator = [change](html::view&, html::element*) {
         change();
@@ -170,89 +176,83 @@ bool run_change(xcontext& c, html::element* el, std::function<void()> change, ht
     return true;
 }
 
-hvalue arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return i < argc ? hvalue(ctx, argv[i]) : hvalue(JS_UNDEFINED);
-}
-
-template <typename F> JSValue animation_call(JSContext* ctx, JSValueConst self, F&& body) {
-    return element_call(ctx, self, [&](xcontext& c, html::element* el) -> JSValue {
-        try {
-            return body(c, tool::handle<html::element>(el));
-        } catch (const exec_exception&) {
-            return JS_EXCEPTION;
-        }
-    });
-}
-
 } // namespace
 
 JSValue Element_animate(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return animation_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) -> JSValue {
-        hvalue step = arg(ctx, argc, argv, 0), opts = arg(ctx, argc, argv, 1), end_fn = arg(ctx, argc, argv, 2);
-        if (!JS_IsFunction(ctx, step.get())) return JS_UNDEFINED;
-        options o = read_options(c, opts.get());
-        std::shared_ptr<ender> end;
-        JSValue result = make_ender(c, el, end_fn.get(), end);
-        script_fn fn = function_of(c, el, step.get());
-        bool animated;
-        if (o.given && o.effect.length()) {
-            tool::handle<html::animated_effect> fx = effect_of(o, "");
-            animated = run_change(c, el, [fn] { fn.call(0, nullptr); }, fx, o.direction, end, fx != nullptr);
-        } else if (o.given) {
-            uint32_t interval = o.fps > 0 ? uint32_t(1000 / o.fps) : 16u;
-            animated = start_steps(el, fn, ease_of(o), o.duration, interval, end);
-        } else {
-            animated = run_change(c, el, [fn] { fn.call(0, nullptr); }, nullptr, 0, end, true);
-        }
-        if (!animated) end->tell(false);
-        return result;
-    });
+    return element_script_call(
+        ctx, self, [&](xcontext& c, tool::handle<html::element> el) -> JSValue {
+            hvalue step = arg_at(ctx, argc, argv, 0), opts = arg_at(ctx, argc, argv, 1),
+                   end_fn = arg_at(ctx, argc, argv, 2);
+            if (!JS_IsFunction(ctx, step.get())) return JS_UNDEFINED;
+            options o = read_options(c, opts.get());
+            std::shared_ptr<ender> end;
+            JSValue result = make_ender(c, el, end_fn.get(), end);
+            script_fn fn = function_of(c, el, step.get());
+            bool animated;
+            if (o.given && o.effect.length()) {
+                tool::handle<html::animated_effect> fx = effect_of(o, "");
+                animated = run_change(
+                    c, el, [fn] { fn.call(0, nullptr); }, fx, o.direction, end, fx != nullptr);
+            } else if (o.given) {
+                uint32_t interval = o.fps > 0 ? uint32_t(1000 / o.fps) : 16u;
+                animated = start_steps(el, fn, ease_of(o), o.duration, interval, end);
+            } else {
+                animated = run_change(
+                    c, el, [fn] { fn.call(0, nullptr); }, nullptr, 0, end, true);
+            }
+            if (!animated) end->tell(false);
+            return result;
+        });
 }
 
 JSValue Element_replaceContent(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return animation_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) -> JSValue {
-        hvalue content = arg(ctx, argc, argv, 0), opts = arg(ctx, argc, argv, 1);
-        bool is_fn = JS_IsFunction(ctx, content.get());
-        if (!is_fn && !is_vnode(ctx, content.get())) throw om::type_error("JSX/VDOM or function expected");
-        options o = read_options(c, opts.get());
-        std::shared_ptr<ender> end;
-        JSValue result = make_ender(c, el, JS_UNDEFINED, end);
-        tool::handle<html::animated_effect> fx = o.given ? effect_of(o, "blend") : nullptr;
-        std::function<void()> change;
-        if (is_fn) {
-            script_fn fn = function_of(c, el, content.get());
-            change = [fn] { fn.call(0, nullptr); };
-        } else {
-            tool::weak_handle<html::element> target(el.get());
-            tool::weak_handle<html::document> doc(el->doc());
-            change = [content, target, doc] {
-                xcontext xc(doc.ptr());
-                tool::handle<html::element> t = target.get();
-                if (!xc.ctx || !t) return;
-                try {
-                    rx_patch(xc, t, content, 1);
-                } catch (const om::error& e) {
-                    e.raise(xc);
-                    xc.report_exception();
-                }
-            };
-        }
-        if (!run_change(c, el, change, fx, o.direction, end, false)) end->tell(false);
-        return result;
-    });
+    return element_script_call(
+        ctx, self, [&](xcontext& c, tool::handle<html::element> el) -> JSValue {
+            hvalue content = arg_at(ctx, argc, argv, 0), opts = arg_at(ctx, argc, argv, 1);
+            bool is_fn = JS_IsFunction(ctx, content.get());
+            if (!is_fn && !is_vnode(ctx, content.get()))
+                throw om::type_error("JSX/VDOM or function expected");
+            options o = read_options(c, opts.get());
+            std::shared_ptr<ender> end;
+            JSValue result = make_ender(c, el, JS_UNDEFINED, end);
+            tool::handle<html::animated_effect> fx = o.given ? effect_of(o, "blend") : nullptr;
+            std::function<void()> change;
+            if (is_fn) {
+                script_fn fn = function_of(c, el, content.get());
+                change = [fn] { fn.call(0, nullptr); };
+            } else {
+                tool::weak_handle<html::element> target(el.get());
+                tool::weak_handle<html::document> doc(el->doc());
+                change = [content, target, doc] {
+                    xcontext xc(doc.ptr());
+                    tool::handle<html::element> t = target.get();
+                    if (!xc.ctx || !t) return;
+                    try {
+                        rx_patch(xc, t, content, 1);
+                    } catch (const om::error& e) {
+                        e.raise(xc);
+                        xc.report_exception();
+                    }
+                };
+            }
+            if (!run_change(c, el, change, fx, o.direction, end, false)) end->tell(false);
+            return result;
+        });
 }
 
 JSValue Element_morphContent(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return animation_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) -> JSValue {
-        hvalue step = arg(ctx, argc, argv, 0), opts = arg(ctx, argc, argv, 1);
-        if (!JS_IsFunction(ctx, step.get())) throw om::type_error("step function expected");
-        options o = read_options(c, opts.get());
-        std::shared_ptr<ender> end;
-        JSValue result = make_ender(c, el, JS_UNDEFINED, end);
-        script_fn fn = function_of(c, el, step.get());
-        if (!start_steps(el, fn, ease_of(o), o.duration < 0 ? 200 : o.duration, 16u, end)) end->tell(false);
-        return result;
-    });
+    return element_script_call(
+        ctx, self, [&](xcontext& c, tool::handle<html::element> el) -> JSValue {
+            hvalue step = arg_at(ctx, argc, argv, 0), opts = arg_at(ctx, argc, argv, 1);
+            if (!JS_IsFunction(ctx, step.get())) throw om::type_error("step function expected");
+            options o = read_options(c, opts.get());
+            std::shared_ptr<ender> end;
+            JSValue result = make_ender(c, el, JS_UNDEFINED, end);
+            script_fn fn = function_of(c, el, step.get());
+            if (!start_steps(el, fn, ease_of(o), o.duration < 0 ? 200 : o.duration, 16u, end))
+                end->tell(false);
+            return result;
+        });
 }
 
 } // namespace qjs

@@ -347,10 +347,6 @@ bool render_into(xcontext& c, html::element* given, const hvalue& value, place w
     return insert_markup(c, el, value, where == place::at_start ? 1 : 2);
 }
 
-hvalue arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return i < argc ? hvalue(ctx, argv[i]) : hvalue(JS_UNDEFINED);
-}
-
 } // namespace
 
 bool rx_content(xcontext& c, tool::handle<html::element> el, const hvalue& value) {
@@ -377,53 +373,38 @@ JSValue create_from_vnode(xcontext& c, const hvalue& vnode) {
     }
 }
 
-// A script exception on the way stays pending: the member's call throws it.
-namespace {
-
-template <typename F> JSValue reactor_call(JSContext* ctx, JSValueConst self, F&& body) {
-    return element_call(ctx, self, [&](xcontext& c, html::element* el) -> JSValue {
-        try {
-            return body(c, tool::handle<html::element>(el));
-        } catch (const exec_exception&) {
-            return JS_EXCEPTION;
-        }
-    });
-}
-
-} // namespace
-
 JSValue Element_content(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return reactor_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
+    return element_script_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
         // Several arguments are one content list.
         hvalue value = argc > 1 ? hvalue(conv<tool::array<hvalue>>::wrap(ctx, args_to_array(ctx, argc, argv)))
-                                : arg(ctx, argc, argv, 0);
+                                : arg_at(ctx, argc, argv, 0);
         return JS_NewBool(ctx, rx_content(c, el, value));
     });
 }
 
 JSValue Element_append(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return reactor_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
+    return element_script_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
         int index = argc > 1 ? to_optional_int(ctx, argv[1]) : NO_INDEX;
-        return JS_NewBool(ctx, rx_append(c, el, arg(ctx, argc, argv, 0), index));
+        return JS_NewBool(ctx, rx_append(c, el, arg_at(ctx, argc, argv, 0), index));
     });
 }
 
 JSValue Element_prepend(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return reactor_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
-        return JS_NewBool(ctx, rx_prepend(c, el, arg(ctx, argc, argv, 0)));
+    return element_script_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
+        return JS_NewBool(ctx, rx_prepend(c, el, arg_at(ctx, argc, argv, 0)));
     });
 }
 
 JSValue Element_componentUpdate(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return reactor_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
-        return wrap_element(ctx, rx_component_update(c, el, arg(ctx, argc, argv, 0)));
+    return element_script_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
+        return wrap_element(ctx, rx_component_update(c, el, arg_at(ctx, argc, argv, 0)));
     });
 }
 
 JSValue Element_patch(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return reactor_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
+    return element_script_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
         unsigned only = argc > 1 && !JS_IsUndefined(argv[1]) ? unsigned(JS_ToBool(ctx, argv[1]) > 0) : 255u;
-        tool::handle<html::element> r = rx_patch(c, el, arg(ctx, argc, argv, 0), only);
+        tool::handle<html::element> r = rx_patch(c, el, arg_at(ctx, argc, argv, 0), only);
         return r ? wrap_element(ctx, r) : JS_NULL;
     });
 }

@@ -93,7 +93,8 @@ bool facts_equal(qjs::xcontext& c, const kid_facts& f, node* old) {
     element* el = as_element(old);
     if ((f.kind != kid_facts::TEXT) != bool(el)) return false;
     switch (f.kind) {
-    case kid_facts::TEXT: return old->chars() == f.text.chars();
+    case kid_facts::TEXT:
+        return old->chars() == f.text.chars();
     case kid_facts::TAGGED: {
         if (el->tag_id() != f.tag) return false;
         tool::ustring old_key = get_identity_key(el);
@@ -146,7 +147,8 @@ private:
     // Replaces old by the node, or removes it when there is none. The kid
     // is used up either way; after a removal the next child has moved into
     // old's place, so the walk stays there and goes on with the next kid.
-    void put_in_place_of(element* target, node* old, tool::handle<node> made, int& i, int& inserted) {
+    void put_in_place_of(element* target, node* old, tool::handle<node> made, int& i,
+                         int& inserted) {
         if (made.get() == old) {
             ++i;
         } else if (made) {
@@ -188,7 +190,8 @@ tool::handle<node> morpher::node_morph(const hvalue& given, tool::handle<node> n
             if (JS_IsObject(obj)) {
                 hvalue props = qjs::vnode_props(c, given.get());
                 JS_DefinePropertyValue(c, obj, c.known_atoms()[qjs::hruntime::ATOM_SYMBOL_PROPS],
-                                       props ? props.copy() : JS_NULL, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE);
+                                       props ? props.copy() : JS_NULL,
+                                       JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE);
             }
         }
     }
@@ -232,7 +235,8 @@ void morpher::children_morph(const hvalue& value, element* el) {
 
     int i = 0, inserted = 0;
     for (;;) {
-        tool::handle<node> old = i < target->children.size() ? target->children[i] : tool::handle<node>();
+        tool::handle<node> old =
+            i < target->children.size() ? target->children[i] : tool::handle<node>();
         int j = i - inserted;
         bool has_kid = j >= 0 && j < list.size();
         if (!old && !has_kid) break;
@@ -254,8 +258,10 @@ void morpher::children_morph(const hvalue& value, element* el) {
         hvalue kid = list.kids[j];
         const kid_facts& f = list.at(c, j);
         if (facts_equal(c, f, old)) {
-            if (f.kind != kid_facts::TEXT) put_in_place_of(target, old, node_morph(kid, old, 0), i, inserted);
-            else ++i;
+            if (f.kind != kid_facts::TEXT)
+                put_in_place_of(target, old, node_morph(kid, old, 0), i, inserted);
+            else
+                ++i;
             continue;
         }
         int found = -1;
@@ -287,7 +293,8 @@ void morpher::children_morph(const hvalue& value, element* el) {
             }
             continue;
         }
-        if (f.kind == kid_facts::COMPONENT && !f.key.length() && !get_identity_key(as_element(old)).length()) {
+        if (f.kind == kid_facts::COMPONENT && !f.key.length() &&
+            !get_identity_key(as_element(old)).length()) {
             hvalue made_by = node_factory(c, old.get());
             if (!JS_IsNull(made_by.get()) && JS_AreTheSame(c, made_by.get(), f.factory.get())) {
                 put_in_place_of(target, old, node_morph(kid, old, 0), i, inserted);
@@ -314,8 +321,9 @@ tool::value error_map(qjs::xcontext& c, JSValueConst e) {
             qjs::drop_exception(c);
             v = hvalue(JS_UNDEFINED);
         }
-        tool::ustring text = JS_IsUndefined(v.get()) ? (name[0] == 'm' ? qjs::to_wstring(c, e) : tool::ustring())
-                                                     : qjs::to_wstring(c, v.get());
+        tool::ustring text = JS_IsUndefined(v.get())
+                                 ? (name[0] == 'm' ? qjs::to_wstring(c, e) : tool::ustring())
+                                 : qjs::to_wstring(c, v.get());
         map.set_prop(tool::value(tool::ustring(tool::chars(name))), tool::value(text));
     }
     return map;
@@ -329,7 +337,8 @@ tool::ustring node_key(context& ctx, const hvalue& kid) {
     hvalue props = qjs::vnode_props(c, kid.get());
     if (!props) return tool::ustring();
     hvalue tag = qjs::vnode_tag(c, kid.get());
-    return key_of_props(c, props.get(), JS_IsString(tag.get()) && keyed_by_value(qjs::vnode_tagname(c, kid.get())));
+    return key_of_props(c, props.get(),
+                        JS_IsString(tag.get()) && keyed_by_value(qjs::vnode_tagname(c, kid.get())));
 }
 
 tool::ustring node_key_from_props(context& ctx, tool::handle<node> n) {
@@ -371,8 +380,10 @@ tool::handle<node> node_new_to_old(context& ctx, const hvalue& kid, node* parent
     return tool::handle<node>(new html::text(node_text(c, kid).chars()));
 }
 
-void node_new_to_old_ex(context& ctx, tool::array<hvalue>& kids, int index, node* parent, tool::handle<node>& out) {
-    out = index >= 0 && index < kids.size() ? node_new_to_old(ctx, kids[index], parent) : tool::handle<node>();
+void node_new_to_old_ex(context& ctx, tool::array<hvalue>& kids, int index, node* parent,
+                        tool::handle<node>& out) {
+    out = index >= 0 && index < kids.size() ? node_new_to_old(ctx, kids[index], parent)
+                                            : tool::handle<node>();
 }
 
 void update_element_atts_states(context& ctx, element* el, const hvalue& kid, bool) {
@@ -408,7 +419,8 @@ void tunnel_stored_props(xcontext& c, html::element* el, const hvalue& value) {
     if (hvalue given = vnode_props(c, value.get()))
         each_own_key(c, given.get(), [&](JSAtom key) {
             hvalue v(JS_GetProperty(c, given.get(), key));
-            if (JS_IsException(v.raw()) || JS_SetProperty(c, props.get(), key, v.copy()) < 0) throw exec_exception();
+            if (JS_IsException(v.raw()) || JS_SetProperty(c, props.get(), key, v.copy()) < 0)
+                throw exec_exception();
         });
     for (int i = 0; i < 5; ++i) {
         if (JS_IsUndefined(got[i].get())) continue;
@@ -416,8 +428,9 @@ void tunnel_stored_props(xcontext& c, html::element* el, const hvalue& value) {
         if (i == 1) {
             hvalue own(JS_GetPropertyStr(c, props.get(), "class"));
             if (JS_IsException(own.raw())) throw exec_exception();
-            tool::ustring own_text =
-                JS_IsUndefined(own.get()) || JS_IsNull(own.get()) ? tool::ustring() : to_wstring(c, own.get());
+            tool::ustring own_text = JS_IsUndefined(own.get()) || JS_IsNull(own.get())
+                                         ? tool::ustring()
+                                         : to_wstring(c, own.get());
             if (own_text.length()) {
                 tool::ustring text = own_text + tool::ustring(u" ") + to_wstring(c, got[i].get());
                 set = hvalue(conv<tool::ustring>::wrap(c, text.chars()));
@@ -441,8 +454,8 @@ void deliver_patch_error(xcontext& c, html::element* el) {
 
 } // namespace
 
-tool::handle<html::element> rx_patch(xcontext& c, tool::handle<html::element> el, const hvalue& given,
-                                     unsigned only_children) {
+tool::handle<html::element> rx_patch(xcontext& c, tool::handle<html::element> el,
+                                     const hvalue& given, unsigned only_children) {
     if (!el) return nullptr;
     hvalue value = given;
     html::morph_options opts;

@@ -114,8 +114,10 @@ bool signal::do_send(xcontext& c, const hvalue& v) {
     tool::array<tool::weak_handle<signal>> watching = observers.elements();
     for (const auto& w : watching) {
         tool::handle<signal> o = w.get();
-        if (o) o->exec(c);
-        else dead = true;
+        if (o)
+            o->exec(c);
+        else
+            dead = true;
     }
     if (dead && !disposed) rebuild(observers);
 
@@ -124,8 +126,10 @@ bool signal::do_send(xcontext& c, const hvalue& v) {
     html::view* view = c.pview();
     for (const auto& w : hosting) {
         tool::handle<html::element> el = w.get();
-        if (!el) dead = true;
-        else if (view) view->post_behavior_event(html::event_behavior(el, el, RX_UPDATE_REQUEST, 1), true);
+        if (!el)
+            dead = true;
+        else if (view)
+            view->post_behavior_event(html::event_behavior(el, el, RX_UPDATE_REQUEST, 1), true);
     }
     if (dead && !disposed) rebuild(hosts);
 
@@ -133,8 +137,10 @@ bool signal::do_send(xcontext& c, const hvalue& v) {
     tool::array<tool::weak_handle<html::element>> bound = value_els.elements();
     for (const auto& w : bound) {
         tool::handle<html::element> el = w.get();
-        if (!el) dead = true;
-        else if (view) view->set_element_native_value(el, tool::value(static_cast<tool::resource*>(this)), 1);
+        if (!el)
+            dead = true;
+        else if (view)
+            view->set_element_native_value(el, tool::value(static_cast<tool::resource*>(this)), 1);
     }
     if (dead) rebuild(value_els);
     return true;
@@ -249,10 +255,6 @@ template <typename F> JSValue signal_call(JSContext* ctx, JSValueConst self, F&&
     });
 }
 
-hvalue arg0(JSContext* ctx, int argc, JSValueConst* argv) {
-    return argc > 0 ? hvalue(ctx, argv[0]) : hvalue(JS_UNDEFINED);
-}
-
 JSValue get_value(JSContext* ctx, JSValueConst self) {
     return signal_call(ctx, self, [&](xcontext& c, signal& s) { return s.get_value(c).copy(); });
 }
@@ -266,18 +268,22 @@ JSValue set_value(JSContext* ctx, JSValueConst self, JSValueConst v) {
 
 JSValue send(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return signal_call(ctx, self, [&](xcontext& c, signal& s) {
-        return JS_NewBool(ctx, s.send(c, arg0(ctx, argc, argv)));
+        return JS_NewBool(ctx, s.send(c, arg_at(ctx, argc, argv, 0)));
     });
 }
 
-JSValue value_of(JSContext* ctx, JSValueConst self, int, JSValueConst*) { return get_value(ctx, self); }
+JSValue value_of(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
+    return get_value(ctx, self);
+}
 
 JSValue to_string(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
-    return signal_call(ctx, self, [&](xcontext& c, signal& s) { return JS_ToString(ctx, s.get_value(c).get()); });
+    return signal_call(
+        ctx, self, [&](xcontext& c, signal& s) { return JS_ToString(ctx, s.get_value(c).get()); });
 }
 
 JSValue dispose(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
-    return signal_call(ctx, self, [&](xcontext& c, signal& s) { return JS_NewBool(ctx, s.dispose(c)); });
+    return signal_call(ctx, self,
+                       [&](xcontext& c, signal& s) { return JS_NewBool(ctx, s.dispose(c)); });
 }
 
 JSValue peek(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
@@ -293,11 +299,13 @@ JSValue elements_array(JSContext* ctx, const tool::array<tool::handle<html::elem
 }
 
 JSValue value_elements(JSContext* ctx, JSValueConst self) {
-    return signal_call(ctx, self, [&](xcontext&, signal& s) { return elements_array(ctx, s.value_elements()); });
+    return signal_call(
+        ctx, self, [&](xcontext&, signal& s) { return elements_array(ctx, s.value_elements()); });
 }
 
 JSValue observing_elements(JSContext* ctx, JSValueConst self) {
-    return signal_call(ctx, self, [&](xcontext&, signal& s) { return elements_array(ctx, s.host_elements()); });
+    return signal_call(
+        ctx, self, [&](xcontext&, signal& s) { return elements_array(ctx, s.host_elements()); });
 }
 
 JSValue construct(JSContext* ctx, JSValueConst new_target, int, JSValueConst*) {
@@ -331,7 +339,13 @@ bool is_function(xcontext& c, const hvalue& v) { return JS_IsFunction(c, v.get()
 
 void init_Signal_class(context& cx) {
     add_class(cx.ctx, "Signal", &Signal_class_id, signal_finalizer, nullptr, signal_mark);
-    register_class(cx.ctx, {"Signal", &Signal_class_id, signal_finalizer, Signal_def(), {}, 0, construct,
+    register_class(cx.ctx, {"Signal",
+                            &Signal_class_id,
+                            signal_finalizer,
+                            Signal_def(),
+                            {},
+                            0,
+                            construct,
                             JS_PROP_CONFIGURABLE});
 }
 
@@ -344,7 +358,9 @@ JSValue wrap_signal(JSContext* ctx, signal* s) {
     return obj;
 }
 
-signal* signal_ptr_of(JSValueConst v) { return static_cast<signal*>(JS_GetOpaque(v, Signal_class_id)); }
+signal* signal_ptr_of(JSValueConst v) {
+    return static_cast<signal*>(JS_GetOpaque(v, Signal_class_id));
+}
 
 JSValue make_signal_signal(xcontext& c, const hvalue& value) {
     return wrap_signal(c, signal::make_signal(c, value));
@@ -363,8 +379,10 @@ JSValue make_signal_effect(xcontext& c, const hvalue& value) {
 tool::handle<signal> make_signal_for(xcontext& c, html::element* el, const hvalue& initial) {
     int64_t site = int64_t(JS_GetCallSiteID(c));
     char name[24];
-    if (site < 0) std::snprintf(name, sizeof name, "-%" PRIx64, uint64_t(0) - uint64_t(site));
-    else std::snprintf(name, sizeof name, "%" PRIx64, uint64_t(site));
+    if (site < 0)
+        std::snprintf(name, sizeof name, "-%" PRIx64, uint64_t(0) - uint64_t(site));
+    else
+        std::snprintf(name, sizeof name, "%" PRIx64, uint64_t(site));
     hvalue obj(wrap_element(c, el));
     if (!JS_IsObject(obj.get())) throw om::type_error("Element was deleted");
     JSAtom bag_atom = c.known_atoms()[hruntime::ATOM_SYMBOL_SIGNALS];
@@ -373,7 +391,8 @@ tool::handle<signal> make_signal_for(xcontext& c, html::element* el, const hvalu
     if (!JS_IsObject(bag.get())) {
         bag = hvalue(JS_NewObjectProto(c, JS_NULL));
         if (JS_IsException(bag.raw()) ||
-            JS_DefinePropertyValue(c, obj.get(), bag_atom, bag.copy(), JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE) < 0)
+            JS_DefinePropertyValue(c, obj.get(), bag_atom, bag.copy(),
+                                   JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE) < 0)
             throw exec_exception();
     }
     hvalue held(JS_GetPropertyStr(c, bag.get(), name));
@@ -400,24 +419,23 @@ template <typename F> JSValue reactor_member(JSContext* ctx, F&& body) {
 } // namespace
 
 JSValue Reactor_signal(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-    return reactor_member(ctx, [&](xcontext& c) { return make_signal_signal(c, arg0(ctx, argc, argv)); });
+    return reactor_member(
+        ctx, [&](xcontext& c) { return make_signal_signal(c, arg_at(ctx, argc, argv, 0)); });
 }
 
 JSValue Reactor_computed(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-    return reactor_member(ctx, [&](xcontext& c) { return make_signal_computed(c, arg0(ctx, argc, argv)); });
+    return reactor_member(
+        ctx, [&](xcontext& c) { return make_signal_computed(c, arg_at(ctx, argc, argv, 0)); });
 }
 
 JSValue Reactor_effect(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-    return reactor_member(ctx, [&](xcontext& c) { return make_signal_effect(c, arg0(ctx, argc, argv)); });
+    return reactor_member(
+        ctx, [&](xcontext& c) { return make_signal_effect(c, arg_at(ctx, argc, argv, 0)); });
 }
 
 JSValue Element_signal(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return element_call(ctx, self, [&](xcontext& c, html::element* el) -> JSValue {
-        try {
-            return wrap_signal(ctx, make_signal_for(c, el, arg0(ctx, argc, argv)));
-        } catch (const exec_exception&) {
-            return JS_EXCEPTION;
-        }
+    return element_script_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
+        return wrap_signal(ctx, make_signal_for(c, el, arg_at(ctx, argc, argv, 0)));
     });
 }
 

@@ -288,7 +288,7 @@ TEST_F(reactor_test, patch_figures) {
                       "<li id={'r' + (999 - i)}>{i == 500 ? 'changed' : 'row ' + (999 - i)}</li>)}</ul>); "
                       "list.children.length");
     EXPECT_EQ(run("[list.children[0].id, list.children[500].innerText].join()"), "r999,changed");
-    std::printf("[ figures  ] patch of 1000 keyed items: reversed %.1f ms, one changed %.1f ms\n", reversed, one);
+    std::printf("figures: patch of 1000 keyed items: reversed %.1f ms, one changed %.1f ms\n", reversed, one);
 }
 
 // --- signals -------------------------------------------------------------------
@@ -359,7 +359,7 @@ TEST_F(reactor_test, signal_figures) {
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(run("for (let i = 1; i <= 100000; ++i) fs.value = i; fn"), "100001");
     double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / 100000;
-    std::printf("[ figures  ] signal set notifying one effect: %.0f ns\n", ns);
+    std::printf("figures: signal set notifying one effect: %.0f ns\n", ns);
 }
 
 TEST(reactor_windowless, the_reactor_object_and_jsx_work_without_a_window) {
