@@ -4,6 +4,7 @@
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/object_proxy.h"
+#include "engine/xdomjs/signal.h"
 #include "engine/xdomjs/xview.h"
 #include "html/dom/document.h"
 #include "html/dom/fragment.h"
@@ -92,6 +93,10 @@ void context::unlink(object_proxy* p) {
 // Script values that reach the context's own objects (constructors of its
 // realm, module namespaces, handlers) would keep the engine context alive.
 void context::drop_script_state() {
+    // Effects hold functions of this realm; disposing them breaks their cycles.
+    xcontext c(ctx);
+    dispose_effects(c, effects);
+    signal_in_make = nullptr;
     for (int i = 0; i < scripts.size(); ++i) scripts[i] = nullptr;
     scripts.clear();
     unhandled_exception_handler.clear();
@@ -172,6 +177,24 @@ JSValue xcontext::make_Uint8ClampedArray(tool::bytes data) const {
 JSValue xcontext::make_Uint8Array(tool::bytes data) const {
     qjs::context* c = qjs::context::inst(ctx);
     return c ? c->make_Uint8Array(data) : JS_EXCEPTION;
+}
+
+signal* xcontext::get_signal_in_make() const {
+    qjs::context* c = qjs::context::inst(ctx);
+    return c ? c->signal_in_make : nullptr;
+}
+
+signal* xcontext::set_signal_in_make(signal* s) const {
+    qjs::context* c = qjs::context::inst(ctx);
+    if (!c) return nullptr;
+    signal* previous = c->signal_in_make;
+    c->signal_in_make = s;
+    return previous;
+}
+
+tool::array<tool::handle<tool::resource>>* xcontext::effects() const {
+    qjs::context* c = qjs::context::inst(ctx);
+    return c ? &c->effects : nullptr;
 }
 
 element_ctx_in_make* xcontext::get_element_ctx_in_make() const {

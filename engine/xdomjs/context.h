@@ -12,8 +12,7 @@
 // (script elements, scripts and modules by URL), module_loader.cpp (import
 // resolution and loading), report.cpp (console lines and reports).
 //
-// todo: the reactor's signal and effects state and the debugger state come
-// with the reactor and the debug module.
+// todo: the debugger state comes with the debug module.
 #include "engine/xdomjs/xcontext.h"
 #include "html/dom/document.h"
 #include "html/view/view.h"
@@ -73,6 +72,9 @@ public:
     element_ctx_in_make* get_element_ctx_in_make() const { return in_make; }
     // Answers the previous one.
     element_ctx_in_make* set_element_ctx_in_make(element_ctx_in_make* p);
+    // Signals: the observer reads record now, the effects kept alive.
+    signal* signal_in_make = nullptr;
+    tool::array<tool::handle<tool::resource>> effects;
 
     // Script loading (script_loading.cpp); every URL loads at most once per
     // context, whichever way it was loaded first.

@@ -8,6 +8,7 @@
 #include "engine/xdomjs/reactor.h"
 #include "engine/xdomjs/range.h"
 #include "engine/xdomjs/script_classes.h"
+#include "engine/xdomjs/signal.h"
 #include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/xview.h"
 #include "html/dom/document.h"
@@ -117,6 +118,10 @@ member_table Element_def() {
         method("append", 2, Element_append),
         method("patch", 2, Element_patch),
         method("componentUpdate", 1, Element_componentUpdate),
+        method("signal", 1, Element_signal),
+        method("animate", 3, Element_animate),
+        method("replaceContent", 2, Element_replaceContent),
+        method("morphContent", 2, Element_morphContent),
         property("tag", E::tag),
         property("tagName", E::tag_upper),
         property("innerHTML", E::inner_html, E::set_inner_html),

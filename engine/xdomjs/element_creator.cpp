@@ -10,6 +10,7 @@
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/reactor.h"
 #include "engine/xdomjs/script_classes.h"
+#include "engine/xdomjs/signal.h"
 #include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/xview.h"
 #include "gool/name.h"
@@ -134,7 +135,9 @@ tool::handle<html::element> element_creator_ctx::make(bool kids_at_start) {
             if (collector.signals.size()) {
                 hvalue kids_of = vnode_kids(context, supplied.get());
                 keep(hruntime::ATOM_SYMBOL_KIDS, kids_of ? kids_of : hvalue(JS_NULL));
-                // todo: the collected signals bind to the host once signals exist.
+                // The host renders again when a signal it read changes.
+                for (const hvalue& s : collector.signals)
+                    if (signal* sig = signal_ptr_of(s.get())) sig->attach_element(element);
             }
         }
     } else if (collector.previous) {
@@ -344,10 +347,6 @@ bool render_into(xcontext& c, html::element* given, const hvalue& value, place w
     return insert_markup(c, el, value, where == place::at_start ? 1 : 2);
 }
 
-hvalue arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return i < argc ? hvalue(ctx, argv[i]) : hvalue(JS_UNDEFINED);
-}
-
 } // namespace
 
 bool rx_content(xcontext& c, tool::handle<html::element> el, const hvalue& value) {
@@ -374,53 +373,38 @@ JSValue create_from_vnode(xcontext& c, const hvalue& vnode) {
     }
 }
 
-// A script exception on the way stays pending: the member's call throws it.
-namespace {
-
-template <typename F> JSValue reactor_call(JSContext* ctx, JSValueConst self, F&& body) {
-    return element_call(ctx, self, [&](xcontext& c, html::element* el) -> JSValue {
-        try {
-            return body(c, tool::handle<html::element>(el));
-        } catch (const exec_exception&) {
-            return JS_EXCEPTION;
-        }
-    });
-}
-
-} // namespace
-
 JSValue Element_content(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return reactor_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
+    return element_script_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
         // Several arguments are one content list.
         hvalue value = argc > 1 ? hvalue(conv<tool::array<hvalue>>::wrap(ctx, args_to_array(ctx, argc, argv)))
-                                : arg(ctx, argc, argv, 0);
+                                : arg_at(ctx, argc, argv, 0);
         return JS_NewBool(ctx, rx_content(c, el, value));
     });
 }
 
 JSValue Element_append(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return reactor_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
+    return element_script_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
         int index = argc > 1 ? to_optional_int(ctx, argv[1]) : NO_INDEX;
-        return JS_NewBool(ctx, rx_append(c, el, arg(ctx, argc, argv, 0), index));
+        return JS_NewBool(ctx, rx_append(c, el, arg_at(ctx, argc, argv, 0), index));
     });
 }
 
 JSValue Element_prepend(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return reactor_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
-        return JS_NewBool(ctx, rx_prepend(c, el, arg(ctx, argc, argv, 0)));
+    return element_script_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
+        return JS_NewBool(ctx, rx_prepend(c, el, arg_at(ctx, argc, argv, 0)));
     });
 }
 
 JSValue Element_componentUpdate(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return reactor_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
-        return wrap_element(ctx, rx_component_update(c, el, arg(ctx, argc, argv, 0)));
+    return element_script_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
+        return wrap_element(ctx, rx_component_update(c, el, arg_at(ctx, argc, argv, 0)));
     });
 }
 
 JSValue Element_patch(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return reactor_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
+    return element_script_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
         unsigned only = argc > 1 && !JS_IsUndefined(argv[1]) ? unsigned(JS_ToBool(ctx, argv[1]) > 0) : 255u;
-        tool::handle<html::element> r = rx_patch(c, el, arg(ctx, argc, argv, 0), only);
+        tool::handle<html::element> r = rx_patch(c, el, arg_at(ctx, argc, argv, 0), only);
         return r ? wrap_element(ctx, r) : JS_NULL;
     });
 }

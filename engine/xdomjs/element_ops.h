@@ -19,6 +19,23 @@ template <typename F> JSValue element_call(JSContext* ctx, JSValueConst self, F&
     });
 }
 
+// The same for bodies that call into script: a script exception on the way
+// stays pending, and the member's call throws it.
+template <typename F> JSValue element_script_call(JSContext* ctx, JSValueConst self, F&& body) {
+    return element_call(ctx, self, [&](xcontext& c, html::element* el) -> JSValue {
+        try {
+            return body(c, tool::handle<html::element>(el));
+        } catch (const exec_exception&) {
+            return JS_EXCEPTION;
+        }
+    });
+}
+
+// The i-th argument; undefined past the end.
+inline hvalue arg_at(JSContext* ctx, int argc, JSValueConst* argv, int i) {
+    return i < argc ? hvalue(ctx, argv[i]) : hvalue(JS_UNDEFINED);
+}
+
 // The element whose children scripts read and change: what the first
 // behavior names (null: it refuses), else the element itself.
 html::element* content_element(html::element* el);

@@ -31,7 +31,7 @@ namespace qjs {
 
 // --- the script classes of the other script subsystems ---------------------
 
-JSClassID Signal_class_id, Request_class_id;
+JSClassID Request_class_id;
 
 PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_path(JSContext*, gool::path*) { return JS_UNDEFINED; }
@@ -69,12 +69,6 @@ PENDING hvalue request_fetch(xcontext&, const hvalue&, const hvalue&) { return h
 PENDING int64_t context::request_animation_frame(const hvalue&) { return 0; }
 PENDING bool context::cancel_animation_frame(int64_t) { return false; }
 PENDING tool::handle<html::ctl> create_canvas_for(html::element*) { return nullptr; }
-
-// --- patching by the Reactor: nothing is patched.
-
-PENDING tool::handle<html::element> rx_patch(xcontext&, tool::handle<html::element>, const hvalue&, unsigned) {
-    return nullptr;
-}
 
 } // namespace qjs
 

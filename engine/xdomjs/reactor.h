@@ -9,6 +9,8 @@
 //
 // Files: vnode.cpp (the mark, the factory, accessors, flattening of kids),
 // element_creator.cpp (building nodes, props rules, content/append/prepend),
+// patch.cpp (keyed reconciliation: patching elements against vnodes),
+// element_animations.cpp (animate, replaceContent, morphContent),
 // components.cpp (expansion, tunnelling, updates, errors),
 // reactor_namespace.cpp (the global Reactor object), reactor_ctl.cpp (the
 // "reactor" behavior and mounting).
@@ -158,6 +160,10 @@ JSValue Element_append(JSContext* ctx, JSValueConst self, int argc, JSValueConst
 JSValue Element_prepend(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 JSValue Element_patch(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 JSValue Element_componentUpdate(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+// Animations (element_animations.cpp).
+JSValue Element_animate(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue Element_replaceContent(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue Element_morphContent(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 
 // The members of the global Reactor object (reactor_namespace.cpp).
 member_table Reactor_def();
@@ -185,5 +191,31 @@ qjs::hvalue node_element_expand(context& c, const qjs::hvalue& vnode, tool::hand
 // Carries id, name, type, key and class of the source's props onto the
 // destination's props.
 void tunnel_atts(qjs::xcontext& c, const qjs::hvalue& destination, const qjs::hvalue& source);
+
+// Patching (patch.cpp).
+class text;
+struct morph_options {
+    virtual ~morph_options() = default;
+    // Asked before a text node's text is replaced by the new text.
+    virtual bool can_set_text(text*, tool::wchars) const { return true; }
+    // The element itself is left alone; only its children are morphed.
+    bool only_children = false;
+};
+// Whether the existing node may be morphed for the kid: tag and keys (or
+// type) for elements, the same component body and keys for component hosts,
+// identical text for texts.
+bool node_equal(context& c, const qjs::hvalue& kid, tool::handle<node> old);
+// The first non-empty of props id, key, value (option and button only), name.
+tool::ustring node_key(context& c, const qjs::hvalue& kid);
+// The same names read from the props a component host was made with.
+tool::ustring node_key_from_props(context& c, tool::handle<node> n);
+// The component that made the host (null when none) / the kid's tag.
+qjs::hvalue node_factory(context& c, node* n);
+qjs::hvalue node_factory(context& c, const qjs::hvalue& kid);
+// A new node for a kid: an element built from a vnode, else a text node.
+tool::handle<node> node_new_to_old(context& c, const qjs::hvalue& kid, node* parent);
+void node_new_to_old_ex(context& c, tool::array<qjs::hvalue>& kids, int index, node* parent, tool::handle<node>& out);
+// The vnode's props applied to an existing element (attributes exactly).
+void update_element_atts_states(context& c, element* el, const qjs::hvalue& kid, bool);
 
 } // namespace html

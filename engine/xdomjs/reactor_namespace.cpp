@@ -5,6 +5,7 @@
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/reactor.h"
 #include "engine/xdomjs/registration.h"
+#include "engine/xdomjs/signal.h"
 
 namespace qjs {
 
@@ -101,15 +102,18 @@ JSValue classes(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 } // namespace
 
 member_table Reactor_def() {
-    // todo: signal, computed and effect join with signals.
     static const JSCFunctionListEntry members[] = {
-        method("isNode", 1, is_node),   method("tagOf", 1, tag_of),     method("kidsOf", 1, kids_of),
-        method("propsOf", 1, props_of), method("cloneOf", 3, clone_of), method("classes", 1, classes),
+        method("isNode", 1, is_node),         method("tagOf", 1, tag_of),
+        method("kidsOf", 1, kids_of),         method("propsOf", 1, props_of),
+        method("cloneOf", 3, clone_of),       method("classes", 1, classes),
+        method("signal", 1, Reactor_signal),  method("computed", 1, Reactor_computed),
+        method("effect", 1, Reactor_effect),
     };
     return member_table(members, std::size(members));
 }
 
 void init_Reactor_namespace(context& cx) {
+    init_Signal_class(cx);
     JSContext* ctx = cx.ctx;
     hvalue reactor(JS_NewObject(ctx));
     member_table members = Reactor_def();

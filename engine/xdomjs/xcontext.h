@@ -9,6 +9,8 @@
 #include "engine/xdomjs/hvalue.h"
 #include "gool/geom.h"
 #include "html/dom/context.h"
+#include "tool/array.h"
+#include "tool/resource.h"
 #include "tool/string.h"
 
 namespace tool {
@@ -28,6 +30,7 @@ class node;
 namespace qjs {
 
 class xview;
+class signal;
 struct element_ctx_in_make;
 
 // A call into script ended in an exception, which is left pending in the
@@ -90,6 +93,11 @@ public:
     JSValue make_Uint8Array(tool::bytes data) const;
     element_ctx_in_make* get_element_ctx_in_make() const;
     element_ctx_in_make* set_element_ctx_in_make(element_ctx_in_make* p) const;
+    // The observer that signals read now record (answers the previous one),
+    // and the live effects, which the context keeps until they are disposed.
+    signal* get_signal_in_make() const;
+    signal* set_signal_in_make(signal* s) const;
+    tool::array<tool::handle<tool::resource>>* effects() const;
 
     // After every call into script: jobs the call left pending get the
     // view's idle time, where they run.

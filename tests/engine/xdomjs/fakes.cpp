@@ -1,17 +1,12 @@
 // Fakes of the script classes of other subsystems, in place of the runtime's
-// weak stand-ins: Image objects that hold their image; a patch that records the root it was given and
-// changes nothing. The drawing value classes are real and join test contexts
-// under a plain `Graphics` object.
+// weak stand-ins: Image objects that hold their image. The drawing value
+// classes are real and join test contexts under a plain `Graphics` object.
 #include "engine/xdomjs/graphics_values.h"
-#include "engine/xdomjs/reactor.h"
-#include <vector>
 #include "gool/image.h"
 #include "html/dom/document.h"
 #include "script_fixture.h"
 
 namespace xdomjs_test {
-
-std::vector<std::string> patches;
 
 namespace {
 
@@ -60,14 +55,4 @@ gool::image* image_ptr_of(JSValueConst v) {
 
 } // namespace qjs
 
-namespace qjs {
-
-tool::handle<html::element> rx_patch(xcontext& c, tool::handle<html::element> el, const hvalue& value, unsigned) {
-    hvalue props = vnode_props(c, value.get());
-    tool::string id = props ? c.get_prop_string(props.get(), "id") : tool::string();
-    xdomjs_test::patches.push_back(std::string(vnode_tagname(c, value.get()).c_str()) + "#" + id.c_str());
-    return el;
-}
-
-} // namespace qjs
 

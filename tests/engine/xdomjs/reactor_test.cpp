@@ -1,6 +1,8 @@
 // The Reactor through script: virtual nodes, elements built from JSX and the
 // props rules, content/append/prepend, components, the Reactor object,
 // update requests and the "reactor" behavior.
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include "document_fixture.h"
@@ -10,13 +12,10 @@
 #include "engine/xdomjs/xview.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/dom/document.h"
+#include "html/paint/animators.h"
 #include "html/view/event.h"
 
 namespace xdomjs_test {
-
-// What the fake patch saw (fakes.cpp): one line per patch, the element's id
-// and the new root's tag.
-extern std::vector<std::string> patches;
 
 namespace {
 
@@ -183,6 +182,186 @@ TEST_F(reactor_test, the_reactor_namespace) {
     check(cases);
 }
 
+// --- patching ----------------------------------------------------------------
+
+TEST_F(reactor_test, keyed_children_are_moved_and_kept) {
+    static const script_case cases[] = {
+        {"reset(); const o = Array.from(list.children); "
+         "const r = list.patch(<ul id='list'><li id='c'/><li id='a'/><li id='b'/></ul>); "
+         "[r === list, list.children.length, list.children[0] === o[2], list.children[1] === o[0], "
+         "list.children[2] === o[1]].join()",
+         "true,3,true,true,true"},
+        {"list.innerHTML = '<li id=a></li><li id=b></li>'; const o = Array.from(list.children); "
+         "list.patch(<ul id='list'><li id='x'/><li id='a'/><li id='b'/></ul>); "
+         "[kids(list), list.children[1] === o[0], list.children[2] === o[1]].join()",
+         "xab,true,true"},
+        // Keys may come from key, and name; a key that matches nothing is made anew.
+        {"list.innerHTML = '<li key=1></li><li name=n></li>'; const o = Array.from(list.children); "
+         "list.patch([<li name='n'/>, <li key='2'/>]); "
+         "[list.children.length, list.children[0] === o[1], list.children[1] !== o[0]].join()",
+         "2,true,true"},
+    };
+    check(cases);
+}
+
+TEST_F(reactor_test, unkeyed_children_and_texts_morph_in_order) {
+    static const script_case cases[] = {
+        {"run.innerHTML = '<li>1</li><li>2</li><li>3</li>'; const o = Array.from(run.children); "
+         "run.patch([<li>x</li>, <li class='k'>y</li>]); "
+         "[run.children.length, run.children[0] === o[0], run.children[1] === o[1], texts(run.children[0]), "
+         "run.children[1].className].join()",
+         "2,true,true,x,k"},
+        {"run.innerHTML = '<input type=checkbox>'; const o = run.firstElementChild; run.patch([<input type='text'/>]); "
+         "[run.children.length, run.firstElementChild === o, run.firstElementChild.getAttribute('type')].join()",
+         "1,false,text"},
+        {"run.patch(['a', 'b']); const t = Array.from(run.childNodes); run.patch(['a', 'c']); "
+         "[run.childNodes[0] === t[0], run.childNodes[1] === t[1], texts(run)].join()",
+         "true,false,a|c"},
+        // A full patch also brings the element's own attributes into line.
+        {"run.setAttribute('title', 't'); run.patch(<div id='run' lang='en'>{'x'}</div>); "
+         "[run.getAttributeNames().sort().join(' '), texts(run)].join()",
+         "id lang,x"},
+        {"run.patch(<div id='run'><b/></div>, true); [run.getAttributeNames().join(' '), texts(run)].join()",
+         "id lang,<b>"},
+        {"run.patch(5) === run", "true"},
+        // A class component whose render throws is reported and its host goes.
+        {"globalThis.kfail = false; class K extends Element { render() { if (kfail) throw new Error('k'); "
+         "return <em/>; } } run.content(<div><K/><b/></div>); const box = run.firstElementChild; kfail = true; "
+         "box.patch(<div><K/><b/></div>); texts(box)",
+         "<b>"},
+    };
+    check(cases);
+}
+
+TEST_F(reactor_test, reconciliation_off_keeps_the_children) {
+    run("list.innerHTML = '<li id=a></li>'");
+    by_id("list")->reconciliation_mode = 1;
+    EXPECT_EQ(run("list.patch(<ul id='list' class='on'><li id='z'/></ul>); [kids(list), list.className].join()"), "a,on");
+}
+
+TEST_F(reactor_test, component_hosts_are_matched_by_their_factory_and_keep_parent_attributes) {
+    static const script_case cases[] = {
+        {"globalThis.Card = function(p) { return <p class='card'>{p.t}</p>; }; "
+         "run.content(<div><Card key='1' t='one' class='outer'/><Card key='2' t='two'/></div>); "
+         "globalThis.box = run.firstElementChild; const o = Array.from(box.children); "
+         "box.patch(<div><Card key='2' t='TWO'/><Card key='1' t='ONE' class='outer'/></div>); "
+         "[box.children[0] === o[1], box.children[1] === o[0], texts(box.children[0]), box.children[1].className].join()",
+         "true,true,TWO,card outer"},
+    };
+    check(cases);
+}
+
+// Random keyed, unkeyed and mixed lists, each patched over the last one.
+// Unkeyed kids and children match anything of their tag, so keyed children
+// are sure to be kept only from one all-keyed list to the next.
+TEST_F(reactor_test, random_lists_patch_to_exactly_the_new_list) {
+    EXPECT_EQ(run("let seed = 7; const rnd = n => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) >> 4) % n; "
+                  "let wrong = 0, lost = 0, kept = 0, was_keyed = true; "
+                  "for (let t = 0; t < 10000; ++t) { "
+                  "  const mode = rnd(3), n = rnd(9), items = []; "
+                  "  for (let i = 0; i < n; ++i) { const keyed = mode == 0 || (mode == 2 && rnd(2)); "
+                  "    items.push(keyed ? {k: 'k' + rnd(14)} : {t: 'v' + rnd(4)}); } "
+                  "  const seen = new Set(), list = items.filter(x => !x.k || !seen.has(x.k) && seen.add(x.k)); "
+                  "  const before = new Map(); for (const c of run.children) if (c.id) before.set(c.id, c); "
+                  "  run.patch(list.map(x => x.k ? <li id={x.k}>{x.k}</li> : <li>{x.t}</li>)); "
+                  "  const now = Array.from(run.childNodes), keyed = list.every(x => x.k); "
+                  "  if (now.length != list.length) { ++wrong; continue; } "
+                  "  list.forEach((x, i) => { const c = now[i]; "
+                  "    if (c.nodeType != 1 || c.innerText != (x.k || x.t) || c.id != (x.k || '')) ++wrong; "
+                  "    else if (was_keyed && keyed && before.has(x.k)) { if (before.get(x.k) !== c) ++lost; else ++kept; } }); "
+                  "  was_keyed = keyed; "
+                  "} [wrong, lost, kept > 1000].join()"),
+              "0,0,true");
+}
+
+TEST_F(reactor_test, patch_figures) {
+    std::string build = "globalThis.rows = (n, f) => <ul id='list'>{Array.from({length: n}, (_, i) => "
+                        "<li id={'r' + f(i)}>{'row ' + f(i)}</li>)}</ul>; list.patch(rows(1000, i => i)); 0";
+    ASSERT_EQ(run(build.c_str()), "0");
+    auto time = [&](const char* src) {
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(run(src), "1000");
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    double reversed = time("list.patch(rows(1000, i => 999 - i)); list.children.length");
+    double one = time("list.patch(<ul id='list'>{Array.from({length: 1000}, (_, i) => "
+                      "<li id={'r' + (999 - i)}>{i == 500 ? 'changed' : 'row ' + (999 - i)}</li>)}</ul>); "
+                      "list.children.length");
+    EXPECT_EQ(run("[list.children[0].id, list.children[500].innerText].join()"), "r999,changed");
+    std::printf("figures: patch of 1000 keyed items: reversed %.1f ms, one changed %.1f ms\n", reversed, one);
+}
+
+// --- signals -------------------------------------------------------------------
+
+TEST_F(reactor_test, signals_notify_on_changes_by_same_value) {
+    static const script_case cases[] = {
+        {"const s = Reactor.signal(NaN); let n = 0; Reactor.effect(() => { s.value; ++n; }); const r = [n]; "
+         "s.value = NaN; r.push(n); s.send(NaN); r.push(n); s.value = 0; r.push(n); s.value = -0; r.push(n); r.join()",
+         "1,1,2,3,4"},
+        {"const s = Reactor.signal(0); let got; Reactor.effect(() => { if (s.value == 1) got = s.send(5); }); "
+         "s.value = 1; [got, s.value].join()",
+         "false,1"},
+        // Only what the first run read is a dependency.
+        {"const a = Reactor.signal(0), b = Reactor.signal(0); let n = 0; "
+         "Reactor.effect(() => { ++n; if (n > 1) b.value; a.value; }); b.value = 1; a.value = 1; b.value = 2; n",
+         "2"},
+        {"const a = Reactor.signal(2); const c = Reactor.computed(() => a.value * 10); let seen = []; "
+         "Reactor.effect(() => seen.push(c.value)); a.value = 3; a.value = 3; [c.value, seen.join(' ')].join()",
+         "30,20 30"},
+        {"String(Reactor.computed(function() { return String(this.value) + '!'; }).value)", "undefined!"},
+        {"const s = new Signal(5); [s.value, s instanceof Signal, String(s), Object.prototype.toString.call(s)].join()",
+         ",true,null,[object Signal]"},
+        {"Reactor.computed(5)", "TypeError: function expected"},
+        {"Reactor.effect('x')", "TypeError: function expected"},
+        {"Signal.prototype.peek.call({})", "TypeError: Signal expected"},
+        {"const s = Reactor.signal(1); let n = 0; Reactor.effect(() => { s.value; ++n; }); const d = s.dispose(); "
+         "const v = String(s.peek()); s.value = 2; [d, v, n, s.value].join()",
+         "true,undefined,1,2"},
+        {"let n = 0; const e = Reactor.effect(() => { throw new Error('effect failed'); }); "
+         "const s = Reactor.signal(1); Reactor.effect(() => { s.value; ++n; }); s.value = 2; n",
+         "2"},
+    };
+    check(cases);
+}
+
+TEST_F(reactor_test, element_signals_are_kept_per_call_site) {
+    static const script_case cases[] = {
+        {"const f = v => run.signal(v); const a = f(1), b = f(9); a.value = 7; "
+         "[b.value, run.signal(2).value, a !== b].join()",
+         "7,2,true"},
+        {"globalThis.sig = Reactor.signal(1); function C() { return <b>{sig.value}{sig.value}</b>; } "
+         "run.content(<C/>); const l = sig.observingElements; "
+         "[l.length, l[0] === run.firstElementChild, sig.valueElements.length].join()",
+         "1,true,0"},
+        {"sig.dispose(); sig.observingElements.length", "0"},
+    };
+    check(cases);
+}
+
+// Effects that dispose signals (their own, or the one that notifies them)
+// while a notification walks its tables.
+TEST_F(reactor_test, effects_may_dispose_signals_while_notified) {
+    EXPECT_EQ(run("const s = Reactor.signal(0); let runs = 0, b; "
+                  "Reactor.effect(() => { if (s.value == 1) { b.dispose(); s.dispose(); } }); "
+                  "b = Reactor.effect(() => { s.value; ++runs; }); "
+                  "s.value = 1; const r = [runs, String(s.peek())]; s.value = 2; r.push(runs); r.join()"),
+              "1,undefined,1");
+    EXPECT_EQ(run("const s = Reactor.signal(0); let runs = 0; "
+                  "for (let i = 0; i < 40; ++i) Reactor.effect(function() { s.value; ++runs; "
+                  "if (s.peek() == 1) this.dispose(); }); "
+                  "s.value = 1; s.value = 2; s.value = 3; runs"),
+              "80");
+}
+
+TEST_F(reactor_test, signal_figures) {
+    ASSERT_EQ(run("globalThis.fs = Reactor.signal(0); globalThis.fn = 0; Reactor.effect(() => { fs.value; ++fn; }); 0"),
+              "0");
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(run("for (let i = 1; i <= 100000; ++i) fs.value = i; fn"), "100001");
+    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / 100000;
+    std::printf("figures: signal set notifying one effect: %.0f ns\n", ns);
+}
+
 TEST(reactor_windowless, the_reactor_object_and_jsx_work_without_a_window) {
     qjs::hcontext holder;
     {
@@ -209,6 +388,11 @@ public:
             qjs::rx_do_component_update(c, el, e.reason());
             return true;
         }
+        // A patch's error goes up to the component hosts on its way.
+        if (e.event_code() == qjs::RX_COMPONENT_ERROR && !e.is_sinking() && el->component_host && el->doc()) {
+            qjs::xcontext c(el->doc());
+            if (qjs::rx_do_component_error(c, el, e.get_data(), e.source())) return true;
+        }
         return serving_window_over<qjs::xview>::on_element_event(el, e);
     }
 };
@@ -218,7 +402,6 @@ protected:
     void SetUp() override {
         document_test_over::SetUp();
         qjs::init_reactor();
-        patches.clear();
     }
     void TearDown() override {
         html::ctl_factory::remove(tool::chars("reactor"));
@@ -248,9 +431,7 @@ TEST_F(reactor_view_test, component_updates_post_once_and_render_again) {
     eval("host.componentUpdate({n: 2}); host.componentUpdate({n: 3}); host.componentUpdate()");
     idle();
     EXPECT_EQ(posted(qjs::RX_UPDATE_REQUEST), 1);
-    EXPECT_EQ(eval_text("renders.join()"), "3,0");
-    ASSERT_EQ(patches.size(), 1u);
-    EXPECT_EQ(patches[0], "p#r3");
+    EXPECT_EQ(eval_text("[renders.join(), host.id, host.tag].join()"), "3,0,r3,p");
 
     // A function component renders again with no arguments; a throwing
     // render is reported and the host keeps its content.
@@ -260,9 +441,137 @@ TEST_F(reactor_view_test, component_updates_post_once_and_render_again) {
          "fh.componentUpdate({x: 1})");
     idle();
     EXPECT_EQ(eval_text("[calls.join(), fh.tag].join()"), "3,0,b");
-    EXPECT_EQ(patches.size(), 1u);
     ASSERT_FALSE(out->lines.empty());
     EXPECT_NE(out->lines.back().find("later"), std::string::npos);
+}
+
+TEST_F(reactor_view_test, a_host_reading_a_signal_renders_once_per_turn) {
+    load("<html><body><div id=run></div></body></html>");
+    eval("globalThis.sig = Reactor.signal(1); globalThis.renders = 0; "
+         "function C() { ++renders; return <p id={'v' + sig.value}/>; } "
+         "document.getElementById('run').content(<C/>); globalThis.h = document.getElementById('run').firstElementChild; "
+         "sig.value = 2; sig.value = 3");
+    idle();
+    ASSERT_EQ(posted(qjs::RX_UPDATE_REQUEST), 1);
+    for (const auto& s : w->sent)
+        if (s.code == qjs::RX_UPDATE_REQUEST) EXPECT_EQ(s.reason, 1u);
+    EXPECT_EQ(eval_text("[renders, h.id, h === document.getElementById('run').firstElementChild].join()"), "2,v3,true");
+}
+
+TEST_F(reactor_view_test, a_component_throwing_in_a_patch_sends_one_error) {
+    load("<html><body><div id=run></div></body></html>");
+    eval("globalThis.fails = false; globalThis.caught = []; const F = () => { if (fails) throw new Error('boom'); "
+         "return <i/>; }; class C extends Element { componentDidCatch(e, source) { caught.push(e.message); "
+         "return globalThis.answer; } render() { return <div><F/></div>; } } "
+         "document.getElementById('run').content(<C/>); globalThis.h = document.getElementById('run').firstElementChild; "
+         "fails = true; globalThis.answer = false; h.componentUpdate()");
+    out->lines.clear();
+    idle();
+    EXPECT_EQ(posted(qjs::RX_COMPONENT_ERROR), 1);
+    EXPECT_EQ(eval_text("caught.join()"), "boom");
+    bool reported = false;
+    for (const std::string& l : out->lines) reported |= l.find("boom") != std::string::npos;
+    EXPECT_TRUE(reported);
+    // A catcher answering anything but false handles it.
+    out->lines.clear();
+    eval("globalThis.answer = undefined; h.componentUpdate()");
+    idle();
+    EXPECT_EQ(posted(qjs::RX_COMPONENT_ERROR), 2);
+    EXPECT_EQ(eval_text("caught.join()"), "boom,boom");
+    for (const std::string& l : out->lines) EXPECT_EQ(l.find("boom"), std::string::npos) << l;
+    // Called by a script, the patch answers null.
+    EXPECT_EQ(eval_text("String(h.patch(<div><F/></div>))"), "null");
+}
+
+// --- animations on the manual clock -----------------------------------------------
+
+class animation_test : public reactor_view_test {
+protected:
+    void SetUp() override {
+        reactor_view_test::SetUp();
+        load("<html><body><div id=run></div></body></html>");
+        eval("globalThis.run = document.getElementById('run'); globalThis.seen = []; globalThis.done = 'no'; "
+             "globalThis.track = p => p.then(v => done = v);");
+    }
+    // Frames every millisecond up to the time.
+    void frames_until(uint32_t end) {
+        for (uint32_t t = w->now + 1; t <= end; ++t) {
+            w->now = t;
+            w->do_animation(t);
+        }
+        run_jobs();
+    }
+};
+
+TEST_F(animation_test, animate_steps_with_rising_progress_until_its_duration) {
+    eval("track(run.animate(function(p) { seen.push(p); return this === run; }, {duration: 100}))");
+    frames_until(90);
+    EXPECT_EQ(eval_text("done"), "no");
+    frames_until(130);
+    EXPECT_EQ(eval_text("[seen.length > 4, seen.every((p, i) => !i || p > seen[i - 1]), seen[seen.length - 1], done]"
+                        ".join()"),
+              "true,true,1,true");
+}
+
+TEST_F(animation_test, animate_frames_follow_fps_and_a_step_without_duration_decides) {
+    eval("track(run.animate(p => { seen.push(Math.round(p * 1000)); return true; }, {duration: 1000, FPS: 50}))");
+    html::element* el = w->doc()->find_by_id(tool::wchars(u"run", 3), true, false);
+    auto* a = html::find_animation<html::script_animator>(el->animations.get());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->interval, 20u);
+    for (uint32_t t = 20; t <= 200; t += 20) {
+        w->now = t;
+        w->do_animation(t);
+    }
+    EXPECT_EQ(eval_text("seen.join()"), "0,20,40,60,80,100,120,140,160,180,200");
+    frames_until(1100);
+    EXPECT_EQ(eval_text("done"), "true");
+
+    eval("globalThis.zeros = []; globalThis.ended = 'no'; "
+         "run.animate(p => { zeros.push(p); return zeros.length < 3; }, {}).then(v => ended = v)");
+    frames_until(1300);
+    EXPECT_EQ(eval_text("[zeros.join(' '), ended].join()"), "0 0 0,true");
+}
+
+TEST_F(animation_test, changes_without_an_effect_run_at_once_and_end_false) {
+    static const struct {
+        const char* src;
+        const char* out;
+    } cases[] = {
+        {"{ let n = 0; const r = run.animate(() => ++n, {effect: 'no-such-effect'}); track(r); "
+         "[typeof r.then, n].join() }",
+         "function,1"},
+        {"{ let n = 0, e = 'no'; const r = run.animate(() => ++n, {effect: 'no-such-effect'}, v => e = v); "
+         "[String(r), n, e].join() }",
+         "undefined,1,false"},
+        {"String(run.animate(5))", "undefined"},
+        {"track(run.replaceContent(<div><p>now</p></div>)); run.innerHTML", "<p>now</p>"},
+    };
+    for (const auto& c : cases) {
+        eval("done = 'no'");
+        EXPECT_EQ(eval_text(c.src), c.out) << c.src;
+        run_jobs();
+        EXPECT_NE(eval_text("String(done)"), "true") << c.src;
+    }
+    EXPECT_EQ(eval_text("try { run.replaceContent(5) } catch (e) { e.name + ': ' + e.message }"),
+              "TypeError: JSX/VDOM or function expected");
+    EXPECT_EQ(eval_text("try { run.morphContent(5) } catch (e) { e.name + ': ' + e.message }"),
+              "TypeError: step function expected");
+}
+
+TEST_F(animation_test, morph_content_lasts_200_ms) {
+    eval("track(run.morphContent(p => { seen.push(p); return true; }))");
+    frames_until(190);
+    EXPECT_EQ(eval_text("done"), "no");
+    frames_until(220);
+    EXPECT_EQ(eval_text("[seen[seen.length - 1], done].join()"), "1,true");
+}
+
+TEST_F(animation_test, replace_content_patches_under_an_effect) {
+    eval("run.innerHTML = '<p>old</p>'; globalThis.p = run.firstElementChild; "
+         "track(run.replaceContent(<div><p>new</p></div>, {}))");
+    frames_until(400);
+    EXPECT_EQ(eval_text("[run.innerHTML, run.firstElementChild === p, typeof done].join()"), "<p>new</p>,true,boolean");
 }
 
 TEST_F(reactor_view_test, window_handlers_subscribe_once_on_the_view) {
@@ -327,7 +636,7 @@ TEST_F(reactor_view_test, the_reactor_sample_builds_its_cards_and_mounts_its_clo
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
     const std::string base = "file://" + dir;
-    for (const char* name : {"cards.js", "clock.js", "style.css"}) w->files[base + name] = read(name);
+    for (const char* name : {"cards.js", "clock.js", "live.js", "style.css"}) w->files[base + name] = read(name);
     load(read("index.htm"), (base + "index.htm").c_str());
     idle();
     EXPECT_EQ(eval_text("Array.from(document.querySelectorAll('#cards > .card'), c => c.id + ':' + c.className).join()"),
@@ -337,6 +646,22 @@ TEST_F(reactor_view_test, the_reactor_sample_builds_its_cards_and_mounts_its_clo
     EXPECT_EQ(eval_text("[document.querySelectorAll('reactor').length, "
                         "/^Started at \\d\\d:\\d\\d:\\d\\d$/.test(document.querySelector('.clock-face.clock').innerText)].join()"),
               "0,true");
+    // The live clock is patched from its signal; the list turns on its timer,
+    // keeping its keyed rows.
+    EXPECT_EQ(eval_text("/^Now \\d\\d:\\d\\d:\\d\\d$/.test(document.querySelector('#live-clock').innerText)"),
+              "true");
+    EXPECT_EQ(eval_text("globalThis.listed = Array.from(document.querySelectorAll('#order > li')); "
+                        "listed.map(l => l.innerText).join()"),
+              "Apples,Bananas,Cherries,Dates,Figs");
+    w->deliver_element_timers = true;
+    w->advance(2000);
+    for (uint32_t t = w->now + 1; t <= 2600; ++t) {
+        w->now = t;
+        w->do_animation(t);
+    }
+    EXPECT_EQ(eval_text("const turned = Array.from(document.querySelectorAll('#order > li')); "
+                        "[turned.map(l => l.innerText).join(), turned[0] === listed[1], turned[0].className].join()"),
+              "Bananas,Cherries,Dates,Figs,Apples,true,first");
 }
 
 } // namespace
