@@ -5,7 +5,9 @@
 // calls to a view's thread), window_api.cpp (options, process and window
 // control), element_api.cpp (element handles and walking the tree),
 // element_content_api.cpp (HTML, text, attributes, styles, URLs),
-// element_tree_api.cpp (making elements, tree changes), node_api.cpp
+// element_tree_api.cpp (making elements, tree changes), element_event_api.cpp
+// (element timers and procedures, firing events, behavior methods),
+// element_request_api.cpp (data requests for elements), node_api.cpp
 // (nodes), element_calls.h (what those share), value_api.cpp (values, atoms),
 // load_api.cpp (documents, data requests, archives), script_api.cpp (the
 // script bridge), notify_api.cpp (host callback, debug output, window
@@ -71,6 +73,17 @@ INT OstrelCloneElement_api(HELEMENT he, HELEMENT* out);
 INT OstrelInsertElement_api(HELEMENT he, HELEMENT parent, UINT index);
 INT OstrelDetachElement_api(HELEMENT he);
 INT OstrelDeleteElement_api(HELEMENT he);
+INT OstrelSetTimer_api(HELEMENT he, UINT milliseconds, UINT64 timer_id);
+INT OstrelAttachEventHandler_api(HELEMENT he, ELEMENT_PROC* proc, void* tag);
+INT OstrelDetachEventHandler_api(HELEMENT he, ELEMENT_PROC* proc, void* tag);
+INT OstrelFireEvent_api(const BEHAVIOR_EVENT_PARAMS* params, BOOL post, BOOL* handled);
+INT OstrelSendEvent_api(HELEMENT he, UINT cmd, HELEMENT he_target, UINT64 reason, BOOL* handled);
+INT OstrelPostEvent_api(HELEMENT he, UINT cmd, HELEMENT he_target, UINT64 reason);
+INT OstrelTraverseUIEvent_api(UINT group, void* record, BOOL* processed);
+INT OstrelCallBehaviorMethod_api(HELEMENT he, METHOD_PARAMS* params);
+INT OstrelRequestElementData_api(HELEMENT he, const OSTREL_CHAR* url, UINT data_type, HELEMENT initiator);
+INT OstrelHttpRequest_api(HELEMENT he, const OSTREL_CHAR* url, UINT data_type, UINT request_type, REQUEST_PARAM* params,
+                          UINT n_params);
 INT OstrelGetHighlightedElement_api(HWINDOW hwnd, HELEMENT* out);
 INT OstrelSetHighlightedElement_api(HWINDOW hwnd, HELEMENT he);
 UINT OstrelNodeAddRef_api(HNODE hn);

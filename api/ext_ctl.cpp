@@ -173,7 +173,8 @@ void ext_ctl::on_size_changed(html::view&, html::element* el) { (void)call(el, G
 
 bool ext_ctl::on_data_arrived(html::view&, html::element* el, html::request* rq) {
     tool::handle<html::request> hold(rq);
-    tool::handle<html::element> initiator(rq->element.ptr());
+    // The receiving element is rq->element; the one that asked for it, if any, the second.
+    tool::handle<html::element> initiator(rq->second_element.ptr());
     tool::ustring url(rq->url);
     DATA_ARRIVED_RECORD r{};
     r.initiator = handle_of(initiator);
@@ -213,6 +214,11 @@ bool ext_ctl::on_x_method_call(html::view&, html::element* el, tool::chars metho
     result.raw = p.result;
     retval = result.get();
     return handled;
+}
+
+bool ext_ctl::on_method_call(html::view&, html::element* el, html::method_params& p) {
+    if (p.method_id == html::method_params::SCRIPT_CALL_METHOD) return false;
+    return call(el, GROUP_METHOD_CALL, &p);
 }
 
 bool ext_ctl::get_value(html::view&, html::element* el, tool::value& out) {
@@ -305,6 +311,13 @@ bool ext_ctl::is_empty(html::view&, html::element* el, bool& empty) {
     if (!call(el, GROUP_METHOD_CALL, &p)) return false;
     empty = p.is_empty != 0;
     return true;
+}
+
+ext_ctl* find_ext_ctl(html::ctl* list, ELEMENT_PROC* proc, void* tag) {
+    // The highlight behavior is external too: the class decides.
+    for (html::ctl* c = list; c; c = c->next)
+        if (auto* x = dynamic_cast<ext_ctl*>(c); x && x->proc == proc && x->tag == tag) return x;
+    return nullptr;
 }
 
 tool::handle<html::ctl> osx_view_callback::create_behavior(html::element* el, tool::chars name) {

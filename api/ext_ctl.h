@@ -45,6 +45,9 @@ public:
     // of group 0x200.
     bool on_x_method_call(html::view& v, html::element* el, tool::chars method, const tool::value* argv, size_t argc,
                           tool::value& retval) override;
+    // Group 0x200 with the caller's record unchanged. A call by name (255)
+    // was offered to the procedure by on_x_method_call already.
+    bool on_method_call(html::view& v, html::element* el, html::method_params& p) override;
     bool get_value(html::view& v, html::element* el, tool::value& out) override;
     bool set_value(html::view& v, html::element* el, const tool::value& val) override;
     bool is_empty(html::view& v, html::element* el, bool& empty) override;
@@ -75,6 +78,9 @@ private:
     bool draw_layer(html::element* el, gool::graphics* g, gool::geom::point_t<int> origin, UINT layer);
     void* asset_query(UINT cmd);
 };
+
+// The first procedure behavior of the list with this procedure and tag, or null.
+ext_ctl* find_ext_ctl(html::ctl* list, ELEMENT_PROC* proc, void* tag);
 
 // Made by the host API's set-callback entry for a window.
 class osx_view_callback : public html::view_callback {

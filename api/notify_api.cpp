@@ -91,13 +91,7 @@ INT OstrelWindowDetachEventHandler_api(HWINDOW hwnd, ELEMENT_PROC* proc, void* t
     if (!v) return 1;
     if (!proc) return 4;
     return marshal<INT>(v.get(), 0, 5, [proc, tag](html::view* view) -> INT {
-        for (html::ctl* c = view->view_behaviors; c; c = c->next) {
-            auto* x = dynamic_cast<ext_ctl*>(c);
-            if (x && x->proc == proc && x->tag == tag) {
-                view->detach_behavior(c);
-                break;
-            }
-        }
+        if (tool::handle<ext_ctl> c = find_ext_ctl(view->view_behaviors.get(), proc, tag)) view->detach_behavior(c.get());
         return 0;
     });
 }

@@ -61,6 +61,10 @@ typedef uint16_t OSTREL_CHAR;
 #endif
 
 struct eom_asset_t;
+/* Records of the event, method and request functions, defined below the table. */
+struct BEHAVIOR_EVENT_PARAMS;
+struct METHOD_PARAMS;
+struct REQUEST_PARAM;
 
 typedef void* HWINDOW;  /* the native view of a window; null has no view */
 typedef void* HELEMENT; /* handle of an element (kind 1 of the handle table) */
@@ -223,16 +227,17 @@ typedef struct OSTREL_API {
     INT (*OstrelInsertElement_api)(HELEMENT he, HELEMENT parent, UINT index); /* 77 */
     INT (*OstrelDetachElement_api)(HELEMENT he); /* 78 */
     INT (*OstrelDeleteElement_api)(HELEMENT he); /* 79 */
-    void* OstrelSetTimer_api; /* 80 */
-    void* OstrelDetachEventHandler_api; /* 81 */
-    void* OstrelAttachEventHandler_api; /* 82 */
+    INT (*OstrelSetTimer_api)(HELEMENT he, UINT milliseconds, UINT64 timer_id); /* 80 */
+    INT (*OstrelDetachEventHandler_api)(HELEMENT he, ELEMENT_PROC* proc, void* tag); /* 81 */
+    INT (*OstrelAttachEventHandler_api)(HELEMENT he, ELEMENT_PROC* proc, void* tag); /* 82 */
     INT (*OstrelWindowAttachEventHandler_api)(HWINDOW hwnd, ELEMENT_PROC* proc, void* tag, UINT subscription); /* 83 */
     INT (*OstrelWindowDetachEventHandler_api)(HWINDOW hwnd, ELEMENT_PROC* proc, void* tag); /* 84 */
-    void* OstrelSendEvent_api; /* 85 */
-    void* OstrelPostEvent_api; /* 86 */
-    void* OstrelCallBehaviorMethod_api; /* 87 */
-    void* OstrelRequestElementData_api; /* 88 */
-    void* OstrelHttpRequest_api; /* 89 */
+    INT (*OstrelSendEvent_api)(HELEMENT he, UINT cmd, HELEMENT he_target, UINT64 reason, BOOL* handled); /* 85 */
+    INT (*OstrelPostEvent_api)(HELEMENT he, UINT cmd, HELEMENT he_target, UINT64 reason); /* 86 */
+    INT (*OstrelCallBehaviorMethod_api)(HELEMENT he, struct METHOD_PARAMS* params); /* 87 */
+    INT (*OstrelRequestElementData_api)(HELEMENT he, const OSTREL_CHAR* url, UINT data_type, HELEMENT initiator); /* 88 */
+    INT (*OstrelHttpRequest_api)(HELEMENT he, const OSTREL_CHAR* url, UINT data_type, UINT request_type,
+                                 struct REQUEST_PARAM* params, UINT n_params); /* 89 */
     void* OstrelGetScrollInfo_api; /* 90 */
     void* OstrelSetScrollPos_api; /* 91 */
     void* OstrelGetElementIntrinsicWidths_api; /* 92 */
@@ -241,7 +246,7 @@ typedef struct OSTREL_API {
     void* OstrelIsElementEnabled_api; /* 95 */
     void* OstrelSortElements_api; /* 96 */
     void* OstrelSwapElements_api; /* 97 */
-    void* OstrelTraverseUIEvent_api; /* 98 */
+    INT (*OstrelTraverseUIEvent_api)(UINT group, void* record, BOOL* processed); /* 98 */
     void* OstrelCallScriptingMethod_api; /* 99 */
     void* OstrelCallScriptingFunction_api; /* 100 */
     void* OstrelEvalElementScript_api; /* 101 */
@@ -307,7 +312,7 @@ typedef struct OSTREL_API {
     HSARCHIVE (*OstrelOpenArchive_api)(const BYTE* data, UINT length); /* 161 */
     BOOL (*OstrelGetArchiveItem_api)(HSARCHIVE archive, const OSTREL_CHAR* name, const BYTE** data, UINT* length); /* 162 */
     BOOL (*OstrelCloseArchive_api)(HSARCHIVE archive); /* 163 */
-    void* OstrelFireEvent_api; /* 164 */
+    INT (*OstrelFireEvent_api)(const struct BEHAVIOR_EVENT_PARAMS* params, BOOL post, BOOL* handled); /* 164 */
     void* (*OstrelGetCallbackParam_api)(HWINDOW hwnd); /* 165 */
     UINT_PTR (*OstrelPostCallback_api)(HWINDOW hwnd, UINT64 wparam, UINT64 lparam, UINT timeout_ms); /* 166 */
     void* OstrelGraphicsAPI_api; /* 167 */
@@ -426,6 +431,12 @@ typedef struct BEHAVIOR_EVENT_PARAMS {
 } BEHAVIOR_EVENT_PARAMS;
 
 typedef struct METHOD_PARAMS { UINT method_id; } METHOD_PARAMS;
+
+/* One name/value pair of OstrelHttpRequest_api; a null field reads as "". */
+typedef struct REQUEST_PARAM {
+    const OSTREL_CHAR* name;
+    const OSTREL_CHAR* value;
+} REQUEST_PARAM;
 /* Method 255: a script called a behavior method of the element. */
 typedef struct SCRIPT_METHOD_PARAMS {
     UINT method_id;
@@ -511,6 +522,7 @@ OSTREL_STATIC_ASSERT(offsetof(BEHAVIOR_EVENT_PARAMS, source) == 16 && offsetof(B
 OSTREL_STATIC_ASSERT(offsetof(SCRIPT_METHOD_PARAMS, name) == 8 && offsetof(SCRIPT_METHOD_PARAMS, argc) == 16 &&
                      offsetof(SCRIPT_METHOD_PARAMS, argv) == 24 && offsetof(SCRIPT_METHOD_PARAMS, result) == 32,
                      "script method record");
+OSTREL_STATIC_ASSERT(offsetof(REQUEST_PARAM, value) == 8 && sizeof(REQUEST_PARAM) == 16, "request parameter");
 OSTREL_STATIC_ASSERT(offsetof(IS_EMPTY_PARAMS, is_empty) == 4 && offsetof(VALUE_PARAMS, value) == 8, "value methods");
 OSTREL_STATIC_ASSERT(offsetof(SCRIPT_CALL_RECORD, argc) == 16 && offsetof(SCRIPT_CALL_RECORD, result) == 24,
                      "script call record");

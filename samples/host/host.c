@@ -8,11 +8,13 @@
    output, counts clicks with a window handler and supplies the behavior
    "click-meter" that the sample's style sheet names. It prints the
    document's element tree and changes the first paragraph's text through
-   the table. With ROUNDS it loads the document that many times more and
+   the table. It attaches a procedure of its own to the button and fires
+   clicks at it through the table, which the procedure counts. With ROUNDS it loads the document that many times more and
    prints the time of one load-data round trip (notification, data-ready,
    parse) and of the element functions: walking, attribute reading, setting
-   text on the window's thread and from another thread, and serialising a
-   document of about 1 MB. */
+   text on the window's thread and from another thread, sending an event
+   on the window's thread and from another thread, feeding a mouse record
+   to an element, and serialising a document of about 1 MB. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,7 +26,7 @@
 static const OSTREL_API* api;
 static HWINDOW window;
 static HSARCHIVE archive;
-static unsigned documents_served, styles_served, clicks, meter_events;
+static unsigned documents_served, styles_served, clicks, meter_events, button_clicks;
 
 /* "app://name" gives "name"; other URIs are not the host's. */
 static const OSTREL_CHAR* item_name(const uint16_t* uri) {
@@ -47,6 +49,16 @@ static INT click_counter(void* tag, HELEMENT he, UINT group, void* record) {
     if (group != GROUP_MOUSE) return 0;
     const MOUSE_RECORD* r = (const MOUSE_RECORD*)record;
     if ((r->cmd & 0xFFF) == 0xFF && !(r->cmd & EVENT_SINKING)) ++*(unsigned*)tag; /* "click", bubbling pass */
+    return 0;
+}
+
+/* Counts the "click" behavior events (code 0) that reach the button, once a
+   delivery (the bubbling pass). */
+static INT button_proc(void* tag, HELEMENT he, UINT group, void* record) {
+    (void)he;
+    if (group != GROUP_BEHAVIOR_EVENT) return 0;
+    const BEHAVIOR_EVENT_PARAMS* r = (const BEHAVIOR_EVENT_PARAMS*)record;
+    if ((r->cmd & 0xFFF) == 0 && !(r->cmd & EVENT_SINKING)) ++*(unsigned*)tag;
     return 0;
 }
 
@@ -157,6 +169,35 @@ static void ignore_text(const OSTREL_CHAR* text, UINT length, void* param) {
     (void)param;
 }
 
+/* Fires "click" at the button through the table the given number of times. */
+static void fire_clicks(HELEMENT button, int times) {
+    BEHAVIOR_EVENT_PARAMS click;
+    memset(&click, 0, sizeof click);
+    click.cmd = 0; /* "click" */
+    click.target = button;
+    click.source = button;
+    for (int i = 0; i < times; ++i) api->OstrelFireEvent_api(&click, 0, NULL);
+}
+
+struct event_sender {
+    HELEMENT he;
+    int rounds;
+    double ns;
+};
+
+/* Sends events to the element from a thread of its own while the window's
+   thread runs the loop, then ends the loop. */
+static void* send_elsewhere(void* arg) {
+    struct event_sender* t = arg;
+    BOOL handled = 0;
+    api->OstrelSendEvent_api(t->he, 0xF0, t->he, 0, &handled); /* the loop runs from here on */
+    double start = now_us();
+    for (int i = 0; i < t->rounds; ++i) api->OstrelSendEvent_api(t->he, 0xF0, t->he, 0, &handled);
+    t->ns = (now_us() - start) * 1000 / t->rounds;
+    api->OstrelExec_api(OSTREL_EXEC_QUIT, 0, 0);
+    return NULL;
+}
+
 struct text_setter {
     HELEMENT he;
     int rounds;
@@ -205,6 +246,28 @@ static void time_element_functions(int rounds, const OSTREL_CHAR* url) {
         pthread_join(thread, NULL);
         printf("%.2f us per OstrelSetElementText_api from another thread\n", setter.us);
     }
+
+    /* Events go through the whole dispatch: fewer of them. */
+    int events = rounds * 10;
+    BOOL handled = 0;
+    start = now_us();
+    for (int i = 0; i < events; ++i) api->OstrelSendEvent_api(p, 0xF0, p, 0, &handled);
+    printf("%.0f ns per OstrelSendEvent_api on the window's thread\n", (now_us() - start) * 1000 / events);
+    struct event_sender sender = {p, rounds, 0};
+    if (pthread_create(&thread, NULL, send_elsewhere, &sender) == 0) {
+        api->OstrelExec_api(OSTREL_EXEC_RUN, 0, 0);
+        pthread_join(thread, NULL);
+        printf("%.0f ns per OstrelSendEvent_api from another thread\n", sender.ns);
+    }
+    MOUSE_RECORD mouse;
+    memset(&mouse, 0, sizeof mouse);
+    mouse.cmd = 2; /* "mousemove" */
+    mouse.target = p;
+    mouse.pos.x = mouse.view_pos.x = 5;
+    mouse.pos.y = mouse.view_pos.y = 5;
+    start = now_us();
+    for (int i = 0; i < events; ++i) api->OstrelTraverseUIEvent_api(GROUP_MOUSE, &mouse, &handled);
+    printf("%.0f ns per OstrelTraverseUIEvent_api mouse record\n", (now_us() - start) * 1000 / events);
 
     /* About 1 MB of paragraphs with attributes and inline elements. */
     static const char head[] = "<html><body>", tail[] = "</body></html>";
@@ -271,6 +334,12 @@ int main(int argc, char** argv) {
         if (p && api->OstrelSetElementText_api(p, text, sizeof text / sizeof *text) == 0) {
             printf("first paragraph now: ");
             api->OstrelGetElementHtmlCB_api(p, 1, print_bytes, NULL);
+        }
+        HELEMENT button = find_first(root, "button");
+        if (button && api->OstrelAttachEventHandler_api(button, button_proc, &button_clicks) == 0) {
+            fire_clicks(button, 3);
+            printf("button clicks fired through the table: %u\n", button_clicks);
+            api->OstrelDetachEventHandler_api(button, button_proc, &button_clicks);
         }
     }
 

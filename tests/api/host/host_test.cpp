@@ -249,3 +249,64 @@ TEST_F(host_document, made_elements_and_nodes_join_the_tree) {
 }
 
 } // namespace
+
+namespace {
+
+struct seen {
+    int events = 0, methods = 0, ticks = 0;
+};
+
+INT counting_proc(void* tag, HELEMENT, UINT group, void* record) {
+    auto* s = static_cast<seen*>(tag);
+    if (group == GROUP_BEHAVIOR_EVENT && !(static_cast<BEHAVIOR_EVENT_PARAMS*>(record)->cmd & EVENT_SINKING)) {
+        ++s->events;
+        return 1;
+    }
+    if (group == GROUP_METHOD_CALL && static_cast<METHOD_PARAMS*>(record)->method_id == 100) return ++s->methods;
+    if (group == GROUP_TIMER) ++s->ticks;
+    return 0;
+}
+
+TEST_F(host_document, procedures_events_and_methods_through_the_table) {
+    seen s;
+    ASSERT_EQ(api()->OstrelAttachEventHandler_api(p, counting_proc, &s), 0);
+    BOOL handled = 0;
+    EXPECT_EQ(api()->OstrelSendEvent_api(p, 0xF0, p, 0, &handled), 0);
+    EXPECT_EQ(handled, 1);
+    BEHAVIOR_EVENT_PARAMS r = {0};
+    r.cmd = 0xF0;
+    r.target = div;
+    r.source = p;
+    EXPECT_EQ(api()->OstrelFireEvent_api(&r, 0, &handled), 0);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(s.events, 2);
+    METHOD_PARAMS m = {100};
+    EXPECT_EQ(api()->OstrelCallBehaviorMethod_api(p, &m), 0);
+    EXPECT_EQ(s.methods, 1);
+    m.method_id = 101;
+    EXPECT_EQ(api()->OstrelCallBehaviorMethod_api(p, &m), -1);
+    MOUSE_RECORD mouse = {0};
+    mouse.cmd = 2;
+    mouse.target = p;
+    EXPECT_EQ(api()->OstrelTraverseUIEvent_api(GROUP_MOUSE, &mouse, &handled), 0);
+    EXPECT_EQ(api()->OstrelSetTimer_api(p, 1, 5), 0);
+    EXPECT_EQ(api()->OstrelSetTimer_api(p, 0, 5), 0);
+
+    // From another thread while the window's thread runs the loop.
+    INT from_other = -1;
+    BOOL other_handled = 0;
+    std::thread other([&] {
+        from_other = api()->OstrelSendEvent_api(p, 0xF0, p, 0, &other_handled);
+        api()->OstrelExec_api(OSTREL_EXEC_QUIT, 0, 0);
+    });
+    api()->OstrelExec_api(OSTREL_EXEC_RUN, 0, 0);
+    other.join();
+    EXPECT_EQ(from_other, 0);
+    EXPECT_EQ(other_handled, 1);
+    EXPECT_EQ(s.events, 3);
+    EXPECT_EQ(api()->OstrelDetachEventHandler_api(p, counting_proc, &s), 0);
+    EXPECT_EQ(api()->OstrelSendEvent_api(p, 0xF0, p, 0, &handled), 0);
+    EXPECT_EQ(handled, 0);
+}
+
+} // namespace
