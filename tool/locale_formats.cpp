@@ -135,22 +135,39 @@ int compare_strings(wchars a, wchars b, bool ignore_case, wchars) { return compa
 int compare_strings(chars a, chars b, bool ignore_case, chars) { return compare_strings(a, b, ignore_case); }
 
 int string_compare(const ustring& locale, STRING_COMPARE kind, const ustring& a, const ustring& b) {
+    return collator(locale, kind).compare(a.chars(), b.chars());
+}
+
+collator::collator(const ustring& locale, STRING_COMPARE kind) {
     string loc = locale_id(locale.chars());
     UErrorCode err = U_ZERO_ERROR;
-    holder<UCollator, ucol_close> coll;
-    coll.p = ucol_open(loc.c_str(), &err);
-    if (U_FAILURE(err)) return compare_strings(a.chars(), b.chars(), false);
+    UCollator* c = ucol_open(loc.c_str(), &err);
+    if (U_FAILURE(err)) {
+        if (c) ucol_close(c);
+        return;
+    }
     switch (kind) {
-    case STRING_COMPARE_BASE: ucol_setStrength(coll.p, UCOL_PRIMARY); break;
-    case STRING_COMPARE_ACCENT: ucol_setStrength(coll.p, UCOL_SECONDARY); break;
+    case STRING_COMPARE_BASE: ucol_setStrength(c, UCOL_PRIMARY); break;
+    case STRING_COMPARE_ACCENT: ucol_setStrength(c, UCOL_SECONDARY); break;
     case STRING_COMPARE_CASE:
         // Letters and case count, accents do not.
-        ucol_setStrength(coll.p, UCOL_PRIMARY);
-        ucol_setAttribute(coll.p, UCOL_CASE_LEVEL, UCOL_ON, &err);
+        ucol_setStrength(c, UCOL_PRIMARY);
+        ucol_setAttribute(c, UCOL_CASE_LEVEL, UCOL_ON, &err);
         break;
-    default: ucol_setStrength(coll.p, UCOL_TERTIARY); break;
+    default: ucol_setStrength(c, UCOL_TERTIARY); break;
     }
-    return int(ucol_strcoll(coll.p, a.c_str(), int32_t(a.length()), b.c_str(), int32_t(b.length())));
+    coll = c;
+}
+
+collator::~collator() {
+    if (coll) ucol_close(static_cast<UCollator*>(coll));
+}
+
+int collator::compare(wchars a, wchars b) const {
+    if (!coll) return compare_strings(a, b, false);
+    // ICU takes no null text, even empty.
+    return int(ucol_strcoll(static_cast<const UCollator*>(coll), a.start ? a.start : u"", int32_t(a.length),
+                            b.start ? b.start : u"", int32_t(b.length)));
 }
 
 } // namespace tool

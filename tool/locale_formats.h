@@ -47,4 +47,19 @@ enum STRING_COMPARE { STRING_COMPARE_BASE = 0, STRING_COMPARE_ACCENT = 1, STRING
 // The locale's collation order of a against b: negative, 0 or positive.
 int string_compare(const ustring& locale, STRING_COMPARE kind, const ustring& a, const ustring& b);
 
+// A locale's collation kept open for many comparisons (opening one costs far
+// more than a comparison, so sorting keeps one). A locale that cannot be
+// opened orders by units.
+class collator {
+public:
+    collator(const ustring& locale, STRING_COMPARE kind);
+    ~collator();
+    collator(const collator&) = delete;
+    collator& operator=(const collator&) = delete;
+    int compare(wchars a, wchars b) const;
+
+private:
+    void* coll = nullptr; // the ICU collator
+};
+
 } // namespace tool
