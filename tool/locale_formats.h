@@ -37,6 +37,23 @@ ustring format_currency_str(const ustring& locale, const ustring& number, const 
 ustring format_date(const ustring& locale, const date_time& dt, const ustring& format);
 ustring format_time(const ustring& locale, const date_time& dt, const ustring& format);
 
+// format_date and format_time with their formats kept open for one locale:
+// formatting many values opens nothing more. An empty format opens nothing
+// and formats to empty text.
+class date_time_formatter {
+public:
+    date_time_formatter(const ustring& locale, const ustring& date_format, const ustring& time_format);
+    ~date_time_formatter();
+    date_time_formatter(const date_time_formatter&) = delete;
+    date_time_formatter& operator=(const date_time_formatter&) = delete;
+    ustring date(const date_time& dt) const;
+    ustring time(const date_time& dt) const;
+
+private:
+    void* date_fmt = nullptr; // the ICU date formatters
+    void* time_fmt = nullptr;
+};
+
 // Ordering by units (lower-cased when ignoring case), then by length; the
 // locale is not consulted.
 int compare_strings(wchars a, wchars b, bool ignore_case, wchars locale);

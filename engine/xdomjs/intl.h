@@ -22,8 +22,11 @@ public:
 };
 class x_datetime_format : public tool::resource {
 public:
+    x_datetime_format(const tool::ustring& lang, const tool::ustring& date, const tool::ustring& time)
+        : language(lang), date_style(date), time_style(time), formatter(lang, date, time) {}
     tool::ustring language;
     tool::ustring date_style, time_style; // empty when not given
+    tool::date_time_formatter formatter;  // kept open: formatting is the frequent part
 };
 class x_collator : public tool::resource {
 public:

@@ -113,15 +113,13 @@ JSValue new_datetime_format(JSContext* ctx, JSValueConst new_target, int argc, J
         JSValue obj = new_empty_object(ctx, new_target, DateTimeFormat_class_id);
         if (JS_IsException(obj)) return obj;
         hvalue held(obj);
-        auto* rec = new x_datetime_format();
-        tool::handle<x_datetime_format> hold(rec);
-        rec->language = language_of(cx, arg(argc, argv, 0));
+        tool::ustring lang = language_of(cx, arg(argc, argv, 0)), date_style, time_style;
         JSValueConst options = arg(argc, argv, 1);
         if (JS_IsObject(options)) {
-            option_text(ctx, options, "dateStyle", rec->date_style);
-            option_text(ctx, options, "timeStyle", rec->time_style);
+            option_text(ctx, options, "dateStyle", date_style);
+            option_text(ctx, options, "timeStyle", time_style);
         }
-        return attach(held.tearoff(), rec);
+        return attach(held.tearoff(), new x_datetime_format(lang, date_style, time_style));
     });
 }
 
@@ -134,10 +132,10 @@ JSValue datetime_format_format(JSContext* ctx, JSValueConst self, int argc, JSVa
         tool::date_time dt;
         if (!utc_date_time_of(ms, dt)) return conv<tool::ustring>::wrap(ctx, tool::wchars(invalid_date_text));
         tool::ustring text;
-        if (!rec->date_style.is_empty()) text = tool::format_date(rec->language, dt, rec->date_style);
+        if (!rec->date_style.is_empty()) text = rec->formatter.date(dt);
         if (!rec->time_style.is_empty()) {
             if (!text.is_empty()) text += u" ";
-            text += tool::format_time(rec->language, dt, rec->time_style);
+            text += rec->formatter.time(dt);
         }
         return conv<tool::ustring>::wrap(ctx, text.chars());
     });
