@@ -199,6 +199,8 @@ TEST_F(intl, date_locale_methods_in_utc_and_the_documents_language) {
     // The document says lang="de".
     EXPECT_EQ(run("new Date(0).toLocaleDateString({timeZone: 'UTC'})"), "1. Januar 1970");
     EXPECT_EQ(run("new Date(0).toLocaleDateString(undefined, {timeZone: 'UTC'})"), "1. Januar 1970");
+    EXPECT_EQ(run("document.setAttribute('lang', 'en-US'); new Date(0).toLocaleDateString({timeZone: 'UTC'})"),
+              "January 1, 1970");
     EXPECT_EQ(run("new Date(0).toLocaleTimeString('en-GB', {timeZone: 'UTC'})"), "00:00:00");
     EXPECT_EQ(run("new Date(0).toLocaleDateString('en', {timeZone: 'UTC', format: 'yyyy-MM-dd EEEE'})"),
               "1970-01-01 Thursday");
