@@ -22,7 +22,8 @@ public:
 };
 class x_datetime_format : public tool::resource {
 public:
-    x_datetime_format(const tool::ustring& lang, const tool::ustring& date, const tool::ustring& time)
+    x_datetime_format(const tool::ustring& lang, const tool::ustring& date,
+                      const tool::ustring& time)
         : language(lang), date_style(date), time_style(time), formatter(lang, date, time) {}
     tool::ustring language;
     tool::ustring date_style, time_style; // empty when not given
@@ -30,7 +31,8 @@ public:
 };
 class x_collator : public tool::resource {
 public:
-    x_collator(const tool::ustring& lang, tool::STRING_COMPARE kind) : language(lang), sensitivity(kind), coll(lang, kind) {}
+    x_collator(const tool::ustring& lang, tool::STRING_COMPARE kind)
+        : language(lang), sensitivity(kind), coll(lang, kind) {}
     tool::ustring language;
     tool::STRING_COMPARE sensitivity;
     tool::collator coll; // kept open: sorting compares many times

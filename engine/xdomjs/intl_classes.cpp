@@ -69,7 +69,9 @@ template <JSClassID* Id> void finalize(JSRuntime*, JSValue v) {
     if (auto* rec = static_cast<tool::resource*>(JS_GetOpaque(v, *Id))) rec->release();
 }
 
-template <typename R> R* record_of(JSValueConst v, JSClassID id) { return static_cast<R*>(JS_GetOpaque(v, id)); }
+template <typename R> R* record_of(JSValueConst v, JSClassID id) {
+    return static_cast<R*>(JS_GetOpaque(v, id));
+}
 
 JSValueConst arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
 
@@ -86,7 +88,8 @@ JSValue new_number_format(JSContext* ctx, JSValueConst new_target, int argc, JSV
         rec->language = language_of(cx, arg(argc, argv, 0));
         JSValueConst options = arg(argc, argv, 1);
         tool::ustring style;
-        if (JS_IsObject(options) && option_text(ctx, options, "style", style)) rec->currency = style == u"currency";
+        if (JS_IsObject(options) && option_text(ctx, options, "style", style))
+            rec->currency = style == u"currency";
         return attach(held.tearoff(), rec);
     });
 }
@@ -130,7 +133,8 @@ JSValue datetime_format_format(JSContext* ctx, JSValueConst self, int argc, JSVa
         double ms = 0;
         if (!JS_IsDate(ctx, arg(argc, argv, 0), &ms)) throw om::type_error("Date expected");
         tool::date_time dt;
-        if (!utc_date_time_of(ms, dt)) return conv<tool::ustring>::wrap(ctx, tool::wchars(invalid_date_text));
+        if (!utc_date_time_of(ms, dt))
+            return conv<tool::ustring>::wrap(ctx, tool::wchars(invalid_date_text));
         tool::ustring text;
         if (!rec->date_style.is_empty()) text = rec->formatter.date(dt);
         if (!rec->time_style.is_empty()) {
@@ -153,10 +157,12 @@ int int_argument(JSContext* ctx, int argc, JSValueConst* argv, int i) {
 // exception stays pending for monthView to end with.
 class day_function {
 public:
-    day_function(JSContext* ctx, JSValueConst fn, bool& failed) : ctx(ctx), fn(ctx, fn), failed(failed) {}
+    day_function(JSContext* ctx, JSValueConst fn, bool& failed)
+        : ctx(ctx), fn(ctx, fn), failed(failed) {}
     tool::string operator()(int day, int month, int year) const {
         if (failed) return tool::string();
-        JSValue args[3] = {JS_NewInt32(ctx, day), JS_NewInt32(ctx, month - 1), JS_NewInt32(ctx, year)};
+        JSValue args[3] = {JS_NewInt32(ctx, day), JS_NewInt32(ctx, month - 1),
+                           JS_NewInt32(ctx, year)};
         hvalue r(JS_Call(ctx, fn.get(), JS_NULL, 3, args));
         if (JS_IsException(r.raw())) {
             failed = true;
@@ -194,11 +200,15 @@ JSValue DateTimeFormat_monthView(JSContext* ctx, JSValueConst self, int argc, JS
                 p.today_day = f.day;
             }
             hvalue day_class = option(ctx, options, "dayClass");
-            if (JS_IsFunction(ctx, day_class.get())) p.day_class = day_function(ctx, day_class.get(), failed);
+            if (JS_IsFunction(ctx, day_class.get()))
+                p.day_class = day_function(ctx, day_class.get(), failed);
             hvalue day_content = option(ctx, options, "dayContent");
-            if (JS_IsFunction(ctx, day_content.get())) p.day_content = day_function(ctx, day_content.get(), failed);
-            p.first_day_of_week = to_optional_int(ctx, option(ctx, options, "firstDayOfWeek").get());
-            p.day_of_week_length = to_optional_int(ctx, option(ctx, options, "dayOfWeekLength").get());
+            if (JS_IsFunction(ctx, day_content.get()))
+                p.day_content = day_function(ctx, day_content.get(), failed);
+            p.first_day_of_week =
+                to_optional_int(ctx, option(ctx, options, "firstDayOfWeek").get());
+            p.day_of_week_length =
+                to_optional_int(ctx, option(ctx, options, "dayOfWeekLength").get());
             p.show_week_days = to_optional_bool(ctx, option(ctx, options, "showWeekDays").get());
             p.show_month = to_optional_bool(ctx, option(ctx, options, "showMonth").get());
             p.show_year = to_optional_bool(ctx, option(ctx, options, "showYear").get());
@@ -218,8 +228,9 @@ namespace {
 JSValue new_collator(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
     return locale_entry(ctx, [&] {
         xcontext cx(ctx);
-        JSValue obj = JS_IsUndefined(new_target) ? JS_NewObjectClass(ctx, int(Collator_class_id))
-                                                 : new_empty_object(ctx, new_target, Collator_class_id);
+        JSValue obj = JS_IsUndefined(new_target)
+                          ? JS_NewObjectClass(ctx, int(Collator_class_id))
+                          : new_empty_object(ctx, new_target, Collator_class_id);
         if (JS_IsException(obj)) return obj;
         hvalue held(obj);
         JSValueConst locales = arg(argc, argv, 0);
@@ -229,9 +240,12 @@ JSValue new_collator(JSContext* ctx, JSValueConst new_target, int argc, JSValueC
         tool::STRING_COMPARE kind = tool::STRING_COMPARE_VARIANT;
         tool::ustring word;
         if (JS_IsObject(options) && option_text(ctx, options, "sensitivity", word)) {
-            if (word == u"base") kind = tool::STRING_COMPARE_BASE;
-            else if (word == u"accent") kind = tool::STRING_COMPARE_ACCENT;
-            else if (word == u"case") kind = tool::STRING_COMPARE_CASE;
+            if (word == u"base")
+                kind = tool::STRING_COMPARE_BASE;
+            else if (word == u"accent")
+                kind = tool::STRING_COMPARE_ACCENT;
+            else if (word == u"case")
+                kind = tool::STRING_COMPARE_CASE;
         }
         return attach(held.tearoff(), new x_collator(lang, kind));
     });
@@ -269,14 +283,15 @@ const JSCFunctionListEntry Collator_def[] = {
 
 enum class calls { new_only, with_or_without_new };
 
-void register_on(xcontext& cx, JSValueConst intl, const char* name, JSClassID* id, JSClassFinalizer* fin,
-                 member_table members, JSCFunction* ctor_fn, calls how) {
+void register_on(xcontext& cx, JSValueConst intl, const char* name, JSClassID* id,
+                 JSClassFinalizer* fin, member_table members, JSCFunction* ctor_fn, calls how) {
     JSContext* ctx = cx;
     add_class(ctx, name, id, fin);
     JSValue proto = JS_NewObject(ctx);
     JS_SetPropertyFunctionList(ctx, proto, members.start, int(members.length));
     JSValue ctor = JS_NewCFunction2(
-        ctx, ctor_fn, name, 2, how == calls::new_only ? JS_CFUNC_constructor : JS_CFUNC_constructor_or_func, 0);
+        ctx, ctor_fn, name, 2,
+        how == calls::new_only ? JS_CFUNC_constructor : JS_CFUNC_constructor_or_func, 0);
     JS_DefinePropertyValueStr(ctx, intl, name, JS_DupValue(ctx, ctor), JS_PROP_CONFIGURABLE);
     JS_SetConstructor(ctx, ctor, proto);
     JS_SetClassProto(ctx, *id, proto); // takes the prototype's reference
@@ -287,18 +302,21 @@ void register_on(xcontext& cx, JSValueConst intl, const char* name, JSClassID* i
 
 void init_NumberFormat_class(xcontext& cx, JSValueConst intl) {
     register_on(cx, intl, "NumberFormat", &NumberFormat_class_id, finalize<&NumberFormat_class_id>,
-                member_table(NumberFormat_def, std::size(NumberFormat_def)), new_number_format, calls::new_only);
+                member_table(NumberFormat_def, std::size(NumberFormat_def)), new_number_format,
+                calls::new_only);
 }
 
 void init_DateTimeFormat_class(xcontext& cx, JSValueConst intl) {
-    register_on(cx, intl, "DateTimeFormat", &DateTimeFormat_class_id, finalize<&DateTimeFormat_class_id>,
-                member_table(DateTimeFormat_def, std::size(DateTimeFormat_def)), new_datetime_format,
-                calls::new_only);
+    register_on(cx, intl, "DateTimeFormat", &DateTimeFormat_class_id,
+                finalize<&DateTimeFormat_class_id>,
+                member_table(DateTimeFormat_def, std::size(DateTimeFormat_def)),
+                new_datetime_format, calls::new_only);
 }
 
 void init_Collator_class(xcontext& cx, JSValueConst intl) {
     register_on(cx, intl, "Collator", &Collator_class_id, finalize<&Collator_class_id>,
-                member_table(Collator_def, std::size(Collator_def)), new_collator, calls::with_or_without_new);
+                member_table(Collator_def, std::size(Collator_def)), new_collator,
+                calls::with_or_without_new);
 }
 
 void init_Intl_ns(xcontext& cx) {

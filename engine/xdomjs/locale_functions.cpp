@@ -46,7 +46,8 @@ JSValue number_to_locale_string(JSContext* ctx, JSValueConst self, int argc, JSV
         if (names_language(argc, argv)) lang = to_wstring(ctx, argv[0]);
         if (argc > 1 && JS_IsObject(argv[1])) {
             currency = option_or_empty(ctx, argv[1], "style") == u"currency";
-            def.precision = to_int_or_none(ctx, option(ctx, argv[1], "maximumFractionDigits").get());
+            def.precision =
+                to_int_or_none(ctx, option(ctx, argv[1], "maximumFractionDigits").get());
             def.currency = option_or_empty(ctx, argv[1], "currency");
         }
         if (lang.is_empty()) lang = document_language(xcontext(ctx));
@@ -59,12 +60,14 @@ JSValue number_to_locale_string(JSContext* ctx, JSValueConst self, int argc, JSV
 }
 
 // magic: the parts shown (tool::date_time::PARTS: 1 date, 2 time, 3 both)
-JSValue date_to_locale_string(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv, int magic) {
+JSValue date_to_locale_string(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv,
+                              int magic) {
     return locale_entry(ctx, [&] {
         auto parts = tool::date_time::PARTS(magic);
         double ms = conv<double>::unwrap(ctx, self);
         tool::date_time dt;
-        if (!utc_date_time_of(ms, dt)) return conv<tool::ustring>::wrap(ctx, tool::wchars(invalid_date_text));
+        if (!utc_date_time_of(ms, dt))
+            return conv<tool::ustring>::wrap(ctx, tool::wchars(invalid_date_text));
 
         tool::ustring lang, format;
         bool long_form = true, local_zone = true;
@@ -79,10 +82,14 @@ JSValue date_to_locale_string(JSContext* ctx, JSValueConst self, int argc, JSVal
             if (option_or_empty(ctx, options, "timeZone") == u"UTC") local_zone = false;
             format = option_or_empty(ctx, options, "format");
             if (format.is_empty()) {
-                auto shortens = [](const tool::ustring& s) { return s == u"short" || s == u"medium"; };
-                if ((parts & tool::date_time::DT_HAS_DATE) && shortens(option_or_empty(ctx, options, "dateStyle")))
+                auto shortens = [](const tool::ustring& s) {
+                    return s == u"short" || s == u"medium";
+                };
+                if ((parts & tool::date_time::DT_HAS_DATE) &&
+                    shortens(option_or_empty(ctx, options, "dateStyle")))
                     long_form = false;
-                if ((parts & tool::date_time::DT_HAS_TIME) && shortens(option_or_empty(ctx, options, "timeStyle")))
+                if ((parts & tool::date_time::DT_HAS_TIME) &&
+                    shortens(option_or_empty(ctx, options, "timeStyle")))
                     long_form = false;
             }
         }
@@ -119,14 +126,15 @@ void context::init_locale_functions() {
         const char* name;
         tool::date_time::PARTS parts;
     } date_methods[] = {
-        {"toLocaleString", tool::date_time::PARTS(tool::date_time::DT_HAS_DATE | tool::date_time::DT_HAS_TIME)},
+        {"toLocaleString",
+         tool::date_time::PARTS(tool::date_time::DT_HAS_DATE | tool::date_time::DT_HAS_TIME)},
         {"toLocaleDateString", tool::date_time::DT_HAS_DATE},
         {"toLocaleTimeString", tool::date_time::DT_HAS_TIME},
     };
     for (const auto& m : date_methods)
         set_function(ctx, date_proto.get(), m.name,
-                     JS_NewCFunctionMagic(ctx, date_to_locale_string, m.name, 0, JS_CFUNC_generic_magic,
-                                          int(m.parts)));
+                     JS_NewCFunctionMagic(ctx, date_to_locale_string, m.name, 0,
+                                          JS_CFUNC_generic_magic, int(m.parts)));
     init_Intl_ns(*this);
 }
 

@@ -57,7 +57,8 @@ protected:
     }
     std::string run(const char* src) { return run_case(ctx, src); }
     template <size_t N> void run_all(const script_case (&cases)[N]) {
-        for (const script_case& c : cases) EXPECT_EQ(run(c.src), c.out) << c.src;
+        for (const script_case& c : cases)
+            EXPECT_EQ(run(c.src), c.out) << c.src;
     }
 };
 
@@ -77,44 +78,57 @@ TEST_F(intl, number_format_keeps_the_number_text) {
         {"Object.prototype.toString.call(new Intl.DateTimeFormat())", "[object DateTimeFormat]"},
         {"Object.prototype.toString.call(new Intl.Collator())", "[object Collator]"},
         {"Intl.NumberFormat.length + ' ' + Intl.NumberFormat.prototype.format.length", "2 1"},
-        {"Object.keys(Intl).length + ' ' + (Intl.Collator.prototype.constructor === Intl.Collator)", "0 true"},
+        {"Object.keys(Intl).length + ' ' + (Intl.Collator.prototype.constructor === Intl.Collator)",
+         "0 true"},
         // a throwing option getter ends the construction with its exception
-        {"new Intl.NumberFormat('en', {get style() { throw new Error('no style') }})", "throw Error: no style"},
-        {"class F extends Intl.NumberFormat {}; new F().format(3) + (new F() instanceof F)", "3true"},
+        {"new Intl.NumberFormat('en', {get style() { throw new Error('no style') }})",
+         "throw Error: no style"},
+        {"class F extends Intl.NumberFormat {}; new F().format(3) + (new F() instanceof F)",
+         "3true"},
     };
     run_all(cases);
-    std::string currency = s(tool::format_currency_str(tool::ustring(u"en"), tool::ustring(u"3"), nullptr));
+    std::string currency =
+        s(tool::format_currency_str(tool::ustring(u"en"), tool::ustring(u"3"), nullptr));
     EXPECT_EQ(run("new Intl.NumberFormat('en', {style: 'currency'}).format(3)"), currency);
 }
 
 TEST_F(intl, date_time_format_styles_in_utc) {
-    std::string date = s(tool::format_date(tool::ustring(u"en-US"), epoch, tool::ustring(u"short")));
-    std::string time = s(tool::format_time(tool::ustring(u"en-US"), epoch, tool::ustring(u"short")));
+    std::string date =
+        s(tool::format_date(tool::ustring(u"en-US"), epoch, tool::ustring(u"short")));
+    std::string time =
+        s(tool::format_time(tool::ustring(u"en-US"), epoch, tool::ustring(u"short")));
     EXPECT_EQ(date, "1/1/70");
     static const script_case cases[] = {
         {"new Intl.DateTimeFormat('en').format(new Date())", ""},
         {"new Intl.DateTimeFormat('en').format(5)", "throw TypeError: Date expected"},
         {"new Intl.DateTimeFormat('en').format()", "throw TypeError: Date expected"},
-        {"new Intl.DateTimeFormat('en', {dateStyle: 'short'}).format(new Date(NaN))", "Invalid Date"},
-        {"new Intl.DateTimeFormat('en', {dateStyle: 'short'}).format(new Date(8.64e15))", "Invalid Date"},
+        {"new Intl.DateTimeFormat('en', {dateStyle: 'short'}).format(new Date(NaN))",
+         "Invalid Date"},
+        {"new Intl.DateTimeFormat('en', {dateStyle: 'short'}).format(new Date(8.64e15))",
+         "Invalid Date"},
         {"Intl.DateTimeFormat.prototype.format.call({}, new Date())",
          "throw TypeError: DateTimeFormat instance required"},
-        {"new Intl.DateTimeFormat('de', {dateStyle: 'long'}).format(new Date(Date.UTC(2024, 2, 4, 23)))",
+        {"new Intl.DateTimeFormat('de', {dateStyle: 'long'}).format(new Date(Date.UTC(2024, 2, 4, "
+         "23)))",
          "04.03.2024"},
     };
     run_all(cases);
-    EXPECT_EQ(run("new Intl.DateTimeFormat('en-US', {dateStyle: 'short', timeStyle: 'short'}).format(new Date(0))"),
+    EXPECT_EQ(run("new Intl.DateTimeFormat('en-US', {dateStyle: 'short', timeStyle: "
+                  "'short'}).format(new Date(0))"),
               date + " " + time);
-    EXPECT_EQ(run("new Intl.DateTimeFormat('en-US', {timeStyle: 'short'}).format(new Date(0))"), time);
+    EXPECT_EQ(run("new Intl.DateTimeFormat('en-US', {timeStyle: 'short'}).format(new Date(0))"),
+              time);
 }
 
 TEST_F(intl, month_view_asks_the_calendar_and_calls_the_day_functions) {
     month_views = 0;
-    EXPECT_EQ(run("var calls = []; new Intl.DateTimeFormat('fr').monthView(2024, 0, {"
-                  "  today: new Date(Date.UTC(2024, 0, 5)), firstDayOfWeek: 1, showMonth: false, showYear: 1,"
-                  "  dayClass(d, m, y) { calls.push([d, m, y].join()); return d == 2 ? 'odd' : '' },"
-                  "  dayContent: d => d * 10 })"),
-              "[|10][odd|20][|30]");
+    EXPECT_EQ(
+        run("var calls = []; new Intl.DateTimeFormat('fr').monthView(2024, 0, {"
+            "  today: new Date(Date.UTC(2024, 0, 5)), firstDayOfWeek: 1, showMonth: false, "
+            "showYear: 1,"
+            "  dayClass(d, m, y) { calls.push([d, m, y].join()); return d == 2 ? 'odd' : '' },"
+            "  dayContent: d => d * 10 })"),
+        "[|10][odd|20][|30]");
     EXPECT_EQ(run("calls.join(' ')"), "1,0,2024 2,0,2024 3,0,2024");
     EXPECT_EQ(asked.year, 2024);
     EXPECT_EQ(asked.month, 1);
@@ -159,7 +173,8 @@ TEST_F(intl, collator_orders_by_sensitivity) {
         {"new Intl.Collator('en', {sensitivity: 'bogus'}).compare('a', 'A') != 0", "true"},
         {"Intl.Collator('de', {sensitivity: 'base'}).compare('\u00e4', 'a')", "0"},
         {"new Intl.Collator('en').compare() + new Intl.Collator('en').compare('', '')", "0"},
-        {"var c = new Intl.Collator('en'); ['b', 'C', '\u00e4', 'a'].sort((x, y) => c.compare(x, y)).join()",
+        {"var c = new Intl.Collator('en'); ['b', 'C', '\u00e4', 'a'].sort((x, y) => c.compare(x, "
+         "y)).join()",
          "a,\u00e4,b,C"},
         {"Intl.Collator.prototype.compare.call({})", "throw TypeError: Collator instance required"},
         {"Intl.Collator.prototype.compare.call(new Intl.NumberFormat())",
@@ -180,30 +195,36 @@ TEST_F(intl, number_to_locale_string_prints_with_the_precision) {
         {"Number.prototype.toLocaleString.length", "0"},
     };
     run_all(cases);
-    std::string currency = s(tool::format_currency_str(tool::ustring(u"en"), tool::ustring(u"3.5"), nullptr));
+    std::string currency =
+        s(tool::format_currency_str(tool::ustring(u"en"), tool::ustring(u"3.5"), nullptr));
     EXPECT_EQ(run("(3.5).toLocaleString('en', {style: 'currency', currency: 'EUR'})"), currency);
 }
 
 TEST_F(intl, date_locale_methods_in_utc_and_the_documents_language) {
     auto standard = [](bool long_form, unsigned parts, const char16_t* lang) {
-        return s(epoch.default_format(long_form, tool::date_time::PARTS(parts), tool::ustring(lang)));
+        return s(
+            epoch.default_format(long_form, tool::date_time::PARTS(parts), tool::ustring(lang)));
     };
     std::string long_en = standard(true, 3, u"en-US");
     EXPECT_EQ(long_en.rfind("January 1, 1970", 0), 0u) << long_en;
     EXPECT_EQ(run("new Date(0).toLocaleString('en-US', {timeZone: 'UTC'})"), long_en);
-    EXPECT_EQ(run("new Date(0).toLocaleString('en-US', {timeZone: 'UTC', dateStyle: 'full'})"), long_en);
+    EXPECT_EQ(run("new Date(0).toLocaleString('en-US', {timeZone: 'UTC', dateStyle: 'full'})"),
+              long_en);
     EXPECT_EQ(run("new Date(0).toLocaleString('en-US', {timeZone: 'UTC', dateStyle: 'short'})"),
               standard(false, 3, u"en-US"));
     EXPECT_EQ(run("new Date(0).toLocaleString('en-US', {timeZone: 'UTC', timeStyle: 'medium'})"),
               standard(false, 3, u"en-US"));
     // The document says lang="de".
     EXPECT_EQ(run("new Date(0).toLocaleDateString({timeZone: 'UTC'})"), "1. Januar 1970");
-    EXPECT_EQ(run("new Date(0).toLocaleDateString(undefined, {timeZone: 'UTC'})"), "1. Januar 1970");
-    EXPECT_EQ(run("document.setAttribute('lang', 'en-US'); new Date(0).toLocaleDateString({timeZone: 'UTC'})"),
+    EXPECT_EQ(run("new Date(0).toLocaleDateString(undefined, {timeZone: 'UTC'})"),
+              "1. Januar 1970");
+    EXPECT_EQ(run("document.setAttribute('lang', 'en-US'); new "
+                  "Date(0).toLocaleDateString({timeZone: 'UTC'})"),
               "January 1, 1970");
     EXPECT_EQ(run("new Date(0).toLocaleTimeString('en-GB', {timeZone: 'UTC'})"), "00:00:00");
-    EXPECT_EQ(run("new Date(0).toLocaleDateString('en', {timeZone: 'UTC', format: 'yyyy-MM-dd EEEE'})"),
-              "1970-01-01 Thursday");
+    EXPECT_EQ(
+        run("new Date(0).toLocaleDateString('en', {timeZone: 'UTC', format: 'yyyy-MM-dd EEEE'})"),
+        "1970-01-01 Thursday");
 
     static const script_case invalid[] = {
         {"new Date(NaN).toLocaleString()", "Invalid Date"},
@@ -223,9 +244,11 @@ TEST_F(intl, date_locale_methods_show_local_wall_time) {
     tool::date_time::datetime_s f = local.fields();
     char hhmm[16], stamp[32];
     std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", f.hours, f.minutes);
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d", f.year, f.month, f.day, f.hours, f.minutes);
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d", f.year, f.month, f.day, f.hours,
+                  f.minutes);
     EXPECT_EQ(run("new Date(1614834367000).toLocaleTimeString('en', {format: 'HH:mm'})"), hhmm);
-    EXPECT_EQ(run("new Date(1614834367000).toLocaleString('en', {format: 'yyyy-MM-dd HH:mm'})"), stamp);
+    EXPECT_EQ(run("new Date(1614834367000).toLocaleString('en', {format: 'yyyy-MM-dd HH:mm'})"),
+              stamp);
     EXPECT_EQ(run("new Date(1614834367000).toLocaleDateString('en-US')"),
               s(local.default_format(true, tool::date_time::DT_HAS_DATE, tool::ustring(u"en-US"))));
 }
@@ -236,16 +259,21 @@ TEST_F(intl, figures) {
     auto time_ms = [&](const char* src) {
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(run(src), "ok") << src;
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+            .count();
     };
-    double f = time_ms("var f = new Intl.DateTimeFormat('en-US', {dateStyle: 'short', timeStyle: 'short'}),"
-                       " d = new Date(0); for (let i = 0; i < 1000; ++i) f.format(d); 'ok'");
+    double f = time_ms(
+        "var f = new Intl.DateTimeFormat('en-US', {dateStyle: 'short', timeStyle: 'short'}),"
+        " d = new Date(0); for (let i = 0; i < 1000; ++i) f.format(d); 'ok'");
     double n = time_ms("for (let i = 0; i < 10000; ++i) (i + 0.5).toLocaleString(); 'ok'");
-    double c = time_ms("var c = new Intl.Collator('en'); for (let i = 0; i < 10000; ++i) c.compare('apple', 'Apples');"
+    double c = time_ms("var c = new Intl.Collator('en'); for (let i = 0; i < 10000; ++i) "
+                       "c.compare('apple', 'Apples');"
                        " 'ok'");
-    double sort = time_ms("var words = []; for (let i = 0; i < 10000; ++i) words.push('w' + ((i * 7919) % 10007));"
-                          " words.sort((a, b) => c.compare(a, b)); words[0] == 'w0' ? 'ok' : words[0]");
-    std::printf("figures: DateTimeFormat.format %.1f us, Number toLocaleString %.1f us, Collator.compare %.2f us, "
+    double sort = time_ms(
+        "var words = []; for (let i = 0; i < 10000; ++i) words.push('w' + ((i * 7919) % 10007));"
+        " words.sort((a, b) => c.compare(a, b)); words[0] == 'w0' ? 'ok' : words[0]");
+    std::printf("figures: DateTimeFormat.format %.1f us, Number toLocaleString %.1f us, "
+                "Collator.compare %.2f us, "
                 "sort of 10,000 words %.1f ms\n",
                 f, n / 10, c / 10, sort);
 }
