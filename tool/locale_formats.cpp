@@ -35,12 +35,14 @@ string locale_id(wchars tag) {
     return string(id);
 }
 
-ustring format_udate(wchars locale, UDate when, UDateFormatStyle date_style, UDateFormatStyle time_style,
-                     wchars skeleton) {
+const UChar gmt[] = u"GMT";
+
+// The locale's date formatter for the styles, or for the skeleton when one is
+// given, in GMT; null when ICU cannot make one.
+UDateFormat* open_udate(wchars locale, UDateFormatStyle date_style, UDateFormatStyle time_style, wchars skeleton) {
     string loc = locale_id(locale);
     UErrorCode err = U_ZERO_ERROR;
-    holder<UDateFormat, udat_close> fmt;
-    static const UChar gmt[] = u"GMT";
+    UDateFormat* fmt = nullptr;
     if (!skeleton.is_empty()) {
         holder<UDateTimePatternGenerator, udatpg_close> gen;
         gen.p = udatpg_open(loc.c_str(), &err);
@@ -48,22 +50,54 @@ ustring format_udate(wchars locale, UDate when, UDateFormatStyle date_style, UDa
         int32_t n = U_SUCCESS(err) ? udatpg_getBestPattern(gen.p, skeleton.start, int32_t(skeleton.length), pattern,
                                                            256, &err)
                                    : 0;
-        if (U_FAILURE(err) || n >= 256) return ustring();
-        fmt.p = udat_open(UDAT_PATTERN, UDAT_PATTERN, loc.c_str(), gmt, -1, pattern, n, &err);
+        if (U_FAILURE(err) || n >= 256) return nullptr;
+        fmt = udat_open(UDAT_PATTERN, UDAT_PATTERN, loc.c_str(), gmt, -1, pattern, n, &err);
     } else {
-        fmt.p = udat_open(time_style, date_style, loc.c_str(), gmt, -1, nullptr, -1, &err);
+        fmt = udat_open(time_style, date_style, loc.c_str(), gmt, -1, nullptr, -1, &err);
     }
-    if (U_FAILURE(err)) return ustring();
+    if (U_FAILURE(err)) {
+        if (fmt) udat_close(fmt);
+        return nullptr;
+    }
+    return fmt;
+}
+
+ustring udate_text(const UDateFormat* fmt, UDate when) {
+    if (!fmt) return ustring();
+    UErrorCode err = U_ZERO_ERROR;
     UChar buf[256];
-    int32_t n = udat_format(fmt.p, when, buf, 256, nullptr, &err);
+    int32_t n = udat_format(fmt, when, buf, 256, nullptr, &err);
     if (err == U_BUFFER_OVERFLOW_ERROR) {
         ustring out;
         out.set_length(size_t(n), false);
         err = U_ZERO_ERROR;
-        udat_format(fmt.p, when, out.target().start, n, nullptr, &err);
+        udat_format(fmt, when, out.target().start, n, nullptr, &err);
         return U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING ? ustring() : out;
     }
     return U_FAILURE(err) ? ustring() : ustring(buf, size_t(n));
+}
+
+bool is(const ustring& s, const char16_t* word) { return s == word; }
+
+// The style a format text names: "short", "medium" and empty the short
+// style, "long" and "full" the medium one; any other text is a skeleton.
+UDateFormatStyle style_of(const ustring& format, wchars& skeleton) {
+    skeleton = wchars();
+    if (is(format, u"long") || is(format, u"full")) return UDAT_MEDIUM;
+    if (!(format.is_empty() || is(format, u"short") || is(format, u"medium"))) skeleton = format.chars();
+    return UDAT_SHORT;
+}
+
+UDateFormat* open_date(const ustring& locale, const ustring& format) {
+    wchars skeleton;
+    UDateFormatStyle style = style_of(format, skeleton);
+    return open_udate(locale.chars(), style, UDAT_NONE, skeleton);
+}
+
+UDateFormat* open_time(const ustring& locale, const ustring& format) {
+    wchars skeleton;
+    UDateFormatStyle style = style_of(format, skeleton);
+    return open_udate(locale.chars(), UDAT_NONE, style, skeleton);
 }
 
 // ICU counts milliseconds from 1970; the value's wall ticks count from 1601.
@@ -71,7 +105,12 @@ ustring format_udate(wchars locale, UDate when, UDateFormatStyle date_style, UDa
 // same count and cannot overflow at the ends of the tick range.
 UDate wall_millis(const date_time& dt) { return double(dt.ticks / 10000 - date_time::UNIX_EPOCH_TICKS / 10000); }
 
-bool is(const ustring& s, const char16_t* word) { return s == word; }
+// The time of day alone, on the first day of the epoch.
+UDate time_of_day_millis(const date_time& dt) {
+    long long t = dt.ticks % date_time::TICKS_PER_DAY;
+    if (t < 0) t += date_time::TICKS_PER_DAY;
+    return double(t / 10000);
+}
 
 ustring text_of(const value& map, const char* key, const char16_t* def) {
     value v = map.get_item(key);
@@ -113,44 +152,73 @@ ustring format_currency_str(const ustring& locale, const ustring& number, const 
 }
 
 ustring format_date(const ustring& locale, const date_time& dt, const ustring& format) {
-    UDateFormatStyle style = UDAT_SHORT;
-    bool custom = false;
-    if (is(format, u"long") || is(format, u"full")) style = UDAT_MEDIUM;
-    else if (!(format.is_empty() || is(format, u"short") || is(format, u"medium"))) custom = true;
-    return format_udate(locale, wall_millis(dt), style, UDAT_NONE, custom ? format.chars() : wchars());
+    holder<UDateFormat, udat_close> fmt;
+    fmt.p = open_date(locale, format);
+    return udate_text(fmt.p, wall_millis(dt));
 }
 
 ustring format_time(const ustring& locale, const date_time& dt, const ustring& format) {
-    // The time of day alone, on the first day of the epoch.
-    long long t = dt.ticks % date_time::TICKS_PER_DAY;
-    if (t < 0) t += date_time::TICKS_PER_DAY;
-    UDateFormatStyle style = UDAT_SHORT;
-    bool custom = false;
-    if (is(format, u"long") || is(format, u"full")) style = UDAT_MEDIUM;
-    else if (!(format.is_empty() || is(format, u"short") || is(format, u"medium"))) custom = true;
-    return format_udate(locale, double(t / 10000), UDAT_NONE, style, custom ? format.chars() : wchars());
+    holder<UDateFormat, udat_close> fmt;
+    fmt.p = open_time(locale, format);
+    return udate_text(fmt.p, time_of_day_millis(dt));
+}
+
+date_time_formatter::date_time_formatter(const ustring& locale, const ustring& date_format,
+                                         const ustring& time_format) {
+    if (!date_format.is_empty()) date_fmt = open_date(locale, date_format);
+    if (!time_format.is_empty()) time_fmt = open_time(locale, time_format);
+}
+
+date_time_formatter::~date_time_formatter() {
+    if (date_fmt) udat_close(static_cast<UDateFormat*>(date_fmt));
+    if (time_fmt) udat_close(static_cast<UDateFormat*>(time_fmt));
+}
+
+ustring date_time_formatter::date(const date_time& dt) const {
+    return udate_text(static_cast<const UDateFormat*>(date_fmt), wall_millis(dt));
+}
+
+ustring date_time_formatter::time(const date_time& dt) const {
+    return udate_text(static_cast<const UDateFormat*>(time_fmt), time_of_day_millis(dt));
 }
 
 int compare_strings(wchars a, wchars b, bool ignore_case, wchars) { return compare_strings(a, b, ignore_case); }
 int compare_strings(chars a, chars b, bool ignore_case, chars) { return compare_strings(a, b, ignore_case); }
 
 int string_compare(const ustring& locale, STRING_COMPARE kind, const ustring& a, const ustring& b) {
+    return collator(locale, kind).compare(a.chars(), b.chars());
+}
+
+collator::collator(const ustring& locale, STRING_COMPARE kind) {
     string loc = locale_id(locale.chars());
     UErrorCode err = U_ZERO_ERROR;
-    holder<UCollator, ucol_close> coll;
-    coll.p = ucol_open(loc.c_str(), &err);
-    if (U_FAILURE(err)) return compare_strings(a.chars(), b.chars(), false);
+    UCollator* c = ucol_open(loc.c_str(), &err);
+    if (U_FAILURE(err)) {
+        if (c) ucol_close(c);
+        return;
+    }
     switch (kind) {
-    case STRING_COMPARE_BASE: ucol_setStrength(coll.p, UCOL_PRIMARY); break;
-    case STRING_COMPARE_ACCENT: ucol_setStrength(coll.p, UCOL_SECONDARY); break;
+    case STRING_COMPARE_BASE: ucol_setStrength(c, UCOL_PRIMARY); break;
+    case STRING_COMPARE_ACCENT: ucol_setStrength(c, UCOL_SECONDARY); break;
     case STRING_COMPARE_CASE:
         // Letters and case count, accents do not.
-        ucol_setStrength(coll.p, UCOL_PRIMARY);
-        ucol_setAttribute(coll.p, UCOL_CASE_LEVEL, UCOL_ON, &err);
+        ucol_setStrength(c, UCOL_PRIMARY);
+        ucol_setAttribute(c, UCOL_CASE_LEVEL, UCOL_ON, &err);
         break;
-    default: ucol_setStrength(coll.p, UCOL_TERTIARY); break;
+    default: ucol_setStrength(c, UCOL_TERTIARY); break;
     }
-    return int(ucol_strcoll(coll.p, a.c_str(), int32_t(a.length()), b.c_str(), int32_t(b.length())));
+    coll = c;
+}
+
+collator::~collator() {
+    if (coll) ucol_close(static_cast<UCollator*>(coll));
+}
+
+int collator::compare(wchars a, wchars b) const {
+    if (!coll) return compare_strings(a, b, false);
+    // ICU takes no null text, even empty.
+    return int(ucol_strcoll(static_cast<const UCollator*>(coll), a.start ? a.start : u"", int32_t(a.length),
+                            b.start ? b.start : u"", int32_t(b.length)));
 }
 
 } // namespace tool

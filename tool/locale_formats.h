@@ -37,6 +37,23 @@ ustring format_currency_str(const ustring& locale, const ustring& number, const 
 ustring format_date(const ustring& locale, const date_time& dt, const ustring& format);
 ustring format_time(const ustring& locale, const date_time& dt, const ustring& format);
 
+// format_date and format_time with their formats kept open for one locale:
+// formatting many values opens nothing more. An empty format opens nothing
+// and formats to empty text.
+class date_time_formatter {
+public:
+    date_time_formatter(const ustring& locale, const ustring& date_format, const ustring& time_format);
+    ~date_time_formatter();
+    date_time_formatter(const date_time_formatter&) = delete;
+    date_time_formatter& operator=(const date_time_formatter&) = delete;
+    ustring date(const date_time& dt) const;
+    ustring time(const date_time& dt) const;
+
+private:
+    void* date_fmt = nullptr; // the ICU date formatters
+    void* time_fmt = nullptr;
+};
+
 // Ordering by units (lower-cased when ignoring case), then by length; the
 // locale is not consulted.
 int compare_strings(wchars a, wchars b, bool ignore_case, wchars locale);
@@ -46,5 +63,20 @@ int compare_strings(chars a, chars b, bool ignore_case, chars locale);
 enum STRING_COMPARE { STRING_COMPARE_BASE = 0, STRING_COMPARE_ACCENT = 1, STRING_COMPARE_CASE = 2, STRING_COMPARE_VARIANT = 3 };
 // The locale's collation order of a against b: negative, 0 or positive.
 int string_compare(const ustring& locale, STRING_COMPARE kind, const ustring& a, const ustring& b);
+
+// A locale's collation kept open for many comparisons (opening one costs far
+// more than a comparison, so sorting keeps one). A locale that cannot be
+// opened orders by units.
+class collator {
+public:
+    collator(const ustring& locale, STRING_COMPARE kind);
+    ~collator();
+    collator(const collator&) = delete;
+    collator& operator=(const collator&) = delete;
+    int compare(wchars a, wchars b) const;
+
+private:
+    void* coll = nullptr; // the ICU collator
+};
 
 } // namespace tool

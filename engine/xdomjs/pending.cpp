@@ -18,6 +18,7 @@
 #include "engine/xdomjs/xview.h"
 #include "html/view/event.h"
 #include "html/behaviors/ctl.h"
+#include "html/behaviors/month_view.h"
 #include "osx/screens.h"
 #include "storage/storage_module.h"
 #include "tool/async/dispatch.h"
@@ -41,7 +42,6 @@ PENDING gool::image* image_ptr_of(JSValueConst) { return nullptr; }
 
 // --- registrations of a document's context ---------------------------------
 
-PENDING void context::init_locale_functions() {}
 // Until the Graphics class exists a plain namespace object holds the value
 // classes, so that documents still get points, sizes, rects and colours.
 PENDING void init_Graphics_class(context& cx) {
@@ -75,6 +75,8 @@ PENDING tool::handle<html::ctl> create_canvas_for(html::element*) { return nullp
 // The platform layer's key state: no key is down, no native key is known.
 PENDING bool html::event::get_key_state(unsigned) { return false; }
 PENDING int16_t html::event_key::keycodes[512];
+// The calendar of the date controls: no markup yet.
+PENDING tool::string html::month_html_view(view&, element*, const month_html_view_params&) { return tool::string(); }
 // The platform layer's screens, for builds without it: none.
 PENDING bool html::get_screen_info(int, html::screen_info&) { return false; }
 

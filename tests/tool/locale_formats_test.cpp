@@ -107,4 +107,22 @@ TEST(locale_formats, string_ordering) {
     EXPECT_NE(string_compare(en, STRING_COMPARE_CASE, a, A), 0);
     EXPECT_EQ(string_compare(en, STRING_COMPARE_CASE, e, E), 0);
     EXPECT_LT(string_compare(en, STRING_COMPARE_VARIANT, ustring(u"apple"), ustring(u"Banana")), 0);
+
+    // A kept collator orders as string_compare; empty texts included.
+    collator base(ustring(u"de"), STRING_COMPARE_BASE);
+    EXPECT_EQ(base.compare(wchars(u"\u00E4"), wchars(u"A")), 0);
+    EXPECT_LT(base.compare(wchars(), wchars(u"a")), 0);
+    EXPECT_EQ(base.compare(wchars(), wchars()), 0);
+}
+
+TEST(locale_formats, kept_formatter_formats_as_the_one_shot_functions) {
+    date_time dt(2024, 3, 5, 13, 7, 9);
+    for (const char16_t* f : {u"short", u"long", u"ddMMy", u"jjmm"}) {
+        ustring loc(u"de-DE"), fmt(f);
+        date_time_formatter kept(loc, fmt, fmt);
+        EXPECT_TRUE(kept.date(dt) == format_date(loc, dt, fmt)) << plain(fmt);
+        EXPECT_TRUE(kept.time(dt) == format_time(loc, dt, fmt)) << plain(fmt);
+    }
+    date_time_formatter none(ustring(u"en"), ustring(), ustring());
+    EXPECT_TRUE(none.date(dt).is_empty() && none.time(dt).is_empty());
 }

@@ -20,7 +20,7 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
     EXPECT_EQ(qjs::view_of(ctx), w.get());
 
     const std::vector<std::string> order = {
-        "init_locale_functions", "init_Graphics_class",
+        "init_Graphics_class",
         "init_Tokenizer_class",
         "init_Request_class", "init_Response_class", "init_WebSocket_class",
         "init_Zip_class", "init_debug_module", "init_BJSON_class",
@@ -35,6 +35,7 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
               "functionfunctionfunctionfunctionfunction");
     EXPECT_EQ(eval_text("typeof Element.Style + typeof Element.State"), "functionfunction");
     EXPECT_EQ(eval_text("typeof Length + typeof Angle + typeof Duration"), "functionfunctionfunction");
+    EXPECT_EQ(eval_text("typeof Intl.Collator + (1).toLocaleString.length"), "function0");
     EXPECT_EQ(eval_text("before"), "7");
     EXPECT_EQ(eval_text("typeof after"), "undefined");
     EXPECT_EQ(eval_text("JSON.stringify(data)"), "{}");
