@@ -111,6 +111,8 @@ void http_connection::fetch(tool::handle<html::request> r) {
     rq = r;
     const string& target = rq->content_url.is_empty() ? rq->url : rq->content_url;
     tool::url u(target.chars());
+    // A redirect's target is the server's own URL: the parameters went with the first request.
+    if (rq->content_url.is_empty()) add_query_parameters(u, *rq);
     if (u.hostname.is_empty() || !is_http_scheme(u.protocol)) {
         tool::debug_printf(0, 1, "HTTP: cannot load %s\n", target.c_str());
         finish(0, false);
@@ -140,6 +142,12 @@ string form_encode(const html::request& rq) {
         body += tool::url::escape_param(p.value.chars());
     }
     return body;
+}
+
+void add_query_parameters(tool::url& u, const html::request& rq) {
+    if (rq.method != "GET" || rq.parameters.is_empty()) return;
+    if (!u.params.is_empty()) u.params += '&';
+    u.params += form_encode(rq);
 }
 
 void prepare_request_headers(html::request& rq) {

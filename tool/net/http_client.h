@@ -24,6 +24,9 @@ namespace http {
 
 // The request's parameters form-encoded: name=value pairs joined by "&".
 tool::string form_encode(const html::request& rq);
+// A GET's parameters travel in the query: appended after "&" when the URL
+// already has one.
+void add_query_parameters(tool::url& u, const html::request& rq);
 // Sets "Accept-Encoding: gzip, deflate"; for methods other than GET also the
 // content type (the form type when none is given), a form body from the
 // parameters when there is no body, and "Content-Length". Both HTTP clients

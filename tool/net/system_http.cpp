@@ -93,10 +93,7 @@ const curl_library& curl() { return *open_curl(); }
 // form-encoded into the query (after "&" when it has one already).
 tool::url parsed_url(const request& rq) {
     tool::url u(rq.effective_url().chars());
-    if (rq.method == "GET" && !rq.parameters.is_empty()) {
-        if (!u.params.is_empty()) u.params += '&';
-        u.params += http::form_encode(rq);
-    }
+    http::add_query_parameters(u, rq);
     return u;
 }
 

@@ -90,12 +90,16 @@ TEST_F(http_fixture, post_sends_parameters_form_encoded) {
     EXPECT_NE(sent.find("\r\nContent-Type: application/x-www-form-urlencoded;charset=utf-8\r\n"), std::string::npos);
     EXPECT_NE(sent.find("\r\nContent-Length: 11\r\n"), std::string::npos);
     EXPECT_EQ(sent.substr(sent.size() - 15), "\r\n\r\na=1&b=x%20y");
-    // A GET sends its parameters nowhere.
+    // A GET sends its parameters in the query, after the URL's own.
     auto get = make(url(server.port(), "/q"));
     get->parameters.push({u"a", u"1"});
+    get->parameters.push({u"b", u"x y"});
     run(get);
-    std::string last = server.requests().back();
-    EXPECT_EQ(last.find("a=1"), std::string::npos);
+    EXPECT_NE(server.requests().back().find("/q?a=1&b=x%20y HTTP/1.1\r\n"), std::string::npos) << server.requests().back();
+    auto more = make(url(server.port(), "/q?z=0"));
+    more->parameters.push({u"a", u"1"});
+    run(more);
+    EXPECT_NE(server.requests().back().find("/q?z=0&a=1 HTTP/1.1\r\n"), std::string::npos) << server.requests().back();
 }
 
 TEST_F(http_fixture, a_relative_redirect_is_followed) {
