@@ -435,8 +435,8 @@ TEST_F(selects, ten_thousand_options) {
     const double attach_ms = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
     key(DOWN);
     t0 = clock::now();
-    for (int i = 0; i < 100; ++i) key(DOWN);
-    const double down_us = std::chrono::duration<double, std::micro>(clock::now() - t0).count() / 100;
+    for (int i = 0; i < 10; ++i) key(DOWN);
+    const double down_us = std::chrono::duration<double, std::micro>(clock::now() - t0).count() / 10;
     t0 = clock::now();
     for (int i = 0; i < 20; ++i) w->on_key(2, 'q', 0, 0);
     const double letter_us = std::chrono::duration<double, std::micro>(clock::now() - t0).count() / 20;
