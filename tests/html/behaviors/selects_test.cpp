@@ -357,6 +357,15 @@ TEST_F(selects, tree_view_left_climbs_to_the_parent_node) {
     EXPECT_EQ(marks({u"n1", u"n2"}), "n1* n2 ") << "the parent node, not checked";
     key(RIGHT);
     EXPECT_EQ(current(), "n2") << "Right on an open node: into it";
+    events();
+    // A press on a node's own icon opens it; the release there is swallowed.
+    for (int cmd : {4, 3}) {
+        html::event_mouse e(at(u"n2"), cmd, {5, 25}, 1);
+        e.on_icon = at(u"n2");
+        EXPECT_TRUE(list()->on(*w, at(u"l"), e)) << cmd;
+    }
+    EXPECT_TRUE(at(u"n2")->state & EXPANDED);
+    EXPECT_EQ(events(), (strings{"145/0@n2"}));
 }
 
 const char* CHECK_TREE = "<div id=l><option id=r expanded><caption id=rc>All</caption>"
