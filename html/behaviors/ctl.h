@@ -195,6 +195,9 @@ public:
     virtual bool reset_child_state(view& v, element* el, element* child, const ui_state& bits) { return false; }
     // The element holding the options scripts see as "options"; asked of the first behavior.
     virtual element* get_options_element(element* el) { return nullptr; }
+    // The element that stands for the control (a drop-down's pop-up list
+    // answers its drop-down); null when the behavior does not say.
+    virtual element* get_control_element(view& v, element* el) { return nullptr; }
     virtual bool is_readonly(const element* el) const;
     virtual bool is_disabled(const element* el) const;
     virtual bool is_editable(element* el) { return !is_disabled(el) && !is_readonly(el); }

@@ -11,7 +11,9 @@ void init_frame();
 void init_hyperlink();
 void init_htmlarea();
 void init_edits();
+// The list and tree selects, then init_dd_selects.
 void init_selects();
+void init_dd_selects();
 void init_image();
 void init_datetime();
 void init_masked_edit();

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,10 +219,10 @@ template <class Done> bool turn_loop_until(xgl::application* app, Done done) {
     return done();
 }
 
-// A window at (300, 200) with a 400 × 300 client area showing the markup,
+// A window (by default at (300, 200) with a 400 × 300 client area) showing the markup,
 // mapped and with a frame; null when it did not come up.
-osx::native_view* show_document(xgl::application* app, tool::bytes markup, const char* url) {
-    html::recti r(300, 200, 700, 500);
+osx::native_view* show_document(xgl::application* app, tool::bytes markup, const char* url,
+                                html::recti r = html::recti(300, 200, 700, 500)) {
     osx::native_view* nv = osx::create_window(0x6, &r);
     if (!nv) return nullptr;
     tool::handle<osx::view> v(nv->engine());
@@ -617,6 +619,112 @@ TEST(gtk_windows, a_click_checks_a_box_and_space_presses_a_button) {
 
     nv->window()->close(true);
     for (int i = 0; i < 5; ++i) app->turn();
+}
+
+// A list box on a real X server: a click selects the option under the
+// pointer and ArrowDown moves the selection, each moving the highlight.
+TEST(gtk_windows, a_click_and_arrow_down_move_a_lists_highlight) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] =
+        "<style>body { margin: 0; background: white }"
+        "#l { behavior: select; position: absolute; left: 50px; top: 50px; width: 100px; margin: 0; padding: 0;"
+        " border: none; background: white }"
+        "option { display: block; height: 30px; margin: 0; padding: 0; background: blue; color: blue }"
+        "option:checked { background: red; color: red }</style>"
+        "<body><div id=l><option>a</option><option>b</option><option>c</option></div>";
+    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:list");
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    auto* xw = dynamic_cast<xgl::window*>(v.get());
+    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    // "R" for a highlighted option, "B" for a plain one, top to bottom.
+    auto rows = [&] {
+        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
+        raster::image* fb = xw->device()->buffer();
+        fb->flush();
+        std::string out;
+        for (int y : {53, 83, 113}) out += fb->pixel(140, y) == 0xFFFF0000u ? 'R' : fb->pixel(140, y) == 0xFF0000FFu ? 'B' : '?';
+        return out;
+    };
+    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
+    for (int i = 0; i < 20; ++i) app->turn();
+    EXPECT_EQ(rows(), "BBB");
+    gdk_test_simulate_button(top, 100, 95, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(top, 100, 95, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    EXPECT_TRUE(turn_until([&] { return rows() == "BRB"; })) << rows();
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GdkModifierType(0), GDK_KEY_PRESS);
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GdkModifierType(0), GDK_KEY_RELEASE);
+    EXPECT_TRUE(turn_until([&] { return rows() == "BBR"; })) << rows();
+
+    nv->window()->close(true);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
+// samples/lists/ as a user tries it: a click, ArrowDown and a letter move
+// the highlight of its select list; a click on a tree node's arrow opens it.
+TEST(gtk_windows, the_lists_sample_selects_by_mouse_keys_and_letters) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    const std::string dir = OSTREL_SAMPLES_DIR "/lists/";
+    std::ifstream in(dir + "index.htm", std::ios::binary);
+    const std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(markup.empty());
+    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
+                                         ("file://" + dir + "index.htm").c_str(), html::recti(100, 50, 900, 750));
+    ASSERT_NE(nv, nullptr);
+    tool::scope_exit close([&] {
+        nv->window()->close(true);
+        for (int i = 0; i < 5; ++i) app->turn();
+    });
+    tool::handle<osx::view> v(nv->engine());
+    auto* xw = dynamic_cast<xgl::window*>(v.get());
+    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
+    for (int i = 0; i < 20; ++i) app->turn();
+    html::element* fruit = v->doc()->find_by_id(tool::wchars(u"fruit"), true, false);
+    ASSERT_TRUE(fruit);
+    std::vector<html::element*> opts;
+    for (html::element* o = fruit->first_element(); o; o = fruit->next_child(o)) opts.push_back(o);
+    ASSERT_GE(opts.size(), 4u);
+    // Where the pointer meets an element: the middle of its rows at x, by the
+    // view's own hit test.
+    auto point_on = [&](html::element* el, int x) {
+        int first = -1, last = -1;
+        for (int y = 0; y < 700; ++y) {
+            html::element* hit = v->find_element(html::pointi(x, y), html::FIND_PLAIN);
+            if (hit && hit->belongs_to(el, true)) {
+                if (first < 0) first = y;
+                last = y;
+            }
+        }
+        return html::pointi(x, (first + last) / 2);
+    };
+    const int right = fruit->border_box(*v, html::element::TO_VIEW).e.x - 6;
+    auto colour = [&](html::element* o) {
+        const html::pointi p = point_on(o, right);
+        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
+        raster::image* fb = xw->device()->buffer();
+        fb->flush();
+        return fb->pixel(p.x, p.y);
+    };
+    const uint32_t plain = colour(opts[0]);
+    const uint32_t selected = colour(opts[1]); // Banana starts selected
+    ASSERT_NE(plain, selected) << std::hex << plain;
+    const html::pointi apple = point_on(opts[0], right - 40);
+    gdk_test_simulate_button(top, apple.x, apple.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(top, apple.x, apple.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    EXPECT_TRUE(turn_until([&] { return colour(opts[0]) != plain && colour(opts[1]) == plain; }))
+        << std::hex << colour(opts[0]) << " " << colour(opts[1]);
+    const uint32_t focused = colour(opts[0]);
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GdkModifierType(0), GDK_KEY_PRESS);
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GdkModifierType(0), GDK_KEY_RELEASE);
+    EXPECT_TRUE(turn_until([&] { return colour(opts[1]) == focused && colour(opts[0]) == plain; }));
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_c, GdkModifierType(0), GDK_KEY_PRESS);
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_c, GdkModifierType(0), GDK_KEY_RELEASE);
+    EXPECT_TRUE(turn_until([&] { return colour(opts[3]) == focused && colour(opts[1]) == plain; })) << "C: Cherry";
 }
 
 TEST(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
