@@ -18,7 +18,6 @@ namespace qjs {
 using xdomjs_test::registrations;
 
 void context::init_locale_functions() { registrations.push_back("init_locale_functions"); }
-void init_Graphics_class(context&) { registrations.push_back("init_Graphics_class"); }
 void init_Tokenizer_class(context&) { registrations.push_back("init_Tokenizer_class"); }
 void init_Request_class(context&) { registrations.push_back("init_Request_class"); }
 void init_Response_class(context&) { registrations.push_back("init_Response_class"); }
