@@ -43,7 +43,7 @@ protected:
         w->on_size({200, 200});
     }
     void open(const char* body) {
-        load(std::string("<html><head><style>body{margin:0; background:white} .cv{behavior:graphics; display:inline-block}</style></head>"
+        load(std::string("<html><head><style>body{margin:0; background:white} .cv{behavior:graphics; display:inline-block; width:auto; height:auto}</style></head>"
                          "<body>") +
              body + "</body></html>");
         w->commit_update(false);
@@ -125,7 +125,7 @@ TEST_F(graphics_test, rectangles_normalise_and_clear_rounds_to_whole_pixels) {
 }
 
 TEST_F(graphics_test, the_canvas_sizes_context_and_updates) {
-    open("<div id=c class=cv></div><div id=d style='width:50px; height:10px'></div>");
+    open("<div id=c class=cv style='display:block'></div><div id=d style='width:50px; height:10px'></div>");
     check({
         {"var c = document.$('#c'); [c.width, c.height].join()", "300,150"},
         {"[c.getBoundingClientRect().width, c.getBoundingClientRect().height].join()", "300,150"},
@@ -227,18 +227,19 @@ TEST_F(graphics_test, paint_hooks_store_painters_and_draw_layers) {
     EXPECT_FALSE(b->painters & html::element::PAINT_BACKGROUND);
     // A background painter answering true replaces background and border;
     // saves and layers it left open are closed.
-    run("a.paintBackground = function(g) { g.save(); g.save(); g.save();"
+    run("var n = 0; a.paintBackground = function(g) { ++n; g.save(); g.save(); g.save();"
         "  g.fillStyle = 'red'; g.fillRect(0, 0, 10, 10); return true; };"
         "a.paintOutline = function(g) { return false; }");
     tool::handle<raster::image> f = w->paint_frame();
-    EXPECT_EQ(pixel(f, 2, 2), red);
+    EXPECT_EQ(run("n"), "1");
+    EXPECT_EQ(pixel(f, 7, 7), red);
     EXPECT_EQ(pixel(f, 2, 20), white) << "no border";
     EXPECT_EQ(pixel(f, 25, 25), white) << "no background";
     // Answering nothing lets the element paint over the painter's drawing.
     run("a.paintBackground = function(g) { g.fillStyle = 'red'; g.fillRect(0, 0, 10, 10); }");
     f = w->paint_frame();
     EXPECT_EQ(pixel(f, 2, 2), blue);
-    EXPECT_EQ(pixel(f, 25, 25), green);
+    EXPECT_EQ(pixel(f, 7, 7), green);
     // A throwing painter paints the element's own layer.
     run("a.paintBackground = function(g) { throw new Error('x') }");
     f = w->paint_frame();
