@@ -354,43 +354,38 @@ float arc_sweep(float start, float end, bool anticlockwise) {
 
 namespace {
 
-JSValue arc(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    struct args {
-        float v[5];
-        bool ccw;
-    };
+// N numbers, then the anticlockwise flag.
+template <int N> struct arc_args {
+    float v[N];
+    bool ccw;
+};
+
+// An arc member: the centre is a path point; radii and angles stay as given.
+template <int N, typename Add> JSValue arc_member(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv, Add add) {
     return path_member(
         ctx, self,
         [&] {
-            args a;
-            for (int i = 0; i < 5; ++i) a.v[i] = num(ctx, argc, argv, i);
-            a.ccw = argc > 5 && JS_ToBool(ctx, argv[5]) > 0;
+            arc_args<N> a;
+            for (int i = 0; i < N; ++i) a.v[i] = num(ctx, argc, argv, i);
+            a.ccw = argc > N && JS_ToBool(ctx, argv[N]) > 0;
             return a;
         },
-        [](xgraphics* g, gool::path* p, const args& a) {
-            p->arc(g->path_point(pointf(a.v[0], a.v[1])), sizef(a.v[2], a.v[2]), a.v[3],
-                   arc_sweep(a.v[3], a.v[4], a.ccw), false);
-        });
+        [&](xgraphics* g, gool::path* p, const arc_args<N>& a) { add(p, g->path_point(pointf(a.v[0], a.v[1])), a); });
+}
+
+JSValue arc(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
+    return arc_member<5>(ctx, self, argc, argv, [](gool::path* p, pointf centre, const arc_args<5>& a) {
+        p->arc(centre, sizef(a.v[2], a.v[2]), a.v[3], arc_sweep(a.v[3], a.v[4], a.ccw), false);
+    });
 }
 
 JSValue ellipse(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    struct args {
-        float v[7];
-        bool ccw;
-    };
-    return path_member(
-        ctx, self,
-        [&] {
-            args a;
-            for (int i = 0; i < 7; ++i) a.v[i] = num(ctx, argc, argv, i);
-            a.ccw = argc > 7 && JS_ToBool(ctx, argv[7]) > 0;
-            return a;
-        },
-        [](xgraphics* g, gool::path* p, const args& a) {
-            // Anticlockwise walks the same angles from the end back, as Path does.
-            float start = a.ccw ? a.v[6] : a.v[5], sweep = a.ccw ? a.v[5] - a.v[6] : a.v[6] - a.v[5];
-            p->arc(g->path_point(pointf(a.v[0], a.v[1])), sizef(a.v[2], a.v[3]), start, sweep, false);
-        });
+    return arc_member<7>(ctx, self, argc, argv, [](gool::path* p, pointf centre, const arc_args<7>& a) {
+        // Anticlockwise walks the same angles from the end back, as Path does;
+        // the rotation (4) is read, not used.
+        float start = a.ccw ? a.v[6] : a.v[5], sweep = a.ccw ? a.v[5] - a.v[6] : a.v[6] - a.v[5];
+        p->arc(centre, sizef(a.v[2], a.v[3]), start, sweep, false);
+    });
 }
 
 JSValue rect(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {

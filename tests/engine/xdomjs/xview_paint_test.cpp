@@ -7,10 +7,7 @@
 #include "engine/xdomjs/xview.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
-#include "platform/cairo/canvas.h"
-#include "platform/cairo/image.h"
-#include "xgl/application.h"
-#include "xgl/graphics.h"
+#include "frame_painter.h"
 
 namespace xdomjs_test {
 namespace {
@@ -19,19 +16,7 @@ namespace {
 class painting_window : public serving_window_over<qjs::xview> {
 public:
     gool::graphics* surface() override { return canvas; }
-    tool::handle<raster::image> paint_frame() {
-        tool::handle<raster::image> img = raster::image::make(client_size.x, client_size.y);
-        raster::surface_canvas target(img);
-        tool::handle<xgl::graphics> g = new xgl::graphics(&target, false, 0xFFFFFFFF);
-        g->begin_paint();
-        g->clip_bounds = gool::recti(0, 0, client_size.x, client_size.y);
-        canvas = g.get();
-        paint(nullptr, true);
-        canvas = nullptr;
-        g->end_paint();
-        target.flush();
-        return img;
-    }
+    tool::handle<raster::image> paint_frame() { return paint_frame_of(*this); }
     gool::graphics* canvas = nullptr;
 };
 
@@ -39,7 +24,7 @@ class graphics_test : public document_test_over<painting_window> {
 protected:
     void SetUp() override {
         document_test_over<painting_window>::SetUp();
-        xgl::app_factory();
+        xgl::app_factory(); // paths and canvas buffers come from it
         w->on_size({200, 200});
     }
     void open(const char* body) {
