@@ -10,6 +10,7 @@
 // note: every figure operation that takes two flags takes the stroke flag
 // first and the fill flag second.
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include "sh/shandle.h"
@@ -67,6 +68,11 @@ struct state_registers {
     // name html::style as the counted resource it is).
     html::style* style = nullptr;
     tool::handle<tool::resource> style_hold;
+    float opacity = 1; // figures' alpha, 0..1
+    // The blend code of the "blend-composite-operation" table: 1-15 the blend
+    // modes "multiply" to "luminosity", 16-26 "clear", "copy", "source-over"
+    // to "xor"; anything else (unset, inherit, normal) draws source-over.
+    int blend = INT_MIN;
 };
 
 using filter_fn = std::function<bool(filter_graph_builder*)>;

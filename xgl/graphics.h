@@ -20,10 +20,6 @@ namespace xgl {
 struct state_registers : gool::state_registers {
     state_registers() { paint.anti_alias = true; }
 
-    float opacity = 1; // figures' alpha
-    // The CSS blend number: 1-15 the blend modes "multiply" to "luminosity",
-    // 16-26 "clear", "copy", "source-over" to "xor"; anything else draws source-over.
-    int blend = INT_MIN;
     tool::handle<brush> stroke;
     tool::handle<brush> fill;
     // Stroke settings and anti-aliasing; figure paints start as copies. Image

@@ -201,10 +201,18 @@ member_table Element_static_def() {
     return member_table(members, std::size(members));
 }
 
+// The paint hooks, requestPaint, flushPaint and xcall; the hooks showing
+// behaviors' members and "on" names (element_paint_hooks.cpp).
+member_table Element_paint_def();
+extern JSClassExoticMethods Element_exotic;
+
 void init_Element_class(context& cx) {
     register_class(cx.ctx, {"Element", &Element_class_id, Element_finalizer, Element_def(),
                             Element_static_def(), Node_class_id, construct_empty<&Element_class_id>,
-                            JS_PROP_CONFIGURABLE});
+                            JS_PROP_CONFIGURABLE, &Element_exotic});
+    hvalue proto(JS_GetClassProto(cx.ctx, Element_class_id));
+    member_table paint = Element_paint_def();
+    JS_SetPropertyFunctionList(cx.ctx, proto.get(), paint.start, int(paint.length));
     init_ClassList_class(cx);
     init_AttributeList_class(cx);
     init_SVGElement_class(cx);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/global_object.h"
-#include "engine/xdomjs/graphics_values.h"
 #include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
@@ -16,6 +15,7 @@
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xview.h"
+#include "gool/image.h"
 #include "html/view/event.h"
 #include "html/behaviors/ctl.h"
 #include "html/behaviors/month_view.h"
@@ -35,21 +35,20 @@ namespace qjs {
 JSClassID Request_class_id;
 
 PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }
-PENDING JSValue wrap_path(JSContext*, gool::path*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_brush(JSContext*, gool::brush*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_native_functor(JSContext*, tool::native_functor_holder*) { return JS_UNDEFINED; }
 PENDING gool::image* image_ptr_of(JSValueConst) { return nullptr; }
+PENDING gool::brush* brush_ptr_of(JSValueConst) { return nullptr; }
+
+// Whole-object drawing and the layers of Graphics: nothing is drawn or opened.
+class xgraphics;
+PENDING xgraphics* xgraphics_draw(xcontext&, xgraphics* g, const hvalue&, const hvalue&) { return g; }
+PENDING xgraphics* xgraphics_draw_image(xcontext&, xgraphics* g, tool::handle<gool::image>, const hvalue*) { return g; }
+PENDING xgraphics* xgraphics_push_layer(xcontext&, xgraphics* g, int, JSValueConst*) { return g; }
+PENDING xgraphics* xgraphics_pop_layer(xcontext&, xgraphics* g) { return g; }
 
 // --- registrations of a document's context ---------------------------------
 
-// Until the Graphics class exists a plain namespace object holds the value
-// classes, so that documents still get points, sizes, rects and colours.
-PENDING void init_Graphics_class(context& cx) {
-    hvalue global(JS_GetGlobalObject(cx.ctx));
-    hvalue graphics(JS_NewObject(cx.ctx));
-    init_graphics_values(cx.ctx, graphics.get());
-    JS_SetPropertyStr(cx.ctx, global.get(), "Graphics", graphics.copy());
-}
 PENDING void init_Tokenizer_class(context&) {}
 PENDING void init_Request_class(context&) {}
 PENDING void init_Response_class(context&) {}
@@ -62,13 +61,12 @@ PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
 
-// --- fetch, styles, animation frames,
-// the canvas: no listeners run, nothing is fetched, formatted or drawn.
+// --- fetch, styles, animation frames: no listeners run, nothing is fetched
+// or formatted.
 
 PENDING hvalue request_fetch(xcontext&, const hvalue&, const hvalue&) { return hvalue(JS_UNDEFINED); }
 PENDING int64_t context::request_animation_frame(const hvalue&) { return 0; }
 PENDING bool context::cancel_animation_frame(int64_t) { return false; }
-PENDING tool::handle<html::ctl> create_canvas_for(html::element*) { return nullptr; }
 
 } // namespace qjs
 

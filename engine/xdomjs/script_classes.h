@@ -90,6 +90,7 @@ JSValue wrap_asset(JSContext* ctx, eom_asset_t* asset);
 // The engine object behind a script object; null for other values.
 html::node* node_ptr_of(JSContext* ctx, JSValueConst v);
 gool::image* image_ptr_of(JSValueConst v);
+gool::brush* brush_ptr_of(JSValueConst v);
 eom_asset_t* asset_ptr_of(JSContext* ctx, JSValueConst v);
 
 } // namespace qjs

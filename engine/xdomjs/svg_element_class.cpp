@@ -26,6 +26,8 @@ member_table SVGElement_def() {
     return member_table(members, std::size(members));
 }
 
+extern JSClassExoticMethods Element_exotic;
+
 void init_SVGElement_class(context& cx) {
     register_class(cx.ctx, {"SVGElement",
                             &SVGElement_class_id,
@@ -34,7 +36,8 @@ void init_SVGElement_class(context& cx) {
                             {},
                             Element_class_id,
                             construct_empty<&SVGElement_class_id>,
-                            JS_PROP_CONFIGURABLE});
+                            JS_PROP_CONFIGURABLE,
+                            &Element_exotic});
 }
 
 // The element it is called on only has to be one.

@@ -62,6 +62,12 @@ public:
     tool::value get_retval() override;
     // The name "graphics" makes the script canvas; others the base's.
     tool::handle<html::ctl> create_behavior(html::element* el, tool::chars name) override;
+    // An element's script painter of the layer draws it (canvas.cpp); true
+    // when it answered true.
+    bool on_element_draw_background(gool::graphics* g, html::element* el, gool::pointi origin) override;
+    bool on_element_draw_content(gool::graphics* g, html::element* el, gool::pointi origin) override;
+    bool on_element_draw_foreground(gool::graphics* g, html::element* el, gool::pointi origin) override;
+    bool on_element_draw_outline(gool::graphics* g, html::element* el, gool::pointi origin) override;
     // The debug module's resource-arrival handler hears of every request.
     bool on_data_loaded(html::request* rq) override;
     void notify_resource_arrival(tool::handle<html::request> rq);

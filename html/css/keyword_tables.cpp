@@ -11,6 +11,14 @@ tool::value keyword_to_value(const enum_desc& d, code_v code) {
     return tool::value::make_enum(&d, unsigned(code.raw()));
 }
 
+tool::wchars keyword_name(const tool::value& v) {
+    if (v.type() != tool::value::T_ENUM || !v.get_enum_def()) return {};
+    const enum_desc& d = *v.get_enum_def();
+    for (uint64_t i = 0; i < d.count; ++i)
+        if (d.rows[i].code == v.units()) return tool::wchars(d.rows[i].keyword);
+    return {};
+}
+
 bool parse_keyword(const enum_desc& d, code_v& code, tool::wchars text) {
     if (text.length == 7 && tool::equal_ignore_case(text, u"inherit")) {
         code = code_v(INHERIT_INT);
@@ -212,6 +220,16 @@ constexpr edef_item stroke_linejoin_rows[] = {{0, u"miter"}, {2, u"round"}, {1, 
 constexpr enum_desc stroke_linejoin_desc = {u"stroke-join", stroke_linejoin_rows, 3};
 constexpr edef_item image_attachment_rows[] = {{0, u"scroll"}, {1, u"fixed"}, {2, u"local"}};
 constexpr enum_desc image_attachment_desc = {u"image-attachment", image_attachment_rows, 3};
+constexpr edef_item blend_composite_operation_rows[] = {
+    {0, u"normal"},         {1, u"multiply"},         {2, u"screen"},          {3, u"overlay"},
+    {4, u"darken"},         {5, u"lighten"},          {6, u"color-dodge"},     {7, u"color-burn"},
+    {8, u"hard-light"},     {9, u"soft-light"},       {10, u"difference"},     {11, u"exclusion"},
+    {12, u"hue"},           {13, u"saturation"},      {14, u"color"},          {15, u"luminosity"},
+    {16, u"clear"},         {17, u"copy"},            {18, u"source-over"},    {19, u"destination-over"},
+    {20, u"source-in"},     {21, u"destination-in"},  {22, u"source-out"},     {23, u"destination-out"},
+    {24, u"source-atop"},   {25, u"destination-atop"}, {26, u"xor"}};
+constexpr enum_desc blend_composite_operation_desc = {u"blend-composite-operation",
+                                                      blend_composite_operation_rows, 27};
 
 } // namespace
 
@@ -386,6 +404,9 @@ KEYWORD_FROM_VALUE(stroke_linecap_from_value, stroke_linecap_desc)
 KEYWORD_TO_VALUE(stroke_linejoin_to_value, stroke_linejoin_desc)
 KEYWORD_PARSER(parse_stroke_linejoin, stroke_linejoin_desc)
 KEYWORD_FROM_VALUE(stroke_linejoin_from_value, stroke_linejoin_desc)
+
+KEYWORD_TO_VALUE(blend_composite_operation_to_value, blend_composite_operation_desc)
+KEYWORD_PARSER(parse_blend_composite_operation, blend_composite_operation_desc)
 
 KEYWORD_TO_VALUE(image_attachment_to_value, image_attachment_desc)
 KEYWORD_FROM_VALUE(image_attachment_from_value, image_attachment_desc)

@@ -30,6 +30,9 @@ using code_v = tool::t_value<int>;
 tool::value keyword_to_value(const enum_desc& d, code_v code);
 bool parse_keyword(const enum_desc& d, code_v& code, tool::wchars text);
 bool keyword_from_value(const enum_desc& d, code_v& code, const tool::value& v);
+// The keyword of the first row of an enumerated value's table that carries
+// its code; empty for other values and codes no row carries.
+tool::wchars keyword_name(const tool::value& v);
 
 // Codes that layout and painting test by name.
 enum overflow_e : int {
@@ -286,6 +289,11 @@ bool stroke_linecap_from_value(code_v& code, const tool::value& v);
 tool::value stroke_linejoin_to_value(code_v code);
 bool parse_stroke_linejoin(code_v& code, tool::wchars text);
 bool stroke_linejoin_from_value(code_v& code, const tool::value& v);
+
+// "blend-composite-operation": the blend modes "normal" to "luminosity"
+// (0-15), then the composite operations "clear" to "xor" (16-26).
+tool::value blend_composite_operation_to_value(code_v code);
+bool parse_blend_composite_operation(code_v& code, tool::wchars text);
 
 // "image-attachment"
 tool::value image_attachment_to_value(code_v code);

@@ -20,7 +20,6 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
     EXPECT_EQ(qjs::view_of(ctx), w.get());
 
     const std::vector<std::string> order = {
-        "init_Graphics_class",
         "init_Tokenizer_class",
         "init_Request_class", "init_Response_class", "init_WebSocket_class",
         "init_Zip_class", "init_debug_module", "init_BJSON_class",
@@ -30,9 +29,11 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
     };
     EXPECT_EQ(registrations, order);
 
-    // Node, Element, Event, Document and the unit classes are the real ones.
+    // Node, Element, Event, Document, Graphics and the unit classes are the real ones.
     EXPECT_EQ(eval_text("typeof Node + typeof Element + typeof Event + typeof Document + typeof Window"),
               "functionfunctionfunctionfunctionfunction");
+    EXPECT_EQ(eval_text("typeof Graphics + typeof Graphics.Path + (Path2D === Graphics.Path)"),
+              "functionfunctiontrue");
     EXPECT_EQ(eval_text("typeof Element.Style + typeof Element.State"), "functionfunction");
     EXPECT_EQ(eval_text("typeof Length + typeof Angle + typeof Duration"), "functionfunctionfunction");
     EXPECT_EQ(eval_text("typeof Intl.Collator + (1).toLocaleString.length"), "function0");

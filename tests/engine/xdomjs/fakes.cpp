@@ -32,6 +32,9 @@ void register_fake_classes(JSRuntime* rt) {
 
 void add_graphics_values(JSContext* ctx) {
     qjs::hvalue global(JS_GetGlobalObject(ctx));
+    // A document's context has the Graphics class with the value classes already.
+    qjs::hvalue existing(JS_GetPropertyStr(ctx, global.get(), "Graphics"));
+    if (JS_IsFunction(ctx, existing.get())) return;
     qjs::hvalue graphics(JS_NewObject(ctx));
     qjs::init_graphics_values(ctx, graphics.get());
     JS_SetPropertyStr(ctx, global.get(), "Graphics", graphics.copy());

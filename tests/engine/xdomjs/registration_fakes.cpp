@@ -17,7 +17,6 @@ namespace qjs {
 
 using xdomjs_test::registrations;
 
-void init_Graphics_class(context&) { registrations.push_back("init_Graphics_class"); }
 void init_Tokenizer_class(context&) { registrations.push_back("init_Tokenizer_class"); }
 void init_Request_class(context&) { registrations.push_back("init_Request_class"); }
 void init_Response_class(context&) { registrations.push_back("init_Response_class"); }

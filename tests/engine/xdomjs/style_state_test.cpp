@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include "dom_fixture.h"
+#include "frame_painter.h"
 #include "engine/xdomjs/element_style.h"
 #include "gool/bitmap.h"
 #include "html/css/style.h"
@@ -33,20 +34,7 @@ public:
     gool::graphics* surface() override { return canvas; }
 
     // Paints the window into a new image of its client size, as a frame does.
-    tool::handle<raster::image> paint_frame() {
-        xgl::app_factory();
-        tool::handle<raster::image> img = raster::image::make(client_size.x, client_size.y);
-        raster::surface_canvas target(img);
-        tool::handle<xgl::graphics> g = new xgl::graphics(&target, false, 0xFFFFFFFF);
-        g->begin_paint();
-        g->clip_bounds = gool::recti(0, 0, client_size.x, client_size.y);
-        canvas = g.get();
-        paint(nullptr, true);
-        canvas = nullptr;
-        g->end_paint();
-        target.flush();
-        return img;
-    }
+    tool::handle<raster::image> paint_frame() { return paint_frame_of(*this); }
     gool::graphics* canvas = nullptr;
 
     struct popup_call {

@@ -173,6 +173,15 @@ TEST(zelto_window, built_in_application_opens_and_closes_with_0) {
 
 TEST(zelto_window, sample_opens_and_closes_with_0) { open_and_close("sample", ZELTO_PATH, SAMPLE_PATH, sample_colours); }
 
+// The canvas sample: the banner's background from its paint hook (its dark
+// ground and a light stripe) and two bars of the chart drawn by canvasUpdate.
+const std::vector<known_colour> canvas_colours = {
+    {100, 10, 0x2b2d42}, {10, 95, 0x8d99ae}, {120, 360, 0xe76f51}, {205, 360, 0x2a9d8f}};
+
+TEST(zelto_window, canvas_sample_shows_its_chart) {
+    open_and_close("canvas sample", ZELTO_PATH, CANVAS_SAMPLE_PATH, canvas_colours);
+}
+
 // zelto with the sample appended by assembleExe runs as its own program.
 TEST(zelto_window, packed_copy_runs) {
     std::string out = testing::TempDir() + "zelto-packed-" + std::to_string(getpid());
