@@ -1,9 +1,10 @@
 // Components bound to signals. A component host that reads a signal while it
 // renders is rendered again by itself when the signal changes (changes made
-// in one turn give one render). An input whose value is a signal shows the
-// signal, and what is typed into it goes back into the signal.
+// in one turn give one render). A checkbox whose value is a signal shows the
+// signal, and clicking it sets the signal. The timer below changes both
+// signals; several changes in one turn would still give one render.
 const ticks = Reactor.signal(0);
-const name = Reactor.signal("world");
+const loud = Reactor.signal(true);
 
 function Uptime() {
   const n = ticks.value;
@@ -12,14 +13,18 @@ function Uptime() {
 
 class Greeting extends Element {
   render() {
-    const who = String(name.value);
-    return <p class="greeting">Hello, <b>{who || "nobody"}</b>! ({who.length} letters)</p>;
+    const hello = loud.value ? "HELLO, WORLD!" : "hello, world.";
+    return <p class="greeting">The greeting: <b>{hello}</b></p>;
   }
 }
 
 document.querySelector("#bound").content([
   <Uptime />,
-  <label>Your name: <input type="text" id="name" value={name} /></label>,
+  <label><input type="checkbox" id="loud" value={loud} /> Loud greeting</label>,
   <Greeting />,
 ]);
-setInterval(() => { ticks.value = ticks.peek() + 1; }, 1000);
+setInterval(() => {
+  ticks.value = ticks.peek() + 1;
+  // Every third second the greeting changes its tone; the checkbox follows.
+  if (ticks.peek() % 3 == 0) loud.value = !loud.peek();
+}, 1000);

@@ -725,14 +725,16 @@ TEST_F(reactor_view_test, the_reactor_sample_builds_its_cards_and_mounts_its_clo
               "Apples,Bananas,Cherries,Dates,Figs");
     EXPECT_EQ(eval_text("globalThis.uptime = document.querySelector('.uptime'); "
                         "[uptime.innerText, document.querySelector('.greeting').innerText].join('|')"),
-              "Running for 0 seconds|Hello, world! (5 letters)");
+              "Running for 0 seconds|The greeting: HELLO, WORLD!");
     w->deliver_element_timers = true;
     w->advance(2000);
     idle();
-    // The host that reads the signal was rendered again in place.
-    EXPECT_EQ(eval_text("[document.querySelector('.uptime').innerText, document.querySelector('.uptime') === uptime]"
-                        ".join()"),
-              "Running for 2 seconds,true");
+    // The hosts that read the signals were rendered again in place.
+    w->advance(1000);
+    idle();
+    EXPECT_EQ(eval_text("[document.querySelector('.uptime').innerText, document.querySelector('.uptime') === uptime, "
+                        "document.querySelector('.greeting').innerText].join()"),
+              "Running for 3 seconds,true,The greeting: hello, world.");
     for (uint32_t t = w->now + 1; t <= 2600; ++t) {
         w->now = t;
         w->do_animation(t);
