@@ -4,6 +4,7 @@
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/object_proxy.h"
+#include "engine/xdomjs/signal.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/units.h"
 #include "gool/brush.h"
@@ -86,7 +87,7 @@ JSValue wrap_proxy(JSContext* ctx, const tool::value& v) {
     return JS_DupValue(ctx, p->script_value());
 }
 
-// Elements, images, paths, brushes and native functors have script objects;
+// Elements, images, paths, brushes, signals and native functors have script objects;
 // any other resource is undefined.
 JSValue wrap_resource(JSContext* ctx, const tool::value& v) {
     tool::resource* r = v.get_resource();
@@ -94,6 +95,7 @@ JSValue wrap_resource(JSContext* ctx, const tool::value& v) {
     if (auto* img = dynamic_cast<gool::image*>(r)) return wrap_image(ctx, img);
     if (auto* p = dynamic_cast<gool::path*>(r)) return wrap_path(ctx, p);
     if (auto* b = dynamic_cast<gool::brush*>(r)) return wrap_brush(ctx, b);
+    if (auto* s = dynamic_cast<signal*>(r)) return wrap_signal(ctx, s);
     if (tool::native_functor_holder* f = tool::native_functor_of(v)) return wrap_native_functor(ctx, f);
     return JS_UNDEFINED;
 }
@@ -201,8 +203,10 @@ tool::value unwrap_by_class(JSContext* ctx, JSValueConst v, bool& done) {
     }
     if (html::node* n = node_ptr_of(ctx, v)) return tool::value(static_cast<tool::resource*>(n));
     if (gool::image* img = image_ptr_of(v)) return tool::value(static_cast<tool::resource*>(img));
-    if ((id == Signal_class_id || id == Request_class_id) && opaque)
-        return tool::value(static_cast<tool::resource*>(opaque));
+    // The opaque pointer is the derived object: the resource part sits
+    // elsewhere in it, so the cast goes through the real type.
+    if (id == Signal_class_id && opaque) return tool::value(static_cast<tool::resource*>(static_cast<signal*>(opaque)));
+    if (id == Request_class_id && opaque) return tool::value(static_cast<tool::resource*>(opaque));
     if (eom_asset_t* a = asset_ptr_of(ctx, v)) return tool::value::make_asset(a);
     done = false;
     return {};

@@ -4,8 +4,11 @@
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/object_proxy.h"
+#include "engine/xdomjs/signal.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xview.h"
+#include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
 
 namespace qjs {
@@ -188,6 +191,54 @@ bool xview::set_element_value(html::element* el, const tool::value& val, unsigne
     return true;
 }
 
+// A signal given as the value binds the element to it: the first behavior
+// keeps the signal, the signal watches the element, and the element shows
+// the signal's value. The signal calls this again (notify flag) with itself
+// as the value whenever it changes.
+bool xview::set_element_native_value(tool::handle<html::element> el, const tool::value& val, unsigned flag) {
+    auto* s = el ? dynamic_cast<signal*>(val.get_resource()) : nullptr;
+    if (!s)
+        if (auto* p = dynamic_cast<object_proxy*>(val.get_proxy()); p && p->is_live())
+            s = signal_ptr_of(p->script_value());
+    if (!s) return html::view::set_element_native_value(el, val, flag);
+    tool::handle<signal> hold(s);
+    xcontext xc(el->doc());
+    if (!xc.ctx) return false;
+    // Behaviors come with the style.
+    el->get_style(*this);
+    if (html::ctl* first = el->behavior.get()) {
+        // A replaced signal no longer sets the element.
+        if (auto* previous = dynamic_cast<signal*>(first->value_signal.get()); previous && previous != s)
+            previous->detach_element_value(el);
+        first->value_signal = s;
+        s->attach_element_value(el);
+    }
+    // Without a behavior there is nowhere to keep the binding: the element
+    // takes the value once (the signal itself is no value to show).
+    tool::value current = conv<tool::value>::unwrap(xc, s->value.get());
+    // The value the element already shows (it came from the element's own
+    // input) is not set again: an editor would lose its caret.
+    tool::value shown;
+    if (get_element_native_value(el, shown, true) && shown.equal(current)) return true;
+    return html::view::set_element_native_value(el, current, flag);
+}
+
+// A value change the element itself raised goes into its bound signal.
+void xview::value_to_signal(xcontext& xc, html::element* el) {
+    html::ctl* first = el->behavior.get();
+    auto* s = first ? dynamic_cast<signal*>(first->value_signal.get()) : nullptr;
+    if (!s) return;
+    tool::handle<signal> hold(s);
+    tool::value v;
+    if (!el->get_value(*this, v, true)) return;
+    hvalue sv(xc.wrap(v));
+    if (JS_IsException(sv.raw())) {
+        xc.report_exception();
+        return;
+    }
+    s->set_value(xc, sv);
+}
+
 } // namespace qjs
 
 bool ostrel_call_scripting_function(html::element* el, const char* name, const tool::value* argv, unsigned argc,
@@ -198,5 +249,7 @@ bool ostrel_call_scripting_function(html::element* el, const char* name, const t
     html::document* d = el->doc();
     return d && qjs::call(d, n, argc, argv, &result);
 }
+
+bool ostrel_get_expando(html::element*, tool::value&, bool) { return false; }
 
 void js_ostrel_dump_error(JSContext* ctx, JSValueConst exception) { qjs::xcontext(ctx).report_exception(exception); }

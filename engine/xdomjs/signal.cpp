@@ -92,6 +92,10 @@ void signal::attach_element_value(html::element* el) {
     if (el) value_els(element_key(el)) = el;
 }
 
+void signal::detach_element_value(html::element* el) {
+    if (el) value_els.remove(element_key(el));
+}
+
 void signal::attach_signal(xcontext&, signal* read) {
     if (read && read != this) read->observers(identity(this)) = this;
 }

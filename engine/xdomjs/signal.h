@@ -45,6 +45,7 @@ public:
     virtual bool dispose(xcontext& c);
     virtual void attach_element(html::element* el);
     virtual void attach_element_value(html::element* el);
+    void detach_element_value(html::element* el);
     // On an observer: it joins the observers of the signal it read.
     virtual void attach_signal(xcontext& c, signal* read);
 

@@ -121,6 +121,11 @@ public:
     // "value" property; without, the behaviors' value.
     bool get_element_value(html::element* el, tool::value& out, unsigned flag) override;
     bool set_element_value(html::element* el, const tool::value& v, unsigned flag) override;
+    // A value holding a signal (a Signal object) binds the element to it:
+    // the element shows the signal's value from then on, and the value
+    // changes the element raises go into the signal (value_to_signal).
+    bool set_element_native_value(tool::handle<html::element> el, const tool::value& val, unsigned flag) override;
+    void value_to_signal(xcontext& xc, html::element* el);
     // Synchronous script dispatches running now (element and window
     // dispatchEvent share the count).
     int event_dispatch_depth = 0;
@@ -183,6 +188,12 @@ public:
     // every context made later (hruntime::set_global_variable).
     virtual bool set_variable(tool::chars name, const tool::value& v);
     virtual bool get_variable(tool::chars name, tool::value& out);
+    // The host's call of an element method by name is not served here (the
+    // host calls scripts through ostrel_call_scripting_function): false.
+    virtual bool call_element_method(html::element* el, tool::chars name, tool::slice<tool::value> args,
+                                     tool::value& out) {
+        return false;
+    }
 
     tool::string home_url; // the host's home-URL setting; nothing in the engine reads it
 
@@ -252,5 +263,8 @@ tool::handle<html::ctl> create_canvas_for(html::element* el);
 // the element's document. A null name is the empty one.
 bool ostrel_call_scripting_function(html::element* el, const char* name, const tool::value* argv, unsigned argc,
                                     tool::value& result, bool method);
+// The host's query of an element's expando is not served by the script
+// layer: false, nothing produced.
+bool ostrel_get_expando(html::element* el, tool::value& out, bool create);
 // Reports what a native module's script callback threw to the view's output.
 void js_ostrel_dump_error(JSContext* ctx, JSValueConst exception);

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/dom_classes.h"
+#include "engine/xdomjs/reactor.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/xview.h"
@@ -78,11 +79,29 @@ bool xview::handle_element_event(tool::handle<html::element> el, html::event& ev
     tool::handle<html::document> d(el->doc());
     context* c = d ? context::inst(d) : nullptr;
     if (!c || !c->ctx) return false;
-    // Content changes are many; only classes that declare a handler get them.
-    if (ev.event_group() == html::HANDLE_BEHAVIOR_EVENT && ev.event_code() == html::CONTENT_CHANGED &&
-        !(el->flags & ONCONTENTCHANGE))
-        return false;
     xcontext xc(c->ctx);
+    if (ev.event_group() == html::HANDLE_BEHAVIOR_EVENT) {
+        const bool sinking = ev.is_sinking();
+        switch (ev.event_code()) {
+        case html::CONTENT_CHANGED:
+            // Content changes are many; only classes that declare a handler get them.
+            if (!(el->flags & ONCONTENTCHANGE)) return false;
+            break;
+        // The Reactor's own requests reach no script listener. An update
+        // re-renders its host when it arrives there; an error goes up from
+        // the patched element to the first component that accepts it, the
+        // nearest first.
+        case RX_UPDATE_REQUEST:
+            if (sinking || ev.target != el) return false;
+            return rx_do_component_update(xc, el, html::defined_or_zero(ev.reason()));
+        case RX_COMPONENT_ERROR:
+            if (sinking) return false;
+            return rx_do_component_error(xc, el, ev.get_data(), ev.source());
+        default:
+            if (ev.is_input_event() && ev.target == el && !sinking) value_to_signal(xc, el);
+            break;
+        }
+    }
     return el->handle_event(xc, ev);
 }
 

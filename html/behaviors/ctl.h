@@ -240,6 +240,9 @@ public:
     // The groups the behavior receives; every one unless narrowed.
     uint32_t subscription = 0xFFFFFFFF;
     tool::handle<ctl> next;
+    // On an element's first behavior: the signal its value is bound to (the
+    // script layer's), kept alive by the binding.
+    tool::handle<tool::resource> value_signal;
 
 protected:
     // Deletes through asset_finalize, so hosts and handles share one ending.

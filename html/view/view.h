@@ -814,9 +814,10 @@ public:
     // "_used_style_properties_" answer the element's style reports.
     bool call_behavior_method(element* el, tool::chars name, const tool::value* argv, size_t argc,
                               tool::value& retval);
-    // Asks the behaviors first, then the element's own value handling.
+    // Asks the behaviors first, then the element's own value handling. The
+    // script layer binds an element to a signal given as its value.
     bool get_element_native_value(tool::handle<element> el, tool::value& out, unsigned flag);
-    bool set_element_native_value(tool::handle<element> el, const tool::value& val, unsigned flag);
+    virtual bool set_element_native_value(tool::handle<element> el, const tool::value& val, unsigned flag);
     // The value as the host sees it: the script layer answers for elements
     // that have a script object; here the native value.
     virtual bool get_element_value(element* el, tool::value& out, unsigned flag);

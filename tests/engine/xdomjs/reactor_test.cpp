@@ -378,23 +378,11 @@ TEST(reactor_windowless, the_reactor_object_and_jsx_work_without_a_window) {
 
 // --- the script view: updates, window handlers, the "reactor" behavior ---------
 
-// Update requests reach the Reactor as the script view hands them over.
+// Behavior events reach the document, where the script view hands the
+// Reactor its update requests and error events.
 class reactor_window : public serving_window_over<qjs::xview> {
 public:
     reactor_window() { dispatch_behavior_events = true; }
-    bool on_element_event(html::element* el, html::event_behavior& e) override {
-        if (e.event_code() == qjs::RX_UPDATE_REQUEST && !e.is_sinking() && e.target.get() == el && el->doc()) {
-            qjs::xcontext c(el->doc());
-            qjs::rx_do_component_update(c, el, e.reason());
-            return true;
-        }
-        // A patch's error goes up to the component hosts on its way.
-        if (e.event_code() == qjs::RX_COMPONENT_ERROR && !e.is_sinking() && el->component_host && el->doc()) {
-            qjs::xcontext c(el->doc());
-            if (qjs::rx_do_component_error(c, el, e.get_data(), e.source())) return true;
-        }
-        return serving_window_over<qjs::xview>::on_element_event(el, e);
-    }
 };
 
 class reactor_view_test : public document_test_over<reactor_window> {
@@ -481,6 +469,86 @@ TEST_F(reactor_view_test, a_component_throwing_in_a_patch_sends_one_error) {
     for (const std::string& l : out->lines) EXPECT_EQ(l.find("boom"), std::string::npos) << l;
     // Called by a script, the patch answers null.
     EXPECT_EQ(eval_text("String(h.patch(<div><F/></div>))"), "null");
+}
+
+// --- values bound to signals ----------------------------------------------------
+
+// A behavior keeping the value it is given, counting the sets.
+class held_value : public html::ctl {
+public:
+    bool set_value(html::view&, html::element*, const tool::value& v) override {
+        value = v;
+        ++sets;
+        return true;
+    }
+    bool get_value(html::view&, html::element*, tool::value& out) override {
+        out = value;
+        return true;
+    }
+    tool::value value;
+    int sets = 0;
+};
+
+class held_value_factory : public html::ctl_factory {
+public:
+    held_value_factory() : ctl_factory("held-value") {}
+    html::ctl* create(html::element*) override { return new held_value(); }
+};
+
+class bound_value_test : public reactor_view_test {
+protected:
+    void SetUp() override {
+        reactor_view_test::SetUp();
+        html::ctl_factory::add(new held_value_factory());
+        load("<html><head><style>.held { behavior: held-value }</style></head><body>"
+             "<div id=run><span id=v class=held></span><input id=plain value=x></div></body></html>");
+    }
+    void TearDown() override {
+        html::ctl_factory::remove(tool::chars("held-value"));
+        reactor_view_test::TearDown();
+    }
+    held_value& behavior_of(const char16_t* id) {
+        html::element* el = w->doc()->find_by_id(tool::wchars(id, std::char_traits<char16_t>::length(id)), true, false);
+        auto* b = el ? dynamic_cast<held_value*>(el->behavior.get()) : nullptr;
+        EXPECT_TRUE(b);
+        static held_value none;
+        return b ? *b : none;
+    }
+};
+
+TEST_F(bound_value_test, an_element_shows_its_signal_and_its_input_goes_back) {
+    EXPECT_EQ(eval_text("globalThis.s = Reactor.signal('one'); globalThis.v = document.getElementById('v'); "
+                        "globalThis.seen = []; Reactor.effect(() => seen.push(s.value)); "
+                        "v.value = s; [v.value, s.valueElements.length, s.valueElements[0] === v].join()"),
+              "one,1,true");
+    eval("s.value = 'two'");
+    EXPECT_EQ(behavior_of(u"v").value.get(u"").chars(), tool::wchars(u"two"));
+    int sets = behavior_of(u"v").sets;
+
+    // The element's own value change goes into the signal, and the signal
+    // does not set the same value back.
+    behavior_of(u"v").value = tool::value(tool::ustring(u"typed"));
+    html::event_behavior input(w->doc()->find_by_id(tool::wchars(u"v", 1), true, false),
+                               w->doc()->find_by_id(tool::wchars(u"v", 1), true, false), html::INPUT_CHANGED, 0);
+    w->send_behavior_event(input);
+    EXPECT_EQ(eval_text("[s.value, seen.join()].join()"), "typed,one,two,typed");
+    EXPECT_EQ(behavior_of(u"v").sets, sets);
+
+    // Another signal replaces the binding.
+    eval("globalThis.t = Reactor.signal(5); v.value = t; s.value = 'later'");
+    EXPECT_EQ(eval_text("v.value"), "5");
+    EXPECT_EQ(eval_text("t.value = 6; v.value"), "6");
+}
+
+TEST_F(bound_value_test, jsx_values_bind_and_an_element_without_behavior_takes_the_value_once) {
+    eval("globalThis.s = Reactor.signal('a'); const run = document.getElementById('run'); "
+         "run.append(<span id='j' class='held' value={s}/>); globalThis.j = document.getElementById('j');");
+    EXPECT_EQ(eval_text("[j.value, s.valueElements[0] === j].join()"), "a,true");
+    EXPECT_EQ(eval_text("s.value = 'b'; j.value"), "b");
+    // Nowhere to keep the binding: the text is the value, not the signal.
+    EXPECT_EQ(eval_text("const p = document.getElementById('plain'); p.value = s; "
+                        "s.value = 'c'; [p.getAttribute('value'), s.valueElements.length].join()"),
+              "b,1");
 }
 
 // --- animations on the manual clock -----------------------------------------------
@@ -628,7 +696,8 @@ TEST_F(reactor_view_test, a_reactor_element_mounts_a_module_component) {
 }
 
 // The sample: cards from a function and a class component, a summary
-// appended, and a clock mounted by a <reactor> element from its module.
+// appended, a clock mounted by a <reactor> element from its module, and
+// components that render again when their signals change.
 TEST_F(reactor_view_test, the_reactor_sample_builds_its_cards_and_mounts_its_clock) {
     const std::string dir = OSTREL_SAMPLES_DIR "/reactor/";
     auto read = [&](const char* name) {
@@ -636,7 +705,8 @@ TEST_F(reactor_view_test, the_reactor_sample_builds_its_cards_and_mounts_its_clo
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
     const std::string base = "file://" + dir;
-    for (const char* name : {"cards.js", "clock.js", "live.js", "style.css"}) w->files[base + name] = read(name);
+    for (const char* name : {"cards.js", "clock.js", "live.js", "bound.js", "style.css"})
+        w->files[base + name] = read(name);
     load(read("index.htm"), (base + "index.htm").c_str());
     idle();
     EXPECT_EQ(eval_text("Array.from(document.querySelectorAll('#cards > .card'), c => c.id + ':' + c.className).join()"),
@@ -653,8 +723,18 @@ TEST_F(reactor_view_test, the_reactor_sample_builds_its_cards_and_mounts_its_clo
     EXPECT_EQ(eval_text("globalThis.listed = Array.from(document.querySelectorAll('#order > li')); "
                         "listed.map(l => l.innerText).join()"),
               "Apples,Bananas,Cherries,Dates,Figs");
+    EXPECT_EQ(eval_text("globalThis.uptime = document.querySelector('.uptime'); "
+                        "[uptime.innerText, document.querySelector('.greeting').innerText].join('|')"),
+              "Running for 0 seconds|The greeting: HELLO, WORLD!");
     w->deliver_element_timers = true;
     w->advance(2000);
+    idle();
+    // The hosts that read the signals were rendered again in place.
+    w->advance(1000);
+    idle();
+    EXPECT_EQ(eval_text("[document.querySelector('.uptime').innerText, document.querySelector('.uptime') === uptime, "
+                        "document.querySelector('.greeting').innerText].join()"),
+              "Running for 3 seconds,true,The greeting: hello, world.");
     for (uint32_t t = w->now + 1; t <= 2600; ++t) {
         w->now = t;
         w->do_animation(t);
