@@ -3,6 +3,7 @@
 // TBODY of a fixed table measures its first row only and gives every row
 // that height.
 #include <algorithm>
+#include "html/css/keyword_tables.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
@@ -47,6 +48,21 @@ bool real_cell(const block_table_body::cell_entry& e) {
 int height_flex(const element& c, bool spanning) {
     const size_v& h = c.style->height;
     return h.is_flex() || spanning ? vflex(h) : 0;
+}
+
+// A cell's minimum height. An element that clips or scrolls may be squeezed
+// below its content where its container hands out more room by weights, but
+// a row takes no more than its minimum: a clipping cell whose height is not
+// set keeps its content's height (up to its max-height), as a block does.
+int cell_min_height(view& v, element& cell) {
+    const sizei zero{0, 0};
+    const int h = cell.min_height(v, zero);
+    const html::style& s = *cell.style;
+    if (s.height.is_defined() || s.overflow_y.val(0) <= OVERFLOW_VISIBLE) return h;
+    int content = cell.min_content_height(v);
+    const int mx = cell.max_height(v, zero); // none is below 0
+    if (mx > 0) content = std::min(content, mx);
+    return std::max(h, content);
 }
 
 void raise(int32_t& field, int64_t value) {
@@ -144,7 +160,7 @@ int block_table_body::layout_width(view& v, element& el, int width) const {
             }
             int Y = cell.borpad_int_y_extra(v);
             int maxh = no_max(cell.max_height(v, zero));
-            raise(row.min, int64_t(cell.min_height(v, zero)) + Y);
+            raise(row.min, int64_t(cell_min_height(v, cell)) + Y);
             raise(row.flex, height_flex(cell, false));
             raise(row.max, maxh == UNDEFINED_INT ? Y : int64_t(maxh) + Y);
         }
@@ -161,7 +177,7 @@ int block_table_body::layout_width(view& v, element& el, int width) const {
             table::spread sp(b - a + 1);
             for (int i = a; i <= b; ++i)
                 sp.add(d->rows[i].min, d->rows[i].max, d->rows[i].flex);
-            sp.widen_min(int64_t(cell.min_height(v, zero)) + Y);
+            sp.widen_min(int64_t(cell_min_height(v, cell)) + Y);
             sp.widen_max(int64_t(pos_value(no_max(cell.max_height(v, zero)))) + Y);
             sp.widen_flex(height_flex(cell, true));
         }
@@ -300,7 +316,7 @@ int block_table_body::layout_width_fixed(view& v, element& el, int width) const 
         size_cell_width(v, cell, e, cols, SX, collapsed);
         int Y = cell.cell_int_y_extra(v, collapsed);
         row_def& target = d->rows[e.row0];
-        raise(target.min, int64_t(Y) + cell.min_height(v, zero));
+        raise(target.min, int64_t(Y) + cell_min_height(v, cell));
         raise(target.max, int64_t(Y) + pos_value(no_max(cell.max_height(v, zero))));
         raise(target.flex, height_flex(cell, false));
     }

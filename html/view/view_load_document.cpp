@@ -260,8 +260,19 @@ bool view::construct_element_from_html(tool::bytes html, tool::handle<element>& 
     in.code_page = istream::CP_UTF8;
     in.decoder = get_char_utf8;
     bool ok = insert_html(this, in, d, at, SE_APPEND, 0);
-    if (ok && container->children.size() == 1 && container->children[0]->is_element()) {
-        tool::handle<element> only(static_cast<element*>(container->children[0].get()));
+    // The one element of the fragment; the blank text and comments around it
+    // (a file's closing line break) do not make it a list of nodes.
+    element* one = nullptr;
+    for (const auto& c : container->children) {
+        if (c->is_space()) continue;
+        if (one || !c->is_element()) {
+            one = nullptr;
+            break;
+        }
+        one = static_cast<element*>(c.get());
+    }
+    if (ok && one) {
+        tool::handle<element> only(one);
         only->remove(false, this);
         el = only;
     } else

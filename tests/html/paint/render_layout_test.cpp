@@ -247,3 +247,31 @@ TEST(render_layout, an_absolute_inline_leaves_the_flow_at_its_static_place) {
     auto without = dark_columns(*img, recti(0, b.s.y, 300, b.s.y + line));
     EXPECT_EQ(with_abs, without);
 }
+
+// A cell that clips its content still takes the height of its content: the
+// row is as tall as its plain neighbour and the text is drawn, cut at the
+// cell's edge when it is too long for it. A clipping block does the same.
+TEST(render_layout, a_clipping_cell_holds_its_content) {
+    std::string p = page("<style>td { border: 1px solid #ccc } #c td { overflow: hidden }"
+                         " #d td { width: 120px; white-space: nowrap; overflow: hidden;"
+                         " text-overflow: ellipsis; padding: 4px }</style>"
+                         "<table><tr><td id=e>plain</td><td>short</td></tr></table>"
+                         "<table id=c><tr><td id=c1>clipped</td><td id=c2>short</td></tr></table>"
+                         "<table id=d><tr><td id=d1>all of them with a long long text</td><td>short</td></tr></table>"
+                         "<div id=b style='overflow:hidden'>block</div>");
+    laid_out_page pg(p.c_str(), 600, 300);
+    const recti e = pg.box(u"e"), c1 = pg.box(u"c1"), c2 = pg.box(u"c2"), d1 = pg.box(u"d1"), b = pg.box(u"b");
+    ASSERT_GT(e.height(), 10);
+    EXPECT_EQ(c1.height(), e.height());
+    EXPECT_EQ(c2.height(), e.height());
+    EXPECT_EQ(d1.height(), e.height() + 8);
+    EXPECT_EQ(d1.width(), 120 + 8 + 2);
+    EXPECT_EQ(b.height(), e.height() - 2);
+    tool::handle<raster::image> img = paint(p.c_str(), 600, 300);
+    ASSERT_TRUE(img);
+    EXPECT_GT(dark_pixels(*img, c1), 20) << "the clipped cell's text";
+    EXPECT_GT(dark_pixels(*img, d1), 20) << "the ellipsized cell's text";
+    auto [first, last] = dark_columns(*img, recti(d1.s.x, d1.s.y, d1.e.x + 1, d1.e.y));
+    EXPECT_LE(last, d1.e.x - 4) << "the text is cut inside the padding";
+    EXPECT_GT(last, d1.e.x - 20) << "and fills the cell up to its end";
+}

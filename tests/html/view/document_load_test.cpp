@@ -198,6 +198,22 @@ TEST(document_load, construct_element_from_html) {
     ASSERT_TRUE(el);
     EXPECT_EQ(el->tag, unsigned(html::tag::DIV));
     EXPECT_EQ(el->children.size(), 2);
+
+    // Blank text and comments around one element (a file's last line break)
+    // still give that element; real text beside it keeps the div.
+    static const struct {
+        const char* html;
+        unsigned tag;
+    } cases[] = {{"\n <menu><li>a</li></menu>\n", html::tag::MENU},
+                 {"<!-- c --><menu></menu>\r\n", html::tag::MENU},
+                 {"<menu></menu> text", html::tag::DIV},
+                 {"text", html::tag::DIV}};
+    for (const auto& c : cases) {
+        el = nullptr;
+        EXPECT_TRUE(w->construct_element_from_html(bytes_of(c.html), el)) << c.html;
+        ASSERT_TRUE(el) << c.html;
+        EXPECT_EQ(el->tag, c.tag) << c.html;
+    }
 }
 
 TEST(document_load, set_element_html_detects_utf16) {

@@ -364,6 +364,43 @@ TEST_F(popups, context_menu) {
     EXPECT_EQ(w->made.back()->frame.s, pointi(150, 180));
 }
 
+// The stock menu of a text area comes from a built-in resource: it is built
+// outside the document and must be styled and measured as a menu in it is.
+TEST_F(popups, a_context_menu_loaded_by_url_is_laid_out) {
+    w->load_html(bytes_of("<style>body { margin: 0 } textarea { width: 200px; height: 100px }</style>"
+                          "<body><textarea id=t></textarea>"),
+                 "y.htm");
+    w->on_size({800, 600});
+    w->commit_update(false);
+    w->doc()->measure(*w, w->client_size);
+    element* t = at(u"t");
+    ASSERT_TRUE(t);
+    w->on_mouse(2, 0, 0, {20, 20}, 4);
+    ASSERT_EQ(w->hover_element.ptr(), t);
+    ASSERT_TRUE(w->on_context_menu({20, 20}));
+    ASSERT_FALSE(w->made.empty());
+    element* menu = w->made.back()->root();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->tag_id(), html::tag::MENU);
+    const recti box = menu->border_box(*w, element::TO_VIEW);
+    const html::sizei frame = w->made.back()->frame.size();
+    int items = 0, heights = 0;
+    for (auto& c : menu->children) {
+        element* li = c->element_of();
+        if (!li || li->tag_id() != html::tag::LI) continue;
+        ++items;
+        const recti r = li->border_box(*w, element::TO_VIEW);
+        EXPECT_GT(r.height(), 0) << items; // no font here: the padding
+        EXPECT_GT(r.width(), 20) << items;
+        heights += r.height();
+        EXPECT_EQ(r & box, r) << items;
+    }
+    EXPECT_EQ(items, 5);
+    EXPECT_GE(frame.y, heights);
+    EXPECT_GT(frame.x, 20);
+    w->close_popup(menu, false);
+}
+
 TEST_F(popups, context_menu_none_marks_the_event_handled) {
     element* plain = at(u"plain");
     html::event_behavior e(nullptr, plain, 0x10, 1);
