@@ -1,7 +1,6 @@
 #include "osx/window.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
-#include "html/dom/element_geometry_util.h"
 #include "html/dom/selector_context.h"
 #include "osx/application.h"
 #include "osx/popup.h"
@@ -297,18 +296,6 @@ tool::handle<view> create_frame(const html::window_params& params) {
     v->set_frame_type(fa.frame_type == html::int_undefined ? 0 : fa.frame_type);
     // A script window is not resizeable unless its document asks for it.
     v->set_resizeable(html::is_set(fa.resizable));
-    if (fa.minimizable == 0) v->set_minimizable(false);
-    if (fa.maximizable == 0) v->set_maximizable(false);
-    if (html::document* d = v->doc()) {
-        const html::sizei base = v->screen_workarea().size();
-        auto px = [&](const html::size_v& len, bool vertical) {
-            return len.is_defined() ? html::geometry::pixels_or_0(*v, *d, len, base, vertical) : 0;
-        };
-        html::sizei mn(px(fa.min_width, false), px(fa.min_height, true));
-        html::sizei mx(px(fa.max_width, false), px(fa.max_height, true));
-        if (mn.x || mn.y) v->set_min_size(mn);
-        if (mx.x || mx.y) v->set_max_size(mx);
-    }
     if (!html::is_set(v->moved) && !place.is_empty()) w->set_frame(place);
     return v;
 }

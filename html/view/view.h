@@ -405,6 +405,10 @@ public:
     virtual bool on_unload(document* d);
     // The root element's "window-state" attribute becomes the window's state.
     virtual void apply_window_state_attribute(document* d);
+    // The root's frame type, abilities and size limits (a limit only with
+    // both of its lengths) go to the window of a popup, tool, frame or
+    // dialog view; others ignore them.
+    virtual void apply_frame_attributes(document* d);
     // Parses the bytes into a detached div of the element's (else the view's)
     // document; `el` gets the single element parsed, detached, or the div
     // holding them all. False without a document.

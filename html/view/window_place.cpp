@@ -75,6 +75,37 @@ void view::required_frame_attributes(frame_attributes& fa) {
     if (read_attr(d, "window-alignment", s) && tool::parse_int(s.c_str(), n)) fa.alignment = n;
 }
 
+void view::apply_frame_attributes(document* d) {
+    if (!d || d != doc()) return;
+    switch (window_type) {
+    case POPUP_WINDOW:
+    case TOOL_WINDOW:
+    case FRAME_WINDOW:
+    case DIALOG_WINDOW: break;
+    default: return;
+    }
+    frame_attributes fa;
+    required_frame_attributes(fa);
+    if (given(fa.frame_type)) set_frame_type(fa.frame_type);
+    if (fa.resizable != 255) {
+        set_resizeable(fa.resizable != 0);
+        set_minimizable((fa.minimizable != 255 ? fa.minimizable : fa.resizable) != 0);
+        set_maximizable((fa.maximizable != 255 ? fa.maximizable : fa.resizable) != 0);
+    } else {
+        if (fa.minimizable != 255) set_minimizable(fa.minimizable != 0);
+        if (fa.maximizable != 255) set_maximizable(fa.maximizable != 0);
+    }
+    const sizei base = screen_workarea().size();
+    auto limit = [&](const size_v& w, const size_v& h, sizei& out) {
+        if (!w.is_defined() || !h.is_defined()) return false;
+        out = sizei(geometry::pixels_or_0(*this, *d, w, base, false), geometry::pixels_or_0(*this, *d, h, base, true));
+        return true;
+    };
+    sizei sz;
+    if (limit(fa.min_width, fa.min_height, sz)) set_min_size(sz);
+    if (limit(fa.max_width, fa.max_height, sz)) set_max_size(sz);
+}
+
 recti view::default_place(const window_params& p) {
     const bool has_x = given(p.x), has_y = given(p.y);
     view* parent = p.parent;
