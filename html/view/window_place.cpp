@@ -4,6 +4,7 @@
 #include "gool/name.h"
 #include "html/dom/document.h"
 #include "html/dom/element_geometry_util.h"
+#include "html/dom/selector_context.h"
 #include "html/view/popup_placement.h"
 #include "html/view/view.h"
 #include "osx/window_params.h"
@@ -104,6 +105,7 @@ void view::apply_frame_attributes(document* d) {
     sizei sz;
     if (limit(fa.min_width, fa.min_height, sz)) set_min_size(sz);
     if (limit(fa.max_width, fa.max_height, sz)) set_max_size(sz);
+    if (element* t = find_first(this, d, u":root>head>title", false, false)) set_window_title(t->get_text(*this));
 }
 
 recti view::default_place(const window_params& p) {
