@@ -195,6 +195,33 @@ public:
     // The mouse event being dispatched, null outside its handler.
     const desktop::input* current_event = nullptr;
 
+    // --- Window behaviours (view_window.cpp): kept here and handed to the
+    // native window as window-manager hints and functions.
+    // The view's own setting, then the window manager's frame only for 0;
+    // false for windows that have no frame of their own (types 0, 1, 4, 7).
+    bool set_frame_type(int type) override;
+    // +infinity, NaN or a ratio not above 0 removes it.
+    void aspect_ratio(float ratio) override;
+    // +infinity when there is none.
+    float aspect_ratio() override { return ratio; }
+    // A component of 0 is no limit on that axis; the getters answer false
+    // unless both axes are limited.
+    void set_min_size(html::sizei sz) override;
+    void set_max_size(html::sizei sz) override;
+    bool get_min_size(html::sizei& out) override;
+    bool get_max_size(html::sizei& out) override;
+    bool set_topmost(bool on) override;
+    bool get_topmost() override { return topmost; }
+    bool set_minimizable(bool on) override;
+    bool get_minimizable() override { return minimizable; }
+    bool set_maximizable(bool on) override;
+    bool get_maximizable() override { return maximizable; }
+    // 1 informational, 2 critical: the urgency hint, after cancelling a
+    // pending request; any other mode only cancels. True.
+    bool request_attention(int mode);
+    int32_t attention = html::int_undefined; // the pending request's mode
+    html::recti screen_workarea_at(int index) override;
+
     // --- Drawing. The back end's window renders frames through its device.
     // The graphics being painted into while a frame is drawn.
     gool::graphics* surface() override { return current_surface; }
@@ -222,6 +249,10 @@ private:
     tool::hash_table<unsigned long long, tool::handle<hot_key>> hot_keys{8};
     gool::graphics* current_surface = nullptr;
     tool::handle<gool::image> icon;
+    float ratio = __builtin_inff();
+    html::sizei min_size, max_size;
+    bool topmost = false, minimizable = true, maximizable = true;
+    void push_size_hints();
     void animation_step();
 };
 

@@ -3,6 +3,7 @@
 // to the native view's desktop window; a view that no native view carries
 // answers from its own record, and a bare view from its place in the host.
 #include <algorithm>
+#include <cmath>
 #include "gool/bitmap.h"
 #include "gool/image.h"
 #include "osx/screens.h"
@@ -191,6 +192,91 @@ bool view::set_focus(html::element* el, int cause, bool force) {
 void view::enable_ime(bool on) {
     ime_state = on ? 1 : 0;
     if (desktop::window* w = native_window()) w->enable_ime(on);
+}
+
+// ---- window behaviours
+
+bool view::set_frame_type(int type) {
+    switch (window_type) {
+    case 0:
+    case html::TOOLTIP_WINDOW:
+    case html::HOSTED_VIEW:
+    case html::PRINT_TARGET: return false;
+    default: break;
+    }
+    html::view::set_frame_type(type);
+    // X11 has no title bar to draw under: every custom frame is undecorated.
+    if (desktop::window* w = native_window()) w->set_decorated(type == 0);
+    return true;
+}
+
+void view::push_size_hints() {
+    if (desktop::window* w = native_window()) w->set_size_hints(min_size, max_size, std::isfinite(ratio) ? ratio : 0);
+}
+
+void view::aspect_ratio(float r) {
+    ratio = std::isfinite(r) && r > 0 ? r : __builtin_inff();
+    push_size_hints();
+}
+
+void view::set_min_size(html::sizei sz) {
+    min_size = html::sizei(std::max(sz.x, 0), std::max(sz.y, 0));
+    push_size_hints();
+}
+
+void view::set_max_size(html::sizei sz) {
+    max_size = html::sizei(std::max(sz.x, 0), std::max(sz.y, 0));
+    push_size_hints();
+}
+
+bool view::get_min_size(html::sizei& out) {
+    if (min_size.x == 0 || min_size.y == 0) return false;
+    out = min_size;
+    return true;
+}
+
+bool view::get_max_size(html::sizei& out) {
+    if (max_size.x == 0 || max_size.y == 0) return false;
+    out = max_size;
+    return true;
+}
+
+bool view::set_topmost(bool on) {
+    topmost = on;
+    desktop::window* w = native_window();
+    if (w) w->set_keep_above(on);
+    return w != nullptr;
+}
+
+bool view::set_minimizable(bool on) {
+    minimizable = on;
+    if (desktop::window* w = native_window()) w->set_functions(minimizable, maximizable);
+    return true;
+}
+
+bool view::set_maximizable(bool on) {
+    maximizable = on;
+    if (desktop::window* w = native_window()) w->set_functions(minimizable, maximizable);
+    return true;
+}
+
+bool view::request_attention(int mode) {
+    desktop::window* w = native_window();
+    if (attention != html::int_undefined) {
+        if (w) w->set_urgent(false);
+        attention = html::int_undefined;
+    }
+    if (mode == 1 || mode == 2) {
+        if (w) w->set_urgent(true);
+        attention = mode;
+    }
+    return true;
+}
+
+html::recti view::screen_workarea_at(int index) {
+    html::screen_info si;
+    if (html::get_screen_info(index, si) || html::get_screen_info(0, si)) return si.workarea;
+    return screen_workarea();
 }
 
 // ---- drawing

@@ -22,6 +22,7 @@
 #include <thread>
 #include "gool/color.h"
 #include "gool/resolution_provider.h"
+#include "html/css/size_v.h"
 #include "html/behaviors/event_handler.h"
 #include "html/dom/mounted_archives.h"
 #include "html/dom/types.h"
@@ -137,17 +138,23 @@ struct gesture {
     float rotation = 0;
 };
 
-// The window-frame attributes of a document's root element.
-// todo: the lengths (window-width and the others) come with element windows.
+// The window-frame attributes of a document's root element; what is not
+// set stays undefined (0x80000000, 255 for the booleans, unset lengths).
 struct frame_attributes {
     int32_t frame_type = int_undefined; // 0 standard, 1 transparent, 2 solid, 3 solid with shadow, 4 extended
     int32_t resizable = 255;
     int32_t minimizable = 255;
     int32_t maximizable = 255;
     int32_t blur_behind = int_undefined;
+    size_v width, height;
     int32_t alignment = int_undefined;
     int32_t corners = int_undefined;
+    size_v min_width, min_height, max_width, max_height;
 };
+
+// The frame type that "window-frame" names, else the older "custom-frame";
+// int_undefined when neither is given.
+int32_t frame_type_of(const element* root);
 
 class view : public iwindow, public pump, public gool::resolution_provider, public event_handler {
 public:
@@ -398,6 +405,10 @@ public:
     virtual bool on_unload(document* d);
     // The root element's "window-state" attribute becomes the window's state.
     virtual void apply_window_state_attribute(document* d);
+    // The root's frame type, abilities and size limits (a limit only with
+    // both of its lengths) go to the window of a popup, tool, frame or
+    // dialog view; others ignore them.
+    virtual void apply_frame_attributes(document* d);
     // Parses the bytes into a detached div of the element's (else the view's)
     // document; `el` gets the single element parsed, detached, or the div
     // holding them all. False without a document.
@@ -713,11 +724,22 @@ public:
     virtual int is_on_active_space() { return 255; }
     // The frame attributes of the document's root element; fields whose
     // attribute is absent keep what the caller put there.
-    // todo: reading the attributes comes with element windows.
-    virtual void required_frame_attributes(frame_attributes& fa) {}
-    // The rectangle of a new window in screen pixels; empty while unknown.
-    // todo: placement comes with element windows.
-    virtual recti default_place(const window_params& params) { return recti(); }
+    virtual void required_frame_attributes(frame_attributes& fa);
+    // The rectangle of a new window's frame in screen pixels, from the
+    // parameters' x, y, width, height (int_undefined: not given), alignment
+    // and screen, and the document's frame attributes. Sets the frame type.
+    virtual recti default_place(const window_params& params);
+    // The frame type the view was given (0 standard); the platform
+    // overrides both and calls the setter here first.
+    bool set_frame_type(int type) override {
+        stored_frame_type = type;
+        return true;
+    }
+    int get_frame_type() const override { return stored_frame_type; }
+    int32_t stored_frame_type = 0;
+    // The work area of screen `index`, the first screen's for a bad index
+    // (platform); this window's own without screens.
+    virtual recti screen_workarea_at(int index) { return screen_workarea(); }
     // Re-places the element windows after a layout change (platform).
     virtual void replace_windowed() {}
     // The window frame's thickness around the client area {left, top, right, bottom}.

@@ -114,7 +114,7 @@ void view::parse_html(istream& in) {
         mutator_scope scope(*this, d);
         html::parse_html(this, in, d, nullptr, nullptr);
     }
-    // todo: frame attributes come with element windows.
+    apply_frame_attributes(d);
     // The parse queued the new document's model change (its sheets, its
     // content); applied here, before the measure, the page is styled and laid
     // out once, and the first paint does not drop and rebuild all of it.

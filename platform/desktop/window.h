@@ -146,6 +146,13 @@ public:
     // The window's icon from a premultiplied bitmap; false when it cannot.
     virtual bool set_icon(gool::bitmap* bmp) { return false; }
 
+    // The client area's size limits (0: no limit on that axis) and the
+    // width over height it keeps (0: none), as window-manager hints.
+    virtual void set_size_hints(sizei min, sizei max, float aspect) {}
+    // Whether the window manager offers to minimise and to maximise it.
+    virtual void set_functions(bool minimizable, bool maximizable) {}
+    // Asks the user to look at the window (the urgency hint) or stops asking.
+    virtual void set_urgent(bool on) {}
     // With force the window goes at once; else the sink is asked first.
     virtual void close(bool force) = 0;
     // Marks the client rectangle for repaint / draws what is marked now.

@@ -47,6 +47,9 @@ public:
     bool resizable() override { return top && gtk_window_get_resizable(gw()); }
     void set_keep_above(bool on) override { if (top) gtk_window_set_keep_above(gw(), on); }
     void set_decorated(bool on) override { if (top) gtk_window_set_decorated(gw(), on); }
+    void set_size_hints(sizei min, sizei max, float aspect) override;
+    void set_functions(bool minimizable, bool maximizable) override;
+    void set_urgent(bool on) override { if (top) gtk_window_set_urgency_hint(gw(), on); }
     bool set_icon(gool::bitmap* bmp) override;
     void close(bool force) override;
     void invalidate(const recti& r) override;
@@ -86,6 +89,39 @@ public:
     static void on_commit(GtkIMContext*, const char* text, gtk_window* self);
     static void on_preedit(GtkIMContext*, gtk_window* self);
 };
+
+void gtk_window::set_size_hints(sizei min, sizei max, float aspect) {
+    if (!top) return;
+    GdkGeometry g{};
+    unsigned mask = 0;
+    if (min.x > 0 || min.y > 0) {
+        g.min_width = std::max(min.x, 1);
+        g.min_height = std::max(min.y, 1);
+        mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (max.x > 0 || max.y > 0) {
+        g.max_width = max.x > 0 ? max.x : G_MAXSHORT;
+        g.max_height = max.y > 0 ? max.y : G_MAXSHORT;
+        mask |= GDK_HINT_MAX_SIZE;
+    }
+    if (aspect > 0) {
+        g.min_aspect = g.max_aspect = aspect;
+        mask |= GDK_HINT_ASPECT;
+    }
+    gtk_window_set_geometry_hints(gw(), nullptr, &g, GdkWindowHints(mask));
+}
+
+void gtk_window::set_functions(bool minimizable, bool maximizable) {
+    if (!top) return;
+    gtk_widget_realize(top);
+    GdkWindow* w = gtk_widget_get_window(top);
+    if (!w) return;
+    unsigned f = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
+    if (gtk_window_get_resizable(gw())) f |= GDK_FUNC_RESIZE;
+    if (minimizable) f |= GDK_FUNC_MINIMIZE;
+    if (maximizable) f |= GDK_FUNC_MAXIMIZE;
+    gdk_window_set_functions(w, GdkWMFunction(f));
+}
 
 gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.client) {
     sink = s;

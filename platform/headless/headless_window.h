@@ -35,6 +35,16 @@ public:
     bool resizable() override { return spec.resizable; }
     void set_keep_above(bool on) override { spec.keep_above = on; }
     void set_decorated(bool on) override { spec.decorated = on; }
+    void set_size_hints(sizei min, sizei max, float ratio) override {
+        min_size = min;
+        max_size = max;
+        aspect = ratio;
+    }
+    void set_functions(bool min, bool max) override {
+        can_minimize = min;
+        can_maximize = max;
+    }
+    void set_urgent(bool on) override { urgent = on; }
     bool set_icon(gool::bitmap* bmp) override;
     void close(bool force) override;
     void invalidate(const recti& r) override;
@@ -69,6 +79,10 @@ public:
     bool ime_enabled = true;
     bool ime_takes_keys = false;
     tool::ustring caption;
+    sizei min_size, max_size; // the size hints, 0: none
+    float aspect = 0;
+    bool can_minimize = true, can_maximize = true;
+    bool urgent = false;
     pointi pointer_pos;
     recti dirty;
     tool::array<recti> invalidations; // every invalidate, in order
