@@ -640,8 +640,8 @@ public:
     virtual void stop_move_element(element* el) {}
     // Shows the element in a native window of its own (a WINDOW_TYPE; mode 5:
     // the element's window over its box), placed where `placement` answers in
-    // screen coordinates. Null when the platform makes none. todo: popups;
-    // the base makes none.
+    // screen coordinates. Null when the platform makes none; the base, which
+    // has no windowing, makes none.
     enum : int { ELEMENT_WINDOW_MODE = 5 };
     virtual tool::handle<iwindow> create_window(element* el, element* anchor, int window_type, int mode,
                                                 std::function<recti()> placement) {
