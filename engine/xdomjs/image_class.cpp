@@ -26,9 +26,17 @@ namespace qjs {
 
 JSClassID Image_class_id;
 
+namespace {
+void Image_finalizer(JSRuntime*, JSValue obj) {
+    if (auto* img = static_cast<gool::image*>(JS_GetOpaque(obj, Image_class_id))) img->release();
+}
+} // namespace
+
 JSValue wrap_image(JSContext* ctx, gool::image* img) {
-    // A runtime without the class (no Graphics registered) has no Image objects.
-    if (!img || !Image_class_id || !JS_IsRegisteredClass(JS_GetRuntime(ctx), Image_class_id)) return JS_NULL;
+    if (!img) return JS_NULL;
+    // A context without Graphics still hands images to the engine's members.
+    if (!Image_class_id || !JS_IsRegisteredClass(JS_GetRuntime(ctx), Image_class_id))
+        add_class(ctx, "Image", &Image_class_id, Image_finalizer);
     JSValue obj = JS_NewObjectClass(ctx, int(Image_class_id));
     if (JS_IsException(obj)) return obj;
     img->add_ref();
@@ -45,9 +53,8 @@ namespace {
 using sizef = gool::sizef;
 using sizei = gool::sizei;
 
-void Image_finalizer(JSRuntime*, JSValue obj) {
-    if (auto* img = static_cast<gool::image*>(JS_GetOpaque(obj, Image_class_id))) img->release();
-}
+// The colour a drawing surface over a bitmap takes for "leave the pixels".
+constexpr gool::argb no_fill = gool::make_argb(0, 175, 175, 175);
 
 // A body that may call into script: a script exception the call left pending
 // stays the exception of the entry function.
@@ -105,9 +112,11 @@ void call_image_painter(xcontext& c, gool::graphics* g, sizef scale, JSValueCons
 
 namespace {
 
-tool::handle<gool::graphics> surface_over(gool::bitmap* bmp, gool::argb fill) {
+// The surface never fills: a second fill over the bitmap's own would blend a
+// translucent colour with itself.
+tool::handle<gool::graphics> surface_over(gool::bitmap* bmp) {
     gool::application* a = gool::app();
-    return a ? a->create_bitmap_bits_graphics(bmp, fill, false) : tool::handle<gool::graphics>();
+    return a ? a->create_bitmap_bits_graphics(bmp, no_fill, false) : tool::handle<gool::graphics>();
 }
 
 // The pixels of a CSS length in the script's document.
@@ -173,7 +182,7 @@ JSValue Image_ctor(JSContext* ctx, JSValueConst new_target, int argc, JSValueCon
             if (JS_IsUndefined(painter)) throw om::type_error("no element and no painter callback provided");
             tool::handle<gool::bitmap> bmp = new_bitmap(size, fill);
             bmp->scale = scale;
-            if (tool::handle<gool::graphics> g = surface_over(bmp, fill)) call_image_painter(c, g, scale, painter);
+            if (tool::handle<gool::graphics> g = surface_over(bmp)) call_image_painter(c, g, scale, painter);
             bmp->touch();
             JS_SetOpaque(result.get(), bmp.detach());
             return result.tearoff();
@@ -201,7 +210,7 @@ JSValue Image_ctor(JSContext* ctx, JSValueConst new_target, int argc, JSValueCon
         if (lengths > 2 && fit.x > 0 && fit.y > 0 && fit != size) s = std::min(fit.x / size.x, fit.y / size.y);
         tool::handle<gool::bitmap> bmp = new_bitmap(sizef(size.x * s, size.y * s), fill);
         bmp->scale = sizef(s, s);
-        if (tool::handle<gool::graphics> g = surface_over(bmp, fill); g && v) {
+        if (tool::handle<gool::graphics> g = surface_over(bmp); g && v) {
             gool::pointi at = el->view_pos(*v);
             int depth = g->push_state();
             if (s != 1) g->scale(sizef(s, s), gool::pointf(0, 0));
@@ -282,9 +291,8 @@ JSValue update(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) 
         if (argc < 1 || !JS_IsFunction(ctx, argv[0])) throw om::type_error("painter is not a function");
         tool::handle<gool::bitmap> bmp(as_bitmap(img));
         if (!bmp) throw om::type_error("image is not a bitmap");
-        // The no-fill value keeps the pixels as they are.
-        gool::argb fill = has_colour ? cv.to_argb() : gool::make_argb(0, 175, 175, 175);
-        if (tool::handle<gool::graphics> g = surface_over(bmp, fill)) call_image_painter(c, g, sizef(0, 0), argv[0]);
+        if (has_colour) bmp->fill_color(cv.to_argb());
+        if (tool::handle<gool::graphics> g = surface_over(bmp)) call_image_painter(c, g, sizef(0, 0), argv[0]);
         bmp->touch();
         return JS_TRUE;
     });
