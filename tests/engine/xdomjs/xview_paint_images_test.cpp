@@ -138,13 +138,19 @@ TEST_F(image_test, loads_settle_their_promises) {
     open("");
     w->files["file:///app/text.txt"] = "plain text, no image";
     run(helpers);
-    run("var png = new Graphics.Image(3, 2, g => {}).toBytes();");
+    {
+        qjs::hvalue png = eval("new Graphics.Image(3, 2, g => {}).toBytes()");
+        size_t n = 0;
+        uint8_t* p = JS_GetArrayBuffer(ctx, &n, png.get());
+        ASSERT_TRUE(p && n > 8);
+        w->files["file:///app/a.png"] = std::string(reinterpret_cast<const char*>(p), n);
+    }
     check({{"Graphics.Image.load(5)", "TypeError: url or request expected"},
-           {"var out = []; for (const u of ['missing.png', 'text.txt'])"
+           {"var out = []; for (const u of ['a.png', 'missing.png', 'text.txt'])"
             " Graphics.Image.load('file:///app/' + u).then(i => out.push(i.width), e => out.push(e)); out.length",
             "0"}});
     complete_loads();
-    check({{"out.join(';')", "load failure 404;unknown image format"}});
+    check({{"out.join(';')", "3;load failure 404;unknown image format"}});
     // A load that completes after its document unloaded settles nothing.
     run("Graphics.Image.load('file:///app/late.png').then(() => {}, () => {})");
     ASSERT_EQ(w->held.size(), 1u);
