@@ -235,11 +235,20 @@ TEST_F(image_test, drawn_texts_and_elements_are_placed) {
     open("<div id=a style='width:10px; height:10px; background:blue'></div>");
     run(helpers);
     check({
-        // A box the size of the text's own box, centred on (10, 10): its middle is painted.
+        // Painted pixels left of and above (10, 10): only a text centred there has them.
         {"var t = new Graphics.Text('MMMM'); t.style = 'color: red; font-size: 8px';"
+         "var inked = (img, x0, y0, x1, y1) => { let n = 0; for (let y = y0; y < y1; ++y)"
+         " for (let x = x0; x < x1; ++x) n += img.colorAt(x, y).A > 0; return n > 0; };"
          "var a = paint(g => g.draw(t, {x: 10, y: 10, alignment: 5})); var b = paint(g => g.draw(t, {x: 10, y: 10}));"
-         "[px(a, 1, 1), px(b, 1, 1)].join(';')",
-         "0,0,0,0;0,0,0,0"},
+         "[inked(a, 0, 0, 10, 20), inked(a, 0, 0, 20, 10), inked(b, 0, 0, 10, 20), inked(b, 0, 0, 20, 10),"
+         " inked(b, 10, 10, 20, 20)].join()",
+         "true,true,false,false,true"},
+        // A fill colour replaces the text's own; a transparent one keeps it.
+        {"var ink = img => { let r = 0, g = 0; for (let y = 0; y < 20; ++y) for (let x = 0; x < 20; ++x)"
+         " { const c = img.colorAt(x, y); r += c.R; g += c.G; } return (r > 0) + '/' + (g > 0); };"
+         "var t2 = new Graphics.Text('MMMM'); t2.style = 'color: red; font-size: 8px';"
+         "[ink(paint(g => g.draw(t2, {fill: 'transparent'}))), ink(paint(g => g.draw(t2, {fill: 'lime'})))].join()",
+         "true/false,false/true"},
         {"var e = paint(g => g.draw(document.$('#a'), {x: 5, y: 5})); [px(e, 4, 4), px(e, 5, 5), px(e, 14, 14)].join(';')",
          "0,0,0,0;0,0,255,255;0,0,255,255"},
     });
