@@ -4,6 +4,7 @@
 #include "engine/xdomjs/class_table.h"
 #include "engine/xdomjs/graphics.h"
 #include "engine/xdomjs/graphics_values.h"
+#include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xcontext.h"
 #include "gool/bitmap.h"
@@ -25,28 +26,31 @@ using pointf = gool::pointf;
 using sizef = gool::sizef;
 using rectf = gool::rectf;
 using recti = gool::recti;
+using A = hruntime;
 
-// Option readers: an undefined property takes the default.
+// Option readers by the runtime's pre-made atoms: an undefined property
+// takes the default.
 struct options {
     JSContext* ctx;
     JSValueConst obj;
+    const uint32_t* atoms;
     bool given() const { return JS_IsObject(obj); }
-    hvalue get(const char* name) const {
-        return given() ? hvalue(JS_GetPropertyStr(ctx, obj, name)) : hvalue(JS_UNDEFINED);
+    hvalue get(unsigned name) const {
+        return given() ? hvalue(JS_GetProperty(ctx, obj, atoms[name])) : hvalue(JS_UNDEFINED);
     }
-    double number(const char* name, double def) const {
+    double number(unsigned name, double def) const {
         hvalue v = get(name);
         return JS_IsUndefined(v.get()) ? def : conv<double>::unwrap(ctx, v);
     }
-    int integer(const char* name, int def) const {
+    int integer(unsigned name, int def) const {
         hvalue v = get(name);
         return JS_IsUndefined(v.get()) ? def : conv<int>::unwrap(ctx, v);
     }
-    bool flag(const char* name, bool def) const {
+    bool flag(unsigned name, bool def) const {
         hvalue v = get(name);
         return JS_IsUndefined(v.get()) ? def : JS_ToBool(ctx, v.get()) > 0;
     }
-    gool::argb colour(const char* name) const {
+    gool::argb colour(unsigned name) const {
         hvalue v = get(name);
         return JS_IsUndefined(v.get()) ? 0 : conv<gool::argb>::unwrap(ctx, v);
     }
@@ -59,9 +63,9 @@ uint8_t opacity_byte(double v) {
 }
 
 void draw_text(xcontext& c, xgraphics* g, gool::graphics* s, gool::text_layout* t, const options& o) {
-    float x = float(o.number("x", 0)), y = float(o.number("y", 0));
-    gool::argb fill = o.colour("fill");
-    int alignment = o.integer("alignment", 0);
+    float x = float(o.number(A::ATOM_X, 0)), y = float(o.number(A::ATOM_Y, 0));
+    gool::argb fill = o.colour(A::ATOM_FILL);
+    int alignment = o.integer(A::ATOM_ALIGNMENT, 0);
     sizef k = dips_scale(g->view.ptr());
     k = sizef(1 / k.x, 1 / k.y);
     sizef box = t->get_box();
@@ -83,12 +87,12 @@ void draw_text(xcontext& c, xgraphics* g, gool::graphics* s, gool::text_layout* 
 
 void draw_image_option(xgraphics* g, gool::graphics* s, gool::image* img, const options& o) {
     gool::sizei d = img->dim();
-    float x = float(o.number("x", 0)), y = float(o.number("y", 0));
-    float w = float(o.number("width", d.x)), h = float(o.number("height", d.y));
+    float x = float(o.number(A::ATOM_X, 0)), y = float(o.number(A::ATOM_Y, 0));
+    float w = float(o.number(A::ATOM_WIDTH, d.x)), h = float(o.number(A::ATOM_HEIGHT, d.y));
     g->on_draw();
-    int sx = o.integer("srcX", 0), sy = o.integer("srcY", 0);
-    int sw = o.integer("srcWidth", d.x), sh = o.integer("srcHeight", d.y);
-    uint8_t op = opacity_byte(o.number("opacity", 1));
+    int sx = o.integer(A::ATOM_SRC_X, 0), sy = o.integer(A::ATOM_SRC_Y, 0);
+    int sw = o.integer(A::ATOM_SRC_WIDTH, d.x), sh = o.integer(A::ATOM_SRC_HEIGHT, d.y);
+    uint8_t op = opacity_byte(o.number(A::ATOM_OPACITY, 1));
     s->draw(img, rectf(pointf(x, y), pointf(x + w, y + h)), recti(gool::pointi(sx, sy), gool::pointi(sx + sw, sy + sh)), op);
 }
 
@@ -97,13 +101,13 @@ void draw_image_option(xgraphics* g, gool::graphics* s, gool::image* img, const 
 xgraphics* xgraphics_draw(xcontext& c, xgraphics* g, const hvalue& what, const hvalue& opts) {
     gool::graphics* s = g->get_gfx(c);
     if (!s) return g;
-    options o{c.ctx, opts.get()};
+    options o{c.ctx, opts.get(), c.known_atoms()};
     if (gool::path* p = path_ptr_of(c.ctx, what)) {
         tool::handle<gool::path> hold(p);
-        bool fill = o.flag("fill", false), stroke = o.flag("stroke", false);
+        bool fill = o.flag(A::ATOM_FILL, false), stroke = o.flag(A::ATOM_STROKE, false);
         if (!o.given()) fill = stroke = true;
         else fill = fill || !stroke;
-        pointf at(float(o.number("x", 0)), float(o.number("y", 0)));
+        pointf at(float(o.number(A::ATOM_X, 0)), float(o.number(A::ATOM_Y, 0)));
         g->on_draw();
         s->translate(at);
         s->draw_path(p, stroke, fill);
@@ -118,7 +122,7 @@ xgraphics* xgraphics_draw(xcontext& c, xgraphics* g, const hvalue& what, const h
         tool::handle<html::element> el(static_cast<html::element*>(n));
         html::view* v = g->view.ptr();
         if (!v) return g;
-        pointf at(float(o.number("x", 0)), float(o.number("y", 0)));
+        pointf at(float(o.number(A::ATOM_X, 0)), float(o.number(A::ATOM_Y, 0)));
         g->on_draw();
         int depth = g->push_state();
         sizef k = dips_scale(v);
