@@ -15,7 +15,6 @@
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xview.h"
-#include "gool/image.h"
 #include "html/view/event.h"
 #include "html/behaviors/ctl.h"
 #include "html/behaviors/month_view.h"
@@ -34,18 +33,7 @@ namespace qjs {
 
 JSClassID Request_class_id;
 
-PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }
-PENDING JSValue wrap_brush(JSContext*, gool::brush*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_native_functor(JSContext*, tool::native_functor_holder*) { return JS_UNDEFINED; }
-PENDING gool::image* image_ptr_of(JSValueConst) { return nullptr; }
-PENDING gool::brush* brush_ptr_of(JSValueConst) { return nullptr; }
-
-// Whole-object drawing and the layers of Graphics: nothing is drawn or opened.
-class xgraphics;
-PENDING xgraphics* xgraphics_draw(xcontext&, xgraphics* g, const hvalue&, const hvalue&) { return g; }
-PENDING xgraphics* xgraphics_draw_image(xcontext&, xgraphics* g, tool::handle<gool::image>, const hvalue*) { return g; }
-PENDING xgraphics* xgraphics_push_layer(xcontext&, xgraphics* g, int, JSValueConst*) { return g; }
-PENDING xgraphics* xgraphics_pop_layer(xcontext&, xgraphics* g) { return g; }
 
 // --- registrations of a document's context ---------------------------------
 
