@@ -32,8 +32,6 @@ namespace qjs {
 
 // --- the script classes of the other script subsystems ---------------------
 
-JSClassID Request_class_id;
-
 PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_brush(JSContext*, gool::brush*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_native_functor(JSContext*, tool::native_functor_holder*) { return JS_UNDEFINED; }
@@ -50,9 +48,6 @@ PENDING xgraphics* xgraphics_pop_layer(xcontext&, xgraphics* g) { return g; }
 // --- registrations of a document's context ---------------------------------
 
 PENDING void init_Tokenizer_class(context&) {}
-PENDING void init_Request_class(context&) {}
-PENDING void init_Response_class(context&) {}
-PENDING void init_WebSocket_class(context&) {}
 PENDING void init_Zip_class(context&) {}
 PENDING void init_debug_module(context&) {}
 PENDING void init_BJSON_class(context&) {}
@@ -61,10 +56,8 @@ PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
 
-// --- fetch, styles, animation frames: no listeners run, nothing is fetched
-// or formatted.
+// --- animation frames: no listeners run.
 
-PENDING hvalue request_fetch(xcontext&, const hvalue&, const hvalue&) { return hvalue(JS_UNDEFINED); }
 PENDING int64_t context::request_animation_frame(const hvalue&) { return 0; }
 PENDING bool context::cancel_animation_frame(int64_t) { return false; }
 
