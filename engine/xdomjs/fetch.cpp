@@ -79,14 +79,10 @@ void notify(xview& view, html::element* el, html::request* rq, const char* handl
     tool::handle<html::request> hold(rq);
     tool::handle<html::document> d(el ? el->doc() : view.doc());
     if (!d) return;
+    // A document without a context has run no script that could listen;
+    // none is made for it here (it may be on its way in or out).
     context* cx = context::inst(d);
-    if (!cx) {
-        try {
-            cx = context::create(&view, d);
-        } catch (const std::exception&) {
-            return;
-        }
-    }
+    if (!cx) return;
     JSContext* ctx = cx->ctx;
     hvalue target;
     if (el && el != view.doc()) target = hvalue(wrap_element(ctx, el));
