@@ -36,7 +36,6 @@ JSClassID Request_class_id;
 
 PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }
 PENDING JSValue wrap_brush(JSContext*, gool::brush*) { return JS_UNDEFINED; }
-PENDING JSValue wrap_native_functor(JSContext*, tool::native_functor_holder*) { return JS_UNDEFINED; }
 PENDING gool::image* image_ptr_of(JSValueConst) { return nullptr; }
 PENDING gool::brush* brush_ptr_of(JSValueConst) { return nullptr; }
 
@@ -53,10 +52,7 @@ PENDING void init_Tokenizer_class(context&) {}
 PENDING void init_Request_class(context&) {}
 PENDING void init_Response_class(context&) {}
 PENDING void init_WebSocket_class(context&) {}
-PENDING void init_Zip_class(context&) {}
 PENDING void init_debug_module(context&) {}
-PENDING void init_BJSON_class(context&) {}
-PENDING void init_NativeFunctor_class(context&) {}
 PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
