@@ -88,6 +88,13 @@ TEST_F(bjson, a_failed_record_is_reported_and_the_next_still_comes) {
     EXPECT_NE(out->lines.back().find("invalid version"), std::string::npos) << out->lines.back();
     EXPECT_EQ(run("feed([]) + ' ' + got.join()"), "true 2");
 
+    // a typed array whose buffer refers to the typed array itself
+    EXPECT_EQ(run("got = []; feed([0, 0, 0, 8, 4, 0, 0x0e, 2, 0, 0, 0x13, 0, ...rec(3)]) + ' ' + feed([]) + ' ' + got.join()"),
+              "false true 3");
+    // a property without a name holding the object itself
+    EXPECT_EQ(run("got = []; feed([0, 0, 0, 7, 4, 0, 8, 1, 0, 0x13, 0, ...rec(4)]) + ' ' + feed([]) + ' ' + got.join()"),
+              "false true 4");
+
     // a header declaring more than 256 MiB drops what is buffered
     out->lines.clear();
     EXPECT_EQ(run("got = []; feed([0x10, 0, 0, 1, 1, 2, 3])"), "false");
