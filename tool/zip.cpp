@@ -107,7 +107,10 @@ bool cabinet::is_zip_data(bytes data) {
 // password fails, and then `data` must not be served.
 static bool read_entry(unzFile uf, const unz_file_info& info, const char* password, array<unsigned char>& data) {
     if (info.uncompressed_size > max_entry_size) return false;
-    int rc = password && *password ? unzOpenCurrentFilePassword(uf, password) : unzOpenCurrentFile(uf);
+    // minizip decrypts whenever it is given a password: only entries marked
+    // encrypted get it, so the plain entries of the archive still read.
+    bool encrypted = (info.flag & 1) != 0;
+    int rc = encrypted && password && *password ? unzOpenCurrentFilePassword(uf, password) : unzOpenCurrentFile(uf);
     if (rc != UNZ_OK) {
         unzCloseCurrentFile(uf);
         return false;

@@ -31,15 +31,11 @@ namespace qjs {
 
 // --- the script classes of the other script subsystems ---------------------
 
-PENDING JSValue wrap_native_functor(JSContext*, tool::native_functor_holder*) { return JS_UNDEFINED; }
 
 // --- registrations of a document's context ---------------------------------
 
 PENDING void init_Tokenizer_class(context&) {}
-PENDING void init_Zip_class(context&) {}
 PENDING void init_debug_module(context&) {}
-PENDING void init_BJSON_class(context&) {}
-PENDING void init_NativeFunctor_class(context&) {}
 PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
