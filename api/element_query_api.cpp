@@ -111,10 +111,9 @@ void sort_children(html::view& view, html::element* parent, UINT first, UINT las
     held.reserve(b - a);
     for (size_t i = a; i < b; ++i) held.emplace_back(items[i].el);
     sort_items(items, a, b, cmp, param);
-    for (size_t i = a; i < b; ++i) {
-        // A comparator that changed the child list leaves it as it made it.
-        if (slots[i] >= parent->children.size() || items[i].el->parent.ptr() != parent) return;
-    }
+    // A comparator that changed the child list leaves it as it made it.
+    for (size_t i = a; i < b; ++i)
+        if (slots[i] >= parent->children.size() || parent->children[slots[i]].get() != held[i - a].get()) return;
     for (size_t i = a; i < b; ++i) {
         parent->children[slots[i]] = items[i].el;
         items[i].el->index = slots[i];

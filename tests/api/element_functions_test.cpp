@@ -1,6 +1,7 @@
 // Element geometry, capture, state, selector searches, sorting, swapping,
 // control types, values, script calls, popups and behavior assets, over a
 // real script view whose platform makes recording popup windows.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -342,6 +343,16 @@ TEST_F(element_functions, sorting_moves_only_the_element_children) {
     set_texts({"m", "d", "q", "a", "t", "k", "b", "x", "e", "r", "c", "w", "f"});
     ASSERT_EQ(OstrelSortElements_api(h(u"list"), 0, 0xFFFFFFFF, by_text, nullptr), 0);
     EXPECT_EQ(list_texts(), "a b c d e f k m q r t w x ");
+    // A longer list with many equal keys comes out ordered.
+    std::string html, expected;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 150; ++i) keys.push_back(std::to_string(100 + (i * 37) % 41));
+    for (const std::string& k : keys) html += "<li>" + k + "</li>";
+    ASSERT_EQ(OstrelSetElementHtml_api(h(u"list"), reinterpret_cast<const BYTE*>(html.data()), UINT(html.size()), 0), 0);
+    ASSERT_EQ(OstrelSortElements_api(h(u"list"), 0, 0xFFFFFFFF, by_text, nullptr), 0);
+    std::sort(keys.begin(), keys.end());
+    for (const std::string& k : keys) expected += k + " ";
+    EXPECT_EQ(list_texts(), expected);
 
     EXPECT_EQ(OstrelSortElements_api(h(u"list"), 0, 1, nullptr, nullptr), 4);
     EXPECT_EQ(OstrelSortElements_api(stale(), 0, 1, nullptr, nullptr), 2);
