@@ -35,6 +35,9 @@ unsigned sym(const char* name) { return gool::name::symbol(name); }
 // The attribute "inverted", else the style variable: true, false, or
 // undecided (-1).
 int read_inverted(const ctl& c, element* el) {
+    // A bare attribute (inverted="") is the boolean attribute's true, as the
+    // stock sheets' [inverted] selector reads it.
+    if (el->atts.exists(sym("inverted")) && !el->atts.get(sym("inverted")).length()) return 1;
     const tool::ustring text = c.get_attr(el, "inverted");
     if (!text.length()) return -1;
     const tool::value v = tool::value::from_string(text);

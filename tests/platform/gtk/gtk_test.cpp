@@ -727,6 +727,61 @@ TEST(gtk_windows, the_lists_sample_selects_by_mouse_keys_and_letters) {
     EXPECT_TRUE(turn_until([&] { return colour(opts[3]) == focused && colour(opts[1]) == plain; })) << "C: Cherry";
 }
 
+// samples/numbers/ as a user tries it: ArrowUp in a focused spin box and a
+// drag on a slider's track change their pixels.
+TEST(gtk_windows, the_numbers_sample_steps_a_spin_box_and_drags_a_slider) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    const std::string dir = OSTREL_SAMPLES_DIR "/numbers/";
+    std::ifstream in(dir + "index.htm", std::ios::binary);
+    const std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(markup.empty());
+    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
+                                         ("file://" + dir + "index.htm").c_str(), html::recti(100, 50, 900, 750));
+    ASSERT_NE(nv, nullptr);
+    tool::scope_exit close([&] {
+        nv->window()->close(true);
+        for (int i = 0; i < 5; ++i) app->turn();
+    });
+    tool::handle<osx::view> v(nv->engine());
+    auto* xw = dynamic_cast<xgl::window*>(v.get());
+    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
+    for (int i = 0; i < 20; ++i) app->turn();
+    html::element* box = v->doc()->find_by_id(tool::wchars(u"int"), true, false);
+    html::element* slider = v->doc()->find_by_id(tool::wchars(u"h"), true, false);
+    ASSERT_TRUE(box && slider);
+    // The pixels of an element's border box, summed into one fingerprint.
+    auto print = [&](html::element* el) {
+        const html::recti r = el->border_box(*v, html::element::TO_VIEW);
+        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
+        raster::image* fb = xw->device()->buffer();
+        fb->flush();
+        uint64_t sum = 0;
+        for (int y = r.s.y; y < r.e.y; ++y)
+            for (int x = r.s.x; x < r.e.x; ++x) sum = sum * 31 + fb->pixel(x, y);
+        return sum;
+    };
+    const uint64_t box_before = print(box);
+    v->set_focus(box, 0, false);
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Up, GdkModifierType(0), GDK_KEY_PRESS);
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Up, GdkModifierType(0), GDK_KEY_RELEASE);
+    EXPECT_TRUE(turn_until([&] { return print(box) != box_before; }));
+    tool::value val;
+    box->get_value(*v, val, 0);
+    EXPECT_EQ(val, tool::value(25));
+
+    const uint64_t slider_before = print(slider);
+    const html::recti r = slider->border_box(*v, html::element::TO_VIEW);
+    const int y = (r.s.y + r.e.y) / 2;
+    gdk_test_simulate_button(top, r.s.x + r.width() * 3 / 4, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(top, r.s.x + r.width() * 3 / 4, y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    EXPECT_TRUE(turn_until([&] { return print(slider) != slider_before; }));
+    slider->get_value(*v, val, 0);
+    EXPECT_GT(val.get_int(0), 60);
+}
+
 TEST(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
     ASSERT_NE(gtk(), nullptr);
     desktop::use(gtk());
