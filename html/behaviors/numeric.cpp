@@ -110,6 +110,9 @@ void numeric_ctl::set_caption_value(view& v, element* el, const tool::value& val
     current = val;
     if (!current.is_undefined()) normalize(current);
     c->set_value(v, current, 0);
+    // New text may change the caption's width: lay it out and paint it again.
+    v.add_to_update(c, CHANGE_DIMENSION);
+    v.refresh(c, recti());
 }
 
 void numeric_ctl::validate(view& v, element* el) {
@@ -210,7 +213,7 @@ bool numeric_ctl::attach(view& v, element* el) {
             }
             cap->resolve_style(v, nullptr);
         }
-        v.add_to_update(el, STYLE_CHANGE_TYPE(5));
+        v.add_to_update(el, CHANGE_MODEL);
     }
     if (is_numeric(initial)) set_caption_value(v, el, initial);
     validate(v, el);

@@ -4,6 +4,7 @@
 #include "html/behaviors/numeric.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 #include "gool/name.h"
 #include "html/behaviors/families.h"
@@ -216,6 +217,18 @@ bool slider_ctl::draw_background(view& v, element* el, gool::graphics*, gool::ge
     return false;
 }
 
+bool slider_ctl::near_knob(view& v, element* el, element* k, int along) {
+    const recti box = el->content_box(v);
+    const bool vertical = is_vertical(el);
+    const double lo = fin(min), range = fin(max) - lo;
+    const double f = range ? (fin(value) - lo) / range : 0;
+    const int size = vertical ? box.height() : box.width();
+    const int off = saturated_int(std::trunc(size * f));
+    const int centre = vertical ? box.s.y + (inverted ? off : size - off) : box.s.x + (inverted ? size - off : off);
+    const sizei kd = k->dim();
+    return std::abs(along - centre) <= std::max(1, (vertical ? kd.y : kd.x) / 2);
+}
+
 void slider_ctl::set_from_pointer(view& v, element* el, int p) {
     const bool vertical = is_vertical(el);
     const sizei d = el->dim();
@@ -257,7 +270,9 @@ bool slider_ctl::on(view& v, element* el, event_mouse& e) {
     case MOUSE_DCLICK:
         if (e.is_sinking() || e.get_button() != MAIN_BUTTON) return false;
         v.set_focus(el, 1, false);
-        if (e.target.get() != k) set_from_pointer(v, el, along);
+        // The knob's layer in the stack spans the whole track, so the hit
+        // target does not tell: the knob is where the value places it.
+        if (!near_knob(v, el, k, along)) set_from_pointer(v, el, along);
         dragging = true;
         v.set_capture(el);
         return true;

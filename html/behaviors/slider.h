@@ -46,6 +46,8 @@ public:
     // the knob and the buddy and repaints. Answers whether it changed.
     bool set_number(view& v, element* el, double n, bool force);
     void set_from_pointer(view& v, element* el, int p);
+    // The point along the axis (element coordinates) lies on the knob.
+    bool near_knob(view& v, element* el, element* k, int along);
     // 1 / -1 a step, 2 / -2 a page, 3 / -3 the end; reversed when inverted.
     void step_by(view& v, element* el, int code, bool by_mouse);
     // A field as a script value: integer or float, 0 when unset.

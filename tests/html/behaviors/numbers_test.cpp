@@ -300,7 +300,7 @@ TEST_F(numbers, slider_mouse_keys_and_wheel) {
     EXPECT_TRUE(x()->behavior->on(*w, x(), down));
     x()->state |= element::STATE_PRESSED;
     EXPECT_EQ(text_of(value()), "i:50");
-    html::event_mouse on_knob(ctl<b::slider_ctl>()->knob(x()), 4, {10, 10}, 1);
+    html::event_mouse on_knob(ctl<b::slider_ctl>()->knob(x()), 4, {52, 10}, 1);
     EXPECT_TRUE(x()->behavior->on(*w, x(), on_knob));
     EXPECT_EQ(text_of(value()), "i:50") << "a press on the knob does not jump";
     move({70, 10}, 1);
