@@ -1,6 +1,8 @@
 // Spin boxes ("number", "integer", "decimal") and sliders: stepping,
 // clamping, validation and what they tell listeners.
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <tuple>
 #include "controls_fixture.h"
 #include "gool/font.h"
@@ -340,4 +342,29 @@ TEST_F(numbers, slider_pages_ranges_and_script_properties) {
     load_one(R"(<input id=x type=hslider dir=rtl>)");
     EXPECT_TRUE(x()->atts.exists(gool::name::symbol("inverted")));
     EXPECT_TRUE(ctl<b::slider_ctl>()->inverted);
+}
+
+// Upper bounds only: a step (3 sent, caption set, validated, 4 posted) and a
+// drag move to the repainted knob, on a sanitized build.
+TEST_F(numbers, timings) {
+    load_one(R"(<input id=x type=integer step=1 value=0>)");
+    focus();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) key(UP);
+    const double step_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / 200;
+    EXPECT_EQ(text_of(value()), "i:200");
+
+    load_one(R"(<input id=x type=hslider>)", "#x { display: block; width: 200px; height: 20px }");
+    w->doc()->measure(*w, w->client_size);
+    html::event_mouse down(x(), 4, {0, 10}, 1);
+    x()->behavior->on(*w, x(), down);
+    t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) {
+        move({i % 200, 10}, 1);
+        ctl<b::slider_ctl>()->draw_background(*w, x(), nullptr, {0, 0});
+    }
+    const double move_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / 200;
+    printf("spin box step %.1f us, slider drag move %.1f us\n", step_us, move_us);
+    EXPECT_LT(step_us, 20000);
+    EXPECT_LT(move_us, 20000);
 }
