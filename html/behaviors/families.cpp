@@ -12,9 +12,9 @@ void init_dd_selects() {}
 void init_image() {}
 void init_datetime() {}
 void init_masked_edit() {}
-void init_bars() {}
+// The progress bar is still to come.
+void init_progress_ctl() {}
 void init_menu() {}
-void init_numeric_edit() {}
 void init_gestures() {}
 void init_scrollbar() {}
 void init_table_ctl() {}
