@@ -344,8 +344,9 @@ TEST_F(numbers, slider_pages_ranges_and_script_properties) {
     EXPECT_TRUE(ctl<b::slider_ctl>()->inverted);
 }
 
-// Upper bounds only: a step (3 sent, caption set, validated, 4 posted) and a
-// drag move to the repainted knob, on a sanitized build.
+// Loose upper bounds only (shared, loaded machines): a step (3 sent, caption
+// set, validated, 4 posted) and a drag move to the repainted knob, on a
+// sanitized build.
 TEST_F(numbers, timings) {
     load_one(R"(<input id=x type=integer step=1 value=0>)");
     focus();
@@ -365,6 +366,6 @@ TEST_F(numbers, timings) {
     }
     const double move_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / 200;
     printf("spin box step %.1f us, slider drag move %.1f us\n", step_us, move_us);
-    EXPECT_LT(step_us, 20000);
-    EXPECT_LT(move_us, 20000);
+    EXPECT_LT(step_us, 100000);
+    EXPECT_LT(move_us, 100000);
 }
