@@ -946,3 +946,52 @@ TEST(gtk_windows, a_windowed_element_maps_a_window_over_its_box) {
                gdk_window_get_height(g) == box.height();
     })) << box.s.x << "," << box.s.y << " " << box.width() << "x" << box.height();
 }
+
+// A context menu opens in a popup window of its own; the pointer over one
+// of its items reaches that item through the owning view, which repaints
+// the popup.
+TEST(gtk_windows, the_pointer_over_a_popup_reaches_its_items) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] =
+        "<style>body { margin: 0 } #t { width: 200px; height: 100px; context-menu: selector(#m) }"
+        "li { display: block; height: 20px; padding: 0 } li:hover { background: red }</style>"
+        "<body><div id=t></div><menu class=context id=m><li id=a>A</li><li id=b>B</li></menu>";
+    osx::native_view* nv =
+        show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:popup");
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    tool::scope_exit close([&] {
+        v = nullptr;
+        nv->window()->close(true);
+        for (int i = 0; i < 5; ++i) app->turn();
+    });
+    html::element* menu = v->doc()->find_by_id(tool::wchars(u"m"), true, false);
+    html::element* b = v->doc()->find_by_id(tool::wchars(u"b"), true, false);
+    ASSERT_TRUE(menu && b);
+    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    for (int i = 0; i < 10; ++i) app->turn();
+    gdk_test_simulate_button(top, 50, 50, 3, GdkModifierType(0), GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(top, 50, 50, 3, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    auto native = [&]() -> GdkWindow* {
+        html::iwindow* w = v->get_iwindow_of(menu);
+        auto* dw = w ? static_cast<desktop::window*>(w->native_handle()) : nullptr;
+        return dw ? static_cast<GdkWindow*>(dw->native()) : nullptr;
+    };
+    ASSERT_TRUE(turn_loop_until(app.get(), [&] {
+        GdkWindow* g = native();
+        return g && gdk_window_is_viewable(g);
+    }));
+    GdkWindow* pw = native();
+    // B's middle in the popup's client coordinates.
+    const html::recti root = menu->border_box(*v, html::element::TO_VIEW);
+    const html::recti box = b->border_box(*v, html::element::TO_VIEW);
+    const int x = (box.s.x + box.e.x) / 2 - root.s.x, y = (box.s.y + box.e.y) / 2 - root.s.y;
+    gdk_test_simulate_button(pw, x, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return v->hover_element.ptr() == b; }))
+        << "hover " << static_cast<void*>(v->hover_element.ptr());
+    EXPECT_TRUE(b->state & html::element::STATE_HOVER);
+    gdk_test_simulate_button(pw, x, y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
