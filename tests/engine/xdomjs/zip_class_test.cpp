@@ -20,7 +20,50 @@ struct zip_entry {
     unsigned attributes = 0;
 };
 
-// An archive of the entries, in order, written in memory.
+// The traditional zip cipher, encrypting: an entry made with a password
+// must read back through the archive reader's own decryption.
+struct zip_encryptor {
+    uint32_t k0 = 0x12345678, k1 = 0x23456789, k2 = 0x34567890;
+    explicit zip_encryptor(const char* password) {
+        for (const char* p = password; *p; ++p) update((unsigned char)*p);
+    }
+    static uint32_t step(uint32_t crc, unsigned char b) { return uint32_t(crc32(crc ^ 0xFFFFFFFFu, &b, 1) ^ 0xFFFFFFFFu); }
+    void update(unsigned char c) {
+        k0 = step(k0, c);
+        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+        k2 = step(k2, (unsigned char)(k1 >> 24));
+    }
+    unsigned char encrypt(unsigned char c) {
+        const unsigned t = (k2 & 0xFFFF) | 2;
+        const unsigned char out = c ^ (unsigned char)((t * (t ^ 1)) >> 8);
+        update(c);
+        return out;
+    }
+};
+
+// The entry's bytes deflated raw, behind the cipher's 12-byte header whose
+// last byte is the CRC's high byte.
+std::string encrypted_payload(const std::string& data, const char* password, unsigned long crc) {
+    std::string packed(compressBound(uLong(data.size())) + 64, '\0');
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = uInt(packed.size());
+    deflate(&z, Z_FINISH);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    std::string plain = "0123456789a";
+    plain += char(crc >> 24);
+    plain += packed;
+    zip_encryptor e(password);
+    for (char& c : plain) c = char(e.encrypt((unsigned char)c));
+    return plain;
+}
+
+// An archive of the entries, in order, written in memory; entries with a
+// password are encrypted.
 std::string make_archive(const std::vector<zip_entry>& entries) {
     tool::wzip w;
     zlib_filefunc_def def;
@@ -32,8 +75,16 @@ std::string make_archive(const std::vector<zip_entry>& entries) {
         info.external_fa = e.attributes;
         auto* bytes = reinterpret_cast<const Bytef*>(e.data.data());
         unsigned long crc = crc32(0, bytes, unsigned(e.data.size()));
+        if (e.password) {
+            const std::string raw = encrypted_payload(e.data, e.password, crc);
+            zipOpenNewFileInZip4(zf, e.name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1,
+                                 -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 1);
+            zipWriteInFileInZip(zf, raw.data(), unsigned(raw.size()));
+            zipCloseFileInZipRaw(zf, uLong(e.data.size()), crc);
+            continue;
+        }
         zipOpenNewFileInZip3(zf, e.name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0,
-                             -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, e.password, crc);
+                             -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, crc);
         zipWriteInFileInZip(zf, bytes, unsigned(e.data.size()));
         zipCloseFileInZip(zf);
     }
@@ -86,11 +137,13 @@ TEST_F(zip_class, empty_and_refused_archives) {
 
 TEST_F(zip_class, items_by_name_index_and_iteration) {
     static const script_case cases[] = {
-        // the system's zip library cannot decrypt: the encrypted entry ends the walk,
-        // the plain ones before it read although a password was given
-        {"z.length", "2"},
-        {"[...z].map(i => i.path).join()", "dir/,a.txt"},
-        {"var it = z[Symbol.iterator](); it.next(); it.next(); JSON.stringify(it.next())", "{\"done\":true}"},
+        {"z.length", "3"},
+        {"[...z].map(i => i.path).join()", "dir/,a.txt,dir/secret.txt"},
+        {"var it = z[Symbol.iterator](); it.next(); it.next(); it.next(); JSON.stringify(it.next())", "{\"done\":true}"},
+        // the encrypted entry reads with its password; without it, or with
+        // another, it ends the walk and the plain ones before it still read
+        {"String.fromCharCode(...new Uint8Array(z.item('dir/secret.txt').data))", "hidden"},
+        {"Zip.openData(bytes).length + ' ' + Zip.openData(bytes, 'wrong').length", "2 2"},
         {"var d = z.item('dir/'); [d.isDir, d.isFile, d.data.byteLength].join()", "true,false,0"},
         {"var a = z.item('a.txt'); String.fromCharCode(...new Uint8Array(a.data))", "hello zip"},
         {"a.data !== a.data && a.data.byteLength === 9", "true"},
@@ -102,7 +155,7 @@ TEST_F(zip_class, items_by_name_index_and_iteration) {
         {"z.item({})", "throw TypeError: name or index"},
         {"z.item()", "throw TypeError: name or index"},
         // typed arrays are bytes too
-        {"Zip.openData(new Uint8Array(bytes)).length", "2"},
+        {"Zip.openData(new Uint8Array(bytes), 'pw').length", "3"},
     };
     run_all(cases);
 }
@@ -116,7 +169,7 @@ TEST_F(zip_class, open_file_by_path_and_by_url) {
     std::ofstream(file, std::ios::binary) << archive;
     std::string paths = "var p = '" + file + "', f1 = Zip.openFile(p, 'pw'), f2 = Zip.openFile('file://' + p, 'pw')";
     run(paths.c_str());
-    EXPECT_EQ(run("[...f1].map(i => i.path).join() === [...f2].map(i => i.path).join() && f1.length"), "2");
+    EXPECT_EQ(run("[...f1].map(i => i.path).join() === [...f2].map(i => i.path).join() && f1.length"), "3");
 }
 
 TEST_F(zip_class, mounted_on_the_document_or_the_view) {
