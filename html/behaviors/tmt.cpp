@@ -419,7 +419,8 @@ template <typename F> void complete(tmt_terminal* t, F action) {
 }
 
 void print_byte(tmt_terminal* t, unsigned char b) {
-    reset_parser(t);
+    // The ground state always holds a cleared parser: nothing to reset there.
+    if (t->state != TMT_GROUND) reset_parser(t);
     if (t->acs) {
         const unsigned char* end = ACS_BYTES + sizeof ACS_BYTES;
         const unsigned char* hit = std::find(ACS_BYTES, end, b);
@@ -443,7 +444,11 @@ void ground(tmt_terminal* t, unsigned char b) {
         break;
     case 0x0D: complete(t, [&] { t->cursor.column = 0; }); break;
     case 0x1B: t->state = TMT_ESCAPE; break;
-    default: print_byte(t, b); break;
+    default:
+        // Plain ASCII between characters goes straight to the screen.
+        if (b >= 0x20 && b < 0x7F && !t->acs && !t->decoder.length) tmt_put_char(t, b);
+        else print_byte(t, b);
+        break;
     }
 }
 

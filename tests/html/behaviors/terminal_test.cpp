@@ -5,6 +5,7 @@
 #include "gool/font.h"
 #include "gool/name.h"
 #include "html/behaviors/terminal.h"
+#include "html/css/style.h"
 #include "html/dom/text.h"
 #include "html/view/event.h"
 #include "tool/utf8.h"
@@ -26,6 +27,14 @@ struct heard : html::ctl {
         return false;
     }
     std::vector<std::string>& log;
+};
+
+// A monospace font of known measures: "0" advances 7.4 px (7 whole).
+struct mono_font : gool::font {
+    mono_font() { ascent = 9, descent = 3; }
+    bool has_glyph_for(unsigned) const override { return true; }
+    unsigned glyph_index(unsigned cp) const override { return cp; }
+    float measure_ch_width() const override { return 7.4f; }
 };
 
 struct terminal : controls {
@@ -66,19 +75,19 @@ struct terminal : controls {
         std::string s = tool::string(tool::utf8(n->chars())).c_str();
         return s.substr(0, s.find_last_not_of(' ') + 1);
     }
-    int whole_ch() {
-        gool::font* f = w->get_font(t->style.get());
-        return f ? int(f->ch_width() + 0.5f) : 0;
-    }
+    // The headless view has no fonts of its own.
+    void use_mono_font() { t->style->font = new mono_font(); }
 };
 
 TEST_F(terminal, sizes_from_attributes_and_from_the_width) {
     open();
-    // A bare terminal starts 24 x 80; its first size change fits the columns.
-    const int fit = std::max(40, std::abs(t->client_rect(*w).width()) / whole_ch());
+    EXPECT_EQ(rows(), 24u);
+    EXPECT_EQ(columns(), 80u);
+    // Its first size change fits the columns to the width (400 / 7).
+    use_mono_font();
     ctl->on_size_changed(*w, t);
-    EXPECT_EQ(rows(), fit == 80 ? 24u : 512u);
-    EXPECT_EQ(columns(), size_t(fit));
+    EXPECT_EQ(rows(), 512u);
+    EXPECT_EQ(columns(), 57u);
     int width = 0, height = -1;
     EXPECT_FALSE(ctl->get_auto_width(*w, t, width));
     EXPECT_TRUE(ctl->get_auto_height(*w, t, height));
@@ -87,12 +96,11 @@ TEST_F(terminal, sizes_from_attributes_and_from_the_width) {
     open("rows=10 columns=40");
     EXPECT_EQ(rows(), 10u);
     EXPECT_EQ(columns(), 40u);
-    gool::font* f = w->get_font(t->style.get());
-    ASSERT_TRUE(f);
+    use_mono_font();
     EXPECT_TRUE(ctl->get_auto_width(*w, t, width));
-    EXPECT_EQ(width, 40 * whole_ch());
+    EXPECT_EQ(width, 40 * 7);
     EXPECT_TRUE(ctl->get_auto_height(*w, t, height));
-    EXPECT_EQ(height, 10 * (f->ascent + f->descent));
+    EXPECT_EQ(height, 10 * 12);
     ctl->on_size_changed(*w, t);
     EXPECT_EQ(columns(), 40u);
 
