@@ -14,6 +14,7 @@
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
+#include "html/css/char_mark.h"
 #include "html/layout/text_marks.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
@@ -40,11 +41,6 @@ constexpr const char* COLOUR_NAMES[8] = {"black", "red", "green", "yellow", "blu
 constexpr const char* BACKGROUND_NAMES[8] = {"background-black", "background-red",     "background-green",
                                              "background-yellow", "background-blue",   "background-magenta",
                                              "background-cyan",   "background-white"};
-// Every name mark_line writes: a row's old marks go before its new ones.
-constexpr const char* ALL_MARKS[] = {
-    "blink", "bold", "dim", "invisible", "underline", "strikethrough", "inverse", "black", "red", "green", "yellow",
-    "blue", "magenta", "cyan", "white", "background-black", "background-red", "background-green",
-    "background-yellow", "background-blue", "background-magenta", "background-cyan", "background-white"};
 
 constexpr unsigned TIMER_ID = 0;
 constexpr uint32_t BLINK_MS = 500;
@@ -278,29 +274,40 @@ void terminal_ctl::update_rows(view& v) {
     }
 }
 
+// Every character of the row gets the mark word of its cell's attributes,
+// replacing what it had; the row is restyled only when a word changed.
+// note: words are written per character here, not through the range walk
+// of apply_marks, which costs a tree comparison per character.
 void terminal_ctl::mark_line(view& v, text* t, const tmt_row* row) {
     const tmt_grid* g = tmt_screen(terminal);
     const int length = t->length();
-    if (!length) return;
-    if (!t->marks.is_empty()) {
-        tool::chars all[std::size(ALL_MARKS)];
-        for (size_t i = 0; i < std::size(ALL_MARKS); ++i) all[i] = tool::chars(ALL_MARKS[i]);
-        clear_marks(v, bookmark(t, 0, false), bookmark(t, length - 1, true), tool::slice<tool::chars>(all, std::size(all)));
-    }
-    size_t i = 0, pos = 0;
-    while (i < g->columns) {
+    bool changed = false;
+    int pos = 0;
+    for (size_t i = 0; i < g->columns && pos < length;) {
         const uint32_t a = row->cells[i].attributes & TMT_ATTRIBUTE_BITS;
-        size_t start = pos;
+        char_mark_t word = 0;
+        if (a) {
+            const char* names[12];
+            tool::chars classes[12];
+            const int n = mark_names(a, names);
+            for (int k = 0; k < n; ++k) classes[k] = tool::chars(names[k]);
+            word = apply_span_class(0, tool::slice<tool::chars>(classes, size_t(n)));
+        }
+        const int start = pos;
         for (; i < g->columns && (row->cells[i].attributes & TMT_ATTRIBUTE_BITS) == a; ++i)
-            pos += utf16_units(row->cells[i].code_point);
-        if (!a) continue; // no names to give, in the middle or at the end
-        const char* names[12];
-        tool::chars classes[12];
-        const int n = mark_names(a, names);
-        for (int k = 0; k < n; ++k) classes[k] = tool::chars(names[k]);
-        if (int(pos) > length) break;
-        apply_marks(v, bookmark(t, int(start), false), bookmark(t, int(pos) - 1, true),
-                    tool::slice<tool::chars>(classes, size_t(n)));
+            pos += int(utf16_units(row->cells[i].code_point));
+        pos = std::min(pos, length);
+        // A node that never had marks needs none for plain text.
+        if (!word && t->marks.is_empty()) continue;
+        // The pooled word of the first character serves the whole run.
+        changed |= set_mark(&v, bookmark(t, start, false), word);
+        char_mark_t* pooled = t->mark_at(start);
+        for (int k = start + 1; k < pos; ++k) changed |= t->marks_at(&v, k, pooled);
+    }
+    if (!changed) return;
+    if (element* container = t->parent.ptr()) {
+        container->drop_content_layout(&v);
+        container->enqueue_style_change(&v, CHANGE_REDRAW);
     }
 }
 
