@@ -482,10 +482,6 @@ bool terminal_ctl::on_x_method_call(view& v, element* e, tool::chars name, const
     else if (name == tool::chars("resize")) retval = tool::value(api_resize(arg_int(0), arg_int(1)));
     else if (name == tool::chars("clear")) retval = tool::value(api_clear());
     else if (name == tool::chars("moveCaret")) retval = tool::value(api_move_caret(arg_int(0), arg_int(1)));
-    else if (name == tool::chars("rows")) retval = api_property(0);
-    else if (name == tool::chars("columns")) retval = api_property(1);
-    else if (name == tool::chars("caretRow")) retval = api_property(2);
-    else if (name == tool::chars("caretColumn")) retval = api_property(3);
     else return false;
     return true;
 }

@@ -110,7 +110,7 @@ TEST_F(terminal, sizes_from_attributes_and_from_the_width) {
     EXPECT_FALSE(ctl->model());
     EXPECT_EQ(call("write", {tool::value(tool::ustring(u"x"))}), tool::value(true));
     EXPECT_TRUE(call("read").is_undefined());
-    EXPECT_TRUE(call("rows").is_undefined());
+    EXPECT_TRUE(ctl->api_property(0).is_undefined());
 }
 
 TEST_F(terminal, writes_become_rows_with_one_update) {
@@ -123,8 +123,8 @@ TEST_F(terminal, writes_become_rows_with_one_update) {
     EXPECT_EQ(row(0), "one");
     EXPECT_EQ(row(2), "three");
     EXPECT_EQ(row_text(0)->length(), 10); // trailing blanks are kept
-    EXPECT_EQ(call("caretRow"), tool::value(2));
-    EXPECT_EQ(call("caretColumn"), tool::value(5));
+    EXPECT_EQ(ctl->api_property(2), tool::value(2)); // caretRow
+    EXPECT_EQ(ctl->api_property(3), tool::value(5)); // caretColumn
     // Nothing written, nothing posted.
     EXPECT_EQ(write(""), tool::value(true));
     EXPECT_EQ(call("write", {tool::value::make_bytes(tool::bytes())}), tool::value(true));
