@@ -23,7 +23,6 @@ void init_effects() {}
 void init_lottie() {}
 void init_richtext() {}
 void init_plaintext() {}
-void init_terminal() {}
 void init_output() {}
 void init_media() {}
 void init_pager() {}

@@ -899,6 +899,41 @@ TEST(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
+// Coloured output a script writes into a terminal shows in its colours:
+// a red background on the first row, a green one on the second.
+TEST(gtk_windows, a_terminal_shows_coloured_output) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] =
+        "<style>body { margin: 0 } #t { position: absolute; left: 0; top: 0; width: 300px; height: 150px;"
+        " padding: 0; border: none; font-size: 20px }</style><body><terminal id=t rows=4 columns=10></terminal>";
+    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:terminal");
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    auto* xw = dynamic_cast<xgl::window*>(v.get());
+    for (int i = 0; i < 10; ++i) app->turn();
+    tool::value wrote;
+    ASSERT_TRUE(qjs::eval(v.get(), "document.$('#t').xcall('write', '\\x1b[41m      \\x1b[0m\\r\\n\\x1b[42m      ')",
+                          &wrote));
+    EXPECT_EQ(wrote, tool::value(true));
+    html::element* t = v->doc()->find_by_id(tool::wchars(u"t"), true, false);
+    ASSERT_TRUE(t);
+    auto pixel_in_row = [&](int row) -> uint32_t {
+        html::element* r = t->child(row);
+        if (!r) return 0;
+        const html::recti box = r->border_box(*v, html::element::TO_VIEW);
+        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
+        raster::image* fb = xw->device()->buffer();
+        fb->flush();
+        return fb->pixel(box.s.x + 3, (box.s.y + box.e.y) / 2);
+    };
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return pixel_in_row(0) == 0xFFFF0000u; })) << std::hex << pixel_in_row(0);
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return pixel_in_row(1) == 0xFF008000u; })) << std::hex << pixel_in_row(1);
+    nv->window()->close(true);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // GDK's simulated clicks and keys are core X events, which GDK reads only
