@@ -13,7 +13,6 @@ void init_image() {}
 void init_datetime() {}
 void init_masked_edit() {}
 void init_bars() {}
-void init_menu() {}
 void init_numeric_edit() {}
 void init_gestures() {}
 void init_scrollbar() {}

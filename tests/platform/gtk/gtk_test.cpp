@@ -24,6 +24,7 @@
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "osx/file_icons.h"
+#include "osx/popup.h"
 #include "osx/screens.h"
 #include "osx/system_colors.h"
 #include "osx/view.h"
@@ -762,6 +763,61 @@ TEST(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
     EXPECT_EQ(alive, tool::value(false));
     opener->window()->close(true);
     for (int i = 0; i < 5; ++i) app->turn();
+}
+
+// A menu bar on a real X server: a press on a bar item shows its submenu
+// in a popup window of its own; Down highlights the first item, Enter
+// chooses it and the submenu goes.
+TEST(gtk_windows, a_menu_bar_press_shows_its_submenu_and_keys_choose) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] =
+        "<style>body { margin: 0; background: white }"
+        "#bar { behavior: menu-bar; flow: horizontal; margin: 0; padding: 0; height: 30px; background: white }"
+        "#bar > li { display: block; width: 80px; height: 30px; background: white }"
+        "menu { behavior: menu; display: none; margin: 0; padding: 0; width: 100px; background: blue }"
+        "menu:popup { display: block } menu li { display: block; height: 30px; background: blue; color: blue }"
+        "menu li:current { background: red; color: red }</style>"
+        "<body><ul id=bar><li id=file>File<menu id=fm><li id=a>a</li><li id=b>b</li></menu></li>"
+        "<li id=edit>Edit</li></ul>";
+    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:menubar");
+    ASSERT_NE(nv, nullptr);
+    tool::scope_exit close([&] {
+        nv->window()->close(true);
+        for (int i = 0; i < 5; ++i) app->turn();
+    });
+    tool::handle<osx::view> v(nv->engine());
+    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
+    for (int i = 0; i < 20; ++i) app->turn();
+    html::element* fm = v->doc()->find_by_id(tool::wchars(u"fm"), true, false);
+    html::element* a = v->doc()->find_by_id(tool::wchars(u"a"), true, false);
+    ASSERT_TRUE(fm && a);
+    // The screen's pixel at the middle of the element's row, near its right end.
+    auto on_screen = [&](html::element* el) -> uint32_t {
+        const html::recti r = el->border_box(*v, html::element::TO_VIEW);
+        const html::pointi p = v->client_screen_pos() + html::pointi(r.e.x - 6, (r.s.y + r.e.y) / 2);
+        tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
+        return shot ? shot->row(p.y)[p.x] : 0;
+    };
+    const auto pressed = std::chrono::steady_clock::now();
+    gdk_test_simulate_button(top, 40, 15, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(top, 40, 15, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    ASSERT_TRUE(turn_until([&] { return (fm->state & html::element::STATE_POPUP) && on_screen(a) == 0xFF0000FFu; }))
+        << std::hex << on_screen(a);
+    std::printf("gtk_windows.menu_bar: %.1f ms from the press to the painted submenu\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed).count());
+    ASSERT_EQ(v->popup_windows.size(), 1);
+    auto* p = dynamic_cast<osx::popup*>(v->popup_windows[0].get());
+    ASSERT_TRUE(p && p->native_window() && p->native_window()->is_visible());
+
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GdkModifierType(0), GDK_KEY_PRESS);
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GdkModifierType(0), GDK_KEY_RELEASE);
+    EXPECT_TRUE(turn_until([&] { return on_screen(a) == 0xFFFF0000u; })) << std::hex << on_screen(a);
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Return, GdkModifierType(0), GDK_KEY_PRESS);
+    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Return, GdkModifierType(0), GDK_KEY_RELEASE);
+    EXPECT_TRUE(turn_until([&] { return !(fm->state & html::element::STATE_POPUP) && v->popup_windows.is_empty(); }));
 }
 
 int main(int argc, char** argv) {
