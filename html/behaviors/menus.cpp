@@ -656,12 +656,22 @@ void popup_selector_ctl::prepare(view& v, element* el, element* p) {
     p->state |= element::STATE_SYNTHETIC;
     const tool::ustring value = el->atts.get(ATTR_VALUE);
     if (value.is_empty()) return;
-    for (element* it = nullptr;
-         (it = walk(p, it, true, [&](element* e) { return is_visible_menu_item(v, e); }, no_prune));) {
+    // The popup is not shown yet, so its items are not visible either: all
+    // enabled items count.
+    for (element* it = nullptr; (it = walk(p, it, true, [&](element* e) { return is_menu_item(v, e); }, no_prune));) {
         it->state &= ~CURRENT;
         if (it->atts.get(ATTR_VALUE) == value)
             it->state = (it->state | CURRENT | element::STATE_CHECKED) & ~element::STATE_UNCHECKED;
     }
+}
+
+void popup_selector_ctl::show_popup(view& v, element* el, bool menu_only) {
+    popup_menu_ctl::show_popup(v, el, menu_only);
+    tool::handle<element> p = get_popup(v, el);
+    const tool::ustring value = el->atts.get(ATTR_VALUE);
+    if (!is_open(p) || value.is_empty()) return;
+    // The first item was made current on opening; the chosen one leads instead.
+    if (element* item = item_of_value(v, p, value)) item->state_on(v, CURRENT);
 }
 
 bool popup_selector_ctl::on(view& v, element* el, event_behavior& e) {

@@ -164,6 +164,8 @@ public:
 
     bool on(view& v, element* el, event_behavior& e) override;
     void prepare(view& v, element* el, element* popup) override;
+    // The item of the value, marked checked, is current when the popup opens.
+    void show_popup(view& v, element* el, bool menu_only) override;
 
     static element* get_caption(element* el);
     void sync_caption(view& v, element* el);
