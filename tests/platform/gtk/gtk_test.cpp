@@ -24,7 +24,6 @@
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "osx/file_icons.h"
-#include "osx/popup.h"
 #include "osx/screens.h"
 #include "osx/system_colors.h"
 #include "osx/view.h"
