@@ -14,7 +14,6 @@ void init_datetime() {}
 void init_masked_edit() {}
 // The progress bar is still to come.
 void init_progress_ctl() {}
-void init_menu() {}
 void init_gestures() {}
 void init_scrollbar() {}
 void init_table_ctl() {}
