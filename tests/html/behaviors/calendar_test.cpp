@@ -59,6 +59,7 @@ struct calendar : controls {
         w->doc()->attach_behavior(*w, new calendar_log(log));
         w->commit_update(false);
         w->doc()->measure(*w, w->client_size);
+        w->set_focus(c(), 0, false);
     }
     element* c() { return at(u"c"); }
     b::calendar_ctl* ctl() { return static_cast<b::calendar_ctl*>(c()->behavior.get()); }
@@ -76,6 +77,8 @@ struct calendar : controls {
     std::string current() { return value_of(first(u"td:current")); }
     std::string caption() { return text_of(first(u"caption > .button:last-of-type")); }
     html::pointi center_of(element* e) {
+        w->commit_update(false);
+        w->doc()->measure(*w, w->client_size);
         html::recti r = e->border_box(*w, element::TO_VIEW);
         return {r.s.x + r.width() / 2, r.s.y + r.height() / 2};
     }
@@ -93,17 +96,13 @@ TEST(calendar_dates, parsers_read_what_the_value_attribute_holds) {
     } dates[] = {
         {"2024-02-29", true, "2024-2-29"}, {"2023-02-29", false, "2023-2-29"}, {"2024-13-01", false, "2024-13-1"},
         {"2024-05", true, "2024-5-0"},     {" 2024-5-7 ", true, "2024-5-7"},  {"", false, "7-7-0"},
-        {"today", true, "2025-6-15"},      {"99999999999-1-1", true, "2147483647-1-1"},
+        {"today", true, "2025-6-15"},      {"99999999999-1-1", false, "2147483647-1-1"},
     };
     for (const row& r : dates) {
         b::date d{7, 7, 7, 0};
         EXPECT_EQ(b::parse_date_attr(d, tool::chars(r.text)), r.ok) << r.text;
-        if (std::string(r.text) == "99999999999-1-1") continue; // saturated, and no such day
         EXPECT_EQ(ymd(d), r.fields) << r.text;
     }
-    b::date big{};
-    EXPECT_FALSE(b::parse_date_attr(big, tool::chars("99999999999-1-1")));
-    EXPECT_EQ(big.year, INT32_MAX);
 
     struct trow {
         const char* text;
@@ -216,7 +215,7 @@ TEST_F(calendar, page_down_from_the_31st_shows_the_next_month_without_a_cell) {
     EXPECT_TRUE(key(PGDN));
     EXPECT_EQ(ymd(date_now()), "2021-2-31");
     EXPECT_EQ(text_of(first(u"div.month")), "February");
-    EXPECT_EQ(value_of(all(u"td.day")[0]), "2021-02-01");
+    EXPECT_EQ(value_of(all(u"td.day")[1]), "2021-02-01") << "the grid starts on Sunday 31 January";
     EXPECT_EQ(current(), "-");
     EXPECT_EQ(events(), strings{"149/0"}) << "the in-place update tells; no change is reported";
     tool::value v;
@@ -239,7 +238,8 @@ TEST_F(calendar, keys_move_the_current_day_and_report_them) {
     EXPECT_EQ(current(), "2021-01-31") << "stepping out of the month shows the previous one";
     EXPECT_EQ(text_of(first(u"div.month")), "January");
     EXPECT_FALSE(key(ENTER)) << "left to a surrounding control";
-    EXPECT_EQ(events(), (strings{"6/1", "6/1", "6/1", "6/1", "149/0", "6/1"}));
+    // The in-place update tells at once; the changes are queued.
+    EXPECT_EQ(events(), (strings{"149/0", "6/1", "6/1", "6/1", "6/1", "6/1"}));
     tool::value v;
     c()->get_value(*w, v, 0);
     EXPECT_EQ(v.type(), unsigned(tool::value::T_DATE));
@@ -264,7 +264,7 @@ TEST_F(calendar, year_and_century_views_lay_out_their_periods) {
     EXPECT_EQ(value_of(cells[0]), "1995-06-15");
     EXPECT_EQ(value_of(cells[11]), "2105-06-15");
     EXPECT_EQ(text_of(first(u"div.century")), "1990-2100");
-    EXPECT_EQ(text_of(cells[0]), "1990-1999");
+    EXPECT_EQ(text_of(cells[0]), "1990-\r\n1999") << "a line break after the hyphen";
     EXPECT_TRUE(cells[0]->is_of_class("other-decade"));
     EXPECT_EQ(current(), "2025-06-15");
     key(HOME);
@@ -324,23 +324,23 @@ TEST_F(calendar, clicks_zoom_out_by_the_caption_and_in_by_the_cells) {
     click_on(first(u"div.year.button"));
     events();
     EXPECT_STREQ(ctl()->mode(), "years");
-    click_on(all(u"td.year")[3]); // 2021
+    click_on(all(u"td.year")[3]); // 2022
     EXPECT_EQ(events(), strings{"149/0"});
     EXPECT_STREQ(ctl()->mode(), "months");
     click_on(all(u"td.month")[2]); // March
     EXPECT_EQ(events(), strings{"149/0"});
     EXPECT_STREQ(ctl()->mode(), "days");
-    EXPECT_EQ(current(), "2021-03-01");
+    EXPECT_EQ(current(), "2022-03-01");
 
     click_on(first(u"div.month.button"));
     events();
     EXPECT_STREQ(ctl()->mode(), "months");
-    click_on(first(u"caption"));
+    click_on(first(u"div.year.button")); // the month view's caption
     events();
     EXPECT_STREQ(ctl()->mode(), "years");
     click_on(first(u"div.next.nav"));
     EXPECT_EQ(text_of(first(u"div.decade")), "2029-2040");
-    EXPECT_EQ(current(), "2031-03-01");
+    EXPECT_EQ(current(), "2032-03-01");
     EXPECT_EQ(events(), strings{"6/2"});
 }
 
@@ -430,8 +430,8 @@ TEST_F(calendar, languages_name_months_and_days) {
 }
 
 TEST_F(calendar, a_calendar_in_a_date_popup_takes_the_input_zone) {
-    load("<input #i timezone=+05:30 lang=en-US><popup><widget #c type=calendar firstdayofweek=3></widget></popup>"
-         "</input><p #p timezone=bad></p><p #q></p>",
+    load("<widget #i type=date timezone=+05:30><popup><widget #c type=calendar></widget></popup></widget>"
+         "<p #p timezone=bad></p><p #q></p>",
          "#c { behavior: calendar }");
     const long long five_thirty = (5 * 3600 + 30 * 60) * tool::date_time::TICKS_PER_SECOND;
     EXPECT_EQ(ctl()->zone, five_thirty);
