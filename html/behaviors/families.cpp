@@ -10,7 +10,6 @@ void init_edits() {}
 // The drop-down selects are still to come.
 void init_dd_selects() {}
 void init_image() {}
-void init_datetime() {}
 void init_masked_edit() {}
 // The progress bar is still to come.
 void init_progress_ctl() {}
