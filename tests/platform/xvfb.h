@@ -3,7 +3,9 @@
 // number of its own choosing, answering within 10 s or not at all.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -23,6 +25,15 @@ std::string start_xvfb() {
     xvfb = fork();
     if (xvfb < 0) return {};
     if (xvfb == 0) {
+        // The server goes with the test program, even when that crashes, and
+        // keeps none of its output pipes open: a runner waits for those.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+            close(null);
+        }
         close(fds[0]);
         std::string fd = std::to_string(fds[1]);
         const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",

@@ -241,8 +241,10 @@ TEST_F(network_script, loopback_figures) {
     std::string src = "var echoed = false, w = new WebSocket('ws://127.0.0.1:" + std::to_string(echo.port()) +
                       "/'); w.onmessage = () => { echoed = true; w.close() }";
     run_case(ctx, src.c_str());
-    // send answers false until the handshake is done.
-    ASSERT_TRUE(step([&] { return run_case(ctx, "w.send('ping')") == "true"; }));
+    // send answers false until the handshake is done. Sent once only: the
+    // echo closes the socket, and a second send would answer false.
+    bool sent = false;
+    ASSERT_TRUE(step([&] { return sent || (sent = run_case(ctx, "w.send('ping')") == "true"); }));
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(step([&] { return run_case(ctx, "echoed") == "true"; }));
     double ws_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

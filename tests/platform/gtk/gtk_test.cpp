@@ -1043,16 +1043,16 @@ TEST(gtk_windows, a_windowed_element_maps_a_window_over_its_box) {
 }
 
 // A context menu opens in a popup window of its own; the pointer over one
-// of its items reaches that item through the owning view, which repaints
-// the popup.
+// of its elements reaches that element through the owning view.
 TEST(gtk_windows, the_pointer_over_a_popup_reaches_its_items) {
     ASSERT_NE(gtk(), nullptr);
     desktop::use(gtk());
     tool::handle<xgl::application> app(new xgl::application());
     static const char markup[] =
         "<style>body { margin: 0 } #t { width: 200px; height: 100px; context-menu: selector(#m) }"
-        "li { display: block; height: 20px; padding: 0 } li:hover { background: red }</style>"
-        "<body><div id=t></div><menu class=context id=m><li id=a>A</li><li id=b>B</li></menu>";
+        "#m { display: none; background: white } #m:popup { display: block }"
+        "#m > p { height: 20px; margin: 0 } #m > p:hover { background: red }</style>"
+        "<body><div id=t></div><div id=m><p id=a>A</p><p id=b>B</p></div>";
     osx::native_view* nv =
         show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:popup");
     ASSERT_NE(nv, nullptr);
@@ -1087,7 +1087,7 @@ TEST(gtk_windows, the_pointer_over_a_popup_reaches_its_items) {
     EXPECT_TRUE(turn_loop_until(app.get(), [&] { return v->hover_element.ptr() == b; }))
         << "hover " << static_cast<void*>(v->hover_element.ptr());
     EXPECT_TRUE(b->state & html::element::STATE_HOVER);
-    gdk_test_simulate_button(pw, x, y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    if (native() == pw) gdk_test_simulate_button(pw, x, y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
