@@ -269,6 +269,9 @@ bool dd_select_ctl::on(view& v, element* el, event_behavior& e) {
             return false;
         }
         if (code == SELECT_SELECTION_CHANGING) {
+            // A single list announces the check first, then the option: the
+            // option's notice is the one that counts.
+            if (e.source() == list.get() && !is_multiple()) return true;
             set_caption(v, el);
             highlighted_option = e.source();
             if (!is_open()) notify_change(v, el, highlighted_option, e.reason());
@@ -449,9 +452,15 @@ bool dd_select_ctl::set_value(view& v, element* el, const tool::value& val) {
 
 bool dd_select_ctl::get_value(view& v, element* el, tool::value& out) {
     if (is_editable(el)) caption->get_value(v, out, 0);
-    else if (current_option) out = option_value(v, value_converter, current_option);
+    else if (current_option) out = converted_value(v, current_option);
     else if (element* list = popup.ptr()) list->get_value(v, out, 0);
     return true;
+}
+
+tool::value dd_select_ctl::converted_value(view& v, element* opt) {
+    // Text without a "value" is converted too: "42" gives 42 with as="integer".
+    if (opt->atts.exists(ATTR_VALUE) || opt->atts.exists(ATTR_KEY)) return option_value(v, value_converter, opt);
+    return value_converter(option_value(v, value_converter, opt).get(u""));
 }
 
 bool dd_select_ctl::is_empty(view& v, element* el, bool& empty) {

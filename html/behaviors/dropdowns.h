@@ -91,6 +91,8 @@ public:
 protected:
     element* list_or(element* el) const { return popup.ptr() ? popup.ptr() : el; }
     bool caption_is_editable() const;
+    // The option's value, its text through the "as" conversion too.
+    tool::value converted_value(view& v, element* opt);
     // The list's max-content width with the extras of list, button and caption.
     bool parts_width(view& v, int& out);
 };
