@@ -3,8 +3,6 @@
 #include "engine/xdomjs/hruntime.h"
 #include "html/dom/element.h"
 #include "osx/screens.h"
-#include "osx/view.h"
-#include "osx/window.h"
 #include "platform/desktop/backend.h"
 #include "tool/value.h"
 
@@ -87,22 +85,6 @@ void popup::on_closed() {
 }
 
 void popup::on_draw(void* ctx, const html::recti& dirty) { paint_window(ctx, dirty); }
-
-bool popup::on_input(const desktop::input& in) {
-    html::element* a = anchor();
-    auto* owner = a ? dynamic_cast<view*>(a->pview()) : nullptr;
-    native_view* nv = owner ? owner->native_view() : nullptr;
-    desktop::window* ow = owner ? owner->native_window() : nullptr;
-    if (!nv || !ow || !win) return false;
-    // The view places the popup's root where the window shows it: the same
-    // screen point, in the owner's client coordinates.
-    desktop::input moved = in;
-    const html::pointi from = win->client_rect().s, to = ow->client_rect().s;
-    moved.x += from.x - to.x;
-    moved.y += from.y - to.y;
-    tool::handle<native_view> hold(nv);
-    return nv->on_input(moved);
-}
 
 void popup::on_configure(bool, bool resized) {
     if (resized) on_size(client_dim());

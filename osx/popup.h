@@ -4,8 +4,8 @@
 // manager's lists; with an alpha visual unless the root paints an opaque
 // rectangle) and answers the window's geometry from it. Its native handle is
 // that desktop window. The back end's popup draws the frames.
-// Pointer and wheel input goes to the view that owns the popup, at the
-// popup's place in that view. todo: opacity from the root's style.
+// todo: input forwarding to the owning view, placement beside the anchor and
+// opacity from the root's style come with the view's popups.
 #include "html/view/popup.h"
 #include "platform/desktop/window.h"
 
@@ -48,8 +48,7 @@ public:
     void on_state(unsigned old_state, unsigned new_state) override {}
     void on_configure(bool moved, bool resized) override;
     void on_scale_changed() override { refresh_rect(html::recti()); }
-    // Hands the input to the anchor's view, in that window's client coordinates.
-    bool on_input(const desktop::input& in) override;
+    bool on_input(const desktop::input& in) override { return false; }
     void on_preedit(tool::wchars text) override {}
     void on_commit(tool::wchars text) override {}
 

@@ -22,8 +22,6 @@
 #include "html/behaviors/ctl.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
-#include "html/dom/tag.h"
-#include "html/view/iwindow.h"
 #include "html/view/event.h"
 #include "osx/file_icons.h"
 #include "osx/screens.h"
@@ -727,84 +725,6 @@ TEST(gtk_windows, the_lists_sample_selects_by_mouse_keys_and_letters) {
     gdk_test_simulate_key(top, -1, -1, GDK_KEY_c, GdkModifierType(0), GDK_KEY_PRESS);
     gdk_test_simulate_key(top, -1, -1, GDK_KEY_c, GdkModifierType(0), GDK_KEY_RELEASE);
     EXPECT_TRUE(turn_until([&] { return colour(opts[3]) == focused && colour(opts[1]) == plain; })) << "C: Cherry";
-}
-
-// samples/dropdowns/ as a user tries it: a click opens the plain drop-down's
-// list in a popup window below it; a click on an option closes it and the
-// caption shows the option (pixels); Alt+Down, Down and Escape cancel.
-TEST(gtk_windows, the_dropdowns_sample_opens_chooses_and_cancels) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
-    const std::string dir = OSTREL_SAMPLES_DIR "/dropdowns/";
-    std::ifstream in(dir + "index.htm", std::ios::binary);
-    const std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(markup.empty());
-    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
-                                         ("file://" + dir + "index.htm").c_str(), html::recti(100, 50, 900, 450));
-    ASSERT_NE(nv, nullptr);
-    tool::scope_exit close([&] {
-        nv->window()->close(true);
-        for (int i = 0; i < 5; ++i) app->turn();
-    });
-    tool::handle<osx::view> v(nv->engine());
-    auto* xw = dynamic_cast<xgl::window*>(v.get());
-    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
-    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
-    for (int i = 0; i < 20; ++i) app->turn();
-    html::element* fruit = v->doc()->find_by_id(tool::wchars(u"fruit"), true, false);
-    ASSERT_TRUE(fruit);
-    html::element* list = fruit->first_element();
-    ASSERT_TRUE(list && list->tag_id() == html::tag::POPUP);
-    const html::recti box = fruit->border_box(*v, html::element::TO_VIEW);
-    // The caption's pixels: a row across its text.
-    auto caption_row = [&] {
-        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
-        raster::image* fb = xw->device()->buffer();
-        fb->flush();
-        std::vector<uint32_t> row;
-        const int y = (box.s.y + box.e.y) / 2;
-        for (int x = box.s.x + 2; x < box.s.x + 80; ++x) row.push_back(fb->pixel(x, y));
-        return row;
-    };
-    const auto banana = caption_row();
-    const html::pointi mid((box.s.x + box.e.x) / 2, (box.s.y + box.e.y) / 2);
-    gdk_test_simulate_button(top, mid.x, mid.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    gdk_test_simulate_button(top, mid.x, mid.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
-    EXPECT_TRUE(turn_until([&] { return (list->state & html::element::STATE_POPUP) != 0; }));
-    html::iwindow* pw = nullptr;
-    for (auto& w : v->popup_windows)
-        if (w->root() == list) pw = w.get();
-    ASSERT_TRUE(pw);
-    GdkWindow* pop = static_cast<GdkWindow*>(static_cast<desktop::window*>(pw->native_handle())->native());
-    ASSERT_TRUE(pop);
-    EXPECT_TRUE(turn_until([&] { return gdk_window_is_viewable(pop) != 0; }));
-    int px = 0, py = 0, tx = 0, ty = 0;
-    gdk_window_get_origin(pop, &px, &py);
-    gdk_window_get_origin(top, &tx, &ty);
-    EXPECT_GE(py - ty, box.e.y - 2) << "the list opens below the drop-down";
-
-    // A click on Cherry (the third option) inside the popup window.
-    html::element* cherry = list->first_element()->next_element()->next_element();
-    const html::recti c = cherry->border_box(*v, html::element::TO_VIEW);
-    const int cx = c.s.x + 10 - (px - tx), cy = (c.s.y + c.e.y) / 2 - (py - ty);
-    gdk_test_simulate_button(pop, cx, cy, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    gdk_test_simulate_button(pop, cx, cy, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
-    EXPECT_TRUE(turn_until([&] { return (list->state & html::element::STATE_POPUP) == 0; }));
-    EXPECT_TRUE(turn_until([&] { return caption_row() != banana; })) << "the caption changed";
-    const auto cherry_row = caption_row();
-
-    // Alt+Down opens, Down moves, Escape restores Cherry.
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GDK_MOD1_MASK, GDK_KEY_PRESS);
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GDK_MOD1_MASK, GDK_KEY_RELEASE);
-    EXPECT_TRUE(turn_until([&] { return (list->state & html::element::STATE_POPUP) != 0; }));
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GdkModifierType(0), GDK_KEY_PRESS);
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GdkModifierType(0), GDK_KEY_RELEASE);
-    EXPECT_TRUE(turn_until([&] { return caption_row() != cherry_row; })) << "the caption follows the list";
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Escape, GdkModifierType(0), GDK_KEY_PRESS);
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Escape, GdkModifierType(0), GDK_KEY_RELEASE);
-    EXPECT_TRUE(turn_until([&] { return (list->state & html::element::STATE_POPUP) == 0; }));
-    EXPECT_TRUE(turn_until([&] { return caption_row() == cherry_row; })) << "Escape restores the option";
 }
 
 TEST(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
