@@ -31,28 +31,17 @@ namespace qjs {
 
 // --- the script classes of the other script subsystems ---------------------
 
-JSClassID Request_class_id;
-
-PENDING JSValue wrap_native_functor(JSContext*, tool::native_functor_holder*) { return JS_UNDEFINED; }
 
 // --- registrations of a document's context ---------------------------------
 
 PENDING void init_Tokenizer_class(context&) {}
-PENDING void init_Request_class(context&) {}
-PENDING void init_Response_class(context&) {}
-PENDING void init_WebSocket_class(context&) {}
-PENDING void init_Zip_class(context&) {}
 PENDING void init_debug_module(context&) {}
-PENDING void init_BJSON_class(context&) {}
-PENDING void init_NativeFunctor_class(context&) {}
 PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
 
-// --- fetch, styles, animation frames: no listeners run, nothing is fetched
-// or formatted.
+// --- animation frames: no listeners run.
 
-PENDING hvalue request_fetch(xcontext&, const hvalue&, const hvalue&) { return hvalue(JS_UNDEFINED); }
 PENDING int64_t context::request_animation_frame(const hvalue&) { return 0; }
 PENDING bool context::cancel_animation_frame(int64_t) { return false; }
 

@@ -10,9 +10,9 @@ void init_edits() {}
 void init_image() {}
 void init_datetime() {}
 void init_masked_edit() {}
-void init_bars() {}
+// The progress bar is still to come.
+void init_progress_ctl() {}
 void init_menu() {}
-void init_numeric_edit() {}
 void init_gestures() {}
 void init_scrollbar() {}
 void init_table_ctl() {}
@@ -21,7 +21,6 @@ void init_effects() {}
 void init_lottie() {}
 void init_richtext() {}
 void init_plaintext() {}
-void init_terminal() {}
 void init_output() {}
 void init_media() {}
 void init_pager() {}
