@@ -7,8 +7,6 @@ namespace html::behavior {
 void init_frame() {}
 void init_htmlarea() {}
 void init_edits() {}
-// The drop-down selects are still to come.
-void init_dd_selects() {}
 void init_image() {}
 void init_masked_edit() {}
 // The progress bar is still to come.

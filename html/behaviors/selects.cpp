@@ -172,6 +172,13 @@ tool::value as_numeric(const tool::ustring& s) {
     return tool::value(s);
 }
 
+
+bool is_popup_with_parent(const element* el) { return el->tag_id() == tag::POPUP && el->parent_element(); }
+
+} // namespace
+
+// --- option tests and helpers
+
 value_converter_fn converter_for(const tool::ustring& as) {
     const tool::wchars a = as.chars();
     if (a == tool::wchars(u"integer")) return &as_integer;
@@ -180,12 +187,6 @@ value_converter_fn converter_for(const tool::ustring& as) {
     if (a == tool::wchars(u"auto")) return &tool::value::from_string;
     return &as_string;
 }
-
-bool is_popup_with_parent(const element* el) { return el->tag_id() == tag::POPUP && el->parent_element(); }
-
-} // namespace
-
-// --- option tests and helpers
 
 bool is_option_filter(view&, element* el) { return is_any_option(el) && !(el->state & element::STATE_DISABLED); }
 

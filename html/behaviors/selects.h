@@ -40,6 +40,9 @@ bool is_visible_option(view& v, element* el);
 // The option's value: its "value" attribute through the converter (empty
 // stays ""), else its "key" as text, else its trimmed text.
 tool::value option_value(view& v, value_converter_fn conv, element* opt);
+// The conversion the "as" attribute names: "integer", "float", "numeric",
+// "auto", else text.
+value_converter_fn converter_for(const tool::ustring& as);
 // A node option's caption is its first UI child element; any other option is its own.
 element* get_option_caption(view& v, element* opt);
 // Whether the option's content box lies inside the list's (an option taller
