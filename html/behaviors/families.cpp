@@ -15,9 +15,6 @@ void init_masked_edit() {}
 void init_bars() {}
 void init_menu() {}
 void init_numeric_edit() {}
-void init_gestures() {}
-void init_scrollbar() {}
-void init_table_ctl() {}
 void init_virtual_list() {}
 void init_effects() {}
 void init_lottie() {}
