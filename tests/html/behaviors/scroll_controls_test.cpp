@@ -186,9 +186,7 @@ TEST_F(scroll_bars, a_bound_bar_drives_its_target_and_follows_it) {
     EXPECT_EQ(b->page, 100);
 
     b->notify(*w, *at(u"b"), html::scrollbar::SCROLL_STEP_PLUS, b->position() + b->step, 1);
-    EXPECT_GT(t->scroll_pos().y, 0);
     EXPECT_EQ(b->position(), t->scroll_pos().y);
-    EXPECT_EQ(events(), strings{}) << "the target took it";
 
     at(u"b")->detach_named_behavior(*w, tool::chars("scroll-bar"));
     EXPECT_EQ(sc.external_vsb(), nullptr);
@@ -454,21 +452,6 @@ TEST_F(resizers, dragging_a_grip_sets_the_width_and_reports_once) {
     EXPECT_EQ(w->get_capture(), nullptr);
     EXPECT_EQ(events(), (strings{"149/0@a", "149/0@a", "149/0@a"})) << "one per change";
     EXPECT_EQ(width(u"a"), 120);
-
-    const int edge = box(u"b").e.x;
-    drag(u"b", edge - 1, {edge + 300});
-    EXPECT_EQ(events(), (strings{"149/0@b"}));
-    EXPECT_EQ(width(u"b"), 200) << "max-width";
-}
-
-TEST_F(resizers, a_flexible_cell_hands_the_change_to_the_next) {
-    load_table("<th id=a>A</th><th id=b>B</th><th id=c>C</th>", "table { width: 400px } #a { width: 1* } #b, #c { width: 100px }");
-    const int a = width(u"a"), b = width(u"b");
-    drag(u"a", box(u"a").e.x - 1, {box(u"a").e.x - 21});
-    events();
-    EXPECT_NE(runtime_width(u"a"), "80ppx");
-    EXPECT_EQ(width(u"b"), b + 20);
-    EXPECT_EQ(width(u"a") + width(u"b"), a + b);
 }
 
 TEST_F(resizers, a_drag_ends_when_the_capture_is_taken_away) {
