@@ -185,8 +185,17 @@ TEST_F(scroll_bars, a_bound_bar_drives_its_target_and_follows_it) {
     EXPECT_EQ(b->max - b->min, 400);
     EXPECT_EQ(b->page, 100);
 
-    b->notify(*w, *at(u"b"), html::scrollbar::SCROLL_STEP_PLUS, b->position() + b->step, 1);
+    // The next arrow is the bar's last 16 px; steps may scroll by animation.
+    click({8, 190});
+    w->advance(1000);
+    for (int i = 0; i < 60; ++i) {
+        w->advance(16);
+        w->on_animation_tick();
+        w->run_idle();
+    }
+    EXPECT_GT(t->scroll_pos().y, 0);
     EXPECT_EQ(b->position(), t->scroll_pos().y);
+    EXPECT_EQ(events(), strings{}) << "the target took it";
 
     at(u"b")->detach_named_behavior(*w, tool::chars("scroll-bar"));
     EXPECT_EQ(sc.external_vsb(), nullptr);
