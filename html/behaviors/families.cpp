@@ -11,9 +11,6 @@ void init_image() {}
 void init_masked_edit() {}
 // The progress bar is still to come.
 void init_progress_ctl() {}
-void init_gestures() {}
-void init_scrollbar() {}
-void init_table_ctl() {}
 void init_virtual_list() {}
 void init_effects() {}
 void init_lottie() {}

@@ -81,6 +81,17 @@ class animation;
 struct window_params;
 
 // Who owns a timer.
+// How a nested event loop run from inside a call goes on: 0 until it has
+// dispatched one event, 1 one short turn, 2 until no event is pending, 3 the
+// drag of the window's content, 4 one run of the view's posted work.
+enum DO_EVENT_MANNER : int {
+    DO_EVENT_WAIT = 0,
+    DO_EVENT_ONE_TURN = 1,
+    DO_EVENT_DRAIN = 2,
+    DO_EVENT_DRAG = 3,
+    DO_EVENT_POSTED = 4,
+};
+
 enum TIMER_KIND : uint32_t {
     TIMER_INTERNAL = 1,        // behaviors, element internals, the view itself
     TIMER_HOST = 2,            // the host API
@@ -748,6 +759,10 @@ public:
     virtual bool move_window(const recti& r, bool client) { return false; }
     virtual tool::ustring get_window_title() { return tool::ustring(); }
     virtual bool set_window_title(tool::wchars text) { return false; }
+    // Runs the nested event loop in the manner given (platform); `result`
+    // starts true and turns false only when a drag loop was cancelled. A
+    // view without a loop, or a stopped one, answers false at once.
+    virtual bool do_event(DO_EVENT_MANNER manner, bool& result) { return false; }
     // The element at the point of the client area as input finds it
     // (find_element mode 1); null without a document.
     virtual element* element_under_cursor(pointi p);
