@@ -9,25 +9,21 @@ void init_htmlarea() {}
 void init_edits() {}
 // The drop-down selects are still to come.
 void init_dd_selects() {}
-void init_image() {}
 void init_datetime() {}
 void init_masked_edit() {}
-void init_bars() {}
+// The slider is still to come; init_bars calls it before the progress bar.
+void init_slider_ctl() {}
 void init_menu() {}
 void init_numeric_edit() {}
 void init_gestures() {}
 void init_scrollbar() {}
 void init_table_ctl() {}
 void init_virtual_list() {}
-void init_effects() {}
 void init_lottie() {}
 void init_richtext() {}
 void init_plaintext() {}
 void init_terminal() {}
-void init_output() {}
 void init_media() {}
 void init_pager() {}
-
-void shutdown_ctl_image() {}
 
 } // namespace html::behavior
