@@ -128,6 +128,8 @@ bool filethumbnail_ctl::attach(view& v, element* el) {
 void filethumbnail_ctl::detach(view&, element*) { owner_element = nullptr; }
 
 void filethumbnail_ctl::request_image(view& v, element* el) {
+    // The picture of the previous path is not this one's.
+    image = nullptr;
     const int side = thumbnail_side(size_code == SIZE_UNSET ? 0 : size_code);
     int ok = 0;
     if (file_thumbnail_loader && v.dispatch) {

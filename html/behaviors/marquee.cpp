@@ -63,6 +63,14 @@ void marquee_ctl::setup(view& v, element* el) {
     // The content scrolls along the axis without scroll bars.
     static const unsigned overflow_x = cssa::lookup("overflow-x"), overflow_y = cssa::lookup("overflow-y");
     el->set_style_attribute(horizontal ? overflow_x : overflow_y, tool::wchars(u"hidden-scroll"));
+    // Attached while its style is being resolved, the element would keep the
+    // style resolved without the property: it is styled again once that is over.
+    tool::handle<element> hold(el);
+    v.post(new tool::function_functor([hold] {
+               if (view* pv = hold->pview()) hold->drop_style(pv);
+               return true;
+           }),
+           false);
 
     const tool::ustring sp = get_attr(el, "marquee-speed");
     speed = sp == tool::ustring(u"slow") ? 1 : sp == tool::ustring(u"fast") ? 3 : 2;

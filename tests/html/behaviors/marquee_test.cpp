@@ -2,7 +2,6 @@
 #include "controls_fixture.h"
 #include "html/behaviors/marquee.h"
 #include "html/css/keyword_tables.h"
-#include "html/css/properties.h"
 #include "html/css/style.h"
 #include "html/view/event.h"
 
@@ -98,14 +97,16 @@ TEST_F(marquees, steps_by_speed_and_stops_after_a_hundred_passes) {
 TEST_F(marquees, the_axis_follows_the_flow_and_the_vertical_overflow) {
     marquee_ctl* c = load_marquee("", "#m { flow: vertical; overflow-y: auto }");
     EXPECT_FALSE(c->horizontal);
-    EXPECT_EQ(int(m->get_style(*w)->overflow_y.raw()), html::OVERFLOW_HIDDEN_SCROLL);
     paint(c);
     tick(c);
     tick(c);
     EXPECT_EQ(m->scroll_pos(), html::pointi(0, 2));
+    EXPECT_EQ(int(m->get_style(*w)->overflow_y.raw()), html::OVERFLOW_HIDDEN_SCROLL);
 
     c = load_marquee("", "#m { flow: vertical; overflow-y: visible }");
     EXPECT_TRUE(c->horizontal);
+    paint(c);
+    tick(c);
     EXPECT_EQ(int(m->get_style(*w)->overflow_x.raw()), html::OVERFLOW_HIDDEN_SCROLL);
     EXPECT_FALSE(load_marquee("marquee=vertical")->horizontal);
     EXPECT_TRUE(load_marquee("marquee=horizontal", "#m { flow: vertical; overflow-y: auto }")->horizontal);
@@ -135,9 +136,7 @@ TEST_F(marquees, the_pointer_steers_by_zones_and_leaving_resumes) {
     EXPECT_EQ(pos(c), at_rest + 1);
 
     // A box of no width has no zones: moves over it change nothing.
-    c->hover_speed = marquee_ctl::UNSET;
-    m->set_style_attribute(html::cssa::lookup("width"), tool::wchars(u"0"));
-    w->commit_update(false);
+    c = load_marquee("", "#m { width: 0 }");
     ASSERT_EQ(m->dim().x, 0);
     pointer(c, 2, {0, 5});
     EXPECT_EQ(c->hover_speed, marquee_ctl::UNSET);
