@@ -7,7 +7,11 @@
 // element_content_api.cpp (HTML, text, attributes, styles, URLs),
 // element_tree_api.cpp (making elements, tree changes), element_event_api.cpp
 // (element timers and procedures, firing events, behavior methods),
-// element_request_api.cpp (data requests for elements), node_api.cpp
+// element_request_api.cpp (data requests for elements),
+// element_geometry_api.cpp (boxes, scrolling, capture, selector searches, UI
+// state), element_query_api.cpp (scroll state, sizes, sorting, swapping,
+// control types, values), element_script_api.cpp (element scripts, popups,
+// behavior assets), node_api.cpp
 // (nodes), element_calls.h (what those share), value_api.cpp (values, atoms),
 // load_api.cpp (documents, data requests, archives), script_api.cpp (the
 // script bridge), notify_api.cpp (host callback, debug output, window
@@ -84,6 +88,40 @@ INT OstrelCallBehaviorMethod_api(HELEMENT he, METHOD_PARAMS* params);
 INT OstrelRequestElementData_api(HELEMENT he, const OSTREL_CHAR* url, UINT data_type, HELEMENT initiator);
 INT OstrelHttpRequest_api(HELEMENT he, const OSTREL_CHAR* url, UINT data_type, UINT request_type, REQUEST_PARAM* params,
                           UINT n_params);
+INT OstrelGetElementLocation_api(HELEMENT he, tagRECT* out, UINT areas);
+INT OstrelScrollToView_api(HELEMENT he, UINT flags);
+INT OstrelUpdateElement_api(HELEMENT he, BOOL render_now);
+INT OstrelRefreshElementArea_api(HELEMENT he, tagRECT rc);
+INT OstrelSetCapture_api(HELEMENT he);
+INT OstrelReleaseCapture_api(HELEMENT he);
+INT OstrelGetElementHwnd_api(HELEMENT he, HWINDOW* out, BOOL root);
+INT OstrelSelectElements_api(HELEMENT root, const char* selector, ELEMENT_VISITOR* cb, void* param);
+INT OstrelSelectElementsW_api(HELEMENT root, const OSTREL_CHAR* selector, ELEMENT_VISITOR* cb, void* param);
+INT OstrelSelectParent_api(HELEMENT he, const char* selector, UINT depth, HELEMENT* out);
+INT OstrelSelectParentW_api(HELEMENT he, const OSTREL_CHAR* selector, UINT depth, HELEMENT* out);
+INT OstrelShowPopup_api(HELEMENT he_popup, HELEMENT he_anchor, UINT placement);
+INT OstrelShowPopupAt_api(HELEMENT he, tagPOINT pos, UINT placement);
+INT OstrelHidePopup_api(HELEMENT he);
+INT OstrelGetElementState_api(HELEMENT he, UINT* out);
+INT OstrelSetElementState_api(HELEMENT he, UINT set, UINT clear, BOOL update);
+INT OstrelGetScrollInfo_api(HELEMENT he, tagPOINT* scroll_pos, tagRECT* view_rect, tagSIZE* content_size);
+INT OstrelSetScrollPos_api(HELEMENT he, tagPOINT pos, BOOL smooth);
+INT OstrelGetElementIntrinsicWidths_api(HELEMENT he, INT* min_width, INT* max_width);
+INT OstrelGetElementIntrinsicHeight_api(HELEMENT he, INT for_width, INT* height);
+INT OstrelIsElementVisible_api(HELEMENT he, BOOL* visible);
+INT OstrelIsElementEnabled_api(HELEMENT he, BOOL* enabled);
+INT OstrelSortElements_api(HELEMENT he, UINT first, UINT last, ELEMENT_COMPARATOR* cmp, void* param);
+INT OstrelSwapElements_api(HELEMENT he1, HELEMENT he2);
+INT OstrelCallScriptingMethod_api(HELEMENT he, const char* name, const VALUE* argv, UINT argc, VALUE* retval);
+INT OstrelCallScriptingFunction_api(HELEMENT he, const char* name, const VALUE* argv, UINT argc, VALUE* retval);
+INT OstrelEvalElementScript_api(HELEMENT he, const OSTREL_CHAR* script, UINT length, VALUE* retval);
+INT OstrelControlGetType_api(HELEMENT he, UINT* type);
+INT OstrelGetValue_api(HELEMENT he, VALUE* value);
+INT OstrelSetValue_api(HELEMENT he, const VALUE* value);
+INT OstrelGetExpando_api(HELEMENT he, VALUE* value, BOOL force_creation);
+INT OstrelGetObject_api(HELEMENT he, void* out, BOOL force_creation);
+INT OstrelGetElementNamespace_api(HELEMENT he, void* out);
+INT OstrelGetElementAsset_api(HELEMENT he, UINT64 name_atom, struct eom_asset_t** asset);
 INT OstrelGetHighlightedElement_api(HWINDOW hwnd, HELEMENT* out);
 INT OstrelSetHighlightedElement_api(HWINDOW hwnd, HELEMENT he);
 UINT OstrelNodeAddRef_api(HNODE hn);

@@ -25,4 +25,34 @@ INT on_view_thread(html::view* v, tool::handle<html::element> el, Work work) {
     });
 }
 
+// A checked element call: 2 or 3 from the handle check, else the work's
+// answer on the view's thread.
+template <typename Work> INT element_call(HELEMENT he, Work work) {
+    tool::handle<html::element> el;
+    tool::handle<html::view> v;
+    if (INT code = resolve_element(he, el, v)) return code;
+    return on_view_thread(v.get(), std::move(el), std::move(work));
+}
+
+// The answer of a view-thread call and the value it read for the host.
+template <typename T> struct read_answer {
+    INT code;
+    T value;
+};
+
+// Runs work(view, element, value) on the view's thread; the caller writes
+// *out from what it read when the work answered 0. A call whose wait ran out
+// answers 5 and leaves *out alone.
+template <typename T, typename Work>
+INT read_on_view_thread(html::view* v, tool::handle<html::element> el, T* out, Work work) {
+    read_answer<T> a = marshal<read_answer<T>>(
+        v, {0, T{}}, {5, T{}}, [el = std::move(el), work = std::move(work)](html::view* view) mutable {
+            read_answer<T> r{0, T{}};
+            r.code = work(view, el.get(), r.value);
+            return r;
+        });
+    if (a.code == 0) *out = a.value;
+    return a.code;
+}
+
 } // namespace ostrel::api

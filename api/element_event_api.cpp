@@ -25,15 +25,6 @@ using namespace ostrel::api;
 
 namespace {
 
-// A checked element call: 2 or 3 from the handle check, else the work's
-// answer on the view's thread.
-template <typename Work> INT element_call(HELEMENT he, Work work) {
-    tool::handle<html::element> el;
-    tool::handle<html::view> v;
-    if (INT code = resolve_element(he, el, v)) return code;
-    return on_view_thread(v.get(), std::move(el), std::move(work));
-}
-
 // A behavior event as the host describes it, built on the view's thread:
 // the event (and any script object it gets there) lives on that thread only.
 struct event_parts {

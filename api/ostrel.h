@@ -101,6 +101,10 @@ typedef INT ELEMENT_PROC(void* tag, HELEMENT he, UINT evtg, void* prms);
 /* Receives one diagnostic line: subsystem 0 HTML and loading, 2 CSS, 3 script;
    severity 0 to 2 in rising gravity. The text need not end with a NUL. */
 typedef void DEBUG_OUTPUT_PROC(void* param, UINT subsystem, UINT severity, const OSTREL_CHAR* text, UINT length);
+/* Visits one element found by a selector search; non-zero stops the search. */
+typedef INT ELEMENT_VISITOR(HELEMENT he, void* param);
+/* Orders two elements for OstrelSortElements_api: negative puts a first. */
+typedef INT ELEMENT_COMPARATOR(HELEMENT a, HELEMENT b, void* param);
 /* A host's resource archive (OstrelOpenArchive_api). */
 typedef void* HSARCHIVE;
 
@@ -202,26 +206,26 @@ typedef struct OSTREL_API {
     INT (*OstrelGetElementTypeCB_api)(HELEMENT he, UTF8_RECEIVER* cb, void* param); /* 52 */
     INT (*OstrelGetStyleAttributeCB_api)(HELEMENT he, const char* name, UTF16_RECEIVER* cb, void* param); /* 53 */
     INT (*OstrelSetStyleAttribute_api)(HELEMENT he, const char* name, const OSTREL_CHAR* value); /* 54 */
-    void* OstrelGetElementLocation_api; /* 55 */
-    void* OstrelScrollToView_api; /* 56 */
-    void* OstrelUpdateElement_api; /* 57 */
-    void* OstrelRefreshElementArea_api; /* 58 */
-    void* OstrelSetCapture_api; /* 59 */
-    void* OstrelReleaseCapture_api; /* 60 */
-    void* OstrelGetElementHwnd_api; /* 61 */
+    INT (*OstrelGetElementLocation_api)(HELEMENT he, tagRECT* out, UINT areas); /* 55 */
+    INT (*OstrelScrollToView_api)(HELEMENT he, UINT flags); /* 56 */
+    INT (*OstrelUpdateElement_api)(HELEMENT he, BOOL render_now); /* 57 */
+    INT (*OstrelRefreshElementArea_api)(HELEMENT he, tagRECT rc); /* 58 */
+    INT (*OstrelSetCapture_api)(HELEMENT he); /* 59 */
+    INT (*OstrelReleaseCapture_api)(HELEMENT he); /* 60 */
+    INT (*OstrelGetElementHwnd_api)(HELEMENT he, HWINDOW* out, BOOL root); /* 61 */
     INT (*OstrelCombineURL_api)(HELEMENT he, OSTREL_CHAR* buffer, UINT capacity); /* 62 */
-    void* OstrelSelectElements_api; /* 63 */
-    void* OstrelSelectElementsW_api; /* 64 */
-    void* OstrelSelectParent_api; /* 65 */
-    void* OstrelSelectParentW_api; /* 66 */
+    INT (*OstrelSelectElements_api)(HELEMENT root, const char* selector, ELEMENT_VISITOR* cb, void* param); /* 63 */
+    INT (*OstrelSelectElementsW_api)(HELEMENT root, const OSTREL_CHAR* selector, ELEMENT_VISITOR* cb, void* param); /* 64 */
+    INT (*OstrelSelectParent_api)(HELEMENT he, const char* selector, UINT depth, HELEMENT* out); /* 65 */
+    INT (*OstrelSelectParentW_api)(HELEMENT he, const OSTREL_CHAR* selector, UINT depth, HELEMENT* out); /* 66 */
     INT (*OstrelSetElementHtml_api)(HELEMENT he, const BYTE* html, UINT length, UINT where); /* 67 */
     INT (*OstrelGetElementUID_api)(HELEMENT he, UINT* out); /* 68 */
     INT (*OstrelGetElementByUID_api)(HWINDOW hwnd, UINT uid, HELEMENT* out); /* 69 */
-    void* OstrelShowPopup_api; /* 70 */
-    void* OstrelShowPopupAt_api; /* 71 */
-    void* OstrelHidePopup_api; /* 72 */
-    void* OstrelGetElementState_api; /* 73 */
-    void* OstrelSetElementState_api; /* 74 */
+    INT (*OstrelShowPopup_api)(HELEMENT he_popup, HELEMENT he_anchor, UINT placement); /* 70 */
+    INT (*OstrelShowPopupAt_api)(HELEMENT he, tagPOINT pos, UINT placement); /* 71 */
+    INT (*OstrelHidePopup_api)(HELEMENT he); /* 72 */
+    INT (*OstrelGetElementState_api)(HELEMENT he, UINT* out); /* 73 */
+    INT (*OstrelSetElementState_api)(HELEMENT he, UINT set, UINT clear, BOOL update); /* 74 */
     INT (*OstrelCreateElement_api)(const char* tag, const OSTREL_CHAR* text, HELEMENT* out); /* 75 */
     INT (*OstrelCloneElement_api)(HELEMENT he, HELEMENT* out); /* 76 */
     INT (*OstrelInsertElement_api)(HELEMENT he, HELEMENT parent, UINT index); /* 77 */
@@ -238,25 +242,25 @@ typedef struct OSTREL_API {
     INT (*OstrelRequestElementData_api)(HELEMENT he, const OSTREL_CHAR* url, UINT data_type, HELEMENT initiator); /* 88 */
     INT (*OstrelHttpRequest_api)(HELEMENT he, const OSTREL_CHAR* url, UINT data_type, UINT request_type,
                                  struct REQUEST_PARAM* params, UINT n_params); /* 89 */
-    void* OstrelGetScrollInfo_api; /* 90 */
-    void* OstrelSetScrollPos_api; /* 91 */
-    void* OstrelGetElementIntrinsicWidths_api; /* 92 */
-    void* OstrelGetElementIntrinsicHeight_api; /* 93 */
-    void* OstrelIsElementVisible_api; /* 94 */
-    void* OstrelIsElementEnabled_api; /* 95 */
-    void* OstrelSortElements_api; /* 96 */
-    void* OstrelSwapElements_api; /* 97 */
+    INT (*OstrelGetScrollInfo_api)(HELEMENT he, tagPOINT* scroll_pos, tagRECT* view_rect, tagSIZE* content_size); /* 90 */
+    INT (*OstrelSetScrollPos_api)(HELEMENT he, tagPOINT pos, BOOL smooth); /* 91 */
+    INT (*OstrelGetElementIntrinsicWidths_api)(HELEMENT he, INT* min_width, INT* max_width); /* 92 */
+    INT (*OstrelGetElementIntrinsicHeight_api)(HELEMENT he, INT for_width, INT* height); /* 93 */
+    INT (*OstrelIsElementVisible_api)(HELEMENT he, BOOL* visible); /* 94 */
+    INT (*OstrelIsElementEnabled_api)(HELEMENT he, BOOL* enabled); /* 95 */
+    INT (*OstrelSortElements_api)(HELEMENT he, UINT first, UINT last, ELEMENT_COMPARATOR* cmp, void* param); /* 96 */
+    INT (*OstrelSwapElements_api)(HELEMENT he1, HELEMENT he2); /* 97 */
     INT (*OstrelTraverseUIEvent_api)(UINT group, void* record, BOOL* processed); /* 98 */
-    void* OstrelCallScriptingMethod_api; /* 99 */
-    void* OstrelCallScriptingFunction_api; /* 100 */
-    void* OstrelEvalElementScript_api; /* 101 */
+    INT (*OstrelCallScriptingMethod_api)(HELEMENT he, const char* name, const VALUE* argv, UINT argc, VALUE* retval); /* 99 */
+    INT (*OstrelCallScriptingFunction_api)(HELEMENT he, const char* name, const VALUE* argv, UINT argc, VALUE* retval); /* 100 */
+    INT (*OstrelEvalElementScript_api)(HELEMENT he, const OSTREL_CHAR* script, UINT length, VALUE* retval); /* 101 */
     void* OstrelAttachHwndToElement_api; /* 102 */
-    void* OstrelControlGetType_api; /* 103 */
-    void* OstrelGetValue_api; /* 104 */
-    void* OstrelSetValue_api; /* 105 */
-    void* OstrelGetExpando_api; /* 106 */
-    void* OstrelGetObject_api; /* 107 */
-    void* OstrelGetElementNamespace_api; /* 108 */
+    INT (*OstrelControlGetType_api)(HELEMENT he, UINT* type); /* 103 */
+    INT (*OstrelGetValue_api)(HELEMENT he, VALUE* value); /* 104 */
+    INT (*OstrelSetValue_api)(HELEMENT he, const VALUE* value); /* 105 */
+    INT (*OstrelGetExpando_api)(HELEMENT he, VALUE* value, BOOL force_creation); /* 106 */
+    INT (*OstrelGetObject_api)(HELEMENT he, void* out, BOOL force_creation); /* 107 */
+    INT (*OstrelGetElementNamespace_api)(HELEMENT he, void* out); /* 108 */
     INT (*OstrelGetHighlightedElement_api)(HWINDOW hwnd, HELEMENT* out); /* 109 */
     INT (*OstrelSetHighlightedElement_api)(HWINDOW hwnd, HELEMENT he); /* 110 */
     UINT (*OstrelNodeAddRef_api)(HNODE hn); /* 111 */
@@ -324,7 +328,7 @@ typedef struct OSTREL_API {
     UINT64 (*OstrelAtomValue_api)(const char* name); /* 173 */
     UINT (*OstrelAtomNameCB_api)(UINT64 atom, UTF8_RECEIVER* callback, void* param); /* 174 */
     BOOL (*OstrelSetGlobalAsset_api)(struct eom_asset_t* asset); /* 175 */
-    void* OstrelGetElementAsset_api; /* 176 */
+    INT (*OstrelGetElementAsset_api)(HELEMENT he, UINT64 name_atom, struct eom_asset_t** asset); /* 176 */
     UINT (*OstrelSetVariable_api)(HWINDOW hwnd, const char* path, const VALUE* value); /* 177 */
     UINT (*OstrelGetVariable_api)(HWINDOW hwnd, const char* path, VALUE* out); /* 178 */
     UINT (*OstrelElementUnwrap_api)(const VALUE* v, HELEMENT* out); /* 179 */

@@ -3,6 +3,7 @@
 #include "engine/xdomjs/hruntime.h"
 #include "html/dom/element.h"
 #include "osx/screens.h"
+#include "osx/view.h"
 #include "platform/desktop/backend.h"
 #include "tool/value.h"
 
@@ -86,6 +87,15 @@ void popup::on_closed() {
 
 void popup::on_draw(void* ctx, const html::recti& dirty) { paint_window(ctx, dirty); }
 
+bool popup::on_input(const desktop::input& in) {
+    tool::handle<html::element> r(root());
+    tool::handle<view> v(r ? dynamic_cast<view*>(r->pview()) : nullptr);
+    if (!v || !win) return false;
+    tool::handle<popup> self(this); // the view may close this popup while it handles the input
+    const html::pointi shift = client_screen_pos() - v->client_screen_pos();
+    return forward_pointer_input(*v, in, shift, clicks);
+}
+
 void popup::on_configure(bool, bool resized) {
     if (resized) on_size(client_dim());
 }
@@ -104,9 +114,12 @@ html::sizei popup::client_dim() { return win ? win->client_rect().size() : frame
 
 html::sizei popup::window_dim() { return win ? win->frame().size() : frame.size(); }
 
-void popup::invalidate(const html::recti& r) {
-    dirty_area |= r;
-    if (win) win->invalidate(r);
+void popup::invalidate(const html::recti&) {
+    // The view asks in its own coordinates, where the root sits anywhere:
+    // a popup is small, so it is drawn whole.
+    const html::recti all(html::pointi(0, 0), client_dim());
+    dirty_area |= all;
+    if (win) win->invalidate(all);
 }
 
 void popup::update() {

@@ -4,9 +4,11 @@
 // manager's lists; with an alpha visual unless the root paints an opaque
 // rectangle) and answers the window's geometry from it. Its native handle is
 // that desktop window. The back end's popup draws the frames.
-// todo: input forwarding to the owning view, placement beside the anchor and
-// opacity from the root's style come with the view's popups.
+// Pointer input goes to the view that shows the root, moved into that view's
+// client coordinates, since the root is part of its document; keys stay with
+// the owner's window.
 #include "html/view/popup.h"
+#include "osx/window.h"
 #include "platform/desktop/window.h"
 
 namespace osx {
@@ -48,12 +50,13 @@ public:
     void on_state(unsigned old_state, unsigned new_state) override {}
     void on_configure(bool moved, bool resized) override;
     void on_scale_changed() override { refresh_rect(html::recti()); }
-    bool on_input(const desktop::input& in) override { return false; }
+    bool on_input(const desktop::input& in) override;
     void on_preedit(tool::wchars text) override {}
     void on_commit(tool::wchars text) override {}
 
 private:
     tool::handle<desktop::window> win;
+    click_counter clicks;
 };
 
 } // namespace osx

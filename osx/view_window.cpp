@@ -82,10 +82,13 @@ bool view::is_window_visible() {
 bool view::is_at_position(html::pointi p) {
     desktop::window* w = native_window();
     if (!w || w->is_at(p)) return true;
-    // A window it owns (a dialog, a tool window) counts as this one.
+    // A window it owns (a dialog, a tool window) counts as this one, and so
+    // does a popup showing part of its document.
     for (const tool::handle<html::view>& o : owned_windows())
         if (auto* ov = dynamic_cast<view*>(o.get()); ov && ov->native_window() && ov->native_window()->is_at(p))
             return true;
+    for (const auto& pw : popup_windows)
+        if (desktop::window* dw = desktop_window_of(pw.get()); dw && dw->is_at(p)) return true;
     return false;
 }
 

@@ -33,6 +33,22 @@ unsigned buttons_of(unsigned gdk_state);
 // numbers, punctuation, symbols, and U+0020 and U+0009.
 bool is_deliverable_char(char32_t cp);
 
+// Click counting with the desktop's double-click time and distance.
+struct click_counter {
+    unsigned button = 0;
+    uint32_t time = 0;
+    html::pointi pos;
+    int count = 0;
+    // 1 for a single press, 2 for a double, 3 for a triple and so on.
+    int next(const desktop::input& in);
+};
+
+// Pointer input of another native window that shows part of the view (a
+// popup): presses, releases, moves and wheel notches go to the view with the
+// position shifted by `shift` into the view's client coordinates. False when
+// the view did not handle it or it is no pointer input.
+bool forward_pointer_input(view& v, const desktop::input& in, html::pointi shift, click_counter& clicks);
+
 class native_view : public tool::resource, public desktop::window_sink {
 public:
     // Makes the engine window object through the application (the first
@@ -87,11 +103,7 @@ private:
     bool is_main = false;
     tool::ustring marked_text;
     bool key_consumed = false; // the input method took the key being handled
-    // Click counting with the desktop's double-click time and distance.
-    unsigned last_click_button = 0;
-    uint32_t last_click_time = 0;
-    html::pointi last_click_pos;
-    int click_count = 0;
+    click_counter clicks;
     // A touchpad scroll sequence is under way: X11 reports its deltas and
     // its stop, but no start.
     bool touch_scrolling = false;
@@ -101,7 +113,6 @@ private:
     bool wheel(const desktop::input& in);
     bool key_down(const desktop::input& in);
     bool deliver_chars(tool::wchars text, unsigned alts);
-    int count_click(const desktop::input& in);
 };
 
 // Makes the engine window object of a new native view (a plain osx::view);

@@ -36,6 +36,9 @@ const input* translating = nullptr;
 
 int16_t engine_key(unsigned keycode) { return keycode < 512 ? html::event_key::keycodes[keycode] : int16_t(-1); }
 
+bool deliver_pointer(view& v, const input& in, html::pointi shift, click_counter& clicks);
+bool deliver_wheel_notches(view& v, const input& in, html::pointi shift);
+
 } // namespace
 
 unsigned alts_of(unsigned s) {
@@ -109,27 +112,31 @@ bool native_view::translate(const input& in) {
     return false;
 }
 
-int native_view::count_click(const input& in) {
+int click_counter::next(const input& in) {
     desktop::settings s;
     if (desktop::backend* b = desktop::current()) s = b->desktop_settings();
     html::pointi p = position(in);
-    bool again = click_count > 0 && in.button == last_click_button && in.time - last_click_time <= s.double_click_ms &&
-                 std::abs(p.x - last_click_pos.x) <= s.double_click_distance &&
-                 std::abs(p.y - last_click_pos.y) <= s.double_click_distance;
-    click_count = again ? click_count + 1 : 1;
-    last_click_button = in.button;
-    last_click_time = in.time;
-    last_click_pos = p;
-    return click_count;
+    bool again = count > 0 && in.button == button && in.time - time <= s.double_click_ms &&
+                 std::abs(p.x - pos.x) <= s.double_click_distance && std::abs(p.y - pos.y) <= s.double_click_distance;
+    count = again ? count + 1 : 1;
+    button = in.button;
+    time = in.time;
+    pos = p;
+    return count;
 }
 
-bool native_view::mouse(const input& in) {
-    tool::handle<view> v = hview;
+namespace {
+
+// A button press or release or a pointer move as the view's mouse command;
+// false when the view did not handle it or the button means nothing to
+// documents.
+bool deliver_pointer(view& v, const input& in, html::pointi shift, click_counter& clicks) {
+    tool::handle<view> hold(&v);
     unsigned alts = alts_of(in.state);
-    html::pointi pt = position(in);
+    html::pointi pt = position(in) + shift;
     if (in.kind == input::motion) {
-        current_event_scope scope(v.get(), &in);
-        return v->on_mouse(2, buttons_of(in.state), alts, pt, pointer_source);
+        current_event_scope scope(&v, &in);
+        return v.on_mouse(2, buttons_of(in.state), alts, pt, pointer_source);
     }
     unsigned button = 0;
     switch (in.button) {
@@ -140,12 +147,30 @@ bool native_view::mouse(const input& in) {
     }
     int cmd = 3;
     if (in.kind == input::button_press) {
-        int count = count_click(in);
+        int count = clicks.next(in);
         // Only the main button double and triple clicks.
         cmd = button != 1 ? 4 : count == 2 ? 5 : count == 3 ? 15 : 4;
     }
-    current_event_scope scope(v.get(), &in);
-    return v->on_mouse(cmd, button, alts, pt, pointer_source);
+    current_event_scope scope(&v, &in);
+    return v.on_mouse(cmd, button, alts, pt, pointer_source);
+}
+
+} // namespace
+
+bool native_view::mouse(const input& in) { return deliver_pointer(*hview, in, html::pointi(), clicks); }
+
+bool forward_pointer_input(view& v, const input& in, html::pointi shift, click_counter& clicks) {
+    const input* was = std::exchange(translating, &in);
+    bool handled = false;
+    switch (in.kind) {
+    case input::button_press:
+    case input::button_release:
+    case input::motion: handled = deliver_pointer(v, in, shift, clicks); break;
+    case input::scroll: handled = deliver_wheel_notches(v, in, shift); break;
+    default: break;
+    }
+    translating = was;
+    return handled;
 }
 
 bool native_view::wheel(const input& in) {
@@ -183,6 +208,14 @@ bool native_view::wheel(const input& in) {
         g.dy = float(-in.dy * touch_points_per_unit);
         return v->handle_gesture(g, touch_source);
     }
+    return deliver_wheel_notches(*v, in, html::pointi());
+}
+
+namespace {
+
+// A wheel notch (or a notch-sized smooth step) as the view's wheel command.
+bool deliver_wheel_notches(view& v, const input& in, html::pointi shift) {
+    tool::handle<view> hold(&v);
     int h = 0, vert = 0; // whole notches
     switch (in.direction) {
     case input::up: vert = 1; break;
@@ -197,9 +230,11 @@ bool native_view::wheel(const input& in) {
     if (!h && !vert) return false;
     // A notch is 120: wheel_delta then reads whole notches.
     unsigned packed = (unsigned(uint16_t(int16_t(h * 120))) << 16) | unsigned(uint16_t(int16_t(vert * 120)));
-    current_event_scope scope(v.get(), &in);
-    return v->on_mouse(6, packed, alts_of(in.state), position(in), pointer_source);
+    current_event_scope scope(&v, &in);
+    return v.on_mouse(6, packed, alts_of(in.state), position(in) + shift, pointer_source);
 }
+
+} // namespace
 
 bool native_view::key_down(const input& in) {
     tool::handle<view> v = hview;

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <zlib.h>
 #include "tool/debug.h"
 
 namespace tool {
@@ -103,11 +104,98 @@ bool cabinet::is_zip_data(bytes data) {
     return data.length > 10 && data.starts_with(bytes(signature, 4));
 }
 
+namespace {
+
+// The traditional zip encryption, a stream cipher keyed by the password
+// through CRC-32 steps. The system's zip library is built without it, so
+// encrypted entries are read raw and decrypted here.
+class zip_cipher {
+public:
+    explicit zip_cipher(const char* password) {
+        for (const char* p = password; *p; ++p) update((unsigned char)*p);
+    }
+    unsigned char decrypt(unsigned char c) {
+        const unsigned t = (k2 & 0xFFFF) | 2;
+        c ^= (unsigned char)((t * (t ^ 1)) >> 8);
+        update(c);
+        return c;
+    }
+
+private:
+    uint32_t k0 = 0x12345678, k1 = 0x23456789, k2 = 0x34567890;
+    static uint32_t crc_step(uint32_t crc, unsigned char b) { return uint32_t(get_crc_table()[(crc ^ b) & 0xFF]) ^ (crc >> 8); }
+    void update(unsigned char c) {
+        k0 = crc_step(k0, c);
+        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+        k2 = crc_step(k2, (unsigned char)(k1 >> 24));
+    }
+};
+
+// Inflates raw deflate data into `out`, never past `limit` bytes; false on
+// damaged data or when the data would grow past the limit.
+bool inflate_raw(bytes in, unsigned long limit, array<unsigned char>& out) {
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(in.start);
+    z.avail_in = uInt(in.length);
+    unsigned char buf[16384];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = buf;
+        z.avail_out = sizeof buf;
+        rc = inflate(&z, Z_NO_FLUSH);
+        const size_t n = sizeof buf - z.avail_out;
+        if ((rc != Z_OK && rc != Z_STREAM_END) || out.size() + n > limit) {
+            rc = Z_DATA_ERROR;
+            break;
+        }
+        out.push(buf, n);
+        if (rc == Z_OK && n == 0 && z.avail_in == 0) rc = Z_DATA_ERROR; // the data ends early
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END;
+}
+
+// Reads an encrypted entry raw, decrypts and inflates it; false when the
+// password does not match (the header's check byte), the data is damaged or
+// the CRC differs.
+bool read_encrypted(unzFile uf, const unz_file_info& info, const char* password, array<unsigned char>& data) {
+    int method = 0, level = 0;
+    constexpr unsigned long header = 12;
+    if (info.compressed_size < header || info.compressed_size - header > max_entry_size ||
+        unzOpenCurrentFile2(uf, &method, &level, 1) != UNZ_OK) {
+        unzCloseCurrentFile(uf);
+        return false;
+    }
+    array<unsigned char> raw;
+    raw.reserve(info.compressed_size < max_reserve ? info.compressed_size : max_reserve);
+    unsigned char buf[8192];
+    int n;
+    while ((n = unzReadCurrentFile(uf, buf, sizeof buf)) > 0) raw.push(buf, size_t(n));
+    if (unzCloseCurrentFile(uf) != UNZ_OK || n != 0 || (unsigned long)raw.size() != info.compressed_size) return false;
+    zip_cipher cipher(password);
+    for (unsigned char& c : raw) c = cipher.decrypt(c);
+    // With a data descriptor (flag 8) the check byte is the time's high byte.
+    const unsigned char check = (info.flag & 8) ? (unsigned char)(info.dosDate >> 8) : (unsigned char)(info.crc >> 24);
+    if (raw[header - 1] != check) return false;
+    const bytes payload(raw.head() + header, size_t(raw.size()) - header);
+    if (method == 0) data.push(payload.start, payload.length);
+    else if (method != Z_DEFLATED || !inflate_raw(payload, info.uncompressed_size, data)) return false;
+    return (unsigned long)data.size() == info.uncompressed_size &&
+           crc32(0, data.head(), uInt(data.size())) == info.crc;
+}
+
+} // namespace
+
 // Reads the current entry whole; false when the read, the CRC check or the
 // password fails, and then `data` must not be served.
 static bool read_entry(unzFile uf, const unz_file_info& info, const char* password, array<unsigned char>& data) {
     if (info.uncompressed_size > max_entry_size) return false;
-    int rc = password && *password ? unzOpenCurrentFilePassword(uf, password) : unzOpenCurrentFile(uf);
+    // Only entries marked encrypted take the password, so the plain entries
+    // of the archive still read.
+    bool encrypted = (info.flag & 1) != 0;
+    if (encrypted && password && *password) return read_encrypted(uf, info, password, data);
+    int rc = unzOpenCurrentFile(uf);
     if (rc != UNZ_OK) {
         unzCloseCurrentFile(uf);
         return false;

@@ -45,7 +45,7 @@ JSCFunctionListEntry constant(const char* name, int32_t value) {
 }
 
 void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* finalizer,
-               const JSClassExoticMethods* exotic, JSClassGCMark* mark) {
+               const JSClassExoticMethods* exotic, JSClassGCMark* mark, JSClassCall* call) {
     JSRuntime* rt = JS_GetRuntime(ctx);
     {
         // Ids are process-wide; runtimes of other threads may ask at once.
@@ -59,6 +59,7 @@ void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer
         cd.finalizer = finalizer;
         cd.exotic = const_cast<JSClassExoticMethods*>(exotic);
         cd.gc_mark = mark;
+        cd.call = call;
         JS_NewClass(rt, *id, &cd);
     }
 }

@@ -41,9 +41,11 @@ struct class_def {
 // Allocates the class's id (once per process) and registers the class in the
 // context's runtime (once per runtime), with the hooks beyond the finalizer
 // if any: exotic property handlers (kept by the engine, so in static storage)
-// and a mark hook for the script values an object's engine object holds.
+// and a mark hook for the script values an object's engine object holds,
+// and a call hook for objects that scripts call as functions.
 void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* finalizer,
-               const JSClassExoticMethods* exotic = nullptr, JSClassGCMark* mark = nullptr);
+               const JSClassExoticMethods* exotic = nullptr, JSClassGCMark* mark = nullptr,
+               JSClassCall* call = nullptr);
 
 // Registers the class in the context's runtime (once per runtime), makes its
 // prototype and constructor in the context and defines the global.

@@ -10,6 +10,8 @@ JSValue om::error::raise(JSContext* ctx) const { return JS_ThrowTypeError(ctx, "
 JSValue om::type_error::raise(JSContext* ctx) const { return JS_ThrowTypeError(ctx, "%s", message.c_str()); }
 JSValue om::range_error::raise(JSContext* ctx) const { return JS_ThrowRangeError(ctx, "%s", message.c_str()); }
 JSValue om::assertion_error::raise(JSContext* ctx) const { return JS_ThrowAssertionError(ctx, "%s", message.c_str()); }
+om::js_error::js_error(JSContext* ctx) : error(""), exception(JS_GetException(ctx)) {}
+JSValue om::js_error::raise(JSContext* ctx) const { return JS_Throw(ctx, exception.copy()); }
 
 void drop_exception(JSContext* ctx) { JS_FreeValue(ctx, JS_GetException(ctx)); }
 

@@ -40,6 +40,15 @@ public:
     using error::error;
     JSValue raise(JSContext* ctx) const override;
 };
+// A failure the engine has already raised (its exception pending): taken
+// out of the context, it travels as a C++ exception and raise() puts the
+// same value back, so the script sees the engine's own exception.
+class js_error : public error {
+public:
+    explicit js_error(JSContext* ctx);
+    JSValue raise(JSContext* ctx) const override;
+    hvalue exception;
+};
 } // namespace om
 
 // The engine's class ids of ArrayBuffer and SharedArrayBuffer (the order of

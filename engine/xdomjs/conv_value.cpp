@@ -12,6 +12,7 @@
 #include "gool/path.h"
 #include "html/css/size_v.h"
 #include "html/dom/element.h"
+#include "html/view/request.h"
 #include "tool/array.h"
 #include "tool/date_time.h"
 #include "tool/function_value.h"
@@ -206,7 +207,8 @@ tool::value unwrap_by_class(JSContext* ctx, JSValueConst v, bool& done) {
     // The opaque pointer is the derived object: the resource part sits
     // elsewhere in it, so the cast goes through the real type.
     if (id == Signal_class_id && opaque) return tool::value(static_cast<tool::resource*>(static_cast<signal*>(opaque)));
-    if (id == Request_class_id && opaque) return tool::value(static_cast<tool::resource*>(opaque));
+    if (id == Request_class_id && opaque)
+        return tool::value(static_cast<tool::resource*>(static_cast<html::request*>(opaque)));
     if (eom_asset_t* a = asset_ptr_of(ctx, v)) return tool::value::make_asset(a);
     done = false;
     return {};

@@ -139,6 +139,18 @@ JSValue register_graphics_class(JSContext* ctx, JSValueConst ns, const char* nam
 void init_Path_class(JSContext* ctx, JSValueConst ns);
 void init_Text_class(JSContext* ctx, JSValueConst ns);
 void init_Text_Metrics_class(JSContext* ctx, JSValueConst ns);
+void init_Image_class(JSContext* ctx, JSValueConst ns);
+void init_Brush_class(JSContext* ctx, JSValueConst ns);
+
+// The Brush factories of gradients (also Graphics' members of those names).
+JSValue create_linear_gradient(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue create_radial_gradient(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+
+// Runs an image painter over the surface with a Graphics object bound to it
+// (scale: units per device pixel; x 0: the view's resolution decides); the
+// surface's states and layers are restored. A painter that throws leaves
+// its exception pending and throws exec_exception.
+void call_image_painter(xcontext& c, gool::graphics* g, gool::sizef scale, JSValueConst painter);
 
 // Runs the element's painter named by the atom with a Graphics bound to the
 // surface, its origin at `origin` and one unit one CSS pixel; the painter's

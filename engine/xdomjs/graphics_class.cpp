@@ -26,8 +26,7 @@ namespace qjs {
 
 JSClassID Graphics_class_id;
 
-// The drawing of whole objects and the layers (their own files; stand-ins
-// until then draw nothing).
+// The drawing of whole objects and the layers (graphics_draw.cpp).
 xgraphics* xgraphics_draw(xcontext& c, xgraphics* g, const hvalue& what, const hvalue& options);
 xgraphics* xgraphics_draw_image(xcontext& c, xgraphics* g, tool::handle<gool::image> img, const hvalue* args);
 xgraphics* xgraphics_push_layer(xcontext& c, xgraphics* g, int argc, JSValueConst* argv);
@@ -775,24 +774,6 @@ JSValue set_font(JSContext* ctx, JSValueConst self, JSValueConst value) {
     });
 }
 
-JSValue linear_gradient(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-    return guarded(ctx, [&] {
-        float v[4];
-        for (int i = 0; i < 4; ++i) v[i] = num(ctx, argc, argv, i);
-        tool::handle<gool::brush> b =
-            new gool::linear_brush(pointf(v[0], v[1]), pointf(std::fabs(v[2] - v[0]), std::fabs(v[3] - v[1])));
-        return wrap_brush(ctx, b);
-    });
-}
-JSValue radial_gradient(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-    return guarded(ctx, [&] {
-        float v[3];
-        for (int i = 0; i < 3; ++i) v[i] = num(ctx, argc, argv, i);
-        tool::handle<gool::brush> b = new gool::radial_brush(pointf(v[0], v[1]), sizef(v[2], v[2]), pointf(0, 0));
-        return wrap_brush(ctx, b);
-    });
-}
-
 JSValue push_layer(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return chain(ctx, self, [&](xcontext& c, xgraphics* g) { xgraphics_push_layer(c, g, argc, argv); });
 }
@@ -870,8 +851,8 @@ member_table Graphics_def() {
         method("setTransform", 6, set_transform),
         method("resetTransform", 0, reset_transform),
         property("font", empty_string, set_font),
-        method("createLinearGradient", 4, linear_gradient),
-        method("createRadialGradient", 3, radial_gradient),
+        method("createLinearGradient", 4, create_linear_gradient),
+        method("createRadialGradient", 3, create_radial_gradient),
         method("pushLayer", 1, push_layer),
         method("popLayer", 0, pop_layer),
         method("draw", 2, draw),
@@ -894,8 +875,9 @@ void init_Graphics_class(context& cx) {
     JS_DefinePropertyValueStr(ctx, global.get(), "Graphics", ctor.copy(), JS_PROP_CONFIGURABLE);
     JS_SetConstructor(ctx, ctor.get(), proto.get());
     JS_SetClassProto(ctx, Graphics_class_id, proto.copy());
-    // Image and Brush come with their own classes; until then the others.
     init_graphics_values(ctx, ctor.get());
+    init_Image_class(ctx, ctor.get());
+    init_Brush_class(ctx, ctor.get());
     init_Path_class(ctx, ctor.get());
     init_Text_class(ctx, ctor.get());
     init_Text_Metrics_class(ctx, ctor.get());

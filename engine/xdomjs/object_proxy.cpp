@@ -41,6 +41,9 @@ void object_proxy::free_reference() {
     JSValue v = value;
     value = JS_UNINITIALIZED;
     hvalue::release(v);
+    // A proxy kept by engine code past the context's teardown (a request's
+    // callback) must not keep the engine context alive with it.
+    cx.clear();
 }
 
 template <typename R, typename F> R object_proxy::run(R empty, F&& body) {

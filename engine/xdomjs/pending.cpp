@@ -15,7 +15,6 @@
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xview.h"
-#include "gool/image.h"
 #include "html/view/event.h"
 #include "html/behaviors/ctl.h"
 #include "html/behaviors/month_view.h"
@@ -32,39 +31,17 @@ namespace qjs {
 
 // --- the script classes of the other script subsystems ---------------------
 
-JSClassID Request_class_id;
-
-PENDING JSValue wrap_image(JSContext*, gool::image*) { return JS_UNDEFINED; }
-PENDING JSValue wrap_brush(JSContext*, gool::brush*) { return JS_UNDEFINED; }
-PENDING JSValue wrap_native_functor(JSContext*, tool::native_functor_holder*) { return JS_UNDEFINED; }
-PENDING gool::image* image_ptr_of(JSValueConst) { return nullptr; }
-PENDING gool::brush* brush_ptr_of(JSValueConst) { return nullptr; }
-
-// Whole-object drawing and the layers of Graphics: nothing is drawn or opened.
-class xgraphics;
-PENDING xgraphics* xgraphics_draw(xcontext&, xgraphics* g, const hvalue&, const hvalue&) { return g; }
-PENDING xgraphics* xgraphics_draw_image(xcontext&, xgraphics* g, tool::handle<gool::image>, const hvalue*) { return g; }
-PENDING xgraphics* xgraphics_push_layer(xcontext&, xgraphics* g, int, JSValueConst*) { return g; }
-PENDING xgraphics* xgraphics_pop_layer(xcontext&, xgraphics* g) { return g; }
 
 // --- registrations of a document's context ---------------------------------
 
 PENDING void init_Tokenizer_class(context&) {}
-PENDING void init_Request_class(context&) {}
-PENDING void init_Response_class(context&) {}
-PENDING void init_WebSocket_class(context&) {}
-PENDING void init_Zip_class(context&) {}
 PENDING void init_debug_module(context&) {}
-PENDING void init_BJSON_class(context&) {}
-PENDING void init_NativeFunctor_class(context&) {}
 PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
 PENDING void init_Audio_class(context&) {}
 
-// --- fetch, styles, animation frames: no listeners run, nothing is fetched
-// or formatted.
+// --- animation frames: no listeners run.
 
-PENDING hvalue request_fetch(xcontext&, const hvalue&, const hvalue&) { return hvalue(JS_UNDEFINED); }
 PENDING int64_t context::request_animation_frame(const hvalue&) { return 0; }
 PENDING bool context::cancel_animation_frame(int64_t) { return false; }
 

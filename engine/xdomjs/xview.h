@@ -71,6 +71,12 @@ public:
     // The debug module's resource-arrival handler hears of every request.
     bool on_data_loaded(html::request* rq) override;
     void notify_resource_arrival(tool::handle<html::request> rq);
+    // The request notifications (fetch.cpp): "onrequest" of the requesting
+    // element (the Window object for the view's document) sees a request
+    // before it is loaded and may answer it; "onrequestresponse" sees each
+    // request delivered to an element or to the view.
+    bool on_element_data_request(html::element* el, html::request* rq) override;
+    void on_request_data_arrived(html::element* el, html::request* rq) override;
 
     // --- Idle work: the task queue, then one script job per idle call.
     bool wants_idle() override;

@@ -63,10 +63,17 @@ bool checkbox::is_tristate(element* el) {
 }
 
 bool checkbox::attach(view& v, element* el) {
-    if (el->state & (CHECKED | UNCHECKED)) return true;
     tool::ustring text;
-    if (!el->atts.get(ATTR_CHECKED, text)) return true;
+    const bool has = el->atts.get(ATTR_CHECKED, text);
     const tool::wchars s = trimmed(text.chars());
+    // The document marks every "checked" but no, off and false as checked
+    // before behaviors attach; a three-state box reads null and undefined as
+    // its mixed state instead.
+    if (has && is_tristate(el) && (s == tool::wchars(u"null") || s == tool::wchars(u"undefined"))) {
+        write_states(v, el, CHECKED | UNCHECKED | MIXED, MIXED);
+        return true;
+    }
+    if (!has || (el->state & (CHECKED | UNCHECKED))) return true;
     uint64_t bits = 0;
     if (!s.length || s == tool::wchars(u"true")) bits = CHECKED;
     else if (is_tristate(el)) bits = (s == tool::wchars(u"null") || s == tool::wchars(u"undefined")) ? MIXED : 0;

@@ -11,10 +11,7 @@ void init_edits() {}
 void init_dd_selects() {}
 void init_datetime() {}
 void init_masked_edit() {}
-// The slider is still to come; init_bars calls it before the progress bar.
-void init_slider_ctl() {}
 void init_menu() {}
-void init_numeric_edit() {}
 void init_gestures() {}
 void init_scrollbar() {}
 void init_table_ctl() {}
@@ -22,7 +19,6 @@ void init_virtual_list() {}
 void init_lottie() {}
 void init_richtext() {}
 void init_plaintext() {}
-void init_terminal() {}
 void init_media() {}
 void init_pager() {}
 

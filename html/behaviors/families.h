@@ -17,9 +17,10 @@ void init_dd_selects();
 void init_image();
 void init_datetime();
 void init_masked_edit();
-// The slider (init_slider_ctl), then the progress bar.
+// init_slider_ctl, then init_progress_ctl.
 void init_bars();
 void init_slider_ctl();
+void init_progress_ctl();
 void init_menu();
 void init_numeric_edit();
 void init_gestures();

@@ -63,9 +63,4 @@ void init_progress_ctl() {
     ctl_factory::add(_progress_ctl_factory.get());
 }
 
-void init_bars() {
-    init_slider_ctl();
-    init_progress_ctl();
-}
-
 } // namespace html::behavior

@@ -26,7 +26,5 @@ public:
 
 OSTREL_BEHAVIOR_FACTORY(progress_ctl, progress_ctl_factory, "progress");
 
-// Registers "progress"; init_bars calls it after the slider's.
-void init_progress_ctl();
 
 } // namespace html::behavior

@@ -21,10 +21,25 @@ bool is_popup(const element& el) { return (el.state & element::STATE_POPUP) || e
 bool is_fixed(const element& el) { return el.style->position == style::POSITION_FIXED; }
 bool is_absolute(const element& el) { return el.style->position == style::POSITION_ABSOLUTE; }
 
+// Inline content that follows a block sibling is laid out by an anonymous
+// paragraph that has a place in its parent's layout but none in the tree.
+element* anonymous_para_of(const element& el) {
+    element* a = el.node::layout_parent();
+    return a && a != el.parent.ptr() && (a->flags & element::ANONYMOUS) ? a : nullptr;
+}
+
 // An inline element without a box of its own inside a text block.
 bool is_inline_span(const element& el) {
     element* p = el.parent.ptr();
-    return !has_layout(el) && p && p->is_text_block();
+    return !has_layout(el) && p && (p->is_text_block() || anonymous_para_of(el));
+}
+
+// An in-flow element's position in its frame parent's content, through the
+// anonymous paragraph that lays it out, if any.
+pointi flow_pos(view& v, const element& el) {
+    pointi p = el.pos(v);
+    if (element* a = anonymous_para_of(el); a && has_layout(*a)) p += a->pos(v);
+    return p;
 }
 
 // The element whose content coordinates hold an in-flow element's box: the
@@ -130,7 +145,7 @@ pointi element::doc_pos(view& v) const {
     if (is_document() && !owner_or_parent()) return {};
     element* c = frame_parent(v, *this);
     if (!c) return {};
-    return c->doc_pos(v) + c->client_rect(v).s + c->scroll_translate(v, pos(v));
+    return c->doc_pos(v) + c->client_rect(v).s + c->scroll_translate(v, flow_pos(v, *this));
 }
 
 pointi element::view_pos(view& v) const {
@@ -171,8 +186,8 @@ pointi element::positioned_pos(view& v, const element* child) const {
         if (z.is_stale()) z.replace(v, const_cast<element*>(this));
         if (z.position_of(child, p)) return p;
     }
-    p = child->pos(v);
-    if (is_absolute(*child) || is_fixed(*child)) return p;
+    if (is_absolute(*child) || is_fixed(*child)) return child->pos(v);
+    p = flow_pos(v, *child);
     element* fp = frame_parent(v, *child);
     if (!fp || fp == this) return p;
     pointi flow = fp->doc_pos(v) + fp->client_rect(v).s + fp->scroll_translate(v, p);

@@ -133,7 +133,11 @@ bool element::is_on_icon(view& v, pointi p) {
     if (b[0] <= a[0] || b[1] <= a[1]) return false;
     // Small icons take the pointer up to 0.6 em around their centre.
     const int s = geometry::pixels_or_0(v, *this, size_v(1200, size_v::EM), {}, false);
-    const int at[2] = {p.x, p.y};
+    // The point comes as a mouse event has it, from the border box's corner;
+    // the icon box is kept from the content origin (a tree node draws its
+    // arrow in its padding, left of that origin).
+    const pointi from = border_box(v, TO_SELF).s;
+    const int at[2] = {p.x + from.x, p.y + from.y};
     for (int i = 0; i < 2; ++i) {
         int lo = a[i], hi = b[i];
         if (s > 0) {

@@ -157,7 +157,9 @@ uint32_t effect_animator::start(view& v, element* el, const style* F, const styl
     last_tick = t + duration;
     final_style = const_cast<style*>(F);
     initial_style = const_cast<style*>(I);
-    if (!el->get_windowed_container(v, true) || !window_of(v, el)) return 0;
+    // An element of the view's own document has the view's window (the
+    // document itself carries no window flag), as popups have theirs.
+    if (!v.windowed_container(el) || !window_of(v, el)) return 0;
     const uint32_t type = effect->type;
     if (type >= SLIDE_TOP && type <= SCROLL_RIGHT) capture(v, el, false);
     else if (type == BLEND || type == BLEND_ATOP) capture(v, el, true);

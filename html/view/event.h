@@ -129,7 +129,8 @@ public:
     // null) that matches it.
     bool match(view& v, const subscription& s, tool::handle<element>& handler, element* root = nullptr) const;
     // Whether the event is at the target's element; mouse events always are.
-    bool is_on_target(event_target* t) const;
+    // Events that carry their own receiver (a script socket's) answer true.
+    virtual bool is_on_target(event_target* t) const;
     bool is_sinking() const { return (cmd & SINKING) != 0; }
     bool is_handled() const { return (cmd & HANDLED) != 0; }
     void set_handled() { cmd |= HANDLED; }

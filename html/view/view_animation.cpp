@@ -39,6 +39,16 @@ template <typename F> tool::array<tool::handle<animation>> unlink_selected(eleme
     return taken;
 }
 
+// Only an animation that wrote into the used style leaves a style to
+// recompute; dropping it for any other (a scroll, an image's frames) would
+// restyle and re-lay out the whole subtree, e.g. every option of a long
+// list on each scroll by keys.
+bool restyles(const tool::array<tool::handle<animation>>& removed) {
+    for (const tool::handle<animation>& a : removed)
+        if (a->animates_style()) return true;
+    return false;
+}
+
 void unlist_once(tool::array<tool::handle<element>>& list, element* el) {
     for (int i = 0; i < list.size(); ++i)
         if (list[i].get() == el) {
@@ -114,7 +124,8 @@ void view::remove_animation(tool::handle<element> el, animation* a) {
         unlist_once(animated_elements, el.get());
         check_mouse(false);
     }
-    el->drop_style(this);
+    if (restyles(removed)) el->drop_style(this);
+    else if (!removed.is_empty()) refresh(el.get(), recti());
 }
 
 void view::remove_animations(tool::handle<element> el, const std::function<bool(tool::handle<animation>)>& which) {
@@ -129,7 +140,7 @@ void view::remove_animations(tool::handle<element> el, const std::function<bool(
         unlist_once(animated_elements, el.get());
         el->style = el->cascaded_style;
     }
-    if (!removed.is_empty()) el->drop_style(this);
+    if (restyles(removed)) el->drop_style(this);
 }
 
 void view::remove_all_animations() {

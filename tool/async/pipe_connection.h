@@ -60,6 +60,8 @@ public:
     // queued. Answers the count taken (0 when the write failed at once or
     // nothing can be written).
     int send(bytes data, int unused = 0);
+    // The bytes of the write in flight (queued writes not counted).
+    size_t write_buffer_size() const { return size_t(current.size()); }
     // Stores the state; `connected` starts reading.
     void set_state(STATE s);
     STATE get_state() const { return state; }

@@ -47,8 +47,8 @@ TEST(host, functions_through_the_table) {
     // A slot whose function comes later answers its failure value.
     auto load_file = reinterpret_cast<BOOL (*)(HWINDOW, const OSTREL_CHAR*)>(api()->OstrelLoadFile_api);
     EXPECT_EQ(load_file(nullptr, u"x.htm"), 0);
-    auto show_popup = reinterpret_cast<INT (*)(HELEMENT, HELEMENT, UINT)>(api()->OstrelShowPopup_api);
-    EXPECT_EQ(show_popup(nullptr, nullptr, 2), 5);
+    auto attach_hwnd = reinterpret_cast<INT (*)(HELEMENT, void*)>(api()->OstrelAttachHwndToElement_api);
+    EXPECT_EQ(attach_hwnd(nullptr, nullptr), 5);
 }
 
 TEST(host, values_through_the_table) {
@@ -310,3 +310,42 @@ TEST_F(host_document, procedures_events_and_methods_through_the_table) {
 }
 
 } // namespace
+
+TEST_F(host_document, geometry_queries_scripts_and_sorting_through_the_table) {
+    tagRECT rc{};
+    ASSERT_EQ(api()->OstrelGetElementLocation_api(div, &rc, 0x02), 0);
+    EXPECT_EQ(rc.left, 0);
+    EXPECT_GT(rc.right, 1);
+
+    int found = 0;
+    auto count = [](HELEMENT, void* p) -> INT { return ++*static_cast<int*>(p), 0; };
+    EXPECT_EQ(api()->OstrelSelectElementsW_api(body, u"span, i", count, &found), 0);
+    EXPECT_EQ(found, 2);
+    HELEMENT up = nullptr, span = nullptr, i = nullptr;
+    ASSERT_EQ(api()->OstrelGetNthChild_api(div, 0, &span), 0);
+    ASSERT_EQ(api()->OstrelGetNthChild_api(div, 1, &i), 0);
+    EXPECT_EQ(api()->OstrelSelectParent_api(span, "div", 0, &up), 0);
+    EXPECT_EQ(up, div);
+
+    UINT state = 0;
+    EXPECT_EQ(api()->OstrelSetElementState_api(p, 0x40, 0, 0), 0);
+    EXPECT_EQ(api()->OstrelGetElementState_api(p, &state), 0);
+    EXPECT_TRUE(state & 0x40);
+
+    // Children in reverse: the text node "x" stays first.
+    auto reverse = [](HELEMENT a, HELEMENT b, void* p) -> INT { return a == *static_cast<HELEMENT*>(p) ? 1 : -1; };
+    EXPECT_EQ(api()->OstrelSortElements_api(div, 0, 0xFFFFFFFF, reverse, &span), 0);
+    EXPECT_EQ(outer(div), "<div>x<i>2</i><span>1</span></div>");
+
+    VALUE r;
+    api()->ValueInit_api(&r);
+    EXPECT_EQ(api()->OstrelEvalElementScript_api(div, u"this.children.length", 20, &r), 0);
+    INT n = 0;
+    api()->ValueIntData_api(&r, &n);
+    EXPECT_EQ(n, 2);
+    UINT type = 9;
+    EXPECT_EQ(api()->OstrelControlGetType_api(div, &type), 0);
+    EXPECT_EQ(type, 0u);
+    EXPECT_EQ(api()->OstrelGetObject_api(div, nullptr, 0), 5);
+    api()->ValueClear_api(&r);
+}

@@ -21,9 +21,7 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
 
     const std::vector<std::string> order = {
         "init_Tokenizer_class",
-        "init_Request_class", "init_Response_class", "init_WebSocket_class",
-        "init_Zip_class", "init_debug_module", "init_BJSON_class",
-        "init_NativeFunctor_class", "init_CSS_namespace",
+        "init_debug_module", "init_CSS_namespace",
         "init_Clipboard_namespace", "init_Audio_class",
         "js_init_module_storage @storage",
     };

@@ -18,13 +18,7 @@ namespace qjs {
 using xdomjs_test::registrations;
 
 void init_Tokenizer_class(context&) { registrations.push_back("init_Tokenizer_class"); }
-void init_Request_class(context&) { registrations.push_back("init_Request_class"); }
-void init_Response_class(context&) { registrations.push_back("init_Response_class"); }
-void init_WebSocket_class(context&) { registrations.push_back("init_WebSocket_class"); }
-void init_Zip_class(context&) { registrations.push_back("init_Zip_class"); }
 void init_debug_module(context&) { registrations.push_back("init_debug_module"); }
-void init_BJSON_class(context&) { registrations.push_back("init_BJSON_class"); }
-void init_NativeFunctor_class(context&) { registrations.push_back("init_NativeFunctor_class"); }
 void init_CSS_namespace(context&) { registrations.push_back("init_CSS_namespace"); }
 void init_Clipboard_namespace(context&) { registrations.push_back("init_Clipboard_namespace"); }
 void init_Audio_class(context&) {

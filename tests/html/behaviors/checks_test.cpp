@@ -32,13 +32,15 @@ const char* css = "i { behavior: check } .r { behavior: radio } .s { behavior: s
 
 TEST_F(controls, the_checked_attribute_decides_the_first_state) {
     load("<i id=c1 checked=false></i><i id=c2 checked=' true '></i><i id=c3 checked=''></i><i id=c5></i>"
-         "<i id=m1 mixed checked=false></i><i id=m4 mixed checked=true></i>"
+         "<i id=m1 mixed checked=false></i><i id=m4 mixed checked=true></i><i id=m2 mixed checked=null></i>"
+         "<i id=m3 mixed checked=undefined></i><i id=c4 checked=null></i>"
          "<b id=r1 class=r checked=no></b><b id=r2 class=r checked=off></b><b id=r3 class=r checked=false></b>"
          "<b id=r4 class=r checked></b><b id=r5 class=r checked=yes></b><b id=r6 class=r></b>",
          css);
     const std::pair<const char16_t*, const char*> cases[] = {
         {u"c1", "unchecked"}, {u"c2", "checked"}, {u"c3", "checked"}, {u"c5", "none"},
-        {u"m1", "none"},      {u"m4", "checked"}, {u"r1", "none"},
+        {u"m1", "none"},      {u"m4", "checked"}, {u"m2", "mixed"},   {u"m3", "mixed"},
+        {u"c4", "checked"},   {u"r1", "none"},
         {u"r2", "none"},      {u"r3", "none"},    {u"r4", "checked"}, {u"r5", "checked"}, {u"r6", "none"},
     };
     for (auto& [id, state] : cases) EXPECT_EQ(state_of(at(id)), state) << tool::string(tool::wchars(id)).c_str();

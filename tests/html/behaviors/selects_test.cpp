@@ -3,6 +3,8 @@
 #include <chrono>
 #include "controls_fixture.h"
 #include "html/behaviors/selects.h"
+#include "html/layout/layout_data.h"
+#include "html/view/update_queue.h"
 #include "html/view/event.h"
 
 using namespace html_test;
@@ -429,6 +431,52 @@ TEST_F(selects, script_entry_points) {
     EXPECT_EQ(list()->api_current_option(), at(u"a"));
     list()->api_set_current_option(at(u"b"));
     EXPECT_EQ(marks({u"a", u"b"}), "a+ b*+ ") << "moving current keeps the checks";
+}
+
+TEST_F(selects, a_press_on_a_tree_view_nodes_arrow_in_its_padding_opens_and_closes_it) {
+    load_list(TREE, "tree-view", std::string(TREE_CSS) + " #n1 { padding-left: 16px }");
+    element* n1 = at(u"n1");
+    ASSERT_TRUE(n1->state & EXPANDED);
+    // Where painting put the arrow: left of the content origin, in the padding.
+    int16_t* icon = n1->layout->icon_box;
+    icon[0] = -14, icon[1] = 4, icon[2] = -3, icon[3] = 15;
+    move({7, 9});
+    press({7, 9});
+    release({7, 9});
+    EXPECT_TRUE(n1->state & COLLAPSED) << "the view marks the press as on the node's icon";
+    press({7, 9});
+    release({7, 9});
+    EXPECT_TRUE(n1->state & EXPANDED);
+    events();
+    click({40, 9});
+    EXPECT_TRUE(n1->state & EXPANDED) << "a click on the caption's text leaves the node as it is";
+    events();
+}
+
+// A state whose style changes an option's height moves the options below it
+// (restyling an option by its state must still lay the list out when needed).
+TEST_F(selects, option_states_that_change_sizes_lay_the_list_out_again) {
+    load_list("<div id=l><option id=a>a</option><option id=b>b</option><option id=c>c</option></div>", "select",
+              "option:current { height: 40px } option:checked { background: red }");
+    auto y = [&](const char16_t* id) { return at(id)->view_pos(*w).y; };
+    // What the view does before it paints: restyle what was dropped (a
+    // size change goes to the update queue), apply the queue, measure.
+    auto settle = [&] {
+        events();
+        w->doc()->resolve_styles(*w);
+        w->commit_update(false);
+        w->doc()->measure(*w, w->client_size);
+    };
+    key(DOWN);
+    settle();
+    key(DOWN);
+    settle();
+    EXPECT_EQ(marks({u"a", u"b"}), "a b*+ ");
+    EXPECT_EQ(y(u"c") - y(u"b"), 40) << "b grew: c moved down";
+    key(DOWN);
+    settle();
+    EXPECT_EQ(y(u"c") - y(u"b"), 20) << "b is back to its own height";
+    EXPECT_EQ(at(u"c")->border_box(*w).height(), 40);
 }
 
 // --- figures for the issue note (printed, bounded loosely)

@@ -75,6 +75,24 @@ TEST_F(metrics, a_small_icon_takes_points_up_to_six_tenths_of_an_em_from_its_cen
     EXPECT_FALSE(inner->is_on_icon(v, {0, 0}));
 }
 
+TEST_F(metrics, an_icon_in_the_padding_is_hit_at_the_point_a_mouse_event_reports) {
+    // A tree node's arrow: drawn at 2..13 from the border box's left edge,
+    // inside a 16 px left padding behind a 1 px border, so left of the
+    // content origin; mouse events give points from the border box's corner.
+    v.pixels_per_inch(gool::sizei(96, 96));
+    inner->style->font_size = size_v(1, size_v::PX); // no widening
+    inner->layout->border_outer[0] = 1;
+    inner->layout->padding_outer[0] = 16;
+    inner->layout->padding_outer[1] = 4;
+    int16_t* icon = inner->layout->icon_box;
+    icon[0] = -15, icon[1] = 0, icon[2] = -4, icon[3] = 11;
+    EXPECT_TRUE(inner->is_on_icon(v, {7, 8}));
+    EXPECT_TRUE(inner->is_on_icon(v, {2, 4}));
+    EXPECT_FALSE(inner->is_on_icon(v, {20, 8})) << "on the text, right of the arrow";
+    EXPECT_FALSE(inner->is_on_icon(v, {7, 16})) << "below the arrow";
+    EXPECT_EQ(inner->foreground_image_box(v, html::element::TO_SELF).s, html::pointi(-15, 0));
+}
+
 TEST_F(metrics, variables_of_the_element_then_its_style_then_its_ancestors) {
     const unsigned name = gool::name::symbol("gap");
     auto read = [&](html::element* e) {

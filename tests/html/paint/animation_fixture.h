@@ -47,6 +47,7 @@ public:
         : id(std::move(id)), log(log), first(first), every(every) {}
     const char* name() const override { return id.c_str(); }
     bool is_finite(html::view&, html::element*) override { return finite; }
+    bool animates_style() const override { return styled; }
     uint32_t start(html::view&, html::element*, const html::style*, const html::style*) override {
         log->push_back("start " + id);
         return first;
@@ -65,6 +66,7 @@ public:
     uint32_t first, every;
     int steps_left = 1000;
     bool finite = true;
+    bool styled = false;
     std::function<void(html::view&, html::element*)> on_step;
 };
 

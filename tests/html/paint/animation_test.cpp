@@ -45,10 +45,12 @@ TEST_F(animations, an_element_is_listed_once_per_animation_and_the_newest_heads_
     EXPECT_EQ(a->started_at, 1000u);
     EXPECT_EQ(a->next_step_at, 1016u);
 
+    v.calls.clear();
     v.remove_animation(e, b.get());
     EXPECT_EQ(v.animated_elements.size(), 2) << "still animating: the element stays listed";
+    EXPECT_TRUE(v.of("drop_styles").empty()) << "b never touched the style: nothing to resolve again";
     int mouse = v.mouse_checks;
-    v.calls.clear();
+    a->styled = true;
     v.remove_animation(e, a.get());
     EXPECT_EQ(v.animated_elements.size(), 1) << "one entry per removal of the last animation";
     EXPECT_FALSE(e->get_state() & html::element::STATE_ANIMATING);

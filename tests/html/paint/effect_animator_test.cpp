@@ -141,6 +141,7 @@ TEST_F(effects, reverse_plays_back_over_the_time_played) {
 
 TEST_F(effects, a_content_change_under_an_effect_runs_the_change) {
     int runs = 0;
+    v.root_doc = doc;
     tool::handle<html::animated_effect> fx(new html::animated_effect());
     fx->type = 3;
     fx->duration_in = 200;
@@ -154,6 +155,11 @@ TEST_F(effects, a_content_change_under_an_effect_runs_the_change) {
         fx.get(), 0);
     EXPECT_EQ(runs, 1) << "the change runs once, for the final picture";
     ASSERT_TRUE(r);
+    // The view's own document carries no window flag: its elements still
+    // have the view's window, so both pictures are taken and the effect plays.
+    auto* fxa = static_cast<html::effect_animator*>(r.get());
+    EXPECT_TRUE(fxa->initial_picture && fxa->final_picture);
+    EXPECT_EQ(fxa->step(v, e.get(), 1100), 16u) << "halfway, still playing";
     EXPECT_EQ(r->type(), html::ANIMATION_BLOCKS_INPUT) << "the pictures keep input from the content meanwhile";
 }
 

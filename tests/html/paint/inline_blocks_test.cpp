@@ -52,4 +52,19 @@ TEST_F(inline_blocks, relatively_positioned_inline_content_marks_its_flow) {
     EXPECT_TRUE(by_id(u"moved")->flags & html::element::RELATIVE_CONTENT);
 }
 
+// After a block sibling, inline content is wrapped in an anonymous paragraph
+// below that sibling: the inline block's position in the document includes
+// the paragraph's place, so a point taken from its box finds it.
+TEST_F(inline_blocks, one_after_a_block_sibling_is_placed_below_it) {
+    load("<div id=box><div style='height:20px; margin-bottom:4px'>title</div>"
+         " <b id=ib style='display:inline-block; width:50px; height:30px'><i id=in>x</i></b> </div>");
+    html::element *box = by_id(u"box"), *ib = by_id(u"ib"), *in = by_id(u"in");
+    ASSERT_TRUE(box && ib && in);
+    const gool::pointi at = ib->doc_pos(*w);
+    EXPECT_GE(at.y, 24);
+    EXPECT_EQ(in->doc_pos(*w).y, at.y);
+    const gool::pointi mid = at + gool::pointi(25, 15) - box->view_pos(*w);
+    EXPECT_EQ(box->find_element(*w, mid, html::FIND_PLAIN, false), ib);
+}
+
 } // namespace

@@ -237,6 +237,86 @@ osx::native_view* show_document(xgl::application* app, tool::bytes markup, const
     return up ? nv : nullptr;
 }
 
+// A sample application's start page in a window, as a person would see it:
+// points found by the view's own hit test, pixels read from its frame, and
+// clicks and keys through the X server.
+struct sample_window {
+    xgl::application* app;
+    osx::native_view* nv = nullptr;
+    tool::handle<osx::view> v;
+    xgl::window* xw = nullptr;
+    GdkWindow* top = nullptr;
+
+    sample_window(xgl::application* a, const char* name) : app(a) {
+        const std::string dir = std::string(OSTREL_SAMPLES_DIR "/") + name + "/";
+        std::ifstream in(dir + "index.htm", std::ios::binary);
+        const std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (markup.empty()) return;
+        nv = show_document(app, tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
+                           ("file://" + dir + "index.htm").c_str(), html::recti(100, 50, 900, 750));
+        if (!nv) return;
+        v = nv->engine();
+        xw = dynamic_cast<xgl::window*>(v.get());
+        top = static_cast<GdkWindow*>(nv->window()->native());
+        turn_until([&] { return gdk_window_is_viewable(top) != 0; });
+        for (int i = 0; i < 20; ++i) app->turn();
+    }
+    ~sample_window() {
+        if (!nv) return;
+        v = nullptr;
+        nv->window()->close(true);
+        for (int i = 0; i < 5; ++i) app->turn();
+    }
+    explicit operator bool() const { return xw && top; }
+
+    template <class Done> bool turn_until(Done done) { return turn_loop_until(app, done); }
+    html::element* by_id(const char16_t* id) { return v->doc()->find_by_id(tool::wchars(id), true, false); }
+    // The middle of the rows where the pointer at x meets the element; (x, -1) when it never does.
+    html::pointi point_on(html::element* el, int x) {
+        int first = -1, last = -1;
+        for (int y = 0; y < 700; ++y) {
+            html::element* hit = v->find_element(html::pointi(x, y), html::FIND_PLAIN);
+            if (hit && hit->belongs_to(el, true)) {
+                if (first < 0) first = y;
+                last = y;
+            }
+        }
+        return html::pointi(x, first < 0 ? -1 : (first + last) / 2);
+    }
+    // A point inside the element: the right end of its first rows; (-1, -1) when none.
+    html::pointi point_in(html::element* el) {
+        for (int y = 0; y < 700; ++y)
+            for (int x = 600; x > 0; x -= 4) {
+                html::element* hit = v->find_element(html::pointi(x, y), html::FIND_PLAIN);
+                if (hit && hit->belongs_to(el, true)) return html::pointi(x - 4, y + 2);
+            }
+        return html::pointi(-1, -1);
+    }
+    raster::image* frame() {
+        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
+        raster::image* fb = xw->device()->buffer();
+        fb->flush();
+        return fb;
+    }
+    uint32_t pixel(html::pointi p) { return frame()->pixel(p.x, p.y); }
+    // The pixels of a band of rows around p, from left of it to right of it, as one fingerprint.
+    uint64_t print_at(html::pointi p, int left, int right) {
+        raster::image* fb = frame();
+        uint64_t sum = 0;
+        for (int y = std::max(0, p.y - 8); y < p.y + 8; ++y)
+            for (int x = std::max(0, p.x - left); x < p.x + right; ++x) sum = sum * 31 + fb->pixel(x, y);
+        return sum;
+    }
+    void click(html::pointi p) {
+        gdk_test_simulate_button(top, p.x, p.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+        gdk_test_simulate_button(top, p.x, p.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    }
+    void key(guint k) {
+        gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_PRESS);
+        gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_RELEASE);
+    }
+};
+
 // Records what a native window hands to its view.
 class gtk_recording_view : public xgl::window {
 public:
@@ -670,63 +750,118 @@ TEST(gtk_windows, the_lists_sample_selects_by_mouse_keys_and_letters) {
     ASSERT_NE(gtk(), nullptr);
     desktop::use(gtk());
     tool::handle<xgl::application> app(new xgl::application());
-    const std::string dir = OSTREL_SAMPLES_DIR "/lists/";
-    std::ifstream in(dir + "index.htm", std::ios::binary);
-    const std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(markup.empty());
-    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
-                                         ("file://" + dir + "index.htm").c_str(), html::recti(100, 50, 900, 750));
-    ASSERT_NE(nv, nullptr);
-    tool::scope_exit close([&] {
-        nv->window()->close(true);
-        for (int i = 0; i < 5; ++i) app->turn();
-    });
-    tool::handle<osx::view> v(nv->engine());
-    auto* xw = dynamic_cast<xgl::window*>(v.get());
-    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
-    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
-    for (int i = 0; i < 20; ++i) app->turn();
-    html::element* fruit = v->doc()->find_by_id(tool::wchars(u"fruit"), true, false);
+    sample_window w(app.get(), "lists");
+    ASSERT_TRUE(w);
+    html::element* fruit = w.by_id(u"fruit");
     ASSERT_TRUE(fruit);
     std::vector<html::element*> opts;
     for (html::element* o = fruit->first_element(); o; o = fruit->next_child(o)) opts.push_back(o);
     ASSERT_GE(opts.size(), 4u);
-    // Where the pointer meets an element: the middle of its rows at x, by the
-    // view's own hit test.
-    auto point_on = [&](html::element* el, int x) {
-        int first = -1, last = -1;
-        for (int y = 0; y < 700; ++y) {
-            html::element* hit = v->find_element(html::pointi(x, y), html::FIND_PLAIN);
-            if (hit && hit->belongs_to(el, true)) {
-                if (first < 0) first = y;
-                last = y;
-            }
-        }
-        return html::pointi(x, (first + last) / 2);
-    };
-    const int right = fruit->border_box(*v, html::element::TO_VIEW).e.x - 6;
-    auto colour = [&](html::element* o) {
-        const html::pointi p = point_on(o, right);
-        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
-        raster::image* fb = xw->device()->buffer();
-        fb->flush();
-        return fb->pixel(p.x, p.y);
-    };
+    const int right = fruit->border_box(*w.v, html::element::TO_VIEW).e.x - 6;
+    auto colour = [&](html::element* o) { return w.pixel(w.point_on(o, right)); };
     const uint32_t plain = colour(opts[0]);
     const uint32_t selected = colour(opts[1]); // Banana starts selected
     ASSERT_NE(plain, selected) << std::hex << plain;
-    const html::pointi apple = point_on(opts[0], right - 40);
-    gdk_test_simulate_button(top, apple.x, apple.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    gdk_test_simulate_button(top, apple.x, apple.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
-    EXPECT_TRUE(turn_until([&] { return colour(opts[0]) != plain && colour(opts[1]) == plain; }))
+    // The pointer stays over Apple, which may show its hover colour once
+    // it is no longer selected.
+    w.click(w.point_on(opts[0], right - 40));
+    EXPECT_TRUE(w.turn_until([&] { return colour(opts[0]) == selected && colour(opts[1]) == plain; }))
         << std::hex << colour(opts[0]) << " " << colour(opts[1]);
-    const uint32_t focused = colour(opts[0]);
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GdkModifierType(0), GDK_KEY_PRESS);
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GdkModifierType(0), GDK_KEY_RELEASE);
-    EXPECT_TRUE(turn_until([&] { return colour(opts[1]) == focused && colour(opts[0]) == plain; }));
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_c, GdkModifierType(0), GDK_KEY_PRESS);
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_c, GdkModifierType(0), GDK_KEY_RELEASE);
-    EXPECT_TRUE(turn_until([&] { return colour(opts[3]) == focused && colour(opts[1]) == plain; })) << "C: Cherry";
+    w.key(GDK_KEY_Down);
+    EXPECT_TRUE(w.turn_until([&] { return colour(opts[1]) == selected && colour(opts[0]) != selected; }));
+    w.key(GDK_KEY_c);
+    EXPECT_TRUE(w.turn_until([&] { return colour(opts[3]) == selected && colour(opts[1]) == plain; })) << "C: Cherry";
+
+    // The tree view's first node starts open: a click on its arrow, drawn
+    // left of the caption, closes it.
+    html::element* tree = w.by_id(u"view-tree");
+    ASSERT_TRUE(tree);
+    html::element* node = tree->first_element();
+    ASSERT_TRUE(node && (node->state & html::element::STATE_EXPANDED));
+    const html::recti caption = node->first_element()->border_box(*w.v, html::element::TO_VIEW);
+    const html::pointi on = w.point_on(node->first_element(), caption.s.x + 2);
+    ASSERT_GE(on.y, 0);
+    w.click(html::pointi(caption.s.x - 8, on.y));
+    EXPECT_TRUE(w.turn_until([&] { return (node->state & html::element::STATE_COLLAPSED) != 0; }));
+}
+
+// samples/numbers/ as a user tries it: ArrowUp in a focused spin box and a
+// drag on a slider's track change their pixels.
+TEST(gtk_windows, the_numbers_sample_steps_a_spin_box_and_drags_a_slider) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    sample_window w(app.get(), "numbers");
+    ASSERT_TRUE(w);
+    html::element* box = w.by_id(u"int");
+    html::element* slider = w.by_id(u"h");
+    ASSERT_TRUE(box && slider);
+    // A click on the caption focuses the window and the box.
+    html::element* cap = box->first_element();
+    const html::pointi p = w.point_in(cap ? cap : box);
+    ASSERT_GE(p.x, 0);
+    w.click(html::pointi(p.x - 10, p.y));
+    EXPECT_TRUE(w.turn_until([&] { return w.v->focus_element.ptr() == box; }));
+    for (int i = 0; i < 10; ++i) app->turn();
+    w.key(GDK_KEY_Up);
+    // The box's own pixels are not compared here: this frame read keeps the
+    // caption's old glyphs, though zelto shows the new number at once.
+    tool::value val;
+    EXPECT_TRUE(w.turn_until([&] {
+        box->get_value(*w.v, val, 0);
+        return val == tool::value(25);
+    }));
+
+    const html::pointi on_slider = w.point_in(slider);
+    ASSERT_GE(on_slider.x, 0);
+    const uint64_t slider_before = w.print_at(on_slider, 300, 10);
+    w.click(on_slider);
+    EXPECT_TRUE(w.turn_until([&] { return w.print_at(on_slider, 300, 10) != slider_before; }));
+    slider->get_value(*w.v, val, 0);
+    EXPECT_GT(val.get_int(0), 60);
+}
+
+// samples/controls/ as a user tries it: clicks check a box, move a radio
+// group's choice within its form, turn a switch on, open a list item and the
+// details, each changing the pixels around it.
+TEST(gtk_windows, the_controls_sample_answers_clicks) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    sample_window w(app.get(), "controls");
+    ASSERT_TRUE(w);
+    using E = html::element;
+    auto checked = [](html::element* e) { return (e->state & E::STATE_CHECKED) != 0; };
+    auto middle = [&](html::element* el) {
+        const html::recti box = el->border_box(*w.v, E::TO_VIEW);
+        return html::pointi((box.s.x + box.e.x) / 2, (box.s.y + box.e.y) / 2);
+    };
+    for (const char16_t* id : {u"two", u"a2", u"wifi"}) {
+        html::element* el = w.by_id(id);
+        ASSERT_TRUE(el);
+        const html::pointi p = middle(el);
+        const uint64_t before = w.print_at(p, 8, 8);
+        w.click(p);
+        EXPECT_TRUE(w.turn_until([&] { return checked(el) && w.print_at(p, 8, 8) != before; }))
+            << tool::string(tool::wchars(id)).c_str();
+    }
+    EXPECT_FALSE(checked(w.by_id(u"a1"))) << "a radio of the same group in the same form";
+    EXPECT_TRUE(checked(w.by_id(u"b2"))) << "the group of the other form";
+
+    // Captions and summaries open what they head: its text shows below them.
+    html::element* list = w.by_id(u"list");
+    html::element* details = w.by_id(u"more");
+    ASSERT_TRUE(list && details);
+    for (html::element* item : {list->first_element(), details}) {
+        html::element* head = item->first_element();
+        ASSERT_FALSE(item->state & E::STATE_EXPANDED);
+        const html::pointi p = middle(head);
+        const html::pointi below(p.x, head->border_box(*w.v, E::TO_VIEW).e.y + 20);
+        const uint64_t before = w.print_at(below, 40, 40);
+        w.click(p);
+        EXPECT_TRUE(w.turn_until([&] { return (item->state & E::STATE_EXPANDED) && w.print_at(below, 40, 40) != before; }))
+            << (item == details ? "details" : "list item");
+    }
 }
 
 TEST(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
@@ -765,6 +900,40 @@ TEST(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
     opener->window()->close(true);
     for (int i = 0; i < 5; ++i) app->turn();
 }
+
+// Coloured output a script writes into a terminal shows in its colours:
+// a red background on the first row, a green one on the second.
+TEST(gtk_windows, a_terminal_shows_coloured_output) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] =
+        "<style>body { margin: 0 } #t { position: absolute; left: 0; top: 0; width: 300px; height: 150px;"
+        " padding: 0; border: none; font-size: 20px }</style><body><terminal id=t rows=4 columns=10></terminal>";
+    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:terminal");
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    auto* xw = dynamic_cast<xgl::window*>(v.get());
+    for (int i = 0; i < 10; ++i) app->turn();
+    tool::value wrote;
+    ASSERT_TRUE(qjs::eval(v.get(), "document.$('#t').xcall('write', '\\x1b[41m      \\x1b[0m\\r\\n\\x1b[42m      ')",
+                          &wrote));
+    EXPECT_EQ(wrote, tool::value(true));
+    html::element* t = v->doc()->find_by_id(tool::wchars(u"t"), true, false);
+    ASSERT_TRUE(t);
+    auto pixel_in_row = [&](int row) -> uint32_t {
+        html::element* r = t->child(row);
+        if (!r) return 0;
+        const html::recti box = r->border_box(*v, html::element::TO_VIEW);
+        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
+        raster::image* fb = xw->device()->buffer();
+        fb->flush();
+        return fb->pixel(box.s.x + 3, (box.s.y + box.e.y) / 2);
+    };
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return pixel_in_row(0) == 0xFFFF0000u; })) << std::hex << pixel_in_row(0);
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return pixel_in_row(1) == 0xFF008000u; })) << std::hex << pixel_in_row(1);
+    nv->window()->close(true);
+    for (int i = 0; i < 5; ++i) app->turn();
 
 // samples/outputs/ as a user opens it: the file icons show the icon theme's
 // pictures, a determinate bar shows its marker and a busy one none, the
@@ -851,4 +1020,93 @@ int main(int argc, char** argv) {
     // without XInput 2.
     setenv("GDK_CORE_DEVICE_EVENTS", "1", 1);
     return run_all_tests_on_xvfb("gtk_tests");
+}
+
+// A "windowed" element gets a native window of its own, mapped on the X
+// server over the element's box.
+TEST(gtk_windows, a_windowed_element_maps_a_window_over_its_box) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] =
+        "<style>body { margin: 0 } #w { behavior: windowed; margin: 30px 40px; width: 120px; height: 60px;"
+        " background: red }</style><body><div id=w></div>";
+    osx::native_view* nv =
+        show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:windowed");
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    tool::scope_exit close([&] {
+        v = nullptr;
+        nv->window()->close(true);
+        for (int i = 0; i < 5; ++i) app->turn();
+    });
+    html::element* el = v->doc()->find_by_id(tool::wchars(u"w"), true, false);
+    ASSERT_TRUE(el);
+    auto native = [&]() -> GdkWindow* {
+        html::iwindow* w = v->get_iwindow_of(el);
+        auto* dw = w ? static_cast<desktop::window*>(w->native_handle()) : nullptr;
+        return dw ? static_cast<GdkWindow*>(dw->native()) : nullptr;
+    };
+    ASSERT_TRUE(turn_loop_until(app.get(), [&] {
+        GdkWindow* g = native();
+        return g && gdk_window_is_viewable(g);
+    }));
+    GdkWindow* g = native();
+    EXPECT_NE(g, static_cast<GdkWindow*>(nv->window()->native()));
+    const html::recti box = el->border_box(*v, html::element::TO_SCREEN);
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] {
+        int x = 0, y = 0;
+        gdk_window_get_origin(g, &x, &y);
+        return html::pointi(x, y) == box.s && gdk_window_get_width(g) == box.width() &&
+               gdk_window_get_height(g) == box.height();
+    })) << box.s.x << "," << box.s.y << " " << box.width() << "x" << box.height();
+}
+
+// A context menu opens in a popup window of its own; the pointer over one
+// of its items reaches that item through the owning view, which repaints
+// the popup.
+TEST(gtk_windows, the_pointer_over_a_popup_reaches_its_items) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] =
+        "<style>body { margin: 0 } #t { width: 200px; height: 100px; context-menu: selector(#m) }"
+        "li { display: block; height: 20px; padding: 0 } li:hover { background: red }</style>"
+        "<body><div id=t></div><menu class=context id=m><li id=a>A</li><li id=b>B</li></menu>";
+    osx::native_view* nv =
+        show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:popup");
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    tool::scope_exit close([&] {
+        v = nullptr;
+        nv->window()->close(true);
+        for (int i = 0; i < 5; ++i) app->turn();
+    });
+    html::element* menu = v->doc()->find_by_id(tool::wchars(u"m"), true, false);
+    html::element* b = v->doc()->find_by_id(tool::wchars(u"b"), true, false);
+    ASSERT_TRUE(menu && b);
+    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    for (int i = 0; i < 10; ++i) app->turn();
+    gdk_test_simulate_button(top, 50, 50, 3, GdkModifierType(0), GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(top, 50, 50, 3, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    auto native = [&]() -> GdkWindow* {
+        html::iwindow* w = v->get_iwindow_of(menu);
+        auto* dw = w ? static_cast<desktop::window*>(w->native_handle()) : nullptr;
+        return dw ? static_cast<GdkWindow*>(dw->native()) : nullptr;
+    };
+    ASSERT_TRUE(turn_loop_until(app.get(), [&] {
+        GdkWindow* g = native();
+        return g && gdk_window_is_viewable(g);
+    }));
+    GdkWindow* pw = native();
+    // B's middle in the popup's client coordinates.
+    const html::recti root = menu->border_box(*v, html::element::TO_VIEW);
+    const html::recti box = b->border_box(*v, html::element::TO_VIEW);
+    const int x = (box.s.x + box.e.x) / 2 - root.s.x, y = (box.s.y + box.e.y) / 2 - root.s.y;
+    gdk_test_simulate_button(pw, x, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return v->hover_element.ptr() == b; }))
+        << "hover " << static_cast<void*>(v->hover_element.ptr());
+    EXPECT_TRUE(b->state & html::element::STATE_HOVER);
+    gdk_test_simulate_button(pw, x, y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    for (int i = 0; i < 5; ++i) app->turn();
 }
