@@ -934,6 +934,7 @@ TEST(gtk_windows, a_terminal_shows_coloured_output) {
     EXPECT_TRUE(turn_loop_until(app.get(), [&] { return pixel_in_row(1) == 0xFF008000u; })) << std::hex << pixel_in_row(1);
     nv->window()->close(true);
     for (int i = 0; i < 5; ++i) app->turn();
+}
 
 // samples/outputs/ as a user opens it: the file icons show the icon theme's
 // pictures, a determinate bar shows its marker and a busy one none, the
