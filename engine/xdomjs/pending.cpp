@@ -17,7 +17,6 @@
 #include "engine/xdomjs/xview.h"
 #include "html/view/event.h"
 #include "html/behaviors/ctl.h"
-#include "html/behaviors/month_view.h"
 #include "osx/screens.h"
 #include "storage/storage_module.h"
 #include "tool/async/dispatch.h"
@@ -50,8 +49,6 @@ PENDING bool context::cancel_animation_frame(int64_t) { return false; }
 // The platform layer's key state: no key is down, no native key is known.
 PENDING bool html::event::get_key_state(unsigned) { return false; }
 PENDING int16_t html::event_key::keycodes[512];
-// The calendar of the date controls: no markup yet.
-PENDING tool::string html::month_html_view(view&, element*, const month_html_view_params&) { return tool::string(); }
 // The platform layer's screens, for builds without it: none.
 PENDING bool html::get_screen_info(int, html::screen_info&) { return false; }
 

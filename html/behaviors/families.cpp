@@ -9,9 +9,7 @@ void init_htmlarea() {}
 void init_edits() {}
 // The drop-down selects are still to come.
 void init_dd_selects() {}
-void init_datetime() {}
 void init_masked_edit() {}
-void init_menu() {}
 void init_gestures() {}
 void init_scrollbar() {}
 void init_table_ctl() {}

@@ -7,9 +7,9 @@ namespace html::behavior {
 
 long long get_time_zone_shift(view&, element* el) {
     static const unsigned timezone = gool::name::symbol(tool::chars("timezone"));
-    const tool::ustring zone = el ? el->atts.get(timezone) : tool::ustring();
-    if (zone.is_empty()) return tool::date_time::local_offset();
-    return tool::time_zone_shift(tool::string(zone).chars());
+    tool::ustring text;
+    if (!el || !el->atts.get(timezone, text) || text.is_empty()) return tool::date_time::local_offset();
+    return tool::time_zone_shift(tool::string(text).chars());
 }
 
 } // namespace html::behavior

@@ -1,5 +1,5 @@
 #pragma once
-// The time-zone shift a date or time control shows its values in.
+// The time zone an element asks for with its "timezone" attribute.
 namespace html {
 class view;
 class element;
@@ -7,9 +7,10 @@ class element;
 
 namespace html::behavior {
 
-// The element's "timezone" attribute read by tool::time_zone_shift ("local",
-// "utc"/"UTC" or "+hh:mm"); absent or empty, the machine's local offset now.
-// In ticks (100 ns). The view is not consulted.
+// The shift in date-time ticks (added to UTC gives the zone's wall time) of
+// the element's "timezone" attribute ("local", "utc", "UTC" or a signed
+// "hh:mm" offset); the machine's local offset now when the attribute is
+// missing or empty.
 long long get_time_zone_shift(view& v, element* el);
 
 } // namespace html::behavior
