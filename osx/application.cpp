@@ -1,4 +1,5 @@
 #include "osx/application.h"
+#include "osx/file_icons.h"
 #include "osx/view.h"
 #include "osx/window.h"
 #include "osx/system_colors.h"
@@ -124,6 +125,7 @@ application::application() : exit_code(undefined_code) {
     install_system_colors();
     install_theme();
     install_text_services();
+    install_file_icons();
     gool::resolution_provider::main_screen_ppi = osx_main_screen_ppi;
     gool::resolution_provider::desktop()->reset_resolution();
     register_once();

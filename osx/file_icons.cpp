@@ -2,6 +2,8 @@
 #include <glib.h>
 #include <sys/stat.h>
 #include "gool/bitmap.h"
+#include "html/behaviors/file_icons.h"
+#include "osx/application.h"
 #include "platform/desktop/backend.h"
 #include "tool/encodings.h"
 
@@ -27,6 +29,11 @@ tool::handle<gool::bitmap> osx_get_icon_for_path(const tool::ustring& path, gool
     }
     desktop::backend* b = desktop::current();
     return b ? b->file_icon(subject, by_file, size) : nullptr;
+}
+
+void install_file_icons() {
+    html::behavior::file_icon_provider = &osx_get_icon_for_path;
+    html::behavior::file_thumbnail_loader = &load_file_thumbnail;
 }
 
 } // namespace osx

@@ -19,4 +19,7 @@ tool::ustring icon_subject(const tool::ustring& path, bool by_file);
 // file), an empty size, or when the desktop has no icon.
 tool::handle<gool::bitmap> osx_get_icon_for_path(const tool::ustring& path, gool::geom::size_t<int> size, bool by_file);
 
+// Hands the icons and the thumbnail loader to the file-icon behaviors.
+void install_file_icons();
+
 } // namespace osx

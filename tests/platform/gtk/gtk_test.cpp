@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 #include "gool/bitmap.h"
 #include "gool/cursor.h"
+#include "gool/name.h"
 #include "html/behaviors/ctl.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
@@ -992,6 +994,85 @@ TEST(gtk_windows, a_terminal_shows_coloured_output) {
     EXPECT_TRUE(turn_loop_until(app.get(), [&] { return pixel_in_row(1) == 0xFF008000u; })) << std::hex << pixel_in_row(1);
     nv->window()->close(true);
     for (int i = 0; i < 5; ++i) app->turn();
+}
+
+// samples/outputs/ as a user opens it: the file icons show the icon theme's
+// pictures, a determinate bar shows its marker and a busy one none, the
+// marquee moves and the outputs change with the sample's timer.
+TEST(gtk_windows, the_outputs_sample_shows_icons_bars_and_moving_marquees) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    const std::string dir = OSTREL_SAMPLES_DIR "/outputs/";
+    std::ifstream in(dir + "index.htm", std::ios::binary);
+    const std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(markup.empty());
+    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
+                                         ("file://" + dir + "index.htm").c_str(), html::recti(100, 50, 900, 650));
+    ASSERT_NE(nv, nullptr);
+    tool::scope_exit close([&] {
+        nv->window()->close(true);
+        for (int i = 0; i < 5; ++i) app->turn();
+    });
+    tool::handle<osx::view> v(nv->engine());
+    auto* xw = dynamic_cast<xgl::window*>(v.get());
+    for (int i = 0; i < 20; ++i) app->turn();
+    html::document* d = v->doc();
+    auto frame = [&] {
+        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
+        raster::image* fb = xw->device()->buffer();
+        fb->flush();
+        return fb;
+    };
+
+    // Every file icon got a picture from the theme, drawn in its box.
+    std::vector<html::element*> found;
+    std::function<void(html::element*)> walk = [&](html::element* e) {
+        if (e->behavior && (std::string(e->behavior->behavior_name()) == "file-icon" ||
+                            std::string(e->behavior->behavior_name()) == "shell-icon"))
+            found.push_back(e);
+        for (html::element* c = e->first_element(); c; c = e->next_child(c)) walk(c);
+    };
+    walk(d);
+    int icons = 0;
+    for (html::element* el : found) {
+        tool::handle<gool::image> img = el->provide_fore_image(*v);
+        ASSERT_TRUE(img) << tool::string(el->atts.get(gool::name::symbol(tool::chars("filename")))).c_str();
+        ++icons;
+        raster::image* fb = frame();
+        const html::recti box = el->border_box(*v, html::element::TO_VIEW);
+        const uint32_t bg = fb->pixel(box.s.x - 2, box.s.y);
+        int drawn = 0;
+        for (int y = box.s.y; y < box.e.y; ++y)
+            for (int x = box.s.x; x < box.e.x; ++x) drawn += fb->pixel(x, y) != bg;
+        EXPECT_GT(drawn, 20) << "icon " << icons;
+    }
+    EXPECT_EQ(icons, 5);
+
+    // Half done: the marker's colour covers the left half only; busy shows none.
+    html::element* half = d->find_by_id(tool::wchars(u"half"), true, false);
+    html::element* busy = d->find_by_id(tool::wchars(u"busy"), true, false);
+    ASSERT_TRUE(half && busy);
+    raster::image* fb = frame();
+    const html::recti hb = half->content_box(*v, html::element::TO_VIEW);
+    const int mid_y = (hb.s.y + hb.e.y) / 2;
+    EXPECT_EQ(fb->pixel(hb.s.x + hb.width() / 4, mid_y), 0xFF22AA77u);
+    const html::recti bb = busy->content_box(*v, html::element::TO_VIEW);
+    EXPECT_NE(fb->pixel(bb.s.x + 4, (bb.s.y + bb.e.y) / 2), 0xFF22AA77u);
+
+    // The marquee moves and the outputs follow the timer.
+    html::element* news = d->find_by_id(tool::wchars(u"news"), true, false);
+    html::element* text = d->find_by_id(tool::wchars(u"text"), true, false);
+    ASSERT_TRUE(news && text);
+    tool::array<char16_t> before;
+    text->emit_text(before, false);
+    const int x0 = news->scroll_pos().x;
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return news->scroll_pos().x > x0 + 3; }));
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] {
+        tool::array<char16_t> now;
+        text->emit_text(now, false);
+        return !(now.items() == before.items());
+    }));
 }
 
 int main(int argc, char** argv) {
