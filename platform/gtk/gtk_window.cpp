@@ -75,6 +75,7 @@ public:
     recti last_frame;
     recti initial; // the client rectangle before the window is realized
     bool rgba = false; // the window has an alpha channel
+    bool focus_lent = false; // the focus went to one of our popups: its return is no activation
 
     // Signal handlers.
     static gboolean on_draw(GtkWidget*, cairo_t* cr, gtk_window* self);
@@ -363,8 +364,32 @@ void gtk_window::on_destroy(GtkWidget*, gtk_window* self) {
     }
 }
 
+namespace {
+
+// Without a window manager the X focus follows the pointer, so moving into
+// one of our own popups (override-redirect, GDK's temporary windows) takes
+// the focus from the window that opened it. That is no deactivation: the
+// popup would close as soon as the pointer reached it.
+bool pointer_in_own_popup() {
+    GdkDisplay* d = gdk_display_get_default();
+    GdkSeat* seat = d ? gdk_display_get_default_seat(d) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    GdkWindow* under = pointer ? gdk_device_get_window_at_position(pointer, nullptr, nullptr) : nullptr;
+    return under && gdk_window_get_window_type(gdk_window_get_toplevel(under)) == GDK_WINDOW_TEMP;
+}
+
+} // namespace
+
 gboolean gtk_window::on_focus_change(GtkWidget*, GdkEventFocus* e, gtk_window* self) {
     tool::handle<gtk_window> hold(self);
+    if (!e->in && !self->focus_lent && pointer_in_own_popup()) {
+        self->focus_lent = true;
+        return false;
+    }
+    if (e->in && self->focus_lent) {
+        self->focus_lent = false;
+        return false;
+    }
     if (self->im) e->in ? gtk_im_context_focus_in(self->im) : gtk_im_context_focus_out(self->im);
     if (self->sink) self->sink->on_focus(e->in != 0);
     return false;

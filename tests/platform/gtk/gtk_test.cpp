@@ -1303,3 +1303,47 @@ TEST(gtk_windows, the_document_menus_sample_opens_and_chooses) {
     gdk_test_simulate_button(top, (ab.s.x + ab.e.x) / 2, (ab.s.y + ab.e.y) / 2, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
     EXPECT_TRUE(turn_until([&] { return by_id(u"a-sort")->parent_element()->state & html::element::STATE_POPUP; }));
 }
+
+// samples/dropdowns/ as a user tries it: a click opens the list in a popup
+// window, and a click on an option there chooses it. Without a window
+// manager the pointer takes the X focus into the popup, which must not
+// count as leaving the window.
+TEST(gtk_windows, a_click_on_an_option_of_an_open_drop_down_chooses_it) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    sample_window w(app.get(), "dropdowns");
+    ASSERT_TRUE(w);
+    html::element* fruit = w.by_id(u"fruit");
+    ASSERT_TRUE(fruit);
+    const html::recti box = fruit->border_box(*w.v, html::element::TO_VIEW);
+    w.click(html::pointi((box.s.x + box.e.x) / 2, (box.s.y + box.e.y) / 2));
+    html::element* list = nullptr;
+    ASSERT_TRUE(w.turn_until([&] {
+        for (html::element* c = fruit->first_element(); c; c = fruit->next_child(c))
+            if (c->state & html::element::STATE_POPUP) list = c;
+        return list != nullptr;
+    }));
+    auto native = [&]() -> GdkWindow* {
+        html::iwindow* pw = w.v->get_iwindow_of(list);
+        auto* dw = pw ? static_cast<desktop::window*>(pw->native_handle()) : nullptr;
+        return dw ? static_cast<GdkWindow*>(dw->native()) : nullptr;
+    };
+    ASSERT_TRUE(w.turn_until([&] { return native() && gdk_window_is_viewable(native()); }));
+    GdkWindow* pw = native();
+    html::element* grape = list->first_element();
+    for (int i = 0; i < 3 && grape; ++i) grape = list->next_child(grape);
+    ASSERT_TRUE(grape);
+    const html::recti root = list->border_box(*w.v, html::element::TO_VIEW);
+    const html::recti at = grape->border_box(*w.v, html::element::TO_VIEW);
+    const int x = (at.s.x + at.e.x) / 2 - root.s.x, y = (at.s.y + at.e.y) / 2 - root.s.y;
+    gdk_test_simulate_button(pw, x, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    for (int i = 0; i < 5; ++i) app->turn();
+    if (native() == pw) gdk_test_simulate_button(pw, x, y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    tool::value val;
+    EXPECT_TRUE(w.turn_until([&] {
+        fruit->get_value(*w.v, val, 0);
+        return val == tool::value(tool::ustring(u"grape"));
+    })) << tool::string(val.get(u"")).c_str();
+    EXPECT_TRUE(w.turn_until([&] { return !(list->state & html::element::STATE_POPUP); }));
+}
