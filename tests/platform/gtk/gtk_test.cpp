@@ -863,14 +863,17 @@ TEST(gtk_windows, the_numbers_sample_steps_a_spin_box_and_drags_a_slider) {
     w.click(html::pointi(p.x - 10, p.y));
     EXPECT_TRUE(w.turn_until([&] { return w.v->focus_element.ptr() == box; }));
     for (int i = 0; i < 10; ++i) app->turn();
+    html::element* caption = box->first_element();
+    const html::recti cb = caption->border_box(*w.v, html::element::TO_VIEW);
+    const html::pointi mid((cb.s.x + cb.e.x) / 2, (cb.s.y + cb.e.y) / 2);
+    const uint64_t shown = w.print_at(mid, cb.width() / 2, cb.width() / 2);
     w.key(GDK_KEY_Up);
-    // The box's own pixels are not compared here: this frame read keeps the
-    // caption's old glyphs, though zelto shows the new number at once.
     tool::value val;
     EXPECT_TRUE(w.turn_until([&] {
         box->get_value(*w.v, val, 0);
         return val == tool::value(25);
     }));
+    EXPECT_TRUE(w.turn_until([&] { return w.print_at(mid, cb.width() / 2, cb.width() / 2) != shown; }));
 
     const html::pointi on_slider = w.point_in(slider);
     ASSERT_GE(on_slider.x, 0);
