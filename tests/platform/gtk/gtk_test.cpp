@@ -825,12 +825,12 @@ TEST(gtk_windows, the_lists_sample_selects_by_mouse_keys_and_letters) {
     // The pointer stays over Apple, which may show its hover colour once
     // it is no longer selected.
     w.click(w.point_on(opts[0], right - 40));
-    EXPECT_TRUE(w.turn_until([&] { return colour(opts[0]) == selected && colour(opts[1]) == plain; }))
+    EXPECT_TRUE(w.turn_until([&] { return colour(opts[0]) == selected && colour(opts[1]) != selected; }))
         << std::hex << colour(opts[0]) << " " << colour(opts[1]);
     w.key(GDK_KEY_Down);
     EXPECT_TRUE(w.turn_until([&] { return colour(opts[1]) == selected && colour(opts[0]) != selected; }));
     w.key(GDK_KEY_c);
-    EXPECT_TRUE(w.turn_until([&] { return colour(opts[3]) == selected && colour(opts[1]) == plain; })) << "C: Cherry";
+    EXPECT_TRUE(w.turn_until([&] { return colour(opts[3]) == selected && colour(opts[1]) != selected; })) << "C: Cherry";
 
     // The tree view's first node starts open: a click on its arrow, drawn
     // left of the caption, closes it.
