@@ -426,6 +426,53 @@ TEST(host, draw_records_replace_a_layer) {
         EXPECT_EQ(std::count(log.layers.begin(), log.layers.end(), 1u), round);
     }
     EXPECT_EQ(api()->OstrelDetachEventHandler_api(box, drawing_proc, &log), 0);
+
+    // A text styled as the box's child, drawn by keypad positions.
+    HTEXT text = nullptr;
+    ASSERT_EQ(g->textCreateForElementAndStyle(&text, u"Mmmm", 4, box, u"color:#000;font-size:20px", 25), 0u);
+    float height = 0, ascent = 0, descent = 0, width = 0;
+    UINT lines = 0;
+    ASSERT_EQ(g->textGetMetrics(text, nullptr, &width, &height, &ascent, &descent, &lines), 0u);
+    EXPECT_GT(height, 10);
+    EXPECT_GT(width, 10);
+    EXPECT_FLOAT_EQ(descent, height - ascent);
+    EXPECT_EQ(lines, 1u);
+    struct drawn {
+        HTEXT text;
+        UINT position;
+    };
+    // The ink's bounding box: left, top, right, bottom.
+    auto ink = [&](UINT position) {
+        HIMG img = nullptr;
+        EXPECT_EQ(g->imageCreate(&img, 200, 200, 1), 0u);
+        drawn d = {text, position};
+        g->imagePaint(img, [](void* p, HGFX gfx, UINT, UINT) {
+            auto* d = static_cast<drawn*>(p);
+            api()->OstrelGraphicsAPI_api()->gDrawText(gfx, d->text, 100, 100, d->position);
+        }, &d);
+        std::string raw;
+        g->imageSave(img, [](void* p, const BYTE* b, UINT n) -> INT {
+            static_cast<std::string*>(p)->assign(reinterpret_cast<const char*>(b), n);
+            return 1;
+        }, &raw, 0, 0);
+        g->imageRelease(img);
+        std::vector<int> box = {1000, 1000, -1, -1};
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (raw.size() == 200u * 200u * 4u && raw[size_t(y * 200 + x) * 4 + 3]) {
+                    box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+                    box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+                }
+        return box;
+    };
+    std::vector<int> top_left = ink(0), centred = ink(5);
+    EXPECT_GE(top_left[0], 100);
+    EXPECT_GE(top_left[1], 100);
+    EXPECT_LT(centred[0], 100);
+    EXPECT_GT(centred[2], 100);
+    EXPECT_LT(centred[1], 100);
+    EXPECT_GT(centred[3], 100);
+    EXPECT_EQ(g->textRelease(text), 0u);
     api()->OstrelWindowExec_api(w, OSTREL_WINDOW_SET_STATE, 0, 1);
 }
 
