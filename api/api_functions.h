@@ -46,6 +46,8 @@ BOOL OstrelSetGlobalAsset_api(struct eom_asset_t* asset);
 BOOL OstrelReleaseGlobalAsset_api(struct eom_asset_t* asset);
 BOOL OstrelSetOption_api(HWINDOW hwnd, UINT option, UINT_PTR value);
 BOOL OstrelGraphicsCaps_api(UINT* caps);
+const OSTREL_GRAPHICS_API* OstrelGraphicsAPI_api(void); // graphics_api.cpp
+const OSTREL_REQUEST_API* OstrelRequestAPI_api(void);   // request_api.cpp
 INT Ostrel_UseElement_api(HELEMENT he);
 INT Ostrel_UnuseElement_api(HELEMENT he);
 INT OstrelGetRootElement_api(HWINDOW hwnd, HELEMENT* out);

@@ -95,6 +95,9 @@ typedef void NATIVE_FUNCTOR_RELEASE(void* tag);
    left at 0 means "not found". */
 typedef BOOL OSTREL_LOADER(const OSTREL_CHAR* url, const BYTE** data, UINT* length);
 
+#include "ostrel_graphics.h"
+#include "ostrel_request.h"
+
 /* A host's or plug-in's element procedure: tag as given, the element, the
    event group and its record; non-zero means handled. */
 typedef INT ELEMENT_PROC(void* tag, HELEMENT he, UINT evtg, void* prms);
@@ -319,8 +322,8 @@ typedef struct OSTREL_API {
     INT (*OstrelFireEvent_api)(const struct BEHAVIOR_EVENT_PARAMS* params, BOOL post, BOOL* handled); /* 164 */
     void* (*OstrelGetCallbackParam_api)(HWINDOW hwnd); /* 165 */
     UINT_PTR (*OstrelPostCallback_api)(HWINDOW hwnd, UINT64 wparam, UINT64 lparam, UINT timeout_ms); /* 166 */
-    void* OstrelGraphicsAPI_api; /* 167 */
-    void* OstrelRequestAPI_api; /* 168 */
+    const OSTREL_GRAPHICS_API* (*OstrelGraphicsAPI_api)(void); /* 167 */
+    const OSTREL_REQUEST_API* (*OstrelRequestAPI_api)(void); /* 168 */
     void* reserved169; /* 169: none on this platform */
     void* reserved170; /* 170: none on this platform */
     void* reserved171; /* 171: none on this platform */
@@ -541,6 +544,9 @@ OSTREL_STATIC_ASSERT(offsetof(ATTRIBUTE_CHANGE_RECORD, value) == 16 && offsetof(
 
 /* The main table; the same address on every call, from any thread. */
 OSTREL_EXPORT const OSTREL_API* OstrelAPI(void);
+/* Asks the graphics for a native drawing context of that kind: none is handed
+   out on this platform, so it answers 2 (1 for a null out or a bad graphics). */
+OSTREL_EXPORT UINT gGetNativeDC(HGFX gfx, UINT kind, void** out);
 
 #ifdef __cplusplus
 }

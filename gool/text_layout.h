@@ -11,6 +11,7 @@
 // graphics layer only draws it.
 #include "gool/color.h"
 #include "gool/geom.h"
+#include "sh/shandle.h"
 #include "tool/resource.h"
 #include "tool/string.h"
 
@@ -32,7 +33,7 @@ struct text_line_metrics {
     int start = 0;
 };
 
-class text_layout : public tool::resource_x<text_layout> {
+class text_layout : public tool::resource_x<text_layout>, public sh::shandle<text_layout> {
 public:
     text_layout();
     ~text_layout() override;

@@ -14,13 +14,19 @@
    parse) and of the element functions: walking, attribute reading, setting
    text on the window's thread and from another thread, sending an event
    on the window's thread and from another thread, feeding a mouse record
-   to an element, and serialising a document of about 1 MB. */
+   to an element, and serialising a document of about 1 MB.
+
+   It draws a gauge into the document's section from the section's draw
+   record (the graphics table), takes a picture of the section and counts
+   the gauge's pixels; with ROUNDS it also times rectangles and a text line
+   drawn into a 1920 x 1080 image and the making of a text for an element. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <pthread.h>
 #include <time.h>
+#include <math.h>
 #include "ostrel.h"
 
 static const OSTREL_API* api;
@@ -42,6 +48,48 @@ static INT meter_proc(void* tag, HELEMENT he, UINT group, void* record) {
     (void)record;
     if (group == GROUP_MOUSE) ++meter_events;
     return 0;
+}
+
+/* The gauge: a grey dial, a coloured arc for the value and a needle, drawn
+   over the section's content box in place of its content. */
+static unsigned gauge_records;
+static const float gauge_value = 0.7f;
+
+static INT gauge_proc(void* tag, HELEMENT he, UINT group, void* record) {
+    (void)tag;
+    (void)he;
+    if (group == (UINT)GROUP_SUBSCRIPTION_QUERY) {
+        *(UINT*)record = GROUP_DRAW;
+        return 1;
+    }
+    if (group != GROUP_DRAW) return 0;
+    const DRAW_RECORD* r = (const DRAW_RECORD*)record;
+    if (r->layer != 1) return 0;
+    ++gauge_records;
+    const OSTREL_GRAPHICS_API* g = api->OstrelGraphicsAPI_api();
+    const float pi = 3.14159265f;
+    float w = (float)(r->area.right - r->area.left), h = (float)(r->area.bottom - r->area.top);
+    float cx = (float)r->area.left + w / 2, cy = (float)r->area.top + h - 6;
+    float radius = (w / 2 < h - 10 ? w / 2 : h - 10) - 4;
+    g->gStateSave(r->gfx);
+    g->gLineWidth(r->gfx, 8);
+    g->gFillColor(r->gfx, 0);
+    g->gLineColor(r->gfx, g->RGBA(200, 200, 200, 255));
+    g->gArc(r->gfx, cx, cy, radius, radius, pi, pi);
+    g->gLineColor(r->gfx, g->RGBA(30, 160, 60, 255));
+    g->gArc(r->gfx, cx, cy, radius, radius, pi, pi * gauge_value);
+    HPATH needle = NULL;
+    if (g->pathCreate(&needle) == 0) {
+        float a = pi + pi * gauge_value;
+        g->pathMoveTo(needle, cx, cy, 0);
+        g->pathLineTo(needle, cx + radius * 0.9f * cosf(a), cy + radius * 0.9f * sinf(a), 0);
+        g->gLineWidth(r->gfx, 2);
+        g->gLineColor(r->gfx, g->RGBA(180, 20, 20, 255));
+        g->gDrawPath(r->gfx, needle, DRAW_STROKE_ONLY);
+        g->pathRelease(needle);
+    }
+    g->gStateRestore(r->gfx);
+    return 1;
 }
 
 static INT click_counter(void* tag, HELEMENT he, UINT group, void* record) {
@@ -291,6 +339,57 @@ static void time_element_functions(int rounds, const OSTREL_CHAR* url) {
     free(big);
 }
 
+/* Counts the pixels with red, green or blue in them (B, G, R, A bytes). */
+static INT count_coloured(void* param, const BYTE* data, UINT size) {
+    for (UINT i = 0; i + 3 < size; i += 4)
+        if ((data[i] != data[i + 1] || data[i + 1] != data[i + 2]) && data[i + 3]) ++*(unsigned*)param;
+    return 1;
+}
+
+struct timing {
+    const OSTREL_GRAPHICS_API* g;
+    HTEXT text;
+    int rounds;
+    double rect_ns, text_ns;
+};
+
+static void timed_painter(void* param, HGFX gfx, UINT width, UINT height) {
+    struct timing* t = (struct timing*)param;
+    (void)width;
+    (void)height;
+    t->g->gFillColor(gfx, t->g->RGBA(20, 80, 200, 255));
+    t->g->gLineColor(gfx, t->g->RGBA(0, 0, 0, 255));
+    int n = t->rounds * 10;
+    double start = now_us();
+    for (int i = 0; i < n; ++i) t->g->gRectangle(gfx, (float)(i % 1800), (float)(i % 1000), (float)(i % 1800 + 100), (float)(i % 1000 + 60));
+    t->rect_ns = (now_us() - start) * 1000.0 / n;
+    start = now_us();
+    for (int i = 0; i < n; ++i) t->g->gDrawText(gfx, t->text, (float)(i % 1800), (float)(i % 1000), 7);
+    t->text_ns = (now_us() - start) * 1000.0 / n;
+}
+
+/* Rectangles and a laid-out line into a 1920 x 1080 image; texts made for an element. */
+static void time_graphics(const OSTREL_GRAPHICS_API* g, HELEMENT he, int rounds) {
+    static const OSTREL_CHAR line[] = {'T', 'h', 'e', ' ', 'g', 'a', 'u', 'g', 'e', ' ', 'r', 'e', 'a', 'd', 's',
+                                       ' ', 's', 'e', 'v', 'e', 'n', 't', 'y', ' ', 'p', 'e', 'r', ' ', 'c', 'e',
+                                       'n', 't'};
+    const UINT n = sizeof line / sizeof *line;
+    struct timing t = {g, NULL, rounds, 0, 0};
+    double start = now_us();
+    for (int i = 0; i < rounds; ++i) {
+        HTEXT text = NULL;
+        if (g->textCreateForElement(&text, line, n, he, NULL) == 0) g->textRelease(text);
+    }
+    double create_us = (now_us() - start) / rounds;
+    HIMG big = NULL;
+    if (g->textCreateForElement(&t.text, line, n, he, NULL) != 0 || g->imageCreate(&big, 1920, 1080, 1) != 0) return;
+    g->imagePaint(big, timed_painter, &t);
+    printf("%.0f ns per gRectangle, %.0f ns per gDrawText of a line (1920 x 1080 image), %.1f us per "
+           "textCreateForElement\n", t.rect_ns, t.text_ns, create_us);
+    g->imageRelease(big);
+    g->textRelease(t.text);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         fprintf(stderr, "usage: sample_host ARCHIVE [ROUNDS]\n");
@@ -341,6 +440,20 @@ int main(int argc, char** argv) {
             printf("button clicks fired through the table: %u\n", button_clicks);
             api->OstrelDetachEventHandler_api(button, button_proc, &button_clicks);
         }
+    }
+
+    HELEMENT gauge = root ? find_first(root, "section") : NULL;
+    if (gauge && api->OstrelAttachEventHandler_api(gauge, gauge_proc, NULL) == 0) {
+        const OSTREL_GRAPHICS_API* g = api->OstrelGraphicsAPI_api();
+        HIMG picture = NULL;
+        unsigned drawn = 0;
+        if (g->imageCreateFromElement(&picture, gauge) == 0) {
+            g->imageSave(picture, count_coloured, &drawn, OSTREL_IMAGE_RAW, 0);
+            g->imageRelease(picture);
+        }
+        printf("gauge drawn from %u draw record(s): %u coloured pixels\n", gauge_records, drawn);
+        if (rounds > 0) time_graphics(g, gauge, rounds);
+        api->OstrelDetachEventHandler_api(gauge, gauge_proc, NULL);
     }
 
     if (rounds > 0) {

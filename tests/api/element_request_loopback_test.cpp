@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include "api/api_functions.h"
 #include "osx/application.h"
 #include "servers.h"
@@ -107,6 +108,44 @@ TEST_F(element_request_loopback, round_trip_of_an_element_data_request) {
     double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / rounds;
     std::printf("%.0f us per element data request over loopback HTTP\n", us);
     RecordProperty("round_trip_us", int(us));
+}
+
+// A host keeps a request from the load-data notification and completes it
+// later from a thread of its own: the data reaches the element.
+struct kept_request {
+    HREQUEST rq = nullptr;
+    std::string method;
+};
+
+uint32_t keep_request(OSTREL_CALLBACK_NOTIFICATION* n, void* param) {
+    if (n->code != OSTREL_SC_LOAD_DATA) return OSTREL_LOAD_DEFAULT;
+    auto* r = reinterpret_cast<OSTREL_LOAD_DATA*>(n);
+    auto* kept = static_cast<kept_request*>(param);
+    const OSTREL_REQUEST_API* rq = api()->OstrelRequestAPI_api();
+    const char* method = nullptr;
+    if (rq->RequestGetRequestType(r->requestId, &method) == 0) kept->method = method;
+    rq->RequestUse(r->requestId);
+    kept->rq = r->requestId;
+    return OSTREL_LOAD_MYSELF;
+}
+
+TEST_F(element_request_loopback, a_kept_request_completed_from_another_thread_delivers_its_data) {
+    kept_request kept;
+    api()->OstrelSetCallback_api(w, &keep_request, &kept);
+    ASSERT_EQ(api()->OstrelRequestElementData_api(p, u"app://later.txt", 5, nullptr), 0);
+    ASSERT_TRUE(kept.rq);
+    EXPECT_EQ(kept.method, "GET");
+    EXPECT_EQ(got.count, 0);
+    std::thread host([&] {
+        const OSTREL_REQUEST_API* rq = api()->OstrelRequestAPI_api();
+        const BYTE data[] = {'l', 'a', 't', 'e', 'r'};
+        rq->RequestSetSucceeded(kept.rq, 200, data, sizeof data);
+        rq->RequestUnUse(kept.rq);
+    });
+    host.join();
+    ASSERT_TRUE(wait_for(1));
+    EXPECT_EQ(got.data, "later");
+    api()->OstrelSetCallback_api(w, nullptr, nullptr);
 }
 
 } // namespace

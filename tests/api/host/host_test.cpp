@@ -2,7 +2,9 @@
 // and includes only the C header.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,7 @@ TEST(host, one_table_with_its_version_and_null_entries) {
 TEST(host, only_the_entry_is_exported) {
     void* self = dlopen(nullptr, RTLD_NOW);
     EXPECT_NE(dlsym(self, "OstrelAPI"), nullptr);
+    EXPECT_NE(dlsym(self, "gGetNativeDC"), nullptr);
     EXPECT_EQ(dlsym(self, "_Z16ValueCompare_apiPK5VALUES1_"), nullptr);
     EXPECT_EQ(dlsym(self, "_ZN4tool5value5clearEv"), nullptr);
     dlclose(self);
@@ -349,3 +352,128 @@ TEST_F(host_document, geometry_queries_scripts_and_sorting_through_the_table) {
     EXPECT_EQ(api()->OstrelGetObject_api(div, nullptr, 0), 5);
     api()->ValueClear_api(&r);
 }
+
+namespace {
+
+// Draw records: the procedure's true answer for the content layer replaces
+// the engine's content painting; the border stays. Every paint brings them.
+struct draw_log {
+    std::vector<UINT> layers;
+};
+
+INT drawing_proc(void* tag, HELEMENT, UINT group, void* record) {
+    if (group == UINT(GROUP_SUBSCRIPTION_QUERY)) {
+        *static_cast<UINT*>(record) = GROUP_DRAW;
+        return 1;
+    }
+    if (group != GROUP_DRAW) return 0;
+    auto* r = static_cast<DRAW_RECORD*>(record);
+    static_cast<draw_log*>(tag)->layers.push_back(r->layer);
+    if (r->layer != 1) return 0;
+    const OSTREL_GRAPHICS_API* g = api()->OstrelGraphicsAPI_api();
+    EXPECT_EQ(g->gFillColor(r->gfx, g->RGBA(255, 255, 255, 255)), 0u);
+    EXPECT_EQ(g->gLineColor(r->gfx, 0), 0u);
+    g->gRectangle(r->gfx, float(r->area.left + 4), float(r->area.top + 4), float(r->area.left + 6),
+                  float(r->area.top + 6));
+    void* dc = &dc;
+    EXPECT_EQ(gGetNativeDC(r->gfx, 0, &dc), 2u);
+    return 1;
+}
+
+uint32_t pixel_at(HIMG img, int x, int y, int width) {
+    std::string raw;
+    auto keep = [](void* p, const BYTE* d, UINT n) -> INT {
+        static_cast<std::string*>(p)->assign(reinterpret_cast<const char*>(d), n);
+        return 1;
+    };
+    EXPECT_EQ(api()->OstrelGraphicsAPI_api()->imageSave(img, keep, &raw, 0, 0), 0u);
+    uint32_t px = 0;
+    const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
+    if (raw.size() >= at + 4) std::memcpy(&px, raw.data() + at, 4);
+    return px;
+}
+
+TEST(host, draw_records_replace_a_layer) {
+    unsetenv("DISPLAY");
+    tagRECT r = {0, 0, 200, 100};
+    HWINDOW w = api()->OstrelCreateWindow_api(0x6, &r, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    const char doc[] = "<html><body style='margin:0'><div style='width:20px;height:20px;border:2px solid #f00;"
+                       "background:#00f'><div style='height:20px;background:#0f0'></div></div></body></html>";
+    ASSERT_TRUE(api()->OstrelLoadHtml_api(w, (const BYTE*)doc, sizeof doc - 1, u"file:///h123/doc.htm"));
+    HELEMENT root = nullptr, body = nullptr, box = nullptr;
+    ASSERT_EQ(api()->OstrelGetRootElement_api(w, &root), 0);
+    UINT count = 0;
+    ASSERT_EQ(api()->OstrelGetChildrenCount_api(root, &count), 0);
+    ASSERT_EQ(api()->OstrelGetNthChild_api(root, count - 1, &body), 0);
+    ASSERT_EQ(api()->OstrelGetNthChild_api(body, 0, &box), 0);
+    const OSTREL_GRAPHICS_API* g = api()->OstrelGraphicsAPI_api();
+
+    HIMG plain = nullptr;
+    ASSERT_EQ(g->imageCreateFromElement(&plain, box), 0u);
+    EXPECT_EQ(pixel_at(plain, 12, 12, 24), 0xFF00FF00u) << "the child paints green";
+    g->imageRelease(plain);
+
+    draw_log log;
+    ASSERT_EQ(api()->OstrelAttachEventHandler_api(box, drawing_proc, &log), 0);
+    for (int round = 1; round <= 2; ++round) {
+        HIMG img = nullptr;
+        ASSERT_EQ(g->imageCreateFromElement(&img, box), 0u);
+        EXPECT_EQ(pixel_at(img, 0, 0, 24), 0xFFFF0000u) << "the border stays";
+        EXPECT_EQ(pixel_at(img, 12, 12, 24), 0xFF0000FFu) << "no content over the background";
+        EXPECT_EQ(pixel_at(img, 7, 7, 24), 0xFFFFFFFFu) << "what the procedure drew, in the content box";
+        g->imageRelease(img);
+        EXPECT_EQ(std::count(log.layers.begin(), log.layers.end(), 1u), round);
+    }
+    EXPECT_EQ(api()->OstrelDetachEventHandler_api(box, drawing_proc, &log), 0);
+
+    // A text styled as the box's child, drawn by keypad positions.
+    HTEXT text = nullptr;
+    ASSERT_EQ(g->textCreateForElementAndStyle(&text, u"Mmmm", 4, box, u"color:#000;font-size:20px", 25), 0u);
+    float height = 0, ascent = 0, descent = 0, width = 0;
+    UINT lines = 0;
+    ASSERT_EQ(g->textGetMetrics(text, nullptr, &width, &height, &ascent, &descent, &lines), 0u);
+    EXPECT_GT(height, 10);
+    EXPECT_GT(width, 10);
+    EXPECT_FLOAT_EQ(descent, height - ascent);
+    EXPECT_EQ(lines, 1u);
+    struct drawn {
+        HTEXT text;
+        UINT position;
+    };
+    // The ink's bounding box: left, top, right, bottom.
+    auto ink = [&](UINT position) {
+        HIMG img = nullptr;
+        EXPECT_EQ(g->imageCreate(&img, 200, 200, 1), 0u);
+        drawn d = {text, position};
+        g->imagePaint(img, [](void* p, HGFX gfx, UINT, UINT) {
+            auto* d = static_cast<drawn*>(p);
+            api()->OstrelGraphicsAPI_api()->gDrawText(gfx, d->text, 100, 100, d->position);
+        }, &d);
+        std::string raw;
+        g->imageSave(img, [](void* p, const BYTE* b, UINT n) -> INT {
+            static_cast<std::string*>(p)->assign(reinterpret_cast<const char*>(b), n);
+            return 1;
+        }, &raw, 0, 0);
+        g->imageRelease(img);
+        std::vector<int> box = {1000, 1000, -1, -1};
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (raw.size() == 200u * 200u * 4u && raw[size_t(y * 200 + x) * 4 + 3]) {
+                    box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+                    box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+                }
+        return box;
+    };
+    std::vector<int> top_left = ink(0), centred = ink(5);
+    EXPECT_GE(top_left[0], 100);
+    EXPECT_GE(top_left[1], 100);
+    EXPECT_LT(centred[0], 100);
+    EXPECT_GT(centred[2], 100);
+    EXPECT_LT(centred[1], 100);
+    EXPECT_GT(centred[3], 100);
+    EXPECT_EQ(g->textRelease(text), 0u);
+    api()->OstrelWindowExec_api(w, OSTREL_WINDOW_SET_STATE, 0, 1);
+}
+
+} // namespace
