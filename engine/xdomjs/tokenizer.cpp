@@ -74,7 +74,10 @@ void xtokenizer::mark(html::bookmark& b, int adjustment, bool end) {
         n = stream->prev_node.get();
         offset += stream->prev_length + 1;
     }
-    b = html::bookmark(n, offset < 0 ? 0 : offset, false);
+    // An end stands after the token's last unit, so that marks applied over
+    // the range stop with the token.
+    if (end && offset > 0) b = html::bookmark(n, offset - 1, true);
+    else b = html::bookmark(n, offset < 0 ? 0 : offset, false);
 }
 
 xtokenizer_markup::xtokenizer_markup(element_xtok_stream* stream, xtokenizer* parent)

@@ -1,5 +1,7 @@
 // Tokenizer: code and markup tokens over an element's text, nesting with
 // push and pop, token ranges and Tokenizer.elementType, through script.
+#include <fstream>
+#include <sstream>
 #include "dom_fixture.h"
 #include "html/dom/text.h"
 
@@ -95,9 +97,9 @@ TEST_F(tokenizer_test, ranges_are_offsets_in_each_text_node) {
     EXPECT_EQ(run("const t = new Tokenizer(two, 'text/css'), out = [];"
                   "while (t.nextToken()) { const r = t.tokenRange;"
                   " out.push(t.tokenValue + '@' + r.startContainer.parentNode.tagName + "
-                  "(r.startContainer === r.endContainer) + r.startOffset + '-' + r.endOffset); }"
+                  "(r.startContainer === r.endContainer) + r.startOffset + '-' + r.end[1] + r.endContainer.nodeValue[r.endOffset]); }"
                   "out.join()"),
-              "ab@PREtrue0-2,cd@Btrue0-2,ef@PREtrue1-3");
+              "ab@PREtrue0-1b,cd@Btrue0-1d,ef@PREtrue1-2f");
     EXPECT_EQ(run("const t = new Tokenizer(code_of('ab cd'), 'text/css'); t.nextToken(); const r1 = t.tokenRange;"
                   "t.nextToken(); const r2 = t.tokenRange; [r1.startOffset, r2.startOffset, r1 !== r2].join()"),
               "3,3,true");
@@ -110,6 +112,40 @@ TEST_F(tokenizer_test, a_new_pass_drops_old_marks) {
     t->marks.size(2);
     EXPECT_EQ(run("new Tokenizer(two, 'text/css').nextToken()"), "name");
     EXPECT_EQ(t->marks.size(), 0);
+}
+
+// The code sample's page: its script marks each token of its blocks.
+class tokenizer_sample : public dom_test {
+protected:
+    void SetUp() override {
+        std::string src = __FILE__;
+        std::string path = src.substr(0, src.rfind("/tests/")) + "/samples/code/index.htm";
+        for (const std::string& p : {path, "../" + path}) {
+            std::ifstream in(p);
+            if (!in) continue;
+            std::stringstream s;
+            s << in.rdbuf();
+            page = s.str();
+            break;
+        }
+        ASSERT_FALSE(page.empty());
+        load(page.c_str(), {});
+    }
+    std::string page;
+};
+
+TEST_F(tokenizer_sample, colours_the_code_blocks) {
+    size_t from = page.find("<script>") + 8, to = page.find("</script>\n</body>");
+    ASSERT_LT(to, page.size());
+    EXPECT_EQ(run(page.substr(from, to - from).c_str()), "undefined");
+    // "const" in the script block, "10px" in the style block, the script in
+    // the markup block; a range's marks are those of its characters, its end
+    // one included.
+    EXPECT_EQ(run("const [js, css, html] = document.querySelectorAll('pre');"
+                  "const at = (pre, s) => { const n = pre.firstChild, i = n.nodeValue.indexOf(s);"
+                  " return new Range([n, i], [n, i + s.length - 1]).marks().join(); };"
+                  "[at(js, 'const'), at(js, '0x1F'), at(js, '];'), at(css, '10px'), at(html, 'class'), at(html, '2')].join(' ')"),
+              "name number operator number-unit tag-attr number");
 }
 
 } // namespace
