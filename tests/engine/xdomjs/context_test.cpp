@@ -20,7 +20,6 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
     EXPECT_EQ(qjs::view_of(ctx), w.get());
 
     const std::vector<std::string> order = {
-        "init_Tokenizer_class",
         "init_debug_module", "init_CSS_namespace",
         "init_Clipboard_namespace", "init_Audio_class",
         "js_init_module_storage @storage",

@@ -17,7 +17,6 @@ namespace qjs {
 
 using xdomjs_test::registrations;
 
-void init_Tokenizer_class(context&) { registrations.push_back("init_Tokenizer_class"); }
 void init_debug_module(context&) { registrations.push_back("init_debug_module"); }
 void init_CSS_namespace(context&) { registrations.push_back("init_CSS_namespace"); }
 void init_Clipboard_namespace(context&) { registrations.push_back("init_Clipboard_namespace"); }
