@@ -73,7 +73,8 @@ bool is_deliverable_char(char32_t cp) {
 bool native_view::on_input(const input& in) {
     if (!hview) return false;
     if (view::drag_state* d = hview->dragging) {
-        if (in.kind == input::key_press && engine_key(in.keycode) == 256) { // Escape cancels the drag
+        // Escape cancels the drag.
+        if (in.kind == input::key_press && (in.keyval == 0xff1b || engine_key(in.keycode) == 256)) {
             d->done = d->cancelled = true;
             return true;
         }

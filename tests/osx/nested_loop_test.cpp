@@ -281,7 +281,11 @@ TEST_F(nested_loops, drag_loop_ends_on_release_or_escape) {
     EXPECT_EQ(lv(nv)->log[0], "key 65");
     EXPECT_EQ(lv(nv)->log.back().rfind("mouse", 0), 0u); // the release reached the view
 
-    later(5, [&] { w->feed(key_press(9)); });
+    later(5, [&] {
+        input esc = key_press(9);
+        esc.keyval = 0xff1b;
+        w->feed(esc);
+    });
     EXPECT_TRUE(v->do_event(html::DO_EVENT_DRAG, result));
     EXPECT_FALSE(result);
 }
