@@ -231,7 +231,14 @@ TEST_F(nested_loops, manners_end_as_they_should) {
     v->do_event(html::DO_EVENT_POSTED, result);
     EXPECT_TRUE(ran);
 
-    printf("[ one turn without events %.1f ms, a drain %.1f ms ]\n", one_turn, drain);
+    // The cost of a turn that dispatches something: an idle source stays due.
+    guint busy = g_idle_add([](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    t = g_get_monotonic_time();
+    for (int i = 0; i < 200; ++i) v->do_event(html::DO_EVENT_ONE_TURN, result);
+    double per_turn = ms_since(t) / 200;
+    g_source_remove(busy);
+
+    printf("[ one turn without events %.1f ms, a drain %.1f ms, a busy turn %.3f ms ]\n", one_turn, drain, per_turn);
 }
 
 TEST_F(nested_loops, a_closing_window_ends_its_loop_with_false_and_a_stopped_view_answers_false) {
