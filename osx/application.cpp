@@ -85,10 +85,10 @@ GSourceFuncs libuv_funcs = {nullptr, nullptr, libuv_ready, nullptr, nullptr, nul
 
 // One iteration of the context, waiting at most `wait_ms` for a source (no
 // bound when negative).
-void iterate(GMainContext* ctx, int wait_ms) {
+bool iterate(GMainContext* ctx, int wait_ms) {
     if (!g_main_context_acquire(ctx)) { // another thread iterates it
         g_usleep(gulong(wait_ms < 0 ? application::max_wait_ms : wait_ms) * 1000);
-        return;
+        return false;
     }
     gint priority = 0;
     g_main_context_prepare(ctx, &priority);
@@ -104,8 +104,10 @@ void iterate(GMainContext* ctx, int wait_ms) {
     }
     if (wait_ms >= 0 && (timeout < 0 || timeout > wait_ms)) timeout = wait_ms;
     g_main_context_get_poll_func(ctx)(fds, guint(n), timeout);
-    if (g_main_context_check(ctx, priority, fds, n)) g_main_context_dispatch(ctx);
+    bool due = g_main_context_check(ctx, priority, fds, n);
+    if (due) g_main_context_dispatch(ctx);
     g_main_context_release(ctx);
+    return due;
 }
 
 // Script jobs wake nothing when they are queued: while the thread's runtime
@@ -164,9 +166,9 @@ void application::watch_libuv() {
 
 void application::wake() { g_main_context_wakeup(g_main_context_default()); }
 
-void application::turn(int longest_ms) {
+bool application::turn(int longest_ms) {
     qjs::heartbeat();
-    iterate(g_main_context_default(), next_wait(longest_ms));
+    return iterate(g_main_context_default(), next_wait(longest_ms));
 }
 
 int application::next_wait(int longest_ms) {

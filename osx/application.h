@@ -59,7 +59,8 @@ public:
     // One turn of the loop: the heartbeat, then one wait until something is
     // due, of at most `longest_ms` (no bound when negative). run turns
     // without a bound; callers that step the loop themselves keep the default.
-    void turn(int longest_ms = max_wait_ms);
+    // True when something was dispatched.
+    bool turn(int longest_ms = max_wait_ms);
     static constexpr int max_wait_ms = 8;
     static constexpr int no_bound = -1;
     // How long the next wait of a turn may last at most, in ms (-1: until an

@@ -273,6 +273,7 @@ void view::set_cursor(gool::cursor* c) {
 }
 
 void view::stop() {
+    if (in_modal && !html::is_set(stopped)) modal_retval = !get_retval().is_undefined();
     qjs::xview::stop();
     stop_request_idle();
     stop_timers();

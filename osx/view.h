@@ -120,6 +120,36 @@ public:
     // The native window's GdkWindow, set by the window layer; null headless.
     void* gdk_window = nullptr;
 
+    // --- Nested loops and modal windows (view_loops.cpp).
+    // Turns the application's main context from inside a call: timers, idle
+    // work and posted work of every view go on. Each turn of manners 0-2 (at
+    // most turn_ms) is followed by every view's idle pass, the newest view
+    // first. 0 ends after a turn that dispatched something, 1 after one turn,
+    // 2 after a turn that dispatched nothing (all true); 3 the drag loop
+    // (below); 4 runs the task queue's posted work once and answers whether
+    // its loop lives; any other manner runs one turn and answers false.
+    // False at once for a stopped view or one without a native view, and
+    // false when the window closes meanwhile.
+    bool do_event(html::DO_EVENT_MANNER manner, bool& result) override;
+    static constexpr int turn_ms = 20;
+    // The drag loop: pointer and keyboard grabbed, the closed-hand cursor
+    // shown, until the button is released (true) or Escape is pressed (true,
+    // `result` false); other keys and moves reach the window as usual.
+    struct drag_state {
+        bool done = false, cancelled = false;
+    };
+    drag_state* dragging = nullptr; // while a drag loop runs
+    // Shows the window modal and transient for its owner (a minimised or
+    // hidden owner is shown first, and is disabled meanwhile) and turns the
+    // loop until the window closes; true when it left a return value. False
+    // at once for a window that cannot take the focus.
+    bool show_modal() override;
+
+    // --- File and folder questions (view_dialogs.cpp), modal for the window.
+    tool::array<tool::ustring> ask_file_name(html::AFN_MODE mode, tool::wchars caption, tool::wchars initial_path,
+                                             tool::wchars default_ext, tool::wchars filter) override;
+    bool ask_folder_name(tool::wchars caption, tool::ustring& path) override;
+
     // --- Life.
     // The view's own stop, then the idle timer and every timer.
     void stop() override;
@@ -250,6 +280,10 @@ private:
     gool::graphics* current_surface = nullptr;
     tool::handle<gool::image> icon;
     float ratio = __builtin_inff();
+    // Set while show_modal runs; the window's return value is looked at when
+    // it stops, before the document goes.
+    bool in_modal = false, modal_retval = false;
+    bool drag_loop(bool& result);
     html::sizei min_size, max_size;
     bool topmost = false, minimizable = true, maximizable = true;
     void push_size_hints();

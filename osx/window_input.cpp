@@ -72,6 +72,14 @@ bool is_deliverable_char(char32_t cp) {
 
 bool native_view::on_input(const input& in) {
     if (!hview) return false;
+    if (view::drag_state* d = hview->dragging) {
+        // Escape cancels the drag.
+        if (in.kind == input::key_press && (in.keyval == 0xff1b || engine_key(in.keycode) == 256)) {
+            d->done = d->cancelled = true;
+            return true;
+        }
+        if (in.kind == input::button_release) d->done = true; // and the release reaches the view
+    }
     const input* was = std::exchange(translating, &in);
     bool handled = translate(in);
     translating = was;

@@ -92,6 +92,13 @@ enum DO_EVENT_MANNER : int {
     DO_EVENT_POSTED = 4,
 };
 
+// What a file-name question asks for.
+enum AFN_MODE : int {
+    AFN_OPEN = 0,
+    AFN_OPEN_MULTIPLE = 1,
+    AFN_SAVE = 2,
+};
+
 enum TIMER_KIND : uint32_t {
     TIMER_INTERNAL = 1,        // behaviors, element internals, the view itself
     TIMER_HOST = 2,            // the host API
@@ -763,6 +770,19 @@ public:
     // starts true and turns false only when a drag loop was cancelled. A
     // view without a loop, or a stopped one, answers false at once.
     virtual bool do_event(DO_EVENT_MANNER manner, bool& result) { return false; }
+    // Asks the user for file names (platform): `filter` pairs descriptions
+    // with ";"-separated patterns, all separated by "|"; the chosen paths,
+    // empty when cancelled.
+    virtual tool::array<tool::ustring> ask_file_name(AFN_MODE mode, tool::wchars caption, tool::wchars initial_path,
+                                                     tool::wchars default_ext, tool::wchars filter) {
+        return {};
+    }
+    // Asks for a folder (platform); `path` is the initial folder and takes
+    // the choice. False when cancelled, with `path` untouched.
+    virtual bool ask_folder_name(tool::wchars caption, tool::ustring& path) { return false; }
+    // Shows the window modal for its owner until it closes (platform); true
+    // when the window left a return value.
+    virtual bool show_modal() { return false; }
     // The element at the point of the client area as input finds it
     // (find_element mode 1); null without a document.
     virtual element* element_under_cursor(pointi p);

@@ -46,6 +46,17 @@ struct settings {
     bool dark_theme = false;
 };
 
+// A file or folder question to the user, modal for `parent`.
+struct file_question {
+    enum kind_t : uint8_t { open, open_several, save, choose_folder };
+    kind_t kind = open;
+    tool::ustring title;
+    tool::ustring folder;                  // where the chooser opens; empty: its own choice
+    tool::ustring name;                    // the proposed file name (save)
+    tool::array<tool::ustring> extensions; // allowed extensions without the dot; empty: any file
+    class window* parent = nullptr;
+};
+
 class backend : public tool::resource {
 public:
     // "gtk" or "headless".
@@ -65,6 +76,15 @@ public:
     // null when there is no icon or no icon theme.
     virtual tool::handle<gool::bitmap> file_icon(const tool::ustring& path_or_type, bool by_file,
                                                  gool::geom::size_t<int> size);
+
+    // Asks the question and waits for the answer while the main context
+    // keeps turning: the chosen paths in the chooser's order, empty when
+    // cancelled (and always without a chooser).
+    virtual tool::array<tool::ustring> ask(const file_question& q) { return {}; }
+    // Sends all pointer and keyboard input to the window's own handling,
+    // showing the cursor, until release_input; false when it cannot.
+    virtual bool grab_input(window* w, gool::cursor* c) { return false; }
+    virtual void release_input() {}
 
     // A new hidden top-level window reporting to the sink; null when it cannot be made.
     virtual tool::handle<window> create_window(const window_spec& spec, window_sink* sink) = 0;

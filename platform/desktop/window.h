@@ -151,6 +151,8 @@ public:
     virtual void set_size_hints(sizei min, sizei max, float aspect) {}
     // Whether the window manager offers to minimise and to maximise it.
     virtual void set_functions(bool minimizable, bool maximizable) {}
+    // Makes the window modal and transient for `owner` (null: free again).
+    virtual void set_modal(window* owner, bool on) {}
     // Asks the user to look at the window (the urgency hint) or stops asking.
     virtual void set_urgent(bool on) {}
     // With force the window goes at once; else the sink is asked first.

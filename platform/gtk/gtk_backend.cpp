@@ -8,6 +8,7 @@
 #include "gool/cursor.h"
 #include "platform/desktop/backend.h"
 #include "platform/gtk/gtk_cursors.h"
+#include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_window.h"
 #include "tool/encodings.h"
 
@@ -97,6 +98,9 @@ public:
     }
 
     void show_cursor(void* window, gool::cursor* c) override;
+    tool::array<tool::ustring> ask(const file_question& q) override { return gtk_ask(q); }
+    bool grab_input(window* w, gool::cursor* c) override { return gtk_grab_input(w, c); }
+    void release_input() override { gtk_release_input(); }
     tool::handle<window> create_window(const window_spec& spec, window_sink* sink) override {
         return make_gtk_window(spec, sink);
     }

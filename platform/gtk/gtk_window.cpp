@@ -50,6 +50,12 @@ public:
     void set_size_hints(sizei min, sizei max, float aspect) override;
     void set_functions(bool minimizable, bool maximizable) override;
     void set_urgent(bool on) override { if (top) gtk_window_set_urgency_hint(gw(), on); }
+    void set_modal(window* owner, bool on) override {
+        if (!top) return;
+        auto* o = dynamic_cast<gtk_window*>(owner);
+        if (on && o && o->top) gtk_window_set_transient_for(gw(), o->gw());
+        gtk_window_set_modal(gw(), on);
+    }
     bool set_icon(gool::bitmap* bmp) override;
     void close(bool force) override;
     void invalidate(const recti& r) override;

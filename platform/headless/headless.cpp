@@ -28,4 +28,16 @@ bool headless::theme_color(const char* name, uint32_t& argb) {
     return false;
 }
 
+bool headless::grab_input(window* w, gool::cursor* c) {
+    if (!w) return false;
+    grabbed = w;
+    grab_cursor = c;
+    return true;
+}
+
+void headless::release_input() {
+    grabbed = nullptr;
+    grab_cursor = nullptr;
+}
+
 } // namespace desktop

@@ -6,6 +6,8 @@
 // replace the monitors. Windows are headless_window objects; a screen shot
 // paints the visible ones, oldest first, over a dark grey desktop.
 #include "platform/desktop/backend.h"
+#include <functional>
+#include "gool/cursor.h"
 #include "tool/array.h"
 
 namespace desktop {
@@ -19,6 +21,19 @@ public:
     bool theme_color(const char* name, uint32_t& argb) override;
     tool::handle<window> create_window(const window_spec& spec, window_sink* sink) override;
     tool::handle<gool::bitmap> screen_shot(int index) override;
+
+    // No dialog shows here: the chooser a test installs answers the
+    // question (paths, or none to cancel); without one every question is
+    // cancelled.
+    tool::array<tool::ustring> ask(const file_question& q) override {
+        return chooser ? chooser(q) : tool::array<tool::ustring>();
+    }
+    std::function<tool::array<tool::ustring>(const file_question&)> chooser;
+    // The grab is only recorded.
+    bool grab_input(window* w, gool::cursor* c) override;
+    void release_input() override;
+    window* grabbed = nullptr;
+    tool::handle<gool::cursor> grab_cursor;
 
     tool::array<screen> monitors;
     settings fixed;

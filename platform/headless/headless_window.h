@@ -45,6 +45,10 @@ public:
         can_maximize = max;
     }
     void set_urgent(bool on) override { urgent = on; }
+    void set_modal(window* o, bool on) override {
+        modal = on;
+        modal_for = on ? o : nullptr;
+    }
     bool set_icon(gool::bitmap* bmp) override;
     void close(bool force) override;
     void invalidate(const recti& r) override;
@@ -83,6 +87,8 @@ public:
     float aspect = 0;
     bool can_minimize = true, can_maximize = true;
     bool urgent = false;
+    bool modal = false;
+    window* modal_for = nullptr;
     pointi pointer_pos;
     recti dirty;
     tool::array<recti> invalidations; // every invalidate, in order

@@ -471,6 +471,94 @@ TEST(gtk_windows, a_document_on_screen_equals_its_headless_frame) {
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
+// A real file chooser opens modal for the window; a timer plays the user (a
+// chosen file, then a cancel) and the question returns.
+TEST(gtk_windows, file_dialogs_open_for_the_window_and_answer) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] = "<body>files</body>";
+    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:files");
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    char dir_template[] = "/tmp/ostrel-dialogs-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template, file = dir + "/one.txt";
+    std::ofstream(file) << "one";
+    GtkWindow* owner = nullptr;
+    gdk_window_get_user_data(static_cast<GdkWindow*>(nv->window()->native()), reinterpret_cast<gpointer*>(&owner));
+
+    // Every 20 ms: `play` with the chooser on screen, until it answers true.
+    struct player {
+        std::function<bool(GtkFileChooserDialog*)> play;
+        GtkWindow* owner;
+        bool modal_for_owner = false;
+        std::string title;
+        int calls = 0;
+    };
+    auto run_player = [](gpointer p) -> gboolean {
+        auto* pl = static_cast<player*>(p);
+        GList* tops = gtk_window_list_toplevels();
+        GtkFileChooserDialog* dialog = nullptr;
+        for (GList* t = tops; t; t = t->next)
+            if (GTK_IS_FILE_CHOOSER_DIALOG(t->data) && gtk_widget_get_visible(GTK_WIDGET(t->data)))
+                dialog = GTK_FILE_CHOOSER_DIALOG(t->data);
+        g_list_free(tops);
+        if (!dialog) return G_SOURCE_CONTINUE;
+        if (++pl->calls > 250) { // 5 s: give up rather than hang
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+            return G_SOURCE_REMOVE;
+        }
+        pl->modal_for_owner = gtk_window_get_modal(GTK_WINDOW(dialog)) &&
+                              gtk_window_get_transient_for(GTK_WINDOW(dialog)) == pl->owner;
+        const char* t = gtk_window_get_title(GTK_WINDOW(dialog));
+        pl->title = t ? t : "";
+        return pl->play(dialog) ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+    };
+
+    bool selected = false;
+    player open{[&](GtkFileChooserDialog* d) {
+                    GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+                    if (!selected) selected = gtk_file_chooser_select_filename(fc, file.c_str());
+                    gchar* now = gtk_file_chooser_get_filename(fc);
+                    bool there = now && file == now;
+                    g_free(now);
+                    if (there) gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+                    return there;
+                },
+                owner};
+    guint source = g_timeout_add(20, run_player, &open);
+    auto t0 = std::chrono::steady_clock::now();
+    tool::array<tool::ustring> got =
+        v->ask_file_name(html::AFN_OPEN, u"Open a text", tool::ustring(tool::chars(dir.c_str())), u"", u"Text|*.txt");
+    auto open_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    if (!got.size()) g_source_remove(source);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(std::string(tool::string(got[0]).c_str()), file);
+    EXPECT_TRUE(open.modal_for_owner);
+    EXPECT_EQ(open.title, "Open a text");
+
+    std::string proposed;
+    player save{[&](GtkFileChooserDialog* d) {
+                    gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(d));
+                    proposed = name ? name : "";
+                    g_free(name);
+                    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
+                    return true;
+                },
+                owner};
+    g_timeout_add(20, run_player, &save);
+    got = v->ask_file_name(html::AFN_SAVE, u"Save", tool::ustring(tool::chars((dir + "/new.txt").c_str())), u"", u"");
+    EXPECT_EQ(got.size(), 0u);
+    EXPECT_EQ(proposed, "new.txt");
+    printf("[ an open dialog came up, chose and returned in %lld ms ]\n", (long long)open_ms);
+
+    std::remove(file.c_str());
+    rmdir(dir.c_str());
+    nv->window()->close(true);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
 // The pointer over a document on a real X server: moving onto a box turns
 // its :hover rule on and shows its cursor, pressing turns :active on.
 TEST(gtk_windows, the_pointer_hovers_presses_and_shows_the_cursor) {
