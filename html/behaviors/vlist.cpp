@@ -1,5 +1,9 @@
+// The host API header first: the behaviors' factory macro shares its name.
+#include "api/eom_passport.h"
 #include "html/behaviors/vlist.h"
 #include <algorithm>
+#include <new>
+#include "html/behaviors/passport.h"
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -608,6 +612,130 @@ void vlist_ctl::set_sliding_window_size(int n) {
     // page huge and trim more children than exist.
     sliding_window_size = n > 0 ? n : 160;
     page_size = n > 0 ? int(unsigned(n) / 2) : 80;
+}
+
+// --- Script interface
+
+namespace {
+
+vlist_ctl* list_of(eom_asset_t* a) { return static_cast<vlist_ctl*>(ctl::from_asset(a)); }
+tool::value& value_at(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
+tool::value element_value(element* el) {
+    return el ? tool::value(static_cast<tool::resource*>(el)) : tool::value();
+}
+
+optional_int int_arg(const tool::value& x) {
+    const unsigned t = x.type();
+    if (t == tool::value::T_INT) return x.get_int();
+    if (t == tool::value::T_BIG_INT) return saturate(x.get_int64());
+    if (t == tool::value::T_FLOAT) {
+        const double d = x.get_double();
+        return std::isnan(d) ? optional_int() : optional_int(saturate((long long)std::clamp(d, -2e9, 2e9)));
+    }
+    return optional_int();
+}
+
+bool m_navigate(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
+    const tool::value target = argc > 0 ? value_at(&argv[0]) : tool::value();
+    const optional_int index = argc > 1 ? int_arg(value_at(&argv[1])) : optional_int();
+    value_at(out) = tool::value(list_of(a)->navigate_to(target, index));
+    return true;
+}
+
+bool m_advance_to(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
+    const optional_int i = argc > 0 ? int_arg(value_at(&argv[0])) : optional_int();
+    element* c = i.is_defined() ? list_of(a)->advance_to(i.val()) : nullptr;
+    value_at(out) = c ? element_value(c) : tool::value::make_null();
+    return true;
+}
+
+bool m_scroll_by(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
+    const float d = argc > 0 ? float(value_at(&argv[0]).get_numeric(0)) : 0.f;
+    value_at(out) = tool::value(list_of(a)->scroll_by(d));
+    return true;
+}
+
+// The visible range's end (first or last) as an element or an item index.
+template <bool LAST, bool INDEX> bool g_visible(eom_asset_t* a, VALUE* out) {
+    vlist_ctl* l = list_of(a);
+    element* el = l->self.ptr();
+    view* v = el ? el->pview() : nullptr;
+    tool::value r;
+    if (v) {
+        const vlist_ctl::visible_range vr = l->get_visible_range(*v);
+        if (vr.first) {
+            if (INDEX) r = tool::value(add_count(l->items_before, LAST ? vr.last_index : vr.first_index));
+            else r = element_value(LAST ? vr.last : vr.first);
+        }
+    }
+    value_at(out) = r;
+    return true;
+}
+
+template <bool LAST> bool g_buffer(eom_asset_t* a, VALUE* out) {
+    vlist_ctl* l = list_of(a);
+    element* el = l->self.ptr();
+    const int n = el ? el->n_children() : 0;
+    value_at(out) = n ? tool::value(add_count(l->items_before, LAST ? n - 1 : 0)) : tool::value();
+    return true;
+}
+
+bool g_before(eom_asset_t* a, VALUE* out) {
+    vlist_ctl* l = list_of(a);
+    value_at(out) = tool::value(l->self.ptr() ? l->items_before : 0);
+    return true;
+}
+bool g_after(eom_asset_t* a, VALUE* out) {
+    value_at(out) = tool::value(list_of(a)->items_after);
+    return true;
+}
+bool g_total(eom_asset_t* a, VALUE* out) {
+    value_at(out) = tool::value(list_of(a)->get_items_total());
+    return true;
+}
+bool g_window(eom_asset_t* a, VALUE* out) {
+    value_at(out) = tool::value(list_of(a)->sliding_window_size);
+    return true;
+}
+bool s_before(eom_asset_t* a, VALUE* in) { return list_of(a)->set_items_before(value_at(in).get_int(0)); }
+bool s_after(eom_asset_t* a, VALUE* in) { return list_of(a)->set_items_after(value_at(in).get_int(0)); }
+bool s_window(eom_asset_t* a, VALUE* in) {
+    list_of(a)->set_sliding_window_size(value_at(in).get_int(0));
+    return true;
+}
+
+} // namespace
+
+eom_passport_t* vlist_ctl::asset_get_passport() {
+    static eom_property_def_t props[10];
+    static eom_method_def_t methods[4];
+    static eom_passport_t passport;
+    static bool made = false;
+    if (made) return &passport;
+    const uint64_t name = passport_atom("vlist");
+    if (!name) return nullptr;
+    const struct {
+        const char* name;
+        EOM_GETTER* get;
+        EOM_SETTER* set;
+    } p[10] = {{"firstVisibleItem", &g_visible<false, false>, nullptr},
+               {"lastVisibleItem", &g_visible<true, false>, nullptr},
+               {"firstVisibleItemIndex", &g_visible<false, true>, nullptr},
+               {"lastVisibleItemIndex", &g_visible<true, true>, nullptr},
+               {"firstBufferIndex", &g_buffer<false>, nullptr},
+               {"lastBufferIndex", &g_buffer<true>, nullptr},
+               {"itemsBefore", &g_before, &s_before},
+               {"itemsAfter", &g_after, &s_after},
+               {"itemsTotal", &g_total, nullptr},
+               {"slidingWindowSize", &g_window, &s_window}};
+    for (int i = 0; i < 10; ++i) props[i] = {0, passport_atom(p[i].name), p[i].get, p[i].set};
+    methods[0] = {0, passport_atom("navigate"), 2, &m_navigate};
+    methods[1] = {0, passport_atom("navigateTo"), 2, &m_navigate};
+    methods[2] = {0, passport_atom("advanceTo"), 1, &m_advance_to};
+    methods[3] = {0, passport_atom("scrollBy"), 1, &m_scroll_by};
+    passport = {0, name, props, 10, methods, 4, nullptr, nullptr, nullptr};
+    made = true;
+    return &passport;
 }
 
 element* immediate_child_of(element* parent, element* el) {

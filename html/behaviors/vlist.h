@@ -51,6 +51,8 @@ public:
     const char* behavior_name() const override;
     int get_type() const override { return 19; }
     bool focusable(const element*) const override { return true; }
+    // "vlist": navigate, navigateTo, advanceTo, scrollBy and the counts.
+    eom_passport_t* asset_get_passport() override;
     bool attach(view& v, element* el) override;
     void detach(view& v, element* el) override;
     bool start_scroll_animation(view& v, element* el, gool::geom::size_t<float> speed,
