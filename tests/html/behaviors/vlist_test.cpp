@@ -45,7 +45,11 @@ struct item_source : html::ctl {
         if (e.event_code() != vlist_ctl::CONTENT_REQUIRED || e.is_sinking()) return false;
         const int len = e.data.get_item("length").get_int(), where = e.data.get_item("where").get_int();
         const tool::value sv = e.data.get_item("start");
-        requests.push_back(tool::string(e.data.get()).c_str());
+        // The data's text in key order, without layout; an undefined start does not show.
+        std::string text;
+        for (char c : std::string(tool::string(e.data.get()).c_str()))
+            if (c != '\r' && c != '\n' && c != '\t' && c != '"') text += c;
+        requests.push_back(text);
         std::vector<tool::handle<html::node>> rows;
         int s = 0, end = 0;
         if (where > 0) {
@@ -130,14 +134,14 @@ struct vlist : controls {
 TEST_F(vlist, a_new_list_asks_for_a_window_from_its_top_or_its_end) {
     make(1000);
     ASSERT_EQ(source->requests.size(), 1u);
-    EXPECT_EQ(source->requests[0], "{length:160,start:undefined,where:1}");
+    EXPECT_EQ(source->requests[0], "{length:160,where:1}");
     EXPECT_EQ(el->n_children(), 160);
     EXPECT_EQ(list->items_after, 840);
     EXPECT_EQ(y(), 0);
 
     make(1000, "#l { vertical-align: bottom }");
     ASSERT_EQ(source->requests.size(), 1u);
-    EXPECT_EQ(source->requests[0], "{length:160,start:undefined,where:-1}");
+    EXPECT_EQ(source->requests[0], "{length:160,where:-1}");
     EXPECT_EQ(list->items_before, 840);
     EXPECT_EQ(y(), 160 * ROW - 100);
     EXPECT_EQ(top_item(), 990);
