@@ -20,11 +20,7 @@
 #include "html/view/view.h"
 #include "tool/functor.h"
 
-namespace html {
-
-element_event_hook script_element_event_hook = nullptr;
-
-namespace behavior {
+namespace html::behavior {
 
 tool::handle<vlist_ctl_factory> _vlist_ctl_factory;
 
@@ -749,5 +745,4 @@ void init_virtual_list() {
     ctl_factory::add(_vlist_ctl_factory.get());
 }
 
-} // namespace behavior
-} // namespace html
+} // namespace html::behavior

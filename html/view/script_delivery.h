@@ -13,8 +13,6 @@ using element_event_hook = bool (*)(view& v, tool::handle<element> el, event& e)
 extern element_event_hook script_element_event_hook;
 
 // True when a script listener handled the event.
-inline bool handle_element_event(view& v, tool::handle<element> el, event& e) {
-    return script_element_event_hook && script_element_event_hook(v, std::move(el), e);
-}
+bool handle_element_event(view& v, tool::handle<element> el, event& e);
 
 } // namespace html
