@@ -8,7 +8,6 @@ void init_frame() {}
 void init_htmlarea() {}
 void init_edits() {}
 void init_masked_edit() {}
-void init_virtual_list() {}
 void init_lottie() {}
 void init_richtext() {}
 void init_plaintext() {}

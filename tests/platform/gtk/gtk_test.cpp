@@ -22,6 +22,10 @@
 #include "gool/cursor.h"
 #include "gool/name.h"
 #include "html/behaviors/ctl.h"
+#include "html/behaviors/ctl_factory.h"
+#include "html/behaviors/families.h"
+#include "html/behaviors/vlist.h"
+#include "html/dom/tag.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/dom/selector_context.h"
@@ -1437,4 +1441,87 @@ TEST(gtk_windows, a_click_on_an_option_of_an_open_drop_down_chooses_it) {
         return val == tool::value(tool::ustring(u"grape"));
     })) << tool::string(val.get(u"")).c_str();
     EXPECT_TRUE(w.turn_until([&] { return !(list->state & html::element::STATE_POPUP); }));
+}
+
+// Wheel notches over a virtual list of 1,000,000 rows on a real X server: the
+// rows move on screen (red and green rows alternate under a fixed point) and
+// the list loads more rows at its window's end.
+// A native item source stands in for the sample's script one.
+namespace {
+
+struct million_rows : html::ctl {
+    million_rows() { subscription = html::HANDLE_BEHAVIOR_EVENT; }
+    int requests = 0;
+    bool on(html::view& v, html::element* el, html::event_behavior& e) override {
+        if (e.event_code() != 0xFE || e.is_sinking()) return false;
+        ++requests;
+        const int total = 1000000, len = e.data.get_item("length").get_int(), where = e.data.get_item("where").get_int();
+        const tool::value sv = e.data.get_item("start");
+        int s, end;
+        if (where > 0) s = sv.is_undefined() ? 0 : sv.get_int(), end = std::min(total, s + len);
+        else if (where < 0) end = sv.is_undefined() ? total : sv.get_int() + 1, s = std::max(0, end - len);
+        else s = std::clamp(sv.get_int(), 0, total), end = std::min(total, s + len), el->clear(&v);
+        std::vector<tool::handle<html::node>> rows;
+        for (int i = s; i < end; ++i) {
+            tool::handle<html::element> r(new html::element(html::tag::DIV));
+            r->atts.set(html::ATTR_CLASS, i % 2 ? u"o" : u"e");
+            rows.push_back(r);
+        }
+        tool::slice<tool::handle<html::node>> sl(rows.data(), rows.size());
+        if (where < 0) el->insert_nodes(0, sl, &v);
+        else el->append_nodes(sl, &v);
+        const int first = where > 0 ? end - el->n_children() : s;
+        e.data.set_item("morebefore", tool::value(first));
+        e.data.set_item("moreafter", tool::value(total - first - el->n_children()));
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(gtk_windows, wheel_notches_move_a_virtual_list_of_a_million_rows_and_load_more) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    if (!html::ctl_factory::produce(nullptr, "virtual-list")) html::behavior::init_virtual_list();
+    static const char markup[] =
+        "<style>body { margin: 0; background: white }"
+        "#list { behavior: virtual-list; display: block; width: 200px; height: 100px; overflow-y: auto }"
+        "#list > div { height: 10px } .e { background: red } .o { background: #00ff00 }</style>"
+        "<body><div id=list></div>";
+    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:vlist");
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    html::element* list = v->doc()->find_by_id(tool::wchars(u"list"), true, false);
+    ASSERT_TRUE(list);
+    auto* vl = static_cast<html::behavior::vlist_ctl*>(list->get_named_behavior(tool::chars("virtual-list")));
+    ASSERT_NE(vl, nullptr);
+    auto* source = new million_rows();
+    list->attach_behavior(*v, source);
+    vl->go_to_item(*v, 0, 0);
+    ASSERT_GT(list->n_children(), 0);
+    html::pointi c = v->client_screen_pos();
+    auto pixel = [&] {
+        for (int i = 0; i < 10; ++i) app->turn();
+        tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
+        return shot ? shot->row(c.y + 5)[c.x + 50] : 0u;
+    };
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return pixel() == 0xFFFF0000u; }));
+    const int requests = source->requests;
+    int most = 0;
+    bool saw_green = false;
+    for (int notch = 0; notch < 60 && vl->items_before == 0; ++notch) {
+        gdk_test_simulate_button(top, 50, 50, 5, GdkModifierType(0), GDK_BUTTON_PRESS);
+        gdk_test_simulate_button(top, 50, 50, 5, GdkModifierType(0), GDK_BUTTON_RELEASE);
+        if (pixel() == 0xFF00FF00u) saw_green = true; // an odd row came under the point
+        most = std::max(most, list->n_children());
+    }
+    EXPECT_GT(list->scroll_pos().y + vl->items_before, 0);
+    EXPECT_GT(source->requests, requests);
+    EXPECT_LE(most, 160);
+    EXPECT_TRUE(saw_green);
+
+    nv->window()->close(true);
+    for (int i = 0; i < 5; ++i) app->turn();
 }
