@@ -3,6 +3,7 @@
 // view-level events, and the view's script state goes with its documents and
 // with the view.
 #include "engine/xdomjs/xview.h"
+#include "html/view/script_delivery.h"
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
@@ -27,15 +28,24 @@ bool may_run_scripts(html::document* d) { return d && !d->is_svg_document(); }
 
 constexpr char debug_peer_url[] = "ostrel:debug-peer.js";
 
+// Behaviors hand events (a virtual list's "scroll") to the script listeners
+// of an element through this hook.
+bool deliver_to_scripts(html::view& v, tool::handle<html::element> el, html::event& e) {
+    auto* x = dynamic_cast<xview*>(&v);
+    return x && x->handle_element_event(std::move(el), e);
+}
+
 } // namespace
 
 xview::xview() {
+    html::script_element_event_hook = &deliver_to_scripts;
     hruntime::current().add_ref();
     holds_runtime = true;
     retval = hvalue(JS_UNDEFINED);
 }
 
 xview::xview(const html::window_params& params) : html::view(params) {
+    html::script_element_event_hook = &deliver_to_scripts;
     hruntime::current().add_ref();
     holds_runtime = true;
     retval = hvalue(JS_UNDEFINED);
