@@ -479,7 +479,7 @@ TEST_F(selects, option_states_that_change_sizes_lay_the_list_out_again) {
     EXPECT_EQ(at(u"c")->border_box(*w).height(), 40);
 }
 
-// --- figures for the issue note (printed, bounded loosely)
+// --- figures (printed, bounded loosely)
 
 TEST_F(selects, ten_thousand_options) {
     using clock = std::chrono::steady_clock;
