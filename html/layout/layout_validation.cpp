@@ -141,6 +141,11 @@ bool do_ensure_valid_layout(view& v, element& el) {
     if (element* p = el.layout_parent(); p && p != &el) {
         do_ensure_valid_layout(v, *p);
         if (is_layout_valid(el)) return true;
+    } else if (&el == v.doc() && !is_layout_valid(el)) {
+        // The view's document waits for the next paint to be measured; boxes
+        // read before that (a popup placed by its anchor, a script asking
+        // for a box) must already be where the paint will put them.
+        static_cast<document&>(el).measure(v, v.client_size);
     }
     if (!is_layout_valid(el)) {
         el.check_layout(v);

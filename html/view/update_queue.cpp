@@ -429,15 +429,21 @@ void update_queue::update(view& v) {
     if (updating) return;
     updating = true;
     tool::handle<view> hold(&v);
-    tool::array<change> taken = changes.elements();
-    changes.clear();
-    for (const change& c : taken) do_add(v, c.el, c.kind);
-    for (int pass = 0; pass < 10 && !roots.is_empty(); ++pass) {
-        spare_roots.clear();
-        spare_roots.take(roots);
-        for (const tool::handle<element>& r : spare_roots)
-            if (r->pview() == &v) remeasure_root(v, r);
-        spare_roots.clear();
+    // Measuring resolves styles, which may find more changes (a style
+    // attribute's new height): they are taken in the same update, so boxes
+    // read right after it are current. The rounds are bounded in case a
+    // measure keeps changing something.
+    for (int round = 0; round < 4 && (round == 0 || changes.size() != 0); ++round) {
+        tool::array<change> taken = changes.elements();
+        changes.clear();
+        for (const change& c : taken) do_add(v, c.el, c.kind);
+        for (int pass = 0; pass < 10 && !roots.is_empty(); ++pass) {
+            spare_roots.clear();
+            spare_roots.take(roots);
+            for (const tool::handle<element>& r : spare_roots)
+                if (r->pview() == &v) remeasure_root(v, r);
+            spare_roots.clear();
+        }
     }
     tool::array<scroll_request> scrolls;
     scrolls.take(scroll_requests);

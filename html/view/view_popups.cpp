@@ -10,6 +10,7 @@
 #include "html/view/event_dispatch.h"
 #include "html/view/popup.h"
 #include "html/view/popup_placement.h"
+#include "html/layout/layout_validation.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -238,6 +239,7 @@ recti view::place_popup_window(element* el, element* anchor, bool had_window, in
         return role == tool::ustring(u"overflow-tooltip") || role == tool::ustring(u"overflow-multiline-tooltip");
     }();
     const pointi origin = client_screen_pos();
+    do_ensure_valid_layout(*this, *a);
     recti A;
     if (overflow_tip && anchor) {
         A = anchor->content_box(*this, element::TO_VIEW);

@@ -380,3 +380,20 @@ TEST_F(dropdowns, ten_thousand_options_figures) {
 }
 
 } // namespace
+
+TEST_F(dropdowns, the_list_opens_under_its_select_after_the_layout_above_changed) {
+    // A select between blocks stands in an anonymous paragraph; when the
+    // block above grows just before the list opens, the list is placed by
+    // the new layout, not by where the select was.
+    load_dd("<div id=box><div id=t style='height:30px'></div>" + std::string(FRUIT) + "<div>out</div></div>",
+            "#box { width: 180px } #s { width: 100% }");
+    element* s = at(u"s");
+    const int before = s->border_box(*w, element::TO_VIEW).s.y;
+    at(u"t")->set_attr(html::ATTR_STYLE, tool::wchars(u"height:54px"), w);
+    toggle();
+    ASSERT_TRUE(open());
+    ASSERT_EQ(win->shown.size(), 1u);
+    const recti box = s->border_box(*w, element::TO_VIEW);
+    EXPECT_EQ(box.s.y, before + 24);
+    EXPECT_EQ(win->shown[0].s.y, box.e.y + 120) << "right below the control (client origin at 120)";
+}
