@@ -15,7 +15,7 @@ namespace {
 enum : int { MOUSE_ENTER = 0, MOUSE_LEAVE = 1, MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_TICK = 7 };
 enum : int { MOUSE_DRAG_REQUEST = 0xFE };
 enum : int { KEY_DOWN_EVENT = 0, KEY_UP_EVENT = 1 };
-enum : uint32_t { KEY_SPACE = 32, KEY_RIGHT = 262, KEY_LEFT = 263 };
+enum : uint32_t { KEY_SPACE = 32 };
 enum : int { FOCUS_BLUR = 3 };
 constexpr uint32_t MAIN_BUTTON = 1;
 // Modifiers that keep a key from pressing a control: all but bit 0x20.

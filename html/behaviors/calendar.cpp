@@ -16,6 +16,7 @@
 #include "html/dom/tag.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
+#include "html/view/key_names.h"
 
 namespace html::behavior {
 
@@ -27,18 +28,6 @@ constexpr uint64_t CURRENT = element::STATE_CURRENT;
 constexpr int STATE_CHANGE_CODE = 149, CHANGE_CODE = 6;
 enum : int { KEY_DOWN = 0 };
 enum : int { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_WHEEL = 6 };
-enum : uint32_t {
-    KEY_ENTER = 257,
-    KEY_NUMPAD_ENTER = 335,
-    KEY_RIGHT = 262,
-    KEY_LEFT = 263,
-    KEY_DOWN_ARROW = 264,
-    KEY_UP_ARROW = 265,
-    KEY_PAGE_UP = 266,
-    KEY_PAGE_DOWN = 267,
-    KEY_HOME = 268,
-    KEY_END = 269,
-};
 constexpr unsigned SHIFT = 2;
 
 unsigned tag_symbol(const char* name) { return tag::symbol(tool::chars(name), false); }

@@ -6,6 +6,7 @@
 #include "html/dom/tag.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
+#include "html/view/key_names.h"
 
 namespace html::behavior {
 
@@ -18,7 +19,6 @@ namespace {
 constexpr uint64_t EXPANDED = element::STATE_EXPANDED;
 constexpr uint64_t COLLAPSED = element::STATE_COLLAPSED;
 constexpr uint64_t CURRENT = element::STATE_CURRENT;
-constexpr uint32_t KEY_DOWN_ARROW = 264, KEY_UP_ARROW = 265;
 
 bool ascii_iequal(tool::wchars a, const char* b) {
     size_t i = 0;

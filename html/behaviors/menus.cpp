@@ -20,7 +20,6 @@ enum : int { MOUSE_ENTER = 0, MOUSE_LEAVE = 1, MOUSE_MOVE = 2, MOUSE_UP = 3, MOU
 // A leave that carries a dragged element; a move that opens a bar item's
 // submenu whatever holds the focus.
 enum : int { MOUSE_DRAG_LEAVE = 0x101, MOUSE_FORCED_MOVE = 0x102 };
-enum : uint32_t { KEY_RIGHT = 262, KEY_LEFT = 263, KEY_DOWN = 264, KEY_UP = 265 };
 enum : int { FOCUS_OUT = 0 };
 enum : int { CAUSE_CODE = 0, CAUSE_MOUSE = 1, CAUSE_BACKWARD = 3 };
 constexpr uint32_t MAIN_BUTTON = 1;
@@ -303,7 +302,7 @@ bool menu_ctl::on(view& v, element* el, event_key& e) {
         if (!is_open(sub)) open_submenu(v, cur, sub);
         sub->state |= FOCUSABLE;
         event_key down(e);
-        down.code = KEY_DOWN;
+        down.code = KEY_DOWN_ARROW;
         return sub->on(v, down);
     }
     case KEY_LEFT: {
@@ -314,8 +313,8 @@ bool menu_ctl::on(view& v, element* el, event_key& e) {
         v.set_focus(el, CAUSE_BACKWARD, false);
         return true;
     }
-    case KEY_DOWN: return move_current(v, el, true);
-    case KEY_UP: return move_current(v, el, false);
+    case KEY_DOWN_ARROW: return move_current(v, el, true);
+    case KEY_UP_ARROW: return move_current(v, el, false);
     default: return false;
     }
 }
@@ -468,7 +467,7 @@ bool menu_bar_ctl::on(view& v, element* el, event_key& e) {
     switch (e.code) {
     case KEY_ENTER:
     case KEY_NUMPAD_ENTER:
-    case KEY_DOWN:
+    case KEY_DOWN_ARROW:
         if (!keyboard_item) keyboard_item = cur;
         if (!cur) return false;
         if (!get_submenu(v, cur)) return click_item(v, el, cur, false);

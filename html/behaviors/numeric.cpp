@@ -9,6 +9,7 @@
 #include "html/dom/text.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
+#include "html/view/key_names.h"
 
 namespace html::behavior {
 
@@ -21,7 +22,6 @@ namespace {
 enum : int { MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_WHEEL = 6 };
 enum : int { FOCUS_IN = 1, FOCUS_OUT = 0, FOCUS_GOT = 2, FOCUS_LOST = 3 };
 enum : int { CHANGING = 3, EDIT_INPUT = 4 };
-enum : uint32_t { KEY_DOWN = 264, KEY_UP = 265 };
 constexpr uint32_t HANDLED_BIT = 0x10000;
 
 unsigned caption_tag() {
@@ -278,8 +278,8 @@ bool numeric_ctl::on(view& v, element* el, event_mouse& e) {
 }
 
 bool numeric_ctl::on(view& v, element* el, event_key& e) {
-    if (e.cmd == 0 && e.code == KEY_DOWN) return step(v, el, false, 1);
-    if (e.cmd == 0 && e.code == KEY_UP) return step(v, el, true, 1);
+    if (e.cmd == 0 && e.code == KEY_DOWN_ARROW) return step(v, el, false, 1);
+    if (e.cmd == 0 && e.code == KEY_UP_ARROW) return step(v, el, true, 1);
     element* c = caption(el);
     if (!c) return false;
     c->on(v, e);

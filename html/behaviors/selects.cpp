@@ -48,14 +48,6 @@ enum : int { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5 };
 enum : uint32_t {
     KEY_SPACE = 32,
     KEY_A = 65,
-    KEY_RIGHT = 262,
-    KEY_LEFT = 263,
-    KEY_DOWN_ARROW = 264,
-    KEY_UP_ARROW = 265,
-    KEY_PAGE_UP = 266,
-    KEY_PAGE_DOWN = 267,
-    KEY_HOME = 268,
-    KEY_END = 269,
 };
 // Ctrl on this platform does what Command does elsewhere.
 constexpr uint32_t TOGGLE_ALT = ALT_CONTROL;

@@ -394,6 +394,10 @@ void element::reset_styles(view& v) {
     flags &= ~CHILD_TRANSFORMED;
     cascaded_style = null_style();
     style = null_style();
+    // The generated parts take their styles from the element's (its
+    // variables among them): they are resolved again, and placed again.
+    if (generated) generated->clear_style();
+    flags &= ~(MARKER_REPLACED | SHADE_REPLACED);
     html::style* st = determine_style(v, doc(), true, false);
     if (!st || !st->is_displayed()) return;
     if (st->visibility.is_defined() && st->visibility.raw() != 0) return;

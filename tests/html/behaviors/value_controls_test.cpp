@@ -320,3 +320,30 @@ TEST_F(thumbnails, stay_busy_until_the_platform_answers_for_the_current_path) {
 }
 
 } // namespace
+
+// The stock sheet turns the published fraction into the marker's width; a
+// new value must place the marker again, not keep the width it was first
+// drawn with.
+TEST_F(progress, the_marker_follows_the_value_with_the_stock_style) {
+    load("<progress id=p max=100></progress><progress id=half value=0.5></progress>",
+         "progress { width: 200px; padding: 0; border: none }");
+    element* p = at(u"half");
+    auto marker_width = [&] {
+        w->commit_update(false);
+        w->doc()->measure(*w, w->client_size);
+        element* m = p->marker_element();
+        if (!m) return -1;
+        // What drawing does once per placement.
+        if (!(p->flags & element::MARKER_REPLACED)) {
+            p->flags |= element::MARKER_REPLACED;
+            p->replace_css_element(*w, m);
+        }
+        return m->dim().x;
+    };
+    EXPECT_EQ(marker_width(), 100) << "the value given in the markup";
+    p = at(u"p");
+    for (const auto& [value, width] : {std::pair{35, 70}, {50, 100}, {0, 0}, {100, 200}}) {
+        p->set_value(*w, tool::value(value), 0);
+        EXPECT_EQ(marker_width(), width) << value;
+    }
+}
