@@ -42,14 +42,6 @@ struct stream_request {
     promise_record result;
 };
 
-// A queued write and the bytes it still has to write.
-struct write_request {
-    uv_write_t req;
-    JSContext* ctx;
-    promise_record result;
-    char data[];
-};
-
 stream_object* stream_of(JSContext* ctx, JSValueConst v, int kind) {
     return static_cast<stream_object*>(JS_GetOpaque2(ctx, v, stream_class_ids[kind]));
 }
@@ -205,12 +197,7 @@ void settle_status(JSContext* ctx, promise_record* r, int status) {
     TJS_SettlePromise(ctx, r, status != 0, 1, &arg);
 }
 
-void write_cb(uv_write_t* req, int status) {
-    auto* w = static_cast<write_request*>(req->data);
-    JSContext* ctx = w->ctx;
-    settle_status(ctx, &w->result, status);
-    js_free(ctx, w);
-}
+void write_cb(uv_write_t* req, int status) { tjs_write_request_done(static_cast<write_request*>(req->data), status); }
 
 JSValue stream_write(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv, int kind) {
     stream_object* s = stream_of(ctx, self, kind);
@@ -227,32 +214,14 @@ JSValue stream_write(JSContext* ctx, JSValueConst self, int argc, JSValueConst* 
         JSValue none = JS_UNDEFINED;
         return TJS_NewResolvedPromise(ctx, 1, &none);
     }
-    size_t done = written > 0 ? size_t(written) : 0, rest = d.size - done;
-    // The rest travels with the request: the script may reuse its buffer at once.
-    auto* w = static_cast<write_request*>(js_malloc(ctx, sizeof(write_request) + rest));
-    if (!w) {
-        tjs_free_data(ctx, d);
-        return JS_EXCEPTION;
-    }
-    std::memcpy(w->data, d.bytes + done, rest);
+    size_t done = written > 0 ? size_t(written) : 0;
+    JSValue promise;
+    write_request* w = tjs_new_write_request(ctx, d.bytes + done, d.size - done, &promise);
     tjs_free_data(ctx, d);
-    w->ctx = ctx;
-    w->result = {};
-    w->req.data = w;
-    JSValue promise = TJS_InitPromise(ctx, &w->result);
-    if (JS_IsException(promise)) {
-        js_free(ctx, w);
-        return promise;
-    }
-    b = uv_buf_init(w->data, unsigned(rest));
-    int rc = uv_write(&w->req, &s->h.stream, &b, 1, write_cb);
-    if (rc != 0) {
-        JS_FreeValue(ctx, promise);
-        TJS_FreePromise(ctx, &w->result);
-        js_free(ctx, w);
-        return tjs_throw_errno(ctx, rc);
-    }
-    return promise;
+    if (!w) return JS_EXCEPTION;
+    b = uv_buf_init(w->data, unsigned(d.size - done));
+    int rc = uv_write(&w->req.write, &s->h.stream, &b, 1, write_cb);
+    return rc != 0 ? tjs_write_request_refused(w, promise, rc) : promise;
 }
 
 void connect_cb(uv_connect_t* req, int status) {

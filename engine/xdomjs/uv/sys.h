@@ -67,6 +67,26 @@ struct write_data {
 int tjs_data_arg(JSContext* ctx, JSValueConst v, write_data& d, bool array_buffers = true);
 void tjs_free_data(JSContext* ctx, write_data& d);
 
+// A queued stream write or datagram send, with a copy of its bytes: the
+// script may reuse its buffer at once.
+struct write_request {
+    union {
+        uv_write_t write;
+        uv_udp_send_t send;
+    } req;
+    JSContext* ctx;
+    promise_record result;
+    char data[];
+};
+// A request holding a copy of the bytes, its promise in `promise`; null
+// with an exception pending.
+write_request* tjs_new_write_request(JSContext* ctx, const uint8_t* bytes, size_t size, JSValue* promise);
+// Settles with the status (0 resolves with undefined, else rejects with the
+// error object) and frees the request.
+void tjs_write_request_done(write_request* w, int status);
+// After libuv refused to queue it: frees it and throws the error of `code`.
+JSValue tjs_write_request_refused(write_request* w, JSValue promise, int code);
+
 // {ip, port} to a socket address: 0, or -1 with an exception pending (an
 // address that is neither IPv4 nor IPv6 throws UV_EAFNOSUPPORT).
 int tjs_obj2addr(JSContext* ctx, JSValueConst obj, struct sockaddr_storage* ss);

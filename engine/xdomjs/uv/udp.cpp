@@ -17,14 +17,6 @@ struct udp_object {
     promise_record recv;
 };
 
-// A queued send and its bytes.
-struct send_request {
-    uv_udp_send_t req;
-    JSContext* ctx;
-    promise_record result;
-    char data[];
-};
-
 udp_object* udp_of(JSContext* ctx, JSValueConst v) {
     return static_cast<udp_object*>(JS_GetOpaque2(ctx, v, UDP_class_id));
 }
@@ -138,13 +130,7 @@ JSValue udp_recv(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv
     return promise;
 }
 
-void send_cb(uv_udp_send_t* req, int status) {
-    auto* s = static_cast<send_request*>(req->data);
-    JSContext* ctx = s->ctx;
-    JSValue arg = status != 0 ? tjs_new_error(ctx, status) : JS_UNDEFINED;
-    TJS_SettlePromise(ctx, &s->result, status != 0, 1, &arg);
-    js_free(ctx, s);
-}
+void send_cb(uv_udp_send_t* req, int status) { tjs_write_request_done(static_cast<write_request*>(req->data), status); }
 
 JSValue udp_send(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     udp_object* u = udp_of(ctx, self);
@@ -167,31 +153,14 @@ JSValue udp_send(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv
         JSValue none = JS_UNDEFINED;
         return TJS_NewResolvedPromise(ctx, 1, &none);
     }
-    size_t done = sent > 0 ? size_t(sent) : 0, rest = d.size - done;
-    auto* s = static_cast<send_request*>(js_malloc(ctx, sizeof(send_request) + rest));
-    if (!s) {
-        tjs_free_data(ctx, d);
-        return JS_EXCEPTION;
-    }
-    std::memcpy(s->data, d.bytes + done, rest);
+    size_t done = sent > 0 ? size_t(sent) : 0;
+    JSValue promise;
+    write_request* w = tjs_new_write_request(ctx, d.bytes + done, d.size - done, &promise);
     tjs_free_data(ctx, d);
-    s->ctx = ctx;
-    s->result = {};
-    s->req.data = s;
-    JSValue promise = TJS_InitPromise(ctx, &s->result);
-    if (JS_IsException(promise)) {
-        js_free(ctx, s);
-        return promise;
-    }
-    b = uv_buf_init(s->data, unsigned(rest));
-    int rc = uv_udp_send(&s->req, &u->udp, &b, 1, to, send_cb);
-    if (rc != 0) {
-        JS_FreeValue(ctx, promise);
-        TJS_FreePromise(ctx, &s->result);
-        js_free(ctx, s);
-        return tjs_throw_errno(ctx, rc);
-    }
-    return promise;
+    if (!w) return JS_EXCEPTION;
+    b = uv_buf_init(w->data, unsigned(d.size - done));
+    int rc = uv_udp_send(&w->req.send, &u->udp, &b, 1, to, send_cb);
+    return rc != 0 ? tjs_write_request_refused(w, promise, rc) : promise;
 }
 
 JSValue udp_close(JSContext* ctx, JSValueConst self, int, JSValueConst*) {

@@ -271,3 +271,34 @@ void tjs_let_go(handle_record* r) {
     r->self = JS_UNDEFINED;
     JS_FreeValue(ctx, self);
 }
+
+write_request* tjs_new_write_request(JSContext* ctx, const uint8_t* bytes, size_t size, JSValue* promise) {
+    auto* w = static_cast<write_request*>(js_malloc(ctx, sizeof(write_request) + size));
+    if (!w) return nullptr;
+    if (size) std::memcpy(w->data, bytes, size);
+    w->ctx = ctx;
+    w->result = {};
+    w->req.write.data = w;
+    w->req.send.data = w;
+    *promise = TJS_InitPromise(ctx, &w->result);
+    if (JS_IsException(*promise)) {
+        js_free(ctx, w);
+        return nullptr;
+    }
+    return w;
+}
+
+void tjs_write_request_done(write_request* w, int status) {
+    JSContext* ctx = w->ctx;
+    JSValue arg = status != 0 ? tjs_new_error(ctx, status) : JS_UNDEFINED;
+    TJS_SettlePromise(ctx, &w->result, status != 0, 1, &arg);
+    js_free(ctx, w);
+}
+
+JSValue tjs_write_request_refused(write_request* w, JSValue promise, int code) {
+    JSContext* ctx = w->ctx;
+    JS_FreeValue(ctx, promise);
+    TJS_FreePromise(ctx, &w->result);
+    js_free(ctx, w);
+    return tjs_throw_errno(ctx, code);
+}

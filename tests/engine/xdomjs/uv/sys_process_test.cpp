@@ -1,7 +1,7 @@
 // "@sys" child processes and system information: spawn, wait, kill, the
 // child's standard streams as pipes, its environment and folder; clocks,
-// the environment, folders and random bytes. Children are sh, echo and
-// env, each done within a second.
+// the environment, folders and random bytes. Children are sh, echo, env,
+// true and a sleep that is killed, each done within a second.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +46,7 @@ TEST_F(sys_process, wait_reports_the_exit_before_and_after_it) {
                   " return [status(first), status(again), Object.getPrototypeOf(first), typeof p.pid].join()"),
               "3/0/3/0,3/0/3/0,,number");
     // Two waits before the end both settle; kill without a signal terminates.
-    EXPECT_EQ(run("const p = sys.spawn(['sh', '-c', 'sleep 10']); const a = p.wait(), b = p.wait(); p.kill();"
+    EXPECT_EQ(run("const p = sys.spawn(['sleep', '10']); const a = p.wait(), b = p.wait(); p.kill();"
                   " const [x, y] = await Promise.all([a, b]); return [status(x), status(y)].join()"),
               "0/15/0/15,0/15/0/15");
     EXPECT_EQ(run("const p = sys.spawn('true'); await p.wait();"
