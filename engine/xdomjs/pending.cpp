@@ -21,8 +21,6 @@
 #include "storage/storage_module.h"
 #include "tool/async/dispatch.h"
 #include "tool/debug.h"
-// After the engine headers: libuv's terminal headers define VMIN and friends.
-#include "engine/xdomjs/uv/sys.h"
 
 #define PENDING [[gnu::weak]]
 
@@ -52,16 +50,3 @@ PENDING int16_t html::event_key::keycodes[512];
 PENDING bool html::get_screen_info(int, html::screen_info&) { return false; }
 
 PENDING JSModuleDef* js_init_module_storage(JSContext*, const char*) { return nullptr; }
-
-// The areas of "@sys" not built yet (names, sockets, system information,
-// child processes): they declare and set nothing.
-PENDING int tjs_mod_dns_export(JSContext*, JSModuleDef*) { return 0; }
-PENDING int tjs_mod_dns_init(JSContext*, JSModuleDef*) { return 0; }
-PENDING int tjs_mod_streams_export(JSContext*, JSModuleDef*) { return 0; }
-PENDING int tjs_mod_streams_init(JSContext*, JSModuleDef*) { return 0; }
-PENDING int tjs_mod_udp_export(JSContext*, JSModuleDef*) { return 0; }
-PENDING int tjs_mod_udp_init(JSContext*, JSModuleDef*) { return 0; }
-PENDING int tjs_mod_misc_export(JSContext*, JSModuleDef*) { return 0; }
-PENDING int tjs_mod_misc_init(JSContext*, JSModuleDef*) { return 0; }
-PENDING int tjs_mod_process_export(JSContext*, JSModuleDef*) { return 0; }
-PENDING int tjs_mod_process_init(JSContext*, JSModuleDef*) { return 0; }

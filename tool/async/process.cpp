@@ -25,9 +25,8 @@ ustring decode(chars data) { return ustring(bytes(reinterpret_cast<const unsigne
 
 inline uv_handle_t* as_handle(void* h) { return static_cast<uv_handle_t*>(h); }
 
-// Once its handle is closed the loop no longer waits for a child; one that is
-// still running is waited for by a thread of its own, so that it never stays
-// behind as a zombie.
+} // namespace
+
 void reap_later(int pid) {
     std::thread([pid] {
         int status;
@@ -35,8 +34,6 @@ void reap_later(int pid) {
         }
     }).detach();
 }
-
-} // namespace
 
 process::process(async::dispatch* d) : async::entity(d) { uv_disable_stdio_inheritance(); }
 

@@ -9,6 +9,11 @@
 
 namespace tool {
 
+// Once its handle is closed the loop no longer waits for a child; one that is
+// still running is waited for by a thread of its own, so that it never stays
+// behind as a zombie.
+void reap_later(int pid);
+
 class process : public async::entity {
 public:
     explicit process(async::dispatch* d);

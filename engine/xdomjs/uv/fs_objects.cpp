@@ -100,55 +100,13 @@ JSValue file_read(JSContext* ctx, JSValueConst self, int argc, JSValueConst* arg
     return promise;
 }
 
-// The bytes to write: a string's UTF-8, an ArrayBuffer or a typed array's view.
-struct write_data {
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-    const char* text = nullptr;
-    JSValue buffer = JS_UNDEFINED;
-};
-
-int data_arg(JSContext* ctx, JSValueConst v, write_data& d) {
-    if (JS_IsString(v)) {
-        d.text = JS_ToCStringLen(ctx, &d.size, v);
-        d.bytes = reinterpret_cast<const uint8_t*>(d.text);
-        return d.text ? 0 : -1;
-    }
-    size_t size = 0;
-    if (uint8_t* p = JS_GetArrayBuffer(ctx, &size, v)) {
-        d.bytes = p;
-        d.size = size;
-        return 0;
-    }
-    JS_FreeValue(ctx, JS_GetException(ctx));
-    size_t offset = 0, per = 0;
-    JSValue ab = JS_GetTypedArrayBuffer(ctx, v, &offset, &size, &per);
-    if (JS_IsException(ab)) {
-        JS_FreeValue(ctx, JS_GetException(ctx));
-        JS_ThrowTypeError(ctx, "expected a string, an ArrayBuffer or a typed array");
-        return -1;
-    }
-    size_t total = 0;
-    uint8_t* p = JS_GetArrayBuffer(ctx, &total, ab);
-    d.buffer = ab;
-    if (!p) return -1;
-    d.bytes = p + offset;
-    d.size = size;
-    return 0;
-}
-
-void free_data(JSContext* ctx, write_data& d) {
-    if (d.text) JS_FreeCString(ctx, d.text);
-    JS_FreeValue(ctx, d.buffer);
-}
-
 JSValue file_write(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv, int sync) {
     file_object* f = file_of(ctx, self);
     if (!f) return JS_EXCEPTION;
     write_data d;
     int64_t pos;
-    if (data_arg(ctx, argc > 0 ? argv[0] : JS_UNDEFINED, d) || position_arg(ctx, argc, argv, pos)) {
-        free_data(ctx, d);
+    if (tjs_data_arg(ctx, argc > 0 ? argv[0] : JS_UNDEFINED, d) || position_arg(ctx, argc, argv, pos)) {
+        tjs_free_data(ctx, d);
         return JS_EXCEPTION;
     }
     if (sync) {
@@ -156,19 +114,19 @@ JSValue file_write(JSContext* ctx, JSValueConst self, int argc, JSValueConst* ar
         uv_fs_t req;
         int rc = uv_fs_write(nullptr, &req, f->fd, &b, 1, pos, nullptr);
         uv_fs_req_cleanup(&req);
-        free_data(ctx, d);
+        tjs_free_data(ctx, d);
         return rc < 0 ? tjs_throw_errno(ctx, rc) : JS_NewInt32(ctx, rc);
     }
     JSValue promise;
     fs_request* fr = tjs_new_fs_request(ctx, self, d.size, &promise);
     if (!fr) {
-        free_data(ctx, d);
+        tjs_free_data(ctx, d);
         return JS_EXCEPTION;
     }
     // The bytes travel with the request: the script may reuse its buffer at once.
     char* copy = reinterpret_cast<char*>(fr + 1);
     if (d.size) std::memcpy(copy, d.bytes, d.size);
-    free_data(ctx, d);
+    tjs_free_data(ctx, d);
     uv_buf_t b = uv_buf_init(copy, unsigned(d.size));
     int rc = uv_fs_write(tjs_get_loop(), &fr->req, f->fd, &b, 1, pos, uv__fs_req_cb);
     if (rc != 0) return tjs_fs_start_failed(fr, promise, rc);

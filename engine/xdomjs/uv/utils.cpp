@@ -169,3 +169,136 @@ void tjs_call_handler(JSContext* ctx, JSValueConst func) {
     if (JS_IsException(ret)) tjs_dump_error(ctx);
     JS_FreeValue(ctx, ret);
 }
+
+int tjs_data_arg(JSContext* ctx, JSValueConst v, write_data& d, bool array_buffers) {
+    if (JS_IsString(v)) {
+        d.text = JS_ToCStringLen(ctx, &d.size, v);
+        d.bytes = reinterpret_cast<const uint8_t*>(d.text);
+        return d.text ? 0 : -1;
+    }
+    size_t size = 0;
+    if (array_buffers) {
+        if (uint8_t* p = JS_GetArrayBuffer(ctx, &size, v)) {
+            d.bytes = p;
+            d.size = size;
+            return 0;
+        }
+        JS_FreeValue(ctx, JS_GetException(ctx));
+    }
+    size_t offset = 0, per = 0;
+    JSValue ab = JS_GetTypedArrayBuffer(ctx, v, &offset, &size, &per);
+    if (JS_IsException(ab)) {
+        JS_FreeValue(ctx, JS_GetException(ctx));
+        JS_ThrowTypeError(ctx, array_buffers ? "expected a string, an ArrayBuffer or a typed array"
+                                             : "expected a string or a typed array");
+        return -1;
+    }
+    size_t total = 0;
+    uint8_t* p = JS_GetArrayBuffer(ctx, &total, ab);
+    d.buffer = ab;
+    if (!p) return -1;
+    d.bytes = p + offset;
+    d.size = size;
+    return 0;
+}
+
+void tjs_free_data(JSContext* ctx, write_data& d) {
+    if (d.text) JS_FreeCString(ctx, d.text);
+    JS_FreeValue(ctx, d.buffer);
+}
+
+void* tjs_new_handle_record(JSContext* ctx, size_t size) {
+    void* r = std::calloc(1, size);
+    if (!r) {
+        JS_ThrowOutOfMemory(ctx);
+        return nullptr;
+    }
+    static_cast<handle_record*>(r)->ctx = ctx;
+    return r;
+}
+
+void tjs_handle_closed(uv_handle_t* h) {
+    auto* r = static_cast<handle_record*>(h->data);
+    r->closed = 1;
+    if (r->finalized) std::free(r);
+}
+
+void tjs_handle_finalized(handle_record* r, uv_handle_t* h) {
+    r->finalized = 1;
+    if (r->closed) std::free(r);
+    else tjs_close_handle(h);
+}
+
+void tjs_close_handle(uv_handle_t* h) {
+    if (!uv_is_closing(h)) uv_close(h, tjs_handle_closed);
+}
+
+int tjs_export_class(JSContext* ctx, JSModuleDef* m, const char* name, JSClassID id, JSCFunction* constructor,
+                     const JSCFunctionListEntry* members, int member_count, const JSCFunctionListEntry* statics,
+                     int static_count) {
+    JSValue proto = JS_NewObject(ctx);
+    if (JS_IsException(proto)) return -1;
+    JS_SetPropertyFunctionList(ctx, proto, members, member_count);
+    JSValue ctor = JS_NewCFunction2(ctx, constructor, name, 1, JS_CFUNC_constructor, 0);
+    if (JS_IsException(ctor)) {
+        JS_FreeValue(ctx, proto);
+        return -1;
+    }
+    JS_SetConstructor(ctx, ctor, proto);
+    JS_SetClassProto(ctx, id, proto);
+    if (static_count) JS_SetPropertyFunctionList(ctx, ctor, statics, static_count);
+    return JS_SetModuleExport(ctx, m, name, ctor);
+}
+
+JSValue tjs_new_instance(JSContext* ctx, JSValueConst new_target, JSClassID id) {
+    if (JS_IsUndefined(new_target)) return JS_NewObjectClass(ctx, int(id));
+    JSValue proto = JS_GetPropertyStr(ctx, new_target, "prototype");
+    if (JS_IsException(proto)) return proto;
+    JSValue obj = JS_NewObjectProtoClass(ctx, proto, id);
+    JS_FreeValue(ctx, proto);
+    return obj;
+}
+
+void tjs_hold(handle_record* r, JSValueConst obj) {
+    if (JS_IsObject(r->self)) return;
+    r->self = JS_DupValue(r->ctx, obj);
+}
+
+void tjs_let_go(handle_record* r) {
+    if (!JS_IsObject(r->self)) return;
+    JSContext* ctx = r->ctx;
+    JSValue self = r->self;
+    r->self = JS_UNDEFINED;
+    JS_FreeValue(ctx, self);
+}
+
+write_request* tjs_new_write_request(JSContext* ctx, const uint8_t* bytes, size_t size, JSValue* promise) {
+    auto* w = static_cast<write_request*>(js_malloc(ctx, sizeof(write_request) + size));
+    if (!w) return nullptr;
+    if (size) std::memcpy(w->data, bytes, size);
+    w->ctx = ctx;
+    w->result = {};
+    w->req.write.data = w;
+    w->req.send.data = w;
+    *promise = TJS_InitPromise(ctx, &w->result);
+    if (JS_IsException(*promise)) {
+        js_free(ctx, w);
+        return nullptr;
+    }
+    return w;
+}
+
+void tjs_write_request_done(write_request* w, int status) {
+    JSContext* ctx = w->ctx;
+    JSValue arg = status != 0 ? tjs_new_error(ctx, status) : JS_UNDEFINED;
+    TJS_SettlePromise(ctx, &w->result, status != 0, 1, &arg);
+    js_free(ctx, w);
+}
+
+JSValue tjs_write_request_refused(write_request* w, JSValue promise, int code) {
+    JSContext* ctx = w->ctx;
+    JS_FreeValue(ctx, promise);
+    TJS_FreePromise(ctx, &w->result);
+    js_free(ctx, w);
+    return tjs_throw_errno(ctx, code);
+}
