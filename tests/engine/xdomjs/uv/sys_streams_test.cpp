@@ -171,8 +171,7 @@ TEST_F(sys_streams, names_resolve_for_localhost_and_numbers_only) {
 // The sample's echo server answers its client and the child's listing is
 // read through a pipe.
 TEST_F(sys_streams, the_echo_sample_talks_and_lists) {
-    std::string src = __FILE__;
-    std::string path = src.substr(0, src.rfind("/tests/")) + "/samples/sys/echo.js";
+    std::string path = OSTREL_SAMPLES_DIR "/sys/echo.js";
     std::ifstream in(path);
     ASSERT_TRUE(in) << path;
     std::stringstream text;
