@@ -14,8 +14,9 @@ class animation_frames : public document_test {
 protected:
     void SetUp() override {
         document_test::SetUp();
-        load("<body><script>globalThis.log = []</script></body>");
-        w->run_idle();
+        load("<body></body>");
+        eval("globalThis.log = []");
+        while (w->run_idle()) {}
         w->sent.clear();
     }
     // Steps the view's animations at the clock value.

@@ -4,6 +4,7 @@
 #include "engine/xdomjs/css_namespace.h"
 #include "engine/xdomjs/script_classes.h"
 #include "html/css/style_bag.h"
+#include "html/dom/document.h"
 
 namespace xdomjs_test {
 namespace {
@@ -13,6 +14,11 @@ protected:
     void SetUp() override {
         document_test::SetUp();
         load("<body><p id=p>x</p></body>");
+    }
+    void TearDown() override {
+        // The document strays: its elements let go of their script objects.
+        if (html::document* d = w->doc()) d->stray(w.get());
+        document_test::TearDown();
     }
     // The rules of the style set a script value holds; -1 when it holds none.
     int rules_of(const char* src) {
@@ -27,8 +33,9 @@ TEST_F(css_namespace, supports_asks_the_style_engine) {
         const char* src;
         const char* answer;
     } cases[] = {
-        {"CSS.supports('display', 'flex')", "true"},
-        {"CSS.supports('(display:flex)')", "true"},
+        {"CSS.supports('display', 'block')", "true"},
+        {"CSS.supports('(display:block)')", "true"},
+        {"CSS.supports('not (display:block)')", "false"},
         {"CSS.supports('display', 'flex') === CSS.supports('(display:flex)')", "true"},
         {"CSS.supports('display', 'no-such-value') === CSS.supports('(display:no-such-value)')", "true"},
         // An empty value is not used: the first argument is the condition.
@@ -41,7 +48,7 @@ TEST_F(css_namespace, supports_asks_the_style_engine) {
 }
 
 TEST_F(css_namespace, set_reads_a_template_as_a_style_set) {
-    EXPECT_EQ(eval_text("String(CSS.set``)"), "[object Asset]");
+    EXPECT_EQ(eval_text("String(CSS.set``)"), "[asset]");
     EXPECT_EQ(rules_of("CSS.set``"), 0);
     // Substitutions join in order: s0 v0 s1 v1 s2.
     EXPECT_EQ(rules_of("CSS.set`${'div'} { color: ${'red'} }`"), 1);
