@@ -54,7 +54,8 @@ public:
         context* c = owner;
         owner = nullptr;
         playing_view = nullptr;
-        tool::handle<object_proxy> resolve = std::move(resolve_fn), object = std::move(audio_object);
+        tool::handle<object_proxy> resolve = std::move(resolve_fn),
+                                   object = std::move(audio_object);
         if (resolve && object && resolve->is_live() && object->is_live()) {
             xcontext xc(resolve->context_of());
             JSValueConst arg = object->script_value();
@@ -93,7 +94,8 @@ void context::stop_players() {
         auto* a = static_cast<xaudio*>(last.get());
         a->orphaned.store(true);
         a->stop();
-        if (players.size() && players[players.size() - 1].get() == last.get()) players.remove(players.size() - 1);
+        if (players.size() && players[players.size() - 1].get() == last.get())
+            players.remove(players.size() - 1);
     }
 }
 
@@ -134,7 +136,8 @@ void settle_with(const tool::handle<object_proxy>& fn, JSValue value) {
 
 // A new promise; its resolve and reject functions as proxies, which a
 // context going away lets go of.
-hvalue new_promise(JSContext* ctx, tool::handle<object_proxy>& resolve, tool::handle<object_proxy>& reject) {
+hvalue new_promise(JSContext* ctx, tool::handle<object_proxy>& resolve,
+                   tool::handle<object_proxy>& reject) {
     JSValue funcs[2];
     hvalue promise(JS_NewPromiseCapability(ctx, funcs));
     if (JS_IsException(promise.raw())) throw exec_exception();
@@ -167,8 +170,10 @@ JSValue audio_load(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
                 [resolve, reject, doc, path] {
                     tool::handle<xaudio> a(new xaudio());
                     a->document = doc.ptr();
-                    if (!a->file.open(path.c_str())) settle_with(reject, JS_NewInt32(nullptr, 404));
-                    else resolve_with(resolve, a.get());
+                    if (!a->file.open(path.c_str()))
+                        settle_with(reject, JS_NewInt32(nullptr, 404));
+                    else
+                        resolve_with(resolve, a.get());
                 },
                 tool::async::waiting::no);
             return promise.tearoff();
@@ -251,7 +256,8 @@ JSValue audio_set_progress(JSContext* ctx, JSValueConst self, JSValueConst value
 }
 
 JSValue audio_get_volume(JSContext* ctx, JSValueConst self) {
-    return guarded(ctx, [&] { return JS_NewFloat64(ctx, double(this_audio(self)->master_volume())); });
+    return guarded(ctx,
+                   [&] { return JS_NewFloat64(ctx, double(this_audio(self)->master_volume())); });
 }
 JSValue audio_set_volume(JSContext* ctx, JSValueConst self, JSValueConst value) {
     return guarded(ctx, [&] {
@@ -289,8 +295,8 @@ member_table Audio_static_def() {
 } // namespace
 
 void init_Audio_class(context& cx) {
-    register_class(cx.ctx, class_def{"Audio", &Audio_class_id, finalize_audio, Audio_def(), Audio_static_def(), 0,
-                                     construct_audio, JS_PROP_CONFIGURABLE});
+    register_class(cx.ctx, class_def{"Audio", &Audio_class_id, finalize_audio, Audio_def(),
+                                     Audio_static_def(), 0, construct_audio, JS_PROP_CONFIGURABLE});
 }
 
 } // namespace qjs

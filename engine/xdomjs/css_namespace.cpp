@@ -49,7 +49,8 @@ tool::ustring string_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
 JSValue supports(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
         xcontext c(ctx);
-        return JS_NewBool(ctx, css_supports(c, string_arg(ctx, argc, argv, 0), string_arg(ctx, argc, argv, 1)));
+        return JS_NewBool(
+            ctx, css_supports(c, string_arg(ctx, argc, argv, 0), string_arg(ctx, argc, argv, 1)));
     });
 }
 
@@ -60,9 +61,11 @@ JSValue set(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
         tool::array<hvalue> items = conv<tool::array<hvalue>>::unwrap(ctx, first);
         tool::array<tool::ustring> strings;
         strings.size(items.size());
-        for (int i = 0; i < items.size(); ++i) strings[i] = to_wstring(ctx, items[i].get());
+        for (int i = 0; i < items.size(); ++i)
+            strings[i] = to_wstring(ctx, items[i].get());
         xcontext c(ctx);
-        return css_styleset(c, std::move(strings), args_to_string_array(ctx, argc - 1, argv + 1)).tearoff();
+        return css_styleset(c, std::move(strings), args_to_string_array(ctx, argc - 1, argv + 1))
+            .tearoff();
     });
 }
 
@@ -107,7 +110,8 @@ bool css_supports(xcontext& c, tool::ustring a, tool::ustring b) {
     }
 }
 
-hvalue css_styleset(xcontext& c, tool::array<tool::ustring> strings, tool::array<tool::ustring> values) {
+hvalue css_styleset(xcontext& c, tool::array<tool::ustring> strings,
+                    tool::array<tool::ustring> values) {
     tool::ustring text;
     for (int i = 0; i < strings.size(); ++i) {
         text += strings[i];

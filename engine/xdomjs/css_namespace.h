@@ -20,7 +20,8 @@ bool css_supports(xcontext& c, tool::ustring a, tool::ustring b);
 // CSS.set`...`: the strings joined with the values (s0 v0 s1 v1 ... sN)
 // read as the body of a style set, as an Asset object; null when the text
 // closes a brace that no rule opened.
-hvalue css_styleset(xcontext& c, tool::array<tool::ustring> strings, tool::array<tool::ustring> values);
+hvalue css_styleset(xcontext& c, tool::array<tool::ustring> strings,
+                    tool::array<tool::ustring> values);
 // The style set behind an asset CSS.set made; null for any other asset.
 html::style_bag* styleset_of(eom_asset_t* asset);
 

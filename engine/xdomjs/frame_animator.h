@@ -20,14 +20,18 @@ public:
     const char* name() const override { return "script-frame-animator"; }
     // A busy animator survives the view's clearing of finite animations.
     bool is_finite(html::view&, html::element*) override { return pending.is_empty(); }
-    uint32_t start(html::view&, html::element*, const html::style*, const html::style*) override { return step_ms; }
+    uint32_t start(html::view&, html::element*, const html::style*, const html::style*) override {
+        return step_ms;
+    }
     uint32_t step(html::view& v, html::element* el, uint32_t now) override;
     // Empties both lists and leaves the context.
     void stop(html::view& v, html::element* el) override;
 
     tool::chars class_name() const override { return tool::chars("script_animator"); }
     const void* type_id() const override { return marker(); }
-    bool is_of_type(const void* m) const override { return m == marker() || html::animation::is_of_type(m); }
+    bool is_of_type(const void* m) const override {
+        return m == marker() || html::animation::is_of_type(m);
+    }
     static const void* marker() {
         static const char m = 0;
         return &m;

@@ -95,7 +95,8 @@ int audio::play(tool::array<unsigned char> encoded) {
     frames_played.store(0);
     if (bytes.is_empty()) return -1;
     live = new player();
-    if (ma_decoder_init_memory(bytes.head(), size_t(bytes.size()), nullptr, &live->decoder) != MA_SUCCESS) {
+    if (ma_decoder_init_memory(bytes.head(), size_t(bytes.size()), nullptr, &live->decoder) !=
+        MA_SUCCESS) {
         delete live;
         live = nullptr;
         return -1;

@@ -16,7 +16,8 @@ protected:
         document_test::SetUp();
         load("<body></body>");
         eval("globalThis.log = []");
-        while (w->run_idle()) {}
+        while (w->run_idle()) {
+        }
         w->sent.clear();
     }
     // Steps the view's animations at the clock value.
@@ -28,9 +29,11 @@ protected:
         return html::find_animation<qjs::script_frame_animator>(w->doc()->animations.get());
     }
     int animation_starts() {
-        while (w->run_idle()) {}
+        while (w->run_idle()) {
+        }
         int n = 0;
-        for (const auto& e : w->sent) n += e.code == html::ANIMATION && e.reason == 1;
+        for (const auto& e : w->sent)
+            n += e.code == html::ANIMATION && e.reason == 1;
         return n;
     }
 };
@@ -42,10 +45,12 @@ TEST_F(animation_frames, callbacks_run_once_per_request_on_the_next_step) {
               "bigint true");
     // One step runs every callback with the same clock value; requests made
     // by a callback wait for the next step, 16 ms later.
-    eval("function g(t) { log.push('g' + t); if (!g.again) { g.again = 1; requestAnimationFrame(g) } }"
+    eval("function g(t) { log.push('g' + t); if (!g.again) { g.again = 1; requestAnimationFrame(g) "
+         "} }"
          "requestAnimationFrame(g);"
          "const kc = requestAnimationFrame(t => log.push('cancelled'));"
-         "globalThis.cancels = [cancelAnimationFrame(kc), cancelAnimationFrame(kc), cancelAnimationFrame(0)];");
+         "globalThis.cancels = [cancelAnimationFrame(kc), cancelAnimationFrame(kc), "
+         "cancelAnimationFrame(0)];");
     EXPECT_EQ(eval_text("cancels.join()"), "true,false,false");
     EXPECT_EQ(animation_starts(), 1);
     step(8 - 1); // not due yet
@@ -69,11 +74,13 @@ TEST_F(animation_frames, callbacks_run_once_per_request_on_the_next_step) {
 }
 
 TEST_F(animation_frames, a_throwing_callback_is_reported_and_the_others_run) {
-    eval("requestAnimationFrame(() => { throw new Error('boom') }); requestAnimationFrame(t => log.push(t))");
+    eval("requestAnimationFrame(() => { throw new Error('boom') }); requestAnimationFrame(t => "
+         "log.push(t))");
     step(16);
     EXPECT_EQ(eval_text("log.join()"), "16");
     bool reported = false;
-    for (const std::string& l : out->lines) reported |= l.find("boom") != std::string::npos;
+    for (const std::string& l : out->lines)
+        reported |= l.find("boom") != std::string::npos;
     EXPECT_TRUE(reported);
 }
 
@@ -106,7 +113,9 @@ TEST_F(animation_frames, a_step_of_100_callbacks_is_quick) {
     eval("globalThis.n = 0; for (let i = 0; i < 100; ++i) requestAnimationFrame(t => n++)");
     auto t0 = std::chrono::steady_clock::now();
     step(16);
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
     EXPECT_EQ(eval_text("n"), "100");
     std::printf("frame step with 100 callbacks: %lld us\n", (long long)us);
     EXPECT_LT(us, 200000); // an upper bound only

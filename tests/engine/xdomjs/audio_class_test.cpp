@@ -23,7 +23,8 @@ std::string wav_bytes(int ms) {
     const uint32_t rate = 8000, frames = rate * uint32_t(ms) / 1000, data = frames * 2;
     std::string w;
     auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) w.push_back(char((v >> (8 * i)) & 0xFF));
+        for (int i = 0; i < 4; ++i)
+            w.push_back(char((v >> (8 * i)) & 0xFF));
     };
     auto u16 = [&](uint16_t v) {
         w.push_back(char(v & 0xFF));
@@ -41,7 +42,8 @@ std::string wav_bytes(int ms) {
     u16(16);
     w += "data";
     u32(data);
-    for (uint32_t i = 0; i < frames; ++i) u16(uint16_t((i / 20) % 2 ? 8000 : -8000));
+    for (uint32_t i = 0; i < frames; ++i)
+        u16(uint16_t((i / 20) % 2 ? 8000 : -8000));
     return w;
 }
 
@@ -72,7 +74,8 @@ protected:
     bool wait_for(const char* condition) {
         auto until = clock_type::now() + std::chrono::seconds(5);
         while (clock_type::now() < until) {
-            while (w->run_idle()) {}
+            while (w->run_idle()) {
+            }
             run_jobs();
             if (eval_text(condition) == "true") return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -81,10 +84,11 @@ protected:
     }
     // Loads the URL into the global `name`.
     void load_audio(const std::string& url, const char* name = "a") {
-        std::string src = "Audio.load('" + url + "').then(x => globalThis." + name + " = x, e => globalThis." +
-                          name + " = e)";
+        std::string src = "Audio.load('" + url + "').then(x => globalThis." + name +
+                          " = x, e => globalThis." + name + " = e)";
         eval(src.c_str());
-        ASSERT_TRUE(wait_for((std::string("globalThis.") + name + " !== undefined").c_str())) << url;
+        ASSERT_TRUE(wait_for((std::string("globalThis.") + name + " !== undefined").c_str()))
+            << url;
     }
 
     fs::path dir;
@@ -124,13 +128,16 @@ TEST_F(audio_class, plays_to_the_end_and_again) {
     eval("a.volume = 0.5; globalThis.played = a.play();"
          "globalThis.start = a.progress; globalThis.startVolume = a.volume;"
          "played.then(x => globalThis.ended = x)");
-    EXPECT_EQ(eval_text("start < 0.5 && startVolume === 0.5"), "true") << eval_text("start + ' ' + startVolume");
+    EXPECT_EQ(eval_text("start < 0.5 && startVolume === 0.5"), "true")
+        << eval_text("start + ' ' + startVolume");
     ASSERT_TRUE(wait_for("ended !== undefined"));
     EXPECT_EQ(eval_text("ended === a"), "true");
-    EXPECT_EQ(eval_text("a.progress > 0.95 && a.progress < 1.5"), "true") << eval_text("a.progress");
+    EXPECT_EQ(eval_text("a.progress > 0.95 && a.progress < 1.5"), "true")
+        << eval_text("a.progress");
 
     // After the end a play starts from the beginning again.
-    eval("globalThis.ended = undefined; a.play().then(x => globalThis.ended = x); globalThis.again = a.progress");
+    eval("globalThis.ended = undefined; a.play().then(x => globalThis.ended = x); globalThis.again "
+         "= a.progress");
     EXPECT_EQ(eval_text("again < 0.5"), "true");
     ASSERT_TRUE(wait_for("ended === a"));
     EXPECT_EQ(eval_text("a.stop()"), "true"); // nothing playing: no effect
@@ -142,7 +149,8 @@ TEST_F(audio_class, pause_holds_the_frame_and_stop_settles) {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     eval("a.pause(); globalThis.held = a.progress");
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_EQ(eval_text("a.progress === held && held > 0"), "true") << eval_text("held + ' ' + a.progress");
+    EXPECT_EQ(eval_text("a.progress === held && held > 0"), "true")
+        << eval_text("held + ' ' + a.progress");
     eval("a.resume()");
     EXPECT_TRUE(wait_for("a.progress > held"));
     EXPECT_EQ(eval_text("a.stop() && a.stop()"), "true");
@@ -175,7 +183,8 @@ TEST_F(audio_class, a_sound_playing_when_the_document_goes_stops) {
     eval("a.play()");
     w->doc()->script_context = nullptr; // the context goes; the device stops with it
     JS_RunGC(qjs::hruntime::current().runtime);
-    while (w->run_idle()) {}
+    while (w->run_idle()) {
+    }
 }
 
 // The device's side alone: how soon the first period comes and what the
@@ -198,8 +207,8 @@ TEST(audio_device, first_period_and_cost) {
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     auto t0 = clock_type::now();
-    ASSERT_EQ(a->play(tool::array<unsigned char>(tool::bytes(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                             bytes.size()))),
+    ASSERT_EQ(a->play(tool::array<unsigned char>(
+                  tool::bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))),
               0);
     while (!a->done.load() && clock_type::now() - t0 < std::chrono::seconds(5))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -209,12 +218,13 @@ TEST(audio_device, first_period_and_cost) {
     a->stop();
     tool::audio::set_output(tool::audio::output::system);
     auto cpu_us = [](const rusage& r) {
-        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000.0 + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000.0 + r.ru_utime.tv_usec +
+               r.ru_stime.tv_usec;
     };
     double wall_us = std::chrono::duration<double, std::micro>(t1 - t0).count();
     double first_ms = double(a->first_call.load() - t0.time_since_epoch().count()) / 1e6;
-    std::printf("play to first data callback: %.2f ms; process CPU while playing: %.1f %%\n", first_ms,
-                100.0 * (cpu_us(after) - cpu_us(before)) / wall_us);
+    std::printf("play to first data callback: %.2f ms; process CPU while playing: %.1f %%\n",
+                first_ms, 100.0 * (cpu_us(after) - cpu_us(before)) / wall_us);
     EXPECT_LT(first_ms, 500); // an upper bound only
 }
 

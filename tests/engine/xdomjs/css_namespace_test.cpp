@@ -37,14 +37,16 @@ TEST_F(css_namespace, supports_asks_the_style_engine) {
         {"CSS.supports('(display:block)')", "true"},
         {"CSS.supports('not (display:block)')", "false"},
         {"CSS.supports('display', 'flex') === CSS.supports('(display:flex)')", "true"},
-        {"CSS.supports('display', 'no-such-value') === CSS.supports('(display:no-such-value)')", "true"},
+        {"CSS.supports('display', 'no-such-value') === CSS.supports('(display:no-such-value)')",
+         "true"},
         // An empty value is not used: the first argument is the condition.
         {"CSS.supports('color', '') === CSS.supports('color')", "true"},
         {"CSS.supports('(((')", "false"},
         {"CSS.supports(')')", "false"},
         {"CSS.supports()", "false"},
     };
-    for (const auto& c : cases) EXPECT_EQ(eval_text(c.src), c.answer) << c.src;
+    for (const auto& c : cases)
+        EXPECT_EQ(eval_text(c.src), c.answer) << c.src;
 }
 
 TEST_F(css_namespace, set_reads_a_template_as_a_style_set) {
