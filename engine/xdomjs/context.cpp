@@ -94,6 +94,8 @@ void context::unlink(object_proxy* p) {
 // realm, module namespaces, handlers) would keep the engine context alive.
 void context::drop_script_state() {
     // Effects hold functions of this realm; disposing them breaks their cycles.
+    drop_animation_frames();
+    stop_players();
     xcontext c(ctx);
     dispose_effects(c, effects);
     signal_in_make = nullptr;

@@ -13,6 +13,7 @@
 // resolution and loading), report.cpp (console lines and reports).
 //
 // todo: the debugger state comes with the debug module.
+#include "engine/xdomjs/frame_animator.h"
 #include "engine/xdomjs/xcontext.h"
 #include "html/dom/document.h"
 #include "html/view/view.h"
@@ -65,10 +66,13 @@ public:
     // exception marker when the engine fails.
     JSValue make_Uint8ClampedArray(tool::bytes data);
     JSValue make_Uint8Array(tool::bytes data);
-    // Animation frames: fn joins the pending callbacks once (the same id
-    // while pending) / the pending function of the id goes.
+    // Animation frames (frame_animator.cpp): fn joins the pending callbacks
+    // once (the same key while pending; 0 without a document on a view) /
+    // the pending function of the key goes.
     int64_t request_animation_frame(const hvalue& fn);
-    bool cancel_animation_frame(int64_t id);
+    bool cancel_animation_frame(int64_t key);
+    // The animator leaves the view with every callback it holds.
+    void drop_animation_frames();
     element_ctx_in_make* get_element_ctx_in_make() const { return in_make; }
     // Answers the previous one.
     element_ctx_in_make* set_element_ctx_in_make(element_ctx_in_make* p);
@@ -152,6 +156,12 @@ public:
     // when the loader reported it (a syntax error) it is not reported again.
     hvalue loader_error;
     bool loader_error_reported = false;
+    // The Audio records playing, each held until its play settles; the
+    // context going stops them (audio_class.cpp).
+    tool::array<tool::handle<tool::resource>> players;
+    void stop_players();
+    // Steps the frame callbacks while any are pending; null otherwise.
+    tool::handle<script_frame_animator> frame_animator;
     // Absolute URL -> what was loaded from it (exact bytes).
     tool::hash_table<tool::string, tool::handle<script_def>> scripts{32};
 
@@ -170,6 +180,7 @@ private:
     void drop_script_state();
 
     int64_t timer_ids = 0;
+    int64_t frame_keys = 0; // the keys of frame requests: 1, 2, 3...
     tool::handle<html::element> detached_nodes; // the fragment holding script-made nodes
     hvalue uint8_clamped_array_ctor, uint8_array_ctor;
     element_ctx_in_make* in_make = nullptr;

@@ -150,15 +150,6 @@ JSValue js_scrollTo(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) 
     });
 }
 
-JSValue js_getComputedStyle(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-    return guarded(ctx, [&] {
-        xcontext c(ctx);
-        html::element* el = element_ptr_of(ctx, arg(argc, argv, 0));
-        if (!el) throw om::type_error("Element expected");
-        return get_computed_style(c, el, hvalue(ctx, arg(argc, argv, 1))).tearoff();
-    });
-}
-
 // The document's listeners; the answer is the Document object.
 JSValue listener_entry(JSContext* ctx, int argc, JSValueConst* argv, bool add) {
     return guarded(ctx, [&] {
@@ -288,6 +279,15 @@ const JSCFunctionListEntry* global_entries() {
 }
 
 } // namespace
+
+JSValue js_getComputedStyle(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+    return guarded(ctx, [&] {
+        xcontext c(ctx);
+        html::element* el = element_ptr_of(ctx, arg(argc, argv, 0));
+        if (!el) throw om::type_error("Element expected");
+        return get_computed_style(c, el, hvalue(ctx, arg(argc, argv, 1))).tearoff();
+    });
+}
 
 double device_pixel_ratio(double backing_scale, int ppi_x) { return backing_scale * (double(ppi_x) / 96.0); }
 

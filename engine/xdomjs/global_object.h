@@ -23,5 +23,7 @@ gool::geom::point_t<int> scroll_target(double x, double y, gool::geom::size_t<in
 hvalue request_fetch(xcontext& c, const hvalue& resource, const hvalue& options);
 // The element's computed style as a script object.
 hvalue get_computed_style(xcontext& c, html::element* el, const hvalue& second);
+// getComputedStyle(element, second): the global function, also CSS's.
+JSValue js_getComputedStyle(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 
 } // namespace qjs

@@ -32,14 +32,7 @@ namespace qjs {
 // --- registrations of a document's context ---------------------------------
 
 PENDING void init_debug_module(context&) {}
-PENDING void init_CSS_namespace(context&) {}
 PENDING void init_Clipboard_namespace(context&) {}
-PENDING void init_Audio_class(context&) {}
-
-// --- animation frames: no listeners run.
-
-PENDING int64_t context::request_animation_frame(const hvalue&) { return 0; }
-PENDING bool context::cancel_animation_frame(int64_t) { return false; }
 
 } // namespace qjs
 

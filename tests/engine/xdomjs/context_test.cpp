@@ -20,8 +20,8 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
     EXPECT_EQ(qjs::view_of(ctx), w.get());
 
     const std::vector<std::string> order = {
-        "init_debug_module", "init_CSS_namespace",
-        "init_Clipboard_namespace", "init_Audio_class",
+        "init_debug_module",
+        "init_Clipboard_namespace",
         "js_init_module_storage @storage",
     };
     EXPECT_EQ(registrations, order);
@@ -58,9 +58,9 @@ TEST_F(script_context, timer_ids_count_per_context) {
 
 TEST_F(script_context, a_failing_registration_leaves_the_document_without_context) {
     w->load_html(tool::bytes(reinterpret_cast<const unsigned char*>("<p>x</p>"), 8), tool::string("file:///app/a.htm"));
-    fail_audio_registration = true;
+    fail_storage_registration = true;
     EXPECT_THROW(qjs::context::create(w.get(), w->doc()), std::runtime_error);
-    fail_audio_registration = false;
+    fail_storage_registration = false;
     EXPECT_FALSE(w->doc()->script_context);
     EXPECT_EQ(qjs::context::inst(w->doc()), nullptr);
 }

@@ -19,8 +19,8 @@ namespace xdomjs_test {
 
 // The registrations that ran, by function name, in order.
 extern std::vector<std::string> registrations;
-// Set: the Audio class's registration throws.
-extern bool fail_audio_registration;
+// Set: the storage module's registration throws.
+extern bool fail_storage_registration;
 
 // Output lines as "subsystem:severity text".
 class recorded_output : public html::view_debug_output {

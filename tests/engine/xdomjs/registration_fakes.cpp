@@ -10,7 +10,7 @@
 
 namespace xdomjs_test {
 std::vector<std::string> registrations;
-bool fail_audio_registration = false;
+bool fail_storage_registration = false;
 } // namespace xdomjs_test
 
 namespace qjs {
@@ -18,17 +18,13 @@ namespace qjs {
 using xdomjs_test::registrations;
 
 void init_debug_module(context&) { registrations.push_back("init_debug_module"); }
-void init_CSS_namespace(context&) { registrations.push_back("init_CSS_namespace"); }
 void init_Clipboard_namespace(context&) { registrations.push_back("init_Clipboard_namespace"); }
-void init_Audio_class(context&) {
-    registrations.push_back("init_Audio_class");
-    if (xdomjs_test::fail_audio_registration) throw std::runtime_error("no audio");
-}
 
 } // namespace qjs
 
 JSModuleDef* js_init_module_storage(JSContext*, const char* name) {
     xdomjs_test::registrations.push_back(std::string("js_init_module_storage ") + name);
+    if (xdomjs_test::fail_storage_registration) throw std::runtime_error("no storage");
     return nullptr;
 }
 

@@ -1,0 +1,150 @@
+// Playback over miniaudio: the memory decoder feeds a playback device in
+// the data's own format.
+#include "platform/audio/audio.h"
+#include <mutex>
+#include "miniaudio.h"
+
+namespace tool {
+
+namespace {
+
+std::atomic<audio::output> chosen_output{audio::output::system};
+
+// The context of the null backend alone, made on first use, closed at exit.
+struct null_context {
+    ma_context ctx;
+    bool ready = false;
+    ~null_context() {
+        if (ready) ma_context_uninit(&ctx);
+    }
+};
+
+ma_context* null_backend() {
+    static null_context nc;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ma_backend backends[] = {ma_backend_null};
+        nc.ready = ma_context_init(backends, 1, nullptr, &nc.ctx) == MA_SUCCESS;
+    });
+    return nc.ready ? &nc.ctx : nullptr;
+}
+
+} // namespace
+
+struct audio::player {
+    ma_decoder decoder;
+    ma_device device;
+
+    // The device's thread.
+    static void on_data(ma_device* d, void* out, const void*, ma_uint32 frames) {
+        auto* a = static_cast<audio*>(d->pUserData);
+        // The output arrives silenced: leaving it alone plays silence.
+        if (!a || a->state.load() != PLAYING || a->ended.load()) return;
+        a->frames_played.fetch_add(frames);
+        if (!a->on_heartbit()) return;
+        ma_uint64 read = 0;
+        if (ma_decoder_read_pcm_frames(&a->live->decoder, out, frames, &read) != MA_SUCCESS) {
+            a->ended.store(true);
+            a->on_stop();
+        }
+    }
+    static void on_notification(const ma_device_notification* n) {
+        if (n->type != ma_device_notification_type_stopped) return;
+        auto* a = static_cast<audio*>(n->pDevice->pUserData);
+        // A stop of our own (halt) has set STOPPED first.
+        if (!a || a->state.load() == STOPPED || a->ended.load()) return;
+        a->on_stop();
+    }
+};
+
+void audio::set_output(output o) { chosen_output.store(o); }
+
+audio::~audio() { halt(); }
+
+bool audio::stop() {
+    halt();
+    return true;
+}
+
+bool audio::pause() {
+    uint32_t playing = PLAYING;
+    state.compare_exchange_strong(playing, PAUSED);
+    return true;
+}
+
+bool audio::resume() {
+    uint32_t paused = PAUSED;
+    state.compare_exchange_strong(paused, PLAYING);
+    return true;
+}
+
+void audio::halt() {
+    state.store(STOPPED);
+    if (!live) return;
+    ma_device_stop(&live->device);
+    ma_device_uninit(&live->device);
+    ma_decoder_uninit(&live->decoder);
+    delete live;
+    live = nullptr;
+}
+
+int audio::play(tool::array<unsigned char> encoded) {
+    halt();
+    bytes = std::move(encoded);
+    ended.store(false);
+    frames_played.store(0);
+    if (bytes.is_empty()) return -1;
+    live = new player();
+    if (ma_decoder_init_memory(bytes.head(), size_t(bytes.size()), nullptr, &live->decoder) !=
+        MA_SUCCESS) {
+        delete live;
+        live = nullptr;
+        return -1;
+    }
+    if (!total_frames) {
+        ma_uint64 n = 0;
+        if (ma_decoder_get_length_in_pcm_frames(&live->decoder, &n) == MA_SUCCESS) total_frames = n;
+    }
+    return start_device();
+}
+
+int audio::start_device() {
+    ma_device_config cfg = ma_device_config_init(ma_device_type_playback);
+    cfg.playback.format = live->decoder.outputFormat;
+    cfg.playback.channels = live->decoder.outputChannels;
+    cfg.sampleRate = live->decoder.outputSampleRate;
+    cfg.dataCallback = &player::on_data;
+    cfg.notificationCallback = &player::on_notification;
+    cfg.pUserData = this;
+    output o = chosen_output.load();
+    ma_context* ctx = o == output::null_only ? null_backend() : nullptr;
+    bool can_open = o == output::system || ctx;
+    if (!can_open || ma_device_init(ctx, &cfg, &live->device) != MA_SUCCESS) {
+        ma_decoder_uninit(&live->decoder);
+        delete live;
+        live = nullptr;
+        return -2;
+    }
+    if (volume >= 0) ma_device_set_master_volume(&live->device, volume);
+    state.store(PLAYING);
+    if (ma_device_start(&live->device) != MA_SUCCESS) {
+        halt();
+        return -3;
+    }
+    return 0;
+}
+
+float audio::master_volume() {
+    if (state.load() == STOPPED || !live) return 0;
+    float v = 0;
+    if (ma_device_get_master_volume(&live->device, &v) != MA_SUCCESS) return 0;
+    volume = v;
+    return v;
+}
+
+void audio::set_master_volume(float v) {
+    volume = v;
+    if (state.load() != STOPPED && live) ma_device_set_master_volume(&live->device, v);
+}
+
+} // namespace tool
