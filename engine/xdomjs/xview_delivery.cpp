@@ -266,7 +266,9 @@ bool xview::handle_hotkey(uint64_t, tool::resource* action) {
 }
 
 void xview::dispatch_posted_event(tool::handle<html::posted_event> e) {
-    if (e && context_of(e->target) && run_posted_function(*this, *e)) return;
+    // A posted script function without an element was posted to the window.
+    bool scripted = e && (context_of(e->target) || (!e->target && e->handler));
+    if (scripted && run_posted_function(*this, *e)) return;
     html::view::dispatch_posted_event(e);
 }
 
