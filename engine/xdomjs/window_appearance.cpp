@@ -5,6 +5,7 @@
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/window_class.h"
 #include "engine/xdomjs/window_members.h"
+#include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xview.h"
 #include "gool/image.h"
 #include "html/view/blur_behind.h"

@@ -229,7 +229,7 @@ public:
                           tool::value& out) override {
         if (name != tool::chars("sum")) return false;
         int s = 0;
-        for (size_t i = 0; i < argc; ++i) s += argv[i].get(0);
+        for (size_t i = 0; i < argc; ++i) s += argv[i].get_int();
         out = tool::value(s);
         return true;
     }
