@@ -14,10 +14,6 @@ namespace qjs {
 
 namespace {
 
-template <typename F> JSValue with_view(JSContext* ctx, JSValueConst self, F&& body) {
-    return guarded(ctx, [&]() -> JSValue { return body(window_ptr_of(self)); });
-}
-
 // Frame types by their value.
 const char* const frame_type_names[] = {"standard", "transparent", "solid", "solid-with-shadow", "extended"};
 

@@ -17,10 +17,6 @@ namespace qjs {
 
 namespace {
 
-template <typename F> JSValue with_view(JSContext* ctx, JSValueConst self, F&& body) {
-    return guarded(ctx, [&]() -> JSValue { return body(window_ptr_of(self)); });
-}
-
 JSValueConst arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
 
 [[noreturn]] void throw_about(JSContext* ctx, const char* fmt, JSValueConst v) {
@@ -163,7 +159,8 @@ JSValue window_focusable(JSContext* ctx, JSValueConst self, int argc, JSValueCon
         for (const auto& c : commands)
             if (command == tool::chars(c.name)) cmd = c.cmd;
         if (cmd < 0) throw om::type_error("unknown command");
-        html::element* from = conv<html::element*>::unwrap(ctx, arg(argc, argv, 1));
+        JSValueConst given = arg(argc, argv, 1);
+        html::element* from = JS_IsUndefined(given) ? nullptr : conv<html::element*>::unwrap(ctx, given);
         bool wrapped = false;
         html::element* el = v->get_next_focus_element(cmd, from, wrapped);
         return el ? wrap_element(ctx, el) : JS_NULL;

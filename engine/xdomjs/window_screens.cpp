@@ -21,10 +21,6 @@ namespace {
 
 using recti = html::recti;
 
-template <typename F> JSValue with_view(JSContext* ctx, JSValueConst self, F&& body) {
-    return guarded(ctx, [&]() -> JSValue { return body(window_ptr_of(self)); });
-}
-
 tool::string text_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
     return i < argc ? conv<tool::string>::unwrap(ctx, argv[i]) : tool::string();
 }
