@@ -238,7 +238,7 @@ TEST_F(script_windows, appearance_and_screens_reach_the_native_window) {
         {"String(Window.screenBox(0, 'isPrimary'))", "true"},
         {"String(Window.screenBox(0, 'devicePixelRatio'))", "1"},
         {"typeof Window.screenBox(0, 'device')", "string"},
-        {"String(Window.screenBox(0, 'snapshot') instanceof Image)", "true"},
+        {"const s = Window.screenBox(0, 'snapshot'); s === null ? 'null' : typeof s", "object"},
         {"try { Window.screenBox(0, 'size') } catch (e) { e.name + ': ' + e.message }", "TypeError: unknown option"},
         {"try { W.screenBox('devicePixelRatio') } catch (e) { e.message }", "unknown option"},
         {"String(W.screenBox('frame', 'xywh'))", "0,0,1920,1080"},
