@@ -89,7 +89,7 @@ public:
     // The graphics layer the window draws with and its name; the back end's
     // window answers its device's.
     virtual int graphics_caps() { return 1; }
-    virtual tool::ustring graphics_backend() { return u"cairo-raster"; }
+    tool::ustring graphics_backend() override { return u"cairo-raster"; }
     // 2 for a dialog window, else 1.
     int window_kind() const override { return window_type == html::DIALOG_WINDOW ? 2 : 1; }
 
@@ -106,8 +106,8 @@ public:
     // --- Hot keys.
     // Keeps the action under the id; the key must have an engine code.
     // todo: the X11 key grab comes with the window layer.
-    bool register_hot_key(uint64_t id, unsigned native_key, unsigned modifiers, tool::resource* action);
-    bool unregister_hot_key(uint64_t id);
+    bool register_hot_key(uint64_t id, unsigned native_key, unsigned modifiers, tool::resource* action) override;
+    bool unregister_hot_key(uint64_t id) override;
     // A registered hot key was pressed: the script view's handler runs with
     // it; a false answer drops it. Unknown ids are ignored.
     void on_hot_key(uint64_t id);
@@ -202,7 +202,8 @@ public:
     // True when the state differed and a change was started.
     bool set_window_state(int state) override;
     html::recti restore_rect; // the frame before maximising, screen coordinates
-    // Renders the image into a 256 × 256 bitmap and makes it the application's icon.
+    // Renders the image into a 256 × 256 bitmap and makes it the application's icon;
+    // null removes the window's icon.
     bool set_icon(gool::image* img) override;
     gool::image* get_icon() override { return icon.get(); }
     void set_resizeable(bool on) override;
@@ -248,8 +249,10 @@ public:
     bool get_maximizable() override { return maximizable; }
     // 1 informational, 2 critical: the urgency hint, after cancelling a
     // pending request; any other mode only cancels. True.
-    bool request_attention(int mode);
+    bool request_attention(int mode) override;
     int32_t attention = html::int_undefined; // the pending request's mode
+    // Kept and seen by the media variables; X11 draws no blur behind a window.
+    bool set_blurbehind(uint32_t code) override;
     html::recti screen_workarea_at(int index) override;
 
     // --- Drawing. The back end's window renders frames through its device.

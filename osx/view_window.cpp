@@ -166,7 +166,12 @@ bool view::set_window_state(int to) {
 }
 
 bool view::set_icon(gool::image* img) {
-    if (!img) return false;
+    if (!img) {
+        // No image: the window goes back to having none.
+        icon = nullptr;
+        if (desktop::window* w = native_window()) w->set_icon(nullptr);
+        return true;
+    }
     tool::handle<gool::bitmap> bmp = img->get_bitmap(nullptr, gool::sizei(256, 256));
     if (!bmp) return false;
     icon = img;
@@ -273,6 +278,13 @@ bool view::request_attention(int mode) {
         if (w) w->set_urgent(true);
         attention = mode;
     }
+    return true;
+}
+
+bool view::set_blurbehind(uint32_t code) {
+    if (code == blur_behind) return true;
+    blur_behind = code;
+    media_changed();
     return true;
 }
 

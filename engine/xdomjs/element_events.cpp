@@ -24,8 +24,6 @@ namespace {
 // The element state bit that keeps the view from deriving "change" from an
 // element's value-change event.
 constexpr uint64_t NO_CHANGE_ON_INPUT = 1ull << 50;
-// Synchronous dispatches nested deeper than this are taken for a cycle.
-constexpr int max_dispatch_depth = 33;
 
 // Calls f for each space-separated name; two adjacent spaces give an empty name.
 template <typename F> void for_each_name(tool::wchars names, F&& f) {
@@ -311,10 +309,12 @@ bool run_posted_function(html::view& v, html::posted_event& e) {
     auto* cb = static_cast<timer_callback*>(e.handler.get());
     if (!cb) return false;
     tool::handle<html::element> el = e.target;
-    if (!el || !el->doc()) return false;
-    xcontext c(el->doc());
+    // A function posted to the window (no element) runs in the view's document.
+    tool::handle<html::document> d(el ? el->doc() : v.doc());
+    if (!d) return false;
+    xcontext c(d);
     if (!c.ctx) return true;
-    hvalue self(wrap_element(c.ctx, el));
+    hvalue self(el ? wrap_element(c.ctx, el) : JS_UNDEFINED);
     hvalue r(JS_Call(c.ctx, cb->function.get(), self.get(), 0, nullptr));
     c.check_pending_job_status();
     if (JS_IsException(r.raw())) c.report_exception();

@@ -50,6 +50,10 @@ template <> struct conv<html::subscription::flags> {
 
 using subscription_list = tool::array<tool::handle<html::subscription>>;
 
+// Synchronous dispatches nested deeper than this on one view (elements and
+// the window together) are taken for a cycle.
+constexpr int max_dispatch_depth = 33;
+
 // A function, or an object with a `handleEvent` property.
 bool is_event_handler(JSContext* ctx, JSValueConst v);
 

@@ -38,6 +38,11 @@ void take_window_params(xview* view, const html::window_params& params);
 // The view of `this` for a member; throws om::type_error "Window was deleted"
 // for other values and once the view is gone.
 xview* window_ptr_of(JSValueConst self);
+// A member's body run with the view of `this`, errors turned into script
+// exceptions.
+template <typename F> JSValue with_view(JSContext* ctx, JSValueConst self, F&& body) {
+    return guarded(ctx, [&]() -> JSValue { return body(window_ptr_of(self)); });
+}
 
 // --- The script library's part.
 // The members of Window.prototype and the statics of the constructor.

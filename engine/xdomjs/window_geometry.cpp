@@ -70,10 +70,6 @@ bool optional_number_arg(int argc, JSValueConst* argv, int i, double& out) {
 
 bool bool_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) { return i < argc && JS_ToBool(ctx, argv[i]) > 0; }
 
-template <typename F> JSValue with_view(JSContext* ctx, JSValueConst self, F&& body) {
-    return guarded(ctx, [&]() -> JSValue { return body(window_ptr_of(self)); });
-}
-
 JSValue size_array(JSContext* ctx, bool set, html::sizei sz) {
     JSValue a = JS_NewArray(ctx);
     if (set) {

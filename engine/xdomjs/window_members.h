@@ -1,7 +1,10 @@
 #pragma once
-// The entries of Window.prototype that window_geometry.cpp defines: moving
-// and sizing, state, size limits, abilities, activation and media variables.
-// Window_def (window_frame.cpp) lists them with the others in their order.
+// The entries of Window.prototype and of its constructor defined outside
+// window_frame.cpp: moving and sizing, state, size limits, abilities,
+// activation and media variables (window_geometry.cpp); appearance
+// (window_appearance.cpp); events, focus and hot keys (window_events.cpp);
+// screens and boxes (window_screens.cpp). Window_def and Window_static_def
+// (window_frame.cpp) list them with the others in their order.
 #include "engine/xdomjs/class_table.h"
 
 namespace qjs {
@@ -19,5 +22,39 @@ getter_fn window_state, window_min_size, window_max_size, window_is_resizable, w
 setter_fn window_set_state, window_set_min_size, window_set_max_size, window_set_resizable,
     window_set_maximizable, window_set_minimizable, window_set_topmost, window_set_enabled,
     window_set_aspect_ratio;
+
+// Appearance.
+JSValue window_tray_icon(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue window_request_attention(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+getter_fn window_caption, window_icon, window_frame_type, window_blur_behind, window_animations_enabled,
+    window_graphics_backend;
+setter_fn window_set_caption, window_set_icon, window_set_frame_type, window_set_blur_behind,
+    window_set_animations_enabled;
+
+// Events, focus and hot keys.
+JSValue window_add_event_listener(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue window_on(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue window_off(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue window_dispatch_event(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue window_post_event(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue window_xcall(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue window_focusable(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue window_add_hot_key_handler(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue window_remove_hot_key_handler(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+getter_fn window_events_root, window_focus;
+setter_fn window_set_events_root, window_set_focus;
+// Statics: Window.post (a function to the calling view, an event to every
+// view) and Window.send.
+JSValue window_post_all(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue window_send_all(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+
+// Screens and boxes.
+JSValue window_box(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue window_screen_box(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+getter_fn window_screen;
+// Statics: Window.screens, Window.screenBox, Window.elementAt.
+getter_fn window_screens;
+JSValue Window_screen_box(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue window_element_at(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 
 } // namespace qjs

@@ -177,6 +177,31 @@ public:
     // A posted event carrying a script function runs the function.
     void dispatch_posted_event(tool::handle<html::posted_event> e) override;
 
+    // --- What the Window class asks of the platform view beyond html::view;
+    // these answer as a view without a platform would.
+    // The name of what draws the window.
+    virtual tool::ustring graphics_backend() { return u"{unknown}"; }
+    // Asks the user to look at the window: WRA_MODE 0 plain, 1
+    // informational, 2 critical. False where the platform cannot.
+    enum WRA_MODE { WRA_PLAIN = 0, WRA_INFORMATIONAL = 1, WRA_CRITICAL = 2 };
+    virtual bool request_attention(int mode) { return false; }
+    // The window's icon in the system tray: an image, a tooltip, or both.
+    // Without a tray all three answer false.
+    struct tray_icon_params {
+        tool::handle<gool::image> image;
+        tool::ustring text;
+    };
+    virtual bool trayicon_setup(const tray_icon_params& p) { return false; }
+    virtual bool trayicon_remove() { return false; }
+    // The tray icon's rectangle on the screen; false when there is none.
+    virtual bool trayicon_place(html::recti& out) { return false; }
+    // System-wide hot keys: the action runs through handle_hotkey when the
+    // key is pressed; unregister answers whether the id was known.
+    virtual bool register_hot_key(uint64_t id, unsigned native_key, unsigned modifiers, tool::resource* action) {
+        return false;
+    }
+    virtual bool unregister_hot_key(uint64_t id) { return false; }
+
     // Copies the Window object (possibly nothing) into out; true.
     virtual bool get_window_object(hvalue& out);
     // The element's script object comes (componentDidMount, told whether

@@ -8,6 +8,7 @@
 #include "engine/xdomjs/reactor.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/subscription.h"
+#include "engine/xdomjs/window_class.h"
 #include "engine/xdomjs/xview.h"
 #include "html/dom/document.h"
 #include "html/view/event.h"
@@ -165,12 +166,16 @@ bool xview::handle_view_event(html::event& ev) {
     hvalue window = window_object;
     hvalue element_proto(Element_class_id ? JS_GetClassProto(xc, Element_class_id) : JS_UNDEFINED);
     hvalue document_proto(Document_class_id ? JS_GetClassProto(xc, Document_class_id) : JS_UNDEFINED);
+    // The class's own members are no handlers: only script classes over it
+    // are looked at, which keeps every window event from walking them.
+    hvalue window_proto(Window_class_id ? JS_GetClassProto(xc, Window_class_id) : JS_UNDEFINED);
     hvalue first_proto(JS_GetPrototype(xc, window.get()));
     std::unordered_set<JSAtom> called;
     for (hvalue level = first_proto; JS_IsObject(level.get());
          level = hvalue(JS_GetPrototype(xc, level.get()))) {
         if (JS_VALUE_GET_PTR(level.get()) == JS_VALUE_GET_PTR(element_proto.get()) ||
-            JS_VALUE_GET_PTR(level.get()) == JS_VALUE_GET_PTR(document_proto.get()))
+            JS_VALUE_GET_PTR(level.get()) == JS_VALUE_GET_PTR(document_proto.get()) ||
+            JS_VALUE_GET_PTR(level.get()) == JS_VALUE_GET_PTR(window_proto.get()))
             break;
         JSPropertyEnum* names = nullptr;
         uint32_t count = 0;
@@ -266,7 +271,9 @@ bool xview::handle_hotkey(uint64_t, tool::resource* action) {
 }
 
 void xview::dispatch_posted_event(tool::handle<html::posted_event> e) {
-    if (e && context_of(e->target) && run_posted_function(*this, *e)) return;
+    // A posted script function without an element was posted to the window.
+    bool scripted = e && (context_of(e->target) || (!e->target && e->handler));
+    if (scripted && run_posted_function(*this, *e)) return;
     html::view::dispatch_posted_event(e);
 }
 

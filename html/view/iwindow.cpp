@@ -2,6 +2,7 @@
 #include <cstring>
 #include "gool/application.h"
 #include "tool/string.h"
+#include "html/view/blur_behind.h"
 
 namespace html {
 
@@ -122,6 +123,19 @@ void iwindow::on_size(sizei sz) {
 
 bool parse_blur_behind(tool::wchars text, int32_t& code) {
     return parse_keywords(text, tool::slice<keyword>(blur_behind_keywords, std::size(blur_behind_keywords)), code);
+}
+
+tool::string format_blur_behind(uint32_t code) {
+    if (code == 0x80000001u) return "inherit";
+    if (code == 0x80000000u) return tool::string();
+    if (code == 0) return tool::string(tool::ustring(blur_behind_keywords[0].name));
+    tool::ustring out;
+    for (const keyword& k : blur_behind_keywords) {
+        if (!(uint32_t(k.code) & code)) continue;
+        if (out.length()) out += u' ';
+        out += k.name;
+    }
+    return tool::string(out);
 }
 
 bool parse_window_corners(tool::wchars text, int32_t& code) {

@@ -243,7 +243,11 @@ void gtk_window::set_title(tool::wchars text) {
 }
 
 bool gtk_window::set_icon(gool::bitmap* bmp) {
-    if (!bmp || !bmp->has_pixels()) return false;
+    if (!bmp) {
+        if (top) gtk_window_set_icon(gw(), nullptr);
+        return true;
+    }
+    if (!bmp->has_pixels()) return false;
     gool::sizei size = bmp->dim();
     GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, true, 8, size.x, size.y);
     if (!pb) return false;

@@ -14,6 +14,7 @@
 #include "osx/window.h"
 #include "osx/window_params.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/headless_window.h"
 #include "tool/value.h"
 #include "xgl/application.h"
 #include "xgl/window.h"
@@ -211,6 +212,55 @@ TEST_F(script_windows, moving_sizing_and_state) {
         {"typeof W.activate(true)", "boolean"},
     };
     for (const auto& c : cases) EXPECT_EQ(js(opener, c.code), c.result) << c.code;
+}
+
+TEST_F(script_windows, appearance_and_screens_reach_the_native_window) {
+    tool::handle<osx::view> opener = open(page);
+    js(opener, "globalThis.W = new Window({html: '<p>w</p>', x: 100, y: 100, width: 400, height: 300}); ''");
+    osx::view* v = newest();
+    auto* native = static_cast<desktop::headless_window*>(v->native_window());
+    ASSERT_TRUE(native);
+    struct {
+        const char* code;
+        const char* result;
+    } cases[] = {
+        {"W.caption = 'Notes'; W.caption", "Notes"},
+        {"W.graphicsBackend", "cairo-raster"},
+        {"W.blurBehind = 'dark source-desktop'; W.blurBehind", "dark source-desktop"},
+        {"W.frameType = 'solid'; W.frameType", "solid"},
+        {"String(W.requestAttention('alert'))", "true"},
+        {"String(Window.screens) + Window.monitors", "11"},
+        {"String(W.screen) + W.monitor", "00"},
+        {"String(Window.screenBox(0, 'frame', 'xywh'))", "0,0,1920,1080"},
+        {"String(Window.screenBox(0, 'frame', 'xywh', false))", "0,0,1920,1080"},
+        {"String(Window.screenBox())", "undefined"},
+        {"String(Window.screenBox(3, 'frame'))", "undefined"},
+        {"String(Window.screenBox(0, 'isPrimary'))", "true"},
+        {"String(Window.screenBox(0, 'devicePixelRatio'))", "1"},
+        {"typeof Window.screenBox(0, 'device')", "string"},
+        {"const s = Window.screenBox(0, 'snapshot'); s === null ? 'null' : typeof s", "object"},
+        {"try { Window.screenBox(0, 'size') } catch (e) { e.name + ': ' + e.message }", "TypeError: unknown option"},
+        {"try { W.screenBox('devicePixelRatio') } catch (e) { e.message }", "unknown option"},
+        {"String(W.screenBox('frame', 'xywh'))", "0,0,1920,1080"},
+        {"String(W.screenBox('isPrimary'))", "true"},
+        {"String(W.box('xywh', 'client', 'monitor')) == String(W.box('xywh', 'client', 'screen'))", "true"},
+        {"String(W.box('dimension', 'client'))", "400,300"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(js(opener, c.code), c.result) << c.code;
+    EXPECT_EQ(tool::string(native->title()).c_str(), std::string("Notes"));
+    EXPECT_TRUE(native->urgent);
+
+    // A size change of the native window reaches a "size" listener.
+    js(opener, "globalThis.sizes = []; W.on('size', () => sizes.push(String(W.box('dimension', 'client')))); ''");
+    js(opener, "W.move(100, 100, 500, 350, true)");
+    turn_until([&] { return js(opener, "sizes.length") != "0"; });
+    EXPECT_EQ(js(opener, "sizes[sizes.length - 1]"), "500,350");
+
+    js(opener, "W.state = Window.WINDOW_MINIMIZED");
+    turn_until([&] { return js(opener, "String(W.state)") == "2"; });
+    EXPECT_EQ(js(opener, "String(W.state)"), "2");
+    // Any icon goes: the window has none.
+    EXPECT_EQ(js(opener, "W.icon = 'x'; String(W.icon)"), "null");
 }
 
 TEST_F(script_windows, figures) {

@@ -492,7 +492,10 @@ TEST_F(native_windows, geometry_and_screen_shots) {
     EXPECT_TRUE(v->set_icon(icon.get()));
     EXPECT_EQ(v->get_icon(), icon.get());
     EXPECT_EQ(w->icon, icon);
-    EXPECT_FALSE(v->set_icon(nullptr));
+    // No image takes the icon away.
+    EXPECT_TRUE(v->set_icon(nullptr));
+    EXPECT_EQ(v->get_icon(), nullptr);
+    EXPECT_FALSE(w->icon);
 
     EXPECT_TRUE(v->set_window_title(u"Ärger"));
     EXPECT_EQ(utf8(v->get_window_title()), "Ärger");

@@ -49,7 +49,7 @@ TEST_F(script_calls, the_window_object_is_made_before_the_first_script_and_only_
     load("<body><script>globalThis.seen = typeof Window</script></body>");
     EXPECT_TRUE(w->object_at_start);
     EXPECT_EQ(eval_text("seen"), "function");
-    EXPECT_EQ(eval_text("Object.entries(Window).filter(([k, v]) => typeof v == 'number')"
+    EXPECT_EQ(eval_text("Object.entries(Window).filter(([k, v]) => typeof v == 'number' && k == k.toUpperCase())"
                         ".map(([k, v]) => k + '=' + v).join()"),
               "WINDOW_STATE_NA=0,WINDOW_SHOWN_NA=0,WINDOW_SHOWN=1,WINDOW_MINIMIZED=2,WINDOW_MAXIMIZED=3,"
               "WINDOW_HIDDEN=4,WINDOW_FULL_SCREEN=5,FRAME_WINDOW=5,DIALOG_WINDOW=6,POPUP_WINDOW=2,TOOL_WINDOW=3");
