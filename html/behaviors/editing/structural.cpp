@@ -130,13 +130,14 @@ element* wrap_nodes::exec(view& v, editing_ctx* ctx, action* a, element* parent,
     if (!parent || !wrapper || wrapper == parent || wrapper->is_ancestor_of(parent))
         throw tool::error("parent && wrapper");
     const int n = parent->children.size();
-    auto* st = new wrap_nodes();
+    tool::handle<wrap_nodes> st(new wrap_nodes());
     st->start = clamp(start, 0, n);
     st->end = clamp(end, st->start, n);
     st->parent = parent;
     st->wrapper = wrapper;
+    // A wrapper too deep for the parent would leave the children nowhere.
+    if (!st->wrap(v)) throw tool::error("too deep");
     a->link(st);
-    st->wrap(v);
     return wrapper;
 }
 
@@ -148,20 +149,25 @@ element* wrap_nodes::exec(view& v, editing_ctx* ctx, action* a, element* parent,
     return exec(v, ctx, a, parent, start, end, w);
 }
 
-void wrap_nodes::wrap(view& v) {
+bool wrap_nodes::wrap(view& v) {
     parent->drop_layout_tree(&v, false);
     node_handles taken(parent->children.sub(start, end));
-    for (int i = taken.size(); i-- > 0;) taken[i]->remove(false, nullptr);
+    parent->remove_nodes(start, end, nullptr);
     wrapper->append_nodes(taken.items(), nullptr);
-    parent->insert(start, wrapper.get(), &v);
+    if (!parent->insert(start, wrapper.get(), &v)) {
+        wrapper->remove_nodes(0, wrapper->children.size(), nullptr);
+        parent->insert_nodes(start, taken.items(), &v);
+        return false;
+    }
     queue_update(v, wrapper);
     queue_update(v, parent);
+    return true;
 }
 
 void wrap_nodes::undo(view& v, editing_ctx* ctx) {
-    wrapper->remove(false, &v);
+    wrapper->remove(true, nullptr);
     node_handles kids(wrapper->children.items());
-    for (int i = kids.size(); i-- > 0;) kids[i]->remove(false, nullptr);
+    wrapper->remove_nodes(0, kids.size(), nullptr);
     parent->insert_nodes(start, kids.items(), &v);
 }
 
@@ -187,8 +193,7 @@ std::pair<bookmark, bookmark> unwrap_element::exec(view& v, editing_ctx* ctx, ac
 }
 
 void unwrap_element::undo(view& v, editing_ctx* ctx) {
-    for (int i = 0; i < children.size(); ++i)
-        if (node* c = parent->children[index].get()) c->remove(true, nullptr);
+    parent->remove_nodes(index, index + children.size(), nullptr);
     parent->insert(index, el.get(), nullptr);
     el->insert_nodes(0, children.items(), nullptr);
     queue_update(v, parent);

@@ -61,7 +61,7 @@ public:
     tool::handle<element> wrapper;
 
 private:
-    void wrap(view& v);
+    bool wrap(view& v);
 };
 
 // Replaces an element by its children.
