@@ -455,10 +455,10 @@ void attributes_changed::redo(view& v, editing_ctx* ctx) {
 
 // Records of the caller's own changes
 
-void node_deleted::record(view& v, editing_ctx* ctx, action* a, node* n, int index) {
+void node_record::record(view& v, action* a, node_record* st, node* n, int index) {
+    tool::handle<node_record> held(st);
     element* p = n ? n->parent.ptr() : nullptr;
     if (!p) throw tool::error("pn && pn->parent");
-    auto* st = new node_deleted();
     st->target = n;
     st->parent = p;
     st->index = index;
@@ -466,35 +466,22 @@ void node_deleted::record(view& v, editing_ctx* ctx, action* a, node* n, int ind
     queue_update(v, p);
 }
 
-void node_deleted::undo(view& v, editing_ctx* ctx) {
+void node_record::put_in(view& v) {
     parent->insert(index, target.get(), &v);
     queue_update(v, parent);
 }
 
-void node_deleted::redo(view& v, editing_ctx* ctx) {
+void node_record::take_out(view& v) {
     target->remove(true, &v);
     queue_update(v, parent);
+}
+
+void node_deleted::record(view& v, editing_ctx* ctx, action* a, node* n, int index) {
+    node_record::record(v, a, new node_deleted(), n, index);
 }
 
 void node_added::record(view& v, editing_ctx* ctx, action* a, node* n, int index) {
-    element* p = n ? n->parent.ptr() : nullptr;
-    if (!p) throw tool::error("pn && pn->parent");
-    auto* st = new node_added();
-    st->target = n;
-    st->parent = p;
-    st->index = index;
-    a->link(st);
-    queue_update(v, p);
-}
-
-void node_added::undo(view& v, editing_ctx* ctx) {
-    target->remove(true, &v);
-    queue_update(v, parent);
-}
-
-void node_added::redo(view& v, editing_ctx* ctx) {
-    parent->insert(index, target.get(), &v);
-    queue_update(v, parent);
+    node_record::record(v, a, new node_added(), n, index);
 }
 
 void node_replaced::record(view& v, editing_ctx* ctx, action* a, node* old_node, node* new_node, int index) {

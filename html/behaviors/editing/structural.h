@@ -193,28 +193,32 @@ public:
 // Records of changes made by the caller. node_deleted and node_added need a
 // node that has a parent ("pn && pn->parent"), node_replaced a new node with
 // one ("nn && nn->parent").
-class node_deleted : public atomic_action {
+class node_record : public atomic_action {
 public:
-    static void record(view& v, editing_ctx* ctx, action* a, node* n, int index);
-    void undo(view& v, editing_ctx* ctx) override;
-    void redo(view& v, editing_ctx* ctx) override;
     node* subject() const override { return target; }
 
     tool::handle<node> target;
     tool::handle<element> parent;
     int32_t index = 0;
+
+protected:
+    static void record(view& v, action* a, node_record* st, node* n, int index);
+    void put_in(view& v);
+    void take_out(view& v);
 };
 
-class node_added : public atomic_action {
+class node_deleted : public node_record {
 public:
     static void record(view& v, editing_ctx* ctx, action* a, node* n, int index);
-    void undo(view& v, editing_ctx* ctx) override;
-    void redo(view& v, editing_ctx* ctx) override;
-    node* subject() const override { return target; }
+    void undo(view& v, editing_ctx* ctx) override { put_in(v); }
+    void redo(view& v, editing_ctx* ctx) override { take_out(v); }
+};
 
-    tool::handle<node> target;
-    tool::handle<element> parent;
-    int32_t index = 0;
+class node_added : public node_record {
+public:
+    static void record(view& v, editing_ctx* ctx, action* a, node* n, int index);
+    void undo(view& v, editing_ctx* ctx) override { take_out(v); }
+    void redo(view& v, editing_ctx* ctx) override { put_in(v); }
 };
 
 class node_replaced : public atomic_action {

@@ -306,29 +306,32 @@ void delete_text_range::redo(view& v, editing_ctx* ctx) {
 
 namespace {
 
-// Undo and redo of either removal step.
-template <class Step> void undo_removal(view& v, editing_ctx* ctx, Step& s) {
-    text* t = s.target;
-    if (s.nbsp_injection) remove_chars(t, s.start, 1);
-    insert_chars(t, s.start, s.removed.items());
-    expand(ctx, t, s.start, s.removed.size());
-    text_changed(v, t);
-}
-
-template <class Step> void redo_removal(view& v, editing_ctx* ctx, Step& s) {
-    text* t = s.target;
-    remove_chars(t, s.start, s.removed.size());
-    if (s.nbsp_injection) insert_chars(t, s.start, tool::wchars(&NBSP, 1));
-    shrink(ctx, t, s.start, s.removed.size());
-    text_changed(v, t);
-}
-
 bool in_range(text* t, int start, int end) { return t && 0 <= start && start < end && end <= t->length(); }
 
 } // namespace
 
-node* remove_char_forward::subject() const { return target.get(); }
-node* remove_char_backward::subject() const { return target.get(); }
+node* char_removal::subject() const { return target.get(); }
+
+void char_removal::take(view& v, editing_ctx* ctx, text* t, int s, int e) {
+    remove_chars(t, s, e - s);
+    if (nbsp_injection) insert_chars(t, s, tool::wchars(&NBSP, 1));
+    shrink(ctx, t, s, e - s);
+    update_text_block(v, t);
+}
+
+void char_removal::undo(view& v, editing_ctx* ctx) {
+    if (nbsp_injection) remove_chars(target, start, 1);
+    insert_chars(target, start, removed.items());
+    expand(ctx, target, start, removed.size());
+    text_changed(v, target);
+}
+
+void char_removal::redo(view& v, editing_ctx* ctx) {
+    remove_chars(target, start, removed.size());
+    if (nbsp_injection) insert_chars(target, start, tool::wchars(&NBSP, 1));
+    shrink(ctx, target, start, removed.size());
+    text_changed(v, target);
+}
 
 bookmark remove_char_forward::exec(view& v, editing_ctx* ctx, action* a, text* t, int start, int end) {
     if (!in_range(t, start, end)) return {};
@@ -341,11 +344,8 @@ bookmark remove_char_forward::exec(view& v, editing_ctx* ctx, action* a, text* t
     if (collapses(v, t))
         while (end < n && is_white(t->characters[end])) ++end, st->nbsp_injection = true;
     st->removed = t->characters.sub(start, end);
-    remove_chars(t, start, end - start);
-    if (st->nbsp_injection) insert_chars(t, start, tool::wchars(&NBSP, 1));
-    shrink(ctx, t, start, end - start);
-    update_text_block(v, t);
-    return start < t->length() ? bookmark(t, start, false) : t->end_caret_pos(v);
+    st->take(v, ctx, t, start, end);
+    return caret_after_removal(v, t, start, false);
 }
 
 bool remove_char_forward::can_append(text* t, int s, int e) const {
@@ -360,16 +360,10 @@ bool remove_char_forward::append(view& v, editing_ctx* ctx, text* t, int s, int 
     if (collapses(v, t))
         while (e < n && is_white(t->characters[e])) ++e, nbsp_injection = true;
     removed.push(t->characters.sub(s, e));
-    remove_chars(t, s, e - s);
-    if (nbsp_injection) insert_chars(t, s, tool::wchars(&NBSP, 1));
-    shrink(ctx, t, s, e - s);
-    update_text_block(v, t);
-    caret = s < t->length() ? bookmark(t, s, false) : t->end_caret_pos(v);
+    take(v, ctx, t, s, e);
+    caret = caret_after_removal(v, t, s, false);
     return true;
 }
-
-void remove_char_forward::undo(view& v, editing_ctx* ctx) { undo_removal(v, ctx, *this); }
-void remove_char_forward::redo(view& v, editing_ctx* ctx) { redo_removal(v, ctx, *this); }
 
 bookmark remove_char_backward::exec(view& v, editing_ctx* ctx, action* a, text* t, int start, int end) {
     if (!in_range(t, start, end)) return {};
@@ -381,10 +375,7 @@ bookmark remove_char_backward::exec(view& v, editing_ctx* ctx, action* a, text* 
         while (start >= 1 && is_white(t->characters[start - 1])) --start, st->nbsp_injection = true;
     st->start = start;
     st->removed = t->characters.sub(start, end);
-    remove_chars(t, start, end - start);
-    if (st->nbsp_injection) insert_chars(t, start, tool::wchars(&NBSP, 1));
-    shrink(ctx, t, start, end - start);
-    update_text_block(v, t);
+    st->take(v, ctx, t, start, end);
     return caret_after_removal(v, t, start, st->nbsp_injection);
 }
 
@@ -403,16 +394,10 @@ bool remove_char_backward::append(view& v, editing_ctx* ctx, text* t, int s, int
     all.push(removed.items());
     removed.take(all);
     start = s;
-    remove_chars(t, s, e - s);
-    if (nbsp_injection) insert_chars(t, s, tool::wchars(&NBSP, 1));
-    shrink(ctx, t, s, e - s);
-    update_text_block(v, t);
+    take(v, ctx, t, s, e);
     caret = caret_after_removal(v, t, s, nbsp_injection);
     return true;
 }
-
-void remove_char_backward::undo(view& v, editing_ctx* ctx) { undo_removal(v, ctx, *this); }
-void remove_char_backward::redo(view& v, editing_ctx* ctx) { redo_removal(v, ctx, *this); }
 
 // last_char_removed
 

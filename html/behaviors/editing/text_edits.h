@@ -77,40 +77,41 @@ public:
 // its place (`nbsp_injection`). A removal that would empty the text removes
 // the text itself (last_char_removed). Arguments out of range change nothing
 // and answer an invalid position.
-class remove_char_forward : public atomic_action {
+class char_removal : public atomic_action {
+public:
+    // Undo puts the characters back (without the U+00A0 left in their place).
+    void undo(view& v, editing_ctx* ctx) override;
+    void redo(view& v, editing_ctx* ctx) override;
+    node* subject() const override;
+
+    int32_t start = 0;
+    tool::handle<text> target;
+    tool::array<char16_t> removed;
+    bool nbsp_injection = false;
+
+protected:
+    // Removes [s, e) and puts a U+00A0 in their place after an injection.
+    void take(view& v, editing_ctx* ctx, text* t, int s, int e);
+};
+
+class remove_char_forward : public char_removal {
 public:
     static bookmark exec(view& v, editing_ctx* ctx, action* a, text* t, int start, int end);
     // Removes one more character at the step's start; false, nothing changed,
     // when it does not continue the step. Throws "!nbsp_injection" after an injection.
     bool append(view& v, editing_ctx* ctx, text* t, int start, int end, bookmark& caret);
     bool can_append(text* t, int start, int end) const override;
-    void undo(view& v, editing_ctx* ctx) override;
-    void redo(view& v, editing_ctx* ctx) override;
     bool is_remove_char_forward() const override { return true; }
-    node* subject() const override;
-
-    int32_t start = 0;
-    tool::handle<text> target;
-    tool::array<char16_t> removed;
-    bool nbsp_injection = false;
 };
 
-class remove_char_backward : public atomic_action {
+class remove_char_backward : public char_removal {
 public:
     static bookmark exec(view& v, editing_ctx* ctx, action* a, text* t, int start, int end);
     // Removes one more character before the step's start; false, nothing
     // changed, when it does not continue the step or the step injected a U+00A0.
     bool append(view& v, editing_ctx* ctx, text* t, int start, int end, bookmark& caret);
     bool can_append(text* t, int start, int end) const override;
-    void undo(view& v, editing_ctx* ctx) override;
-    void redo(view& v, editing_ctx* ctx) override;
     bool is_remove_char_backward() const override { return true; }
-    node* subject() const override;
-
-    int32_t start = 0;
-    tool::handle<text> target;
-    tool::array<char16_t> removed;
-    bool nbsp_injection = false;
 };
 
 // Removes a text that lost all its characters, then each inline element that

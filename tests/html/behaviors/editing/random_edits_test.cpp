@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include "editing_fixture.h"
+#include "gool/name.h"
 #include "html/dom/tag.h"
 
 namespace html_test {
