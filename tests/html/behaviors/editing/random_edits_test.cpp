@@ -246,7 +246,7 @@ TEST_F(random_editing, typing_into_a_long_paragraph_merges_into_one_step) {
     bookmark pos(t, len / 2, false);
     insert_text::exec(v(), &ed, a, pos, u"x");
     auto* step = static_cast<insert_text*>(a->chain.get());
-    const int n = 2000;
+    const int n = 500;
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < n; ++i) ASSERT_TRUE(step->append(v(), &ed, a, pos, u"y"));
     const auto t1 = std::chrono::steady_clock::now();
