@@ -79,14 +79,27 @@ range_action::range_action(editing_ctx* ctx, tool::wchars text) : action(ctx, te
     if (ctx) anchor_before = path_of(ctx->anchor(), ctx);
 }
 
+namespace {
+
+// The range from the caret to the anchor, the caret at the anchor's end. An
+// editor without an anchor (a collapsed selection) gets its caret back.
+void select_range(view& v, editing_ctx* ctx, const bookmark_p& anchor, const bookmark_p& caret) {
+    if (!ctx) return;
+    bookmark a = resolve(anchor, ctx), c = resolve(caret, ctx);
+    if (a.valid()) ctx->select(v, a, c);
+    else ctx->select(v, c, bookmark());
+}
+
+} // namespace
+
 void range_action::undo(view& v, editing_ctx* ctx) {
     undo_steps(v, ctx);
-    if (ctx) ctx->select(v, resolve(anchor_before, ctx), resolve(caret_before, ctx));
+    select_range(v, ctx, anchor_before, caret_before);
 }
 
 void range_action::redo(view& v, editing_ctx* ctx) {
     redo_steps(v, ctx);
-    if (ctx) ctx->select(v, resolve(anchor_after, ctx), resolve(caret_after, ctx));
+    select_range(v, ctx, anchor_after, caret_after);
 }
 
 void range_action::close(editing_ctx* ctx) {

@@ -215,7 +215,8 @@ TEST_F(random_editing, ten_thousand_operations_undo_and_redo_exactly) {
         if (!ed.caret_pos.valid()) ed.caret_pos = start_caret;
     }
     const std::string edited = dump_body();
-    const bookmark last_caret = undo_stack.back()->caret_after.get(body());
+    bookmark last_caret = undo_stack.back()->caret_after.get(body());
+    if (!last_caret.valid()) last_caret = bookmark();
     ASSERT_NE(edited, original);
 
     const auto t0 = std::chrono::steady_clock::now();
@@ -240,7 +241,10 @@ TEST_F(random_editing, typing_into_a_long_paragraph_merges_into_one_step) {
     std::string para;
     while (para.size() < 100000) para += "lorem ipsum dolor sit amet, ";
     load("<p id=p>" + para + "</p>");
-    text* t = static_cast<text*>(at(u"p")->children[0].get());
+    node* holder = at(u"p");
+    while (holder && !holder->is_text()) holder = holder->first_node(); // a long text may come wrapped
+    ASSERT_TRUE(holder);
+    text* t = static_cast<text*>(holder);
     const int len = t->length();
     tool::handle<action> a(new action(&ed, u"typing"));
     bookmark pos(t, len / 2, false);
