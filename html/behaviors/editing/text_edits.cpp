@@ -213,11 +213,19 @@ bool nbspify_text::exec(view& v, editing_ctx* ctx, action* a, text* t) {
     element* b = enclosing_text_block(v, t);
     const bool at_end = b && b->last_node() == t;
     const bool at_start = b && b->first_node() == t;
-    tool::array<char16_t> c(t->characters.items());
-    char16_t* p = c.head();
+    // Read in place; copied on the first change only (typing into a long text
+    // mostly changes nothing).
+    tool::array<char16_t> c;
+    const char16_t* p = t->characters.head();
     bool changed = false;
     auto put = [&](int j, char16_t ch) {
-        if (p[j] != ch) p[j] = ch, changed = true;
+        if (p[j] == ch) return;
+        if (!changed) {
+            c = t->characters.items();
+            p = c.head();
+            changed = true;
+        }
+        c.head()[j] = ch;
     };
     // A run of spaces alternates space, U+00A0, space, ...
     for (int j = 1; j <= n - 2; ++j)

@@ -245,10 +245,17 @@ TEST_F(random_editing, typing_into_a_long_paragraph_merges_into_one_step) {
     while (holder && !holder->is_text()) holder = holder->first_node(); // a long text may come wrapped
     ASSERT_TRUE(holder);
     text* t = static_cast<text*>(holder);
+    // The parser cuts long texts: one text of 100,000 characters, laid out once.
+    para[99999] = 'z'; // no space at the block's end to turn into U+00A0
+    const tool::ustring long_text(tool::chars(para.data(), 100000));
+    t->set_text(long_text.chars(), &v());
+    w->commit_update(false);
     const int len = t->length();
+    ASSERT_EQ(len, 100000);
     tool::handle<action> a(new action(&ed, u"typing"));
     bookmark pos(t, len / 2, false);
     insert_text::exec(v(), &ed, a, pos, u"x");
+    ASSERT_TRUE(a->chain->is_insert_text());
     auto* step = static_cast<insert_text*>(a->chain.get());
     const int n = 500;
     const auto t0 = std::chrono::steady_clock::now();
