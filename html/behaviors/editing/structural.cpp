@@ -14,14 +14,6 @@ namespace html::behavior {
 
 namespace {
 
-void expand(editing_ctx* ctx, node* n, int index, int count) {
-    if (ctx) ctx->node_expand(n, index, count);
-}
-
-void shrink(editing_ctx* ctx, node* n, int index, int count) {
-    if (ctx) ctx->node_shrink(n, index, count);
-}
-
 int clamp(int i, int lo, int hi) { return i < lo ? lo : i > hi ? hi : i; }
 
 // The node's index in its parent, fresh.
@@ -60,6 +52,14 @@ void resplit(view& v, node* n, int pos, node* second) {
 
 void queue_update(view& v, element* el) {
     if (el) v.add_to_update(el, CHANGE_MODEL);
+}
+
+void expand(editing_ctx* ctx, node* n, int index, int count) {
+    if (ctx) ctx->node_expand(n, index, count);
+}
+
+void shrink(editing_ctx* ctx, node* n, int index, int count) {
+    if (ctx) ctx->node_shrink(n, index, count);
 }
 
 // split_node

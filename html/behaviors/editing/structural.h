@@ -249,5 +249,8 @@ bool is_empty_element(const element* el);
 
 // Queues the element for a layout update.
 void queue_update(view& v, element* el);
+// The editor's node_expand and node_shrink, when there is an editor.
+void expand(editing_ctx* ctx, node* n, int index, int count);
+void shrink(editing_ctx* ctx, node* n, int index, int count);
 
 } // namespace html::behavior

@@ -73,14 +73,6 @@ void text_changed(view& v, text* t) {
     }
 }
 
-void expand(editing_ctx* ctx, node* n, int index, int count) {
-    if (ctx) ctx->node_expand(n, index, count);
-}
-
-void shrink(editing_ctx* ctx, node* n, int index, int count) {
-    if (ctx) ctx->node_shrink(n, index, count);
-}
-
 void select(view& v, editing_ctx* ctx, const bookmark& caret) {
     if (ctx) ctx->select(v, caret, bookmark());
 }

@@ -12,11 +12,14 @@
 #include "html/behaviors/editing/text_edits.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/tag.h"
 #include "html/dom/text.h"
 #include "html/view/headless_window.h"
 #include "tool/error.h"
 
 namespace html_test {
+
+inline unsigned tag_of(const char* name) { return html::tag::symbol(tool::chars(name, strlen(name)), true); }
 
 struct fake_editor : html::behavior::editing_ctx {
     html::element* root_el = nullptr;

@@ -20,8 +20,6 @@ using html::element;
 using html::node;
 using html::text;
 
-unsigned tag_of(const char* name) { return html::tag::symbol(tool::chars(name, strlen(name)), true); }
-
 struct random_editing : editing {
     std::mt19937 rng{146};
     std::vector<node*> nodes; // below the body, document order

@@ -21,8 +21,6 @@ std::string error_of(const std::function<void()>& f) {
     return "";
 }
 
-unsigned tag_of(const char* name) { return html::tag::symbol(tool::chars(name, strlen(name)), true); }
-
 html::text* text_at(element* e, int i) { return static_cast<html::text*>(e->children[i].get()); }
 
 TEST_F(editing, several_steps_undo_to_the_original_and_redo_oldest_first) {
