@@ -46,19 +46,23 @@ void action::link(atomic_action* step) {
 
 int action::step_count() const {
     int n = 0;
-    for (atomic_action* s = chain; s; s = s->next) ++n;
+    for (atomic_action* s = chain; s; s = s->next)
+        ++n;
     return n;
 }
 
 void action::undo_steps(view& v, editing_ctx* ctx) {
-    for (atomic_action* s = chain; s; s = s->next) s->undo(v, ctx);
+    for (atomic_action* s = chain; s; s = s->next)
+        s->undo(v, ctx);
 }
 
 void action::redo_steps(view& v, editing_ctx* ctx) {
     tool::array<atomic_action*> steps;
     steps.reserve(size_t(step_count()));
-    for (atomic_action* s = chain; s; s = s->next) steps.push(s);
-    for (int i = steps.size(); i-- > 0;) steps[i]->redo(v, ctx);
+    for (atomic_action* s = chain; s; s = s->next)
+        steps.push(s);
+    for (int i = steps.size(); i-- > 0;)
+        steps[i]->redo(v, ctx);
 }
 
 void action::undo(view& v, editing_ctx* ctx) {
@@ -86,8 +90,10 @@ namespace {
 void select_range(view& v, editing_ctx* ctx, const bookmark_p& anchor, const bookmark_p& caret) {
     if (!ctx) return;
     bookmark a = resolve(anchor, ctx), c = resolve(caret, ctx);
-    if (a.valid()) ctx->select(v, a, c);
-    else ctx->select(v, c, bookmark());
+    if (a.valid())
+        ctx->select(v, a, c);
+    else
+        ctx->select(v, c, bookmark());
 }
 
 } // namespace

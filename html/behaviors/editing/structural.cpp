@@ -64,13 +64,15 @@ void shrink(editing_ctx* ctx, node* n, int index, int count) {
 
 // split_node
 
-tool::handle<node> split_node::exec(view& v, editing_ctx* ctx, action* a, node* n, int pos, bool force) {
+tool::handle<node> split_node::exec(view& v, editing_ctx* ctx, action* a, node* n, int pos,
+                                    bool force) {
     if (!n) return {};
     tool::handle<node> s = n->split(&v, pos, force);
     if (!s) return {};
     auto* st = new split_node();
     // Where the split fell, after the node clamped it.
-    st->position = n->is_text() ? static_cast<text*>(n)->length() : static_cast<element*>(n)->children.size();
+    st->position =
+        n->is_text() ? static_cast<text*>(n)->length() : static_cast<element*>(n)->children.size();
     st->target = n;
     st->second = s;
     a->link(st);
@@ -85,8 +87,8 @@ void split_node::redo(view& v, editing_ctx* ctx) { resplit(v, target, position, 
 
 // split_at, split_element_at
 
-tool::handle<node> split_at(view& v, editing_ctx* ctx, action* a, bookmark& pos, element* limit, bool keep_left,
-                            bool& split_done, bookmark& tracked, bool force) {
+tool::handle<node> split_at(view& v, editing_ctx* ctx, action* a, bookmark& pos, element* limit,
+                            bool keep_left, bool& split_done, bookmark& tracked, bool force) {
     for (;;) {
         node* n = pos.node;
         if (!n || n == limit) return {};
@@ -115,10 +117,12 @@ tool::handle<node> split_at(view& v, editing_ctx* ctx, action* a, bookmark& pos,
     }
 }
 
-tool::handle<element> split_element_at(view& v, editing_ctx* ctx, action* a, bookmark& pos, element* el,
-                                       bool keep_left, bool& split_done, bookmark& tracked) {
+tool::handle<element> split_element_at(view& v, editing_ctx* ctx, action* a, bookmark& pos,
+                                       element* el, bool keep_left, bool& split_done,
+                                       bookmark& tracked) {
     tool::handle<node> pn =
-        el ? split_at(v, ctx, a, pos, el->parent.ptr(), keep_left, split_done, tracked) : tool::handle<node>();
+        el ? split_at(v, ctx, a, pos, el->parent.ptr(), keep_left, split_done, tracked)
+           : tool::handle<node>();
     if (!(pn && pn->is_element())) throw tool::error("pn && pn->is_element()");
     return tool::handle<element>(static_cast<element*>(pn.get()));
 }
@@ -141,8 +145,8 @@ element* wrap_nodes::exec(view& v, editing_ctx* ctx, action* a, element* parent,
     return wrapper;
 }
 
-element* wrap_nodes::exec(view& v, editing_ctx* ctx, action* a, element* parent, int start, int end, unsigned tag,
-                          const attribute_bag& atts) {
+element* wrap_nodes::exec(view& v, editing_ctx* ctx, action* a, element* parent, int start, int end,
+                          unsigned tag, const attribute_bag& atts) {
     if (tag >= 0xFFFFFFFEu) tag = 0;
     tool::handle<element> w(new element(tag));
     w->atts = atts;
@@ -175,7 +179,8 @@ void wrap_nodes::redo(view& v, editing_ctx* ctx) { wrap(v); }
 
 // unwrap_element
 
-std::pair<bookmark, bookmark> unwrap_element::exec(view& v, editing_ctx* ctx, action* a, element* el) {
+std::pair<bookmark, bookmark> unwrap_element::exec(view& v, editing_ctx* ctx, action* a,
+                                                   element* el) {
     element* p = el ? el->parent.ptr() : nullptr;
     if (!p || !el->is_connected()) throw tool::error("pn->parent");
     auto* st = new unwrap_element();
@@ -349,8 +354,8 @@ insert_nodes* insert_nodes::exec(view& v, editing_ctx* ctx, action* a, element* 
     return exec_postfactum(v, ctx, a, parent, index, held.items());
 }
 
-insert_nodes* insert_nodes::exec_postfactum(view& v, editing_ctx* ctx, action* a, element* parent, int index,
-                                            tool::slice<tool::handle<node>> nodes) {
+insert_nodes* insert_nodes::exec_postfactum(view& v, editing_ctx* ctx, action* a, element* parent,
+                                            int index, tool::slice<tool::handle<node>> nodes) {
     if (!parent) throw tool::error("parent");
     auto* st = new insert_nodes();
     st->parent = parent;
@@ -363,7 +368,8 @@ insert_nodes* insert_nodes::exec_postfactum(view& v, editing_ctx* ctx, action* a
 
 void insert_nodes::undo(view& v, editing_ctx* ctx) {
     shrink(ctx, parent, index, nodes.size());
-    for (int i = nodes.size(); i-- > 0;) nodes[i]->remove(true, &v);
+    for (int i = nodes.size(); i-- > 0;)
+        nodes[i]->remove(true, &v);
 }
 
 void insert_nodes::redo(view& v, editing_ctx* ctx) {
@@ -371,7 +377,8 @@ void insert_nodes::redo(view& v, editing_ctx* ctx) {
     expand(ctx, parent, index, nodes.size());
 }
 
-bookmark delete_nodes_range::exec(view& v, editing_ctx* ctx, action* a, element* parent, int start, int end) {
+bookmark delete_nodes_range::exec(view& v, editing_ctx* ctx, action* a, element* parent, int start,
+                                  int end) {
     if (!parent) throw tool::error("parent");
     const int n = parent->children.size();
     start = clamp(start, 0, n);
@@ -400,7 +407,8 @@ void delete_nodes_range::redo(view& v, editing_ctx* ctx) {
 
 // change_attr, attributes_changed
 
-bool change_attr::change(view& v, action* a, element* el, tool::chars name, const tool::wchars* value) {
+bool change_attr::change(view& v, action* a, element* el, tool::chars name,
+                         const tool::wchars* value) {
     if (!el) throw tool::error("el");
     auto* st = new change_attr();
     st->el = el;
@@ -414,7 +422,8 @@ bool change_attr::change(view& v, action* a, element* el, tool::chars name, cons
     return true;
 }
 
-bool change_attr::set(view& v, editing_ctx* ctx, action* a, element* el, tool::chars name, tool::wchars value) {
+bool change_attr::set(view& v, editing_ctx* ctx, action* a, element* el, tool::chars name,
+                      tool::wchars value) {
     return change(v, a, el, name, &value);
 }
 
@@ -424,16 +433,18 @@ bool change_attr::del(view& v, editing_ctx* ctx, action* a, element* el, tool::c
 
 void change_attr::apply(view& v, bool has, const tool::ustring& value) {
     const unsigned sym = gool::name::symbol(name);
-    if (has) el->atts.set(sym, value.chars());
-    else el->atts.remove(sym);
+    if (has)
+        el->atts.set(sym, value.chars());
+    else
+        el->atts.remove(sym);
     queue_update(v, el);
 }
 
 void change_attr::undo(view& v, editing_ctx* ctx) { apply(v, had_old_value, old_value); }
 void change_attr::redo(view& v, editing_ctx* ctx) { apply(v, has_new_value, new_value); }
 
-void attributes_changed::record(view& v, editing_ctx* ctx, action* a, element* el, const attribute_bag& before,
-                                const attribute_bag& after) {
+void attributes_changed::record(view& v, editing_ctx* ctx, action* a, element* el,
+                                const attribute_bag& before, const attribute_bag& after) {
     if (!el) throw tool::error("el");
     auto* st = new attributes_changed();
     st->el = el;
@@ -484,7 +495,8 @@ void node_added::record(view& v, editing_ctx* ctx, action* a, node* n, int index
     node_record::record(v, a, new node_added(), n, index);
 }
 
-void node_replaced::record(view& v, editing_ctx* ctx, action* a, node* old_node, node* new_node, int index) {
+void node_replaced::record(view& v, editing_ctx* ctx, action* a, node* old_node, node* new_node,
+                           int index) {
     element* p = new_node ? new_node->parent.ptr() : nullptr;
     if (!p) throw tool::error("nn && nn->parent");
     auto* st = new node_replaced();

@@ -20,7 +20,8 @@ class split_node : public atomic_action {
 public:
     // The second part, or null (no parent; without force, a position at the
     // node's edge). Nothing is recorded when nothing split.
-    static tool::handle<node> exec(view& v, editing_ctx* ctx, action* a, node* n, int pos, bool force);
+    static tool::handle<node> exec(view& v, editing_ctx* ctx, action* a, node* n, int pos,
+                                   bool force);
     void undo(view& v, editing_ctx* ctx) override;
     // Puts the same second part back, so that later steps holding it stay
     // right; a forced split at the edge replays as it was made.
@@ -36,12 +37,14 @@ public:
 // position ends between the two top parts, inside the limit; `tracked`
 // follows the content it stands before. Answers the second part made
 // directly below the limit, or null when that level did not split.
-tool::handle<node> split_at(view& v, editing_ctx* ctx, action* a, bookmark& pos, element* limit, bool keep_left,
-                            bool& split_done, bookmark& tracked, bool force = false);
+tool::handle<node> split_at(view& v, editing_ctx* ctx, action* a, bookmark& pos, element* limit,
+                            bool keep_left, bool& split_done, bookmark& tracked,
+                            bool force = false);
 // split_at up to the element's parent; throws "pn && pn->is_element()" when
 // the element did not split (a position at its very start or end).
-tool::handle<element> split_element_at(view& v, editing_ctx* ctx, action* a, bookmark& pos, element* el,
-                                       bool keep_left, bool& split_done, bookmark& tracked);
+tool::handle<element> split_element_at(view& v, editing_ctx* ctx, action* a, bookmark& pos,
+                                       element* el, bool keep_left, bool& split_done,
+                                       bookmark& tracked);
 
 // Moves the children [start, end) of a parent into a wrapper that takes their place.
 class wrap_nodes : public atomic_action {
@@ -49,8 +52,8 @@ public:
     static element* exec(view& v, editing_ctx* ctx, action* a, element* parent, int start, int end,
                          element* wrapper);
     // A new wrapper of the tag (the reserved ids read as 0) with a copy of the attributes.
-    static element* exec(view& v, editing_ctx* ctx, action* a, element* parent, int start, int end, unsigned tag,
-                         const attribute_bag& atts);
+    static element* exec(view& v, editing_ctx* ctx, action* a, element* parent, int start, int end,
+                         unsigned tag, const attribute_bag& atts);
     void undo(view& v, editing_ctx* ctx) override;
     void redo(view& v, editing_ctx* ctx) override;
     node* subject() const override;
@@ -130,8 +133,8 @@ public:
     static insert_nodes* exec(view& v, editing_ctx* ctx, action* a, element* parent, int index,
                               tool::slice<tool::handle<node>> nodes);
     // Records nodes that the caller inserted at the index already.
-    static insert_nodes* exec_postfactum(view& v, editing_ctx* ctx, action* a, element* parent, int index,
-                                         tool::slice<tool::handle<node>> nodes);
+    static insert_nodes* exec_postfactum(view& v, editing_ctx* ctx, action* a, element* parent,
+                                         int index, tool::slice<tool::handle<node>> nodes);
     void undo(view& v, editing_ctx* ctx) override;
     void redo(view& v, editing_ctx* ctx) override;
     node* subject() const override { return nodes.is_empty() ? nullptr : nodes.last().get(); }
@@ -158,7 +161,8 @@ public:
 // attribute change, it is only queued for update.
 class change_attr : public atomic_action {
 public:
-    static bool set(view& v, editing_ctx* ctx, action* a, element* el, tool::chars name, tool::wchars value);
+    static bool set(view& v, editing_ctx* ctx, action* a, element* el, tool::chars name,
+                    tool::wchars value);
     static bool del(view& v, editing_ctx* ctx, action* a, element* el, tool::chars name);
     void undo(view& v, editing_ctx* ctx) override;
     void redo(view& v, editing_ctx* ctx) override;
@@ -172,15 +176,16 @@ public:
     bool had_old_value = false;
 
 private:
-    static bool change(view& v, action* a, element* el, tool::chars name, const tool::wchars* value);
+    static bool change(view& v, action* a, element* el, tool::chars name,
+                       const tool::wchars* value);
     void apply(view& v, bool has, const tool::ustring& value);
 };
 
 // Replaces an element's whole attribute bag.
 class attributes_changed : public atomic_action {
 public:
-    static void record(view& v, editing_ctx* ctx, action* a, element* el, const attribute_bag& before,
-                       const attribute_bag& after);
+    static void record(view& v, editing_ctx* ctx, action* a, element* el,
+                       const attribute_bag& before, const attribute_bag& after);
     void undo(view& v, editing_ctx* ctx) override;
     void redo(view& v, editing_ctx* ctx) override;
     node* subject() const override;
@@ -223,7 +228,8 @@ public:
 
 class node_replaced : public atomic_action {
 public:
-    static void record(view& v, editing_ctx* ctx, action* a, node* old_node, node* new_node, int index);
+    static void record(view& v, editing_ctx* ctx, action* a, node* old_node, node* new_node,
+                       int index);
     void undo(view& v, editing_ctx* ctx) override;
     void redo(view& v, editing_ctx* ctx) override;
     node* subject() const override { return new_node; }

@@ -51,7 +51,8 @@ void remove_run(tool::array<char16_t>& a, int at, int count) {
 void insert_chars(text* t, int at, tool::wchars s) {
     insert_run(t->characters, at, s);
     if (t->marks.size() > at)
-        for (size_t i = 0; i < s.length; ++i) t->marks.insert(at, nullptr);
+        for (size_t i = 0; i < s.length; ++i)
+            t->marks.insert(at, nullptr);
 }
 
 void remove_chars(text* t, int at, int count) {
@@ -118,20 +119,26 @@ bool insert_text::exec(view& v, editing_ctx* ctx, action* a, bookmark& pos, tool
         };
         // A position inside an element that holds content: continue the text
         // beside it, else put a new text there.
-        if (n->is_element() && tag::parsing_model(static_cast<element*>(n)->tag_id()) != tag::PMODEL_EMPTY) {
+        if (n->is_element() &&
+            tag::parsing_model(static_cast<element*>(n)->tag_id()) != tag::PMODEL_EMPTY) {
             auto* e = static_cast<element*>(n);
             const int c = pos.caret_index();
             node* right = c >= 0 && c < e->children.size() ? e->children[c].get() : nullptr;
             node* left = c > 0 && c <= e->children.size() ? e->children[c - 1].get() : nullptr;
-            if (as_text(right)) pos = bookmark(right, 0, false);
-            else if (text* l = as_text(left)) pos = l->length() ? bookmark(l, l->length() - 1, true) : bookmark(l, 0, false);
-            else return make(e, c < 0 ? 0 : c > e->children.size() ? e->children.size() : c);
+            if (as_text(right))
+                pos = bookmark(right, 0, false);
+            else if (text* l = as_text(left))
+                pos = l->length() ? bookmark(l, l->length() - 1, true) : bookmark(l, 0, false);
+            else
+                return make(e, c < 0 ? 0 : c > e->children.size() ? e->children.size() : c);
         } else if (pos.after) {
             element* p = n->parent.ptr();
             if (!p) throw tool::error("p");
             p->check_indexes();
-            if (text* nt = as_text(n->next_node())) pos = bookmark(nt, 0, false);
-            else return make(p, n->index + 1);
+            if (text* nt = as_text(n->next_node()))
+                pos = bookmark(nt, 0, false);
+            else
+                return make(p, n->index + 1);
         } else {
             element* p = n->parent.ptr();
             if (!p) throw tool::error("p");
@@ -141,7 +148,8 @@ bool insert_text::exec(view& v, editing_ctx* ctx, action* a, bookmark& pos, tool
             } else {
                 int at = n->index;
                 // A lone BR only keeps an empty paragraph open: the text takes its place.
-                if (p->children.size() == 1 && n->is_element() && static_cast<element*>(n)->tag_id() == tag::BR) {
+                if (p->children.size() == 1 && n->is_element() &&
+                    static_cast<element*>(n)->tag_id() == tag::BR) {
                     delete_node::exec(v, ctx, a, n);
                     at = 0;
                 }
@@ -268,7 +276,8 @@ void replace_text::redo(view& v, editing_ctx* ctx) { swap(v); }
 
 node* delete_text_range::subject() const { return target.get(); }
 
-bookmark delete_text_range::exec(view& v, editing_ctx* ctx, action* a, node* n, int start, int end) {
+bookmark delete_text_range::exec(view& v, editing_ctx* ctx, action* a, node* n, int start,
+                                 int end) {
     if (!n) throw tool::error("pt");
     if (!n->is_text()) throw tool::error("pt->is_text()");
     auto* t = static_cast<text*>(n);
@@ -306,7 +315,9 @@ void delete_text_range::redo(view& v, editing_ctx* ctx) {
 
 namespace {
 
-bool in_range(text* t, int start, int end) { return t && 0 <= start && start < end && end <= t->length(); }
+bool in_range(text* t, int start, int end) {
+    return t && 0 <= start && start < end && end <= t->length();
+}
 
 } // namespace
 
@@ -333,7 +344,8 @@ void char_removal::redo(view& v, editing_ctx* ctx) {
     text_changed(v, target);
 }
 
-bookmark remove_char_forward::exec(view& v, editing_ctx* ctx, action* a, text* t, int start, int end) {
+bookmark remove_char_forward::exec(view& v, editing_ctx* ctx, action* a, text* t, int start,
+                                   int end) {
     if (!in_range(t, start, end)) return {};
     const int n = t->length();
     if (start == 0 && end >= n) return last_char_removed(v, ctx, a, t, false);
@@ -342,7 +354,8 @@ bookmark remove_char_forward::exec(view& v, editing_ctx* ctx, action* a, text* t
     st->start = start;
     a->link(st);
     if (collapses(v, t))
-        while (end < n && is_white(t->characters[end])) ++end, st->nbsp_injection = true;
+        while (end < n && is_white(t->characters[end]))
+            ++end, st->nbsp_injection = true;
     st->removed = t->characters.sub(start, end);
     st->take(v, ctx, t, start, end);
     return caret_after_removal(v, t, start, false);
@@ -352,27 +365,31 @@ bool remove_char_forward::can_append(text* t, int s, int e) const {
     return t == target.get() && e - s == 1 && s == start && !nbsp_injection;
 }
 
-bool remove_char_forward::append(view& v, editing_ctx* ctx, text* t, int s, int e, bookmark& caret) {
+bool remove_char_forward::append(view& v, editing_ctx* ctx, text* t, int s, int e,
+                                 bookmark& caret) {
     if (!in_range(t, s, e) || t != target.get() || s != start) return false;
     const int n = t->length();
     if (s == 0 && e >= n) return false;
     if (nbsp_injection) throw tool::error("!nbsp_injection");
     if (collapses(v, t))
-        while (e < n && is_white(t->characters[e])) ++e, nbsp_injection = true;
+        while (e < n && is_white(t->characters[e]))
+            ++e, nbsp_injection = true;
     removed.push(t->characters.sub(s, e));
     take(v, ctx, t, s, e);
     caret = caret_after_removal(v, t, s, false);
     return true;
 }
 
-bookmark remove_char_backward::exec(view& v, editing_ctx* ctx, action* a, text* t, int start, int end) {
+bookmark remove_char_backward::exec(view& v, editing_ctx* ctx, action* a, text* t, int start,
+                                    int end) {
     if (!in_range(t, start, end)) return {};
     if (start == 0 && end >= t->length()) return last_char_removed(v, ctx, a, t, true);
     auto* st = new remove_char_backward();
     st->target = t;
     a->link(st);
     if (collapses(v, t))
-        while (start >= 1 && is_white(t->characters[start - 1])) --start, st->nbsp_injection = true;
+        while (start >= 1 && is_white(t->characters[start - 1]))
+            --start, st->nbsp_injection = true;
     st->start = start;
     st->removed = t->characters.sub(start, end);
     st->take(v, ctx, t, start, end);
@@ -383,13 +400,15 @@ bool remove_char_backward::can_append(text* t, int s, int e) const {
     return t == target.get() && e - s == 1 && e == start && !nbsp_injection;
 }
 
-bool remove_char_backward::append(view& v, editing_ctx* ctx, text* t, int s, int e, bookmark& caret) {
+bool remove_char_backward::append(view& v, editing_ctx* ctx, text* t, int s, int e,
+                                  bookmark& caret) {
     if (!in_range(t, s, e) || t != target.get() || e != start) return false;
     if (s == 0 && e >= t->length()) return false;
     // A second U+00A0 would not come out again on undo.
     if (nbsp_injection) return false;
     if (collapses(v, t))
-        while (s >= 1 && is_white(t->characters[s - 1])) --s, nbsp_injection = true;
+        while (s >= 1 && is_white(t->characters[s - 1]))
+            --s, nbsp_injection = true;
     tool::array<char16_t> all(t->characters.sub(s, e));
     all.push(removed.items());
     removed.take(all);

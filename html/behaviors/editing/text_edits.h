@@ -23,7 +23,8 @@ public:
     // text it continues a neighbouring text or makes a new one (a BR that is
     // its paragraph's only child gives way to it).
     static bool exec(view& v, editing_ctx* ctx, action* a, bookmark& pos, tool::wchars chars);
-    // Continues the step when the position is where its characters end; false, nothing changed, otherwise.
+    // Continues the step when the position is where its characters end; false, nothing changed,
+    // otherwise.
     bool append(view& v, editing_ctx* ctx, action* a, bookmark& pos, tool::wchars chars);
     void undo(view& v, editing_ctx* ctx) override;
     void redo(view& v, editing_ctx* ctx) override;

@@ -19,7 +19,9 @@
 
 namespace html_test {
 
-inline unsigned tag_of(const char* name) { return html::tag::symbol(tool::chars(name, strlen(name)), true); }
+inline unsigned tag_of(const char* name) {
+    return html::tag::symbol(tool::chars(name, strlen(name)), true);
+}
 
 struct fake_editor : html::behavior::editing_ctx {
     html::element* root_el = nullptr;
@@ -31,7 +33,8 @@ struct fake_editor : html::behavior::editing_ctx {
     html::element* root_at(html::view&, html::element*) override { return root_el; }
     bool select(html::view&, const html::bookmark& caret, const html::bookmark& anchor) override {
         caret_pos = caret.valid() ? caret : html::bookmark();
-        anchor_pos = caret_pos.valid() && anchor.valid() && !(anchor == caret) ? anchor : html::bookmark();
+        anchor_pos =
+            caret_pos.valid() && anchor.valid() && !(anchor == caret) ? anchor : html::bookmark();
         return true;
     }
     html::bookmark caret() override { return caret_pos; }
@@ -46,8 +49,10 @@ struct fake_editor : html::behavior::editing_ctx {
 inline void dump_to(const html::node* n, std::string& out) {
     auto chars = [&](tool::wchars s) {
         for (char16_t c : s)
-            if (c == 0xA0) out += "~";
-            else out += tool::string(tool::wchars(&c, 1)).c_str();
+            if (c == 0xA0)
+                out += "~";
+            else
+                out += tool::string(tool::wchars(&c, 1)).c_str();
     };
     if (n->is_comment()) {
         out += "!\"";
@@ -68,7 +73,8 @@ inline void dump_to(const html::node* n, std::string& out) {
         for (int i = 0; i < e->atts.size(); ++i) {
             const auto& it = e->atts.at(i);
             if (i) out += " ";
-            out += std::string(html::attribute_bag::name_of(it).c_str()) + "=" + tool::string(it.value.chars()).c_str();
+            out += std::string(html::attribute_bag::name_of(it).c_str()) + "=" +
+                   tool::string(it.value.chars()).c_str();
         }
         out += "]";
     }
@@ -95,7 +101,8 @@ struct editing : ::testing::Test {
 
     void load(const std::string& body, const std::string& css = "") {
         const std::string html = "<style>body { margin: 0 } " + css + "</style><body>" + body;
-        w->load_html(tool::bytes((const unsigned char*)html.data(), html.size()), "file:///d/a.htm");
+        w->load_html(tool::bytes((const unsigned char*)html.data(), html.size()),
+                     "file:///d/a.htm");
         w->on_size({400, 300});
         w->commit_update(false);
         w->doc()->measure(*w, w->client_size);
@@ -105,13 +112,17 @@ struct editing : ::testing::Test {
 
     html::view& v() { return *w; }
     html::element* body() { return ed.root_el; }
-    html::element* at(const char16_t* id) { return w->doc()->find_by_id(tool::wchars(id), true, false); }
+    html::element* at(const char16_t* id) {
+        return w->doc()->find_by_id(tool::wchars(id), true, false);
+    }
     std::string dump_body() { return dump(body()); }
 
     // The owner's protocol around one edit; the action when it went on the stack.
-    html::behavior::action* edit(const std::function<void(html::behavior::action*)>& f, bool range = true) {
-        tool::handle<html::behavior::action> a(range ? new html::behavior::range_action(&ed, u"edit")
-                                                     : new html::behavior::action(&ed, u"edit"));
+    html::behavior::action* edit(const std::function<void(html::behavior::action*)>& f,
+                                 bool range = true) {
+        tool::handle<html::behavior::action> a(range
+                                                   ? new html::behavior::range_action(&ed, u"edit")
+                                                   : new html::behavior::action(&ed, u"edit"));
         try {
             f(a);
         } catch (const tool::error&) {
@@ -126,10 +137,12 @@ struct editing : ::testing::Test {
         return a;
     }
     void undo_all() {
-        for (size_t i = undo_stack.size(); i-- > 0;) undo_stack[i]->undo(*w, &ed);
+        for (size_t i = undo_stack.size(); i-- > 0;)
+            undo_stack[i]->undo(*w, &ed);
     }
     void redo_all() {
-        for (auto& a : undo_stack) a->redo(*w, &ed);
+        for (auto& a : undo_stack)
+            a->redo(*w, &ed);
     }
 };
 

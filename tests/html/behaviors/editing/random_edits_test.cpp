@@ -34,13 +34,15 @@ struct random_editing : editing {
         if (!n->is_element()) return;
         auto* e = static_cast<element*>(n);
         elements.push_back(e);
-        for (const tool::handle<node>& c : e->children) collect(c);
+        for (const tool::handle<node>& c : e->children)
+            collect(c);
     }
     void survey() {
         nodes.clear();
         texts.clear();
         elements.clear();
-        for (const tool::handle<node>& c : body()->children) collect(c);
+        for (const tool::handle<node>& c : body()->children)
+            collect(c);
     }
     // An element that holds content (not a void one).
     element* container() {
@@ -72,7 +74,8 @@ struct random_editing : editing {
             bookmark pos = ed.caret_pos.valid() && pick(2) ? ed.caret_pos : text_pos();
             if (!is_natural_text_pos(pos)) pos = text_pos();
             atomic_action* s = a->chain;
-            if (!(s && s->is_insert_text() && static_cast<insert_text*>(s)->append(v(), &ed, a, pos, some_chars())))
+            if (!(s && s->is_insert_text() &&
+                  static_cast<insert_text*>(s)->append(v(), &ed, a, pos, some_chars())))
                 insert_text::exec(v(), &ed, a, pos, some_chars());
             ed.caret_pos = pos;
             break;
@@ -84,8 +87,10 @@ struct random_editing : editing {
             atomic_action* last = a->chain;
             bookmark caret;
             if (last && last->can_append(t, s, s + 1)) {
-                if (last->is_remove_char_forward()) static_cast<remove_char_forward*>(last)->append(v(), &ed, t, s, s + 1, caret);
-                else static_cast<remove_char_backward*>(last)->append(v(), &ed, t, s, s + 1, caret);
+                if (last->is_remove_char_forward())
+                    static_cast<remove_char_forward*>(last)->append(v(), &ed, t, s, s + 1, caret);
+                else
+                    static_cast<remove_char_backward*>(last)->append(v(), &ed, t, s, s + 1, caret);
             } else {
                 caret = kind == 2 ? remove_char_forward::exec(v(), &ed, a, t, s, s + 1)
                                   : remove_char_backward::exec(v(), &ed, a, t, s, s + 1);
@@ -110,7 +115,8 @@ struct random_editing : editing {
         case 7: { // split up to the paragraph (the body's child) that holds the position
             bookmark pos = text_pos();
             element* limit = pos.node->parent.ptr();
-            while (limit && limit->parent.ptr() != body() && limit != body()) limit = limit->parent.ptr();
+            while (limit && limit->parent.ptr() != body() && limit != body())
+                limit = limit->parent.ptr();
             if (!limit || limit == body()) return;
             bool done = false;
             bookmark tracked = pos;
@@ -126,7 +132,8 @@ struct random_editing : editing {
             break;
         }
         case 9:
-            if (nodes.size() > 12) ed.caret_pos = delete_node::exec(v(), &ed, a, nodes[pick(int(nodes.size()))]);
+            if (nodes.size() > 12)
+                ed.caret_pos = delete_node::exec(v(), &ed, a, nodes[pick(int(nodes.size()))]);
             break;
         case 10: {
             static const char* tags[] = {"b", "i", "span", "em"};
@@ -145,20 +152,24 @@ struct random_editing : editing {
         case 12:
             if (!elements.empty()) {
                 element* e = elements[pick(int(elements.size()))];
-                if (html::tag::type(e->tag_id()) == html::tag::TAG_INLINE) unwrap_element::exec(v(), &ed, a, e);
+                if (html::tag::type(e->tag_id()) == html::tag::TAG_INLINE)
+                    unwrap_element::exec(v(), &ed, a, e);
             }
             break;
         case 13:
             if (!elements.empty()) {
                 static const char* tags[] = {"b", "i", "span", "p", "div"};
-                morph_element::exec(v(), &ed, a, elements[pick(int(elements.size()))], tag_of(tags[pick(5)]));
+                morph_element::exec(v(), &ed, a, elements[pick(int(elements.size()))],
+                                    tag_of(tags[pick(5)]));
             }
             break;
         case 14:
             if (!elements.empty()) {
                 element* e = elements[pick(int(elements.size()))];
-                if (pick(2)) change_attr::set(v(), &ed, a, e, pick(2) ? "title" : "class", some_chars());
-                else change_attr::del(v(), &ed, a, e, "title");
+                if (pick(2))
+                    change_attr::set(v(), &ed, a, e, pick(2) ? "title" : "class", some_chars());
+                else
+                    change_attr::del(v(), &ed, a, e, "title");
             }
             break;
         case 15: {
@@ -166,13 +177,15 @@ struct random_editing : editing {
             const char* f = frags[pick(4)];
             element* p = container();
             bookmark pos(p, pick(p->children.size() + 1), false);
-            insert_html_at(v(), &ed, a, pos, "file:///d/", tool::bytes((const unsigned char*)f, strlen(f)));
+            insert_html_at(v(), &ed, a, pos, "file:///d/",
+                           tool::bytes((const unsigned char*)f, strlen(f)));
             break;
         }
         case 16: {
             element* p = container();
             const int s = pick(p->children.size() + 1);
-            if (nodes.size() > 12) ed.caret_pos = delete_nodes_range::exec(v(), &ed, a, p, s, s + 1 + pick(2));
+            if (nodes.size() > 12)
+                ed.caret_pos = delete_nodes_range::exec(v(), &ed, a, p, s, s + 1 + pick(2));
             break;
         }
         case 17: { // an attribute bag replaced whole
@@ -189,7 +202,8 @@ struct random_editing : editing {
 
 TEST_F(random_editing, ten_thousand_operations_undo_and_redo_exactly) {
     load("<p>alpha <b>beta</b> gamma</p><p>one<i>two<b>three</b></i><img>four<br>five</p>"
-         "<div><p>six  seven</p><ul><li>eight</li></ul></div><p style='white-space: pre'>pre  text</p>");
+         "<div><p>six  seven</p><ul><li>eight</li></ul></div><p style='white-space: pre'>pre  "
+         "text</p>");
     const std::string original = dump_body();
     ed.caret_pos = bookmark(body()->children[0]->first_node(), 2, false);
     const bookmark start_caret = ed.caret_pos;
@@ -199,9 +213,12 @@ TEST_F(random_editing, ten_thousand_operations_undo_and_redo_exactly) {
         const std::string before = dump_body();
         const bookmark caret = ed.caret_pos.valid() ? ed.caret_pos : bookmark();
         const int count = 1 + pick(3), failures_before = failures;
-        action* a = edit([&](action* a) {
-            for (int k = 0; k < count; ++k) one(a);
-        }, pick(2));
+        action* a = edit(
+            [&](action* a) {
+                for (int k = 0; k < count; ++k)
+                    one(a);
+            },
+            pick(2));
         ops += count;
         if (a) {
             if (undo_stack.size() == 1) first_caret = caret;
@@ -230,17 +247,20 @@ TEST_F(random_editing, ten_thousand_operations_undo_and_redo_exactly) {
     EXPECT_EQ(dump_body(), original);
 
     using ms = std::chrono::duration<double, std::milli>;
-    std::printf("[ figures  ] %zu actions, %d steps, %d failed edits undone; undo %.1f ms, redo %.1f ms\n",
-                undo_stack.size(), steps, failed, ms(t1 - t0).count(), ms(t2 - t1).count());
+    std::printf(
+        "[ figures  ] %zu actions, %d steps, %d failed edits undone; undo %.1f ms, redo %.1f ms\n",
+        undo_stack.size(), steps, failed, ms(t1 - t0).count(), ms(t2 - t1).count());
     EXPECT_GT(failed, 0); // the owner's recovery ran
 }
 
 TEST_F(random_editing, typing_into_a_long_paragraph_merges_into_one_step) {
     std::string para;
-    while (para.size() < 100000) para += "lorem ipsum dolor sit amet, ";
+    while (para.size() < 100000)
+        para += "lorem ipsum dolor sit amet, ";
     load("<p id=p>" + para + "</p>");
     node* holder = at(u"p");
-    while (holder && !holder->is_text()) holder = holder->first_node(); // a long text may come wrapped
+    while (holder && !holder->is_text())
+        holder = holder->first_node(); // a long text may come wrapped
     ASSERT_TRUE(holder);
     text* t = static_cast<text*>(holder);
     // The parser cuts long texts: one text of 100,000 characters, laid out once.
@@ -257,17 +277,20 @@ TEST_F(random_editing, typing_into_a_long_paragraph_merges_into_one_step) {
     auto* step = static_cast<insert_text*>(a->chain.get());
     const int n = 500;
     const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(step->append(v(), &ed, a, pos, u"y"));
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(step->append(v(), &ed, a, pos, u"y"));
     const auto t1 = std::chrono::steady_clock::now();
     EXPECT_EQ(a->step_count(), 1);
     EXPECT_EQ(t->length(), len + n + 1);
     a->undo(v(), &ed);
     EXPECT_EQ(t->length(), len);
-    std::printf("[ figures  ] %.1f us per typed character merged into a step (%d-character paragraph); "
-                "step sizes: insert_text %zu, delete_node %zu, split_node %zu, remove_char_forward %zu bytes "
-                "(+ the characters they keep)\n",
-                std::chrono::duration<double, std::micro>(t1 - t0).count() / n, len, sizeof(insert_text),
-                sizeof(delete_node), sizeof(split_node), sizeof(remove_char_forward));
+    std::printf(
+        "[ figures  ] %.1f us per typed character merged into a step (%d-character paragraph); "
+        "step sizes: insert_text %zu, delete_node %zu, split_node %zu, remove_char_forward %zu "
+        "bytes "
+        "(+ the characters they keep)\n",
+        std::chrono::duration<double, std::micro>(t1 - t0).count() / n, len, sizeof(insert_text),
+        sizeof(delete_node), sizeof(split_node), sizeof(remove_char_forward));
 }
 
 } // namespace

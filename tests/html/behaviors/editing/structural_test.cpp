@@ -54,7 +54,8 @@ TEST_F(editing, undo_restores_the_selection_and_the_caret) {
     // Anchor left of the caret: undo selects the same range, the caret at its left end.
     ed.anchor_pos = bookmark(t, 1, false);
     ed.caret_pos = bookmark(t, 4, false);
-    action* a = edit([&](action* a) { ed.caret_pos = delete_text_range::exec(v(), &ed, a, t, 1, 4); });
+    action* a =
+        edit([&](action* a) { ed.caret_pos = delete_text_range::exec(v(), &ed, a, t, 1, 4); });
     ed.anchor_pos = bookmark();
     ASSERT_TRUE(a);
     a->undo(v(), &ed);
@@ -66,7 +67,8 @@ TEST_F(editing, undo_restores_the_selection_and_the_caret) {
 
     // Made without a caret: undo clears the selection.
     ed.caret_pos = bookmark();
-    action* b = edit([&](action* a) { ed.caret_pos = delete_text_range::exec(v(), &ed, a, t, 0, 1); }, false);
+    action* b = edit(
+        [&](action* a) { ed.caret_pos = delete_text_range::exec(v(), &ed, a, t, 0, 1); }, false);
     ASSERT_TRUE(b);
     b->undo(v(), &ed);
     EXPECT_FALSE(ed.caret_pos.valid());
@@ -100,7 +102,8 @@ TEST_F(editing, a_long_chain_is_released_without_recursion) {
     load("<p id=p>a</p>");
     element* p = at(u"p");
     tool::handle<action> a(new action(&ed, u"many"));
-    for (int i = 0; i < 100000; ++i) change_attr::set(v(), &ed, a, p, "title", i & 1 ? u"x" : u"y");
+    for (int i = 0; i < 100000; ++i)
+        change_attr::set(v(), &ed, a, p, "title", i & 1 ? u"x" : u"y");
     EXPECT_EQ(a->step_count(), 100000);
     a = nullptr; // the sanitizer's stack would overflow on a recursive release
 }
@@ -133,7 +136,8 @@ TEST_F(editing, split_at_cuts_the_ancestors_up_to_the_limit) {
     undo_all();
     bookmark start(t, 0, false), none;
     done = false;
-    EXPECT_FALSE(edit([&](action* a) { EXPECT_FALSE(split_at(v(), &ed, a, start, p, false, done, none)); }));
+    EXPECT_FALSE(
+        edit([&](action* a) { EXPECT_FALSE(split_at(v(), &ed, a, start, p, false, done, none)); }));
     EXPECT_FALSE(done);
     EXPECT_EQ(start, bookmark(p, 1, false));
 
@@ -187,7 +191,8 @@ TEST_F(editing, deleting_a_node_joins_the_texts_that_meet) {
     element* last = at(u"r");
     edit([&](action* a) {
         EXPECT_EQ(delete_node::exec(v(), &ed, a, q->children[0]), bookmark(q, 0, false));
-        EXPECT_EQ(delete_node::exec(v(), &ed, a, last->children[1]), bookmark(last->children[0], 2, false));
+        EXPECT_EQ(delete_node::exec(v(), &ed, a, last->children[1]),
+                  bookmark(last->children[0], 2, false));
     });
     EXPECT_EQ(dump(last), "p[id=r](\"abcd\")");
     undo_all();
@@ -201,14 +206,15 @@ TEST_F(editing, deleting_a_node_joins_the_texts_that_meet) {
 }
 
 TEST_F(editing, retag_wrap_unwrap_and_attributes_round_trip) {
-    load("<div id=d>t<ul><li>i</li></ul><b>b</b></div><p id=p title=x>a<span id=s>b<i>c</i></span>d</p>");
+    load("<div id=d>t<ul><li>i</li></ul><b>b</b></div><p id=p title=x>a<span "
+         "id=s>b<i>c</i></span>d</p>");
     element* d = at(u"d");
     element* p = at(u"p");
     const std::string before = dump_body();
     action* a = edit([&](action* a) {
         morph_element::exec(v(), &ed, a, d, html::tag::P);
         unwrap_element::exec(v(), &ed, a, at(u"s"));
-        change_attr::set(v(), &ed, a, p, "lang", u"en");    // absent before
+        change_attr::set(v(), &ed, a, p, "lang", u"en"); // absent before
         change_attr::del(v(), &ed, a, p, "title");
         wrap_nodes::exec(v(), &ed, a, p, 1, 3, tag_of("em"), html::attribute_bag());
     });
@@ -237,11 +243,14 @@ TEST_F(editing, insert_html_at_records_the_parsed_nodes) {
     bookmark pos(p, 1, false);
     auto bytes = [](const char* s) { return tool::bytes((const unsigned char*)s, strlen(s)); };
     tool::slice<tool::handle<node>> made;
-    EXPECT_FALSE(edit([&](action* a) { made = insert_html_at(v(), &ed, a, pos, "file:///d/", bytes("")); }));
+    EXPECT_FALSE(
+        edit([&](action* a) { made = insert_html_at(v(), &ed, a, pos, "file:///d/", bytes("")); }));
     EXPECT_EQ(made.length, 0u);
     EXPECT_EQ(pos, bookmark(p, 1, false));
 
-    action* a = edit([&](action* a) { made = insert_html_at(v(), &ed, a, pos, "file:///d/", bytes("<i>x</i>y")); });
+    action* a = edit([&](action* a) {
+        made = insert_html_at(v(), &ed, a, pos, "file:///d/", bytes("<i>x</i>y"));
+    });
     ASSERT_TRUE(a);
     EXPECT_EQ(made.length, 2u);
     const std::string after = dump_body();
@@ -253,13 +262,16 @@ TEST_F(editing, insert_html_at_records_the_parsed_nodes) {
     EXPECT_EQ(dump_body(), after);
 
     bookmark on_text(p->children[0], 0, false);
-    EXPECT_EQ(error_of([&] { edit([&](action* a) { insert_html_at(v(), &ed, a, on_text, "", bytes("z")); }); }),
+    EXPECT_EQ(error_of([&] {
+                  edit([&](action* a) { insert_html_at(v(), &ed, a, on_text, "", bytes("z")); });
+              }),
               "");
     EXPECT_EQ(dump_body(), after); // the failed edit ("at.node->is_element()") was undone
 }
 
 TEST_F(editing, emptiness) {
-    load("<p id=e><!-- c -->   <br></p><p id=i><!-- c -->   <br><img></p><p id=n></p><p id=t>\u00A0</p>");
+    load("<p id=e><!-- c -->   <br></p><p id=i><!-- c -->   <br><img></p><p id=n></p><p "
+         "id=t>\u00A0</p>");
     EXPECT_TRUE(is_empty_element(at(u"e")));
     EXPECT_FALSE(is_empty_element(at(u"i")));
     EXPECT_TRUE(is_empty_element(at(u"n")));

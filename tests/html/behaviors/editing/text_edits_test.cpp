@@ -18,21 +18,25 @@ struct text_editing : editing {
             atomic_action* s = undo_stack.back()->chain;
             if (s && s->is_insert_text()) {
                 bookmark pos = ed.caret_pos;
-                if (static_cast<insert_text*>(s)->append(v(), &ed, undo_stack.back(), pos, tool::wchars(&c, 1))) {
+                if (static_cast<insert_text*>(s)->append(v(), &ed, undo_stack.back(), pos,
+                                                         tool::wchars(&c, 1))) {
                     ed.caret_pos = pos;
                     undo_stack.back()->close(&ed);
                     return;
                 }
             }
         }
-        edit([&](action* a) {
-            bookmark pos = ed.caret_pos;
-            insert_text::exec(v(), &ed, a, pos, tool::wchars(&c, 1));
-            ed.caret_pos = pos;
-        }, false);
+        edit(
+            [&](action* a) {
+                bookmark pos = ed.caret_pos;
+                insert_text::exec(v(), &ed, a, pos, tool::wchars(&c, 1));
+                ed.caret_pos = pos;
+            },
+            false);
     }
     void type(const char16_t* s) {
-        for (; *s; ++s) type(*s);
+        for (; *s; ++s)
+            type(*s);
     }
     // An empty text as the paragraph's only child, the caret in it.
     text* empty_text(element* p) {
@@ -41,7 +45,9 @@ struct text_editing : editing {
         ed.caret_pos = bookmark(t, 0, false);
         return t;
     }
-    std::u16string chars(const html::node* t) { return std::u16string(t->chars().start, t->chars().length); }
+    std::u16string chars(const html::node* t) {
+        return std::u16string(t->chars().start, t->chars().length);
+    }
 };
 
 TEST_F(text_editing, typed_spaces_stay_visible_in_collapsing_text) {
@@ -50,15 +56,15 @@ TEST_F(text_editing, typed_spaces_stay_visible_in_collapsing_text) {
         const char16_t* typed;
         const char16_t* out;
     } cases[] = {
-        {"", u"a  b", u"a \u00A0b"},
-        {"p { white-space: pre }", u"a  b", u"a  b"},
-        {"", u"a ", u"a\u00A0"},   // at the block's end
-        {"", u"a b", u"a b"},      // and back once a letter follows
-        {"", u"   ", u"\u00A0 \u00A0"},
-        {"p { white-space: pre-wrap }", u" a ", u" a "},
+        {"", u"a  b", u"a \u00A0b"},    {"p { white-space: pre }", u"a  b", u"a  b"},
+        {"", u"a ", u"a\u00A0"}, // at the block's end
+        {"", u"a b", u"a b"},    // and back once a letter follows
+        {"", u"   ", u"\u00A0 \u00A0"}, {"p { white-space: pre-wrap }", u" a ", u" a "},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(tool::string(tool::wchars(c.typed, std::char_traits<char16_t>::length(c.typed))).c_str());
+        SCOPED_TRACE(
+            tool::string(tool::wchars(c.typed, std::char_traits<char16_t>::length(c.typed)))
+                .c_str());
         undo_stack.clear();
         load("<p id=p></p>", c.css);
         text* t = empty_text(at(u"p"));
@@ -128,7 +134,8 @@ TEST_F(text_editing, replace_and_delete_range) {
     EXPECT_FALSE(edit([&](action* a) { delete_text_range::exec(v(), &ed, a, t, 1, 1); }));
     edit([&](action* a) { replace_text::exec(v(), nullptr, a, t, u"wor ld"); });
     EXPECT_EQ(chars(t), u"wor ld");
-    EXPECT_FALSE(edit([&](action* a) { replace_text::exec(v(), &ed, a, at(u"p"), u"x"); })); // "pt->is_text()"
+    EXPECT_FALSE(edit(
+        [&](action* a) { replace_text::exec(v(), &ed, a, at(u"p"), u"x"); })); // "pt->is_text()"
     undo_all();
     EXPECT_EQ(chars(t), u"hello");
     redo_all();
