@@ -280,17 +280,21 @@ TEST_F(random_editing, typing_into_a_long_paragraph_merges_into_one_step) {
     for (int i = 0; i < n; ++i)
         ASSERT_TRUE(step->append(v(), &ed, a, pos, u"y"));
     const auto t1 = std::chrono::steady_clock::now();
+    // The share of that which is laying the paragraph out again.
+    for (int i = 0; i < 100; ++i)
+        update_text_block(v(), t);
+    const auto t2 = std::chrono::steady_clock::now();
     EXPECT_EQ(a->step_count(), 1);
     EXPECT_EQ(t->length(), len + n + 1);
     a->undo(v(), &ed);
     EXPECT_EQ(t->length(), len);
-    std::printf(
-        "[ figures  ] %.1f us per typed character merged into a step (%d-character paragraph); "
-        "step sizes: insert_text %zu, delete_node %zu, split_node %zu, remove_char_forward %zu "
-        "bytes "
-        "(+ the characters they keep)\n",
-        std::chrono::duration<double, std::micro>(t1 - t0).count() / n, len, sizeof(insert_text),
-        sizeof(delete_node), sizeof(split_node), sizeof(remove_char_forward));
+    using us = std::chrono::duration<double, std::micro>;
+    std::printf("[ figures  ] %.1f us per typed character merged into a step (%d-character "
+                "paragraph), %.1f us of it laying the paragraph out again; step sizes: insert_text "
+                "%zu, delete_node %zu, split_node %zu, remove_char_forward %zu bytes (+ the "
+                "characters they keep)\n",
+                us(t1 - t0).count() / n, len, us(t2 - t1).count() / 100, sizeof(insert_text),
+                sizeof(delete_node), sizeof(split_node), sizeof(remove_char_forward));
 }
 
 } // namespace
