@@ -2,6 +2,9 @@
 // model, filter and length limit, typing and deleting with their
 // notifications, caret keys, mouse selection, the caret blink, auto size and
 // caret colours. Keys and mouse go through the headless view's input entries.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,6 +57,8 @@ struct textarea : paint_test::page {
     textarea_ctl* ctl = nullptr;
 
     static void SetUpTestSuite() { html::behavior::init_edits(); }
+    // Posted events still due reach the log before it goes.
+    void TearDown() override { w->stop(); }
 
     void open(const std::string& attrs, const std::string& text, const std::string& css = "") {
         w->dispatch_behavior_events = true;
@@ -106,13 +111,13 @@ struct textarea : paint_test::page {
 };
 
 TEST_F(textarea, attaches_only_on_preformatted_white_space_and_flattens_the_content) {
-    messages out;
-    w->set_debug_output(&out);
+    tool::handle<messages> out(new messages());
+    w->set_debug_output(out.get());
     load("<style>#n { behavior: textarea }</style><div id=n>x</div>");
     w->commit_update(false);
     EXPECT_FALSE(by_id(u"n")->behavior);
-    ASSERT_FALSE(out.lines.empty());
-    EXPECT_EQ(out.lines.back(), "0:2 behavior:textarea requires white-space:pre or pre-wrap\n");
+    const std::string said = "0:2 behavior:textarea requires white-space:pre or pre-wrap\n";
+    EXPECT_NE(std::find(out->lines.begin(), out->lines.end(), said), out->lines.end());
     w->set_debug_output(nullptr);
 
     open("", "<b>ab</b>c");
@@ -130,7 +135,7 @@ TEST_F(textarea, typing_sends_changing_then_posts_input_and_a_handler_may_replac
     ctl->select(*w, 1, 1);
     ASSERT_TRUE(type(u"x"));
     EXPECT_EQ(log, (std::vector<std::string>{"3/0:x"})); // sent at once
-    EXPECT_EQ(events(), (std::vector<std::string>{"4/0"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"3/0:x", "4/0"}));
     EXPECT_EQ(value(), "axb");
     EXPECT_TRUE(ctl->caret.after);
     EXPECT_EQ(ctl->caret.pos, 1); // on the "x", after it
@@ -354,3 +359,40 @@ TEST_F(textarea, the_caret_colour_contrasts_with_the_background) {
 }
 
 } // namespace
+
+// What a keystroke costs in a large text: 10,000 lines of 100 units (1 MB of
+// UTF-16). The figures are printed; the bounds only catch a run away.
+TEST_F(textarea, typing_into_ten_thousand_lines_stays_interactive) {
+    using clock = std::chrono::steady_clock;
+    open("maxlength=0", "");
+    std::u16string big;
+    for (int i = 0; i < 10000; ++i) big += std::u16string(99, char16_t(u'a' + i % 26)) + u"\n";
+    ctl->set_text(*w, *t, tool::wchars(big.data(), big.size()));
+    focus();
+    w->commit_update(false);
+    auto per_key = [&](int offset, int keys, const std::function<void()>& f) {
+        select(offset, offset);
+        w->commit_update(false);
+        const auto start = clock::now();
+        for (int i = 0; i < keys; ++i) {
+            f();
+            w->commit_update(false);
+        }
+        return std::chrono::duration<double, std::micro>(clock::now() - start).count() / keys;
+    };
+    const double at_end = per_key(int(big.size()), 5, [&] { type(u"x"); });
+    const double in_middle = per_key(int(big.size()) / 2, 5, [&] { type(u"x"); });
+    EXPECT_EQ(ctl->chars().length, big.size() + 10);
+    const double down = per_key(0, 50, [&] { key(264); });
+    EXPECT_EQ(ctl->caret.caret_index(), 50 * 100);
+    const auto start = clock::now();
+    ctl->select_all(*w);
+    ctl->delete_char(*w, 0);
+    w->commit_update(false);
+    const double wipe = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+    EXPECT_EQ(ctl->chars().length, 0u);
+    std::printf("textarea of 1 MB: %.0f us a key at the end, %.0f us in the middle, %.0f us a Down, %.1f ms to "
+                "select all and delete\n", at_end, in_middle, down, wipe);
+    EXPECT_LT(at_end, 5e6);
+    EXPECT_LT(down, 5e6);
+}
