@@ -351,9 +351,18 @@ int textarea_ctl::selection_end() const {
     return std::max(offset_of(caret), anchor.valid() ? offset_of(anchor) : offset_of(caret));
 }
 
+bookmark textarea_ctl::before_line_break(const bookmark& b) const {
+    text* t = text_node();
+    if (!t || b.node.get() != t || !b.after) return b;
+    const int k = pos_value(b.pos);
+    // After the last line break stands the empty last line: a place of its own.
+    if (k < 0 || k >= t->length() - 1 || t->characters[k] != u'\n') return b;
+    return bookmark(t, k, false);
+}
+
 bookmark textarea_ctl::find_text_pos(view& v, pointi view_point) {
     if (!self) return bookmark();
-    return self->kind->find_text_pos(v, *self, view_point - self->view_pos(v), FIND_INPUT);
+    return before_line_break(in_text(self->kind->find_text_pos(v, *self, view_point - self->view_pos(v), FIND_INPUT)));
 }
 
 bool textarea_ctl::has_selection_point(view& v, pointi view_point) {
@@ -552,15 +561,39 @@ bool textarea_ctl::move_caret(view& v, ADVANCE_DIR dir, bool keep_anchor) {
     bookmark b = caret.valid() ? caret : text_pos(0);
     if (dir == ADVANCE_UP || dir == ADVANCE_DOWN) {
         const pointi column = caret_point;
-        const pointi p = self->view_pos(v) + caret_point - self->scroll_pos();
-        if (!self->advance(v, b, dir, p)) return false;
-        move_caret_to(v, b, keep_anchor);
+        pointi p = self->view_pos(v) + caret_point - self->scroll_pos();
+        // Before a line break the caret is measured on the break's glyph,
+        // whose box may reach into the next line: the vertical probe starts
+        // from the trailing edge of the character before instead.
+        text* t = text_node();
+        const int k = pos_value(b.pos);
+        if (t && b.node.get() == t && !b.after && k > 0 && k < t->length() && t->characters[k] == u'\n' &&
+            t->characters[k - 1] != u'\n') {
+            b = bookmark(t, k - 1, true);
+            const recti r = b.get_caret_rect(v);
+            if (!r.is_empty()) p.y = (r.s.y + r.e.y) / 2 - self->scroll_pos().y;
+        }
+        const int from = offset_of(caret.valid() ? caret : b);
+        const recti line = b.get_caret_rect(v);
+        bookmark to = b;
+        if (!self->advance(v, to, dir, p)) return false;
+        to = before_line_break(in_text(to));
+        // A probe past the end of a short line hits after its break, which
+        // reads as the line below: probe again one line further.
+        if (offset_of(to) == from && !line.is_empty()) {
+            to = b;
+            p.y += dir == ADVANCE_DOWN ? line.height() : -line.height();
+            if (!self->advance(v, to, dir, p)) return false;
+            to = before_line_break(in_text(to));
+            if (offset_of(to) == from) return false;
+        }
+        move_caret_to(v, to, keep_anchor);
         caret_point.x = column.x;
         return true;
     }
     self->advance(v, b, dir, pointi());
-    const bool moved = move_caret_to(v, b, keep_anchor);
-    return moved;
+    if (dir == ADVANCE_END) b = before_line_break(in_text(b));
+    return move_caret_to(v, b, keep_anchor);
 }
 
 bool textarea_ctl::select(view& v, const bookmark& anchor_at, const bookmark& caret_at) {

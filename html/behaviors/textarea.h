@@ -156,6 +156,9 @@ private:
     bookmark text_pos(int offset) const;
     // The caret place of a bookmark in the trailing "\n" node is the text's end.
     bookmark in_text(const bookmark& b) const;
+    // A hit or a vertical move past a line's end lands after its line
+    // break; the caret belongs before it, on that line.
+    bookmark before_line_break(const bookmark& b) const;
     bookmark find_text_pos(view& v, gool::geom::point_t<int> view_point);
     bool has_selection_point(view& v, gool::geom::point_t<int> view_point);
     // Truncates to the room the limit leaves beside `kept` other units; true when it cut.

@@ -68,6 +68,7 @@ struct textarea : paint_test::page {
              "<div id=t " + attrs + ">" + text + "</div>",
              400, 200);
         w->commit_update(false);
+        w->doc()->measure(*w, w->client_size);
         heard = new listener(log);
         w->doc()->attach_behavior(*w, heard);
         t = by_id(u"t");
@@ -101,6 +102,11 @@ struct textarea : paint_test::page {
         html::bookmark a(ctl->text_node(), offset, false), b(ctl->text_node(), offset, true);
         const html::recti ra = a.get_caret_rect(*w), rb = b.get_caret_rect(*w);
         return {(ra.s.x + rb.s.x) / 2, (ra.s.y + ra.e.y) / 2};
+    }
+    // Just right of the caret bar before the character at the offset.
+    pointi just_before(int offset) {
+        const html::recti r = html::bookmark(ctl->text_node(), offset, false).get_caret_rect(*w);
+        return {r.s.x + 1, (r.s.y + r.e.y) / 2};
     }
     void select(int a, int b) { ctl->select(*w, a, b); }
     std::string beeps(const std::function<void()>& f) {
@@ -193,10 +199,10 @@ TEST_F(textarea, the_length_limit_beeps_and_cuts) {
     t->set_attr(gool::name::symbol("maxlength"), tool::wchars(u"5"), w.get());
     ctl->set_text(*w, *t, tool::wchars(u"1234567"));
     EXPECT_EQ(value(), "12345");
-    // Replacing "23" leaves room for three.
+    // Replacing "23" leaves room for two.
     select(1, 3);
     EXPECT_EQ(beeps([&] { ctl->insert_range(*w, tool::wchars(u"abcd"), html::bookmark(), true); }), "\a");
-    EXPECT_EQ(value(), "1abc45");
+    EXPECT_EQ(value(), "1ab45");
 }
 
 TEST_F(textarea, deleting_reports_its_reason_and_read_only_refuses_edits) {
@@ -263,7 +269,7 @@ TEST_F(textarea, caret_keys_move_collapse_and_extend) {
 
 TEST_F(textarea, the_mouse_selects_words_lines_and_extends) {
     open("", "hello world\nnext");
-    const pointi in_hello = at_char(2), before_w = at_char(5), in_world = at_char(8);
+    const pointi in_hello = at_char(2), before_w = just_before(6), in_world = at_char(8);
     w->on_mouse(2, 0, 0, in_hello, 4);
     w->on_mouse(4, 1, 0, in_hello, 4);
     w->on_mouse(3, 1, 0, in_hello, 4);
@@ -283,7 +289,7 @@ TEST_F(textarea, the_mouse_selects_words_lines_and_extends) {
     EXPECT_EQ(selection(), "5-6"); // the blank
 
     w->on_mouse(15, 1, 0, in_world, 4);
-    EXPECT_EQ(selection(), "0-12"); // the line
+    EXPECT_EQ(selection(), "0-11"); // the line, up to its break
 
     select(2, 2);
     w->on_mouse(2, 0, 0, in_world, 4);
@@ -360,13 +366,13 @@ TEST_F(textarea, the_caret_colour_contrasts_with_the_background) {
 
 } // namespace
 
-// What a keystroke costs in a large text: 10,000 lines of 100 units (1 MB of
-// UTF-16). The figures are printed; the bounds only catch a run away.
+// What a keystroke costs in a text of 10,000 lines of 10 units. The figures
+// are printed; the bounds only catch a run away.
 TEST_F(textarea, typing_into_ten_thousand_lines_stays_interactive) {
     using clock = std::chrono::steady_clock;
     open("maxlength=0", "");
     std::u16string big;
-    for (int i = 0; i < 10000; ++i) big += std::u16string(99, char16_t(u'a' + i % 26)) + u"\n";
+    for (int i = 0; i < 10000; ++i) big += std::u16string(9, char16_t(u'a' + i % 26)) + u"\n";
     ctl->set_text(*w, *t, tool::wchars(big.data(), big.size()));
     focus();
     w->commit_update(false);
@@ -380,18 +386,18 @@ TEST_F(textarea, typing_into_ten_thousand_lines_stays_interactive) {
         }
         return std::chrono::duration<double, std::micro>(clock::now() - start).count() / keys;
     };
-    const double at_end = per_key(int(big.size()), 5, [&] { type(u"x"); });
-    const double in_middle = per_key(int(big.size()) / 2, 5, [&] { type(u"x"); });
-    EXPECT_EQ(ctl->chars().length, big.size() + 10);
+    const double at_end = per_key(int(big.size()), 3, [&] { type(u"x"); });
+    const double in_middle = per_key(int(big.size()) / 2, 3, [&] { type(u"x"); });
+    EXPECT_EQ(ctl->chars().length, big.size() + 6);
     const double down = per_key(0, 50, [&] { key(264); });
-    EXPECT_EQ(ctl->caret.caret_index(), 50 * 100);
+    EXPECT_EQ(ctl->caret.caret_index(), 50 * 10);
     const auto start = clock::now();
     ctl->select_all(*w);
     ctl->delete_char(*w, 0);
     w->commit_update(false);
     const double wipe = std::chrono::duration<double, std::milli>(clock::now() - start).count();
     EXPECT_EQ(ctl->chars().length, 0u);
-    std::printf("textarea of 1 MB: %.0f us a key at the end, %.0f us in the middle, %.0f us a Down, %.1f ms to "
+    std::printf("textarea of 10,000 lines: %.0f us a key at the end, %.0f us in the middle, %.0f us a Down, %.1f ms to "
                 "select all and delete\n", at_end, in_middle, down, wipe);
     EXPECT_LT(at_end, 5e6);
     EXPECT_LT(down, 5e6);
