@@ -1,7 +1,6 @@
 #include "html/behaviors/textarea.h"
 #include <algorithm>
 #include <cstdio>
-#include <cwctype>
 #include "gool/graphics.h"
 #include "gool/name.h"
 #include "html/behaviors/buttons.h"
@@ -78,9 +77,10 @@ int font_pixels(view& v, element* el, const html::style& st) { return int(pixels
 
 // --- life
 
-textarea_ctl::textarea_ctl() { subscription = HANDLE_MOUSE | HANDLE_KEY | HANDLE_FOCUS | HANDLE_TIMER | HANDLE_SIZE |
-                                              HANDLE_BEHAVIOR_EVENT | HANDLE_METHOD_CALL | HANDLE_COMMAND |
-                                              HANDLE_EXCHANGE; }
+textarea_ctl::textarea_ctl() {
+    subscription = HANDLE_MOUSE | HANDLE_KEY | HANDLE_FOCUS | HANDLE_TIMER | HANDLE_SIZE | HANDLE_BEHAVIOR_EVENT |
+                   HANDLE_METHOD_CALL | HANDLE_COMMAND | HANDLE_EXCHANGE;
+}
 
 textarea_ctl::~textarea_ctl() = default;
 
@@ -258,8 +258,7 @@ void textarea_ctl::beep() {
     std::fflush(stdout);
 }
 
-bool textarea_ctl::in_filter(uint32_t c) {
-    const tool::ustring f = get_filter_attr();
+bool textarea_ctl::in_filter(const tool::ustring& f, uint32_t c) {
     if (!f.length()) return true;
     if (!filter_set || f.chars() != filter_text.chars()) {
         filter_text = f;
@@ -295,20 +294,21 @@ bool textarea_ctl::in_filter(uint32_t c) {
 
 bool textarea_ctl::check_char(uint32_t c, bool beep_on_refusal) {
     if (c == 13) return is_multiline();
-    const bool ok = c >= 32 && in_filter(c);
+    const bool ok = c >= 32 && in_filter(get_filter_attr(), c);
     if (!ok && beep_on_refusal) beep();
     return ok;
 }
 
 bool textarea_ctl::check_chars(tool::array<char16_t>& t) {
-    const bool filtered = get_filter_attr().length() > 0;
+    const tool::ustring filter = get_filter_attr();
+    const bool filtered = filter.length() > 0;
     const bool multi = is_multiline();
     int out = 0;
     for (int i = 0, n = t.size(); i < n; ++i) {
         const char16_t c = t[i];
         bool keep;
         if (c == 13 || c == 10) keep = multi;
-        else if (filtered) keep = c > 31 && in_filter(c);
+        else if (filtered) keep = c > 31 && in_filter(filter, c);
         else keep = c > 31 || c == 9;
         if (keep) t[out++] = c;
     }

@@ -163,7 +163,8 @@ private:
     bool has_selection_point(view& v, gool::geom::point_t<int> view_point);
     // Truncates to the room the limit leaves beside `kept` other units; true when it cut.
     bool limit(tool::array<char16_t>& text, int kept) const;
-    bool in_filter(uint32_t c);
+    // Compiles the filter into the table when it changed.
+    bool in_filter(const tool::ustring& filter, uint32_t c);
 
     tool::ustring filter_text;
     std::unique_ptr<std::bitset<65536>> filter_set;
