@@ -6,7 +6,8 @@ namespace html::behavior {
 
 void init_frame() {}
 void init_htmlarea() {}
-void init_edits() {}
+// The single-line edit and password: init_edits calls it.
+void init_edit_ctl() {}
 void init_masked_edit() {}
 void init_lottie() {}
 void init_richtext() {}

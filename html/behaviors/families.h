@@ -10,7 +10,9 @@ void init_buttons();
 void init_frame();
 void init_hyperlink();
 void init_htmlarea();
+// "textarea", then init_edit_ctl ("edit" and "password").
 void init_edits();
+void init_edit_ctl();
 // The list and tree selects, then init_dd_selects.
 void init_selects();
 void init_dd_selects();

@@ -24,6 +24,7 @@
 #include "html/behaviors/ctl.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/families.h"
+#include "html/behaviors/textarea.h"
 #include "html/behaviors/vlist.h"
 #include "html/dom/tag.h"
 #include "html/css/style.h"
@@ -1524,4 +1525,37 @@ TEST(gtk_windows, wheel_notches_move_a_virtual_list_of_a_million_rows_and_load_m
 
     nv->window()->close(true);
     for (int i = 0; i < 5; ++i) app->turn();
+}
+
+// samples/textarea/ as a user tries it: keys typed into the notes area go into
+// its text and change its pixels, and its caret blinks while nothing is typed.
+TEST(gtk_windows, the_textarea_sample_takes_typed_keys_and_blinks_its_caret) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    if (!html::ctl_factory::produce(nullptr, "textarea")) html::behavior::init_edits();
+    sample_window w(app.get(), "textarea");
+    ASSERT_TRUE(w);
+    html::element* notes = w.by_id(u"notes");
+    ASSERT_TRUE(notes);
+    auto* area = dynamic_cast<html::behavior::textarea_ctl*>(notes->behavior.get());
+    ASSERT_NE(area, nullptr);
+    const html::recti box = notes->border_box(*w.v, html::element::TO_VIEW);
+    w.click(html::pointi(box.s.x + 6, box.s.y + 8)); // before the first letter
+    EXPECT_TRUE(w.turn_until([&] { return w.v->focus_element.ptr() == notes; }));
+    for (int i = 0; i < 10; ++i) app->turn();
+    const html::pointi mid((box.s.x + box.e.x) / 2, box.s.y + 12);
+    const uint64_t before = w.print_at(mid, box.width() / 2 - 2, box.width() / 2 - 2);
+    const size_t length = area->chars().length;
+    for (guint k : {GDK_KEY_x, GDK_KEY_y, GDK_KEY_z}) w.key(k);
+    EXPECT_TRUE(w.turn_until([&] { return area->chars().length == length + 3; }));
+    const std::u16string text(area->chars().start, area->chars().length);
+    EXPECT_EQ(text.substr(0, 3), u"xyz");
+    EXPECT_TRUE(w.turn_until([&] { return w.print_at(mid, box.width() / 2 - 2, box.width() / 2 - 2) != before; }));
+    // Blinking: the caret's pixels change with no input.
+    html::recti caret;
+    ASSERT_TRUE(area->get_caret_place(*w.v, notes, caret));
+    const html::pointi at((caret.s.x + caret.e.x) / 2, (caret.s.y + caret.e.y) / 2);
+    const uint64_t phase = w.print_at(at, 3, 3);
+    EXPECT_TRUE(w.turn_until([&] { return w.print_at(at, 3, 3) != phase; }));
 }

@@ -1,0 +1,173 @@
+#pragma once
+// "textarea": the plain-text editor behavior. It edits the text of one
+// element in place: the element keeps exactly two text children, the edited
+// text and a "\n" that gives the last line its height and a caret place, and
+// is laid out as one text block. The behavior owns the caret and the
+// selection (its selection_ctx half, which the text block paints with), the
+// keys, mouse and focus handling, the character filter and the length limit,
+// and tells listeners "changing" (sent, a handler may replace the text about
+// to go in) and "input" (posted) with a reason.
+//
+// Offsets are UTF-16 units into the first text node; a bookmark's linear
+// offset is its position plus one when it stands after the character.
+#include <bitset>
+#include <memory>
+#include "html/behaviors/ctl.h"
+#include "html/dom/bookmark.h"
+#include "html/layout/text/selection_ctx.h"
+
+namespace html {
+class text;
+enum ADVANCE_DIR : int;
+} // namespace html
+
+namespace html::behavior {
+
+class textarea_ctl : public ctl, public selection_ctx {
+public:
+    // Behavior event codes: "changing" is sent, "input" posted.
+    enum : int { CHANGING_EVENT = 3, INPUT_EVENT = 4 };
+    // Why the text changed, carried by both notifications.
+    enum REASON : unsigned {
+        BY_TYPING = 0,           // typed or inserted (paste, drop, script)
+        BY_IME = 1,              // composition result
+        BY_DELETE_CHAR = 2,      // one character next to a collapsed caret
+        BY_DELETE_SELECTION = 3, // the selection
+        BY_UNDO = 4,
+    };
+    // Without a "maxlength" setting.
+    static constexpr int DEFAULT_MAXLENGTH = 4096;
+    static constexpr uint64_t BLINK_TIMER = 0;
+    static constexpr uint32_t BLINK_MS = 500;
+
+    textarea_ctl();
+    ~textarea_ctl() override;
+
+    // --- ctl
+    const char* behavior_name() const override;
+    int get_type() const override { return 11; }
+    bool attach(view& v, element* el) override;
+    void detach(view& v, element* el) override;
+    bool on_timer(view& v, element* el, uint64_t id, unsigned kind) override;
+    bool get_auto_width(view& v, element* el, int& out) override;
+    bool get_auto_height(view& v, element* el, int& out) override;
+    bool draw_content(view& v, element* el, gool::graphics* g, gool::geom::point_t<int> origin) override;
+    bool focusable(const element* el) const override;
+    bool set_value(view& v, element* el, const tool::value& val) override;
+    bool get_value(view& v, element* el, tool::value& out) override;
+    bool set_text(view& v, element& el, tool::wchars text) override;
+    bool get_text(view& v, element& el, tool::ustring& out) override;
+    // In view coordinates; false without a caret.
+    bool get_caret_place(view& v, element* el, gool::geom::rect_t<int>& r) override;
+    // "text|textMultiLine" unless the element is read-only.
+    bool wants_keyboard(element* el, tool::string* out) override;
+    bool is_empty(view& v, element* el, bool& empty) override;
+    void on_dir_change(view& v, element* el) override;
+    selection_ctx* get_selection_ctx() override { return this; }
+
+    using ctl::on;
+    bool on(view& v, element* el, event_mouse& e) override;
+    bool on(view& v, element* el, event_key& e) override;
+    bool on(view& v, element* el, event_focus& e) override;
+
+    // --- selection_ctx
+    gool::argb selection_back_color(view& v) override;
+    gool::argb selection_fore_color(view& v) override;
+    gool::argb selection_text_color(view& v) override;
+    gool::argb selection_caret_color(view& v) override;
+    bool allow_text_selection_on(element* text_block) override;
+    void draw_caret(view& v, gool::graphics* g, const caret_metrics& m) override;
+    // Anchor first, then the caret keeping it.
+    bool select(view& v, const bookmark& anchor_at, const bookmark& caret_at) override;
+
+    // --- What the single-line edit and password change.
+    // Whether a caret key that cannot move is still consumed.
+    virtual bool is_standalone() const { return true; }
+    virtual bool is_multiline() const { return true; }
+    virtual bool ime_allowed(element* el);
+    // Normalises the content first: the first text node's characters.
+    virtual tool::array<char16_t>* edit_buffer(view& v, element* el);
+    virtual void update(view& v, element* el);
+    virtual void check_empty(view& v, element* el);
+    // Editable, and the element (or, when current, its parent) owns the focus.
+    virtual bool has_caret_focus(view& v, element* el);
+    virtual bool can_insert_char(char16_t c, int at) { return true; }
+
+    // --- Content.
+    text* text_node() const;
+    tool::wchars chars() const;
+    element* get_element() const { return self; }
+    tool::ustring get_filter_attr() const;
+    // 0 means no limit.
+    int get_maxlength() const;
+
+    // --- Editing; each answers false when refused.
+    // A refusal of anything but CR sounds the beep when asked.
+    bool check_char(uint32_t c, bool beep);
+    // Drops in place what would be refused; true when something is left.
+    bool check_chars(tool::array<char16_t>& text);
+    bool insert_char(view& v, uint32_t c);
+    // At `at` when valid, else at the caret; with `replace` over the selection.
+    bool insert_range(view& v, tool::wchars text, bookmark at, bool replace);
+    // `at` becomes the bookmark after the last unit inserted.
+    bool insert_chars_at(view& v, bookmark& at, tool::wchars text, bool record);
+    bookmark remove_chars_at(view& v, bookmark from, bookmark to, bool record);
+    bookmark remove_chars_between(view& v, const bookmark& from, const bookmark& to) {
+        return remove_chars_at(v, from, to, true);
+    }
+    // -1 the character before the caret, +1 after it, 0 the selection only.
+    bool delete_char(view& v, int dir);
+
+    // --- Notifications. The reason-and-text form lets a handler that handled
+    // "changing" replace the text with the string it left in the data.
+    bool notify_changing(view& v, unsigned reason);
+    bool notify_changing(view& v, unsigned reason, tool::array<char16_t>& text);
+    void notify_changed(view& v, unsigned reason);
+
+    // --- Caret and selection.
+    bool move_caret(view& v, ADVANCE_DIR dir, bool keep_anchor);
+    bool move_caret_to(view& v, bookmark at, bool keep_anchor);
+    bool move_caret_to(view& v, gool::geom::point_t<int> view_point, bool keep_anchor);
+    // Negative: no caret and no selection.
+    bool select(view& v, int start, int end);
+    bool select_all(view& v);
+    void update_caret(view& v);
+    void show_caret(view& v, bool on);
+    void refresh_caret(view& v);
+    void scroll_to_view(view& v);
+    // Linear offsets, ordered; 0 and 0 without a caret.
+    int selection_start() const;
+    int selection_end() const;
+    bool is_collapsed() const { return anchor == caret; }
+    // 0 hidden, 1 shown in the blink-off phase, 2 in the blink-on phase.
+    int caret_state() const { return reserved == UNDEFINED_TYPE ? 0 : reserved; }
+
+    // Writes BEL to the standard output.
+    static void beep();
+    static int offset_of(const bookmark& b) { return b.caret_index(); }
+
+protected:
+    element* self = nullptr;
+    // 255 idle, 0 pressed outside the selection, 1 pressed inside it.
+    int drag_state = 255;
+    bool empty = false;
+
+private:
+    bookmark text_pos(int offset) const;
+    // The caret place of a bookmark in the trailing "\n" node is the text's end.
+    bookmark in_text(const bookmark& b) const;
+    // A hit or a vertical move past a line's end lands after its line
+    // break; the caret belongs before it, on that line.
+    bookmark before_line_break(const bookmark& b) const;
+    bookmark find_text_pos(view& v, gool::geom::point_t<int> view_point);
+    bool has_selection_point(view& v, gool::geom::point_t<int> view_point);
+    // Truncates to the room the limit leaves beside `kept` other units; true when it cut.
+    bool limit(tool::array<char16_t>& text, int kept) const;
+    // Compiles the filter into the table when it changed.
+    bool in_filter(const tool::ustring& filter, uint32_t c);
+
+    tool::ustring filter_text;
+    std::unique_ptr<std::bitset<65536>> filter_set;
+};
+
+} // namespace html::behavior
