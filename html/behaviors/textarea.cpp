@@ -27,14 +27,8 @@ tool::handle<textarea_ctl_factory> _textarea_ctl_factory;
 
 namespace {
 
-// Engine key codes of the caret keys and the shifts.
+// Engine key codes of the shifts.
 enum : uint32_t {
-    KEY_RIGHT = 262,
-    KEY_LEFT = 263,
-    KEY_DOWN = 264,
-    KEY_UP = 265,
-    KEY_HOME = 268,
-    KEY_END = 269,
     KEY_LEFT_SHIFT = 340,
     KEY_RIGHT_SHIFT = 344,
 };
@@ -726,8 +720,8 @@ bool textarea_ctl::on(view& v, element* el, event_key& e) {
         else if (!shift && !is_collapsed()) ok = move_caret_to(v, text_pos(selection_start()), false);
         else ok = move_caret(v, ADVANCE_LEFT, shift);
         break;
-    case KEY_DOWN: ok = move_caret(v, ADVANCE_DOWN, shift); break;
-    case KEY_UP: ok = move_caret(v, ADVANCE_UP, shift); break;
+    case KEY_DOWN_ARROW: ok = move_caret(v, ADVANCE_DOWN, shift); break;
+    case KEY_UP_ARROW: ok = move_caret(v, ADVANCE_UP, shift); break;
     case KEY_HOME: ok = move_caret(v, control ? ADVANCE_FIRST : ADVANCE_HOME, shift); break;
     case KEY_END: ok = move_caret(v, control ? ADVANCE_LAST : ADVANCE_END, shift); break;
     case KEY_LEFT_SHIFT:
