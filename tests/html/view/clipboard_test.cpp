@@ -1,0 +1,104 @@
+// The clipboard model: the HTML fragment format and the data object.
+#include <gtest/gtest.h>
+#include <string>
+#include "html/view/clipboard.h"
+
+using namespace html::clipboard;
+
+namespace {
+
+std::string str(tool::bytes b) { return std::string(reinterpret_cast<const char*>(b.start), b.length); }
+tool::bytes bytes_of(const std::string& s) { return tool::bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size()); }
+
+const std::string written =
+    "Version:1.0\r\nStartHTML:00000110\r\nEndHTML:00000169\r\nStartFragment:00000116\r\nEndFragment:00000144\r\n"
+    "SourceUrl:u\r\n<html><!--StartFragment--><b>x</b><!--EndFragment--></html>";
+
+} // namespace
+
+TEST(clipboard_fragment, writes_the_header_offsets_and_reads_them_back) {
+    tool::array<unsigned char> out;
+    html_cf(bytes_of("<b>x</b>"), tool::chars("u"), out);
+    ASSERT_EQ(out.size(), 169);
+    EXPECT_EQ(str(out.items()), written);
+
+    uint32_t sh, eh, sf, ef;
+    tool::string url;
+    EXPECT_TRUE(html::parse_cf_html(out.items(), sh, eh, sf, ef, url));
+    EXPECT_EQ(sh, 110u);
+    EXPECT_EQ(eh, 169u);
+    EXPECT_EQ(sf, 116u);
+    EXPECT_EQ(ef, 144u);
+    tool::handle<html_item> it = html_item::from_cf_html(out.items());
+    EXPECT_EQ(str(it->html.items()), written.substr(110));
+    EXPECT_EQ(it->url, "u");
+
+    // Marked HTML keeps its own markers; a start marker without its end gives nothing.
+    html_cf(bytes_of("a<!--StartFragment-->b<!--EndFragment-->"), tool::chars(""), out);
+    EXPECT_NE(str(out.items()).find("<html>a<!--StartFragment-->b"), std::string::npos);
+    html_cf(bytes_of("<!--StartFragment-->x"), tool::chars("u"), out);
+    EXPECT_EQ(out.size(), 0);
+}
+
+TEST(clipboard_fragment, foreign_headers_are_read_with_care) {
+    uint32_t sh, eh, sf, ef;
+    tool::string url;
+    // Names in any case; no EndFragment still parses once StartHTML is reached.
+    std::string upper = "VERSION:1.0\r\nSTARTHTML:52\r\nENDHTML:66\r\nSTARTFRAGMENT:58\r\nsourceurl:x:y\r\n<html>ab</html>";
+    EXPECT_TRUE(html::parse_cf_html(bytes_of(upper), sh, eh, sf, ef, url));
+    EXPECT_EQ(sh, 52u);
+    EXPECT_EQ(sf, 58u);
+    EXPECT_EQ(ef, 0u);
+    EXPECT_EQ(url, "x:y");
+    // Without a StartHTML that is reached and without all four: false.
+    EXPECT_FALSE(html::parse_cf_html(bytes_of("StartHTML:900\r\nEndHTML:950\r\n"), sh, eh, sf, ef, url));
+
+    struct {
+        const char* in;
+        const char* html;
+    } cases[] = {
+        // An offset past 32 bits reads as 0: no range, all the bytes.
+        {"StartHTML:99999999999999999999\r\nEndHTML:5\r\nxyz", "StartHTML:99999999999999999999\r\nEndHTML:5\r\nxyz"},
+        // An end past the data is clamped to it.
+        {"StartHTML:28\r\nEndHTML:4000\r\n<p>", "<p>"},
+        // A start past the data gives nothing.
+        {"StartHTML:500\r\nEndHTML:4000\r\n<p>", ""},
+        // Signs and spaces are no numbers.
+        {"StartHTML:-5\r\nEndHTML:9\r\nabc", "StartHTML:-5\r\nEndHTML:9\r\nabc"},
+    };
+    for (const auto& c : cases) {
+        tool::handle<html_item> it = html_item::from_cf_html(bytes_of(c.in));
+        EXPECT_EQ(str(it->html.items()), c.html) << c.in;
+    }
+}
+
+TEST(clipboard_fragment, refuses_pages_the_offsets_cannot_describe) {
+    std::string page(max_fragment - 97 - 12 - 13 - 38 + 1, 'x');
+    tool::array<unsigned char> out;
+    html_cf(bytes_of(page), tool::chars(""), out);
+    EXPECT_EQ(out.size(), 0);
+    page.resize(page.size() - 1);
+    html_cf(bytes_of(page), tool::chars(""), out);
+    EXPECT_EQ(size_t(out.size()), max_fragment);
+}
+
+TEST(clipboard_data, holds_one_item_of_each_kind_in_place) {
+    tool::handle<data> d = new data();
+    d->add(new text_item(u"one"));
+    d->add(new link_item(u"http://a/", u"A"));
+    tool::handle<text_item> second = new text_item(u"two");
+    d->add(second);
+    ASSERT_EQ(d->items.size(), 2);
+    EXPECT_EQ(d->items[0].get(), second.get());
+    d->add(second);
+    EXPECT_EQ(d->items.size(), 2);
+
+    EXPECT_EQ(str(second->bytes()), "two");
+    EXPECT_EQ(str(static_cast<link_item*>(d->find(cf_link))->bytes()), std::string("http://a/\0A", 11));
+    tool::handle<file_item> f = new file_item();
+    f->files.push(tool::ustring(u"/a"));
+    f->files.push(tool::ustring(u"/b\u00e9"));
+    EXPECT_EQ(str(f->bytes()), std::string("/a\0/b\xc3\xa9", 7));
+    EXPECT_EQ(str(html_item().bytes()), "");
+    EXPECT_EQ(f->format_name(), tool::chars("file"));
+}
