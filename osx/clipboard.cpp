@@ -19,7 +19,7 @@ constexpr char HTML_TARGET[] = "text/html";
 constexpr char URI_LIST[] = "text/uri-list";
 constexpr char COPIED_FILES[] = "x-special/gnome-copied-files";
 
-bool is_one_of(tool::chars t, tool::slice<const char*> list) {
+template <size_t N> bool is_one_of(tool::chars t, const char* const (&list)[N]) {
     for (const char* s : list)
         if (t == tool::chars(s)) return true;
     return false;
