@@ -242,7 +242,7 @@ protected:
             html::element* el = v->doc()->find_by_id(tool::ustring(tool::chars(id)).chars(), true, false);
             ASSERT_TRUE(el);
             probes.push_back(new exchange_probe(id, &log));
-            el->behavior = probes.back();
+            el->behavior = probes.back().get();
         }
         probes[0]->accepts = probes[1]->accepts = true;
     }
