@@ -23,7 +23,45 @@ struct exchange_args {
     element* source;
 };
 
+// What scripts see of the data: {dataType, data} of its first item, text
+// and HTML as strings, a link as {caption, url}, one file as a string and
+// several as an array; null for empty data, undefined for none.
+tool::value script_data_of(clipboard::data* d) {
+    using namespace clipboard;
+    if (!d) return tool::value();
+    if (d->items.is_empty()) return tool::value::make_null();
+    item* it = d->items[0].get();
+    tool::value v = tool::value::make_null();
+    switch (it->type) {
+    case cf_text: v = tool::value(static_cast<text_item*>(it)->text); break;
+    case cf_html: {
+        tool::bytes b = static_cast<html_item*>(it)->html.items();
+        v = tool::value(tool::ustring(b));
+        break;
+    }
+    case cf_link: {
+        auto* l = static_cast<link_item*>(it);
+        v = tool::value::from_pairs({{"caption", tool::value(l->caption)}, {"url", tool::value(l->url)}});
+        break;
+    }
+    case cf_file: {
+        auto* f = static_cast<file_item*>(it);
+        if (f->files.size() == 1) {
+            v = tool::value(f->files[0]);
+        } else {
+            v = tool::value::make_array();
+            for (const tool::ustring& s : f->files) v.push(tool::value(s));
+        }
+        break;
+    }
+    default: break;
+    }
+    tool::string type(it->format_name());
+    return tool::value::from_pairs({{"dataType", tool::value(type, 0)}, {"data", v}});
+}
+
 void fill(event_exchange& e, const exchange_args& a) {
+    e.data = script_data_of(a.data);
     e.pos_in_view = a.pt;
     e.exchange_data = a.data;
     e.drag = uint32_t(a.mode);

@@ -210,6 +210,8 @@ public:
         if (code == html::X_DROP && e.exchange_data) {
             auto* d = static_cast<data*>(e.exchange_data.get());
             if (auto* t = static_cast<text_item*>(d->find(cf_text))) what += "(" + utf8(t->text.chars()) + ")";
+            // Scripts see the first item by its kind.
+            what += utf8(e.data.get_item("dataType").get().chars()) + "=" + utf8(e.data.get_item("data").get().chars());
         }
         log->push_back(what);
         if (narrow) e.set_drag_mode(narrow);
@@ -303,7 +305,7 @@ TEST_F(drops, the_accepting_ancestor_becomes_the_drop_target) {
     // The drop reaches #b with the data; the target stays until the leave.
     actions = desktop::drag_copy;
     EXPECT_TRUE(drag(desktop::drag_phase::drop, 70, actions));
-    EXPECT_EQ(joined(), "b:drop(hi)");
+    EXPECT_EQ(joined(), "b:drop(hi)text=hi");
     EXPECT_EQ(v->drop_target.get(), el("b"));
     drag(desktop::drag_phase::leave, 0, actions);
     EXPECT_EQ(joined(), "b:dragleave");
