@@ -55,8 +55,8 @@ bool parse_cf_html(tool::bytes data, uint32_t& start_html, uint32_t& end_html, u
     const size_t n = data.length;
     size_t p = 0;
     for (;;) {
-        if (start_html && p >= start_html) return true;
         while (p < n && data[p] != 0 && data[p] <= 0x20) ++p;
+        if (start_html && p >= start_html) return true;
         if (p >= n || data[p] == 0) break;
         size_t name_start = p;
         while (p < n && data[p] != ':' && data[p] != 0) ++p;

@@ -44,27 +44,32 @@ TEST(clipboard_fragment, foreign_headers_are_read_with_care) {
     uint32_t sh, eh, sf, ef;
     tool::string url;
     // Names in any case; no EndFragment still parses once StartHTML is reached.
-    std::string upper = "VERSION:1.0\r\nSTARTHTML:52\r\nENDHTML:66\r\nSTARTFRAGMENT:58\r\nsourceurl:x:y\r\n<html>ab</html>";
+    std::string upper = "sourceurl:x:y\r\nVERSION:1.0\r\nSTARTHTML:72\r\nENDHTML:87\r\nSTARTFRAGMENT:78\r\n<html>ab</html>";
     EXPECT_TRUE(html::parse_cf_html(bytes_of(upper), sh, eh, sf, ef, url));
-    EXPECT_EQ(sh, 52u);
-    EXPECT_EQ(sf, 58u);
+    EXPECT_EQ(sh, 72u);
+    EXPECT_EQ(sf, 78u);
     EXPECT_EQ(ef, 0u);
     EXPECT_EQ(url, "x:y");
     // Without a StartHTML that is reached and without all four: false.
     EXPECT_FALSE(html::parse_cf_html(bytes_of("StartHTML:900\r\nEndHTML:950\r\n"), sh, eh, sf, ef, url));
 
+    // Offsets past 32 bits, signed or spaced ones read as 0.
+    for (const char* bad : {"99999999999999999999", "4294967296", "-5", "+5", " x"}) {
+        std::string h = std::string("StartHTML:") + bad + "\r\nEndHTML:9\r\n";
+        html::parse_cf_html(bytes_of(h), sh, eh, sf, ef, url);
+        EXPECT_EQ(sh, 0u) << bad;
+        EXPECT_EQ(eh, 9u);
+    }
     struct {
         const char* in;
         const char* html;
     } cases[] = {
-        // An offset past 32 bits reads as 0: no range, all the bytes.
-        {"StartHTML:99999999999999999999\r\nEndHTML:5\r\nxyz", "StartHTML:99999999999999999999\r\nEndHTML:5\r\nxyz"},
+        // No range: all the bytes.
+        {"StartHTML:9\r\nEndHTML:5\r\nxyz", "StartHTML:9\r\nEndHTML:5\r\nxyz"},
         // An end past the data is clamped to it.
         {"StartHTML:28\r\nEndHTML:4000\r\n<p>", "<p>"},
         // A start past the data gives nothing.
         {"StartHTML:500\r\nEndHTML:4000\r\n<p>", ""},
-        // Signs and spaces are no numbers.
-        {"StartHTML:-5\r\nEndHTML:9\r\nabc", "StartHTML:-5\r\nEndHTML:9\r\nabc"},
     };
     for (const auto& c : cases) {
         tool::handle<html_item> it = html_item::from_cf_html(bytes_of(c.in));
