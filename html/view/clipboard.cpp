@@ -78,6 +78,7 @@ void text_cf(view& v, selection_ctx& sel, tool::array<char16_t>& out) {
 
 void html_cf(view& v, selection_ctx& sel, tool::array<unsigned char>& out) {
     ostream_8 os;
+    os.escaping = true;
     int type = sel.get_selection_type(v);
     if (type == selection_ctx::SEL_RANGE) {
         bookmark s, e;
@@ -99,6 +100,7 @@ void html_cf(view& v, const bookmark& start, const bookmark& end, tool::array<un
     if (!start.valid() || !end.valid()) return;
     document* d = start.node->doc();
     ostream_8 os;
+    os.escaping = true;
     emit_range_html(v, os, start, end, d);
     html_cf(os.out.items(), d ? d->url.chars() : tool::chars(), out);
 }

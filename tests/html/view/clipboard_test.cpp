@@ -1,6 +1,8 @@
 // The clipboard model: the HTML fragment format and the data object.
 #include <gtest/gtest.h>
 #include <string>
+#include "html/dom/element_style_fixture.h"
+#include "html/layout/text/selection_ctx.h"
 #include "html/view/clipboard.h"
 
 using namespace html::clipboard;
@@ -106,4 +108,35 @@ TEST(clipboard_data, holds_one_item_of_each_kind_in_place) {
     EXPECT_EQ(str(f->bytes()), std::string("/a\0/b\xc3\xa9", 7));
     EXPECT_EQ(str(html_item().bytes()), "");
     EXPECT_EQ(f->format_name(), tool::chars("file"));
+}
+
+namespace {
+
+struct clipboard_selection : html_test::element_style {
+    struct sel_view : html_test::fake_view {
+        sel_view() { add_ref(); }
+    } rv;
+};
+
+} // namespace
+
+TEST_F(clipboard_selection, a_range_gives_text_and_html) {
+    doc = html_test::parse("<p #p>a&lt;bc</p>");
+    doc->pview(&rv);
+    html::application::set_stock_styles(tool::chars("p { display: block }"), false);
+    html::node* text = by_id(u"p")->children[0];
+    tool::handle<html::selection_ctx> sel = new html::selection_ctx();
+    sel->anchor = html::bookmark(text, 1, false);
+    sel->caret = html::bookmark(text, 2, true);
+    tool::array<char16_t> plain;
+    text_cf(rv, *sel, plain);
+    EXPECT_EQ(std::string(tool::string(plain.items()).c_str()), "<b");
+    tool::array<unsigned char> html;
+    html_cf(rv, *sel, html);
+    EXPECT_NE(str(html.items()).find("<!--StartFragment-->&lt;b<!--EndFragment-->"), std::string::npos) << str(html.items());
+    // A caret is no selection: the HTML output is left as it was.
+    sel->anchor = sel->caret;
+    sel->set_caret_to(rv, sel->caret, true);
+    html_cf(rv, *sel, html);
+    EXPECT_NE(html.size(), 0);
 }
