@@ -139,6 +139,12 @@ public:
         bool done = false, cancelled = false;
     };
     drag_state* dragging = nullptr; // while a drag loop runs
+    // Drags the data out from the press being handled through the native
+    // window, the image held at the hot spot: true when it was dropped, the
+    // action done in `mode`. False when the data offers nothing or no drag
+    // can start (no native window).
+    bool do_drag(html::clipboard::data* data, unsigned& mode, html::element* source, gool::bitmap* image,
+                 html::pointi hot_spot) override;
     // Shows the window modal and transient for its owner (a minimised or
     // hidden owner is shown first, and is disabled meanwhile) and turns the
     // loop until the window closes; true when it left a return value. False

@@ -3,6 +3,8 @@
 // work of all views go on while a call waits inside it.
 #include "gool/cursor.h"
 #include "osx/application.h"
+#include "osx/clipboard.h"
+#include "osx/window.h"
 #include "osx/view.h"
 #include "platform/desktop/backend.h"
 #include "platform/desktop/window.h"
@@ -105,6 +107,18 @@ bool view::show_modal() {
     if (desktop::window* still = native_window()) still->set_modal(nullptr, false);
     // A window still open (its loop ended otherwise) answers what it holds now.
     return html::is_set(stopped) ? modal_retval : !get_retval().is_undefined();
+}
+
+bool view::do_drag(html::clipboard::data* data, unsigned& mode, html::element* source, gool::bitmap* image,
+                   html::pointi hot_spot) {
+    tool::handle<view> hold(this);
+    desktop::window* w = desktop_window_of(this);
+    desktop::transfer_list offer;
+    if (!w || !set_clipboard_data(data, offer)) return false;
+    int done = w->drag(offer, mode, image, hot_spot);
+    if (done < 0) return false;
+    mode = unsigned(done);
+    return done > 0;
 }
 
 } // namespace osx

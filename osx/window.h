@@ -92,6 +92,10 @@ public:
     void on_commit(tool::wchars text) override;
     // There is uncommitted input-method text.
     bool has_marked_text() const { return marked_text.length() > 0; }
+    // A drag over the window: its data, converted once on entering, goes
+    // with every call; the drop target's mode is the answer (0 without one).
+    bool on_drag(desktop::drag_phase phase, const desktop::transfer_list* offer, html::pointi pos,
+                 unsigned& actions) override;
 
     // The window state the view was told: 1 shown, 2 minimised, 3 maximised, 5 full screen.
     int state = 1;
@@ -107,6 +111,7 @@ private:
     // A touchpad scroll sequence is under way: X11 reports its deltas and
     // its stop, but no start.
     bool touch_scrolling = false;
+    tool::handle<tool::resource> drag_data; // the clipboard::data of the drag over the window
 
     bool translate(const desktop::input& in);
     bool mouse(const desktop::input& in);

@@ -9,6 +9,7 @@
 #include "html/view/event.h"
 #include "osx/view.h"
 #include "osx/window.h"
+#include "osx/clipboard.h"
 #include "platform/desktop/backend.h"
 #include "tool/unicode.h"
 
@@ -300,6 +301,34 @@ void native_view::on_commit(tool::wchars text) {
         return;
     }
     deliver_chars(text, hview->current_event ? alts_of(hview->current_event->state) : 0);
+}
+
+} // namespace osx
+
+namespace osx {
+
+bool native_view::on_drag(desktop::drag_phase phase, const desktop::transfer_list* offer, html::pointi pos,
+                          unsigned& actions) {
+    tool::handle<view> v(hview);
+    if (!v) return false;
+    if (phase == desktop::drag_phase::leave) {
+        v->on_drag_leave(nullptr);
+        drag_data = nullptr;
+        return false;
+    }
+    if (phase == desktop::drag_phase::enter || !drag_data)
+        drag_data = offer ? get_clipboard_data(*offer).get() : new html::clipboard::data();
+    tool::handle<html::clipboard::data> d(static_cast<html::clipboard::data*>(drag_data.get()));
+    unsigned long mode = actions;
+    bool answer = false;
+    switch (phase) {
+    case desktop::drag_phase::enter: v->on_drag_enter(mode, d, pos, nullptr); break;
+    case desktop::drag_phase::over: v->on_drag_over(mode, d, pos, nullptr); break;
+    default: answer = v->on_drop(mode, d, pos, nullptr); break;
+    }
+    if (phase != desktop::drag_phase::drop) answer = v->drop_target.get() && (mode & actions);
+    actions = answer ? unsigned(mode & actions) : 0;
+    return answer;
 }
 
 } // namespace osx

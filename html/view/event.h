@@ -284,7 +284,9 @@ public:
     tool::value command_result;
 };
 
-// Drag and drop: storing false as the result declines the exchange.
+// Drag and drop: storing false as the result declines the exchange. The
+// data is a clipboard::data (html/view/clipboard.h), null when none goes with
+// the event; the source is the dragged element of this process, if any.
 class event_exchange : public event {
 public:
     event_exchange(element* target, int cmd) : event(target, cmd) {}
@@ -297,10 +299,13 @@ public:
     void set_result(const tool::value& v) override;
     uint32_t drag_mode() const override { return drag; }
     void set_drag_mode(uint32_t m) override { drag = m; }
+    element* source() const override { return src.get(); }
+    void set_source(element* e) override { src = e; }
 
     pointi pos_local, pos_in_view;
     tool::handle<tool::resource> exchange_data;
     uint32_t drag = 0;
+    tool::handle<element> src;
 };
 
 class event_behavior : public event {

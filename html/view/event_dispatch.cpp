@@ -64,6 +64,9 @@ void localize(view&, element*, event&) {}
 void localize(view& v, element* el, event_gesture& e) {
     e.pos_local = e.pos_in_view - el->border_box(v, RELATIVE_TO_VIEW).s;
 }
+void localize(view& v, element* el, event_exchange& e) {
+    e.pos_local = e.pos_in_view - el->border_box(v, RELATIVE_TO_VIEW).s;
+}
 
 template <class E> void visit(event_dispatch& ctx, element* el, E& e) {
     localize(ctx.v, el, e);

@@ -42,6 +42,7 @@ class functor;
 class cabinet;
 }
 namespace gool {
+class bitmap;
 class cursor;
 class font;
 class path;
@@ -79,6 +80,20 @@ class selection_ctx;
 class shadow_cache;
 class animation;
 struct window_params;
+class event_exchange;
+namespace clipboard {
+class data;
+}
+
+// Commands of drag and drop ("exchange") events.
+enum exchange_cmd : int {
+    X_DRAG_ENTER = 0,  // "dragenter"
+    X_DRAG_LEAVE = 1,  // "dragleave": the drag left, or the drop target changes
+    X_DRAG = 2,        // "drag": a move over the window
+    X_DROP = 3,        // "drop"
+    X_DRAG_CANCEL = 6, // "dragcancel"
+    X_WILL_ACCEPT_DROP = 7, // "dragaccept": who under the pointer takes the data
+};
 
 // Who owns a timer.
 // How a nested event loop run from inside a call goes on: 0 until it has
@@ -615,6 +630,39 @@ public:
     tool::weak_handle<element> tooltip_owner;
     int32_t focus_redirected = 255;             // the focus went elsewhere, or a press handler decided it
     bool cursor_locked = false;                 // a drag-and-drop loop owns the cursor
+
+    // --- Drag and drop (view_exchange.cpp). Modes: 1 copy, 2 move, 4 link.
+    // The platform's entry points: a drag from anywhere entered, moved over,
+    // dropped on, left the window, or was cancelled; `pt` in the client
+    // area, `source` the dragged element when the drag started in this
+    // process. Enter and over answer whether an element accepts, drop
+    // whether the data was taken (false over no element).
+    virtual bool on_drag_enter(unsigned long& mode, clipboard::data* data, pointi pt, element* source);
+    virtual bool on_drag_over(unsigned long& mode, clipboard::data* data, pointi pt, element* source);
+    virtual bool on_drop(unsigned long& mode, clipboard::data* data, pointi pt, element* source);
+    virtual bool on_drag_leave(element* source);
+    virtual bool on_drag_cancel(element* source);
+    // Finds the element that accepts the data ("dragaccept" through the
+    // chain under the pointer), moves the drop target to it with "dragleave"
+    // and "dragenter", then delivers the command to the drop target. The
+    // mode goes into every event; handlers do not change it here.
+    virtual bool handle_exchange_event(exchange_cmd cmd, unsigned long& mode, clipboard::data* data, element* under,
+                                       pointi pt, element* source);
+    // One exchange event to the nearest enabled element: the view's hook
+    // and behaviors, sinking, bubbling, behaviors and hook again.
+    virtual bool send_exchange_event(element* target, event_exchange& e);
+    // Drags the element out of the view, its image drawn with alpha and held
+    // at the press position; false when it has no area or nothing dropped.
+    bool drag_element(element* el, clipboard::data* data, unsigned& mode);
+    // Drags the data with the image (may be null) held at `hot_spot`.
+    bool drag_data(gool::bitmap* image, pointi hot_spot, clipboard::data* data, unsigned& mode);
+    // The platform's drag loop (the cursor is locked meanwhile): true when
+    // the data was dropped, with the action done in `mode`. None here.
+    virtual bool do_drag(clipboard::data* data, unsigned& mode, element* source, gool::bitmap* image, pointi hot_spot) {
+        return false;
+    }
+    // The element that accepts the drag now; it shows the drag-over state.
+    tool::weak_handle<element> drop_target;
 
     // --- Popups (view_popups.cpp; placement in popup_placement.h).
     // The tooltip of the point: walking up from the element there, "title"

@@ -23,6 +23,7 @@ namespace desktop {
 class window;
 class window_sink;
 struct window_spec;
+struct transfer;
 
 using recti = gool::geom::rect_t<int>;
 
@@ -85,6 +86,19 @@ public:
     // showing the cursor, until release_input; false when it cannot.
     virtual bool grab_input(window* w, gool::cursor* c) { return false; }
     virtual void release_input() {}
+
+    // --- The system clipboard.
+    // The targets its owner offers, in the owner's order; empty when nobody
+    // owns it or the owner does not answer in time.
+    virtual tool::array<tool::string> clipboard_targets() { return {}; }
+    // One target's bytes, waiting at most clipboard_wait_ms for the owner;
+    // false when none came.
+    virtual bool clipboard_read(tool::chars target, tool::array<unsigned char>& out) { return false; }
+    // Takes the clipboard and offers the list (kept as a counted copy that
+    // serves requests until another owner takes over); an empty list leaves
+    // the clipboard empty.
+    virtual bool clipboard_write(const tool::array<transfer>& offer) { return false; }
+    static constexpr unsigned clipboard_wait_ms = 1000;
 
     // A new hidden top-level window reporting to the sink; null when it cannot be made.
     virtual tool::handle<window> create_window(const window_spec& spec, window_sink* sink) = 0;

@@ -9,6 +9,7 @@
 // Coordinates are integer pixels, origin at the top left of the primary
 // screen; positions in input records are relative to the client area.
 #include "gool/geom.h"
+#include "tool/array.h"
 #include "tool/resource.h"
 #include "tool/string.h"
 
@@ -72,6 +73,23 @@ struct input {
     double scale = 1;
 };
 
+// Data offered on the clipboard or in a drag: one target ("UTF8_STRING",
+// "text/html", "text/uri-list" ...) with its bytes.
+struct transfer {
+    tool::string target;
+    tool::array<unsigned char> bytes;
+};
+using transfer_list = tool::array<transfer>;
+
+// Drag actions, the engine's bits: 1 copy, 2 move, 4 link.
+enum drag_action : unsigned {
+    drag_copy = 1,
+    drag_move = 2,
+    drag_link = 4,
+};
+
+enum class drag_phase : uint8_t { enter, over, leave, drop };
+
 // Window states as the desktop reports them.
 enum window_state : unsigned {
     minimized = 1,
@@ -100,6 +118,12 @@ public:
     // The input method's composition changed / committed text.
     virtual void on_preedit(tool::wchars text) = 0;
     virtual void on_commit(tool::wchars text) = 0;
+    // A drag from anywhere over the client area: `offer` is what it carries,
+    // fetched before enter and null for leave; `actions` comes in as what the
+    // source allows and goes out as what the window would do (0 refuses).
+    // Enter and over answer whether the window accepts, drop whether it took
+    // the data.
+    virtual bool on_drag(drag_phase phase, const transfer_list* offer, pointi pos, unsigned& actions) { return false; }
 };
 
 // How a window is made.
@@ -176,6 +200,11 @@ public:
     virtual void enable_ime(bool on) {}
     // Offers the key event being handled to the input method; true when it took it.
     virtual bool filter_key(const input& in) { return false; }
+    // Drags the offer out of the window from the press being handled, the
+    // icon (premultiplied; may be null) under the pointer at `hot`, and turns
+    // the main context until the drag ends. Answers the drag_action done, 0
+    // when nothing took the data, -1 when no drag could start.
+    virtual int drag(const transfer_list& offer, unsigned actions, gool::bitmap* icon, pointi hot) { return -1; }
     // The native handle (a GdkWindow), null headless.
     virtual void* native() { return nullptr; }
 

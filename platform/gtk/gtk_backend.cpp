@@ -3,10 +3,12 @@
 // key state before GTK handles it.
 #include <gtk/gtk.h>
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include "gool/bitmap.h"
 #include "gool/cursor.h"
 #include "platform/desktop/backend.h"
+#include "platform/desktop/window.h"
 #include "platform/gtk/gtk_cursors.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_window.h"
@@ -104,6 +106,9 @@ public:
     tool::handle<window> create_window(const window_spec& spec, window_sink* sink) override {
         return make_gtk_window(spec, sink);
     }
+    tool::array<tool::string> clipboard_targets() override;
+    bool clipboard_read(tool::chars target, tool::array<unsigned char>& out) override;
+    bool clipboard_write(const transfer_list& offer) override;
     tool::handle<gool::bitmap> screen_shot(int index) override;
     tool::handle<gool::bitmap> file_icon(const tool::ustring& path_or_type, bool by_file, gool::geom::size_t<int> size) override;
 };
@@ -182,6 +187,100 @@ tool::handle<gool::bitmap> gtk_backend::screen_shot(int index) {
     tool::handle<gool::bitmap> out = bitmap_of(pb, m.size());
     g_object_unref(pb);
     return out;
+}
+
+// --- The clipboard.
+
+GtkClipboard* system_clipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
+
+// One request to the clipboard's owner. The answer may come after the wait
+// gave up, so the request is shared between the waiter and the callback.
+struct clip_request {
+    bool done = false;
+    bool ok = false;
+    tool::array<tool::string> targets;
+    tool::array<unsigned char> bytes;
+};
+using shared_request = std::shared_ptr<clip_request>;
+
+// Turns the main context until the request is answered or the wait ran out.
+void wait_for(const shared_request& r) {
+    bool late = false;
+    guint timer = g_timeout_add(backend::clipboard_wait_ms, [](gpointer p) -> gboolean {
+        *static_cast<bool*>(p) = true;
+        return G_SOURCE_REMOVE;
+    }, &late);
+    while (!r->done && !late) g_main_context_iteration(nullptr, true);
+    if (!late) g_source_remove(timer);
+}
+
+tool::array<tool::string> gtk_backend::clipboard_targets() {
+    shared_request r = std::make_shared<clip_request>();
+    gtk_clipboard_request_targets(
+        system_clipboard(),
+        [](GtkClipboard*, GdkAtom* atoms, gint n, gpointer p) {
+            std::unique_ptr<shared_request> req(static_cast<shared_request*>(p));
+            for (gint i = 0; atoms && i < n; ++i) {
+                gchar* name = gdk_atom_name(atoms[i]);
+                if (name) (*req)->targets.push(tool::string(tool::chars(name)));
+                g_free(name);
+            }
+            (*req)->done = true;
+        },
+        new shared_request(r));
+    wait_for(r);
+    return r->done ? r->targets : tool::array<tool::string>();
+}
+
+bool gtk_backend::clipboard_read(tool::chars target, tool::array<unsigned char>& out) {
+    shared_request r = std::make_shared<clip_request>();
+    tool::string name(target);
+    gtk_clipboard_request_contents(
+        system_clipboard(), gdk_atom_intern(name.c_str(), false),
+        [](GtkClipboard*, GtkSelectionData* sd, gpointer p) {
+            std::unique_ptr<shared_request> req(static_cast<shared_request*>(p));
+            gint n = sd ? gtk_selection_data_get_length(sd) : -1;
+            if (n >= 0) {
+                (*req)->bytes.push(gtk_selection_data_get_data(sd), size_t(n));
+                (*req)->ok = true;
+            }
+            (*req)->done = true;
+        },
+        new shared_request(r));
+    wait_for(r);
+    if (!r->done || !r->ok) return false;
+    out = std::move(r->bytes);
+    return true;
+}
+
+// What the clipboard serves while it is ours: a counted copy of the offer.
+struct served_offer : tool::resource {
+    transfer_list offer;
+};
+
+bool gtk_backend::clipboard_write(const transfer_list& offer) {
+    GtkClipboard* cb = system_clipboard();
+    if (offer.is_empty()) {
+        gtk_clipboard_clear(cb);
+        return true;
+    }
+    tool::array<GtkTargetEntry> entries;
+    for (int i = 0; i < offer.size(); ++i)
+        entries.push(GtkTargetEntry{const_cast<gchar*>(offer[i].target.c_str()), 0, guint(i)});
+    served_offer* held = new served_offer();
+    held->offer = offer;
+    held->add_ref();
+    bool ok = gtk_clipboard_set_with_data(
+        cb, entries.head(), guint(entries.size()),
+        [](GtkClipboard*, GtkSelectionData* sd, guint info, gpointer p) {
+            auto* s = static_cast<served_offer*>(p);
+            if (info >= guint(s->offer.size())) return;
+            const transfer& t = s->offer[int(info)];
+            gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8, t.bytes.head(), t.bytes.size());
+        },
+        [](GtkClipboard*, gpointer p) { static_cast<served_offer*>(p)->release(); }, held);
+    if (!ok) held->release();
+    return ok;
 }
 
 void track_keys(GdkEvent* e, gpointer) {

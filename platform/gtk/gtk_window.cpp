@@ -94,6 +94,32 @@ public:
     static void on_realize(GtkWidget* w, gtk_window* self);
     static gboolean on_event(GtkWidget*, GdkEvent* e, gtk_window* self);
     static void on_commit(GtkIMContext*, const char* text, gtk_window* self);
+
+    // --- Drops into the window: the offer is fetched at the first motion of
+    // a drag, and the sink hears of it once all of it arrived.
+    int drag(const transfer_list& offer, unsigned actions, gool::bitmap* icon, pointi hot) override;
+    struct drop_state {
+        GdkDragContext* ctx = nullptr; // the drag being looked at (not counted)
+        transfer_list offer;
+        int pending = 0;     // targets asked for and not yet arrived
+        bool entered = false; // the sink heard of the drag
+        pointi pos;
+        guint leave_idle = 0; // the posted leave (GTK says leave before a drop)
+    } drop;
+    void drop_reset();
+    static gboolean on_drag_motion(GtkWidget*, GdkDragContext* ctx, gint x, gint y, guint time, gtk_window* self);
+    static void on_drag_leave(GtkWidget*, GdkDragContext* ctx, guint time, gtk_window* self);
+    static gboolean on_drag_drop(GtkWidget*, GdkDragContext* ctx, gint x, gint y, guint time, gtk_window* self);
+    static void on_drag_data_received(GtkWidget*, GdkDragContext* ctx, gint x, gint y, GtkSelectionData* sd,
+                                      guint info, guint time, gtk_window* self);
+    static gboolean leave_later(gpointer self);
+    // --- Drags out of the window.
+    GdkEvent* current_event = nullptr; // the input event being handled
+    struct source_state {
+        const transfer_list* offer = nullptr;
+        bool done = false;
+        int result = 0;
+    }* dragging = nullptr;
     static void on_preedit(GtkIMContext*, gtk_window* self);
 };
 
@@ -159,6 +185,20 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     gtk_container_add(GTK_CONTAINER(top), area);
 
     g_signal_connect(area, "draw", G_CALLBACK(on_draw), this);
+    static const GtkTargetEntry drop_targets[] = {
+        {const_cast<gchar*>("text/uri-list"), 0, 0},     {const_cast<gchar*>("x-special/gnome-copied-files"), 0, 0},
+        {const_cast<gchar*>("UTF8_STRING"), 0, 0},       {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 0},
+        {const_cast<gchar*>("STRING"), 0, 0},            {const_cast<gchar*>("text/plain"), 0, 0},
+        {const_cast<gchar*>("text/html"), 0, 0},         {const_cast<gchar*>("image/png"), 0, 0},
+        {const_cast<gchar*>("image/jpeg"), 0, 0},        {const_cast<gchar*>("image/gif"), 0, 0},
+        {const_cast<gchar*>("image/webp"), 0, 0},        {const_cast<gchar*>("image/svg+xml"), 0, 0},
+    };
+    gtk_drag_dest_set(area, GtkDestDefaults(0), drop_targets, G_N_ELEMENTS(drop_targets),
+                      GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
+    g_signal_connect(area, "drag-motion", G_CALLBACK(on_drag_motion), this);
+    g_signal_connect(area, "drag-leave", G_CALLBACK(on_drag_leave), this);
+    g_signal_connect(area, "drag-drop", G_CALLBACK(on_drag_drop), this);
+    g_signal_connect(area, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
     g_signal_connect(area, "event", G_CALLBACK(on_event), this);
     g_signal_connect(top, "key-press-event", G_CALLBACK(on_event), this);
     g_signal_connect(top, "key-release-event", G_CALLBACK(on_event), this);
@@ -180,6 +220,7 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
 }
 
 gtk_window::~gtk_window() {
+    if (drop.leave_idle) g_source_remove(drop.leave_idle);
     if (im) {
         g_signal_handlers_disconnect_by_data(im, this);
         gtk_im_context_set_client_window(im, nullptr);
@@ -493,7 +534,10 @@ gboolean gtk_window::on_event(GtkWidget* w, GdkEvent* e, gtk_window* self) {
     case GDK_TOUCH_CANCEL: in.kind = input::touch_end; break;
     default: return false;
     }
-    return self->sink->on_input(in);
+    GdkEvent* was = std::exchange(self->current_event, e);
+    bool handled = self->sink->on_input(in);
+    self->current_event = was;
+    return handled;
 }
 
 void gtk_window::on_commit(GtkIMContext*, const char* text, gtk_window* self) {
@@ -508,6 +552,175 @@ void gtk_window::on_preedit(GtkIMContext* im, gtk_window* self) {
     tool::ustring w = wide(text);
     g_free(text);
     if (self->sink) self->sink->on_preedit(w);
+}
+
+// ---- drag and drop
+
+unsigned actions_of(GdkDragAction a) {
+    return (a & GDK_ACTION_COPY ? drag_copy : 0) | (a & GDK_ACTION_MOVE ? drag_move : 0) |
+           (a & GDK_ACTION_LINK ? drag_link : 0);
+}
+
+GdkDragAction gdk_actions_of(unsigned a) {
+    return GdkDragAction((a & drag_copy ? GDK_ACTION_COPY : 0) | (a & drag_move ? GDK_ACTION_MOVE : 0) |
+                         (a & drag_link ? GDK_ACTION_LINK : 0));
+}
+
+// The one action to report of those the window would do: the one the
+// source suggests when it is among them, else copy, move, link.
+GdkDragAction one_action(GdkDragContext* ctx, unsigned actions) {
+    GdkDragAction all = gdk_actions_of(actions), suggested = gdk_drag_context_get_suggested_action(ctx);
+    if (all & suggested) return suggested;
+    for (GdkDragAction a : {GDK_ACTION_COPY, GDK_ACTION_MOVE, GDK_ACTION_LINK})
+        if (all & a) return a;
+    return GdkDragAction(0);
+}
+
+void gtk_window::drop_reset() {
+    if (drop.leave_idle) g_source_remove(drop.leave_idle);
+    drop.leave_idle = 0;
+    bool entered = drop.entered;
+    drop.ctx = nullptr;
+    drop.offer.clear();
+    drop.pending = 0;
+    drop.entered = false;
+    unsigned none = 0;
+    if (entered && sink) sink->on_drag(drag_phase::leave, nullptr, drop.pos, none);
+}
+
+gboolean gtk_window::on_drag_motion(GtkWidget* w, GdkDragContext* ctx, gint x, gint y, guint time, gtk_window* self) {
+    tool::handle<gtk_window> hold(self);
+    if (self->drop.ctx != ctx) {
+        self->drop_reset();
+        self->drop.ctx = ctx;
+        // Every offered target the window reads is fetched before the sink hears of the drag.
+        for (GList* t = gdk_drag_context_list_targets(ctx); t; t = t->next) {
+            GdkAtom a = GDK_POINTER_TO_ATOM(t->data);
+            GtkTargetList* ours = gtk_drag_dest_get_target_list(w);
+            guint info;
+            if (!ours || !gtk_target_list_find(ours, a, &info)) continue;
+            ++self->drop.pending;
+            gtk_drag_get_data(w, ctx, a, time);
+        }
+    }
+    self->drop.pos = pointi(x, y);
+    if (!self->drop.entered) {
+        gdk_drag_status(ctx, GdkDragAction(0), time);
+        return true;
+    }
+    unsigned actions = actions_of(gdk_drag_context_get_actions(ctx));
+    bool ok = self->sink && self->sink->on_drag(drag_phase::over, &self->drop.offer, self->drop.pos, actions);
+    gdk_drag_status(ctx, ok ? one_action(ctx, actions) : GdkDragAction(0), time);
+    return true;
+}
+
+void gtk_window::on_drag_data_received(GtkWidget*, GdkDragContext* ctx, gint, gint, GtkSelectionData* sd, guint,
+                                       guint time, gtk_window* self) {
+    tool::handle<gtk_window> hold(self);
+    if (ctx != self->drop.ctx || self->drop.pending <= 0) return;
+    gint n = sd ? gtk_selection_data_get_length(sd) : -1;
+    if (n >= 0) {
+        gchar* name = gdk_atom_name(gtk_selection_data_get_target(sd));
+        transfer t;
+        t.target = tool::string(tool::chars(name ? name : ""));
+        t.bytes.push(gtk_selection_data_get_data(sd), size_t(n));
+        g_free(name);
+        self->drop.offer.push(std::move(t));
+    }
+    if (--self->drop.pending > 0 || self->drop.entered) return;
+    self->drop.entered = true;
+    unsigned actions = actions_of(gdk_drag_context_get_actions(ctx));
+    bool ok = self->sink && self->sink->on_drag(drag_phase::enter, &self->drop.offer, self->drop.pos, actions);
+    gdk_drag_status(ctx, ok ? one_action(ctx, actions) : GdkDragAction(0), time);
+}
+
+gboolean gtk_window::leave_later(gpointer p) {
+    auto* self = static_cast<gtk_window*>(p);
+    tool::handle<gtk_window> hold(self);
+    self->drop.leave_idle = 0;
+    self->drop_reset();
+    return G_SOURCE_REMOVE;
+}
+
+void gtk_window::on_drag_leave(GtkWidget*, GdkDragContext* ctx, guint, gtk_window* self) {
+    // A drop follows its leave at once: the leave waits for that.
+    if (ctx == self->drop.ctx && !self->drop.leave_idle) self->drop.leave_idle = g_idle_add(leave_later, self);
+}
+
+gboolean gtk_window::on_drag_drop(GtkWidget*, GdkDragContext* ctx, gint x, gint y, guint time, gtk_window* self) {
+    tool::handle<gtk_window> hold(self);
+    if (self->drop.leave_idle) g_source_remove(self->drop.leave_idle);
+    self->drop.leave_idle = 0;
+    bool ok = false;
+    bool move = false;
+    if (ctx == self->drop.ctx && self->drop.entered && self->sink) {
+        unsigned actions = actions_of(gdk_drag_context_get_actions(ctx));
+        ok = self->sink->on_drag(drag_phase::drop, &self->drop.offer, pointi(x, y), actions);
+        move = ok && (one_action(ctx, actions) == GDK_ACTION_MOVE);
+    }
+    gtk_drag_finish(ctx, ok, move, time);
+    self->drop_reset();
+    return true;
+}
+
+int gtk_window::drag(const transfer_list& offer, unsigned actions, gool::bitmap* icon, pointi hot) {
+    if (!area || dragging || offer.is_empty() || !gdk_actions_of(actions)) return -1;
+    tool::handle<gtk_window> hold(this);
+    GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
+    for (int i = 0; i < offer.size(); ++i)
+        gtk_target_list_add(targets, gdk_atom_intern(offer[i].target.c_str(), false), 0, guint(i));
+    source_state state;
+    state.offer = &offer;
+    dragging = &state;
+    auto on_get = +[](GtkWidget*, GdkDragContext*, GtkSelectionData* sd, guint info, guint, gtk_window* self) {
+        if (!self->dragging || info >= guint(self->dragging->offer->size())) return;
+        const transfer& t = (*self->dragging->offer)[int(info)];
+        gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8, t.bytes.head(), t.bytes.size());
+    };
+    auto on_end = +[](GtkWidget*, GdkDragContext* ctx, gtk_window* self) {
+        if (!self->dragging || self->dragging->done) return;
+        self->dragging->done = true;
+        self->dragging->result = int(actions_of(gdk_drag_context_get_selected_action(ctx)));
+    };
+    auto on_failed = +[](GtkWidget*, GdkDragContext*, GtkDragResult, gtk_window* self) -> gboolean {
+        if (self->dragging) {
+            self->dragging->done = true;
+            self->dragging->result = 0;
+        }
+        return false;
+    };
+    gulong h1 = g_signal_connect(area, "drag-data-get", G_CALLBACK(on_get), this);
+    gulong h2 = g_signal_connect(area, "drag-end", G_CALLBACK(on_end), this);
+    gulong h3 = g_signal_connect(area, "drag-failed", G_CALLBACK(on_failed), this);
+    int button = current_event && current_event->type == GDK_BUTTON_PRESS ? int(current_event->button.button) : 1;
+    GdkDragContext* ctx = gtk_drag_begin_with_coordinates(area, targets, gdk_actions_of(actions), button,
+                                                          current_event, -1, -1);
+    gtk_target_list_unref(targets);
+    if (ctx && icon && icon->has_pixels()) {
+        gool::sizei size = icon->dim();
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.x, size.y);
+        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+            unsigned char* data = cairo_image_surface_get_data(s);
+            int stride = cairo_image_surface_get_stride(s);
+            for (int y = 0; y < size.y; ++y) {
+                tool::slice<gool::argb> row = icon->row(y);
+                std::copy(row.start, row.start + row.length, reinterpret_cast<gool::argb*>(data + size_t(y) * size_t(stride)));
+            }
+            cairo_surface_mark_dirty(s);
+            cairo_surface_set_device_offset(s, -hot.x, -hot.y);
+            gtk_drag_set_icon_surface(ctx, s);
+        }
+        cairo_surface_destroy(s);
+    }
+    if (ctx)
+        while (!state.done && area) g_main_context_iteration(nullptr, true);
+    if (area) {
+        g_signal_handler_disconnect(area, h1);
+        g_signal_handler_disconnect(area, h2);
+        g_signal_handler_disconnect(area, h3);
+    }
+    dragging = nullptr;
+    return ctx ? state.result : -1;
 }
 
 } // namespace

@@ -28,6 +28,21 @@ bool headless::theme_color(const char* name, uint32_t& argb) {
     return false;
 }
 
+tool::array<tool::string> headless::clipboard_targets() {
+    tool::array<tool::string> out;
+    for (const transfer& t : clipboard) out.push(t.target);
+    return out;
+}
+
+bool headless::clipboard_read(tool::chars target, tool::array<unsigned char>& out) {
+    for (const transfer& t : clipboard)
+        if (t.target.chars() == target) {
+            out = t.bytes;
+            return true;
+        }
+    return false;
+}
+
 bool headless::grab_input(window* w, gool::cursor* c) {
     if (!w) return false;
     grabbed = w;

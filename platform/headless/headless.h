@@ -4,8 +4,11 @@
 // size, fixed settings and a fixed light colour theme; cursors are only
 // recorded (gool::cursor::current) and there are no file icons. Tests may
 // replace the monitors. Windows are headless_window objects; a screen shot
-// paints the visible ones, oldest first, over a dark grey desktop.
+// paints the visible ones, oldest first, over a dark grey desktop. The
+// clipboard lives in memory, and drags out of a window go to the drop site
+// a test plays.
 #include "platform/desktop/backend.h"
+#include "platform/desktop/window.h"
 #include <functional>
 #include "gool/cursor.h"
 #include "tool/array.h"
@@ -34,6 +37,20 @@ public:
     void release_input() override;
     window* grabbed = nullptr;
     tool::handle<gool::cursor> grab_cursor;
+
+    // The in-memory clipboard: what the last write offered.
+    tool::array<tool::string> clipboard_targets() override;
+    bool clipboard_read(tool::chars target, tool::array<unsigned char>& out) override;
+    bool clipboard_write(const transfer_list& offer) override {
+        clipboard = offer;
+        return true;
+    }
+    transfer_list clipboard;
+    // Plays the place where a drag out of a window ends: it gets what the
+    // window offers, the allowed actions, the icon and its hot spot, and
+    // answers the action done (0 when it takes nothing). Without one no drop
+    // site takes the data.
+    std::function<int(const transfer_list& offer, unsigned actions, gool::bitmap* icon, pointi hot)> drop_site;
 
     tool::array<screen> monitors;
     settings fixed;

@@ -210,4 +210,8 @@ bool headless_window::is_at(pointi p) {
     return true;
 }
 
+int headless_window::drag(const transfer_list& offer, unsigned actions, gool::bitmap* icon, pointi hot) {
+    return owner && owner->drop_site ? owner->drop_site(offer, actions, icon, hot) : 0;
+}
+
 } // namespace desktop

@@ -63,7 +63,14 @@ public:
     bool filter_key(const input&) override { return ime_enabled && ime_takes_keys; }
 
     // --- The user and the window manager, played by tests.
+    // Hands the offer to the back end's drop site.
+    int drag(const transfer_list& offer, unsigned actions, gool::bitmap* icon, pointi hot) override;
+
     bool feed(const input& in) { return sink && sink->on_input(in); }
+    // A drag from elsewhere over the window, as the desktop reports it.
+    bool drag_over(drag_phase phase, const transfer_list* offer, pointi pos, unsigned& actions) {
+        return sink && sink->on_drag(phase, offer, pos, actions);
+    }
     void preedit(tool::wchars text) { if (sink) sink->on_preedit(text); }
     void commit(tool::wchars text) { if (sink) sink->on_commit(text); }
     // The close button: asks the sink, closes when it agrees.

@@ -1171,7 +1171,12 @@ TEST(gtk_windows, the_outputs_sample_shows_icons_bars_and_moving_marquees) {
     }));
 }
 
+// clipboard_gtk_test.cpp: a second process reading the clipboard.
+int clipboard_child(const char* target);
+
 int main(int argc, char** argv) {
+    // The child leaves at once: what the toolkit keeps is no leak of its own.
+    if (argc == 3 && std::string(argv[1]) == "--clipboard-child") _exit(clipboard_child(argv[2]));
     ::testing::InitGoogleTest(&argc, argv);
     // GDK's simulated clicks and keys are core X events, which GDK reads only
     // without XInput 2.
