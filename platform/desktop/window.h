@@ -178,6 +178,10 @@ public:
     virtual bool filter_key(const input& in) { return false; }
     // The native handle (a GdkWindow), null headless.
     virtual void* native() { return nullptr; }
+    // A host's native view (a GtkWidget*) kept over the client area: placed
+    // at the client rectangle `r` and shown or hidden. The window never owns
+    // it; a view that has a parent elsewhere is left alone.
+    virtual void place_child(void* view, const recti& r, bool shown) {}
 
 protected:
     window_sink* sink = nullptr;

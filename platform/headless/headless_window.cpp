@@ -211,3 +211,17 @@ bool headless_window::is_at(pointi p) {
 }
 
 } // namespace desktop
+
+namespace desktop {
+
+void headless_window::place_child(void* view, const recti& r, bool shown) {
+    for (child& c : children)
+        if (c.view == view) {
+            c.frame = r;
+            c.shown = shown;
+            return;
+        }
+    children.push(child{view, r, shown});
+}
+
+} // namespace desktop
