@@ -117,6 +117,7 @@ TEST_F(view_api, attaching_host_views_answers) {
     ASSERT_EQ(OstrelCreateElement_api("div", nullptr, &loose), 0);
     EXPECT_EQ(OstrelAttachHwndToElement_api(loose, &native), 3u);
     EXPECT_EQ(OstrelAttachHwndToElement_api(loose, nullptr), 0u);
+    Ostrel_UnuseElement_api(loose);
 }
 
 TEST_F(view_api, figures) {
