@@ -17,28 +17,31 @@ void windowed::detach(view& v, element* el) {
     v.remove_window(this);
 }
 
-view* windowed::owner_view() const { return pel ? pel->pview() : nullptr; }
+view* windowed::owner_view() const {
+    element* el = pel.ptr();
+    return el ? el->pview() : nullptr;
+}
 
 pointi windowed::screen_pos() {
     view* v = owner_view();
     if (!v) return pointi();
-    pointi p = pel->content_box(*v, element::TO_VIEW).s;
+    pointi p = pel.ptr()->content_box(*v, element::TO_VIEW).s;
     return p + v->client_screen_pos();
 }
 
 pointi windowed::cursor_pos() {
     view* v = owner_view();
     if (!v) return pointi();
-    return v->cursor_pos() - pel->content_box(*v, element::TO_VIEW).s;
+    return v->cursor_pos() - pel.ptr()->content_box(*v, element::TO_VIEW).s;
 }
 
 sizei windowed::client_dim() {
     view* v = owner_view();
-    return v ? pel->content_box(*v, element::TO_VIEW).size() : sizei();
+    return v ? pel.ptr()->content_box(*v, element::TO_VIEW).size() : sizei();
 }
 
 void windowed::invalidate(const recti& r) {
-    if (view* v = owner_view()) v->refresh(pel, recti());
+    if (view* v = owner_view()) v->refresh(pel.ptr(), recti());
 }
 
 void windowed::update() {

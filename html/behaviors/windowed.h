@@ -8,6 +8,7 @@
 // host's view.
 #include "html/behaviors/ctl.h"
 #include "html/view/iwindow.h"
+#include "tool/weak.h"
 
 namespace html::behavior {
 
@@ -28,7 +29,7 @@ public:
 
     // --- iwindow: a child window inside its view's window, with the
     // element's geometry.
-    element* root() const override { return pel; }
+    element* root() const override { return pel.ptr(); }
     void root(element* el) { pel = el; }
     bool is_child_window() const { return true; }
     void* host_view() const { return hview; }
@@ -51,7 +52,9 @@ public:
 private:
     view* owner_view() const;
     void* hview = nullptr;
-    element* pel = nullptr; // not counted; null once detached
+    // Weak: an element that dies without a detach leaves no dangling root,
+    // and the view's next re-placing drops the window.
+    tool::weak_handle<element> pel;
 };
 
 // The element's first host-view behavior, or null.

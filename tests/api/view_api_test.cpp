@@ -5,6 +5,7 @@
 #include <string>
 #include "element_fixture.h"
 #include "html/css/stock_styles.h"
+#include "html/dom/tag.h"
 #include "html/view/media_vars.h"
 
 namespace {
@@ -13,6 +14,12 @@ using namespace api_test;
 
 class view_api : public element_fixture {
 protected:
+    // A test that made and ended an application before cleared the name
+    // tables; style sheets need them.
+    void SetUp() override {
+        html::init_symbols(true);
+        element_fixture::SetUp();
+    }
     bool has_var(const char* name) { return view->get_media_vars().exists(tool::string(name)); }
     const BYTE* css(const char* text) { return reinterpret_cast<const BYTE*>(text); }
 };
