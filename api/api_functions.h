@@ -45,6 +45,19 @@ UINT OstrelNodeWrap_api(VALUE* out, HNODE hn);
 BOOL OstrelSetGlobalAsset_api(struct eom_asset_t* asset);
 BOOL OstrelReleaseGlobalAsset_api(struct eom_asset_t* asset);
 BOOL OstrelSetOption_api(HWINDOW hwnd, UINT option, UINT_PTR value);
+// view_api.cpp: media, style sheets, metrics, host views in elements.
+BOOL OstrelSetMediaType_api(HWINDOW hwnd, const OSTREL_CHAR* media_type);
+BOOL OstrelSetMediaVars_api(HWINDOW hwnd, const VALUE* media_vars);
+BOOL OstrelSetCSS_api(HWINDOW hwnd, const BYTE* utf8, UINT num_bytes, const OSTREL_CHAR* base_url,
+                      const OSTREL_CHAR* media_type);
+BOOL OstrelSetMasterCSS_api(const BYTE* utf8, UINT num_bytes);
+BOOL OstrelAppendMasterCSS_api(const BYTE* utf8, UINT num_bytes);
+UINT OstrelGetMinWidth_api(HWINDOW hwnd);
+UINT OstrelGetMinHeight_api(HWINDOW hwnd, UINT width);
+void OstrelUpdateWindow_api(HWINDOW hwnd);
+void OstrelGetPPI_api(HWINDOW hwnd, UINT* px, UINT* py);
+BOOL OstrelGetViewExpando_api(HWINDOW hwnd, VALUE* pval);
+UINT OstrelAttachHwndToElement_api(HELEMENT he, void* native_view);
 BOOL OstrelGraphicsCaps_api(UINT* caps);
 const OSTREL_GRAPHICS_API* OstrelGraphicsAPI_api(void); // graphics_api.cpp
 const OSTREL_REQUEST_API* OstrelRequestAPI_api(void);   // request_api.cpp

@@ -20,15 +20,6 @@ bool (*exec_in_view)(html::view* v, std::function<bool()> f) = [](html::view* v,
 
 namespace {
 
-// Slots whose functions come later answer their failure value: 5 for the
-// element and node functions, 0 (false, null) for the others. Their callers
-// pass arguments these stubs never look at.
-extern "C" UINT not_supported_code() { return 5; }
-extern "C" UINT_PTR not_supported_zero() { return 0; }
-
-void* later(UINT (*f)()) { return reinterpret_cast<void*>(f); }
-void* later(UINT_PTR (*f)()) { return reinterpret_cast<void*>(f); }
-
 const OSTREL_API table = {
     9,
     &OstrelClassName_api,
@@ -40,20 +31,20 @@ const OSTREL_API table = {
     &OstrelLoadFile_api,
     &OstrelLoadHtml_api,
     &OstrelSetCallback_api,
-    later(not_supported_zero),
-    later(not_supported_zero),
-    later(not_supported_zero),
-    later(not_supported_zero),
-    later(not_supported_zero),
-    later(not_supported_zero),
-    later(not_supported_zero),
+    &OstrelSetMasterCSS_api,
+    &OstrelAppendMasterCSS_api,
+    &OstrelSetCSS_api,
+    &OstrelSetMediaType_api,
+    &OstrelSetMediaVars_api,
+    &OstrelGetMinWidth_api,
+    &OstrelGetMinHeight_api,
     &OstrelCall_api,
     &OstrelEval_api,
-    later(not_supported_zero),
+    &OstrelUpdateWindow_api,
     nullptr,
     &OstrelSetOption_api,
-    later(not_supported_zero),
-    later(not_supported_zero),
+    &OstrelGetPPI_api,
+    &OstrelGetViewExpando_api,
     nullptr,
     nullptr,
     nullptr,
@@ -132,7 +123,7 @@ const OSTREL_API table = {
     &OstrelCallScriptingMethod_api,
     &OstrelCallScriptingFunction_api,
     &OstrelEvalElementScript_api,
-    later(not_supported_code),
+    &OstrelAttachHwndToElement_api,
     &OstrelControlGetType_api,
     &OstrelGetValue_api,
     &OstrelSetValue_api,

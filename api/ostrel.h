@@ -163,20 +163,20 @@ typedef struct OSTREL_API {
     BOOL (*OstrelLoadFile_api)(HWINDOW hwnd, const OSTREL_CHAR* filename); /* 7 */
     BOOL (*OstrelLoadHtml_api)(HWINDOW hwnd, const BYTE* html, UINT length, const OSTREL_CHAR* base_url); /* 8 */
     void (*OstrelSetCallback_api)(HWINDOW hwnd, OSTREL_HOST_CALLBACK callback, void* param); /* 9 */
-    void* OstrelSetMasterCSS_api; /* 10 */
-    void* OstrelAppendMasterCSS_api; /* 11 */
-    void* OstrelSetCSS_api; /* 12 */
-    void* OstrelSetMediaType_api; /* 13 */
-    void* OstrelSetMediaVars_api; /* 14 */
-    void* OstrelGetMinWidth_api; /* 15 */
-    void* OstrelGetMinHeight_api; /* 16 */
+    BOOL (*OstrelSetMasterCSS_api)(const BYTE* utf8, UINT num_bytes); /* 10 */
+    BOOL (*OstrelAppendMasterCSS_api)(const BYTE* utf8, UINT num_bytes); /* 11 */
+    BOOL (*OstrelSetCSS_api)(HWINDOW hwnd, const BYTE* utf8, UINT num_bytes, const OSTREL_CHAR* base_url, const OSTREL_CHAR* media_type); /* 12 */
+    BOOL (*OstrelSetMediaType_api)(HWINDOW hwnd, const OSTREL_CHAR* media_type); /* 13 */
+    BOOL (*OstrelSetMediaVars_api)(HWINDOW hwnd, const VALUE* media_vars); /* 14 */
+    UINT (*OstrelGetMinWidth_api)(HWINDOW hwnd); /* 15 */
+    UINT (*OstrelGetMinHeight_api)(HWINDOW hwnd, UINT width); /* 16 */
     BOOL (*OstrelCall_api)(HWINDOW hwnd, const char* function_name, UINT argc, const VALUE* argv, VALUE* retval); /* 17 */
     BOOL (*OstrelEval_api)(HWINDOW hwnd, const OSTREL_CHAR* script, UINT length, VALUE* retval); /* 18 */
-    void* OstrelUpdateWindow_api; /* 19 */
+    void (*OstrelUpdateWindow_api)(HWINDOW hwnd); /* 19 */
     void* reserved20; /* 20: none on this platform */
     BOOL (*OstrelSetOption_api)(HWINDOW hwnd, UINT option, UINT_PTR value); /* 21 */
-    void* OstrelGetPPI_api; /* 22 */
-    void* OstrelGetViewExpando_api; /* 23 */
+    void (*OstrelGetPPI_api)(HWINDOW hwnd, UINT* px, UINT* py); /* 22 */
+    BOOL (*OstrelGetViewExpando_api)(HWINDOW hwnd, VALUE* pval); /* 23 */
     void* reserved24; /* 24: none on this platform */
     void* reserved25; /* 25: none on this platform */
     void* reserved26; /* 26: none on this platform */
@@ -257,7 +257,7 @@ typedef struct OSTREL_API {
     INT (*OstrelCallScriptingMethod_api)(HELEMENT he, const char* name, const VALUE* argv, UINT argc, VALUE* retval); /* 99 */
     INT (*OstrelCallScriptingFunction_api)(HELEMENT he, const char* name, const VALUE* argv, UINT argc, VALUE* retval); /* 100 */
     INT (*OstrelEvalElementScript_api)(HELEMENT he, const OSTREL_CHAR* script, UINT length, VALUE* retval); /* 101 */
-    void* OstrelAttachHwndToElement_api; /* 102 */
+    UINT (*OstrelAttachHwndToElement_api)(HELEMENT he, void* native_view); /* 102 */
     INT (*OstrelControlGetType_api)(HELEMENT he, UINT* type); /* 103 */
     INT (*OstrelGetValue_api)(HELEMENT he, VALUE* value); /* 104 */
     INT (*OstrelSetValue_api)(HELEMENT he, const VALUE* value); /* 105 */

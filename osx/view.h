@@ -24,6 +24,9 @@ namespace desktop {
 class window;
 struct input;
 }
+namespace html::behavior {
+class windowed;
+}
 
 namespace osx {
 
@@ -193,14 +196,16 @@ public:
     // The view's close, then the native window goes and the pointer is
     // looked at again.
     bool close_popup(html::element* el, bool restore_focus) override;
-    // Moves every popup window to its root's outline box on screen.
+    // Moves every popup window to its root's outline box on screen and
+    // every host view over its element's content box (hidden while the
+    // element is not visible); windows whose root is gone leave the list.
     void replace_windowed() override;
+    void place_host_view(html::behavior::windowed& w, html::element* root);
 
     // --- Window (view_window.cpp).
     html::recti window_decoration() override;
-    // Sets the moved marker; grows a client rectangle by the decoration.
+    // Sets the placement mark to 1; grows a client rectangle by the decoration.
     bool move_window(const html::recti& r, bool client) override;
-    int32_t moved = 255; // 1 once move_window placed the window
     tool::ustring get_window_title() override;
     bool set_window_title(tool::wchars text) override;
     // 0 without a window, 2 minimised, 4 hidden, 5 full screen, 3 maximised, else 1.

@@ -3,6 +3,7 @@
 // moved again when the owner moves or relays.
 #include "html/dom/element.h"
 #include "osx/popup.h"
+#include "html/behaviors/windowed.h"
 #include "osx/view.h"
 
 namespace osx {
@@ -41,6 +42,19 @@ bool view::close_popup(html::element* el, bool restore_focus) {
     return had_native;
 }
 
+void view::place_host_view(html::behavior::windowed& w, html::element* root) {
+    desktop::window* nw = native_window();
+    if (!nw || !w.host_view()) return;
+    html::recti box = root->content_box(*this, html::element::TO_VIEW);
+    // Inside another element's window the box is that window's.
+    html::element* container = root->get_windowed_container(*this, false);
+    if (container && !container->is_document()) {
+        const html::pointi origin = container->content_box(*this, html::element::TO_VIEW).s;
+        box.offset(html::pointi(-origin.x, -origin.y));
+    }
+    nw->place_child(w.host_view(), box, root->is_it_visible(this));
+}
+
 void view::replace_windowed() {
     for (int i = popup_windows.size(); i-- > 0;) {
         if (i >= popup_windows.size()) continue;
@@ -48,6 +62,10 @@ void view::replace_windowed() {
         tool::handle<html::element> root(w->root());
         if (!root) {
             popup_windows.remove(i);
+            continue;
+        }
+        if (auto* hosted = dynamic_cast<html::behavior::windowed*>(w.get())) {
+            place_host_view(*hosted, root);
             continue;
         }
         auto* p = dynamic_cast<popup*>(w.get());

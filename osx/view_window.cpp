@@ -100,7 +100,7 @@ html::recti view::window_decoration() {
 }
 
 bool view::move_window(const html::recti& r, bool client) {
-    moved = 1;
+    placement_mark = 1;
     html::recti to = r;
     if (client) {
         html::recti d = window_decoration();

@@ -296,7 +296,7 @@ tool::handle<view> create_frame(const html::window_params& params) {
     v->set_frame_type(fa.frame_type == html::int_undefined ? 0 : fa.frame_type);
     // A script window is not resizeable unless its document asks for it.
     v->set_resizeable(html::is_set(fa.resizable));
-    if (!html::is_set(v->moved) && !place.is_empty()) {
+    if (!html::is_set(v->placement_mark) && !place.is_empty()) {
         w->set_frame(place);
         // An unmapped window reports no configure: the document takes the size now.
         v->on_size(v->client_dim());

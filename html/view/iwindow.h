@@ -138,6 +138,9 @@ public:
     virtual bool get_maximizable() { return false; }
     virtual bool set_blurbehind(uint32_t code) { return false; }
     virtual uint32_t get_blurbehind() const { return blur_behind; }
+    // The corner style a "window-corners" code names; no window of this
+    // platform draws its own corners.
+    virtual bool set_window_corners(int32_t code) { return false; }
     virtual void set_translucent(bool on) {}
     virtual bool is_translucent() const { return false; }
     virtual bool set_enabled(bool on) { return false; }

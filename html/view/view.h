@@ -353,8 +353,12 @@ public:
     // The element's client area changed size (after the layout settled):
     // its size-subscribed behaviors hear of it (view_behaviors.cpp).
     virtual void on_element_client_size_changed(element* el);
-    // The popup window that shows the element, or null.
+    // The newest of the view's windows (popups, element windows) whose root
+    // is the element, or null; under the view's lock.
     virtual iwindow* get_iwindow_of(element* el);
+    // Adds a window to the list / removes its first entry, under the lock.
+    void add_window(iwindow* w);
+    void remove_window(iwindow* w);
 
     // --- Loading resources (view_load.cpp).
     // Asks for the data without waiting; data found at once is dispatched now.
@@ -436,12 +440,22 @@ public:
     // when it has one); true.
     virtual bool on_before_unload(document* d);
     virtual bool on_unload(document* d);
-    // The root element's "window-state" attribute becomes the window's state.
+    // The root element's "window-state" attribute becomes the window's
+    // state; an absent or empty one changes nothing.
     virtual void apply_window_state_attribute(document* d);
-    // The root's frame type, abilities and size limits (a limit only with
-    // both of its lengths) go to the window of a popup, tool, frame or
-    // dialog view; others ignore them.
+    // The root's window-* attributes shape the window of a popup, tool, frame
+    // or dialog view (others ignore them): frame type, abilities, blur-behind,
+    // size limits in dips (a limit only with both of its lengths), the size in
+    // pixels (only with both lengths), the keypad alignment on the work area
+    // (1..9) or the owner (-1..-9), the icon, the head's title, the corners.
     virtual void apply_frame_attributes(document* d);
+    // 255 when made, 1 after the platform's move_window, 0 after the
+    // document's attributes moved the window; frame creation places the
+    // window itself unless it is 1.
+    int32_t placement_mark = 255;
+    // Open frame updaters; the outermost one closing lets the window
+    // recompute its frame-dependent state once (update_window_frame).
+    int32_t frame_updaters = 0;
     // Parses the bytes into a detached div of the element's (else the view's)
     // document; `el` gets the single element parsed, detached, or the div
     // holding them all. False without a document.
@@ -775,8 +789,8 @@ public:
     // both width and min-width); true when it was adjusted.
     virtual bool on_size_request(int edge, recti& window_rect);
     bool size_within_declared_limits(int edge, recti& window_rect);
-    // Width over height the window keeps while resized; NaN: none.
-    virtual float aspect_ratio() { return __builtin_nanf(""); }
+    // Width over height the window keeps while resized; +infinity: none.
+    virtual float aspect_ratio() { return __builtin_inff(); }
     // Keeps the window at that width over height; +infinity: none (platform).
     virtual void aspect_ratio(float ratio) {}
     // The window's size limits (platform); the getters answer whether one
@@ -1208,5 +1222,20 @@ private:
 // parents, as "contentchange" to each element's own handler; `flags`
 // accumulates them.
 void notify_dom_change(view& v, tool::handle<element> el, uint32_t& flags);
+
+// Brackets a run of frame changes of a window: when the outermost updater
+// closes, the window recomputes its frame-dependent state once.
+class window_frame_updater {
+public:
+    explicit window_frame_updater(view* v) : pv(v) { ++pv->frame_updaters; }
+    ~window_frame_updater() {
+        if (--pv->frame_updaters == 0) pv->update_window_frame();
+    }
+    window_frame_updater(const window_frame_updater&) = delete;
+    window_frame_updater& operator=(const window_frame_updater&) = delete;
+
+private:
+    view* pv;
+};
 
 } // namespace html

@@ -216,7 +216,7 @@ bool view::set_start_content_from(const window_params& params) {
 
 void view::apply_window_state_attribute(document* d) {
     tool::ustring s;
-    if (!d || !d->atts.get(ATTR_WINDOW_STATE, s)) return;
+    if (!d || !d->atts.get(ATTR_WINDOW_STATE, s) || s.is_empty()) return;
     int state = 1;
     if (s == tool::wchars(u"hidden")) state = 4;
     else if (s == tool::wchars(u"minimized")) state = 2;

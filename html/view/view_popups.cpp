@@ -79,6 +79,22 @@ iwindow* view::get_iwindow_of(element* el) {
     return nullptr;
 }
 
+void view::add_window(iwindow* w) {
+    tool::critical_section cs(guard);
+    popup_windows.push(tool::handle<iwindow>(w));
+}
+
+void view::remove_window(iwindow* w) {
+    tool::handle<iwindow> last; // released after the lock
+    tool::critical_section cs(guard);
+    for (int i = 0; i < popup_windows.size(); ++i)
+        if (popup_windows[i].get() == w) {
+            last = popup_windows[i];
+            popup_windows.remove(i);
+            break;
+        }
+}
+
 bool view::is_anchored_popup(element* el) {
     if (!el || !(el->state & element::STATE_POPUP)) return false;
     iwindow* w = get_iwindow_of(el);

@@ -5,6 +5,7 @@
 #include "html/dom/document.h"
 #include "html/dom/element_geometry_util.h"
 #include "html/dom/selector_context.h"
+#include "html/css/pixels.h"
 #include "html/view/popup_placement.h"
 #include "html/view/view.h"
 #include "osx/window_params.h"
@@ -74,6 +75,10 @@ void view::required_frame_attributes(frame_attributes& fa) {
     tool::ustring s;
     int n = 0;
     if (read_attr(d, "window-alignment", s) && tool::parse_int(s.c_str(), n)) fa.alignment = n;
+    int32_t code = int_undefined;
+    if (read_attr(d, "window-blurbehind", s) && parse_blur_behind(s.chars(), code)) fa.blur_behind = code;
+    code = int_undefined;
+    if (read_attr(d, "window-corners", s) && parse_window_corners(s.chars(), code)) fa.corners = code;
 }
 
 void view::apply_frame_attributes(document* d) {
@@ -85,8 +90,10 @@ void view::apply_frame_attributes(document* d) {
     case DIALOG_WINDOW: break;
     default: return;
     }
+    tool::handle<document> hold(d);
     frame_attributes fa;
     required_frame_attributes(fa);
+    window_frame_updater updater(this);
     if (given(fa.frame_type)) set_frame_type(fa.frame_type);
     if (fa.resizable != 255) {
         set_resizeable(fa.resizable != 0);
@@ -96,16 +103,57 @@ void view::apply_frame_attributes(document* d) {
         if (fa.minimizable != 255) set_minimizable(fa.minimizable != 0);
         if (fa.maximizable != 255) set_maximizable(fa.maximizable != 0);
     }
-    const sizei base = screen_workarea().size();
+    if (given(fa.blur_behind)) set_blurbehind(uint32_t(fa.blur_behind));
+
+    // Limits are device-independent, so a window keeps its least size on a
+    // denser screen; a limit needs both of its lengths.
     auto limit = [&](const size_v& w, const size_v& h, sizei& out) {
         if (!w.is_defined() || !h.is_defined()) return false;
-        out = sizei(geometry::pixels_or_0(*this, *d, w, base, false), geometry::pixels_or_0(*this, *d, h, base, true));
+        const sizei base = screen_workarea().size();
+        out = sizei(int(dips(*this, d, w, base).width_f()), int(dips(*this, d, h, base).height_f()));
         return true;
     };
     sizei sz;
     if (limit(fa.min_width, fa.min_height, sz)) set_min_size(sz);
     if (limit(fa.max_width, fa.max_height, sz)) set_max_size(sz);
-    if (element* t = find_first(this, d, u":root>head>title", false, false)) set_window_title(t->get_text(*this));
+
+    int width = 0, height = 0;
+    if (fa.width.is_defined() && fa.height.is_defined()) {
+        auto by_content = [](const size_v& l) { return l.is_keyword(11) || l.is_keyword(13) || l.is_keyword(14); };
+        const sizei base = screen_workarea().size();
+        if (by_content(fa.width)) d->calc_intrinsic_widths(*this);
+        width = int(pixels(*this, d, fa.width, base).width_f());
+        if (by_content(fa.height)) d->set_width(*this, width);
+        height = int(pixels(*this, d, fa.height, base).height_f());
+        if (!given(fa.alignment)) {
+            const pointi at = screen_pos();
+            move_window(recti(at.x, at.y, at.x + width, at.y + height), true);
+            placement_mark = 0;
+        }
+    }
+    if (given(fa.alignment)) {
+        view* o = owner();
+        const recti area = o ? o->screen_workarea() : screen_workarea();
+        recti r;
+        if (width) {
+            const recti dec = window_decoration();
+            r = recti(-dec.s.x, -dec.s.y, width + dec.e.x, height + dec.e.y);
+        } else
+            r = recti(pointi(0, 0), window_dim());
+        const int al = fa.alignment;
+        if (al >= -9 && al <= 9 && al != 0) {
+            const recti ref = al < 0 && o ? o->window_screen_rect() : area;
+            put_point(r, al < 0 ? -al : al, point_of(ref, al < 0 ? -al : al));
+            r.inscribe(area);
+        }
+        move_window(r, false);
+        placement_mark = 0;
+    }
+
+    tool::ustring icon;
+    if (read_attr(d, "window-icon", icon) && !icon.is_empty()) set_icon_url(tool::string(icon));
+    if (element* t = find_first(this, d, u"head>title", false, false)) set_window_title(t->get_text(*this));
+    if (given(fa.corners)) set_window_corners(fa.corners);
 }
 
 recti view::default_place(const window_params& p) {

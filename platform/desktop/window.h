@@ -207,6 +207,10 @@ public:
     virtual int drag(const transfer_list& offer, unsigned actions, gool::bitmap* icon, pointi hot) { return -1; }
     // The native handle (a GdkWindow), null headless.
     virtual void* native() { return nullptr; }
+    // A host's native view (a GtkWidget*) kept over the client area: placed
+    // at the client rectangle `r` and shown or hidden. The window never owns
+    // it; a view that has a parent elsewhere is left alone.
+    virtual void place_child(void* view, const recti& r, bool shown) {}
 
 protected:
     window_sink* sink = nullptr;

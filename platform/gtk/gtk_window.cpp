@@ -70,11 +70,15 @@ public:
     bool filter_key(const input& in) override;
     // The toplevel's GdkWindow: the drawing area shows its cursor.
     void* native() override { return top ? gtk_widget_get_window(top) : nullptr; }
+    // Host views go into a fixed layer over the drawing area, made on first use.
+    void place_child(void* view, const recti& r, bool shown) override;
 
     GtkWindow* gw() const { return GTK_WINDOW(top); }
 
     GtkWidget* top = nullptr;
     GtkWidget* area = nullptr;
+    GtkWidget* overlay = nullptr;
+    GtkWidget* children = nullptr; // the fixed layer of host views
     GtkIMContext* im = nullptr;
     GdkEventKey* current_key = nullptr; // the key event being handled
     unsigned last_state = 0;
@@ -122,6 +126,24 @@ public:
     }* dragging = nullptr;
     static void on_preedit(GtkIMContext*, gtk_window* self);
 };
+
+void gtk_window::place_child(void* view, const recti& r, bool shown) {
+    if (!view || !overlay) return;
+    GtkWidget* child = GTK_WIDGET(view);
+    if (!children) {
+        children = gtk_fixed_new();
+        gtk_overlay_add_overlay(GTK_OVERLAY(overlay), children);
+        // Input outside the host views goes on to the drawing area below.
+        gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), children, true);
+        gtk_widget_show(children);
+    }
+    GtkWidget* parent = gtk_widget_get_parent(child);
+    if (!parent) gtk_fixed_put(GTK_FIXED(children), child, r.s.x, r.s.y);
+    else if (parent == children) gtk_fixed_move(GTK_FIXED(children), child, r.s.x, r.s.y);
+    else return;
+    gtk_widget_set_size_request(child, std::max(0, r.width()), std::max(0, r.height()));
+    gtk_widget_set_visible(child, shown);
+}
 
 void gtk_window::set_size_hints(sizei min, sizei max, float aspect) {
     if (!top) return;
@@ -182,7 +204,12 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                     GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
                                     GDK_KEY_RELEASE_MASK | GDK_TOUCHPAD_GESTURE_MASK | GDK_TOUCH_MASK);
-    gtk_container_add(GTK_CONTAINER(top), area);
+    // An overlay under the toplevel, so that host views can lie in a layer
+    // over the drawing area.
+    overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), area);
+    gtk_container_add(GTK_CONTAINER(top), overlay);
+    gtk_widget_show(overlay);
 
     g_signal_connect(area, "draw", G_CALLBACK(on_draw), this);
     static const GtkTargetEntry drop_targets[] = {
@@ -408,7 +435,7 @@ void gtk_window::on_destroy(GtkWidget*, gtk_window* self) {
     g_signal_handlers_disconnect_by_data(self->top, self);
     g_signal_handlers_disconnect_by_data(self->area, self);
     g_object_unref(self->top);
-    self->top = self->area = nullptr;
+    self->top = self->area = self->overlay = self->children = nullptr;
     if (window_sink* s = self->sink) {
         self->sink = nullptr;
         s->on_closed();

@@ -215,3 +215,17 @@ int headless_window::drag(const transfer_list& offer, unsigned actions, gool::bi
 }
 
 } // namespace desktop
+
+namespace desktop {
+
+void headless_window::place_child(void* view, const recti& r, bool shown) {
+    for (child& c : children)
+        if (c.view == view) {
+            c.frame = r;
+            c.shown = shown;
+            return;
+        }
+    children.push(child{view, r, shown});
+}
+
+} // namespace desktop

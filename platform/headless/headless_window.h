@@ -45,6 +45,7 @@ public:
         can_maximize = max;
     }
     void set_urgent(bool on) override { urgent = on; }
+    void place_child(void* view, const recti& r, bool shown) override;
     void set_modal(window* o, bool on) override {
         modal = on;
         modal_for = on ? o : nullptr;
@@ -99,6 +100,18 @@ public:
     pointi pointer_pos;
     recti dirty;
     tool::array<recti> invalidations; // every invalidate, in order
+    // The host views placed over the client area, with their last frame.
+    struct child {
+        void* view;
+        recti frame;
+        bool shown;
+    };
+    tool::array<child> children;
+    const child* child_of(void* view) const {
+        for (const child& c : children)
+            if (c.view == view) return &c;
+        return nullptr;
+    }
     tool::handle<raster::image> pixels; // what was presented, client-sized
     tool::handle<gool::bitmap> icon;
 

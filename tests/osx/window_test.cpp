@@ -482,7 +482,7 @@ TEST_F(native_windows, geometry_and_screen_shots) {
     EXPECT_EQ(v->client_screen_pos(), html::pointi(200, 200));
     EXPECT_EQ(v->screen_pos(), html::pointi(200, 178));
     EXPECT_EQ(v->window_dim(), html::sizei(400, 322));
-    EXPECT_TRUE(html::is_set(v->moved));
+    EXPECT_TRUE(html::is_set(v->placement_mark));
     EXPECT_EQ(v->window_decoration(), html::recti(0, 22, 0, 0));
     w->pointer_pos = html::pointi(250, 260);
     EXPECT_EQ(v->cursor_pos(), html::pointi(50, 60));

@@ -47,11 +47,9 @@ TEST(host, functions_through_the_table) {
     EXPECT_EQ(api()->OstrelGetRootElement_api(nullptr, &root), 1);
     EXPECT_EQ(api()->Ostrel_UseElement_api(nullptr), 2);
 
-    // A slot whose function comes later answers its failure value.
     auto load_file = reinterpret_cast<BOOL (*)(HWINDOW, const OSTREL_CHAR*)>(api()->OstrelLoadFile_api);
     EXPECT_EQ(load_file(nullptr, u"x.htm"), 0);
-    auto attach_hwnd = reinterpret_cast<INT (*)(HELEMENT, void*)>(api()->OstrelAttachHwndToElement_api);
-    EXPECT_EQ(attach_hwnd(nullptr, nullptr), 5);
+    EXPECT_EQ(api()->OstrelAttachHwndToElement_api(nullptr, nullptr), 2u);
 }
 
 TEST(host, values_through_the_table) {

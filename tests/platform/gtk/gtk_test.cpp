@@ -25,6 +25,7 @@
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/families.h"
 #include "html/behaviors/textarea.h"
+#include "html/behaviors/windowed.h"
 #include "html/behaviors/vlist.h"
 #include "html/dom/tag.h"
 #include "html/css/style.h"
@@ -1222,6 +1223,46 @@ TEST(gtk_windows, a_windowed_element_maps_a_window_over_its_box) {
         return html::pointi(x, y) == box.s && gdk_window_get_width(g) == box.width() &&
                gdk_window_get_height(g) == box.height();
     })) << box.s.x << "," << box.s.y << " " << box.width() << "x" << box.height();
+}
+
+// A host's widget attached to an element lies over the element's content
+// box in the window and hides with the element.
+TEST(gtk_windows, a_host_widget_lies_over_its_element_and_hides_with_it) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] = "<style>body { margin: 0 } #h { margin: 30px 40px; padding: 5px; width: 120px;"
+                                 " height: 60px }</style><body><div id=h></div>";
+    osx::native_view* nv =
+        show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:host");
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    GtkWidget* button = gtk_button_new_with_label("host");
+    g_object_ref_sink(button);
+    tool::scope_exit close([&] {
+        v = nullptr;
+        nv->window()->close(true);
+        for (int i = 0; i < 5; ++i) app->turn();
+        g_object_unref(button);
+    });
+    html::element* el = v->doc()->find_by_id(tool::wchars(u"h"), true, false);
+    ASSERT_TRUE(el);
+    html::behavior::attach_host_view(*v, el, button);
+    v->commit_update(false);
+    v->replace_windowed();
+    const html::recti box = el->content_box(*v, html::element::TO_VIEW);
+    EXPECT_EQ(box, html::recti(45, 35, 165, 95));
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] {
+        GtkAllocation a;
+        gtk_widget_get_allocation(button, &a);
+        return gtk_widget_get_mapped(button) && html::recti(a.x, a.y, a.x + a.width, a.y + a.height) == box;
+    }));
+    el->set_attr(gool::name::symbol("style"), u"display:none", v.get());
+    v->commit_update(false);
+    v->replace_windowed();
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return !gtk_widget_get_visible(button); }));
+    html::behavior::attach_host_view(*v, el, nullptr);
+    EXPECT_EQ(v->get_iwindow_of(el), nullptr);
 }
 
 // A context menu opens in a popup window of its own; the pointer over one

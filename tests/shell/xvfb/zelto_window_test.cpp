@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,11 @@ bool shows(Display* d, Window w, const std::vector<known_colour>& colours, std::
     return all;
 }
 
+// Looks at the mapped window before it is closed.
+using window_check = std::function<void(Display*, Window)>;
+
 void open_and_close(const char* what, const char* program, const char* argument,
-                    const std::vector<known_colour>& colours = {}) {
+                    const std::vector<known_colour>& colours = {}, const window_check& check = {}) {
     Display* d = XOpenDisplay(nullptr);
     for (int i = 0; i < 40 && !d; ++i) { // a busy server may refuse for a moment
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -146,6 +150,7 @@ void open_and_close(const char* what, const char* program, const char* argument,
         shows(d, w, colours, seen, file);
         ADD_FAILURE() << what << ": the window shows" << seen << "; see " << file;
     }
+    if (w && check) check(d, w);
     if (w) ask_to_close(d, w);
     child_exit r = wait_for(pid, 20);
     EXPECT_TRUE(r.exited) << what << ": still running after its window was closed";
@@ -180,6 +185,27 @@ const std::vector<known_colour> canvas_colours = {
 
 TEST(zelto_window, canvas_sample_shows_its_chart) {
     open_and_close("canvas sample", ZELTO_PATH, CANVAS_SAMPLE_PATH, canvas_colours);
+}
+
+// The window sample asks for a 480 × 320 client area centred on the screen
+// (1920 × 1080, no window manager, so no decoration) and names the window.
+TEST(zelto_window, window_sample_is_sized_centred_and_titled_by_its_document) {
+    open_and_close("window sample", ZELTO_PATH, WINDOW_SAMPLE_PATH, {{5, 5, 0x1d3557}}, [](Display* d, Window w) {
+        XWindowAttributes at{};
+        ASSERT_TRUE(XGetWindowAttributes(d, w, &at));
+        EXPECT_EQ(at.width, 480);
+        EXPECT_EQ(at.height, 320);
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        EXPECT_EQ(x, (1920 - 480) / 2);
+        EXPECT_EQ(y, (1080 - 320) / 2);
+        char* name = nullptr;
+        std::string title;
+        if (XFetchName(d, w, &name) && name) title = name;
+        if (name) XFree(name);
+        EXPECT_EQ(title, "Shaped by its document");
+    });
 }
 
 // zelto with the sample appended by assembleExe runs as its own program.
