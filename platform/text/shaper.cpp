@@ -19,18 +19,55 @@ struct buffer_holder {
 
 } // namespace
 
+namespace {
+
+// Units that may make a left-to-right paragraph other than all level 0:
+// right-to-left scripts (surrogates stand for the supplementary ones) and
+// the explicit direction controls.
+bool may_change_levels(char16_t c) {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+           (c >= 0xD800 && c <= 0xDFFF) || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+bool is_paragraph_separator(char16_t c) {
+    return c == '\n' || c == '\r' || c == 0x2029 || c == 0x0085 || (c >= 0x1C && c <= 0x1E);
+}
+
+} // namespace
+
 bool paragraph_levels(tool::wchars text, bool rtl, uint8_t* levels) {
     uint8_t base = rtl ? 1 : 0;
-    std::memset(levels, base, text.length);
     if (!text.length) return true;
+    std::memset(levels, base, text.length);
     if (text.length > size_t(INT32_MAX)) return false;
+    // Left-to-right text without right-to-left characters or controls is
+    // all at level 0: most text, and the common case of a long plain text
+    // re-laid out on every key.
+    if (!rtl) {
+        size_t i = 0;
+        while (i < text.length && !may_change_levels(text[i])) ++i;
+        if (i == text.length) return true;
+    }
     UErrorCode err = U_ZERO_ERROR;
-    UBiDi* bidi = ubidi_openSized(int32_t(text.length), 0, &err);
-    if (U_FAILURE(err)) return false;
-    ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.start), int32_t(text.length), base, nullptr, &err);
-    const UBiDiLevel* lv = U_SUCCESS(err) ? ubidi_getLevels(bidi, &err) : nullptr;
-    bool ok = lv && U_SUCCESS(err);
-    if (ok) std::memcpy(levels, lv, text.length);
+    UBiDi* bidi = ubidi_open();
+    if (!bidi) return false;
+    // One paragraph at a time: ICU's cost over a text of many paragraphs
+    // grows faster than its length.
+    bool ok = true;
+    for (size_t start = 0; start < text.length && ok;) {
+        size_t end = start;
+        while (end < text.length && !is_paragraph_separator(text[end])) ++end;
+        if (end < text.length) ++end; // the separator belongs to its paragraph
+        if (end < text.length && text[end - 1] == '\r' && text[end] == '\n') ++end;
+        err = U_ZERO_ERROR;
+        ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.start + start), int32_t(end - start), base, nullptr,
+                      &err);
+        const UBiDiLevel* lv = U_SUCCESS(err) ? ubidi_getLevels(bidi, &err) : nullptr;
+        ok = lv && U_SUCCESS(err);
+        if (ok) std::memcpy(levels + start, lv, end - start);
+        start = end;
+    }
     ubidi_close(bidi);
     return ok;
 }
