@@ -5,6 +5,7 @@
 // close(): an application that stops without committing keeps its last
 // committed state.
 #include "storage/storage_module.h"
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -23,10 +24,17 @@ JSClassID storage_class_id, index_class_id, iterator_class_id;
 
 struct storage;
 
+struct iterator_data {
+    storage* owner;
+    dybase_iterator_t it;
+};
+
 struct index_data {
     storage* owner;
     dybase_oid_t oid;
 };
+
+struct iterator_data;
 
 struct storage {
     dybase_storage_t db = nullptr;
@@ -35,6 +43,7 @@ struct storage {
     // identity holds, and no change waits for the collector to be written.
     std::unordered_map<dybase_oid_t, JSValue> objects;
     std::unordered_map<dybase_oid_t, JSValue> indexes;
+    std::vector<iterator_data*> iterators; // live ones: released before the database closes
     bool writable = false;
 };
 
@@ -327,6 +336,17 @@ bool commit(storage* s) {
     return !db_failed;
 }
 
+// Iterators end before their database closes; their script objects live on
+// and answer done.
+void drop_iterators(storage* s) {
+    for (iterator_data* d : s->iterators) {
+        if (d->it) dybase_free_index_iterator(d->it);
+        d->it = nullptr;
+        d->owner = nullptr;
+    }
+    s->iterators.clear();
+}
+
 void release(JSRuntime* rt, storage* s) {
     for (auto& [oid, obj] : s->objects) {
         js_set_persistent_rt(rt, obj, nullptr, 0, 0);
@@ -340,6 +360,240 @@ void release(JSRuntime* rt, storage* s) {
     s->indexes.clear();
 }
 
+
+// ---- Storage.Index and Storage.IndexIterator ------------------------------------
+
+
+struct key_value {
+    int type = -1;
+    union { int32_t i; int64_t l; double d; } u{};
+    std::string text;
+    const void* ptr() const { return type == dybase_string_type ? static_cast<const void*>(text.data()) : &u; }
+    int len() const { return type == dybase_string_type ? int(text.size()) : 0; }
+};
+
+// The key code of a script value, -1 when it cannot be a key.
+bool to_key(JSContext* ctx, JSValueConst v, key_value& k) {
+    int tag = JS_VALUE_GET_TAG(v);
+    double t;
+    if (tag == JS_TAG_INT) k.type = dybase_int_type, k.u.i = JS_VALUE_GET_INT(v);
+    else if (JS_TAG_IS_FLOAT64(tag)) k.type = dybase_real_type, k.u.d = JS_VALUE_GET_FLOAT64(v);
+    else if (JS_IsBigInt(ctx, v)) {
+        k.type = dybase_long_type;
+        JS_ToBigInt64(ctx, &k.u.l, v);
+    } else if (tag == JS_TAG_OBJECT && JS_IsDate(ctx, v, &t)) {
+        k.type = dybase_date_type;
+        k.u.l = int64_t(t * 10000.0) + epoch_ticks;
+    } else if (tag == JS_TAG_STRING) {
+        size_t n;
+        const char* p = JS_ToCStringLen(ctx, &n, v);
+        if (!p) return false;
+        k.type = dybase_string_type;
+        k.text.assign(p, n);
+        JS_FreeCString(ctx, p);
+    } else k.type = -1;
+    return true;
+}
+
+index_data* index_of(JSContext* ctx, JSValueConst this_val) {
+    auto* ix = static_cast<index_data*>(JS_GetOpaque(this_val, index_class_id));
+    if (!ix || !ix->owner || !ix->owner->db || !ix->oid) {
+        JS_ThrowTypeError(ctx, "invalid Index");
+        return nullptr;
+    }
+    return ix;
+}
+
+JSValue index_set(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+    index_data* ix = index_of(ctx, this_val);
+    if (!ix) return JS_EXCEPTION;
+    if (argc < 2 || !JS_IsObjectPlain(ctx, argv[1])) return JS_ThrowTypeError(ctx, "index can contain only plain objects");
+    key_value k;
+    if (!to_key(ctx, argv[0], k)) return JS_EXCEPTION;
+    if (k.type != dybase_get_index_type(ix->owner->db, ix->oid)) return JS_FALSE;
+    dybase_oid_t oid = bind(ix->owner, argv[1], nullptr);
+    if (!oid) return JS_FALSE;
+    bool replace = argc >= 3 && JS_ToBool(ctx, argv[2]);
+    return JS_NewBool(ctx, dybase_insert_in_index(ix->owner->db, ix->oid, k.ptr(), k.type, k.len(), oid, replace) != 0);
+}
+
+JSValue index_delete(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+    index_data* ix = index_of(ctx, this_val);
+    if (!ix) return JS_EXCEPTION;
+    if (argc < 1) return JS_ThrowTypeError(ctx, "no key to delete");
+    key_value k;
+    if (!to_key(ctx, argv[0], k)) return JS_EXCEPTION;
+    if (k.type != dybase_get_index_type(ix->owner->db, ix->oid)) return JS_FALSE;
+    dybase_oid_t oid = 0;
+    void* owner = nullptr;
+    if (argc > 1 && js_is_persistent(argv[1], &owner, &oid) && owner != ix->owner) oid = 0;
+    return JS_NewBool(ctx, dybase_remove_from_index(ix->owner->db, ix->oid, k.ptr(), k.type, k.len(), oid) != 0);
+}
+
+JSValue index_clear(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
+    index_data* ix = index_of(ctx, this_val);
+    if (!ix) return JS_EXCEPTION;
+    dybase_clear_index(ix->owner->db, ix->oid);
+    return JS_UNDEFINED;
+}
+
+JSValue index_get(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+    index_data* ix = index_of(ctx, this_val);
+    if (!ix) return JS_EXCEPTION;
+    storage* s = ix->owner;
+    bool unique = dybase_is_index_unique(s->db, ix->oid) != 0;
+    key_value k;
+    if (argc < 1 || !to_key(ctx, argv[0], k)) return argc < 1 ? JS_UNDEFINED : JS_EXCEPTION;
+    dybase_oid_t* found = nullptr;
+    int n = 0;
+    if (k.type == dybase_get_index_type(s->db, ix->oid))
+        n = dybase_index_search(s->db, ix->oid, k.type, k.ptr(), k.len(), 1, k.ptr(), k.len(), 1, &found);
+    JSValue r;
+    if (unique) r = n > 0 ? placeholder(s, found[0], dybase_object_ref_type) : JS_UNDEFINED;
+    else {
+        r = JS_NewArray(ctx);
+        for (int i = 0; i < n; ++i)
+            JS_DefinePropertyValueUint32(ctx, r, uint32_t(i), placeholder(s, found[i], dybase_object_ref_type), JS_PROP_C_W_E);
+    }
+    if (found) dybase_free_selection(s->db, found, n);
+    return r;
+}
+
+JSValue make_iterator(JSContext* ctx, storage* s, dybase_iterator_t it) {
+    if (!it) return JS_ThrowTypeError(ctx, "cannot select from the index");
+    JSValue obj = JS_NewObjectClass(ctx, iterator_class_id);
+    if (JS_IsException(obj)) {
+        dybase_free_index_iterator(it);
+        return obj;
+    }
+    auto* d = new iterator_data{s, it};
+    s->iterators.push_back(d);
+    JS_SetOpaque(obj, d);
+    return obj;
+}
+
+JSValue index_select(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+    index_data* ix = index_of(ctx, this_val);
+    if (!ix) return JS_EXCEPTION;
+    storage* s = ix->owner;
+    int type = dybase_get_index_type(s->db, ix->oid);
+    key_value lo, hi;
+    bool has_lo = argc > 0 && !JS_IsNull(argv[0]) && !JS_IsUndefined(argv[0]);
+    bool has_hi = argc > 1 && !JS_IsNull(argv[1]) && !JS_IsUndefined(argv[1]);
+    if (has_lo && !to_key(ctx, argv[0], lo)) return JS_EXCEPTION;
+    if (has_hi && !to_key(ctx, argv[1], hi)) return JS_EXCEPTION;
+    // The iterator takes the key type of the lower bound: a missing one with
+    // an upper bound given has no type.
+    int key_type = has_lo ? lo.type : (argc > 0 && has_hi ? -1 : type);
+    if (key_type != type || (has_hi && hi.type != type)) return JS_ThrowTypeError(ctx, "cannot select from the index");
+    bool ascending = argc < 3 || JS_ToBool(ctx, argv[2]);
+    bool lo_in = argc < 4 || JS_ToBool(ctx, argv[3]);
+    bool hi_in = argc < 5 || JS_ToBool(ctx, argv[4]);
+    return make_iterator(ctx, s,
+        dybase_create_index_iterator(s->db, ix->oid, type, has_lo ? lo.ptr() : nullptr, lo.len(), lo_in,
+            has_hi ? hi.ptr() : nullptr, hi.len(), hi_in, ascending));
+}
+
+JSValue index_iterator(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
+    index_data* ix = index_of(ctx, this_val);
+    if (!ix) return JS_EXCEPTION;
+    storage* s = ix->owner;
+    int type = dybase_get_index_type(s->db, ix->oid);
+    return make_iterator(ctx, s, dybase_create_index_iterator(s->db, ix->oid, type, nullptr, 0, 1, nullptr, 0, 1, 1));
+}
+
+JSValue index_length(JSContext* ctx, JSValueConst this_val) {
+    index_data* ix = index_of(ctx, this_val);
+    if (!ix) return JS_EXCEPTION;
+    dybase_oid_t* found = nullptr;
+    int type = dybase_get_index_type(ix->owner->db, ix->oid);
+    int n = dybase_index_search(ix->owner->db, ix->oid, type, nullptr, 0, 1, nullptr, 0, 1, &found);
+    if (found) dybase_free_selection(ix->owner->db, found, n);
+    return JS_NewInt32(ctx, n);
+}
+
+JSValue index_unique(JSContext* ctx, JSValueConst this_val) {
+    index_data* ix = index_of(ctx, this_val);
+    if (!ix) return JS_EXCEPTION;
+    return JS_NewBool(ctx, dybase_is_index_unique(ix->owner->db, ix->oid) != 0);
+}
+
+JSValue index_type(JSContext* ctx, JSValueConst this_val) {
+    index_data* ix = index_of(ctx, this_val);
+    if (!ix) return JS_EXCEPTION;
+    switch (dybase_get_index_type(ix->owner->db, ix->oid)) {
+    case dybase_int_type: return JS_NewString(ctx, "integer");
+    case dybase_date_type: return JS_NewString(ctx, "date");
+    case dybase_real_type: return JS_NewString(ctx, "float");
+    case dybase_string_type: return JS_NewString(ctx, "string");
+    case dybase_long_type: return JS_NewString(ctx, "long");
+    default: return JS_NULL;
+    }
+}
+
+JSValue storage_create_index(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+    storage* s = storage_of(ctx, this_val);
+    if (!s) return JS_EXCEPTION;
+    const char* name = argc > 0 && JS_IsString(argv[0]) ? JS_ToCString(ctx, argv[0]) : nullptr;
+    std::string t = name ? name : "";
+    if (name) JS_FreeCString(ctx, name);
+    int type = t == "string" ? dybase_string_type : t == "integer" ? dybase_int_type : t == "long" ? dybase_long_type
+        : t == "float" ? dybase_real_type : t == "date" ? dybase_date_type : -1;
+    if (type < 0) return JS_ThrowTypeError(ctx, "invalid Index type");
+    bool unique = argc < 2 || JS_ToBool(ctx, argv[1]);
+    dybase_oid_t oid = dybase_create_index(s->db, type, unique);
+    if (!oid) return JS_NULL;
+    return new_index_object(s, oid);
+}
+
+JSValue iterator_next(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
+    auto* d = static_cast<iterator_data*>(JS_GetOpaque(this_val, iterator_class_id));
+    if (!d) return JS_ThrowTypeError(ctx, "not a Storage.IndexIterator");
+    dybase_oid_t oid = 0;
+    if (d->it && d->owner) oid = dybase_index_iterator_next(d->it);
+    JSValue r = JS_NewObject(ctx);
+    bool done = oid == 0;
+    if (done && d->it) {
+        dybase_free_index_iterator(d->it);
+        d->it = nullptr;
+    }
+    JS_SetPropertyStr(ctx, r, "value", done ? JS_UNDEFINED : placeholder(d->owner, oid, dybase_object_ref_type));
+    JS_SetPropertyStr(ctx, r, "done", JS_NewBool(ctx, done));
+    return r;
+}
+
+JSValue iterator_self(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) { return JS_DupValue(ctx, this_val); }
+
+void iterator_finalizer(JSRuntime*, JSValue val) {
+    auto* d = static_cast<iterator_data*>(JS_GetOpaque(val, iterator_class_id));
+    if (!d) return;
+    if (d->owner) {
+        if (d->it) dybase_free_index_iterator(d->it);
+        auto& v = d->owner->iterators;
+        v.erase(std::find(v.begin(), v.end(), d));
+    }
+    delete d;
+}
+
+const JSCFunctionListEntry index_members[] = {
+    JS_CFUNC_DEF("delete", 2, index_delete),
+    JS_CFUNC_DEF("clear", 0, index_clear),
+    JS_CFUNC_DEF("get", 1, index_get),
+    JS_CFUNC_DEF("set", 3, index_set),
+    JS_CFUNC_DEF("select", 5, index_select),
+    JS_CGETSET_DEF("length", index_length, nullptr),
+    JS_CGETSET_DEF("unique", index_unique, nullptr),
+    JS_CGETSET_DEF("type", index_type, nullptr),
+    JS_CFUNC_DEF("[Symbol.iterator]", 0, index_iterator),
+    JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Storage.Index", JS_PROP_CONFIGURABLE),
+};
+
+const JSCFunctionListEntry iterator_members[] = {
+    JS_CFUNC_DEF("next", 0, iterator_next),
+    JS_CFUNC_DEF("[Symbol.iterator]", 0, iterator_self),
+    JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Storage.IndexIterator", JS_PROP_CONFIGURABLE),
+};
+
 // ---- Storage -----------------------------------------------------------------
 
 void storage_finalizer(JSRuntime* rt, JSValue val) {
@@ -347,6 +601,7 @@ void storage_finalizer(JSRuntime* rt, JSValue val) {
     if (!s) return;
     if (s->db) {
         // Dropped without close(): what was not committed is not kept.
+        drop_iterators(s);
         dybase_rollback(s->db);
         dybase_close(s->db);
         s->db = nullptr;
@@ -429,6 +684,7 @@ JSValue storage_close(JSContext* ctx, JSValueConst this_val, int, JSValueConst*)
     if (!s) return JS_EXCEPTION;
     bool ok = !s->writable || commit(s);
     if (!ok) dybase_rollback(s->db);
+    drop_iterators(s);
     dybase_close(s->db);
     s->db = nullptr;
     release(JS_GetRuntime(ctx), s);
@@ -439,6 +695,8 @@ const JSCFunctionListEntry storage_members[] = {
     JS_CGETSET_DEF("root", storage_get_root, storage_set_root),
     JS_CFUNC_DEF("commit", 0, storage_commit),
     JS_CFUNC_DEF("close", 0, storage_close),
+    JS_CFUNC_DEF("createIndex", 2, storage_create_index),
+    JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Storage", JS_PROP_CONFIGURABLE),
 };
 
 const JSCFunctionListEntry module_members[] = {
@@ -463,7 +721,15 @@ void register_classes(JSContext* ctx) {
         JS_NewClass(rt, storage_class_id, &sdef);
         JSClassDef idef{"Index", index_finalizer, nullptr, nullptr, nullptr};
         JS_NewClass(rt, index_class_id, &idef);
+        JSClassDef tdef{"IndexIterator", iterator_finalizer, nullptr, nullptr, nullptr};
+        JS_NewClass(rt, iterator_class_id, &tdef);
     }
+    JSValue iproto = JS_NewObject(ctx);
+    JS_SetPropertyFunctionList(ctx, iproto, index_members, int(std::size(index_members)));
+    JS_SetClassProto(ctx, index_class_id, iproto);
+    JSValue tproto = JS_NewObject(ctx);
+    JS_SetPropertyFunctionList(ctx, tproto, iterator_members, int(std::size(iterator_members)));
+    JS_SetClassProto(ctx, iterator_class_id, tproto);
     JSValue proto = JS_NewObject(ctx);
     JS_SetPropertyFunctionList(ctx, proto, storage_members, int(std::size(storage_members)));
     JS_SetClassProto(ctx, storage_class_id, proto);

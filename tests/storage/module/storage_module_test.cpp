@@ -64,3 +64,31 @@ TEST_F(storage_module, unreachable_objects_are_collected_on_a_writable_open) {
     run("s.close()");
     EXPECT_EQ(run("storage.open(path + '.missing/x', false)"), "!Error: Failed to create database file");
 }
+
+TEST_F(storage_module, indexes_keep_their_entries_across_reopen) {
+    EXPECT_EQ(run(R"(var s = storage.open(path);
+        var errs = [];
+        for (const f of [() => s.createIndex("foo"), () => s.createIndex("integer").set(1, "s"),
+                         () => s.createIndex("integer").delete()])
+            try { f(); } catch (e) { errs.push(e.constructor.name + ": " + e.message); }
+        errs.join("; "))"),
+        "TypeError: invalid Index type; TypeError: index can contain only plain objects; TypeError: no key to delete");
+    EXPECT_EQ(run(R"(var u = s.createIndex("integer"), m = s.createIndex("integer", false), f = s.createIndex("float");
+        var l = s.createIndex("long"), d = s.createIndex("date"), t = s.createIndex("string");
+        [u.get(3), JSON.stringify(m.get(3)), f.set(1.5, {}), f.set(1, {}), l.set(1, {}), l.set(2n, {}),
+         u.type, m.unique, String(u)].join())"), ",[],true,false,false,true,integer,false,[object Storage.Index]");
+    EXPECT_EQ(run(R"(for (const k of [3, 1, 2]) { u.set(k, {k}); m.set(1, {k}); }
+        t.set("b", {v: "b"}); t.set("a", {v: "a"}); d.set(new Date(5), {v: 5});
+        s.root = {u, m, t, d};
+        [u.set(1, {}), u.set(1, {k: 9}, true), Array.from(u.select(), o => o.k).join("/"), u.length,
+         Array.from(u.select(2, 3, false), o => o.k).join("/"), m.get(1).length].join())"),
+        "false,true,9/2/3,3,3/2,3");
+    EXPECT_EQ(run("try { u.select(null, 10); 'no' } catch (e) { e.constructor.name }"), "TypeError");
+    EXPECT_EQ(run(R"(var it = u.select(3); JSON.stringify([it.next(), it.next()]))"),
+        R"([{"value":{"k":3},"done":false},{"done":true}])");
+    EXPECT_EQ(run(R"(s.commit(); s.close();
+        s = storage.open(path); var r = s.root;
+        [r.u.get(1).k, r.u.type, Array.from(r.t, o => o.v).join(""), r.d.get(new Date(5)).v, r.m.get(1).length,
+         r.u.delete(1), r.u.length, r.u === s.root.u].join())"), "9,integer,ab,5,3,true,2,true");
+    run("s.close()");
+}
