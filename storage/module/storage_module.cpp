@@ -201,10 +201,31 @@ struct stored_value {
 
 // Binds an unbound plain object or array to the storage (to be written by
 // the running commit); the oid of one already bound.
+bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<dybase_oid_t>& queue);
+
+// An object of another open storage is written there first (its pending
+// change is not lost), then leaves that storage for this one.
+void leave(storage* from, dybase_oid_t oid, JSValueConst obj) {
+    if (js_is_persistent(obj, nullptr, nullptr) == modified && from->db) {
+        std::vector<dybase_oid_t> queue;
+        write_object(from, oid, obj, queue);
+    }
+    auto it = from->objects.find(oid);
+    if (it != from->objects.end()) {
+        JSValue held = it->second;
+        from->objects.erase(it);
+        js_set_persistent(from->ctx, obj, nullptr, 0, 0);
+        JS_FreeValue(from->ctx, held);
+    }
+}
+
 dybase_oid_t bind(storage* s, JSValueConst obj, std::vector<dybase_oid_t>* queue) {
     void* owner = nullptr;
     dybase_oid_t oid = 0;
-    if (js_is_persistent(obj, &owner, &oid) && owner == s) return oid;
+    if (js_is_persistent(obj, &owner, &oid)) {
+        if (owner == s) return oid;
+        leave(static_cast<storage*>(owner), oid, obj);
+    }
     oid = dybase_allocate_object(s->db);
     if (!oid) return 0;
     js_set_persistent(s->ctx, obj, s, oid, modified);
@@ -319,8 +340,10 @@ bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<dy
 // objects not written stay modified for the next try.
 bool commit(storage* s) {
     std::vector<dybase_oid_t> queue;
-    for (auto& [oid, obj] : s->objects)
-        if (js_is_persistent(obj, nullptr, nullptr) == modified) queue.push_back(oid);
+    for (auto& [oid, obj] : s->objects) {
+        void* owner = nullptr;
+        if (js_is_persistent(obj, &owner, nullptr) == modified && owner == s) queue.push_back(oid);
+    }
     bool ok = true;
     for (size_t i = 0; i < queue.size(); ++i) {
         auto it = s->objects.find(queue[i]);
@@ -349,7 +372,8 @@ void drop_iterators(storage* s) {
 
 void release(JSRuntime* rt, storage* s) {
     for (auto& [oid, obj] : s->objects) {
-        js_set_persistent_rt(rt, obj, nullptr, 0, 0);
+        void* owner = nullptr;
+        if (js_is_persistent(obj, &owner, nullptr) && owner == s) js_set_persistent_rt(rt, obj, nullptr, 0, 0);
         JS_FreeValueRT(rt, obj);
     }
     s->objects.clear();

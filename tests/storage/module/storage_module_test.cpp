@@ -1,3 +1,5 @@
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include "engine/quickjs/engine_fixture.h"
@@ -54,6 +56,17 @@ TEST_F(storage_module, changes_after_the_last_commit_are_lost_when_the_storage_i
                      [s.root.x === x, x.y].join())"), "true,2");
     EXPECT_EQ(run(R"(s.close(); s = storage.open(path); [s.root.x.y, s.root.list.join("/")].join())"), "2,1/3");
     EXPECT_EQ(run("s.root = 5").substr(0, 11), "!TypeError:");
+    // A modified cycle of bound objects that the script drops is still written.
+    run(R"(var a = {n: "a"}, b = {n: "b", a}; a.b = b; s.root.cycle = a; s.commit();
+           a.n = "A"; b.n = "B"; delete s.root.x; s.root.cycle = null; a = b = x = null;)");
+    JS_RunGC(rt);
+    EXPECT_EQ(run("s.commit()"), "true");
+    // An object of another storage is written there, then moves here.
+    EXPECT_EQ(run(R"(var other = storage.open(path + ".b"); other.root = {o: {m: 1}}; other.commit();
+        var moved = other.root.o; moved.m = 2; s.root.moved = moved; s.commit(); other.close();
+        other = storage.open(path + ".b"); var m = [other.root.o.m, s.root.moved === moved]; other.close();
+        m.join())"), "2,true");
+    unlink((path + ".b").c_str());
     run("s.close()");
 }
 
@@ -91,4 +104,50 @@ TEST_F(storage_module, indexes_keep_their_entries_across_reopen) {
         [r.u.get(1).k, r.u.type, Array.from(r.t, o => o.v).join(""), r.d.get(new Date(5)).v, r.m.get(1).length,
          r.u.delete(1), r.u.length, r.u === s.root.u].join())"), "9,integer,ab,5,3,true,2,true");
     run("s.close()");
+}
+
+int signal_fd = -1;
+JSValue signal_parent(JSContext*, JSValueConst, int, JSValueConst*) {
+    if (write(signal_fd, "x", 1) != 1) _exit(2);
+    return JS_UNDEFINED;
+}
+
+// A child commits S1, then is killed at some point inside the commit of S2:
+// reopened, the store holds exactly one of the two states.
+TEST_F(storage_module, a_commit_killed_midway_leaves_one_whole_state) {
+    int seen[3] = {};
+    for (int round = 0; round < 12; ++round) {
+        unlink(path.c_str());
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            signal_fd = fds[1];
+            set_global("signalParent", JS_NewCFunction(ctx, signal_parent, "signalParent", 0));
+            run(R"(var s = storage.open(path);
+                   s.root = {v: 1, items: Array.from({length: 300}, (_, i) => ({i, v: 1}))}; s.commit();)");
+            run(R"(s.root.v = 2; for (const o of s.root.items) o.v = 2;
+                   for (let i = 0; i < 2000; ++i) s.root.items.push({i, v: 2, pad: "p".repeat(200)});
+                   signalParent(); s.commit();)");
+            _exit(0);
+        }
+        close(fds[1]);
+        char c;
+        ASSERT_EQ(read(fds[0], &c, 1), 1);
+        close(fds[0]);
+        // The last round is not killed: the child reaches S2.
+        if (round < 11) {
+            usleep(useconds_t(round * 15000));
+            kill(pid, SIGKILL);
+        }
+        int status;
+        waitpid(pid, &status, 0);
+        std::string r = run(R"(var s = storage.open(path); var r = s.root;
+            var ok = r.items.every(o => o.v === r.v) && r.items.length === (r.v === 1 ? 300 : 2300);
+            var out = r.v + ":" + ok; s.close(); out)");
+        EXPECT_TRUE(r == "1:true" || r == "2:true") << "round " << round << ": " << r;
+        ++seen[r[0] == '2' ? 2 : 1];
+    }
 }
