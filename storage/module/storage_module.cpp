@@ -43,6 +43,9 @@ struct storage {
     // identity holds, and no change waits for the collector to be written.
     std::unordered_map<dybase_oid_t, JSValue> objects;
     std::unordered_map<dybase_oid_t, JSValue> indexes;
+    // Registered classes (name, constructor): their instances are stored
+    // under the name and come back with the constructor's prototype.
+    std::vector<std::pair<std::string, JSValue>> classes;
     std::vector<iterator_data*> iterators; // live ones: released before the database closes
     bool writable = false;
 };
@@ -64,6 +67,12 @@ storage* storage_of(JSContext* ctx, JSValueConst this_val) {
         return nullptr;
     }
     return s;
+}
+
+const std::pair<std::string, JSValue>* class_of(storage* s, JSValueConst obj) {
+    for (auto& c : s->classes)
+        if (JS_IsInstanceOf(s->ctx, obj, c.second) > 0) return &c;
+    return nullptr;
 }
 
 // ---- loading ---------------------------------------------------------------
@@ -89,6 +98,20 @@ JSValue placeholder(storage* s, dybase_oid_t oid, int ref_type) {
     if (JS_IsException(obj)) return obj;
     js_set_persistent(s->ctx, obj, s, oid, not_loaded);
     s->objects.emplace(oid, JS_DupValue(s->ctx, obj));
+    // A placeholder gets its class's prototype at once: instanceof and
+    // method lookups do not load the record.
+    if (!s->classes.empty() && ref_type == dybase_object_ref_type)
+        if (dybase_handle_t h = dybase_begin_load_object(s->db, oid)) {
+            const char* cls = dybase_get_class_name(h);
+            for (auto& c : s->classes)
+                if (cls && c.first == cls) {
+                    JSValue proto = JS_GetPropertyStr(s->ctx, c.second, "prototype");
+                    if (JS_IsObject(proto)) JS_SetPrototype(s->ctx, obj, proto);
+                    JS_FreeValue(s->ctx, proto);
+                    break;
+                }
+            dybase_end_load_object(h);
+        }
     return obj;
 }
 
@@ -274,7 +297,7 @@ void to_stored(storage* s, JSValueConst v, stored_value& out, std::vector<dybase
                 out.type = dybase_index_ref_type;
                 out.u.oid = ix->oid;
             }
-        } else if (JS_IsArray(ctx, v) > 0 || JS_IsObjectPlain(ctx, v)) {
+        } else if (JS_IsArray(ctx, v) > 0 || JS_IsObjectPlain(ctx, v) || class_of(s, v)) {
             out.type = JS_IsArray(ctx, v) > 0 ? dybase_array_ref_type : dybase_object_ref_type;
             out.u.oid = bind(s, v, queue);
         }
@@ -325,7 +348,8 @@ bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<dy
     for (uint32_t i = 0; i < count; ++i) JS_FreeAtom(ctx, tab[i].atom);
     js_free(ctx, tab);
     if (!ok) return false;
-    dybase_handle_t h = dybase_begin_store_object(s->db, oid, "Object");
+    auto* cls = class_of(s, obj);
+    dybase_handle_t h = dybase_begin_store_object(s->db, oid, cls ? cls->first.c_str() : "Object");
     if (!h) return false;
     dybase_store_object_field(h, ".", dybase_map_type, nullptr, int(count));
     for (uint32_t i = 0; i < count; ++i)
@@ -382,6 +406,8 @@ void release(JSRuntime* rt, storage* s) {
         JS_FreeValueRT(rt, obj);
     }
     s->indexes.clear();
+    for (auto& c : s->classes) JS_FreeValueRT(rt, c.second);
+    s->classes.clear();
 }
 
 
@@ -639,6 +665,7 @@ void storage_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark) {
     if (!s) return;
     for (auto& [oid, obj] : s->objects) JS_MarkValue(rt, obj, mark);
     for (auto& [oid, obj] : s->indexes) JS_MarkValue(rt, obj, mark);
+    for (auto& c : s->classes) JS_MarkValue(rt, c.second, mark);
 }
 
 JSValue storage_open(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
@@ -697,6 +724,27 @@ JSValue storage_set_root(JSContext* ctx, JSValueConst this_val, JSValueConst v) 
     return JS_UNDEFINED;
 }
 
+JSValue storage_register_class(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+    storage* s = storage_of(ctx, this_val);
+    if (!s) return JS_EXCEPTION;
+    if (argc < 1 || !JS_IsConstructor(ctx, argv[0])) return JS_ThrowTypeError(ctx, "reference to user defined class expected");
+    JSValue n = JS_GetPropertyStr(ctx, argv[0], "name");
+    const char* name = JS_ToCString(ctx, n);
+    JS_FreeValue(ctx, n);
+    if (!name) return JS_EXCEPTION;
+    std::string cls = name;
+    JS_FreeCString(ctx, name);
+    if (cls.empty() || cls == "Object" || cls == "Array") return JS_ThrowTypeError(ctx, "reference to user defined class expected");
+    for (auto& c : s->classes)
+        if (c.first == cls) {
+            JS_FreeValue(ctx, c.second);
+            c.second = JS_DupValue(ctx, argv[0]);
+            return JS_UNDEFINED;
+        }
+    s->classes.emplace_back(cls, JS_DupValue(ctx, argv[0]));
+    return JS_UNDEFINED;
+}
+
 JSValue storage_commit(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
     storage* s = storage_of(ctx, this_val);
     if (!s) return JS_EXCEPTION;
@@ -720,6 +768,7 @@ const JSCFunctionListEntry storage_members[] = {
     JS_CFUNC_DEF("commit", 0, storage_commit),
     JS_CFUNC_DEF("close", 0, storage_close),
     JS_CFUNC_DEF("createIndex", 2, storage_create_index),
+    JS_CFUNC_DEF("registerClass", 1, storage_register_class),
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Storage", JS_PROP_CONFIGURABLE),
 };
 

@@ -67,6 +67,14 @@ TEST_F(storage_module, changes_after_the_last_commit_are_lost_when_the_storage_i
         other = storage.open(path + ".b"); var m = [other.root.o.m, s.root.moved === moved]; other.close();
         m.join())"), "2,true");
     unlink((path + ".b").c_str());
+    // Instances of a registered class come back with its prototype; without
+    // the registration as plain objects.
+    EXPECT_EQ(run(R"(class P { hi() { return this.n; } }
+        var e = ""; try { s.registerClass(1); } catch (x) { e = x.message; }
+        s.registerClass(P); s.root.p = new P(); s.root.p.n = 3; s.close();
+        s = storage.open(path); var plain = s.root.p.hi; s.close();
+        s = storage.open(path); s.registerClass(P);
+        [e, plain, s.root.p instanceof P, s.root.p.hi()].join())"), "reference to user defined class expected,,true,3");
     run("s.close()");
 }
 
