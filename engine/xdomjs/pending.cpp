@@ -19,7 +19,6 @@
 #include "html/behaviors/ctl.h"
 #include "gool/bitmap.h"
 #include "osx/screens.h"
-#include "storage/storage_module.h"
 #include "tool/async/dispatch.h"
 #include "tool/debug.h"
 
@@ -46,4 +45,3 @@ PENDING int html::number_of_screens() { return 0; }
 PENDING int html::screen_of(html::iwindow*) { return -1; }
 PENDING tool::handle<gool::bitmap> html::get_screen_shot(int) { return nullptr; }
 
-PENDING JSModuleDef* js_init_module_storage(JSContext*, const char*) { return nullptr; }
