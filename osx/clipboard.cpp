@@ -353,8 +353,7 @@ tool::handle<data> get(uint32_t format_mask) {
 bool set(data* d) {
     empty();
     if (!d || !osx::set_clipboard_data(d, osx::staged())) return false;
-    osx::publish();
-    return true;
+    return osx::publish();
 }
 
 bool get_text(tool::array<unsigned char>& out) {

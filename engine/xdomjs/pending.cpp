@@ -32,7 +32,6 @@ namespace qjs {
 // --- registrations of a document's context ---------------------------------
 
 PENDING void init_debug_module(context&) {}
-PENDING void init_Clipboard_namespace(context&) {}
 
 } // namespace qjs
 

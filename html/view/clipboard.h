@@ -115,6 +115,16 @@ public:
     tool::handle<gool::image> image;
 };
 
+// Script data in the engine's own drag data: never on the system clipboard.
+class json_item : public item {
+public:
+    json_item() : item(cf_json) {}
+    tool::chars format_name() const override { return tool::chars("json"); }
+    tool::bytes bytes() override { return json.items(); }
+
+    tool::array<unsigned char> json; // the JSON text, UTF-8
+};
+
 class data : public tool::resource {
 public:
     // Replaces the item of the same type in place, else appends.

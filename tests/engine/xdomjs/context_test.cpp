@@ -21,7 +21,6 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
 
     const std::vector<std::string> order = {
         "init_debug_module",
-        "init_Clipboard_namespace",
         "js_init_module_storage @storage",
     };
     EXPECT_EQ(registrations, order);
@@ -32,6 +31,7 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
     EXPECT_EQ(eval_text("typeof Graphics + typeof Graphics.Path + (Path2D === Graphics.Path)"),
               "functionfunctiontrue");
     EXPECT_EQ(eval_text("typeof Element.Style + typeof Element.State"), "functionfunction");
+    EXPECT_EQ(eval_text("typeof Clipboard.read"), "function");
     EXPECT_EQ(eval_text("typeof Length + typeof Angle + typeof Duration"), "functionfunctionfunction");
     EXPECT_EQ(eval_text("typeof Intl.Collator + (1).toLocaleString.length"), "function0");
     EXPECT_EQ(eval_text("before"), "7");

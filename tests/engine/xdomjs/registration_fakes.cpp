@@ -18,7 +18,6 @@ namespace qjs {
 using xdomjs_test::registrations;
 
 void init_debug_module(context&) { registrations.push_back("init_debug_module"); }
-void init_Clipboard_namespace(context&) { registrations.push_back("init_Clipboard_namespace"); }
 
 } // namespace qjs
 
