@@ -18,6 +18,7 @@
 #include "html/view/event.h"
 #include "html/view/key_names.h"
 #include "html/view/scroll_ctx.h"
+#include "html/view/clipboard.h"
 #include "html/view/view.h"
 
 namespace html::behavior {
@@ -76,7 +77,7 @@ textarea_ctl::textarea_ctl() {
                    HANDLE_METHOD_CALL | HANDLE_COMMAND | HANDLE_EXCHANGE;
 }
 
-textarea_ctl::~textarea_ctl() = default;
+textarea_ctl::~textarea_ctl() { clear_undo(); }
 
 const char* textarea_ctl::behavior_name() const { return factory_name(_textarea_ctl_factory, "textarea"); }
 
@@ -105,6 +106,7 @@ void textarea_ctl::detach(view& v, element* el) {
     anchor = bookmark();
     cached_type = UNDEFINED_TYPE;
     reserved = UNDEFINED_TYPE;
+    clear_undo();
 }
 
 // --- content
@@ -204,6 +206,7 @@ bool textarea_ctl::set_text(view& v, element& el, tool::wchars s) {
     clear_comp_chars(v);
     const int max = get_maxlength();
     if (max > 0 && t.size() > max) t.size(max);
+    clear_undo();
     tool::array<char16_t>* buf = edit_buffer(v, self);
     *buf = t.items();
     update(v, self);
@@ -376,8 +379,7 @@ bool textarea_ctl::insert_chars_at(view& v, bookmark& at, tool::wchars s, bool r
     if (!t || !buf) return false;
     const int n = buf->size(), count = int(s.length);
     const int o = std::clamp(offset_of(at), 0, n);
-    // note: the record flag keeps its place for undo, which records nothing yet.
-    (void)record;
+    if (record) record_insert(at, o, s);
     buf->size((long long)n + count);
     char16_t* p = buf->begin();
     std::copy_backward(p + o, p + n, p + n + count);
@@ -387,6 +389,7 @@ bool textarea_ctl::insert_chars_at(view& v, bookmark& at, tool::wchars s, bool r
     }
     update(v, self);
     at = bookmark(t, o + count - 1, true);
+    if (record && undo_head) undo_head->end = at;
     return true;
 }
 
@@ -400,9 +403,9 @@ bookmark textarea_ctl::remove_chars_at(view& v, bookmark from, bookmark to, bool
     const int n = t->length();
     const int a = std::clamp(offset_of(from), 0, n), b = std::clamp(offset_of(to), 0, n);
     if (a >= b) return to;
-    (void)record;
     tool::array<char16_t>* buf = edit_buffer(v, self);
     char16_t* p = buf->begin();
+    if (record) record_remove(text_pos(a), text_pos(b), tool::wchars(p + a, size_t(b - a)));
     std::copy(p + b, p + n, p + a);
     buf->size(n - (b - a));
     if (t->marks.size() > a) {
@@ -414,6 +417,7 @@ bookmark textarea_ctl::remove_chars_at(view& v, bookmark from, bookmark to, bool
 
 bool textarea_ctl::insert_char(view& v, uint32_t c) {
     if (!self || is_readonly(self)) return false;
+    undo_group group(*this);
     clear_comp_chars(v);
     delete_char(v, 0);
     const int max = get_maxlength();
@@ -455,6 +459,7 @@ bool textarea_ctl::insert_range(view& v, tool::wchars s, bookmark at, bool repla
     if (!caret.valid() && !at.valid()) move_caret(v, ADVANCE_LAST, false);
     if (!caret.valid() && !at.valid()) return false;
     clear_comp_chars(v);
+    undo_group group(*this);
     if (replace) {
         if (at.valid() && offset_of(at) > selection_start()) {
             const int shifted = std::max(selection_start(), offset_of(at) - (selection_end() - selection_start()));
@@ -472,8 +477,8 @@ bool textarea_ctl::insert_range(view& v, tool::wchars s, bookmark at, bool repla
         beep();
         return false;
     }
-    notify_changed(v, BY_TYPING);
     move_caret_to(v, where, false);
+    notify_changed(v, BY_TYPING);
     return true;
 }
 
@@ -525,6 +530,7 @@ bool textarea_ctl::notify_changing(view& v, unsigned reason, tool::array<char16_
 
 void textarea_ctl::notify_changed(view& v, unsigned reason) {
     if (!self) return;
+    if (reason != BY_UNDO && undo_head) undo_head->end = caret;
     check_empty(v, self);
     post_event(v, self, self, INPUT_EVENT, reason);
 }
@@ -892,6 +898,175 @@ bool textarea_ctl::allow_text_selection_on(element* block) {
     element* b = block;
     while (!(b->flags & element::MARKER_BLOCK) && b != self && b->parent_element()) b = b->parent_element();
     return !(b->flags & element::MARKER_BLOCK);
+}
+
+// --- undo
+
+textarea_ctl::undo_group::~undo_group() {
+    tool::handle<e_state> h = c.undo_head;
+    if (!h || h == before) return;
+    tool::handle<e_state> q = h->older;
+    if (!q || q->older != before) return;
+    h->older = before;
+    h->companion = q;
+    q->older = nullptr;
+}
+
+void textarea_ctl::clear_undo() {
+    redo_slot = nullptr;
+    // Unlinked one by one: a long history must not release recursively.
+    tool::handle<e_state> s = std::move(undo_head);
+    while (s) {
+        tool::handle<e_state> next = std::move(s->older);
+        s = std::move(next);
+    }
+}
+
+void textarea_ctl::push_step(e_state* s) {
+    s->older = undo_head;
+    undo_head = s;
+    redo_slot = nullptr;
+}
+
+bool textarea_ctl::can_continue(E_OP op, const bookmark& at) const {
+    if (!undo_head || undo_head->op != op) return false;
+    if (op != OP_INSERT) return true;
+    return undo_head->end.valid() && offset_of(undo_head->end) == offset_of(at);
+}
+
+void textarea_ctl::record_insert(const bookmark& at, int offset, tool::wchars text) {
+    if (can_continue(OP_INSERT, at)) {
+        undo_head->chars.push(text);
+        return;
+    }
+    tool::handle<e_state> s(new e_state());
+    s->op = OP_INSERT;
+    s->chars = text;
+    s->start = text_pos(offset);
+    push_step(s);
+}
+
+void textarea_ctl::record_remove(const bookmark& from, const bookmark& to, tool::wchars text) {
+    e_state* h = undo_head.get();
+    if (h && h->op == OP_REMOVE) {
+        // Forward deletion continues at the same place, backward deletion ends where the last began.
+        if (h->end.valid() && offset_of(h->end) == offset_of(from)) {
+            h->chars.push(text);
+            h->end = to;
+            return;
+        }
+        if (offset_of(h->start) == offset_of(to)) {
+            tool::array<char16_t> joined(text);
+            joined.push(h->chars.items());
+            h->chars = std::move(joined);
+            h->start = from;
+            return;
+        }
+    }
+    tool::handle<e_state> s(new e_state());
+    s->op = OP_REMOVE;
+    s->chars = text;
+    s->start = from;
+    push_step(s);
+}
+
+bool textarea_ctl::restore_state(view& v, e_state* step) {
+    if (!step) return false;
+    if (step->op == OP_INSERT) {
+        const int a = offset_of(step->start);
+        remove_chars_at(v, text_pos(a), text_pos(a + step->chars.size()), false);
+        notify_changed(v, BY_UNDO);
+        return move_caret_to(v, text_pos(a), false);
+    }
+    if (step->op == OP_REMOVE) {
+        const bookmark at = text_pos(offset_of(step->end.valid() ? step->end : step->start));
+        move_caret_to(v, at, false);
+        bookmark where = at;
+        if (!insert_chars_at(v, where, step->chars.items(), false)) return false;
+        notify_changed(v, BY_UNDO);
+        return move_caret_to(v, where, true);
+    }
+    return false;
+}
+
+bool textarea_ctl::undo(view& v) {
+    if (!self || !undo_head) return false;
+    tool::handle<e_state> h = undo_head;
+    clear_comp_chars(v);
+    restore_state(v, h);
+    if (h->companion) restore_state(v, h->companion);
+    undo_head = h->older;
+    update_caret(v);
+    return true;
+}
+
+// --- clipboard
+
+bool textarea_ctl::can_copy(view& v) { return allows_copy() && caret.valid() && !is_collapsed(); }
+
+bool textarea_ctl::can_cut(view& v) { return self && !is_readonly(self) && can_copy(v); }
+
+bool textarea_ctl::can_paste(view& v) { return self && is_editable(self); }
+
+bool textarea_ctl::copy(view& v) {
+    if (!can_copy(v)) return false;
+    const tool::wchars all = chars();
+    const int a = std::clamp(selection_start(), 0, int(all.length));
+    const int b = std::clamp(selection_end(), a, int(all.length));
+    return clipboard::set_text(tool::wchars(all.start + a, size_t(b - a)));
+}
+
+bool textarea_ctl::cut(view& v) {
+    if (!self || is_readonly(self) || !can_cut(v) || !copy(v)) return false;
+    delete_char(v, 0);
+    return true;
+}
+
+bool textarea_ctl::paste(view& v) {
+    tool::ustring text;
+    if (!can_paste(v) || !clipboard::get(text) || !text.length()) return false;
+    return paste(v, text.chars());
+}
+
+bool textarea_ctl::paste(view& v, tool::wchars text) {
+    if (!can_paste(v)) return false;
+    return insert_range(v, text, bookmark(), true);
+}
+
+// --- commands
+
+bool textarea_ctl::on(view& v, element* el, event_command& e) {
+    const int kind = e.event_code();
+    if (!self || e.is_sinking() || (kind != 0 && kind != 1)) return false;
+    const tool::wchars name = e.name.chars();
+    auto is = [&](const char16_t* n) { return name == tool::wchars(n); };
+    auto state = [&](bool enabled) {
+        e.set_data(tool::value(enabled ? 0 : 2));
+        return true;
+    };
+    const bool run = kind == 1;
+    // Moves the caret a word keeping the anchor, then deletes what that selected.
+    auto delete_word = [&](ADVANCE_DIR dir) {
+        if (!run) return true;
+        if (!move_caret(v, dir, true) || !is_editable(el)) return false;
+        return delete_char(v, 0);
+    };
+    if (is(u"edit:cut")) return run ? cut(v) : state(can_cut(v));
+    if (is(u"edit:copy")) return run ? copy(v) : state(can_copy(v));
+    if (is(u"edit:paste")) {
+        if (!run) return state(can_paste(v) && (clipboard::available_formats() & clipboard::cf_text));
+        const tool::value d = e.get_data();
+        if (d.is_string()) return paste(v, d.get_chars());
+        return paste(v);
+    }
+    if (is(u"edit:selectall")) return run ? select_all(v) : state(chars().length > 0);
+    if (is(u"edit:undo")) return run ? undo(v) : state(is_editable(el) && can_undo(v));
+    if (is(u"edit:redo")) return run ? redo(v) : state(is_editable(el) && can_redo(v));
+    if (is(u"edit:delete-word-prev")) return delete_word(ADVANCE_WORD_LEFT);
+    if (is(u"edit:delete-word-next")) return delete_word(ADVANCE_WORD_RIGHT);
+    if (is(u"edit:delete-prev")) return !run || (is_editable(el) && delete_char(v, -1));
+    if (is(u"edit:delete-next")) return !run || (is_editable(el) && delete_char(v, +1));
+    return false;
 }
 
 // --- registration

@@ -40,6 +40,17 @@ public:
     static constexpr uint64_t BLINK_TIMER = 0;
     static constexpr uint32_t BLINK_MS = 500;
 
+    // One undo step: a run of characters inserted or removed.
+    enum E_OP : int { OP_INSERT = 0, OP_REMOVE = 1 };
+    struct e_state : tool::resource {
+        E_OP op = OP_INSERT;
+        tool::array<char16_t> chars;
+        bookmark start; // where the run begins
+        bookmark end;   // the caret after the step
+        tool::handle<e_state> companion; // undone together with this one, after it
+        tool::handle<e_state> older;
+    };
+
     textarea_ctl();
     ~textarea_ctl() override;
 
@@ -69,6 +80,8 @@ public:
     bool on(view& v, element* el, event_mouse& e) override;
     bool on(view& v, element* el, event_key& e) override;
     bool on(view& v, element* el, event_focus& e) override;
+    // The "edit:" commands: kind 0 answers the state (0 enabled, 2 disabled), kind 1 runs.
+    bool on(view& v, element* el, event_command& e) override;
 
     // --- selection_ctx
     gool::argb selection_back_color(view& v) override;
@@ -92,6 +105,28 @@ public:
     // Editable, and the element (or, when current, its parent) owns the focus.
     virtual bool has_caret_focus(view& v, element* el);
     virtual bool can_insert_char(char16_t c, int at) { return true; }
+    // The password answers false: its characters never leave the control.
+    virtual bool allows_copy() const { return true; }
+
+    // --- Clipboard (plain text).
+    bool can_copy(view& v);
+    bool can_cut(view& v);
+    bool can_paste(view& v);
+    bool copy(view& v);
+    bool cut(view& v);
+    bool paste(view& v);
+    bool paste(view& v, tool::wchars text);
+
+    // --- Undo. Nothing fills the redo slot: redo is a successful no-op.
+    bool can_undo(view& v) const { return bool(undo_head); }
+    bool can_redo(view& v) const { return bool(redo_slot); }
+    bool undo(view& v);
+    bool redo(view& v) { return true; }
+    bool restore_state(view& v, e_state* step);
+    // Releases the whole history.
+    void clear_undo();
+    // Whether an insertion at `at` continues the newest step.
+    bool can_continue(E_OP op, const bookmark& at) const;
 
     // --- Content.
     text* text_node() const;
@@ -153,6 +188,18 @@ protected:
     bool empty = false;
 
 private:
+    // Typing or pasting over a selection pushes a removal and an insertion:
+    // the group joins them into one undo step.
+    struct undo_group {
+        textarea_ctl& c;
+        tool::handle<e_state> before;
+        explicit undo_group(textarea_ctl& c) : c(c), before(c.undo_head) {}
+        ~undo_group();
+    };
+    void push_step(e_state* s);
+    void record_insert(const bookmark& at, int offset, tool::wchars text);
+    void record_remove(const bookmark& from, const bookmark& to, tool::wchars text);
+
     bookmark text_pos(int offset) const;
     // The caret place of a bookmark in the trailing "\n" node is the text's end.
     bookmark in_text(const bookmark& b) const;
@@ -166,6 +213,8 @@ private:
     // Compiles the filter into the table when it changed.
     bool in_filter(const tool::ustring& filter, uint32_t c);
 
+    tool::handle<e_state> undo_head;
+    tool::handle<e_state> redo_slot;
     tool::ustring filter_text;
     std::unique_ptr<std::bitset<65536>> filter_set;
 };

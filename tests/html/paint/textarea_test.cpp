@@ -11,7 +11,9 @@
 #include "html/behaviors/families.h"
 #include "html/behaviors/textarea.h"
 #include "html/css/style.h"
+#include "html/dom/document_commands.h"
 #include "html/dom/text.h"
+#include "html/view/clipboard.h"
 #include "gool/name.h"
 #include "html/view/event.h"
 #include "html/view/key_names.h"
@@ -109,6 +111,19 @@ struct textarea : paint_test::page {
         return {r.s.x + 1, (r.s.y + r.e.y) / 2};
     }
     void select(int a, int b) { ctl->select(*w, a, b); }
+    // The state a command query answers: 0 enabled, 2 disabled, -1 not handled.
+    int state(const char16_t* name) {
+        const html::command_state s = html::query_command(*w, t, t, tool::wchars(name), tool::value());
+        return s.handled ? s.value.get_int(-1) : -1;
+    }
+    bool run(const char16_t* name, const tool::value& data = tool::value()) {
+        return html::exec_command(*w, t, t, tool::wchars(name), data);
+    }
+    static std::string clipboard_text() {
+        tool::ustring s;
+        if (!html::clipboard::get(s)) return "<none>";
+        return tool::string(tool::utf8(s.chars())).c_str();
+    }
     std::string beeps(const std::function<void()>& f) {
         testing::internal::CaptureStdout();
         f();
@@ -401,4 +416,148 @@ TEST_F(textarea, typing_into_ten_thousand_lines_stays_interactive) {
                 "select all and delete\n", at_end, in_middle, down, wipe);
     EXPECT_LT(at_end, 5e6);
     EXPECT_LT(down, 5e6);
+}
+
+TEST_F(textarea, backspace_delete_and_the_word_deletions_come_as_edit_commands) {
+    open("", "one two three");
+    focus();
+    select(7, 7);
+    EXPECT_TRUE(key(html::KEY_BACKSPACE));
+    EXPECT_EQ(value(), "one tw three");
+    EXPECT_TRUE(key(html::KEY_DELETE));
+    EXPECT_EQ(value(), "one twthree");
+    EXPECT_TRUE(key(html::KEY_BACKSPACE, html::ALT_CONTROL)); // the word before
+    EXPECT_EQ(value(), "one three");
+    EXPECT_EQ(caret(), "4");
+    EXPECT_TRUE(key(html::KEY_DELETE, html::ALT_CONTROL));
+    EXPECT_EQ(value(), "one ");
+    // Deletions answer a query as handled, with no state; paste-text is not ours.
+    EXPECT_TRUE(html::query_command(*w, t, t, tool::wchars(u"edit:delete-prev"), tool::value()).handled);
+    EXPECT_FALSE(html::query_command(*w, t, t, tool::wchars(u"edit:paste-text"), tool::value()).handled);
+
+    t->set_attr(gool::name::symbol("readonly"), tool::wchars(u""), w.get());
+    w->commit_update(false);
+    EXPECT_FALSE(run(u"edit:delete-prev"));
+    EXPECT_EQ(value(), "one ");
+}
+
+TEST_F(textarea, select_all_copy_cut_and_paste_go_through_the_clipboard) {
+    open("filter='^#'", "");
+    focus();
+    EXPECT_EQ(state(u"edit:selectall"), 2); // nothing to select
+    EXPECT_EQ(state(u"edit:copy"), 2);
+    ctl->set_text(*w, *t, u"alpha beta");
+    EXPECT_EQ(state(u"edit:selectall"), 0);
+    EXPECT_TRUE(key('A', html::ALT_CONTROL));
+    EXPECT_EQ(selection(), "0-10");
+
+    select(6, 10);
+    EXPECT_EQ(state(u"edit:copy"), 0);
+    EXPECT_TRUE(key('C', html::ALT_CONTROL));
+    EXPECT_EQ(clipboard_text(), "beta"); // exactly the selected characters
+    select(0, 6);
+    EXPECT_TRUE(key('X', html::ALT_CONTROL));
+    EXPECT_EQ(clipboard_text(), "alpha ");
+    EXPECT_EQ(value(), "beta");
+    events();
+
+    select(4, 4);
+    EXPECT_EQ(state(u"edit:paste"), 0);
+    EXPECT_TRUE(key('V', html::ALT_CONTROL));
+    EXPECT_EQ(value(), "betaalpha ");
+    EXPECT_EQ(events(), (std::vector<std::string>{"3/0:alpha ", "4/0"}));
+    // A string in the command's data is pasted in place of the clipboard;
+    // the filter drops what it refuses.
+    select(0, 4);
+    EXPECT_TRUE(run(u"edit:paste", tool::value(tool::ustring(u"#x#"))));
+    EXPECT_EQ(value(), "xalpha ");
+
+    t->set_attr(gool::name::symbol("maxlength"), tool::wchars(u"9"), w.get());
+    select(7, 7);
+    EXPECT_EQ(beeps([&] { run(u"edit:paste"); }), "\a");
+    EXPECT_EQ(value(), "xalpha al");
+
+    t->set_attr(gool::name::symbol("readonly"), tool::wchars(u""), w.get());
+    w->commit_update(false);
+    select(0, 1);
+    EXPECT_EQ(state(u"edit:cut"), 2);
+    EXPECT_EQ(state(u"edit:paste"), 2);
+    EXPECT_EQ(state(u"edit:copy"), 0);
+}
+
+TEST_F(textarea, undo_restores_typing_and_deleting_a_step_at_a_time) {
+    open("", "one two");
+    focus();
+    EXPECT_EQ(state(u"edit:undo"), 2);
+    EXPECT_EQ(state(u"edit:redo"), 2);
+    EXPECT_TRUE(run(u"edit:redo")); // a successful no-op
+
+    // Three letters at one place are one step; after a caret move, another.
+    select(3, 3);
+    type(u"abc");
+    select(0, 0);
+    type(u"x");
+    EXPECT_EQ(value(), "xoneabc two");
+    events();
+    EXPECT_TRUE(run(u"edit:undo"));
+    EXPECT_EQ(value(), "oneabc two");
+    EXPECT_EQ(events(), (std::vector<std::string>{"4/4"}));
+    EXPECT_TRUE(key('Z', html::ALT_CONTROL));
+    EXPECT_EQ(value(), "one two");
+    EXPECT_EQ(state(u"edit:undo"), 2);
+
+    // Typing over a selected word, then undo: the word comes back selected.
+    select(4, 7);
+    type(u"zz");
+    EXPECT_EQ(value(), "one zz");
+    run(u"edit:undo");
+    EXPECT_EQ(value(), "one two");
+    EXPECT_EQ(selection(), "4-7");
+
+    // Three Backspaces are one step; the characters come back selected.
+    select(7, 7);
+    for (int i = 0; i < 3; ++i) key(html::KEY_BACKSPACE);
+    EXPECT_EQ(value(), "one ");
+    // A deletion elsewhere is a step of its own, undone first.
+    select(0, 0);
+    key(html::KEY_DELETE);
+    EXPECT_EQ(value(), "ne ");
+    run(u"edit:undo");
+    EXPECT_EQ(value(), "one ");
+    EXPECT_EQ(selection(), "0-1");
+    run(u"edit:undo");
+    EXPECT_EQ(value(), "one two");
+    EXPECT_EQ(selection(), "4-7");
+
+    // Forward deletions at one place join too.
+    select(0, 0);
+    key(html::KEY_DELETE);
+    key(html::KEY_DELETE);
+    EXPECT_EQ(value(), "e two");
+    run(u"edit:undo");
+    EXPECT_EQ(value(), "one two");
+    EXPECT_EQ(selection(), "0-2");
+
+    // Replacing the text releases the history.
+    type(u"q");
+    ctl->set_text(*w, *t, u"new");
+    EXPECT_EQ(state(u"edit:undo"), 2);
+    EXPECT_FALSE(run(u"edit:undo"));
+}
+
+// Each step re-lays the whole text out: 1,000 steps keep the run short.
+TEST_F(textarea, undoing_a_thousand_steps) {
+    open("maxlength=0", "");
+    focus();
+    for (int i = 0; i < 1000; ++i) {
+        select(0, 0); // a caret move: each letter a step of its own
+        ctl->insert_char(*w, 'a');
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    int undone = 0;
+    while (ctl->undo(*w)) ++undone;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    std::printf("undo of 1,000 steps: %lld ms\n", (long long)ms.count());
+    EXPECT_EQ(undone, 1000);
+    EXPECT_EQ(value(), "");
 }
