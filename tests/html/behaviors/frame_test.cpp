@@ -9,12 +9,12 @@ namespace {
 
 using html::behavior::frame_ctl;
 
-struct frames : html_test::controls {
+struct frame_ctls : html_test::controls {
     static void SetUpTestSuite() {
         controls::SetUpTestSuite();
         html::behavior::init_frame();
     }
-    void page(const std::string& body) { load(body, "frame { behavior: frame; width: 200px; height: 100px }"); }
+    void page(const std::string& body) { load(body, "frame { behavior: frame; width: 200px; height: 100px } #h { behavior: history }"); }
     html::element* frame_el(const char16_t* id = u"f") { return at(id); }
     frame_ctl* ctl(const char16_t* id = u"f") { return static_cast<frame_ctl*>(frame_el(id)->get_named_behavior("frame")); }
     html::document* inner(const char16_t* id = u"f") { return frame_ctl::root(frame_el(id)); }
@@ -28,7 +28,7 @@ struct frames : html_test::controls {
     }
 };
 
-TEST_F(frames, src_loads_replaces_and_keeps_on_empty) {
+TEST_F(frame_ctls, src_loads_replaces_and_keeps_on_empty) {
     page("<frame id=f></frame>");
     events();
     EXPECT_EQ(inner(), nullptr); // no "src": nothing requested
@@ -48,13 +48,13 @@ TEST_F(frames, src_loads_replaces_and_keeps_on_empty) {
     EXPECT_EQ(inner_text(), "two");
 }
 
-TEST_F(frames, src_at_attach_loads_after_the_attachment) {
+TEST_F(frame_ctls, src_at_attach_loads_after_the_attachment) {
     page("<frame id=f src='data:text/html,<p>first</p>'></frame>");
     events();
     EXPECT_EQ(inner_text(), "first");
 }
 
-TEST_F(frames, only_the_latest_request_is_loaded) {
+TEST_F(frame_ctls, only_the_latest_request_is_loaded) {
     page("<frame id=f></frame>");
     frame_ctl* c = ctl();
     tool::handle<html::request> a = new html::request(tool::chars("file:///d/a.htm"), html::RT_DATA_HTML);
@@ -73,7 +73,7 @@ TEST_F(frames, only_the_latest_request_is_loaded) {
     EXPECT_EQ(b->consumed, 1);
 }
 
-TEST_F(frames, encodings_and_svg) {
+TEST_F(frame_ctls, encodings_and_svg) {
     page("<frame id=f></frame>");
     // A UTF-16 byte-order mark wins over a named encoding.
     const std::string utf16("\xFF\xFE<\0p\0>\0x\0y\0", 12);
@@ -87,7 +87,7 @@ TEST_F(frames, encodings_and_svg) {
     EXPECT_EQ(inner()->tag, unsigned(html::tag::SVG)); // empty data changes nothing
 }
 
-TEST_F(frames, owner_unload_unloads_the_nested_document) {
+TEST_F(frame_ctls, owner_unload_unloads_the_nested_document) {
     page("<frame id=f></frame>");
     ASSERT_TRUE(load_bytes("<p>x</p>"));
     tool::handle<html::document> d(inner());
@@ -97,8 +97,9 @@ TEST_F(frames, owner_unload_unloads_the_nested_document) {
     EXPECT_EQ(d->pview(), nullptr);
 }
 
-TEST_F(frames, navigation_targets) {
-    page("<frame id=f></frame><frame id=g></frame>");
+TEST_F(frame_ctls, navigation_targets) {
+    // Target names are looked up under the nearest history element.
+    page("<div id=h><frame id=f></frame><frame id=g></frame></div>");
     ASSERT_TRUE(load_bytes("<p>x</p>", "", u"f"));
     auto nav = [&](const char16_t* url, const char16_t* target) {
         tool::value data = tool::value::make_map();
