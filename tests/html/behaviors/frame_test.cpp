@@ -2,6 +2,7 @@
 // URLs answer at once), replace each other, unload, and links navigate.
 #include "controls_fixture.h"
 #include "html/behaviors/frame.h"
+#include "html/behaviors/history.h"
 #include "html/dom/tag.h"
 #include "html/view/request.h"
 
@@ -119,6 +120,41 @@ TEST_F(frame_ctls, navigation_targets) {
     events();
     EXPECT_EQ(inner_text(u"g"), "into g");
     EXPECT_EQ(inner_text(u"f"), "g");
+}
+
+TEST_F(frame_ctls, history_back_forward_and_a_new_branch) {
+    page("<div id=h><frame id=f></frame></div>");
+    auto* h = static_cast<html::behavior::history_ctl*>(at(u"h")->get_named_behavior("history"));
+    ASSERT_NE(h, nullptr);
+    for (const char* p : {"<p>A</p>", "<p>B</p>", "<p>C</p>"}) ASSERT_TRUE(load_bytes(p));
+    EXPECT_EQ(h->length(), 2);
+    EXPECT_EQ(h->forward_length(), 0);
+    tool::handle<html::document> c(inner());
+    EXPECT_TRUE(h->back(*w));
+    EXPECT_EQ(inner_text(), "B");
+    EXPECT_EQ(h->length(), 1);
+    EXPECT_EQ(h->forward_length(), 1);
+    EXPECT_TRUE(h->back(*w));
+    EXPECT_EQ(inner_text(), "A");
+    EXPECT_FALSE(h->back(*w));
+    EXPECT_TRUE(h->forward(*w));
+    EXPECT_EQ(inner_text(), "B");
+    EXPECT_TRUE(h->forward(*w));
+    EXPECT_EQ(inner(), c.get()); // the same document, not reloaded
+    EXPECT_TRUE(h->go(*w, -2));
+    EXPECT_EQ(inner_text(), "A");
+    ASSERT_TRUE(load_bytes("<p>D</p>"));
+    EXPECT_EQ(h->length(), 1);
+    EXPECT_EQ(h->forward_length(), 0);
+    // Alt+Left goes back; Left alone does nothing.
+    EXPECT_FALSE(key(263, 0));
+    events();
+    EXPECT_EQ(inner_text(), "D");
+    html::event_key alt_left(at(u"h"), 0, 263);
+    alt_left.alts = 4;
+    EXPECT_TRUE(h->on(*w, at(u"h"), alt_left));
+    events();
+    EXPECT_EQ(inner_text(), "A");
 }
 
 } // namespace
