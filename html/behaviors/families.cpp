@@ -4,7 +4,6 @@
 
 namespace html::behavior {
 
-void init_frame() {}
 void init_htmlarea() {}
 // The single-line edit and password: init_edits calls it.
 void init_edit_ctl() {}

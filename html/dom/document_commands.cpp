@@ -135,6 +135,8 @@ bool navigate(view& v, document& d, const tool::value& data) {
     tool::string url(data.get_item("url").get(u""));
     tool::ustring target(data.get_item("target").get(u""));
     if (url.is_empty() || url == tool::string("#")) return false;
+    // A frame's document navigates through its frame, which keeps history.
+    if (element* host = d.parent.ptr(); host && host->get_named_behavior("frame")) return false;
     if (is_local_anchor(url)) {
         tool::ustring anchor(tool::url(url.chars()).anchor);
         if (element* el = find_named(v, &d, ATTR_ID, ATTR_NAME, anchor.chars(), nullptr)) {

@@ -1,0 +1,90 @@
+#pragma once
+// "frame": the element hosts a nested document, its first child element. The
+// document comes from "src", from links inside it that ask to navigate and
+// from scripts; it is replaced (a "history" behavior above may keep the old
+// one) and unloaded with the document that contains the frame. The frame's
+// media variables override the view's for its document only.
+#include "html/behaviors/buttons.h"
+#include "html/behaviors/method_params.h"
+#include "html/view/event.h"
+#include "html/view/media_vars.h"
+#include "tool/weak.h"
+
+namespace html {
+class request;
+}
+
+namespace html::behavior {
+
+// Behavior events between frames and history behaviors (no script names).
+enum FRAME_EVENTS : int {
+    HISTORY_PUSH = 153,
+    HISTORY_DROP = 154,
+    HISTORY_BACK = 155,
+    HISTORY_FORWARD = 156,
+    HISTORY_STATE_CHANGE = 157,
+    OWNER_DOCUMENT_UNLOAD = 200,
+};
+
+// A frame's state, swapped with the frame's current one by the method
+// EXCHANGE_FRAME_STATE: the caller gets the state the frame left.
+struct frame_state_params : method_params {
+    static constexpr uint32_t EXCHANGE_FRAME_STATE = 254;
+    frame_state_params() : method_params(EXCHANGE_FRAME_STATE) {}
+    tool::handle<document> doc;
+    tool::handle<element> focus;
+    int32_t scroll_x = 0, scroll_y = 0;
+    int32_t width = 0, height = 0;
+};
+
+class frame_ctl : public ctl, public media_vars_provider {
+public:
+    frame_ctl();
+    ~frame_ctl() override;
+    using ctl::on;
+    const char* behavior_name() const override;
+    int get_type() const override { return 31; }
+    bool is_atomic_box() const override { return false; }
+    bool focusable(const element* el) const override;
+    // Posts the first load of "src", so it starts after the attachment.
+    bool attach(view& v, element* el) override;
+    void on_attr_change(view& v, element* el, unsigned name) override;
+    // Adopts document requests of the frame element; resolves "parent:" URLs
+    // of the nested document against the containing document. Never serves.
+    bool on_data_request(view& v, element* el, request* rq) override;
+    // Loads the data of the pending request only (the latest one issued).
+    bool on_data_arrived(view& v, element* el, request* rq) override;
+    void on_size_changed(view& v, element* el) override;
+    // Swaps the frame's document, scroll position and focus with a saved state.
+    bool on_method_call(view& v, element* el, method_params& p) override;
+    // "navigate" and the unload of the containing document.
+    bool on(view& v, element* el, event_behavior& e) override;
+    tool::dictionary<tool::string, tool::value>& media_vars() override { return vars; }
+
+    // Requests "src" resolved against the document; an empty one keeps the
+    // current document. False without element or document.
+    bool load_src_document(view& v);
+    // Replaces the frame's document by the one parsed from the data; true
+    // when a document was loaded, or when the old one refused to go.
+    bool load(view& v, element* el, const tool::string& url, tool::bytes data, const tool::string& encoding);
+    // Announces the unload of the document and takes it out of the view.
+    static bool unload(view& v, document* d);
+    // The frame's document: its first child element when that is a document.
+    static document* root(element* el);
+    // The nearest "history" element from el up, else the nearest frame.
+    static element* get_history_root(view& v, element* el);
+
+    tool::dictionary<tool::string, tool::value> vars;
+    tool::handle<request> pending;
+    tool::handle<request> loaded;
+    bool debug = false;
+    tool::weak_handle<element> self;
+
+private:
+    bool navigate(view& v, element* el, event_behavior& e);
+    bool request_into(view& v, element* frame, const tool::string& url, element* initiator);
+};
+
+OSTREL_BEHAVIOR_FACTORY(frame_ctl, frame_ctl_factory, "frame");
+
+} // namespace html::behavior

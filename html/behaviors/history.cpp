@@ -1,0 +1,130 @@
+#include "html/behaviors/history.h"
+#include <algorithm>
+#include "html/dom/document.h"
+#include "html/dom/element.h"
+#include "html/view/key_names.h"
+#include "html/view/view.h"
+
+namespace html::behavior {
+
+tool::handle<history_ctl_factory> _history_ctl_factory;
+
+const char* history_ctl::behavior_name() const { return factory_name(_history_ctl_factory, "history"); }
+
+bool history_ctl::attach(view& v, element* el) {
+    self = el;
+    return true;
+}
+
+void history_ctl::detach(view& v, element* el) {
+    for (int i = int(records.size()) - 1; i >= 0; --i) {
+        history_record& r = records[i];
+        if (r.doc && !r.doc->parent.ptr()) r.doc->stray(&v);
+        r.doc = nullptr;
+        if (r.frame && !r.frame->parent.ptr()) r.frame->stray(&v);
+        r.frame = nullptr;
+    }
+    records.clear();
+    position = 0;
+}
+
+void history_ctl::state_changed(view& v) {
+    element* el = self.ptr();
+    if (el) v.post_behavior_event(event_behavior(el, el, HISTORY_STATE_CHANGE, 0), false);
+}
+
+bool history_ctl::exchange(view& v, history_record& r) {
+    if (!r.frame) return false;
+    frame_state_params p;
+    p.doc = r.doc;
+    p.focus = r.focus;
+    p.scroll_x = r.scroll_x;
+    p.scroll_y = r.scroll_y;
+    p.width = r.width;
+    p.height = r.height;
+    tool::handle<element> frame = r.frame;
+    if (!frame->call_behavior_method(v, p)) return false;
+    r.doc = p.doc;
+    r.focus = p.focus;
+    r.scroll_x = p.scroll_x;
+    r.scroll_y = p.scroll_y;
+    r.width = p.width;
+    r.height = p.height;
+    return true;
+}
+
+bool history_ctl::back(view& v) {
+    if (position <= 0 || !exchange(v, records[position - 1])) return false;
+    --position;
+    state_changed(v);
+    return true;
+}
+
+bool history_ctl::forward(view& v) {
+    if (position >= int(records.size()) || !exchange(v, records[position])) return false;
+    ++position;
+    state_changed(v);
+    return true;
+}
+
+bool history_ctl::go(view& v, int delta) {
+    const int target = std::clamp(position + delta, 0, int(records.size()));
+    const int start = position;
+    // Single steps keep every state stored once, in back / forward order.
+    while (position > target && exchange(v, records[position - 1])) --position;
+    while (position < target && exchange(v, records[position])) ++position;
+    if (position == start) return false;
+    state_changed(v);
+    return true;
+}
+
+bool history_ctl::on(view& v, element* el, event_behavior& e) {
+    if (e.is_sinking()) return false;
+    switch (e.event_code()) {
+    case HISTORY_PUSH: {
+        records.size(position);
+        history_record r;
+        r.frame = e.target.get();
+        if (r.frame) {
+            const sizei dim = r.frame->dim();
+            r.width = dim.x;
+            r.height = dim.y;
+        }
+        r.doc = e.source() ? e.source()->doc() : nullptr;
+        if (r.doc) {
+            const pointi pos = r.doc->scroll_pos();
+            r.scroll_x = pos.x;
+            r.scroll_y = pos.y;
+        }
+        element* focus = v.focus_element.ptr();
+        if (focus && focus->belongs_to(el, false)) r.focus = focus;
+        records.push(r);
+        position = int(records.size());
+        state_changed(v);
+        return true;
+    }
+    case HISTORY_DROP:
+        if (records.is_empty()) return false;
+        records.remove(int(records.size()) - 1);
+        position = int(records.size());
+        state_changed(v);
+        return true;
+    case HISTORY_BACK: return back(v);
+    case HISTORY_FORWARD: return forward(v);
+    default: return false;
+    }
+}
+
+bool history_ctl::on(view& v, element* el, event_key& e) {
+    if (e.cmd != 0 || (e.alts != 4 && e.alts != 36)) return false;
+    if (e.code != KEY_LEFT && e.code != KEY_RIGHT) return false;
+    v.post_behavior_event(event_behavior(el, el, e.code == KEY_LEFT ? HISTORY_BACK : HISTORY_FORWARD, 0), false);
+    return true;
+}
+
+void init_history() {
+    _history_ctl_factory = new history_ctl_factory();
+    ctl_factory::add(_history_ctl_factory.get());
+}
+
+} // namespace html::behavior

@@ -1,0 +1,160 @@
+// The "frame" behavior on a headless view: documents come from "src" (data
+// URLs answer at once), replace each other, unload, and links navigate.
+#include "controls_fixture.h"
+#include "html/behaviors/frame.h"
+#include "html/behaviors/history.h"
+#include "html/dom/tag.h"
+#include "html/view/request.h"
+
+namespace {
+
+using html::behavior::frame_ctl;
+
+struct frame_ctls : html_test::controls {
+    static void SetUpTestSuite() {
+        controls::SetUpTestSuite();
+        html::behavior::init_frame();
+    }
+    void page(const std::string& body) { load(body, "frame { behavior: frame; width: 200px; height: 100px } #h { behavior: history }"); }
+    html::element* frame_el(const char16_t* id = u"f") { return at(id); }
+    frame_ctl* ctl(const char16_t* id = u"f") { return static_cast<frame_ctl*>(frame_el(id)->get_named_behavior("frame")); }
+    html::document* inner(const char16_t* id = u"f") { return frame_ctl::root(frame_el(id)); }
+    std::string inner_text(const char16_t* id = u"f") {
+        html::document* d = inner(id);
+        return d ? tool::string(d->get_text(*w)).c_str() : "<none>";
+    }
+    bool load_bytes(const std::string& s, const char* enc = "", const char16_t* id = u"f") {
+        return ctl(id)->load(*w, frame_el(id), tool::string("file:///d/in.htm"),
+                             tool::bytes((const unsigned char*)s.data(), s.size()), tool::string(enc));
+    }
+};
+
+TEST_F(frame_ctls, src_loads_replaces_and_keeps_on_empty) {
+    page("<frame id=f></frame>");
+    events();
+    EXPECT_EQ(inner(), nullptr); // no "src": nothing requested
+    frame_el()->set_attr(html::ATTR_SRC, u"data:text/html,<p>one</p>", w.get());
+    events();
+    ASSERT_NE(inner(), nullptr);
+    EXPECT_EQ(inner_text(), "one");
+    EXPECT_EQ(inner()->tag, unsigned(html::tag::HTML));
+    tool::handle<html::document> first(inner());
+    frame_el()->set_attr(html::ATTR_SRC, u"data:text/html,<p>two</p>", w.get());
+    events();
+    EXPECT_EQ(inner_text(), "two");
+    EXPECT_EQ(frame_el()->n_children(), 1); // the old one left the frame
+    EXPECT_EQ(first->pview(), nullptr);     // and was unloaded
+    frame_el()->set_attr(html::ATTR_SRC, u"", w.get());
+    events();
+    EXPECT_EQ(inner_text(), "two");
+}
+
+TEST_F(frame_ctls, src_at_attach_loads_after_the_attachment) {
+    page("<frame id=f src='data:text/html,<p>first</p>'></frame>");
+    events();
+    EXPECT_EQ(inner_text(), "first");
+}
+
+TEST_F(frame_ctls, only_the_latest_request_is_loaded) {
+    page("<frame id=f></frame>");
+    frame_ctl* c = ctl();
+    tool::handle<html::request> a = new html::request(tool::chars("file:///d/a.htm"), html::RT_DATA_HTML);
+    tool::handle<html::request> b = new html::request(tool::chars("file:///d/b.htm"), html::RT_DATA_HTML);
+    a->element = frame_el();
+    b->element = frame_el();
+    c->on_data_request(*w, frame_el(), a);
+    c->on_data_request(*w, frame_el(), b);
+    const std::string pa = "<p>a</p>", pb = "<p>b</p>";
+    a->data.push((const unsigned char*)pa.data(), pa.size());
+    b->data.push((const unsigned char*)pb.data(), pb.size());
+    c->on_data_arrived(*w, frame_el(), a);
+    EXPECT_EQ(inner(), nullptr);
+    c->on_data_arrived(*w, frame_el(), b);
+    EXPECT_EQ(inner_text(), "b");
+    EXPECT_EQ(b->consumed, 1);
+}
+
+TEST_F(frame_ctls, encodings_and_svg) {
+    page("<frame id=f></frame>");
+    // A UTF-16 byte-order mark wins over a named encoding.
+    const std::string utf16("\xFF\xFE<\0p\0>\0x\0y\0", 12);
+    EXPECT_TRUE(load_bytes(utf16, "utf-8"));
+    EXPECT_EQ(inner_text(), "xy");
+    EXPECT_TRUE(load_bytes("<p>\xC3\xA9</p>"));
+    EXPECT_EQ(inner_text(), "\xC3\xA9");
+    EXPECT_TRUE(load_bytes("<svg xmlns='http://www.w3.org/2000/svg'><rect/></svg>"));
+    EXPECT_EQ(inner()->tag, unsigned(html::tag::SVG));
+    EXPECT_FALSE(load_bytes(""));
+    EXPECT_EQ(inner()->tag, unsigned(html::tag::SVG)); // empty data changes nothing
+}
+
+TEST_F(frame_ctls, owner_unload_unloads_the_nested_document) {
+    page("<frame id=f></frame>");
+    ASSERT_TRUE(load_bytes("<p>x</p>"));
+    tool::handle<html::document> d(inner());
+    html::event_behavior e(frame_el(), frame_el(), html::behavior::OWNER_DOCUMENT_UNLOAD, 0);
+    EXPECT_TRUE(ctl()->on(*w, frame_el(), e));
+    EXPECT_EQ(inner(), nullptr);
+    EXPECT_EQ(d->pview(), nullptr);
+}
+
+TEST_F(frame_ctls, navigation_targets) {
+    // Target names are looked up under the nearest history element.
+    page("<div id=h><frame id=f></frame><frame id=g></frame></div>");
+    ASSERT_TRUE(load_bytes("<p>x</p>", "", u"f"));
+    auto nav = [&](const char16_t* url, const char16_t* target) {
+        tool::value data = tool::value::make_map();
+        data.set_item("url", tool::value(tool::ustring(url)));
+        data.set_item("target", tool::value(tool::ustring(target)));
+        html::event_behavior e(inner(u"f"), inner(u"f"), 127, 0);
+        e.set_data(data);
+        return ctl(u"f")->on(*w, frame_el(u"f"), e);
+    };
+    EXPECT_FALSE(nav(u"#", u""));
+    EXPECT_FALSE(nav(u"data:text/html,<p>top</p>", u"_top"));
+    // Names are compared as text: selector syntax matches nothing.
+    EXPECT_TRUE(nav(u"data:text/html,<p>g</p>", u"x'],body,[id='g"));
+    events();
+    EXPECT_EQ(inner_text(u"f"), "g"); // no such frame: this one
+    EXPECT_TRUE(nav(u"data:text/html,<p>into g</p>", u"g"));
+    events();
+    EXPECT_EQ(inner_text(u"g"), "into g");
+    EXPECT_EQ(inner_text(u"f"), "g");
+}
+
+TEST_F(frame_ctls, history_back_forward_and_a_new_branch) {
+    page("<div id=h><frame id=f></frame></div>");
+    auto* h = static_cast<html::behavior::history_ctl*>(at(u"h")->get_named_behavior("history"));
+    ASSERT_NE(h, nullptr);
+    for (const char* p : {"<p>A</p>", "<p>B</p>", "<p>C</p>"}) ASSERT_TRUE(load_bytes(p));
+    EXPECT_EQ(h->length(), 2);
+    EXPECT_EQ(h->forward_length(), 0);
+    tool::handle<html::document> c(inner());
+    EXPECT_TRUE(h->back(*w));
+    EXPECT_EQ(inner_text(), "B");
+    EXPECT_EQ(h->length(), 1);
+    EXPECT_EQ(h->forward_length(), 1);
+    EXPECT_TRUE(h->back(*w));
+    EXPECT_EQ(inner_text(), "A");
+    EXPECT_FALSE(h->back(*w));
+    EXPECT_TRUE(h->forward(*w));
+    EXPECT_EQ(inner_text(), "B");
+    EXPECT_TRUE(h->forward(*w));
+    EXPECT_EQ(inner(), c.get()); // the same document, not reloaded
+    EXPECT_TRUE(h->go(*w, -2));
+    EXPECT_EQ(inner_text(), "A");
+    ASSERT_TRUE(load_bytes("<p>D</p>"));
+    EXPECT_EQ(h->length(), 1);
+    EXPECT_EQ(h->forward_length(), 0);
+    // Alt+Left goes back; Left alone does nothing.
+    EXPECT_FALSE(key(263, 0));
+    events();
+    EXPECT_EQ(inner_text(), "D");
+    html::event_key alt_left(at(u"h"), 0, 263);
+    alt_left.alts = 4;
+    EXPECT_TRUE(h->on(*w, at(u"h"), alt_left));
+    events();
+    EXPECT_EQ(inner_text(), "A");
+}
+
+} // namespace
