@@ -17,7 +17,6 @@
 #include "engine/xdomjs/xview.h"
 #include "html/view/event.h"
 #include "html/behaviors/ctl.h"
-#include "gool/bitmap.h"
 #include "osx/screens.h"
 #include "tool/async/dispatch.h"
 #include "tool/debug.h"
@@ -40,7 +39,4 @@ PENDING bool html::event::get_key_state(unsigned) { return false; }
 PENDING int16_t html::event_key::keycodes[512];
 // The platform layer's screens, for builds without it: none.
 PENDING bool html::get_screen_info(int, html::screen_info&) { return false; }
-PENDING int html::number_of_screens() { return 0; }
-PENDING int html::screen_of(html::iwindow*) { return -1; }
-PENDING tool::handle<gool::bitmap> html::get_screen_shot(int) { return nullptr; }
 
