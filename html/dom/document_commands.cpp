@@ -3,6 +3,7 @@
 #include "html/dom/attribute_bag.h"
 #include "html/view/event.h"
 #include "html/view/event_dispatch.h"
+#include "html/view/key_names.h"
 #include "tool/function_value.h"
 #include "tool/value.h"
 
@@ -97,7 +98,6 @@ enum : int {
     CLOSE_REQUEST_BROADCAST = 199,
     BEFORE_UNLOAD_BROADCAST = 200,
 };
-enum : uint32_t { KEY_RIGHT = 262, KEY_END = 269 };
 
 // The first element under root (nested documents included) whose attribute
 // `a` or `b` is the text.
