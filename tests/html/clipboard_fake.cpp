@@ -1,7 +1,5 @@
-// The plain-text half of the clipboard for programs built without the
-// platform layer (the engine's own tests and tools): a process-local store.
-// The platform layer's definitions (osx/clipboard.cpp) are strong and take
-// the place of these weak ones wherever it is linked.
+// The plain-text half of the clipboard for the test programs built without
+// the platform layer (html, paint and text tests): a process-local store.
 #include <mutex>
 #include "html/view/clipboard.h"
 
