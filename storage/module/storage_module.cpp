@@ -1,9 +1,13 @@
 // "@storage": script objects and arrays kept in the object database. A bound
 // object carries a persistence record (storage, oid, status); the engine calls
-// the loader when a placeholder is first touched and marks the record
-// modified on writes. Nothing reaches the database outside commit() and
-// close(): an application that stops without committing keeps its last
-// committed state.
+// the loader when a placeholder is first touched, marks the record modified
+// on writes and tells the storage when it does. Nothing reaches the database
+// outside commit() and close(): an application that stops without committing
+// keeps its last committed state.
+//
+// Memory stays in proportion to what the script holds: the storage keeps
+// only modified objects alive (until they are written); a written object
+// becomes a stub again, its values dropped and loaded on the next touch.
 #include "storage/storage_module.h"
 #include <algorithm>
 #include <cstring>
@@ -36,13 +40,19 @@ struct index_data {
 
 struct iterator_data;
 
+// A bound object in the storage's cache. The cache gives each record one
+// script object (identity), but holds a reference only while the object has
+// changes to write: no write ever waits for, or runs inside, the collector.
+struct cached {
+    JSValue obj;
+    bool held = false;
+};
+
 struct storage {
     dybase_storage_t db = nullptr;
     JSContext* ctx = nullptr;
-    // Every bound object and index stays alive while the storage is open:
-    // identity holds, and no change waits for the collector to be written.
-    std::unordered_map<dybase_oid_t, JSValue> objects;
-    std::unordered_map<dybase_oid_t, JSValue> indexes;
+    std::unordered_map<dybase_oid_t, cached> objects;
+    std::unordered_map<dybase_oid_t, JSValue> indexes; // held: an index object is small
     // Registered classes (name, constructor): their instances are stored
     // under the name and come back with the constructor's prototype.
     std::vector<std::pair<std::string, JSValue>> classes;
@@ -93,11 +103,11 @@ JSValue placeholder(storage* s, dybase_oid_t oid, int ref_type) {
     if (oid == 0) return JS_NULL;
     if (ref_type == dybase_index_ref_type) return new_index_object(s, oid);
     auto it = s->objects.find(oid);
-    if (it != s->objects.end()) return JS_DupValue(s->ctx, it->second);
+    if (it != s->objects.end()) return JS_DupValue(s->ctx, it->second.obj);
     JSValue obj = ref_type == dybase_array_ref_type ? JS_NewArray(s->ctx) : JS_NewObject(s->ctx);
     if (JS_IsException(obj)) return obj;
     js_set_persistent(s->ctx, obj, s, oid, not_loaded);
-    s->objects.emplace(oid, JS_DupValue(s->ctx, obj));
+    s->objects.emplace(oid, cached{obj});
     // A placeholder gets its class's prototype at once: instanceof and
     // method lookups do not load the record.
     if (!s->classes.empty() && ref_type == dybase_object_ref_type)
@@ -204,6 +214,33 @@ int load_object(JSContext* ctx, JSValueConst obj) {
 
 int is_persistable(JSValueConst) { return 1; }
 
+// The engine's notice that a bound object turned modified: it stays alive
+// until a commit writes it.
+void hold(storage* s, dybase_oid_t oid) {
+    auto it = s->objects.find(oid);
+    if (it != s->objects.end() && !it->second.held) {
+        it->second.held = true;
+        JS_DupValue(s->ctx, it->second.obj);
+    }
+}
+
+void on_modified(JSContext*, JSValueConst obj) {
+    void* owner = nullptr;
+    dybase_oid_t oid = 0;
+    if (js_is_persistent(obj, &owner, &oid) == modified && owner) hold(static_cast<storage*>(owner), oid);
+}
+
+// A bound object being freed leaves the cache; it has nothing to write, or
+// the storage would still hold it.
+void on_free(JSRuntime*, JSValueConst obj) {
+    void* owner = nullptr;
+    dybase_oid_t oid = 0;
+    if (!js_is_persistent(obj, &owner, &oid) || !owner) return;
+    auto* s = static_cast<storage*>(owner);
+    auto it = s->objects.find(oid);
+    if (it != s->objects.end() && JS_VALUE_GET_PTR(it->second.obj) == JS_VALUE_GET_PTR(obj)) s->objects.erase(it);
+}
+
 // ---- writing ---------------------------------------------------------------
 
 struct stored_value {
@@ -234,11 +271,11 @@ void leave(storage* from, dybase_oid_t oid, JSValueConst obj) {
         write_object(from, oid, obj, queue);
     }
     auto it = from->objects.find(oid);
+    js_set_persistent(from->ctx, obj, nullptr, 0, 0);
     if (it != from->objects.end()) {
-        JSValue held = it->second;
+        cached c = it->second;
         from->objects.erase(it);
-        js_set_persistent(from->ctx, obj, nullptr, 0, 0);
-        JS_FreeValue(from->ctx, held);
+        if (c.held) JS_FreeValue(from->ctx, c.obj);
     }
 }
 
@@ -252,7 +289,7 @@ dybase_oid_t bind(storage* s, JSValueConst obj, std::vector<dybase_oid_t>* queue
     oid = dybase_allocate_object(s->db);
     if (!oid) return 0;
     js_set_persistent(s->ctx, obj, s, oid, modified);
-    s->objects.emplace(oid, JS_DupValue(s->ctx, obj));
+    s->objects.emplace(oid, cached{JS_DupValue(s->ctx, obj), true});
     if (queue) queue->push_back(oid);
     return oid;
 }
@@ -359,23 +396,61 @@ bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<dy
     return !db_failed;
 }
 
-// Writes every modified object (and the ones they newly reference), then
-// commits the database. False when any write or the commit failed; the
-// objects not written stay modified for the next try.
-bool commit(storage* s) {
-    std::vector<dybase_oid_t> queue;
-    for (auto& [oid, obj] : s->objects) {
-        void* owner = nullptr;
-        if (js_is_persistent(obj, &owner, nullptr) == modified && owner == s) queue.push_back(oid);
+// A written object drops its values (an array its elements: the engine's
+// fast element reads would not load a stub that kept them) and is loaded
+// again on its next touch. The record goes while the values are cleared so
+// that clearing is no change.
+void make_stub(storage* s, dybase_oid_t oid, JSValueConst obj) {
+    JSContext* ctx = s->ctx;
+    js_set_persistent(ctx, obj, nullptr, 0, 0);
+    if (JS_IsArray(ctx, obj) > 0) {
+        JS_SetPropertyStr(ctx, obj, "length", JS_NewInt32(ctx, 0));
+    } else {
+        JSPropertyEnum* tab = nullptr;
+        uint32_t count = 0;
+        if (JS_GetOwnPropertyNames(ctx, &tab, &count, obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) == 0) {
+            for (uint32_t i = 0; i < count; ++i) {
+                JS_DefinePropertyValue(ctx, obj, tab[i].atom, JS_UNDEFINED, JS_PROP_C_W_E);
+                JS_FreeAtom(ctx, tab[i].atom);
+            }
+            js_free(ctx, tab);
+        }
     }
+    js_set_persistent(ctx, obj, s, oid, not_loaded);
+}
+
+// Writes every modified object (and those its values newly bind, which the
+// next pass finds), then commits the database. False when any write or the
+// commit failed; the objects not written stay modified and held for the next
+// try. Closing keeps the written values in the objects: they live on unbound
+// and a script may still read them.
+bool commit(storage* s, bool closing = false) {
     bool ok = true;
-    for (size_t i = 0; i < queue.size(); ++i) {
-        auto it = s->objects.find(queue[i]);
-        if (it == s->objects.end()) continue;
-        JSValue obj = JS_DupValue(s->ctx, it->second);
-        if (write_object(s, queue[i], obj, queue)) js_set_persistent_status(obj, loaded);
-        else ok = false;
-        JS_FreeValue(s->ctx, obj);
+    std::vector<dybase_oid_t> queue;
+    for (;;) {
+        queue.clear();
+        for (auto& [oid, c] : s->objects)
+            if (c.held) queue.push_back(oid);
+        size_t written = 0;
+        for (size_t i = 0; i < queue.size(); ++i) {
+            auto it = s->objects.find(queue[i]);
+            if (it == s->objects.end() || !it->second.held) continue;
+            JSValue obj = it->second.obj; // the hold moves to this frame
+            void* owner = nullptr;
+            if (js_is_persistent(obj, &owner, nullptr) == modified && owner == s) {
+                if (!write_object(s, queue[i], obj, queue)) {
+                    ok = false;
+                    continue; // still held
+                }
+                if (!closing) make_stub(s, queue[i], obj);
+                ++written;
+            }
+            // Writing may have rehashed the cache.
+            it = s->objects.find(queue[i]);
+            if (it != s->objects.end()) it->second.held = false;
+            JS_FreeValue(s->ctx, obj); // may free it, and its cache entry with it
+        }
+        if (!ok || written == 0) break;
     }
     if (!ok) return false;
     db_failed = false;
@@ -395,12 +470,16 @@ void drop_iterators(storage* s) {
 }
 
 void release(JSRuntime* rt, storage* s) {
-    for (auto& [oid, obj] : s->objects) {
+    // Records go first: freeing a held object may free others of the cache,
+    // which must then find no record to report.
+    std::vector<JSValue> held;
+    for (auto& [oid, c] : s->objects) {
         void* owner = nullptr;
-        if (js_is_persistent(obj, &owner, nullptr) && owner == s) js_set_persistent_rt(rt, obj, nullptr, 0, 0);
-        JS_FreeValueRT(rt, obj);
+        if (js_is_persistent(c.obj, &owner, nullptr) && owner == s) js_set_persistent_rt(rt, c.obj, nullptr, 0, 0);
+        if (c.held) held.push_back(c.obj);
     }
     s->objects.clear();
+    for (JSValue v : held) JS_FreeValueRT(rt, v);
     for (auto& [oid, obj] : s->indexes) {
         if (auto* ix = static_cast<index_data*>(JS_GetOpaque(obj, index_class_id))) ix->owner = nullptr;
         JS_FreeValueRT(rt, obj);
@@ -663,7 +742,8 @@ void storage_finalizer(JSRuntime* rt, JSValue val) {
 void storage_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark) {
     auto* s = static_cast<storage*>(JS_GetOpaque(val, storage_class_id));
     if (!s) return;
-    for (auto& [oid, obj] : s->objects) JS_MarkValue(rt, obj, mark);
+    for (auto& [oid, c] : s->objects)
+        if (c.held) JS_MarkValue(rt, c.obj, mark);
     for (auto& [oid, obj] : s->indexes) JS_MarkValue(rt, obj, mark);
     for (auto& c : s->classes) JS_MarkValue(rt, c.second, mark);
 }
@@ -754,7 +834,7 @@ JSValue storage_commit(JSContext* ctx, JSValueConst this_val, int, JSValueConst*
 JSValue storage_close(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
     storage* s = storage_of(ctx, this_val);
     if (!s) return JS_EXCEPTION;
-    bool ok = !s->writable || commit(s);
+    bool ok = !s->writable || commit(s, true);
     if (!ok) dybase_rollback(s->db);
     drop_iterators(s);
     dybase_close(s->db);
@@ -813,7 +893,8 @@ void register_classes(JSContext* ctx) {
 JSModuleDef* js_init_module_storage(JSContext* ctx, const char* name) {
     js_is_persistable = is_persistable;
     js_load_persistent_object = load_object;
-    js_free_persistent_object = nullptr;
+    js_free_persistent_object = on_free;
+    js_modified_persistent_object = on_modified;
     register_classes(ctx);
     JSModuleDef* m = JS_NewCModule(ctx, name, init_module);
     if (!m) return nullptr;

@@ -78,6 +78,28 @@ TEST_F(storage_module, changes_after_the_last_commit_are_lost_when_the_storage_i
     run("s.close()");
 }
 
+// What a commit wrote is no longer kept in memory: objects the script does
+// not hold are collected and load again from the database when touched.
+TEST_F(storage_module, written_objects_are_dropped_from_memory_and_load_again) {
+    run(R"(var s = storage.open(path);
+           s.root = {list: Array.from({length: 50}, (_, i) => ({i, text: "t".repeat(100)}))};
+           var held = s.root.list[7]; s.commit();
+           var gone = new WeakRef(s.root.list[5]); held.mark = 1; s.commit();)");
+    JSContext* job_ctx;
+    JS_ExecutePendingJob(rt, &job_ctx); // the job is over: the WeakRef's target may go
+    JS_RunGC(rt);
+    EXPECT_EQ(run(R"([gone.deref(), s.root.list[7] === held, held.mark, held.i, s.root.list[5].i,
+                      s.root.list.map(o => o.i).join("").length].join())"),
+        ",true,1,7,5,90");
+    // A stub changed before it is touched is loaded first: nothing is lost.
+    // Closing writes what changed and leaves the values in the objects.
+    EXPECT_EQ(run(R"(s.commit(); var list = s.root.list; s.commit(); list.push({i: 50}); s.root.list[0].i = -1;
+                     var first = list[0]; s.close(); var after = [first.i, list.length].join("/");
+                     s = storage.open(path); [after, s.root.list.length, s.root.list[0].i, s.root.list[50].i, s.root.list[7].mark].join())"),
+        "-1/51,51,-1,50,1");
+    run("s.close()");
+}
+
 TEST_F(storage_module, unreachable_objects_are_collected_on_a_writable_open) {
     EXPECT_EQ(run(R"(var s = storage.open(path); s.root = {keep: {a: 1}, drop: {b: 2}}; s.commit();
                      delete s.root.drop; s.close();
