@@ -30,6 +30,7 @@
 #include "html/css/variables.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/inline_style.h"
 #include "html/view/view.h"
 #include "tool/function_value.h"
 
@@ -346,8 +347,7 @@ JSValue set_cursor(JSContext* ctx, JSValueConst self, int argc, JSValueConst* ar
         if (img && img->is_bitmap())
             cur = gool::cursor::from_bitmap(static_cast<gool::bitmap*>(img), img->get_url(), {x, y});
         if (cur || el->inline_rules) {
-            if (!el->inline_rules) el->inline_rules = new html::style_prop_map();
-            el->inline_rules->set(CURSOR, cur ? tool::value(static_cast<tool::resource*>(cur.get())) : tool::value());
+            html::own_inline_rules(*el).set(CURSOR, cur ? tool::value(static_cast<tool::resource*>(cur.get())) : tool::value());
             el->clear_style();
             if (v) el->get_style(*v, el->doc());
         }

@@ -10,6 +10,7 @@
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/generated_content.h"
+#include "html/dom/inline_style.h"
 #include "html/dom/side_data.h"
 #include "html/dom/style_change.h"
 #include "html/dom/tag.h"
@@ -227,11 +228,12 @@ style* element::get_similar_style(view& v) {
     if (!sib || sib->tag_id() != tag_id() || sib->layout_kind() != layout_kind()) return nullptr;
     html::style* st = sib->style.get();
     if (is_null(st)) return nullptr;
-    if (inline_rules || sib->inline_rules || animations || sib->animations) return nullptr;
+    if (animations || sib->animations) return nullptr;
     // note: a styled sibling is ready and this element not yet; readiness
     // is no selector state, so it does not keep them apart.
     if (((state ^ sib->state) & ~STATE_READY) || (sib->flags & FAST_MATCH_DISABLED)) return nullptr;
     if (behavior || sib->behavior) return nullptr;
+    if (!same_inline_rules(*this, *sib)) return nullptr;
     if (atts.version && sib->atts.version && atts.version != sib->atts.version) return nullptr;
     if (atts.size() != sib->atts.size()) return nullptr;
     for (int i = 0; i < atts.size(); ++i)

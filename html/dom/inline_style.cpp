@@ -11,6 +11,8 @@
 #include "html/dom/context.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/inline_style.h"
+#include "html/dom/side_data.h"
 #include "html/view/view.h"
 #include "tool/function_value.h"
 
@@ -27,25 +29,92 @@ template <typename F> struct edit_fn : style_edit {
 };
 template <typename F> edit_fn<F> make_edit(F f) { return edit_fn<F>(f); }
 
+// Distinct style attributes a document keeps parsed; past this many, the
+// maps no element holds any more are dropped.
+constexpr int max_inline_maps = 512;
+
+// A document's parsed style attributes by their text, kept in its side data
+// (url() values resolve against the base URL, so a new base empties it).
+class inline_maps_holder : public tool::resource_x<inline_maps_holder> {
+public:
+    tool::string base;
+    tool::dictionary<tool::ustring, tool::handle<style_prop_map>> maps;
+};
+
+inline_maps_holder& inline_maps_of(document& d) {
+    inline_maps_holder* found = nullptr;
+    find_side_data<inline_maps_holder>(d, [&](const inline_maps_holder* h) {
+        found = const_cast<inline_maps_holder*>(h);
+        return true;
+    });
+    if (!found) {
+        found = new inline_maps_holder();
+        d.side_data.push(tool::handle<tool::resource>(found));
+    }
+    if (!(found->base == d.base_url())) {
+        found->maps.clear();
+        found->base = d.base_url();
+    }
+    return *found;
+}
+
+// The shared map of the style attribute's text.
+tool::handle<style_prop_map> inline_style_map(document& d, tool::wchars text) {
+    inline_maps_holder& cache = inline_maps_of(d);
+    tool::ustring key(text);
+    tool::handle<style_prop_map> map;
+    if (cache.maps.find(key, map)) return map;
+    if (cache.maps.size() >= max_inline_maps) {
+        tool::dictionary<tool::ustring, tool::handle<style_prop_map>> kept;
+        for (const auto& it : cache.maps)
+            if (it.value->get_ref_count() > 1) kept[it.key] = it.value;
+        // Still half full: most maps are in use, and the cache starts again.
+        if (kept.size() >= max_inline_maps / 2) kept.clear();
+        cache.maps = std::move(kept);
+    }
+    map = new style_prop_map();
+    parse_style_prop_list(&d, map.get(), text);
+    cache.maps[key] = map;
+    return map;
+}
+
 } // namespace
 
 bool element::cloack_style_attribute() {
     tool::ustring text;
     if (!atts.get(ATTR_STYLE, text)) return false;
-    inline_rules = new style_prop_map();
-    parse_style_prop_list(doc(), inline_rules.get(), text.chars());
+    if (document* d = doc()) {
+        inline_rules = inline_style_map(*d, text.chars());
+    } else {
+        inline_rules = new style_prop_map();
+        parse_style_prop_list(nullptr, inline_rules.get(), text.chars());
+    }
     atts.remove(ATTR_STYLE);
     flags &= ~STYLE_ATTR_SET;
     return true;
 }
 
+style_prop_map& own_inline_rules(element& el) {
+    if (!el.inline_rules)
+        el.inline_rules = new style_prop_map();
+    else if (el.inline_rules->get_ref_count() > 1)
+        el.inline_rules = new style_prop_map(*el.inline_rules);
+    return *el.inline_rules;
+}
+
+bool same_inline_rules(element& el, const element& sib) {
+    if (el.inline_rules == sib.inline_rules) return true;
+    // Equal style attributes parse into one shared map: the sibling's says
+    // whether this element's attribute, parsed now, gives the same one.
+    document* d = el.doc();
+    if (el.inline_rules || !sib.inline_rules || !d || !d->styles_enabled) return false;
+    return el.cloack_style_attribute() && el.inline_rules == sib.inline_rules;
+}
+
 bool element::update_a_style(view* v, document* d, style_edit& edit, bool only_existing) {
     cloack_style_attribute();
-    if (!inline_rules) {
-        if (only_existing) return false;
-        inline_rules = new style_prop_map();
-    }
-    tool::handle<style_prop_map> map = inline_rules;
+    if (!inline_rules && only_existing) return false;
+    tool::handle<style_prop_map> map(&own_inline_rules(*this));
     if (!edit(*map)) return false;
     STYLE_CHANGE_TYPE kind = map->max_change;
     drop_style(v);

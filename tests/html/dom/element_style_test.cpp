@@ -81,6 +81,31 @@ TEST_F(element_style, similar_siblings_share_one_style_until_something_sets_them
     EXPECT_EQ(f->style.get(), sc) << "resolved, then interned to the same record";
 }
 
+TEST_F(element_style, equal_style_attributes_share_one_declaration_map_and_one_computed_style) {
+    load("<div id=p><b style='color: #112233'>1</b><b style='color: #112233'>2</b><b style='color: #445566'>3</b>"
+         "<b style='color: #112233'>4</b></div>");
+    html::element* p = by_id(u"p");
+    auto kid = [&](int i) { return static_cast<html::element*>(p->children[i].get()); };
+    style* first = kid(0)->get_style(v, doc.get());
+    EXPECT_EQ(kid(1)->get_similar_style(v), first) << "the sibling with the same text shares the style";
+    EXPECT_EQ(kid(1)->inline_rules, kid(0)->inline_rules) << "one parsed map for one text";
+    EXPECT_EQ(kid(1)->get_style(v, doc.get()), first);
+    EXPECT_NE(kid(2)->get_style(v, doc.get()), first);
+    EXPECT_EQ(kid(3)->get_style(v, doc.get()), first) << "apart, the pool still gives one record";
+    EXPECT_EQ(kid(3)->inline_rules, kid(0)->inline_rules);
+
+    // A change copies the shared map first: the others keep their declarations.
+    tool::ustring before = kid(0)->inline_rules->to_string();
+    kid(1)->set_style_attribute(html::cssa::lookup("color"), tool::wchars(u"#778899"));
+    EXPECT_NE(kid(1)->inline_rules, kid(0)->inline_rules);
+    EXPECT_TRUE(kid(0)->inline_rules->to_string() == before);
+    EXPECT_FALSE(kid(1)->inline_rules->to_string() == before);
+    kid(1)->clear_style(); // the view restyles it later; the test asks at once
+    EXPECT_NE(kid(1)->get_style(v, doc.get()), first);
+    EXPECT_EQ(kid(0)->get_style(v, doc.get()), first);
+    EXPECT_EQ(kid(3)->get_style(v, doc.get()), first);
+}
+
 TEST_F(element_style, cascade_list_order) {
     load("<div id=p><div id=x></div></div>",
          "div { width: 1px } @set S { div { height: 2px } }",
