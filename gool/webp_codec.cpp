@@ -55,6 +55,26 @@ struct anim_decoder {
     }
 };
 
+// The animation decoder keeps two canvases and composes every frame on the
+// whole canvas, however small the frame: a file of a hundred bytes declaring
+// 16k x 16k pixels took seconds and gigabytes before its second frame. The
+// canvas must be one the data could fill, and all frames together may hold
+// no more than an animation may; both are read before anything is allocated.
+bool animation_fits(tool::bytes data) {
+    WebPData wd{data.start, data.length};
+    WebPDemuxer* dm = WebPDemux(&wd);
+    if (!dm) return false;
+    uint32_t w = WebPDemuxGetI(dm, WEBP_FF_CANVAS_WIDTH), h = WebPDemuxGetI(dm, WEBP_FF_CANVAS_HEIGHT);
+    uint32_t frames = WebPDemuxGetI(dm, WEBP_FF_FRAME_COUNT);
+    WebPDemuxDelete(dm);
+    if (!data_can_hold(w, h, data.length, 16384)) return false;
+    if ((long long)w * h * frames > animated_image::max_total_pixels) {
+        tool::debug_printf(0, 1, "animated WebP refused: its frames hold too many pixels\n");
+        return false;
+    }
+    return true;
+}
+
 tool::handle<image> read_animated(tool::bytes data, const WebPBitstreamFeatures& f) {
     WebPData wd{data.start, data.length};
     WebPAnimDecoderOptions opts;
@@ -100,7 +120,10 @@ tool::handle<image> webp_reader::read(html::document* doc) {
     WebPBitstreamFeatures f;
     if (WebPGetFeatures(data.start, data.length, &f) != VP8_STATUS_OK) return {};
     try {
-        if (f.has_animation) return read_animated(data, f);
+        if (f.has_animation) {
+            if (!animation_fits(data)) return {};
+            return read_animated(data, f);
+        }
         // LZ77 copies of at most 4096 pixels cost at least two bits with any
         // real code: 16384 pixels a byte. Only a degenerate stream (one
         // colour, codes of no bits) goes further, and is refused above that.

@@ -305,7 +305,8 @@ recti element::border_distance(view& v) const {
     const layout_data& d = *layout;
     int side[4];
     for (int i = 0; i < 4; ++i)
-        side[i] = sum16(d.border_outer[i] + d.border_inner[i] + d.padding_outer[i] + d.padding_inner[i]);
+        side[i] = sum16(int(unsigned(d.border_outer[i]) + unsigned(d.border_inner[i]) + unsigned(d.padding_outer[i]) +
+                            unsigned(d.padding_inner[i])));
     return recti(side[0], side[1], side[2], side[3]);
 }
 

@@ -5,6 +5,7 @@
 #include "html/css/size_v.h"
 #include "html/dom/element.h"
 #include "html/layout/layout_data.h"
+#include "html/layout/layout_geometry.h"
 
 namespace html::geometry {
 
@@ -31,12 +32,13 @@ int pixels_or_0(view& v, const element& el, const size_v& len, gool::geom::size_
 // and top (else minus bottom) against the base.
 pointi relative_offset(view& v, const element& el, gool::geom::size_t<int> base);
 
-// Grows a box by per-side distances {left, top, right, bottom}.
+// Grows a box by per-side distances {left, top, right, bottom}; the edges
+// saturate like every sum of lengths.
 inline recti grow(recti r, const recti& d) {
-    r.s.x -= d.s.x;
-    r.s.y -= d.s.y;
-    r.e.x += d.e.x;
-    r.e.y += d.e.y;
+    r.s.x = length_sum(r.s.x, -(long long)d.s.x);
+    r.s.y = length_sum(r.s.y, -(long long)d.s.y);
+    r.e.x = length_sum(r.e.x, d.e.x);
+    r.e.y = length_sum(r.e.y, d.e.y);
     return r;
 }
 inline recti grow(recti r, int n) { return grow(r, recti(n, n, n, n)); }

@@ -38,7 +38,7 @@ int v_align_of(const style& s) {
 
 bool is_cell(const element& el) { return el.style->display.val(0) == DISPLAY_TABLE_CELL; }
 
-int side_sum(const int16_t* b, const int32_t* p, int a, int c) { return b[a] + b[c] + p[a] + p[c]; }
+int side_sum(const int16_t* b, const int32_t* p, int a, int c) { return length_sum(b[a], b[c], p[a], p[c]); }
 
 // Steps 4 to 6 of a height change, shared with the delayed measure: the
 // stacking context, the scrollbars and the size notification.
@@ -177,19 +177,19 @@ int element::set_height(view& v, int height) {
 
 int element::set_border_width(view& v, int width) {
     const layout_data& d = *layout;
-    return set_width(v, width - side_sum(d.border_outer, d.padding_outer, SIDE_LEFT, SIDE_RIGHT));
+    return set_width(v, length_sum(width, -(long long)side_sum(d.border_outer, d.padding_outer, SIDE_LEFT, SIDE_RIGHT)));
 }
 
 int element::set_border_height(view& v, int height) {
     const layout_data& d = *layout;
-    return set_height(v, height - side_sum(d.border_outer, d.padding_outer, SIDE_TOP, SIDE_BOTTOM));
+    return set_height(v, length_sum(height, -(long long)side_sum(d.border_outer, d.padding_outer, SIDE_TOP, SIDE_BOTTOM)));
 }
 
 namespace {
 // The content size of a cell within `size` on one axis.
 int cell_inner(const layout_data& d, int size, int a, int b, bool collapsed) {
     int bor = collapsed ? div2u(d.border_outer[a]) + div2d(d.border_outer[b]) : d.border_outer[a] + d.border_outer[b];
-    return size - d.padding_outer[a] - d.padding_outer[b] - bor;
+    return length_sum(size, -(long long)d.padding_outer[a], -(long long)d.padding_outer[b], -(long long)bor);
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "html/dom/element.h"
 #include "html/layout/block_grid.h"
 #include "html/layout/box_measure.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/layout_setup.h"
 #include "html/layout/replace.h"
 #include "tool/function_value.h"
@@ -234,8 +235,7 @@ void block_grid::calc_intrinsic_widths(view& v, element& el) const {
     if (!d) return;
     setup_rows_and_cols(v, el, 0);
     if (d->cells.size() == 0 || grid_tracks(d->cols) == 0 || grid_tracks(d->rows) == 0) return;
-    int extras = d->border_inner[SIDE_LEFT] + d->border_inner[SIDE_RIGHT] +
-                 d->padding_inner[SIDE_LEFT] + d->padding_inner[SIDE_RIGHT];
+    int extras = inner_extras(*d, SIDE_LEFT, SIDE_RIGHT);
     int32_t lo = min_sum(d->cols), hi = max_sum(d->cols);
     d->min_content_width = sat(int64_t(extras) + lo);
     d->max_content_width = sat(int64_t(extras) + std::max(lo, hi));
@@ -284,7 +284,7 @@ int block_grid::layout_width(view& v, element& el, int width) const {
             replace_h(v, &c, len, true, style::get_h_align(*c.style));
         } else {
             const html::layout_data& cd = *c.layout;
-            c.set_x_pos(cd.border_outer[SIDE_LEFT] + cd.padding_outer[SIDE_LEFT]);
+            c.set_x_pos(length_sum(cd.border_outer[SIDE_LEFT], cd.padding_outer[SIDE_LEFT]));
             c.set_border_width(v, len);
         }
         x.x_offset = c.layout->x;
@@ -310,8 +310,7 @@ int block_grid::layout_width(view& v, element& el, int width) const {
         --spanning;
     }
     apply_declared(v, el, d->rows, el.style->flow_rows, true);
-    int extras = d->border_inner[SIDE_TOP] + d->border_inner[SIDE_BOTTOM] +
-                 d->padding_inner[SIDE_TOP] + d->padding_inner[SIDE_BOTTOM];
+    int extras = inner_extras(*d, SIDE_TOP, SIDE_BOTTOM);
     int32_t lo = min_sum(d->rows), hi = max_sum(d->rows);
     d->min_content_height = sat(int64_t(extras) + lo);
     d->max_content_height = sat(int64_t(extras) + std::max(lo, hi));
@@ -334,8 +333,7 @@ int block_grid::layout_height(view& v, element& el, int height) const {
     d->laid_out_width = cw;
     d->laid_out_height = ch;
     if (grid_tracks(d->cols) == 0 || grid_tracks(d->rows) == 0) return 0;
-    gool::geom::point_t<int> origin{d->border_inner[SIDE_LEFT] + d->padding_inner[SIDE_LEFT],
-                                    d->border_inner[SIDE_TOP] + d->padding_inner[SIDE_TOP]};
+    gool::geom::point_t<int> origin{inner_side(*d, SIDE_LEFT), inner_side(*d, SIDE_TOP)};
     d->content_dy = -d->rows.solve(height, style::get_v_align(*el.style, 1));
     for (cell& x : d->cells) {
         if (!x.el) continue;
@@ -352,7 +350,7 @@ int block_grid::layout_height(view& v, element& el, int height) const {
             replace_v(v, &c, len, true, a, baseline);
         } else {
             const html::layout_data& cd = *c.layout;
-            c.set_y_pos(cd.border_outer[SIDE_TOP] + cd.padding_outer[SIDE_TOP]);
+            c.set_y_pos(length_sum(cd.border_outer[SIDE_TOP], cd.padding_outer[SIDE_TOP]));
             c.set_border_height(v, len);
         }
         x.y_offset = c.layout->y;

@@ -53,7 +53,7 @@ size_v::px_spring overlapping_x(view& v, element* container, element* prev, elem
     if (next) calc_margin_left(v, next, qm, qw, spare);
     int positive = std::max({0, pm, qm}), negative = std::max({0, -pm, -qm});
     int weight = std::max(pw, qw);
-    if (weight == 0 && positive - negative > 0 && container) {
+    if (weight == 0 && length_sum(positive, -(long long)negative) > 0 && container) {
         if (!prev && margin_transparent(v, *container, SIDE_LEFT) &&
             margin_transparent(v, *next, SIDE_LEFT))
             return none;
@@ -69,26 +69,26 @@ size_v::px_spring overlapping_x(view& v, element* container, element* prev, elem
         negative = std::max(negative, -s);
         if (sp.weight != UNDEFINED_INT) weight = std::max(weight, sp.weight);
     }
-    return {positive - negative, UNDEFINED_INT, weight};
+    return {length_sum(positive, -(long long)negative), UNDEFINED_INT, weight};
 }
 
 bool row::place_in_row(view& v, element& c, const spring_list& sl, int& k, int& x) {
     html::layout_data& cd = *c.layout;
     if (c.is_out_of_flow(&v)) {
-        c.set_pos({x + outer(cd, SIDE_LEFT), outer(cd, SIDE_TOP)});
+        c.set_pos({length_sum(x, outer(cd, SIDE_LEFT)), outer(cd, SIDE_TOP)});
         return false;
     }
     if (c.is_detached()) return false;
     cd.margin[SIDE_LEFT] = sl.value(k);
     cd.border_outer[SIDE_LEFT] = int16_t(sl.value(k + 1));
     cd.padding_outer[SIDE_LEFT] = sl.value(k + 2);
-    x += sl.value(k) + sl.value(k + 1) + sl.value(k + 2);
+    x = length_sum(x, sl.value(k), sl.value(k + 1), sl.value(k + 2));
     c.set_x_pos(x);
     c.set_width(v, sl.value(k + 3));
     cd.padding_outer[SIDE_RIGHT] = sl.value(k + 4);
     cd.border_outer[SIDE_RIGHT] = int16_t(sl.value(k + 5));
     cd.margin[SIDE_RIGHT] = sl.value(k + 6);
-    x += pos_value(cd.width) + sl.value(k + 4) + sl.value(k + 5);
+    x = length_sum(x, pos_value(cd.width), sl.value(k + 4), sl.value(k + 5));
     k += 6;
     return true;
 }
@@ -165,7 +165,7 @@ int block_horizontal::layout_width(view& v, element& el, int width) const {
     const style& s = *el.style;
     d.width = width;
     recti cr = el.client_rect(v);
-    int C = std::abs(cr.width() - inner(d, SIDE_LEFT) - inner(d, SIDE_RIGHT));
+    int C = std::abs(length_sum(cr.width(), -(long long)inner(d, SIDE_LEFT), -(long long)inner(d, SIDE_RIGHT)));
     width_pass pass = start_width_pass(d, C);
     if (pass == width_pass::cached) return std::max(0, d.min_content_height);
     if (pass == width_pass::fresh) calc_intrinsic_widths(v, el);
@@ -202,8 +202,8 @@ int block_horizontal::layout_width(view& v, element& el, int width) const {
 
     d.min_content_width = sl.total_min;
     d.max_content_width = std::max(pos_value(d.max_content_width), sl.total_min);
-    int used = sl.distribute(C + inner(d, SIDE_LEFT) + inner(d, SIDE_RIGHT), true);
-    int F = std::min(width - std::max(d.min_content_width, used), sl.free);
+    int used = sl.distribute(length_sum(C, inner(d, SIDE_LEFT), inner(d, SIDE_RIGHT)), true);
+    int F = std::min(length_sum(width, -(long long)std::max(d.min_content_width, used)), sl.free);
     if (F < 0 && scrolls(s.overflow_x)) F = 0;
     int align = style::get_h_align(s);
     int offset = align == 2 ? F / 2 : align == 3 ? F : 0;
@@ -211,7 +211,7 @@ int block_horizontal::layout_width(view& v, element& el, int width) const {
 
     d.border_inner[SIDE_LEFT] = int16_t(sl.value(0));
     d.padding_inner[SIDE_LEFT] = sl.value(1);
-    int x = offset + sl.value(0) + sl.value(1);
+    int x = length_sum(offset, sl.value(0), sl.value(1));
     int k = 2, H = 0, Hmax = 0;
     baseline_acc base;
     sizei box{width, pos_value(d.height)};
@@ -221,8 +221,8 @@ int block_horizontal::layout_width(view& v, element& el, int width) const {
 
         c.measure_borders_y(v, box);
         int e = c.outer_int_y_extra(v);
-        H = std::max(H, c.min_height(v, box) + e);
-        Hmax = std::max(Hmax, pos_value(no_max(c.max_height(v, box))) + e);
+        H = std::max(H, length_sum(c.min_height(v, box), e));
+        Hmax = std::max(Hmax, length_sum(pos_value(no_max(c.max_height(v, box))), e));
         const style& cs = *c.style;
         int align_c = cs.vertical_align.is_defined() ? cs.vertical_align.raw()
                                                      : style::get_v_align(s, VALIGN_TOP);

@@ -30,7 +30,7 @@ bool breaks_before(view& v, const element& c) {
     return clears_left(*c.style) || clears_right(prev_element_style(v, c));
 }
 
-int x_extras(const layout_data& d) { return outer_bp(d, SIDE_LEFT) + outer_bp(d, SIDE_RIGHT); }
+int x_extras(const layout_data& d) { return length_sum(outer_bp(d, SIDE_LEFT), outer_bp(d, SIDE_RIGHT)); }
 
 int max_or_content(view& v, element& c, int base) {
     int m = no_max(c.max_width(v, base));
@@ -74,7 +74,7 @@ void block_horizontal_wrap::calc_intrinsic_widths(view& v, element& el) const {
     tool::handle<element> hold(&el);
     d.min_content_height = d.max_content_height = UNDEFINED_INT;
     layout_data* wd = wrap_data_of(el);
-    int E = inner(d, SIDE_LEFT) + inner(d, SIDE_RIGHT);
+    int E = length_sum(inner(d, SIDE_LEFT), inner(d, SIDE_RIGHT));
     int64_t largest_min = 0, largest_run = 0, run = 0;
     int max_min = 0, max_max = 0;
     sizei box{pos_value(d.width), pos_value(d.height)};
@@ -133,18 +133,18 @@ void layout_row(view& v, element& wrap, const style& cs, int first, int end, int
         const style& s = *c.style;
         int X = x_extras(*c.layout);
         int cmin = c.min_width(v, A);
-        if (s.width.is_defined() && s.min_width.is_auto()) cmin = child_min - X;
+        if (s.width.is_defined() && s.min_width.is_auto()) cmin = length_sum(child_min, -(long long)X);
         int cmax = s.width.is_defined() ? no_max(c.max_width(v, 0)) : max_or_content(v, c, A);
-        if (s.max_width.is_auto()) cmax = child_max - X;
+        if (s.max_width.is_auto()) cmax = length_sum(child_max, -(long long)X);
         int w = s.width.is_undefined() ? 1 : weight_of(s.width);
         sl.push(cmin, cmax, w);
         push_right_parts(sl, c, bm);
         prev = &c;
     }
     sl.push_spring(overlapping_x(v, &wrap, prev, nullptr));
-    sl.distribute(A - inner(d, SIDE_LEFT) - inner(d, SIDE_RIGHT), true);
+    sl.distribute(length_sum(A, -(long long)inner(d, SIDE_LEFT), -(long long)inner(d, SIDE_RIGHT)), true);
     int align = style::get_h_align(cs);
-    int x = inner(d, SIDE_LEFT) + (align == 2 ? sl.free / 2 : align == 3 ? sl.free : 0);
+    int x = length_sum(inner(d, SIDE_LEFT), align == 2 ? sl.free / 2 : align == 3 ? sl.free : 0);
 
     int k = 0, H = 0, Hmax = UNDEFINED_INT, F = 0;
     baseline_acc base;
@@ -154,10 +154,10 @@ void layout_row(view& v, element& wrap, const style& cs, int first, int end, int
         html::layout_data& cd = *c.layout;
 
         c.measure_borders_y(v, box);
-        int V = outer(cd, SIDE_TOP) + outer(cd, SIDE_BOTTOM);
-        H = std::max(H, V + computed_height(v, c, box));
+        int V = length_sum(outer(cd, SIDE_TOP), outer(cd, SIDE_BOTTOM));
+        H = std::max(H, length_sum(V, computed_height(v, c, box)));
         int mh = no_max(c.max_height(v, box));
-        if (mh != UNDEFINED_INT) Hmax = std::max({pos_value(Hmax), V + mh, H});
+        if (mh != UNDEFINED_INT) Hmax = std::max({pos_value(Hmax), length_sum(V, mh), H});
         base.add(v, c, wrap, style::get_v_align(*c.style, VALIGN_TOP));
         F = std::max(F, weight_of(c.style->height));
     }
@@ -176,8 +176,8 @@ int block_horizontal_wrap::layout_width(view& v, element& el, int width) const {
     const style& s = *el.style;
     d.width = width;
     recti cr = el.client_rect(v);
-    int E = inner(d, SIDE_LEFT) + inner(d, SIDE_RIGHT);
-    int C = std::abs(cr.width() - E), CH = std::abs(cr.height());
+    int E = length_sum(inner(d, SIDE_LEFT), inner(d, SIDE_RIGHT));
+    int C = std::abs(length_sum(cr.width(), -(long long)E)), CH = std::abs(cr.height());
     width_pass pass = start_width_pass(d, C);
     if (pass == width_pass::cached) return std::max(0, d.min_content_height);
     if (pass == width_pass::fresh || (pass == width_pass::again && (el.flags & element::KNOWN_WIDTH_ASKED)))
@@ -201,7 +201,7 @@ int block_horizontal_wrap::layout_width(view& v, element& el, int width) const {
         r.last = end - 1;
         layout_row(v, el, s, first, end, r.min_height, r.max_height, r.baseline, r.flex);
         wd->rows.push(r);
-        y += r.min_height;
+        y = length_sum(y, r.min_height);
         largest_sum = std::max(largest_sum, row_sum);
         row_sum = 0;
     };
@@ -222,8 +222,8 @@ int block_horizontal_wrap::layout_width(view& v, element& el, int width) const {
         const style& cs = *c.style;
         int X = x_extras(cd);
         int w = 0;
-        if (cs.min_width.is_auto()) w = child_min - X;
-        if (cs.max_width.is_auto()) w = std::max(w, child_max - X);
+        if (cs.min_width.is_auto()) w = length_sum(child_min, -(long long)X);
+        if (cs.max_width.is_auto()) w = std::max(w, length_sum(child_max, -(long long)X));
         if (w == 0)
             w = cs.width.is_undefined() || weight_of(cs.width) > 0 ? c.min_width(v, width)
                                                                   : computed_width(v, c, width);
@@ -238,7 +238,7 @@ int block_horizontal_wrap::layout_width(view& v, element& el, int width) const {
             continue;
         }
         R = b;
-        largest_min = std::max(largest_min, c.min_width(v, width) + c.outer_int_x_extra(v));
+        largest_min = std::max(largest_min, length_sum(c.min_width(v, width), c.outer_int_x_extra(v)));
         row_sum += int64_t(pos_value(max_or_content(v, c, width))) + g + c.outer_int_x_extra(v);
         prev = &c;
     }

@@ -114,10 +114,10 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
                        : v.client_dim();
         el.measure_borders_x(v, base);
         el.measure_borders_y(v, base);
-        x = d.inner_extra(SIDE_LEFT) + d.inner_extra(SIDE_RIGHT);
+        x = inner_extras(d, SIDE_LEFT, SIDE_RIGHT);
     }
-    d.min_content_width = lmin + x;
-    d.max_content_width = std::max(lmin, lmax) + x;
+    d.min_content_width = length_sum(lmin, x);
+    d.max_content_width = length_sum(std::max(lmin, lmax), x);
 }
 
 int block::layout_width(view& v, element& el, int width) const {
@@ -157,7 +157,7 @@ int block::layout_width(view& v, element& el, int width) const {
     bfc_scope scope(v, el);
     if (d.fctx) d.fctx->reset(v);
 
-    int y = d.inner_extra(SIDE_TOP), widest = n, growth = 0, weights = 0;
+    int y = inner_side(d, SIDE_TOP), widest = n, growth = 0, weights = 0;
     int align = style::get_h_align(s);
     element* prev = nullptr;
     layout_data* bd = data_of(el);
@@ -174,7 +174,7 @@ int block::layout_width(view& v, element& el, int width) const {
             c.set_width(v, computed_width(v, c, box.x));
             c.set_height(v, computed_height(v, c, box));
             widest = std::max(widest, c.min_width(v, width));
-            int at = y + (prev ? prev->layout->margin[SIDE_BOTTOM] : 0);
+            int at = length_sum(y, prev ? prev->layout->margin[SIDE_BOTTOM] : 0);
             if (side == 1)
                 v.push_left(&c, at, &el);
             else
@@ -186,7 +186,7 @@ int block::layout_width(view& v, element& el, int width) const {
         if (c.is_positioned_layer(v)) {
             c.check_positioned_containment(v);
             if (position > style::POSITION_RELATIVE) {
-                c.set_pos({outer_extra(cd, SIDE_LEFT), y + outer_extra(cd, SIDE_TOP)});
+                c.set_pos({outer_extra(cd, SIDE_LEFT), length_sum(y, outer_extra(cd, SIDE_TOP))});
                 continue;
             }
         }
@@ -207,14 +207,14 @@ int block::layout_width(view& v, element& el, int width) const {
         int x = outer_extra(cd, SIDE_LEFT);
         int free = length_sum(cw, -(long long)w, -(long long)x, -(long long)outer_extra(cd, SIDE_RIGHT));
         if (free < 0 && s.overflow_x.val(0) == OVERFLOW_NONE) free = 0;
-        x = length_sum(x, d.inner_extra(SIDE_LEFT), align == 2 ? free / 2 : align == 3 ? free : 0);
+        x = length_sum(x, inner_side(d, SIDE_LEFT), align == 2 ? free / 2 : align == 3 ? free : 0);
         c.set_x_pos(x);
         c.set_width(v, w);
         widest = std::max(widest, c.min_width(v, width));
         int h = computed_height(v, c, {0, 0});
         int m = c.max_height(v, {0, 0});
-        if (m != UNDEFINED_INT && m != INT_MAX) growth += std::max(0, m - h);
-        y += h + cd.border_outer[SIDE_BOTTOM] + cd.padding_outer[SIDE_BOTTOM];
+        if (m != UNDEFINED_INT && m != INT_MAX) growth = length_sum(growth, std::max(0, length_sum(m, -(long long)h)));
+        y = length_sum(y, h, cd.border_outer[SIDE_BOTTOM], cd.padding_outer[SIDE_BOTTOM]);
         weights += vw;
         if (weights == 0)
             c.set_height(v, h);
@@ -222,12 +222,12 @@ int block::layout_width(view& v, element& el, int width) const {
             cd.height = h; // the flexible height pass lays it out
         prev = &c;
     }
-    if (prev && displayed(*prev)) y += pos_value(overlapping_y(v, &el, prev, nullptr).gap);
+    if (prev && displayed(*prev)) y = length_sum(y, pos_value(overlapping_y(v, &el, prev, nullptr).gap));
 
-    int r = y + d.inner_extra(SIDE_BOTTOM);
+    int r = length_sum(y, inner_side(d, SIDE_BOTTOM));
     if (d.fctx && !d.fctx->is_empty()) r = std::max(r, d.fctx->get_max_y(v, &el, CLEAR_BOTH));
     d.min_content_height = r;
-    d.max_content_height = pos_value(r) + growth;
+    d.max_content_height = length_sum(pos_value(r), growth);
     d.extent_height = r;
     if (bd) {
         bd->flex_height = 0;

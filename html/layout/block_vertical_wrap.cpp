@@ -119,9 +119,9 @@ int block_vertical_wrap::do_layout(view& v, element& el, bool intrinsic) const {
         }
     }
     bool rtl = s.is_right_to_left();
-    int y0 = d->border_inner[SIDE_TOP] + d->padding_inner[SIDE_TOP];
-    int x0 = rtl ? cr.e.x - d->border_inner[SIDE_RIGHT] - d->padding_inner[SIDE_RIGHT]
-                 : d->border_inner[SIDE_LEFT] + cr.s.x + d->padding_inner[SIDE_LEFT];
+    int y0 = inner_side(*d, SIDE_TOP);
+    int x0 = rtl ? length_sum(cr.e.x, -(long long)inner_side(*d, SIDE_RIGHT))
+                 : length_sum(cr.s.x, inner_side(*d, SIDE_LEFT));
     int x = x0;
     int64_t tallest_column = 0, tallest_child = 0, all_heights = 0;
     int first = 0, held = 0, column_width = 0;
@@ -131,12 +131,12 @@ int block_vertical_wrap::do_layout(view& v, element& el, bool intrinsic) const {
         d->columns.push({first, last});
         int ox;
         if (!rtl) {
-            ox = x + (d->columns.size() > 1 ? gap : 0);
-            x = ox + column_width;
+            ox = length_sum(x, d->columns.size() > 1 ? gap : 0);
+            x = length_sum(ox, column_width);
         } else {
             // The column's last pixel column is the right edge itself.
-            ox = x - column_width + 1;
-            x -= column_width + gap;
+            ox = length_sum(x, -(long long)column_width, 1);
+            x = length_sum(x, -(long long)column_width, -(long long)gap);
         }
         tallest_column = std::max<int64_t>(tallest_column, layout_column(v, el, first, last, {ox, y0}, column_width));
     };
@@ -184,8 +184,7 @@ int block_vertical_wrap::do_layout(view& v, element& el, bool intrinsic) const {
     }
     if (held > 0) close_column(n - 1);
 
-    int extras = d->border_inner[SIDE_TOP] + d->padding_inner[SIDE_TOP] +
-                 d->border_inner[SIDE_BOTTOM] + d->padding_inner[SIDE_BOTTOM];
+    int extras = inner_extras(*d, SIDE_TOP, SIDE_BOTTOM);
     if (!height_mode) {
         d->min_content_height = d->max_content_height = clamp32(extras + tallest_column);
         return clamp32(tallest_column);
@@ -234,9 +233,9 @@ int block_vertical_wrap::layout_column(view& v, element& el, int first, int last
     collapsed_gap closing = overlapping_y(v, &el, prev, nullptr);
     push_gap(sl, closing);
     int used = sl.distribute(content.y, true);
-    int free = std::min(sl.free, content.y - std::max(used, pos_value(d->min_content_height)));
+    int free = std::min(sl.free, length_sum(content.y, -(long long)std::max(used, pos_value(d->min_content_height))));
     if (free < 1) free = 0;
-    int y = origin.y + free_offset(s, free);
+    int y = length_sum(origin.y, free_offset(s, free));
     int i = 0;
     for (element* c : placed) y = place_child(sl, v, *c, i, y);
     return y + sl.value(i) - origin.y;

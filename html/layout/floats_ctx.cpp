@@ -102,7 +102,7 @@ void floats_ctx::push(view& v, int y, element* f, int side) {
     // give it no width at all: then it needs no room beside earlier floats
     // (two columns: a full-width float, then a float whose margin-left of
     // -100% takes it back to the start of the line).
-    int w = mb.e.x - mb.s.x, h = mb.height();
+    int w = length_sum(mb.e.x, -(long long)mb.s.x), h = mb.height();
     auto& own = side == 1 ? left : right;
     auto& own_boxes = side == 1 ? left_boxes : right_boxes;
     if ((f->style->clear.val(0) & own_clear_bit(*f, side)) && own_boxes.size())
@@ -112,17 +112,17 @@ void floats_ctx::push(view& v, int y, element* f, int side) {
     if (right_boxes.size()) y = std::max(y, right_boxes.last().y1);
     element* e = f->layout_parent();
     if (!e) e = f->parent.ptr();
-    range span = get_space_at(v, {y, y + h - 1}, e);
-    if (std::max(0, span.e - span.s) < room_along_line(mb)) {
-        y = find_free_space(v, {y, y + h - 1}, w, e);
-        span = get_space_at(v, {y, y + h - 1}, e);
+    range span = get_space_at(v, {y, length_sum(y, h, -1)}, e);
+    if (std::max(0, length_sum(span.e, -(long long)span.s)) < room_along_line(mb)) {
+        y = find_free_space(v, {y, length_sum(y, h, -1)}, w, e);
+        span = get_space_at(v, {y, length_sum(y, h, -1)}, e);
     }
-    int x = side == 1 ? span.s : span.e - w;
+    int x = side == 1 ? span.s : length_sum(span.e, -(long long)w);
     own.push(tool::handle<element>(f));
-    own_boxes.push(placed{x, y, x + w, y + h, 0});
+    own_boxes.push(placed{x, y, length_sum(x, w), length_sum(y, h), 0});
     recompute_reach(own_boxes, own_boxes.size() - 1);
     sides[f] = side;
-    f->set_pos({x + outer_extra(d, SIDE_LEFT), y + outer_extra(d, SIDE_TOP)});
+    f->set_pos({length_sum(x, outer_extra(d, SIDE_LEFT)), length_sum(y, outer_extra(d, SIDE_TOP))});
 }
 
 range floats_ctx::get_space_at(view& v, range rows, element* el) {
@@ -155,22 +155,23 @@ int floats_ctx::find_free_space(view& v, range rows, int width, element* el) {
     int lowest = INT32_MIN;
     for (const placed_list* boxes : {&left_boxes, &right_boxes}) {
         if (boxes->size()) lowest = std::max(lowest, boxes->last().reach);
-        for (int i = first_reaching(*boxes, rows.s + 1); i < boxes->size(); ++i) {
+        for (int i = first_reaching(*boxes, length_sum(rows.s, 1)); i < boxes->size(); ++i) {
             const placed& b = (*boxes)[i];
             if (b.y2 > rows.s) edges.push(b.y2);
             if (b.y1 > rows.s) edges.push(b.y1);
         }
     }
     std::sort(edges.begin(), edges.end());
-    int h = std::max(0, rows.e - rows.s);
+    int h = std::max(0, length_sum(rows.e, -(long long)rows.s));
     for (int c : edges) {
-        range span = get_space_at(v, {c + 1, c + 1 + h}, el);
-        if ((span.s == x_min && span.e == x_max) || span.e - span.s >= width) return c + 1;
+        range span = get_space_at(v, {length_sum(c, 1), length_sum(c, 1, h)}, el);
+        if ((span.s == x_min && span.e == x_max) || length_sum(span.e, -(long long)span.s) >= width)
+            return length_sum(c, 1);
     }
     // No row between the floats has room (or the float's bottom row is the
     // first row asked): below every float the whole extent is free, so a
     // float placed there overlaps none.
-    return std::max(rows.s, lowest + 1);
+    return std::max(rows.s, length_sum(lowest, 1));
 }
 
 int floats_ctx::get_next_y(view& v, int y, int sides_bits) {

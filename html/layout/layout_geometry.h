@@ -18,6 +18,15 @@ template <typename... T> constexpr int32_t length_sum(T... v) {
     return s > INT32_MAX ? INT32_MAX : s < INT32_MIN + 2 ? INT32_MIN + 2 : int32_t(s);
 }
 
+// The border and padding inside the declared size on a side, saturated
+// (layout_data::inner_extra wraps round for a padding of 1e30%).
+inline int inner_side(const layout_data& d, int side) { return length_sum(d.border_inner[side], d.padding_inner[side]); }
+
+// The borders and paddings inside the declared size on sides a and b.
+inline int inner_extras(const layout_data& d, int a, int b) {
+    return length_sum(inner_side(d, a), inner_side(d, b));
+}
+
 // From the content box's edge to the margin box's edge on a side.
 inline int outer_extra(const layout_data& d, int side) {
     return length_sum(d.margin[side], d.border_outer[side], d.padding_outer[side]);
@@ -26,21 +35,21 @@ inline int outer_extra(const layout_data& d, int side) {
 // The room a box takes along a line: its margin box's width with the sign
 // kept, so negative margins shrink it, and never below none. (A float of
 // 110px with margin-left:-100% takes no room beside a full-width float.)
-inline int room_along_line(const recti& margin_box) { return std::max(0, margin_box.e.x - margin_box.s.x); }
+inline int room_along_line(const recti& margin_box) {
+    return std::max(0, length_sum(margin_box.e.x, -(long long)margin_box.s.x));
+}
 
 // The client rectangle less the borders and paddings that box-sizing puts
 // inside the declared size, as absolute values.
 inline int client_width(view& v, const element& el) {
     const layout_data& d = *el.layout;
     recti cr = el.client_rect(v);
-    return std::abs(cr.e.x - cr.s.x - d.border_inner[SIDE_LEFT] - d.padding_inner[SIDE_LEFT] -
-                    d.border_inner[SIDE_RIGHT] - d.padding_inner[SIDE_RIGHT]);
+    return std::abs(length_sum(cr.e.x, -(long long)cr.s.x, -(long long)inner_extras(d, SIDE_LEFT, SIDE_RIGHT)));
 }
 inline int client_height(view& v, const element& el) {
     const layout_data& d = *el.layout;
     recti cr = el.client_rect(v);
-    return std::abs(cr.e.y - cr.s.y - d.border_inner[SIDE_TOP] - d.padding_inner[SIDE_TOP] -
-                    d.border_inner[SIDE_BOTTOM] - d.padding_inner[SIDE_BOTTOM]);
+    return std::abs(length_sum(cr.e.y, -(long long)cr.s.y, -(long long)inner_extras(d, SIDE_TOP, SIDE_BOTTOM)));
 }
 
 } // namespace html

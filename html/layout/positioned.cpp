@@ -54,7 +54,7 @@ pointi static_position(view& v, element* container, element* el) {
 }
 
 int sum_side(const layout_data& d, int side, bool border) {
-    return border ? d.border_outer[side] + d.border_inner[side] : d.padding_outer[side] + d.padding_inner[side];
+    return border ? d.border_outer[side] + d.border_inner[side] : length_sum(d.padding_outer[side], d.padding_inner[side]);
 }
 
 // Stores a distributed border or padding back, keeping the inner part.
@@ -120,14 +120,14 @@ pointi reposition(view& v, element* container, element* el) {
     if (s.position == style::POSITION_RELATIVE) {
         pointi p = static_position(v, container, el);
         if (!is_set(o.left) || o.left.is_auto()) {
-            if (set_not_auto(o.right)) p.x -= px_w(v, el, o.right, zero);
+            if (set_not_auto(o.right)) p.x = length_sum(p.x, -(long long)px_w(v, el, o.right, zero));
         } else {
-            p.x += px_w(v, el, o.left, zero);
+            p.x = length_sum(p.x, px_w(v, el, o.left, zero));
         }
         if (!is_set(o.top) || o.top.is_auto()) {
-            if (set_not_auto(o.bottom)) p.y -= px_h(v, el, o.bottom, zero);
+            if (set_not_auto(o.bottom)) p.y = length_sum(p.y, -(long long)px_h(v, el, o.bottom, zero));
         } else {
-            p.y += px_h(v, el, o.top, zero);
+            p.y = length_sum(p.y, px_h(v, el, o.top, zero));
         }
         return p;
     }
@@ -138,11 +138,11 @@ pointi reposition(view& v, element* container, element* el) {
 
     const gool::geom::rect_t<int> client = container ? container->client_rect(v) : gool::geom::rect_t<int>();
     const layout_data* cd = container ? container->layout.get() : nullptr;
-    const int L = client.s.x - (cd ? sum_side(*cd, SIDE_LEFT, false) : 0);
-    const int T = client.s.y - (cd ? sum_side(*cd, SIDE_TOP, false) : 0);
-    const int R = client.e.x + (cd ? sum_side(*cd, SIDE_RIGHT, false) : 0);
-    const int B = client.e.y + (cd ? sum_side(*cd, SIDE_BOTTOM, false) : 0);
-    const sizei cb{std::abs(R - L), std::abs(B - T)};
+    const int L = length_sum(client.s.x, -(long long)(cd ? sum_side(*cd, SIDE_LEFT, false) : 0));
+    const int T = length_sum(client.s.y, -(long long)(cd ? sum_side(*cd, SIDE_TOP, false) : 0));
+    const int R = length_sum(client.e.x, cd ? sum_side(*cd, SIDE_RIGHT, false) : 0);
+    const int B = length_sum(client.e.y, cd ? sum_side(*cd, SIDE_BOTTOM, false) : 0);
+    const sizei cb{std::abs(length_sum(R, -(long long)L)), std::abs(length_sum(B, -(long long)T))};
 
     layout_data& d = *el->layout;
     const int lex = outer_extra(d, SIDE_LEFT), rex = outer_extra(d, SIDE_RIGHT);
@@ -168,14 +168,14 @@ pointi reposition(view& v, element* container, element* el) {
             at.x = stat.x;
         }
     } else if (is_set(o.left) && !set_not_auto(o.right)) {
-        at.x = L + lex + px_w(v, el, o.left, cb);
+        at.x = length_sum(L, lex, px_w(v, el, o.left, cb));
         width = std::max(el->declared_width(v), P);
     } else if (set_not_auto(o.left) && set_not_auto(o.right)) {
-        at.x = L + lex + px_w(v, el, o.left, cb);
-        width = R - rex - px_w(v, el, o.right, cb) - at.x;
+        at.x = length_sum(L, lex, px_w(v, el, o.left, cb));
+        width = length_sum(R, -(long long)rex, -(long long)px_w(v, el, o.right, cb), -(long long)at.x);
     } else if (is_set(o.right)) {
         width = std::max(el->declared_width(v), P);
-        at.x = R - rex - px_w(v, el, o.right, cb) - width + 1;
+        at.x = length_sum(R, -(long long)rex, -(long long)px_w(v, el, o.right, cb), -(long long)width, 1);
     } else {
         at.x = stat.x;
         width = P ? P : el->declared_width(v);
@@ -195,14 +195,15 @@ pointi reposition(view& v, element* container, element* el) {
             at.y = stat.y;
         }
     } else if (is_set(o.top) && !set_not_auto(o.bottom)) {
-        at.y = T + tex + px_h(v, el, o.top, cb);
+        at.y = length_sum(T, tex, px_h(v, el, o.top, cb));
         height = computed_height(v, *el, cb);
     } else if (set_not_auto(o.top) && set_not_auto(o.bottom)) {
-        at.y = T + tex + px_h(v, el, o.top, cb);
-        height = std::max(el->min_height(v, cb), B - bex - px_h(v, el, o.bottom, cb) - at.y);
+        at.y = length_sum(T, tex, px_h(v, el, o.top, cb));
+        height = std::max(el->min_height(v, cb),
+                          length_sum(B, -(long long)bex, -(long long)px_h(v, el, o.bottom, cb), -(long long)at.y));
     } else if (is_set(o.bottom)) {
         height = computed_height(v, *el, cb);
-        at.y = B - bex - px_h(v, el, o.bottom, cb) - height + 1;
+        at.y = length_sum(B, -(long long)bex, -(long long)px_h(v, el, o.bottom, cb), -(long long)height, 1);
     } else {
         at.y = stat.y;
         height = computed_height(v, *el, cb);

@@ -4,6 +4,7 @@
 #include "html/dom/element.h"
 #include "html/layout/box_measure.h"
 #include "html/layout/layout_data.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/spring_list.h"
 #include "html/view/view.h"
 
@@ -75,8 +76,8 @@ placed share(layout_data& d, const border_maxima& mx, const side_weights& w, axi
     d.padding_outer[ax.b] = sl.value(i++);
     d.border_outer[ax.b] = int16_t(sl.value(i++));
     if (with_margins) d.margin[ax.b] = sl.value(i++);
-    r.before = d.border_outer[ax.a] + d.padding_outer[ax.a] + (with_margins ? d.margin[ax.a] : 0);
-    r.after = d.border_outer[ax.b] + d.padding_outer[ax.b] + (with_margins ? d.margin[ax.b] : 0);
+    r.before = length_sum(d.border_outer[ax.a], d.padding_outer[ax.a], with_margins ? d.margin[ax.a] : 0);
+    r.after = length_sum(d.border_outer[ax.b], d.padding_outer[ax.b], with_margins ? d.margin[ax.b] : 0);
     r.free = sl.free;
     return r;
 }

@@ -9,6 +9,7 @@
 #include "html/layout/box_measure.h"
 #include "html/layout/layout_setup.h"
 #include "html/layout/layout_data.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/spring_list.h"
 
 namespace html::row {
@@ -29,9 +30,9 @@ inline bool out_of_row(view& v, const element& c) { return c.is_out_of_flow(&v) 
 // the box and is scrolled to.
 inline bool scrolls(const code_v& overflow) { return overflow.val(0) >= OVERFLOW_SCROLL; }
 
-inline int inner(const layout_data& d, int side) { return d.inner_extra(side); }
-inline int outer_bp(const layout_data& d, int side) { return d.border_outer[side] + d.padding_outer[side]; }
-inline int outer(const layout_data& d, int side) { return d.margin[side] + outer_bp(d, side); }
+inline int inner(const layout_data& d, int side) { return inner_side(d, side); }
+inline int outer_bp(const layout_data& d, int side) { return length_sum(d.border_outer[side], d.padding_outer[side]); }
+inline int outer(const layout_data& d, int side) { return outer_extra(d, side); }
 
 // The laid-out children [first, end) as counted handles (they survive the
 // pass), in row order: from the last for a right-to-left container.

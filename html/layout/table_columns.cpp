@@ -123,8 +123,7 @@ void block_table_body::calc_intrinsic_widths(view& v, element& el) const {
     layout_data* d = body_data_of(el);
     if (!d) return;
     int R = d->rows.size(), C = d->n_cols();
-    int E = d->border_inner[SIDE_LEFT] + d->border_inner[SIDE_RIGHT] +
-            d->padding_inner[SIDE_LEFT] + d->padding_inner[SIDE_RIGHT];
+    int E = inner_extras(*d, SIDE_LEFT, SIDE_RIGHT);
     if (R == 0 || C == 0) {
         d->min_content_width = d->max_content_width = E;
         return;

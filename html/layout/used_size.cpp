@@ -7,6 +7,7 @@
 #include "html/dom/element.h"
 #include "html/layout/box_measure.h"
 #include "html/layout/layout_data.h"
+#include "html/layout/layout_geometry.h"
 #include "html/view/airborn_ctx.h"
 #include "html/view/view.h"
 
@@ -37,11 +38,8 @@ void ensure_widths(view& v, element& el) {
 
 // The horizontal extras of the box as measured into its layout data.
 int extras_x(const layout_data& d) {
-    int sum = 0;
-    for (int side : {SIDE_LEFT, SIDE_RIGHT})
-        sum += d.margin[side] + d.border_outer[side] + d.border_inner[side] +
-               d.padding_outer[side] + d.padding_inner[side];
-    return sum;
+    return length_sum(outer_extra(d, SIDE_LEFT), outer_extra(d, SIDE_RIGHT),
+                      inner_extras(d, SIDE_LEFT, SIDE_RIGHT));
 }
 
 // A min-width (min-height): "auto" asks the behaviors, then reads as the
@@ -67,7 +65,7 @@ int computed_width(view& v, element& el, int base) {
     sizei b{base, base};
     int min_c = pos_value(d.min_content_width), max_c = pos_value(d.max_content_width);
     int avail = known_width_of_parent(v, el);
-    avail = pos_value(avail) - extras_x(d);
+    avail = length_sum(pos_value(avail), -(long long)extras_x(d));
     int width = std::max(std::min(max_c, avail), min_c);
     int limit = INT_MAX;
     const size_v& w = s.width;

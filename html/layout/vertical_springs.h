@@ -8,6 +8,7 @@
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/layout/box_measure.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/layout_setup.h"
 #include "html/layout/spring_list.h"
 
@@ -84,7 +85,7 @@ inline int place_child(spring_list& sl, view& v, element& c, int& i, int y) {
     cd.margin[SIDE_TOP] = gap;
     cd.border_outer[SIDE_TOP] = int16_t(tb);
     cd.padding_outer[SIDE_TOP] = tp;
-    int top = y + gap + tb + tp;
+    int top = length_sum(y, gap, tb, tp);
     cd.y = top;
     cd.height = ch;
     c.layout_height(v, ch);
@@ -92,7 +93,7 @@ inline int place_child(spring_list& sl, view& v, element& c, int& i, int y) {
     cd.border_outer[SIDE_BOTTOM] = int16_t(bb);
     i += 6;
     cd.margin[SIDE_BOTTOM] = sl.value(i); // the next gap, or the closing one
-    return top + pos_value(cd.height) + bp + bb;
+    return length_sum(top, pos_value(cd.height), bp, bb);
 }
 
 } // namespace html::vsprings

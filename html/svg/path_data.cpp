@@ -39,11 +39,7 @@ bool finite(pointf p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 class d_path_builder {
 public:
     explicit d_path_builder(gool::path& p) : path(p) {}
-    ~d_path_builder() {
-        if (dropped)
-            tool::debug_printf(0, 1, "SVG path: %llu segments past the limit of %d dropped\n", dropped,
-                               max_path_segments);
-    }
+    ~d_path_builder() { report_dropped_segments(dropped); }
 
     // One command with its operands; `cmd` is upper case and may change (a
     // moveto repeats as a lineto, a closepath as a moveto). False fails the parse.
@@ -294,6 +290,11 @@ float number_scanner(tool::wchars& text, float def) {
     if (r > std::numeric_limits<float>::max()) r = std::numeric_limits<double>::infinity();
     float f = float(r);
     return negative ? -f : f;
+}
+
+void report_dropped_segments(unsigned long long dropped) {
+    if (dropped)
+        tool::debug_printf(0, 1, "SVG path: %llu segments past the limit of %d dropped\n", dropped, max_path_segments);
 }
 
 bool parse_d_path(gool::path& path, tool::wchars text) {

@@ -24,9 +24,11 @@ float number_scanner(tool::wchars& text, float def);
 void skip_separators(tool::wchars& text);
 
 // The most segments (moves, lines, curves, arcs and closes) one path takes
-// from path data: filling a million self-intersecting segments takes the
+// from path data or a list of points: filling a million self-intersecting segments takes the
 // rasterizer many seconds. Segments past it are dropped and reported once.
 constexpr int max_path_segments = 65536;
+// Reports `dropped` segments past that limit (nothing when none were).
+void report_dropped_segments(unsigned long long dropped);
 
 // Adds the segments of the text to the path; true when the whole text was
 // read, false at the first token it cannot read (segments before it stay).

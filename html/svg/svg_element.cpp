@@ -139,12 +139,17 @@ void block_svg_element::init_polyline(shape_ctx& c, bool closed) {
     tool::wchars t = text.chars();
     pointf first, last;
     int n = 0;
+    unsigned long long dropped = 0; // points past the segment limit (the close is one)
     for (;;) {
         skip_separators(t);
         size_v x = parse_size_v(t);
         skip_separators(t);
         size_v y = parse_size_v(t);
         if (x.is_undefined() || y.is_undefined()) break;
+        if (n >= max_path_segments - 1) {
+            ++dropped;
+            continue;
+        }
         last = pointf(resolve(c, x, false), resolve(c, y, true));
         if (n++ == 0) {
             first = last;
@@ -154,6 +159,7 @@ void block_svg_element::init_polyline(shape_ctx& c, bool closed) {
         }
     }
     if (n && (closed || (n > 1 && first == last))) p->close();
+    report_dropped_segments(dropped);
 }
 
 void block_svg_element::init_use(shape_ctx& c) {

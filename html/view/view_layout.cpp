@@ -8,6 +8,7 @@
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/layout/floats_ctx.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/layout_data.h"
 #include "html/view/view.h"
 
@@ -62,8 +63,8 @@ font_request font_request_of(view& v, gool::application& app, const style& s) {
 gool::geom::range_t<int> content_span(const element& el) {
     const layout_data* ld = el.layout.get();
     if (!ld) return {};
-    int x1 = ld->border_inner[SIDE_LEFT] + ld->padding_inner[SIDE_LEFT];
-    int x2 = ld->width - (ld->border_inner[SIDE_RIGHT] + ld->padding_inner[SIDE_RIGHT]);
+    int x1 = inner_side(*ld, SIDE_LEFT);
+    int x2 = length_sum(ld->width, -(long long)inner_side(*ld, SIDE_RIGHT));
     return {x1, x2 < x1 ? x1 : x2};
 }
 

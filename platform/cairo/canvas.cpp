@@ -64,6 +64,34 @@ void emit_rect(cairo_t* cr, const void* d) {
     if (l < rr && t < b) cairo_rectangle(cr, l, t, rr - l, b - t);
 }
 
+struct rounded_rect {
+    rect r;
+    float rx, ry;
+};
+
+// A rounded rectangle reaching past the bound is cut like a rectangle, to
+// the reach box grown by its corners, so that the corners of a cut edge stay
+// out of sight too. Radii are first limited by the whole rectangle.
+void emit_rrect(cairo_t* cr, const void* d) {
+    const rounded_rect& q = *static_cast<const rounded_rect*>(d);
+    rect r{std::min(q.r.l, q.r.r), std::min(q.r.t, q.r.b), std::max(q.r.l, q.r.r), std::max(q.r.t, q.r.b)};
+    float rx = std::fmin(std::fabs(q.rx), r.width() / 2), ry = std::fmin(std::fabs(q.ry), r.height() / 2);
+    if (!(within_reach(r.l) && within_reach(r.t) && within_reach(r.r) && within_reach(r.b))) {
+        double x1, y1, x2, y2;
+        reach_box(cr, x1, y1, x2, y2);
+        double grow = 2.0 * std::max(rx, ry);
+        x1 -= grow, y1 -= grow, x2 += grow, y2 += grow;
+        if (within_reach(x1) && within_reach(y1) && within_reach(x2) && within_reach(y2)) {
+            r = {float(std::max<double>(r.l, x1)), float(std::max<double>(r.t, y1)), float(std::min<double>(r.r, x2)),
+                 float(std::min<double>(r.b, y2))};
+            if (r.is_empty()) return;
+        }
+    }
+    path shape;
+    shape.add_rrect(r, rx, ry);
+    append_path(cr, shape);
+}
+
 // A line from a to b cut to the reach box (Liang-Barsky); with dashes the
 // cut at the start is a whole number of dash periods, so they stay in place.
 void emit_line(cairo_t* cr, const void* d) {
@@ -112,10 +140,39 @@ struct glyph_list {
     int count;
 };
 
+// FreeType refuses ems past 65,535 pixels, and Cairo then marks the whole
+// face as failed for the rest of the process (every later size of it fails
+// too), losing memory on the way. Glyphs that the matrix would scale past
+// this bound are drawn from their outlines at the font's own size instead,
+// which the font size cap keeps within reach.
+constexpr double max_device_em = 32768;
+
+bool beyond_font_rasterizer(cairo_t* cr, cairo_scaled_font_t* font) {
+    cairo_matrix_t fm, ctm, m;
+    cairo_scaled_font_get_font_matrix(font, &fm);
+    cairo_get_matrix(cr, &ctm);
+    cairo_matrix_multiply(&m, &fm, &ctm);
+    return std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy)) > max_device_em;
+}
+
 void emit_glyphs(cairo_t* cr, const void* d) {
     const glyph_list& g = *static_cast<const glyph_list*>(d);
-    cairo_set_scaled_font(cr, g.font);
-    cairo_glyph_path(cr, g.glyphs, g.count);
+    if (!beyond_font_rasterizer(cr, g.font)) {
+        cairo_set_scaled_font(cr, g.font);
+        cairo_glyph_path(cr, g.glyphs, g.count);
+        return;
+    }
+    // The outlines in the font's own space, where user space is the glyphs'.
+    // (Saved and restored so that the scratch context keeps no font alive.)
+    cairo_t* s = scratch_context();
+    cairo_save(s);
+    cairo_set_scaled_font(s, g.font);
+    cairo_glyph_path(s, g.glyphs, g.count);
+    cairo_path_t* outline = cairo_copy_path(s);
+    cairo_new_path(s);
+    cairo_restore(s);
+    if (outline->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, outline);
+    cairo_path_destroy(outline);
 }
 
 // Draws the glyphs' outer glow in `c`: their coverage, blurred by `sigma`
@@ -432,9 +489,8 @@ void surface_canvas::render(shape s, const paint& p, cairo_pattern_t* source) {
 void surface_canvas::draw_rect(const rect& r, const paint& p) { render({emit_rect, &r}, p); }
 
 void surface_canvas::draw_rrect(const rect& r, float rx, float ry, const paint& p) {
-    path shape;
-    shape.add_rrect(r, rx, ry);
-    render({emit_path, &shape}, p);
+    const rounded_rect q{r, rx, ry};
+    render({emit_rrect, &q}, p);
 }
 
 void surface_canvas::draw_oval(const rect& r, const paint& p) {
@@ -516,6 +572,11 @@ void surface_canvas::draw_glyphs(const fonts::scaled_face* font, tool::slice<uin
     for (size_t i = 0; i < n; ++i)
         gl[i] = {ids[i], double(origin.x) + positions[i].x, double(origin.y) + positions[i].y};
     glyph_list list{font->cairo_font(), gl, int(n)};
+    if (beyond_font_rasterizer(cr, list.font)) {
+        // A glow of glyphs larger than any surface would lie out of sight.
+        if (p.mask_blur <= 0) render({emit_glyphs, &list}, p);
+        return;
+    }
     if (p.mask_blur > 0) {
         color c = p.shader && p.shader->is_solid() ? p.shader->solid_color() : p.col;
         glyph_glow(cr, list, p.mask_blur, c, to_cairo(p.blend), tgt->width(), tgt->height());

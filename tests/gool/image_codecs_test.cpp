@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 #include "bitmap_helpers.h"
 #include "codec_helpers.h"
@@ -310,6 +311,42 @@ TEST(png, broken_or_oversized_files_are_nothing) {
     EXPECT_FALSE(png_reader(bytes_of(wide), "").read(nullptr));
 }
 
+namespace {
+
+// An animated WebP of `frames` copies of a 2 x 2 green frame at the origin
+// on a canvas of w x h, looping 4 times. The muxer writes a one-frame
+// animation as a still file, so the container is put together here: VP8X
+// (animation flag), ANIM, an ANMF around the frame's VP8L chunk per frame.
+byte_vector webp_animation(uint32_t w, uint32_t h, int frames) {
+    byte_vector still_frame = save(make_bitmap(2, 2, std::vector<argb>(4, 0xFF00FF00)), image::WEBP, 0);
+    byte_vector vp8l(still_frame.begin() + 12, still_frame.end());
+    auto le = [](byte_vector& o, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) o.push_back((unsigned char)(v >> (8 * i)));
+    };
+    auto chunk = [&](byte_vector& o, const char* type, const byte_vector& d) {
+        o.insert(o.end(), type, type + 4);
+        le(o, uint32_t(d.size()), 4);
+        o.insert(o.end(), d.begin(), d.end());
+        if (d.size() & 1) o.push_back(0);
+    };
+    byte_vector vp8x{0x02, 0, 0, 0}, anim, anmf, body;
+    le(vp8x, w - 1, 3), le(vp8x, h - 1, 3);
+    le(anim, 0, 4), le(anim, 4, 2); // background, 4 loops
+    le(anmf, 0, 3), le(anmf, 0, 3), le(anmf, 1, 3), le(anmf, 1, 3), le(anmf, 70, 3);
+    anmf.push_back(0x02); // no blending
+    anmf.insert(anmf.end(), vp8l.begin(), vp8l.end());
+    body = {'W', 'E', 'B', 'P'};
+    chunk(body, "VP8X", vp8x);
+    chunk(body, "ANIM", anim);
+    for (int i = 0; i < frames; ++i) chunk(body, "ANMF", anmf);
+    byte_vector file{'R', 'I', 'F', 'F'};
+    le(file, uint32_t(body.size()), 4);
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+} // namespace
+
 // Files a few dozen bytes long that declare about 16k x 16k pixels: refused
 // or failed in time proportional to their bytes, never by first clearing a
 // gigabyte (which took seconds).
@@ -361,6 +398,16 @@ TEST(image_create, image_bombs_fail_fast) {
         EXPECT_TRUE(b->is_transparent());
         EXPECT_TRUE(near(b->row(0)[0], 0xFF336699, 48)) << std::hex << b->row(0)[0];
         EXPECT_EQ(b->row(4999)[4999], 0u);
+    }
+    // Animated WebP composes every frame on the whole canvas: a canvas its
+    // data cannot fill, or more frames of it than an animation may hold, is
+    // refused before the decoder allocates (seconds and gigabytes before).
+    for (auto [w, h, frames] : {std::tuple{16383u, 16383u, 2}, std::tuple{4096u, 4096u, 40}}) {
+        byte_vector anim = webp_animation(w, h, frames);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(create(anim)) << w << " x " << h << ", " << frames << " frames";
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 1.0) << anim.size() << " bytes";
     }
     // The bound leaves real files alone: a 2000 x 1 row of one colour is a
     // few dozen bytes of deflate data.
@@ -553,35 +600,7 @@ TEST(webp, translucent_pixels_round_trip_without_darkening) {
 }
 
 TEST(webp, one_frame_animation_stays_animated_and_broken_stills_are_nothing) {
-    // The muxer writes a one-frame animation as a still file, so the
-    // container is put together here: VP8X (animation flag), ANIM, one ANMF
-    // around the frame's VP8L chunk.
-    byte_vector still_frame = save(make_bitmap(2, 2, std::vector<argb>(4, 0xFF00FF00)), image::WEBP, 0);
-    byte_vector vp8l(still_frame.begin() + 12, still_frame.end());
-    auto le = [](byte_vector& o, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) o.push_back((unsigned char)(v >> (8 * i)));
-    };
-    auto chunk = [&](byte_vector& o, const char* type, const byte_vector& d) {
-        o.insert(o.end(), type, type + 4);
-        le(o, uint32_t(d.size()), 4);
-        o.insert(o.end(), d.begin(), d.end());
-        if (d.size() & 1) o.push_back(0);
-    };
-    byte_vector vp8x{0x02, 0, 0, 0}, anim, anmf, body;
-    le(vp8x, 1, 3), le(vp8x, 1, 3);            // canvas 2 × 2
-    le(anim, 0, 4), le(anim, 4, 2);            // background, 4 loops
-    le(anmf, 0, 3), le(anmf, 0, 3), le(anmf, 1, 3), le(anmf, 1, 3), le(anmf, 70, 3);
-    anmf.push_back(0x02);                      // no blending
-    anmf.insert(anmf.end(), vp8l.begin(), vp8l.end());
-    body = {'W', 'E', 'B', 'P'};
-    chunk(body, "VP8X", vp8x);
-    chunk(body, "ANIM", anim);
-    chunk(body, "ANMF", anmf);
-    byte_vector file{'R', 'I', 'F', 'F'};
-    le(file, uint32_t(body.size()), 4);
-    file.insert(file.end(), body.begin(), body.end());
-
-    tool::handle<image> img = create(file);
+    tool::handle<image> img = create(webp_animation(2, 2, 1));
     ASSERT_TRUE(img);
     EXPECT_EQ(img->packaging, uint32_t(image::WEBP));
     ASSERT_FALSE(img->is_bitmap());

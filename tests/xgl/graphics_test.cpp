@@ -340,21 +340,23 @@ TEST_F(raster_surface, rectangles_at_the_ends_of_the_int_range) {
     expect_px(30, 30, 0xFFFF0000);
 }
 
-// Whatever the int range holds, the part on the surface paints: a fill, a
-// fill inside a clip of that rectangle, and a line across it (solid and
-// dashed). todo: the same under an offset.
+// Whatever the int range holds, the part on the surface paints: a fill
+// (square and rounded), a fill inside a clip of that rectangle, and a line
+// across it (solid and dashed), with and without a drawing offset.
 TEST_F(raster_surface, rectangles_spanning_the_int_range_paint_their_visible_part) {
     const recti huge(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
-    for (pointi shift : {pointi(0, 0)}) {
-        auto cleared = [&] {
-            g->offset(pointi(0, 0));
-            g->clear(recti(0, 0, side, side));
-            g->offset(shift);
-        };
+    for (pointi shift : {pointi(0, 0), pointi(-7, 13)}) {
+        SCOPED_TRACE(testing::Message() << "offset " << shift.x << "," << shift.y);
+        // The offset moves the origin by its amount: undone by its opposite.
+        g->offset(shift);
+        auto cleared = [&] { g->clear(recti(-shift.x, -shift.y, side - shift.x, side - shift.y)); };
         // A pixel given in drawing coordinates.
         auto expect_at = [&](int x, int y, uint32_t c, int tolerance) { expect_px(x + shift.x, y + shift.y, c, tolerance); };
         cleared();
         g->fill(0xFFFF0000, huge);
+        for (pointi p : {pointi(0, 0), pointi(side - 1, side - 1), pointi(30, 30)}) expect_px(p.x, p.y, 0xFFFF0000, 0);
+        cleared();
+        g->fill(0xFFFF0000, huge, sizei(8, 8));
         for (pointi p : {pointi(0, 0), pointi(side - 1, side - 1), pointi(30, 30)}) expect_px(p.x, p.y, 0xFFFF0000, 0);
         cleared();
         ASSERT_TRUE(g->push_clip(huge));
@@ -364,7 +366,7 @@ TEST_F(raster_surface, rectangles_spanning_the_int_range_paint_their_visible_par
         cleared();
         g->draw_line_h(recti(INT_MIN, 20, INT_MAX, 24), 0xFF0000FF, 0, 0, tool::t_value<int>());
         for (int x : {0, 30, side - 1}) expect_px(x, 22 + shift.y, 0xFF0000FF, 2);
-        EXPECT_EQ(alpha(30, 10), 0);
+        EXPECT_EQ(alpha(30, 10 + shift.y), 0);
         cleared();
         // Dashes of 4 in a period of 8 from the left end: the cut keeps the phase.
         g->draw_line_h(recti(INT_MIN, 20, INT_MAX, 21), 0xFF0000FF, 4, 8, tool::t_value<int>(0));
@@ -372,6 +374,6 @@ TEST_F(raster_surface, rectangles_spanning_the_int_range_paint_their_visible_par
         for (int x = 0; x < side; ++x) painted += alpha(x, 20 + shift.y) > 128;
         EXPECT_GT(painted, side / 4);
         EXPECT_LT(painted, side * 3 / 4);
+        g->offset(pointi(-shift.x, -shift.y));
     }
-    g->offset(pointi(0, 0));
 }

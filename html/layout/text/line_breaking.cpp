@@ -244,7 +244,7 @@ int text_flow::flow_text(view& v, element& el) {
     // Lines stand in the element's content box: only the border and padding
     // that box-sizing puts inside it frame them; the outer ones are the
     // parent's to place.
-    int y = inner_extra(SIDE_TOP);
+    int y = inner_side(*this, SIDE_TOP);
     uint32_t n = uint32_t(chars.size());
     element_list left, right;
     inline_el_list flexible;
@@ -269,12 +269,12 @@ int text_flow::flow_text(view& v, element& el) {
         }
         int height = 0;
         setup_line(v, el, trim, y, range.s, range.e, line_width, flexible, start, end, height);
-        y += height;
+        y = length_sum(y, height);
         for (auto& f : left) v.push_left(f.get(), y, &el);
         for (auto& f : right) v.push_right(f.get(), y, &el);
         start = end;
     }
-    y += inner_extra(SIDE_BOTTOM);
+    y = length_sum(y, inner_side(*this, SIDE_BOTTOM));
     in_flow = was_in_flow;
     return y;
 }

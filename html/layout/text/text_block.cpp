@@ -10,6 +10,7 @@
 #include "html/dom/text.h"
 #include "html/layout/box_measure.h"
 #include "html/layout/floats_ctx.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/layout_setup.h"
 #include "html/layout/layout_validation.h"
 #include "html/layout/pagination.h"
@@ -184,9 +185,9 @@ void text_block::calc_intrinsic_widths(view& v, element& el) const {
     f->calc_min_max(v, el, mn, mx);
     // Like the content height, the intrinsic widths hold only the inner
     // border and padding: the outer ones are added by whoever places the box.
-    int extra = f->inner_extra(SIDE_LEFT) + f->inner_extra(SIDE_RIGHT);
-    f->min_content_width = mn + extra;
-    f->max_content_width = mx + extra;
+    int extra = inner_extras(*f, SIDE_LEFT, SIDE_RIGHT);
+    f->min_content_width = length_sum(mn, extra);
+    f->max_content_width = length_sum(mx, extra);
 }
 
 int text_block::layout_width(view& v, element& el, int width) const {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <string>
+#include "../css/image_doc.h"
 #include "../layout/layout_fixture.h"
 #include "arc_path.h"
 #include "gool/name.h"
 #include "html/dom/tag.h"
 #include "html/layout/layout_setup.h"
+#include "html/svg/path_data.h"
 #include "html/svg/svg_element.h"
 #include "html/svg/svg_root.h"
 
@@ -110,6 +113,22 @@ TEST_F(svg_shapes, polylines_and_polygons) {
     for (auto& c : cases) EXPECT_EQ(path_of(shape(c.t, {{html::ATTR_POINTS, c.points}}))->ops(), c.ops) << c.ops;
     const arc_path* pct = path_of(shape(tag::POLYLINE, {{html::ATTR_POINTS, u"0 0 10% 50%"}}));
     EXPECT_EQ(pct->cmds.back().p, gool::pointf(20, 50));
+}
+
+// A list of points holds as many segments as path data may, the close
+// included; the rest are dropped and reported once.
+TEST_F(svg_shapes, points_past_the_segment_limit_are_dropped_and_reported_once) {
+    std::u16string points;
+    for (int i = 0; i < html::max_path_segments + 9; ++i) points += i % 2 ? u"0,0 " : u"9,9 ";
+    html_test::diagnostics report;
+    const arc_path* p = path_of(shape(tag::POLYGON, {{html::ATTR_POINTS, points.c_str()}}));
+    ASSERT_TRUE(p);
+    size_t segments = 0;
+    for (const auto& c : p->cmds) segments += c.op != "even-odd";
+    EXPECT_EQ(segments, size_t(html::max_path_segments));
+    EXPECT_EQ(p->cmds.back().op, "close");
+    ASSERT_EQ(report.lines.size(), 1u);
+    EXPECT_EQ(report.lines[0], "0:1 SVG path: 10 segments past the limit of 65536 dropped\n");
 }
 
 TEST_F(svg_shapes, use_copies_the_referenced_geometry) {

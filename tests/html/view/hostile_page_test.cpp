@@ -39,6 +39,38 @@ TEST(hostile_pages, huge_margins_and_letter_spacing_saturate) {
     w->stop();
 }
 
+// The flow layouts, their children and their own boxes with lengths at both
+// ends of the range: the sums of margins, borders, paddings and positions
+// saturate in each (floats, positioned and inline blocks among them).
+TEST(hostile_pages, flow_layouts_saturate_huge_box_lengths) {
+    // note: grids, columns, stacks and tables with these boxes still wrap
+    // round further on (scrollbar ranges of such extents); not yet covered.
+    const char* flows[] = {"", "flow:vertical", "flow:horizontal", "flow:horizontal-wrap", "flow:vertical-wrap"};
+    const char* boxes[] = {
+        "margin:1e30%",
+        "margin:-1e30%",
+        "padding:1e30%",
+        "padding:1e30%;box-sizing:border-box;width:1e30%",
+        "margin:1e30% -1e30%;padding:1e30% 1e30% 0 0;height:1e30%",
+        "position:absolute;padding:1e30%;left:1e30%;right:-1e30%",
+        "float:left;margin:1e30%;padding:1e30%;min-width:1e30%",
+        "display:inline-block;margin:-1e30% 1e30%;padding:1e30%",
+        "margin:1e30px;padding:1e30px;border-spacing:1e30px",
+    };
+    for (const char* flow : flows)
+        for (const char* box : boxes) {
+            SCOPED_TRACE(std::string(flow) + " / " + box);
+            std::string b = std::string("border:1px solid;") + box;
+            std::string page = "<body style='" + b + "'><div id=o style='" + flow + ";" + b + "'>";
+            for (int i = 0; i < 3; ++i) page += "<div style='" + b + "'>a b</div>";
+            page += "<img style='" + b + ";width:10px;height:10px'><span style='" + b + "'>c</span>";
+            tool::handle<headless_window> w = laid_out(page + "</div><p style='" + b + "'>z</p></body>");
+            html::element* o = by_id(*w, u"o");
+            ASSERT_TRUE(o && o->layout);
+            w->stop();
+        }
+}
+
 // A text far beyond the font size cap is laid out with a font at the cap:
 // nothing the rasterizer made for it is lost (the leak check at exit).
 TEST(hostile_pages, huge_font_sizes_are_clamped) {

@@ -2,6 +2,8 @@
 #include <cmath>
 #include "platform/cairo/canvas.h"
 #include "platform/cairo/image.h"
+#include "platform/fonts/face.h"
+#include "platform/fonts/matcher.h"
 
 using namespace raster;
 
@@ -212,4 +214,37 @@ TEST_F(raster_canvas, a_singular_matrix_draws_nothing_and_spoils_nothing) {
     c.draw_image_rect(tile, {0, 0, 2, 2}, {0, 20, INFINITY, 30}, sampling::nearest, nullptr);
     c.draw_rect({30, 0, 40, 10}, solid(0xFF00FF00));
     EXPECT_EQ(at(35, 5), 0xFF00FF00u);
+}
+
+// A face at the size cap drawn under a tenfold matrix is past the largest em
+// the font rasterizer takes. Its glyphs still paint (from their outlines),
+// and the face stays usable: a refused size used to fail every later size
+// of that face for the rest of the process.
+TEST_F(raster_canvas, glyphs_scaled_past_the_rasterizer_paint_and_keep_the_face_usable) {
+    tool::handle<fonts::face> f = fonts::match_family("DejaVu Sans Mono", 700, false);
+    ASSERT_TRUE(f);
+    tool::handle<fonts::scaled_face> big = fonts::scaled_face::make(f, fonts::max_font_px);
+    ASSERT_TRUE(big);
+    const uint16_t glyph = uint16_t(big->glyph_index(0x2588)); // a full block
+    ASSERT_NE(glyph, 0);
+    const point origin{0, 0};
+    struct {
+        bool stroke;
+        float blur;
+    } cases[] = {{false, 0}, {true, 0}, {false, 3}};
+    for (auto k : cases) {
+        c.save();
+        // A block 100,000 px an em over the whole canvas.
+        c.translate(-12000, 40000);
+        c.scale(10, 10);
+        paint p = solid(0xFF0000FF, true);
+        p.style = k.stroke ? paint::stroke : paint::fill;
+        p.mask_blur = k.blur;
+        c.draw_glyphs(big, tool::slice<uint16_t>(&glyph, 1), tool::slice<point>(&origin, 1), point{0, 0}, p);
+        c.restore();
+        if (!k.stroke && k.blur == 0) expect_near(at(20, 20), 0xFF0000FF, 2, "inside the block");
+    }
+    tool::handle<fonts::scaled_face> small = fonts::scaled_face::make(f, 12);
+    ASSERT_TRUE(small);
+    EXPECT_GT(small->ascent(), 0);
 }
