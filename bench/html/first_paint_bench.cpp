@@ -1,13 +1,16 @@
 // What a long page costs in memory from bytes to its first frame at
 // 1280 × 800: the page (SECTIONS sections of eight elements, about 200 bytes
 // of markup each) is loaded, measured to the client size and painted once.
-// After each step it prints its time, the bytes held through operator new,
-// the bytes and allocations it asked for, in all and per element, and the
-// process's RSS; the first paint should cost in proportion to the window,
-// not the document.
+// After each step it prints its time, the heap bytes held, the bytes and
+// allocations it asked for, in all and per element, and the process's RSS;
+// the first paint should cost in proportion to the window, not the
+// document. Every malloc counts (the heap figures read 0 in a sanitizer
+// build, whose allocator stands in for malloc).
 //   first_paint_bench [SECTIONS]    (default 25000: about 5 MB of markup)
 //   first_paint_bench FILE.htm       (any page instead of the generated one)
+//   first_paint_bench siblings N     (a body of N sibling paragraphs)
 #include <malloc.h>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,30 +28,71 @@
 #include "section_page.h"
 #include "xgl/application.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define FIRST_PAINT_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FIRST_PAINT_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 std::atomic<long long> live_bytes{0}, allocated_bytes{0}, allocations{0};
 
 } // namespace
 
-void* operator new(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    long long size = (long long)malloc_usable_size(p);
-    live_bytes += size;
-    allocated_bytes += size;
-    ++allocations;
+#ifndef FIRST_PAINT_SANITIZED
+// Every heap block is counted, not only those of operator new: the
+// library's arrays and strings, and the text and graphics libraries, take
+// theirs from malloc. glibc's own entry points do the work.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+
+void* counted(void* p) {
+    if (p) {
+        long long size = (long long)malloc_usable_size(p);
+        live_bytes += size;
+        allocated_bytes += size;
+        ++allocations;
+    }
     return p;
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept {
-    if (!p) return;
-    live_bytes -= (long long)malloc_usable_size(p);
-    std::free(p);
+
+void uncounted(void* p) {
+    if (p) live_bytes -= (long long)malloc_usable_size(p);
 }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+
+} // namespace
+
+extern "C" {
+void* malloc(size_t n) { return counted(__libc_malloc(n)); }
+void* calloc(size_t n, size_t m) { return counted(__libc_calloc(n, m)); }
+void* realloc(void* p, size_t n) {
+    uncounted(p);
+    return counted(__libc_realloc(p, n));
+}
+void* memalign(size_t a, size_t n) { return counted(__libc_memalign(a, n)); }
+void* aligned_alloc(size_t a, size_t n) { return counted(__libc_memalign(a, n)); }
+int posix_memalign(void** out, size_t a, size_t n) {
+    void* p = counted(__libc_memalign(a, n));
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+void free(void* p) {
+    uncounted(p);
+    __libc_free(p);
+}
+}
+#endif
 
 namespace {
 
@@ -90,7 +134,13 @@ int main(int argc, char** argv) {
     const char* arg = argc > 1 ? argv[1] : "25000";
     int sections = std::atoi(arg);
     std::string text;
-    if (sections > 0) {
+    if (std::strcmp(arg, "siblings") == 0 && argc > 2) {
+        // A body of N sibling paragraphs: restyling and laying them out
+        // must cost in proportion to N.
+        text = "<html><body>";
+        for (int i = std::atoi(argv[2]); i > 0; --i) text += "<p>a</p>";
+        text += "</body></html>";
+    } else if (sections > 0) {
         text = section_page(sections);
     } else {
         std::ifstream in(arg, std::ios::binary);

@@ -1,6 +1,8 @@
 // Pages written to hurt: absurd lengths and font sizes, and very wide trees.
 // They load, lay out and paint without overflow, leaks or quadratic passes.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include "headless_window.h"
 #include "html/dom/document.h"
@@ -92,6 +94,30 @@ TEST(hostile_pages, dropping_styles_of_many_siblings_reaches_every_one) {
     EXPECT_TRUE(unstyled(last));
     EXPECT_TRUE(unstyled(w->doc()->first_element()));
     w->stop();
+}
+
+// The same costs one step per sibling: eight times the siblings take about
+// eight times as long, where a search of the siblings for each (the fault
+// this guards against) takes some sixty times as long. The best of three
+// drops counts, so a loaded machine does not decide.
+TEST(hostile_pages, dropping_styles_of_many_siblings_is_linear) {
+    auto best_drop_ms = [](int siblings) {
+        std::string page = "<body id=b>";
+        for (int i = 0; i < siblings; ++i) page += "<p>a</p>";
+        tool::handle<headless_window> w = laid_out(page + "</body>");
+        html::element* body = by_id(*w, u"b");
+        double best = 1e30;
+        for (int round = 0; round < 3; ++round) {
+            for (html::element* p = body->first_element(); p; p = body->next_child(p)) p->get_style(*w);
+            auto start = std::chrono::steady_clock::now();
+            w->drop_styles(w->doc());
+            best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        w->stop();
+        return best;
+    };
+    double small = best_drop_ms(2000), large = best_drop_ms(16000);
+    EXPECT_LT(large, 20 * std::max(small, 0.05)) << small << " ms for 2,000 siblings, " << large << " ms for 16,000";
 }
 
 } // namespace
