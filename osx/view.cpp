@@ -142,8 +142,10 @@ void view::handle_timer(void* source) {
 
 html::timer_def* view::start_timer(html::element* el, uint32_t ms, uint64_t id, html::TIMER_KIND kind) {
     if (el || kind != html::TIMER_INTERNAL || id != pointer_watch_id) return qjs::xview::start_timer(el, ms, id, kind);
+    // A pointer that is not over the window now (held by a capture outside
+    // it, or over a popup) will not be reported leaving: that watch polls.
     desktop::window* w = native_window();
-    quiet_watch = w && w->reports_pointer_leave();
+    quiet_watch = w && w->reports_pointer_leave() && w->is_at(w->pointer());
     html::timer_def* t = qjs::xview::start_timer(el, ms, id, kind);
     quiet_watch = false;
     pointer_watch = t ? t->uid : 0;
