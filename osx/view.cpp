@@ -95,6 +95,7 @@ void* view::create_platform_timer(uint32_t ms, int (*callback)(void*)) {
 // ---- timers
 
 void view::set_timer(uint64_t id, uint32_t ms, uint64_t&) {
+    if (ms > 0 && quiet_watch) return;
     if (ms > 0) {
         void* source = create_platform_timer(ms, timer_fired);
         if (!source) {
@@ -130,6 +131,43 @@ void view::handle_timer(void* source) {
     tool::handle<view> self(this);
     if (t->id == frame_timer_id) animation_step();
     else on_timer(t->id);
+    // The polling watch ends once the pointer is back over a window that
+    // will report its leaving.
+    if (t->id == pointer_watch && t->source && pointer_watch_running())
+        if (desktop::window* w = native_window(); w && w->reports_pointer_leave() && w->is_at(w->pointer())) {
+            uint64_t unused = 0;
+            set_timer(t->id, 0, unused);
+        }
+}
+
+html::timer_def* view::start_timer(html::element* el, uint32_t ms, uint64_t id, html::TIMER_KIND kind) {
+    if (el || kind != html::TIMER_INTERNAL || id != pointer_watch_id) return qjs::xview::start_timer(el, ms, id, kind);
+    // A pointer that is not over the window now (held by a capture outside
+    // it, or over a popup) will not be reported leaving: that watch polls.
+    desktop::window* w = native_window();
+    quiet_watch = w && w->reports_pointer_leave() && w->is_at(w->pointer());
+    html::timer_def* t = qjs::xview::start_timer(el, ms, id, kind);
+    quiet_watch = false;
+    pointer_watch = t ? t->uid : 0;
+    pointer_watch_ms = ms;
+    return t;
+}
+
+bool view::pointer_watch_running() const {
+    if (!pointer_watch) return false;
+    for (const html::timer_def& t : timers)
+        if (t.uid == pointer_watch) return true;
+    return false;
+}
+
+void view::pointer_left() {
+    if (!pointer_watch_running()) return;
+    tool::handle<view> self(this);
+    on_timer(pointer_watch);
+    if (pointer_watch_running() && timer_ids().index_of(pointer_watch) < 0) {
+        uint64_t unused = 0;
+        set_timer(pointer_watch, pointer_watch_ms, unused);
+    }
 }
 
 void view::stop_timers() {

@@ -71,6 +71,17 @@ public:
     void stop_timers();
     // The ids of the running timers, the newest first.
     tool::array<uint64_t> timer_ids() const;
+    // The view's pointer watch (its own timer 11, started when the pointer
+    // enters) polls whether the pointer is still over the window. A window
+    // that reports the pointer leaving gets no polling timer for it: the
+    // watch's check runs when the window says the pointer left (pointer_left).
+    html::timer_def* start_timer(html::element* el, uint32_t ms, uint64_t id, html::TIMER_KIND kind) override;
+    // Runs the pointer watch's check once. When the pointer is then still
+    // counted over the view, it is over a popup or an owned window, whose
+    // leave this window does not hear: the watch polls until the pointer
+    // is back over the window or gone.
+    void pointer_left();
+    static constexpr uint64_t pointer_watch_id = 11;
     // True when it was not pending; the frame source starts when it is not running.
     bool request_animation_frame() override;
 
@@ -288,6 +299,10 @@ private:
         tool::handle<tool::resource> action;
     };
     tool::handle<timer_def> timers_head;
+    uint64_t pointer_watch = 0;     // the uid of the last pointer watch started
+    uint32_t pointer_watch_ms = 0;  // its polling period
+    bool quiet_watch = false;       // the watch being started gets no platform timer
+    bool pointer_watch_running() const;
     void* idle_source = nullptr; // GSource*, under `guard`
     uint8_t closing = 0;
     tool::hash_table<unsigned long long, tool::handle<hot_key>> hot_keys{8};

@@ -96,6 +96,8 @@ public:
     // with every call; the drop target's mode is the answer (0 without one).
     bool on_drag(desktop::drag_phase phase, const desktop::transfer_list* offer, html::pointi pos,
                  unsigned& actions) override;
+    // The view's pointer watch looks where the pointer went.
+    void on_pointer_left() override;
 
     // The window state the view was told: 1 shown, 2 minimised, 3 maximised, 5 full screen.
     int state = 1;

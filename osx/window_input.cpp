@@ -71,6 +71,10 @@ bool is_deliverable_char(char32_t cp) {
     return ucisprop(unsigned(cp), lmns1, quotes2);
 }
 
+void native_view::on_pointer_left() {
+    if (tool::handle<view> v = hview) v->pointer_left();
+}
+
 bool native_view::on_input(const input& in) {
     if (!hview) return false;
     if (view::drag_state* d = hview->dragging) {

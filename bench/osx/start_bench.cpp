@@ -90,7 +90,11 @@ int main(int argc, char** argv) {
     p.mark("document loaded");
     v->set_window_state(1);
     p.mark("shown");
-    auto* xw = static_cast<xgl::window*>(v);
+    auto* xw = dynamic_cast<xgl::window*>(v);
+    if (!xw) {
+        std::fprintf(stderr, "the window is no raster window\n");
+        return 1;
+    }
     while (!(xw->device() && xw->device()->buffer())) osx::application::instance->turn();
     p.mark("first frame");
     if (p.print) std::fprintf(stderr, "peak RSS %.1f MiB\n", bench::status_kib("VmHWM:") / 1024.0);

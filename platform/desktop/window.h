@@ -124,6 +124,9 @@ public:
     // Enter and over answer whether the window accepts, drop whether it took
     // the data.
     virtual bool on_drag(drag_phase phase, const transfer_list* offer, pointi pos, unsigned& actions) { return false; }
+    // The pointer may have left the window (windows whose reports_pointer_leave
+    // answers true say so; the sink looks where the pointer is).
+    virtual void on_pointer_left() {}
 };
 
 // How a window is made.
@@ -191,6 +194,9 @@ public:
     virtual int scale() = 0;
     // The pointer on the screen.
     virtual pointi pointer() = 0;
+    // The window tells its sink when the pointer leaves it, so that nothing
+    // has to poll the pointer while it is inside.
+    virtual bool reports_pointer_leave() { return false; }
     // Whether the window is the topmost at the screen point.
     virtual bool is_at(pointi p) {
         recti f = frame();

@@ -63,6 +63,10 @@ public:
     void present(void* ctx, raster::image* img, const recti& r) override;
     int scale() override { return top ? gtk_widget_get_scale_factor(top) : 1; }
     pointi pointer() override;
+    // X reports every crossing: the pointer leaving the toplevel or the
+    // drawing area (for a window or a popup of another client) comes as a
+    // leave event.
+    bool reports_pointer_leave() override { return true; }
     // GDK's window under the pointer is this one; at a point the pointer is
     // not at (a synthesised event) the frame answers.
     bool is_at(pointi p) override;
@@ -97,6 +101,7 @@ public:
     static void on_scale(GObject*, GParamSpec*, gtk_window* self);
     static void on_realize(GtkWidget* w, gtk_window* self);
     static gboolean on_event(GtkWidget*, GdkEvent* e, gtk_window* self);
+    static gboolean on_leave(GtkWidget*, GdkEventCrossing* e, gtk_window* self);
     static void on_commit(GtkIMContext*, const char* text, gtk_window* self);
 
     // --- Drops into the window: the offer is fetched at the first motion of
@@ -203,7 +208,9 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     gtk_widget_set_can_focus(area, true);
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                     GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
-                                    GDK_KEY_RELEASE_MASK | GDK_TOUCHPAD_GESTURE_MASK | GDK_TOUCH_MASK);
+                                    GDK_KEY_RELEASE_MASK | GDK_TOUCHPAD_GESTURE_MASK | GDK_TOUCH_MASK |
+                                    GDK_LEAVE_NOTIFY_MASK);
+    gtk_widget_add_events(top, GDK_LEAVE_NOTIFY_MASK);
     // An overlay under the toplevel, so that host views can lie in a layer
     // over the drawing area.
     overlay = gtk_overlay_new();
@@ -227,6 +234,8 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     g_signal_connect(area, "drag-drop", G_CALLBACK(on_drag_drop), this);
     g_signal_connect(area, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
     g_signal_connect(area, "event", G_CALLBACK(on_event), this);
+    g_signal_connect(area, "leave-notify-event", G_CALLBACK(on_leave), this);
+    g_signal_connect(top, "leave-notify-event", G_CALLBACK(on_leave), this);
     g_signal_connect(top, "key-press-event", G_CALLBACK(on_event), this);
     g_signal_connect(top, "key-release-event", G_CALLBACK(on_event), this);
     g_signal_connect(top, "delete-event", G_CALLBACK(on_delete), this);
@@ -565,6 +574,14 @@ gboolean gtk_window::on_event(GtkWidget* w, GdkEvent* e, gtk_window* self) {
     bool handled = self->sink->on_input(in);
     self->current_event = was;
     return handled;
+}
+
+gboolean gtk_window::on_leave(GtkWidget*, GdkEventCrossing* e, gtk_window* self) {
+    // Into a child window the pointer is still ours.
+    if (e->detail == GDK_NOTIFY_INFERIOR) return false;
+    tool::handle<gtk_window> hold(self);
+    if (self->sink) self->sink->on_pointer_left();
+    return false;
 }
 
 void gtk_window::on_commit(GtkIMContext*, const char* text, gtk_window* self) {

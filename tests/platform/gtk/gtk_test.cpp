@@ -635,6 +635,26 @@ TEST(gtk_windows, the_pointer_hovers_presses_and_shows_the_cursor) {
     EXPECT_TRUE(turn_until([&] { return pixel() == 0xFF0000FFu; }));
     EXPECT_TRUE(turn_until([&] { return gdk_window_get_cursor(top) != hand->native; }));
 
+    // While the pointer rests over the window nothing polls it: the view's
+    // pointer watch runs without a timer, and X reports the pointer leaving.
+    move_to(100, 100);
+    EXPECT_TRUE(turn_until([&] { return (t->state & html::element::STATE_HOVER) != 0; }));
+    auto watch = [&]() -> const html::timer_def* {
+        for (const html::timer_def& d : v->timers)
+            if (!d.had_element && d.kind == html::TIMER_INTERNAL && d.id == osx::view::pointer_watch_id) return &d;
+        return nullptr;
+    };
+    ASSERT_TRUE(watch());
+    EXPECT_LT(v->timer_ids().index_of(watch()->uid), 0);
+    ASSERT_TRUE(c.x > 0 || c.y > 0);
+    gdk_device_warp(mouse, gdk_display_get_default_screen(d), 0, 0);
+    EXPECT_TRUE(turn_until([&] { return !(t->state & html::element::STATE_HOVER); }));
+    EXPECT_FALSE(html::is_set(v->pointer_inside));
+    EXPECT_FALSE(watch());
+    // Without a window manager the keyboard focus follows the pointer: the
+    // windows of later tests open where it was.
+    gdk_device_warp(mouse, gdk_display_get_default_screen(d), c.x + 300, c.y + 250);
+
     nv->window()->close(true);
     for (int i = 0; i < 5; ++i) app->turn();
 }
