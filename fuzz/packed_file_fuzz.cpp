@@ -4,9 +4,14 @@
 #include <cstdint>
 
 #include "shell/packed.h"
+#include "tool/debug.h"
 #include "tool/sar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Every damaged archive reports once; at thousands of archives a second
+    // those lines would be all the fuzzer does.
+    static bool quiet = (tool::setup_debug_output(nullptr, nullptr), true);
+    (void)quiet;
     shell::packed_parts parts = shell::split_packed(data, size);
     if (parts.executable.length + parts.archive.length > size) __builtin_trap();
     if (!parts.archive.length) return 0;

@@ -168,8 +168,7 @@ bool dbDatabase::openFile(int attributes)
     // Only a missing or empty file, or one whose creation was cut short, is
     // made anew. Any other file that does not read as a database is damage,
     // refused and left as it is: wiping it would lose the user's data.
-    char first;
-    bool empty = rc == -1 && file->read(0, &first, 1) == -1;
+    bool empty = rc == -1 && file->isEmpty();
     if (empty || interruptedCreation()) {
         if (readOnly)
             return fail("Can not open uninitialized file in read only mode");

@@ -67,6 +67,12 @@ int dbFile::syncFolder()
     return rc;
 }
 
+bool dbFile::isEmpty()
+{
+    char first;
+    return read(0, &first, 1) == -1;
+}
+
 // Transfers retry interrupted and partial calls; end of file before the last
 // byte is a short transfer (-1). call(p, n, offset) is one system call.
 template <class Call> static int transfer_all(Call call, char* p, size_t size, size_t offset)
@@ -173,6 +179,15 @@ int dbMultiFile::syncFolder()
         if (int rc = segment[i].syncFolder())
             return rc;
     return 0;
+}
+
+bool dbMultiFile::isEmpty()
+{
+    char first;
+    for (int i = 0; i < nSegments; i++)
+        if (segment[i].read(size_t(segment[i].offs), &first, 1) != -1)
+            return false;
+    return true;
 }
 
 int dbMultiFile::setSize(size_t) { return 0; }

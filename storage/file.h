@@ -24,6 +24,9 @@ public:
     // Syncs the folders holding the file, so that a newly created file's name
     // is as durable as its content.
     virtual int syncFolder();
+    // True when the file holds no byte at all: only such a file may become a
+    // new database.
+    virtual bool isEmpty();
 
     // Creates the file when missing (mode 0666 before the umask) unless read only.
     int open(const char* path, int attributes);
@@ -64,6 +67,9 @@ public:
     int write(size_t offset, const void* buffer, size_t size) override;
     int read(size_t offset, void* buffer, size_t size) override;
     int syncFolder() override;
+    // Every segment is empty: one emptied segment beside others that hold
+    // data is damage.
+    bool isEmpty() override;
 
 protected:
     // Moves size bytes between p and the segments (p is only read when writing).

@@ -113,6 +113,7 @@ bool sar::unpack(bytes d) {
         if (!links_ok) return refuse("name tree link out of range");
     }
     items.size(m);
+    uint64_t unpacked_total = 0;
     for (uint32_t k = 0; k < m; ++k) {
         const unsigned char* q = p + 12 + 8 * uint64_t(n) + 12 * k;
         item& it = items[int(k)];
@@ -120,7 +121,13 @@ bool sar::unpack(bytes d) {
         if (uint64_t(it.offset) + it.size > len) return refuse("item outside the archive");
         if (it.unpacked_size && uint64_t(it.unpacked_size) > uint64_t(it.size) * max_expansion)
             return refuse("item size out of range");
+        unpacked_total += it.unpacked_size;
     }
+    // The items of an archive never share bytes, so together they decode to
+    // at most what its whole length can. Items that overlap to claim more
+    // would turn decoding every item (as counting the damaged ones does) into
+    // a memory bomb.
+    if (unpacked_total > len * max_expansion) return refuse("items declare more than the archive holds");
     cache.size(m);
     return true;
 }

@@ -152,4 +152,33 @@ TEST(StorageFile, DescriptionFiles)
     db.close();
 }
 
+// A database over several files is new only when every one of them is
+// empty: an emptied first segment beside segments that hold data is damage,
+// refused with the other segments left as they are.
+TEST(StorageFile, EmptiedSegmentIsNotANewDatabase)
+{
+    std::string desc = temp_path("emptied.desc");
+    std::string s1 = temp_path("e1"), s2 = temp_path("e2");
+    for (const std::string& layout : { s1 + " 4\n" + s2 + "\n", ".RaidBlockSize 8192\n" + s1 + "\n" + s2 + "\n" }) {
+        unlink(s1.c_str());
+        unlink(s2.c_str());
+        write_text(desc, layout);
+        {
+            dbDatabase db;
+            ASSERT_TRUE(db.open(("@" + desc).c_str()));
+            db.setRoot(storage_test::store(db, storage_test::make_record(20000, 4)));
+            db.close();
+        }
+        std::string kept = file_bytes(s2);
+        ASSERT_GT(kept.size(), 0u);
+        write_text(s1, "");
+        storage_test::error_log::entries().clear();
+        dbDatabase db(dbDatabase::dbAllAccess, storage_test::error_log::handler);
+        EXPECT_FALSE(db.open(("@" + desc).c_str())) << layout;
+        EXPECT_EQ(storage_test::error_log::last(), "2 Header of database file is corrupted");
+        EXPECT_TRUE(file_bytes(s1).empty());
+        EXPECT_TRUE(file_bytes(s2) == kept) << "the segment holding data was written";
+    }
+}
+
 } // namespace

@@ -188,6 +188,39 @@ TEST(sar, damaged_blocks_give_empty_items_and_one_report_with_their_count) {
     EXPECT_EQ(report.text, u"resource archive: 2 of 3 items are damaged, the first is item 1\n");
 }
 
+// Items that all point at one compressed block would decode to far more than
+// the archive holds: refused, while two items sharing a block still read.
+TEST(sar, items_sharing_a_block_cannot_claim_more_than_the_archive_holds) {
+    std::string big;
+    for (int i = 0; i < 10; ++i) big += css_text();
+    entries many;
+    for (int i = 0; i < 100; ++i) many.push_back({u"i" + std::u16string(1, char16_t('0' + i / 10)) + char16_t('0' + i % 10), big});
+    archive_bytes a = pack(many);
+    std::vector<uint32_t> first = entry(a, 0);
+    ASSERT_NE(first[2], 0u);
+    size_t table = 12 + 8 * size_t(a[4] | a[5] << 8);
+    auto share_first = [&](unsigned items) {
+        archive_bytes c = a;
+        for (unsigned k = 0; k < items; ++k)
+            for (int f = 0; f < 3; ++f)
+                for (int b = 0; b < 4; ++b) c[table + 12 * k + 4 * f + b] = (unsigned char)(first[f] >> (8 * b));
+        c.resize(first[0] + first[1]); // only the shared block is left
+        if (items < 100) {                // the others become empty stored items
+            for (unsigned k = items; k < 100; ++k)
+                for (int b = 0; b < 12; ++b) c[table + 12 * k + b] = 0;
+        }
+        return c;
+    };
+    handle<sar> archive(new sar);
+    debug_capture quiet;
+    archive_bytes two = share_first(2);
+    ASSERT_TRUE(archive->unpack(view(two)));
+    EXPECT_EQ(text(archive->get(u"i01")), big);
+    archive_bytes all = share_first(100);
+    EXPECT_FALSE(archive->unpack(view(all)));
+    EXPECT_NE(quiet.text.find(u"items declare more than the archive holds"), std::u16string::npos);
+}
+
 TEST(sar, lookup_survives_a_cyclic_tree) {
     archive_bytes a = pack({{u"b", "x"}});
     a[8 + 2] = 0, a[8 + 3] = 0; // node 0's "lo" points to itself
