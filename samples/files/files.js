@@ -21,9 +21,7 @@ function show(message) {
 // True when there is nothing to lose, or the user agreed to lose it.
 function mayDiscard() {
   if (!changed) return true;
-  const answer = win.modal(<question caption="Discard changes?">
-    The text has changes that are not saved.{"\n"}Discard them?
-  </question>);
+  const answer = win.modal(<question caption="Discard changes?">{"The text has changes that are not saved.\nDiscard them?"}</question>);
   return answer == "yes";
 }
 
