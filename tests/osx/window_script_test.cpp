@@ -540,6 +540,19 @@ TEST_F(script_windows, perform_drag_answers_the_effect_the_drop_site_chose) {
         EXPECT_TRUE(had_icon);
     }
     EXPECT_EQ(called, int(std::size(cases)));
+
+    // An image is carried at the point given.
+    html::pointi hot_spot;
+    desk->drop_site = [&](const desktop::transfer_list&, unsigned, gool::bitmap* icon, html::pointi hot) {
+        had_icon = icon != nullptr;
+        hot_spot = hot;
+        return 1;
+    };
+    had_icon = false;
+    EXPECT_EQ(js(opener, "String(Window.this.performDrag({text: 'a'}, 'copy', new Graphics.Image(10, 10, g => {}), 3, 4))"),
+              "copy");
+    EXPECT_TRUE(had_icon);
+    EXPECT_EQ(hot_spot, html::pointi(3, 4));
     desk->drop_site = nullptr;
 }
 
