@@ -55,5 +55,8 @@ int window_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueC
 // null when no window could be made.
 xview* create_frame(xcontext& c, JSValueConst parameters, JSValueConst object, xview* parent,
                     html::WINDOW_TYPE type);
+// Reads "screen", "width", "height", "x", "y" and "client" of the
+// parameters object into the record, as new Window and modal take them.
+void read_window_placement(xcontext& c, JSValueConst parameters, html::window_params& params);
 
 } // namespace qjs

@@ -1,7 +1,8 @@
 // Window members for events at the level of a whole window: its own
 // listeners (the view's subscription list), raising and posting behavior
 // events on it or on every window, posted functions, calls of the window's
-// behaviors, the focus, the event capture and hot keys.
+// behaviors, the focus, the event capture, hot keys and dragging data out.
+#include "engine/xdomjs/clipboard_namespace.h"
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/dom_classes.h"
 #include "engine/xdomjs/script_classes.h"
@@ -10,7 +11,10 @@
 #include "engine/xdomjs/window_members.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xview.h"
+#include "gool/bitmap.h"
+#include "gool/image.h"
 #include "html/dom/element.h"
+#include "html/view/clipboard.h"
 #include "html/view/event.h"
 
 namespace qjs {
@@ -164,6 +168,31 @@ JSValue window_focusable(JSContext* ctx, JSValueConst self, int argc, JSValueCon
         bool wrapped = false;
         html::element* el = v->get_next_focus_element(cmd, from, wrapped);
         return el ? wrap_element(ctx, el) : JS_NULL;
+    });
+}
+
+JSValue window_perform_drag(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
+    return with_view(ctx, self, [&](xview* v) -> JSValue {
+        tool::handle<xview> hold(v);
+        tool::handle<html::clipboard::data> data = object2cbdata(ctx, v, arg(argc, argv, 0));
+        tool::string effects = argc > 1 ? conv<tool::string>::unwrap(ctx, argv[1]) : tool::string();
+        unsigned mode = effects == tool::chars("move") ? 2u : effects == tool::chars("any") ? 3u : 1u;
+        JSValueConst icon = arg(argc, argv, 2);
+        bool dropped = false;
+        html::node* n = node_ptr_of(ctx, icon);
+        if (n && n->is_element()) {
+            dropped = v->drag_element(static_cast<html::element*>(n), data, mode);
+        } else if (gool::image* img = image_ptr_of(icon)) {
+            tool::handle<gool::bitmap> bmp = img->get_bitmap(nullptr, img->dim());
+            if (!bmp) return JS_NULL;
+            int x = argc > 3 ? conv<int>::unwrap(ctx, argv[3]) : 0;
+            int y = argc > 4 ? conv<int>::unwrap(ctx, argv[4]) : 0;
+            dropped = v->drag_data(bmp, html::pointi(x, y), data, mode);
+        } else {
+            return JS_NULL;
+        }
+        if (!dropped || (mode != 1 && mode != 2)) return JS_NULL;
+        return JS_NewString(ctx, mode == 1 ? "copy" : "move");
     });
 }
 

@@ -116,7 +116,22 @@ JSValue window_ticks(JSContext* ctx, JSValueConst, int, JSValueConst*) {
     return JS_NewInt32(ctx, int32_t(uint32_t(tool::get_ticks())));
 }
 
+int optional_int(xcontext& c, JSValueConst parameters, const char* name) {
+    hvalue v(JS_GetPropertyStr(c, parameters, name));
+    if (JS_IsException(v.raw())) throw exec_exception();
+    return to_optional_int(c, v.get());
+}
+
 } // namespace
+
+void read_window_placement(xcontext& c, JSValueConst parameters, html::window_params& params) {
+    params.screen = optional_int(c, parameters, "screen");
+    params.width = optional_int(c, parameters, "width");
+    params.height = optional_int(c, parameters, "height");
+    params.x = optional_int(c, parameters, "x");
+    params.y = optional_int(c, parameters, "y");
+    params.client = c.get_prop_bool(parameters, "client") ? 1 : 0;
+}
 
 xview* window_ptr_of(JSValueConst self) {
     xview* v = window_view_of(self);
@@ -186,24 +201,14 @@ xview* create_frame(xcontext& c, JSValueConst parameters, JSValueConst object, x
     }
     params.caption = c.get_prop_wstring(parameters, "caption", u"(no caption)");
     params.alignment = c.get_prop_int(parameters, "alignment", 5);
-    auto optional_int = [&](const char* name) {
-        hvalue v(JS_GetPropertyStr(c, parameters, name));
-        if (JS_IsException(v.raw())) throw exec_exception();
-        return to_optional_int(c, v.get());
-    };
-    params.screen = optional_int("screen");
-    params.width = optional_int("width");
-    params.height = optional_int("height");
-    params.x = optional_int("x");
-    params.y = optional_int("y");
-    params.client = c.get_prop_bool(parameters, "client") ? 1 : 0;
+    read_window_placement(c, parameters, params);
     {
         hvalue v(JS_GetPropertyStr(c, parameters, "direct"));
         if (JS_IsException(v.raw())) throw exec_exception();
         params.direct = to_optional_bool(c, v.get());
     }
     params.window_type = uint16_t(c.get_prop_int(parameters, "type", html::FRAME_WINDOW) & 0xFF);
-    int state = optional_int("state");
+    int state = optional_int(c, parameters, "state");
     if (state == no_int) state = 1;
     hvalue given(JS_GetPropertyStr(c, parameters, "parameters"));
     if (JS_IsException(given.raw())) throw exec_exception();
@@ -225,6 +230,8 @@ member_table Window_def() {
         method("move", 5, window_move),
         method("moveTo", 6, window_move_to),
         method("close", 1, window_close),
+        method("selectFile", 1, window_select_file),
+        method("selectFolder", 1, window_select_folder),
         method("mediaVar", 2, window_media_var),
         method("mediaVars", 1, window_media_vars),
         property("graphicsBackend", window_graphics_backend),
@@ -261,10 +268,13 @@ member_table Window_def() {
         method("screenBox", 3, window_screen_box),
         property("screen", window_screen),
         property("monitor", window_screen),
+        method("modal", 1, window_modal),
+        method("doEvent", 1, window_do_event),
         property("eventsRoot", window_events_root, window_set_events_root),
         property("parent", window_parent),
         property("focus", window_focus, window_set_focus),
         method("focusable", 2, window_focusable),
+        method("performDrag", 5, window_perform_drag),
         method("update", 0, window_update),
         method("addHotKeyHandler", 2, window_add_hot_key_handler),
         method("removeHotKeyHandler", 1, window_remove_hot_key_handler),

@@ -2,7 +2,9 @@
 // The entries of Window.prototype and of its constructor defined outside
 // window_frame.cpp: moving and sizing, state, size limits, abilities,
 // activation and media variables (window_geometry.cpp); appearance
-// (window_appearance.cpp); events, focus and hot keys (window_events.cpp);
+// (window_appearance.cpp); events, focus, hot keys and dragging out
+// (window_events.cpp); modal dialogs and loops (window_modal.cpp); file
+// dialogs (window_files.cpp);
 // screens and boxes (window_screens.cpp). Window_def and Window_static_def
 // (window_frame.cpp) list them with the others in their order.
 #include "engine/xdomjs/class_table.h"
@@ -41,12 +43,23 @@ JSValue window_xcall(JSContext* ctx, JSValueConst self, int argc, JSValueConst* 
 JSValue window_focusable(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 JSValue window_add_hot_key_handler(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 JSValue window_remove_hot_key_handler(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+// Drags data out of the window, with an element or an image as what the
+// pointer carries.
+JSValue window_perform_drag(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 getter_fn window_events_root, window_focus;
 setter_fn window_set_events_root, window_set_focus;
 // Statics: Window.post (a function to the calling view, an event to every
 // view) and Window.send.
 JSValue window_post_all(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 JSValue window_send_all(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+
+// Modal dialogs and the message box, and pumping the event loop
+// (window_modal.cpp).
+JSValue window_modal(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue window_do_event(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+// File and folder dialogs (window_files.cpp).
+JSValue window_select_file(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue window_select_folder(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 
 // Screens and boxes.
 JSValue window_box(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);

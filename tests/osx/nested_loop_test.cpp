@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "gool/cursor.h"
+#include "main_context.h"
 #include "osx/application.h"
 #include "osx/file_names.h"
 #include "osx/view.h"
@@ -45,14 +46,7 @@ public:
     tool::value retval;
 };
 
-// Runs `f` once from the main context after `ms`.
-void later(unsigned ms, std::function<void()> f) {
-    auto* held = new std::function<void()>(std::move(f));
-    g_timeout_add_full(G_PRIORITY_DEFAULT, ms, [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-    }, held, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-}
+using osx_test::later;
 
 double ms_since(gint64 start) { return double(g_get_monotonic_time() - start) / 1000.0; }
 

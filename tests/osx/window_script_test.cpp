@@ -1,9 +1,12 @@
 // Script windows on the headless desktop: new Window makes real platform
-// windows, which scripts close, load, move, size and change the state of.
+// windows, which scripts close, load, move, size and change the state of;
+// modal dialogs and message boxes, loops run from scripts, file dialogs
+// answered by the scripted chooser, and dragging data out.
 #include <gtest/gtest.h>
 #include <glib.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +18,8 @@
 #include "osx/window_params.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_window.h"
+#include "tool/async/dispatch.h"
+#include "main_context.h"
 #include "tool/value.h"
 #include "xgl/application.h"
 #include "xgl/window.h"
@@ -78,6 +83,9 @@ protected:
 };
 
 constexpr char page[] = "<html><body></body></html>";
+
+using osx_test::later;
+using osx_test::poll;
 
 TEST_F(script_windows, new_window_reads_its_parameters) {
     tool::handle<osx::view> opener = open(page);
@@ -283,3 +291,292 @@ TEST_F(script_windows, figures) {
 }
 
 } // namespace
+
+namespace {
+
+// The newest view unless it is `than`: a dialog that opened.
+osx::view* dialog_over(osx::view* than) {
+    const auto& views = html::view::all.elements();
+    auto* v = views.size() ? dynamic_cast<osx::view*>(views.last().get()) : nullptr;
+    return v && v != than && v->doc() && !html::is_set(v->stopped) ? v : nullptr;
+}
+
+std::string utf8(const tool::ustring& s) { return tool::string(s).c_str(); }
+
+} // namespace
+
+TEST_F(script_windows, modal_dialogs_answer_what_they_were_closed_with) {
+    tool::handle<osx::view> opener = open(page);
+    EXPECT_EQ(js(opener, "String(Window.this.modal({html: '<html><body><script>Window.this.close(42)</script>"
+                         "</body></html>'}))"),
+              "42");
+    // The window's own close box leaves no value.
+    poll([&] {
+        osx::view* d = dialog_over(opener);
+        if (d) d->native_window()->close(false);
+        return d != nullptr;
+    });
+    EXPECT_EQ(js(opener, "String(Window.this.modal({html: '<p>x</p>', caption: 'Box'}))"), "undefined");
+
+    // A Window made before runs modally too; other windows' timers go on.
+    js(opener, "globalThis.other = new Window({html: '<p>o</p>'}); ''");
+    osx::view* other = newest();
+    js(other, "setInterval(() => Window.share.ticks = (Window.share.ticks || 0) + 1, 5); ''");
+    js(opener, "globalThis.D = new Window({html: '<p>d</p>', type: Window.DIALOG_WINDOW}); ''");
+    osx::view* d = newest();
+    int ticks_seen = 0;
+    poll([&] {
+        ticks_seen = std::atoi(js(other, "String(Window.share.ticks)").c_str());
+        if (ticks_seen < 3) return false;
+        js(d, "Window.this.close('done')");
+        return true;
+    });
+    EXPECT_EQ(js(opener, "String(Window.this.modal(D))"), "done");
+    EXPECT_GE(ticks_seen, 3);
+    js(opener, "other.close(); ''");
+
+    EXPECT_EQ(js(opener, "try { Window.this.modal({url: 'missing.htm'}) } catch (e) { e.name + ': ' + e.message }"),
+              "TypeError: file not found: file:///app/missing.htm");
+}
+
+TEST_F(script_windows, message_boxes_show_their_content_and_answer_the_button_clicked) {
+    tool::handle<osx::view> opener = open(page);
+    struct {
+        const char* call;
+        const char* title;
+        const char* content;
+        const char* buttons;
+        const char* click;
+    } cases[] = {
+        {"'Saved'", "information", "information|Saved", "ok:default-button:OK", "ok"},
+        {"<question>Sure?</question>", "question", "question|Sure?", "yes:default-button:Yes,no:cancel-button:No", "no"},
+        {"<question caption=\"Really?\">Sure?</question>", "Really?", "question|Sure?",
+         "yes:default-button:Yes,no:cancel-button:No", "yes"},
+        {"{type: 'warning', content: 'Low', buttons: [<button id=\"a\">A</button>]}", "warning", "warning|Low",
+         "a:null:A", "a"},
+        {"{}", "information", "information|?", "ok:default-button:OK", "ok"},
+        {"<error><content>Bad <b>thing</b></content><buttons><button id=\"x\">X</button></buttons></error>",
+         "error", "error|Bad thing", "x:null:X", "x"},
+    };
+    for (const auto& c : cases) {
+        std::string title, content, buttons;
+        poll([&] {
+            osx::view* d = dialog_over(opener);
+            if (!d) return false;
+            title = utf8(d->get_window_title());
+            if (title == "Ostrel") return false; // not ready yet
+            content = js(d, "const m = document.getElementById('content'); m.getAttribute('type') + '|' + m.textContent");
+            buttons = js(d, "[...document.querySelectorAll('#button-bar > *')].map(b => b.id + ':' + "
+                            "b.getAttribute('role') + ':' + b.textContent).join()");
+            js(d, (std::string("document.getElementById('") + c.click + "').click()").c_str());
+            return true;
+        });
+        std::string code = std::string("String(Window.this.modal(") + c.call + "))";
+        EXPECT_EQ(js(opener, code.c_str()), c.click) << c.call;
+        EXPECT_EQ(title, c.title) << c.call;
+        EXPECT_EQ(content, c.content) << c.call;
+        EXPECT_EQ(buttons, c.buttons) << c.call;
+    }
+}
+
+TEST_F(script_windows, a_modal_dialog_closes_with_its_parent_and_a_closing_parent_opens_none) {
+    tool::handle<osx::view> opener = open(page);
+    js(opener, "globalThis.P = new Window({html: '<p>p</p>'}); ''");
+    tool::handle<osx::view> parent(newest());
+    osx::view* dialog = nullptr;
+    poll([&] {
+        dialog = dialog_over(parent);
+        if (dialog) parent->native_window()->close(true);
+        return dialog != nullptr;
+    });
+    // The opener's script waits for a dialog of P's.
+    EXPECT_EQ(js(opener, "String(P.modal('Wait'))"), "undefined");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(html::is_set(parent->stopped));
+    bool dialog_open = false;
+    for (auto& e : html::view::all.elements())
+        if (e.get() == dialog) dialog_open = true;
+    EXPECT_FALSE(dialog_open);
+    // Still held here, the stopped view opens no dialog.
+    EXPECT_EQ(js(opener, "try { P.modal('x'); 'shown' } catch (e) { e.name + ': ' + e.message }"),
+              "TypeError: parent window is closing");
+}
+
+TEST_F(script_windows, do_event_runs_the_loop_in_the_manner_asked) {
+    tool::handle<osx::view> opener = open(page);
+    js(opener, "Window.this.doEvent('untilQuit')");
+    auto timed = [&](const char* code, std::string& out) {
+        auto t = std::chrono::steady_clock::now();
+        out = js(opener, code);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    };
+    std::string out;
+    EXPECT_LT(timed("String(Window.this.doEvent('noWait'))", out), 60);
+    EXPECT_EQ(out, "true");
+    // Without a mode, or with one of another letter case: until an event came.
+    for (const char* code : {"String(Window.this.doEvent())", "String(Window.this.doEvent('NOWAIT'))"}) {
+        bool fired = false;
+        later(60, [&] { fired = true; });
+        EXPECT_GE(timed(code, out), 50) << code;
+        EXPECT_TRUE(fired) << code;
+        EXPECT_EQ(out, "true");
+    }
+    // The drag loop: Escape cancels, the release ends it.
+    auto* w = static_cast<desktop::headless_window*>(opener->native_window());
+    later(5, [w] {
+        desktop::input esc;
+        esc.kind = desktop::input::key_press;
+        esc.keycode = 9;
+        esc.keyval = 0xff1b;
+        w->feed(esc);
+    });
+    EXPECT_EQ(js(opener, "String(Window.this.doEvent('untilMouseUp'))"), "false");
+    later(5, [w] {
+        desktop::input up;
+        up.kind = desktop::input::button_release;
+        up.button = 1;
+        w->feed(up);
+    });
+    EXPECT_EQ(js(opener, "String(Window.this.doEvent('untilMouseUp'))"), "true");
+    // "I/O": the view's posted work.
+    bool ran = false;
+    opener->dispatch->exec([&] { ran = true; });
+    EXPECT_EQ(js(opener, "String(Window.this.doEvent('I/O'))"), "true");
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(script_windows, file_dialogs_ask_the_chooser_and_answer_file_urls) {
+    tool::handle<osx::view> opener = open(page);
+    std::vector<desktop::file_question> shown;
+    tool::array<tool::ustring> answer;
+    desk->chooser = [&](const desktop::file_question& q) {
+        shown.push_back(q);
+        return answer;
+    };
+    EXPECT_EQ(js(opener, "String(Window.this.selectFile({filter: ''}))"), "null");
+    EXPECT_EQ(shown.size(), 0u);
+    EXPECT_EQ(js(opener, "String(Window.this.selectFile())"), "null"); // cancelled
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, desktop::file_question::open);
+    EXPECT_EQ(utf8(shown[0].title), "Select file:");
+    EXPECT_EQ(shown[0].extensions.size(), 0u); // "All Files (*.*)|*.*" limits nothing
+
+    answer.push(u"/d/a.txt");
+    EXPECT_EQ(js(opener, "const r = Window.this.selectFile({mode: 'open-multiple'}); typeof r + ' ' + r"),
+              "string file:///d/a.txt");
+    EXPECT_EQ(shown.back().kind, desktop::file_question::open_several);
+    answer.push(u"/d/b c.txt");
+    EXPECT_EQ(js(opener, "JSON.stringify(Window.this.selectFile({multiple: true, filter: 'Text|*.txt'}))"),
+              "[\"file:///d/a.txt\",\"file:///d/b%20c.txt\"]");
+    EXPECT_EQ(shown.back().kind, desktop::file_question::open_several);
+    ASSERT_EQ(shown.back().extensions.size(), 1u);
+
+    struct {
+        const char* options;
+        desktop::file_question::kind_t kind;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"{mode: 'Save'}", desktop::file_question::open, "", ""},
+        {"{mode: 'save', path: 'file:///d/a.txt'}", desktop::file_question::save, "/d", "a.txt"},
+        {"{mode: 'save', path: '/d/a.txt'}", desktop::file_question::save, "/d", "a.txt"},
+        {"{path: 'file:///d/'}", desktop::file_question::open, "/d", ""},
+    };
+    for (const auto& c : cases) {
+        js(opener, (std::string("Window.this.selectFile(") + c.options + "); ''").c_str());
+        EXPECT_EQ(shown.back().kind, c.kind) << c.options;
+        EXPECT_EQ(utf8(shown.back().folder), c.folder) << c.options;
+        EXPECT_EQ(utf8(shown.back().name), c.name) << c.options;
+    }
+
+    answer = tool::array<tool::ustring>();
+    EXPECT_EQ(js(opener, "JSON.stringify(Window.this.selectFolder({path: 'file:///start'}))"), "\"\"");
+    EXPECT_EQ(shown.back().kind, desktop::file_question::choose_folder);
+    EXPECT_EQ(utf8(shown.back().title), "Select folder:");
+    EXPECT_EQ(utf8(shown.back().folder), "/start");
+    answer.push(u"/chosen");
+    EXPECT_EQ(js(opener, "Window.this.selectFolder({caption: 'Where?'})"), "file:///chosen");
+    EXPECT_EQ(utf8(shown.back().title), "Where?");
+
+    js(opener, "globalThis.W = new Window({html: '<p>w</p>'}); W.close(); ''");
+    turn_until([&] { return js(opener, "String(W.isAlive)") == "false"; });
+    size_t asked = shown.size();
+    for (const char* code : {"W.selectFile({})", "W.selectFolder({})"}) {
+        std::string full = std::string("try { ") + code + "; 'asked' } catch (e) { e.name + ': ' + e.message }";
+        EXPECT_EQ(js(opener, full.c_str()), "TypeError: Window was deleted") << code;
+    }
+    EXPECT_EQ(shown.size(), asked);
+}
+
+TEST_F(script_windows, perform_drag_answers_the_effect_the_drop_site_chose) {
+    tool::handle<osx::view> opener = open("<html><body><p id=p style='width: 80px; height: 20px'>drag</p></body></html>");
+    opener->update();
+    int called = 0, answer = 0;
+    unsigned allowed = 0;
+    bool had_icon = false;
+    desk->drop_site = [&](const desktop::transfer_list& offer, unsigned actions, gool::bitmap* icon, html::pointi) {
+        ++called;
+        allowed = actions;
+        had_icon = icon != nullptr;
+        return answer;
+    };
+    EXPECT_EQ(js(opener, "String(Window.this.performDrag({text: 'a'}, 'copy', 5, 0, 0))"), "null");
+    EXPECT_EQ(called, 0);
+    struct {
+        const char* effects;
+        int answer;
+        unsigned allowed;
+        const char* result;
+    } cases[] = {
+        {"'copy'", 1, 1, "copy"}, {"'move'", 2, 2, "move"}, {"'any'", 2, 3, "move"},
+        {"'any'", 0, 3, "null"},  {"'other'", 1, 1, "copy"},
+    };
+    for (const auto& c : cases) {
+        answer = c.answer;
+        std::string code = std::string("String(Window.this.performDrag({text: 'a'}, ") + c.effects +
+                           ", document.getElementById('p'), 0, 0))";
+        EXPECT_EQ(js(opener, code.c_str()), c.result) << c.effects << " " << c.answer;
+        EXPECT_EQ(allowed, c.allowed) << c.effects;
+        EXPECT_TRUE(had_icon);
+    }
+    EXPECT_EQ(called, int(std::size(cases)));
+
+    // An image is carried at the point given.
+    html::pointi hot_spot;
+    desk->drop_site = [&](const desktop::transfer_list&, unsigned, gool::bitmap* icon, html::pointi hot) {
+        had_icon = icon != nullptr;
+        hot_spot = hot;
+        return 1;
+    };
+    had_icon = false;
+    EXPECT_EQ(js(opener, "String(Window.this.performDrag({text: 'a'}, 'copy', new Graphics.Image(10, 10, g => {}), 3, 4))"),
+              "copy");
+    EXPECT_TRUE(had_icon);
+    EXPECT_EQ(hot_spot, html::pointi(3, 4));
+    desk->drop_site = nullptr;
+}
+
+TEST_F(script_windows, modal_figures) {
+    tool::handle<osx::view> opener = open(page);
+    desk->draws_frames = true;
+    using clock = std::chrono::steady_clock;
+    clock::time_point first;
+    bool framed = false;
+    poll([&] {
+        osx::view* d = dialog_over(opener);
+        if (!d || !d->native_window()) return false;
+        if (!framed && static_cast<desktop::headless_window*>(d->native_window())->pixels) {
+            first = clock::now();
+            framed = true;
+        }
+        if (!framed) return false;
+        js(d, "document.getElementById('ok').click()");
+        return true;
+    });
+    clock::time_point t0 = clock::now();
+    EXPECT_EQ(js(opener, "String(Window.this.modal('Saved'))"), "ok");
+    desk->draws_frames = false;
+    ASSERT_TRUE(framed);
+    std::printf("modal to the message box's first frame: %.1f ms\n",
+                std::chrono::duration<double, std::milli>(first - t0).count());
+}

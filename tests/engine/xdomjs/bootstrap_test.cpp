@@ -129,6 +129,8 @@ TEST(bootstrap_context, registers_the_window_less_set_and_globals) {
     EXPECT_EQ(eval_text(c->ctx, "[devicePixelRatio, typeof printf, typeof scanf, typeof loadScript, "
                                 "typeof evalModule, typeof loadScriptModule].join()"),
               "1,function,function,function,function,function");
+    // Nothing to be modal for without a window.
+    EXPECT_EQ(eval_text(c->ctx, "String(Window.prototype.modal.call(null, 'Saved'))"), "undefined");
     EXPECT_EQ(eval_text(c->ctx, "evalModule('1')"), "throws TypeError: no document");
     EXPECT_EQ(eval_text(c->ctx, "loadScriptModule('x.js')"), "throws TypeError: no document");
     EXPECT_EQ(eval_text(c->ctx, "application.start('bogus') + ' ' + application.start()"), "false false");

@@ -105,7 +105,8 @@ TEST_F(script_calls, window_statics_and_a_window_whose_view_is_gone) {
     ASSERT_FALSE(gone.ptr());
     EXPECT_EQ(eval_text("[gone.isAlive, gone.close(42)].join()"), "false,false");
     for (const char* code : {"gone.state", "gone.move(1, 2)", "gone.mediaVar('x')", "gone.minSize = []",
-                             "Window.prototype.load.call({}, 'x')"}) {
+                             "Window.prototype.load.call({}, 'x')", "gone.modal('x')", "Window.this.modal(gone)",
+                             "gone.doEvent('noWait')", "gone.performDrag({text: 'a'}, 'copy', 5, 0, 0)"}) {
         qjs::hvalue r = eval(code);
         ASSERT_TRUE(JS_IsException(r.raw())) << code;
         EXPECT_EQ(pending_error(), "TypeError: Window was deleted") << code;
