@@ -53,7 +53,9 @@ void textarea_ctl::rq_spell_check(view& v) {
 void textarea_ctl::spell_check(view& v) {
     if (!can_spell_check(v)) return;
     if (!checker) checker = spell_checker_for(v.get_input_lang().chars());
-    if (checker) check_spelling(v, *self, *checker);
+    // The whole text again: the block's own check runs once per layout, and
+    // edits keep the layout.
+    if (checker) perform_spell_check(v, *checker, self->start_pos(), self->end_pos());
 }
 
 bool textarea_ctl::on(view& v, element* el, event_behavior& e) {

@@ -573,13 +573,13 @@ TEST_F(textarea, undoing_a_thousand_steps) {
 
 namespace {
 
-std::string utf8(tool::wchars s) { return tool::string(tool::utf8(s)).c_str(); }
+std::string text_of(tool::wchars s) { return tool::string(tool::utf8(s)).c_str(); }
 
 struct single_line : textarea {
     void open_edit(const std::string& attrs, const std::string& text, const char* behavior = "edit") {
         open(attrs, text, "#t { white-space: pre; height: auto; overflow: hidden }", behavior);
     }
-    std::string shown() { return utf8(ctl->text_node()->chars()); }
+    std::string shown() { return text_of(ctl->text_node()->chars()); }
     bool call(const char* name, std::vector<tool::value> args, tool::value& out) {
         return w->call_behavior_method(t, tool::chars(name), args.empty() ? nullptr : args.data(), args.size(), out);
     }
@@ -678,7 +678,7 @@ TEST_F(single_line, a_password_shows_its_mask_and_never_gives_its_secret_away) {
     EXPECT_EQ(t->ctl_type(), 13);
     tool::value v;
     ASSERT_TRUE(ctl->get_value(*w, t, v));
-    EXPECT_EQ(utf8(v.get_chars()), "abc");
+    EXPECT_EQ(text_of(v.get_chars()), "abc");
     EXPECT_EQ(v.units(), 2u);
 
     focus();
@@ -715,7 +715,7 @@ TEST_F(single_line, a_password_shows_its_mask_and_never_gives_its_secret_away) {
     EXPECT_EQ(shown(), "\u25CF\u25CF");
     tool::ustring spoken;
     ASSERT_TRUE(ctl->a11y_get_value(*w, t, spoken));
-    EXPECT_EQ(utf8(spoken.chars()), "\u25CF\u25CF\u25CF");
+    EXPECT_EQ(text_of(spoken.chars()), "\u25CF\u25CF\u25CF");
     focus();
     select(3, 3);
     key(html::KEY_BACKSPACE);
@@ -771,7 +771,7 @@ TEST_F(script_class, the_textarea_class_selects_inserts_and_appends) {
     EXPECT_TRUE(method("selectRange", {tool::value(6), tool::value(11.0)}).get_bool());
     EXPECT_EQ(get("selectionStart").get_int(), 6);
     EXPECT_EQ(get("selectionEnd").get_int(), 11);
-    EXPECT_EQ(utf8(get("selectionText").get_chars()), "world");
+    EXPECT_EQ(text_of(get("selectionText").get_chars()), "world");
     EXPECT_EQ(prop("selectionText")->setter, nullptr);
     EXPECT_TRUE(method("insertText", {tool::value(tool::ustring(u"there"))}).get_bool());
     EXPECT_EQ(value(), "hello there");
@@ -809,6 +809,7 @@ TEST_F(script_class, calls_by_name_match_name_and_count) {
     tool::value r;
     EXPECT_TRUE(call("undo", {tool::value(false)}, r));
     EXPECT_FALSE(r.get_bool(true));
+    focus();
     select(3, 3);
     type(u"s");
     w->set_focus(nullptr, 1, false);
@@ -823,7 +824,7 @@ TEST_F(script_class, calls_by_name_match_name_and_count) {
 
     EXPECT_TRUE(call("setSelection", {tool::value(1), tool::value(3)}, r));
     EXPECT_TRUE(call("selectionText", {}, r));
-    EXPECT_EQ(utf8(r.get_chars()), "ne");
+    EXPECT_EQ(text_of(r.get_chars()), "ne");
     EXPECT_FALSE(call("selectionText", {tool::value(1)}, r)); // the count is part of the name
     EXPECT_FALSE(call("SelectionText", {}, r));
     EXPECT_TRUE(call("canCopy", {}, r));
@@ -878,7 +879,7 @@ TEST_F(exchange, a_dragged_selection_moves_within_the_area_and_text_from_elsewhe
     bool answer = false;
     w->drag_loop = [&](html::clipboard::data* d, unsigned& mode, element* source, gool::bitmap* image, pointi) {
         auto* item = static_cast<html::clipboard::text_item*>(d->find(html::clipboard::cf_text));
-        offered = item ? utf8(item->text.chars()) : "";
+        offered = item ? text_of(item->text.chars()) : "";
         modes = mode;
         with_image = image != nullptr;
         unsigned long m = 2;
@@ -957,13 +958,13 @@ TEST_F(exchange, the_platform_reads_and_deletes_around_the_caret) {
     open("", "hello world");
     focus();
     select(5, 5);
-    EXPECT_EQ(utf8(ctl->ime_text_before_caret(*w, t, 3).chars()), "llo");
-    EXPECT_EQ(utf8(ctl->ime_text_after_caret(*w, t, 50).chars()), " world");
+    EXPECT_EQ(text_of(ctl->ime_text_before_caret(*w, t, 3).chars()), "llo");
+    EXPECT_EQ(text_of(ctl->ime_text_after_caret(*w, t, 50).chars()), " world");
     select(6, 8);
-    EXPECT_EQ(utf8(ctl->ime_get_selected_text(*w, t).chars()), "wo");
-    EXPECT_TRUE(ctl->ime_delete_surrounding_text(*w, t, 2, 1));
-    EXPECT_EQ(value(), "helwld");
-    EXPECT_EQ(utf8(ctl->selection_text().chars()), "wo"); // still on its characters
+    EXPECT_EQ(text_of(ctl->ime_get_selected_text(*w, t).chars()), "wo");
+    EXPECT_TRUE(ctl->ime_delete_surrounding_text(*w, t, 2, 1)); // "o " and "r"
+    EXPECT_EQ(value(), "hellwold");
+    EXPECT_EQ(text_of(ctl->selection_text().chars()), "wo"); // still on its characters
     // Undo puts the characters back where they were.
     run(u"edit:undo");
     run(u"edit:undo");
@@ -1016,13 +1017,13 @@ TEST_F(spelling, misspelled_words_are_marked_a_while_after_the_last_edit) {
     EXPECT_EQ(misspelled(), (std::vector<std::string>{"5-10"}));
     focus();
     select(10, 10);
-    type(u" bda");
+    type(u" xqzt");
     w->advance(300);
     type(u" ");
     w->advance(300);
     EXPECT_EQ(misspelled(), (std::vector<std::string>{"5-10"})); // the last request restarted the wait
     w->advance(100);
-    EXPECT_EQ(misspelled(), (std::vector<std::string>{"5-10", "11-14"}));
+    EXPECT_EQ(misspelled(), (std::vector<std::string>{"5-10", "11-15"}));
 
     open("spellcheck=false", "good wrold");
     w->advance(1000);
@@ -1043,7 +1044,7 @@ TEST_F(spelling, the_context_menu_offers_suggestions_that_replace_the_word) {
     html::event_behavior setup(menu, t, 0xF, 1);
     setup.set_data(tool::value::make_map());
     w->send_behavior_event(setup);
-    EXPECT_EQ(utf8(ctl->selection_text().chars()), "wrold");
+    EXPECT_EQ(text_of(ctl->selection_text().chars()), "wrold");
     EXPECT_TRUE(setup.get_data().get_item("x").get_int(-1) > 0); // the caret's place when none was given
     ASSERT_GT(menu->children.size(), 2u);
     int offered = 0;
