@@ -1095,6 +1095,7 @@ bool textarea_ctl::on(view& v, element* el, event_command& e) {
         return paste(v);
     }
     if (is(u"edit:selectall")) return run ? select_all(v) : state(chars().length > 0);
+    if (is(REPLACE_WORD_COMMAND)) return run ? replace_with(v, e.source()) : state(can_paste(v));
     if (is(u"edit:undo")) return run ? undo(v) : state(is_editable(el) && can_undo(v));
     if (is(u"edit:redo")) return run ? redo(v) : state(is_editable(el) && can_redo(v));
     if (is(u"edit:delete-word-prev")) return delete_word(ADVANCE_WORD_LEFT);

@@ -133,8 +133,12 @@ public:
     void spell_check(view& v);
     // "inputlangchange", "contextmenusetup" and the click on a suggestion.
     bool on(view& v, element* el, event_behavior& e) override;
-    // The suggestions go at the top of the context menu.
+    // The suggestions go at the top of the context menu: "li.replacement"
+    // items whose command replaces the selected word with their text.
     void offer_suggestions(view& v, element* menu);
+    static constexpr const char16_t* REPLACE_WORD_COMMAND = u"edit:replace-word";
+    // Pastes the text of a suggestion item; false for any other element.
+    bool replace_with(view& v, element* item);
 
     // --- selection_ctx
     gool::argb selection_back_color(view& v) override;

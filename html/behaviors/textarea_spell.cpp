@@ -24,16 +24,15 @@ unsigned class_attr() {
     return n;
 }
 
+unsigned command_attr() {
+    static const unsigned n = gool::name::symbol("command");
+    return n;
+}
+
 bool is_replacement(const node* n) {
     if (!n || !n->is_element()) return false;
     const auto* e = static_cast<const element*>(n);
     return e->tag_id() == tag::LI && e->atts.get(class_attr()).chars() == tool::wchars(u"replacement");
-}
-
-element* new_item(unsigned tag_id) {
-    element* e = new element(tag_id);
-    e->state |= element::STATE_SYNTHETIC;
-    return e;
 }
 
 } // namespace
@@ -78,16 +77,17 @@ bool textarea_ctl::on(view& v, element* el, event_behavior& e) {
         if (element* menu = e.source()) offer_suggestions(v, menu);
         return false;
     }
-    case MENU_ITEM_CLICK: {
-        element* item = e.target.get();
-        if (!is_replacement(item) || !can_paste(v)) return false;
-        tool::array<char16_t> word;
-        item->emit_text(word, false);
-        paste(v, word.items());
-        return true;
-    }
+    case MENU_ITEM_CLICK: return replace_with(v, e.target.get());
     default: return false;
     }
+}
+
+bool textarea_ctl::replace_with(view& v, element* item) {
+    if (!is_replacement(item) || !can_paste(v)) return false;
+    tool::array<char16_t> word;
+    item->emit_text(word, false);
+    paste(v, word.items());
+    return true;
 }
 
 void textarea_ctl::offer_suggestions(view& v, element* menu) {
@@ -109,12 +109,14 @@ void textarea_ctl::offer_suggestions(view& v, element* menu) {
     if (guesses.is_empty()) return;
     int at = 0;
     for (const tool::ustring& g : guesses) {
-        tool::handle<element> li(new_item(tag::LI));
+        tool::handle<element> li(new element(tag::LI));
         li->set_attr(class_attr(), tool::wchars(u"replacement"), &v);
+        // The menu runs an item's command at the control it was opened for.
+        li->set_attr(command_attr(), tool::wchars(REPLACE_WORD_COMMAND), &v);
         li->append(tool::handle<node>(new text(g.chars())), &v);
         menu->insert(at++, tool::handle<node>(li.get()), &v);
     }
-    menu->insert(at, tool::handle<node>(new_item(tag::HR)), &v);
+    menu->insert(at, tool::handle<node>(new element(tag::HR)), &v);
 }
 
 } // namespace html::behavior

@@ -1010,7 +1010,7 @@ struct spelling : exchange {
 };
 
 TEST_F(spelling, misspelled_words_are_marked_a_while_after_the_last_edit) {
-    w->input_lang = u"en-US";
+    w->input_lang = u"en-us"; // as the desktop's locale gives it
     w->deliver_element_timers = true;
     open("", "good wrold");
     w->advance(400);
