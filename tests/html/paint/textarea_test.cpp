@@ -1063,6 +1063,11 @@ TEST_F(spelling, the_context_menu_offers_suggestions_that_replace_the_word) {
     ASSERT_TRUE(world);
     auto* after = static_cast<html::element*>(menu->children[offered].get());
     EXPECT_EQ(after->tag_id(), html::tag::HR);
+    // The menu runs the item's command at the area, with the item as the source.
+    EXPECT_EQ(text_of(world->atts.get(gool::name::symbol("command")).chars()), "edit:replace-word");
+    EXPECT_TRUE(html::exec_command(*w, world, t, tool::wchars(u"edit:replace-word"), tool::value()));
+    EXPECT_EQ(value(), "good world");
+    select(5, 10);
     html::event_behavior click(world, world, 0xB, 0);
     EXPECT_TRUE(ctl->on(*w, t, click));
     EXPECT_EQ(value(), "good world");
