@@ -90,6 +90,9 @@ public:
     bool on_input(const desktop::input& in) override;
     void on_preedit(tool::wchars text) override;
     void on_commit(tool::wchars text) override;
+    // Asked of the focus element's behaviors.
+    bool on_retrieve_surrounding(tool::ustring& before, tool::ustring& after) override;
+    bool on_delete_surrounding(int before, int after) override;
     // There is uncommitted input-method text.
     bool has_marked_text() const { return marked_text.length() > 0; }
     // A drag over the window: its data, converted once on entering, goes

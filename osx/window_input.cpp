@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 #include <cstdlib>
+#include "html/behaviors/ctl.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "osx/view.h"
@@ -305,6 +306,41 @@ void native_view::on_commit(tool::wchars text) {
         return;
     }
     deliver_chars(text, hview->current_event ? alts_of(hview->current_event->state) : 0);
+}
+
+namespace {
+
+// The focus element's first behavior that holds text: the one the input method talks to.
+html::ctl* text_behavior(html::view& v, html::element*& el) {
+    el = v.focus_element.ptr();
+    if (!el) return nullptr;
+    for (html::ctl* b = el->behavior.get(); b; b = b->next.get())
+        if (b->get_selection_ctx()) return b;
+    return nullptr;
+}
+
+// What the input method may look at around the caret.
+constexpr int SURROUNDING_UNITS = 256;
+
+} // namespace
+
+bool native_view::on_retrieve_surrounding(tool::ustring& before, tool::ustring& after) {
+    tool::handle<view> v = hview;
+    html::element* el = nullptr;
+    html::ctl* b = v ? text_behavior(*v, el) : nullptr;
+    if (!b) return false;
+    before = b->ime_text_before_caret(*v, el, SURROUNDING_UNITS);
+    after = b->ime_text_after_caret(*v, el, SURROUNDING_UNITS);
+    return true;
+}
+
+bool native_view::on_delete_surrounding(int before, int after) {
+    tool::handle<view> v = hview;
+    html::element* el = nullptr;
+    html::ctl* b = v ? text_behavior(*v, el) : nullptr;
+    if (!b) return false;
+    html::view_update_scope scope(*v);
+    return b->ime_delete_surrounding_text(*v, el, before, after);
 }
 
 } // namespace osx

@@ -5,8 +5,6 @@
 namespace html::behavior {
 
 void init_htmlarea() {}
-// The single-line edit and password: init_edits calls it.
-void init_edit_ctl() {}
 void init_masked_edit() {}
 void init_lottie() {}
 void init_richtext() {}

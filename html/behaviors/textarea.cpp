@@ -1,5 +1,6 @@
 #include "html/behaviors/textarea.h"
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include "gool/graphics.h"
 #include "gool/name.h"
@@ -14,6 +15,7 @@
 #include "html/dom/text.h"
 #include "html/layout/layout_class.h"
 #include "html/layout/text/text_block.h"
+#include "html/layout/text_marks.h"
 #include "html/paint/element_paint.h"
 #include "html/view/event.h"
 #include "html/view/key_names.h"
@@ -42,6 +44,7 @@ enum : int {
     MOUSE_DOWN = 4,
     MOUSE_DCLICK = 5,
     MOUSE_TCLICK = 15,
+    MOUSE_DRAG_REQUEST = 0xFE,
 };
 
 constexpr unsigned MAIN_BUTTON = 1;
@@ -59,16 +62,15 @@ const element* settings_element(const element* el) {
 
 bool width_by_content(const size_v& s) { return s.is_keyword(tool::value::MIN_CONTENT) || s.is_keyword(tool::value::MAX_CONTENT); }
 
-// Absent false; "no", "off" and "false" false; any other value true.
-bool boolean_setting(const tool::ustring& text, bool present) {
+int font_pixels(view& v, element* el, const html::style& st) { return int(pixels(v, el, st.font_size, {}).height_f()); }
+
+} // namespace
+
+bool textarea_ctl::boolean_setting(const tool::ustring& text, bool present) {
     if (!present) return false;
     const tool::wchars t = text.chars();
     return !(t == tool::wchars(u"no") || t == tool::wchars(u"off") || t == tool::wchars(u"false"));
 }
-
-int font_pixels(view& v, element* el, const html::style& st) { return int(pixels(v, el, st.font_size, {}).height_f()); }
-
-} // namespace
 
 // --- life
 
@@ -82,25 +84,34 @@ textarea_ctl::~textarea_ctl() { clear_undo(); }
 const char* textarea_ctl::behavior_name() const { return factory_name(_textarea_ctl_factory, "textarea"); }
 
 bool textarea_ctl::attach(view& v, element* el) {
+    if (!attach_text_block(v, el, "behavior:textarea requires white-space:pre or pre-wrap\n", true)) return false;
+    check_empty(v, el);
+    rq_spell_check(v);
+    return true;
+}
+
+bool textarea_ctl::attach_text_block(view& v, element* el, const char* message, bool setup) {
     const html::style* st = el->get_style(v);
     if (!st || !st->white_space.is_defined() || st->white_space.raw() < 2) {
-        v.debug_printf(0, 2, "behavior:textarea requires white-space:pre or pre-wrap\n");
+        v.debug_printf(0, 2, message);
         return false;
     }
     self = el;
     edit_buffer(v, el);
     el->check_layout(v);
-    if (el->layout_kind() != LAYOUT_TEXT_BLOCK) text_block::setup_on(v, *el, el->children.items());
+    if (setup && el->layout_kind() != LAYOUT_TEXT_BLOCK) text_block::setup_on(v, *el, el->children.items());
     if (el->layout_kind() != LAYOUT_TEXT_BLOCK) {
         self = nullptr;
         return false;
     }
-    check_empty(v, el);
     return true;
 }
 
 void textarea_ctl::detach(view& v, element* el) {
-    if (self) v.stop_timer(self, BLINK_TIMER, TIMER_INTERNAL);
+    if (self) {
+        v.stop_timer(self, BLINK_TIMER, TIMER_INTERNAL);
+        v.stop_timer(self, SPELL_TIMER, TIMER_INTERNAL);
+    }
     self = nullptr;
     caret = bookmark();
     anchor = bookmark();
@@ -210,6 +221,7 @@ bool textarea_ctl::set_text(view& v, element& el, tool::wchars s) {
     tool::array<char16_t>* buf = edit_buffer(v, self);
     *buf = t.items();
     update(v, self);
+    if (is_multiline()) rq_spell_check(v);
     const bookmark start = text_pos(0);
     caret = anchor = start;
     cached_type = UNDEFINED_TYPE;
@@ -327,7 +339,8 @@ bool textarea_ctl::limit(tool::array<char16_t>& t, int kept) const {
 bookmark textarea_ctl::text_pos(int offset) const {
     text* t = text_node();
     if (!t) return bookmark();
-    bookmark b(t, std::clamp(offset, 0, t->length()), false);
+    const int shown = to_shown(std::clamp(offset, 0, int(chars().length)));
+    bookmark b(t, std::clamp(shown, 0, t->length()), false);
     t->normalize(b);
     return b;
 }
@@ -362,6 +375,13 @@ bookmark textarea_ctl::find_text_pos(view& v, pointi view_point) {
     return before_line_break(in_text(self->kind->find_text_pos(v, *self, view_point - self->view_pos(v), FIND_INPUT)));
 }
 
+bool textarea_ctl::in_misspelled_word() const {
+    if (!caret.valid()) return false;
+    bookmark a = caret, b = caret;
+    tool::ustring word;
+    return get_marks_span(a, b, word, tool::chars("misspell"));
+}
+
 bool textarea_ctl::has_selection_point(view& v, pointi view_point) {
     if (is_collapsed() || !caret.valid()) return false;
     const bookmark b = in_text(find_text_pos(v, view_point));
@@ -388,7 +408,7 @@ bool textarea_ctl::insert_chars_at(view& v, bookmark& at, tool::wchars s, bool r
         for (int i = 0; i < count; ++i) t->marks.insert(o, nullptr);
     }
     update(v, self);
-    at = bookmark(t, o + count - 1, true);
+    at = bookmark(t, to_shown(o + count) - 1, true);
     if (record && undo_head) undo_head->end = at;
     return true;
 }
@@ -400,7 +420,7 @@ bookmark textarea_ctl::remove_chars_at(view& v, bookmark from, bookmark to, bool
     if (from.node != to.node) return to;
     text* t = text_node();
     if (!t || from.node.get() != t) return to;
-    const int n = t->length();
+    const int n = int(chars().length);
     const int a = std::clamp(offset_of(from), 0, n), b = std::clamp(offset_of(to), 0, n);
     if (a >= b) return to;
     tool::array<char16_t>* buf = edit_buffer(v, self);
@@ -412,6 +432,7 @@ bookmark textarea_ctl::remove_chars_at(view& v, bookmark from, bookmark to, bool
         for (int i = a; i < b && i < t->marks.size(); ++i) t->marks.remove(a);
     }
     update(v, self);
+    rq_spell_check(v);
     return text_pos(a);
 }
 
@@ -675,8 +696,12 @@ void textarea_ctl::scroll_to_view(view& v) {
 }
 
 bool textarea_ctl::on_timer(view& v, element* el, uint64_t id, unsigned kind) {
-    if (kind != TIMER_INTERNAL || id != BLINK_TIMER) return false;
-    if (!self) return false;
+    if (kind != TIMER_INTERNAL || !self) return false;
+    if (id == SPELL_TIMER) {
+        spell_check(v);
+        return false;
+    }
+    if (id != BLINK_TIMER) return false;
     if (has_caret_focus(v, self) && is_collapsed()) {
         reserved = caret_state() == 2 ? 1 : 2;
         v.refresh(self, recti());
@@ -703,10 +728,13 @@ bool textarea_ctl::on(view& v, element* el, event_key& e) {
         if (is_readonly(el) || is_disabled(el)) return false;
         if ((alts & ~0x20u) == ALT_OPTION) return false;
         if (c < 32) return false;
+        // A word may have ended, or a misspelled one changed.
+        if (!(c < 128 && std::isalnum(int(c))) || in_misspelled_word()) rq_spell_check(v);
         if (!check_char(c, true)) return true;
         return insert_char(v, c);
     }
-    case 3: case 4: return true;
+    case 3:
+    case 4: on_composition(v, el, e); return true;
     default: return false;
     }
     if (alts & ALT_OPTION) return false;
@@ -788,6 +816,9 @@ bool textarea_ctl::on(view& v, element* el, event_mouse& e) {
             move_caret(v, ADVANCE_WORD_RIGHT, true);
         }
         return true;
+    case MOUSE_DRAG_REQUEST:
+        if (drag_state == 1) perform_drag(v, el, e);
+        return false;
     case MOUSE_TCLICK:
         if (!main) return false;
         v.refresh(self, recti());
@@ -1009,14 +1040,17 @@ bool textarea_ctl::can_cut(view& v) { return self && !is_readonly(self) && can_c
 bool textarea_ctl::can_paste(view& v) { return self && is_editable(self); }
 
 bool textarea_ctl::copy(view& v) {
+    // A password's characters never leave it: asking sounds the beep.
+    if (!allows_copy()) {
+        beep();
+        return false;
+    }
     if (!can_copy(v)) return false;
-    const tool::wchars all = chars();
-    const int a = std::clamp(selection_start(), 0, int(all.length));
-    const int b = std::clamp(selection_end(), a, int(all.length));
-    return clipboard::set_text(tool::wchars(all.start + a, size_t(b - a)));
+    return clipboard::set_text(selection_text().chars());
 }
 
 bool textarea_ctl::cut(view& v) {
+    if (!allows_copy()) return copy(v);
     if (!self || is_readonly(self) || !can_cut(v) || !copy(v)) return false;
     delete_char(v, 0);
     return true;
@@ -1029,8 +1063,9 @@ bool textarea_ctl::paste(view& v) {
 }
 
 bool textarea_ctl::paste(view& v, tool::wchars text) {
-    if (!can_paste(v)) return false;
-    return insert_range(v, text, bookmark(), true);
+    if (!can_paste(v) || !insert_range(v, text, bookmark(), true)) return false;
+    rq_spell_check(v);
+    return true;
 }
 
 // --- commands
@@ -1060,6 +1095,7 @@ bool textarea_ctl::on(view& v, element* el, event_command& e) {
         return paste(v);
     }
     if (is(u"edit:selectall")) return run ? select_all(v) : state(chars().length > 0);
+    if (is(REPLACE_WORD_COMMAND)) return run ? replace_with(v, e.source()) : state(can_paste(v));
     if (is(u"edit:undo")) return run ? undo(v) : state(is_editable(el) && can_undo(v));
     if (is(u"edit:redo")) return run ? redo(v) : state(is_editable(el) && can_redo(v));
     if (is(u"edit:delete-word-prev")) return delete_word(ADVANCE_WORD_LEFT);

@@ -15,6 +15,7 @@
 #include "html/behaviors/ctl.h"
 #include "html/dom/bookmark.h"
 #include "html/layout/text/selection_ctx.h"
+#include "tool/spell_checker.h"
 
 namespace html {
 class text;
@@ -57,6 +58,11 @@ public:
     // --- ctl
     const char* behavior_name() const override;
     int get_type() const override { return 11; }
+    // The script class "textarea" (html/behaviors/textarea_script.cpp).
+    eom_passport_t* asset_get_passport() override;
+    // The calls by name: "undo", "canCopy", "setSelection" and the rest.
+    bool on_x_method_call(view& v, element* el, tool::chars name, const tool::value* argv, size_t argc,
+                          tool::value& retval) override;
     bool attach(view& v, element* el) override;
     void detach(view& v, element* el) override;
     bool on_timer(view& v, element* el, uint64_t id, unsigned kind) override;
@@ -82,6 +88,57 @@ public:
     bool on(view& v, element* el, event_focus& e) override;
     // The "edit:" commands: kind 0 answers the state (0 enabled, 2 disabled), kind 1 runs.
     bool on(view& v, element* el, event_command& e) override;
+
+    // --- Input method (html/behaviors/textarea_ime.cpp). The platform asks
+    // about the text around the selection and edits it while composing.
+    tool::ustring ime_text_before_caret(view& v, element* el, int count) override;
+    tool::ustring ime_text_after_caret(view& v, element* el, int count) override;
+    tool::ustring ime_get_selected_text(view& v, element* el) override;
+    // Removes up to `after` units behind the selection, then up to `before`
+    // in front of it, as undoable removals; the selection keeps its characters.
+    bool ime_delete_surrounding_text(view& v, element* el, int before, int after) override;
+    bool ime_set_composing_range(view& v, element* el, int start, int end) override;
+    bool ime_set_selection(view& v, element* el, int start, int end) override;
+    bool ime_finish_composition(view& v, element* el) override;
+    // Removes the uncommitted text; answers whether the element is not read-only.
+    int clear_comp_chars(view& v) override;
+    // Keeps the uncommitted text as typed and ends the composition.
+    int drop_comp_chars(view& v) override;
+    // Replaces the selection with uncommitted text (no undo step); the caret
+    // goes `caret_index` characters into it, or behind it when undefined.
+    bool insert_ime_range(view& v, tool::wchars text, int caret_index);
+    // Composition events: 3 an update, 4 the result.
+    void on_composition(view& v, element* el, event_key& e);
+
+    // --- Drag and drop (html/behaviors/textarea_drag.cpp).
+    // Drags the selection out: copy only from a read-only area, else copy or
+    // move; a move elsewhere deletes the selection.
+    bool perform_drag(view& v, element* el, event_mouse& e);
+    // Where a drop would go (invalid: nowhere); the caret paints there.
+    void move_target_to(view& v, const bookmark& at);
+    // Text dropped in is inserted at the drop place; a drop of the area's own
+    // selection onto itself is refused.
+    bool on(view& v, element* el, event_exchange& e) override;
+    // The selection's bounding box in view coordinates; empty without one.
+    gool::geom::rect_t<int> selection_box(view& v);
+
+    // --- Spelling (html/behaviors/textarea_spell.cpp). Misspelled words
+    // carry the mark "misspell"; the context menu offers suggestions.
+    static constexpr uint64_t SPELL_TIMER = 6;
+    static constexpr uint32_t SPELL_DELAY_MS = 400;
+    // Unless "spellcheck" says "no", "false" or "disable".
+    virtual bool can_spell_check(view& v);
+    // Checks once, SPELL_DELAY_MS after the last request.
+    void rq_spell_check(view& v);
+    void spell_check(view& v);
+    // "inputlangchange", "contextmenusetup" and the click on a suggestion.
+    bool on(view& v, element* el, event_behavior& e) override;
+    // The suggestions go at the top of the context menu: "li.replacement"
+    // items whose command replaces the selected word with their text.
+    void offer_suggestions(view& v, element* menu);
+    static constexpr const char16_t* REPLACE_WORD_COMMAND = u"edit:replace-word";
+    // Pastes the text of a suggestion item; false for any other element.
+    bool replace_with(view& v, element* item);
 
     // --- selection_ctx
     gool::argb selection_back_color(view& v) override;
@@ -116,6 +173,8 @@ public:
     bool cut(view& v);
     bool paste(view& v);
     bool paste(view& v, tool::wchars text);
+    // Collapses the selection at the end of the text, then pastes there.
+    bool append_text(view& v, tool::wchars text);
 
     // --- Undo. Nothing fills the redo slot: redo is a successful no-op.
     bool can_undo(view& v) const { return bool(undo_head); }
@@ -130,7 +189,13 @@ public:
 
     // --- Content.
     text* text_node() const;
-    tool::wchars chars() const;
+    // The edited characters: the text node's, the password's secret.
+    virtual tool::wchars chars() const;
+    // Offsets into chars() and places in the shown text node differ only
+    // where the node shows something else (a password masks a surrogate
+    // pair with one character).
+    virtual int to_shown(int offset) const { return offset; }
+    virtual int to_buffer(int shown) const { return shown; }
     element* get_element() const { return self; }
     tool::ustring get_filter_attr() const;
     // 0 means no limit.
@@ -173,19 +238,33 @@ public:
     // Linear offsets, ordered; 0 and 0 without a caret.
     int selection_start() const;
     int selection_end() const;
+    // The characters between the two, clamped to the text.
+    tool::ustring selection_text() const;
     bool is_collapsed() const { return anchor == caret; }
     // 0 hidden, 1 shown in the blink-off phase, 2 in the blink-on phase.
     int caret_state() const { return reserved == UNDEFINED_TYPE ? 0 : reserved; }
 
+    // A yes-or-no setting: absent false; "no", "off" and "false" false; any
+    // other value, the empty one included, true.
+    static bool boolean_setting(const tool::ustring& text, bool present);
     // Writes BEL to the standard output.
     static void beep();
-    static int offset_of(const bookmark& b) { return b.caret_index(); }
+    // A bookmark's offset into chars().
+    int offset_of(const bookmark& b) const { return to_buffer(b.caret_index()); }
 
 protected:
+    // Checks white-space (else prints the message and fails), normalises the
+    // content and makes the element one text block; `setup` sets the text
+    // block up when the element's layout is another.
+    bool attach_text_block(view& v, element* el, const char* message, bool setup);
+    bookmark text_pos(int offset) const;
+
     element* self = nullptr;
     // 255 idle, 0 pressed outside the selection, 1 pressed inside it.
     int drag_state = 255;
     bool empty = false;
+    // The selection is being dragged out: a drop here comes from here.
+    bool dragging_out = false;
 
 private:
     // Typing or pasting over a selection pushes a removal and an insertion:
@@ -200,7 +279,6 @@ private:
     void record_insert(const bookmark& at, int offset, tool::wchars text);
     void record_remove(const bookmark& from, const bookmark& to, tool::wchars text);
 
-    bookmark text_pos(int offset) const;
     // The caret place of a bookmark in the trailing "\n" node is the text's end.
     bookmark in_text(const bookmark& b) const;
     // A hit or a vertical move past a line's end lands after its line
@@ -208,6 +286,7 @@ private:
     bookmark before_line_break(const bookmark& b) const;
     bookmark find_text_pos(view& v, gool::geom::point_t<int> view_point);
     bool has_selection_point(view& v, gool::geom::point_t<int> view_point);
+    bool in_misspelled_word() const;
     // Truncates to the room the limit leaves beside `kept` other units; true when it cut.
     bool limit(tool::array<char16_t>& text, int kept) const;
     // Compiles the filter into the table when it changed.
@@ -215,6 +294,7 @@ private:
 
     tool::handle<e_state> undo_head;
     tool::handle<e_state> redo_slot;
+    tool::handle<tool::spell_checker> checker;
     tool::ustring filter_text;
     std::unique_ptr<std::bitset<65536>> filter_set;
 };

@@ -118,6 +118,11 @@ public:
     // The input method's composition changed / committed text.
     virtual void on_preedit(tool::wchars text) = 0;
     virtual void on_commit(tool::wchars text) = 0;
+    // The text on both sides of the caret the input method asks about;
+    // false when the focus holds no text.
+    virtual bool on_retrieve_surrounding(tool::ustring& before, tool::ustring& after) { return false; }
+    // Removes up to `before` units in front of the caret and `after` behind it.
+    virtual bool on_delete_surrounding(int before, int after) { return false; }
     // A drag from anywhere over the client area: `offer` is what it carries,
     // fetched before enter and null for leave; `actions` comes in as what the
     // source allows and goes out as what the window would do (0 refuses).

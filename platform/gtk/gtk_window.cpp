@@ -130,6 +130,8 @@ public:
         int result = 0;
     }* dragging = nullptr;
     static void on_preedit(GtkIMContext*, gtk_window* self);
+    static gboolean on_retrieve_surrounding(GtkIMContext*, gtk_window* self);
+    static gboolean on_delete_surrounding(GtkIMContext*, int offset, int count, gtk_window* self);
 };
 
 void gtk_window::place_child(void* view, const recti& r, bool shown) {
@@ -252,6 +254,8 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     g_signal_connect(area, "realize", G_CALLBACK(on_realize), this);
     g_signal_connect(im, "commit", G_CALLBACK(on_commit), this);
     g_signal_connect(im, "preedit-changed", G_CALLBACK(on_preedit), this);
+    g_signal_connect(im, "retrieve-surrounding", G_CALLBACK(on_retrieve_surrounding), this);
+    g_signal_connect(im, "delete-surrounding", G_CALLBACK(on_delete_surrounding), this);
     last_frame = spec.client;
 }
 
@@ -596,6 +600,25 @@ void gtk_window::on_preedit(GtkIMContext* im, gtk_window* self) {
     tool::ustring w = wide(text);
     g_free(text);
     if (self->sink) self->sink->on_preedit(w);
+}
+
+gboolean gtk_window::on_retrieve_surrounding(GtkIMContext* im, gtk_window* self) {
+    tool::handle<gtk_window> hold(self);
+    tool::ustring before, after;
+    if (!self->sink || !self->sink->on_retrieve_surrounding(before, after)) return FALSE;
+    tool::array<char16_t> both(before.chars());
+    both.push(after.chars());
+    const tool::string all = tool::utf8(both.items()), cursor = tool::utf8(before.chars());
+    gtk_im_context_set_surrounding(im, all.c_str(), int(all.length()), int(cursor.length()));
+    return TRUE;
+}
+
+// The range is in characters from the caret: [offset, offset + count).
+gboolean gtk_window::on_delete_surrounding(GtkIMContext*, int offset, int count, gtk_window* self) {
+    tool::handle<gtk_window> hold(self);
+    if (!self->sink || count <= 0) return FALSE;
+    const int before = std::max(0, -offset), after = std::max(0, offset + count);
+    return self->sink->on_delete_surrounding(std::min(before, count), std::min(after, count)) ? TRUE : FALSE;
 }
 
 // ---- drag and drop

@@ -2,6 +2,7 @@
 // A recording headless window whose surface is a raster image of the client
 // size: `snapshot` paints the view through its paint entry over white and
 // answers the pixels.
+#include <functional>
 #include <string>
 #include "../view/headless_window.h"
 #include "platform/cairo/canvas.h"
@@ -14,6 +15,12 @@ struct pixel_window : html_test::headless_window {
     gool::graphics* canvas = nullptr;
     float scale = 1; // the backing scale the window reports
     gool::graphics* surface() override { return canvas; }
+    // The platform's drag loop, as a test plays it: not dropped without one.
+    std::function<bool(html::clipboard::data*, unsigned&, html::element*, gool::bitmap*, html::pointi)> drag_loop;
+    bool do_drag(html::clipboard::data* data, unsigned& mode, html::element* source, gool::bitmap* image,
+                 html::pointi hot_spot) override {
+        return drag_loop && drag_loop(data, mode, source, image, hot_spot);
+    }
     float backing_scale_factor() override { return scale; }
 
     // The whole client area painted over white.

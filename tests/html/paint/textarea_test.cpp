@@ -1,18 +1,24 @@
-// The "textarea" behavior on a page shaped with real fonts: its content
-// model, filter and length limit, typing and deleting with their
-// notifications, caret keys, mouse selection, the caret blink, auto size and
-// caret colours. Keys and mouse go through the headless view's input entries.
+// The "textarea", "edit" and "password" behaviors on a page shaped with real
+// fonts: the content model, filter and length limit, typing and deleting
+// with their notifications, caret keys, mouse selection, the caret blink,
+// auto size, caret colours, undo, the clipboard and the script classes. Keys and mouse go through the headless view's input entries.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
+#include "api/eom_passport.h"
+#include "gool/font.h"
+#include "html/behaviors/edit.h"
 #include "html/behaviors/families.h"
 #include "html/behaviors/textarea.h"
 #include "html/css/style.h"
 #include "html/dom/document_commands.h"
+#include "html/dom/tag.h"
 #include "html/dom/text.h"
+#include "html/layout/text_marks.h"
 #include "html/view/clipboard.h"
 #include "gool/name.h"
 #include "html/view/event.h"
@@ -62,10 +68,11 @@ struct textarea : paint_test::page {
     // Posted events still due reach the log before it goes.
     void TearDown() override { w->stop(); }
 
-    void open(const std::string& attrs, const std::string& text, const std::string& css = "") {
+    void open(const std::string& attrs, const std::string& text, const std::string& css = "",
+              const std::string& behavior = "textarea") {
         w->dispatch_behavior_events = true;
         w->fake_mouse = false;
-        load("<style>#t { behavior: textarea; white-space: pre-wrap; font: 16px 'DejaVu Sans'; width: 300px;"
+        load("<style>#t { behavior: " + behavior + "; white-space: pre-wrap; font: 16px 'DejaVu Sans'; width: 300px;"
              " height: 120px; overflow-y: auto; padding: 0; border: none } " + css + "</style>"
              "<div id=t " + attrs + ">" + text + "</div>",
              400, 200);
@@ -560,4 +567,564 @@ TEST_F(textarea, undoing_a_thousand_steps) {
     std::printf("undo of 1,000 steps: %lld ms\n", (long long)ms.count());
     EXPECT_EQ(undone, 1000);
     EXPECT_EQ(value(), "");
+}
+
+// --- the single-line edit and the password
+
+namespace {
+
+std::string text_of(tool::wchars s) { return tool::string(tool::utf8(s)).c_str(); }
+
+struct single_line : textarea {
+    void open_edit(const std::string& attrs, const std::string& text, const char* behavior = "edit") {
+        open(attrs, text, "#t { white-space: pre; height: auto; overflow: hidden }", behavior);
+    }
+    std::string shown() { return text_of(ctl->text_node()->chars()); }
+    bool call(const char* name, std::vector<tool::value> args, tool::value& out) {
+        return w->call_behavior_method(t, tool::chars(name), args.empty() ? nullptr : args.data(), args.size(), out);
+    }
+};
+
+TEST_F(single_line, an_edit_holds_one_line_and_leaves_enter_and_down_to_its_owner) {
+    tool::handle<messages> out(new messages());
+    w->set_debug_output(out.get());
+    load("<style>#e { behavior: edit } #p { behavior: password }</style><div id=e>x</div><div id=p>y</div>");
+    w->commit_update(false);
+    EXPECT_FALSE(by_id(u"e")->behavior);
+    EXPECT_FALSE(by_id(u"p")->behavior);
+    for (const char* said : {"0:2 behavior:edit requires white-space:pre or prewrap\n",
+                             "0:2 behavior:password requires white-space:pre or prewrap\n"})
+        EXPECT_NE(std::find(out->lines.begin(), out->lines.end(), said), out->lines.end()) << said;
+    w->set_debug_output(nullptr);
+
+    open_edit("value='start'", "<b>markup</b>");
+    ASSERT_EQ(t->children.size(), 1u);
+    EXPECT_EQ(value(), "start");
+    EXPECT_EQ(t->ctl_type(), 2);
+    focus();
+    select(5, 5);
+    type(u"s");
+    EXPECT_EQ(state(u"edit:undo"), 0);
+    // A later "value" replaces the text and the history.
+    t->set_attr(gool::name::symbol("value"), tool::wchars(u"later"), w.get());
+    EXPECT_EQ(value(), "later");
+    EXPECT_EQ(state(u"edit:undo"), 2);
+
+    select(5, 5);
+    EXPECT_TRUE(run(u"edit:paste", tool::value(tool::ustring(u"a\r\nb"))));
+    EXPECT_EQ(value(), "laterab");
+    EXPECT_FALSE(key(html::KEY_ENTER)); // for the form around it
+    EXPECT_EQ(value(), "laterab");
+    EXPECT_FALSE(ctl->check_char(13, false));
+
+    EXPECT_FALSE(key(264));
+    EXPECT_FALSE(key(265));
+    EXPECT_TRUE(key(263)); // Left, Right, Home and End are always the edit's
+    EXPECT_TRUE(key(269));
+    static_cast<html::behavior::edit_ctl*>(ctl)->standalone = true;
+    EXPECT_TRUE(key(264));
+
+    // Focus by Tab or an access key selects the whole text; a click keeps the caret.
+    for (int cause : {2, 3}) {
+        w->set_focus(nullptr, 1, false);
+        select(2, 2);
+        w->set_focus(t, cause, false);
+        EXPECT_EQ(selection(), "0-7") << cause;
+    }
+    w->set_focus(nullptr, 1, false);
+    select(2, 2);
+    focus();
+    EXPECT_EQ(selection(), "2-2");
+}
+
+TEST_F(single_line, an_edit_is_sized_in_zeros_and_lines) {
+    open("", "", "#t { width: max-content; height: auto; white-space: pre }", "edit");
+    gool::font* f = w->get_font(t->get_style(*w));
+    ASSERT_TRUE(f);
+    int wd = 0, ht = 0;
+    ASSERT_TRUE(ctl->get_auto_width(*w, t, wd));
+    EXPECT_EQ(wd, int(std::lround(18 * f->ch_width())));
+    EXPECT_GT(wd, 18 * 8);
+    t->set_attr(gool::name::symbol("size"), tool::wchars(u"0"), w.get());
+    ctl->get_auto_width(*w, t, wd);
+    EXPECT_EQ(wd, 150);
+    ASSERT_TRUE(ctl->get_auto_height(*w, t, ht));
+    int ascent = 0, descent = 0, x = 0;
+    f->metrics(ascent, descent, x);
+    EXPECT_EQ(ht, ascent + descent);
+
+    open("", "", "#t { width: max-content; height: auto; white-space: pre; line-height: 23px }", "edit");
+    ctl->get_auto_height(*w, t, ht);
+    EXPECT_EQ(ht, 23);
+}
+
+TEST_F(single_line, a_press_on_the_icon_clears_the_text_as_one_undoable_deletion) {
+    open_edit("", "some text");
+    focus();
+    select(4, 4);
+    html::event_mouse press(t, 4, at_char(1), 1);
+    press.on_icon = t;
+    EXPECT_TRUE(ctl->on(*w, t, press));
+    EXPECT_EQ(value(), "");
+    EXPECT_TRUE(run(u"edit:undo"));
+    EXPECT_EQ(value(), "some text");
+    EXPECT_EQ(state(u"edit:undo"), 2);
+}
+
+TEST_F(single_line, a_password_shows_its_mask_and_never_gives_its_secret_away) {
+    open_edit("password-char='*' value='abc'", "", "password");
+    EXPECT_EQ(shown(), "***");
+    EXPECT_EQ(value(), "abc");
+    EXPECT_EQ(t->ctl_type(), 13);
+    tool::value v;
+    ASSERT_TRUE(ctl->get_value(*w, t, v));
+    EXPECT_EQ(text_of(v.get_chars()), "abc");
+    EXPECT_EQ(v.units(), 2u);
+
+    focus();
+    select(3, 3);
+    type(u"d");
+    EXPECT_EQ(shown(), "****");
+    EXPECT_EQ(value(), "abcd");
+    key(html::KEY_BACKSPACE);
+    select(0, 1);
+    key(html::KEY_DELETE);
+    EXPECT_EQ(value(), "bc");
+    EXPECT_EQ(shown(), "**");
+    run(u"edit:undo");
+    EXPECT_EQ(value(), "abc");
+
+    html::clipboard::set_text(tool::wchars(u"before"));
+    select(0, 3);
+    EXPECT_EQ(state(u"edit:copy"), 2);
+    EXPECT_EQ(state(u"edit:cut"), 2);
+    EXPECT_EQ(beeps([&] { EXPECT_FALSE(ctl->copy(*w)); }), "\a");
+    EXPECT_EQ(beeps([&] { EXPECT_FALSE(ctl->cut(*w)); }), "\a");
+    EXPECT_EQ(beeps([&] { key('C', html::ALT_CONTROL); }), "\a");
+    EXPECT_EQ(clipboard_text(), "before");
+    EXPECT_EQ(value(), "abc");
+    tool::value r;
+    EXPECT_TRUE(call("copy", {tool::value(false)}, r));
+    EXPECT_FALSE(r.get_bool(true));
+    EXPECT_TRUE(call("canCopy", {}, r));
+    EXPECT_FALSE(r.get_bool(true));
+
+    // Without a mask setting a black circle; a character above U+FFFF is one mask.
+    open_edit("", "", "password");
+    ctl->set_text(*w, *t, tool::wchars(u"x\U0001F600"));
+    EXPECT_EQ(shown(), "\u25CF\u25CF");
+    tool::ustring spoken;
+    ASSERT_TRUE(ctl->a11y_get_value(*w, t, spoken));
+    EXPECT_EQ(text_of(spoken.chars()), "\u25CF\u25CF\u25CF");
+    focus();
+    select(3, 3);
+    key(html::KEY_BACKSPACE);
+    EXPECT_EQ(value(), "x");
+    EXPECT_EQ(shown(), "\u25CF");
+}
+
+} // namespace
+
+// --- the script classes and the calls by name
+
+namespace {
+
+UINT64 atom_of(const char* name) { return std::hash<std::string>()(name) | 1; }
+
+struct script_class : single_line {
+    eom_passport_t* p = nullptr;
+    void passport() {
+        const OSTREL_API* saved = html::view::plugin_api;
+        OSTREL_API table{};
+        table.OstrelAtomValue_api = &atom_of;
+        html::view::plugin_api = &table;
+        p = ctl->asset_get_passport();
+        html::view::plugin_api = saved;
+    }
+    tool::value method(const char* name, std::vector<tool::value> args = {}) {
+        tool::value out;
+        for (UINT64 i = 0; i < p->method_count; ++i)
+            if (p->methods[i].name == atom_of(name))
+                p->methods[i].func(ctl->as_asset(), UINT(args.size()), reinterpret_cast<VALUE*>(args.data()),
+                                   reinterpret_cast<VALUE*>(&out));
+        return out;
+    }
+    const eom_property_def_t* prop(const char* name) {
+        for (UINT64 i = 0; i < p->property_count; ++i)
+            if (p->properties[i].name == atom_of(name)) return &p->properties[i];
+        return nullptr;
+    }
+    tool::value get(const char* name) {
+        tool::value out;
+        prop(name)->getter(ctl->as_asset(), reinterpret_cast<VALUE*>(&out));
+        return out;
+    }
+};
+
+TEST_F(script_class, the_textarea_class_selects_inserts_and_appends) {
+    open("", "hello world");
+    passport();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->name, atom_of("textarea"));
+    EXPECT_EQ(p->method_count, 5u);
+    EXPECT_FALSE(prop("isStandalone"));
+    EXPECT_TRUE(method("selectRange", {tool::value(6), tool::value(11.0)}).get_bool());
+    EXPECT_EQ(get("selectionStart").get_int(), 6);
+    EXPECT_EQ(get("selectionEnd").get_int(), 11);
+    EXPECT_EQ(text_of(get("selectionText").get_chars()), "world");
+    EXPECT_EQ(prop("selectionText")->setter, nullptr);
+    EXPECT_TRUE(method("insertText", {tool::value(tool::ustring(u"there"))}).get_bool());
+    EXPECT_EQ(value(), "hello there");
+    method("selectRange", {tool::value(5), tool::value(tool::ustring(u"x"))});
+    EXPECT_FALSE(ctl->caret.valid()); // a bound that is no number clears the selection
+    EXPECT_TRUE(method("appendText", {tool::value(tool::ustring(u"!"))}).get_bool());
+    EXPECT_EQ(value(), "hello there!");
+    method("selectAll");
+    EXPECT_TRUE(method("removeText").get_bool());
+    EXPECT_EQ(value(), "");
+
+    t->set_attr(gool::name::symbol("readonly"), tool::wchars(u""), w.get());
+    w->commit_update(false);
+    EXPECT_FALSE(method("insertText", {tool::value(tool::ustring(u"x"))}).get_bool());
+    EXPECT_TRUE(method("appendText", {tool::value(tool::ustring(u"x"))}).get_bool());
+    EXPECT_EQ(value(), "");
+}
+
+TEST_F(script_class, the_edit_class_adds_the_standalone_flag) {
+    open_edit("", "abc");
+    passport();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->name, atom_of("edit"));
+    ASSERT_TRUE(prop("isStandalone"));
+    EXPECT_FALSE(get("isStandalone").get_bool(true));
+    tool::value yes(tool::ustring(u"yes"));
+    prop("isStandalone")->setter(ctl->as_asset(), reinterpret_cast<VALUE*>(&yes));
+    EXPECT_TRUE(ctl->is_standalone());
+    focus();
+    EXPECT_TRUE(key(264));
+}
+
+TEST_F(script_class, calls_by_name_match_name_and_count) {
+    open("", "one");
+    tool::value r;
+    EXPECT_TRUE(call("undo", {tool::value(false)}, r));
+    EXPECT_FALSE(r.get_bool(true));
+    focus();
+    select(3, 3);
+    type(u"s");
+    w->set_focus(nullptr, 1, false);
+    EXPECT_TRUE(call("canUndo", {}, r));
+    EXPECT_TRUE(r.get_bool());
+    EXPECT_TRUE(call("undo", {tool::value(true)}, r));
+    EXPECT_TRUE(r.get_bool());
+    EXPECT_EQ(value(), "one");
+    EXPECT_EQ(w->focus_element.ptr(), t);
+    EXPECT_TRUE(call("redo", {tool::value(false)}, r));
+    EXPECT_FALSE(r.get_bool(true));
+
+    EXPECT_TRUE(call("setSelection", {tool::value(1), tool::value(3)}, r));
+    EXPECT_TRUE(call("selectionText", {}, r));
+    EXPECT_EQ(text_of(r.get_chars()), "ne");
+    EXPECT_FALSE(call("selectionText", {tool::value(1)}, r)); // the count is part of the name
+    EXPECT_FALSE(call("SelectionText", {}, r));
+    EXPECT_TRUE(call("canCopy", {}, r));
+    EXPECT_TRUE(r.get_bool());
+    EXPECT_TRUE(call("doCopy", {}, r));
+    EXPECT_EQ(clipboard_text(), "ne");
+    EXPECT_TRUE(call("canSelectAll", {}, r));
+    EXPECT_TRUE(r.get_bool());
+    EXPECT_TRUE(call("appendText", {tool::value(tool::ustring(u"!"))}, r));
+    EXPECT_EQ(value(), "one!");
+    EXPECT_TRUE(call("clearSelection", {}, r));
+    EXPECT_FALSE(ctl->caret.valid());
+    EXPECT_TRUE(call("selectAll", {tool::value(true)}, r));
+    EXPECT_EQ(selection(), "0-4");
+}
+
+} // namespace
+
+// --- drag and drop, input methods and spelling
+
+namespace {
+
+struct exchange : textarea {
+    // Presses inside the selection and moves the pointer away: the view asks for a drag.
+    void drag_selection(int from_offset) {
+        const pointi p = at_char(from_offset);
+        w->on_mouse(2, 0, 0, p, 4);
+        w->on_mouse(4, 1, 0, p, 4);
+        w->on_mouse(2, 1, 0, p + pointi(0, 30), 4);
+        w->on_mouse(3, 1, 0, p + pointi(0, 30), 4);
+    }
+    static tool::handle<html::clipboard::data> text_data(const char16_t* s) {
+        tool::handle<html::clipboard::data> d(new html::clipboard::data());
+        d->add(new html::clipboard::text_item(tool::wchars(s)));
+        return d;
+    }
+    bool drop(html::clipboard::data* d, pointi at, unsigned long mode, html::element* source = nullptr) {
+        w->on_drag_enter(mode, d, at, source);
+        w->on_drag_over(mode, d, at, source);
+        return w->on_drop(mode, d, at, source);
+    }
+};
+
+TEST_F(exchange, a_dragged_selection_moves_within_the_area_and_text_from_elsewhere_is_copied_in) {
+    open("", "hello world");
+    focus();
+    select(0, 5);
+    std::string offered;
+    unsigned modes = 0;
+    bool with_image = false;
+    pointi drop_at;
+    bool answer = false;
+    w->drag_loop = [&](html::clipboard::data* d, unsigned& mode, element* source, gool::bitmap* image, pointi) {
+        auto* item = static_cast<html::clipboard::text_item*>(d->find(html::clipboard::cf_text));
+        offered = item ? text_of(item->text.chars()) : "";
+        modes = mode;
+        with_image = image != nullptr;
+        unsigned long m = 2;
+        answer = drop(d, drop_at, m); // the platform reports no source: the area knows its own drag
+        mode = answer ? 2 : 0;
+        return answer;
+    };
+    drop_at = at_char(2); // onto the selection itself
+    drag_selection(2);
+    EXPECT_EQ(offered, "hello");
+    EXPECT_EQ(modes, 3u);
+    EXPECT_TRUE(with_image);
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(value(), "hello world");
+
+    select(0, 5);
+    drop_at = at_char(10); // before the "d"
+    drag_selection(2);
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(value(), " worlhellod");
+    EXPECT_TRUE(run(u"edit:undo"));
+    EXPECT_EQ(value(), "hello world"); // a move undoes as one step
+
+    EXPECT_TRUE(drop(text_data(u"abc"), just_before(0), 1, by_id(u"t")->parent_element()));
+    EXPECT_EQ(value(), "abchello world");
+}
+
+TEST_F(exchange, a_read_only_area_offers_copies_and_takes_no_drops) {
+    open("readonly", "hello world");
+    select(6, 11);
+    unsigned modes = 0;
+    w->drag_loop = [&](html::clipboard::data*, unsigned& mode, element*, gool::bitmap*, pointi) {
+        modes = mode;
+        return false;
+    };
+    drag_selection(8);
+    EXPECT_EQ(modes, 1u);
+    EXPECT_FALSE(drop(text_data(u"x"), at_char(2), 1));
+    EXPECT_EQ(value(), "hello world");
+}
+
+TEST_F(exchange, composition_shows_uncommitted_text_and_the_result_is_input_by_the_input_method) {
+    open("", "one two");
+    focus();
+    select(4, 7);
+    events();
+    const int undefined = int(0x80000000);
+    ASSERT_TRUE(w->on_ime_chars(false, tool::wchars(u"t"), 0, 0, undefined));
+    ASSERT_TRUE(w->on_ime_chars(false, tool::wchars(u"tw"), 0, 0, undefined));
+    EXPECT_EQ(value(), "one tw");
+    EXPECT_EQ(caret(), "6");
+    w->on_ime_chars(false, tool::wchars(u"二"), 0, 0, 0); // the caret before the composed text
+    EXPECT_EQ(value(), "one 二");
+    EXPECT_EQ(caret(), "4");
+    events();
+    ASSERT_TRUE(w->on_ime_chars(true, tool::wchars(u"二つ"), 0, 0, undefined));
+    EXPECT_EQ(value(), "one 二つ");
+    const std::vector<std::string> heard = events();
+    EXPECT_EQ(heard.front(), "3/1");
+    EXPECT_EQ(heard.back(), "4/1");
+    // The composition left no step: undo gives the word back.
+    run(u"edit:undo");
+    run(u"edit:undo");
+    EXPECT_EQ(value(), "one two");
+
+    for (const char* attrs : {"noime", "readonly"}) {
+        open(attrs, "abc");
+        focus();
+        select(3, 3);
+        EXPECT_TRUE(w->on_ime_chars(true, tool::wchars(u"x"), 0, 0, undefined)) << attrs;
+        EXPECT_EQ(value(), "abc") << attrs;
+    }
+}
+
+TEST_F(exchange, the_platform_reads_and_deletes_around_the_caret) {
+    open("", "hello world");
+    focus();
+    select(5, 5);
+    EXPECT_EQ(text_of(ctl->ime_text_before_caret(*w, t, 3).chars()), "llo");
+    EXPECT_EQ(text_of(ctl->ime_text_after_caret(*w, t, 50).chars()), " world");
+    select(6, 8);
+    EXPECT_EQ(text_of(ctl->ime_get_selected_text(*w, t).chars()), "wo");
+    EXPECT_TRUE(ctl->ime_delete_surrounding_text(*w, t, 2, 1)); // "o " and "r"
+    EXPECT_EQ(value(), "hellwold");
+    EXPECT_EQ(text_of(ctl->selection_text().chars()), "wo"); // still on its characters
+    // Undo puts the characters back where they were.
+    run(u"edit:undo");
+    run(u"edit:undo");
+    EXPECT_EQ(value(), "hello world");
+    EXPECT_TRUE(ctl->ime_set_composing_range(*w, t, 9, 2));
+    EXPECT_EQ(ctl->offset_of(ctl->ime_start), 2);
+    EXPECT_EQ(ctl->offset_of(ctl->ime_end), 9);
+    EXPECT_TRUE(ctl->ime_finish_composition(*w, t));
+    EXPECT_FALSE(ctl->ime_start.valid());
+    EXPECT_EQ(value(), "hello world");
+}
+
+struct spelling : exchange {
+    // A menu of one item beside the area, as the context menu's popup would hold.
+    html::element* menu_beside() {
+        tool::handle<html::element> m(new html::element(html::tag::symbol(tool::chars("menu"), true)));
+        tool::handle<html::element> li(new html::element(html::tag::LI));
+        li->append(tool::handle<html::node>(new html::text(tool::wchars(u"Copy"))), w.get());
+        m->append(li.get(), w.get());
+        t->parent_element()->append(m.get(), w.get());
+        return m.get();
+    }
+    // The "misspell" words, as "start-end" offsets.
+    std::vector<std::string> misspelled() {
+        std::vector<std::string> out;
+        html::text* n = ctl->text_node();
+        int start = -1;
+        for (int i = 0; i <= n->length(); ++i) {
+            bool marked = false;
+            if (i < n->length()) {
+                html::bookmark a(n, i, false), b(n, i, false);
+                tool::ustring word;
+                marked = html::get_marks_span(a, b, word, tool::chars("misspell"));
+            }
+            if (marked && start < 0) start = i;
+            if (!marked && start >= 0) {
+                out.push_back(std::to_string(start) + "-" + std::to_string(i));
+                start = -1;
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(spelling, misspelled_words_are_marked_a_while_after_the_last_edit) {
+    w->input_lang = u"en-us"; // as the desktop's locale gives it
+    w->deliver_element_timers = true;
+    open("", "good wrold");
+    w->advance(400);
+    EXPECT_EQ(misspelled(), (std::vector<std::string>{"5-10"}));
+    focus();
+    select(10, 10);
+    type(u" xqzt");
+    w->advance(300);
+    type(u" ");
+    w->advance(300);
+    EXPECT_EQ(misspelled(), (std::vector<std::string>{"5-10"})); // the last request restarted the wait
+    w->advance(100);
+    EXPECT_EQ(misspelled(), (std::vector<std::string>{"5-10", "11-15"}));
+
+    open("spellcheck=false", "good wrold");
+    w->advance(1000);
+    EXPECT_TRUE(misspelled().empty());
+    open("", "wrold", "", "edit"); // an edit checks only when asked
+    w->advance(1000);
+    EXPECT_TRUE(misspelled().empty());
+}
+
+TEST_F(spelling, the_context_menu_offers_suggestions_that_replace_the_word) {
+    w->input_lang = u"en-US";
+    w->deliver_element_timers = true;
+    open("", "good wrold");
+    html::element* menu = menu_beside();
+    w->advance(400);
+    focus();
+    select(7, 7);
+    html::event_behavior setup(menu, t, 0xF, 1);
+    setup.set_data(tool::value::make_map());
+    w->send_behavior_event(setup);
+    EXPECT_EQ(text_of(ctl->selection_text().chars()), "wrold");
+    EXPECT_TRUE(setup.get_data().get_item("x").get_int(-1) > 0); // the caret's place when none was given
+    ASSERT_GT(menu->children.size(), 2u);
+    int offered = 0;
+    html::element* world = nullptr;
+    for (const auto& n : menu->children) {
+        if (!n->is_element()) continue;
+        auto* e = static_cast<html::element*>(n.get());
+        if (e->tag_id() != html::tag::LI || e->atts.get(gool::name::symbol("class")).chars() != tool::wchars(u"replacement"))
+            break;
+        ++offered;
+        tool::array<char16_t> s;
+        e->emit_text(s, false);
+        if (s.items() == tool::wchars(u"world")) world = e;
+    }
+    EXPECT_GT(offered, 0);
+    ASSERT_TRUE(world);
+    auto* after = static_cast<html::element*>(menu->children[offered].get());
+    EXPECT_EQ(after->tag_id(), html::tag::HR);
+    // The menu runs the item's command at the area, with the item as the source.
+    EXPECT_EQ(text_of(world->atts.get(gool::name::symbol("command")).chars()), "edit:replace-word");
+    EXPECT_TRUE(html::exec_command(*w, world, t, tool::wchars(u"edit:replace-word"), tool::value()));
+    EXPECT_EQ(value(), "good world");
+    select(5, 10);
+    html::event_behavior click(world, world, 0xB, 0);
+    EXPECT_TRUE(ctl->on(*w, t, click));
+    EXPECT_EQ(value(), "good world");
+
+    // A second menu replaces the first's suggestions.
+    select(1, 1);
+    html::event_behavior again(menu, t, 0xF, 1);
+    again.set_data(tool::value::make_map());
+    w->send_behavior_event(again);
+    EXPECT_EQ(menu->children.size(), 1u); // only its own item
+}
+
+} // namespace
+
+// The figures a text area's user feels: undoing a long history, pasting a
+// megabyte, and one spell check of 100 KB. Printed; the bounds only catch a
+// run away.
+TEST_F(spelling, undo_paste_and_spell_check_figures) {
+    using clock = std::chrono::steady_clock;
+    auto ms_since = [](clock::time_point t0) {
+        return std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+    };
+    w->input_lang = u"en-US";
+    open("maxlength=0", "");
+    focus();
+    // Alternate typing and deleting: every step is one of its own, the text stays short.
+    for (int i = 0; i < 5000; ++i) {
+        select(0, 0);
+        ctl->insert_char(*w, 'a');
+        select(0, 0);
+        ctl->delete_char(*w, +1);
+    }
+    auto t0 = clock::now();
+    int undone = 0;
+    while (ctl->undo(*w)) ++undone;
+    const double undo_ms = ms_since(t0);
+    EXPECT_EQ(undone, 10000);
+
+    std::u16string line = u"The quick brown fox jumps over the lazy dog, and speling is checked.\n";
+    std::u16string big;
+    while (big.size() < 1024 * 1024) big += line;
+    select(0, 0);
+    t0 = clock::now();
+    ASSERT_TRUE(ctl->paste(*w, tool::wchars(big.data(), big.size())));
+    w->commit_update(false);
+    const double paste_ms = ms_since(t0);
+    EXPECT_EQ(ctl->chars().length, big.size());
+
+    std::u16string hundred;
+    while (hundred.size() < 100 * 1024) hundred += line;
+    ctl->set_text(*w, *t, tool::wchars(hundred.data(), hundred.size()));
+    w->commit_update(false);
+    t0 = clock::now();
+    ctl->spell_check(*w);
+    const double spell_ms = ms_since(t0);
+    EXPECT_FALSE(misspelled().empty());
+    std::printf("textarea: undo of 10,000 steps %.0f ms, paste of 1 MB %.0f ms, spell check of 100 KB %.0f ms\n",
+                undo_ms, paste_ms, spell_ms);
+    EXPECT_LT(undo_ms, 120e3);
 }

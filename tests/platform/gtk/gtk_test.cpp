@@ -29,8 +29,10 @@
 #include "html/behaviors/vlist.h"
 #include "html/dom/tag.h"
 #include "html/css/style.h"
+#include "html/dom/document_commands.h"
 #include "html/dom/element.h"
 #include "html/dom/selector_context.h"
+#include "html/view/clipboard.h"
 #include "html/view/event.h"
 #include "osx/file_icons.h"
 #include "osx/screens.h"
@@ -1595,6 +1597,17 @@ TEST(gtk_windows, wheel_notches_move_a_virtual_list_of_a_million_rows_and_load_m
 
 // samples/textarea/ as a user tries it: keys typed into the notes area go into
 // its text and change its pixels, and its caret blinks while nothing is typed.
+// The notes area of samples/textarea/, clicked before its first letter; null
+// when it does not take the focus.
+html::behavior::textarea_ctl* click_into_notes(sample_window& w, html::element*& notes, html::recti& box) {
+    notes = w.by_id(u"notes");
+    auto* area = notes ? dynamic_cast<html::behavior::textarea_ctl*>(notes->behavior.get()) : nullptr;
+    if (!area) return nullptr;
+    box = notes->border_box(*w.v, html::element::TO_VIEW);
+    w.click(html::pointi(box.s.x + 6, box.s.y + 8));
+    return w.turn_until([&] { return w.v->focus_element.ptr() == notes; }) ? area : nullptr;
+}
+
 TEST(gtk_windows, the_textarea_sample_takes_typed_keys_and_blinks_its_caret) {
     ASSERT_NE(gtk(), nullptr);
     desktop::use(gtk());
@@ -1602,13 +1615,10 @@ TEST(gtk_windows, the_textarea_sample_takes_typed_keys_and_blinks_its_caret) {
     if (!html::ctl_factory::produce(nullptr, "textarea")) html::behavior::init_edits();
     sample_window w(app.get(), "textarea");
     ASSERT_TRUE(w);
-    html::element* notes = w.by_id(u"notes");
-    ASSERT_TRUE(notes);
-    auto* area = dynamic_cast<html::behavior::textarea_ctl*>(notes->behavior.get());
+    html::element* notes = nullptr;
+    html::recti box;
+    auto* area = click_into_notes(w, notes, box);
     ASSERT_NE(area, nullptr);
-    const html::recti box = notes->border_box(*w.v, html::element::TO_VIEW);
-    w.click(html::pointi(box.s.x + 6, box.s.y + 8)); // before the first letter
-    EXPECT_TRUE(w.turn_until([&] { return w.v->focus_element.ptr() == notes; }));
     for (int i = 0; i < 10; ++i) app->turn();
     const html::pointi mid((box.s.x + box.e.x) / 2, box.s.y + 12);
     const uint64_t before = w.print_at(mid, box.width() / 2 - 2, box.width() / 2 - 2);
@@ -1624,4 +1634,36 @@ TEST(gtk_windows, the_textarea_sample_takes_typed_keys_and_blinks_its_caret) {
     const html::pointi at((caret.s.x + caret.e.x) / 2, (caret.s.y + caret.e.y) / 2);
     const uint64_t phase = w.print_at(at, 3, 3);
     EXPECT_TRUE(w.turn_until([&] { return w.print_at(at, 3, 3) != phase; }));
+}
+
+// The text area as a user reaches it through the desktop: an input method's
+// composition and committed text, pasting from the system clipboard and
+// copying back onto it.
+TEST(gtk_windows, a_text_area_takes_input_method_text_and_the_system_clipboard) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    if (!html::ctl_factory::produce(nullptr, "textarea")) html::behavior::init_edits();
+    sample_window w(app.get(), "textarea");
+    ASSERT_TRUE(w);
+    html::element* notes = nullptr;
+    html::recti box;
+    auto* area = click_into_notes(w, notes, box);
+    ASSERT_NE(area, nullptr);
+    area->select(*w.v, 0, 0);
+    auto text = [&] { return std::u16string(area->chars().start, area->chars().length); };
+
+    w.nv->on_preedit(tool::wchars(u"ni"));
+    EXPECT_EQ(text().substr(0, 2), u"ni"); // shown while composing
+    w.nv->on_commit(tool::wchars(u"\u4F60"));
+    EXPECT_EQ(text().substr(0, 2), u"\u4F60P"); // the composed text gave way to the result
+
+    // The edit commands that Ctrl+V and Ctrl+C run, through the system clipboard.
+    ASSERT_TRUE(html::clipboard::set_text(tool::wchars(u"pasted ")));
+    EXPECT_TRUE(html::exec_command(*w.v, notes, notes, tool::wchars(u"edit:paste"), tool::value()));
+    EXPECT_EQ(text().substr(0, 8), u"\u4F60pasted ");
+    area->select(*w.v, 1, 7);
+    EXPECT_TRUE(html::exec_command(*w.v, notes, notes, tool::wchars(u"edit:copy"), tool::value()));
+    tool::ustring copied;
+    EXPECT_TRUE(w.turn_until([&] { return html::clipboard::get(copied) && copied.chars() == tool::wchars(u"pasted"); }));
 }

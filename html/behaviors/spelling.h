@@ -1,0 +1,12 @@
+#pragma once
+// The process's one spell-checker factory, shared by the text editors: made
+// on first use over the platform's checkers (tool::spell_checker_factory).
+#include "tool/spell_checker.h"
+
+namespace html::behavior {
+
+tool::spell_checker_factory* get_spell_checker_factory();
+// The checker of the language; null when the platform has no dictionary.
+tool::handle<tool::spell_checker> spell_checker_for(tool::wchars language);
+
+} // namespace html::behavior

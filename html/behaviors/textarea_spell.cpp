@@ -1,0 +1,122 @@
+// Spell checking in the text area: a check runs a short while after the last
+// edit that may have changed a word's end, marks misspelled words
+// "misspell", and a right click on one offers suggestions in the context
+// menu.
+#include "gool/name.h"
+#include "html/behaviors/spelling.h"
+#include "html/behaviors/textarea.h"
+#include "html/dom/element.h"
+#include "html/dom/tag.h"
+#include "html/dom/text.h"
+#include "html/layout/text/text_block.h"
+#include "html/layout/text_marks.h"
+#include "html/view/event.h"
+#include "html/view/view.h"
+
+namespace html::behavior {
+
+namespace {
+
+enum : int { MENU_ITEM_CLICK = 0xB, CONTEXT_MENU_SETUP = 0xF, INPUT_LANG_CHANGE = 0x19 };
+
+unsigned class_attr() {
+    static const unsigned n = gool::name::symbol("class");
+    return n;
+}
+
+unsigned command_attr() {
+    static const unsigned n = gool::name::symbol("command");
+    return n;
+}
+
+bool is_replacement(const node* n) {
+    if (!n || !n->is_element()) return false;
+    const auto* e = static_cast<const element*>(n);
+    return e->tag_id() == tag::LI && e->atts.get(class_attr()).chars() == tool::wchars(u"replacement");
+}
+
+} // namespace
+
+bool textarea_ctl::can_spell_check(view& v) {
+    if (!self) return false;
+    tool::ustring s;
+    if (!self->atts.get(gool::name::symbol("spellcheck"), s)) return true;
+    const tool::wchars t = s.chars();
+    return !(t == tool::wchars(u"no") || t == tool::wchars(u"false") || t == tool::wchars(u"disable"));
+}
+
+void textarea_ctl::rq_spell_check(view& v) {
+    if (can_spell_check(v)) v.start_timer(self, SPELL_DELAY_MS, SPELL_TIMER, TIMER_INTERNAL);
+}
+
+void textarea_ctl::spell_check(view& v) {
+    if (!can_spell_check(v)) return;
+    if (!checker) checker = spell_checker_for(v.get_input_lang().chars());
+    // The whole text again: the block's own check runs once per layout, and
+    // edits keep the layout.
+    if (checker) perform_spell_check(v, *checker, self->start_pos(), self->end_pos());
+}
+
+bool textarea_ctl::on(view& v, element* el, event_behavior& e) {
+    if (!self || e.is_sinking()) return false;
+    switch (e.event_code()) {
+    case INPUT_LANG_CHANGE:
+        if (tool::handle<tool::spell_checker> c = spell_checker_for(v.get_input_lang().chars())) {
+            checker = c;
+            spell_check(v);
+        }
+        return false;
+    case CONTEXT_MENU_SETUP: {
+        tool::value data = e.get_data();
+        recti r;
+        if (data.is_map() && data.get_item("x").is_undefined() && get_caret_place(v, self, r)) {
+            data.set_item("x", tool::value(r.e.x));
+            data.set_item("y", tool::value(r.e.y));
+            e.set_data(data);
+        }
+        if (element* menu = e.source()) offer_suggestions(v, menu);
+        return false;
+    }
+    case MENU_ITEM_CLICK: return replace_with(v, e.target.get());
+    default: return false;
+    }
+}
+
+bool textarea_ctl::replace_with(view& v, element* item) {
+    if (!is_replacement(item) || !can_paste(v)) return false;
+    tool::array<char16_t> word;
+    item->emit_text(word, false);
+    paste(v, word.items());
+    return true;
+}
+
+void textarea_ctl::offer_suggestions(view& v, element* menu) {
+    // The suggestions of an earlier word go first.
+    bool had = false;
+    while (menu->children.size() && is_replacement(menu->children[0].get())) {
+        menu->remove_nodes(0, 1, &v);
+        had = true;
+    }
+    if (had && menu->children.size() && menu->children[0]->is_element() &&
+        static_cast<element*>(menu->children[0].get())->tag_id() == tag::HR)
+        menu->remove_nodes(0, 1, &v);
+    if (!checker || !caret.valid()) return;
+    bookmark start = caret, end = caret;
+    tool::ustring word;
+    if (!get_marks_span(start, end, word, tool::chars("misspell"))) return;
+    select(v, offset_of(start), offset_of(end));
+    const tool::array<tool::ustring> guesses = checker->guesses(word.chars());
+    if (guesses.is_empty()) return;
+    int at = 0;
+    for (const tool::ustring& g : guesses) {
+        tool::handle<element> li(new element(tag::LI));
+        li->set_attr(class_attr(), tool::wchars(u"replacement"), &v);
+        // The menu runs an item's command at the control it was opened for.
+        li->set_attr(command_attr(), tool::wchars(REPLACE_WORD_COMMAND), &v);
+        li->append(tool::handle<node>(new text(g.chars())), &v);
+        menu->insert(at++, tool::handle<node>(li.get()), &v);
+    }
+    menu->insert(at, tool::handle<node>(new element(tag::HR)), &v);
+}
+
+} // namespace html::behavior
