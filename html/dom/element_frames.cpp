@@ -6,6 +6,7 @@
 #include "html/dom/document.h"
 #include "html/dom/element_geometry.h"
 #include "html/dom/element_geometry_util.h"
+#include "html/layout/layout_geometry.h"
 #include "html/svg/svg_root.h"
 #include "html/view/airborn_ctx.h"
 #include "html/view/view.h"
@@ -145,7 +146,9 @@ pointi element::doc_pos(view& v) const {
     if (is_document() && !owner_or_parent()) return {};
     element* c = frame_parent(v, *this);
     if (!c) return {};
-    return c->doc_pos(v) + c->client_rect(v).s + c->scroll_translate(v, flow_pos(v, *this));
+    // Saturated: a box past a margin of 1e30% sits at the int range's end.
+    const pointi a = c->doc_pos(v), b = c->client_rect(v).s, t = c->scroll_translate(v, flow_pos(v, *this));
+    return {length_sum(a.x, b.x, t.x), length_sum(a.y, b.y, t.y)};
 }
 
 pointi element::view_pos(view& v) const {

@@ -108,7 +108,7 @@ void block_stack::calc_intrinsic_widths(view& v, element& el) const {
         sizei base = p ? p->dim() : v.client_dim();
         el.measure_borders_x(v, base);
         el.measure_borders_y(v, base);
-        int x = inner(d, SIDE_LEFT) + inner(d, SIDE_RIGHT);
+        int x = length_sum(inner(d, SIDE_LEFT), inner(d, SIDE_RIGHT));
         lmin += x;
         lmax += x;
     }
@@ -135,7 +135,7 @@ int block_stack::layout_width(view& v, element& el, int width) const {
     }
     if (d.fctx) d.fctx->reset(v);
 
-    int L = inner(d, SIDE_LEFT), A = U - L - inner(d, SIDE_RIGHT);
+    int L = inner(d, SIDE_LEFT), A = length_sum(U, -(long long)L, -(long long)inner(d, SIDE_RIGHT));
     int align = style::get_h_align(s);
     int hmin = 0, hmax = 0;
     layout_data* bd = data_of(el);
@@ -167,10 +167,10 @@ int block_stack::layout_width(view& v, element& el, int width) const {
     int V = 0;
     if (counts_inner(s, true)) {
         el.measure_borders_y(v, {width, width});
-        V = inner(d, SIDE_TOP) + inner(d, SIDE_BOTTOM);
+        V = length_sum(inner(d, SIDE_TOP), inner(d, SIDE_BOTTOM));
     }
-    d.min_content_height = V + hmin;
-    d.max_content_height = V + hmax;
+    d.min_content_height = length_sum(V, hmin);
+    d.max_content_height = length_sum(V, hmax);
     return std::max(0, d.min_content_height);
 }
 

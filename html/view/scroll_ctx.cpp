@@ -5,6 +5,7 @@
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/dom/scroll_data.h"
+#include "html/layout/layout_geometry.h"
 #include "html/view/event.h"
 #include "html/view/scrollbar.h"
 
@@ -105,7 +106,7 @@ bool scroll_ctx::set_bar(view& v, element& el, bool vertical, gool::geom::range_
         if (had) drop(slot);
         return had;
     }
-    if (!always && (range.e <= range.s || range.e - range.s <= page)) {
+    if (!always && (range.e <= range.s || int64_t(range.e) - range.s <= page)) {
         if (had) drop(slot);
         if (vertical) pos.y = target.y = range.s;
         else pos.x = target.x = range.s;
@@ -153,7 +154,9 @@ void scroll_ctx::replace(view& v, element& el) {
     // Bar boxes are kept from the border box's corner, as mouse positions are.
     const recti bb = el.border_box(v);
     recti area = el.padding_box(v);
-    area.offset(pointi(-bb.s.x, -bb.s.y));
+    // Saturated: boxes with margins of 1e30% sit at the int range's ends.
+    area = recti(pointi(length_sum(area.s.x, -(long long)bb.s.x), length_sum(area.s.y, -(long long)bb.s.y)),
+                 pointi(length_sum(area.e.x, -(long long)bb.s.x), length_sum(area.e.y, -(long long)bb.s.y)));
     scrollbar* vb = get_vscrollbar();
     scrollbar* hb = get_hscrollbar();
     const int w = vb ? vb->defined_width(v, el) : 0;

@@ -11,6 +11,7 @@
 #include "html/css/style_bag.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/layout/layout_geometry.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
 
@@ -42,21 +43,24 @@ scrollbar::scrollbar(bool vertical, bool reversed) : vertical(vertical), reverse
 scrollbar::~scrollbar() = default;
 
 int scrollbar::get_value() const {
-    if (reversed) return max - ((value == UNSET ? 0 : value) + page) + 1;
+    if (reversed) return length_sum(max, -(long long)(value == UNSET ? 0 : value), -(long long)page, 1);
     return value == UNSET ? min : value;
 }
 
 void scrollbar::set_value(view&, element&, int v, bool no_clamp) {
-    if (!no_clamp) v = max - page <= min ? min : std::clamp(v, min, max - page);
+    const int top = length_sum(max, -(long long)page);
+    if (!no_clamp) v = top <= min ? min : std::clamp(v, min, top);
     // A reversed bar stores the distance from the far end so that reading
     // gives back the value set.
-    int32_t stored = reversed ? max - (v + page) + 1 : v;
+    int32_t stored = reversed ? length_sum(max, -(long long)v, -(long long)page, 1) : v;
     if (stored != value) value = stored;
 }
 
 void scrollbar::set_ranges(view& v, element& el, int mn, int mx, int pg, int st) {
     min = mn, max = mx, page = pg, step = st;
-    if (get_value() > max + 1 - page) set_value(v, el, max + 1 - page, false);
+    // Saturated: an extent of a box with a margin of 1e30% reaches the int range's end.
+    const int last = length_sum(max, 1, -(long long)page);
+    if (get_value() > last) set_value(v, el, last, false);
     if (get_value() < min) set_value(v, el, min, false);
 }
 
@@ -219,17 +223,18 @@ void scrollbar::refresh(view& v, element& el) {
 }
 
 void scrollbar::notify(view& v, element& el, int cmd, int val, int reason) {
-    val = max - page <= min ? min : std::clamp(val, min, max - page);
+    const int top = length_sum(max, -(long long)page);
+    val = top <= min ? min : std::clamp(val, min, top);
     event_scroll e(&el, cmd, val, vertical, 2, uint16_t(reason));
     el.on(v, e);
 }
 
 void scrollbar::press_action(view& v, element& el) {
     switch (part) {
-    case PART_NEXT: notify(v, el, SCROLL_STEP_PLUS, get_value() + step, part); break;
-    case PART_PREV: notify(v, el, SCROLL_STEP_MINUS, get_value() - step, part); break;
-    case PART_PREV_PAGE: notify(v, el, SCROLL_PAGE_MINUS, get_value() - page, part); break;
-    case PART_NEXT_PAGE: notify(v, el, SCROLL_PAGE_PLUS, get_value() + page, part); break;
+    case PART_NEXT: notify(v, el, SCROLL_STEP_PLUS, length_sum(get_value(), step), part); break;
+    case PART_PREV: notify(v, el, SCROLL_STEP_MINUS, length_sum(get_value(), -(long long)step), part); break;
+    case PART_PREV_PAGE: notify(v, el, SCROLL_PAGE_MINUS, length_sum(get_value(), -(long long)page), part); break;
+    case PART_NEXT_PAGE: notify(v, el, SCROLL_PAGE_PLUS, length_sum(get_value(), page), part); break;
     case PART_CORNER: notify(v, el, SCROLL_CORNER_PRESSED, 0, part); break;
     default: break;
     }

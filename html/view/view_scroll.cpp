@@ -15,6 +15,7 @@
 #include "html/layout/layout_data.h"
 #include "html/layout/layout_validation.h"
 #include "html/paint/scroll_animator.h"
+#include "html/layout/layout_geometry.h"
 #include "html/view/event.h"
 #include "html/view/scroll_settings.h"
 #include "html/view/update_queue.h"
@@ -58,7 +59,8 @@ void view::refresh(element* el, const recti& area) {
     recti r = area.is_empty() ? area_to_refresh(*this, el) : area;
     const bool full = needs_full_refresh();
     if (!r.is_empty()) {
-        r.offset(el->view_pos(*this));
+        const pointi o = el->view_pos(*this); // saturated: boxes past margins of 1e30%
+        r = recti(length_sum(r.s.x, o.x), length_sum(r.s.y, o.y), length_sum(r.e.x, o.x), length_sum(r.e.y, o.y));
         for (element* p = el; p; p = p->layout_parent(*this)) {
             if (!p->is_it_visible(this)) return; // not displayed: nothing shows
             // Content of a clipping container shows only through its padding

@@ -41,13 +41,14 @@ TEST(hostile_pages, huge_margins_and_letter_spacing_saturate) {
     w->stop();
 }
 
-// The flow layouts, their children and their own boxes with lengths at both
-// ends of the range: the sums of margins, borders, paddings and positions
-// saturate in each (floats, positioned and inline blocks among them).
-TEST(hostile_pages, flow_layouts_saturate_huge_box_lengths) {
-    // note: grids, columns, stacks and tables with these boxes still wrap
-    // round further on (scrollbar ranges of such extents); not yet covered.
-    const char* flows[] = {"", "flow:vertical", "flow:horizontal", "flow:horizontal-wrap", "flow:vertical-wrap"};
+// The layouts, their children and their own boxes with lengths at both ends
+// of the range: the sums of margins, borders, paddings and positions
+// saturate in each (floats, positioned and inline blocks among them), and
+// so do the scroll ranges of the extents they make.
+TEST(hostile_pages, layouts_saturate_huge_box_lengths) {
+    const char* flows[] = {"", "flow:vertical", "flow:horizontal", "flow:horizontal-wrap", "flow:vertical-wrap",
+                           "flow:grid", "flow:columns", "flow:stack", "flow:table", "display:inline-block",
+                           "overflow:auto", "flow:grid;overflow:scroll"};
     const char* boxes[] = {
         "margin:1e30%",
         "margin:-1e30%",
