@@ -120,7 +120,7 @@ INT OstrelGetElementUID_api(HELEMENT he, UINT* out) {
     if (!out) return 4;
     html::element* el = element_of_handle(he);
     if (!el) return 2;
-    *out = UINT(uint64_t(el->uid));
+    *out = UINT(uint64_t(el->uid()));
     return 0;
 }
 

@@ -19,7 +19,7 @@ namespace qjs {
 namespace {
 
 unsigned long long identity(const signal* s) { return reinterpret_cast<uintptr_t>(s); }
-uint32_t element_key(const html::element* el) { return uint32_t(el->uid); }
+uint32_t element_key(const html::element* el) { return uint32_t(el->uid()); }
 
 unsigned long long key_of(const signal* s) { return identity(s); }
 uint32_t key_of(const html::element* el) { return element_key(el); }

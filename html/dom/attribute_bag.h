@@ -147,8 +147,8 @@ public:
     int find(unsigned name) const;
 
     tool::array<item> items;
-    uint32_t version = 0;                  // cache word; every change resets it to 0
     tool::array<tool::wchars> class_words; // slices of the class value, cut at U+0020
+    uint32_t version = 0;                  // cache word; every change resets it to 0
     int32_t at_names = 0;                  // items whose name begins with "@"
 
 private:

@@ -73,6 +73,10 @@ bool dom_builder::add(tool::handle<node> n) {
     }
     if (at_insertion_point())
         return current->insert(insert_index++, n, nullptr);
+    if (!n->parent.ptr() && !n->is_fragment() && !current->is_detached_element()) {
+        current->append_new(std::move(n));
+        return true;
+    }
     return current->append(n, nullptr);
 }
 

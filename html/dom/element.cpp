@@ -329,7 +329,7 @@ bool element::belongs_to(view& v, const element* el, bool include_self) const {
 }
 
 node* element::get_node_by_uid(int64_t id) {
-    if (uid == id) return this;
+    if (has_uid(id)) return this;
     for (int i = children.size(); i-- > 0;)
         if (node* r = children[i]->get_node_by_uid(id)) return r;
     return nullptr;
@@ -445,6 +445,12 @@ bool element::append(tool::handle<node> n, view* v) {
         v->on_content_change(this, MUTATION_ADDED);
     }
     return true;
+}
+
+void element::append_new(tool::handle<node> n) {
+    n->got_parent(this, children.size());
+    children.push(std::move(n));
+    flags &= ~(ANCESTRY_VALID | INDEXES_VALID);
 }
 
 bool element::insert_nodes(int idx, tool::slice<tool::handle<node>> nodes, view* v) {

@@ -596,6 +596,10 @@ public:
     // subtrees that would nest too deeply (false, nothing changed); a node
     // in another child list leaves it first.
     virtual bool append(tool::handle<node> n, view* v);
+    // Appends a node that has no parent and is no fragment, where the caller
+    // has checked the depth limit (too_deep_for): the parser's append,
+    // without append's walks up the tree. No view is told.
+    void append_new(tool::handle<node> n);
     bool append_nodes(tool::slice<tool::handle<node>> nodes, view* v) { return insert_nodes(children.size(), nodes, v); }
     virtual bool insert(int idx, tool::handle<node> n, view* v);
     virtual bool insert_nodes(int idx, tool::slice<tool::handle<node>> nodes, view* v);
@@ -1406,13 +1410,13 @@ public:
     };
     // ---- end of attributes and style change handling
 
-    unsigned tag;
     attribute_bag atts;
     uint64_t state = 0;
     uint64_t state_dependencies = 0; // state bits that matched rules tested (selector matching adds them)
     uint64_t flags = 0;
     int32_t element_index = 0;
     int32_t child_index = -1; // place in the layout parent's laid-out children; -1 in none
+    unsigned tag;
     uint32_t content_changes = 0;
     // Bits of `painters`: a script painter per layer, and the content
     // suppressed (the default content painter paints none).

@@ -30,7 +30,9 @@ template <typename TEST> element* container_walk(const node* n, bool ui, TEST te
 }
 } // namespace
 
-node::node() : uid(next_uid()) {}
+node::node() = default;
+
+int64_t node::assign_uid() const { return assigned_uid = next_uid(); }
 node::~node() { clear_expando(); }
 
 void (*node::release_expando)(void*) = nullptr;

@@ -89,7 +89,7 @@ public:
     // The text block that holds the node's text, if any.
     element* text_block_of() const;
     bookmark position_in_parent(bool after) const;
-    virtual node* get_node_by_uid(int64_t id) { return id == uid ? this : nullptr; }
+    virtual node* get_node_by_uid(int64_t id) { return has_uid(id) ? this : nullptr; }
     // The parent chain from the node (from its parent without include_self) meets n.
     virtual bool belongs_to(const node* n, bool include_self) const;
     // The owner-or-parent chain meets n; a non-strict test of a node against itself holds.
@@ -155,7 +155,11 @@ public:
     tool::weak_handle<element> owner;  // takes the parent's place for navigation when set
     tool::weak_handle<element> layout_parent_link; // set by the layout that holds the node
     int32_t index = -1;                // place in the parent's children; -1 in none
-    int64_t uid;                       // process-unique, negative
+    // Process-unique and negative; given when first asked for (most nodes
+    // never are, and a parse makes hundreds of thousands).
+    int64_t uid() const { return assigned_uid ? assigned_uid : assign_uid(); }
+    // The node was given the id (a node never asked for its id has none).
+    bool has_uid(int64_t id) const { return id && id == assigned_uid; }
     sh::shandle<node> host_handle;     // the node's one host handle, made when first handed out
     // The node's script object (an element's, a document's), one reference
     // held for the script layer; opaque here. The script runtime installs
@@ -167,6 +171,10 @@ public:
 
     // The id counter shared by every thread.
     static std::atomic<int64_t> last_uid;
+
+private:
+    int64_t assign_uid() const;
+    mutable int64_t assigned_uid = 0;
 };
 
 // The union of the glyph boxes of the character positions from a to b (in

@@ -97,13 +97,13 @@ TEST_F(element_walk, a_uid_finds_its_element_again) {
     UINT uid = 0;
     HELEMENT b = handle(u"b"), found = nullptr;
     EXPECT_EQ(OstrelGetElementUID_api(b, &uid), 0);
-    EXPECT_EQ(uid, UINT(uint64_t(by_id(u"b")->uid)));
+    EXPECT_EQ(uid, UINT(uint64_t(by_id(u"b")->uid())));
     EXPECT_EQ(OstrelGetElementByUID_api(window(), uid, &found), 0);
     EXPECT_EQ(found, b);
 
     // No element has this uid, and a text node's is no element's: 5, out untouched.
     HELEMENT untouched = reinterpret_cast<HELEMENT>(7);
-    UINT text_uid = UINT(uint64_t(by_id(u"p")->children[0]->uid));
+    UINT text_uid = UINT(uint64_t(by_id(u"p")->children[0]->uid()));
     EXPECT_EQ(OstrelGetElementByUID_api(window(), 12345, &untouched), 5);
     EXPECT_EQ(OstrelGetElementByUID_api(window(), text_uid, &untouched), 5);
     EXPECT_EQ(untouched, reinterpret_cast<HELEMENT>(7));

@@ -230,9 +230,9 @@ TEST(element, nodes_by_uid_and_ancestry) {
     eh inner = el(tag::SPAN, {txt(u"x")});
     eh outer = el(tag::DIV, {el(tag::P, {inner})});
     nh t = inner->children[0];
-    EXPECT_EQ(outer->get_node_by_uid(t->uid), t.get());
-    EXPECT_EQ(outer->get_element_by_uid(t->uid), nullptr);
-    EXPECT_EQ(outer->get_element_by_uid(inner->uid), inner.get());
+    EXPECT_EQ(outer->get_node_by_uid(t->uid()), t.get());
+    EXPECT_EQ(outer->get_element_by_uid(t->uid()), nullptr);
+    EXPECT_EQ(outer->get_element_by_uid(inner->uid()), inner.get());
     EXPECT_TRUE(outer->is_ancestor_of(t));
     EXPECT_FALSE(inner->is_ancestor_of(outer));
     EXPECT_TRUE(t->belongs_to(outer, false));

@@ -8,10 +8,10 @@ using html::bookmark;
 TEST(node, ids_count_down_from_minus_1001) {
     node::last_uid = 0;
     nh a = txt(u"a"), b = txt(u"b");
-    EXPECT_EQ(a->uid, -1001);
-    EXPECT_EQ(b->uid, -1002);
+    EXPECT_EQ(a->uid(), -1001);
+    EXPECT_EQ(b->uid(), -1002);
     node::last_uid = 5000;
-    EXPECT_EQ(txt(u"c")->uid, ~int64_t(5000));
+    EXPECT_EQ(txt(u"c")->uid(), ~int64_t(5000));
 }
 
 TEST(node, space_text) {
