@@ -95,7 +95,8 @@ public:
     virtual bool takes_layout_space() const { return !is_external(); }
 
     int position() const { return get_value(); }
-    bool is_scrollable() const { return max > min && page <= max - min; }
+    // Widened: min and max come from content sizes and can be far apart.
+    bool is_scrollable() const { return max > min && page <= int64_t(max) - min; }
     int thickness() const { return vertical ? box.width() : box.height(); }
     int length() const { return vertical ? box.height() : box.width(); }
 

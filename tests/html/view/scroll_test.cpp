@@ -177,6 +177,9 @@ TEST(scrollbars, parts_along_the_axis) {
     bar.set_ranges(w, *el, 0, 5, 10, 1);
     EXPECT_EQ(bar.element_state(html::scrollbar::PART_SLIDER), 4);
     EXPECT_EQ(bar.element_state(html::scrollbar::PART_CORNER), 1);
+    // A range wider than int: its length must not wrap to a negative.
+    bar.set_ranges(w, *el, INT32_MIN + 1, INT32_MAX, 10, 1);
+    EXPECT_TRUE(bar.is_scrollable());
 
     // A reversed bar reads back what was set.
     html::scrollbar rtl(false, true);
