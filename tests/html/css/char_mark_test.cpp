@@ -37,9 +37,10 @@ TEST(span_classes, add_list_and_remove) {
 }
 
 TEST(span_classes, names_ignore_case_and_the_vocabulary_is_bounded) {
-    html::char_mark_t m = apply(0, {"SPELL"});
-    EXPECT_TRUE(html::mark_id_contains_class(m, tool::chars("spell")));
-    EXPECT_EQ(names(m), "SPELL") << "listed as first registered";
+    // A name no other test registers: the first spelling is the one kept.
+    html::char_mark_t m = apply(0, {"CASE-MARK"});
+    EXPECT_TRUE(html::mark_id_contains_class(m, tool::chars("case-mark")));
+    EXPECT_EQ(names(m), "CASE-MARK") << "listed as first registered";
 
     int before = html::span_class_vocabulary().size();
     EXPECT_FALSE(html::mark_id_contains_class(0, tool::chars("never-registered")));
@@ -53,7 +54,7 @@ TEST(span_classes, names_ignore_case_and_the_vocabulary_is_bounded) {
                 html::span_class_idx(tool::string(("filler-" + std::to_string(i)).c_str()).chars());
             bool ok = html::span_class_idx(tool::chars("the-255th")) == 0 && apply(m, {"the-255th"}) == m &&
                       !html::mark_id_contains_class(m, tool::chars("the-255th")) &&
-                      html::span_class_idx(tool::chars("spell")) != 0;
+                      html::span_class_idx(tool::chars("case-mark")) != 0;
             exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
