@@ -2,6 +2,7 @@
 // store a script painter per layer, requestPaint and flushPaint, xcall of a
 // behavior method by name, and the Element class's own-property hooks that
 // show behaviors' script objects and "on" event names on every element.
+#include "api/eom_passport.h"
 #include "engine/xdomjs/class_table.h"
 #include "engine/xdomjs/dom_classes.h"
 #include "engine/xdomjs/element_ops.h"
@@ -119,9 +120,22 @@ int element_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValue
     if (v && el->doc()) el->get_style(*v);
     for (tool::handle<html::ctl> b(el->behavior.get()); b; b = b->next) {
         hvalue iface;
-        if (!b->get_script_interface(c, iface) || !JS_IsObject(iface.get())) continue;
-        int r = JS_GetOwnProperty(ctx, desc, iface.get(), prop);
-        if (r != 0) return r;
+        if (b->get_script_interface(c, iface) && JS_IsObject(iface.get())) {
+            int r = JS_GetOwnProperty(ctx, desc, iface.get(), prop);
+            if (r != 0) return r;
+            continue;
+        }
+        // A behavior with a passport of that name shows as its asset
+        // (element.vlist, element.scrollbar, ...).
+        eom_passport_t* pp = b->asset_get_passport();
+        if (!pp || pp->name != prop) continue;
+        if (desc) {
+            desc->flags = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE;
+            desc->getter = JS_UNDEFINED;
+            desc->setter = JS_UNDEFINED;
+            desc->value = wrap_asset(ctx, b->as_asset());
+        }
+        return 1;
     }
     return 0;
 }

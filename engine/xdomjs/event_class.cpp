@@ -105,8 +105,20 @@ JSValue get_type(JSContext* ctx, html::event* e) {
 bool answers_result(const html::event* e) {
     return e->event_group() == html::HANDLE_EXCHANGE || e->event_group() == html::HANDLE_COMMAND;
 }
-JSValue get_detail(JSContext* ctx, html::event* e) {
-    return xcontext(ctx).wrap(answers_result(e) ? e->result() : e->get_data());
+// A map the sender gave becomes one script object for the event's life, so
+// that a handler's writes (e.data.moreafter = n) reach the sender, and two
+// reads give the same object.
+JSValue get_detail_of(JSContext* ctx, JSValueConst self) {
+    return guarded(ctx, [&] {
+        html::event_proxy* p = event_ptr_of(ctx, self);
+        html::event* e = p->current();
+        if (!e) throw om::type_error("Event was deleted");
+        if (answers_result(e)) return xcontext(ctx).wrap(e->result());
+        const tool::value& data = e->get_data();
+        JSValue obj = xcontext(ctx).wrap(data);
+        if (data.type() == tool::value::T_MAP && JS_IsObject(obj)) p->set_data(conv<tool::value>::unwrap(ctx, obj));
+        return obj;
+    });
 }
 void set_detail(JSContext* ctx, html::event_proxy* p, html::event* e, JSValueConst v) {
     tool::value val = conv<tool::value>::unwrap(ctx, v);
@@ -420,8 +432,8 @@ member_table Event_def() {
         property("target", getter<get_target>),
         property("relatedTarget", getter<get_related>, setter<set_related>),
         property("type", getter<get_type>),
-        property("detail", getter<get_detail>, setter<set_detail>),
-        property("data", getter<get_detail>, setter<set_detail>),
+        property("detail", get_detail_of, setter<set_detail>),
+        property("data", get_detail_of, setter<set_detail>),
         property("reason", getter<get_reason>, setter<set_reason>),
         property("source", getter<get_source>, setter<set_source>),
         property("altKey", getter<get_modifier<html::ALT_OPTION>>),

@@ -334,6 +334,19 @@ TEST_F(events_test, mouse_input_through_the_view_reaches_script) {
     EXPECT_EQ(run("log.join()"), "down:b:1,parent:outer");
 }
 
+// A behavior that asks its element for something gives a map and reads the
+// handler's answers from it afterwards (the virtual list's item requests).
+TEST_F(events_test, a_handler_writes_into_the_data_its_sender_reads) {
+    run("main.on('change', e => { const d = e.data; d.answer = d.asked * 2; e.data.again = e.data === d; return true })");
+    html::element* el = by_id("main");
+    html::event_behavior e(el, el, html::CHANGE, 0);
+    e.data = tool::value::make_map();
+    e.data.set_item("asked", tool::value(21));
+    EXPECT_TRUE(w->send_behavior_event(e));
+    EXPECT_EQ(e.data.get_item("answer").get_int(), 42);
+    EXPECT_TRUE(e.data.get_item("again").get_bool());
+}
+
 TEST_F(events_test, wheel_deltas_and_their_limits) {
     html::event_mouse wheel(by_id("main"), 6, {}, (uint32_t(uint16_t(int16_t(-120))) << 16) | 240);
     wheel.alts = 0x40;

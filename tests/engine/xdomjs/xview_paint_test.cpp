@@ -3,7 +3,10 @@
 // on raster pixels of frames painted by the raster back end.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include "document_fixture.h"
+#include "api/ostrel.h"
+#include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/xview.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
@@ -232,9 +235,19 @@ TEST_F(graphics_test, paint_hooks_store_painters_and_draw_layers) {
 }
 
 TEST_F(graphics_test, own_properties_and_behavior_calls) {
-    open("<div id=a></div>");
+    // Passports are named by the host table's atoms.
+    OSTREL_API table{};
+    table.OstrelAtomValue_api = [](const char* name) -> UINT64 {
+        return qjs::hruntime::current().symbol_of(tool::chars(name, std::strlen(name)));
+    };
+    const OSTREL_API* before = html::view::plugin_api;
+    html::view::plugin_api = &table;
+    open("<div id=a></div><widget id=s type=vscrollbar></widget>");
     check({
         {"var a = document.$('#a'); ['onclick' in a, 'onClick' in a, 'onbogusname' in a].join()", "true,true,false"},
+        // A behavior's passport shows under its name.
+        {"var s = document.$('#s'); [typeof s.scrollbar, s.scrollbar.max, typeof a.scrollbar].join()",
+         "object,100,undefined"},
         {"a.xcall('x')", "TypeError: unknown name 'x'"},
         {"a.flushPaint()", "false"},
         {"a.requestPaint()", "true"},
@@ -242,6 +255,7 @@ TEST_F(graphics_test, own_properties_and_behavior_calls) {
     });
     html::element* a = w->doc()->find_by_id(u"a", true, false);
     EXPECT_TRUE(a->flags & html::element::WANTS_SIZE_CHANGE);
+    html::view::plugin_api = before;
 }
 
 // Figures: printed, not held to limits.
