@@ -476,6 +476,15 @@ void vlist_ctl::go_to_end(view& v, element* el) {
     items_before = items_after = 0;
     optional_int start, length;
     scroll_up(v, 0, start, length);
+    // The emptied list only guessed the rows' height: while rows shorter
+    // than the guess leave the viewport part empty, ask for more above.
+    for (int round = 0; round < 8 && items_before > 0; ++round) {
+        const scroll_details d = get_scroll_details(v);
+        if (d.content_height >= d.viewport_height) break;
+        optional_int more_start = items_before - 1, more = default_length(v, false);
+        if (request_elements(v, unsigned(std::max(1, more.val())), WHERE_BEFORE, more_start) <= 0) break;
+        remeasure(v, el);
+    }
     const scroll_details d = get_scroll_details(v);
     perform_scroll_to(v, {0, std::max(0, d.content_height - d.viewport_height)}, false);
 }

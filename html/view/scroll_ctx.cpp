@@ -137,15 +137,19 @@ bool scroll_ctx::set_v(view& v, element& el, gool::geom::range_t<int> range, int
 bool scroll_ctx::set_h(view& v, element& el, gool::geom::range_t<int> range, int page, int p, int mode) {
     set_bar(v, el, false, range, page, mode);
     scrollbar* b = has_h_scrollbar() ? bars->hbar.get() : nullptr;
-    if (b) b->set_value(v, el, p, true);
-    return b != nullptr;
+    if (!b) return false;
+    b->set_value(v, el, p, true);
+    b->do_layout(v, el); // the slider follows the new value
+    return true;
 }
 
 bool scroll_ctx::set_v(view& v, element& el, gool::geom::range_t<int> range, int page, int p, int mode) {
     set_bar(v, el, true, range, page, mode);
     scrollbar* b = has_v_scrollbar() ? bars->vbar.get() : nullptr;
-    if (b) b->set_value(v, el, p, true);
-    return b != nullptr;
+    if (!b) return false;
+    b->set_value(v, el, p, true);
+    b->do_layout(v, el); // the slider follows the new value
+    return true;
 }
 
 void scroll_ctx::replace(view& v, element& el) {

@@ -240,6 +240,11 @@ TEST_F(vlist, page_and_item_commands_move_the_window) {
     EXPECT_TRUE(nav(u"end"));
     EXPECT_EQ(list->items_after, 0);
     EXPECT_EQ(el->last_element()->atts.get(html::ATTR_ID), u"999");
+    if (html::scrollbar* bar = el->layout->scroll.get_vscrollbar()) {
+        EXPECT_EQ(bar->position(), bar->max - bar->page) << "the last rows fill the viewport";
+        EXPECT_EQ(bar->slider_pos + bar->slider_size, bar->length() - bar->plus) << "the thumb at the end";
+    } else
+        ADD_FAILURE() << "no bar";
     EXPECT_TRUE(nav(u"start"));
     EXPECT_EQ(top_item(), 0);
     EXPECT_EQ(list->items_before, 0);
