@@ -138,6 +138,8 @@ bool view::on_key(int cmd, int key, unsigned alts, int platform_code) {
 bool view::on_key_nothandled(int cmd, int key, unsigned alts) {
     if (cmd != KEY_DOWN || !doc()) return false;
     tool::handle<view> hold(this);
+    // The Menu key asks for the focus element's context menu.
+    if (key == KEY_MENU) return on_context_menu(pointi(-1, -1));
     bool found = false;
     if (key == KEY_ESCAPE) {
         bool clicked = click_first(*this, u"[role='cancel-button']", found);

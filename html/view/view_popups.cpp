@@ -407,8 +407,10 @@ bool view::on_context_menu(pointi p) {
         if (ctx && (ctx->state & element::STATE_POPUP))
             if (element* a = popup_anchor(ctx)) ctx = a;
         if (ctx) {
+            // Only a current item inside the focus element: for one that is
+            // not focusable itself the search starts at a focusable parent.
             element* cur = get_current(ctx);
-            if (cur && cur != ctx.get()) {
+            if (cur && cur != ctx.get() && cur->belongs_to(*this, ctx, true)) {
                 ctx = cur;
                 const recti pb = ctx->padding_box(*this, element::TO_VIEW);
                 p = pointi(pb.s.x, pb.e.y);

@@ -11,6 +11,7 @@
 #include "html/dom/document.h"
 #include "html/view/popup.h"
 #include "html/view/popup_placement.h"
+#include "html/view/key_names.h"
 
 using namespace html_test;
 using html::element;
@@ -362,6 +363,16 @@ TEST_F(popups, context_menu) {
     l->move_menu_to = {50, 60};
     ASSERT_TRUE(w->on_context_menu({20, 305}));
     EXPECT_EQ(w->made.back()->frame.s, pointi(150, 180));
+    w->close_popup(cm, false);
+    drain();
+
+    // The Menu key: under the focus element (a list: under its current item).
+    l->move_menu_to = {};
+    w->focus_element = custom;
+    ASSERT_TRUE(w->on_key_nothandled(0 /* keydown */, html::KEY_MENU, 0));
+    EXPECT_TRUE(cm->state & element::STATE_POPUP);
+    const recti box = custom->border_box(*w, element::TO_VIEW);
+    EXPECT_EQ(w->made.back()->frame.s, pointi(box.s.x, box.e.y) + pointi(100, 120));
 }
 
 // The stock menu of a text area comes from a built-in resource: it is built
