@@ -410,6 +410,14 @@ TEST_F(popups, a_context_menu_loaded_by_url_is_laid_out) {
     EXPECT_GE(frame.y, heights);
     EXPECT_GT(frame.x, 20);
     w->close_popup(menu, false);
+    drain();
+
+    // The Menu key with the focus in the text area shows the same menu.
+    w->set_focus(t, 0, false);
+    const size_t before = w->made.size();
+    ASSERT_TRUE(w->on_key(0, html::KEY_MENU, 0, 0));
+    ASSERT_GT(w->made.size(), before);
+    EXPECT_EQ(w->made.back()->root()->tag_id(), html::tag::MENU);
 }
 
 TEST_F(popups, context_menu_none_marks_the_event_handled) {
