@@ -1,12 +1,26 @@
 // The platform side of the view's popups: each is a native undecorated
 // window of its own (X11 has no child windows), placed by the engine and
 // moved again when the owner moves or relays.
+#include "html/css/style.h"
 #include "html/dom/element.h"
 #include "osx/popup.h"
 #include "html/behaviors/windowed.h"
 #include "osx/view.h"
 
 namespace osx {
+
+namespace {
+
+// An opaque root needs no alpha visual (without a compositor see-through
+// parts show black): a root whose box paints a whole opaque rectangle, with
+// square corners, no shadow and no outline.
+bool paints_opaque_rect(html::element* el) {
+    const html::style* s = el->style;
+    if (!s || !html::style::has_opaque_background(*s) || s->box_shadow.is_defined()) return false;
+    return s->outline_style.is_undefined() || s->outline_style.val(0) == 0;
+}
+
+} // namespace
 
 tool::handle<popup> view::make_popup() { return new popup(); }
 
@@ -24,9 +38,7 @@ tool::handle<html::iwindow> view::create_window(html::element* el, html::element
     bool listed = false;
     for (auto& w : popup_windows) listed |= w.get() == p.get();
     if (!listed) return nullptr;
-    // An opaque root needs no alpha visual; without a compositor see-through
-    // parts show black, so only roots that need it get one.
-    if (!p->show_at(r, true)) {
+    if (!p->show_at(r, !paints_opaque_rect(el))) {
         forget_window(p.get());
         return nullptr;
     }
@@ -73,7 +85,7 @@ void view::replace_windowed() {
         html::recti box = root->outline_box(*this, html::element::TO_VIEW);
         box.offset(client_screen_pos());
         if (box.s == p->frame.s && box.e == p->frame.e) continue;
-        p->show_at(box, true);
+        p->show_at(box, !paints_opaque_rect(root));
     }
 }
 

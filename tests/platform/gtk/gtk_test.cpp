@@ -1324,6 +1324,9 @@ TEST(gtk_windows, the_pointer_over_a_popup_reaches_its_items) {
         return g && gdk_window_is_viewable(g);
     }));
     GdkWindow* pw = native();
+    // A white square-cornered root paints an opaque rectangle: no alpha visual.
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gdk_window_get_screen(pw)))
+        EXPECT_NE(gdk_window_get_visual(pw), rgba);
     // B's middle in the popup's client coordinates.
     const html::recti root = menu->border_box(*v, html::element::TO_VIEW);
     const html::recti box = b->border_box(*v, html::element::TO_VIEW);
