@@ -53,7 +53,7 @@ eom_passport_t* popup::asset_get_passport() {
     return made;
 }
 
-bool popup::show_at(const html::recti& r, bool transparent) {
+bool popup::show_at(const html::recti& r, bool transparent, desktop::window* owner) {
     frame = r;
     if (!win) {
         desktop::backend* b = desktop::current();
@@ -63,6 +63,7 @@ bool popup::show_at(const html::recti& r, bool transparent) {
         spec.popup = true;
         spec.keep_above = true;
         spec.rgba = transparent;
+        spec.transient_for = owner;
         tool::handle<desktop::window> w = b ? b->create_window(spec, this) : tool::handle<desktop::window>();
         if (!w) return false;
         win = w;

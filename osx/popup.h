@@ -21,10 +21,10 @@ public:
     // The script and host passport: "window" with "performMove" and "performSize".
     eom_passport_t* asset_get_passport() override;
 
-    // Makes the native window when there is none (transparent or opaque),
-    // places it at the screen rectangle and shows it; false when the back
-    // end cannot make a window.
-    bool show_at(const html::recti& r, bool transparent);
+    // Makes the native window when there is none (transparent or opaque,
+    // owned by `owner` when given), places it at the screen rectangle and
+    // shows it; false when the back end cannot make a window.
+    bool show_at(const html::recti& r, bool transparent, desktop::window* owner = nullptr);
     // Closes the native window; the popup is detached from it.
     void dismiss() override;
     desktop::window* native_window() const { return win.get(); }

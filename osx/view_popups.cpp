@@ -20,6 +20,15 @@ bool paints_opaque_rect(html::element* el) {
     return s->outline_style.is_undefined() || s->outline_style.val(0) == 0;
 }
 
+// The native window that shows the anchor: a parent popup's for a submenu,
+// else the view's own. Popups of mode 3 are never owned.
+desktop::window* owner_window(view& v, html::element* anchor, int mode) {
+    if (mode == 3 || !anchor) return nullptr;
+    if (html::element* c = anchor->get_windowed_container(v, true))
+        if (auto* p = dynamic_cast<popup*>(c->window(v)); p && p->native_window()) return p->native_window();
+    return v.native_window();
+}
+
 } // namespace
 
 tool::handle<popup> view::make_popup() { return new popup(); }
@@ -38,7 +47,7 @@ tool::handle<html::iwindow> view::create_window(html::element* el, html::element
     bool listed = false;
     for (auto& w : popup_windows) listed |= w.get() == p.get();
     if (!listed) return nullptr;
-    if (!p->show_at(r, !paints_opaque_rect(el))) {
+    if (!p->show_at(r, !paints_opaque_rect(el), owner_window(*this, anchor, mode))) {
         forget_window(p.get());
         return nullptr;
     }
