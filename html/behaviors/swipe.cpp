@@ -129,8 +129,11 @@ void swipe_ctl::fling(view& v, element* el) {
         if (n) sx /= float(n), sy /= float(n);
         if (!el->can_scroll_h(v)) sx = 0;
         if (!el->can_scroll_v(v)) sy = 0;
-        if (sx != 0) scroll_animator::speed_x(v, el, sx, EVENT_SOURCE(TOUCH_SOURCE));
-        if (sy != 0) scroll_animator::speed_y(v, el, sy, EVENT_SOURCE(TOUCH_SOURCE));
+        // The samples grow with the scroll position, the animator's speed
+        // (a wheel's sense) shrinks it: negated, the content goes on the
+        // way the drag moved it.
+        if (sx != 0) scroll_animator::speed_x(v, el, -sx, EVENT_SOURCE(TOUCH_SOURCE));
+        if (sy != 0) scroll_animator::speed_y(v, el, -sy, EVENT_SOURCE(TOUCH_SOURCE));
     }
     dragged = false;
     source.reset();

@@ -356,7 +356,11 @@ TEST_F(swipes, dragging_scrolls_along_the_scrolling_axis_and_a_fast_release_flin
     ASSERT_TRUE(a);
     EXPECT_EQ(a->mode_y, html::scroll_animator::SPEED);
     EXPECT_EQ(a->mode_x, html::scroll_animator::IDLE);
-    EXPECT_FLOAT_EQ(a->speed.y, 2.f);
+    EXPECT_FLOAT_EQ(a->speed.y, -2.f) << "the animator's sense: negative scrolls on down";
+    // The throw goes on the way the drag went.
+    const int dragged_to = s->scroll_pos().y;
+    for (int i = 1; i <= 5; ++i) a->step(*w, s, w->now + 16 * i);
+    EXPECT_GT(s->scroll_pos().y, dragged_to);
     EXPECT_EQ(events(), strings{});
 }
 

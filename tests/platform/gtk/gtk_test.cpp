@@ -24,6 +24,7 @@
 #include "html/behaviors/ctl.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/families.h"
+#include "html/behaviors/scrollbar_ctl.h"
 #include "html/behaviors/textarea.h"
 #include "html/behaviors/windowed.h"
 #include "html/behaviors/vlist.h"
@@ -324,6 +325,45 @@ struct sample_window {
     void key(guint k) {
         gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_PRESS);
         gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_RELEASE);
+    }
+    // A press at `from`, moves with the main button held in `steps` steps to
+    // `to`, and the release there, all queued before the loop turns: a
+    // handler that runs a nested loop on the press finds the rest waiting.
+    void drag(html::pointi from, html::pointi to, int steps = 8) {
+        GdkDisplay* d = gdk_display_get_default();
+        GdkDevice* mouse = gdk_seat_get_pointer(gdk_display_get_default_seat(d));
+        const html::pointi c = v->client_screen_pos();
+        gdk_device_warp(mouse, gdk_display_get_default_screen(d), c.x + from.x, c.y + from.y);
+        for (int i = 0; i < 3; ++i) app->turn();
+        GdkWindow* under = gdk_device_get_window_at_position(mouse, nullptr, nullptr);
+        if (!under) under = top;
+        auto put = [&](GdkEventType type, html::pointi p, unsigned state) {
+            GdkEvent* e = gdk_event_new(type);
+            if (type == GDK_MOTION_NOTIFY) {
+                e->motion.window = GDK_WINDOW(g_object_ref(under));
+                e->motion.x = p.x, e->motion.y = p.y;
+                e->motion.x_root = c.x + p.x, e->motion.y_root = c.y + p.y;
+                e->motion.state = state;
+                e->motion.time = GDK_CURRENT_TIME;
+            } else {
+                e->button.window = GDK_WINDOW(g_object_ref(under));
+                e->button.x = p.x, e->button.y = p.y;
+                e->button.x_root = c.x + p.x, e->button.y_root = c.y + p.y;
+                e->button.state = state;
+                e->button.button = 1;
+                e->button.time = GDK_CURRENT_TIME;
+            }
+            gdk_event_set_device(e, mouse);
+            gdk_event_put(e);
+            gdk_event_free(e);
+        };
+        put(GDK_MOTION_NOTIFY, from, 0);
+        put(GDK_BUTTON_PRESS, from, 0);
+        for (int i = 1; i <= steps; ++i)
+            put(GDK_MOTION_NOTIFY, from + html::pointi((to.x - from.x) * i / steps, (to.y - from.y) * i / steps),
+                GDK_BUTTON1_MASK);
+        put(GDK_BUTTON_RELEASE, to, GDK_BUTTON1_MASK);
+        gdk_device_warp(mouse, gdk_display_get_default_screen(d), c.x + to.x, c.y + to.y);
     }
 };
 
@@ -998,6 +1038,59 @@ TEST(gtk_windows, the_numbers_sample_steps_a_spin_box_and_drags_a_slider) {
     EXPECT_TRUE(w.turn_until([&] { return w.print_at(on_slider, 300, 10) != slider_before; }));
     slider->get_value(*w.v, val, 0);
     EXPECT_GT(val.get_int(0), 60);
+}
+
+// samples/scroll-controls/ as a user tries it: dragging the free bar's thumb
+// moves it and its position, and dragging the border after a header cell
+// widens the column, each changing the pixels there.
+TEST(gtk_windows, the_scroll_controls_sample_drags_a_thumb_and_a_column_grip) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    sample_window w(app.get(), "scroll-controls");
+    ASSERT_TRUE(w);
+    html::element* bar = w.by_id(u"free");
+    html::element* name = w.by_id(u"name");
+    ASSERT_TRUE(bar && name);
+    auto* sb = static_cast<html::behavior::scrollbar_ctl*>(bar->get_named_behavior(tool::chars("scroll-bar")));
+    ASSERT_TRUE(sb);
+    const html::recti bb = bar->border_box(*w.v, html::element::TO_VIEW);
+    const html::pointi thumb(bb.s.x + sb->box.s.x + sb->slider_pos + sb->slider_size / 2, (bb.s.y + bb.e.y) / 2);
+    const uint64_t bar_before = w.print_at(thumb, thumb.x - bb.s.x, bb.e.x - thumb.x);
+    w.drag(thumb, thumb + html::pointi(60, 0));
+    EXPECT_TRUE(w.turn_until([&] { return sb->position() > 20; })) << sb->position();
+    EXPECT_TRUE(w.turn_until([&] { return w.print_at(thumb, thumb.x - bb.s.x, bb.e.x - thumb.x) != bar_before; }));
+
+    const html::recti cell = name->border_box(*w.v, html::element::TO_VIEW);
+    const int width = name->content_box(*w.v).width();
+    const html::pointi grip(cell.e.x - 1, (cell.s.y + cell.e.y) / 2);
+    const uint64_t head_before = w.print_at(grip, grip.x - cell.s.x, 60);
+    w.drag(grip, grip + html::pointi(50, 0));
+    EXPECT_TRUE(w.turn_until([&] { return name->content_box(*w.v).width() >= width + 40; }))
+        << name->content_box(*w.v).width() << " from " << width;
+    EXPECT_TRUE(w.turn_until([&] { return w.print_at(grip, grip.x - cell.s.x, 60) != head_before; }));
+    // The sample names the column and its new width.
+    html::element* said = w.by_id(u"grid-out");
+    ASSERT_TRUE(said);
+    const std::string expected = "Name is " + std::to_string(name->content_box(*w.v).width()) + "px wide";
+    EXPECT_TRUE(w.turn_until([&] { return tool::string(said->get_node_text()) == tool::string(expected.c_str()); }))
+        << tool::string(said->get_node_text()).c_str();
+    // The widened table stays inside its frame: right of it is the page.
+    html::element* grid = w.by_id(u"grid");
+    ASSERT_TRUE(grid);
+    const html::recti frame = grid->border_box(*w.v, html::element::TO_VIEW);
+    EXPECT_EQ(w.pixel(html::pointi(frame.e.x + 4, grip.y)), w.pixel(html::pointi(frame.e.x + 4, frame.e.y + 40)));
+
+    // Dragging the panel up scrolls its cards up, and the throw at the
+    // release goes on that way.
+    html::element* panel = w.by_id(u"panel");
+    ASSERT_TRUE(panel);
+    const html::recti pb = panel->border_box(*w.v, html::element::TO_VIEW);
+    const html::pointi on_panel((pb.s.x + pb.e.x) / 2, pb.e.y - 30);
+    w.drag(on_panel, on_panel - html::pointi(0, 100), 10);
+    EXPECT_TRUE(w.turn_until([&] { return panel->scroll_pos().y >= 80; })) << panel->scroll_pos().y;
+    for (int i = 0; i < 30; ++i) app->turn();
+    EXPECT_GE(panel->scroll_pos().y, 80);
 }
 
 // samples/controls/ as a user tries it: clicks check a box, move a radio
