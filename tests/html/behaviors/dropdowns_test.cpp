@@ -381,6 +381,22 @@ TEST_F(dropdowns, ten_thousand_options_figures) {
 
 } // namespace
 
+TEST_F(dropdowns, the_closed_select_fits_its_widest_option_and_the_open_list_its_select) {
+    load_dd("<select id=s><option id=a>A</option><option id=b style='width: 150px'>B</option></select>",
+            "#s { width: auto }");
+    element* s = at(u"s");
+    const int closed = s->border_box(*w).width();
+    EXPECT_GE(closed, 150) << "a closed list has no layout of its own to measure";
+    toggle();
+    ASSERT_TRUE(open());
+    ASSERT_EQ(win->shown.size(), 1u);
+    EXPECT_GE(win->shown[0].width(), closed) << "the open list is at least as wide as the select";
+    key(ESC);
+    w->commit_update(false);
+    w->doc()->measure(*w, w->client_size);
+    EXPECT_EQ(s->border_box(*w).width(), closed) << "closing the list keeps the width";
+}
+
 TEST_F(dropdowns, the_list_opens_under_its_select_after_the_layout_above_changed) {
     // A select between blocks stands in an anonymous paragraph; when the
     // block above grows just before the list opens, the list is placed by
