@@ -5,6 +5,7 @@
 #include "controls_fixture.h"
 #include "html/behaviors/dropdowns.h"
 #include "html/view/event.h"
+#include "html/dom/generated_content.h"
 #include "html/dom/text.h"
 #include "html/view/popup.h"
 
@@ -395,6 +396,19 @@ TEST_F(dropdowns, the_closed_select_fits_its_widest_option_and_the_open_list_its
     w->commit_update(false);
     w->doc()->measure(*w, w->client_size);
     EXPECT_EQ(s->border_box(*w).width(), closed) << "closing the list keeps the width";
+}
+
+TEST_F(dropdowns, a_placeholder_shows_in_the_empty_caption) {
+    load_dd("<select id=s placeholder='Pick one'><option>Apple</option></select>");
+    element* cap = dd()->caption;
+    cap->get_style(*w);
+    element* hint = cap->generated ? cap->generated->before.get() : nullptr;
+    ASSERT_TRUE(hint) << "the stock sheet's placeholder rule applies to the caption";
+    EXPECT_EQ(tool::string(html::content_value_text(hint->get_style(*w)->content, hint)), tool::string("Pick one"));
+    at(u"s")->set_value(*w, tool::value(tool::ustring(u"Apple")), 0);
+    w->commit_update(false);
+    cap->get_style(*w);
+    EXPECT_FALSE(cap->generated && cap->generated->before) << "a chosen option hides the hint";
 }
 
 TEST_F(dropdowns, the_list_opens_under_its_select_after_the_layout_above_changed) {
