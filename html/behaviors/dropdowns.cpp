@@ -471,9 +471,9 @@ tool::value dd_select_ctl::converted_value(view& v, element* opt) {
 
 bool dd_select_ctl::is_empty(view& v, element* el, bool& empty) {
     if (is_editable(el)) {
-        tool::value val;
-        caption->get_value(v, val, 0);
-        empty = val.is_undefined() || val.is_null() || (val.is_string() && val.get(u"").length() == 0);
+        // Asked while styles are matched: reading the caption's value would
+        // determine the styles being determined.
+        empty = caption->is_empty();
     } else {
         empty = !current_option;
     }

@@ -83,6 +83,7 @@ struct dropdowns : controls {
     static void SetUpTestSuite() {
         controls::SetUpTestSuite();
         b::init_selects();
+        b::init_edits();
     }
     dd_window* win = nullptr;
     std::vector<std::string> notes;
@@ -409,6 +410,31 @@ TEST_F(dropdowns, a_placeholder_shows_in_the_empty_caption) {
     w->commit_update(false);
     cap->get_style(*w);
     EXPECT_FALSE(cap->generated && cap->generated->before) << "a chosen option hides the hint";
+}
+
+// The "editable" caption is the single-line edit: typing makes the value.
+TEST_F(dropdowns, an_editable_caption_takes_typed_text_as_the_value) {
+    load_dd("<select id=s editable><option id=r>Red</option><option id=g selected>Green</option></select>");
+    element* s = at(u"s");
+    ASSERT_TRUE(dd()->is_editable(s));
+    EXPECT_EQ(caption(), "Green");
+    bool empty = true;
+    EXPECT_TRUE(dd()->is_empty(*w, s, empty));
+    EXPECT_FALSE(empty);
+    w->set_focus(dd()->caption, 0, false);
+    tool::value done;
+    w->call_behavior_method(dd()->caption, tool::chars("doSelectAll"), nullptr, 0, done);
+    w->on_key(2, 'x', 0, 0);
+    EXPECT_EQ(caption(), "x");
+    EXPECT_EQ(text_of(value()), "s:x") << "the typed text is the value";
+    EXPECT_FALSE(dd()->current_option) << "typing drops the current option";
+    strings got = heard();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), "6@");
+    s->set_value(*w, tool::value(tool::ustring(u"Teal")), 0);
+    EXPECT_EQ(caption(), "Teal") << "a value no option has stays as free text";
+    s->set_value(*w, tool::value(tool::ustring(u"Red")), 0);
+    EXPECT_EQ(dd()->current_option.get(), at(u"r"));
 }
 
 TEST_F(dropdowns, the_list_opens_under_its_select_after_the_layout_above_changed) {
