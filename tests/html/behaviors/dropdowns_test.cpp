@@ -427,10 +427,10 @@ TEST_F(dropdowns, an_editable_caption_takes_typed_text_as_the_value) {
     w->on_key(2, 'x', 0, 0);
     EXPECT_EQ(caption(), "x");
     EXPECT_EQ(text_of(value()), "s:x") << "the typed text is the value";
-    EXPECT_FALSE(dd()->current_option) << "typing drops the current option";
     strings got = heard();
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), "6@");
+    EXPECT_FALSE(dd()->current_option) << "the edit's notice drops the current option";
     s->set_value(*w, tool::value(tool::ustring(u"Teal")), 0);
     EXPECT_EQ(caption(), "Teal") << "a value no option has stays as free text";
     s->set_value(*w, tool::value(tool::ustring(u"Red")), 0);
