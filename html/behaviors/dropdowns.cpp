@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
 #include "gool/name.h"
 #include "html/behaviors/families.h"
 #include "html/behaviors/passport.h"
+#include "html/css/properties.h"
 #include "html/css/style.h"
 #include "html/dom/attribute_bag.h"
 #include "html/dom/document.h"
@@ -224,6 +226,10 @@ void dd_select_ctl::show_popup(view& v, element* el, bool focus_list) {
     closed_at = 0;
     dismissed = false;
     el->state_on(v, element::STATE_EXPANDED);
+    // The open list is at least as wide as the control.
+    static const unsigned min_width = cssa::lookup("min-width");
+    const int at_least = std::max(0, el->border_box(v).width() - list->borpad_int_x_extra(v));
+    list->set_style_attribute(min_width, tool::ustring((std::to_string(at_least) + "ppx").c_str()).chars());
     v.show_popup(list, el, POPUP_WINDOW_TYPE, PLACE_BELOW, pointi(0, 0), POPUP_MODE);
     option_at_open = current_option;
     highlighted_option = current_option;
@@ -465,9 +471,9 @@ tool::value dd_select_ctl::converted_value(view& v, element* opt) {
 
 bool dd_select_ctl::is_empty(view& v, element* el, bool& empty) {
     if (is_editable(el)) {
-        tool::value val;
-        caption->get_value(v, val, 0);
-        empty = val.is_undefined() || val.is_null() || (val.is_string() && val.get(u"").length() == 0);
+        // Asked while styles are matched: reading the caption's value would
+        // determine the styles being determined.
+        empty = caption->is_empty();
     } else {
         empty = !current_option;
     }
@@ -499,9 +505,9 @@ bool dd_select_ctl::a11y_get_value(view& v, element* el, tool::ustring& out) {
 bool dd_select_ctl::parts_width(view& v, int& out) {
     element* list = popup.ptr();
     if (!caption || !button || !list) return false;
-    list->check_layout(v);
-    if (!list->is_x_minmax_valid()) list->calc_intrinsic_widths(v);
-    int64_t w = int64_t(list->max_content_width(v)) + horizontal_extra(list->margin_distance(v));
+    // Measured as shown: the control is as wide as its widest option while
+    // the list is closed too.
+    int64_t w = int64_t(max_content_width_when_shown(v, *list)) + list->outer_int_x_extra(v);
     const int button_max = button->declared_max_width(v);
     if (button_max != 2147483647 && button_max > 0) w += button_max;
     w += horizontal_extra(button->margin_distance(v)) + larger_margin(v, caption.get());

@@ -6,6 +6,7 @@
 #include "html/dom/iterators.h"
 #include "html/dom/selector_context.h"
 #include "html/dom/tag.h"
+#include "html/layout/used_size.h"
 #include "html/view/event.h"
 #include "html/view/key_names.h"
 #include "html/view/scroll_ctx.h"
@@ -629,7 +630,7 @@ bool popup_selector_ctl::get_auto_width(view& v, element* el, int& out) {
     tool::handle<element> p = get_popup(v, el);
     element* caption = get_caption(el);
     if (!p || !caption) return false;
-    out = std::max(p->max_content_width(v), caption->min_width(v, 0));
+    out = std::max(max_content_width_when_shown(v, *p), caption->min_width(v, 0));
     return true;
 }
 

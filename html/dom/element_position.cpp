@@ -270,7 +270,9 @@ bool element::do_v_align(view& v) {
 
 void element::replace_css_element(view& v, element* generated) {
     if (!generated || !generated->is_connected()) return;
-    tool::handle<html::style> gs = generated->style;
+    // The part's style may have been dropped since it was last drawn (a
+    // restyle of the document): placing by the empty one fills the box.
+    tool::handle<html::style> gs(generated->get_style(v));
     recti pb = padding_box(v, TO_SELF);
     replace_h(v, generated, pb.width(), true, h_align_of(*gs));
     replace_v(v, generated, pb.height(), true, v_align_of(*gs), 0);

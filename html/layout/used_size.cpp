@@ -58,6 +58,23 @@ int minimum_of(view& v, element& el, const size_v& mn, bool vertical, sizei base
 
 } // namespace
 
+int max_content_width_when_shown(view& v, element& el) {
+    if (el.state & element::STATE_POPUP) return el.max_content_width(v);
+    int widest = 0;
+    for (element* c = el.first_element(); c; c = c->next_sibling_element()) {
+        const style& cs = *c->get_style(v);
+        if (!cs.is_displayed() || cs.visibility.val(0) == style::VISIBILITY_NONE ||
+            cs.position.val(0) > style::POSITION_RELATIVE)
+            continue;
+        c->check_layout(v);
+        c->measure_borders_x(v, {0, 0});
+        int w = c->max_width(v, 0);
+        if (w == UNDEFINED_INT || w == INT_MAX) w = c->max_content_width(v);
+        widest = std::max(widest, length_sum(c->outer_int_x_extra(v), pos_value(w)));
+    }
+    return widest;
+}
+
 int computed_width(view& v, element& el, int base) {
     ensure_widths(v, el);
     const style& s = *el.style;

@@ -13,6 +13,12 @@ int computed_width(view& v, element& el, int base);
 // The used content height; percentages resolve against the base.
 int computed_height(view& v, element& el, gool::geom::size_t<int> base);
 
+// The max-content width a popup has when shown. One that is not open has
+// no layout to measure (or one from its last opening): its element
+// children, margins, borders and padding included, are measured instead,
+// as a vertical flow would.
+int max_content_width_when_shown(view& v, element& el);
+
 // The width (height) of an element as far as its style and its ancestors
 // fix it; an element without a parent answers its used size.
 int known_width(view& v, element& el);

@@ -347,7 +347,7 @@ void element::draw_shadow_dom(view& v, gool::graphics* g, point origin, int phas
     for (const generated_part& part : {generated_part{marker_element(), MARKER_REPLACED},
                                        generated_part{shade_element(), SHADE_REPLACED}}) {
         if (!part.el) continue;
-        const code_v& z = part.el->style->z_index;
+        const code_v& z = part.el->get_style(v)->z_index;
         const bool front = z.is_defined() && z.raw() >= 0;
         if (front != (phase > 0)) continue;
         if (!(flags & part.placed)) {

@@ -5,6 +5,7 @@
 #include "controls_fixture.h"
 #include "html/behaviors/dropdowns.h"
 #include "html/view/event.h"
+#include "html/dom/generated_content.h"
 #include "html/dom/text.h"
 #include "html/view/popup.h"
 
@@ -82,6 +83,7 @@ struct dropdowns : controls {
     static void SetUpTestSuite() {
         controls::SetUpTestSuite();
         b::init_selects();
+        b::init_edits();
     }
     dd_window* win = nullptr;
     std::vector<std::string> notes;
@@ -380,6 +382,60 @@ TEST_F(dropdowns, ten_thousand_options_figures) {
 }
 
 } // namespace
+
+TEST_F(dropdowns, the_closed_select_fits_its_widest_option_and_the_open_list_its_select) {
+    load_dd("<select id=s><option id=a>A</option><option id=b style='width: 150px'>B</option></select>",
+            "#s { width: auto }");
+    element* s = at(u"s");
+    const int closed = s->border_box(*w).width();
+    EXPECT_GE(closed, 150) << "a closed list has no layout of its own to measure";
+    toggle();
+    ASSERT_TRUE(open());
+    ASSERT_EQ(win->shown.size(), 1u);
+    EXPECT_GE(win->shown[0].width(), closed) << "the open list is at least as wide as the select";
+    key(ESC);
+    w->commit_update(false);
+    w->doc()->measure(*w, w->client_size);
+    EXPECT_EQ(s->border_box(*w).width(), closed) << "closing the list keeps the width";
+}
+
+TEST_F(dropdowns, a_placeholder_shows_in_the_empty_caption) {
+    load_dd("<select id=s placeholder='Pick one'><option>Apple</option></select>");
+    element* cap = dd()->caption;
+    cap->get_style(*w);
+    element* hint = cap->generated ? cap->generated->before.get() : nullptr;
+    ASSERT_TRUE(hint) << "the stock sheet's placeholder rule applies to the caption";
+    EXPECT_EQ(tool::string(html::content_value_text(hint->get_style(*w)->content, hint)), tool::string("Pick one"));
+    at(u"s")->set_value(*w, tool::value(tool::ustring(u"Apple")), 0);
+    w->commit_update(false);
+    cap->get_style(*w);
+    EXPECT_FALSE(cap->generated && cap->generated->before) << "a chosen option hides the hint";
+}
+
+// The "editable" caption is the single-line edit: typing makes the value.
+TEST_F(dropdowns, an_editable_caption_takes_typed_text_as_the_value) {
+    load_dd("<select id=s editable><option id=r>Red</option><option id=g selected>Green</option></select>");
+    element* s = at(u"s");
+    ASSERT_TRUE(dd()->is_editable(s));
+    EXPECT_EQ(caption(), "Green");
+    bool empty = true;
+    EXPECT_TRUE(dd()->is_empty(*w, s, empty));
+    EXPECT_FALSE(empty);
+    w->set_focus(dd()->caption, 0, false);
+    tool::value done;
+    w->call_behavior_method(dd()->caption, tool::chars("doSelectAll"), nullptr, 0, done);
+    w->on_key(2, 'x', 0, 0);
+    EXPECT_EQ(caption(), "x");
+    EXPECT_EQ(text_of(value()), "s:x") << "the typed text is the value";
+    strings got = heard();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), "6@");
+    EXPECT_FALSE(dd()->current_option) << "the edit's notice drops the current option";
+    s->set_value(*w, tool::value(tool::ustring(u"Teal")), 0);
+    EXPECT_EQ(caption(), "Teal") << "a value no option has stays as free text";
+    s->set_value(*w, tool::value(tool::ustring(u"Red")), 0);
+    EXPECT_EQ(dd()->current_option.get(), at(u"r"));
+}
 
 TEST_F(dropdowns, the_list_opens_under_its_select_after_the_layout_above_changed) {
     // A select between blocks stands in an anonymous paragraph; when the

@@ -514,7 +514,7 @@ TEST_F(menus, a_selector_shows_chooses_and_reads_its_value) {
          "<li id=none>None</li><li id=t value=true>T</li></menu></button>"
          "<button id=k value=1><caption id=kc>Kept</caption><menu><li value=1>One</li></menu></button>",
          "button { behavior: button popup-selector; display: block; position: absolute; top: 100px; height: 20px }"
-         "#k { top: 150px } #sm { display: block; visibility: collapse }");
+         "#k { top: 150px } #sm { display: block; visibility: collapse } #v42 { display: block; width: 150px }");
     element *s = at(u"s"), *sm = at(u"sm");
     element* caption = b::popup_selector_ctl::get_caption(s);
     ASSERT_TRUE(caption);
@@ -528,9 +528,7 @@ TEST_F(menus, a_selector_shows_chooses_and_reads_its_value) {
     EXPECT_EQ(val, tool::value(42));
     int wide = 0;
     ASSERT_TRUE(sel->get_auto_width(*w, s, wide));
-    EXPECT_EQ(wide, std::max(sm->max_content_width(*w), caption->min_width(*w, 0)));
-    // todo: a collapsed popup has no layout, so its max-content width reads 0
-    // and the caption alone sizes the selector while it is closed.
+    EXPECT_GE(wide, 150) << "the widest item sizes the selector while its popup is closed";
 
     click(center(s));
     drain();

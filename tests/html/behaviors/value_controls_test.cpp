@@ -333,14 +333,15 @@ TEST_F(progress, the_marker_follows_the_value_with_the_stock_style) {
         w->doc()->measure(*w, w->client_size);
         element* m = p->marker_element();
         if (!m) return -1;
-        // What drawing does once per placement.
-        if (!(p->flags & element::MARKER_REPLACED)) {
-            p->flags |= element::MARKER_REPLACED;
-            p->replace_css_element(*w, m);
-        }
+        p->rendering_box(*w); // places the marker as drawing does, once per placement
         return m->dim().x;
     };
     EXPECT_EQ(marker_width(), 100) << "the value given in the markup";
+    // A restyle of the document drops the marker's style with the others:
+    // placing the marker then must not read the empty style (a full bar).
+    w->drop_styles(w->doc());
+    p->flags &= ~element::MARKER_REPLACED;
+    EXPECT_EQ(marker_width(), 100) << "placed after a restyle";
     p = at(u"p");
     for (const auto& [value, width] : {std::pair{35, 70}, {50, 100}, {0, 0}, {100, 200}}) {
         p->set_value(*w, tool::value(value), 0);
