@@ -199,6 +199,24 @@ TEST_F(masked, definition_groups_validate_and_step) {
     EXPECT_EQ(groups(), "|{no items!}|");
 }
 
+TEST_F(masked, text_groups_take_the_text_area_filter) {
+    load_field("");
+    tool::value g = tool::value::make_map();
+    g.set_item("type", tool::value(tool::ustring(u"text")));
+    g.set_item("width", tool::value(4));
+    g.set_item("filter", tool::value(u"a~c\\z"));
+    tool::value inverted = tool::value::make_map();
+    inverted.set_item("width", tool::value(2));
+    inverted.set_item("filter", tool::value(u"^x"));
+    define(list_of({g, tool::value(u"-"), inverted}));
+    ctl()->set_current_group(*w, x(), 0);
+    type("adbz");
+    EXPECT_EQ(groups(), "|abz |  |") << "d is outside a~c and \\z";
+    ctl()->set_current_group(*w, x(), 1);
+    type("xy");
+    EXPECT_EQ(groups(), "|abz |y |") << "everything but x";
+}
+
 TEST_F(masked, typing_fills_groups_moves_on_and_leaves_the_field) {
     load_field("mask='##-####'");
     type("123456");
