@@ -854,8 +854,7 @@ eom_passport_t* calendar_ctl::asset_get_passport() {
     return &passport;
 }
 
-// "date" and "time" join these when the date and time inputs land.
-void init_datetime() {
+void init_calendar() {
     _calendar_ctl_factory = new calendar_ctl_factory();
     ctl_factory::add(_calendar_ctl_factory.get());
 }

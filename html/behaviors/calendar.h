@@ -195,4 +195,7 @@ private:
 
 OSTREL_BEHAVIOR_FACTORY(calendar_ctl, calendar_ctl_factory, "calendar");
 
+// Registers "calendar"; init_datetime calls it before the inputs that pop one up.
+void init_calendar();
+
 } // namespace html::behavior

@@ -5,7 +5,6 @@
 namespace html::behavior {
 
 void init_htmlarea() {}
-void init_masked_edit() {}
 void init_lottie() {}
 void init_richtext() {}
 void init_plaintext() {}

@@ -267,39 +267,7 @@ void textarea_ctl::beep() {
     std::fflush(stdout);
 }
 
-bool textarea_ctl::in_filter(const tool::ustring& f, uint32_t c) {
-    if (!f.length()) return true;
-    if (!filter_set || f.chars() != filter_text.chars()) {
-        filter_text = f;
-        filter_set = std::make_unique<std::bitset<65536>>();
-        tool::wchars s = f.chars();
-        size_t i = 0;
-        const bool invert = s.length && s[0] == u'^';
-        if (invert) {
-            filter_set->set();
-            i = 1;
-        }
-        auto mark = [&](char16_t a, char16_t b) {
-            for (uint32_t k = a; k <= b; ++k) filter_set->set(k, !invert);
-        };
-        while (i < s.length) {
-            if (i + 2 < s.length && s[i + 1] == u'~') {
-                if (s[i + 2] >= s[i]) mark(s[i], s[i + 2]);
-                i += 3;
-            } else if (s[i] == u'\\') {
-                if (i + 1 >= s.length) break;
-                mark(s[i + 1], s[i + 1]);
-                i += 2;
-            } else {
-                mark(s[i], s[i]);
-                ++i;
-            }
-        }
-    }
-    // Characters beyond the table are listed by no range: in the set only when it is inverted.
-    if (c > 0xFFFF) return filter_text.length() && filter_text.chars()[0] == u'^';
-    return filter_set->test(c);
-}
+bool textarea_ctl::in_filter(const tool::ustring& f, uint32_t c) { return filter_table.accepts(f, c); }
 
 bool textarea_ctl::check_char(uint32_t c, bool beep_on_refusal) {
     if (c == 13) return is_multiline();

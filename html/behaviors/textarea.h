@@ -12,6 +12,7 @@
 // offset is its position plus one when it stands after the character.
 #include <bitset>
 #include <memory>
+#include "html/behaviors/char_filter.h"
 #include "html/behaviors/ctl.h"
 #include "html/dom/bookmark.h"
 #include "html/layout/text/selection_ctx.h"
@@ -295,8 +296,7 @@ private:
     tool::handle<e_state> undo_head;
     tool::handle<e_state> redo_slot;
     tool::handle<tool::spell_checker> checker;
-    tool::ustring filter_text;
-    std::unique_ptr<std::bitset<65536>> filter_set;
+    char_filter filter_table;
 };
 
 } // namespace html::behavior

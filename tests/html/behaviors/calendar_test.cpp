@@ -430,7 +430,8 @@ TEST_F(calendar, languages_name_months_and_days) {
 }
 
 TEST_F(calendar, a_calendar_in_a_date_popup_takes_the_input_zone) {
-    load("<widget #i type=date timezone=+05:30><popup><widget #c type=calendar></widget></popup></widget>"
+    // The popup's parent stands for the date input (which builds its own popup).
+    load("<div #i timezone=+05:30><popup><widget #c type=calendar></widget></popup></div>"
          "<p #p timezone=bad></p><p #q></p>",
          "#c { behavior: calendar }");
     const long long five_thirty = (5 * 3600 + 30 * 60) * tool::date_time::TICKS_PER_SECOND;

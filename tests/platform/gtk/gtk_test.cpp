@@ -960,6 +960,77 @@ TEST(gtk_windows, a_calendar_renders_its_month_and_arrow_keys_move_the_current_d
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
+// Digits typed into an <input type="date"> fill its groups: the current
+// group is red, the others blue. Enter opens its calendar in a popup window
+// of its own, whose day cells paint blue.
+TEST(gtk_windows, a_date_input_takes_digits_and_opens_its_calendar_in_a_window) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] =
+        "<style>body { margin: 0; background: white }"
+        "#d { position: absolute; left: 20px; top: 20px }"
+        "#d > caption > span { background: blue !important; color: blue !important }"
+        "#d > caption > span:current { background: red !important; color: red !important }"
+        "#d > popup td { background: blue !important; color: blue !important; outline: none !important }</style>"
+        "<body><input id=d type=date lang=en-US timezone=utc>";
+    osx::native_view* nv =
+        show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:date");
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    auto* xw = dynamic_cast<xgl::window*>(v.get());
+    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    for (int i = 0; i < 20; ++i) app->turn();
+    html::element* d = v->doc()->find_by_id(tool::wchars(u"d"), true, false);
+    ASSERT_NE(d, nullptr);
+    html::element* caption = html::find_first(v.get(), d, tool::wchars(u"caption"), false, false);
+    ASSERT_NE(caption, nullptr);
+    // "R" for the current group, "B" for another, month, day and year.
+    auto groups = [&] {
+        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
+        raster::image* fb = xw->device()->buffer();
+        fb->flush();
+        std::string out;
+        for (html::element* s = caption->first_element(); s; s = caption->next_child(s)) {
+            html::recti r = s->border_box(*v, html::element::TO_VIEW);
+            const uint32_t p = fb->pixel(r.s.x + 2, r.s.y + 2);
+            out += p == 0xFFFF0000u ? 'R' : p == 0xFF0000FFu ? 'B' : '?';
+        }
+        return out;
+    };
+    v->set_focus(d, 0, false);
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return groups() == "RBB"; })) << groups();
+    for (guint k : {GDK_KEY_0, GDK_KEY_6}) {
+        gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_PRESS);
+        gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_RELEASE);
+    }
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return groups() == "BRB"; })) << groups();
+    EXPECT_EQ(tool::string(caption->get_text(*v)), tool::string("06/  /    "));
+
+    v->on_key(0, 257, 0, 0); // Enter, as the window hands it over
+    v->on_key(1, 257, 0, 0);
+    auto popup_blue = [&]() -> bool {
+        if (v->popup_windows.is_empty()) return false;
+        auto* pw = dynamic_cast<xgl::popup*>(v->popup_windows[0].get());
+        if (!pw || !pw->native_window() || !pw->native_window()->is_visible()) return false;
+        pw->render(nullptr, html::recti(html::pointi(0, 0), pw->client_dim()));
+        raster::image* fb = pw->device() ? pw->device()->buffer() : nullptr;
+        if (!fb) return false;
+        fb->flush();
+        html::element* pop = html::find_first(v.get(), d, tool::wchars(u"popup"), false, false);
+        html::element* td = pop ? html::find_first(v.get(), pop, tool::wchars(u"td"), false, false) : nullptr;
+        if (!td) return false;
+        const html::recti r = td->border_box(*v, html::element::TO_VIEW);
+        const html::recti root = pop->border_box(*v, html::element::TO_VIEW);
+        return fb->pixel(r.s.x + 3 - root.s.x, r.s.y + 3 - root.s.y) == 0xFF0000FFu;
+    };
+    EXPECT_TRUE(turn_loop_until(app.get(), popup_blue));
+    EXPECT_EQ(v->popup_windows.size(), 1);
+
+    nv->window()->close(true);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
 // samples/lists/ as a user tries it: a click, ArrowDown and a letter move
 // the highlight of its select list; a click on a tree node's arrow opens it.
 TEST(gtk_windows, the_lists_sample_selects_by_mouse_keys_and_letters) {

@@ -1,0 +1,228 @@
+// Date and time inputs: captions in the language's layout, stepping with
+// carries, the date's popup calendar and the values, on a pinned day
+// (2025-06-15 12:00 UTC).
+#include <string>
+#include "controls_fixture.h"
+#include "html/behaviors/calendar.h"
+#include "html/behaviors/date_inputs.h"
+#include "html/behaviors/masked_edit.h"
+#include "html/dom/element.h"
+#include "html/dom/selector_context.h"
+#include "html/view/event.h"
+
+using namespace html_test;
+using html::element;
+namespace b = html::behavior;
+
+namespace {
+
+constexpr int DOWN = 264, UP = 265, HOME = 268, END = 269;
+
+tool::date_time pinned_now() { return tool::date_time(2025, 6, 15, 12, 0, 0); }
+
+std::string s(const tool::ustring& u) { return tool::string(u).c_str(); }
+
+struct inputs : controls {
+    tool::date_time (*saved)() = b::utc_clock;
+    static void SetUpTestSuite() {
+        controls::SetUpTestSuite();
+        b::init_masked_edit();
+        b::init_datetime();
+    }
+    void SetUp() override { b::utc_clock = &pinned_now; }
+    void TearDown() override {
+        b::utc_clock = saved;
+        controls::TearDown();
+    }
+    void load_input(const std::string& type, const std::string& attrs, const std::string& lang = "en-US") {
+        load("<div lang=" + lang + "><input #x type=" + type + " timezone=utc " + attrs +
+             "><button #next>next</button></div>");
+        w->set_focus(x(), 0, false);
+        events();
+    }
+    element* x() { return at(u"x"); }
+    element* caption() { return b::find_caption(x()); }
+    b::masked_edit_ctl* mask() { return dynamic_cast<b::masked_edit_ctl*>(caption()->behavior.get()); }
+    b::date_ctl* date() { return dynamic_cast<b::date_ctl*>(x()->behavior.get()); }
+    b::time_ctl* time() { return dynamic_cast<b::time_ctl*>(x()->behavior.get()); }
+    std::string text() { return caption() ? s(caption()->get_text(*w)) : "-"; }
+    void select(int group) { mask()->set_current_group(*w, caption(), group); }
+    element* popup() { return html::find_first(w.get(), x(), tool::wchars(u"popup"), false, false); }
+    bool popup_shown() { return popup() && has(popup(), element::STATE_POPUP); }
+    element* calendar() { return popup() ? html::find_first(w.get(), popup(), tool::wchars(u"widget"), false, false) : nullptr; }
+    // The button's own behaviors hear the press as the shell delivers it.
+    bool press_button(element* button) {
+        html::event_behavior e(button, button, b::BUTTON_PRESS, 0);
+        return w->send_behavior_event(e);
+    }
+    std::string value_text() {
+        tool::value v;
+        x()->get_value(*w, v, 0);
+        if (v.is_undefined()) return "undefined";
+        return s(v.get(u""));
+    }
+};
+
+TEST_F(inputs, date_groups_follow_the_language) {
+    struct row {
+        const char* lang;
+        const char* shown;
+    } rows[] = {{"en-US", "05/07/2024"}, {"de", "07.05.2024"}, {"ja", "2024/05/07"}};
+    for (const row& r : rows) {
+        load_input("date", "value=2024-05-07", r.lang);
+        ASSERT_TRUE(date()) << r.lang;
+        EXPECT_EQ(text(), r.shown) << r.lang;
+        EXPECT_FALSE(has(x(), element::STATE_INVALID));
+        EXPECT_TRUE(has(caption(), element::STATE_NO_FOCUS)) << "the caption is out of the tab order";
+    }
+    load_input("date", "value=today");
+    EXPECT_EQ(text(), "06/15/2025");
+    tool::value v;
+    x()->get_value(*w, v, 0);
+    EXPECT_EQ(v.to_utc_date_time().fields().day, 15);
+
+    load_input("date", "value=2024-05");
+    EXPECT_EQ(text(), "  /  /    ");
+    EXPECT_TRUE(has(x(), element::STATE_INVALID));
+    EXPECT_EQ(value_text(), "undefined");
+
+    tool::value r;
+    EXPECT_TRUE(w->call_behavior_method(x(), tool::chars("today"), nullptr, 0, r));
+    EXPECT_EQ(text(), "06/15/2025");
+    tool::value arg(1);
+    EXPECT_FALSE(w->call_behavior_method(x(), tool::chars("today"), &arg, 1, r));
+}
+
+TEST_F(inputs, date_groups_step_with_defaults_and_bounds) {
+    load_input("date", "");
+    select(0); // month
+    key(UP);
+    EXPECT_EQ(text(), "12/  /    ");
+    x()->set_value(*w, tool::value(), 0);
+    select(0);
+    key(DOWN);
+    EXPECT_EQ(text(), "01/  /    ");
+    select(1); // day of January, this year
+    key(UP);
+    EXPECT_EQ(text(), "01/31/    ");
+    key(UP);
+    EXPECT_EQ(text(), "01/01/    ") << "31 + 1 is the 1st of the next month";
+
+    load_input("date", "value=9999-01-10");
+    select(2);
+    key(UP);
+    EXPECT_EQ(text(), "01/10/9999");
+    x()->set_value(*w, tool::value(u"0001-03-01"), 0);
+    select(2);
+    key(DOWN);
+    EXPECT_EQ(text(), "03/01/0000");
+    x()->set_value(*w, tool::value(u"2025-01-31"), 0);
+    select(0);
+    key(UP);
+    EXPECT_EQ(text(), "02/31/2025") << "the month steps alone";
+
+    // Typed digits fill the groups in order.
+    load_input("date", "");
+    for (const char* p = "06152025"; *p; ++p) key(*p, 0, 2);
+    EXPECT_EQ(text(), "06/15/2025");
+    events();
+    EXPECT_FALSE(has(x(), element::STATE_INVALID));
+    EXPECT_EQ(value_text().substr(0, 10), "2025-06-15");
+}
+
+// The headless view makes no popup windows: the popup's showing is tried in
+// gtk_tests; here the popup's calendar and its picks.
+TEST_F(inputs, date_popup_calendar_and_its_picks) {
+    load_input("date", "");
+    tool::value r;
+    EXPECT_TRUE(w->call_behavior_method(x(), tool::chars("showPopup"), nullptr, 0, r));
+    ASSERT_TRUE(calendar());
+    EXPECT_EQ(s(calendar()->atts.get(html::ATTR_TYPE)), "calendar");
+    EXPECT_FALSE(calendar()->atts.exists(html::ATTR_VALUE)) << "an empty field opens today's month";
+
+    // A picked day on a read-only field changes nothing.
+    load_input("date", "readonly");
+    date()->show_popup(*w, x());
+    ASSERT_TRUE(calendar());
+    html::event_behavior change(calendar(), calendar(), html::CHANGE, 0);
+    w->send_behavior_event(change);
+    events();
+    EXPECT_EQ(text(), "  /  /    ");
+
+    // On an editable field the calendar's current day lands in the caption.
+    load_input("date", "value=2024-02-10");
+    date()->show_popup(*w, x());
+    ASSERT_TRUE(calendar());
+    EXPECT_EQ(s(calendar()->atts.get(html::ATTR_VALUE)), "2024-02-10");
+    element* eleventh = html::find_first(w.get(), calendar(), tool::wchars(u"td[value='2024-02-11']"), false, false);
+    ASSERT_TRUE(eleventh);
+    if (element* cur = html::find_first(w.get(), calendar(), tool::wchars(u"td:current"), false, false))
+        cur->state_off(*w, element::STATE_CURRENT);
+    eleventh->state_on(*w, element::STATE_CURRENT);
+    html::event_behavior pick(calendar(), calendar(), html::CHANGE, 1);
+    w->send_behavior_event(pick);
+    EXPECT_EQ(text(), "02/11/2024");
+    EXPECT_TRUE(pick.cmd & html::DECLINED) << "the calendar's own change is not queued";
+}
+
+TEST_F(inputs, time_layouts_by_language) {
+    load_input("time", "value=14:05:09", "de");
+    ASSERT_TRUE(time());
+    EXPECT_EQ(text(), "14:05:09");
+    load_input("time", "value=14:05 no-seconds", "de");
+    EXPECT_EQ(text(), "14:05");
+    load_input("time", "value=14:05:09", "en-US");
+    EXPECT_EQ(text(), " 2:05:09 PM");
+    load_input("time", "", "de");
+    EXPECT_EQ(value_text(), "undefined") << "an empty time has no value";
+}
+
+TEST_F(inputs, time_steps_carry_between_groups) {
+    load_input("time", "value=10:59:00", "de");
+    element* plus = b::find_button(x());
+    ASSERT_TRUE(plus);
+    element* minus = plus->next_sibling_element();
+    ASSERT_TRUE(minus);
+    select(1);
+    press_button(plus);
+    EXPECT_EQ(text(), "11:00:00");
+    x()->set_value(*w, tool::value(u"00:00:00"), 0);
+    select(1);
+    press_button(minus);
+    EXPECT_EQ(text(), "23:59:00");
+    x()->set_value(*w, tool::value(u"00:00:00"), 0);
+    select(0);
+    press_button(minus);
+    EXPECT_EQ(text(), "23:00:00");
+    x()->set_value(*w, tool::value(u"10:30:00"), 0);
+    select(1);
+    key(HOME);
+    EXPECT_EQ(text(), "10:00:00");
+    key(END);
+    EXPECT_EQ(text(), "10:59:00");
+
+    load_input("time", "value=09:15", "en-US");
+    select(3);
+    key(UP);
+    EXPECT_EQ(text(), " 9:15:00 PM") << "the marker steps itself";
+    events();
+    tool::value v;
+    x()->get_value(*w, v, 0);
+    EXPECT_EQ(v.to_utc_date_time().fields().hours, 21);
+}
+
+TEST_F(inputs, time_default_group_and_value_units) {
+    load("<input #x type=time lang=de timezone=utc value=14:30 no-seconds default-group=minute>"
+         "<button #next>next</button>");
+    w->set_focus(at(u"next"), 0, false);
+    w->set_focus(x(), 2, false);
+    EXPECT_EQ(mask()->current, 1);
+    tool::value v;
+    x()->get_value(*w, v, 0);
+    EXPECT_EQ(v.units(), 0x12u);
+    const tool::date_time::datetime_s f = v.to_utc_date_time().fields();
+    EXPECT_EQ(f.year * 10000 + f.month * 100 + f.day, 20250615);
+    EXPECT_EQ(f.hours * 100 + f.minutes, 1430);
+}
+
+} // namespace
