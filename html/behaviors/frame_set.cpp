@@ -89,8 +89,11 @@ bool frame_set_ctl::columns() const { return self && self->is_horizontal_flow();
 void frame_set_ctl::frames(view& v, tool::array<element*>& out) const {
     out.clear();
     if (!self) return;
-    for (element* c = self->first_element(); c; c = self->next_child(c))
-        if (!is_splitter(c) && c->is_it_visible(&v)) out.push(c);
+    for (element* c = self->first_element(); c; c = self->next_child(c)) {
+        if (is_splitter(c)) continue;
+        c->get_style(v);
+        if (c->is_it_visible(&v)) out.push(c);
+    }
 }
 
 bool frame_set_ctl::attach(view& v, element* el) {
@@ -208,6 +211,7 @@ bool frame_set_ctl::on(view& v, element* el, event_mouse& e) {
         tool::array<element*> fs;
         frames(v, fs);
         if (fs.size() == 1) {
+            if (code != MOUSE_DOWN && splitter == NO_DRAG) return false;
             put(fs[0], true, share(ONE_SHARE));
             put(fs[0], false, share(ONE_SHARE));
             restyle(v, fs[0]);

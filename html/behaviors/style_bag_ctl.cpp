@@ -1,5 +1,6 @@
 #include "html/behaviors/style_bag_ctl.h"
 #include "html/behaviors/families.h"
+#include "html/css/style_loading.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/text.h"
@@ -40,14 +41,14 @@ void style_bag_ctl::detach(view& v, element* el) {
     document* d = el->doc();
     if (!d || el->sequential_id().is_empty()) return;
     v.refresh(d, recti());
-    d->unload_style(el);
+    unload_style_sheet(d, el);
     d->drop_styles(&v);
 }
 
 bool style_bag_ctl::set_text(view& v, element& el, tool::wchars text) {
     document* d = el.doc();
     if (!d) return false;
-    d->unload_style(&el);
+    unload_style_sheet(d, &el);
     el.clear(&v);
     el.append(tool::handle<node>(new html::text(text)), &v);
     load(d, v, &el);
@@ -66,7 +67,7 @@ bool style_bag_ctl::on_x_method_call(view& v, element* el, tool::chars name, con
     if (argc || !(activate || deactivate)) return false;
     document* d = el->doc();
     if (!d) return true;
-    d->unload_style(el);
+    unload_style_sheet(d, el);
     if (activate) {
         load(d, v, el);
         d->drop_styles(&v);
@@ -82,7 +83,7 @@ bool style_bag_ctl::on(view& v, element* el, event_behavior& e) {
     if (e.event_code() != DISABLED_STATE_CHANGE || e.target.get() != el || e.is_sinking()) return false;
     document* d = el->doc();
     if (!d) return false;
-    d->unload_style(el);
+    unload_style_sheet(d, el);
     if (el->is_disabled()) {
         d->drop_layout(&v);
         measure_inplace(v, *d, false);

@@ -130,9 +130,6 @@ public:
     // ("forlang"); false without a view, with styles off, without data, or
     // when the same sheet was loaded already.
     bool load_style(element* el, tool::ustring& text);
-    // Takes the element's sheet out: its rules go and loading it again is
-    // allowed. Nothing for an element whose sheet was never loaded.
-    void unload_style(element* el);
     // A sheet by URL (a forced style set's) under the key "z", fetched
     // synchronously; false without a view, with styles off, when that URL is
     // loaded already or has no data.

@@ -121,11 +121,12 @@ bool document::load_style(element* el, tool::ustring& text) {
     return true;
 }
 
-void document::unload_style(element* el) {
+void unload_style_sheet(document* d, element* el) {
     const tool::string key = el ? el->sequential_id() : tool::string();
-    if (key.is_empty()) return;
-    const tool::string src = el->atts.get_url(url, el->tag_id() == tag::LINK ? ATTR_HREF : ATTR_SRC);
-    if (bool* seen = styles->sources.get(style_source(url, src, el, key))) *seen = false;
+    if (!d || key.is_empty()) return;
+    auto* styles = static_cast<doc_style_bag*>(d->get_style_bag());
+    const tool::string src = el->atts.get_url(d->url, el->tag_id() == tag::LINK ? ATTR_HREF : ATTR_SRC);
+    if (bool* seen = styles->sources.get(style_source(d->url, src, el, key))) *seen = false;
     styles->remove_styles(el);
 }
 

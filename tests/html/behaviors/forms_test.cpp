@@ -22,7 +22,7 @@ struct recording_window : html_test::headless_window {
             sent.push_back(rq);
             return true;
         }
-        return headless_window::request_data(rq);
+        return html_test::headless_window::request_data(rq);
     }
 };
 
@@ -48,7 +48,7 @@ struct forms : html_test::controls {
         controls::SetUpTestSuite();
         html::behavior::init_frame();
     }
-    void SetUp() override { w = rw; }
+    void SetUp() override { w = tool::handle<html_test::headless_window>(rw.get()); }
     void page(const std::string& body, const char* url = "http://127.0.0.1:1/d/a.htm") {
         load(body, css, url);
         w->doc()->attach_behavior(*w, new input_log(inputs));
@@ -211,7 +211,7 @@ TEST_F(forms, a_file_part_carries_name_bytes_file_name_and_type) {
     tool::value values = tool::value::make_map();
     values.set_item("note", tool::value(u"hi"));
     values.set_item("doc", tool::value(tool::ustring(tool::string(path.c_str())), 0xFFFE));
-    values.set_item("gone", tool::value(u"/nonexistent/file", 0xFFFE));
+    values.set_item("gone", tool::value(tool::ustring(u"/nonexistent/file"), 0xFFFE));
     rw->sent.clear();
     ASSERT_TRUE(form()->do_send(*w, at(u"f"), values));
     ASSERT_EQ(rw->sent.size(), 1u);
