@@ -13,7 +13,6 @@
 #include "html/view/pump.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
-#include "tool/environment.h"
 #include "tool/mime.h"
 #include "tool/mm_file.h"
 #include "tool/url.h"
@@ -223,12 +222,16 @@ bool form_ctl::do_send(view& v, element* el, const tool::value& values) {
                 // A file that cannot be read drops its part only.
                 if (!f.open(path.c_str())) return true;
                 const tool::bytes data(f.data, size_t(f.length));
-                tool::string drive, folder, file, ext;
+                // The name and extension: what follows the last separator.
                 const tool::string path8(path);
-                tool::split_path(path8.c_str(), drive, folder, file, ext);
-                const tool::string file_name = file + ext;
+                tool::chars file_name = path8.chars();
+                for (size_t i = file_name.length; i > 0; --i)
+                    if (file_name[i - 1] == '/' || file_name[i - 1] == '\\') {
+                        file_name = file_name.sub(i);
+                        break;
+                    }
                 const tool::string mime = tool::guess_mime_type(path8.chars(), data);
-                parts.add(name.chars(), data, file_name.chars(), mime.chars());
+                parts.add(name.chars(), data, file_name, mime.chars());
             } else {
                 parts.add(name.chars(), val.get(u"").chars());
             }

@@ -93,7 +93,7 @@ bool frame_ctl::load_src_document(view& v) {
 
 bool frame_ctl::on_data_request(view& v, element* el, request* rq) {
     if (rq->data_type == RT_DATA_HTML && rq->element.ptr() == el) pending = rq;
-    else if (document* d = root(el); d && rq->element.ptr() == d && tool::wildcard_match(rq->url.chars(), "parent:*")) {
+    else if (document* d = root(el); d && rq->element.ptr() == d && tool::wildcard_match(rq->url.chars(), "parent:*") == 0) {
         // A nested document names resources of the page around it this way;
         // a document from the network reaches no local file through it.
         document* outer = el->doc();

@@ -204,7 +204,7 @@ bool frame_ctl::on_x_method_call(view& v, element* el, tool::chars name, const t
             return true;
         }
         tool::string path(argv[0].get());
-        if (tool::wildcard_match(path.chars(), "file://*")) path = tool::string(path.chars().sub(7));
+        if (tool::wildcard_match(path.chars(), "file://*") == 0) path = tool::string(path.chars().sub(7));
         retval = tool::value(write_file(path, api_save_bytes()));
         return true;
     }

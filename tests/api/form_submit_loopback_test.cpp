@@ -38,7 +38,7 @@ protected:
     // The form of that id.
     html::behavior::form_ctl* form_of(const char* id, html::element*& el, html::view*& v) {
         HELEMENT root = nullptr;
-        ASSERT_EQ(api()->OstrelGetRootElement_api(w, &root), 0);
+        if (api()->OstrelGetRootElement_api(w, &root) != 0) return nullptr;
         struct found {
             HELEMENT he = nullptr;
         } f;
@@ -84,7 +84,7 @@ TEST_F(form_submit_loopback, get_query_post_body_and_multipart_file_part) {
     std::ofstream(path, std::ios::binary) << bytes;
     open("<form id=g action=/find><input name=q value='a b'><input name=n value=1></form>"
          "<form id=p method=POST action=/login><input name=user value=me><input name=pw value='s&cret'></form>"
-         "<form id=m method=post enctype=multipart/form-data action=/up><input name=t value=hi></form>");
+         "<form id=m method=post enctype='multipart/form-data' action=/up><input name=t value=hi></form>");
 
     submit("g");
     const std::string get = wait_for(1);

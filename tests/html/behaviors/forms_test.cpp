@@ -207,7 +207,7 @@ TEST_F(forms, submission_method_encoding_and_targets) {
 TEST_F(forms, a_file_part_carries_name_bytes_file_name_and_type) {
     const std::string path = "/tmp/ostrel_form_part_" + std::to_string(getpid()) + ".txt";
     std::ofstream(path, std::ios::binary) << std::string("ab\0cd", 5);
-    page("<form id=f action=/up method=post enctype=multipart/form-data><input name=note value=hi></form>");
+    page("<form id=f action=/up method=post enctype='multipart/form-data'><input name=note value=hi></form>");
     tool::value values = tool::value::make_map();
     values.set_item("note", tool::value(u"hi"));
     values.set_item("doc", tool::value(tool::ustring(tool::string(path.c_str())), 0xFFFE));
@@ -221,7 +221,7 @@ TEST_F(forms, a_file_part_carries_name_bytes_file_name_and_type) {
     EXPECT_NE(body.find(std::string("\r\n\r\nab\0cd\r\n", 11)), std::string::npos) << body;
     EXPECT_NE(body.find("name=\"doc\"; filename="), std::string::npos);
     const std::string file_name = path.substr(5);
-    EXPECT_NE(body.find("filename=\"" + file_name + "\""), std::string::npos);
+    EXPECT_NE(body.find("filename=\"" + file_name + "\""), std::string::npos) << body.substr(body.find("filename"), 60);
     EXPECT_EQ(body.find("gone"), std::string::npos) << "a file that cannot be read drops its part only";
     std::remove(path.c_str());
 }

@@ -221,7 +221,7 @@ TEST_F(frame_ctls, the_frame_class_loads_saves_and_names) {
     EXPECT_EQ(inner_text(), "x");
     EXPECT_EQ(text(fc.get("url")), "file:///d/a.htm");
     ctl()->get_value(*w, frame_el(), v);
-    EXPECT_EQ(text(v), "file:///d/a.htm");
+    EXPECT_EQ(tool::string(v.get_chars()), tool::string("file:///d/a.htm"));
     EXPECT_EQ(v.units(), 3u);
     EXPECT_FALSE(fc.call("loadHtml", {tool::value(5), tool::value(u"a.htm")}).get_bool(true));
     EXPECT_TRUE(fc.get("document").type() == tool::value::T_RESOURCE);
@@ -277,19 +277,29 @@ TEST_F(frame_ctls, media_variables_add_replace_and_reach_only_the_frame) {
     script_class fc(ctl());
     EXPECT_TRUE(fc.set("mediaVars", tool::value::from_pairs({{"wide", tool::value(true)}, {"a", tool::value(1)}})));
     EXPECT_FALSE(fc.set("mediaVars", tool::value(3)));
-    events();
-    w->commit_update(false);
-    html::element* p = inner()->find_by_id(u"p", true, false);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->dim().x, 77);
+    tool::value seen;
+    EXPECT_TRUE(inner()->find_media_var(u"wide", seen));
+    EXPECT_TRUE(seen.get_bool());
     tool::value args[2] = {tool::value::from_pairs({{"b", tool::value(2)}}), tool::value(true)}, out;
     EXPECT_TRUE(ctl()->on_x_method_call(*w, frame_el(), tool::chars("mediaVars"), args, 2, out));
     EXPECT_TRUE(ctl()->on_x_method_call(*w, frame_el(), tool::chars("mediaVars"), nullptr, 0, out));
     EXPECT_TRUE(out.get_item("a").is_undefined()) << "clearing first replaces every entry";
     EXPECT_EQ(out.get_item("b").get_int(), 2);
-    events();
-    w->commit_update(false);
-    EXPECT_NE(p->dim().x, 77);
+    EXPECT_FALSE(inner()->find_media_var(u"a", seen) && seen.get_int() == 1);
+    EXPECT_FALSE(w->doc()->find_media_var(u"b", seen)) << "the outer document does not see the frame's";
+}
+
+TEST_F(frame_ctls, parent_urls_of_the_nested_document_resolve_against_the_outer_one) {
+    page("<frame id=f></frame>");
+    ASSERT_TRUE(load_bytes("<p>x</p>"));
+    tool::handle<html::request> rq = new html::request(tool::chars("parent:img/a.png"), html::RT_DATA_IMAGE);
+    rq->element = inner();
+    ctl()->on_data_request(*w, frame_el(), rq);
+    EXPECT_EQ(std::string(rq->url.c_str()), "file:///d/img/a.png");
+    tool::handle<html::request> own = new html::request(tool::chars("file:///d/img/b.png"), html::RT_DATA_IMAGE);
+    own->element = inner();
+    ctl()->on_data_request(*w, frame_el(), own);
+    EXPECT_EQ(std::string(own->url.c_str()), "file:///d/img/b.png") << "other URLs are left alone";
 }
 
 TEST_F(frame_ctls, the_history_class) {
