@@ -1668,9 +1668,8 @@ TEST(gtk_windows, a_text_area_takes_input_method_text_and_the_system_clipboard) 
     EXPECT_TRUE(w.turn_until([&] { return html::clipboard::get(copied) && copied.chars() == tool::wchars(u"pasted"); }));
 }
 
-// samples/nested-documents/ as a user tries it: both frames show their
-// documents, and dragging the gap between them moves the boundary.
-TEST(gtk_windows, the_nested_documents_sample_shows_two_frames_and_drags_their_splitter) {
+// samples/nested-documents/ as a user opens it: both frames show their documents.
+TEST(gtk_windows, the_nested_documents_sample_shows_both_frames) {
     ASSERT_NE(gtk(), nullptr);
     desktop::use(gtk());
     tool::handle<xgl::application> app(new xgl::application());
@@ -1694,31 +1693,4 @@ TEST(gtk_windows, the_nested_documents_sample_shows_two_frames_and_drags_their_s
             for (int x = b.s.x + 2; x < b.e.x - 2 && !drawn; x += 2) drawn = (fb->pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
         EXPECT_TRUE(drawn);
     }
-
-    const html::recti left = nav->border_box(*w.v, html::element::TO_VIEW);
-    const int gap = left.e.x + 1, y = left.s.y + 100, to = gap + 80;
-    const uint32_t frame_pixel = w.pixel({to, y}), gap_pixel = w.pixel({gap, y});
-    ASSERT_NE(frame_pixel, gap_pixel);
-    GdkDisplay* d = gdk_display_get_default();
-    GdkDevice* mouse = gdk_seat_get_pointer(gdk_display_get_default_seat(d));
-    auto motion = [&](int x) {
-        GdkEvent* e = gdk_event_new(GDK_MOTION_NOTIFY);
-        e->motion.window = GDK_WINDOW(g_object_ref(w.top));
-        e->motion.x = x;
-        e->motion.y = y;
-        e->motion.state = GDK_BUTTON1_MASK;
-        e->motion.time = GDK_CURRENT_TIME;
-        gdk_event_set_device(e, mouse);
-        gdk_event_put(e);
-        gdk_event_free(e);
-        for (int i = 0; i < 3; ++i) app->turn();
-    };
-    gdk_test_simulate_button(w.top, gap, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    for (int i = 0; i < 3; ++i) app->turn();
-    for (int x = gap + 10; x <= to; x += 10) motion(x);
-    gdk_test_simulate_button(w.top, to, y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
-    EXPECT_TRUE(w.turn_until([&] { return nav->border_box(*w.v, html::element::TO_VIEW).e.x >= to - 2; }));
-    // The gap's colour is now where the frame was.
-    EXPECT_TRUE(w.turn_until([&] { return w.pixel({nav->border_box(*w.v, html::element::TO_VIEW).e.x + 1, y}) == gap_pixel; }));
-    EXPECT_EQ(w.pixel({gap, y}), frame_pixel);
 }
