@@ -27,7 +27,7 @@ protected:
     void open(const std::string& body) {
         unsetenv("DISPLAY");
         tagRECT frame = {0, 0, 300, 200};
-        w = api()->OstrelCreateWindow_api(0x6, &frame, nullptr, nullptr, nullptr);
+        if (!w) w = api()->OstrelCreateWindow_api(0x6, &frame, nullptr, nullptr, nullptr);
         ASSERT_NE(w, nullptr);
         const std::string doc = "<html><body>" + body + "</body></html>";
         const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/page.htm";
@@ -82,15 +82,18 @@ TEST_F(form_submit_loopback, get_query_post_body_and_multipart_file_part) {
     const std::string path = "/tmp/ostrel_form_upload_" + std::to_string(getpid()) + ".bin";
     const std::string bytes("\x00\x01\xFFzz\r\n--x", 9);
     std::ofstream(path, std::ios::binary) << bytes;
-    open("<form id=g action=/find><input name=q value='a b'><input name=n value=1></form>"
+    // A response replaces the view's document: the page is loaded again before each form.
+    const std::string page = "<form id=g action=/find><input name=q value='a b'><input name=n value=1></form>"
          "<form id=p method=POST action=/login><input name=user value=me><input name=pw value='s&cret'></form>"
-         "<form id=m method=post enctype='multipart/form-data' action=/up><input name=t value=hi></form>");
+         "<form id=m method=post enctype='multipart/form-data' action=/up><input name=t value=hi></form>";
+    open(page);
 
     submit("g");
     const std::string get = wait_for(1);
     EXPECT_EQ(get.rfind("GET /find?q=a", 0), 0u) << get;
     EXPECT_NE(get.find("n=1"), std::string::npos);
 
+    open(page);
     submit("p");
     const std::string post = wait_for(2);
     EXPECT_EQ(post.rfind("POST /login ", 0), 0u) << post;
@@ -99,6 +102,7 @@ TEST_F(form_submit_loopback, get_query_post_body_and_multipart_file_part) {
 
     // A file field's value is text marked as a path: its part carries the
     // field's name, the file's name, a type and the bytes.
+    open(page);
     html::element* el = nullptr;
     html::view* v = nullptr;
     html::behavior::form_ctl* form = form_of("m", el, v);
