@@ -93,7 +93,7 @@ bool frame_ctl::load_src_document(view& v) {
 
 bool frame_ctl::on_data_request(view& v, element* el, request* rq) {
     if (rq->data_type == RT_DATA_HTML && rq->element.ptr() == el) pending = rq;
-    else if (document* d = root(el); d && rq->element.ptr() == d && tool::wildcard_match(rq->url.chars(), "parent:*")) {
+    else if (document* d = root(el); d && rq->element.ptr() == d && tool::wildcard_match(rq->url.chars(), "parent:*") == 0) {
         // A nested document names resources of the page around it this way;
         // a document from the network reaches no local file through it.
         document* outer = el->doc();
@@ -160,6 +160,8 @@ bool frame_ctl::load(view& v, element* el, const tool::string& url, tool::bytes 
         }
         if (d->has_children()) {
             loaded_any = true;
+            // A failed fetch of the frame's own sheet adds nothing.
+            if (const tool::string sheet = content_style_url(el); !sheet.is_empty()) (void)d->load_style(sheet);
             d->setup_layout(v);
             el->get_style(v);
             v.on_load_end(d, bool(old));
@@ -280,11 +282,17 @@ bool frame_ctl::on(view& v, element* el, event_behavior& e) {
 }
 
 void init_history();
+void init_frame_set();
+void init_form();
+void init_style_bag();
 
 void init_frame() {
     _frame_ctl_factory = new frame_ctl_factory();
     ctl_factory::add(_frame_ctl_factory.get());
     init_history();
+    init_frame_set();
+    init_form();
+    init_style_bag();
 }
 
 } // namespace html::behavior

@@ -10,6 +10,8 @@
 #include "html/view/media_vars.h"
 #include "tool/weak.h"
 
+struct eom_passport_t;
+
 namespace html {
 class request;
 }
@@ -61,6 +63,37 @@ public:
     bool on(view& v, element* el, event_behavior& e) override;
     tool::dictionary<tool::string, tool::value>& media_vars() override { return vars; }
 
+    // --- What scripts and hosts see (frame_script.cpp).
+    eom_passport_t* asset_get_passport() override;
+    // "loadDocument", "saveDocument", "clearDocument", "mediaVars".
+    bool on_x_method_call(view& v, element* el, tool::chars name, const tool::value* argv, size_t argc,
+                          tool::value& retval) override;
+    // Bytes load as HTML, text requests that URL; always true.
+    bool set_value(view& v, element* el, const tool::value& val) override;
+    // The document's URL (units 3); undefined without a document.
+    bool get_value(view& v, element* el, tool::value& out) override;
+    // Stores the pairs of a map or script object (after emptying the
+    // dictionary when `clear`), then re-evaluates the document's media queries.
+    void set_media_vars(view& v, element* el, const tool::value& map, bool clear, bool update_now);
+    void update_media_vars(view& v, element* el, bool update_now);
+    // The "content-style" setting resolved against the frame's document.
+    tool::string content_style_url(element* el) const;
+
+    // Script entries; false without a view.
+    bool api_load_html(const tool::value& html, const tool::ustring& url);
+    bool api_load_file(const tool::ustring& path);
+    bool api_load_empty();
+    // True, or the error "file I/O error".
+    tool::value api_save_file(const tool::ustring& path);
+    // EF BB BF, then the frame's content as UTF-8 HTML.
+    tool::array<unsigned char> api_save_bytes();
+    tool::value api_media_vars();
+    bool api_set_media_vars(const tool::value& map);
+    tool::ustring api_url();
+    // Renames the document (nothing loads); false without a document.
+    bool api_set_url(const tool::ustring& url);
+    tool::value api_document();
+
     // Requests "src" resolved against the document; an empty one keeps the
     // current document. False without element or document.
     bool load_src_document(view& v);
@@ -81,6 +114,9 @@ public:
     tool::weak_handle<element> self;
 
 private:
+    // The URL resolved against the document around the frame.
+    tool::string outer_url(const tool::string& url) const;
+    bool request_document(view& v, const tool::string& url);
     bool navigate(view& v, element* el, event_behavior& e);
     bool request_into(view& v, element* frame, const tool::string& url, element* initiator);
 };

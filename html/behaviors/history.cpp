@@ -1,5 +1,8 @@
+#include "api/eom_passport.h"
 #include "html/behaviors/history.h"
 #include <algorithm>
+#include <new>
+#include "html/behaviors/passport.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/view/key_names.h"
@@ -120,6 +123,63 @@ bool history_ctl::on(view& v, element* el, event_key& e) {
     if (e.code != KEY_LEFT && e.code != KEY_RIGHT) return false;
     v.post_behavior_event(event_behavior(el, el, e.code == KEY_LEFT ? HISTORY_BACK : HISTORY_FORWARD, 0), false);
     return true;
+}
+
+namespace {
+
+history_ctl* history_of(eom_asset_t* a) { return static_cast<history_ctl*>(ctl::from_asset(a)); }
+tool::value& value_at(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
+// The view of the history element; null when it is gone or outside a view.
+view* view_of(history_ctl* h) {
+    element* el = h->self.ptr();
+    return el ? el->pview() : nullptr;
+}
+
+bool m_back(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
+    view* v = view_of(history_of(a));
+    value_at(out) = tool::value(v && history_of(a)->back(*v));
+    return true;
+}
+bool m_forward(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
+    view* v = view_of(history_of(a));
+    value_at(out) = tool::value(v && history_of(a)->forward(*v));
+    return true;
+}
+bool m_go(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
+    view* v = view_of(history_of(a));
+    const int delta = argc ? value_at(argv).get_int(0) : 0;
+    value_at(out) = tool::value(v && history_of(a)->go(*v, delta));
+    return true;
+}
+bool get_length(eom_asset_t* a, VALUE* out) {
+    value_at(out) = tool::value(view_of(history_of(a)) ? history_of(a)->length() : 0);
+    return true;
+}
+bool get_forward_length(eom_asset_t* a, VALUE* out) {
+    value_at(out) = tool::value(view_of(history_of(a)) ? history_of(a)->forward_length() : 0);
+    return true;
+}
+
+} // namespace
+
+eom_passport_t* history_ctl::asset_get_passport() {
+    static eom_property_def_t props[2];
+    static eom_method_def_t methods[3];
+    static eom_passport_t passport;
+    static bool made = false;
+    if (made) return &passport;
+    const uint64_t name = passport_atom("history"), a_back = passport_atom("back"),
+                   a_forward = passport_atom("forward"), a_go = passport_atom("go"),
+                   a_length = passport_atom("length"), a_forward_length = passport_atom("forwardLength");
+    if (!name || !a_back || !a_forward || !a_go || !a_length || !a_forward_length) return nullptr;
+    methods[0] = {0, a_back, 0, &m_back};
+    methods[1] = {0, a_forward, 0, &m_forward};
+    methods[2] = {0, a_go, 1, &m_go};
+    props[0] = {0, a_length, &get_length, nullptr};
+    props[1] = {0, a_forward_length, &get_forward_length, nullptr};
+    passport = {0, name, props, 2, methods, 3, nullptr, nullptr, nullptr};
+    made = true;
+    return &passport;
 }
 
 void init_history() {

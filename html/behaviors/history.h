@@ -4,6 +4,8 @@
 // record with the frame's state (Alt+Left / Alt+Right, scripts).
 #include "html/behaviors/frame.h"
 
+struct eom_passport_t;
+
 namespace html::behavior {
 
 struct history_record {
@@ -26,6 +28,8 @@ public:
     void detach(view& v, element* el) override;
     bool on(view& v, element* el, event_behavior& e) override;
     bool on(view& v, element* el, event_key& e) override;
+    // "history": back(), forward(), go(delta), length, forwardLength.
+    eom_passport_t* asset_get_passport() override;
 
     bool back(view& v);
     bool forward(view& v);

@@ -8,6 +8,7 @@
 namespace html {
 
 class document;
+class element;
 class request;
 class style_prop_list;
 class view;
@@ -16,6 +17,10 @@ class view;
 // document's bag; a media text that does not hold drops it.
 void parse_style_sheet(const tool::string& origin_key, tool::wchars text, document* doc,
                        const tool::string& url, tool::wchars media);
+// Takes the sheet of a style element (or a style bag) out of the document:
+// its rules go, and loading it again is allowed. Nothing for an element
+// whose sheet was never loaded.
+void unload_style_sheet(document* doc, element* el);
 // An imported sheet whose data arrived after its importer was read: parsed
 // with the origin key, media text and chain of importers its request keeps,
 // so its rules sort where the import stood.

@@ -34,6 +34,24 @@ bool lang_listed(tool::wchars list, tool::wchars lang) {
     return false;
 }
 
+// The name under which the document's source list keeps the sheet of a style
+// element: its URL, else its place in the markup and its key (two style
+// elements on one line differ by their keys).
+tool::string style_source(const tool::string& doc_url, const tool::string& src, element* el, const tool::string& key) {
+    if (!src.is_empty()) return src;
+    int line = el->line_no();
+    if (line <= 0) line = 1;
+    tool::string source;
+    source.format("%s#%d", doc_url.c_str(), line);
+    source += key;
+    return source;
+}
+
+bool sheet_loaded(doc_style_bag* styles, const tool::string& source) {
+    bool seen = false;
+    return styles->sources.find(source, seen) && seen;
+}
+
 } // namespace
 
 style_bag* document::get_named_style_set(tool::chars name) const {
@@ -81,15 +99,11 @@ bool document::load_style(element* el, tool::ustring& text) {
     }
     tool::ustring media = el->atts.get(ATTR_MEDIA);
 
-    tool::string source, base = url;
-    if (src.is_empty()) {
-        // Two style elements on one line differ by their keys; the same
-        // element loaded again is the same source.
-        source.format("%s#%d", url.c_str(), line);
-        source += key;
-    } else {
-        source = src;
-        if (styles->sources.exists(source)) return false;
+    // The same element loaded again is the same source.
+    const tool::string source = style_source(url, src, el, key);
+    tool::string base = url;
+    if (!src.is_empty()) {
+        if (sheet_loaded(styles.get(), source)) return false;
         tool::handle<request> rq(new request(src.chars(), RT_DATA_STYLE));
         rq->element = this;
         rq->origin_key = key;
@@ -99,7 +113,7 @@ bool document::load_style(element* el, tool::ustring& text) {
         line = 1;
         base = src;
     }
-    if (styles->sources.exists(source)) return false;
+    if (sheet_loaded(styles.get(), source)) return false;
     styles->sources(source) = true;
     style_parser p(key, text.chars(), this, base, line);
     (void)p.parse(media.chars(), false, styles.get());
@@ -107,9 +121,18 @@ bool document::load_style(element* el, tool::ustring& text) {
     return true;
 }
 
+void unload_style_sheet(document* d, element* el) {
+    const tool::string key = el ? el->sequential_id() : tool::string();
+    if (!d || key.is_empty()) return;
+    auto* styles = static_cast<doc_style_bag*>(d->get_style_bag());
+    const tool::string src = el->atts.get_url(d->url, el->tag_id() == tag::LINK ? ATTR_HREF : ATTR_SRC);
+    if (bool* seen = styles->sources.get(style_source(d->url, src, el, key))) *seen = false;
+    styles->remove_styles(el);
+}
+
 bool document::load_style(const tool::string& sheet_url) {
     view* v = pview();
-    if (!v || !styles_enabled || styles->sources.exists(sheet_url)) return false;
+    if (!v || !styles_enabled || sheet_loaded(styles.get(), sheet_url)) return false;
     tool::handle<request> rq(new request(sheet_url.chars(), RT_DATA_STYLE));
     rq->element = this;
     rq->origin_key = url_sheet_key;

@@ -1,8 +1,13 @@
 // The "frame" behavior on a headless view: documents come from "src" (data
 // URLs answer at once), replace each other, unload, and links navigate.
+#include <unistd.h>
+#include <cstdio>
+#include <functional>
+#include "api/eom_passport.h"
 #include "controls_fixture.h"
 #include "html/behaviors/frame.h"
 #include "html/behaviors/history.h"
+#include "html/dom/selector_context.h"
 #include "html/dom/tag.h"
 #include "html/view/request.h"
 
@@ -155,6 +160,165 @@ TEST_F(frame_ctls, history_back_forward_and_a_new_branch) {
     EXPECT_TRUE(h->on(*w, at(u"h"), alt_left));
     events();
     EXPECT_EQ(inner_text(), "A");
+}
+
+} // namespace
+
+namespace {
+
+using html::behavior::frame_ctl;
+using html::behavior::history_ctl;
+
+UINT64 atom_of(const char* name) { return std::hash<std::string>()(name) | 1; }
+
+// The class a behavior shows to scripts, read with a stand-in atom table.
+struct script_class {
+    eom_passport_t* p = nullptr;
+    eom_asset_t* self = nullptr;
+    explicit script_class(html::ctl* c) : self(c->as_asset()) {
+        const OSTREL_API* saved = html::view::plugin_api;
+        OSTREL_API table{};
+        table.OstrelAtomValue_api = &atom_of;
+        html::view::plugin_api = &table;
+        p = c->asset_get_passport();
+        html::view::plugin_api = saved;
+    }
+    tool::value call(const char* name, std::vector<tool::value> args = {}) {
+        tool::value out;
+        for (UINT64 i = 0; i < p->method_count; ++i)
+            if (p->methods[i].name == atom_of(name))
+                p->methods[i].func(self, UINT(args.size()), reinterpret_cast<VALUE*>(args.data()),
+                                   reinterpret_cast<VALUE*>(&out));
+        return out;
+    }
+    const eom_property_def_t* prop(const char* name) {
+        for (UINT64 i = 0; i < p->property_count; ++i)
+            if (p->properties[i].name == atom_of(name)) return &p->properties[i];
+        return nullptr;
+    }
+    tool::value get(const char* name) {
+        tool::value out;
+        prop(name)->getter(self, reinterpret_cast<VALUE*>(&out));
+        return out;
+    }
+    bool set(const char* name, tool::value v) { return prop(name)->setter(self, reinterpret_cast<VALUE*>(&v)); }
+};
+
+std::string text(const tool::value& v) { return tool::string(v.get(u"<none>")).c_str(); }
+
+TEST_F(frame_ctls, the_frame_class_loads_saves_and_names) {
+    page("<frame id=f></frame>");
+    script_class fc(ctl());
+    ASSERT_TRUE(fc.p);
+    EXPECT_EQ(fc.p->name, atom_of("frame"));
+    EXPECT_EQ(text(fc.get("url")), "");
+    EXPECT_FALSE(fc.set("url", tool::value(u"file:///x.htm"))) << "no document to rename";
+    tool::value v;
+    ctl()->get_value(*w, frame_el(), v);
+    EXPECT_TRUE(v.is_undefined());
+
+    EXPECT_TRUE(fc.call("loadHtml", {tool::value(u"<p>x</p>"), tool::value(u"a.htm")}).get_bool());
+    EXPECT_EQ(inner_text(), "x");
+    EXPECT_EQ(text(fc.get("url")), "file:///d/a.htm");
+    ctl()->get_value(*w, frame_el(), v);
+    EXPECT_EQ(tool::string(v.get_chars()), tool::string("file:///d/a.htm"));
+    EXPECT_EQ(v.units(), 3u);
+    EXPECT_FALSE(fc.call("loadHtml", {tool::value(5), tool::value(u"a.htm")}).get_bool(true));
+    EXPECT_TRUE(fc.get("document").type() == tool::value::T_RESOURCE);
+
+    tool::value saved = fc.call("saveBytes");
+    tool::bytes b = saved.get_bytes();
+    ASSERT_GE(b.length, 3u);
+    EXPECT_EQ(std::string((const char*)b.start, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(std::string((const char*)b.start, b.length).find("<p>x</p>"), std::string::npos);
+    tool::value same;
+    EXPECT_TRUE(ctl()->on_x_method_call(*w, frame_el(), tool::chars("saveDocument"), nullptr, 0, same));
+    EXPECT_EQ(std::string((const char*)same.get_bytes().start, same.get_bytes().length),
+              std::string((const char*)b.start, b.length));
+
+    tool::value err = fc.call("saveFile", {tool::value(u"/nonexistent-dir/x.htm")});
+    EXPECT_TRUE(err.is_error());
+    EXPECT_EQ(text(err), "file I/O error");
+    const std::string path = "/tmp/ostrel_frame_save_" + std::to_string(getpid()) + ".htm";
+    tool::value file_url(tool::ustring(tool::string(("file://" + path).c_str())));
+    tool::value ok;
+    EXPECT_TRUE(ctl()->on_x_method_call(*w, frame_el(), tool::chars("saveDocument"), &file_url, 1, ok));
+    EXPECT_TRUE(ok.get_bool());
+    EXPECT_EQ(std::remove(path.c_str()), 0) << "file:// is cut off to the absolute path";
+
+    tool::value five(5), out;
+    EXPECT_TRUE(ctl()->on_x_method_call(*w, frame_el(), tool::chars("loadDocument"), &five, 1, out));
+    EXPECT_EQ(text(out), "string or bytes expected");
+    EXPECT_TRUE(ctl()->on_x_method_call(*w, frame_el(), tool::chars("saveDocument"), &five, 1, out));
+    EXPECT_EQ(text(out), "path is not a string");
+    EXPECT_FALSE(ctl()->on_x_method_call(*w, frame_el(), tool::chars("nothing"), nullptr, 0, out));
+
+    EXPECT_TRUE(ctl()->on_x_method_call(*w, frame_el(), tool::chars("clearDocument"), nullptr, 0, out));
+    EXPECT_EQ(text(fc.get("url")), "about:blank");
+    EXPECT_EQ(inner_text(), "");
+    ASSERT_TRUE(load_bytes("<p>y</p>"));
+    EXPECT_TRUE(fc.call("loadEmpty").get_bool());
+    EXPECT_EQ(text(fc.get("url")), "about:blank");
+    ASSERT_NE(inner(), nullptr);
+    EXPECT_NE(html::find_first(w.get(), inner(), u"body", false, false), nullptr);
+
+    // Bytes as the element value load; text requests that URL.
+    const char page_bytes[] = "<p>by value</p>";
+    ctl()->set_value(*w, frame_el(), tool::value::make_bytes(tool::bytes((const unsigned char*)page_bytes, 15)));
+    EXPECT_EQ(inner_text(), "by value");
+    ctl()->set_value(*w, frame_el(), tool::value(u"data:text/html,<p>by url</p>"));
+    events();
+    EXPECT_EQ(inner_text(), "by url");
+}
+
+TEST_F(frame_ctls, media_variables_add_replace_and_reach_only_the_frame) {
+    page("<frame id=f></frame>");
+    ASSERT_TRUE(load_bytes("<style>@media wide { p { width: 77px } }</style><p id=p>x</p>"));
+    script_class fc(ctl());
+    EXPECT_TRUE(fc.set("mediaVars", tool::value::from_pairs({{"wide", tool::value(true)}, {"a", tool::value(1)}})));
+    EXPECT_FALSE(fc.set("mediaVars", tool::value(3)));
+    tool::value seen;
+    EXPECT_TRUE(inner()->find_media_var(u"wide", seen));
+    EXPECT_TRUE(seen.get_bool());
+    tool::value args[2] = {tool::value::from_pairs({{"b", tool::value(2)}}), tool::value(true)}, out;
+    EXPECT_TRUE(ctl()->on_x_method_call(*w, frame_el(), tool::chars("mediaVars"), args, 2, out));
+    EXPECT_TRUE(ctl()->on_x_method_call(*w, frame_el(), tool::chars("mediaVars"), nullptr, 0, out));
+    EXPECT_TRUE(out.get_item("a").is_undefined()) << "clearing first replaces every entry";
+    EXPECT_EQ(out.get_item("b").get_int(), 2);
+    EXPECT_FALSE(inner()->find_media_var(u"a", seen) && seen.get_int() == 1);
+    EXPECT_FALSE(w->doc()->find_media_var(u"b", seen)) << "the outer document does not see the frame's";
+}
+
+TEST_F(frame_ctls, parent_urls_of_the_nested_document_resolve_against_the_outer_one) {
+    page("<frame id=f></frame>");
+    ASSERT_TRUE(load_bytes("<p>x</p>"));
+    tool::handle<html::request> rq = new html::request(tool::chars("parent:img/a.png"), html::RT_DATA_IMAGE);
+    rq->element = inner();
+    ctl()->on_data_request(*w, frame_el(), rq);
+    EXPECT_EQ(std::string(rq->url.c_str()), "file:///d/img/a.png");
+    tool::handle<html::request> own = new html::request(tool::chars("file:///d/img/b.png"), html::RT_DATA_IMAGE);
+    own->element = inner();
+    ctl()->on_data_request(*w, frame_el(), own);
+    EXPECT_EQ(std::string(own->url.c_str()), "file:///d/img/b.png") << "other URLs are left alone";
+}
+
+TEST_F(frame_ctls, the_history_class) {
+    page("<div id=h><frame id=f></frame></div>");
+    auto* h = static_cast<history_ctl*>(at(u"h")->get_named_behavior("history"));
+    script_class hc(h);
+    ASSERT_TRUE(hc.p);
+    for (const char* p : {"<p>A</p>", "<p>B</p>", "<p>C</p>"}) ASSERT_TRUE(load_bytes(p));
+    EXPECT_EQ(hc.get("length").get_int(), 2);
+    EXPECT_EQ(hc.get("forwardLength").get_int(), 0);
+    EXPECT_TRUE(hc.call("back").get_bool());
+    EXPECT_EQ(inner_text(), "B");
+    EXPECT_TRUE(hc.call("go", {tool::value(1)}).get_bool());
+    EXPECT_EQ(inner_text(), "C");
+    EXPECT_FALSE(hc.call("forward").get_bool(true));
+    EXPECT_FALSE(hc.call("go", {tool::value(0)}).get_bool(true));
+    EXPECT_TRUE(hc.call("go", {tool::value(-5)}).get_bool());
+    EXPECT_EQ(inner_text(), "A");
+    EXPECT_EQ(hc.get("forwardLength").get_int(), 2);
 }
 
 } // namespace

@@ -1834,3 +1834,30 @@ TEST(gtk_windows, a_text_area_takes_input_method_text_and_the_system_clipboard) 
     tool::ustring copied;
     EXPECT_TRUE(w.turn_until([&] { return html::clipboard::get(copied) && copied.chars() == tool::wchars(u"pasted"); }));
 }
+
+// samples/nested-documents/ as a user opens it: both frames show their documents.
+TEST(gtk_windows, the_nested_documents_sample_shows_both_frames) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    sample_window w(app.get(), "nested-documents");
+    ASSERT_TRUE(w);
+    html::element* nav = w.by_id(u"nav");
+    html::element* main = w.by_id(u"main");
+    ASSERT_TRUE(nav && main);
+    auto loaded = [](html::element* frame) {
+        html::element* first = frame->first_element();
+        return first && first->is_document() && first->has_children();
+    };
+    EXPECT_TRUE(w.turn_until([&] { return loaded(nav) && loaded(main); }));
+    for (int i = 0; i < 20; ++i) app->turn();
+    // Each frame shows more than its white background.
+    for (html::element* frame : {nav, main}) {
+        const html::recti b = frame->border_box(*w.v, html::element::TO_VIEW);
+        bool drawn = false;
+        raster::image* fb = w.frame();
+        for (int y = b.s.y + 2; y < b.e.y - 2 && !drawn; y += 2)
+            for (int x = b.s.x + 2; x < b.e.x - 2 && !drawn; x += 2) drawn = (fb->pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_TRUE(drawn);
+    }
+}
