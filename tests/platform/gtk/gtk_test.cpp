@@ -24,6 +24,7 @@
 #include "html/behaviors/ctl.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/families.h"
+#include "html/behaviors/htmlarea.h"
 #include "html/behaviors/textarea.h"
 #include "html/behaviors/windowed.h"
 #include "html/behaviors/vlist.h"
@@ -321,9 +322,25 @@ struct sample_window {
         gdk_test_simulate_button(top, p.x, p.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
         gdk_test_simulate_button(top, p.x, p.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
     }
-    void key(guint k) {
-        gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_PRESS);
-        gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_RELEASE);
+    void key(guint k, GdkModifierType mods = GdkModifierType(0)) {
+        gdk_test_simulate_key(top, -1, -1, k, mods, GDK_KEY_PRESS);
+        gdk_test_simulate_key(top, -1, -1, k, mods, GDK_KEY_RELEASE);
+    }
+    // A drag with the main button from one point to another, through a pointer move in between.
+    void drag(html::pointi from, html::pointi to) {
+        gdk_test_simulate_button(top, from.x, from.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+        for (int i = 0; i < 5; ++i) app->turn();
+        GdkEvent* e = gdk_event_new(GDK_MOTION_NOTIFY);
+        e->motion.window = GDK_WINDOW(g_object_ref(top));
+        e->motion.x = to.x;
+        e->motion.y = to.y;
+        e->motion.state = GDK_BUTTON1_MASK;
+        e->motion.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(top))));
+        gdk_event_put(e);
+        gdk_event_free(e);
+        for (int i = 0; i < 5; ++i) app->turn();
+        gdk_test_simulate_button(top, to.x, to.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
     }
 };
 
@@ -1666,4 +1683,35 @@ TEST(gtk_windows, a_text_area_takes_input_method_text_and_the_system_clipboard) 
     EXPECT_TRUE(html::exec_command(*w.v, notes, notes, tool::wchars(u"edit:copy"), tool::value()));
     tool::ustring copied;
     EXPECT_TRUE(w.turn_until([&] { return html::clipboard::get(copied) && copied.chars() == tool::wchars(u"pasted"); }));
+}
+
+// samples/selectable/ as a user tries it: a drag over the article selects
+// and paints the selection, and Ctrl+C puts its text and HTML on the system
+// clipboard.
+TEST(gtk_windows, the_selectable_sample_selects_by_drag_and_copies) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    if (!html::ctl_factory::produce(nullptr, "selectable")) html::behavior::init_htmlarea();
+    sample_window w(app.get(), "selectable");
+    ASSERT_TRUE(w);
+    html::element* article = w.by_id(u"article");
+    ASSERT_TRUE(article);
+    auto* area = dynamic_cast<html::behavior::htmlarea_ctl*>(article->behavior.get());
+    ASSERT_NE(area, nullptr);
+    html::element* heading = article->first_element();
+    const html::recti hb = heading->border_box(*w.v, html::element::TO_VIEW);
+    const html::pointi from(hb.s.x + 2, (hb.s.y + hb.e.y) / 2), to(hb.s.x + 120, (hb.s.y + hb.e.y) / 2);
+    const uint64_t before = w.print_at(html::pointi(hb.s.x + 60, from.y), 50, 50);
+    w.drag(from, to);
+    EXPECT_TRUE(w.turn_until([&] { return area->get_selection_type(*w.v) == 2; }));
+    EXPECT_TRUE(w.turn_until([&] { return w.print_at(html::pointi(hb.s.x + 60, from.y), 50, 50) != before; }));
+    const tool::ustring selected = area->get_selection_text(*w.v);
+    ASSERT_GT(selected.length(), 3u);
+    w.key(GDK_KEY_c, GDK_CONTROL_MASK);
+    tool::ustring copied;
+    EXPECT_TRUE(w.turn_until([&] { return html::clipboard::get(copied) && copied == selected; }));
+    tool::array<unsigned char> html;
+    tool::string url;
+    EXPECT_TRUE(w.turn_until([&] { return html::clipboard::get_html(html, url) && html.size() > 0; }));
 }
