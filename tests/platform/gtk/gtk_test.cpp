@@ -330,23 +330,13 @@ struct sample_window {
     void drag(html::pointi from, html::pointi to) {
         gdk_test_simulate_button(top, from.x, from.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
         for (int i = 0; i < 5; ++i) app->turn();
-        // The move goes to the drawing area's window, which lies in the toplevel's.
-        GdkWindow* target = top;
-        if (GList* kids = gdk_window_get_children(top)) {
-            target = GDK_WINDOW(kids->data);
-            g_list_free(kids);
-        }
-        int ox = 0, oy = 0;
-        if (target != top) gdk_window_get_position(target, &ox, &oy);
-        GdkEvent* e = gdk_event_new(GDK_MOTION_NOTIFY);
-        e->motion.window = GDK_WINDOW(g_object_ref(target));
-        e->motion.x = to.x - ox;
-        e->motion.y = to.y - oy;
-        e->motion.state = GDK_BUTTON1_MASK;
-        e->motion.time = GDK_CURRENT_TIME;
-        gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(top))));
-        gdk_event_put(e);
-        gdk_event_free(e);
+        // The move with the button held, as the window's event handler hands it on.
+        desktop::input in;
+        in.kind = desktop::input::motion;
+        in.x = to.x;
+        in.y = to.y;
+        in.state = desktop::input::button1;
+        nv->mouse(in);
         for (int i = 0; i < 5; ++i) app->turn();
         gdk_test_simulate_button(top, to.x, to.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
     }
