@@ -326,19 +326,12 @@ struct sample_window {
         gdk_test_simulate_key(top, -1, -1, k, mods, GDK_KEY_PRESS);
         gdk_test_simulate_key(top, -1, -1, k, mods, GDK_KEY_RELEASE);
     }
-    // A drag with the main button from one point to another, through a pointer move in between.
-    void drag(html::pointi from, html::pointi to) {
-        gdk_test_simulate_button(top, from.x, from.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    // A click, then a click with Shift held that extends from there.
+    void shift_click(html::pointi from, html::pointi to) {
+        click(from);
         for (int i = 0; i < 5; ++i) app->turn();
-        // The move with the button held, as the window's event handler hands it on.
-        desktop::input in;
-        in.kind = desktop::input::motion;
-        in.x = to.x;
-        in.y = to.y;
-        in.state = desktop::input::button1;
-        nv->mouse(in);
-        for (int i = 0; i < 5; ++i) app->turn();
-        gdk_test_simulate_button(top, to.x, to.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+        gdk_test_simulate_button(top, to.x, to.y, 1, GDK_SHIFT_MASK, GDK_BUTTON_PRESS);
+        gdk_test_simulate_button(top, to.x, to.y, 1, GDK_SHIFT_MASK, GDK_BUTTON_RELEASE);
     }
 };
 
@@ -1683,10 +1676,10 @@ TEST(gtk_windows, a_text_area_takes_input_method_text_and_the_system_clipboard) 
     EXPECT_TRUE(w.turn_until([&] { return html::clipboard::get(copied) && copied.chars() == tool::wchars(u"pasted"); }));
 }
 
-// samples/selectable/ as a user tries it: a drag over the article selects
-// and paints the selection, and Ctrl+C puts its text and HTML on the system
+// samples/selectable/ as a user tries it: a click and a Shift+click over the
+// article select and paint the selection, and Ctrl+C puts its text and HTML on the system
 // clipboard.
-TEST(gtk_windows, the_selectable_sample_selects_by_drag_and_copies) {
+TEST(gtk_windows, the_selectable_sample_selects_by_shift_click_and_copies) {
     ASSERT_NE(gtk(), nullptr);
     desktop::use(gtk());
     tool::handle<xgl::application> app(new xgl::application());
@@ -1701,7 +1694,7 @@ TEST(gtk_windows, the_selectable_sample_selects_by_drag_and_copies) {
     const html::recti hb = heading->border_box(*w.v, html::element::TO_VIEW);
     const html::pointi from(hb.s.x + 2, (hb.s.y + hb.e.y) / 2), to(hb.s.x + 120, (hb.s.y + hb.e.y) / 2);
     const uint64_t before = w.print_at(html::pointi(hb.s.x + 60, from.y), 50, 50);
-    w.drag(from, to);
+    w.shift_click(from, to);
     EXPECT_TRUE(w.turn_until([&] { return area->get_selection_type(*w.v) == 2; }));
     EXPECT_TRUE(w.turn_until([&] { return w.print_at(html::pointi(hb.s.x + 60, from.y), 50, 50) != before; }));
     const tool::ustring selected = area->get_selection_text(*w.v);
