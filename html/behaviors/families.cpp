@@ -1,14 +1,25 @@
 // Stand-ins of the behavior families that have not landed: they register
 // nothing yet.
 #include "html/behaviors/families.h"
+#include "html/behaviors/richtext.h"
+#include "html/dom/element.h"
+#include "tool/error.h"
 
 namespace html::behavior {
 
-void init_htmlarea() {}
 void init_lottie() {}
 void init_richtext() {}
 void init_plaintext() {}
 void init_media() {}
 void init_pager() {}
+
+// The rich text family's range edits refuse until it lands (weak, so that
+// tests can put fakes in their place).
+[[gnu::weak]] bookmark remove_range(view&, editing_ctx*, action*, bookmark, bookmark, bool, bool) {
+    throw tool::error("no rich text editor");
+}
+[[gnu::weak]] bool wrap_into(view&, editing_ctx*, range_action*, bookmark&, bookmark&, element*) {
+    throw tool::error("no rich text editor");
+}
 
 } // namespace html::behavior

@@ -4,6 +4,7 @@
 #include <cmath>
 #include "gool/font.h"
 #include "gool/graphics.h"
+#include "html/behaviors/highlighted_ctl.h"
 #include "html/css/keyword_tables.h"
 #include "html/dom/element.h"
 #include "html/layout/layout_data.h"
@@ -220,7 +221,7 @@ void text_painter::paint_run(const glyph_run& r) {
     paint_background(r, x);
     draw_glyphs(r, x);
     if (highlighted)
-        if (gool::image* img = v.highlighter_image()) {
+        if (gool::image* img = behavior::highlighter_image_of(v)) {
             float sum = advance_sum(r);
             recti box(int(run_rtl ? x - sum : x), int(baseline - f->ascent), int(run_rtl ? x : x + sum),
                       int(baseline + f->descent));

@@ -4,6 +4,9 @@
 // small services of the ":current" element, the highlighter and closing
 // every popup.
 #include <algorithm>
+#include "gool/application.h"
+#include "gool/graphics.h"
+#include "gool/image.h"
 #include "html/behaviors/highlighted_ctl.h"
 #include "html/css/style.h"
 #include "html/dom/document.h"
@@ -232,6 +235,10 @@ bool view::set_highlighted(element* el) {
 
 element* view::get_highlighted() { return highlighter ? highlighter->el.ptr() : nullptr; }
 
+namespace behavior {
+gool::image* highlighter_image_of(view& v) { return v.highlighter ? v.highlighter->get_fore() : nullptr; }
+} // namespace behavior
+
 bool view::close_all_popups() {
     if (document* d = doc()) close_popup_tree(d);
     return true;
@@ -245,6 +252,33 @@ void view::post_close_all_popups() {
 } // namespace html
 
 namespace html::behavior {
+
+highlighted_ctl::highlighted_ctl() = default;
+highlighted_ctl::~highlighted_ctl() = default;
+
+const char* highlighted_ctl::behavior_name() const {
+    static const char* const name = "highlighter";
+    return name;
+}
+
+gool::image* highlighted_ctl::get_fore() {
+    if (fore_image) return fore_image.get();
+    gool::application* app = gool::app();
+    if (!app) return nullptr;
+    tool::bytes data = app->get_resource(tool::wchars(u"highlight.png"));
+    if (data.length) fore_image = gool::image::create(data, tool::chars("highlight.png"));
+    return fore_image.get();
+}
+
+bool highlighted_ctl::draw_foreground(view& v, element* e, gool::graphics* g, pointi origin) {
+    gool::image* img = g && e ? get_fore() : nullptr;
+    if (!img) return false;
+    recti box = e->border_box(v);
+    box.offset(origin);
+    if (box.is_empty()) return false;
+    g->draw(img, box, recti(pointi(0, 0), img->dim()), 255);
+    return false;
+}
 
 bool highlighted_ctl::attach(view&, element* e) {
     el = e;

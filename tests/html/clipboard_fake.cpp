@@ -1,4 +1,4 @@
-// The plain-text half of the clipboard for the test programs built without
+// The plain-text half of the clipboard (and a copied selection's HTML) for the test programs built without
 // the platform layer (html, paint and text tests): a process-local store.
 #include <mutex>
 #include "html/view/clipboard.h"
@@ -10,6 +10,7 @@ namespace {
 struct local_store {
     std::mutex lock;
     tool::ustring text;
+    tool::array<unsigned char> html;
     bool filled = false;
 };
 
@@ -38,7 +39,30 @@ local_store& store() {
     local_store& s = store();
     std::lock_guard<std::mutex> g(s.lock);
     s.text = tool::ustring(text);
+    s.html.clear();
     s.filled = true;
+    return true;
+}
+
+// A selection goes in as its text and its HTML.
+[[gnu::weak]] bool set(view& v, selection_ctx& sel) {
+    tool::array<char16_t> text;
+    tool::array<unsigned char> html;
+    text_cf(v, sel, text);
+    html_cf(v, sel, html);
+    local_store& s = store();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.text = tool::ustring(text.items());
+    s.html = html;
+    s.filled = true;
+    return true;
+}
+
+[[gnu::weak]] bool get_html(tool::array<unsigned char>& html, tool::string& url) {
+    local_store& s = store();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!s.filled || !s.html.size()) return false;
+    html = s.html;
     return true;
 }
 

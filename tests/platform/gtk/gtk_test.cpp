@@ -24,6 +24,7 @@
 #include "html/behaviors/ctl.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/families.h"
+#include "html/behaviors/htmlarea.h"
 #include "html/behaviors/scrollbar_ctl.h"
 #include "html/behaviors/textarea.h"
 #include "html/behaviors/windowed.h"
@@ -322,9 +323,16 @@ struct sample_window {
         gdk_test_simulate_button(top, p.x, p.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
         gdk_test_simulate_button(top, p.x, p.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
     }
-    void key(guint k) {
-        gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_PRESS);
-        gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_RELEASE);
+    void key(guint k, GdkModifierType mods = GdkModifierType(0)) {
+        gdk_test_simulate_key(top, -1, -1, k, mods, GDK_KEY_PRESS);
+        gdk_test_simulate_key(top, -1, -1, k, mods, GDK_KEY_RELEASE);
+    }
+    // A click, then a click with Shift held that extends from there.
+    void shift_click(html::pointi from, html::pointi to) {
+        click(from);
+        for (int i = 0; i < 5; ++i) app->turn();
+        gdk_test_simulate_button(top, to.x, to.y, 1, GDK_SHIFT_MASK, GDK_BUTTON_PRESS);
+        gdk_test_simulate_button(top, to.x, to.y, 1, GDK_SHIFT_MASK, GDK_BUTTON_RELEASE);
     }
     // A press at `from`, moves with the main button held in `steps` steps to
     // `to`, and the release there, all queued before the loop turns: a
@@ -1860,4 +1868,35 @@ TEST(gtk_windows, the_nested_documents_sample_shows_both_frames) {
             for (int x = b.s.x + 2; x < b.e.x - 2 && !drawn; x += 2) drawn = (fb->pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
         EXPECT_TRUE(drawn);
     }
+}
+
+// samples/selectable/ as a user tries it: a click and a Shift+click over the
+// article select and paint the selection, and Ctrl+C puts its text and HTML on the system
+// clipboard.
+TEST(gtk_windows, the_selectable_sample_selects_by_shift_click_and_copies) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    if (!html::ctl_factory::produce(nullptr, "selectable")) html::behavior::init_htmlarea();
+    sample_window w(app.get(), "selectable");
+    ASSERT_TRUE(w);
+    html::element* article = w.by_id(u"article");
+    ASSERT_TRUE(article);
+    auto* area = dynamic_cast<html::behavior::htmlarea_ctl*>(article->behavior.get());
+    ASSERT_NE(area, nullptr);
+    html::element* heading = article->first_element();
+    const html::recti hb = heading->border_box(*w.v, html::element::TO_VIEW);
+    const html::pointi from(hb.s.x + 2, (hb.s.y + hb.e.y) / 2), to(hb.s.x + 120, (hb.s.y + hb.e.y) / 2);
+    const uint64_t before = w.print_at(html::pointi(hb.s.x + 60, from.y), 50, 50);
+    w.shift_click(from, to);
+    EXPECT_TRUE(w.turn_until([&] { return area->get_selection_type(*w.v) == 2; }));
+    EXPECT_TRUE(w.turn_until([&] { return w.print_at(html::pointi(hb.s.x + 60, from.y), 50, 50) != before; }));
+    const tool::ustring selected = area->get_selection_text(*w.v);
+    ASSERT_GT(selected.length(), 3u);
+    w.key(GDK_KEY_c, GDK_CONTROL_MASK);
+    tool::ustring copied;
+    EXPECT_TRUE(w.turn_until([&] { return html::clipboard::get(copied) && copied == selected; }));
+    tool::array<unsigned char> html;
+    tool::string url;
+    EXPECT_TRUE(w.turn_until([&] { return html::clipboard::get_html(html, url) && html.size() > 0; }));
 }
