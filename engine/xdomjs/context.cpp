@@ -108,6 +108,7 @@ void context::drop_script_state() {
     uint8_array_ctor.clear();
     held_rejections.clear();
     loader_error.clear();
+    drop_debug_state();
 }
 
 void context::destroy() {

@@ -10,9 +10,8 @@
 // Split: context.cpp (life cycle, services), context_classes.cpp (the
 // classes, modules and globals every context gets), script_loading.cpp
 // (script elements, scripts and modules by URL), module_loader.cpp (import
-// resolution and loading), report.cpp (console lines and reports).
-//
-// todo: the debugger state comes with the debug module.
+// resolution and loading), report.cpp (console lines and reports),
+// debugger.cpp (breakpoints, stepping and the debugger's references).
 #include "engine/xdomjs/frame_animator.h"
 #include "engine/xdomjs/xcontext.h"
 #include "html/dom/document.h"
@@ -146,6 +145,38 @@ public:
     hvalue unhandled_exception_handler;
     hvalue console_output_handler;
     hvalue resource_arrival_handler;
+
+    // The debugger (debugger.cpp). Execution stops at a breakpoint, at a
+    // `debugger` statement and where the last stop asked to step to; each
+    // stop calls the breakpoint handler, whose answer is the step mode.
+    // Line stops need code compiled in debugger mode (JS_SetDebuggerMode).
+    enum step_mode : int { STEP_RUN = 0, STEP_INTO = 1, STEP_OUT = 2, STEP_OVER = 3 };
+    struct code_line {
+        hatom file;
+        int line = 0;
+    };
+    // A function installs the engine hook and makes `peer` (empty: the
+    // built-in peer script) the file whose code never stops; anything else
+    // removes the hook, the breakpoints and the stepping.
+    void set_breakpoint_handler(hvalue handler, tool::string peer);
+    void set_breakpoints(tool::array<code_line> list);
+    // The engine's hook: kind 0 a new line, 1 a `debugger` statement.
+    static int breakpoint_hook(JSContext* ctx, JSAtom file, int line, const uint8_t* pc, int kind);
+    // Objects handed to the debugger by reference: the newest
+    // max_references, kept alive. Answers the value's engine id, entering it
+    // when new (the oldest entry goes when the table is full).
+    int64_t add_reference(JSValueConst v);
+    // The value entered under the id; nothing when it is not there (any
+    // more).
+    hvalue find_reference(int64_t id) const;
+    static constexpr int max_references = 200;
+
+    hvalue breakpoint_handler;
+    hatom peer_file;
+    tool::array<code_line> breakpoints;
+    code_line last_stop; // no file: not stepping
+    int saved_depth = 0;
+    int step = STEP_RUN;
     // Rejections met while modules evaluate wait for the outermost one to
     // end: a module's own failure is reported as its exception, not as a
     // rejection too (module_evaluation in script_loading.cpp).
@@ -178,6 +209,13 @@ private:
     void free_proxies();
     JSValue make_typed_array(hvalue& ctor_cache, const char* name, tool::bytes data);
     void drop_script_state();
+    void drop_debug_state(); // debugger.cpp
+    bool in_breakpoint = false; // the handler runs: its own code never stops
+    struct reference {
+        int64_t id;
+        hvalue value;
+    };
+    tool::array<reference> references; // oldest first
 
     int64_t timer_ids = 0;
     int64_t frame_keys = 0; // the keys of frame requests: 1, 2, 3...

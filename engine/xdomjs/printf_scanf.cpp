@@ -58,7 +58,11 @@ void append_binary(std::u16string& out, const std::u16string& directive, uint32_
     while (n) out.push_back(digits[--n]);
 }
 
-void format_into(std::u16string& out, JSContext* ctx, tool::wchars fmt, tool::slice<JSValue> args) {
+
+} // namespace
+
+size_t format_into(std::u16string& out, JSContext* ctx, tool::wchars fmt, tool::slice<JSValue> args,
+                   object_directive_sink* objects) {
     size_t next = 0;
     auto take = [&]() -> JSValueConst { return next < args.length ? args[next++] : JS_UNDEFINED; };
     std::u16string directive;
@@ -132,9 +136,14 @@ void format_into(std::u16string& out, JSContext* ctx, tool::wchars fmt, tool::sl
                 append_formatted(out, directive.c_str(), value);
                 break;
             }
+            case u'O':
+                if (objects) {
+                    objects->put(out, take());
+                    break;
+                }
+                [[fallthrough]];
             case u'v':
-            case u'V':
-            case u'O': append(out, to_json_wstring(ctx, take(), u == u'v' ? 0 : 2).chars()); break;
+            case u'V': append(out, to_json_wstring(ctx, take(), u == u'v' ? 0 : 2).chars()); break;
             default: // not a conversion: the directive stands as text
                 directive.push_back(u);
                 out += directive;
@@ -142,9 +151,8 @@ void format_into(std::u16string& out, JSContext* ctx, tool::wchars fmt, tool::sl
             break;
         }
     }
+    return next;
 }
-
-} // namespace
 
 void cap_directive_numbers(std::u16string& directive) {
     for (size_t i = 0; i < directive.size();) {

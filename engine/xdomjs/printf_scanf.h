@@ -21,6 +21,21 @@ class xcontext;
 // and precisions are capped at max_directive_number. Throws om::type_error
 // "int expected" or "number expected" for an argument that does not convert.
 tool::ustring format(const xcontext& xc, tool::wchars fmt, tool::slice<JSValue> args);
+
+// Takes "%O" arguments as values instead of JSON text (a debugger's
+// rendering of console lines): it gets the text formatted so far, which it
+// may take, and the argument.
+class object_directive_sink {
+public:
+    virtual void put(std::u16string& text, JSValueConst arg) = 0;
+
+protected:
+    ~object_directive_sink() = default;
+};
+// The same reading of the format, appending to out, with "%O" handed to the
+// sink when there is one. Answers how many arguments the directives took.
+size_t format_into(std::u16string& out, JSContext* ctx, tool::wchars fmt, tool::slice<JSValue> args,
+                   object_directive_sink* objects = nullptr);
 // The values the format reads from the input, as far as it matches: integers
 // as 32-bit numbers (wider ones wrap), floats and doubles as numbers, texts
 // as strings. Both texts end at their first NUL.

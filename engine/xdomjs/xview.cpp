@@ -7,6 +7,7 @@
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/request.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/window_class.h"
@@ -199,7 +200,8 @@ void xview::notify_resource_arrival(tool::handle<html::request> rq) {
     if (!c || !c->ctx || !JS_IsFunction(c->ctx, c->resource_arrival_handler.get())) return;
     xcontext xc(c->ctx);
     hvalue handler = c->resource_arrival_handler;
-    hvalue arg(conv<tool::value>::wrap(xc, tool::value(rq->url, 0)));
+    // The arrived resource as a Response: its URL, status and the Request.
+    hvalue arg(new_response_object(xc, rq.get()));
     JSValueConst a = arg.get();
     hvalue r(JS_Call(xc, handler.get(), JS_UNDEFINED, 1, &a));
     xc.check_pending_job_status();

@@ -1,4 +1,6 @@
 #include "html/dom/markup_scanner.h"
+#include <cstdint>
+#include <new>
 #include "tool/encodings.h"
 #include "tool/unicode.h"
 #include "tool/utf16.h"
@@ -109,10 +111,16 @@ void scanner<char16_t>::append_code_point(unsigned cp) {
     for (unsigned i = 0; i < n; ++i) append(units[i]);
 }
 
-void scanner<char16_t>::grow(size_t n) {
-    size_t want = (length + n) * 2;
-    buffer.size((long long)(want < 64 ? 64 : want));
+size_t scanner<char16_t>::grown_size(size_t length, size_t n) {
+    // The buffer's size is a signed count, and its bytes must be countable.
+    constexpr size_t most = size_t(INT64_MAX) / sizeof(char16_t);
+    size_t need;
+    if (__builtin_add_overflow(length, n, &need) || need > most) throw std::bad_alloc();
+    size_t want = need > most / 2 ? most : need * 2;
+    return want < 64 ? 64 : want;
 }
+
+void scanner<char16_t>::grow(size_t n) { buffer.size((long long)grown_size(length, n)); }
 
 wchars scanner<char16_t>::get_value() {
     if (length == 0) return wchars();

@@ -57,6 +57,12 @@ public:
 
     explicit scanner(instream<char16_t>& in, entity_resolver resolver = {}, entity_registrar registrar = {});
 
+    // The size the token buffer grows to when it must hold length + n units:
+    // twice that, at least 64. A size no buffer can have throws
+    // std::bad_alloc, as a failed allocation does, never wrapping round to
+    // a small buffer that the token would overrun.
+    static size_t grown_size(size_t length, size_t n);
+
     // The next token. Word mode splits text into TT_WORD and TT_SPACE runs.
     token_type get_token(bool word_mode = false);
     // Reads raw element content up to `end_tag` (such as "</script>", any

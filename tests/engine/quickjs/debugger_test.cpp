@@ -122,7 +122,7 @@ TEST_F(debugger, debugger_statement_stops_in_every_mode) {
     JS_SetBreakpointHandler(ctx, record_stop);
     struct { const char* src; int line; } cases[] = {
         {"var a = 1;\ndebugger;\n", 2},
-        {"var a = 1; debugger;\n", 2},
+        {"var a = 1; debugger;\n", 1}, // its own line, not the next
         {"function g() {\n  var a = 1;\n  debugger\n}\ng()", 3},
     };
     for (const auto& c : cases) {

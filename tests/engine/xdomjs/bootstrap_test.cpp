@@ -112,7 +112,7 @@ tool::handle<loop_application> test_app;
 TEST(bootstrap_context, registers_the_window_less_set_and_globals) {
     xdomjs_test::registrations.clear();
     auto* c = new qjs::bootstrap_context(nullptr);
-    const std::vector<std::string> faked = {"init_debug_module", "js_init_module_storage @storage"};
+    const std::vector<std::string> faked = {"js_init_module_storage @storage"};
     EXPECT_EQ(xdomjs_test::registrations, faked);
     EXPECT_EQ(c->pdoc(), nullptr);
     EXPECT_EQ(c->pview(), nullptr);

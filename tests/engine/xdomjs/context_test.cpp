@@ -20,7 +20,6 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
     EXPECT_EQ(qjs::view_of(ctx), w.get());
 
     const std::vector<std::string> order = {
-        "init_debug_module",
         "js_init_module_storage @storage",
     };
     EXPECT_EQ(registrations, order);

@@ -13,14 +13,6 @@ std::vector<std::string> registrations;
 bool fail_storage_registration = false;
 } // namespace xdomjs_test
 
-namespace qjs {
-
-using xdomjs_test::registrations;
-
-void init_debug_module(context&) { registrations.push_back("init_debug_module"); }
-
-} // namespace qjs
-
 JSModuleDef* js_init_module_storage(JSContext*, const char* name) {
     xdomjs_test::registrations.push_back(std::string("js_init_module_storage ") + name);
     if (xdomjs_test::fail_storage_registration) throw std::runtime_error("no storage");

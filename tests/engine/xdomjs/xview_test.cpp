@@ -14,6 +14,7 @@
 #include "html/dom/document.h"
 #include "html/dom/selector_context.h"
 #include "html/view/event.h"
+#include "osx/resources.h"
 
 namespace xdomjs_test {
 
@@ -118,6 +119,25 @@ TEST_F(xview_test, a_debug_window_without_its_peer_still_runs_its_scripts) {
     load("<body><script>log.push('a')</script></body>");
     EXPECT_EQ(w->log_text(), "init,a");
     EXPECT_EQ(w->fetches("ostrel:debug-peer.js"), 1);
+}
+
+TEST_F(xview_test, the_debug_peer_lists_the_resources_of_its_document) {
+    tool::bytes peer = get_resource(u"debug-peer.js");
+    ASSERT_GT(peer.length, 0u);
+    w->files["ostrel:debug-peer.js"] = std::string(reinterpret_cast<const char*>(peer.start), peer.length);
+    w->set_debug_mode(true);
+    load("<body><img></body>");
+    for (int status : {200, 404}) {
+        tool::handle<html::request> rq(new html::request(tool::chars("file:///app/a.png"), html::RT_DATA_IMAGE));
+        rq->element = html::find_first(w.get(), w->doc(), tool::wchars(u"img"), false, false);
+        rq->status = status;
+        w->notify_resource_arrival(rq);
+    }
+    std::vector<std::string> listed;
+    for (const std::string& l : out->lines)
+        if (l.find("resource ") != std::string::npos) listed.push_back(l);
+    EXPECT_EQ(listed, (std::vector<std::string>{"3:0 resource file:///app/a.png 200\n",
+                                                "3:0 resource file:///app/a.png 404\n"}));
 }
 
 TEST_F(xview_test, script_timers_follow_the_manual_clock) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 #include "html/dom/markup_istream.h"
@@ -180,6 +182,23 @@ TEST(markup_scanner, names_and_values_are_bounded) {
     EXPECT_EQ(scan("<p#" + std::string(256, 'a') + ">"), "<p id=" + std::string(256, 'a') + ">$");
     EXPECT_EQ(scan("<p#" + std::string(257, 'a') + ">"), "<p! a>$");
     EXPECT_EQ(scan("<p(" + std::string(257, 'a') + ")>"), "<p! )>$");
+}
+
+// The token buffer doubles; a size past what a buffer can hold fails as an
+// allocation does, where the old sum wrapped to a tiny buffer.
+TEST(markup_scanner, token_buffer_growth_never_wraps) {
+    constexpr size_t most = size_t(INT64_MAX) / sizeof(char16_t);
+    EXPECT_EQ(scanner16::grown_size(0, 1), 64u);
+    EXPECT_EQ(scanner16::grown_size(100, 1), 202u);
+    EXPECT_EQ(scanner16::grown_size(most / 2 + 1, 0), most);
+    EXPECT_EQ(scanner16::grown_size(most - 1, 1), most);
+    EXPECT_THROW(scanner16::grown_size(most, 1), std::bad_alloc);
+    EXPECT_THROW(scanner16::grown_size(SIZE_MAX - 1, 5), std::bad_alloc);
+    EXPECT_THROW(scanner16::grown_size(SIZE_MAX / 2 + 1, 0), std::bad_alloc);
+
+    // Long tokens grow the buffer as often as they need.
+    std::string text(100000, 'a');
+    EXPECT_EQ(scan("<p>" + text), "<p>[" + text + "]$");
 }
 
 TEST(markup_scanner, word_mode) {
