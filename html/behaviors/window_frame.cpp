@@ -144,37 +144,29 @@ bool window_frame_ctl::on(view& v, element* el, event_mouse& e) {
     }
 }
 
-bool window_frame_ctl::drag_loop(view& v, event_mouse& e) {
+bool window_frame_ctl::replacement_loop(view& v, element* captor) {
     tool::handle<window_frame_ctl> self(this);
     tool::handle<view> hold(&v);
-    tool::handle<element> target(e.target ? e.target.get() : v.doc());
+    tool::handle<element> target(captor);
     moving = true;
     v.on_start_ui_replacement();
     v.set_capture_strict(target);
     bool result = true;
     v.do_event(DO_EVENT_DRAG, result);
-    // A loop that ended with the window still ends the move; so does one
-    // whose window went.
+    // The move ends also when the loop ended with the window gone.
     moving = false;
     v.release_capture(target);
     v.on_end_ui_replacement();
     return result;
 }
 
+bool window_frame_ctl::drag_loop(view& v, event_mouse& e) {
+    return replacement_loop(v, e.target ? e.target.get() : v.doc());
+}
+
 bool window_frame_ctl::size_loop(view& v, event_mouse& e) {
-    tool::handle<window_frame_ctl> self(this);
-    tool::handle<view> hold(&v);
-    tool::handle<element> target(v.doc());
     if (e.cursor) v.set_cursor(static_cast<gool::cursor*>(e.cursor.get()));
-    moving = true;
-    v.on_start_ui_replacement();
-    v.set_capture_strict(target);
-    bool result = true;
-    v.do_event(DO_EVENT_DRAG, result);
-    moving = false;
-    v.release_capture(target);
-    v.on_end_ui_replacement();
-    return result;
+    return replacement_loop(v, v.doc());
 }
 
 bool window_frame_ctl::on(view& v, element* el, event_behavior& e) {

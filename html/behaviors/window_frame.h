@@ -45,6 +45,10 @@ public:
 
     bool moving = false;
     pointi move_start; // the press, view coordinates
+
+private:
+    // The nested loop of a move or resize, `captor` holding the mouse.
+    bool replacement_loop(view& v, element* captor);
 };
 
 } // namespace html::behavior

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "gool/image.h"
 #include "html/behaviors/window_frame.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
@@ -150,12 +151,14 @@ TEST_F(window_frame, parts_and_the_resize_band_answer_the_hit_test) {
 }
 
 TEST_F(window_frame, the_band_is_the_length_the_document_gives) {
-    frame_view* v = open("<html window-frame=solid window-resizable=12px style='margin:0'><body style='margin:0'>");
+    frame_view* v = open("<html window-frame=solid window-resizable=12px style='margin:0'><body style='margin:0'>"
+                         "<div style='height:600px'></div>");
     ASSERT_TRUE(v);
     EXPECT_EQ(v->frame_hit_test(pointi(11, 300)), 10);
     EXPECT_EQ(v->frame_hit_test(pointi(12, 300)), 1);
     // Padding of the root widens it to the content.
-    frame_view* w = open("<html window-frame=solid window-resizable style='margin:0;padding:20px'><body style='margin:0'>");
+    frame_view* w = open("<html window-frame=solid window-resizable style='margin:0;padding:20px'><body style='margin:0'>"
+                         "<div style='height:600px'></div>");
     ASSERT_TRUE(w);
     EXPECT_EQ(w->frame_hit_test(pointi(15, 300)), 10);
     EXPECT_EQ(w->frame_hit_test(pointi(25, 300)), 1);
@@ -231,8 +234,9 @@ TEST_F(window_frame, dragging_the_caption_moves_the_window) {
         replacing = v->ui_replacement == 1;
         captured = v->get_capture() == caption;
         w->feed(pointer(input::motion, 430, 40)); // 30 right, 20 down from the press
-        w->feed(pointer(input::motion, 440, 40));
-        w->feed(pointer(input::button_release, 440, 40));
+        // 10 more to the right on the screen: the window moved under the pointer.
+        w->feed(pointer(input::motion, 410, 20));
+        w->feed(pointer(input::button_release, 410, 20));
     });
     w->feed(pointer(input::button_press, 400, 20, 1));
     w->feed(pointer(input::motion, 410, 20, 2)); // past the drag distance: the loop runs until released
@@ -265,8 +269,47 @@ TEST_F(window_frame, tray_icon_clicks_are_posted_with_the_point_and_buttons) {
     EXPECT_EQ(v->posted.size(), 2u);
 }
 
+TEST_F(window_frame, the_status_icon_reports_main_button_clicks) {
+    frame_view* v = open(framed);
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(v->trayicon_setup(osx::view::tray_icon_params{nullptr, u"tip"}));
+    ASSERT_TRUE(desk->tray_shown);
+    EXPECT_EQ(tool::string(desk->tray_shown->tooltip), tool::string("tip"));
+    recti at;
+    EXPECT_TRUE(v->trayicon_place(at));
+    EXPECT_EQ(at, desk->tray_shown->at);
+    v->posted.clear();
+    desk->tray_shown->click(1, 2);
+    desk->tray_shown->click(2, 1); // the right button: nothing
+    ASSERT_EQ(v->posted.size(), 1u);
+    EXPECT_EQ(v->posted[0].name, "trayicondoubleclick");
+    EXPECT_EQ(v->posted[0].data.get_item("screenX").get_int(), at.s.x + 8);
+    EXPECT_TRUE(v->trayicon_remove());
+    EXPECT_FALSE(desk->tray_shown);
+    EXPECT_FALSE(v->trayicon_remove());
+}
+
+TEST_F(window_frame, activation_raises_the_windows_it_owns) {
+    frame_view* owner = open(framed);
+    ASSERT_TRUE(owner);
+    html::window_params p(html::DIALOG_WINDOW);
+    p.parent = owner;
+    p.url = "file:///app/dialog.htm";
+    static const char dialog_markup[] = "<html><body>a dialog</body></html>";
+    p.html = tool::bytes(reinterpret_cast<const unsigned char*>(dialog_markup), sizeof dialog_markup - 1);
+    tool::handle<osx::view> dialog = osx::create_frame(p);
+    ASSERT_TRUE(dialog);
+    made.push_back(dialog);
+    dialog->set_owner(owner);
+    frame_view* other = open(framed); // opened last: on top
+    ASSERT_TRUE(other);
+    ASSERT_EQ(desk->windows.last(), hw(other));
+    owner->on_activate(1);
+    EXPECT_EQ(desk->windows.last(), hw(dialog.get()));
+}
+
 TEST_F(window_frame, moved_elements_get_a_window_when_they_leave_their_container) {
-    frame_view* v = open("<html style='margin:0'><body style='margin:0'><div id=a style='width:50px;height:50px'></div>"
+    frame_view* v = open("<html style='margin:0;height:300px'><body style='margin:0'><div id=a style='width:50px;height:50px'></div>"
                          "<div id=b style='width:50px;height:50px'></div>",
                          400, 300);
     ASSERT_TRUE(v);
@@ -311,6 +354,7 @@ TEST_F(window_frame, moved_elements_get_a_window_when_they_leave_their_container
     EXPECT_EQ(a->border_box(*v, html::element::TO_VIEW).s, pointi(20, 20));
 
     v->stop_move_element(a);
+    v->commit_update(false);
     EXPECT_EQ(v->get_iwindow_of(a), nullptr);
     EXPECT_FALSE(a->move_ctx);
     EXPECT_FALSE(v->is_airborne(a));
