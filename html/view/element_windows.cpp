@@ -127,6 +127,8 @@ void view::stop_move_element(element* el) {
     drop_styles(el);
     do_ensure_valid_layout(*this, *el);
     add_to_update(el, CHANGE_MODEL);
+    // Its place in the flow is its parent's to give again.
+    if (element* parent = el->parent_element()) add_to_update(parent, CHANGE_MODEL);
 }
 
 void view::on_element_windowed_status_change(element* el) {
