@@ -104,6 +104,7 @@ public:
     static gboolean on_focus_change(GtkWidget*, GdkEventFocus* e, gtk_window* self);
     static gboolean on_state_event(GtkWidget*, GdkEventWindowState* e, gtk_window* self);
     static gboolean on_configure_event(GtkWidget*, GdkEventConfigure* e, gtk_window* self);
+    static void on_allocate(GtkWidget*, GdkRectangle*, gtk_window* self);
     static void on_scale(GObject*, GParamSpec*, gtk_window* self);
     static void on_realize(GtkWidget* w, gtk_window* self);
     static gboolean on_event(GtkWidget*, GdkEvent* e, gtk_window* self);
@@ -308,6 +309,9 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     g_signal_connect(top, "focus-out-event", G_CALLBACK(on_focus_change), this);
     g_signal_connect(top, "window-state-event", G_CALLBACK(on_state_event), this);
     g_signal_connect(top, "configure-event", G_CALLBACK(on_configure_event), this);
+    // The drawing area takes its new size after the top-level's configure:
+    // the last size of an interactive resize is only known then.
+    g_signal_connect(area, "size-allocate", G_CALLBACK(on_allocate), this);
     g_signal_connect(top, "notify::scale-factor", G_CALLBACK(on_scale), this);
 
     gtk_widget_show(area);
@@ -563,6 +567,11 @@ gboolean gtk_window::on_configure_event(GtkWidget*, GdkEventConfigure*, gtk_wind
     bool moved = now.s != was.s, resized = now.size() != was.size();
     if ((moved || resized) && self->sink) self->sink->on_configure(moved, resized);
     return false;
+}
+
+void gtk_window::on_allocate(GtkWidget*, GdkRectangle*, gtk_window* self) {
+    // Before mapping the configure events tell all.
+    if (self->top && gtk_widget_get_mapped(self->top)) on_configure_event(nullptr, nullptr, self);
 }
 
 void gtk_window::on_realize(GtkWidget* w, gtk_window* self) {
