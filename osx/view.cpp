@@ -1,5 +1,7 @@
 #include "osx/view.h"
 #include <glib.h>
+#include <cstdlib>
+#include "gool/bitmap.h"
 #include "gool/cursor.h"
 #include "gool/image.h"
 #include "html/dom/element.h"
@@ -282,24 +284,108 @@ bool view::close_window() {
 
 // ---- hot keys
 
-bool view::register_hot_key(uint64_t id, unsigned native_key, unsigned modifiers, tool::resource* action) {
-    if (native_key >= 512 || html::event_key::keycodes[native_key] < 0) return false;
+namespace {
+
+// X11's modifier masks of the engine's bits.
+unsigned x11_modifiers(unsigned engine) {
+    unsigned m = 0;
+    if (engine & 0x1) m |= desktop::input::control;
+    if (engine & 0x2) m |= desktop::input::shift;
+    if (engine & 0x4) m |= desktop::input::alt;
+    if (engine & 0x10) m |= desktop::input::mod4;
+    return m;
+}
+
+// The X11 key code the key table maps to the engine code; 0 for none.
+unsigned x11_keycode(unsigned engine) {
+    for (unsigned i = 8; i < 256; ++i)
+        if (html::event_key::keycodes[i] == int(engine)) return i;
+    return 0;
+}
+
+} // namespace
+
+bool view::register_hot_key(uint64_t id, unsigned key, unsigned modifiers, tool::resource* action) {
+    if (key >= 512 || key == 0) return false;
+    const unsigned code = x11_keycode(key);
+    desktop::backend* b = desktop::current();
+    if (!code || !b) return false;
+    unregister_hot_key(id);
     tool::handle<hot_key> k(new hot_key());
-    k->key = native_key;
-    k->modifiers = modifiers;
+    k->keycode = code;
+    k->modifiers = x11_modifiers(modifiers);
+    k->id = id;
+    k->native = native_handle();
     k->action = action;
+    if (!b->grab_key(k->keycode, k->modifiers, &view::hot_key_pressed, k.get())) return false;
     hot_keys(id) = k;
     return true;
 }
 
-bool view::unregister_hot_key(uint64_t id) { return hot_keys.remove(id); }
+bool view::unregister_hot_key(uint64_t id) {
+    tool::handle<hot_key> k;
+    if (!hot_keys.find(id, k)) return false;
+    if (k)
+        if (desktop::backend* b = desktop::current()) b->ungrab_key(k->keycode, k->modifiers);
+    return hot_keys.remove(id);
+}
+
+void view::release_hot_keys() {
+    tool::array<uint64_t> ids;
+    hot_keys.each([&ids](const unsigned long long& id, const tool::handle<hot_key>&) { ids.push(id); });
+    for (uint64_t id : ids) unregister_hot_key(id);
+}
+
+void view::hot_key_pressed(void* record) {
+    auto* k = static_cast<hot_key*>(record);
+    if (tool::handle<view> v = live(k->native)) v->on_hot_key(k->id);
+}
 
 bool view::has_hot_key(uint64_t id) const { return hot_keys.exists(id); }
 
 void view::on_hot_key(uint64_t id) {
     tool::handle<hot_key> k;
     if (!hot_keys.find(id, k) || !k) return;
-    if (!handle_hotkey(id, k->action.get())) hot_keys.remove(id);
+    tool::handle<tool::resource> action = k->action;
+    if (!handle_hotkey(id, action.get())) unregister_hot_key(id);
+}
+
+// ---- tray icon
+
+void view::tray_clicked(void* native, html::pointi at, unsigned buttons, int clicks) {
+    // Only the main button's clicks count; the others open nothing here.
+    if (buttons != 1) return;
+    if (tool::handle<view> v = live(native)) v->trayicon_notify(at, buttons, clicks == 2 ? 5 : 0xFF);
+}
+
+bool view::trayicon_setup(const tray_icon_params& p) {
+    desktop::backend* b = desktop::current();
+    if (!tray) {
+        if (!b) return false;
+        tray = b->create_tray_icon(&view::tray_clicked, native_handle());
+        if (!tray) return false;
+    }
+    tool::handle<gool::bitmap> bmp;
+    if (p.image) {
+        html::recti at;
+        const html::sizei size = tray->place(at) && !at.is_empty() ? at.size() : html::sizei(24, 24);
+        bmp = p.image->get_bitmap(nullptr, gool::sizei(std::abs(size.x), std::abs(size.y)));
+        if (!bmp) return false;
+    }
+    return tray->set(bmp.get(), p.text.chars());
+}
+
+bool view::trayicon_remove() { return std::exchange(tray, nullptr) != nullptr; }
+
+bool view::trayicon_place(html::recti& out) { return tray && tray->place(out); }
+
+bool view::on_activate(int mode) {
+    const bool answer = qjs::xview::on_activate(mode);
+    if (mode != 0 && native_window())
+        for (const tool::handle<html::view>& o : owned_windows())
+            if (auto* ov = dynamic_cast<view*>(o.get()))
+                if (desktop::window* w = ov->native_window()) w->raise();
+    return answer;
 }
 
 // ---- life
@@ -313,6 +399,8 @@ void view::set_cursor(gool::cursor* c) {
 void view::stop() {
     if (in_modal && !html::is_set(stopped)) modal_retval = !get_retval().is_undefined();
     qjs::xview::stop();
+    release_hot_keys();
+    tray = nullptr;
     stop_request_idle();
     stop_timers();
     destroy_source(std::exchange(refresh_pending, nullptr));

@@ -22,6 +22,7 @@ class image;
 }
 namespace desktop {
 class window;
+class tray_icon;
 struct input;
 }
 namespace html::behavior {
@@ -118,9 +119,13 @@ public:
     bool close_in_progress() const { return closing != 0; }
 
     // --- Hot keys.
-    // Keeps the action under the id; the key must have an engine code.
-    // todo: the X11 key grab comes with the window layer.
-    bool register_hot_key(uint64_t id, unsigned native_key, unsigned modifiers, tool::resource* action) override;
+    // Grabs the key system-wide under the id: `key` is an engine key code
+    // (below 512) that the key table maps to an X11 key code, `modifiers`
+    // engine bits (1 Control, 2 Shift, 4 Alt, 0x10 Super). False for a key
+    // without an X11 code or one another client holds. A new key under a
+    // known id replaces the old one.
+    bool register_hot_key(uint64_t id, unsigned key, unsigned modifiers, tool::resource* action) override;
+    // Lets the key go; false for an unknown id.
     bool unregister_hot_key(uint64_t id) override;
     // A registered hot key was pressed: the script view's handler runs with
     // it; a false answer drops it. Unknown ids are ignored.
@@ -170,9 +175,19 @@ public:
                                              tool::wchars default_ext, tool::wchars filter) override;
     bool ask_folder_name(tool::wchars caption, tool::ustring& path) override;
 
+    // --- Tray icon: the desktop's status icon of the window; a click posts
+    // "trayiconclick", a double click "trayicondoubleclick".
+    bool trayicon_setup(const tray_icon_params& p) override;
+    bool trayicon_remove() override;
+    bool trayicon_place(html::recti& out) override;
+
     // --- Life.
-    // The view's own stop, then the idle timer and every timer.
+    // The view's own stop, then the idle timer and every timer; the hot
+    // keys and the tray icon go.
     void stop() override;
+    // The script view's answer; an activated window keeps the windows it
+    // owns above it.
+    bool on_activate(int mode) override;
 
     // --- Geometry (view_window.cpp): the native window's, else the view's
     // own record (a view that no native view carries).
@@ -253,6 +268,12 @@ public:
     // The view's own setting, then the window manager's frame only for 0;
     // false for windows that have no frame of their own (types 0, 1, 4, 7).
     bool set_frame_type(int type) override;
+    // The window manager moves the window from the press or motion being
+    // handled (X11 without one: GDK moves it); false without such an event
+    // or a native window.
+    bool perform_window_move() override;
+    // The desktop's double-click time.
+    int dblclick_timeout() override;
     // +infinity, NaN or a ratio not above 0 removes it.
     void aspect_ratio(float ratio) override;
     // +infinity when there is none.
@@ -295,9 +316,15 @@ protected:
 
 private:
     struct hot_key : tool::resource {
-        unsigned key = 0, modifiers = 0;
+        unsigned keycode = 0, modifiers = 0; // X11's
+        uint64_t id = 0;
+        void* native = nullptr; // the view's native handle
         tool::handle<tool::resource> action;
     };
+    static void hot_key_pressed(void* record);
+    void release_hot_keys();
+    tool::handle<desktop::tray_icon> tray;
+    static void tray_clicked(void* native, html::pointi at, unsigned buttons, int clicks);
     tool::handle<timer_def> timers_head;
     uint64_t pointer_watch = 0;     // the uid of the last pointer watch started
     uint32_t pointer_watch_ms = 0;  // its polling period
@@ -315,6 +342,7 @@ private:
     bool drag_loop(bool& result);
     html::sizei min_size, max_size;
     bool topmost = false, minimizable = true, maximizable = true;
+    bool transparent_frame = false; // frame type 1 made the window layered
     void push_size_hints();
     void animation_step();
 };

@@ -213,9 +213,30 @@ bool view::set_frame_type(int type) {
     default: break;
     }
     html::view::set_frame_type(type);
-    // X11 has no title bar to draw under: every custom frame is undecorated.
-    if (desktop::window* w = native_window()) w->set_decorated(type == 0);
+    // X11 has no title bar to draw under: every custom frame is undecorated;
+    // only a transparent one asks for a visual with alpha. Shadows are the
+    // compositor's.
+    if (desktop::window* w = native_window()) {
+        w->set_decorated(type == 0);
+        if (type == 1 && !is_layered() && w->set_transparent(true)) {
+            set_layered(true);
+            transparent_frame = true;
+        } else if (type != 1 && transparent_frame) {
+            set_layered(false); // the visual keeps its alpha: frames are drawn opaque
+            transparent_frame = false;
+        }
+    }
     return true;
+}
+
+bool view::perform_window_move() {
+    desktop::window* w = native_window();
+    return w && current_event && w->begin_move();
+}
+
+int view::dblclick_timeout() {
+    desktop::backend* b = desktop::current();
+    return b ? int(b->desktop_settings().double_click_ms) : html::view::dblclick_timeout();
 }
 
 void view::push_size_hints() {

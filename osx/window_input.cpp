@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 #include <cstdlib>
+#include "gool/cursor.h"
 #include "html/behaviors/ctl.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
@@ -171,7 +172,46 @@ bool deliver_pointer(view& v, const input& in, html::pointi shift, click_counter
 
 } // namespace
 
-bool native_view::mouse(const input& in) { return deliver_pointer(*hview, in, html::pointi(), clicks); }
+namespace {
+
+// The keypad point of the side or corner of a frame hit-test code (10..17).
+int edge_of(int code) {
+    static const int edges[] = {4, 6, 8, 7, 9, 2, 1, 3};
+    return code >= 10 && code <= 17 ? edges[code - 10] : 0;
+}
+
+// The resize cursor of a frame hit-test code, else null.
+gool::cursor* border_cursor(int code) {
+    switch (edge_of(code)) {
+    case 7:
+    case 3: return gool::cursor::system(5); // "nwse-resize"
+    case 9:
+    case 1: return gool::cursor::system(6); // "nesw-resize"
+    case 4:
+    case 6: return gool::cursor::system(7); // "ew-resize"
+    case 8:
+    case 2: return gool::cursor::system(8); // "ns-resize"
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+bool native_view::mouse(const input& in) {
+    tool::handle<view> v = hview;
+    // A frame the document draws: its band resizes the window as the window
+    // manager's own border would, and shows the resize cursors.
+    const bool drawn_frame = v->get_frame_type() != 0 && v->get_resizeable() && win && !v->dragging;
+    if (drawn_frame && in.kind == input::button_press && in.button == 1) {
+        const int edge = edge_of(v->frame_hit_test(position(in)));
+        current_event_scope scope(v.get(), &in);
+        if (edge && win->begin_resize(edge)) return true;
+    }
+    bool handled = deliver_pointer(*v, in, html::pointi(), clicks);
+    if (drawn_frame && in.kind == input::motion && !buttons_of(in.state) && hview)
+        if (gool::cursor* c = border_cursor(v->frame_hit_test(position(in)))) v->set_cursor(c);
+    return handled;
+}
 
 bool forward_pointer_input(view& v, const input& in, html::pointi shift, click_counter& clicks) {
     const input* was = std::exchange(translating, &in);

@@ -99,6 +99,9 @@ public:
     // nothing when none was stored.
     virtual void set_native_handle(void* h);
     virtual void dismiss() {}
+    // The window whose native window this one stays with (above it, moved
+    // and hidden with it); the platform's popups follow it.
+    virtual void set_parent_window(iwindow* parent) {}
     bool is_popup_kind() const { return is_popup_window() || is_tool_window() || is_tooltip_window(); }
     bool is_popup_window() const { return window_type == POPUP_WINDOW; }
     bool is_tool_window() const { return window_type == TOOL_WINDOW; }

@@ -185,6 +185,11 @@ struct frame_attributes {
     size_v min_width, min_height, max_width, max_height;
 };
 
+// Whether the element, moved out of the flow, needs a native window to be
+// seen: it leaves its windowed container's box (else the document's) or
+// overlaps the element of another popup window.
+bool need_window_for(view& v, element* el);
+
 // The frame type that "window-frame" names, else the older "custom-frame";
 // int_undefined when neither is given.
 int32_t frame_type_of(const element* root);
@@ -712,12 +717,19 @@ public:
     void finish_popup(element* el, iwindow* w);
     // The element whose default handling supplied the last context menu.
     tool::weak_handle<element> menu_supplier;
-    // Takes the element out of the flow into a window of its own (a window
-    // mode, 1 to 5) at the point, the element's keypad position `alignment`
-    // put there, sized when `size` is given; stop_move_element puts it back.
-    // todo: windows shaped by the document; the bases do nothing.
-    virtual bool move_element(element* el, pointi pos, const sizei* size, int mode, int alignment) { return false; }
-    virtual void stop_move_element(element* el) {}
+    // Takes the element out of the flow (element_windows.cpp) to the view
+    // point `pos` (window mode 1 in the view, 2 and 5 attached, 3 and 4
+    // detached: kept in screen coordinates), its keypad point `alignment`
+    // (1..9) put there, sized when `size` is given (a negative side extends
+    // the other way from the point, 0 is 300 by 150). The element gets a
+    // native window (a tool window) when a mode above 1 asks for one or when
+    // it no longer fits its container or overlaps another popup; it loses
+    // it when it fits again. stop_move_element puts it back into the flow.
+    virtual bool move_element(element* el, pointi pos, const sizei* size, int mode, int alignment);
+    virtual void stop_move_element(element* el);
+    // The element became windowed or stopped being so: the popup windows of
+    // the elements inside it take the window that now holds them as parent.
+    virtual void on_element_windowed_status_change(element* el);
     // Shows the element in a native window of its own (a WINDOW_TYPE; mode 5:
     // the element's window over its box), placed where `placement` answers in
     // screen coordinates. Null when the platform makes none; the base, which
@@ -810,13 +822,27 @@ public:
     // and screen, and the document's frame attributes. Sets the frame type.
     virtual recti default_place(const window_params& params);
     // The frame type the view was given (0 standard); the platform
-    // overrides both and calls the setter here first.
-    bool set_frame_type(int type) override {
-        stored_frame_type = type;
-        return true;
-    }
+    // overrides both and calls the setter here first. Any type but 0 lets
+    // the document draw the frame: the view's "window-frame" behavior
+    // (html::behavior::window_frame_ctl) is attached anew, 0 detaches it.
+    bool set_frame_type(int type) override;
     int get_frame_type() const override { return stored_frame_type; }
     int32_t stored_frame_type = 0;
+    // Starts the window manager's move of the window from the press being
+    // handled; false when the platform cannot (the frame behavior then
+    // moves the window itself).
+    virtual bool perform_window_move() { return false; }
+    // The longest time between the two clicks of a double click, in ms.
+    virtual int dblclick_timeout() { return 400; }
+    // The hit-test code of the frame at the view point, as the document
+    // answers "mousehittest" (the frame behavior answers for a drawn frame);
+    // 1 (client) without an answer.
+    int frame_hit_test(pointi p);
+    // The tray icon was clicked (command 0xFF) or double-clicked (5) at the
+    // screen point with the buttons: "trayiconclick" or
+    // "trayicondoubleclick" is posted with "screenX", "screenY" and
+    // "buttons". False for other commands.
+    bool trayicon_notify(pointi screen_point, unsigned buttons, int cmd);
     // The work area of screen `index`, the first screen's for a bad index
     // (platform); this window's own without screens.
     virtual recti screen_workarea_at(int index) { return screen_workarea(); }

@@ -308,7 +308,12 @@ recti view::place_popup_window(element* el, element* anchor, bool had_window, in
         placement = (placement & ~0xF0000u) | ((uint32_t(st->popup_position_1.raw()) & 0xF) << 16);
 
     popup_place_result r;
-    place_popup(in, placement, r);
+    if (el->move_ctx && ((placement >> 16) & 0xF) >= 10) {
+        // An element moved out of the flow shows where it was moved to.
+        r.rect = recti(el->border_box(*this, element::TO_VIEW).s + origin, size);
+    } else {
+        place_popup(in, placement, r);
+    }
     if (r.attachment) el->set_attr(attr_name("popup-attachment"), tool::wchars(popup_attachment_name(r.attachment)), this);
     if (r.hpos && r.vpos) {
         el->set_attr(attr_name("hpos"), tool::wchars(r.hpos), this);

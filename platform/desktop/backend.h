@@ -26,6 +26,7 @@ struct window_spec;
 struct transfer;
 
 using recti = gool::geom::rect_t<int>;
+using pointi = gool::geom::point_t<int>;
 
 // One monitor.
 struct screen {
@@ -58,6 +59,16 @@ struct file_question {
     class window* parent = nullptr;
 };
 
+// An icon in the status area.
+class tray_icon : public tool::resource {
+public:
+    // The image (premultiplied; null keeps the last) and, when not empty,
+    // the tooltip; false when the image cannot be shown.
+    virtual bool set(gool::bitmap* image, tool::wchars tooltip) = 0;
+    // Where it shows on the screen; false when it does not show.
+    virtual bool place(recti& out) = 0;
+};
+
 class backend : public tool::resource {
 public:
     // "gtk" or "headless".
@@ -86,6 +97,19 @@ public:
     // showing the cursor, until release_input; false when it cannot.
     virtual bool grab_input(window* w, gool::cursor* c) { return false; }
     virtual void release_input() {}
+    // A system-wide key: the X11 key code with modifier bits (GDK's: shift,
+    // control, Mod1, Mod4), taken also with Caps Lock and Num Lock on; each
+    // press calls pressed(data). False when another client holds it or the
+    // back end has no such keys. ungrab_key lets it go.
+    using key_handler = void (*)(void* data);
+    // The application's icon in the desktop's status area (the tray), shown
+    // until the handle goes; its clicks call clicked(data, screen point,
+    // button bits (1 main, 2 right, 4 middle), 1 or 2 clicks). Null when
+    // the desktop has no status area.
+    using tray_handler = void (*)(void* data, pointi at, unsigned buttons, int clicks);
+    virtual tool::handle<class tray_icon> create_tray_icon(tray_handler clicked, void* data) { return nullptr; }
+    virtual bool grab_key(unsigned keycode, unsigned modifiers, key_handler pressed, void* data) { return false; }
+    virtual void ungrab_key(unsigned keycode, unsigned modifiers) {}
 
     // --- The system clipboard.
     // The targets its owner offers, in the owner's order; empty when nobody

@@ -168,6 +168,8 @@ public:
     virtual void maximize(bool on) = 0;
     virtual void set_fullscreen(bool on) = 0;
     virtual void activate() = 0;
+    // Puts the window above the others without giving it the focus.
+    virtual void raise() {}
 
     virtual void set_title(tool::wchars text) = 0;
     virtual tool::ustring title() = 0;
@@ -187,6 +189,15 @@ public:
     virtual void set_modal(window* owner, bool on) {}
     // Asks the user to look at the window (the urgency hint) or stops asking.
     virtual void set_urgent(bool on) {}
+    // The window manager's interactive move or resize of the window, started
+    // from the button press or pointer motion being handled. `edge` is the
+    // keypad point of the side or corner dragged (7 8 9 top, 4 6 sides, 1 2 3
+    // bottom). False when none can start (no event being handled).
+    virtual bool begin_move() { return false; }
+    virtual bool begin_resize(int edge) { return false; }
+    // An undecorated window's visual gets an alpha channel (only before the
+    // window is first shown); answers whether the window has one.
+    virtual bool set_transparent(bool on) { return false; }
     // With force the window goes at once; else the sink is asked first.
     virtual void close(bool force) = 0;
     // Marks the client rectangle for repaint / draws what is marked now.

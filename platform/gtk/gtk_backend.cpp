@@ -103,6 +103,13 @@ public:
     tool::array<tool::ustring> ask(const file_question& q) override { return gtk_ask(q); }
     bool grab_input(window* w, gool::cursor* c) override { return gtk_grab_input(w, c); }
     void release_input() override { gtk_release_input(); }
+    bool grab_key(unsigned keycode, unsigned modifiers, key_handler pressed, void* data) override {
+        return gtk_grab_key(keycode, modifiers, pressed, data);
+    }
+    void ungrab_key(unsigned keycode, unsigned modifiers) override { gtk_ungrab_key(keycode, modifiers); }
+    tool::handle<tray_icon> create_tray_icon(tray_handler clicked, void* data) override {
+        return gtk_make_tray_icon(clicked, data);
+    }
     tool::handle<window> create_window(const window_spec& spec, window_sink* sink) override {
         return make_gtk_window(spec, sink);
     }

@@ -41,6 +41,9 @@ public:
     void maximize(bool on) override { if (top) on ? gtk_window_maximize(gw()) : gtk_window_unmaximize(gw()); }
     void set_fullscreen(bool on) override { if (top) on ? gtk_window_fullscreen(gw()) : gtk_window_unfullscreen(gw()); }
     void activate() override { if (top) gtk_window_present(gw()); }
+    void raise() override {
+        if (GdkWindow* w = top ? gtk_widget_get_window(top) : nullptr) gdk_window_raise(w);
+    }
     void set_title(tool::wchars text) override;
     tool::ustring title() override { return top ? wide(gtk_window_get_title(gw())) : tool::ustring(); }
     void set_resizable(bool on) override { if (top) gtk_window_set_resizable(gw(), on); }
@@ -50,6 +53,9 @@ public:
     void set_size_hints(sizei min, sizei max, float aspect) override;
     void set_functions(bool minimizable, bool maximizable) override;
     void set_urgent(bool on) override { if (top) gtk_window_set_urgency_hint(gw(), on); }
+    bool begin_move() override;
+    bool begin_resize(int edge) override;
+    bool set_transparent(bool on) override;
     void set_modal(window* owner, bool on) override {
         if (!top) return;
         auto* o = dynamic_cast<gtk_window*>(owner);
@@ -98,6 +104,7 @@ public:
     static gboolean on_focus_change(GtkWidget*, GdkEventFocus* e, gtk_window* self);
     static gboolean on_state_event(GtkWidget*, GdkEventWindowState* e, gtk_window* self);
     static gboolean on_configure_event(GtkWidget*, GdkEventConfigure* e, gtk_window* self);
+    static void on_allocate(GtkWidget*, GdkRectangle*, gtk_window* self);
     static void on_scale(GObject*, GParamSpec*, gtk_window* self);
     static void on_realize(GtkWidget* w, gtk_window* self);
     static gboolean on_event(GtkWidget*, GdkEvent* e, gtk_window* self);
@@ -173,6 +180,62 @@ void gtk_window::set_size_hints(sizei min, sizei max, float aspect) {
     gtk_window_set_geometry_hints(gw(), nullptr, &g, GdkWindowHints(mask));
 }
 
+namespace {
+
+// The button, root position and time of the press or motion being handled.
+bool pointer_of(GdkEvent* e, int& button, int& x, int& y, guint32& time) {
+    if (!e) return false;
+    gdouble rx = 0, ry = 0;
+    if (!gdk_event_get_root_coords(e, &rx, &ry)) return false;
+    if (e->type == GDK_BUTTON_PRESS) button = int(e->button.button);
+    else if (e->type == GDK_MOTION_NOTIFY) {
+        const unsigned st = e->motion.state;
+        button = st & GDK_BUTTON1_MASK ? 1 : st & GDK_BUTTON2_MASK ? 2 : st & GDK_BUTTON3_MASK ? 3 : 0;
+        if (!button) return false;
+    } else
+        return false;
+    x = int(rx);
+    y = int(ry);
+    time = gdk_event_get_time(e);
+    return true;
+}
+
+} // namespace
+
+bool gtk_window::begin_move() {
+    int button = 0, x = 0, y = 0;
+    guint32 time = 0;
+    if (!top || !pointer_of(current_event, button, x, y, time)) return false;
+    // Without a window manager that moves windows, GDK moves it itself.
+    gtk_window_begin_move_drag(gw(), button, x, y, time);
+    return true;
+}
+
+bool gtk_window::begin_resize(int edge) {
+    static const GdkWindowEdge edges[] = {GDK_WINDOW_EDGE_SOUTH_WEST, GDK_WINDOW_EDGE_SOUTH,
+                                          GDK_WINDOW_EDGE_SOUTH_EAST, GDK_WINDOW_EDGE_WEST,
+                                          GDK_WINDOW_EDGE_WEST,       GDK_WINDOW_EDGE_EAST,
+                                          GDK_WINDOW_EDGE_NORTH_WEST, GDK_WINDOW_EDGE_NORTH,
+                                          GDK_WINDOW_EDGE_NORTH_EAST};
+    int button = 0, x = 0, y = 0;
+    guint32 time = 0;
+    if (!top || edge < 1 || edge > 9 || edge == 5 || !pointer_of(current_event, button, x, y, time)) return false;
+    gtk_window_begin_resize_drag(gw(), edges[edge - 1], button, x, y, time);
+    return true;
+}
+
+bool gtk_window::set_transparent(bool on) {
+    if (!top) return false;
+    if (on == rgba || gtk_widget_get_realized(top)) return rgba;
+    GdkScreen* screen = gtk_widget_get_screen(top);
+    GdkVisual* v = on ? gdk_screen_get_rgba_visual(screen) : gdk_screen_get_system_visual(screen);
+    if (!v) return rgba;
+    gtk_widget_set_visual(top, v);
+    gtk_widget_set_app_paintable(top, on);
+    rgba = on;
+    return rgba;
+}
+
 void gtk_window::set_functions(bool minimizable, bool maximizable) {
     if (!top) return;
     gtk_widget_realize(top);
@@ -246,6 +309,9 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     g_signal_connect(top, "focus-out-event", G_CALLBACK(on_focus_change), this);
     g_signal_connect(top, "window-state-event", G_CALLBACK(on_state_event), this);
     g_signal_connect(top, "configure-event", G_CALLBACK(on_configure_event), this);
+    // The drawing area takes its new size after the top-level's configure:
+    // the last size of an interactive resize is only known then.
+    g_signal_connect(area, "size-allocate", G_CALLBACK(on_allocate), this);
     g_signal_connect(top, "notify::scale-factor", G_CALLBACK(on_scale), this);
 
     gtk_widget_show(area);
@@ -501,6 +567,11 @@ gboolean gtk_window::on_configure_event(GtkWidget*, GdkEventConfigure*, gtk_wind
     bool moved = now.s != was.s, resized = now.size() != was.size();
     if ((moved || resized) && self->sink) self->sink->on_configure(moved, resized);
     return false;
+}
+
+void gtk_window::on_allocate(GtkWidget*, GdkRectangle*, gtk_window* self) {
+    // Before mapping the configure events tell all.
+    if (self->top && gtk_widget_get_mapped(self->top)) on_configure_event(nullptr, nullptr, self);
 }
 
 void gtk_window::on_realize(GtkWidget* w, gtk_window* self) {

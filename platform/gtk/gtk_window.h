@@ -3,10 +3,17 @@
 // method context. Decorations, level and role follow the window's settings; what
 // GDK reports (drawing, input, focus, state, configuration, scale, closing)
 // goes to the sink.
+#include "platform/desktop/backend.h"
 #include "platform/desktop/window.h"
 
 namespace desktop {
 
 tool::handle<window> make_gtk_window(const window_spec& spec, window_sink* sink);
+
+// System-wide keys as X11 key grabs on the root window and the status icon
+// (gtk_system.cpp): the back end's grab_key, ungrab_key and create_tray_icon.
+bool gtk_grab_key(unsigned keycode, unsigned modifiers, backend::key_handler pressed, void* data);
+void gtk_ungrab_key(unsigned keycode, unsigned modifiers);
+tool::handle<tray_icon> gtk_make_tray_icon(backend::tray_handler clicked, void* data);
 
 } // namespace desktop

@@ -1,5 +1,6 @@
 #include "platform/headless/headless.h"
 #include <cstring>
+#include "gool/bitmap.h"
 
 namespace desktop {
 
@@ -53,6 +54,49 @@ bool headless::grab_input(window* w, gool::cursor* c) {
 void headless::release_input() {
     grabbed = nullptr;
     grab_cursor = nullptr;
+}
+
+bool headless::tray::set(gool::bitmap* img, tool::wchars tip) {
+    if (img) image = img;
+    if (tip.length) tooltip = tip;
+    return true;
+}
+
+headless::tray::~tray() {
+    if (owner && owner->tray_shown == this) owner->tray_shown = nullptr;
+}
+
+tool::handle<tray_icon> headless::create_tray_icon(tray_handler clicked, void* data) {
+    tool::handle<tray> t(new tray());
+    t->owner = this;
+    t->clicked = clicked;
+    t->data = data;
+    tray_shown = t.get();
+    return t;
+}
+
+bool headless::grab_key(unsigned keycode, unsigned modifiers, key_handler pressed, void* data) {
+    for (const key_grab& g : held_elsewhere)
+        if (g.keycode == keycode && g.modifiers == modifiers) return false;
+    for (const key_grab& g : key_grabs)
+        if (g.keycode == keycode && g.modifiers == modifiers) return false;
+    key_grabs.push(key_grab{keycode, modifiers, pressed, data});
+    return true;
+}
+
+void headless::ungrab_key(unsigned keycode, unsigned modifiers) {
+    for (int i = key_grabs.size(); i-- > 0;)
+        if (key_grabs[i].keycode == keycode && key_grabs[i].modifiers == modifiers) key_grabs.remove(i);
+}
+
+bool headless::press_key(unsigned keycode, unsigned modifiers) {
+    for (const key_grab& g : key_grabs)
+        if (g.keycode == keycode && g.modifiers == modifiers) {
+            const key_grab hit = g; // the handler may let the key go
+            hit.pressed(hit.data);
+            return true;
+        }
+    return false;
 }
 
 } // namespace desktop

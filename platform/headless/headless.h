@@ -37,6 +37,39 @@ public:
     void release_input() override;
     window* grabbed = nullptr;
     tool::handle<gool::cursor> grab_cursor;
+    // System-wide keys are recorded; a key listed in held_elsewhere is
+    // refused as another client's. press_key plays the user pressing one:
+    // false when nothing holds it.
+    bool grab_key(unsigned keycode, unsigned modifiers, key_handler pressed, void* data) override;
+    void ungrab_key(unsigned keycode, unsigned modifiers) override;
+    bool press_key(unsigned keycode, unsigned modifiers);
+    struct key_grab {
+        unsigned keycode = 0, modifiers = 0;
+        key_handler pressed = nullptr;
+        void* data = nullptr;
+    };
+    tool::array<key_grab> key_grabs;
+    tool::array<key_grab> held_elsewhere;
+    // The status area holds one recorded icon at a fixed place; click plays
+    // the user clicking it.
+    class tray : public tray_icon {
+    public:
+        bool set(gool::bitmap* image, tool::wchars tooltip) override;
+        bool place(recti& out) override {
+            out = at;
+            return true;
+        }
+        void click(unsigned buttons, int clicks) { clicked(data, at.s + pointi(8, 8), buttons, clicks); }
+        ~tray() override;
+        headless* owner = nullptr;
+        tray_handler clicked = nullptr;
+        void* data = nullptr;
+        recti at{1880, 0, 1904, 24};
+        tool::handle<gool::bitmap> image;
+        tool::ustring tooltip;
+    };
+    tool::handle<tray_icon> create_tray_icon(tray_handler clicked, void* data) override;
+    tray* tray_shown = nullptr; // the icon showing, not counted
 
     // The in-memory clipboard: what the last write offered.
     tool::array<tool::string> clipboard_targets() override;

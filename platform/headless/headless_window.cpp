@@ -106,6 +106,16 @@ void headless_window::schedule_frame(unsigned ms) {
                        [](void* p) { static_cast<headless_window*>(p)->release(); });
 }
 
+void headless_window::raise() {
+    if (!owner) return;
+    for (int i = 0; i < owner->windows.size(); ++i)
+        if (owner->windows[i] == this) {
+            owner->windows.remove(i);
+            owner->windows.push(this);
+            return;
+        }
+}
+
 void headless_window::show() {
     visible = true;
     if (!owner || !owner->draws_frames) return;

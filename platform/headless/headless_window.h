@@ -29,6 +29,8 @@ public:
     void maximize(bool on) override;
     void set_fullscreen(bool on) override;
     void activate() override { visible = true; }
+    // The window goes to the top of the stack (the end of the back end's list).
+    void raise() override;
     void set_title(tool::wchars text) override { caption = text; }
     tool::ustring title() override { return caption; }
     void set_resizable(bool on) override { spec.resizable = on; }
@@ -45,6 +47,14 @@ public:
         can_maximize = max;
     }
     void set_urgent(bool on) override { urgent = on; }
+    // Nothing moves a window for the user here: the engine's own move runs.
+    bool begin_move() override { return false; }
+    // Records the edge the user would drag.
+    bool begin_resize(int edge) override {
+        resize_edge = edge;
+        return true;
+    }
+    bool set_transparent(bool on) override { return spec.rgba = on; }
     void place_child(void* view, const recti& r, bool shown) override;
     void set_modal(window* o, bool on) override {
         modal = on;
@@ -95,6 +105,7 @@ public:
     float aspect = 0;
     bool can_minimize = true, can_maximize = true;
     bool urgent = false;
+    int resize_edge = 0; // the last begin_resize
     bool modal = false;
     window* modal_for = nullptr;
     pointi pointer_pos;

@@ -240,20 +240,38 @@ TEST_F(platform_view, close_requests) {
     EXPECT_FALSE(v->close_in_progress());
 }
 
-TEST_F(platform_view, hot_keys) {
+TEST_F(platform_view, hot_keys_are_grabbed_by_their_x11_code) {
     auto* action = new tool::void_function_functor([] {});
     tool::handle<tool::resource> keep(action);
-    EXPECT_FALSE(v->register_hot_key(5, 0, 0, action)); // no engine code for that key
     html::event_key::init_key_tables();
-    EXPECT_TRUE(v->register_hot_key(5, 38, 0x1, action));
+    auto* desk = static_cast<desktop::headless*>(desktop::current());
+    constexpr unsigned ctrl_alt = desktop::input::control | desktop::input::alt;
+    EXPECT_FALSE(v->register_hot_key(5, 0, 0, action));   // no key
+    EXPECT_FALSE(v->register_hot_key(5, 600, 0, action)); // past the key table
+    EXPECT_TRUE(v->register_hot_key(5, 75, 0x1 | 0x4, action)); // Ctrl+Alt+K, X11's key 45
+    ASSERT_EQ(desk->key_grabs.size(), 1);
+    EXPECT_EQ(desk->key_grabs[0].keycode, 45u);
+    EXPECT_EQ(desk->key_grabs[0].modifiers, ctrl_alt);
+    EXPECT_FALSE(desk->press_key(45, desktop::input::control)); // not with these modifiers
     v->on_hot_key(77); // unknown: ignored
     EXPECT_TRUE(v->hot.empty());
-    v->on_hot_key(5);
+    EXPECT_TRUE(desk->press_key(45, ctrl_alt));
     EXPECT_TRUE(v->has_hot_key(5));
     v->keep_hot_key = false;
-    v->on_hot_key(5);
-    EXPECT_FALSE(v->has_hot_key(5)); // a false answer drops it
+    desk->press_key(45, ctrl_alt);
+    EXPECT_FALSE(v->has_hot_key(5)); // a false answer drops it, and the grab goes
+    EXPECT_TRUE(desk->key_grabs.is_empty());
     EXPECT_EQ(v->hot, (std::vector<uint64_t>{5, 5}));
+
+    // A key another client holds is refused; stopping lets the others go.
+    desk->held_elsewhere.push(desktop::headless::key_grab{45, ctrl_alt});
+    EXPECT_FALSE(v->register_hot_key(6, 75, 0x5, action));
+    EXPECT_TRUE(v->register_hot_key(7, 76, 0x5, action));
+    EXPECT_TRUE(v->unregister_hot_key(7));
+    EXPECT_FALSE(v->unregister_hot_key(7));
+    EXPECT_TRUE(v->register_hot_key(7, 76, 0x2, action));
+    v->stop();
+    EXPECT_TRUE(desk->key_grabs.is_empty());
 }
 
 TEST_F(platform_view, a_headless_cursor_is_a_record) {

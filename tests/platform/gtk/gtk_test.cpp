@@ -1252,6 +1252,42 @@ TEST(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
+// The frame sample draws its own frame: the window maps without the window
+// manager's decoration, under its head's title, its caption and band answer
+// the hit test, and its close button closes it.
+TEST(gtk_windows, the_frame_sample_maps_undecorated_and_its_close_button_closes_it) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    sample_window s(app.get(), "frame");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s.v->get_frame_type(), 2);
+    gpointer widget = nullptr;
+    gdk_window_get_user_data(s.top, &widget);
+    ASSERT_TRUE(widget && GTK_IS_WINDOW(widget));
+    EXPECT_FALSE(gtk_window_get_decorated(GTK_WINDOW(widget)));
+    EXPECT_EQ(tool::string(s.v->get_window_title()), tool::string("A frame drawn by its document"));
+    EXPECT_TRUE(s.turn_until([&] { return s.v->client_dim() == html::sizei(560, 360); }))
+        << s.v->client_dim().x << "x" << s.v->client_dim().y;
+    html::element* title = s.by_id(u"title");
+    ASSERT_TRUE(title);
+    const html::recti t = title->border_box(*s.v, html::element::TO_VIEW);
+    EXPECT_EQ(s.v->frame_hit_test(html::pointi((t.s.x + t.e.x) / 2, (t.s.y + t.e.y) / 2)), 2);
+    EXPECT_EQ(s.v->frame_hit_test(html::pointi(1, 180)), 10);
+    EXPECT_EQ(s.v->frame_hit_test(html::pointi(280, 200)), 1);
+
+    html::element* close = html::find_first(s.v.get(), s.v->doc(), u"[role=window-close]", false, false);
+    ASSERT_TRUE(close);
+    const html::recti c = close->border_box(*s.v, html::element::TO_VIEW);
+    EXPECT_EQ(s.v->frame_hit_test(html::pointi((c.s.x + c.e.x) / 2, (c.s.y + c.e.y) / 2)), 1);
+    tool::weak_handle<osx::view> gone(s.v.get());
+    osx::native_view* nv = s.nv;
+    s.v = nullptr;
+    s.click(html::pointi((c.s.x + c.e.x) / 2, (c.s.y + c.e.y) / 2));
+    EXPECT_TRUE(s.turn_until([&] { return !osx::find_native_view(nv); }));
+    if (!osx::find_native_view(nv)) s.nv = nullptr;
+}
+
 // Coloured output a script writes into a terminal shows in its colours:
 // a red background on the first row, a green one on the second.
 TEST(gtk_windows, a_terminal_shows_coloured_output) {
