@@ -72,7 +72,6 @@ void register_once() {
     html::behavior::init_terminal();
     html::behavior::init_output();
     html::behavior::init_media();
-    html::behavior::init_camera();
     html::behavior::init_pager();
     qjs::init_reactor();
     tool::net::init();

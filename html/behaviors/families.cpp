@@ -6,10 +6,8 @@ namespace html::behavior {
 
 void init_htmlarea() {}
 void init_masked_edit() {}
-void init_lottie() {}
 void init_richtext() {}
 void init_plaintext() {}
-void init_media() {}
 void init_pager() {}
 
 } // namespace html::behavior

@@ -36,6 +36,7 @@ void init_richtext();
 void init_plaintext();
 void init_terminal();
 void init_output();
+// init_camera, then "video", "custom-video" and "video-coordinator".
 void init_media();
 void init_pager();
 
