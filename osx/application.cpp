@@ -71,6 +71,8 @@ void register_once() {
     html::behavior::init_plaintext();
     html::behavior::init_terminal();
     html::behavior::init_output();
+    // The camera registers first: the video factories follow it.
+    html::behavior::init_camera();
     html::behavior::init_media();
     html::behavior::init_pager();
     qjs::init_reactor();

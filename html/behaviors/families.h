@@ -36,7 +36,8 @@ void init_richtext();
 void init_plaintext();
 void init_terminal();
 void init_output();
-// init_camera, then "video", "custom-video" and "video-coordinator".
+// "video", "custom-video" and "video-coordinator"; the application registers
+// the camera (init_camera) just before.
 void init_media();
 void init_pager();
 

@@ -19,6 +19,7 @@
 #include "html/css/variables.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/tag.h"
 #include "html/view/event.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
@@ -30,7 +31,10 @@ tool::handle<lottie_ctl_factory> _lottie_ctl_factory;
 
 struct lottie_ctl::engine {
     std::unique_ptr<rlottie::Animation> animation;
-    std::future<rlottie::Surface> pending; // the render into next_image
+    // The render into next_image, on a thread of its own. rlottie's own
+    // asynchronous render is not used: its futures come from the library's
+    // build of the standard library, which this build cannot check.
+    std::future<void> pending;
 };
 
 namespace {
@@ -176,7 +180,7 @@ void lottie_ctl::on_data(tool::bytes json, const tool::string& key) {
 }
 
 void lottie_ctl::apply_params() {
-    static const unsigned PARAM = gool::name::symbol("param");
+    static const unsigned PARAM = tag::symbol(tool::chars("param"), true);
     static const unsigned PATH = gool::name::symbol("path"), PROP = gool::name::symbol("prop"),
                           VALUE = gool::name::symbol("value");
     document* d = self->doc();
@@ -325,7 +329,11 @@ bool lottie_ctl::render_next() {
     next_image = nullptr;
     if (gool::bitmap::is_acceptable_size(render_width, render_height)) {
         next_image = new gool::bitmap({render_width, render_height}, true);
-        lib->pending = lib->animation->render(current_frame % total_frames, surface_of(*next_image), true);
+        rlottie::Animation* a = lib->animation.get();
+        lib->pending = std::async(std::launch::async, [a, frame = current_frame % total_frames,
+                                                       surface = surface_of(*next_image)] {
+            a->renderSync(frame, surface, true);
+        });
     }
     if (forward) {
         ++current_frame;
@@ -388,9 +396,14 @@ bool lottie_ctl::update(tool::wchars key_path, tool::wchars property, tool::valu
         else return false;
     }
     // A frame on show is rendered again with the new value; a playing
-    // animation shows it with its next frames.
-    if (playing) refresh();
-    else if (image) show_frame(current_frame);
+    // animation shows it with its next frames. rlottie takes new values in
+    // only when the frame number changes: another frame goes first.
+    if (playing) {
+        refresh();
+    } else if (image && total_frames > 1) {
+        a.renderSync((current_frame + 1) % total_frames, surface_of(*image), true);
+        show_frame(current_frame);
+    }
     return true;
 }
 

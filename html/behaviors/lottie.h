@@ -6,7 +6,7 @@
 //
 // Each step shows the frame rendered at the previous step and starts the
 // next render on rlottie's threads, so rendering overlaps the interval
-// between steps. The control touches a bitmap only after its render was
+// between steps (each render runs on a thread of its own). The control touches a bitmap only after its render was
 // waited for, and waits before it replaces a bitmap or the animation.
 //
 // Settings (attribute or style variable): "src", "autoplay", "loop", "speed";

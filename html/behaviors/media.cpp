@@ -82,19 +82,16 @@ void video_ctl::detach(view& v, element* el) {
         video_unload();
         if (!live_coordinator()) v.remove_animation(el, anim.get());
     }
-    tool::handle<element> coord;
-    {
-        tool::critical_section lock(frame_mutex);
-        pview = nullptr;
-        self = nullptr;
-        coord = coordinator;
-        coordinator = nullptr;
-    }
+    tool::critical_section lock(frame_mutex);
+    pview = nullptr;
+    self = nullptr;
+    coordinator = nullptr;
 }
 
 element* video_ctl::live_coordinator() const {
     tool::critical_section lock(const_cast<tool::mutex&>(frame_mutex));
-    return coordinator && coordinator->pview() ? coordinator.get() : nullptr;
+    element* k = coordinator.ptr();
+    return k && k->pview() ? k : nullptr;
 }
 
 gool::geom::size_t<int> video_ctl::video_frame_size() {
@@ -387,7 +384,7 @@ uint32_t video_coordinator_ctl::animation_step(view& v, element* el) {
     if (frame_pending) {
         idle_ticks = 0;
         frame_pending = false;
-        el->refresh(&v);
+        v.refresh(el, recti());
         return interval;
     }
     if (++idle_ticks < 11) return interval;
@@ -404,7 +401,6 @@ void video_coordinator_ctl::animation_stop(view&, element*) {
 }
 
 void init_media() {
-    init_camera();
     _video_ctl_factory = new video_ctl_factory();
     ctl_factory::add(_video_ctl_factory.get());
     _custom_video_ctl_factory = new custom_video_ctl_factory();

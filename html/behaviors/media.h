@@ -24,6 +24,7 @@
 #include "html/behaviors/video_destination.h"
 #include "tool/mutex.h"
 #include "tool/url.h"
+#include "tool/weak.h"
 
 namespace gool {
 class bitmap;
@@ -102,7 +103,7 @@ public:
     // [left, top, width, height] of the foreground image box; undefined
     // without a view.
     tool::value rendering_box();
-    // The coordinator element when it still has a view; under the frame mutex.
+    // The coordinator element when it still has a view; on the view's thread.
     element* live_coordinator() const;
 
     view* pview = nullptr;    // not counted; set by attach, cleared by detach
@@ -110,7 +111,9 @@ public:
     tool::url source_url;
     bool attached = false;
     tool::mutex frame_mutex;  // guards the fields above and below
-    tool::handle<element> coordinator; // dropped by detach, on the view's thread
+    // Observed, never resolved off the view's thread (the element holds this
+    // control: a counted handle would keep both alive).
+    tool::weak_handle<element> coordinator;
     tool::handle<gool::bitmap> frame;
     tool::handle<ctl_animation<video_ctl>> anim;
 };

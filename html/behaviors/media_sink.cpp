@@ -9,6 +9,7 @@
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
+#include "tool/async/dispatch.h"
 #include "tool/blob.h"
 
 namespace html::behavior {
@@ -136,8 +137,15 @@ template <typename Write> bool zero_video_ctl::frame_operation(Write write) {
     // never posts to a view being torn down.
     if (!attached || !pview || !self || !frame || !converter) return false;
     if (!write()) return false;
-    if (coordinator)
-        pview->post_behavior_event(event_behavior(coordinator.get(), coordinator.get(), VIDEO_FRAME_READY, 0), false);
+    if (coordinator.proxy()) {
+        // Resolved on the view's thread, where the coordinator lives.
+        pview->post_function(
+            [k = coordinator] {
+                if (element* el = k.ptr())
+                    if (view* v = el->pview()) v->post_behavior_event(event_behavior(el, el, VIDEO_FRAME_READY, 0), false);
+            },
+            tool::async::waiting::no);
+    }
     return true;
 }
 
