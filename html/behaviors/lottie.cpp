@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <future>
 #include <new>
 #include <string>
@@ -179,20 +180,30 @@ void lottie_ctl::on_data(tool::bytes json, const tool::string& key) {
     }
 }
 
+namespace {
+// The param elements among the children, in order. compat: a parser that
+// does not know param as empty nests the next ones inside it; they count too.
+void each_param(element* parent, unsigned param_tag, const std::function<void(element*)>& f) {
+    for (int i = 0; i < parent->n_children(); ++i)
+        if (element* c = parent->child(i); c && c->tag == param_tag) {
+            f(c);
+            each_param(c, param_tag, f);
+        }
+}
+} // namespace
+
 void lottie_ctl::apply_params() {
     static const unsigned PARAM = tag::symbol(tool::chars("param"), true);
     static const unsigned PATH = gool::name::symbol("path"), PROP = gool::name::symbol("prop"),
                           VALUE = gool::name::symbol("value");
     document* d = self->doc();
-    for (int i = 0; i < self->n_children(); ++i) {
-        element* c = self->child(i);
-        if (!c || c->tag != PARAM) continue;
+    each_param(self, PARAM, [&](element* c) {
         tool::ustring path, prop, text;
-        if (!c->atts.get(PATH, path) || !c->atts.get(PROP, prop) || !c->atts.get(VALUE, text)) continue;
+        if (!c->atts.get(PATH, path) || !c->atts.get(PROP, prop) || !c->atts.get(VALUE, text)) return;
         css_istream in(text.chars(), d ? d->url : tool::string(), 0);
         tool::value v;
         if (parse_variable_value(d, d ? d->url : tool::string(), in, v, nullptr)) update(path.chars(), prop.chars(), v);
-    }
+    });
 }
 
 // ---- frames

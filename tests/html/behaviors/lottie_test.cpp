@@ -171,13 +171,15 @@ TEST_F(lotties, playing_backward_never_renders_the_range_start) {
 TEST_F(lotties, autoplay_speed_and_params_are_read_at_attach) {
     open_fixture("autoplay speed=2",
                  "<param path='box.shape.fill' prop='FillColor' value='#00ff00'>"
-                 "<param path='box' prop='nothing' value='1'>");
+                 "<param path='box' prop='nothing' value='1'>"
+                 "<param path='ground.bar.fill' prop='FillColor' value='#ffff00'>");
     EXPECT_TRUE(c->playing);
     EXPECT_EQ(c->speed, 2.0f);
     EXPECT_EQ(c->anim->next_step_at - w->now, 16u);
     c->stop_playing();
     c->set_frame(0);
     EXPECT_EQ(pixels()[25 * 100 + 15], 0xFF00FF00u) << "the param made the square green";
+    EXPECT_EQ(pixels()[45 * 100 + 50], 0xFFFFFF00u) << "every param counts, the third too";
 }
 
 TEST_F(lotties, updates_change_properties_by_key_path) {
