@@ -62,7 +62,8 @@ bool read_flag(const ctl& c, const element* el, const char* name, bool& out) {
 
 } // namespace
 
-lottie_ctl::lottie_ctl() : anim(new ctl_animation<lottie_ctl>(this, "lottie", true)), lib(new engine()) {}
+// Not finite: a hidden window would end it for good, since nothing starts it again.
+lottie_ctl::lottie_ctl() : anim(new ctl_animation<lottie_ctl>(this, "lottie", false)), lib(new engine()) {}
 
 lottie_ctl::~lottie_ctl() {
     anim->owner.store(nullptr, std::memory_order_release);
