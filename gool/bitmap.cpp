@@ -1,5 +1,6 @@
 #include "gool/bitmap.h"
 #include <algorithm>
+#include <cstring>
 #include <sys/mman.h>
 #include <cstdlib>
 #include "gool/application.h"
@@ -123,6 +124,62 @@ void bitmap::ensure_store() {
 void bitmap::make_writable() {
     ensure_store();
     if (store && !store->is_writable()) store = new tool::memory_blob(*store);
+}
+
+void bitmap::make_overwritable() {
+    if (store && !store->is_writable()) store = nullptr;
+    ensure_store();
+}
+
+bool bitmap::adopt_pixels(tool::handle<tool::blob> pixels) {
+    if (!pixels || size.x <= 0 || size.y <= 0) return false;
+    if (pixels->bytes().length / 4 != size_t(size.x) * size_t(size.y)) return false;
+    if (mirrored_bitmaps()) {
+        // Stored bottom-up here: the rows are copied in their stored order.
+        make_overwritable();
+        tool::bytes src = pixels->bytes();
+        for (int y = 0; y < size.y; ++y)
+            std::memcpy(row_pixels(y), src.start + size_t(y) * size_t(size.x) * 4, size_t(size.x) * 4);
+    } else {
+        store = pixels;
+    }
+    touch();
+    return true;
+}
+
+bool bitmap::write_pixels(pointi at, sizei block, tool::slice<argb> px) {
+    if (block.x <= 0 || block.y <= 0) return true;
+    if (px.length / size_t(block.x) < size_t(block.y)) return false;
+    const long long x0 = std::max<long long>(at.x, 0), x1 = std::min<long long>((long long)at.x + block.x, size.x);
+    const long long y0 = std::max<long long>(at.y, 0), y1 = std::min<long long>((long long)at.y + block.y, size.y);
+    make_writable();
+    touch();
+    if (x0 >= x1 || y0 >= y1) return true;
+    for (long long y = y0; y < y1; ++y) {
+        argb* out = row_pixels(int(y));
+        if (!out) break;
+        const argb* in = px.start + size_t(y - at.y) * size_t(block.x) + size_t(x0 - at.x);
+        std::copy_n(in, size_t(x1 - x0), out + x0);
+    }
+    return true;
+}
+
+void bitmap::convert_color_space(tool::bytes frame, const color_space_converter& converter) {
+    make_overwritable();
+    touch();
+    if (!store) return;
+    tool::tslice<unsigned char> b = store->writable_bytes();
+    converter.convert(frame, tool::tslice<argb>(reinterpret_cast<argb*>(b.start), b.length / 4));
+    if (mirrored_bitmaps()) {
+        for (int y = 0, z = size.y - 1; y < z; ++y, --z)
+            std::swap_ranges(row_pixels(y), row_pixels(y) + size.x, row_pixels(z));
+    }
+}
+
+void bitmap::convert_row(int y, tool::bytes run, const color_space_converter& converter) {
+    touch();
+    if (y < 0 || y >= size.y) return;
+    if (argb* out = row_pixels(y)) converter.convert(run, tool::tslice<argb>(out, size_t(size.x)));
 }
 
 size_t bitmap::stored_row(int y) const { return size_t(mirrored_bitmaps() ? size.y - 1 - y : y); }

@@ -20,6 +20,8 @@ class blob;
 
 namespace gool {
 
+class color_space_converter;
+
 // Whether the back end stores bitmap rows bottom-up. Asked of the application
 // once it exists and kept from then on; every row accessor maps logical rows
 // through it.
@@ -102,6 +104,20 @@ public:
     // exactly width × height pixels. With `top_down` the slice's first row is
     // the top row whatever the stored order.
     bool set_pixels(tool::slice<argb> pixels, bool top_down);
+    // Video frames: each of the three counts one change.
+    // Takes the blob as the pixel store, rows top-down, without copying; false,
+    // changing nothing, unless it holds exactly width × height words. The blob
+    // is released when a later write or the bitmap's end replaces it.
+    bool adopt_pixels(tool::handle<tool::blob> pixels);
+    // Writes a block of block.x × block.y words (rows top-down) with its top
+    // left corner at `at`; what falls outside the bitmap is skipped. False,
+    // writing nothing, when the slice is shorter than the block.
+    bool write_pixels(pointi at, sizei block, tool::slice<argb> pixels);
+    // Converts one frame in the converter's format into every pixel.
+    void convert_color_space(tool::bytes frame, const color_space_converter& converter);
+    // Converts a run of source bytes into logical row y (at most one row).
+    void convert_row(int y, tool::bytes run, const color_space_converter& converter);
+
     // A copy with its own pixel store.
     tool::handle<bitmap> clone() const;
     // A copy with its own pixels and each filter of the chain applied in turn.
@@ -138,6 +154,9 @@ private:
 
     void ensure_store();
     void make_writable();
+    // A writable store whose old pixels do not matter: one held by others is
+    // replaced by a fresh one, not copied.
+    void make_overwritable();
     size_t stored_row(int y) const;
     void link();
 

@@ -91,6 +91,28 @@ void yv_base_converter::convert_planar(tool::bytes src, tool::tslice<argb> dst, 
     auto* out = reinterpret_cast<unsigned char*>(dst.start);
     // An odd last row or column shares the chroma of the block before it.
     int cw = width / 2, ch = height / 2;
+    if (cw > 0 && ch > 0 && n == pixel_count() && src.length >= n &&
+        src.length > std::max(cb_base, cr_base) + size_t(ch - 1) * stride + size_t(cw - 1) * step) {
+        // A whole frame: no sample is missing, so no pixel needs its checks.
+        const yuv_tables& t = tables();
+        for (int y = 0; y < height; ++y) {
+            const size_t row = size_t(std::min(y / 2, ch - 1)) * stride;
+            const unsigned char* luma = src.start + size_t(y) * size_t(width);
+            const unsigned char* cb = src.start + cb_base + row;
+            const unsigned char* cr = src.start + cr_base + row;
+            unsigned char* px = out + size_t(y) * size_t(width) * 4;
+            for (int x = 0; x < width; ++x, px += 4) {
+                const size_t c = size_t(std::min(x / 2, cw - 1)) * step;
+                const int32_t l = t.y[luma[x]];
+                const unsigned u = cb[c], v = cr[c];
+                px[0] = clamp_fixed(l + t.cb_b[u]);
+                px[1] = clamp_fixed(l - t.cr_g[v] - t.cb_g[u]);
+                px[2] = clamp_fixed(l + t.cr_r[v]);
+                px[3] = 255;
+            }
+        }
+        return;
+    }
     size_t i = 0;
     for (int y = 0; y < height && i < n; ++y) {
         size_t row = ch > 0 ? size_t(std::min(y / 2, ch - 1)) * stride : 0;

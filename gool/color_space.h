@@ -92,7 +92,7 @@ class YUY2_space_converter : public yv_base_converter {
 public:
     using yv_base_converter::yv_base_converter;
     void convert(tool::bytes src, tool::tslice<argb> dst) const override;
-    int bytes_per_pixel() const override { return 4; }
+    int bytes_per_pixel() const override { return 2; }
 };
 
 // Three bytes per pixel, reversed into the destination: b0, b1, b2 give b2, b1, b0, 255.

@@ -71,8 +71,9 @@ void register_once() {
     html::behavior::init_plaintext();
     html::behavior::init_terminal();
     html::behavior::init_output();
-    html::behavior::init_media();
+    // The camera registers first: the video factories follow it.
     html::behavior::init_camera();
+    html::behavior::init_media();
     html::behavior::init_pager();
     qjs::init_reactor();
     tool::net::init();

@@ -7,10 +7,8 @@
 
 namespace html::behavior {
 
-void init_lottie() {}
 void init_richtext() {}
 void init_plaintext() {}
-void init_media() {}
 void init_pager() {}
 
 // The rich text family's range edits refuse until it lands (weak, so that

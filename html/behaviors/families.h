@@ -36,6 +36,8 @@ void init_richtext();
 void init_plaintext();
 void init_terminal();
 void init_output();
+// "video", "custom-video" and "video-coordinator"; the application registers
+// the camera (init_camera) just before.
 void init_media();
 void init_pager();
 

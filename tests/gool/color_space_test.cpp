@@ -121,7 +121,7 @@ TEST(color_space, kinds_report_their_layout) {
         int bpp;
         bool native;
     } cases[] = {
-        {1, 0, false}, {2, 0, false}, {3, 0, false}, {4, 4, false}, {5, 3, false},
+        {1, 0, false}, {2, 0, false}, {3, 0, false}, {4, 2, false}, {5, 3, false},
         {6, 2, false}, {7, 2, false}, {8, 4, true},  {9, 4, true},  {42, 0, false},
     };
     for (const auto& c : cases) {
