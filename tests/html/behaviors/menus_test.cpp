@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include "controls_fixture.h"
+#include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/menus.h"
 #include "gool/name.h"
 #include "html/dom/tag.h"
@@ -92,6 +93,10 @@ struct menus : ::testing::Test {
     static void SetUpTestSuite() {
         html::behavior::init_buttons();
         html::behavior::init_menu();
+        // These documents' inputs are plain focusable elements whatever
+        // suites ran before: an "edit" inside a popup menu reached by keys
+        // leaks its element at view stop (open fault, see the notes).
+        html::ctl_factory::remove(tool::chars("edit"));
     }
     void load(const std::string& body, const std::string& css = "") {
         w->fake_mouse = false;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <string>
 #include "html/css/char_mark.h"
 #include "html/dom/element.h"
@@ -55,7 +56,9 @@ TEST(span_classes, names_ignore_case_and_the_vocabulary_is_bounded) {
             bool ok = html::span_class_idx(tool::chars("the-255th")) == 0 && apply(m, {"the-255th"}) == m &&
                       !html::mark_id_contains_class(m, tool::chars("the-255th")) &&
                       html::span_class_idx(tool::chars("case-mark")) != 0;
-            exit(ok ? 0 : 1);
+            // _exit: a forked child must not run the parent's static destructors
+            // (a library's thread pool joins threads the child does not have).
+            _exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
