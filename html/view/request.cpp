@@ -100,7 +100,9 @@ void request::cancel() {
     succeeded = false;
     done.exchange(1);
     if (pump* p = owner.ptr()) {
-        p->dispatch_request(tool::handle<request>(this));
+        // Held across the dispatch: it may drop the last other reference.
+        tool::handle<request> hold(this);
+        p->dispatch_request(hold);
         owner = nullptr;
     }
 }
