@@ -434,7 +434,8 @@ public:
     // Parses the bytes as the document of the URL; true.
     virtual bool load_html(tool::bytes data, const tool::string& url, unsigned unused = 0);
     // Replaces the document by one parsed from the stream, with the
-    // lifecycle events; a refused unload or a stopped view loads nothing.
+    // lifecycle events; a refused unload or a stopped view loads nothing,
+    // nor does a load that arrives while the document unloads for another.
     virtual void parse_html(istream& in);
     // Lifecycle steps of a new document: "newdocument"; the ready bit and a
     // posted "ready"; a posted "complete" and "load".
@@ -1005,6 +1006,7 @@ public:
     int32_t pointer_inside = 255;
     int32_t stopped = 255;
     int32_t in_resize = 255;
+    int32_t unloading = 0; // depth of unload_doc calls under way
     int32_t disabled = 255;
     media_variables media_vars;
     tool::weak_handle<view> owner_view;

@@ -88,6 +88,11 @@ bool view::load_html(tool::bytes data, const tool::string& url, unsigned) {
 }
 
 void view::parse_html(istream& in) {
+    // The unload runs posted work and script handlers: a load they start
+    // (a request that completed meanwhile) would replace the document under
+    // the unload, which would then drop the new one without unloading it.
+    // The load already under way wins.
+    if (unloading) return;
     int32_t old_in_resize = in_resize;
     in_resize = 1;
     struct restore {
@@ -169,6 +174,11 @@ bool view::on_unload(document* d) {
 bool view::unload_doc(bool forced) {
     tool::handle<document> d = root_doc;
     if (!d) return true;
+    struct unloading_scope {
+        int32_t& depth;
+        explicit unloading_scope(int32_t& d) : depth(d) { ++depth; }
+        ~unloading_scope() { --depth; }
+    } scope_of_unload(unloading);
     process_posted_things(false);
     if (forced) on_before_unload(d);
     else {

@@ -137,6 +137,29 @@ TEST(document_load, unload_clears_input_state_and_posted_work) {
     EXPECT_TRUE(w->posted_functors.is_empty());
 }
 
+// A request that completed while the document unloads for another load
+// (its dispatch was posted) must not put its document in under the unload:
+// the unload would then drop it without unloading it, and the document and
+// its script objects would outlive the view.
+TEST(document_load, a_load_posted_before_an_unload_does_not_slip_in) {
+    lw w(new loading_window());
+    w->load_url("data:text/html,<p>one</p>", false);
+    handle<html::document> one = w->doc();
+    handle<html::document> seen_by_posted;
+    w->post_function(
+        [&] {
+            w->load_url("data:text/html,<p>posted</p>", false);
+            seen_by_posted = w->doc();
+        },
+        tool::async::waiting::no);
+    w->load_url("data:text/html,<p id=last>last</p>", false);
+    ASSERT_TRUE(w->doc());
+    EXPECT_TRUE(w->doc()->find_by_id(tool::wchars(u"last"), true, false)) << "the later load wins";
+    ASSERT_TRUE(seen_by_posted);
+    EXPECT_EQ(seen_by_posted, one) << "nothing replaced the document while it unloaded";
+    EXPECT_EQ(one->pview(), nullptr);
+}
+
 TEST(document_load, svg_markup_makes_an_svg_document) {
     lw w(new loading_window());
     w->load_html(bytes_of("<!-- a --><svg xmlns='http://www.w3.org/2000/svg'><rect/></svg>"), "x.svg");
