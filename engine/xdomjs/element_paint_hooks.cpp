@@ -127,15 +127,7 @@ int element_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValue
         }
         // A behavior with a passport of that name shows as its asset
         // (element.vlist, element.scrollbar, ...).
-        eom_passport_t* pp = b->asset_get_passport();
-        if (!pp || pp->name != prop) continue;
-        if (desc) {
-            desc->flags = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE;
-            desc->getter = JS_UNDEFINED;
-            desc->setter = JS_UNDEFINED;
-            desc->value = wrap_asset(ctx, b->as_asset());
-        }
-        return 1;
+        if (behavior_passport_property(ctx, desc, b.get(), prop)) return 1;
     }
     return 0;
 }
@@ -166,6 +158,18 @@ int element_has_property(JSContext* ctx, JSValueConst, JSAtom prop) {
 }
 
 } // namespace
+
+int behavior_passport_property(JSContext* ctx, JSPropertyDescriptor* desc, html::ctl* b, JSAtom prop) {
+    eom_passport_t* pp = b->asset_get_passport();
+    if (!pp || pp->name != prop) return 0;
+    if (desc) {
+        desc->flags = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE;
+        desc->getter = JS_UNDEFINED;
+        desc->setter = JS_UNDEFINED;
+        desc->value = wrap_asset(ctx, b->as_asset());
+    }
+    return 1;
+}
 
 JSClassExoticMethods Element_exotic = [] {
     JSClassExoticMethods m{};

@@ -27,6 +27,7 @@ class node;
 class element;
 class document;
 class size_v;
+class ctl;
 } // namespace html
 
 namespace qjs {
@@ -86,6 +87,10 @@ JSValue wrap_path(JSContext* ctx, gool::path* p);
 JSValue wrap_brush(JSContext* ctx, gool::brush* b);
 JSValue wrap_native_functor(JSContext* ctx, tool::native_functor_holder* f);
 JSValue wrap_asset(JSContext* ctx, eom_asset_t* asset);
+// An element's or a window's own property `prop` when the behavior's passport
+// has that name: 1, and with desc the behavior's asset as a data property;
+// else 0.
+int behavior_passport_property(JSContext* ctx, JSPropertyDescriptor* desc, html::ctl* b, JSAtom prop);
 
 // The engine object behind a script object; null for other values.
 html::node* node_ptr_of(JSContext* ctx, JSValueConst v);

@@ -151,17 +151,8 @@ void take_window_params(xview* view, const html::window_params& params) {
 int window_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop) {
     xview* v = window_view_of(obj);
     if (!v) return 0;
-    for (tool::handle<html::ctl> b = v->view_behaviors; b; b = b->next) {
-        eom_passport_t* pp = b->asset_get_passport();
-        if (!pp || pp->name != prop) continue;
-        if (desc) {
-            desc->flags = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE;
-            desc->getter = JS_UNDEFINED;
-            desc->setter = JS_UNDEFINED;
-            desc->value = wrap_asset(ctx, b->as_asset());
-        }
-        return 1;
-    }
+    for (tool::handle<html::ctl> b = v->view_behaviors; b; b = b->next)
+        if (behavior_passport_property(ctx, desc, b.get(), prop)) return 1;
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "html/css/style.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/iterators.h"
 #include "html/dom/insert_html.h"
 #include "html/dom/selector_context.h"
 #include "html/dom/tag.h"
@@ -44,29 +45,6 @@ tool::ustring text_of(const byte_buffer& b) {
     return tool::ustring(tool::bytes(b.begin(), size_t(b.length())));
 }
 
-// Depth-first walk below root; stops when f answers true and answers that element.
-template <typename F> element* find_below(element* root, F f) {
-    for (const tool::handle<node>& n : root->children) {
-        if (!n->is_element()) continue;
-        element* e = static_cast<element*>(n.get());
-        if (f(e)) return e;
-        if (element* found = find_below(e, f)) return found;
-    }
-    return nullptr;
-}
-
-element* first_child_element(element* e) {
-    for (const tool::handle<node>& n : e->children)
-        if (n->is_element()) return static_cast<element*>(n.get());
-    return nullptr;
-}
-
-element* last_child_element(element* e) {
-    for (int i = e->children.length() - 1; i >= 0; --i)
-        if (e->children[i]->is_element()) return static_cast<element*>(e->children[i].get());
-    return nullptr;
-}
-
 int child_element_count(element* e) {
     int n = 0;
     for (const tool::handle<node>& c : e->children) n += c->is_element() ? 1 : 0;
@@ -76,12 +54,12 @@ int child_element_count(element* e) {
 bool is_td(const element* e) { return e->tag_id() == tag::TD; }
 
 element* current_cell(element* calendar) {
-    return find_below(calendar, [](element* e) { return is_td(e) && (e->state & CURRENT); });
+    return find_element_below(calendar, [](element* e) { return is_td(e) && (e->state & CURRENT); });
 }
 
 // The TD whose "value" is the text (ASCII).
 element* cell_by_value(element* calendar, tool::chars value) {
-    return find_below(calendar, [value](element* e) {
+    return find_element_below(calendar, [value](element* e) {
         if (!is_td(e)) return false;
         tool::ustring v;
         if (!e->atts.get(ATTR_VALUE, v) || size_t(v.length()) != value.length) return false;
@@ -92,7 +70,7 @@ element* cell_by_value(element* calendar, tool::chars value) {
 }
 
 element* tbody_of(element* calendar) {
-    return find_below(calendar, [](element* e) { return e->tag_id() == tbody_tag(); });
+    return find_element_below(calendar, [](element* e) { return e->tag_id() == tbody_tag(); });
 }
 
 bool is_right_to_left(element* el) {
@@ -390,15 +368,15 @@ void month_view::render(view& v, element* calendar, const date& d, byte_buffer& 
 
 void month_view::go_first(view& v, element* calendar, int reason) {
     element* body = tbody_of(calendar);
-    element* row = body ? first_child_element(body) : nullptr;
-    if (element* cell = row ? first_child_element(row) : nullptr)
+    element* row = body ? body->first_element() : nullptr;
+    if (element* cell = row ? row->first_element() : nullptr)
         select(v, calendar, cell_date(cell, parent->current.shift), reason);
 }
 
 void month_view::go_last(view& v, element* calendar, int reason) {
     element* body = tbody_of(calendar);
-    element* row = body ? last_child_element(body) : nullptr;
-    if (element* cell = row ? last_child_element(row) : nullptr)
+    element* row = body ? body->last_element() : nullptr;
+    if (element* cell = row ? row->last_element() : nullptr)
         select(v, calendar, cell_date(cell, parent->current.shift), reason);
 }
 
@@ -432,8 +410,8 @@ template <int STEP> void year_switcher<STEP>::move(view& v, element* calendar, i
     element* body = tbody_of(calendar);
     element *tl = nullptr, *tr = nullptr, *bl = nullptr, *br = nullptr;
     if (body) {
-        if (element* first = first_child_element(body)) tl = first_child_element(first), tr = last_child_element(first);
-        if (element* last = last_child_element(body)) bl = first_child_element(last), br = last_child_element(last);
+        if (element* first = body->first_element()) tl = first->first_element(), tr = first->last_element();
+        if (element* last = body->last_element()) bl = last->first_element(), br = last->last_element();
     }
     date& d = parent->current;
     const int year = d.year;

@@ -6,6 +6,7 @@
 #include "html/behaviors/masked_edit.h"
 #include "html/behaviors/time_zone.h"
 #include "html/dom/element.h"
+#include "html/dom/iterators.h"
 #include "html/dom/selector_context.h"
 #include "html/dom/tag.h"
 #include "html/view/event.h"
@@ -42,21 +43,6 @@ unsigned widget_tag() {
     return t;
 }
 
-template <typename F> element* find_below(element* root, F f) {
-    for (const tool::handle<node>& n : root->children) {
-        if (!n->is_element()) continue;
-        element* e = static_cast<element*>(n.get());
-        if (f(e)) return e;
-        if (element* found = find_below(e, f)) return found;
-    }
-    return nullptr;
-}
-
-element* first_child_element(element* e) {
-    for (const tool::handle<node>& n : e->children)
-        if (n->is_element()) return static_cast<element*>(n.get());
-    return nullptr;
-}
 
 // Parts the control made take no focus of their own and stay out of the tab order.
 void exclude_from_tabs(element* e) {
@@ -134,11 +120,11 @@ bool no_seconds(element* el) {
 } // namespace
 
 element* find_caption(element* el) {
-    return find_below(el, [](element* e) { return e->tag == caption_tag(); });
+    return find_element_below(el, [](element* e) { return e->tag == caption_tag(); });
 }
 
 element* find_button(element* el) {
-    return find_below(el, [](element* e) { return e->tag == tag::BUTTON; });
+    return find_element_below(el, [](element* e) { return e->tag == tag::BUTTON; });
 }
 
 // --- date
@@ -288,7 +274,7 @@ void date_ctl::on_lang_change(view& v, element* el) {
 }
 
 element* date_ctl::popup(view& v, element* el, bool create) {
-    element* p = find_below(el, [](element* e) { return e->tag == popup_tag(); });
+    element* p = find_element_below(el, [](element* e) { return e->tag == popup_tag(); });
     if (p || !create) return p;
     date d{0, 0, 0, zone};
     if (!parse_caption(v, el, d)) d.year = 0;
@@ -310,7 +296,7 @@ element* date_ctl::popup(view& v, element* el, bool create) {
 element* date_ctl::popup_calendar(view& v, element* el) {
     element* p = popup(v, el, false);
     if (!p || !(p->state & element::STATE_POPUP)) return nullptr;
-    return first_child_element(p);
+    return p->first_element();
 }
 
 bool date_ctl::show_popup(view& v, element* el) {
@@ -323,7 +309,7 @@ bool date_ctl::show_popup(view& v, element* el) {
     forward_focus(v, el, false, 0);
     if (!(p->state & element::STATE_POPUP)) {
         v.show_popup(p, el, 770, 18, pointi(0, 0), 1);
-        tool::handle<element> cal(first_child_element(p));
+        tool::handle<element> cal(p->first_element());
         if (cal) {
             if (is_valid_date(saved_value))
                 cal->set_value(v,
@@ -516,7 +502,7 @@ bool date_ctl::on(view& v, element* el, event_behavior& e) {
     }
     if (code == CHANGE && (e.cmd & ~int(HANDLED)) == CHANGE) {
         element* p = popup(v, el, false);
-        element* cal = p ? first_child_element(p) : nullptr;
+        element* cal = p ? p->first_element() : nullptr;
         if (!cal || e.target.get() != cal) return false;
         e.target = el;
         if (!is_readonly(el)) {

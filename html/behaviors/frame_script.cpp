@@ -223,59 +223,45 @@ bool frame_ctl::on_x_method_call(view& v, element* el, tool::chars name, const t
 namespace {
 
 frame_ctl* frame_of(eom_asset_t* a) { return static_cast<frame_ctl*>(ctl::from_asset(a)); }
-tool::value& value_at(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
-const tool::value& arg(UINT argc, VALUE* argv, UINT i) {
-    static const tool::value none;
-    return i < argc ? value_at(argv + i) : none;
-}
 
-// A failure inside reaches the script as a TypeError.
-template <typename F> bool guarded(VALUE* out, F f) {
-    try {
-        value_at(out) = f();
-    } catch (const std::exception& e) {
-        value_at(out) = tool::value::make_error(e.what());
-    }
-    return true;
-}
 
 bool m_load_html(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
-    return guarded(out, [&] {
-        return tool::value(frame_of(a)->api_load_html(arg(argc, argv, 0), arg(argc, argv, 1).get()));
+    return passport_call(out, [&] {
+        return tool::value(frame_of(a)->api_load_html(passport_arg(argc, argv, 0), passport_arg(argc, argv, 1).get()));
     });
 }
 bool m_load_file(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
-    return guarded(out, [&] { return tool::value(frame_of(a)->api_load_file(arg(argc, argv, 0).get())); });
+    return passport_call(out, [&] { return tool::value(frame_of(a)->api_load_file(passport_arg(argc, argv, 0).get())); });
 }
 bool m_load_empty(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
-    return guarded(out, [&] { return tool::value(frame_of(a)->api_load_empty()); });
+    return passport_call(out, [&] { return tool::value(frame_of(a)->api_load_empty()); });
 }
 bool m_save_file(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
-    return guarded(out, [&] { return frame_of(a)->api_save_file(arg(argc, argv, 0).get()); });
+    return passport_call(out, [&] { return frame_of(a)->api_save_file(passport_arg(argc, argv, 0).get()); });
 }
 bool m_save_bytes(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
-    return guarded(out, [&] {
+    return passport_call(out, [&] {
         const tool::array<unsigned char> data = frame_of(a)->api_save_bytes();
         return tool::value::make_bytes(data.items());
     });
 }
 bool get_media_vars(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return frame_of(a)->api_media_vars(); });
+    return passport_call(out, [&] { return frame_of(a)->api_media_vars(); });
 }
-bool set_media_vars_prop(eom_asset_t* a, VALUE* in) { return frame_of(a)->api_set_media_vars(value_at(in)); }
+bool set_media_vars_prop(eom_asset_t* a, VALUE* in) { return frame_of(a)->api_set_media_vars(passport_value(in)); }
 bool get_url(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(frame_of(a)->api_url()); });
+    return passport_call(out, [&] { return tool::value(frame_of(a)->api_url()); });
 }
-bool set_url(eom_asset_t* a, VALUE* in) { return frame_of(a)->api_set_url(value_at(in).get()); }
+bool set_url(eom_asset_t* a, VALUE* in) { return frame_of(a)->api_set_url(passport_value(in).get()); }
 bool get_debug(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(frame_of(a)->debug); });
+    return passport_call(out, [&] { return tool::value(frame_of(a)->debug); });
 }
 bool set_debug(eom_asset_t* a, VALUE* in) {
-    frame_of(a)->debug = value_at(in).get_bool(false);
+    frame_of(a)->debug = passport_value(in).get_bool(false);
     return true;
 }
 bool get_document(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return frame_of(a)->api_document(); });
+    return passport_call(out, [&] { return frame_of(a)->api_document(); });
 }
 
 } // namespace

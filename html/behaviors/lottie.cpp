@@ -437,98 +437,78 @@ tool::value lottie_ctl::markers() const {
 namespace {
 
 lottie_ctl* lottie_of(eom_asset_t* a) { return static_cast<lottie_ctl*>(ctl::from_asset(a)); }
-tool::value& value_at(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
-const tool::value& arg(UINT argc, VALUE* argv, UINT i) {
-    static const tool::value none;
-    return i < argc ? value_at(argv + i) : none;
-}
 
-template <typename F> bool guarded(VALUE* out, F f) {
-    try {
-        value_at(out) = f();
-    } catch (const std::exception& e) {
-        value_at(out) = tool::value::make_error(e.what());
-    }
-    return true;
-}
-template <typename F> bool guarded_set(F f) {
-    try {
-        return f();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 bool m_load(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
-    return guarded(out, [&] {
-        return tool::value(lottie_of(a)->load(tool::utf8(arg(argc, argv, 0).get(u"").chars())));
+    return passport_call(out, [&] {
+        return tool::value(lottie_of(a)->load(tool::utf8(passport_arg(argc, argv, 0).get(u"").chars())));
     });
 }
 bool m_play(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
-    return guarded(out, [&] { return tool::value(lottie_of(a)->play(arg(argc, argv, 0), arg(argc, argv, 1))); });
+    return passport_call(out, [&] { return tool::value(lottie_of(a)->play(passport_arg(argc, argv, 0), passport_arg(argc, argv, 1))); });
 }
 bool m_stop(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
-    return guarded(out, [&] { return tool::value(lottie_of(a)->stop_playing()); });
+    return passport_call(out, [&] { return tool::value(lottie_of(a)->stop_playing()); });
 }
 bool m_update(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
-    return guarded(out, [&] {
-        tool::ustring path = arg(argc, argv, 0).get(u""), prop = arg(argc, argv, 1).get(u"");
-        return tool::value(lottie_of(a)->update(path.chars(), prop.chars(), arg(argc, argv, 2)));
+    return passport_call(out, [&] {
+        tool::ustring path = passport_arg(argc, argv, 0).get(u""), prop = passport_arg(argc, argv, 1).get(u"");
+        return tool::value(lottie_of(a)->update(path.chars(), prop.chars(), passport_arg(argc, argv, 2)));
     });
 }
 bool p_speed(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(double(lottie_of(a)->speed)); });
+    return passport_call(out, [&] { return tool::value(double(lottie_of(a)->speed)); });
 }
 bool s_speed(eom_asset_t* a, VALUE* in) {
-    return guarded_set([&] {
-        lottie_of(a)->speed = float(value_at(in).get_double(1.0));
+    return passport_set([&] {
+        lottie_of(a)->speed = float(passport_value(in).get_double(1.0));
         return true;
     });
 }
 bool p_loop(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(lottie_of(a)->loop); });
+    return passport_call(out, [&] { return tool::value(lottie_of(a)->loop); });
 }
 bool s_loop(eom_asset_t* a, VALUE* in) {
-    return guarded_set([&] {
-        lottie_of(a)->loop = value_at(in).get_bool(false);
+    return passport_set([&] {
+        lottie_of(a)->loop = passport_value(in).get_bool(false);
         return true;
     });
 }
 bool p_forward(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(lottie_of(a)->forward); });
+    return passport_call(out, [&] { return tool::value(lottie_of(a)->forward); });
 }
 bool s_forward(eom_asset_t* a, VALUE* in) {
-    return guarded_set([&] {
-        lottie_of(a)->forward = value_at(in).get_bool(true);
+    return passport_set([&] {
+        lottie_of(a)->forward = passport_value(in).get_bool(true);
         return true;
     });
 }
 bool p_playing(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(lottie_of(a)->playing); });
+    return passport_call(out, [&] { return tool::value(lottie_of(a)->playing); });
 }
 bool p_duration(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value::make_duration(lottie_of(a)->duration_ms / 1000.0); });
+    return passport_call(out, [&] { return tool::value::make_duration(lottie_of(a)->duration_ms / 1000.0); });
 }
 bool p_markers(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return lottie_of(a)->markers(); });
+    return passport_call(out, [&] { return lottie_of(a)->markers(); });
 }
 bool p_frame(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(int(lottie_of(a)->current_frame)); });
+    return passport_call(out, [&] { return tool::value(int(lottie_of(a)->current_frame)); });
 }
 bool s_frame(eom_asset_t* a, VALUE* in) {
-    return guarded_set([&] { return lottie_of(a)->set_frame(uint32_t(value_at(in).get_int(0))); });
+    return passport_set([&] { return lottie_of(a)->set_frame(uint32_t(passport_value(in).get_int(0))); });
 }
 bool p_frames(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(int(lottie_of(a)->total_frames)); });
+    return passport_call(out, [&] { return tool::value(int(lottie_of(a)->total_frames)); });
 }
 bool p_position(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] {
+    return passport_call(out, [&] {
         lottie_ctl* c = lottie_of(a);
         return tool::value(c->total_frames ? double(c->current_frame) / c->total_frames : 0.0);
     });
 }
 bool s_position(eom_asset_t* a, VALUE* in) {
-    return guarded_set([&] { return lottie_of(a)->set_position(value_at(in).get_double(0)); });
+    return passport_set([&] { return lottie_of(a)->set_position(passport_value(in).get_double(0)); });
 }
 
 } // namespace

@@ -21,28 +21,11 @@ tool::handle<video_ctl_factory> _video_ctl_factory;
 tool::handle<custom_video_ctl_factory> _custom_video_ctl_factory;
 tool::handle<video_coordinator_ctl_factory> _video_coordinator_ctl_factory;
 
-tool::value& value_at(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
 const tool::value* values_at(VALUE* v) { return std::launder(reinterpret_cast<const tool::value*>(v)); }
 
-// A failure inside reaches the script as a TypeError.
-template <typename F> bool guarded(VALUE* out, F f) {
-    try {
-        value_at(out) = f();
-    } catch (const std::exception& e) {
-        value_at(out) = tool::value::make_error(e.what());
-    }
-    return true;
-}
-template <typename F> bool guarded_set(F f) {
-    try {
-        return f();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 video_ctl* video_of(eom_asset_t* a) { return static_cast<video_ctl*>(ctl::from_asset(a)); }
-double number_in(VALUE* in) { return value_at(in).get_double(0); }
+double number_in(VALUE* in) { return passport_value(in).get_double(0); }
 
 } // namespace
 
@@ -193,73 +176,73 @@ bool video_ctl::on_x_method_call(view&, element*, tool::chars name, const tool::
 namespace {
 
 bool m_load(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
-    return guarded(out, [&] {
+    return passport_call(out, [&] {
         tool::ustring text = argc ? values_at(argv)[0].get(u"") : tool::ustring();
         return tool::value(video_of(a)->load_text(text.chars()));
     });
 }
 bool m_unload(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
-    return guarded(out, [&] {
+    return passport_call(out, [&] {
         video_of(a)->video_unload();
         return tool::value();
     });
 }
 bool m_play(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
-    return guarded(out, [&] { return tool::value(video_of(a)->video_play()); });
+    return passport_call(out, [&] { return tool::value(video_of(a)->video_play()); });
 }
 bool m_stop(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
-    return guarded(out, [&] {
+    return passport_call(out, [&] {
         video_of(a)->video_stop();
         return tool::value();
     });
 }
 bool m_rewind(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
-    return guarded(out, [&] {
+    return passport_call(out, [&] {
         video_of(a)->video_rewind();
         return tool::value();
     });
 }
 bool p_is_playing(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(video_of(a)->video_is_playing()); });
+    return passport_call(out, [&] { return tool::value(video_of(a)->video_is_playing()); });
 }
 bool p_is_ended(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(video_of(a)->video_is_ended()); });
+    return passport_call(out, [&] { return tool::value(video_of(a)->video_is_ended()); });
 }
 bool p_duration(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(video_of(a)->video_duration()); });
+    return passport_call(out, [&] { return tool::value(video_of(a)->video_duration()); });
 }
 bool p_position(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(video_of(a)->video_position()); });
+    return passport_call(out, [&] { return tool::value(video_of(a)->video_position()); });
 }
 bool s_position(eom_asset_t* a, VALUE* in) {
-    return guarded_set([&] { return video_of(a)->video_set_position(number_in(in)); });
+    return passport_set([&] { return video_of(a)->video_set_position(number_in(in)); });
 }
 bool p_height(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(video_of(a)->video_frame_size().y); });
+    return passport_call(out, [&] { return tool::value(video_of(a)->video_frame_size().y); });
 }
 bool p_width(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(video_of(a)->video_frame_size().x); });
+    return passport_call(out, [&] { return tool::value(video_of(a)->video_frame_size().x); });
 }
 bool p_box(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return video_of(a)->rendering_box(); });
+    return passport_call(out, [&] { return video_of(a)->rendering_box(); });
 }
 bool p_volume(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(video_of(a)->video_volume()); });
+    return passport_call(out, [&] { return tool::value(video_of(a)->video_volume()); });
 }
 bool s_volume(eom_asset_t* a, VALUE* in) {
-    return guarded_set([&] { return video_of(a)->video_set_volume(number_in(in)); });
+    return passport_set([&] { return video_of(a)->video_set_volume(number_in(in)); });
 }
 bool p_balance(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return tool::value(video_of(a)->video_balance()); });
+    return passport_call(out, [&] { return tool::value(video_of(a)->video_balance()); });
 }
 bool s_balance(eom_asset_t* a, VALUE* in) {
-    return guarded_set([&] { return video_of(a)->video_set_balance(number_in(in)); });
+    return passport_set([&] { return video_of(a)->video_set_balance(number_in(in)); });
 }
 
 // "renderingSite" answers the destination of the control behind either of
 // its asset headers.
 bool m_rendering_site(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
-    return guarded(out, [&] {
+    return passport_call(out, [&] {
         zero_video_ctl* c = ostrel::video_destination::is_destination(a)
                                 ? static_cast<zero_video_ctl*>(ostrel::video_destination::of(a))
                                 : static_cast<zero_video_ctl*>(video_of(a));
@@ -268,12 +251,12 @@ bool m_rendering_site(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
 }
 
 bool p_fps(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] {
+    return passport_call(out, [&] {
         return tool::value(double(static_cast<video_coordinator_ctl*>(ctl::from_asset(a))->fps()));
     });
 }
 bool s_fps(eom_asset_t* a, VALUE* in) {
-    return guarded_set([&] {
+    return passport_set([&] {
         static_cast<video_coordinator_ctl*>(ctl::from_asset(a))->set_fps(float(number_in(in)));
         return true;
     });

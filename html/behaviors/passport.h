@@ -6,7 +6,10 @@
 // the behavior answers no passport.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <new>
 #include "api/eom_passport.h"
+#include "tool/value.h"
 
 namespace html {
 
@@ -28,5 +31,31 @@ struct passport_method {
 // (nothing usable) until then.
 bool fill_passport(eom_passport_t& out, const char* name, const passport_property* props, size_t np,
                    eom_property_def_t* prop_out, const passport_method* methods, size_t nm, eom_method_def_t* method_out);
+
+// The engine value behind a host VALUE slot of a getter, setter or method.
+inline tool::value& passport_value(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
+// Argument i of a method call; undefined past the last.
+inline const tool::value& passport_arg(UINT argc, VALUE* argv, UINT i) {
+    static const tool::value none;
+    return i < argc ? passport_value(argv + i) : none;
+}
+// A getter or method body: f's value, or a failure inside as an error value
+// (a TypeError in script). Always true.
+template <typename F> bool passport_call(VALUE* out, F f) {
+    try {
+        passport_value(out) = f();
+    } catch (const std::exception& e) {
+        passport_value(out) = tool::value::make_error(e.what());
+    }
+    return true;
+}
+// A setter body: f's answer, false when it throws.
+template <typename F> bool passport_set(F f) {
+    try {
+        return f();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 } // namespace html

@@ -489,38 +489,28 @@ bool terminal_ctl::on_x_method_call(view& v, element* e, tool::chars name, const
 namespace {
 
 terminal_ctl* terminal_of(eom_asset_t* a) { return static_cast<terminal_ctl*>(ctl::from_asset(a)); }
-tool::value& value_at(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
 
-// A failure inside reaches the script as a TypeError.
-template <typename F> bool guarded(VALUE* out, F f) {
-    try {
-        value_at(out) = f();
-    } catch (const std::exception& e) {
-        value_at(out) = tool::value::make_error(e.what());
-    }
-    return true;
-}
 
 template <int WHICH> bool get_property(eom_asset_t* a, VALUE* out) {
-    return guarded(out, [&] { return terminal_of(a)->api_property(WHICH); });
+    return passport_call(out, [&] { return terminal_of(a)->api_property(WHICH); });
 }
 
-int int_at(UINT argc, VALUE* argv, UINT i) { return i < argc ? value_at(argv + i).get_int(0) : 0; }
+int int_at(UINT argc, VALUE* argv, UINT i) { return i < argc ? passport_value(argv + i).get_int(0) : 0; }
 
 bool m_write(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
-    return guarded(out, [&] { return tool::value(terminal_of(a)->api_write(argc ? value_at(argv) : tool::value())); });
+    return passport_call(out, [&] { return tool::value(terminal_of(a)->api_write(argc ? passport_value(argv) : tool::value())); });
 }
 bool m_read(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
-    return guarded(out, [&] { return terminal_of(a)->api_read(reinterpret_cast<const tool::value*>(argv), argc); });
+    return passport_call(out, [&] { return terminal_of(a)->api_read(reinterpret_cast<const tool::value*>(argv), argc); });
 }
 bool m_resize(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
-    return guarded(out, [&] { return tool::value(terminal_of(a)->api_resize(int_at(argc, argv, 0), int_at(argc, argv, 1))); });
+    return passport_call(out, [&] { return tool::value(terminal_of(a)->api_resize(int_at(argc, argv, 0), int_at(argc, argv, 1))); });
 }
 bool m_clear(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
-    return guarded(out, [&] { return tool::value(terminal_of(a)->api_clear()); });
+    return passport_call(out, [&] { return tool::value(terminal_of(a)->api_clear()); });
 }
 bool m_move_caret(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
-    return guarded(out, [&] {
+    return passport_call(out, [&] {
         return tool::value(terminal_of(a)->api_move_caret(int_at(argc, argv, 0), int_at(argc, argv, 1)));
     });
 }

@@ -105,4 +105,16 @@ bool nodes_equal(const node* a, const node* b);
 // The first non-empty of id, key, value (BUTTON and OPTION only) and name.
 tool::ustring get_identity_key(const element* el);
 
+// The first element below root, depth first in document order, for which
+// f answers true; null when none. Allocation-free, for small control trees.
+template <typename F> element* find_element_below(element* root, F f) {
+    for (const tool::handle<node>& n : root->children) {
+        if (!n->is_element()) continue;
+        element* e = static_cast<element*>(n.get());
+        if (f(e)) return e;
+        if (element* found = find_element_below(e, f)) return found;
+    }
+    return nullptr;
+}
+
 } // namespace html
