@@ -140,6 +140,24 @@ unsigned istream::next_code_point() {
     }
 }
 
+size_t istream::take_ascii(char16_t* out, size_t max, const bool* stop) {
+    // Only 8-bit text decodes an ASCII byte to itself.
+    if (pushed || (decoder != get_char_multibyte && decoder != get_char_utf8)) return 0;
+    const unsigned char* p = rest.start;
+    size_t n = rest.length < max ? rest.length : max, i = 0;
+    int lines = 0;
+    for (; i < n; ++i) {
+        unsigned char c = p[i];
+        if (c - 1u >= 0x7Fu || c == '\r' || stop[c]) break;
+        lines += c == '\n';
+        out[i] = char16_t(c);
+    }
+    rest.prune(i);
+    line += lines;
+    if (recording) recorded.push(out, i);
+    return i;
+}
+
 char16_t istream::get_char() {
     char16_t u;
     if (pushed) {

@@ -34,6 +34,16 @@ public:
     // as two units; CR LF comes as one LF. LF counts a line, a lone CR does not.
     char16_t get_char() override;
 
+    // The markup scanner's run reader: copies the ASCII characters at the
+    // front of the data being read into `out` (at most `max`), up to a zero,
+    // a CR, any other than ASCII or one that `stop` marks (128 entries);
+    // counts lines as get_char does. Answers how many it copied.
+    size_t take_ascii(char16_t* out, size_t max, const bool* stop);
+    // The same with the stream as `source`, for the scanner's run reader.
+    static size_t read_run(void* source, char16_t* out, size_t max, const bool* stop) {
+        return static_cast<istream*>(source)->take_ascii(out, max, stop);
+    }
+
     // Back to the first byte at line 1: includes are dropped and the decoder
     // is chosen again.
     void rewind();

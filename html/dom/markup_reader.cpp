@@ -22,7 +22,9 @@ scanner<char16_t>::entity_registrar registrar_of(document* d) {
 } // namespace
 
 markup_reader::markup_reader(istream& in, document* doc, view* v)
-    : stream(in), scanner(in, resolver_of(doc), registrar_of(doc)), pview(v) {}
+    : stream(in), scanner(in, resolver_of(doc), registrar_of(doc)), pview(v) {
+    scanner.set_run_reader(&istream::read_run, &in);
+}
 
 void markup_reader::take_markers(bool& start, bool& end) {
     start = scanner.got_sel_start;

@@ -41,6 +41,23 @@ bool starts_tag(char16_t c) { return is_letter(c) || c == '!' || c == '/' || c =
 
 char16_t fold(char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c - 'A' + 'a') : c; }
 
+// The ASCII characters that end a run of plain text for the run reader.
+struct stop_set {
+    bool at[128] = {};
+};
+
+template <size_t N> constexpr stop_set stops(const char (&chars)[N]) {
+    stop_set s;
+    for (size_t i = 0; i + 1 < N; ++i) s.at[static_cast<unsigned char>(chars[i])] = true;
+    return s;
+}
+
+constexpr stop_set text_stops = stops("<&");
+constexpr stop_set double_quoted_stops = stops("\"&");
+constexpr stop_set single_quoted_stops = stops("'&");
+constexpr stop_set unquoted_stops = stops(" \t\n\f/>&");
+constexpr stop_set markup_end_stops = stops(">");
+
 bool equal_ascii_ignore_case(chars a, const char* b) {
     size_t n = 0;
     for (; b[n]; ++n)
@@ -122,6 +139,13 @@ size_t scanner<char16_t>::grown_size(size_t length, size_t n) {
 
 void scanner<char16_t>::grow(size_t n) { buffer.size((long long)grown_size(length, n)); }
 
+void scanner<char16_t>::append_run(const bool* stop) {
+    if (!take_run || held) return;
+    // Room for a good run; the reader stops where the room ends.
+    if (size_t(buffer.size()) - length < 64) grow(64);
+    length += take_run(run_source, buffer.head() + length, size_t(buffer.size()) - length, stop);
+}
+
 wchars scanner<char16_t>::get_value() {
     if (length == 0) return wchars();
     if (length == size_t(buffer.size())) grow(1);
@@ -165,6 +189,12 @@ token_type scanner<char16_t>::scan_body() {
         mark_selection();
         if (c == '&') scan_entity();
         else append(c);
+        if (take_run && !held) {
+            // A marker the entity read is placed before the run, as before
+            // the character that would have come next.
+            mark_selection();
+            append_run(text_stops.at);
+        }
         c = get();
     }
     mark_selection();
@@ -261,6 +291,7 @@ char16_t scanner<char16_t>::skip_to_tag_end(char16_t c) {
 token_type scanner<char16_t>::scan_until(const char16_t* terminator, token_type result) {
     wchars t(terminator);
     for (;;) {
+        append_run(markup_end_stops.at); // every terminator ends in ">"
         char16_t c = get();
         if (c == 0) return TT_EOF; // unterminated: the construct is dropped
         append(c);
@@ -372,10 +403,12 @@ token_type scanner<char16_t>::scan_value() {
     }
     if (c == '"' || c == '\'') {
         char16_t quote = c;
+        const bool* run_stops = quote == '"' ? double_quoted_stops.at : single_quoted_stops.at;
         for (c = get(); c != quote; c = get()) {
             if (c == 0) return TT_ERROR;
             if (c == '&') scan_entity();
             else append(c);
+            append_run(run_stops);
         }
         return TT_ATTR;
     }
@@ -388,6 +421,7 @@ token_type scanner<char16_t>::scan_value() {
         }
         if (c == '&') scan_entity();
         else append(c);
+        append_run(unquoted_stops.at);
     }
 }
 
@@ -478,7 +512,15 @@ token_type scanner<char16_t>::scan_raw_text(wchars end_tag) {
     static const wchars cdata_close(u"]]>");
     length = 0;
     bool in_cdata = false;
+    // Runs stop at every character the checks below look at.
+    stop_set run_stops = stops("[>\t\n\f ");
+    if (end_tag.length && end_tag.last() < 128) {
+        run_stops.at[end_tag.last()] = true;
+        run_stops.at[fold(end_tag.last())] = true;
+        if (end_tag.last() >= 'a' && end_tag.last() <= 'z') run_stops.at[end_tag.last() - 'a' + 'A'] = true;
+    }
     for (;;) {
+        append_run(run_stops.at);
         char16_t c = get();
         if (c == 0) { // cut short: what was read is the content
             state = BODY;

@@ -77,6 +77,18 @@ public:
     chars get_tag_name() const { return chars(tag_name, tag_name_length); }
     chars get_attr_name() const { return chars(attr_name, attr_name_length); }
 
+    // An input that can hand over runs of plain text faster than unit by
+    // unit installs a reader: it copies into `out` (room for `max` units)
+    // the ASCII characters at the front of the input, consuming them, and
+    // stops before a zero, a CR, any other than ASCII and any that `stop`
+    // (128 entries) marks; it answers how many it copied. The scanner then
+    // takes text, quoted values, comments and raw content in runs.
+    using run_reader = size_t (*)(void* source, char16_t* out, size_t max, const bool* stop);
+    void set_run_reader(run_reader r, void* source) {
+        take_run = r;
+        run_source = source;
+    }
+
     // Called with -1 when a tag or attribute scan begins.
     std::function<void(int)> on_token_start;
     // Called after each token: minus the number of characters held back for
@@ -124,6 +136,9 @@ private:
     void grow(size_t n);
     wchars text() const { return wchars(buffer.head(), length); }
     void append_code_point(unsigned cp);
+    // Appends the run of plain text the run reader has up to a stop
+    // character; nothing without a reader or while characters are held.
+    void append_run(const bool* stop);
     void set_attr_name(const char* name);
     void mark_selection();
     bool value_ends_with(wchars s, bool ignore_case = false) const;
@@ -144,6 +159,8 @@ private:
     unsigned held = 0;
     bool word_mode = false;
     size_t expanded = 0; // resolver text used so far
+    run_reader take_run = nullptr;
+    void* run_source = nullptr;
 };
 
 } // namespace tool::markup

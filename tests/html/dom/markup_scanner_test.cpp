@@ -58,9 +58,12 @@ std::string scan_all(scanner16& s, bool words = false) {
     return out + "...";
 }
 
-std::string scan(const std::string& markup, bool words = false) {
+// With `runs` the scanner takes plain text from the stream in runs, as the
+// document reader's does; every case must scan the same either way.
+std::string scan(const std::string& markup, bool words = false, bool runs = false) {
     source src(markup);
     scanner16 s(src.in);
+    if (runs) s.set_run_reader(&html::istream::read_run, &src.in);
     return scan_all(s, words);
 }
 
@@ -141,11 +144,44 @@ const struct {
 } // namespace
 
 TEST(markup_scanner, tokens) {
-    for (const auto& c : markup_cases) EXPECT_EQ(scan(c.in), c.out) << c.in;
+    for (bool runs : {false, true})
+        for (const auto& c : markup_cases) EXPECT_EQ(scan(c.in, false, runs), c.out) << c.in << (runs ? " (runs)" : "");
 }
 
 TEST(markup_scanner, selection_markers_never_reach_tokens) {
-    for (const auto& c : markup_cases) EXPECT_EQ(scan(with_markers(c.in)), c.out) << c.in;
+    for (bool runs : {false, true})
+        for (const auto& c : markup_cases)
+            EXPECT_EQ(scan(with_markers(c.in), false, runs), c.out) << c.in << (runs ? " (runs)" : "");
+}
+
+// Reading in runs keeps what reading unit by unit gives beside the tokens:
+// the line after each token (CR LF as one break, a lone CR as none), and
+// markers placed where the run starts, after a reference or before a tag.
+TEST(markup_scanner, runs_keep_lines_and_marker_positions) {
+    const char* cases[] = {
+        "ab\ncd\r\nef\rgh<p title='x\ny' b=\"1\n2\">t\n\n</p>\n<!-- a\nb -->z",
+        "a&amp;\xC2\x86" "bc\xC2\x87" "d\xC3\xA9" "e<p>f&lt\xC2\x86g</p>",
+        "&#65;\xC2\x86<b>x\xC2\x87</b>\xE2\x82\xAC tail &zz; end",
+        "<a href=/x/y?a=1&amp;b=2\nc=3>q\r\n</a>",
+    };
+    auto trace = [](const char* in, bool runs) {
+        source src(in);
+        scanner16 s(src.in);
+        if (runs) s.set_run_reader(&html::istream::read_run, &src.in);
+        std::string out;
+        for (token_type t; (t = s.get_token()) != TT_EOF;) {
+            out += std::to_string(int(t)) + ":" + utf8(s.get_value()) + "@" + std::to_string(src.in.line);
+            if (t == TT_TEXT) {
+                out += "/" + std::to_string(s.sel_start_pos) + "," + std::to_string(s.sel_end_pos);
+                s.sel_start_pos = s.sel_end_pos = scanner16::no_pos;
+            }
+            out += s.got_sel_start ? "S" : "";
+            out += s.got_sel_end ? "E" : "";
+            out += " ";
+        }
+        return out;
+    };
+    for (const char* in : cases) EXPECT_EQ(trace(in, true), trace(in, false)) << in;
 }
 
 TEST(markup_scanner, selection_positions) {
@@ -237,17 +273,20 @@ TEST(markup_scanner, raw_text) {
         {"<![CDATA[x", "x", "$"},
         {"", nullptr, "$"},
     };
-    for (const auto& c : cases) {
-        source src(c.in);
-        scanner16 s(src.in);
-        token_type t = s.scan_raw_text(u"</script>");
-        if (c.content) {
-            EXPECT_EQ(t, TT_CDATA) << c.in;
-            EXPECT_EQ(utf8(s.get_value()), c.content) << c.in;
-        } else {
-            EXPECT_EQ(t, TT_EOF) << c.in;
+    for (bool runs : {false, true}) {
+        for (const auto& c : cases) {
+            source src(c.in);
+            scanner16 s(src.in);
+            if (runs) s.set_run_reader(&html::istream::read_run, &src.in);
+            token_type t = s.scan_raw_text(u"</script>");
+            if (c.content) {
+                EXPECT_EQ(t, TT_CDATA) << c.in;
+                EXPECT_EQ(utf8(s.get_value()), c.content) << c.in;
+            } else {
+                EXPECT_EQ(t, TT_EOF) << c.in;
+            }
+            EXPECT_EQ(scan_all(s), c.rest) << c.in;
         }
-        EXPECT_EQ(scan_all(s), c.rest) << c.in;
     }
 }
 
