@@ -5,6 +5,7 @@
 #include <string>
 #include "html/dom/document.h"
 #include "html/dom/tag.h"
+#include "html/view/popup_placement.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
 #include "quiet_view.h"
@@ -99,3 +100,24 @@ void bm_zip_item(benchmark::State& state) {
 BENCHMARK(bm_data_url);
 BENCHMARK(bm_file);
 BENCHMARK(bm_zip_item);
+
+namespace {
+
+// A 200 x 300 popup asked below an anchor near the screen's bottom: it does
+// not fit, so it is placed a second time above (placement 18 becomes 8).
+void place_popup_with_a_retry(benchmark::State& state) {
+    html::popup_place_input in;
+    in.anchor = html::recti(100, 1000, 180, 1020);
+    in.workarea = html::recti(0, 0, 1920, 1080);
+    in.size = html::sizei(200, 300);
+    html::popup_place_result r;
+    for (auto _ : state) {
+        uint32_t placement = 18;
+        benchmark::DoNotOptimize(html::place_popup(in, placement, r));
+        benchmark::DoNotOptimize(r.rect);
+        if (placement != 8) state.SkipWithError("no retry");
+    }
+}
+
+} // namespace
+BENCHMARK(place_popup_with_a_retry)->Unit(benchmark::kNanosecond);

@@ -315,7 +315,12 @@ bookmark textarea_ctl::text_pos(int offset) const {
 
 bookmark textarea_ctl::in_text(const bookmark& b) const {
     text* t = text_node();
-    if (!t || !b.node || b.node.get() == t || !b.node->is_text() || b.node->parent.ptr() != self) return b;
+    if (!t || !b.node || b.node.get() == t) return b;
+    // A place on the element itself stands before or after its text. Kept
+    // there, the caret would hold the element from the element's own
+    // behavior, and neither would ever be freed.
+    if (b.node.get() == self) return b.pos <= 0 && !b.after ? text_pos(0) : text_pos(int(chars().length));
+    if (!b.node->is_text() || b.node->parent.ptr() != self) return b;
     return text_pos(t->length());
 }
 

@@ -33,6 +33,12 @@ bool out_of_flow_positioned(const element& c) {
     return c.style->position.val(0) > style::POSITION_RELATIVE;
 }
 
+// Collapsed (a popup menu waiting to be shown), or shown as a popup in a
+// window of its own: no width or height of the flow is its.
+bool takes_no_room(const element& c) {
+    return c.style->visibility.val(0) == style::VISIBILITY_COLLAPSE || c.is_detached();
+}
+
 // The block lays out with itself as the view's floats container while it
 // establishes a formatting context of its own; the previous one comes back
 // when the scope ends.
@@ -95,7 +101,7 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
             }
             if (!displayed(*c)) continue;
             c->measure_borders_x(v, {0, 0});
-            if (out_of_flow_positioned(*c)) continue;
+            if (out_of_flow_positioned(*c) || takes_no_room(*c)) continue;
             int e = c->outer_int_x_extra(v);
             lmin = std::max(lmin, e + c->min_width(v, 0));
             int mx = c->max_width(v, 0);

@@ -32,8 +32,20 @@ int display_of(const style& s) { return s.display.is_defined() ? int(s.display.r
 int flow_of(const style& s) { return s.flow.code.is_defined() ? int(s.flow.code.raw()) : 0; }
 bool is_table_display(int d) { return d == display_code::TABLE || d == display_code::INLINE_TABLE; }
 bool shown_as_popup(const element& el) { return el.is_detached(); }
-// todo: the view's airborne context, once an element can be moved into a window.
-bool is_airborne(const element& el) { return false; }
+// Moved out of the flow by the view (its airborne list).
+bool is_airborne(view& v, const element& el) { return v.is_airborne(&el); }
+// A popup waiting to be shown (collapsed) or shown in a window of its own
+// stands outside its parent's inline content, as an undisplayed element
+// does: "Open recent<menu>…</menu> ▸" stays one line of text.
+bool stands_outside_text(const element& el) {
+    return el.is_collapsed(nullptr) || (el.state & element::STATE_POPUP) || shown_as_popup(el);
+}
+// Boxless for grouping text into runs: not displayed, or, where inline
+// elements join the run, standing outside the text.
+bool boxless_in_run(view& v, const node& n, bool stop_at_elements) {
+    if (is_display_none(v, n)) return true;
+    return !stop_at_elements && n.is_element() && stands_outside_text(static_cast<const element&>(n));
+}
 
 void push_child(view& v, element& el, element* child) { el.layout->push(v, &el, child); }
 
@@ -156,7 +168,7 @@ node_slice scan_inlines(view& v, node_slice& nodes, bool stop_at_elements) {
     size_t n = 0;
     for (; n < nodes.length; ++n) {
         const node& x = *nodes[n];
-        if (!is_display_none(v, x) && x.is_element() &&
+        if (!boxless_in_run(v, x, stop_at_elements) && x.is_element() &&
             (stop_at_elements || !is_inline_element(v, static_cast<const element&>(x))))
             break;
     }
@@ -167,7 +179,7 @@ node_slice scan_inlines(view& v, node_slice& nodes, bool stop_at_elements) {
 
 bool is_space_seq(view& v, node_slice nodes) {
     for (const tool::handle<node>& n : nodes)
-        if (!n->is_space() && !is_display_none(v, *n)) return false;
+        if (!n->is_space() && !boxless_in_run(v, *n, false)) return false;
     return true;
 }
 
@@ -201,7 +213,7 @@ void setup_layout(view& v, element& el) {
     int disp = display_of(s);
     int d;
     if (disp <= display_code::NONE || s.visibility.val(0) == VISIBILITY_NONE) {
-        if (!shown_as_popup(el) && !is_airborne(el)) return;
+        if (!shown_as_popup(el) && !is_airborne(v, el)) return;
         d = display_code::BLOCK;
     } else if (disp == display_code::CONTENTS) {
         return;

@@ -68,9 +68,11 @@ element* push_anonymous_para(view& v, element& el, node_slice run);
 void get_nodes(view& v, const element& el, node_list& out);
 // Removes the leading run of inline-level nodes from `nodes` and answers it.
 // A run holds text and boxless nodes, and inline elements unless
-// `stop_at_elements`.
+// `stop_at_elements`; then it also goes over collapsed elements and popups
+// shown in their own windows, which take no room in the text.
 node_slice scan_inlines(view& v, node_slice& nodes, bool stop_at_elements);
-// Every node is white space or not displayed (true for none).
+// Every node is white space, not displayed, collapsed or shown as a popup
+// (true for none).
 bool is_space_seq(view& v, node_slice nodes);
 // Exactly one node, an element displayed inline-block.
 bool is_only_one_inline_block(node_slice nodes);

@@ -43,6 +43,8 @@ bool collapses(const style* s) { return !s || !s->white_space.is_defined() || s-
 bool is_rendered(const element& el) {
     const style* s = el.style.get();
     if (!s || !s->is_displayed()) return false;
+    // A popup shows in a window of its own, not in the text it stands in.
+    if ((el.state & element::STATE_POPUP) || el.is_detached()) return false;
     return !(s->visibility.is_defined() &&
              (s->visibility.raw() == style::VISIBILITY_NONE || s->visibility.raw() == style::VISIBILITY_COLLAPSE));
 }

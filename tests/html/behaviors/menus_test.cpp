@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include "controls_fixture.h"
-#include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/menus.h"
 #include "gool/name.h"
 #include "html/dom/tag.h"
@@ -93,10 +92,9 @@ struct menus : ::testing::Test {
     static void SetUpTestSuite() {
         html::behavior::init_buttons();
         html::behavior::init_menu();
-        // These documents' inputs are plain focusable elements whatever
-        // suites ran before: an "edit" inside a popup menu reached by keys
-        // leaks its element at view stop (open fault, see the notes).
-        html::ctl_factory::remove(tool::chars("edit"));
+        // The input inside a menu is an "edit", as in a real document: its
+        // caret, put on the element itself, once kept it alive after stop.
+        html::behavior::init_edit_ctl();
     }
     void load(const std::string& body, const std::string& css = "") {
         w->fake_mouse = false;

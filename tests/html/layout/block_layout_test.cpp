@@ -232,4 +232,19 @@ TEST_F(block_layout, intrinsic_widths_count_children_and_floats) {
     box->layout->fctx->reset(v);
 }
 
+// A submenu waiting to be shown (collapsed) and one shown in its own window
+// do not widen the item that holds them.
+TEST_F(block_layout, intrinsic_widths_leave_out_collapsed_and_popup_children) {
+    eh a = make(tag::DIV), waiting = make(tag::MENU), shown = make(tag::MENU);
+    a->style->width = px(40);
+    waiting->style->width = px(300);
+    waiting->style->visibility = html::style::VISIBILITY_COLLAPSE;
+    shown->style->width = px(200);
+    lay(box.get(), {a.get(), waiting.get(), shown.get()});
+    shown->flags |= html::element::DETACHED_FROM_FLOW;
+    box->kind->calc_intrinsic_widths(v, *box);
+    EXPECT_EQ(box->layout->min_content_width, 40);
+    EXPECT_EQ(box->layout->max_content_width, 40);
+}
+
 } // namespace

@@ -154,6 +154,52 @@ TEST_F(layout_setup, undisplayed_and_contents_are_left_alone) {
     }
 }
 
+// A submenu inside a menu item, waiting to be shown (collapsed) or shown in
+// a window of its own, leaves the item's text one run: the arrow after it
+// stays on the label's line.
+TEST_F(layout_setup, a_collapsed_or_shown_popup_child_leaves_the_text_one_run) {
+    for (bool shown : {false, true}) {
+        box = make(tag::LI, u"item");
+        doc->append(box, nullptr);
+        text(box, u"Open recent");
+        eh menu = child(box, tag::MENU, BLOCK, u"m");
+        if (shown) {
+            menu->state |= html::element::STATE_POPUP;
+            menu->flags |= html::element::DETACHED_FROM_FLOW;
+        } else {
+            menu->style->visibility = html::style::VISIBILITY_COLLAPSE;
+        }
+        text(box, u" >");
+        setup();
+        EXPECT_EQ(box->layout_kind(), html::LAYOUT_TEXT_BLOCK) << shown;
+        EXPECT_EQ(last_run, "'Open recent'<menu#m>' >'") << shown;
+        EXPECT_EQ(html::discover_flow_type(v, *box), html::LAYOUT_TEXT_BLOCK) << shown;
+    }
+
+    // Where every child is a box of its own (flow vertical), a collapsed
+    // child is still laid out, with no height.
+    box = make(tag::DIV, u"box");
+    doc->append(box, nullptr);
+    box->style->flow.code = html::LAYOUT_VERTICAL;
+    child(box, tag::P, BLOCK, u"a");
+    child(box, tag::MENU, BLOCK, u"m")->style->visibility = html::style::VISIBILITY_COLLAPSE;
+    child(box, tag::P, BLOCK, u"b");
+    setup();
+    EXPECT_EQ(kids(), "p#a menu#m p#b");
+}
+
+// An element the view moved out of the flow is laid out even when its
+// style does not display it.
+TEST_F(layout_setup, an_airborne_element_gets_a_layout_though_not_displayed) {
+    eh moved = child(box, tag::DIV, 0, u"moved");
+    child(moved, tag::P, BLOCK, u"p");
+    v.airborn_elements.push(tool::weak_handle<html::element>(moved.get()));
+    html::setup_layout(v, *moved);
+    EXPECT_EQ(moved->layout_kind(), html::LAYOUT_BLOCK);
+    EXPECT_EQ(laid_out_children(*moved), "p#p");
+    v.airborn_elements.clear();
+}
+
 TEST_F(layout_setup, inline_elements_that_get_a_layout_of_their_own) {
     eh plain = child(box, tag::SPAN, INLINE);
     html::setup_layout(v, *plain);

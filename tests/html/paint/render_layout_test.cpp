@@ -275,3 +275,33 @@ TEST(render_layout, a_clipping_cell_holds_its_content) {
     EXPECT_LE(last, d1.e.x - 4) << "the text is cut inside the padding";
     EXPECT_GT(last, d1.e.x - 20) << "and fills the cell up to its end";
 }
+
+// Menus nested in their items wait collapsed until they pop up: a bar item
+// is as wide as its label, a submenu's arrow stays on its item's line and a
+// menu button is as wide as one without a menu.
+TEST(render_layout, collapsed_submenus_take_no_room_in_their_items) {
+    const char* long_item = "<li>An item far longer than any label here</li>";
+    std::string p = page((std::string("<style>ul { margin: 0; padding: 0 } li { display: block }"
+                                      " #bar { flow: horizontal } #bar > li { padding: 0 10px }"
+                                      " li[popup]::after { content: ' >' }</style>"
+                                      "<ul id=bar><li id=file>File<menu class=popup>") +
+                          long_item +
+                          "</menu></li><li id=plain-file>File</li></ul>"
+                          "<ul style='width: 300px'><li id=recent popup>Open recent<menu class=popup>" +
+                          long_item +
+                          "</menu></li><li id=plain>Plain</li></ul>"
+                          "<button type=menu id=actions>Actions<menu>" +
+                          long_item + "</menu></button><button type=menu id=bare>Actions</button>")
+                             .c_str());
+    laid_out_page pg(p.c_str(), 600, 300);
+    const recti file = pg.box(u"file"), plain_file = pg.box(u"plain-file");
+    ASSERT_GT(plain_file.width(), 0);
+    EXPECT_EQ(file.width(), plain_file.width());
+    const recti recent = pg.box(u"recent"), plain = pg.box(u"plain");
+    ASSERT_GT(plain.height(), 0);
+    EXPECT_EQ(recent.height(), plain.height()) << "one line: the label and its arrow";
+    const recti actions = pg.box(u"actions"), bare = pg.box(u"bare");
+    ASSERT_GT(bare.width(), 0);
+    EXPECT_EQ(actions.width(), bare.width());
+    EXPECT_EQ(actions.height(), bare.height());
+}

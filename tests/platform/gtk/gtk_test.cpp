@@ -1547,6 +1547,46 @@ TEST(gtk_windows, the_pointer_over_a_popup_reaches_its_items) {
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
+// A popup shown by the view gets a window that the toolkit paints on its
+// own: its first frame reaches the window's buffer without anyone asking
+// the popup to render.
+TEST(gtk_windows, a_shown_popup_paints_its_first_frame) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    static const char markup[] =
+        "<style>body { margin: 0 } #a { width: 80px; height: 20px }"
+        "#p { display: none; width: 120px; height: 60px; background: blue } #p:popup { display: block }</style>"
+        "<body><div id=a></div><div id=p></div>";
+    osx::native_view* nv =
+        show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:first-frame");
+    ASSERT_NE(nv, nullptr);
+    tool::handle<osx::view> v(nv->engine());
+    tool::scope_exit close([&] {
+        v = nullptr;
+        nv->window()->close(true);
+        for (int i = 0; i < 5; ++i) app->turn();
+    });
+    for (int i = 0; i < 10; ++i) app->turn();
+    html::element* a = v->doc()->find_by_id(tool::wchars(u"a"), true, false);
+    html::element* p = v->doc()->find_by_id(tool::wchars(u"p"), true, false);
+    ASSERT_TRUE(a && p);
+    auto painted = [&] {
+        auto* pw = v->popup_windows.is_empty() ? nullptr : dynamic_cast<xgl::popup*>(v->popup_windows[0].get());
+        raster::image* fb = pw && pw->device() ? pw->device()->buffer() : nullptr;
+        if (!fb || fb->width() < 60 || fb->height() < 30) return false;
+        fb->flush();
+        return fb->pixel(60, 30) == 0xFF0000FFu;
+    };
+    const auto shown = std::chrono::steady_clock::now();
+    ASSERT_TRUE(v->show_popup(p, a, 2, 2, html::pointi(), 1));
+    ASSERT_TRUE(turn_loop_until(app.get(), painted));
+    std::printf("gtk_windows.first_frame: %.1f ms from show_popup to the popup's first painted frame\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shown).count());
+    v->close_popup(p, false);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
 // A menu bar on a real X server: a press on a bar item shows its submenu
 // in a popup window of its own; Down highlights the first item, Enter
 // chooses it and the submenu goes.
