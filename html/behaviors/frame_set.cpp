@@ -201,6 +201,10 @@ bool frame_set_ctl::on(view& v, element* el, event_mouse& e) {
     if (splitter == NO_DRAG && !on_splitter) return false;
     const bool inside = el->is_inside(v, e.pos_view());
     gool::cursor* resize = gool::cursor::system(cols ? EW_RESIZE : NS_RESIZE);
+    // The pointer shows the resize cursor over the gap as it moves, not only
+    // when the view asks, and keeps it for the whole drag: the captured
+    // events may come from inside a frame whose own cursor would show.
+    if (code != MOUSE_UP && (splitter != NO_DRAG || (target == el && inside))) e.cursor = resize;
     switch (code) {
     case MOUSE_CURSOR:
         if (target != el || !inside) return false;
