@@ -1,5 +1,4 @@
-/* The frame sink of a "video" or "custom-video" element and the host's
-   playback source, as a C host sees them.
+/* The frame sink of a "video" or "custom-video" element as a C host sees it.
 
    The host gets the sink with the bind request: behavior event 212 on the
    element, sent when a "video" element gets its behavior (a "custom-video"
@@ -10,9 +9,9 @@
    asks its asset ("video", OstrelGetElementAsset_api) for the interface
    "destination.video" or "fragmented.destination.video".
 
-   Both objects are C++ objects with one table of operations in slot order: a
+   The sink is a C++ object with one table of operations in slot order: a
    pointer to the table first, then the asset header. Every operation takes
-   the object itself first. The sink's operations may be called from any
+   the sink itself first. The sink's operations may be called from any
    thread; it refuses frames (false) once its element is gone, and the host's
    reference keeps the object alive until it releases it. */
 #ifndef OSTREL_VIDEO_H
@@ -27,7 +26,6 @@ extern "C" {
 #endif
 
 typedef struct OSTREL_VIDEO_SINK OSTREL_VIDEO_SINK;
-typedef struct OSTREL_VIDEO_SOURCE OSTREL_VIDEO_SOURCE;
 
 /* Pixel formats of begin_stream. 8 is 32-bit B, G, R, A in memory, the
    frame bitmap's own (premultiplied); only 8 keeps an alpha channel. */
@@ -53,9 +51,10 @@ typedef struct OSTREL_VIDEO_SINK_OPS {
     struct eom_passport_t* (*passport)(OSTREL_VIDEO_SINK* self);
     /* True while the sink has its element and window. */
     bool (*is_attached)(OSTREL_VIDEO_SINK* self);
-    /* Starts (or restarts) a stream of width x height frames; the source
-       (or null) is kept with a reference until the stream ends. */
-    bool (*begin_stream)(OSTREL_VIDEO_SINK* self, int width, int height, int color_space, OSTREL_VIDEO_SOURCE* source);
+    /* Starts (or restarts) a stream of width x height frames. The last
+       argument is a playback source, an interface C hosts do not implement:
+       they pass null. */
+    bool (*begin_stream)(OSTREL_VIDEO_SINK* self, int width, int height, int color_space, void* source);
     bool (*end_stream)(OSTREL_VIDEO_SINK* self);
     /* A whole frame; false before a stream or once detached. */
     bool (*put_frame)(OSTREL_VIDEO_SINK* self, const unsigned char* data, uint32_t size);
@@ -72,27 +71,6 @@ typedef struct OSTREL_VIDEO_SINK_OPS {
 
 struct OSTREL_VIDEO_SINK {
     const OSTREL_VIDEO_SINK_OPS* ops;
-    eom_asset_t asset;
-};
-
-/* Implemented by the host. The engine counts it through asset.isa, called
-   with &source->asset. */
-typedef struct OSTREL_VIDEO_SOURCE_OPS {
-    bool (*play)(OSTREL_VIDEO_SOURCE* self);
-    void (*stop)(OSTREL_VIDEO_SOURCE* self);
-    void (*unload)(OSTREL_VIDEO_SOURCE* self);
-    void (*is_ended)(OSTREL_VIDEO_SOURCE* self, bool* out);
-    bool (*position)(OSTREL_VIDEO_SOURCE* self, double* out);
-    void (*set_position)(OSTREL_VIDEO_SOURCE* self, double seconds);
-    bool (*duration)(OSTREL_VIDEO_SOURCE* self, double* out);
-    bool (*volume)(OSTREL_VIDEO_SOURCE* self, double* out);
-    void (*set_volume)(OSTREL_VIDEO_SOURCE* self, double volume);
-    bool (*balance)(OSTREL_VIDEO_SOURCE* self, double* out);
-    void (*set_balance)(OSTREL_VIDEO_SOURCE* self, double balance);
-} OSTREL_VIDEO_SOURCE_OPS;
-
-struct OSTREL_VIDEO_SOURCE {
-    const OSTREL_VIDEO_SOURCE_OPS* ops;
     eom_asset_t asset;
 };
 

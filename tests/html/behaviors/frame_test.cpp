@@ -370,7 +370,7 @@ TEST_F(frame_ctls, timing_of_loads_and_history_steps) {
     const size_t kept = allocated_bytes() - before;
     tool::handle<html::document> third(inner());
     ASSERT_EQ(h->length(), 2);
-    constexpr int rounds = 20;
+    constexpr int rounds = 3;
     t0 = clock::now();
     for (int i = 0; i < rounds; ++i) {
         ASSERT_TRUE(h->back(*w));

@@ -6,7 +6,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include <cstddef>
 #include "api/eom_passport.h"
 #include "api/ostrel_video.h"
 #include "controls_fixture.h"
@@ -489,34 +488,8 @@ TEST_F(videos, a_host_thread_feeds_frames_while_the_view_draws_and_detaches_the_
     EXPECT_FALSE(d->put_frame(frame.data(), 16));
 }
 
-// A playback source laid out as a C host declares it.
-struct c_source {
-    OSTREL_VIDEO_SOURCE src;
-    long refs = 0;
-    int plays = 0;
-    static c_source* of(OSTREL_VIDEO_SOURCE* s) { return reinterpret_cast<c_source*>(s); }
-    static c_source* of(eom_asset_t* a) {
-        return reinterpret_cast<c_source*>(reinterpret_cast<char*>(a) - offsetof(OSTREL_VIDEO_SOURCE, asset));
-    }
-    static long add(eom_asset_t* a) { return ++of(a)->refs; }
-    static long rel(eom_asset_t* a) { return --of(a)->refs; }
-    static bool query(eom_asset_t*, const char*, void**) { return false; }
-    static eom_passport_t* pass(eom_asset_t*) { return nullptr; }
-    static bool play(OSTREL_VIDEO_SOURCE* s) { return ++of(s)->plays, true; }
-    static void nothing(OSTREL_VIDEO_SOURCE*) {}
-    static void not_ended(OSTREL_VIDEO_SOURCE*, bool* out) { *out = false; }
-    static bool unknown(OSTREL_VIDEO_SOURCE*, double*) { return false; }
-    static void ignore(OSTREL_VIDEO_SOURCE*, double) {}
-    static inline const eom_asset_class_t asset_ops{&add, &rel, &query, &pass};
-    static inline const OSTREL_VIDEO_SOURCE_OPS ops{&play, &nothing, &nothing, &not_ended, &unknown, &ignore,
-                                                    &unknown, &unknown, &ignore, &unknown, &ignore};
-    c_source() { src = {&ops, {&asset_ops}}; }
-};
-static_assert(offsetof(c_source, src) == 0);
-
-// A C host calls the same sink through the table of api/ostrel_video.h, and
-// the sink calls a C host's source through its table.
-TEST_F(videos, a_c_host_feeds_the_sink_and_gives_a_source_through_the_c_tables) {
+// A C host calls the same sink through the table of api/ostrel_video.h.
+TEST_F(videos, a_c_host_feeds_the_sink_through_the_c_table) {
     open();
     auto* sink = reinterpret_cast<OSTREL_VIDEO_SINK*>(host_behavior::taken.at(0));
     b::zero_video_ctl* v = video();
@@ -529,19 +502,15 @@ TEST_F(videos, a_c_host_feeds_the_sink_and_gives_a_source_through_the_c_tables) 
     EXPECT_EQ(sink->ops->add_ref(sink), refs + 1);
     sink->ops->release(sink);
 
-    c_source s;
-    ASSERT_TRUE(sink->ops->begin_stream(sink, 4, 2, OSTREL_VIDEO_RGB32, &s.src));
-    EXPECT_EQ(s.refs, 1);
+    ASSERT_TRUE(sink->ops->begin_stream(sink, 4, 2, OSTREL_VIDEO_RGB32, nullptr));
     std::vector<unsigned char> px = solid(4 * 2 * 4, 0xFF);
     ASSERT_TRUE(sink->ops->put_frame(sink, px.data(), uint32_t(px.size())));
     EXPECT_EQ(v->frame->pixel_data().start[7], 0xFFFFFFFFu);
     const unsigned char red[4] = {0, 0, 255, 255};
     ASSERT_TRUE(sink->ops->put_frame_part(sink, red, 4, 1, 1, 1, 1));
     EXPECT_EQ(v->frame->pixel_data().start[5], 0xFFFF0000u);
-    EXPECT_TRUE(call(u"v", "videoPlay", {}).get_bool(false));
-    EXPECT_EQ(s.plays, 1);
+    EXPECT_TRUE(call(u"v", "videoIsPlaying", {}).get_bool(false));
     EXPECT_TRUE(sink->ops->end_stream(sink));
-    EXPECT_EQ(s.refs, 0);
     EXPECT_FALSE(sink->ops->put_frame(sink, px.data(), uint32_t(px.size())));
 }
 

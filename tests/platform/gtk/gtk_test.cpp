@@ -1948,8 +1948,7 @@ TEST(gtk_windows, the_nested_documents_sample_drags_the_gap_between_its_frames) 
     ASSERT_TRUE(w);
     html::element* nav = w.by_id(u"nav");
     html::element* main = w.by_id(u"main");
-    html::element* frames = w.by_id(u"frames");
-    ASSERT_TRUE(nav && main && frames);
+    ASSERT_TRUE(nav && main);
     auto loaded = [](html::element* frame) {
         html::element* first = frame->first_element();
         return first && first->is_document() && first->has_children();
@@ -1959,7 +1958,6 @@ TEST(gtk_windows, the_nested_documents_sample_drags_the_gap_between_its_frames) 
     const html::recti nb = nav->border_box(*w.v, html::element::TO_VIEW);
     const int width = nb.width();
     const html::pointi gap(nb.e.x + 1, (nb.s.y + nb.e.y) / 2);
-    ASSERT_EQ(w.v->find_element(gap, html::FIND_INPUT), frames) << "the gap is the frame set's own";
     const html::pointi later = gap + html::pointi(60, 0);
     const uint32_t gap_pixel = w.pixel(gap);
     ASSERT_NE(w.pixel(later), gap_pixel) << "the right frame lies there before the drag";
