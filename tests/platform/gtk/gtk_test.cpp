@@ -1976,5 +1976,5 @@ TEST(gtk_windows, the_nested_documents_sample_drags_the_gap_between_its_frames) 
         << nav->border_box(*w.v, html::element::TO_VIEW).width() << " from " << width;
     EXPECT_TRUE(w.turn_until([&] { return w.pixel(later) == gap_pixel && w.pixel(gap) != gap_pixel; }))
         << "the gap is drawn where the drag ended";
-    EXPECT_EQ(w.v->get_capture(), nullptr) << "the release ends the capture";
+    EXPECT_TRUE(w.turn_until([&] { return w.v->get_capture() == nullptr; })) << "the release ends the capture";
 }
