@@ -13,6 +13,7 @@
 #include "html/view/pump.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
+#include "tool/hash_table.h"
 #include "tool/mime.h"
 #include "tool/mm_file.h"
 #include "tool/url.h"
@@ -40,15 +41,43 @@ bool named(const element* el) {
     return name_of(el, name);
 }
 
-// The first element under root whose name is the text, compared as text so
-// that a key holding quotes or selector syntax matches nothing else.
-element* find_named(element* root, tool::wchars name) {
-    for (element* e = step_element(root, root, true, true); e; e = step_element(e, root, true, true)) {
-        tool::ustring n;
-        if (e->atts.get(ATTR_NAME, n) && n.chars() == name) return e;
+// The named elements under root, indexed in one walk: the first element of
+// each name, and from it the later ones of the same name (a radio group).
+// Names are compared as text, so a key holding quotes or selector syntax
+// matches nothing else.
+class named_index {
+public:
+    explicit named_index(element* root) {
+        for (element* e = step_element(root, root, true, true); e; e = step_element(e, root, true, true)) {
+            tool::ustring n;
+            if (!e->atts.get(ATTR_NAME, n) || n.is_empty()) continue;
+            const int at = els.size();
+            els.push(e);
+            next.push(-1);
+            const int before = names.size();
+            const int k = names.get_index(n, true);
+            if (k == before) {
+                names.value(k) = at;
+                tails.push(at);
+            } else {
+                next[tails[k]] = at;
+                tails[k] = at;
+            }
+        }
     }
-    return nullptr;
-}
+    // The index of the first element of the name; -1 when none has it.
+    int first(const tool::ustring& name) const {
+        const int k = names.get_index(name);
+        return k < 0 ? -1 : names.value(k);
+    }
+    // Held: a control's value setter may change the tree while the form writes.
+    tool::array<tool::handle<element>> els;
+    tool::array<int> next; // the next element of the same name; -1 at the last
+
+private:
+    tool::dictionary<tool::ustring, int> names;
+    tool::array<int> tails;
+};
 
 bool has_named_inside(element* el) {
     for (element* e = step_element(el, el, true, true); e; e = step_element(e, el, true, true))
@@ -124,10 +153,14 @@ tool::value form_ctl::collect(view& v, element* root, element* submitter) {
 
 void form_ctl::set_values(view& v, element* root, const tool::value& values) {
     has_file_field = false;
+    // One walk over the form, then a lookup per key: a search per key would
+    // make writing a large form quadratic.
+    const named_index index(root);
+    tool::array<element*> group;
     values.visit([&](const tool::value& key, const tool::value& val) {
-        const tool::ustring name = key.get(u"");
-        element* e = find_named(root, name.chars());
-        if (!e) return true;
+        const int first = index.first(key.get(u""));
+        if (first < 0) return true;
+        element* e = index.els[first].get();
         e->get_style(v);
         if (has_named_inside(e)) {
             if (!v.set_element_value(e, val, true) && is_object_map(val)) set_values(v, e, val);
@@ -140,11 +173,8 @@ void form_ctl::set_values(view& v, element* root, const tool::value& values) {
         case CTL_RADIO: {
             // The radio of that value is checked, the others of the group not.
             const tool::ustring wanted = val.get(u"");
-            tool::array<element*> group;
-            for (element* r = step_element(root, root, true, true); r; r = step_element(r, root, true, true)) {
-                tool::ustring n;
-                if (r->atts.get(ATTR_NAME, n) && n == name) group.push(r);
-            }
+            group.clear();
+            for (int i = first; i >= 0; i = index.next[i]) group.push(index.els[i].get());
             for (int i = int(group.size()) - 1; i >= 0; --i) {
                 if (group[i]->atts.get(ATTR_VALUE) == wanted) group[i]->state_on(v, element::STATE_CHECKED);
                 else group[i]->state_off(v, element::STATE_CHECKED);

@@ -96,6 +96,15 @@ void frame_set_ctl::frames(view& v, tool::array<element*>& out) const {
     }
 }
 
+bool frame_set_ctl::in_gap(view& v, pointi p) const {
+    if (!self) return false;
+    auto holds = [p](const recti& r) { return p.x >= r.s.x && p.y >= r.s.y && p.x < r.e.x && p.y < r.e.y; };
+    if (!holds(self->border_box(v, element::TO_VIEW))) return false;
+    for (element* c = self->first_element(); c; c = self->next_child(c))
+        if (c->is_it_visible(&v) && holds(c->border_box(v, element::TO_VIEW))) return false;
+    return true;
+}
+
 bool frame_set_ctl::attach(view& v, element* el) {
     self = el;
     static const unsigned cols_attr = gool::name::symbol("cols"), rows_attr = gool::name::symbol("rows");
@@ -171,7 +180,8 @@ bool frame_set_ctl::drag_step(view& v, int at) {
     d = pulled ? drag_origin - at : at - drag_origin;
     const int own = extent(self, cols);
     const int min_content = cols ? self->min_content_width(v) : self->min_content_height(v);
-    if (d > 0 && own <= min_content + d) d = own - min_content;
+    // Content that already overflows stops the drag; it never turns it round.
+    if (d > 0 && own <= min_content + d) d = std::max(0, own - min_content);
     const int rw = extent(fs[r], cols);
     const int least = cols ? fs[r]->min_defined_width(v, false) : fs[r]->min_defined_height(v, false);
     if (d < 0 && rw + d < least) d = least - rw;
@@ -195,15 +205,22 @@ bool frame_set_ctl::on(view& v, element* el, event_mouse& e) {
     const bool cols = columns();
     const int code = e.event_code();
     element* target = e.target.get();
-    bool on_splitter = target == el;
+    // The view's hit test gives a point between two frames to the nearer
+    // frame, so the gap is told by geometry: inside the frame set, in no frame.
+    const bool gap = in_gap(v, e.pos_view());
+    bool on_splitter = target == el || gap;
     for (element* p = target; p && !on_splitter && p != el; p = p->parent_element())
         if (p->parent_element() == el && is_splitter(p)) on_splitter = true;
     if (splitter == NO_DRAG && !on_splitter) return false;
     const bool inside = el->is_inside(v, e.pos_view());
     gool::cursor* resize = gool::cursor::system(cols ? EW_RESIZE : NS_RESIZE);
+    // The pointer shows the resize cursor over the gap as it moves, not only
+    // when the view asks, and keeps it for the whole drag: the captured
+    // events may come from inside a frame whose own cursor would show.
+    if (code != MOUSE_UP && (splitter != NO_DRAG || gap)) e.cursor = resize;
     switch (code) {
     case MOUSE_CURSOR:
-        if (target != el || !inside) return false;
+        if (!gap) return false;
         e.cursor = resize;
         return true;
     case MOUSE_DOWN:
@@ -245,7 +262,7 @@ bool frame_set_ctl::on(view& v, element* el, event_mouse& e) {
         return true;
     }
     case MOUSE_UP:
-        if (target == el) e.cursor = resize;
+        if (gap) e.cursor = resize;
         v.set_capture(nullptr);
         normalize(v);
         splitter = NO_DRAG;

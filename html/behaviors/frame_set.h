@@ -50,6 +50,8 @@ public:
 
 private:
     bool columns() const;
+    // The view point lies inside the frame set but in none of its children.
+    bool in_gap(view& v, gool::geom::point_t<int> p) const;
     void frames(view& v, tool::array<element*>& out) const;
 };
 

@@ -402,6 +402,11 @@ bool view::on_element_data_arrived(element* el, request* rq) {
     return offer_data(*this, el, [&](ctl* c) { return c->on_data_arrived(*this, el, rq); });
 }
 
-bool element::on_data_request(view& v, request* rq) { return v.on_element_data_request(this, rq); }
+bool element::on_data_request(view& v, request* rq) {
+    // The ancestors see the request first (a frame resolves what its nested
+    // document asks of the page around it); their answer does not count.
+    if (element* p = parent_element()) p->on_data_request(v, rq);
+    return v.on_element_data_request(this, rq);
+}
 
 } // namespace html

@@ -19,7 +19,12 @@
    It draws a gauge into the document's section from the section's draw
    record (the graphics table), takes a picture of the section and counts
    the gauge's pixels; with ROUNDS it also times rectangles and a text line
-   drawn into a 1920 x 1080 image and the making of a text for an element. */
+   drawn into a 1920 x 1080 image and the making of a text for an element.
+
+   Last it loads "app://video.htm", answers its video element's bind request
+   and feeds the element a moving pattern from a thread of its own for about
+   three seconds while the window's loop runs, then counts the pattern's
+   pixels in a picture of the element. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
 #include <stdlib.h>
@@ -28,6 +33,7 @@
 #include <time.h>
 #include <math.h>
 #include "ostrel.h"
+#include "ostrel_video.h"
 
 static const OSTREL_API* api;
 static HWINDOW window;
@@ -390,6 +396,97 @@ static void time_graphics(const OSTREL_GRAPHICS_API* g, HELEMENT he, int rounds)
     g->textRelease(t.text);
 }
 
+/* ---- the video page */
+
+enum { VIDEO_W = 320, VIDEO_H = 180, VIDEO_FRAMES = 180 };
+static OSTREL_VIDEO_SINK* sink;
+
+/* The bind request: the first (reason 0) is accepted, the second brings the
+   sink, which the host keeps. */
+static INT video_proc(void* tag, HELEMENT he, UINT group, void* record) {
+    (void)tag;
+    (void)he;
+    if (group == (UINT)GROUP_SUBSCRIPTION_QUERY) {
+        *(UINT*)record = GROUP_BEHAVIOR_EVENT;
+        return 1;
+    }
+    if (group != GROUP_BEHAVIOR_EVENT) return 0;
+    const BEHAVIOR_EVENT_PARAMS* r = (const BEHAVIOR_EVENT_PARAMS*)record;
+    if (r->cmd != OSTREL_VIDEO_BIND_REQUEST) return 0;
+    if (r->reason && !sink) {
+        sink = (OSTREL_VIDEO_SINK*)(uintptr_t)r->reason;
+        sink->ops->add_ref(sink);
+    }
+    return 1;
+}
+
+/* Diagonal bands of three colours, moved `t` pixels to the right; B, G, R, A. */
+static void paint_pattern(unsigned char* px, int t) {
+    static const unsigned char colours[3][4] = {{200, 80, 30, 255}, {40, 170, 240, 255}, {90, 200, 60, 255}};
+    for (int y = 0; y < VIDEO_H; ++y)
+        for (int x = 0; x < VIDEO_W; ++x) memcpy(px + 4 * (y * VIDEO_W + x), colours[((x + y - t + 3000) / 24) % 3], 4);
+}
+
+struct video_feeder {
+    int fed;
+    double us_per_frame;
+};
+
+/* Feeds the frames about 16 ms apart from a thread of its own, then ends the loop. */
+static void* feed_video(void* arg) {
+    struct video_feeder* f = arg;
+    unsigned char* px = malloc((size_t)VIDEO_W * VIDEO_H * 4);
+    if (px) {
+        double spent = 0;
+        for (int i = 0; i < VIDEO_FRAMES; ++i) {
+            paint_pattern(px, i * 3);
+            double start = now_us();
+            if (sink->ops->put_frame(sink, px, (uint32_t)VIDEO_W * VIDEO_H * 4)) ++f->fed;
+            spent += now_us() - start;
+            struct timespec pause = {0, 16 * 1000 * 1000};
+            nanosleep(&pause, NULL);
+        }
+        f->us_per_frame = spent / VIDEO_FRAMES;
+        free(px);
+    }
+    api->OstrelExec_api(OSTREL_EXEC_QUIT, 0, 0);
+    return NULL;
+}
+
+static void show_video(void) {
+    const OSTREL_CHAR url[] = {'a', 'p', 'p', ':', '/', '/', 'v', 'i', 'd', 'e', 'o', '.', 'h', 't', 'm', 0};
+    HELEMENT root = NULL, screen = NULL;
+    if (!api->OstrelLoadFile_api(window, url) || api->OstrelGetRootElement_api(window, &root) != 0) return;
+    if (!(screen = find_first(root, "video")) || api->OstrelAttachEventHandler_api(screen, video_proc, NULL) != 0) return;
+    /* "custom-video" asks for its host when told to. */
+    BOOL handled = 0;
+    api->OstrelSendEvent_api(screen, OSTREL_VIDEO_ASK_HOST, screen, 0, &handled);
+    if (!sink) {
+        printf("video: the element offered no sink\n");
+        return;
+    }
+    struct video_feeder feeder = {0, 0};
+    pthread_t thread;
+    if (sink->ops->begin_stream(sink, VIDEO_W, VIDEO_H, OSTREL_VIDEO_RGB32, NULL) &&
+        pthread_create(&thread, NULL, feed_video, &feeder) == 0) {
+        api->OstrelExec_api(OSTREL_EXEC_RUN, 0, 0);
+        pthread_join(thread, NULL);
+    }
+    unsigned drawn = 0;
+    const OSTREL_GRAPHICS_API* g = api->OstrelGraphicsAPI_api();
+    HIMG picture = NULL;
+    if (g->imageCreateFromElement(&picture, screen) == 0) {
+        g->imageSave(picture, count_coloured, &drawn, OSTREL_IMAGE_RAW, 0);
+        g->imageRelease(picture);
+    }
+    printf("video: fed %d frames of %dx%d (%.0f us per put_frame), %u coloured pixels shown\n", feeder.fed, VIDEO_W,
+           VIDEO_H, feeder.us_per_frame, drawn);
+    sink->ops->end_stream(sink);
+    sink->ops->release(sink);
+    sink = NULL;
+    api->OstrelDetachEventHandler_api(screen, video_proc, NULL);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         fprintf(stderr, "usage: sample_host ARCHIVE [ROUNDS]\n");
@@ -463,6 +560,7 @@ int main(int argc, char** argv) {
         time_element_functions(rounds, url);
     }
     printf("clicks counted: %u, click-meter events: %u\n", clicks, meter_events);
+    show_video();
 
     api->OstrelWindowDetachEventHandler_api(window, click_counter, &clicks);
     api->OstrelWindowExec_api(window, OSTREL_WINDOW_SET_STATE, 0, 1); /* close now */

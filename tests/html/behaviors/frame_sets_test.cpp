@@ -141,6 +141,39 @@ TEST_F(frame_sets, one_visible_frame_takes_the_whole_set) {
     EXPECT_EQ(width(u"a"), 406);
 }
 
+// The pointer as the window hands it to the view: the frame set lies below
+// other content, its frames hold documents, and the drag runs into a frame.
+TEST_F(frame_sets, a_pointer_drag_over_the_gap_between_documents_resizes_them) {
+    page("<header id=top style='height: 40px'></header><frameset id=s cols='100px, 1*'>"
+         "<frame id=a src='data:text/html,<p>left</p>'></frame>"
+         "<frame id=b src='data:text/html,<p>right</p>'></frame></frameset>",
+         "frame { behavior: frame; display: block }");
+    settle();
+    ASSERT_TRUE(at(u"a")->first_element() && at(u"a")->first_element()->is_document());
+    const int a0 = width(u"a"), b0 = width(u"b");
+    const html::pointi gap = gap_after(u"a");
+    // The view's hit test gives the gap to the nearer frame's document: the
+    // frame set must still take the press there.
+    ASSERT_NE(w->find_element(gap, html::FIND_INPUT), at(u"s"));
+    w->cursors.clear();
+    move(gap);
+    ASSERT_FALSE(w->cursors.empty());
+    EXPECT_EQ(w->cursors.back(), gool::cursor::system(7)) << "the resize cursor over the gap";
+    press(gap);
+    // Into the left frame's document and back out to the right.
+    for (int dx = -10; dx >= -40; dx -= 10) move({gap.x + dx, gap.y}, 1);
+    settle();
+    const int narrowed = width(u"a");
+    EXPECT_LT(narrowed, a0 - 20) << "dragging into the left frame";
+    EXPECT_GE(narrowed, at(u"a")->min_content_width(*w)) << "never below the frame's min-content width";
+    for (int dx = -30; dx <= 30; dx += 10) move({gap.x + dx, gap.y}, 1);
+    release({gap.x + 30, gap.y});
+    settle();
+    EXPECT_GT(width(u"a"), a0 + 20);
+    EXPECT_EQ(width(u"a") + width(u"b"), a0 + b0);
+    EXPECT_EQ(w->get_capture(), nullptr) << "the release ends the capture";
+}
+
 struct style_bags : html_test::controls {
     static void SetUpTestSuite() {
         controls::SetUpTestSuite();

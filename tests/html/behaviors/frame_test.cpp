@@ -1,6 +1,7 @@
 // The "frame" behavior on a headless view: documents come from "src" (data
 // URLs answer at once), replace each other, unload, and links navigate.
 #include <unistd.h>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include "api/eom_passport.h"
@@ -10,6 +11,12 @@
 #include "html/dom/selector_context.h"
 #include "html/dom/tag.h"
 #include "html/view/request.h"
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of the bytes allocated now.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -206,6 +213,16 @@ struct script_class {
 
 std::string text(const tool::value& v) { return tool::string(v.get(u"<none>")).c_str(); }
 
+// Bytes the allocator holds now (the sanitizer's count under ASan).
+size_t allocated_bytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+
 TEST_F(frame_ctls, the_frame_class_loads_saves_and_names) {
     page("<frame id=f></frame>");
     script_class fc(ctl());
@@ -294,7 +311,9 @@ TEST_F(frame_ctls, parent_urls_of_the_nested_document_resolve_against_the_outer_
     ASSERT_TRUE(load_bytes("<p>x</p>"));
     tool::handle<html::request> rq = new html::request(tool::chars("parent:img/a.png"), html::RT_DATA_IMAGE);
     rq->element = inner();
-    ctl()->on_data_request(*w, frame_el(), rq);
+    // Through the view, as the nested document's image asks: the frame
+    // around the document is offered the request before it loads.
+    w->fetch_request_data(rq, false);
     EXPECT_EQ(std::string(rq->url.c_str()), "file:///d/img/a.png");
     tool::handle<html::request> own = new html::request(tool::chars("file:///d/img/b.png"), html::RT_DATA_IMAGE);
     own->element = inner();
@@ -319,6 +338,51 @@ TEST_F(frame_ctls, the_history_class) {
     EXPECT_TRUE(hc.call("go", {tool::value(-5)}).get_bool());
     EXPECT_EQ(inner_text(), "A");
     EXPECT_EQ(hc.get("forwardLength").get_int(), 2);
+}
+
+// Figures: loading 100 KB into a frame, stepping back and forward through
+// three such pages (each step lays the shown document out), and what a record
+// keeps: the record itself and the document it holds alive.
+TEST_F(frame_ctls, timing_of_loads_and_history_steps) {
+    page("<div id=h><frame id=f></frame></div>");
+    auto* h = static_cast<history_ctl*>(at(u"h")->get_named_behavior("history"));
+    ASSERT_NE(h, nullptr);
+    auto big = [](char tag) {
+        std::string s = "<html><body>";
+        while (s.size() < 100 * 1024) s += std::string("<p class=item>") + tag + " some <b>bold</b> and plain text here</p>\n";
+        return s + "</body></html>";
+    };
+    auto lay_out = [&] {
+        w->commit_update(false);
+        w->doc()->measure(*w, w->client_size);
+    };
+    const std::string a = big('a'), b = big('b'), c = big('c');
+    using clock = std::chrono::steady_clock;
+    auto t0 = clock::now();
+    ASSERT_TRUE(load_bytes(a));
+    lay_out();
+    const double load_ms = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+    ASSERT_TRUE(load_bytes(b));
+    const size_t before = allocated_bytes();
+    ASSERT_TRUE(load_bytes(c));
+    lay_out();
+    // Page b now lives only in its record.
+    const size_t kept = allocated_bytes() - before;
+    tool::handle<html::document> third(inner());
+    ASSERT_EQ(h->length(), 2);
+    constexpr int rounds = 3;
+    t0 = clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        ASSERT_TRUE(h->back(*w));
+        lay_out();
+        ASSERT_TRUE(h->forward(*w));
+        lay_out();
+    }
+    const double step_ms = std::chrono::duration<double, std::milli>(clock::now() - t0).count() / (2 * rounds);
+    EXPECT_EQ(inner(), third.get()) << "forward shows the same document, not a reload";
+    std::printf("[ figures  ] %.2f ms to load %zu bytes into a frame, %.2f ms per back or forward step, "
+                "%zu bytes per record and about %zu bytes of the document it keeps\n",
+                load_ms, a.size(), step_ms, sizeof(html::behavior::history_record), kept);
 }
 
 } // namespace

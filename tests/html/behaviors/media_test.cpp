@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 #include "api/eom_passport.h"
+#include "api/ostrel_video.h"
 #include "controls_fixture.h"
 #include "gool/bitmap.h"
 #include "html/behaviors/media.h"
@@ -485,6 +486,32 @@ TEST_F(videos, a_host_thread_feeds_frames_while_the_view_draws_and_detaches_the_
     EXPECT_GT(refused.load(), 0) << "frames after the detach are refused";
     std::vector<unsigned char> frame(16);
     EXPECT_FALSE(d->put_frame(frame.data(), 16));
+}
+
+// A C host calls the same sink through the table of api/ostrel_video.h.
+TEST_F(videos, a_c_host_feeds_the_sink_through_the_c_table) {
+    open();
+    auto* sink = reinterpret_cast<OSTREL_VIDEO_SINK*>(host_behavior::taken.at(0));
+    b::zero_video_ctl* v = video();
+    EXPECT_EQ(static_cast<void*>(&sink->asset), static_cast<void*>(v->destination_asset()));
+    EXPECT_TRUE(sink->ops->is_attached(sink));
+    void* out = nullptr;
+    ASSERT_TRUE(sink->ops->query(sink, "destination.video", &out));
+    EXPECT_EQ(out, static_cast<void*>(sink));
+    const long refs = sink->ops->release(sink);
+    EXPECT_EQ(sink->ops->add_ref(sink), refs + 1);
+    sink->ops->release(sink);
+
+    ASSERT_TRUE(sink->ops->begin_stream(sink, 4, 2, OSTREL_VIDEO_RGB32, nullptr));
+    std::vector<unsigned char> px = solid(4 * 2 * 4, 0xFF);
+    ASSERT_TRUE(sink->ops->put_frame(sink, px.data(), uint32_t(px.size())));
+    EXPECT_EQ(v->frame->pixel_data().start[7], 0xFFFFFFFFu);
+    const unsigned char red[4] = {0, 0, 255, 255};
+    ASSERT_TRUE(sink->ops->put_frame_part(sink, red, 4, 1, 1, 1, 1));
+    EXPECT_EQ(v->frame->pixel_data().start[5], 0xFFFF0000u);
+    EXPECT_TRUE(call(u"v", "videoIsPlaying", {}).get_bool(false));
+    EXPECT_TRUE(sink->ops->end_stream(sink));
+    EXPECT_FALSE(sink->ops->put_frame(sink, px.data(), uint32_t(px.size())));
 }
 
 } // namespace

@@ -1976,3 +1976,45 @@ TEST(gtk_windows, the_selectable_sample_selects_by_shift_click_and_copies) {
     tool::string url;
     EXPECT_TRUE(w.turn_until([&] { return html::clipboard::get_html(html, url) && html.size() > 0; }));
 }
+
+// samples/nested-documents/ as a user tries it: the pointer over the gap
+// between the two frames shows the resize cursor, and dragging the gap moves
+// the boundary: the left frame widens and the gap's pixels move with it.
+TEST(gtk_windows, the_nested_documents_sample_drags_the_gap_between_its_frames) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    sample_window w(app.get(), "nested-documents");
+    ASSERT_TRUE(w);
+    html::element* nav = w.by_id(u"nav");
+    html::element* main = w.by_id(u"main");
+    ASSERT_TRUE(nav && main);
+    auto loaded = [](html::element* frame) {
+        html::element* first = frame->first_element();
+        return first && first->is_document() && first->has_children();
+    };
+    EXPECT_TRUE(w.turn_until([&] { return loaded(nav) && loaded(main); }));
+    for (int i = 0; i < 20; ++i) app->turn();
+    const html::recti nb = nav->border_box(*w.v, html::element::TO_VIEW);
+    const int width = nb.width();
+    const html::pointi gap(nb.e.x + 1, (nb.s.y + nb.e.y) / 2);
+    const html::pointi later = gap + html::pointi(60, 0);
+    const uint32_t gap_pixel = w.pixel(gap);
+    ASSERT_NE(w.pixel(later), gap_pixel) << "the right frame lies there before the drag";
+
+    GdkDisplay* d = gdk_display_get_default();
+    GdkDevice* mouse = gdk_seat_get_pointer(gdk_display_get_default_seat(d));
+    const html::pointi c = w.v->client_screen_pos();
+    gdk_device_warp(mouse, gdk_display_get_default_screen(d), c.x + gap.x - 20, c.y + gap.y);
+    for (int i = 0; i < 5; ++i) app->turn();
+    gdk_device_warp(mouse, gdk_display_get_default_screen(d), c.x + gap.x, c.y + gap.y);
+    EXPECT_TRUE(w.turn_until([&] { return gool::cursor::current() == gool::cursor::system(7); }))
+        << "the resize cursor over the gap";
+
+    w.drag(gap, later);
+    EXPECT_TRUE(w.turn_until([&] { return nav->border_box(*w.v, html::element::TO_VIEW).width() >= width + 55; }))
+        << nav->border_box(*w.v, html::element::TO_VIEW).width() << " from " << width;
+    EXPECT_TRUE(w.turn_until([&] { return w.pixel(later) == gap_pixel && w.pixel(gap) != gap_pixel; }))
+        << "the gap is drawn where the drag ended";
+    EXPECT_TRUE(w.turn_until([&] { return w.v->get_capture() == nullptr; })) << "the release ends the capture";
+}
