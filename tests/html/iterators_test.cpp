@@ -62,7 +62,7 @@ TEST_F(tree, range_iteration) {
 // characters as a walk that compares paths at every step.
 TEST(range_walks, match_a_walk_that_compares_at_every_step) {
     eh doc(new html::document());
-    eh div = el(tag::DIV, {el(tag::P, {txt(u"ab")}), el(tag::SPAN, {txt(u"c"), el(tag::B, {txt(u"xy")})}), txt(u"d")});
+    eh div = el(tag::DIV, {el(tag::P, {txt(u"ab")}), el(tag::SPAN, {txt(u"c"), el(tag::SPAN, {txt(u"xy")})}), txt(u"d")});
     doc->append(div, nullptr);
     std::vector<bookmark> places;
     tool::handle<node> n;
