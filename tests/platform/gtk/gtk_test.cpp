@@ -1975,10 +1975,15 @@ TEST(gtk_windows, a_drag_over_the_selectable_sample_selects_and_ctrl_c_copies_it
     EXPECT_NE(selected.find("character"), std::string::npos) << selected;
 
     w.key(GDK_KEY_c, GDK_CONTROL_MASK);
-    tool::ustring copied;
+    // The copied text is the selection with its source white space collapsed.
+    std::string text;
     EXPECT_TRUE(w.turn_until([&] {
-        return html::clipboard::get(copied) && tool::string(copied).c_str() == selected;
-    })) << tool::string(copied).c_str();
+        tool::ustring copied;
+        if (html::clipboard::get(copied)) text = tool::string(copied).c_str();
+        return text.rfind("A lighthouse marks", 0) == 0;
+    })) << text;
+    EXPECT_NE(text.find("harbour. Its light turns"), std::string::npos) << text;
+    EXPECT_NE(text.find("a character of"), std::string::npos) << text;
     tool::array<unsigned char> markup;
     tool::string url;
     EXPECT_TRUE(w.turn_until([&] { return html::clipboard::get_html(markup, url) && markup.size() > 0; }));
