@@ -3,12 +3,33 @@
 
 namespace html {
 
+namespace {
+// The position's entry in a node path is not negative: such entries sort
+// the same way against every entry of another path.
+bool plain_position(int32_t p) { return p == UNDEFINED_INT || p == INHERIT_INT || (p >= 0 && p < (1 << 30)); }
+} // namespace
+
+bool bookmark_range_iterator::stays_inside(const bookmark& before, const bookmark& after) {
+    html::node* n = after.node.get();
+    if (n != before.node.get() || !plain_position(before.pos) || !plain_position(after.pos)) return false;
+    if (plain_node.get() != n) {
+        plain_node = n;
+        auto holds = [n](const bookmark& end) { return end.node && end.node->belongs_to(n, true); };
+        plain = !holds(range.start) && !holds(range.end);
+    }
+    return plain;
+}
+
+// Comparing node paths costs the depth of the tree; a walk over a long range
+// compares only where it enters a node or stands on a node that holds an
+// end, so that the walk stays linear in the positions it passes.
 bool bookmark_range_iterator::next(bookmark& out) {
     if (state == 2) return false;
     if (state == 0) {
         state = 1;
         current = backward ? range.end : range.start;
         if (current.valid() && inside(current)) {
+            current_inside = true;
             last = out = current;
             ch = 0;
             return true;
@@ -17,12 +38,16 @@ bool bookmark_range_iterator::next(bookmark& out) {
     const bookmark& limit = backward ? range.start : range.end;
     char16_t crossed = 0;
     for (;;) {
-        if (current == limit || (backward ? current < limit : limit < current) || !current.node) break;
+        if (current == limit || !current.node) break;
+        // A position inside the range is not past its limit.
+        if (!current_inside && (backward ? current < limit : limit < current)) break;
         bookmark before = current;
         char16_t c = 0;
         html::node* n = current.node;
         bool stepped = backward ? n->advance_backward(current, c) : n->advance_forward(current, c);
-        if (!stepped || !current.valid() || current == before || !inside(current)) break;
+        if (!stepped || !current.valid() || current == before) break;
+        if (!(current_inside && stays_inside(before, current)) && !inside(current)) break;
+        current_inside = true;
         if (c) crossed = c;
         if (current == last) continue;
         last = out = current;

@@ -27,7 +27,14 @@ public:
 
 private:
     bool inside(const bookmark& b) const { return !(b < range.start) && !(range.end < b); }
+    // Whether a step from `before` (known to lie inside the range) to `after`
+    // stays inside without comparing node paths: within one node that holds
+    // neither end, every position sorts alike against both ends.
+    bool stays_inside(const bookmark& before, const bookmark& after);
     int state = 0; // 0 not started, 1 running, 2 finished
+    bool current_inside = false; // `current` is known to lie inside the range
+    tool::handle<html::node> plain_node; // the node `plain` was found for
+    bool plain = false; // plain_node holds neither end's node
 };
 
 class node_iterator {

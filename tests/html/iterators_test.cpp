@@ -57,6 +57,59 @@ TEST_F(tree, range_iteration) {
     EXPECT_EQ(seen, (std::vector<bookmark>{{ab, 1, true}, {ab, 1, false}, {ab, 0, true}, {ab, 0, false}}));
 }
 
+// The walk compares node paths only where it must: between any two positions
+// of a small tree, in either direction, it yields the same positions and
+// characters as a walk that compares paths at every step.
+TEST(range_walks, match_a_walk_that_compares_at_every_step) {
+    eh doc(new html::document());
+    eh div = el(tag::DIV, {el(tag::P, {txt(u"ab")}), el(tag::SPAN, {txt(u"c"), el(tag::SPAN, {txt(u"xy")})}), txt(u"d")});
+    doc->append(div, nullptr);
+    std::vector<bookmark> places;
+    tool::handle<node> n;
+    for (html::node_iterator all(div); all.next(n);) {
+        const int count = n->is_element() ? static_cast<element*>(n.get())->children.size() : n->chars().length;
+        for (int p = -1; p <= count + 1; ++p)
+            for (bool after : {false, true}) places.emplace_back(n.get(), p, after);
+    }
+    struct step {
+        bookmark at;
+        char16_t ch;
+        bool operator==(const step& o) const { return at == o.at && ch == o.ch; }
+    };
+    auto reference = [](const bookmark& a, const bookmark& b, bool backward) {
+        auto inside = [&](const bookmark& x) { return !(x < a) && !(b < x); };
+        std::vector<step> out;
+        bookmark cur = backward ? b : a, last;
+        if (cur.valid() && inside(cur)) out.push_back({last = cur, 0});
+        const bookmark& limit = backward ? a : b;
+        char16_t crossed = 0;
+        while (!(cur == limit) && !(backward ? cur < limit : limit < cur) && cur.node) {
+            bookmark before = cur;
+            char16_t c = 0;
+            html::node* at = cur.node;
+            if (!(backward ? at->advance_backward(cur, c) : at->advance_forward(cur, c)) || !cur.valid() ||
+                cur == before || !inside(cur))
+                break;
+            if (c) crossed = c;
+            if (cur == last) continue;
+            out.push_back({last = cur, crossed});
+            crossed = 0;
+        }
+        return out;
+    };
+    int pairs = 0;
+    for (const bookmark& a : places)
+        for (const bookmark& b : places)
+            for (bool backward : {false, true}) {
+                std::vector<step> got;
+                html::bookmark_range_iterator it({a, b}, backward);
+                for (bookmark at; it.next(at);) got.push_back({at, it.ch});
+                ASSERT_EQ(got, reference(a, b, backward)) << "from " << pairs;
+                ++pairs;
+            }
+    EXPECT_GT(pairs, 5000);
+}
+
 TEST_F(tree, bookmarks_order_by_document_position) {
     bookmark in_p(ab, 1, false), in_span(c, 0, false), after_span(div, 1, true);
     EXPECT_TRUE(in_p < in_span);

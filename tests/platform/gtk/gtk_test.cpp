@@ -2018,3 +2018,58 @@ TEST(gtk_windows, the_nested_documents_sample_drags_the_gap_between_its_frames) 
         << "the gap is drawn where the drag ended";
     EXPECT_TRUE(w.turn_until([&] { return w.v->get_capture() == nullptr; })) << "the release ends the capture";
 }
+
+// samples/selectable/ as a user tries it: the pointer dragged with the button
+// held from the first letter of the article's first paragraph to its last
+// line paints the selection, and Ctrl+C puts its text and HTML on the system
+// clipboard.
+TEST(gtk_windows, a_drag_over_the_selectable_sample_selects_and_ctrl_c_copies_it) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    if (!html::ctl_factory::produce(nullptr, "selectable")) html::behavior::init_htmlarea();
+    sample_window w(app.get(), "selectable");
+    ASSERT_TRUE(w);
+    html::element* article = w.by_id(u"article");
+    ASSERT_TRUE(article);
+    auto* area = dynamic_cast<html::behavior::htmlarea_ctl*>(article->behavior.get());
+    ASSERT_NE(area, nullptr);
+    html::element* para = article->child(1);
+    ASSERT_TRUE(para && para->tag_id() == html::tag::P);
+    html::node* first = para->first_node();
+    html::node* last = para->last_node();
+    ASSERT_TRUE(first && first->is_text() && last && last->is_text());
+    auto middle = [&](html::node* n, int at) {
+        const html::recti r = html::bookmark(n, at, false).get_caret_rect(*w.v);
+        return html::pointi(r.s.x + 1, (r.s.y + r.e.y) / 2);
+    };
+    const html::pointi from = middle(first, 0), to = middle(last, 4);
+    ASSERT_GT(to.y, from.y); // the paragraph wraps
+    const html::recti pb = para->border_box(*w.v, html::element::TO_VIEW);
+    const html::pointi on_line((pb.s.x + pb.e.x) / 2, from.y);
+    const uint64_t before = w.print_at(on_line, 100, 100);
+
+    w.drag(from, to, 12);
+    EXPECT_TRUE(w.turn_until([&] { return area->get_selection_type(*w.v) == 2 && area->press_state == 255; }));
+    EXPECT_TRUE(w.turn_until([&] { return w.print_at(on_line, 100, 100) != before; }));
+    const std::string selected = tool::string(area->get_selection_text(*w.v)).c_str();
+    EXPECT_EQ(selected.rfind("A lighthouse marks", 0), 0u) << selected;
+    EXPECT_NE(selected.find("character"), std::string::npos) << selected;
+
+    w.key(GDK_KEY_c, GDK_CONTROL_MASK);
+    // The copied text is the selection with its source white space collapsed.
+    std::string text;
+    EXPECT_TRUE(w.turn_until([&] {
+        tool::ustring copied;
+        if (html::clipboard::get(copied)) text = tool::string(copied).c_str();
+        return text.rfind("A lighthouse marks", 0) == 0;
+    })) << text;
+    EXPECT_NE(text.find("harbour. Its light turns"), std::string::npos) << text;
+    EXPECT_NE(text.find("a character of"), std::string::npos) << text;
+    tool::array<unsigned char> markup;
+    tool::string url;
+    EXPECT_TRUE(w.turn_until([&] { return html::clipboard::get_html(markup, url) && markup.size() > 0; }));
+    const std::string fragment(reinterpret_cast<const char*>(markup.head()), markup.size());
+    EXPECT_NE(fragment.find("<b>lighthouse</b>"), std::string::npos) << fragment;
+    EXPECT_NE(fragment.find("<i>character</i>"), std::string::npos) << fragment;
+}
