@@ -175,6 +175,16 @@ public:
                                              tool::wchars default_ext, tool::wchars filter) override;
     bool ask_folder_name(tool::wchars caption, tool::ustring& path) override;
 
+    // --- System menus (sys_menu.cpp).
+    // The element the window's menu bar was built from ("sys-menu-bar").
+    tool::weak_handle<html::element> menu_bar_element;
+    // An item of the menu bar was chosen (`tag` is its element's unique id):
+    // posts "click" (11) to the item's element. False when the view has no
+    // menu-bar element, it has no sys-menu behavior or the item is gone.
+    bool on_menu_item_click(int64_t tag);
+    // The same search: true when the item's element is there and enabled.
+    bool is_menu_item_enabled(int64_t tag);
+
     // --- Tray icon: the desktop's status icon of the window; a click posts
     // "trayiconclick", a double click "trayicondoubleclick".
     bool trayicon_setup(const tray_icon_params& p) override;

@@ -1,4 +1,5 @@
 #include "platform/desktop/backend.h"
+#include "platform/desktop/menu.h"
 #include "gool/bitmap.h"
 #include "platform/headless/headless.h"
 #include <atomic>
@@ -22,6 +23,8 @@ backend* current() {
 }
 
 tool::handle<gool::bitmap> backend::file_icon(const tool::ustring&, bool, gool::geom::size_t<int>) { return {}; }
+
+tool::handle<menu> backend::create_menu(bool bar, const menu_owner& owner) { return new menu(bar, owner); }
 
 void use(backend* b) {
     tool::critical_section cs(chosen_guard);

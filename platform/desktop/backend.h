@@ -20,6 +20,8 @@ class cursor;
 
 namespace desktop {
 
+class menu;
+struct menu_owner;
 class window;
 class window_sink;
 struct window_spec;
@@ -123,6 +125,11 @@ public:
     // the clipboard empty.
     virtual bool clipboard_write(const tool::array<transfer>& offer) { return false; }
     static constexpr unsigned clipboard_wait_ms = 1000;
+
+    // A new empty menu (a menu bar with `bar`) whose items report to the
+    // owner; the base makes the plain model (desktop/menu.h), which the
+    // headless desktop keeps.
+    virtual tool::handle<menu> create_menu(bool bar, const menu_owner& owner);
 
     // A new hidden top-level window reporting to the sink; null when it cannot be made.
     virtual tool::handle<window> create_window(const window_spec& spec, window_sink* sink) = 0;

@@ -22,6 +22,8 @@ class bitmap;
 
 namespace desktop {
 
+class menu;
+
 using recti = gool::geom::rect_t<int>;
 using pointi = gool::geom::point_t<int>;
 using sizei = gool::geom::size_t<int>;
@@ -233,6 +235,10 @@ public:
     // at the client rectangle `r` and shown or hidden. The window never owns
     // it; a view that has a parent elsewhere is left alone.
     virtual void place_child(void* view, const recti& r, bool shown) {}
+    // The window's menu bar (a menu made with `bar`), shown above the client
+    // area and holding its items' key accelerators; null removes it. The
+    // window keeps a reference.
+    virtual void set_menu_bar(menu* bar) {}
 
 protected:
     window_sink* sink = nullptr;

@@ -8,6 +8,7 @@
 #include "gool/bitmap.h"
 #include "gool/cursor.h"
 #include "platform/desktop/backend.h"
+#include "platform/desktop/menu.h"
 #include "platform/desktop/window.h"
 #include "platform/gtk/gtk_cursors.h"
 #include "platform/gtk/gtk_dialogs.h"
@@ -113,6 +114,7 @@ public:
     tool::handle<window> create_window(const window_spec& spec, window_sink* sink) override {
         return make_gtk_window(spec, sink);
     }
+    tool::handle<menu> create_menu(bool bar, const menu_owner& owner) override { return make_gtk_menu(bar, owner); }
     tool::array<tool::string> clipboard_targets() override;
     bool clipboard_read(tool::chars target, tool::array<unsigned char>& out) override;
     bool clipboard_write(const transfer_list& offer) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "gool/bitmap.h"
 #include "platform/cairo/image.h"
+#include "platform/desktop/menu.h"
 #include "tool/encodings.h"
 #include "tool/utf8.h"
 
@@ -82,6 +83,8 @@ public:
     void* native() override { return top ? gtk_widget_get_window(top) : nullptr; }
     // Host views go into a fixed layer over the drawing area, made on first use.
     void place_child(void* view, const recti& r, bool shown) override;
+    // The bar goes at the top of the window's box, above the drawing area.
+    void set_menu_bar(menu* bar) override;
 
     GtkWindow* gw() const { return GTK_WINDOW(top); }
 
@@ -89,6 +92,9 @@ public:
     GtkWidget* area = nullptr;
     GtkWidget* overlay = nullptr;
     GtkWidget* children = nullptr; // the fixed layer of host views
+    GtkWidget* box = nullptr;      // the menu bar, then the overlay
+    tool::handle<menu> bar;
+    tool::array<GtkAccelGroup*> accels; // attached for the bar, counted
     GtkIMContext* im = nullptr;
     GdkEventKey* current_key = nullptr; // the key event being handled
     unsigned last_state = 0;
@@ -157,6 +163,33 @@ void gtk_window::place_child(void* view, const recti& r, bool shown) {
     else return;
     gtk_widget_set_size_request(child, std::max(0, r.width()), std::max(0, r.height()));
     gtk_widget_set_visible(child, shown);
+}
+
+void gtk_window::set_menu_bar(menu* m) {
+    if (!top) return;
+    GtkWidget* now = m ? static_cast<GtkWidget*>(gtk_menu_widget(m)) : nullptr;
+    GtkWidget* was = bar ? static_cast<GtkWidget*>(gtk_menu_widget(bar.get())) : nullptr;
+    if (was && was != now && gtk_widget_get_parent(was) == box) gtk_container_remove(GTK_CONTAINER(box), was);
+    for (GtkAccelGroup* a : accels) {
+        gtk_window_remove_accel_group(gw(), a);
+        g_object_unref(a);
+    }
+    accels.clear();
+    bar = m;
+    if (!now) return;
+    if (!gtk_widget_get_parent(now)) {
+        gtk_box_pack_start(GTK_BOX(box), now, false, false, 0);
+        gtk_widget_show_all(now);
+    }
+    // The bar's groups and its submenus': set again after a rebuild, so
+    // that submenus added since bring their keys.
+    tool::array<void*> groups;
+    gtk_menu_accel_groups(m, groups);
+    for (void* g : groups) {
+        auto* a = static_cast<GtkAccelGroup*>(g);
+        gtk_window_add_accel_group(gw(), a);
+        accels.push(GTK_ACCEL_GROUP(g_object_ref(a)));
+    }
 }
 
 void gtk_window::set_size_hints(sizei min, sizei max, float aspect) {
@@ -280,8 +313,12 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     // over the drawing area.
     overlay = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(overlay), area);
-    gtk_container_add(GTK_CONTAINER(top), overlay);
+    // A vertical box, so that a menu bar can go above the client area.
+    box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(box), overlay, true, true, 0);
+    gtk_container_add(GTK_CONTAINER(top), box);
     gtk_widget_show(overlay);
+    gtk_widget_show(box);
 
     g_signal_connect(area, "draw", G_CALLBACK(on_draw), this);
     static const GtkTargetEntry drop_targets[] = {
@@ -327,6 +364,7 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
 
 gtk_window::~gtk_window() {
     if (drop.leave_idle) g_source_remove(drop.leave_idle);
+    set_menu_bar(nullptr);
     if (im) {
         g_signal_handlers_disconnect_by_data(im, this);
         gtk_im_context_set_client_window(im, nullptr);
@@ -511,10 +549,11 @@ gboolean gtk_window::on_delete(GtkWidget*, GdkEvent*, gtk_window* self) {
 
 void gtk_window::on_destroy(GtkWidget*, gtk_window* self) {
     tool::handle<gtk_window> hold(self);
+    self->set_menu_bar(nullptr); // the bar is its behavior's: out before the children go
     g_signal_handlers_disconnect_by_data(self->top, self);
     g_signal_handlers_disconnect_by_data(self->area, self);
     g_object_unref(self->top);
-    self->top = self->area = self->overlay = self->children = nullptr;
+    self->top = self->area = self->overlay = self->children = self->box = nullptr;
     if (window_sink* s = self->sink) {
         self->sink = nullptr;
         s->on_closed();
@@ -628,6 +667,12 @@ gboolean gtk_window::on_event(GtkWidget* w, GdkEvent* e, gtk_window* self) {
         in.keycode = e->key.hardware_keycode;
         in.keyval = e->key.keyval;
         in.unicode = gdk_keyval_to_unicode(e->key.keyval);
+        // The menu bar's keys come before the page's, as a menu's key
+        // equivalents do: the page's own access keys name the same keys.
+        if (e->type == GDK_KEY_PRESS && !self->accels.is_empty() &&
+            gtk_accel_groups_activate(G_OBJECT(self->top), gdk_keyval_to_lower(e->key.keyval),
+                                      GdkModifierType(state & gtk_accelerator_get_default_mod_mask())))
+            return true;
         GdkEventKey* was = std::exchange(self->current_key, &e->key);
         bool handled = self->sink->on_input(in);
         self->current_key = was;

@@ -10,6 +10,14 @@ namespace desktop {
 
 tool::handle<window> make_gtk_window(const window_spec& spec, window_sink* sink);
 
+// Menus as GtkMenu and GtkMenuBar widgets (gtk_menu.cpp): the back end's
+// create_menu; the widget of a menu made so (a GtkWidget*, null for any
+// other menu); the accelerator groups (GtkAccelGroup*) of the menu and of
+// every submenu below it, which the window carrying the bar attaches.
+tool::handle<menu> make_gtk_menu(bool bar, const menu_owner& owner);
+void* gtk_menu_widget(menu* m);
+void gtk_menu_accel_groups(menu* m, tool::array<void*>& out);
+
 // System-wide keys as X11 key grabs on the root window and the status icon
 // (gtk_system.cpp): the back end's grab_key, ungrab_key and create_tray_icon.
 bool gtk_grab_key(unsigned keycode, unsigned modifiers, backend::key_handler pressed, void* data);

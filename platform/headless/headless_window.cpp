@@ -71,6 +71,8 @@ void headless_window::set_fullscreen(bool on) {
     set_state(window_state::fullscreen, on);
 }
 
+void headless_window::set_menu_bar(menu* bar) { menu_bar = bar; }
+
 bool headless_window::set_icon(gool::bitmap* bmp) {
     icon = bmp;
     return bmp != nullptr;

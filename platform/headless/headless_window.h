@@ -3,6 +3,7 @@
 // window manager would do (states, maximising to the work area, full screen
 // over the monitor, closing after asking) and keeps the pixels presented to
 // it; tests read its fields and play the user through its feed operations.
+#include "platform/desktop/menu.h"
 #include "platform/desktop/window.h"
 #include "tool/array.h"
 
@@ -61,6 +62,8 @@ public:
         modal_for = on ? o : nullptr;
     }
     bool set_icon(gool::bitmap* bmp) override;
+    // Only kept: no menu bar takes room from the client area here.
+    void set_menu_bar(menu* bar) override;
     void close(bool force) override;
     void invalidate(const recti& r) override;
     void update() override;
@@ -125,6 +128,7 @@ public:
     }
     tool::handle<raster::image> pixels; // what was presented, client-sized
     tool::handle<gool::bitmap> icon;
+    tool::handle<menu> menu_bar;
 
 private:
     headless* owner;

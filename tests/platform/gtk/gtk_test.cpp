@@ -2073,3 +2073,87 @@ TEST(gtk_windows, a_drag_over_the_selectable_sample_selects_and_ctrl_c_copies_it
     EXPECT_NE(fragment.find("<b>lighthouse</b>"), std::string::npos) << fragment;
     EXPECT_NE(fragment.find("<i>character</i>"), std::string::npos) << fragment;
 }
+
+namespace {
+
+// The ids of the elements that hear "click" (11).
+struct click_log : html::ctl {
+    click_log() { subscription = html::HANDLE_BEHAVIOR_EVENT; }
+    bool on(html::view&, html::element*, html::event_behavior& e) override {
+        if (!e.is_sinking() && e.event_code() == 11 && e.target)
+            ids.push_back(tool::string(e.target->atts.get(html::ATTR_ID)).c_str());
+        return false;
+    }
+    bool heard(const char* id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+    std::vector<std::string> ids;
+};
+
+std::vector<GtkWidget*> children_of(GtkWidget* w) {
+    std::vector<GtkWidget*> out;
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+    for (GList* k = kids; k; k = k->next) out.push_back(GTK_WIDGET(k->data));
+    g_list_free(kids);
+    return out;
+}
+
+std::string label_of(GtkWidget* item) {
+    const char* l = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
+    return l ? l : "";
+}
+
+} // namespace
+
+// samples/sys-menu/ as a user tries it: the page's "sys-menu-bar" is a GTK
+// menu bar above the page; choosing an item and pressing its Ctrl key post
+// "click" to its li.
+TEST(gtk_windows, the_sys_menu_sample_shows_a_menu_bar_whose_items_and_keys_click) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    if (!html::ctl_factory::produce(nullptr, "sys-menu-bar")) html::behavior::init_sys_menu();
+    sample_window w(app.get(), "sys-menu");
+    ASSERT_TRUE(w);
+    tool::handle<click_log> log(new click_log());
+    w.v->doc()->attach_behavior(*w.v, log.get());
+
+    GtkWidget* toplevel = nullptr;
+    gdk_window_get_user_data(w.top, reinterpret_cast<gpointer*>(&toplevel));
+    ASSERT_TRUE(toplevel && GTK_IS_BIN(toplevel));
+    std::vector<GtkWidget*> rows = children_of(gtk_bin_get_child(GTK_BIN(toplevel)));
+    ASSERT_EQ(rows.size(), 2u);
+    if (!GTK_IS_MENU_BAR(rows[0])) std::swap(rows[0], rows[1]);
+    GtkWidget* bar = rows[0];
+    ASSERT_TRUE(GTK_IS_MENU_BAR(bar));
+    EXPECT_GT(gtk_widget_get_allocated_height(bar), 10);
+    std::vector<GtkWidget*> top_items = children_of(bar);
+    ASSERT_EQ(top_items.size(), 3u);
+    EXPECT_EQ(label_of(top_items[0]), "File");
+    EXPECT_EQ(label_of(top_items[2]), "Help");
+    // The page starts below the bar.
+    GtkAllocation bar_box, page_box;
+    gtk_widget_get_allocation(bar, &bar_box);
+    gtk_widget_get_allocation(rows[1], &page_box);
+    EXPECT_GE(page_box.y, bar_box.y + bar_box.height);
+
+    GtkWidget* file = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top_items[0]));
+    ASSERT_TRUE(file && GTK_IS_MENU(file));
+    std::vector<GtkWidget*> file_items = children_of(file);
+    ASSERT_EQ(file_items.size(), 5u);
+    EXPECT_EQ(label_of(file_items[1]), "Open…");
+    EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(file_items[3]));
+    gtk_menu_item_activate(GTK_MENU_ITEM(file_items[1]));
+    EXPECT_TRUE(w.turn_until([&] { return log->heard("open"); }));
+
+    // Ctrl+N through the X server reaches the window's accelerators.
+    w.key(GDK_KEY_n, GDK_CONTROL_MASK);
+    EXPECT_TRUE(w.turn_until([&] { return log->heard("new"); }));
+
+    // A check item shows the element's checked state.
+    GtkWidget* view_menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top_items[1]));
+    ASSERT_TRUE(view_menu);
+    std::vector<GtkWidget*> view_items = children_of(view_menu);
+    ASSERT_GE(view_items.size(), 2u);
+    ASSERT_TRUE(GTK_IS_CHECK_MENU_ITEM(view_items[0]) && GTK_IS_CHECK_MENU_ITEM(view_items[1]));
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(view_items[0])));
+    EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(view_items[1])));
+}
