@@ -433,12 +433,11 @@ TEST_F(window_frame, windows_inside_an_element_follow_it_into_and_out_of_its_own
     at.offset(v->client_screen_pos());
     EXPECT_EQ(native_of(inner)->frame(), at);
 
-    // Back in the flow: the menu it owned closes, the moved element's window
-    // goes back to the view's.
+    // Back in the flow: both go back with the view's window.
     v->stop_move_element(panel);
     EXPECT_EQ(v->get_iwindow_of(panel), nullptr);
-    EXPECT_EQ(v->get_iwindow_of(menu), nullptr);
     EXPECT_EQ(owner_of(inner), v->native_window());
+    EXPECT_EQ(owner_of(menu), v->native_window());
 }
 
 TEST_F(window_frame, figures) {
