@@ -79,6 +79,10 @@ void popup::dismiss() {
     if (tool::handle<desktop::window> w = win) w->close(true);
 }
 
+void popup::set_parent_window(html::iwindow* parent) {
+    if (win) win->set_transient_for(mode == 3 ? nullptr : desktop_window_of(parent));
+}
+
 void popup::on_closed() {
     tool::handle<popup> self(this);
     if (win) win->detach();

@@ -27,6 +27,9 @@ public:
     bool show_at(const html::recti& r, bool transparent, desktop::window* owner = nullptr);
     // Closes the native window; the popup is detached from it.
     void dismiss() override;
+    // Stays above the native window of `parent` (a view or another popup);
+    // a detached popup (mode 3) stays on its own.
+    void set_parent_window(html::iwindow* parent) override;
     desktop::window* native_window() const { return win.get(); }
 
     // --- Geometry through the native window, else the popup's own record.

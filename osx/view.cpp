@@ -398,8 +398,10 @@ void view::set_cursor(gool::cursor* c) {
 
 void view::stop() {
     if (in_modal && !html::is_set(stopped)) modal_retval = !get_retval().is_undefined();
-    qjs::xview::stop();
+    // The hot keys' actions are script functions: they go before the
+    // script view lets its runtime go.
     release_hot_keys();
+    qjs::xview::stop();
     tray = nullptr;
     stop_request_idle();
     stop_timers();

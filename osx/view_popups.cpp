@@ -51,14 +51,19 @@ tool::handle<html::iwindow> view::create_window(html::element* el, html::element
         forget_window(p.get());
         return nullptr;
     }
+    // The windows of what it holds now stay with its window.
+    on_element_windowed_status_change(el);
     return p.get();
 }
 
 bool view::close_popup(html::element* el, bool restore_focus) {
     tool::handle<html::iwindow> w(get_iwindow_of(el));
     if (!w) return false;
+    tool::handle<html::element> hold(el);
     const bool had_native = w->native_handle() != nullptr;
     html::view::close_popup(el, restore_focus);
+    // The windows of what it held go to the window that shows it now.
+    if (!get_iwindow_of(el)) on_element_windowed_status_change(el);
     if (had_native) check_mouse(true);
     return had_native;
 }

@@ -113,6 +113,9 @@ private:
     tool::ustring marked_text;
     bool key_consumed = false; // the input method took the key being handled
     click_counter clicks;
+    // The frame code (9, the maximise button) pressed with the main button:
+    // the release over it acts, as a button's click.
+    int frame_press = 0;
     // A touchpad scroll sequence is under way: X11 reports its deltas and
     // its stop, but no start.
     bool touch_scrolling = false;

@@ -174,6 +174,9 @@ bool deliver_pointer(view& v, const input& in, html::pointi shift, click_counter
 
 namespace {
 
+// Frame hit-test codes with an action of the platform's own.
+constexpr int HT_SYSMENU = 3, HT_MAXBUTTON = 9;
+
 // The keypad point of the side or corner of a frame hit-test code (10..17).
 int edge_of(int code) {
     static const int edges[] = {4, 6, 8, 7, 9, 2, 1, 3};
@@ -199,16 +202,33 @@ gool::cursor* border_cursor(int code) {
 
 bool native_view::mouse(const input& in) {
     tool::handle<view> v = hview;
-    // A frame the document draws: its band resizes the window as the window
-    // manager's own border would, and shows the resize cursors.
-    const bool drawn_frame = v->get_frame_type() != 0 && v->get_resizeable() && win && !v->dragging;
+    // A frame the document draws acts where the window manager's own frame
+    // would: its band resizes the window (and shows the resize cursors), the
+    // icon opens the window menu and the maximise button toggles on release.
+    const bool drawn_frame = v->get_frame_type() != 0 && win && !v->dragging;
+    const bool band = drawn_frame && v->get_resizeable();
+    // A press starts afresh (the release of the last one may have gone elsewhere).
+    if (in.kind == input::button_press) frame_press = 0;
+    if (frame_press) {
+        // The pointer belongs to the frame's button until it is released.
+        if (in.kind == input::button_release && in.button == 1) {
+            const bool over = std::exchange(frame_press, 0) == v->frame_hit_test(position(in));
+            if (over && v->get_maximizable()) v->set_window_state(v->get_window_state() == 3 ? 1 : 3);
+        }
+        return true;
+    }
     if (drawn_frame && in.kind == input::button_press && in.button == 1) {
-        const int edge = edge_of(v->frame_hit_test(position(in)));
+        const int code = v->frame_hit_test(position(in));
         current_event_scope scope(v.get(), &in);
-        if (edge && win->begin_resize(edge)) return true;
+        if (const int edge = band ? edge_of(code) : 0; edge && win->begin_resize(edge)) return true;
+        if (code == HT_SYSMENU && win->show_window_menu()) return true;
+        if (code == HT_MAXBUTTON) {
+            frame_press = code;
+            return true;
+        }
     }
     bool handled = deliver_pointer(*v, in, html::pointi(), clicks);
-    if (drawn_frame && in.kind == input::motion && !buttons_of(in.state) && hview)
+    if (band && in.kind == input::motion && !buttons_of(in.state) && hview)
         if (gool::cursor* c = border_cursor(v->frame_hit_test(position(in)))) v->set_cursor(c);
     return handled;
 }

@@ -2,6 +2,7 @@
 // listeners (the view's subscription list), raising and posting behavior
 // events on it or on every window, posted functions, calls of the window's
 // behaviors, the focus, the event capture, hot keys and dragging data out.
+#include <string_view>
 #include "engine/xdomjs/clipboard_namespace.h"
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/dom_classes.h"
@@ -16,6 +17,7 @@
 #include "html/dom/element.h"
 #include "html/view/clipboard.h"
 #include "html/view/event.h"
+#include "html/view/key_names.h"
 
 namespace qjs {
 
@@ -36,6 +38,24 @@ html::event_behavior* behavior_event_of(JSContext* ctx, JSValueConst v) {
     return e->event_group() == html::HANDLE_BEHAVIOR_EVENT ? static_cast<html::event_behavior*>(e) : nullptr;
 }
 
+// The engine code of a key named by its letter or digit ("K", "5") or by
+// keyboard events' `code` ("KeyK", "F5", "Space"); 0 when unknown.
+unsigned key_of(std::string_view name) {
+    if (name.size() == 1) {
+        char c = name[0];
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return unsigned(c);
+    }
+    return html::get_key_code_by_name(tool::chars(name.data(), name.size()));
+}
+
+bool same_letters(std::string_view a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if ((a[i] | 0x20) != b[i]) return false;
+    return i == a.size() && !b[i];
+}
+
 // The calling script's view; null for a window-less script.
 xview* calling_view(JSContext* ctx) {
     context* c = context::inst(ctx);
@@ -43,6 +63,26 @@ xview* calling_view(JSContext* ctx) {
 }
 
 } // namespace
+
+bool parse_key_combination(std::string_view text, unsigned& key, unsigned& alts) {
+    static const struct {
+        const char* name;
+        unsigned bit;
+    } modifiers[] = {{"ctrl", 0x1}, {"control", 0x1}, {"shift", 0x2}, {"alt", 0x4}, {"super", 0x10}, {"meta", 0x10}};
+    key = alts = 0;
+    for (;;) {
+        const size_t plus = text.find('+');
+        const std::string_view part = text.substr(0, plus);
+        if (part.empty()) return false;
+        if (plus == std::string_view::npos) return (key = key_of(part)) != 0;
+        unsigned bit = 0;
+        for (const auto& m : modifiers)
+            if (same_letters(part, m.name)) bit = m.bit;
+        if (!bit) return false;
+        alts |= bit;
+        text.remove_prefix(plus + 1);
+    }
+}
 
 JSValue window_add_event_listener(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return with_view(ctx, self, [&](xview* v) {
@@ -196,9 +236,22 @@ JSValue window_perform_drag(JSContext* ctx, JSValueConst self, int argc, JSValue
     });
 }
 
-JSValue window_add_hot_key_handler(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
-    // Scripts register no system hot keys: the id of none.
-    return with_view(ctx, self, [&](xview*) { return JS_NewBigInt64(ctx, 0); });
+JSValue window_add_hot_key_handler(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
+    return with_view(ctx, self, [&](xview* v) {
+        const tool::string keys(argc > 0 ? to_wstring(ctx, argv[0]) : tool::ustring());
+        unsigned key = 0, alts = 0;
+        if (!parse_key_combination(std::string_view(keys.c_str(), keys.length()), key, alts))
+            throw_about(ctx, "'%s' is no key combination", arg(argc, argv, 0));
+        hvalue handler(ctx, arg(argc, argv, 1));
+        if (!JS_IsFunction(ctx, handler.get())) throw_about(ctx, "%s is not a function", handler.get());
+        // Ids are 32-bit (removal reads the low half) and never 0, which
+        // stands for a key that could not be had.
+        static uint32_t last_id = 0;
+        if (++last_id == 0) ++last_id;
+        tool::handle<tool::resource> action(new timer_callback(handler));
+        const bool taken = v->register_hot_key(last_id, key, alts, action.get());
+        return JS_NewBigInt64(ctx, taken ? int64_t(last_id) : 0);
+    });
 }
 
 JSValue window_remove_hot_key_handler(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {

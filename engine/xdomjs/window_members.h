@@ -7,6 +7,7 @@
 // dialogs (window_files.cpp);
 // screens and boxes (window_screens.cpp). Window_def and Window_static_def
 // (window_frame.cpp) list them with the others in their order.
+#include <string_view>
 #include "engine/xdomjs/class_table.h"
 
 namespace qjs {
@@ -41,6 +42,13 @@ JSValue window_dispatch_event(JSContext* ctx, JSValueConst self, int argc, JSVal
 JSValue window_post_event(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 JSValue window_xcall(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 JSValue window_focusable(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+// A hot key as menus label it, "Ctrl+Alt+K": modifiers ("Ctrl" or "Control",
+// "Shift", "Alt", "Super" or "Meta") joined by "+" before the key, a letter,
+// a digit or keyboard events' `code` name ("KeyK", "F5", "Space"); ASCII case
+// ignored. The engine key code and modifier bits; false for anything else.
+bool parse_key_combination(std::string_view text, unsigned& key, unsigned& alts);
+// Registers the handler for the key combination system-wide: its id as a
+// BigInt, 0n when the key cannot be had (another program holds it).
 JSValue window_add_hot_key_handler(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 JSValue window_remove_hot_key_handler(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 // Drags data out of the window, with an element or an image as what the

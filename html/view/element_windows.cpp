@@ -133,14 +133,20 @@ void view::stop_move_element(element* el) {
 
 void view::on_element_windowed_status_change(element* el) {
     if (!el) return;
-    element* container = el->get_windowed_container(*this, true);
-    iwindow* parent = container ? container->window(*this) : nullptr;
-    if (!parent) parent = this;
+    // Each window of an element inside el stays with the window that shows
+    // what the element hangs from: el's own while it has one, else the next
+    // one up. Windows nested in a window inside el keep theirs.
+    bool moved = false;
     for (int i = 0; i < popup_windows.size(); ++i) {
         tool::handle<iwindow> w = popup_windows[i];
         element* r = w->root();
-        if (r && r != el && r->belongs_to(*this, el, false)) w->set_parent_window(parent);
+        if (!r || r == el || !r->belongs_to(*this, el, false)) continue;
+        element* container = r->get_windowed_container(*this, false);
+        iwindow* parent = container ? container->window(*this) : nullptr;
+        w->set_parent_window(parent ? parent : this);
+        moved = true;
     }
+    if (moved) replace_windowed();
 }
 
 } // namespace html

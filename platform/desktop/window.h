@@ -197,6 +197,11 @@ public:
     // bottom). False when none can start (no event being handled).
     virtual bool begin_move() { return false; }
     virtual bool begin_resize(int edge) { return false; }
+    // The window manager's window menu (move, size, close…) at the press
+    // being handled; false when none shows.
+    virtual bool show_window_menu() { return false; }
+    // Keeps the window above `owner` and with it (null: on its own again).
+    virtual void set_transient_for(window* owner) {}
     // An undecorated window's visual gets an alpha channel (only before the
     // window is first shown); answers whether the window has one.
     virtual bool set_transparent(bool on) { return false; }

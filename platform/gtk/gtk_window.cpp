@@ -56,6 +56,12 @@ public:
     void set_urgent(bool on) override { if (top) gtk_window_set_urgency_hint(gw(), on); }
     bool begin_move() override;
     bool begin_resize(int edge) override;
+    bool show_window_menu() override;
+    void set_transient_for(window* owner) override {
+        if (!top) return;
+        auto* o = dynamic_cast<gtk_window*>(owner);
+        gtk_window_set_transient_for(gw(), o && o->top ? o->gw() : nullptr);
+    }
     bool set_transparent(bool on) override;
     void set_modal(window* owner, bool on) override {
         if (!top) return;
@@ -255,6 +261,13 @@ bool gtk_window::begin_resize(int edge) {
     if (!top || edge < 1 || edge > 9 || edge == 5 || !pointer_of(current_event, button, x, y, time)) return false;
     gtk_window_begin_resize_drag(gw(), edges[edge - 1], button, x, y, time);
     return true;
+}
+
+bool gtk_window::show_window_menu() {
+    GdkWindow* w = top ? gtk_widget_get_window(top) : nullptr;
+    if (!w || !current_event || current_event->type != GDK_BUTTON_PRESS) return false;
+    // Only a window manager that offers the menu shows it.
+    return gdk_window_show_window_menu(w, current_event);
 }
 
 bool gtk_window::set_transparent(bool on) {

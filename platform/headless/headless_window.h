@@ -55,6 +55,12 @@ public:
         resize_edge = edge;
         return true;
     }
+    // Counts the window menus the window manager would show.
+    bool show_window_menu() override {
+        ++window_menus;
+        return true;
+    }
+    void set_transient_for(window* o) override { spec.transient_for = o; }
     bool set_transparent(bool on) override { return spec.rgba = on; }
     void place_child(void* view, const recti& r, bool shown) override;
     void set_modal(window* o, bool on) override {
@@ -109,6 +115,7 @@ public:
     bool can_minimize = true, can_maximize = true;
     bool urgent = false;
     int resize_edge = 0; // the last begin_resize
+    int window_menus = 0; // show_window_menu calls
     bool modal = false;
     window* modal_for = nullptr;
     pointi pointer_pos;

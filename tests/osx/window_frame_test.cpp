@@ -179,6 +179,40 @@ TEST_F(window_frame, a_press_on_the_band_starts_the_window_managers_resize) {
     EXPECT_EQ(gool::cursor::current(), gool::cursor::system(7));
 }
 
+TEST_F(window_frame, the_icon_opens_the_window_menu_and_the_maximise_part_toggles_on_release) {
+    // Parts without a behavior of their own: the platform acts for them.
+    frame_view* v = open("<html window-frame=solid style='margin:0'><body style='margin:0'>"
+                         "<div role=window-caption style='position:relative;height:40px'>"
+                         "<div role=window-icon style='position:absolute;left:10px;top:10px;width:20px;height:20px'></div>"
+                         "<div role=window-maximize style='position:absolute;left:700px;top:10px;width:20px;height:20px'></div>"
+                         "</div>");
+    ASSERT_TRUE(v);
+    desktop::headless_window* w = hw(v);
+    ASSERT_EQ(v->frame_hit_test(pointi(20, 20)), 3);
+    ASSERT_EQ(v->frame_hit_test(pointi(710, 20)), 9);
+    EXPECT_TRUE(w->feed(pointer(input::button_press, 20, 20, 1)));
+    w->feed(pointer(input::button_release, 20, 20, 2));
+    EXPECT_EQ(w->window_menus, 1);
+
+    // Pressed and released over it: maximised, then restored.
+    for (int expected : {3, 1}) {
+        EXPECT_TRUE(w->feed(pointer(input::button_press, 710, 20, 1000 * expected)));
+        EXPECT_EQ(v->get_window_state(), expected == 3 ? 1 : 3); // nothing yet
+        EXPECT_TRUE(w->feed(pointer(input::button_release, 712, 22, 1000 * expected + 10)));
+        EXPECT_EQ(v->get_window_state(), expected);
+    }
+    // Released elsewhere, or on a window that cannot be maximised: nothing.
+    w->feed(pointer(input::button_press, 710, 20, 9000));
+    w->feed(pointer(input::motion, 400, 300, 9005));
+    w->feed(pointer(input::button_release, 400, 300, 9010));
+    EXPECT_EQ(v->get_window_state(), 1);
+    v->set_maximizable(false);
+    w->feed(pointer(input::button_press, 710, 20, 11000));
+    w->feed(pointer(input::button_release, 710, 20, 11010));
+    EXPECT_EQ(v->get_window_state(), 1);
+    EXPECT_EQ(w->window_menus, 1);
+}
+
 TEST_F(window_frame, caption_and_buttons_run_the_window) {
     frame_view* v = open(framed);
     ASSERT_TRUE(v);
@@ -359,6 +393,51 @@ TEST_F(window_frame, moved_elements_get_a_window_when_they_leave_their_container
     EXPECT_FALSE(a->move_ctx);
     EXPECT_FALSE(v->is_airborne(a));
     EXPECT_EQ(a->border_box(*v, html::element::TO_VIEW).s, pointi(0, 0));
+}
+
+TEST_F(window_frame, windows_inside_an_element_follow_it_into_and_out_of_its_own_window) {
+    frame_view* v = open("<html style='margin:0;height:300px'><body style='margin:0'>"
+                         "<div id=panel style='width:200px;height:100px'>"
+                         "<button id=opener>o</button><div id=inner style='width:20px;height:20px'></div>"
+                         "<menu id=menu style='width:50px;height:30px'><li>item</li></menu></div>",
+                         400, 300);
+    ASSERT_TRUE(v);
+    html::element* panel = find(v, u"#panel");
+    html::element* inner = find(v, u"#inner");
+    html::element* menu = find(v, u"#menu");
+    ASSERT_TRUE(panel && inner && menu);
+    auto native_of = [&](html::element* el) { return osx::desktop_window_of(v->get_iwindow_of(el)); };
+    auto owner_of = [&](html::element* el) -> desktop::window* {
+        auto* w = static_cast<desktop::headless_window*>(native_of(el));
+        return w ? w->spec.transient_for : nullptr;
+    };
+
+    // An element moved out of the view, and a menu: both with the view's window.
+    html::sizei small(20, 20);
+    ASSERT_TRUE(v->move_element(inner, pointi(390, 10), &small, 1, 0));
+    ASSERT_TRUE(v->show_popup(menu, find(v, u"#opener"), html::POPUP_WINDOW, 2, pointi(), 1));
+    ASSERT_TRUE(native_of(inner) && native_of(menu));
+    EXPECT_EQ(owner_of(inner), v->native_window());
+    EXPECT_EQ(owner_of(menu), v->native_window());
+
+    // The panel gets a window of its own: they go with it, and stay where
+    // their elements are on the screen.
+    html::sizei box(200, 100);
+    ASSERT_TRUE(v->move_element(panel, pointi(300, 150), &box, 2, 0));
+    desktop::window* panel_window = native_of(panel);
+    ASSERT_TRUE(panel_window);
+    EXPECT_EQ(owner_of(inner), panel_window);
+    EXPECT_EQ(owner_of(menu), panel_window);
+    v->commit_update(false);
+    recti at = inner->outline_box(*v, html::element::TO_VIEW);
+    at.offset(v->client_screen_pos());
+    EXPECT_EQ(native_of(inner)->frame(), at);
+
+    // Back in the flow: both go back with the view's window.
+    v->stop_move_element(panel);
+    EXPECT_EQ(v->get_iwindow_of(panel), nullptr);
+    EXPECT_EQ(owner_of(inner), v->native_window());
+    EXPECT_EQ(owner_of(menu), v->native_window());
 }
 
 TEST_F(window_frame, figures) {

@@ -556,6 +556,31 @@ TEST_F(script_windows, perform_drag_answers_the_effect_the_drop_site_chose) {
     desk->drop_site = nullptr;
 }
 
+TEST_F(script_windows, a_script_hot_key_is_grabbed_by_its_x11_code_and_runs_its_handler) {
+    tool::handle<osx::view> v = open(page);
+    ASSERT_TRUE(v);
+    constexpr unsigned ctrl_alt = desktop::input::control | desktop::input::alt;
+    const std::string id = js(v, "globalThis.hits = 0;"
+                                 " String(Window.this.addHotKeyHandler('Ctrl+Alt+K', () => { ++hits; }))");
+    ASSERT_NE(id, "0");
+    ASSERT_EQ(desk->key_grabs.size(), 1);
+    EXPECT_EQ(desk->key_grabs[0].keycode, 45u); // K
+    EXPECT_EQ(desk->key_grabs[0].modifiers, ctrl_alt);
+    EXPECT_TRUE(desk->press_key(45, ctrl_alt));
+    EXPECT_TRUE(desk->press_key(45, ctrl_alt));
+    EXPECT_EQ(js(v, "String(hits)"), "2");
+    EXPECT_EQ(js(v, ("String(Window.this.removeHotKeyHandler(" + id + "n))").c_str()), "true");
+    EXPECT_TRUE(desk->key_grabs.is_empty());
+
+    // A key another program holds is not had; closing lets the keys go.
+    desk->held_elsewhere.push(desktop::headless::key_grab{45, ctrl_alt});
+    EXPECT_EQ(js(v, "String(Window.this.addHotKeyHandler('Ctrl+Alt+K', () => {}))"), "0");
+    EXPECT_NE(js(v, "String(Window.this.addHotKeyHandler('Ctrl+Alt+L', () => {}))"), "0");
+    EXPECT_EQ(desk->key_grabs.size(), 1);
+    v->native_window()->close(true);
+    EXPECT_TRUE(desk->key_grabs.is_empty());
+}
+
 TEST_F(script_windows, modal_figures) {
     tool::handle<osx::view> opener = open(page);
     desk->draws_frames = true;

@@ -6,6 +6,7 @@
 #include "document_fixture.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/subscription.h"
+#include "engine/xdomjs/window_members.h"
 #include "engine/xdomjs/xview.h"
 #include "gool/bitmap.h"
 #include "html/behaviors/ctl.h"
@@ -48,6 +49,12 @@ public:
         return has_tray;
     }
     bool unregister_hot_key(uint64_t id) override { return id == 7 && !std::exchange(hot_key_gone, true); }
+    // Ctrl+Q is another program's.
+    bool register_hot_key(uint64_t id, unsigned key, unsigned modifiers, tool::resource* action) override {
+        if (key == 'Q' && modifiers == 1) return false;
+        hot_keys.push_back({id, key, modifiers, action});
+        return true;
+    }
     void handle_posted_event(tool::handle<html::posted_event> e) override {
         posted.push_back(e->event_code());
         serving_window_over<qjs::xview>::handle_posted_event(e);
@@ -59,6 +66,12 @@ public:
     tray_icon_params tray;
     int tray_installs = 0;
     bool has_tray = false, hot_key_gone = false;
+    struct hot_key {
+        uint64_t id;
+        unsigned key, modifiers;
+        tool::handle<tool::resource> action;
+    };
+    std::vector<hot_key> hot_keys;
     std::vector<unsigned> posted;
 };
 
@@ -287,12 +300,46 @@ TEST_F(window_members, statics_post_and_send_and_hot_keys) {
     EXPECT_EQ(run("Window.send({})"), "TypeError: Event was deleted");
     EXPECT_EQ(run("Window.post(5)"), "TypeError: Event was deleted");
 
-    EXPECT_EQ(run("typeof Window.this.addHotKeyHandler('^KeyK', () => {}) + Window.this.addHotKeyHandler('x')"),
+    EXPECT_EQ(run("typeof Window.this.addHotKeyHandler('Ctrl+Q', () => {}) + Window.this.addHotKeyHandler('Ctrl+Q', () => {})"),
               "bigint0");
+    EXPECT_EQ(run("Window.this.addHotKeyHandler('^KeyK', () => {})"), "TypeError: '^KeyK' is no key combination");
+    EXPECT_EQ(run("Window.this.addHotKeyHandler('Ctrl+K', 5)"), "TypeError: 5 is not a function");
+    // The id is the one registered, and the key runs the handler.
+    EXPECT_EQ(run("log = []; globalThis.id = Window.this.addHotKeyHandler('Ctrl+Alt+K', () => { log.push('hot'); });"
+                  " String(id > 0n)"),
+              "true");
+    ASSERT_EQ(w->hot_keys.size(), 1u);
+    const auto& hot = w->hot_keys.back();
+    EXPECT_EQ(run("String(id)"), std::to_string(hot.id));
+    EXPECT_EQ(hot.key, unsigned('K'));
+    EXPECT_EQ(hot.modifiers, 0x5u);
+    EXPECT_TRUE(w->handle_hotkey(hot.id, hot.action.get()));
+    EXPECT_EQ(run("log.join()"), "hot");
     EXPECT_EQ(run("[Window.this.removeHotKeyHandler(0n), Window.this.removeHotKeyHandler(7),"
                   " Window.this.removeHotKeyHandler(7n)].join()"),
               "false,true,false");
     EXPECT_EQ(run("Window.this.removeHotKeyHandler('x')"), "TypeError: int64 expected");
+}
+
+TEST(hot_key_combinations, read_as_menus_label_them) {
+    static const struct {
+        const char* text;
+        unsigned key, alts; // key 0: refused
+    } cases[] = {
+        {"Ctrl+Alt+K", 'K', 0x5},    {"shift+f5", 294, 0x2},     {"Super+Space", 32, 0x10},
+        {"Control+Meta+7", '7', 0x11}, {"KeyK", 'K', 0},          {"ctrl+digit1", '1', 0x1},
+        {"Alt+ArrowLeft", 263, 0x4},   {"", 0, 0},                {"Ctrl+", 0, 0},
+        {"+K", 0, 0},                  {"Hyper+K", 0, 0},         {"Ctrl+Nope", 0, 0},
+        {"Ctrl++", 0, 0},              {"K+Ctrl", 0, 0},          {"^KeyK", 0, 0},
+    };
+    for (const auto& c : cases) {
+        unsigned key = 1, alts = 1;
+        EXPECT_EQ(qjs::parse_key_combination(c.text, key, alts), c.key != 0) << c.text;
+        if (c.key) {
+            EXPECT_EQ(key, c.key) << c.text;
+            EXPECT_EQ(alts, c.alts) << c.text;
+        }
+    }
 }
 
 TEST_F(window_members, boxes_of_the_client_area_the_frame_and_the_cursor) {
