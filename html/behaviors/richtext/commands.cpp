@@ -12,15 +12,11 @@
 
 namespace html {
 
-namespace {
-
 #define OSTREL_COMMAND_NAME(fn, text)                                                                                  \
     tool::ustring fn() {                                                                                               \
         static const tool::ustring name(text);                                                                         \
         return name;                                                                                                   \
     }
-
-} // namespace
 
 OSTREL_COMMAND_NAME(cmd_navigate_forward, u"navigate:forward")
 OSTREL_COMMAND_NAME(cmd_navigate_backward, u"navigate:backward")
