@@ -118,7 +118,7 @@ const char16_t* const ROWS[] = {
     u"edit:insert-table-row:*",
     u"edit:split-table-cells",
 };
-static_assert(sizeof(ROWS) / sizeof(ROWS[0]) == NO_ROW);
+static_assert(sizeof(ROWS) / sizeof(ROWS[0]) == size_t(NO_ROW));
 
 bool is_pattern(const char16_t* row) {
     const tool::wchars r(row);

@@ -142,7 +142,7 @@ void richtext_ctl::on_dir_change(view& v, element* el) {
 }
 
 bool richtext_ctl::on(view& v, element* el, event_focus& e) {
-    if (!self) return false;
+    if (!self || e.is_sinking()) return false;
     switch (e.event_code()) {
     case FOCUS_IN:
     case FOCUS_GOT:

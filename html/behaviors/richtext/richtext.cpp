@@ -152,7 +152,7 @@ bool richtext_ctl::check_empty(view& v, bookmark& b) {
         tool::handle<element> p = new element(tag::TEXT);
         p->state = (p->state | element::STATE_SYNTHETIC | element::STATE_CONTENT_EDITABLE) &
                    ~element::STATE_CONTENT_NON_EDITABLE;
-        r->insert(r->children.size(), p.get(), &v);
+        r->insert(r->children.size(), tool::handle<node>(p.get()), &v);
         r->check_layout(v);
         p->check_layout(v);
         b = p->start_caret_pos(v);

@@ -90,7 +90,7 @@ struct richtext : html_test::controls {
     }
     int state_of(const char16_t* name) {
         const html::command_state s = query(name);
-        return s.handled ? s.value.get(-1) : -1;
+        return s.handled ? s.value.get_int(-1) : -1;
     }
 };
 
