@@ -198,6 +198,8 @@ public:
 
 protected:
     caret_mark& mark(view& v, caret_mark& m, int which);
+    // The modified state's change, if any, and "input" for an undo or a redo.
+    void undone_or_redone(view& v, bool was_modified);
     // The command's state for a check: `state` bit 2 also declines it.
     static bool answer_state(event_command& e, int state);
 };

@@ -144,8 +144,7 @@ bool richtext_ctl::undo(view& v) {
     } catch (const tool::error&) {
         // The position is already lowered: a step that cannot be undone is skipped.
     }
-    if (is_modified() != was_modified) modified_state_changed(v, !was_modified);
-    post(v, self, INPUT_EVENT, INPUT_UNDO_REDO);
+    undone_or_redone(v, was_modified);
     return true;
 }
 
@@ -159,9 +158,13 @@ bool richtext_ctl::redo(view& v) {
         t->redo(v, this);
     } catch (const tool::error&) {
     }
+    undone_or_redone(v, was_modified);
+    return true;
+}
+
+void richtext_ctl::undone_or_redone(view& v, bool was_modified) {
     if (is_modified() != was_modified) modified_state_changed(v, !was_modified);
     post(v, self, INPUT_EVENT, INPUT_UNDO_REDO);
-    return true;
 }
 
 // --- modified state
