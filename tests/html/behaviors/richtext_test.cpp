@@ -107,6 +107,7 @@ TEST_F(richtext, attach_marks_the_element_editable_and_gives_empty_content_a_par
         EXPECT_TRUE(p->state & element::STATE_SYNTHETIC);
         EXPECT_FALSE(ed->pending_request);
 
+        tool::handle<editor> hold(ed);
         e->detach_behavior(*w, ed);
         EXPECT_EQ(html::find_first_parent(w.get(), e, tool::wchars(u":content-editable"), 1), nullptr);
         EXPECT_FALSE(ed->caret.node);
@@ -129,7 +130,8 @@ TEST_F(richtext, attach_outside_a_document_answers_false_and_requests_nothing) {
 
 TEST_F(richtext, tag_groups) {
     using namespace html::behavior;
-    const unsigned address = html_test::tag_of("address"), caption = html_test::tag_of("caption");
+    const unsigned address = html::tag::symbol(tool::chars("address"), false),
+                   caption = html::tag::symbol(tool::chars("caption"), false);
     static const struct {
         unsigned tag;
         bool list, container, phrasing;
@@ -289,19 +291,19 @@ TEST_F(richtext, an_open_transaction_takes_every_step) {
     ASSERT_TRUE(type(u"x"));
     tool::handle<action> own = ed->begin_action(tool::wchars(u"indent"), true);
     EXPECT_EQ(own.get(), t.get());
-    ed->finish_action(*w, own);
+    ed->finish_action(*w, own.get());
     EXPECT_EQ(ed->undo_stack.size(), 0);
     EXPECT_EQ(t->step_count(), 1);
     EXPECT_TRUE(posted().empty());
     ed->open_action = nullptr;
-    ed->push(*w, t);
+    ed->push(*w, t.get());
     EXPECT_EQ(ed->undo_stack.size(), 1);
     // Without a transaction an operation's own action goes on the stack.
     tool::handle<action> a = ed->begin_action(tool::wchars(u"indent"), false);
     EXPECT_NE(a.get(), t.get());
     bookmark b = pos(u"p2", 0);
     ASSERT_TRUE(html::behavior::insert_text_step::exec(*w, ed, a, b, tool::wchars(u"y")));
-    ed->finish_action(*w, a);
+    ed->finish_action(*w, a.get());
     EXPECT_EQ(ed->undo_stack.size(), 2);
 }
 
@@ -370,12 +372,12 @@ TEST_F(richtext, the_editor_keeps_the_focus_for_controls_inside_it) {
     for (int type : {2, 3, 4, 25, 26}) {
         SCOPED_TRACE(type);
         tool::handle<inner_control> k = new inner_control(type);
-        c->attach_behavior(*w, k);
+        c->attach_behavior(*w, k.get());
         html::event_focus rq(c, nullptr, 4, 0, 0);
         const bool keeps = type != 4 && type <= 25;
         EXPECT_EQ(ed->on(*w, e, rq), keeps);
         EXPECT_EQ(rq.target.get(), keeps ? e : c);
-        c->detach_behavior(*w, k);
+        c->detach_behavior(*w, k.get());
     }
     // The request also gives a caretless editor its first caret position.
     EXPECT_TRUE(ed->caret.valid());

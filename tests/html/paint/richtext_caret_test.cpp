@@ -46,7 +46,7 @@ struct richtext_caret : paint_test::page {
         m.x1 = m.x2 = 40;
         m.glyph_top = m.line_top = 30;
         m.glyph_bottom = m.line_bottom = 50;
-        ed->draw_caret(*w, g, m);
+        ed->draw_caret(*w, g.get(), m);
         g->end_paint();
         c.flush();
         int n = 0;
@@ -65,7 +65,8 @@ TEST_F(richtext_caret, forward_from_the_end_of_a_paragraph_is_one_step_into_the_
     ASSERT_TRUE(ed->advance_backward(*w, b));
     EXPECT_EQ(where(b), "p1:2");
     // Inside a paragraph each character is a step; nothing lies past the last one.
-    ASSERT_TRUE(ed->advance_forward(*w, b = bookmark(text_of(u"p2"), 0, false)));
+    b = bookmark(text_of(u"p2"), 0, false);
+    ASSERT_TRUE(ed->advance_forward(*w, b));
     EXPECT_EQ(where(b), "p2:1");
     b = bookmark(text_of(u"p2"), 1, true);
     EXPECT_FALSE(ed->advance_forward(*w, b));
@@ -74,7 +75,8 @@ TEST_F(richtext_caret, forward_from_the_end_of_a_paragraph_is_one_step_into_the_
 TEST_F(richtext_caret, block_marks_are_drawn_at_the_screen_scale) {
     open("<p id=p1>ab</p>");
     const html::behavior::caret_mark m = ed->block_start(*w);
-    EXPECT_EQ(m.hot_spot, html::pointi(1, 5));
+    EXPECT_EQ(m.hot_spot.x, 1);
+    EXPECT_EQ(m.hot_spot.y, 5);
     ASSERT_TRUE(m.shape);
     const gool::rectf r = m.shape->bounds();
     EXPECT_EQ(r.s.x, 0);
