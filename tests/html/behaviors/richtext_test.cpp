@@ -82,8 +82,8 @@ struct richtext : html_test::controls {
         out.swap(heard);
         return out;
     }
-    html::command_state query(const char16_t* name, element* target = nullptr) {
-        return html::query_command(*w, e, target ? target : e, tool::wchars(name), tool::value());
+    html::command_state query(const char16_t* name) {
+        return html::query_command(*w, e, e, tool::wchars(name), tool::value());
     }
     bool run(const char16_t* name, const tool::value& param = tool::value()) {
         return html::exec_command(*w, e, e, tool::wchars(name), param);
@@ -434,7 +434,7 @@ TEST_F(richtext, the_caret_colour_stands_out_from_the_background) {
         {"#e { background: rgb(180,180,180) }", 0xFF000000u},
         {"#e { background: rgb(40,40,40) }", 0xFFD7D7D7u},
         {"", 0xFF000000u},
-        {"#e { background: rgb(40,40,40); text-selection-caret-color: red }", 0xFFFF0000u},
+        {"#e { background: rgb(40,40,40) } #s { text-selection-caret-color: red }", 0xFFFF0000u},
         // A transparent span takes its block's background.
         {"#p1 { background: rgb(0,0,128) } #s { background: transparent }", 0xFFFFFF7Fu},
     };
@@ -476,7 +476,10 @@ TEST_F(richtext, the_command_frame) {
     other.cmd = 2;
     other.name = tool::ustring(u"edit:undo");
     EXPECT_FALSE(ed->on(*w, e, other));
-    EXPECT_FALSE(query(u"edit:copy", at(u"out")).handled);
+    html::event_command outside(at(u"out"), e);
+    outside.cmd = 0;
+    outside.name = tool::ustring(u"edit:copy");
+    EXPECT_FALSE(ed->on(*w, e, outside));
 
     EXPECT_EQ(state_of(u"edit:copy"), 2);
     EXPECT_EQ(state_of(u"edit:undo"), 2);
