@@ -72,7 +72,7 @@ public:
     };
     using step = std::function<bool(action* a)>;
 
-    richtext_ctl() = default;
+    richtext_ctl();
     // Drops the whole undo history first, newest step first.
     ~richtext_ctl() override;
 

@@ -2,6 +2,7 @@
 // inside its editing root and the paragraph an empty editor gets.
 #include "html/behaviors/richtext.h"
 #include "gool/name.h"
+#include "gool/path.h"
 #include "html/behaviors/buttons.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/families.h"
@@ -67,6 +68,8 @@ bool is_phrasing_block_tag(unsigned t) {
 }
 
 // --- life
+
+richtext_ctl::richtext_ctl() = default;
 
 richtext_ctl::~richtext_ctl() {
     undo_position = 0;

@@ -30,6 +30,7 @@ struct editor : richtext_ctl {
     strings checked;
     std::u16string typed;
     bool plain = false;
+    using richtext_ctl::on;
     bool on(html::view& v, element* el, html::event_command& e) override {
         if (!e.is_sinking() && e.event_code() == 0) checked.push_back(utf8(e.name.chars()));
         return richtext_ctl::on(v, el, e);

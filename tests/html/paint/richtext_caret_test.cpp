@@ -1,6 +1,7 @@
 // The rich text editor on a page shaped with real fonts: caret steps across
 // paragraphs and the caret marks drawn at the edges of blocks.
 #include <string>
+#include "gool/path.h"
 #include "html/behaviors/richtext.h"
 #include "html/dom/caret_metrics.h"
 #include "html/dom/text.h"
