@@ -158,6 +158,7 @@ TEST_F(richtext, tag_groups) {
 
 TEST_F(richtext, is_empty_counts_a_no_break_space_as_content) {
     open();
+    tool::handle<editor> hold(ed); // outlives the documents loaded below
     static const struct {
         const char* html;
         bool empty;
