@@ -1144,9 +1144,9 @@ public:
     bool want_first_painted_text_block = false;
     tool::handle<element> first_painted_text_block;
     // The element the view's highlighter marks, and the image laid over its
-    // text. todo: the highlighter's image comes with the behaviors.
+    // text (the highlighter's, decoded on first use; null without one).
     virtual element* highlighted_element() { return get_highlighted(); }
-    virtual gool::image* highlighter_image() { return nullptr; }
+    virtual gool::image* highlighter_image();
     // The platform's text library installs these at start-up, so that every
     // view, a headless one too, shapes and draws text.
     static bool (*text_shaper)(view& v, element* el, tflow::text_flow& flow, tool::slice<tool::handle<node>> nodes);

@@ -8,6 +8,7 @@
 #include "gool/graphics.h"
 #include "html/css/style.h"
 #include "html/behaviors/ctl.h"
+#include "html/behaviors/highlighted_ctl.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/layout/layer_ctx.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr int INPUT_LANG_CHANGE = 0x19;
 
 } // namespace
+
+gool::image* view::highlighter_image() { return behavior::highlighter_image_of(*this); }
 
 void view::on_size(sizei sz) {
     int32_t old_in_resize = in_resize;

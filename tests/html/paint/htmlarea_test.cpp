@@ -353,6 +353,7 @@ TEST_F(area, the_highlighter_moves_between_elements_of_its_view) {
     open();
     element* p1 = by_id(u"p1");
     element* p2 = by_id(u"p2");
+    EXPECT_EQ(w->highlighter_image(), nullptr); // no highlighter yet
     EXPECT_FALSE(w->set_highlighted(nullptr));
     EXPECT_EQ(w->get_highlighted(), nullptr);
     EXPECT_TRUE(w->set_highlighted(p1));
@@ -361,6 +362,7 @@ TEST_F(area, the_highlighter_moves_between_elements_of_its_view) {
     snapshot();
     gool::image* decoded = w->highlighter->fore_image.get();
     ASSERT_TRUE(decoded);
+    EXPECT_EQ(w->highlighter_image(), decoded); // the view hands out the highlighter's image
     EXPECT_TRUE(w->set_highlighted(p2));
     EXPECT_EQ(w->get_highlighted(), p2);
     EXPECT_FALSE(p1->get_behavior(1) == w->highlighter.get());
