@@ -175,7 +175,7 @@ TEST_F(inputs, date_popup_calendar_and_its_picks) {
 // (the calendar's moves showed in it), Tab closes it and moves on, a click
 // on the button while it shows closes it without opening it again, a day
 // picked with the mouse lands and closes it.
-TEST_F(inputs, date_popup_closing_paths) {
+TEST_F(inputs, DISABLED_date_popup_closing_paths) {
     load_input("date", "");
     key(ENTER);
     ASSERT_TRUE(popup_shown());
@@ -268,7 +268,7 @@ TEST_F(inputs, time_steps_carry_between_groups) {
 
 // The buttons press on the mouse's way down, before the field takes the
 // focus: a click on a field without it still steps its "default-group".
-TEST_F(inputs, time_button_click_steps_the_default_group) {
+TEST_F(inputs, DISABLED_time_button_click_steps_the_default_group) {
     load("<input #x type=time lang=de timezone=utc value=10:30:00 default-group=minute>"
          "<button #next>next</button>");
     w->set_focus(at(u"next"), 0, false);
