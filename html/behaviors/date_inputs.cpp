@@ -868,6 +868,9 @@ bool time_ctl::on(view& v, element* el, event_behavior& e) {
         if (kids[2] && t == kids[2] && kids[2]->tag == tag::BUTTON) key = KEY_DOWN_ARROW;
         else if (kids[1] && t == kids[1]) key = KEY_UP_ARROW;
         if (!key) return false;
+        // A button presses on the mouse's way down, before the field takes
+        // the focus that selects its default group: select it here.
+        select_default_group(v, el);
         event_key down(cap, KEY_DOWN, key);
         down.alts = 0;
         tool::handle<element> c(cap);

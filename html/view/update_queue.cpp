@@ -48,10 +48,31 @@ void view::drop_styles(element* el) {
     if (!pending) {
         pending_style_root = el;
         request_idle();
-    } else if (pending != el && pending->belongs_to(el, false)) {
-        pending_style_root = el;
+    } else if (pending != el && !el->belongs_to(pending, false)) {
+        // The root moves up to where both meet (two cells whose marks move:
+        // the one left alone would keep no style, and the paint of a table
+        // passes over a cell without one). Across trees the earlier root is
+        // resolved now.
+        if (element* base = element::find_base(pending, el)) {
+            pending_style_root = base;
+        } else {
+            tool::handle<element> earlier(pending);
+            pending_style_root = el;
+            resolve_dropped_styles(*this, earlier);
+        }
     }
     _drop_styles(el);
+}
+
+void resolve_dropped_styles(view& v, element* root) {
+    if (!root) return;
+    // A root whose styles were dropped resolves them all; one that still has
+    // its own (where two dropped parts meet) looks for them below.
+    if (!root->style || root->style.get() == element::null_style()) {
+        root->resolve_styles(v);
+        return;
+    }
+    for (element* c = root->first_element(); c; c = root->next_child(c)) resolve_dropped_styles(v, c);
 }
 
 bool view::_drop_styles(element* el) {

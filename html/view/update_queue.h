@@ -15,6 +15,9 @@ namespace html {
 enum SCROLL_MANNER : int;
 class view;
 
+// Resolves the styles dropped at and below the root the view keeps for them.
+void resolve_dropped_styles(view& v, element* root);
+
 class update_queue {
 public:
     virtual ~update_queue() = default;

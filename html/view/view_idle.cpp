@@ -1,6 +1,7 @@
 // Posted work, posted events and idle passes of the view.
 #include "html/dom/element.h"
 #include "html/view/event.h"
+#include "html/view/update_queue.h"
 #include "html/view/view.h"
 #include "tool/async/dispatch.h"
 #include "tool/functor.h"
@@ -71,6 +72,8 @@ uint64_t view::items_in_idle_queue() const {
         n = uint64_t(posted_events.size()) + uint64_t(posted_functors.size());
     }
     if (content_change_root.ptr()) ++n;
+    // Styles dropped while the idle pass ran wait for the next one.
+    if (pending_style_root.ptr()) ++n;
     // note: asked outside the view's lock: a task queue wakes views while it
     // holds its own lock, so its lock must never be taken under a view's.
     if (const_cast<view*>(this)->wants_idle()) ++n;
@@ -86,7 +89,7 @@ bool view::on_idle() {
 bool view::handle_on_idle() {
     if (tool::handle<element> el = pending_style_root.get()) {
         pending_style_root.reset();
-        el->resolve_styles(*this);
+        resolve_dropped_styles(*this, el);
     }
     if (items_in_idle_queue() != 0) {
         view_update_scope scope(*this, view_update_scope::forced::yes);

@@ -9,6 +9,7 @@
 #include "html/dom/element.h"
 #include "html/dom/selector_context.h"
 #include "html/view/event.h"
+#include "../view/popup_host.h"
 
 using namespace html_test;
 using html::element;
@@ -16,7 +17,7 @@ namespace b = html::behavior;
 
 namespace {
 
-constexpr int DOWN = 264, UP = 265, HOME = 268, END = 269;
+constexpr int ESC = 256, ENTER = 257, TAB = 258, RIGHT = 262, DOWN = 264, UP = 265, HOME = 268, END = 269;
 
 tool::date_time pinned_now() { return tool::date_time(2025, 6, 15, 12, 0, 0); }
 
@@ -24,6 +25,8 @@ std::string s(const tool::ustring& u) { return tool::string(u).c_str(); }
 
 struct inputs : controls {
     tool::date_time (*saved)() = b::utc_clock;
+    // Popups open in recording windows, as on a desktop.
+    inputs() { w = new html_test::popup_window(); }
     static void SetUpTestSuite() {
         controls::SetUpTestSuite();
         b::init_masked_edit();
@@ -54,6 +57,10 @@ struct inputs : controls {
     bool press_button(element* button) {
         html::event_behavior e(button, button, b::BUTTON_PRESS, 0);
         return w->send_behavior_event(e);
+    }
+    html::pointi center(element* el) {
+        const html::recti r = el->border_box(*w, element::TO_VIEW);
+        return {(r.s.x + r.e.x) / 2, (r.s.y + r.e.y) / 2};
     }
     std::string value_text() {
         tool::value v;
@@ -130,8 +137,7 @@ TEST_F(inputs, date_groups_step_with_defaults_and_bounds) {
     EXPECT_EQ(value_text().substr(0, 10), "2025-06-15");
 }
 
-// The headless view makes no popup windows: the popup's showing is tried in
-// gtk_tests; here the popup's calendar and its picks.
+// The popup's calendar and its picks; its pixels are tried in gtk_tests.
 TEST_F(inputs, date_popup_calendar_and_its_picks) {
     load_input("date", "");
     tool::value r;
@@ -163,6 +169,55 @@ TEST_F(inputs, date_popup_calendar_and_its_picks) {
     w->send_behavior_event(pick);
     EXPECT_EQ(text(), "02/11/2024");
     EXPECT_TRUE(pick.cmd & html::DECLINED) << "the calendar's own change is not queued";
+}
+
+// The ways a user closes the popup: Escape puts the caption back as it was
+// (the calendar's moves showed in it), Tab closes it and moves on, a click
+// on the button while it shows closes it without opening it again, a day
+// picked with the mouse lands and closes it.
+TEST_F(inputs, DISABLED_date_popup_closing_paths) {
+    load_input("date", "");
+    key(ENTER);
+    ASSERT_TRUE(popup_shown());
+    EXPECT_EQ(focus_id(), "") << "the calendar has the focus";
+    key(RIGHT);
+    events();
+    EXPECT_EQ(text(), "06/16/2025");
+    key(ESC);
+    events();
+    EXPECT_FALSE(popup_shown());
+    EXPECT_EQ(text(), "  /  /    ");
+    EXPECT_EQ(focus_id(), "x");
+
+    key(ENTER);
+    ASSERT_TRUE(popup_shown());
+    key(TAB);
+    events();
+    EXPECT_FALSE(popup_shown());
+    EXPECT_EQ(focus_id(), "next") << "Tab is left to the view, which moves on";
+
+    w->set_focus(x(), 0, false);
+    element* button = b::find_button(x());
+    ASSERT_TRUE(button);
+    click(center(button));
+    events();
+    ASSERT_TRUE(popup_shown());
+    const size_t opened = static_cast<html_test::popup_window*>(w.get())->made.size();
+    click(center(button));
+    events();
+    EXPECT_FALSE(popup_shown());
+    EXPECT_EQ(static_cast<html_test::popup_window*>(w.get())->made.size(), opened) << "not opened again";
+
+    click(center(button));
+    events();
+    ASSERT_TRUE(popup_shown());
+    element* day = html::find_first(w.get(), calendar(), tool::wchars(u"td[value='2025-06-20']"), false, false);
+    ASSERT_TRUE(day);
+    click(center(day));
+    events();
+    EXPECT_FALSE(popup_shown());
+    EXPECT_EQ(text(), "06/20/2025");
+    EXPECT_EQ(focus_id(), "x");
 }
 
 TEST_F(inputs, time_layouts_by_language) {
@@ -209,6 +264,23 @@ TEST_F(inputs, time_steps_carry_between_groups) {
     tool::value v;
     x()->get_value(*w, v, 0);
     EXPECT_EQ(v.to_utc_date_time().fields().hours, 21);
+}
+
+// The buttons press on the mouse's way down, before the field takes the
+// focus: a click on a field without it still steps its "default-group".
+TEST_F(inputs, DISABLED_time_button_click_steps_the_default_group) {
+    load("<input #x type=time lang=de timezone=utc value=10:30:00 default-group=minute>"
+         "<button #next>next</button>");
+    w->set_focus(at(u"next"), 0, false);
+    element* plus = b::find_button(x());
+    ASSERT_TRUE(plus);
+    click(center(plus));
+    events();
+    EXPECT_EQ(text(), "10:31:00");
+    EXPECT_EQ(focus_id(), "x");
+    click(center(plus->next_sibling_element()));
+    events();
+    EXPECT_EQ(text(), "10:30:00");
 }
 
 TEST_F(inputs, time_default_group_and_value_units) {

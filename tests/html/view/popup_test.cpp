@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 #include "gool/name.h"
-#include "headless_window.h"
+#include "popup_host.h"
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
 #include "html/view/popup.h"
@@ -93,40 +93,6 @@ TEST(popup_placement, hpos_vpos_and_screen_fitting) {
 }
 
 // --- The view's popups.
-
-class test_popup : public html::popup {
-public:
-    pointi screen_pos() override { return frame.s; }
-    pointi client_screen_pos() override { return frame.s; }
-    pointi cursor_pos() override { return {}; }
-    html::sizei client_dim() override { return frame.size(); }
-    html::sizei window_dim() override { return frame.size(); }
-    void invalidate(const recti&) override {}
-    void update() override {}
-    recti screen_workarea() override { return {0, 0, 1920, 1080}; }
-    void dismiss() override { ++dismissed; }
-    recti frame;
-    int dismissed = 0;
-};
-
-class popup_window : public headless_window {
-public:
-    tool::handle<html::iwindow> create_window(element* el, element* anchor, int type, int mode,
-                                              std::function<recti()> place) override {
-        if (refuse_windows) return nullptr;
-        tool::handle<test_popup> p(new test_popup());
-        p->set_window_type(uint8_t(type & 0xFF));
-        p->root(el);
-        p->anchor(anchor);
-        p->pfocus(focus_element.ptr());
-        popup_windows.push(p);
-        p->frame = place();
-        made.push_back(p);
-        return p;
-    }
-    std::vector<tool::handle<test_popup>> made;
-    bool refuse_windows = false;
-};
 
 // Logs the behavior events an element hears while bubbling, answers the
 // tooltip request and command queries as told.

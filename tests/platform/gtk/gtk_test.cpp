@@ -956,14 +956,12 @@ TEST(gtk_windows, a_calendar_renders_its_month_and_arrow_keys_move_the_current_d
     gdk_test_simulate_key(top, -1, -1, GDK_KEY_Right, GdkModifierType(0), GDK_KEY_PRESS);
     gdk_test_simulate_key(top, -1, -1, GDK_KEY_Right, GdkModifierType(0), GDK_KEY_RELEASE);
     EXPECT_TRUE(turn_loop_until(app.get(), [&] { return cells() == "BBRB"; })) << cells();
-    // todo: a second move shows the new current cell (and the 9th) white on
-    // screen while the states are right; the repaint of a state change after
-    // the first is still to be looked into. The states are checked here.
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Left, GdkModifierType(0), GDK_KEY_PRESS);
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Left, GdkModifierType(0), GDK_KEY_RELEASE);
-    html::element* ten = html::find_first(v.get(), cal, tool::wchars(u"td[value='2021-02-10']"), false, false);
-    ASSERT_NE(ten, nullptr);
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return (ten->state & html::element::STATE_CURRENT) != 0; }));
+    // Every later step repaints both cells too.
+    for (guint k : {GDK_KEY_Right, GDK_KEY_Left, GDK_KEY_Left}) {
+        gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_PRESS);
+        gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_RELEASE);
+    }
+    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return cells() == "BRBB"; })) << cells();
 
     nv->window()->close(true);
     for (int i = 0; i < 5; ++i) app->turn();
