@@ -147,7 +147,8 @@ bool transact_ctx::set_text(node* n, tool::wchars chars) {
     editor->clear_comp_chars(*pv);
     if (n->is_element()) {
         element* e = static_cast<element*>(n);
-        if (const int count = e->n_children(); count > 0)
+        // Every child goes, text included (n_children counts elements only).
+        if (const int count = int(e->children.size()); count > 0)
             delete_nodes_range::exec(*pv, editor.get(), act.get(), e, 0, count);
         if (chars.length) insert_node::exec(*pv, editor.get(), act.get(), e, 0, new text(chars));
         return true;

@@ -569,6 +569,9 @@ TEST_F(transaction, delete_range_in_either_order_and_set_text) {
     EXPECT_TRUE(call("setText", {node(by_id(u"d")), str(u"")}).get_bool()); // already empty
     EXPECT_TRUE(call("setText", {node(by_id(u"d")), str(u"new")}).get_bool());
     EXPECT_EQ(html_test::dump(by_id(u"d")), "div[id=d](\"new\")");
+    // Text children go too, not only elements.
+    EXPECT_TRUE(call("setText", {node(by_id(u"d")), str(u"newer")}).get_bool());
+    EXPECT_EQ(html_test::dump(by_id(u"d")), "div[id=d](\"newer\")");
     element* em = new element(html::tag::symbol(tool::chars("em"), true));
     const tool::value r = call("wrap", {node(by_id(u"p1")), tool::value(0), node(by_id(u"p1")), tool::value(1), node(em)});
     EXPECT_EQ(count(r), 4);
