@@ -778,13 +778,12 @@ bool calendar_ctl::step(int n) {
 namespace {
 
 calendar_ctl* calendar_of(eom_asset_t* a) { return static_cast<calendar_ctl*>(ctl::from_asset(a)); }
-tool::value& value_at(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
 
 // The step count of stepUp / stepDown: an int, a float (truncated) or a
 // 64-bit int; anything else is the default.
 int step_count(UINT argc, VALUE* argv, int def) {
     if (!argc) return def;
-    const tool::value& a = value_at(argv);
+    const tool::value& a = passport_value(argv);
     switch (a.type()) {
     case tool::value::T_INT: return a.get_int();
     case tool::value::T_FLOAT: return int(a.get_double());
@@ -794,22 +793,22 @@ int step_count(UINT argc, VALUE* argv, int def) {
 }
 
 bool step_up(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
-    value_at(out) = tool::value(calendar_of(a)->step(step_count(argc, argv, 1)));
+    passport_value(out) = tool::value(calendar_of(a)->step(step_count(argc, argv, 1)));
     return true;
 }
 
 bool step_down(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
-    value_at(out) = tool::value(calendar_of(a)->step(step_count(argc, argv, -1)));
+    passport_value(out) = tool::value(calendar_of(a)->step(step_count(argc, argv, -1)));
     return true;
 }
 
 bool get_mode(eom_asset_t* a, VALUE* out) {
-    value_at(out) = tool::value::symbol(calendar_of(a)->mode());
+    passport_value(out) = tool::value::symbol(calendar_of(a)->mode());
     return true;
 }
 
 bool put_mode(eom_asset_t* a, VALUE* in) {
-    const tool::ustring name = value_at(in).get(u"");
+    const tool::ustring name = passport_value(in).get(u"");
     return calendar_of(a)->set_mode(name.chars());
 }
 

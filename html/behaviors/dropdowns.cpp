@@ -539,23 +539,22 @@ bool dd_select_ctl::api_hide_popup() {
 namespace {
 
 dd_select_ctl* dd_of(eom_asset_t* a) { return static_cast<dd_select_ctl*>(ctl::from_asset(a)); }
-tool::value& value_at(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
 
 bool show_popup_entry(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
     // Only a boolean false keeps the focus where it is.
-    const bool focus = !(argc && value_at(argv).type() == tool::value::T_BOOL && !value_at(argv).get_bool(true));
-    value_at(out) = tool::value(dd_of(a)->api_show_popup(focus));
+    const bool focus = !(argc && passport_value(argv).type() == tool::value::T_BOOL && !passport_value(argv).get_bool(true));
+    passport_value(out) = tool::value(dd_of(a)->api_show_popup(focus));
     return true;
 }
 
 bool hide_popup_entry(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
-    value_at(out) = tool::value(dd_of(a)->api_hide_popup());
+    passport_value(out) = tool::value(dd_of(a)->api_hide_popup());
     return true;
 }
 
 bool options_entry(eom_asset_t* a, VALUE* out) {
     element* list = dd_of(a)->popup.ptr();
-    value_at(out) = list ? tool::value(static_cast<tool::resource*>(list)) : tool::value::make_null();
+    passport_value(out) = list ? tool::value(static_cast<tool::resource*>(list)) : tool::value::make_null();
     return true;
 }
 

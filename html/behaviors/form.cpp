@@ -340,13 +340,12 @@ bool form_ctl::on(view& v, element* el, event_behavior& e) {
 namespace {
 
 form_ctl* form_of(eom_asset_t* a) { return static_cast<form_ctl*>(ctl::from_asset(a)); }
-tool::value& value_at(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
 
 template <bool SUBMIT> bool m_call(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
     form_ctl* f = form_of(a);
     element* el = f->self.ptr();
     view* v = el ? el->pview() : nullptr;
-    value_at(out) = tool::value(v && (SUBMIT ? f->submit(*v, el) : f->reset(*v, el)));
+    passport_value(out) = tool::value(v && (SUBMIT ? f->submit(*v, el) : f->reset(*v, el)));
     return true;
 }
 

@@ -358,17 +358,16 @@ bool frame_set_ctl::on_x_method_call(view& v, element* el, tool::chars name, con
 namespace {
 
 frame_set_ctl* frame_set_of(eom_asset_t* a) { return static_cast<frame_set_ctl*>(ctl::from_asset(a)); }
-tool::value& value_at(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
 view* view_of(frame_set_ctl* f) { return f->self ? f->self->pview() : nullptr; }
 
 bool get_state(eom_asset_t* a, VALUE* out) {
     view* v = view_of(frame_set_of(a));
-    value_at(out) = v ? frame_set_of(a)->state(*v) : tool::value();
+    passport_value(out) = v ? frame_set_of(a)->state(*v) : tool::value();
     return true;
 }
 bool set_state_prop(eom_asset_t* a, VALUE* in) {
     view* v = view_of(frame_set_of(a));
-    return v && frame_set_of(a)->set_state(*v, value_at(in));
+    return v && frame_set_of(a)->set_state(*v, passport_value(in));
 }
 
 } // namespace

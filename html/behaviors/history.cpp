@@ -128,7 +128,6 @@ bool history_ctl::on(view& v, element* el, event_key& e) {
 namespace {
 
 history_ctl* history_of(eom_asset_t* a) { return static_cast<history_ctl*>(ctl::from_asset(a)); }
-tool::value& value_at(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
 // The view of the history element; null when it is gone or outside a view.
 view* view_of(history_ctl* h) {
     element* el = h->self.ptr();
@@ -137,26 +136,26 @@ view* view_of(history_ctl* h) {
 
 bool m_back(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
     view* v = view_of(history_of(a));
-    value_at(out) = tool::value(v && history_of(a)->back(*v));
+    passport_value(out) = tool::value(v && history_of(a)->back(*v));
     return true;
 }
 bool m_forward(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
     view* v = view_of(history_of(a));
-    value_at(out) = tool::value(v && history_of(a)->forward(*v));
+    passport_value(out) = tool::value(v && history_of(a)->forward(*v));
     return true;
 }
 bool m_go(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
     view* v = view_of(history_of(a));
-    const int delta = argc ? value_at(argv).get_int(0) : 0;
-    value_at(out) = tool::value(v && history_of(a)->go(*v, delta));
+    const int delta = argc ? passport_value(argv).get_int(0) : 0;
+    passport_value(out) = tool::value(v && history_of(a)->go(*v, delta));
     return true;
 }
 bool get_length(eom_asset_t* a, VALUE* out) {
-    value_at(out) = tool::value(view_of(history_of(a)) ? history_of(a)->length() : 0);
+    passport_value(out) = tool::value(view_of(history_of(a)) ? history_of(a)->length() : 0);
     return true;
 }
 bool get_forward_length(eom_asset_t* a, VALUE* out) {
-    value_at(out) = tool::value(view_of(history_of(a)) ? history_of(a)->forward_length() : 0);
+    passport_value(out) = tool::value(view_of(history_of(a)) ? history_of(a)->forward_length() : 0);
     return true;
 }
 

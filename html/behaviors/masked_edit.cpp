@@ -1011,7 +1011,6 @@ bool masked_edit_ctl::on_x_method_call(view& v, element* el, tool::chars name, c
 namespace {
 
 masked_edit_ctl* masked_of(eom_asset_t* a) { return static_cast<masked_edit_ctl*>(ctl::from_asset(a)); }
-tool::value& value_at(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
 
 // The control, its element and its view; false when the element is shown in none.
 bool shown(masked_edit_ctl* m, element*& el, view*& v) {
@@ -1022,7 +1021,7 @@ bool shown(masked_edit_ctl* m, element*& el, view*& v) {
 
 // A group index argument: a number, else the current group.
 int index_arg(masked_edit_ctl* m, UINT argc, VALUE* argv, UINT i) {
-    if (argc > i && is_number_value(value_at(argv + i))) return int_setting(value_at(argv + i), -1);
+    if (argc > i && is_number_value(passport_value(argv + i))) return int_setting(passport_value(argv + i), -1);
     return m->current;
 }
 
@@ -1030,10 +1029,10 @@ bool m_select_all(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
     masked_edit_ctl* m = masked_of(a);
     element* el;
     view* v;
-    if (!shown(m, el, v)) return value_at(out) = tool::value(false), true;
+    if (!shown(m, el, v)) return passport_value(out) = tool::value(false), true;
     m->set_current_group(*v, el, -1);
     v->refresh(el, recti());
-    value_at(out) = tool::value(true);
+    passport_value(out) = tool::value(true);
     return true;
 }
 
@@ -1041,11 +1040,11 @@ bool m_select_group(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
     masked_edit_ctl* m = masked_of(a);
     element* el;
     view* v;
-    if (!shown(m, el, v)) return value_at(out) = tool::value(false), true;
-    const int i = argc && is_number_value(value_at(argv)) ? int_setting(value_at(argv), 0) : 0;
+    if (!shown(m, el, v)) return passport_value(out) = tool::value(false), true;
+    const int i = argc && is_number_value(passport_value(argv)) ? int_setting(passport_value(argv), 0) : 0;
     m->set_current_group(*v, el, i);
     v->refresh(el, recti());
-    value_at(out) = tool::value(true);
+    passport_value(out) = tool::value(true);
     return true;
 }
 
@@ -1054,10 +1053,10 @@ bool m_set_group_value(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
     element* el;
     view* v;
     const int i = index_arg(m, argc, argv, 0);
-    if (!shown(m, el, v) || i < 0 || i >= int(m->groups.size())) return value_at(out) = tool::value(false), true;
-    m->groups[i].set_value(*v, el, argc > 1 ? value_at(argv + 1) : tool::value(), m->fill_char);
+    if (!shown(m, el, v) || i < 0 || i >= int(m->groups.size())) return passport_value(out) = tool::value(false), true;
+    m->groups[i].set_value(*v, el, argc > 1 ? passport_value(argv + 1) : tool::value(), m->fill_char);
     v->refresh(el, recti());
-    value_at(out) = tool::value(true);
+    passport_value(out) = tool::value(true);
     return true;
 }
 
@@ -1066,8 +1065,8 @@ bool m_get_group_value(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
     element* el;
     view* v;
     const int i = index_arg(m, argc, argv, 0);
-    if (!shown(m, el, v)) return value_at(out) = tool::value(false), true;
-    value_at(out) = i >= 0 && i < int(m->groups.size()) ? m->groups[i].get_value(m->fill_char) : tool::value();
+    if (!shown(m, el, v)) return passport_value(out) = tool::value(false), true;
+    passport_value(out) = i >= 0 && i < int(m->groups.size()) ? m->groups[i].get_value(m->fill_char) : tool::value();
     return true;
 }
 
@@ -1077,19 +1076,19 @@ bool m_group_type(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
     element* el;
     view* v;
     const int i = index_arg(m, argc, argv, 0);
-    if (!shown(m, el, v)) return value_at(out) = tool::value(false), true;
+    if (!shown(m, el, v)) return passport_value(out) = tool::value(false), true;
     const unsigned k = i >= 0 && i < int(m->groups.size()) ? m->groups[i].type : 0;
-    value_at(out) = k >= 1 && k <= 5 ? tool::value::symbol(names[k - 1]) : tool::value();
+    passport_value(out) = k >= 1 && k <= 5 ? tool::value::symbol(names[k - 1]) : tool::value();
     return true;
 }
 
 bool m_groups_count(eom_asset_t* a, VALUE* out) {
-    value_at(out) = tool::value(int(masked_of(a)->groups.size()));
+    passport_value(out) = tool::value(int(masked_of(a)->groups.size()));
     return true;
 }
 
 bool m_get_current(eom_asset_t* a, VALUE* out) {
-    value_at(out) = tool::value(masked_of(a)->current);
+    passport_value(out) = tool::value(masked_of(a)->current);
     return true;
 }
 
@@ -1098,13 +1097,13 @@ bool m_put_current(eom_asset_t* a, VALUE* in) {
     element* el;
     view* v;
     if (!shown(m, el, v)) return false;
-    m->set_current_group(*v, el, is_number_value(value_at(in)) ? int_setting(value_at(in), -1) : -1);
+    m->set_current_group(*v, el, is_number_value(passport_value(in)) ? int_setting(passport_value(in), -1) : -1);
     v->refresh(el, recti());
     return true;
 }
 
 bool m_get_mask(eom_asset_t* a, VALUE* out) {
-    value_at(out) = masked_of(a)->mask_def;
+    passport_value(out) = masked_of(a)->mask_def;
     return true;
 }
 
@@ -1113,14 +1112,14 @@ bool m_put_mask(eom_asset_t* a, VALUE* in) {
     element* el;
     view* v;
     if (!shown(m, el, v)) return false;
-    return m->set_mask(*v, el, value_at(in)) || value_at(in).is_string();
+    return m->set_mask(*v, el, passport_value(in)) || passport_value(in).is_string();
 }
 
 bool m_get_value(eom_asset_t* a, VALUE* out) {
     masked_edit_ctl* m = masked_of(a);
     tool::value arr = tool::value::make_array();
     for (const group_def& g : m->groups) arr.push(g.get_value(m->fill_char));
-    value_at(out) = arr;
+    passport_value(out) = arr;
     return true;
 }
 
@@ -1129,7 +1128,7 @@ bool m_put_value(eom_asset_t* a, VALUE* in) {
     element* el;
     view* v;
     if (!shown(m, el, v)) return false;
-    const bool ok = m->set_group_values(*v, el, value_at(in));
+    const bool ok = m->set_group_values(*v, el, passport_value(in));
     v->refresh(el, recti());
     return ok;
 }

@@ -211,37 +211,36 @@ bool scrollbar_ctl::api_set_position(int pos) {
 namespace {
 
 scrollbar_ctl* bar_of(eom_asset_t* a) { return static_cast<scrollbar_ctl*>(ctl::from_asset(a)); }
-tool::value& value_at(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
 
 bool get_position(eom_asset_t* a, VALUE* out) {
-    value_at(out) = tool::value(bar_of(a)->position());
+    passport_value(out) = tool::value(bar_of(a)->position());
     return true;
 }
 
 bool set_position(eom_asset_t* a, VALUE* in) {
-    bar_of(a)->api_set_position(value_at(in).get_int(0));
+    bar_of(a)->api_set_position(passport_value(in).get_int(0));
     return true;
 }
 
 bool get_overscroll(eom_asset_t* a, VALUE* out) {
-    value_at(out) = tool::value(bar_of(a)->overscroll);
+    passport_value(out) = tool::value(bar_of(a)->overscroll);
     return true;
 }
 
 bool set_overscroll(eom_asset_t* a, VALUE* in) {
-    bar_of(a)->overscroll = value_at(in).get_bool(false);
+    bar_of(a)->overscroll = passport_value(in).get_bool(false);
     return true;
 }
 
 template <int32_t scrollbar::*F> bool get_range(eom_asset_t* a, VALUE* out) {
-    value_at(out) = tool::value(int(bar_of(a)->*F));
+    passport_value(out) = tool::value(int(bar_of(a)->*F));
     return true;
 }
 
 bool values(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
     int n[5] = {};
-    for (UINT i = 0; i < argc && i < 5; ++i) n[i] = value_at(argv + i).get_int(0);
-    value_at(out) = tool::value(bar_of(a)->api_values(n[0], n[1], n[2], n[3], n[4]));
+    for (UINT i = 0; i < argc && i < 5; ++i) n[i] = passport_value(argv + i).get_int(0);
+    passport_value(out) = tool::value(bar_of(a)->api_values(n[0], n[1], n[2], n[3], n[4]));
     return true;
 }
 

@@ -731,28 +731,27 @@ element* select_ctl::api_option_by_value(const tool::value& val) {
 namespace {
 
 select_ctl* list_of(eom_asset_t* a) { return static_cast<select_ctl*>(ctl::from_asset(a)); }
-tool::value& value_at(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
 tool::value element_value(element* el) {
     return el ? tool::value(static_cast<tool::resource*>(el)) : tool::value::make_null();
 }
 
 bool get_options(eom_asset_t* a, VALUE* out) {
-    value_at(out) = element_value(list_of(a)->list_element);
+    passport_value(out) = element_value(list_of(a)->list_element);
     return true;
 }
 
 bool get_current_option(eom_asset_t* a, VALUE* out) {
-    value_at(out) = element_value(list_of(a)->api_current_option());
+    passport_value(out) = element_value(list_of(a)->api_current_option());
     return true;
 }
 
 bool set_current_option(eom_asset_t* a, VALUE* in) {
-    list_of(a)->api_set_current_option(element_of(value_at(in)));
+    list_of(a)->api_set_current_option(element_of(passport_value(in)));
     return true;
 }
 
 bool option_by_value(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
-    value_at(out) = element_value(argc ? list_of(a)->api_option_by_value(value_at(argv)) : nullptr);
+    passport_value(out) = element_value(argc ? list_of(a)->api_option_by_value(passport_value(argv)) : nullptr);
     return true;
 }
 

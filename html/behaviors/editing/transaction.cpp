@@ -167,13 +167,12 @@ bool transact_ctx::exec_command(tool::wchars name, const tool::value& param) {
 
 namespace {
 
-tool::value& value_at(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
 transact_ctx* self_of(eom_asset_t* a) { return a ? static_cast<transact_ctx*>(transact_ctx::self(a)) : nullptr; }
 
 struct args {
     UINT argc;
     VALUE* argv;
-    const tool::value* at(UINT i) const { return i < argc ? &value_at(argv + i) : nullptr; }
+    const tool::value* at(UINT i) const { return i < argc ? &passport_value(argv + i) : nullptr; }
     node* node_at(UINT i) const { return at(i) ? node_of(*at(i)) : nullptr; }
     element* element_at(UINT i) const { return at(i) ? element_of(*at(i)) : nullptr; }
     // UNDEFINED_INT when missing or undefined.
@@ -213,7 +212,7 @@ bool range_end_ok(const args& a, UINT i) {
 template <typename F> bool run(eom_asset_t* asset, VALUE* out, F body) {
     transact_ctx* t = self_of(asset);
     if (!t) return false;
-    tool::value& r = value_at(out);
+    tool::value& r = passport_value(out);
     try {
         r = body(*t);
     } catch (const tool::error& e) {
@@ -371,7 +370,7 @@ THUNK(js_exec_command) {
 bool last_position_getter(eom_asset_t* asset, VALUE* out) {
     transact_ctx* t = self_of(asset);
     if (!t) return false;
-    value_at(out) = valid_position(t->last_position);
+    passport_value(out) = valid_position(t->last_position);
     return true;
 }
 
