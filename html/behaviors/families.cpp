@@ -7,7 +7,6 @@
 
 namespace html::behavior {
 
-void init_richtext() {}
 void init_plaintext() {}
 void init_pager() {}
 

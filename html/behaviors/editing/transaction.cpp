@@ -26,7 +26,7 @@ transact_ctx::transact_ctx(element* e, tool::wchars caption) : el(e) {
     if (!editor) return;
     act = new range_action(editor.get(), caption);
     editor->open_action = act.get();
-    caret_was_shown = editor->caret_alpha != 0;
+    caret_was_shown = editor->caret_state() != selection_ctx::UNDEFINED_TYPE;
 }
 
 transact_ctx::~transact_ctx() { close(); }

@@ -25,6 +25,7 @@
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/families.h"
 #include "html/behaviors/htmlarea.h"
+#include "html/behaviors/richtext.h"
 #include "html/behaviors/scrollbar_ctl.h"
 #include "html/behaviors/textarea.h"
 #include "html/behaviors/windowed.h"
@@ -2154,4 +2155,37 @@ TEST(gtk_windows, the_sys_menu_sample_shows_a_menu_bar_whose_items_and_keys_clic
     ASSERT_TRUE(GTK_IS_CHECK_MENU_ITEM(view_items[0]) && GTK_IS_CHECK_MENU_ITEM(view_items[1]));
     EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(view_items[0])));
     EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(view_items[1])));
+}
+
+// samples/richtext/ as a user tries it: the focused editor's caret blinks
+// (its pixels dark, then the background's for half a second, then dark
+// again) and the arrow keys move it.
+TEST(gtk_windows, the_richtext_sample_blinks_its_caret_and_arrows_move_it) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    sample_window w(app.get(), "richtext");
+    ASSERT_TRUE(w);
+    html::element* editor = w.by_id(u"editor");
+    ASSERT_TRUE(editor);
+    auto* ed = dynamic_cast<html::behavior::richtext_ctl*>(editor->get_behavior(20));
+    ASSERT_TRUE(ed);
+    w.v->set_focus(editor, 0, false);
+    ASSERT_TRUE(w.turn_until([&] { return ed->caret.valid(); }));
+    const html::bookmark start = ed->caret;
+    const html::recti bar = start.get_caret_rect(*w.v);
+    ASSERT_FALSE(bar.is_empty());
+    const html::pointi at(bar.s.x, (bar.s.y + bar.e.y) / 2);
+    auto dark = [&] { return (w.pixel(at) & 0xFF) < 0x80; };
+    ASSERT_TRUE(w.turn_until(dark));
+    ASSERT_TRUE(w.turn_until([&] { return !dark(); }));
+    const auto hidden = std::chrono::steady_clock::now();
+    ASSERT_TRUE(w.turn_until(dark));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hidden);
+    EXPECT_GE(ms.count(), 350);
+    EXPECT_LE(ms.count(), 1500);
+
+    w.key(GDK_KEY_Right);
+    EXPECT_TRUE(w.turn_until([&] { return ed->caret.valid() && !(ed->caret == start); }));
+    EXPECT_TRUE(ed->is_collapsed());
 }

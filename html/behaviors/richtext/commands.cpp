@@ -1,0 +1,209 @@
+// The rich text editor's command handler: every edit that keys, menus and
+// scripts ask for by name arrives here as a check (report the state) or an
+// exec (perform it). Names are tried in a fixed order and the first match
+// decides; a name the editor does not take goes to the selectable area.
+#include "html/behaviors/richtext.h"
+#include "html/behaviors/richtext_commands.h"
+#include "html/dom/element.h"
+#include "html/dom/tag.h"
+#include "html/view/event.h"
+#include "html/view/view.h"
+#include "tool/wildcard.h"
+
+namespace html {
+
+#define OSTREL_COMMAND_NAME(fn, text)                                                                                  \
+    tool::ustring fn() {                                                                                               \
+        static const tool::ustring name(text);                                                                         \
+        return name;                                                                                                   \
+    }
+
+OSTREL_COMMAND_NAME(cmd_navigate_forward, u"navigate:forward")
+OSTREL_COMMAND_NAME(cmd_navigate_backward, u"navigate:backward")
+OSTREL_COMMAND_NAME(cmd_edit_copy, u"edit:copy")
+OSTREL_COMMAND_NAME(cmd_edit_cut, u"edit:cut")
+OSTREL_COMMAND_NAME(cmd_edit_paste_text, u"edit:paste-text")
+OSTREL_COMMAND_NAME(cmd_edit_paste, u"edit:paste")
+OSTREL_COMMAND_NAME(cmd_edit_undo, u"edit:undo")
+OSTREL_COMMAND_NAME(cmd_edit_redo, u"edit:redo")
+OSTREL_COMMAND_NAME(cmd_edit_delete_word_prev, u"edit:delete-word-prev")
+OSTREL_COMMAND_NAME(cmd_edit_delete_line_start, u"edit:delete-line-start")
+OSTREL_COMMAND_NAME(cmd_edit_delete_prev, u"edit:delete-prev")
+OSTREL_COMMAND_NAME(cmd_edit_delete_word_next, u"edit:delete-word-next")
+OSTREL_COMMAND_NAME(cmd_edit_delete_line_end, u"edit:delete-line-end")
+OSTREL_COMMAND_NAME(cmd_edit_delete_next, u"edit:delete-next")
+
+#undef OSTREL_COMMAND_NAME
+
+} // namespace html
+
+namespace html::behavior {
+
+namespace {
+
+enum command_row : int {
+    NAVIGATE_BACKWARD,
+    NAVIGATE_FORWARD,
+    COPY,
+    CUT,
+    PASTE_TEXT,
+    PASTE,
+    UNDO,
+    REDO,
+    DELETE_WORD_PREV,
+    DELETE_LINE_START,
+    DELETE_PREV,
+    DELETE_WORD_NEXT,
+    DELETE_LINE_END,
+    DELETE_NEXT,
+    INSERT_BREAK,
+    INSERT_TEXT,
+    INSERT_HTML,
+    APPLY_SPAN,
+    PULL_ELEMENT,
+    TOGGLE_SPAN,
+    REMOVE_SPAN, // the last row a plain text editor answers itself
+    TOGGLE_LIST,
+    INDENT,
+    UNINDENT,
+    TOGGLE_PRE,
+    INSERT_SOFT_BREAK,
+    INSERT_BLOCK_BREAK,
+    MORPH_BLOCK,
+    TOGGLE_BLOCK,
+    MERGE_CELLS,
+    DELETE_ROWS,
+    DELETE_COLUMNS,
+    INSERT_COLUMN,
+    INSERT_ROW,
+    SPLIT_CELLS,
+    NO_ROW,
+};
+
+// In matching order; a name ending in "*" is a pattern.
+const char16_t* const ROWS[] = {
+    u"navigate:backward",
+    u"navigate:forward",
+    u"edit:copy",
+    u"edit:cut",
+    u"edit:paste-text",
+    u"edit:paste",
+    u"edit:undo",
+    u"edit:redo",
+    u"edit:delete-word-prev",
+    u"edit:delete-line-start",
+    u"edit:delete-prev",
+    u"edit:delete-word-next",
+    u"edit:delete-line-end",
+    u"edit:delete-next",
+    u"edit:insert-break",
+    u"edit:insert-text",
+    u"edit:insert-html",
+    u"format:apply-span:*",
+    u"format:pull-element:*",
+    u"format:toggle-span:*",
+    u"format:remove-span:*",
+    u"format:toggle-list:*",
+    u"format:indent",
+    u"format:unindent",
+    u"format:toggle-pre",
+    u"edit:insert-soft-break",
+    u"edit:insert-block-break",
+    u"format:morph-block:*",
+    u"format:toggle-block:*",
+    u"edit:merge-table-cells",
+    u"edit:delete-table-rows",
+    u"edit:delete-table-columns",
+    u"edit:insert-table-column:*",
+    u"edit:insert-table-row:*",
+    u"edit:split-table-cells",
+};
+static_assert(sizeof(ROWS) / sizeof(ROWS[0]) == size_t(NO_ROW));
+
+bool is_pattern(const char16_t* row) {
+    const tool::wchars r(row);
+    return r.length && r[r.length - 1] == u'*';
+}
+
+command_row match_row(tool::wchars name) {
+    for (int i = 0; i < NO_ROW; ++i) {
+        const bool hit = is_pattern(ROWS[i]) ? tool::wildcard_match(name, ROWS[i]) == 0 : name == tool::wchars(ROWS[i]);
+        if (hit) return command_row(i);
+    }
+    return NO_ROW;
+}
+
+// The text after the last ':'; empty without one.
+tool::wchars argument_of(tool::wchars name) {
+    for (size_t i = name.length; i > 0; --i)
+        if (name[i - 1] == u':') return name.sub(i);
+    return tool::wchars();
+}
+
+bool is_list_kind(tool::wchars a) {
+    for (const char16_t* k : {u"ul", u"ol", u"dl", u"dir", u"menu"})
+        if (a == tool::wchars(k)) return true;
+    return false;
+}
+
+// The tag a block command names; 0 for none (the two reserved ids count as none).
+unsigned block_tag(tool::wchars a) {
+    if (!a.length) return 0;
+    const unsigned t = tag::symbol(tool::string(a).chars(), true);
+    return t >= 0xFFFFFFFEu ? 0 : t;
+}
+
+} // namespace
+
+bool richtext_ctl::answer_state(event_command& e, int state) {
+    e.set_data(tool::value(state));
+    if (state & 2) e.cmd |= DECLINED;
+    return true;
+}
+
+bool richtext_ctl::on(view& v, element* el, event_command& e) {
+    const int kind = e.event_code();
+    if (!self || e.is_sinking() || (kind != 0 && kind != 1)) return false;
+    element* t = e.target.get();
+    if (!t || !t->belongs_to(v, self, true)) return false;
+    const tool::wchars name = e.name.chars();
+    const bool exec = kind == 1;
+    const command_row row = match_row(name);
+    if (row == NO_ROW || (is_plain_text() && row > REMOVE_SPAN)) return htmlarea_ctl::on(v, el, e);
+
+    switch (row) {
+    case NAVIGATE_BACKWARD:
+    case NAVIGATE_FORWARD: {
+        if (!exec) break;
+        const bool backward = row == NAVIGATE_BACKWARD;
+        const bool extend = e.get_data().get_bool(false);
+        if (caret.valid() && !is_collapsed() && !extend) {
+            bookmark s, end;
+            normalized(s, end);
+            return select(v, backward ? s : end, bookmark());
+        }
+        bookmark b = caret;
+        if (!(backward ? advance_backward(v, b) : advance_forward(v, b))) break;
+        return select(v, b, extend ? anchor : bookmark());
+    }
+    case COPY: return exec ? copy(v) : answer_state(e, can_copy(v) ? 0 : 2);
+    case UNDO:
+        if (exec) return undo(v);
+        answer_state(e, can_undo() ? 0 : 2);
+        return is_editable(self);
+    case REDO:
+        if (exec) return redo(v);
+        answer_state(e, can_redo() ? 0 : 2);
+        return is_editable(self);
+    case TOGGLE_LIST:
+        if (!is_list_kind(argument_of(name))) return false;
+        break; // todo: lists
+    case MORPH_BLOCK:
+        if (!block_tag(argument_of(name))) return false;
+        break; // todo: block type changes
+    default: break; // todo: the rows of the later editing operations
+    }
+    return htmlarea_ctl::on(v, el, e);
+}
+
+} // namespace html::behavior
