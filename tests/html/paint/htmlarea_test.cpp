@@ -456,6 +456,9 @@ struct transaction : area {
         open(content);
         ed = new fake_editor();
         a->attach_behavior(*w, ed);
+        // Laid out as an editor: an editable block that starts with a block
+        // gets a leading text node first (a caret can stand before the block).
+        w->commit_update(false);
         begin();
     }
     void begin(const char16_t* caption = u"script edit") {

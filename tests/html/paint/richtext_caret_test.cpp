@@ -39,7 +39,7 @@ struct richtext_caret : paint_test::page {
     int mark_pixels() {
         tool::handle<raster::image> img = raster::image::make(100, 100);
         raster::surface_canvas c(img);
-        tool::handle<xgl::graphics> g = new xgl::graphics(&c, false, 0xFFFFFFFF);
+        tool::handle<xgl::graphics> g = new xgl::graphics(&c, true);
         g->begin_paint();
         g->clip_bounds = gool::recti(0, 0, 100, 100);
         html::caret_metrics m;
@@ -53,7 +53,7 @@ struct richtext_caret : paint_test::page {
         int n = 0;
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 100; ++x)
-                if ((img->pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++n;
+                if (img->pixel(x, y) >> 24) ++n; // the image starts transparent
         return n;
     }
 };
