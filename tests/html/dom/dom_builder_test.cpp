@@ -298,6 +298,18 @@ TEST(dom_builder, runs_of_stray_angle_brackets_make_few_nodes) {
     EXPECT_EQ(units, size_t(1) << 20);
 }
 
+TEST(dom_builder, at_names_are_counted_however_many_attributes_come_first) {
+    // Past eight attributes the reader indexes names itself instead of asking the bag.
+    for (int before : {0, 7, 8, 20}) {
+        std::string m = "<p";
+        for (int i = 0; i < before; ++i)
+            m += " a" + std::to_string(i);
+        auto d = parse(m + " @x=1 @Y=2>t");
+        auto* p = static_cast<html::element*>(d->children[0].get());
+        EXPECT_EQ(p->atts.at_names, 2) << before << " attributes first";
+    }
+}
+
 TEST(dom_builder, many_distinct_attributes_parse_in_linear_time) {
     // Every attribute searched all those before it.
     std::string m = "<p";
