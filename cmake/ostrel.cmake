@@ -51,6 +51,9 @@ function(ostrel_tests name)
     # build takes less than half the time. NO_UNITY: one file a unit.
     if(NOT A_NO_UNITY)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        # A fixture in an anonymous namespace of an included file is as private
+        # to its unit as it was to its file.
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)

@@ -5,10 +5,8 @@
 
 namespace tool {
 
-namespace {
-
 // Writes every piece between CR or LF as one line; a last piece only when not empty.
-void default_printer(void*, unsigned, unsigned, const char16_t* text, unsigned length) {
+void default_debug_printer(void*, unsigned, unsigned, const char16_t* text, unsigned length) {
     if (!length) return;
     string bytes(wchars(text, length));
     const char *p = bytes.c_str(), *end = p + bytes.length(), *piece = p;
@@ -25,7 +23,9 @@ void default_printer(void*, unsigned, unsigned, const char16_t* text, unsigned l
     std::fflush(stdout);
 }
 
-debug_output_fn output_fn = default_printer;
+namespace {
+
+debug_output_fn output_fn = default_debug_printer;
 void* output_param = nullptr;
 
 } // namespace

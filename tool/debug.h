@@ -13,6 +13,9 @@ using debug_output_fn = void (*)(void* param, unsigned subsystem, unsigned sever
 
 // note: called at start-up, before other threads write.
 void setup_debug_output(void* param, debug_output_fn fn);
+// The sink the process starts with; installing it again ends a capture.
+void default_debug_printer(void* param, unsigned subsystem, unsigned severity, const char16_t* text,
+                           unsigned length);
 
 // Passes the text (not copied) to the sink.
 void debug_print(unsigned subsystem, unsigned severity, wchars text);

@@ -38,6 +38,7 @@ TEST(debug_output, callback_and_silence) {
     debug_printf(0, 1, "nothing");
     debug_print(0, 1, u"nothing");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    setup_debug_output(nullptr, default_debug_printer);
 }
 
 TEST(debug_output, formats_with_the_system_printf) {
@@ -48,7 +49,7 @@ TEST(debug_output, formats_with_the_system_printf) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].text.size(), 5002u);
     EXPECT_EQ(got[0].text.substr(0, 3), u"3 y");
-    setup_debug_output(nullptr, nullptr);
+    setup_debug_output(nullptr, default_debug_printer);
 }
 
 TEST(debug_output, dprintf_is_bounded) {

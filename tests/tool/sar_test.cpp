@@ -71,7 +71,7 @@ struct debug_capture {
             static_cast<debug_capture*>(self)->text.append(t, n);
         });
     }
-    ~debug_capture() { setup_debug_output(nullptr, nullptr); }
+    ~debug_capture() { setup_debug_output(nullptr, default_debug_printer); }
 };
 
 } // namespace

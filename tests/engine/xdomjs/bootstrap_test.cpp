@@ -26,7 +26,7 @@ namespace {
 // Script output (subsystem 3) as lines, while the sink is installed.
 struct output_sink {
     output_sink() { tool::setup_debug_output(this, record); }
-    ~output_sink() { tool::setup_debug_output(nullptr, nullptr); }
+    ~output_sink() { tool::setup_debug_output(nullptr, tool::default_debug_printer); }
     static void record(void* param, unsigned, unsigned, const char16_t* text, unsigned length) {
         std::string line = tool::string(tool::wchars(text, length)).c_str();
         while (!line.empty() && line.back() == '\n') line.pop_back();

@@ -80,7 +80,7 @@ TEST_F(script_console, without_a_view_lines_go_to_the_global_output) {
         qjs::hvalue r(JS_Eval(c, src, sizeof src - 1, "<bare>", JS_EVAL_TYPE_GLOBAL));
         EXPECT_TRUE(JS_IsBool(r.raw()));
     }
-    tool::setup_debug_output(nullptr, nullptr);
+    tool::setup_debug_output(nullptr, tool::default_debug_printer);
     EXPECT_EQ(lines, (std::vector<std::string>{"3:0 2 items\n", "3:2 e\n", "3:0 p\n", "3:1 o\n"}));
     EXPECT_TRUE(out->lines.empty());
 }

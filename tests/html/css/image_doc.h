@@ -45,7 +45,7 @@ public:
 // Collects the diagnostics written while it lives.
 struct diagnostics {
     diagnostics() { tool::setup_debug_output(this, collect); }
-    ~diagnostics() { tool::setup_debug_output(nullptr, nullptr); }
+    ~diagnostics() { tool::setup_debug_output(nullptr, tool::default_debug_printer); }
     static void collect(void* self, unsigned subsystem, unsigned severity, const char16_t* text, unsigned n) {
         auto* d = static_cast<diagnostics*>(self);
         d->lines.push_back(std::to_string(subsystem) + ":" + std::to_string(severity) + " " +

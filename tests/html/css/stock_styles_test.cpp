@@ -30,7 +30,7 @@ eh make(const char* tag_name, const attrs& a = {}) {
 // Diagnostics of the style subsystem that reach the process-wide sink.
 struct sink {
     sink() { tool::setup_debug_output(this, record); }
-    ~sink() { tool::setup_debug_output(nullptr, nullptr); }
+    ~sink() { tool::setup_debug_output(nullptr, tool::default_debug_printer); }
     static void record(void* self, unsigned subsystem, unsigned, const char16_t* text, unsigned n) {
         if (subsystem == 2) static_cast<sink*>(self)->lines.push_back(tool::string(tool::wchars(text, n)).c_str());
     }
