@@ -133,6 +133,34 @@ TEST_F(debug_module, what_stops_besides_breakpoints) {
     EXPECT_EQ(run("dbg.setBreakpoints([{filename: 'a.js', lineno: Symbol()}])"), "TypeError: int expected");
 }
 
+// A handler that closes the document (its context torn down) ends the
+// stepping; the stopped script runs on to its end on an engine context
+// that its own code keeps.
+TEST_F(debug_module, a_handler_may_close_the_document) {
+    static serving_window* window;
+    static int stops;
+    window = w.get();
+    stops = 0;
+    auto close = [](JSContext*, JSValueConst, int, JSValueConst*) -> JSValue {
+        ++stops;
+        window->doc()->script_context = nullptr;
+        return JS_UNDEFINED;
+    };
+    JS_SetDebuggerMode(ctx, 1);
+    qjs::hvalue global(JS_GetGlobalObject(ctx));
+    JS_SetPropertyStr(ctx, global.get(), "closeDocument", JS_NewCFunction(ctx, close, "closeDocument", 0));
+    global.clear();
+    run("dbg.setBreakpointHandler(() => { closeDocument(); return 1; });"
+        "dbg.setBreakpoints([{filename: 'bp.js', lineno: 2}])");
+    static const char src[] = "let n = 1;\nn += 1;\nn += 1;\nn * 10";
+    JSValue r = JS_Eval(ctx, src, sizeof src - 1, "bp.js", JS_EVAL_TYPE_GLOBAL);
+    ctx = nullptr; // may be gone with the script
+    EXPECT_EQ(JS_VALUE_GET_TAG(r), JS_TAG_INT);
+    EXPECT_EQ(JS_VALUE_GET_INT(r), 30);
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(window->doc()->script_context);
+}
+
 TEST_F(debug_module, the_stopped_frames) {
     JS_SetDebuggerMode(ctx, 1);
     run("dbg.setBreakpoints([{filename: 'bp.js', lineno: 3}]);"
@@ -210,11 +238,7 @@ TEST_F(debug_module, sublimated_values) {
     check(cases);
 }
 
-// todo: these two leave an engine object alive at the end of the process,
-// so the runtime is never freed and the leak check fails; a plain script
-// does the same: const o = {type: 'Object', reference: 1n, caption: 'Object',
-// properties: {a: 1}, length: 1}; [Object.keys(o), o.type].join()
-TEST_F(debug_module, DISABLED_expanded_objects_and_evicted_references) {
+TEST_F(debug_module, expanded_objects_and_evicted_references) {
     static const script_case cases[] = {
         {"globalThis.o = dbg.sublimatedValue({a: 1, b: 'x'}, true); Object.keys(o).join()",
          "type,reference,caption,properties,length"},
