@@ -121,6 +121,18 @@ TEST_F(debug_module, what_stops_besides_breakpoints) {
     EXPECT_EQ(run("0;\n\n  debugger;\n", "b.js"), "0");
     EXPECT_EQ(run("stops.join()"), "a.js:1,a.js:2,b.js:3");
 
+    // Stepping on from a debugger statement inside a function, in a script
+    // and in a module.
+    static const char priced[] = "function price(items) {\n  let total = 0;\n  debugger;\n"
+                                 "  for (const i of items) total += i;\n  return total;\n}\nprice([1, 2]);\n";
+    run("stops.length = 0; dbg.setBreakpointHandler((f, l) => { stops.push(l); return stops.length < 3 ? 1 : 0; })");
+    EXPECT_EQ(run(priced, "c.js"), "3");
+    EXPECT_EQ(run("stops.splice(0).join()"), "3,4,5");
+    qjs::hvalue module(JS_Eval(ctx, priced, sizeof priced - 1, "m.js", JS_EVAL_TYPE_MODULE));
+    JSContext* job_ctx = nullptr;
+    while (JS_ExecutePendingJob(JS_GetRuntime(ctx), &job_ctx) > 0) {}
+    EXPECT_EQ(run("stops.join()"), "3,4,5");
+
     // A handler that throws is reported; the script goes on.
     run("stops.length = 0; dbg.setBreakpointHandler(() => { throw new Error('handler broke'); })");
     EXPECT_EQ(run("let z = 1;\nz + 1", "a.js"), "2");
