@@ -52,9 +52,10 @@ int context::breakpoint_hook(JSContext* ctx, JSAtom file, int line, const uint8_
     if (!stop) return 0;
     if (depth < 0) depth = js_debugger_stack_depth(ctx);
 
-    // The handler may close the document: the engine context and this
-    // object stay until the stop is over.
-    hcontext hold(ctx);
+    // The handler may close the document. The engine context and this
+    // object still stay until the stop is over: the stopped function's code
+    // holds its realm, and its caller holds the function. (A handle of our
+    // own would cost a whole collection at its release.)
     xcontext xc(ctx);
     hvalue backtrace(js_debugger_build_backtrace(ctx, pc));
     if (JS_IsException(backtrace.raw())) {

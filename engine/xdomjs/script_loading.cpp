@@ -118,14 +118,14 @@ void context::load_script_element(tool::handle<html::element> el) {
         tool::handle<script_def> def(new script_def());
         entry = def;
         def->rq = script_request(url, d.get());
-        if (fetch(*this, def->rq)) xview::run(d, source_of(*def->rq), url.chars(), module, 0);
+        if (fetch(*this, def->rq)) xview::run(d, source_of(*def->rq), url.chars(), module, 1);
         def->rq = nullptr;
         return;
     }
     tool::ustring text = el->get_text(*v);
     if (text.is_empty() || only_white_space(text.chars())) return;
     int line = el->line_no();
-    if (line == INT32_MIN || line == INT32_MIN + 1) line = 0; // never set
+    if (line == INT32_MIN || line == INT32_MIN + 1) line = 1; // never set
     tool::string source(text.chars());
     xview::run(d, source.chars(), d->url.chars(), module, line);
 }
@@ -143,7 +143,7 @@ bool context::load_script(tool::string url) {
     bool fetched = fetch(*this, rq);
     def->rq = nullptr;
     if (!fetched) throw om::type_error("script file not found");
-    if (d) xview::run(d, source_of(*rq), url.chars(), false, 0);
+    if (d) xview::run(d, source_of(*rq), url.chars(), false, 1);
     return true;
 }
 

@@ -83,7 +83,7 @@ void xview::on_load_start(html::document* d) {
             peer->destination_view = this;
             if (fetch_request_data(peer, true) && peer->succeeded && peer->data.size()) {
                 tool::chars source(reinterpret_cast<const char*>(peer->data.head()), size_t(peer->data.size()));
-                run(d, source, tool::chars(debug_peer_url), true, 0);
+                run(d, source, tool::chars(debug_peer_url), true, 1);
                 if (html::request* own = loading_request) {
                     own->element = d;
                     notify_resource_arrival(own);
@@ -91,7 +91,7 @@ void xview::on_load_start(html::document* d) {
             }
             if (c->ctx) JS_SetDebuggerMode(c->ctx, 1);
         }
-        if (!init_script.is_empty()) run(d, init_script.chars(), tool::chars("ostrel:init"), true, 0);
+        if (!init_script.is_empty()) run(d, init_script.chars(), tool::chars("ostrel:init"), true, 1);
     }
     html::view::on_load_start(d);
 }

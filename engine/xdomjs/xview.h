@@ -232,7 +232,7 @@ public:
     static void init_class(JSContext* ctx);
     // Evaluates the source (as a module or a classic script) in the
     // document's context under the file name url, counting lines from
-    // first_line; an exception is reported, the result dropped. Nothing
+    // first_line (1 for a whole file); an exception is reported, the result dropped. Nothing
     // without a context.
     static void run(tool::handle<html::document> doc, tool::chars source, tool::chars url, bool module,
                     int first_line);

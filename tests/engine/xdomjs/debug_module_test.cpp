@@ -121,6 +121,18 @@ TEST_F(debug_module, what_stops_besides_breakpoints) {
     EXPECT_EQ(run("0;\n\n  debugger;\n", "b.js"), "0");
     EXPECT_EQ(run("stops.join()"), "a.js:1,a.js:2,b.js:3");
 
+    // Stepping on from a debugger statement inside a function, in a script
+    // and in a module.
+    static const char priced[] = "function price(items) {\n  let total = 0;\n  debugger;\n"
+                                 "  for (const i of items) total += i;\n  return total;\n}\nprice([1, 2]);\n";
+    run("stops.length = 0; dbg.setBreakpointHandler((f, l) => { stops.push(l); return stops.length < 3 ? 1 : 0; })");
+    EXPECT_EQ(run(priced, "c.js"), "3");
+    EXPECT_EQ(run("stops.splice(0).join()"), "3,4,5");
+    qjs::hvalue module(JS_Eval(ctx, priced, sizeof priced - 1, "m.js", JS_EVAL_TYPE_MODULE));
+    JSContext* job_ctx = nullptr;
+    while (JS_ExecutePendingJob(JS_GetRuntime(ctx), &job_ctx) > 0) {}
+    EXPECT_EQ(run("stops.join()"), "3,4,5");
+
     // A handler that throws is reported; the script goes on.
     run("stops.length = 0; dbg.setBreakpointHandler(() => { throw new Error('handler broke'); })");
     EXPECT_EQ(run("let z = 1;\nz + 1", "a.js"), "2");
@@ -131,6 +143,34 @@ TEST_F(debug_module, what_stops_besides_breakpoints) {
     EXPECT_EQ(run("let w = 1;\nw", "a.js"), "1");
     EXPECT_EQ(run("stops.join()"), "");
     EXPECT_EQ(run("dbg.setBreakpoints([{filename: 'a.js', lineno: Symbol()}])"), "TypeError: int expected");
+}
+
+// A handler that closes the document (its context torn down) ends the
+// stepping; the stopped script runs on to its end on an engine context
+// that its own code keeps.
+TEST_F(debug_module, a_handler_may_close_the_document) {
+    static serving_window* window;
+    static int stops;
+    window = w.get();
+    stops = 0;
+    auto close = [](JSContext*, JSValueConst, int, JSValueConst*) -> JSValue {
+        ++stops;
+        window->doc()->script_context = nullptr;
+        return JS_UNDEFINED;
+    };
+    JS_SetDebuggerMode(ctx, 1);
+    qjs::hvalue global(JS_GetGlobalObject(ctx));
+    JS_SetPropertyStr(ctx, global.get(), "closeDocument", JS_NewCFunction(ctx, close, "closeDocument", 0));
+    global.clear();
+    run("dbg.setBreakpointHandler(() => { closeDocument(); return 1; });"
+        "dbg.setBreakpoints([{filename: 'bp.js', lineno: 2}])");
+    static const char src[] = "let n = 1;\nn += 1;\nn += 1;\nn * 10";
+    JSValue r = JS_Eval(ctx, src, sizeof src - 1, "bp.js", JS_EVAL_TYPE_GLOBAL);
+    ctx = nullptr; // may be gone with the script
+    EXPECT_EQ(JS_VALUE_GET_TAG(r), JS_TAG_INT);
+    EXPECT_EQ(JS_VALUE_GET_INT(r), 30);
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(window->doc()->script_context);
 }
 
 TEST_F(debug_module, the_stopped_frames) {
@@ -210,11 +250,7 @@ TEST_F(debug_module, sublimated_values) {
     check(cases);
 }
 
-// todo: these two leave an engine object alive at the end of the process,
-// so the runtime is never freed and the leak check fails; a plain script
-// does the same: const o = {type: 'Object', reference: 1n, caption: 'Object',
-// properties: {a: 1}, length: 1}; [Object.keys(o), o.type].join()
-TEST_F(debug_module, DISABLED_expanded_objects_and_evicted_references) {
+TEST_F(debug_module, expanded_objects_and_evicted_references) {
     static const script_case cases[] = {
         {"globalThis.o = dbg.sublimatedValue({a: 1, b: 'x'}, true); Object.keys(o).join()",
          "type,reference,caption,properties,length"},

@@ -12,6 +12,7 @@
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
+#include "html/dom/document.h"
 #include "html/view/headless_window.h"
 #include "html/view/request.h"
 
@@ -73,7 +74,14 @@ protected:
     void TearDown() override {
         if (HasFailure())
             for (const std::string& l : out->lines) std::printf("output: %s", l.c_str());
-        if (w->doc()) w->doc()->script_context = nullptr;
+        // The document leaves as a view unloading it lets it go: its context
+        // first, then it strays, and its elements let go of their script
+        // objects (each keeps the other alive; a kept one keeps the runtime
+        // from being freed at exit).
+        if (tool::handle<html::document> d = w->doc()) {
+            d->script_context = nullptr;
+            d->stray(w.get());
+        }
         w->set_host_output(nullptr);
         w = nullptr;
         JS_RunGC(qjs::hruntime::current().runtime);

@@ -121,6 +121,27 @@ TEST_F(xview_test, a_debug_window_without_its_peer_still_runs_its_scripts) {
     EXPECT_EQ(w->fetches("ostrel:debug-peer.js"), 1);
 }
 
+// A script file counts its lines from 1: its stops and its errors name the
+// file's own lines.
+TEST_F(xview_test, script_files_count_their_lines_from_one) {
+    w->set_debug_mode(true);
+    w->files["file:///app/m.js"] =
+        "import { setBreakpointHandler } from '@debug';\n" // 1
+        "function price(items) {\n"                         // 2
+        "  let total = 0;\n"                                // 3
+        "  debugger;\n"                                     // 4
+        "  for (const i of items) total += i;\n"            // 5
+        "  return total;\n"                                 // 6
+        "}\n"
+        "globalThis.log = [];\n"
+        "setBreakpointHandler((f, l) => { log.push(l); return log.length < 3 ? 1 : 0; });\n"
+        "price([1, 2]);\n";
+    w->files["file:///app/e.js"] = "let a = 1;\nnosuch();\n";
+    load("<body><script type=module src=m.js></script><script src=e.js></script></body>");
+    EXPECT_EQ(w->log_text(), "4,5,6");
+    EXPECT_TRUE(output_has("e.js:2"));
+}
+
 TEST_F(xview_test, the_debug_peer_lists_the_resources_of_its_document) {
     tool::bytes peer = get_resource(u"debug-peer.js");
     ASSERT_GT(peer.length, 0u);
