@@ -118,6 +118,12 @@ BENCHMARK(calendar_key_step)->Unit(benchmark::kMicrosecond);
 void date_typed_character(benchmark::State& state) {
     page& p = page::get();
     p.focus(u"d", 2);
+    auto clear = [&p] {
+        p.v->on_key(KEY_DOWN, DEL, 0, 0); // an earlier run may have left digits
+        p.frame();
+        p.focus(u"d", 2);
+    };
+    clear();
     static const char digits[] = "06152025";
     int i = 0;
     for (auto _ : state) {
@@ -125,8 +131,7 @@ void date_typed_character(benchmark::State& state) {
         p.frame();
         if (++i == 8) {
             state.PauseTiming();
-            p.key(DEL);
-            p.frame();
+            clear();
             i = 0;
             state.ResumeTiming();
         }

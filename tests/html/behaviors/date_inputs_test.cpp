@@ -172,6 +172,7 @@ TEST_F(inputs, date_popup_calendar_and_its_picks) {
     w->send_behavior_event(change);
     events();
     EXPECT_EQ(text(), "  /  /    ");
+    EXPECT_FALSE(popup_shown()) << "a mouse pick closes it all the same";
 
     // On an editable field the calendar's current day lands in the caption.
     load_input("date", "value=2024-02-10");
