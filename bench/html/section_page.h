@@ -4,6 +4,7 @@
 // paragraph with two spans, a row with a box and a closing note), about 200
 // bytes of markup each.
 #include <string>
+#include "html/dom/element.h"
 #include "platform/cairo/canvas.h"
 #include "platform/cairo/image.h"
 #include "quiet_view.h"
@@ -19,13 +20,14 @@ struct page_view : quiet_view {
     gool::graphics* surface() override { return canvas; }
     html::sizei client_dim() override { return {page_width, page_height}; }
 
-    void paint_all() {
+    // The whole page, or only el (as a window repaints what changed).
+    void paint_all(html::element* el = nullptr) {
         raster::surface_canvas c(img);
         tool::handle<xgl::graphics> g = new xgl::graphics(&c, false, 0xFFFFFFFF);
         g->begin_paint();
-        g->clip_bounds = gool::recti(0, 0, page_width, page_height);
+        g->clip_bounds = el ? el->border_box(*this, html::element::TO_VIEW) : gool::recti(0, 0, page_width, page_height);
         canvas = g.get();
-        paint(nullptr, true);
+        paint(el, true);
         canvas = nullptr;
         g->end_paint();
         c.flush();

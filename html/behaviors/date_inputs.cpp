@@ -344,8 +344,17 @@ bool date_ctl::on(view& v, element* el, event_mouse& e) {
     tool::handle<element> hold(el);
     if (cmd == MOUSE_DOWN || cmd == MOUSE_DCLICK) {
         element* b = find_button(el);
-        if (b && t && t->belongs_to(b, true) && !(el->state & element::STATE_OWNS_POPUP)) {
+        if (!b || !t || !t->belongs_to(b, true)) return false;
+        if (!(el->state & element::STATE_OWNS_POPUP)) {
             show_popup(v, el);
+            return true;
+        }
+        // The button shuts the popup it opened: nothing else closes it on
+        // a press inside the field, and the press must not open it again.
+        if (popup_calendar(v, el)) {
+            hide_popup(v, el);
+            v.set_focus(el, 1, false);
+            forward_focus(v, el, true, 1);
             return true;
         }
         return false;
@@ -391,13 +400,18 @@ bool date_ctl::on(view& v, element* el, event_key& e) {
                 forward_focus(v, el, true, 0);
                 v.set_focus(el, 2, false);
                 return e.code == KEY_ENTER;
-            case KEY_ESCAPE:
+            case KEY_ESCAPE: {
+                const date shown = value;
                 hide_popup(v, el);
                 set_date(v, el, saved_value);
+                // The calendar's moves were reported as changes: going back is one too.
+                if (shown.year != saved_value.year || shown.month != saved_value.month || shown.day != saved_value.day)
+                    post_event(v, el, el, CHANGE_CODE, 0);
                 // Closing dropped the calendar's focus: the field takes it back.
                 v.set_focus(el, 0, false);
                 forward_focus(v, el, true, 0);
                 return true;
+            }
             default: break;
             }
         }

@@ -23,6 +23,16 @@ tool::date_time pinned_now() { return tool::date_time(2025, 6, 15, 12, 0, 0); }
 
 std::string s(const tool::ustring& u) { return tool::string(u).c_str(); }
 
+// Counts the "change" reports (code 6) that reach the document.
+struct change_counter : html::ctl {
+    explicit change_counter(int& n) : n(n) { subscription = html::HANDLE_BEHAVIOR_EVENT; }
+    bool on(html::view&, element*, html::event_behavior& e) override {
+        if (!e.is_sinking() && e.event_code() == 6) ++n;
+        return false;
+    }
+    int& n;
+};
+
 struct inputs : controls {
     tool::date_time (*saved)() = b::utc_clock;
     // Popups open in recording windows, as on a desktop.
@@ -61,6 +71,14 @@ struct inputs : controls {
     html::pointi center(element* el) {
         const html::recti r = el->border_box(*w, element::TO_VIEW);
         return {(r.s.x + r.e.x) / 2, (r.s.y + r.e.y) / 2};
+    }
+    // What a desktop window does between two inputs: the posted events are
+    // delivered, and its paint lays out again what a restyle left unlaid
+    // (hit tests read that layout).
+    void settle() {
+        events();
+        w->commit_update(false);
+        w->doc()->measure(*w, w->client_size);
     }
     std::string value_text() {
         tool::value v;
@@ -154,6 +172,7 @@ TEST_F(inputs, date_popup_calendar_and_its_picks) {
     w->send_behavior_event(change);
     events();
     EXPECT_EQ(text(), "  /  /    ");
+    EXPECT_FALSE(popup_shown()) << "a mouse pick closes it all the same";
 
     // On an editable field the calendar's current day lands in the caption.
     load_input("date", "value=2024-02-10");
@@ -175,24 +194,30 @@ TEST_F(inputs, date_popup_calendar_and_its_picks) {
 // (the calendar's moves showed in it), Tab closes it and moves on, a click
 // on the button while it shows closes it without opening it again, a day
 // picked with the mouse lands and closes it.
-TEST_F(inputs, DISABLED_date_popup_closing_paths) {
+TEST_F(inputs, date_popup_closing_paths) {
     load_input("date", "");
+    int changes = 0;
+    w->doc()->attach_behavior(*w, new change_counter(changes));
     key(ENTER);
     ASSERT_TRUE(popup_shown());
     EXPECT_EQ(focus_id(), "") << "the calendar has the focus";
     key(RIGHT);
-    events();
+    settle();
     EXPECT_EQ(text(), "06/16/2025");
+    const int previewed = changes;
+    EXPECT_GE(previewed, 1);
     key(ESC);
-    events();
+    settle();
     EXPECT_FALSE(popup_shown());
     EXPECT_EQ(text(), "  /  /    ");
+    EXPECT_EQ(value_text(), "undefined");
+    EXPECT_EQ(changes, previewed + 1) << "listeners that saw the preview hear it taken back";
     EXPECT_EQ(focus_id(), "x");
 
     key(ENTER);
     ASSERT_TRUE(popup_shown());
     key(TAB);
-    events();
+    settle();
     EXPECT_FALSE(popup_shown());
     EXPECT_EQ(focus_id(), "next") << "Tab is left to the view, which moves on";
 
@@ -200,21 +225,26 @@ TEST_F(inputs, DISABLED_date_popup_closing_paths) {
     element* button = b::find_button(x());
     ASSERT_TRUE(button);
     click(center(button));
-    events();
+    settle();
     ASSERT_TRUE(popup_shown());
     const size_t opened = static_cast<html_test::popup_window*>(w.get())->made.size();
     click(center(button));
-    events();
+    settle();
     EXPECT_FALSE(popup_shown());
     EXPECT_EQ(static_cast<html_test::popup_window*>(w.get())->made.size(), opened) << "not opened again";
 
     click(center(button));
-    events();
+    settle();
     ASSERT_TRUE(popup_shown());
     element* day = html::find_first(w.get(), calendar(), tool::wchars(u"td[value='2025-06-20']"), false, false);
     ASSERT_TRUE(day);
-    click(center(day));
-    events();
+    // The popup's window takes no room on a headless view without text, so
+    // the press and release go to the cell itself, through the view.
+    for (int cmd : {4, 3}) {
+        html::event_mouse m(day, cmd, center(day), 1);
+        w->send_mouse_event(day, m);
+    }
+    settle();
     EXPECT_FALSE(popup_shown());
     EXPECT_EQ(text(), "06/20/2025");
     EXPECT_EQ(focus_id(), "x");
@@ -268,18 +298,18 @@ TEST_F(inputs, time_steps_carry_between_groups) {
 
 // The buttons press on the mouse's way down, before the field takes the
 // focus: a click on a field without it still steps its "default-group".
-TEST_F(inputs, DISABLED_time_button_click_steps_the_default_group) {
+TEST_F(inputs, time_button_click_steps_the_default_group) {
     load("<input #x type=time lang=de timezone=utc value=10:30:00 default-group=minute>"
          "<button #next>next</button>");
     w->set_focus(at(u"next"), 0, false);
     element* plus = b::find_button(x());
     ASSERT_TRUE(plus);
     click(center(plus));
-    events();
+    settle();
     EXPECT_EQ(text(), "10:31:00");
     EXPECT_EQ(focus_id(), "x");
     click(center(plus->next_sibling_element()));
-    events();
+    settle();
     EXPECT_EQ(text(), "10:30:00");
 }
 

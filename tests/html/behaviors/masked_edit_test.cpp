@@ -5,6 +5,7 @@
 #include "controls_fixture.h"
 #include "html/behaviors/masked_edit.h"
 #include "html/dom/element.h"
+#include "html/view/clipboard.h"
 #include "html/view/event.h"
 
 using namespace html_test;
@@ -305,6 +306,11 @@ TEST_F(masked, commands_methods_and_script_mask) {
     EXPECT_EQ(ctl()->groups[0].span.ptr(), first) << "a string mask keeps the groups";
     EXPECT_EQ(s(ctl()->templ), "##/##");
 
+    // Shift+Insert pastes the clipboard's text through the mask.
+    ASSERT_TRUE(html::clipboard::set_text(tool::wchars(u"56/78")));
+    key(INSERT, html::ALT_SHIFT);
+    EXPECT_EQ(groups(), "|56|78|");
+
     tool::value one(1);
     EXPECT_TRUE(w->call_behavior_method(x(), tool::chars("selectGroup"), &one, 1, r));
     EXPECT_EQ(ctl()->current, 1);
@@ -340,7 +346,6 @@ TEST_F(masked, figures) {
     printf("masked edit: %.1f us per typed character, %.1f us per step request\n", typed, stepped);
     EXPECT_LT(typed, 20000.0);
     EXPECT_LT(stepped, 20000.0);
-    (void)INSERT;
 }
 
 } // namespace
