@@ -167,14 +167,8 @@ bool richtext_ctl::check_empty(view& v, bookmark& b) {
 
 // --- edits that later parts of the editor provide
 
-bookmark richtext_ctl::delete_range_in(view&, action*, const bookmark&, const bookmark&, bool) {
-    throw tool::error("no range deletion");
-}
-
 bool richtext_ctl::do_insert_html(view&, action*, tool::bytes, bookmark, clipboard::html_item*) {
     throw tool::error("no html insertion");
 }
-
-bool richtext_ctl::insert_text(view&, tool::wchars, const bookmark&) { return false; }
 
 } // namespace html::behavior
