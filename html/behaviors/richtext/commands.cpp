@@ -205,7 +205,13 @@ bool richtext_ctl::on(view& v, element* el, event_command& e) {
                                             ADVANCE_LINE_END};
         const bool backward = row == DELETE_WORD_PREV || row == DELETE_LINE_START;
         const int which = row == DELETE_WORD_PREV ? 0 : row == DELETE_LINE_START ? 1 : row == DELETE_WORD_NEXT ? 2 : 3;
-        if (!move_caret(v, moves[which], true)) return false;
+        // A word or line step that ends on no caret position (before the
+        // first block, say) has not moved the caret anywhere to delete to.
+        const bookmark was_caret = caret, was_anchor = anchor;
+        if (!move_caret(v, moves[which], true) || !caret.node || !caret.node->is_caret_pos(v, caret)) {
+            select(v, was_caret, was_anchor);
+            return false;
+        }
         if (!is_editable(self)) return false;
         return backward ? delete_backward(v) : delete_forward(v);
     }

@@ -181,7 +181,13 @@ bookmark remove_range(view& v, editing_ctx* ctx, action* a, bookmark s, bookmark
         return b;
     };
     bookmark p;
-    if (s == denormal(root->start_caret_pos(v)) && e == denormal(root->end_caret_pos(v))) {
+    // The whole content: compared in one form, since a caret at a text's end
+    // is often written {last, after}. The content's first and last caret
+    // positions are those a select-all takes (the root's end_caret_pos can
+    // stop in its first block, and the whole document would go for a range
+    // that covers that block only).
+    if (denormal(s) == denormal(root->first_content_caret_pos(v)) &&
+        denormal(e) == denormal(root->last_content_caret_pos(v))) {
         if (const int n = root->children.size()) delete_nodes_range::exec(v, ctx, a, root, 0, n);
         p = s;
     } else if (s.node == e.node) {
@@ -251,7 +257,10 @@ void fix_glue_positions(view& v, bookmark& first, bookmark& second) {
     second = b->first_node()->start_pos();
 }
 
-bookmark richtext_ctl::delete_range_in(view& v, action* a, const bookmark& start, const bookmark& end, bool forward) {
+bookmark richtext_ctl::delete_range_in(view& v, action* a, const bookmark& start_at, const bookmark& end_at,
+                                       bool forward) {
+    // Copies: the ends may be the selection's own, which is reset below.
+    const bookmark start = start_at, end = end_at;
     clear_comp_chars(v);
     refresh_selection(v);
     if (root_at(v, start) != root_at(v, end)) {
@@ -293,7 +302,7 @@ bookmark richtext_ctl::delete_char(view& v, const bookmark& at, bool forward) {
         bookmark probe = at;
         if (advance(v, probe, forward ? ADVANCE_PREV_CHAR : ADVANCE_NEXT_CHAR, pointi())) return bookmark();
         // The root holds no caret position at all: clear it.
-        return delete_range(v, root->start_caret_pos(v), root->end_caret_pos(v), forward);
+        return delete_range(v, root->first_content_caret_pos(v), root->last_content_caret_pos(v), forward);
     }
     if (start.node == end.node && start.node->is_text()) {
         auto* t = static_cast<text*>(start.node.get());

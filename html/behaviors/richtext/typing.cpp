@@ -301,7 +301,12 @@ bookmark check_caret_position(view& v, editing_ctx* ctx, action* a, bookmark pos
         if (const int n = r->children.size()) delete_nodes_range::exec(v, ctx, a, r, 0, n);
         tool::handle<element> para = v.get_anonymous_para(tag::TEXT);
         para->append_new(tool::handle<node>(new text()));
-        if (editor && editor->is_plain_text()) para->state &= ~element::STATE_IMPLIED;
+        // Implied, like the paragraph an empty editor starts with: it is not written out.
+        para->state |= element::STATE_IMPLIED;
+        if (editor && editor->is_plain_text()) {
+            para->state &= ~element::STATE_IMPLIED;
+            para->flags &= ~element::ANONYMOUS;
+        }
         insert_node::exec(v, ctx, a, r, 0, para);
         r->check_layout(v);
         return para->start_caret_pos(v);
