@@ -108,6 +108,11 @@ void richtext_ctl::detach(view& v, element* el) {
         v.stop_timer(self, BLINK_TIMER, TIMER_INTERNAL);
     }
     reserved = UNDEFINED_TYPE;
+    // The steps hold nodes of the content, the content holds the editor: the
+    // history goes with the element, or neither is ever freed.
+    undo_position = 0;
+    drop_tail();
+    open_action = nullptr;
     htmlarea_ctl::detach(v, el);
 }
 

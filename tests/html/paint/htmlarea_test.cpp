@@ -547,8 +547,8 @@ TEST_F(transaction, positions_splits_and_errors) {
                                      node(new element(html::tag::symbol(tool::chars("em"), true)))})),
               "invalid range");
     // An error of the editing operation reaches the script with its message.
-    EXPECT_EQ(error_of(call("deleteRange", {node(text_of(u"p2")), tool::value(1), node(by_id(u"p1")), tool::value(0)})),
-              "fake: range");
+    EXPECT_EQ(error_of(call("insertHTML", {node(text_of(u"p2")), tool::value(2), str(u"<i>x</i>")})),
+              "at.node->is_element()");
 }
 
 TEST_F(transaction, delete_range_in_either_order_and_set_text) {
