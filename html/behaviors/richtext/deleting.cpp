@@ -9,6 +9,7 @@
 #include "html/behaviors/textarea.h"
 #include "html/dom/element.h"
 #include "html/dom/text.h"
+#include "html/layout/layout_validation.h"
 #include "html/view/view.h"
 #include "tool/error.h"
 
@@ -296,6 +297,9 @@ bookmark richtext_ctl::delete_char(view& v, const bookmark& at, bool forward) {
     element* root = editing_root();
     // Nothing to delete from: no caret, or one outside the editor.
     if (!root || !usable(at) || !at.node->belongs_to(root, true)) return bookmark();
+    // The previous edit may have left the block to lay out: laid out in
+    // place here, or the caret step below measures the whole document.
+    if (element* block = at.node->text_block_of(); block && !block->is_layout_valid()) try_update_inplace(v, *block);
     bookmark start = at, end = at;
     const bool moved = forward ? advance(v, end, ADVANCE_RIGHT, pointi()) : advance(v, start, ADVANCE_LEFT, pointi());
     if (!moved || !usable(start) || !usable(end)) {
