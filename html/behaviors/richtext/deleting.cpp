@@ -105,8 +105,23 @@ bookmark join_blocks(view& v, editing_ctx* ctx, action* a, node* base, bookmark 
     };
     if (base->is_element())
         for (const tool::handle<node>& c : static_cast<element*>(base)->children) collect(collect, c.get());
-    for (const tool::handle<node>& n : inside)
-        if (n->is_connected()) delete_node::exec(v, ctx, a, n);
+    // Neighbouring siblings go as one run: a long range is thousands of them.
+    for (int i = 0; i < inside.size();) {
+        node* first = inside[i];
+        element* parent = first->parent_element();
+        if (parent) parent->check_indexes();
+        int j = i + 1;
+        while (parent && j < inside.size() && inside[j]->parent_element() == parent &&
+               inside[j]->index == first->index + (j - i))
+            ++j;
+        if (!parent || !first->is_connected()) {
+        } else if (j - i == 1) {
+            delete_node::exec(v, ctx, a, first);
+        } else {
+            delete_nodes_range::exec(v, ctx, a, parent, first->index, first->index + (j - i));
+        }
+        i = j;
+    }
 
     const int seam = gap(s);
     if (!tail.is_empty()) insert_nodes::exec(v, ctx, a, bs, seam, tail.items());
