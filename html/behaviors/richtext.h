@@ -10,6 +10,9 @@
 //   keys.cpp      keys, characters, focus, caret steps
 //   caret.cpp     the blinking caret, its colour and marks
 //   commands.cpp  the command handler
+//   typing.cpp    text typed and inserted, input-method composition, caret
+//                 positions after edits, placeholders
+//   deleting.cpp  ranges removed and blocks joined, Delete and Backspace
 #include <functional>
 #include "html/behaviors/htmlarea.h"
 #include "html/view/media_vars.h"
@@ -20,8 +23,9 @@ namespace gool {
 class path;
 }
 namespace html {
+class attribute_bag;
 class request;
-}
+} // namespace html
 namespace html::clipboard {
 class html_item;
 }
@@ -37,6 +41,7 @@ bool is_text_container_tag(unsigned tag);
 bool is_phrasing_block_tag(unsigned tag);
 
 class insert_text;
+class placeholder_action;
 class remove_char_backward;
 class remove_char_forward;
 // The typing change by a name the editor's own insert_text does not hide.
@@ -179,6 +184,49 @@ public:
     // Inserts the text at the position (an invalid one: the selection) as the step "insert text".
     virtual bool insert_text(view& v, tool::wchars text, const bookmark& pos);
 
+    // --- typing (typing.cpp)
+    // The step "insert text" over the range between the two ends (either order).
+    bool insert_chars(view& v, const bookmark& start, const bookmark& end, tool::wchars text);
+    // Puts the text in place of the range: continues the previous typing
+    // step when it can, else records into the step (lines become blocks,
+    // pending formatting wraps the text). False when nothing was done.
+    virtual bool do_insert_chars(view& v, tool::handle<action> a, bookmark start, bookmark end, tool::wchars text);
+    // An empty P before (after) the block as one undo step of its own; answers the caret position in it.
+    bookmark insert_text_block_placholder(view& v, element* block, bool after);
+
+    // --- from inline formatting and table editing
+    // Wraps the range in the span (removes the spans of the tags from it), into the step.
+    bool apply_span(view& v, tool::handle<action> a, bookmark start, bookmark end, unsigned tag,
+                    const attribute_bag& atts);
+    bool remove_spans(view& v, tool::handle<action> a, bookmark start, bookmark end, const tool::array<unsigned>& tags,
+                      const attribute_bag& atts);
+    // A new row at a caret at the start or end of a table row, as an undo step of its own.
+    bool insert_row(view& v, const bookmark& pos);
+
+    // --- input-method composition (typing.cpp): shown in the text at the
+    // caret but kept out of the undo history until the result comes
+    bool on_ime_comp_string(view& v, element* el, event_key& e) override;
+    bool on_ime_result_string(view& v, element* el, event_key& e) override;
+    // Takes a shown composition out again; false when read-only.
+    int clear_comp_chars(view& v) override;
+    bool insert_ime_range(view& v, tool::wchars text, int32_t caret_offset);
+    // Unrecorded changes inside one text node.
+    bookmark insert_chars_at(view& v, bookmark at, tool::wchars text);
+    bookmark remove_chars_at(view& v, bookmark start, bookmark end);
+
+    // --- deleting (deleting.cpp)
+    // Delete and Backspace: a character (or the selection); true when
+    // something went and the caret was placed.
+    bool delete_forward(view& v);
+    bool delete_backward(view& v);
+    // One character next to the position, merged into the previous run of the
+    // same kind when it continues it; answers the caret (empty when nothing went).
+    bookmark delete_char(view& v, const bookmark& at, bool forward);
+    // The step "delete range"; answers where the range was (empty when the step did not run).
+    bookmark delete_range(view& v, const bookmark& start, const bookmark& end, bool forward);
+    // Deletes a selected range as one step; false when the selection is collapsed.
+    bool remove_selection(view& v);
+
     // --- media_vars_provider
     tool::dictionary<tool::string, tool::value>& media_vars() override { return media_variables; }
 
@@ -200,14 +248,49 @@ protected:
     caret_mark& mark(view& v, caret_mark& m, int which);
     // The modified state's change, if any, and "input" for an undo or a redo.
     void undone_or_redone(view& v, bool was_modified);
+    // Posts "input" with the reason.
+    void post_input(view& v, uint32_t reason);
     // The command's state for a check: `state` bit 2 also declines it.
     static bool answer_state(event_command& e, int state);
 };
 
-// Undoable removal of the content between two positions; answers the caret
-// position after it.
-bookmark remove_range(view& v, editing_ctx* ctx, action* a, bookmark start, bookmark end, bool merge_blocks,
-                      bool keep_empty);
+// Undoable removal of the content between two positions (either order),
+// joining what is left at the seam; answers the caret position there. Where
+// the two sides stay apart the caret goes to the start of what follows
+// (forward) or the end of what precedes. Empty when the positions share no
+// ancestor inside the editing root.
+bookmark remove_range(view& v, editing_ctx* ctx, action* a, bookmark start, bookmark end, bool forward);
+// Joins the children on both sides of the gap: two texts, or two elements of
+// the same tag and attributes (then again one level down).
+bookmark zip_at(view& v, editing_ctx* ctx, action* a, tool::handle<element> parent, int index, bool forward);
+// Turns a position where no caret can stand into the nearest caret position
+// (on the left first when asked); an emptied editing root gets one empty
+// TEXT paragraph. Throws "root" without a root.
+bookmark check_caret_position(view& v, editing_ctx* ctx, action* a, bookmark pos, bool left_first);
+// Makes two positions at the edges of two neighbouring text blocks cover
+// exactly the boundary between them, so that removing the range joins them.
+void fix_glue_positions(view& v, bookmark& first, bookmark& second);
+
+// Where typed text goes (typing.cpp).
+// The element holding the inline content at the position; may move it
+// (past tables and rows, beside a list). Null inside a list or without one.
+element* get_inlines_container(view& v, bookmark& at, element* root);
+element* get_inlines_container(element* from, element* root);
+// No element sibling before (after) it, and at most blank text.
+bool is_first_child(element* el);
+bool is_last_child(element* el);
+bool is_in_pre_block(view& v, const bookmark& b);
+bool is_after_br(const bookmark& b);
+// A caret on a block where no caret can stand needs a block of its own for the text.
+bool needs_new_block(view& v, const bookmark& b);
+// The tag of the block a break makes after the element: DD after DT, DT
+// after DD, LI after LI, else P; no attributes, no children.
+tool::handle<element> clone_for_break(element* el);
+
+// From the editor's inline formatting: splits the ends of the range up to their nearest common element (one
+// level higher with `climb` when both lie in one element, below the root);
+// answers that element. Throws when the ends lie in different editing roots.
+element* split_range(view& v, editing_ctx* ctx, action* a, bookmark& start, bookmark& end, bool climb);
 // Undoable wrapping of the range into the wrapper element; the positions
 // follow the content. Answers whether it wrapped.
 bool wrap_into(view& v, editing_ctx* ctx, range_action* a, bookmark& start, bookmark& end, element* wrapper);

@@ -83,7 +83,7 @@ bookmark transact_ctx::delete_range(bookmark& start, bookmark& end) {
     editor->show_caret(*pv, false);
     if (start == end) return start;
     if (end < start) bookmark::swap(start, end);
-    const bookmark at = remove_range(*pv, editor.get(), act.get(), start, end, true, true);
+    const bookmark at = remove_range(*pv, editor.get(), act.get(), start, end, true);
     start = end = at;
     return at;
 }
@@ -91,7 +91,7 @@ bookmark transact_ctx::delete_range(bookmark& start, bookmark& end) {
 bool transact_ctx::delete_node(node* n) {
     if (!act || !n) return false;
     editor->show_caret(*pv, false);
-    last_position = remove_range(*pv, editor.get(), act.get(), n->start_pos(), n->end_pos(), true, true);
+    last_position = remove_range(*pv, editor.get(), act.get(), n->start_pos(), n->end_pos(), true);
     return true;
 }
 

@@ -195,6 +195,35 @@ bool richtext_ctl::on(view& v, element* el, event_command& e) {
         if (exec) return redo(v);
         answer_state(e, can_redo() ? 0 : 2);
         return is_editable(self);
+    case DELETE_WORD_PREV:
+    case DELETE_LINE_START:
+    case DELETE_WORD_NEXT:
+    case DELETE_LINE_END: {
+        if (!exec) return is_editable(self);
+        // The selection is stretched to the word or line edge, then deleted.
+        static const ADVANCE_DIR moves[] = {ADVANCE_WORD_LEFT, ADVANCE_LINE_START, ADVANCE_WORD_RIGHT,
+                                            ADVANCE_LINE_END};
+        const bool backward = row == DELETE_WORD_PREV || row == DELETE_LINE_START;
+        const int which = row == DELETE_WORD_PREV ? 0 : row == DELETE_LINE_START ? 1 : row == DELETE_WORD_NEXT ? 2 : 3;
+        // A word or line step that ends on no caret position (before the
+        // first block, say) has not moved the caret anywhere to delete to.
+        const bookmark was_caret = caret, was_anchor = anchor;
+        if (!move_caret(v, moves[which], true) || !caret.node || !caret.node->is_caret_pos(v, caret)) {
+            select(v, was_caret, was_anchor);
+            return false;
+        }
+        if (!is_editable(self)) return false;
+        return backward ? delete_backward(v) : delete_forward(v);
+    }
+    case DELETE_PREV:
+    case DELETE_NEXT:
+        if (!exec || !is_editable(self)) return !exec && is_editable(self);
+        return row == DELETE_PREV ? delete_backward(v) : delete_forward(v);
+    case INSERT_TEXT: {
+        if (!exec) return is_editable(self);
+        const tool::ustring chars = e.get_data().get(u"");
+        return insert_text(v, chars.chars(), bookmark());
+    }
     case TOGGLE_LIST:
         if (!is_list_kind(argument_of(name))) return false;
         break; // todo: lists

@@ -108,6 +108,11 @@ void richtext_ctl::detach(view& v, element* el) {
         v.stop_timer(self, BLINK_TIMER, TIMER_INTERNAL);
     }
     reserved = UNDEFINED_TYPE;
+    // The steps hold nodes of the content, the content holds the editor: the
+    // history goes with the element, or neither is ever freed.
+    undo_position = 0;
+    drop_tail();
+    open_action = nullptr;
     htmlarea_ctl::detach(v, el);
 }
 
@@ -167,14 +172,8 @@ bool richtext_ctl::check_empty(view& v, bookmark& b) {
 
 // --- edits that later parts of the editor provide
 
-bookmark richtext_ctl::delete_range_in(view&, action*, const bookmark&, const bookmark&, bool) {
-    throw tool::error("no range deletion");
-}
-
 bool richtext_ctl::do_insert_html(view&, action*, tool::bytes, bookmark, clipboard::html_item*) {
     throw tool::error("no html insertion");
 }
-
-bool richtext_ctl::insert_text(view&, tool::wchars, const bookmark&) { return false; }
 
 } // namespace html::behavior

@@ -162,6 +162,8 @@ bool richtext_ctl::redo(view& v) {
     return true;
 }
 
+void richtext_ctl::post_input(view& v, uint32_t reason) { post(v, self, INPUT_EVENT, reason); }
+
 void richtext_ctl::undone_or_redone(view& v, bool was_modified) {
     if (is_modified() != was_modified) modified_state_changed(v, !was_modified);
     post(v, self, INPUT_EVENT, INPUT_UNDO_REDO);

@@ -384,17 +384,7 @@ TEST_F(area, the_highlighter_moves_between_elements_of_its_view) {
 
 namespace html::behavior {
 
-// Range removal and wrapping as the transaction tests need them: within one
-// text, or whole children of one element.
-bookmark remove_range(view& v, editing_ctx* ctx, action* a, bookmark start, bookmark end, bool, bool) {
-    if (start.node == end.node && start.node->is_text())
-        return delete_text_range::exec(v, ctx, a, start.node.get(), start.caret_index(), end.caret_index());
-    if (start.node == end.node && start.node->is_element())
-        return delete_nodes_range::exec(v, ctx, a, static_cast<element*>(start.node.get()), start.caret_index(),
-                                        end.caret_index());
-    throw tool::error("fake: range");
-}
-
+// Wrapping as the transaction tests need it: whole children of one element.
 bool wrap_into(view& v, editing_ctx* ctx, range_action* a, bookmark& start, bookmark& end, element* wrapper) {
     if (start.node != end.node || !start.node->is_element()) return false;
     auto* parent = static_cast<element*>(start.node.get());
@@ -423,7 +413,7 @@ struct fake_editor : html::behavior::richtext_ctl {
                              bool) override {
         bookmark s = anchor_at, e = caret_at;
         if (e < s) bookmark::swap(s, e);
-        return html::behavior::remove_range(v, this, a, s, e, true, true);
+        return html::behavior::remove_range(v, this, a, s, e, true);
     }
     bool do_insert_html(html::view& v, action* a, tool::bytes html, bookmark pos,
                         html::clipboard::html_item*) override {
@@ -557,8 +547,8 @@ TEST_F(transaction, positions_splits_and_errors) {
                                      node(new element(html::tag::symbol(tool::chars("em"), true)))})),
               "invalid range");
     // An error of the editing operation reaches the script with its message.
-    EXPECT_EQ(error_of(call("deleteRange", {node(text_of(u"p2")), tool::value(1), node(by_id(u"p1")), tool::value(0)})),
-              "fake: range");
+    EXPECT_EQ(error_of(call("insertHTML", {node(text_of(u"p2")), tool::value(2), str(u"<i>x</i>")})),
+              "at.node->is_element()");
 }
 
 TEST_F(transaction, delete_range_in_either_order_and_set_text) {

@@ -2157,6 +2157,19 @@ TEST(gtk_windows, the_sys_menu_sample_shows_a_menu_bar_whose_items_and_keys_clic
     EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(view_items[1])));
 }
 
+namespace {
+
+// The sample's editor, focused and holding a caret; null when it does not.
+html::behavior::richtext_ctl* focused_richtext(sample_window& w) {
+    html::element* editor = w.by_id(u"editor");
+    auto* ed = editor ? dynamic_cast<html::behavior::richtext_ctl*>(editor->get_behavior(20)) : nullptr;
+    if (!ed) return nullptr;
+    w.v->set_focus(editor, 0, false);
+    return w.turn_until([&] { return ed->caret.valid(); }) ? ed : nullptr;
+}
+
+} // namespace
+
 // samples/richtext/ as a user tries it: the focused editor's caret blinks
 // (its pixels dark, then the background's for half a second, then dark
 // again) and the arrow keys move it.
@@ -2166,12 +2179,8 @@ TEST(gtk_windows, the_richtext_sample_blinks_its_caret_and_arrows_move_it) {
     tool::handle<xgl::application> app(new xgl::application());
     sample_window w(app.get(), "richtext");
     ASSERT_TRUE(w);
-    html::element* editor = w.by_id(u"editor");
-    ASSERT_TRUE(editor);
-    auto* ed = dynamic_cast<html::behavior::richtext_ctl*>(editor->get_behavior(20));
+    html::behavior::richtext_ctl* ed = focused_richtext(w);
     ASSERT_TRUE(ed);
-    w.v->set_focus(editor, 0, false);
-    ASSERT_TRUE(w.turn_until([&] { return ed->caret.valid(); }));
     const html::bookmark start = ed->caret;
     const html::recti bar = start.get_caret_rect(*w.v);
     ASSERT_FALSE(bar.is_empty());
@@ -2188,4 +2197,37 @@ TEST(gtk_windows, the_richtext_sample_blinks_its_caret_and_arrows_move_it) {
     w.key(GDK_KEY_Right);
     EXPECT_TRUE(w.turn_until([&] { return ed->caret.valid() && !(ed->caret == start); }));
     EXPECT_TRUE(ed->is_collapsed());
+}
+
+// Typing into the richtext sample as a user does: letters typed at the caret
+// and Backspace each change the editor's pixels, and Backspace takes back
+// exactly what was typed.
+TEST(gtk_windows, typing_and_backspace_change_the_richtext_samples_pixels) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    sample_window w(app.get(), "richtext");
+    ASSERT_TRUE(w);
+    html::behavior::richtext_ctl* ed = focused_richtext(w);
+    ASSERT_TRUE(ed);
+    const html::bookmark start = ed->caret;
+    ASSERT_TRUE(start.node->is_text());
+    const tool::ustring before(start.node->chars());
+    const html::recti bar = start.get_caret_rect(*w.v);
+    const html::pointi at(bar.s.x, (bar.s.y + bar.e.y) / 2);
+    // Painted with the caret hidden, so that only the text makes a difference.
+    auto print = [&] {
+        ed->show_caret(*w.v, false);
+        return w.print_at(at, 4, 60);
+    };
+    const uint64_t clean = print();
+    for (guint k : {GDK_KEY_W, GDK_KEY_o, GDK_KEY_w}) w.key(k);
+    ASSERT_TRUE(w.turn_until([&] { return start.node->chars().length == before.length() + 3; }));
+    EXPECT_EQ(ed->undo_stack.size(), 1);
+    const uint64_t typed = print();
+    EXPECT_NE(typed, clean);
+    for (int i = 0; i < 3; ++i) w.key(GDK_KEY_BackSpace);
+    ASSERT_TRUE(w.turn_until([&] { return start.node->chars().length == before.length(); }));
+    EXPECT_TRUE(tool::ustring(start.node->chars()) == before);
+    EXPECT_EQ(print(), clean);
 }
