@@ -10,12 +10,9 @@ namespace html::behavior {
 void init_plaintext() {}
 void init_pager() {}
 
-// The rich text family's range edits refuse until it lands (weak, so that
-// tests can put fakes in their place).
+// The rich text family's range removal refuses until it lands (weak, so
+// that tests can put a fake in its place).
 [[gnu::weak]] bookmark remove_range(view&, editing_ctx*, action*, bookmark, bookmark, bool, bool) {
-    throw tool::error("no rich text editor");
-}
-[[gnu::weak]] bool wrap_into(view&, editing_ctx*, range_action*, bookmark&, bookmark&, element*) {
     throw tool::error("no rich text editor");
 }
 

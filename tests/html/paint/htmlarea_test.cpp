@@ -384,8 +384,8 @@ TEST_F(area, the_highlighter_moves_between_elements_of_its_view) {
 
 namespace html::behavior {
 
-// Range removal and wrapping as the transaction tests need them: within one
-// text, or whole children of one element.
+// Range removal as the transaction tests need it: within one text, or whole
+// children of one element.
 bookmark remove_range(view& v, editing_ctx* ctx, action* a, bookmark start, bookmark end, bool, bool) {
     if (start.node == end.node && start.node->is_text())
         return delete_text_range::exec(v, ctx, a, start.node.get(), start.caret_index(), end.caret_index());
@@ -393,16 +393,6 @@ bookmark remove_range(view& v, editing_ctx* ctx, action* a, bookmark start, book
         return delete_nodes_range::exec(v, ctx, a, static_cast<element*>(start.node.get()), start.caret_index(),
                                         end.caret_index());
     throw tool::error("fake: range");
-}
-
-bool wrap_into(view& v, editing_ctx* ctx, range_action* a, bookmark& start, bookmark& end, element* wrapper) {
-    if (start.node != end.node || !start.node->is_element()) return false;
-    auto* parent = static_cast<element*>(start.node.get());
-    const int s = start.caret_index(), e = end.caret_index();
-    if (!wrap_nodes::exec(v, ctx, a, parent, s, e, wrapper)) return false;
-    start = bookmark(wrapper, 0, false);
-    end = bookmark(wrapper, e - s, false);
-    return true;
 }
 
 } // namespace html::behavior
