@@ -49,10 +49,13 @@ bool is_matching_span(const element* el, tags_t tags, const attribute_bag& atts)
     return has_tag(tags, el->tag_id()) && attributes_match(el, atts);
 }
 
-// The element, or its nearest ancestor, laid out as one run of inline content.
+// The element, or its nearest ancestor, laid out as one run of inline
+// content; null when a document or a table row comes first. Spans are
+// passed over whether or not their style is known yet.
 element* text_block_at(element* e) {
-    element* c = e ? e->text_container(true) : nullptr;
-    return c && c->is_text_block() ? c : nullptr;
+    for (; e; e = e->owner_or_parent())
+        if (e->is_caret_container()) return e->is_text_block() ? e : nullptr;
+    return nullptr;
 }
 
 element* text_block_of(const bookmark& b) { return b.node ? text_block_at(b.node->element_of()) : nullptr; }
@@ -103,6 +106,13 @@ bool whole_children(element* base, bookmark& start, bookmark& end) {
     return pos_value(start.pos) <= pos_value(end.pos) && pos_value(end.pos) < base->children.size();
 }
 
+// A text's own edge is a caret position; an element's is found through the
+// layout, which the removal of many blocks should not ask for each time.
+bookmark edge_caret_pos(view& v, node* n, bool first) {
+    if (n->is_text()) return first ? n->start_pos() : n->end_pos();
+    return first ? n->start_caret_pos(v) : n->end_caret_pos(v);
+}
+
 void post_state_change(view& v, element* self) {
     if (!self) return;
     event_behavior e(self, self, htmlarea_ctl::STATE_CHANGE_EVENT, 0);
@@ -136,34 +146,50 @@ element* split_range(view& v, editing_ctx* ctx, action* a, bookmark& start, book
 
 namespace {
 
-// apply_span_1 and wrap_into: the wrapper made when the range is whole children.
+// apply_span_1 and wrap_into: the wrapper `make` gives for the children the
+// split range covers; null when the range is not whole children.
 template <typename MAKE>
-bool wrap_range(view& v, editing_ctx* ctx, action* a, bookmark& start, bookmark& end, MAKE make) {
+element* wrap_children(view& v, editing_ctx* ctx, action* a, bookmark& start, bookmark& end, MAKE make) {
     element* base = split_range(v, ctx, a, start, end, false);
-    if (!whole_children(base, start, end)) return false;
+    if (!whole_children(base, start, end)) return nullptr;
     if (element* root = ctx->root_at(v, base)) v.refresh(root, recti());
     base->drop_layout_tree(&v, true);
-    const int first = pos_value(start.pos), last = pos_value(end.pos);
-    element* w = make(base, first, last + 1);
+    return make(base, pos_value(start.pos), pos_value(end.pos) + 1);
+}
+
+// The ends at the first and the last caret position inside the wrapper,
+// once the view is up to date: finding them lays the editor out again, so
+// a wrap of many blocks places its ends once, after the last one.
+void place_ends(view& v, element* first, element* last, bookmark& start, bookmark& end) {
     v.commit_update(false);
-    start = w->start_caret_pos(v);
-    end = w->end_caret_pos(v);
-    return true;
+    if (first) start = first->start_caret_pos(v);
+    if (last) end = last->end_caret_pos(v);
+}
+
+element* wrap_span(view& v, editing_ctx* ctx, action* a, bookmark& start, bookmark& end, unsigned tag,
+                   const attribute_bag& atts) {
+    return wrap_children(v, ctx, a, start, end, [&](element* base, int first, int stop) {
+        return wrap_nodes::exec(v, ctx, a, base, first, stop, tag, atts);
+    });
 }
 
 } // namespace
 
 bool apply_span_1(view& v, editing_ctx* ctx, action* a, bookmark& start, bookmark& end, unsigned tag,
                   const attribute_bag& atts) {
-    return wrap_range(v, ctx, a, start, end, [&](element* base, int first, int stop) {
-        return wrap_nodes::exec(v, ctx, a, base, first, stop, tag, atts);
-    });
+    element* w = wrap_span(v, ctx, a, start, end, tag, atts);
+    if (!w) return false;
+    place_ends(v, w, w, start, end);
+    return true;
 }
 
 bool wrap_into(view& v, editing_ctx* ctx, range_action* a, bookmark& start, bookmark& end, element* wrapper) {
-    return wrap_range(v, ctx, a, start, end, [&](element* base, int first, int stop) {
+    element* w = wrap_children(v, ctx, a, start, end, [&](element* base, int first, int stop) {
         return wrap_nodes::exec(v, ctx, a, base, first, stop, wrapper);
     });
+    if (!w) return false;
+    place_ends(v, w, w, start, end);
+    return true;
 }
 
 void unwrap_elements(view& v, editing_ctx* ctx, action* a, element* el, bookmark& start, bookmark& end, tags_t tags,
@@ -203,7 +229,7 @@ bool remove_spans_1(view& v, editing_ctx* ctx, action* a, element* text_block, b
         bookmark_range_iterator walk({start, end});
         for (bookmark at; walk.next(at);)
             if (at.node->is_element() && at.at_start_pos() && inside_span(at.node, text_block, tags, atts)) {
-                s = at.node->start_caret_pos(v);
+                s = at.node->start_pos();
                 found = true;
                 break;
             }
@@ -212,7 +238,7 @@ bool remove_spans_1(view& v, editing_ctx* ctx, action* a, element* text_block, b
         bookmark_range_iterator walk({start, end}, true);
         for (bookmark at; walk.next(at);)
             if (at.node->is_element() && at.at_end_pos() && inside_span(at.node, text_block, tags, atts)) {
-                e = at.node->end_caret_pos(v);
+                e = at.node->end_pos();
                 found = true;
                 break;
             }
@@ -239,8 +265,8 @@ bool remove_spans_1(view& v, editing_ctx* ctx, action* a, element* text_block, b
     v.commit_update(false);
     // The ends that lay in a span now stand where that span was cut, so the
     // selection covers the same text; the other ends were not touched.
-    if (start_in && first < base->children.size()) start = base->children[first]->start_caret_pos(v);
-    if (end_in && last >= first && last < base->children.size()) end = base->children[last]->end_caret_pos(v);
+    if (start_in && first < base->children.size()) start = edge_caret_pos(v, base->children[first], true);
+    if (end_in && last >= first && last < base->children.size()) end = edge_caret_pos(v, base->children[last], false);
     return true;
 }
 
@@ -265,14 +291,20 @@ bool richtext_ctl::apply_span(view& v, action* a, bookmark& start, bookmark& end
         return false;
     });
     start = bookmark();
+    element *first = nullptr, *last = nullptr;
     for (int i = 0; i < parts.size(); ++i) {
         sub_range& r = parts[i];
         if (!r.block->is_connected() || !r.start.valid() || !r.end.valid())
             throw tool::error("first.valid() && end.valid()");
-        apply_span_1(v, this, a, r.start, r.end, tag, atts);
-        if (i == 0) start = r.start;
+        element* w = wrap_span(v, this, a, r.start, r.end, tag, atts);
+        if (i == 0) {
+            start = r.start;
+            first = w;
+        }
         end = r.end;
+        last = w;
     }
+    place_ends(v, first, last, start, end);
     return true;
 }
 
@@ -288,16 +320,21 @@ bool richtext_ctl::remove_spans(view& v, action* a, bookmark& start, bookmark& e
         return true;
     }
     element* bound = element::find_base(start.node->element_of(), end.node->element_of());
-    // Each block is done before the walk moves on: unwrapping inside a block
-    // leaves the blocks as they are.
-    const bookmark s0 = start, e0 = end;
-    each_block_part(v, tb_start, tb_end, bound, s0, e0, [&](sub_range r) {
-        const bool has_start = r.start == s0, has_end = r.end == e0;
-        if (r.start.valid() && r.end.valid()) remove_spans_1(v, this, a, r.block, r.start, r.end, tags, atts);
-        if (has_start) start = r.start;
-        if (has_end) end = r.end;
+    // Collected first, while the layout the caret positions come from is
+    // valid: unwrapping inside one block leaves the others as they are.
+    tool::array<sub_range> parts;
+    each_block_part(v, tb_start, tb_end, bound, start, end, [&](const sub_range& r) {
+        parts.push(r);
         return false;
     });
+    const bookmark s0 = start, e0 = end;
+    for (sub_range& r : parts) {
+        const bool has_start = r.start == s0, has_end = r.end == e0;
+        if (r.block->is_connected() && r.start.valid() && r.end.valid())
+            remove_spans_1(v, this, a, r.block, r.start, r.end, tags, atts);
+        if (has_start) start = r.start;
+        if (has_end) end = r.end;
+    }
     return true;
 }
 

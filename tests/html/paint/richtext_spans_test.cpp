@@ -64,7 +64,9 @@ struct richtext_spans : paint_test::page {
         ASSERT_TRUE(e->attach_behavior(*w, ed));
         w->doc()->attach_behavior(*w, new heard_events(heard));
         w->commit_update(false);
+        w->doc()->measure(*w, w->client_size);
     }
+    void TearDown() override { w->stop(); }
     element* at(const char16_t* id) { return by_id(id); }
     // The first text node under the editor that holds the needle, and the
     // position `delta` units after where the needle starts.
@@ -429,40 +431,41 @@ TEST_F(richtext_spans, a_cell_selection_walks_the_grid_and_formats_each_cell) {
 // Timings for the report; run with --gtest_also_run_disabled_tests.
 TEST_F(richtext_spans, DISABLED_figures) {
     using clock = std::chrono::steady_clock;
-    auto us = [](clock::time_point t0, int n) {
-        return std::chrono::duration<double, std::micro>(clock::now() - t0).count() / n;
+    // The microseconds of toggling bold on over the selection, then off again.
+    auto toggle = [&](const bookmark& from, const bookmark& to, int n) {
+        double on = 0, off = 0;
+        for (int i = 0; i < n; ++i) {
+            ed->select(*w, to, from);
+            auto t0 = clock::now();
+            run(u"format:toggle-span:b|strong");
+            on += std::chrono::duration<double, std::micro>(clock::now() - t0).count();
+            t0 = clock::now();
+            run(u"format:toggle-span:b|strong");
+            off += std::chrono::duration<double, std::micro>(clock::now() - t0).count();
+        }
+        return std::make_pair(on / n, off / n);
     };
     std::string long_text(10000, 'a');
     for (size_t i = 7; i < long_text.size(); i += 8) long_text[i] = ' ';
     open("<p id=p>" + long_text + "</p>");
-    const int n = 5;
-    auto t0 = clock::now();
-    for (int i = 0; i < n; ++i) {
-        html::text* t = static_cast<html::text*>(at(u"p")->children[0].get());
-        ed->select(*w, bookmark(t, 10000, false), bookmark(t, 0, false));
-        run(u"format:toggle-span:b|strong");
-        ed->undo(*w);
-    }
-    std::printf("toggle-span over 10,000 characters: %.0f us (with its undo)\n", us(t0, n));
+    html::node* t = at(u"p")->children[0].get();
+    auto r = toggle(bookmark(t, 0, false), bookmark(t, 10000, false), 3);
+    std::printf("toggle-span over 10,000 characters: on %.0f us, off %.0f us\n", r.first, r.second);
 
     std::string paras;
     for (int i = 0; i < 1000; ++i) paras += "<p>paragraph " + std::to_string(i) + "</p>";
     w->stop();
     w = new paint_test::pixel_window();
     open(paras);
-    t0 = clock::now();
-    for (int i = 0; i < n; ++i) {
-        ed->select(*w, find(u"paragraph 999", 13), find(u"paragraph 0", 0));
-        run(u"format:toggle-span:b|strong");
-        ed->undo(*w);
-    }
-    std::printf("toggle-span over 1,000 paragraphs: %.0f us (with its undo)\n", us(t0, n));
+    r = toggle(find(u"paragraph 0", 0), find(u"paragraph 999", 13), 3);
+    std::printf("toggle-span over 1,000 paragraphs: on %.0f us, off %.0f us\n", r.first, r.second);
 
     caret_at(u"paragraph 500", 4);
     const int m = 1000;
-    t0 = clock::now();
+    auto t0 = clock::now();
     for (int i = 0; i < m; ++i) state_of(u"format:toggle-span:b|strong");
-    std::printf("check query at a caret: %.1f us\n", us(t0, m));
+    std::printf("check query at a caret: %.1f us\n",
+                std::chrono::duration<double, std::micro>(clock::now() - t0).count() / m);
 }
 
 } // namespace
