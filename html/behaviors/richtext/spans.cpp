@@ -350,45 +350,38 @@ tool::array<tool::handle<element>> multi_cells(view& v, richtext_ctl& ed) {
 
 } // namespace
 
+namespace {
+
+// Runs `over` (start, end) on the selection, or on each cell of a selection
+// of cells; then selects from the first start (the caret) to the last end.
+template <typename F> bool over_selection(view& v, richtext_ctl& ed, F over) {
+    bookmark start, end;
+    ed.normalized(start, end);
+    const tool::array<tool::handle<element>> cells = multi_cells(v, ed);
+    if (cells.is_empty()) over(start, end);
+    for (int i = 0; i < cells.size(); ++i) {
+        bookmark s = cells[i]->start_caret_pos(v), e = cells[i]->end_caret_pos(v);
+        over(s, e);
+        if (i == 0) start = s;
+        end = e;
+    }
+    ed.select(v, start, end);
+    return true;
+}
+
+} // namespace
+
 bool richtext_ctl::do_apply_span(view& v, action* a, unsigned tag, const attribute_bag& atts) {
     clear_comp_chars(v);
     if (!symbol_id(tag)) return false;
     if (is_collapsed()) return shelve_apply_span(v, tag);
-    bookmark start, end;
-    normalized(start, end);
-    const tool::array<tool::handle<element>> cells = multi_cells(v, *this);
-    if (cells.is_empty()) {
-        apply_span(v, a, start, end, tag, atts);
-    } else {
-        for (int i = 0; i < cells.size(); ++i) {
-            bookmark s = cells[i]->start_caret_pos(v), e = cells[i]->end_caret_pos(v);
-            apply_span(v, a, s, e, tag, atts);
-            if (i == 0) start = s;
-            end = e;
-        }
-    }
-    select(v, start, end);
-    return true;
+    return over_selection(v, *this, [&](bookmark& s, bookmark& e) { apply_span(v, a, s, e, tag, atts); });
 }
 
 bool richtext_ctl::do_remove_spans(view& v, action* a, tags_t tags, const attribute_bag& atts) {
     clear_comp_chars(v);
     if (is_collapsed()) return shelve_remove_spans(v, tags);
-    bookmark start, end;
-    normalized(start, end);
-    const tool::array<tool::handle<element>> cells = multi_cells(v, *this);
-    if (cells.is_empty()) {
-        remove_spans(v, a, start, end, tags, atts);
-    } else {
-        for (int i = 0; i < cells.size(); ++i) {
-            bookmark s = cells[i]->start_caret_pos(v), e = cells[i]->end_caret_pos(v);
-            remove_spans(v, a, s, e, tags, atts);
-            if (i == 0) start = s;
-            end = e;
-        }
-    }
-    select(v, start, end);
-    return true;
+    return over_selection(v, *this, [&](bookmark& s, bookmark& e) { remove_spans(v, a, s, e, tags, atts); });
 }
 
 bool richtext_ctl::apply_span(view& v, unsigned tag, const attribute_bag& atts) {
