@@ -13,6 +13,9 @@
 //   typing.cpp    text typed and inserted, input-method composition, caret
 //                 positions after edits, placeholders
 //   deleting.cpp  ranges removed and blocks joined, Delete and Backspace
+//   walkers.cpp   walking the elements and blocks of the selection
+//   spans.cpp     inline formatting: spans applied and removed, the shelf,
+//                 formatting state queries
 #include <functional>
 #include "html/behaviors/htmlarea.h"
 #include "html/view/media_vars.h"
@@ -194,12 +197,7 @@ public:
     // An empty P before (after) the block as one undo step of its own; answers the caret position in it.
     bookmark insert_text_block_placholder(view& v, element* block, bool after);
 
-    // --- from inline formatting and table editing
-    // Wraps the range in the span (removes the spans of the tags from it), into the step.
-    bool apply_span(view& v, tool::handle<action> a, bookmark start, bookmark end, unsigned tag,
-                    const attribute_bag& atts);
-    bool remove_spans(view& v, tool::handle<action> a, bookmark start, bookmark end, const tool::array<unsigned>& tags,
-                      const attribute_bag& atts);
+    // --- from table editing
     // A new row at a caret at the start or end of a table row, as an undo step of its own.
     bool insert_row(view& v, const bookmark& pos);
 
@@ -227,6 +225,79 @@ public:
     // Deletes a selected range as one step; false when the selection is collapsed.
     bool remove_selection(view& v);
 
+    // --- walking the selection (walkers.cpp)
+    // Called for each element of a walk; answering true stops the walk,
+    // setting `skip` passes over the element's content.
+    using visitor = std::function<bool(element* el, bool& skip)>;
+    // The cells of a table-cell selection one after the other (through the
+    // row group's grid, each cell once), else the range between anchor and
+    // caret. True when the visitor stopped the walk.
+    bool selection_each(view& v, const visitor& f);
+    // The element of the start node, every element whose start lies in the
+    // range, then the element of the end node (unless just visited).
+    bool each_element(view& v, bookmark start, bookmark end, const visitor& f);
+    // The block holding the start, every block starting in the range, then
+    // the block holding the end; never the editor or its editing root.
+    // `logical` climbs to the blocks through logical parents.
+    bool each_block_element(view& v, bookmark start, bookmark end, const visitor& f, bool logical);
+    // The first element of the selection, or its nearest ancestor inside the
+    // editor, that matches the selector; null when none.
+    element* selection_contains(view& v, tool::wchars selector) override;
+    // Every such element, each once, appended; true when `out` is not empty.
+    bool selection_contains(view& v, tool::wchars selector, tool::array<tool::handle<element>>& out) override;
+
+    // --- formatting state (spans.cpp)
+    // The innermost span of one of the tags with matching attributes around
+    // the first element of the selection that has one; null when none.
+    element* selection_contains(view& v, tool::slice<unsigned> tags, const attribute_bag& atts);
+    // Over the blocks of the selection: 255 when they lie in different
+    // block containers, else 1 when one is inside a matching span, else 0.
+    int selection_contains_blocks(view& v, tool::slice<unsigned> tags, const attribute_bag& atts);
+
+    // --- inline formatting (spans.cpp). A span matches when its tag is one
+    // of the tags and it has every attribute of the pattern with an equal
+    // value (an empty pattern value takes any value).
+    // Wraps the range, block by block, into new spans of the tag; the
+    // positions follow the content. Throws tool::error on a range that
+    // cannot be wrapped.
+    bool apply_span(view& v, action* a, bookmark& start, bookmark& end, unsigned tag, const attribute_bag& atts);
+    // Takes the range, block by block, out of every matching span; true
+    // also when there was none.
+    bool remove_spans(view& v, action* a, bookmark& start, bookmark& end, tool::slice<unsigned> tags,
+                      const attribute_bag& atts);
+    // Over the selection (each selected cell of a cell selection); at a
+    // collapsed caret the change goes on the shelf instead.
+    bool do_apply_span(view& v, action* a, unsigned tag, const attribute_bag& atts);
+    bool do_remove_spans(view& v, action* a, tool::slice<unsigned> tags, const attribute_bag& atts);
+    // The steps "apply span" and "remove spans".
+    bool apply_span(view& v, unsigned tag, const attribute_bag& atts);
+    bool remove_spans(view& v, tool::slice<unsigned> tags, const attribute_bag& atts);
+    // Removes every span of the tag from the selection (a step of its own),
+    // then applies the tag with the attributes.
+    bool set_span(view& v, unsigned tag, const attribute_bag& atts);
+    // Removes the spans when the selection has one, else applies the first
+    // tag; at a caret, first cancels what is shelved for the tags.
+    bool toggle_span(view& v, tool::slice<unsigned> tags, const attribute_bag& atts);
+    // Unwraps the span of the tag around the selection (attributes unused).
+    bool unwrap(view& v, unsigned tag, const attribute_bag& atts);
+    // Replaces the element by its content as the step "pull <tag> element".
+    bool unwrap_element(view& v, element* el);
+
+    // --- the shelf: span changes asked for at a collapsed caret wait for the
+    // next typed text. Shelving the opposite of what is shelved cancels it.
+    // True when the shelf changed ("statechange" is posted then).
+    bool shelve_apply_span(view& v, unsigned tag);
+    bool shelve_remove_spans(view& v, tool::slice<unsigned> tags);
+    bool is_span_shelved(tool::slice<unsigned> tags) const;
+    bool is_removal_shelved(tool::slice<unsigned> tags) const;
+    // Gives text inserted from `first` to `pos` the formatting shelved before
+    // the insertion (copies: the insertion's select emptied the shelf):
+    // every removal, last first, then every span, last first, each without
+    // attributes. Both positions follow the content.
+    void apply_pending_formatting(view& v, action* a, bookmark& first, bookmark& pos,
+                                  const tool::array<unsigned>& spans,
+                                  const tool::array<tool::array<unsigned>>& removals);
+
     // --- media_vars_provider
     tool::dictionary<tool::string, tool::value>& media_vars() override { return media_variables; }
 
@@ -252,6 +323,9 @@ protected:
     void post_input(view& v, uint32_t reason);
     // The command's state for a check: `state` bit 2 also declines it.
     static bool answer_state(event_command& e, int state);
+    // The span rows of the command table (apply, pull, toggle, remove): a
+    // check answers the state, an exec runs the edit.
+    bool span_command(view& v, event_command& e, int row, tool::wchars argument);
 };
 
 // Undoable removal of the content between two positions (either order),
@@ -294,5 +368,25 @@ element* split_range(view& v, editing_ctx* ctx, action* a, bookmark& start, book
 // Undoable wrapping of the range into the wrapper element; the positions
 // follow the content. Answers whether it wrapped.
 bool wrap_into(view& v, editing_ctx* ctx, range_action* a, bookmark& start, bookmark& end, element* wrapper);
+
+// The range operations under the editor's span edits, recorded into the
+// action. The range lies inside one text block; both ends follow the
+// content. Each answers false, changing nothing, when the range is not
+// whole nodes of one element once split.
+// Splits the tree at both ends up to their common element (with `climb`,
+// one level higher when both ends lie in it; above `outer` when it lies in
+// that element) and answers that element. Throws tool::error when the ends
+// lie in different editing roots.
+element* split_range(view& v, editing_ctx* ctx, action* a, bookmark& start, bookmark& end, bool climb,
+                     element* outer = nullptr);
+bool apply_span_1(view& v, editing_ctx* ctx, action* a, bookmark& start, bookmark& end, unsigned tag,
+                  const attribute_bag& atts);
+bool remove_spans_1(view& v, editing_ctx* ctx, action* a, element* text_block, bookmark& start, bookmark& end,
+                    tool::slice<unsigned> tags, const attribute_bag& atts);
+// Unwraps the element when it matches, else its matching children in the
+// range (from the last), recursively; the children of an unwrapped element
+// stay as they are.
+void unwrap_elements(view& v, editing_ctx* ctx, action* a, element* el, bookmark& start, bookmark& end,
+                     tool::slice<unsigned> tags, const attribute_bag& atts);
 
 } // namespace html::behavior

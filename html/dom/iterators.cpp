@@ -58,6 +58,60 @@ bool bookmark_range_iterator::next(bookmark& out) {
     return false;
 }
 
+block_range_iterator::block_range_iterator(view& v, const bookmark& s, const bookmark& e, int mode)
+    : pv(&v), start(s), end(e), mode(mode) {
+    if (start.valid() && end.valid() && end < start) bookmark::swap(start, end);
+    if (start.valid()) start.node->normalize(start);
+    if (end.valid()) end.node->normalize(end);
+}
+
+html::node* block_range_iterator::step_out(html::node* n) const {
+    while (n) {
+        if (html::node* s = n->next_node()) return s;
+        n = mode == LOGICAL ? static_cast<html::node*>(n->logical_parent()) : n->parent.ptr();
+    }
+    return nullptr;
+}
+
+// Walks nodes rather than caret positions: a range over long texts costs
+// one step per node, and a node that starts after the end ends the walk.
+bool block_range_iterator::next(bookmark& out) {
+    if (state == 2) return false;
+    html::node* n = nullptr;
+    if (state == 0) {
+        state = 1;
+        if (!start.valid() || !end.valid()) {
+            state = 2;
+            return false;
+        }
+        // The first node that starts after the range's start.
+        html::node* s = start.node.get();
+        if (s->is_element()) {
+            const auto& kids = static_cast<element*>(s)->children;
+            const int first = start.caret_index();
+            n = first < kids.size() ? kids[first].get() : step_out(s);
+        } else {
+            n = step_out(s);
+        }
+    } else {
+        html::node* c = current.get();
+        n = !skip && c && c->first_node() ? c->first_node() : step_out(c);
+        skip = false;
+    }
+    for (; n; n = n->first_node() ? n->first_node() : step_out(n)) {
+        const bookmark at = n->start_pos();
+        if (end < at) break;
+        if (n->is_element() && static_cast<element*>(n)->is_block_element(*pv)) {
+            current = n;
+            out = at;
+            return true;
+        }
+    }
+    state = 2;
+    current = nullptr;
+    return false;
+}
+
 node* node_iterator::step_forward(node* n, node* root) {
     if (!n) return nullptr;
     if (node* c = n->first_node()) return c;

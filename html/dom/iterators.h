@@ -37,6 +37,30 @@ private:
     bool plain = false; // plain_node holds neither end's node
 };
 
+// The block elements that start inside a range, in document order: yields
+// the start position of each element that is a block element and whose start
+// lies after the range's start and not after its end. Mode 1 (logical) steps
+// out of an element through its logical parent.
+class block_range_iterator {
+public:
+    enum : int { DOM = 0, LOGICAL = 1 };
+    block_range_iterator(view& v, const bookmark& start, const bookmark& end, int mode);
+    bool next(bookmark& out);
+    // The blocks inside the element yielded last are passed over.
+    void skip_content() { skip = true; }
+
+    view* pv;
+    bookmark start, end;
+    tool::handle<html::node> current; // the node yielded last
+    int mode;
+    bool skip = false;
+
+private:
+    // The node after n's subtree in document order; null at the end.
+    html::node* step_out(html::node* n) const;
+    int state = 0; // 0 not started, 1 running, 2 finished
+};
+
 class node_iterator {
 public:
     // Yields `start`, then every following node in document order up to and

@@ -4,6 +4,8 @@
 // decides; a name the editor does not take goes to the selectable area.
 #include "html/behaviors/richtext.h"
 #include "html/behaviors/richtext_commands.h"
+#include "html/dom/attribute_bag.h"
+#include "html/dom/document_commands.h"
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
 #include "html/view/event.h"
@@ -153,7 +155,57 @@ unsigned block_tag(tool::wchars a) {
     return t >= 0xFFFFFFFEu ? 0 : t;
 }
 
+// The tags of a span command's argument: names separated by '|' ("b|strong"),
+// each made a tag symbol (unknown names join the tag table, so custom
+// elements serve as spans); "*" stands for every formatting span when
+// `star` is allowed. Empty names are passed over.
+tool::array<unsigned> span_tags(tool::wchars a, bool star, bool split) {
+    tool::array<unsigned> tags;
+    if (star && a == tool::wchars(u"*")) {
+        tag::all_formatting_spans(tags);
+        return tags;
+    }
+    while (a.length) {
+        size_t n = 0;
+        while (n < a.length && !(split && a[n] == u'|')) ++n;
+        if (n) {
+            const unsigned t = tag::symbol(tool::string(a.sub(0, n)).chars(), true);
+            if (symbol_id(t)) tags.push(t);
+        }
+        a.prune(n < a.length ? n + 1 : n);
+    }
+    return tags;
+}
+
 } // namespace
+
+bool richtext_ctl::span_command(view& v, event_command& e, int row, tool::wchars argument) {
+    const bool exec = e.event_code() == 1;
+    const tool::array<unsigned> tags =
+        span_tags(argument, row == REMOVE_SPAN, row == TOGGLE_SPAN || row == REMOVE_SPAN);
+    if (tags.is_empty()) return false;
+    attribute_bag atts;
+    value_to_attribute_bag(e.get_data(), atts);
+    const bool editable = is_editable(self);
+    if (exec) {
+        switch (row) {
+        case APPLY_SPAN: return set_span(v, tags[0], atts);
+        case PULL_ELEMENT: return unwrap(v, tags[0], atts);
+        case TOGGLE_SPAN: return toggle_span(v, tags.items(), atts);
+        default: return remove_spans(v, tags.items(), atts);
+        }
+    }
+    const bool contained = selection_contains(v, tags.items(), atts) != nullptr;
+    int state = 0;
+    switch (row) {
+    case PULL_ELEMENT: state = contained ? 0 : 2; break;
+    case REMOVE_SPAN: state = is_collapsed() || !contained ? 2 : 0; break;
+    default:
+        state = (contained && !is_removal_shelved(tags.items())) || (!contained && is_span_shelved(tags.items())) ? 1 : 0;
+    }
+    answer_state(e, state);
+    return editable;
+}
 
 bool richtext_ctl::answer_state(event_command& e, int state) {
     e.set_data(tool::value(state));
@@ -224,6 +276,12 @@ bool richtext_ctl::on(view& v, element* el, event_command& e) {
         const tool::ustring chars = e.get_data().get(u"");
         return insert_text(v, chars.chars(), bookmark());
     }
+    case APPLY_SPAN:
+    case PULL_ELEMENT:
+    case TOGGLE_SPAN:
+    case REMOVE_SPAN:
+        if (is_editable(self) || !exec) return span_command(v, e, row, argument_of(name));
+        break;
     case TOGGLE_LIST:
         if (!is_list_kind(argument_of(name))) return false;
         break; // todo: lists

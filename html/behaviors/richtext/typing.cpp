@@ -278,10 +278,7 @@ bool richtext_ctl::do_insert_chars(view& v, tool::handle<action> a, bookmark sta
         if (!tool::chopline(rest, line)) break;
     }
 
-    // Pending formatting: removals first, then the spans, each list from its end.
-    const attribute_bag none;
-    for (int i = removals.size() - 1; i >= 0; --i) remove_spans(v, a, first, pos, removals[i], none);
-    for (int i = spans.size() - 1; i >= 0; --i) apply_span(v, a, first, pos, spans[i], none);
+    apply_pending_formatting(v, a.get(), first, pos, spans, removals);
 
     v.commit_update(true);
     select(v, pos, bookmark());

@@ -382,21 +382,6 @@ TEST_F(area, the_highlighter_moves_between_elements_of_its_view) {
 
 // --- script transactions over a fake rich text editor
 
-namespace html::behavior {
-
-// Wrapping as the transaction tests need it: whole children of one element.
-bool wrap_into(view& v, editing_ctx* ctx, range_action* a, bookmark& start, bookmark& end, element* wrapper) {
-    if (start.node != end.node || !start.node->is_element()) return false;
-    auto* parent = static_cast<element*>(start.node.get());
-    const int s = start.caret_index(), e = end.caret_index();
-    if (!wrap_nodes::exec(v, ctx, a, parent, s, e, wrapper)) return false;
-    start = bookmark(wrapper, 0, false);
-    end = bookmark(wrapper, e - s, false);
-    return true;
-}
-
-} // namespace html::behavior
-
 namespace {
 
 using html::behavior::action;

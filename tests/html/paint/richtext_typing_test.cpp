@@ -16,28 +16,6 @@
 #include "page_fixture.h"
 #include "tool/error.h"
 
-namespace html::behavior {
-
-// Splitting a range up to the nearest common element belongs to inline
-// formatting; this stand-in does the same for the tests until it is linked in.
-[[gnu::weak]] element* split_range(view& v, editing_ctx* ctx, action* a, bookmark& s, bookmark& e, bool climb) {
-    if (s > e) bookmark::swap(s, e);
-    element* root = ctx->root_at(v, s);
-    if (!root || root != ctx->root_at(v, e)) throw tool::error("(root_s == root_e) && root_e");
-    auto element_of = [](node* n) { return n->is_element() ? static_cast<element*>(n) : n->parent_element(); };
-    element *es = element_of(s.node), *ee = element_of(e.node);
-    element* base = element::find_base(es, ee);
-    if (climb && es == ee && base == es && base != root) base = base->parent_element();
-    if (!base || !base->belongs_to(root, true)) throw tool::error("base->belongs_to(root_s, true)");
-    bool done = false;
-    bookmark none;
-    split_at(v, ctx, a, e, base, true, done, none);
-    split_at(v, ctx, a, s, base, false, done, e);
-    return base;
-}
-
-} // namespace html::behavior
-
 namespace {
 
 using html::bookmark;
