@@ -361,10 +361,6 @@ bool needs_new_block(view& v, const bookmark& b);
 // after DD, LI after LI, else P; no attributes, no children.
 tool::handle<element> clone_for_break(element* el);
 
-// From the editor's inline formatting: splits the ends of the range up to their nearest common element (one
-// level higher with `climb` when both lie in one element, below the root);
-// answers that element. Throws when the ends lie in different editing roots.
-element* split_range(view& v, editing_ctx* ctx, action* a, bookmark& start, bookmark& end, bool climb);
 // Undoable wrapping of the range into the wrapper element; the positions
 // follow the content. Answers whether it wrapped.
 bool wrap_into(view& v, editing_ctx* ctx, range_action* a, bookmark& start, bookmark& end, element* wrapper);
