@@ -10,7 +10,9 @@
 //   keys.cpp      keys, characters, focus, caret steps
 //   caret.cpp     the blinking caret, its colour and marks
 //   commands.cpp  the command handler
+//   tables.cpp    rows, columns, merging and splitting table cells
 #include <functional>
+#include <utility>
 #include "html/behaviors/htmlarea.h"
 #include "html/view/media_vars.h"
 #include "tool/hash_table.h"
@@ -179,6 +181,45 @@ public:
     // Inserts the text at the position (an invalid one: the selection) as the step "insert text".
     virtual bool insert_text(view& v, tool::wchars text, const bookmark& pos);
 
+    // --- tables (richtext/tables.cpp)
+    // Inclusive grid rows or columns of a row group.
+    using cell_range = gool::geom::range_t<int>;
+    // Caret positions an edit leaves for the new selection: {anchor, caret};
+    // both empty when it leaves none.
+    using caret_pair = std::pair<bookmark, bookmark>;
+    // The table commands, each one undoable step on the selected cells or
+    // the cell holding the caret; `after` inserts after them, else before.
+    // A cell selection over more than one row or column (classified first).
+    bool multi_cell_selected(view& v);
+    // A multi-cell selection or a current cell: what the table commands work on.
+    bool has_table_cells(view& v);
+    // A cell the split command works on spans more than one row or column.
+    bool can_split_cells(view& v);
+    bool insert_row(view& v, bool after);
+    bool insert_column(view& v, bool after);
+    bool delete_rows(view& v);
+    virtual bool delete_cols(view& v);
+    virtual bool split_cells(view& v);
+    // Merges the selected rectangle into its first cell; false without a
+    // multi-cell selection or when nothing merged.
+    virtual bool merge_cells(view& v);
+    virtual bool do_insert_row(view& v, action* a, bool after);
+    virtual bool do_insert_column(view& v, action* a, bool after);
+    bool do_delete_rows(view& v, action* a);
+    bool do_delete_cols(view& v, action* a);
+    bool do_split_cells(view& v, action* a);
+    // The grid work of deleting rows or columns and of merging a rectangle.
+    caret_pair do_delete_cells(view& v, action* a, element* body, cell_range rows, cell_range cols, bool merge);
+    caret_pair insert_row_cells(view& v, action* a, element* body, int at);
+    caret_pair insert_col_cells(view& v, action* a, element* body, int at, unsigned n_cols);
+    caret_pair do_split_cells(view& v, action* a, element* body, cell_range rows, cell_range cols);
+    // Enter or typing at a table row's edge: a copy of the row (empty cells)
+    // goes after it (at its end position) or before it, as the step "insert row".
+    bool insert_row(view& v, bookmark pos);
+    // The child index in the row element of a grid row at which a new cell
+    // for the grid column goes.
+    static int cell_insert_index(const element& body, int row, int col);
+
     // --- media_vars_provider
     tool::dictionary<tool::string, tool::value>& media_vars() override { return media_variables; }
 
@@ -203,6 +244,9 @@ protected:
     // The command's state for a check: `state` bit 2 also declines it.
     static bool answer_state(event_command& e, int state);
 };
+
+// The rows of a pasted fragment: its first `tr` and the elements after it.
+tool::array<tool::handle<element>> get_rows_of(element* fragment);
 
 // Undoable removal of the content between two positions; answers the caret
 // position after it.
