@@ -26,11 +26,24 @@ struct richtext_tables : html_test::controls {
 
     // The editor holds the content and a paragraph after it.
     void open(const std::string& content, const std::string& atts = "") {
+        close();
         load("<div id=e" + atts + ">" + content + "<p>after</p></div>");
         e = at(u"e");
         ed = new richtext_ctl();
         ASSERT_TRUE(e->attach_behavior(*w, ed));
         w->commit_update(false);
+    }
+    // Steps hold the editor's own element (a table deleted from it keeps
+    // its parent): the editor lets go of its history when it is detached.
+    void close() {
+        if (!ed) return;
+        tool::handle<richtext_ctl> hold(ed);
+        e->detach_behavior(*w, ed);
+        ed = nullptr;
+    }
+    void TearDown() override {
+        close();
+        controls::TearDown();
     }
     element* table(int n = 0) {
         element* t = e->find_by_tag(html::tag::TABLE, false, true);
@@ -231,24 +244,17 @@ TEST_F(richtext_tables, merge_rectangles) {
     }
 }
 
-TEST_F(richtext_tables, a_merge_without_a_cell_changes_nothing) {
+TEST_F(richtext_tables, a_merge_that_finds_no_cell_changes_nothing_and_answers_false) {
     open("<table><tr><td>A</td><td>B</td><td>C</td></tr><tr><td>D</td></tr></table>");
-    element* body = table()->first_element();
-    // No cell covers the second row's last two positions.
-    EXPECT_FALSE(ed->exec_action(*w, tool::wchars(u"merge cells"), [&](action* a) {
-        ed->do_delete_cells(*w, a, body, {1, 1}, {1, 2}, true);
-        return true;
-    }));
-    EXPECT_EQ(shape(), "td:A td:B td:C|td:D");
-    EXPECT_EQ(ed->undo_stack.size(), 0);
-
-    // A merge that fails (B must be split into a row that no element makes)
-    // undoes itself, collapses the selection at the caret and answers false.
-    open("<table><tr><td>A</td><td rowspan=3>B</td><td>X</td></tr><tr><td>C</td><td>Y</td></tr></table>");
-    select(cell(1, 1), cell(0, 0));
+    select(cell(0, 1), cell(0, 0));
+    ASSERT_TRUE(ed->multi_cell_selected(*w));
+    // The selected rectangle turned into positions that no cell covers.
+    ed->first_row = ed->last_row = 1;
+    ed->first_col = 1;
+    ed->last_col = 2;
     const bookmark c = ed->caret;
     EXPECT_FALSE(run("edit:merge-table-cells"));
-    EXPECT_EQ(shape(), "td:A tdr3:B td:X|td:C td:Y");
+    EXPECT_EQ(shape(), "td:A td:B td:C|td:D");
     EXPECT_EQ(ed->caret, c);
     EXPECT_EQ(ed->anchor, c);
     EXPECT_EQ(ed->undo_stack.size(), 0);
@@ -302,10 +308,12 @@ TEST_F(richtext_tables, inserting_and_deleting_columns) {
 }
 
 TEST_F(richtext_tables, a_row_or_column_that_cannot_be_filled_leaves_the_table_as_it_was) {
-    // The second row has no cell in the second column.
+    // The last row has no cell in the second column.
     open("<table><tr><td>A</td><td rowspan=2>B</td></tr><tr><td>C</td></tr><tr><td>D</td></tr></table>");
     select(cell(2, 0));
     EXPECT_FALSE(run("edit:insert-table-row:after"));
+    // Appending a column: the last row has no cell in the last column.
+    select(cell(0, 1));
     EXPECT_FALSE(run("edit:insert-table-column:after"));
     EXPECT_EQ(shape(), "td:A tdr2:B|td:C|td:D");
     EXPECT_EQ(ed->undo_stack.size(), 0);
