@@ -184,8 +184,9 @@ public:
     // --- tables (richtext/tables.cpp)
     // Inclusive grid rows or columns of a row group.
     using cell_range = gool::geom::range_t<int>;
-    // Caret positions an edit leaves for the new selection: {anchor, caret};
-    // both empty when it leaves none.
+    // Positions an edit leaves for the new selection: {anchor, caret}; both
+    // empty when it leaves none. A cell's own start (end) position stands
+    // for its first (last) caret position, found once it is laid out.
     using caret_pair = std::pair<bookmark, bookmark>;
     // The table commands, each one undoable step on the selected cells or
     // the cell holding the caret; `after` inserts after them, else before.

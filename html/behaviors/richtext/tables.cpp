@@ -207,6 +207,16 @@ int table_cols(element* table) {
 
 bool usable(const bookmark& b) { return b.node && b.node->is_connected() && b.node->parent_element(); }
 
+// An element's own start (end) position stands for its first (last) caret
+// position, known once the element is laid out.
+bookmark settled(view& v, const bookmark& b) {
+    if (!b.node || !b.node->is_element()) return b;
+    const element* el = static_cast<const element*>(b.node.get());
+    if (b == el->start_pos()) return el->start_caret_pos(v);
+    if (b == el->end_pos()) return el->end_caret_pos(v);
+    return b;
+}
+
 } // namespace
 
 // --- the commands
@@ -261,7 +271,7 @@ bool richtext_ctl::merge_cells(view& v) {
     });
     if (done) {
         v.commit_update(false);
-        if (usable(p.second)) return select(v, p.second, p.first);
+        if (usable(p.second)) return select(v, settled(v, p.second), settled(v, p.first));
     }
     const bookmark at = caret;
     select(v, at, bookmark());
@@ -277,7 +287,7 @@ namespace {
 bool select_pair(view& v, richtext_ctl& ed, const caret_pair& p) {
     v.commit_update(false);
     if (!usable(p.second)) return false;
-    ed.select(v, p.second, p.first);
+    ed.select(v, settled(v, p.second), settled(v, p.first));
     return true;
 }
 
@@ -420,8 +430,7 @@ richtext_ctl::caret_pair richtext_ctl::insert_row_cells(view& v, action* a, elem
     if (!parent) throw tool::error("row");
     insert_node::exec(v, this, a, parent, index, tr.get());
     if (added.is_empty()) return {};
-    v.commit_update(false);
-    return {added[0]->end_caret_pos(v), added.last()->start_caret_pos(v)};
+    return {added[0]->end_pos(), added.last()->start_pos()};
 }
 
 richtext_ctl::caret_pair richtext_ctl::insert_col_cells(view& v, action* a, element* body, int at, unsigned n_cols) {
@@ -460,8 +469,7 @@ richtext_ctl::caret_pair richtext_ctl::insert_col_cells(view& v, action* a, elem
         }
     }
     if (!top) return {};
-    v.commit_update(false);
-    return {top->end_caret_pos(v), bottom->start_caret_pos(v)};
+    return {top->end_pos(), bottom->start_pos()};
 }
 
 richtext_ctl::caret_pair richtext_ctl::do_delete_cells(view& v, action* a, element* body, cell_range rows,
@@ -554,8 +562,7 @@ richtext_ctl::caret_pair richtext_ctl::do_delete_cells(view& v, action* a, eleme
     }
     change_attr::set(v, this, a, target, "colspan", decimal(span_count(cols)).chars());
     change_attr::set(v, this, a, target, "rowspan", decimal(span_count(rows)).chars());
-    v.commit_update(false);
-    return {target->start_caret_pos(v), target->end_caret_pos(v)};
+    return {target->start_pos(), target->end_pos()};
 }
 
 richtext_ctl::caret_pair richtext_ctl::do_split_cells(view& v, action* a, element* body, cell_range rows,
