@@ -352,11 +352,11 @@ bool richtext_ctl::do_delete_rows(view& v, action* a) {
     tool::handle<element> tbl = block_table_body::get_table(*t.body);
     const int before = a->step_count();
     const caret_pair p = do_delete_cells(v, a, t.body, t.rows, {0, d->n_cols() - 1}, false);
-    const bool changed = a->step_count() != before;
+    if (a->step_count() == before) return false;
     v.commit_update(false);
-    const bookmark b = caret_after_deletion(v, *this, t.body, tbl, t.rows.s, 0, p);
-    if (b.valid()) select(v, b, bookmark());
-    return changed;
+    // No place left at all clears the selection rather than keep one in what went.
+    select(v, caret_after_deletion(v, *this, t.body, tbl, t.rows.s, 0, p), bookmark());
+    return true;
 }
 
 bool richtext_ctl::do_delete_cols(view& v, action* a) {
@@ -374,11 +374,11 @@ bool richtext_ctl::do_delete_cols(view& v, action* a) {
         if (!tbl->is_connected()) break;
     }
     if (tbl->is_connected()) rebuild(v, tbl);
-    const bool changed = a->step_count() != before;
+    if (a->step_count() == before) return false;
     v.commit_update(false);
-    const bookmark b = caret_after_deletion(v, *this, t.body, tbl, 0, t.cols.s, p);
-    if (b.valid()) select(v, b, bookmark());
-    return changed;
+    // No place left at all clears the selection rather than keep one in what went.
+    select(v, caret_after_deletion(v, *this, t.body, tbl, 0, t.cols.s, p), bookmark());
+    return true;
 }
 
 bool richtext_ctl::do_split_cells(view& v, action* a) {
@@ -570,6 +570,9 @@ richtext_ctl::caret_pair richtext_ctl::do_split_cells(view& v, action* a, elemen
     grid g;
     if (!g.read(*body)) return {};
     tool::handle<element> hold(body);
+    // A span written past the group's last row reaches no further than it.
+    rows = {std::max(rows.s, 0), std::min(rows.e, g.n_rows - 1)};
+    cols = {std::max(cols.s, 0), std::min(cols.e, g.n_cols - 1)};
     for (int r = rows.e; r >= rows.s; --r)
         for (int c = cols.e; c >= cols.s; --c) {
             const grid_cell* k = g.at(r, c);

@@ -270,6 +270,13 @@ TEST_F(richtext_tables, splitting_a_header_cell_keeps_its_tag_on_the_edges_only)
     EXPECT_EQ(shape(), "th:H th: th:|td:A td:B td:C|td:D th:G td: td:");
     EXPECT_EQ(state_of("edit:split-table-cells"), 2);
     EXPECT_EQ(ed->undo_stack.size(), 2);
+
+    // A rowspan written past the last row: the selection reaches a row the
+    // grid does not have, and the split stops at the grid's edge.
+    open("<table><tr><td>A</td><td rowspan=3>B</td></tr><tr><td>C</td></tr></table>");
+    select(cell(0, 1), cell(0, 0));
+    ASSERT_TRUE(run("edit:split-table-cells"));
+    EXPECT_EQ(shape(), "td:A td:B|td:C td:");
 }
 
 TEST_F(richtext_tables, inserting_and_deleting_columns) {
