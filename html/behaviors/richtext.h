@@ -188,14 +188,14 @@ public:
     // empty when it leaves none. A cell's own start (end) position stands
     // for its first (last) caret position, found once it is laid out.
     using caret_pair = std::pair<bookmark, bookmark>;
-    // The table commands, each one undoable step on the selected cells or
-    // the cell holding the caret; `after` inserts after them, else before.
     // A cell selection over more than one row or column (classified first).
     bool multi_cell_selected(view& v);
     // A multi-cell selection or a current cell: what the table commands work on.
     bool has_table_cells(view& v);
     // A cell the split command works on spans more than one row or column.
     bool can_split_cells(view& v);
+    // The table commands, each one undoable step on the selected cells or
+    // the cell holding the caret; `after` inserts after them, else before.
     bool insert_row(view& v, bool after);
     bool insert_column(view& v, bool after);
     bool delete_rows(view& v);
