@@ -16,7 +16,9 @@
 //   walkers.cpp   walking the elements and blocks of the selection
 //   spans.cpp     inline formatting: spans applied and removed, the shelf,
 //                 formatting state queries
+//   tables.cpp    rows, columns, merging and splitting table cells
 #include <functional>
+#include <utility>
 #include "html/behaviors/htmlarea.h"
 #include "html/view/media_vars.h"
 #include "tool/hash_table.h"
@@ -197,10 +199,6 @@ public:
     // An empty P before (after) the block as one undo step of its own; answers the caret position in it.
     bookmark insert_text_block_placholder(view& v, element* block, bool after);
 
-    // --- from table editing
-    // A new row at a caret at the start or end of a table row, as an undo step of its own.
-    bool insert_row(view& v, const bookmark& pos);
-
     // --- input-method composition (typing.cpp): shown in the text at the
     // caret but kept out of the undo history until the result comes
     bool on_ime_comp_string(view& v, element* el, event_key& e) override;
@@ -298,6 +296,46 @@ public:
                                   const tool::array<unsigned>& spans,
                                   const tool::array<tool::array<unsigned>>& removals);
 
+    // --- tables (richtext/tables.cpp)
+    // Inclusive grid rows or columns of a row group.
+    using cell_range = gool::geom::range_t<int>;
+    // Positions an edit leaves for the new selection: {anchor, caret}; both
+    // empty when it leaves none. A cell's own start (end) position stands
+    // for its first (last) caret position, found once it is laid out.
+    using caret_pair = std::pair<bookmark, bookmark>;
+    // A cell selection over more than one row or column (classified first).
+    bool multi_cell_selected(view& v);
+    // A multi-cell selection or a current cell: what the table commands work on.
+    bool has_table_cells(view& v);
+    // A cell the split command works on spans more than one row or column.
+    bool can_split_cells(view& v);
+    // The table commands, each one undoable step on the selected cells or
+    // the cell holding the caret; `after` inserts after them, else before.
+    bool insert_row(view& v, bool after);
+    bool insert_column(view& v, bool after);
+    bool delete_rows(view& v);
+    virtual bool delete_cols(view& v);
+    virtual bool split_cells(view& v);
+    // Merges the selected rectangle into its first cell; false without a
+    // multi-cell selection or when nothing merged.
+    virtual bool merge_cells(view& v);
+    virtual bool do_insert_row(view& v, action* a, bool after);
+    virtual bool do_insert_column(view& v, action* a, bool after);
+    bool do_delete_rows(view& v, action* a);
+    bool do_delete_cols(view& v, action* a);
+    bool do_split_cells(view& v, action* a);
+    // The grid work of deleting rows or columns and of merging a rectangle.
+    caret_pair do_delete_cells(view& v, action* a, element* body, cell_range rows, cell_range cols, bool merge);
+    caret_pair insert_row_cells(view& v, action* a, element* body, int at);
+    caret_pair insert_col_cells(view& v, action* a, element* body, int at, unsigned n_cols);
+    caret_pair do_split_cells(view& v, action* a, element* body, cell_range rows, cell_range cols);
+    // Enter or typing at a table row's edge: a copy of the row (empty cells)
+    // goes after it (at its end position) or before it, as the step "insert row".
+    bool insert_row(view& v, bookmark pos);
+    // The child index in the row element of a grid row at which a new cell
+    // for the grid column goes.
+    static int cell_insert_index(const element& body, int row, int col);
+
     // --- media_vars_provider
     tool::dictionary<tool::string, tool::value>& media_vars() override { return media_variables; }
 
@@ -361,6 +399,13 @@ bool needs_new_block(view& v, const bookmark& b);
 // after DD, LI after LI, else P; no attributes, no children.
 tool::handle<element> clone_for_break(element* el);
 
+// The rows of a pasted fragment: its first `tr` and the elements after it.
+tool::array<tool::handle<element>> get_rows_of(element* fragment);
+
+// Undoable removal of the content between two positions; answers the caret
+// position after it.
+bookmark remove_range(view& v, editing_ctx* ctx, action* a, bookmark start, bookmark end, bool merge_blocks,
+                      bool keep_empty);
 // Undoable wrapping of the range into the wrapper element; the positions
 // follow the content. Answers whether it wrapped.
 bool wrap_into(view& v, editing_ctx* ctx, range_action* a, bookmark& start, bookmark& end, element* wrapper);

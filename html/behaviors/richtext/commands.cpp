@@ -288,6 +288,28 @@ bool richtext_ctl::on(view& v, element* el, event_command& e) {
     case MORPH_BLOCK:
         if (!block_tag(argument_of(name))) return false;
         break; // todo: block type changes
+    case MERGE_CELLS: {
+        const bool ok = is_editable(self) && multi_cell_selected(v);
+        if (!exec) return answer_state(e, ok ? 0 : 2);
+        return ok && merge_cells(v);
+    }
+    case DELETE_ROWS:
+    case DELETE_COLUMNS:
+    case INSERT_COLUMN:
+    case INSERT_ROW:
+    case SPLIT_CELLS: {
+        const bool ok = is_editable(self) && has_table_cells(v);
+        if (!exec) return answer_state(e, ok && (row != SPLIT_CELLS || can_split_cells(v)) ? 0 : 2);
+        if (!ok) return false;
+        const bool after = argument_of(name) == tool::wchars(u"after");
+        switch (row) {
+        case DELETE_ROWS: return delete_rows(v);
+        case DELETE_COLUMNS: return delete_cols(v);
+        case INSERT_COLUMN: return insert_column(v, after);
+        case INSERT_ROW: return insert_row(v, after);
+        default: return split_cells(v);
+        }
+    }
     default: break; // todo: the rows of the later editing operations
     }
     return htmlarea_ctl::on(v, el, e);
