@@ -254,7 +254,7 @@ bool richtext_ctl::do_insert_chars(view& v, tool::handle<action> a, bookmark sta
         wrap_nodes::exec(v, this, a, root, 0, root->children.size(), block);
     }
 
-    const bookmark first = pos;
+    bookmark first = pos;
     for (;;) {
         insert_text_step::exec(v, this, a, pos, line);
         if (!rest.length) break;
