@@ -10,6 +10,9 @@
 //   keys.cpp      keys, characters, focus, caret steps
 //   caret.cpp     the blinking caret, its colour and marks
 //   commands.cpp  the command handler
+//   content.cpp   the canonical document, loading, values, the save point's file
+//   merge.cpp     merging new markup into the content, change by change
+//   passport.cpp  the "richtext" script interface
 #include <functional>
 #include "html/behaviors/htmlarea.h"
 #include "html/view/media_vars.h"
@@ -21,6 +24,7 @@ class path;
 }
 namespace html {
 class request;
+struct morph_options;
 }
 namespace html::clipboard {
 class html_item;
@@ -179,6 +183,58 @@ public:
     // Inserts the text at the position (an invalid one: the selection) as the step "insert text".
     virtual bool insert_text(view& v, tool::wchars text, const bookmark& pos);
 
+    // --- content in and out (content.cpp)
+    // Brings the loaded document into one shape: a head holding the head-only
+    // elements (style, link, meta, title, base), then a body holding the
+    // rest. True when it restructured. Nothing without a loaded document.
+    bool check_cannonic_document_structure(view& v, element* el);
+    // The same as edits recorded into the action (after a merge); the body
+    // is not canonicalised.
+    bool check_cannonic_document_structure(view& v, element* el, action* a);
+    // A document request of the element becomes the pending request.
+    bool on_data_request(view& v, element* el, request* rq) override;
+    // The pending request's data is loaded.
+    bool on_data_arrived(view& v, element* el, request* rq) override;
+    // Loads the HTML as a document of its own inside the element (an
+    // animated update). An empty encoding name reads UTF-8; "utf-16" reads
+    // UTF-16 without a byte-order mark. Starts a fresh undo history.
+    bool load_html(view& v, element* el, const tool::string& url, tool::bytes html, const tool::string& encoding);
+    bool _load_html(view& v, element* el, const tool::string& url, tool::bytes html, const tool::string& encoding);
+    // Content set directly in the element; a fresh undo history, not modified.
+    bool set_html(view& v, element& el, tool::bytes html) override;
+    bool set_value(view& v, element* el, const tool::value& val) override;
+    // The content as an HTML string.
+    bool get_value(view& v, element* el, tool::value& out) override;
+    // One TEXT paragraph per line (LF, CR or CR LF).
+    bool set_text(view& v, element& el, tool::wchars text) override;
+    bool get_text(view& v, element& el, tool::ustring& out) override;
+    // The loaded document, or null when the content lives in the element.
+    document* content_document() const;
+    // Forgets every step; the content counts as not modified.
+    void reset_history(view& v);
+
+    // --- merging (merge.cpp)
+    struct morph_ctx;
+    // Changes the content document, node by node, until it matches the
+    // markup; every change is recorded into the action. The selection
+    // becomes the one the markup marks (U+0086 ... U+0087). Always true.
+    bool do_merge_html(view& v, element* el, action* a, const tool::string& url, tool::bytes html,
+                       const tool::string& encoding, morph_options* opts);
+
+    // --- the "richtext" script interface (passport.cpp)
+    eom_passport_t* asset_get_passport() override;
+    tool::value api_load(const tool::value& source, const tool::value& url);
+    tool::value api_loadEmpty();
+    tool::value api_contentToSource();
+    tool::value api_sourceToContent(const tool::ustring& html, const tool::ustring& url, const tool::value& start,
+                                    const tool::value& end);
+    tool::value api_contentToBytes();
+    tool::value api_bytesToContent(const tool::value& bytes, const tool::value& url);
+    tool::value api_save(const tool::ustring& path);
+    tool::value api_update(const tool::value& fn, const tool::ustring& caption);
+    tool::ustring api_get_url() const;
+    bool api_set_url(const tool::ustring& url);
+
     // --- media_vars_provider
     tool::dictionary<tool::string, tool::value>& media_vars() override { return media_variables; }
 
@@ -198,11 +254,25 @@ public:
 
 protected:
     caret_mark& mark(view& v, caret_mark& m, int which);
+    // Parses the markup into the document with the selection marks it holds.
+    // A named encoding reads UTF-16 for "utf-16" (and aliases), else UTF-8,
+    // unless a byte-order mark decided; with no name the mark decides, or
+    // UTF-8 is forced when `unnamed_is_utf8`.
+    void parse_content(view& v, document* d, tool::bytes html, const tool::string& encoding, bool unnamed_is_utf8,
+                       bookmark& start, bookmark& end);
+    // Lays the content document out at the element's size and announces it complete.
+    void finish_loading(view& v, element* el, document* d);
     // The modified state's change, if any, and "input" for an undo or a redo.
     void undone_or_redone(view& v, bool was_modified);
     // The command's state for a check: `state` bit 2 also declines it.
     static bool answer_state(event_command& e, int state);
 };
+
+// Writes the bytes as the whole file: into a temporary file in the same
+// folder, synced, then renamed over the target, so that a failed write never
+// leaves a cut file behind. False when any step fails (the target is then
+// as it was).
+bool write_file_whole(tool::chars path, tool::bytes data);
 
 // Undoable removal of the content between two positions; answers the caret
 // position after it.
