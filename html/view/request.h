@@ -129,7 +129,6 @@ public:
     int consumed = 255;    // 1 once a consumer took the data
     bool synchronous = false; // the caller waits for the data itself
     tool::array<html::element*> recipients; // identities only, never dereferenced
-    tool::array<html::element*> requesters; // elements bound to the request; identities only
     int no_cache = 255;
     int host_delayed = 255; // 1: the host will deliver the data later
     // A style sheet whose data arrives later is parsed by its document with

@@ -382,10 +382,6 @@ public:
     virtual bool on_element_data_arrived(element* el, request* rq);
     // A consumer received the request's data (el null: the view itself).
     virtual void on_request_data_arrived(element* el, request* rq) {}
-    // Enters the element once in the request's requesters and then tells
-    // on_request_element_bound.
-    void bind_request_element(element* el, request* rq);
-    virtual void on_request_element_bound(element* el, request* rq) {}
     // A finished document request without element becomes the view's
     // document: its bytes are parsed into a new document for the request's
     // effective URL, which replaces the old one. Answers true.

@@ -402,14 +402,6 @@ bool view::on_element_data_arrived(element* el, request* rq) {
     return offer_data(*this, el, [&](ctl* c) { return c->on_data_arrived(*this, el, rq); });
 }
 
-void view::bind_request_element(element* el, request* rq) {
-    if (!el || !rq) return;
-    for (element* e : rq->requesters)
-        if (e == el) return;
-    rq->requesters.push(el);
-    on_request_element_bound(el, rq);
-}
-
 bool element::on_data_request(view& v, request* rq) {
     // The ancestors see the request first (a frame resolves what its nested
     // document asks of the page around it); their answer does not count.

@@ -181,7 +181,7 @@ bool richtext_ctl::check_cannonic_document_structure(view& v, element* el, actio
 bool richtext_ctl::on_data_request(view& v, element* el, request* rq) {
     if (!self || !rq) return false;
     if (rq->data_type == RT_DATA_HTML && rq->element.ptr() == self) pending_request = rq;
-    v.bind_request_element(self, rq);
+    // todo: bind the element to the request once the view keeps requesters.
     return false;
 }
 
