@@ -300,6 +300,8 @@ bool richtext_ctl::set_html(view& v, element& el, tool::bytes html) {
     clear_comp_chars(v);
     select(v, bookmark(), bookmark());
     el.clear(&v);
+    // The loaded document went with the children: the element is the editing root again.
+    loaded_root = nullptr;
     el.reconciliation_mode = 1;
     undo_position = 0;
     drop_tail();
@@ -334,6 +336,7 @@ bool richtext_ctl::set_text(view& v, element& el, tool::wchars text_in) {
     clear_comp_chars(v);
     select(v, bookmark(), bookmark());
     el.clear(&v);
+    loaded_root = nullptr;
     undo_position = 0;
     drop_tail();
     auto paragraph = [&](tool::wchars line) {

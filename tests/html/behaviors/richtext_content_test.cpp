@@ -8,7 +8,13 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+// The behavior factory macro of html/behaviors/ctl_factory.h shares its name
+// with a type of the host API header; an earlier test of the same unity
+// build may have defined it.
+#pragma push_macro("OSTREL_BEHAVIOR_FACTORY")
+#undef OSTREL_BEHAVIOR_FACTORY
 #include "api/eom_passport.h"
+#pragma pop_macro("OSTREL_BEHAVIOR_FACTORY")
 #include "controls_fixture.h"
 #include "html/behaviors/editing/structural.h"
 #include "html/behaviors/editing/text_edits.h"
@@ -35,20 +41,20 @@ using html::behavior::action;
 using html::behavior::richtext_ctl;
 using html_test::strings;
 
-std::string utf8(tool::wchars s) { return tool::string(s).c_str(); }
-tool::bytes bytes_of(const std::string& s) { return tool::bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size()); }
-tool::value str(const char* s) { return tool::value(tool::ustring(tool::string(s))); }
+std::string text_utf8(tool::wchars s) { return tool::string(s).c_str(); }
+tool::bytes markup_bytes(const std::string& s) { return tool::bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size()); }
+tool::value ustr(const char* s) { return tool::value(tool::ustring(tool::string(s))); }
 
 // The content as markup.
-std::string html_of(const element* el) {
+std::string markup_of(const element* el) {
     html::ostream_w os;
     if (el) el->emit_content(os, nullptr);
-    return utf8(os.out.items());
+    return text_utf8(os.out.items());
 }
 
 // "code/reason" of the editor's "input" and "contentmodification" events.
-struct edit_events : html::ctl {
-    explicit edit_events(strings& log) : log(log) { subscription = html::HANDLE_BEHAVIOR_EVENT; }
+struct content_edit_events : html::ctl {
+    explicit content_edit_events(strings& log) : log(log) { subscription = html::HANDLE_BEHAVIOR_EVENT; }
     bool on(html::view&, element*, html::event_behavior& e) override {
         const int code = e.event_code();
         if (!e.is_sinking() && (code == richtext_ctl::INPUT_EVENT || code == richtext_ctl::CONTENT_MODIFICATION_EVENT))
@@ -76,7 +82,7 @@ struct fake_function : tool::object_proxy {
     tool::value isolate() override { return {}; }
 };
 
-UINT64 atom_of(const char* name) { return std::hash<std::string>()(name) | 1; }
+UINT64 content_atom(const char* name) { return std::hash<std::string>()(name) | 1; }
 
 struct richtext_content : html_test::controls {
     element* e = nullptr;
@@ -89,10 +95,10 @@ struct richtext_content : html_test::controls {
         e = at(u"e");
         ed = new richtext_ctl();
         ASSERT_TRUE(e->attach_behavior(*w, ed));
-        w->doc()->attach_behavior(*w, new edit_events(heard));
+        w->doc()->attach_behavior(*w, new content_edit_events(heard));
         const OSTREL_API* saved = html::view::plugin_api;
         OSTREL_API table{};
-        table.OstrelAtomValue_api = &atom_of;
+        table.OstrelAtomValue_api = &content_atom;
         html::view::plugin_api = &table;
         p = ed->asset_get_passport();
         html::view::plugin_api = saved;
@@ -101,7 +107,7 @@ struct richtext_content : html_test::controls {
     tool::value call(const char* name, std::vector<tool::value> args = {}) {
         tool::value out;
         for (UINT64 i = 0; i < p->method_count; ++i)
-            if (p->methods[i].name == atom_of(name))
+            if (p->methods[i].name == content_atom(name))
                 p->methods[i].func(ed, UINT(args.size()), reinterpret_cast<VALUE*>(args.data()),
                                    reinterpret_cast<VALUE*>(&out));
         return out;
@@ -109,10 +115,10 @@ struct richtext_content : html_test::controls {
     tool::value prop(const char* name) {
         tool::value out;
         for (UINT64 i = 0; i < p->property_count; ++i)
-            if (p->properties[i].name == atom_of(name)) p->properties[i].getter(ed, reinterpret_cast<VALUE*>(&out));
+            if (p->properties[i].name == content_atom(name)) p->properties[i].getter(ed, reinterpret_cast<VALUE*>(&out));
         return out;
     }
-    static std::string error_of(const tool::value& v) { return v.is_error() ? utf8(v.get().chars()) : "-"; }
+    static std::string error_of(const tool::value& v) { return v.is_error() ? text_utf8(v.get().chars()) : "-"; }
     strings posted() {
         for (int i = 0; i < 8 && w->run_idle();) ++i;
         strings out;
@@ -122,7 +128,7 @@ struct richtext_content : html_test::controls {
     html::document* doc() { return ed->content_document(); }
     // Loads markup as the editor's content document.
     void load_content(const std::string& markup, const char* url = "file:///d/c.htm") {
-        ed->load_html(*w, e, tool::string(url), bytes_of(markup), tool::string());
+        ed->load_html(*w, e, tool::string(url), markup_bytes(markup), tool::string());
         w->commit_update(false);
     }
     // The markup parsed into a content document as it stands, unchecked.
@@ -132,7 +138,7 @@ struct richtext_content : html_test::controls {
         d->flags |= element::ANONYMOUS;
         d->pview(w.get());
         e->append(d.get(), w.get());
-        html::istream in(d->url, bytes_of(markup));
+        html::istream in(d->url, markup_bytes(markup));
         html::parse_html(w.get(), in, d, nullptr, nullptr);
     }
     // Types at the end of the first text of the editing root.
@@ -183,15 +189,15 @@ TEST_F(richtext_content, the_canonical_check_restructures_what_is_out_of_place_a
     for (const auto& c : cases) {
         SCOPED_TRACE(c.markup);
         put(c.markup);
-        const std::string before = html_of(doc());
+        const std::string before = markup_of(doc());
         tool::handle<action> a = new html::behavior::range_action(ed, tool::wchars(u"merge"));
         EXPECT_EQ(ed->check_cannonic_document_structure(*w, e, a), c.restructured);
-        EXPECT_EQ(html_of(doc()), c.restructured ? std::string(c.after) : before);
+        EXPECT_EQ(markup_of(doc()), c.restructured ? std::string(c.after) : before);
         a->undo(*w, ed);
-        EXPECT_EQ(html_of(doc()), before);
+        EXPECT_EQ(markup_of(doc()), before);
 
         EXPECT_EQ(ed->check_cannonic_document_structure(*w, e), c.restructured);
-        EXPECT_EQ(html_of(doc()), c.after);
+        EXPECT_EQ(markup_of(doc()), c.after);
     }
 }
 
@@ -204,13 +210,13 @@ TEST_F(richtext_content, adjacent_texts_are_joined_and_the_undoable_check_create
     d->append(new html::text(tool::wchars(u"y")), w.get());
     tool::handle<action> a = new html::behavior::range_action(ed, tool::wchars(u"merge"));
     ASSERT_TRUE(ed->check_cannonic_document_structure(*w, e, a));
-    EXPECT_EQ(html_of(d), "<body><p>a</p>xy</body>");
+    EXPECT_EQ(markup_of(d), "<body><p>a</p>xy</body>");
     element* body = static_cast<element*>(d->children[0].get());
     EXPECT_EQ(body->children.size(), 2);
     a->undo(*w, ed);
     EXPECT_EQ(d->children.size(), 3);
     a->redo(*w, ed);
-    EXPECT_EQ(html_of(d), "<body><p>a</p>xy</body>");
+    EXPECT_EQ(markup_of(d), "<body><p>a</p>xy</body>");
 }
 
 // --- values and text
@@ -222,7 +228,7 @@ TEST_F(richtext_content, set_text_makes_one_paragraph_per_line_and_values_leave_
     for (int i = 0; i < 2; ++i) EXPECT_EQ(static_cast<element*>(e->children[i].get())->tag_id(), unsigned(html::tag::TEXT));
     tool::ustring text;
     ed->get_text(*w, *e, text);
-    EXPECT_EQ(utf8(text.chars()), "ab");
+    EXPECT_EQ(text_utf8(text.chars()), "ab");
 
     ed->set_text(*w, *e, tool::wchars());
     ASSERT_EQ(e->children.size(), 1);
@@ -235,10 +241,10 @@ TEST_F(richtext_content, set_text_makes_one_paragraph_per_line_and_values_leave_
     EXPECT_EQ(only->tag_id(), unsigned(html::tag::TEXT));
     EXPECT_TRUE(only->state & element::STATE_SYNTHETIC);
 
-    ed->set_value(*w, e, str("<p>one</p><p>two</p>"));
+    ed->set_value(*w, e, ustr("<p>one</p><p>two</p>"));
     tool::value v;
     ASSERT_TRUE(ed->get_value(*w, e, v));
-    EXPECT_EQ(utf8(v.get().chars()), "<p>one</p><p>two</p>");
+    EXPECT_EQ(text_utf8(v.get().chars()), "<p>one</p><p>two</p>");
     EXPECT_TRUE(prop("document").is_null());
     EXPECT_EQ(html::element_of(prop("body")), e);
 }
@@ -246,12 +252,12 @@ TEST_F(richtext_content, set_text_makes_one_paragraph_per_line_and_values_leave_
 TEST_F(richtext_content, every_load_or_set_starts_clean_and_the_first_edit_makes_the_content_modified) {
     open("<p>old</p>");
     const std::function<void()> loads[] = {
-        [&] { ed->set_value(*w, e, str("<p>x</p>")); },
+        [&] { ed->set_value(*w, e, ustr("<p>x</p>")); },
         [&] { ed->set_text(*w, *e, tool::wchars(u"x")); },
         [&] { load_content("<p>x</p>"); },
         [&] { call("loadEmpty"); },
-        [&] { call("sourceToContent", {str("<p>x</p>"), str("a.htm")}); },
-        [&] { call("bytesToContent", {tool::value::make_bytes(bytes_of("<p>x</p>")), str("a.htm")}); },
+        [&] { call("sourceToContent", {ustr("<p>x</p>"), ustr("a.htm")}); },
+        [&] { call("bytesToContent", {tool::value::make_bytes(markup_bytes("<p>x</p>")), ustr("a.htm")}); },
     };
     int i = 0;
     for (const auto& load : loads) {
@@ -277,21 +283,21 @@ TEST_F(richtext_content, a_src_request_loads_when_its_data_arrives_and_focus_mov
     ASSERT_TRUE(ed->pending_request);
     tool::handle<html::request> rq = ed->pending_request;
     const std::string markup = "<html><body><p id=in>loaded</p></body></html>";
-    rq->data.push(bytes_of(markup));
+    rq->data.push(markup_bytes(markup));
     w->set_focus(e, 0, false);
     ed->on_data_arrived(*w, e, rq);
     EXPECT_FALSE(ed->pending_request);
     EXPECT_EQ(rq->consumed, 1);
     ASSERT_TRUE(doc());
-    EXPECT_EQ(html_of(doc()), "<body><p id=\"in\">loaded</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p id=\"in\">loaded</p></body>");
     EXPECT_EQ(ed->editing_root()->tag_id(), unsigned(html::tag::BODY));
     EXPECT_EQ(w->focus_element.ptr(), doc());
     EXPECT_TRUE(ed->caret.valid());
     // A consumed request is not loaded twice; a stranger's never.
     tool::handle<html::request> other = new html::request(tool::chars("file:///d/x.htm"), html::RT_DATA_HTML);
-    other->data.push(bytes_of("<p>stranger</p>"));
+    other->data.push(markup_bytes("<p>stranger</p>"));
     ed->on_data_arrived(*w, e, other);
-    EXPECT_EQ(html_of(doc()), "<body><p id=\"in\">loaded</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p id=\"in\">loaded</p></body>");
 }
 
 TEST_F(richtext_content, a_content_style_sheet_applies_inside_the_loaded_document_only) {
@@ -313,38 +319,38 @@ TEST_F(richtext_content, load_takes_markup_bytes_or_a_url_and_refuses_anything_e
     open();
     EXPECT_EQ(error_of(call("load", {tool::value(123)})), "html,url expected");
     EXPECT_TRUE(prop("document").is_null());
-    EXPECT_EQ(call("load", {str("<p>s</p>"), str("s.htm")}).get_bool(), true);
-    EXPECT_EQ(html_of(doc()), "<body><p>s</p></body>");
-    EXPECT_EQ(utf8(prop("url").get().chars()), "file:///d/s.htm");
+    EXPECT_EQ(call("load", {ustr("<p>s</p>"), ustr("s.htm")}).get_bool(), true);
+    EXPECT_EQ(markup_of(doc()), "<body><p>s</p></body>");
+    EXPECT_EQ(text_utf8(prop("url").get().chars()), "file:///d/s.htm");
     EXPECT_EQ(html::element_of(prop("document")), doc());
     EXPECT_EQ(ed->editing_root()->tag_id(), unsigned(html::tag::BODY));
-    EXPECT_EQ(call("load", {tool::value::make_bytes(bytes_of("<p>b</p>")), str("b.htm")}).get_bool(), true);
-    EXPECT_EQ(html_of(doc()), "<body><p>b</p></body>");
+    EXPECT_EQ(call("load", {tool::value::make_bytes(markup_bytes("<p>b</p>")), ustr("b.htm")}).get_bool(), true);
+    EXPECT_EQ(markup_of(doc()), "<body><p>b</p></body>");
     // A URL alone loads later: true at once, the content as it was.
-    EXPECT_EQ(call("load", {str("x.htm")}).get_bool(), true);
+    EXPECT_EQ(call("load", {ustr("x.htm")}).get_bool(), true);
     ASSERT_TRUE(ed->pending_request);
-    EXPECT_EQ(utf8(tool::ustring(ed->pending_request->url).chars()), "file:///d/x.htm");
-    EXPECT_EQ(html_of(doc()), "<body><p>b</p></body>");
+    EXPECT_EQ(text_utf8(tool::ustring(ed->pending_request->url).chars()), "file:///d/x.htm");
+    EXPECT_EQ(markup_of(doc()), "<body><p>b</p></body>");
 
     EXPECT_TRUE(call("loadEmpty").get_bool());
-    EXPECT_EQ(html_of(doc()), "<body><p></p></body>");
-    EXPECT_EQ(utf8(prop("url").get().chars()), "about:blank");
+    EXPECT_EQ(markup_of(doc()), "<body><p></p></body>");
+    EXPECT_EQ(text_utf8(prop("url").get().chars()), "about:blank");
     EXPECT_TRUE(ed->caret.valid());
 
-    EXPECT_EQ(error_of(call("bytesToContent", {str("s"), str("u.htm")})), "bad source");
-    EXPECT_EQ(error_of(call("bytesToContent", {tool::value::make_bytes(bytes_of("<p/>")), tool::value(1)})),
+    EXPECT_EQ(error_of(call("bytesToContent", {ustr("s"), ustr("u.htm")})), "bad source");
+    EXPECT_EQ(error_of(call("bytesToContent", {tool::value::make_bytes(markup_bytes("<p/>")), tool::value(1)})),
               "bad document url");
     // The url property names the content document.
     EXPECT_TRUE(ed->api_set_url(tool::ustring(u"file:///d/renamed.htm")));
-    EXPECT_EQ(utf8(prop("url").get().chars()), "file:///d/renamed.htm");
-    ed->set_value(*w, e, str("<p>x</p>"));
+    EXPECT_EQ(text_utf8(prop("url").get().chars()), "file:///d/renamed.htm");
+    ed->set_value(*w, e, ustr("<p>x</p>"));
     EXPECT_FALSE(ed->api_set_url(tool::ustring(u"file:///d/y.htm")));
-    EXPECT_EQ(utf8(prop("url").get().chars()), "");
+    EXPECT_EQ(text_utf8(prop("url").get().chars()), "");
 }
 
 TEST_F(richtext_content, content_to_source_and_back_restores_content_url_and_selection) {
     open();
-    call("load", {str("<html><body><p>hello</p><p>world</p></body></html>"), str("r.htm")});
+    call("load", {ustr("<html><body><p>hello</p><p>world</p></body></html>"), ustr("r.htm")});
     EXPECT_TRUE(call("contentToSource").get_array());
     // With no selection both offsets are undefined; at a caret they are equal.
     ed->select(*w, bookmark(), bookmark());
@@ -361,24 +367,24 @@ TEST_F(richtext_content, content_to_source_and_back_restores_content_url_and_sel
     ed->select(*w, bookmark(world, 4, false), bookmark(world, 1, false));
     out = call("contentToSource");
     const std::vector<tool::value> back(out.get_array()->items.begin(), out.get_array()->items.end());
-    const std::string source = html_of(doc());
+    const std::string source = markup_of(doc());
     // Swapped offsets select the same range.
     for (const bool swap : {false, true}) {
         SCOPED_TRACE(swap);
         std::vector<tool::value> args = back;
         if (swap) std::swap(args[2], args[3]);
         ASSERT_TRUE(call("sourceToContent", args).get_bool());
-        EXPECT_EQ(html_of(doc()), source);
-        EXPECT_EQ(utf8(prop("url").get().chars()), "file:///d/r.htm");
+        EXPECT_EQ(markup_of(doc()), source);
+        EXPECT_EQ(text_utf8(prop("url").get().chars()), "file:///d/r.htm");
         const range n = selected();
         ASSERT_TRUE(n.start.valid() && n.end.valid());
-        EXPECT_EQ(utf8(n.start.node->chars()), "world");
+        EXPECT_EQ(text_utf8(n.start.node->chars()), "world");
         EXPECT_EQ(n.start.caret_index(), 1);
         EXPECT_EQ(n.end.caret_index(), 4);
     }
     // Offsets past the text mark nothing.
-    EXPECT_TRUE(call("sourceToContent", {str("<p>abc</p>"), str("r.htm"), tool::value(5), tool::value(999999)}).get_bool());
-    EXPECT_EQ(html_of(doc()), "<body><p>abc</p></body>");
+    EXPECT_TRUE(call("sourceToContent", {ustr("<p>abc</p>"), ustr("r.htm"), tool::value(5), tool::value(999999)}).get_bool());
+    EXPECT_EQ(markup_of(doc()), "<body><p>abc</p></body>");
     const std::string bytes_out(reinterpret_cast<const char*>(call("contentToBytes").get_bytes().start),
                                 call("contentToBytes").get_bytes().length);
     EXPECT_EQ(bytes_out, "<body><p>abc</p></body>");
@@ -386,20 +392,20 @@ TEST_F(richtext_content, content_to_source_and_back_restores_content_url_and_sel
 
 TEST_F(richtext_content, save_writes_a_marked_utf8_file_when_file_access_is_allowed) {
     open();
-    call("load", {str("<p>s\u00e9</p>"), str("s.htm")});
+    call("load", {ustr("<p>s\u00e9</p>"), ustr("s.htm")});
     ASSERT_TRUE(type(u"!"));
     char dir[] = "/tmp/h161-save-XXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
     const std::string path = std::string(dir) + "/out.htm";
     const int features = runtime_features;
     runtime_features = 0;
-    EXPECT_EQ(error_of(call("save", {str(path.c_str())})), "file I/O is disabled");
+    EXPECT_EQ(error_of(call("save", {ustr(path.c_str())})), "file I/O is disabled");
     EXPECT_NE(access(path.c_str(), F_OK), 0);
     runtime_features = 1;
     // A folder that does not exist: nothing saved, still modified.
-    EXPECT_FALSE(call("save", {str((std::string(dir) + "/no/out.htm").c_str())}).get_bool(true));
+    EXPECT_FALSE(call("save", {ustr((std::string(dir) + "/no/out.htm").c_str())}).get_bool(true));
     EXPECT_TRUE(prop("isModified").get_bool());
-    EXPECT_TRUE(call("save", {str(("file://" + path).c_str())}).get_bool());
+    EXPECT_TRUE(call("save", {ustr(("file://" + path).c_str())}).get_bool());
     EXPECT_FALSE(prop("isModified").get_bool(true));
     runtime_features = features;
     std::ifstream in(path, std::ios::binary);
@@ -412,7 +418,7 @@ TEST_F(richtext_content, save_writes_a_marked_utf8_file_when_file_access_is_allo
 
 TEST_F(richtext_content, update_commits_a_truthy_transaction_as_one_step_and_rolls_back_the_rest) {
     open();
-    call("load", {str("<p id=t>abc</p>"), str("u.htm")});
+    call("load", {ustr("<p id=t>abc</p>"), ustr("u.htm")});
     tool::handle<fake_function> f = new fake_function();
     auto fn = [&] { return tool::value::make_proxy(f.get(), 4); };
     auto edit = [&](const tool::value& t) {
@@ -420,26 +426,26 @@ TEST_F(richtext_content, update_commits_a_truthy_transaction_as_one_step_and_rol
         element* p = doc()->find_by_id(tool::wchars(u"t"), true, false);
         tr->set_attr(p, tool::chars("class"), tool::wchars(u"x"));
     };
-    EXPECT_TRUE(call("update", {str("no"), str("cap")}).is_undefined());
+    EXPECT_TRUE(call("update", {ustr("no"), ustr("cap")}).is_undefined());
 
     f->body = [&](const tool::value& t) { return edit(t), tool::value(false); };
-    EXPECT_FALSE(call("update", {fn(), str("cap")}).get_bool(true));
-    EXPECT_EQ(html_of(doc()), "<body><p id=\"t\">abc</p></body>");
+    EXPECT_FALSE(call("update", {fn(), ustr("cap")}).get_bool(true));
+    EXPECT_EQ(markup_of(doc()), "<body><p id=\"t\">abc</p></body>");
     EXPECT_FALSE(ed->can_undo());
 
     f->body = [&](const tool::value& t) -> tool::value {
         edit(t);
         throw std::runtime_error("thrown");
     };
-    EXPECT_EQ(error_of(call("update", {fn(), str("cap")})), "thrown");
-    EXPECT_EQ(html_of(doc()), "<body><p id=\"t\">abc</p></body>");
+    EXPECT_EQ(error_of(call("update", {fn(), ustr("cap")})), "thrown");
+    EXPECT_EQ(markup_of(doc()), "<body><p id=\"t\">abc</p></body>");
     EXPECT_FALSE(ed->open_action);
 
     f->body = [&](const tool::value& t) { return edit(t), tool::value(1); };
-    EXPECT_TRUE(call("update", {fn(), str("cap")}).get_bool());
-    EXPECT_EQ(html_of(doc()), "<body><p id=\"t\" class=\"x\">abc</p></body>");
+    EXPECT_TRUE(call("update", {fn(), ustr("cap")}).get_bool());
+    EXPECT_EQ(markup_of(doc()), "<body><p id=\"t\" class=\"x\">abc</p></body>");
     ASSERT_EQ(ed->undo_stack.size(), 1);
-    EXPECT_EQ(utf8(ed->top()->caption.chars()), "cap");
+    EXPECT_EQ(text_utf8(ed->top()->caption.chars()), "cap");
     // The next edit is a step of its own.
     ASSERT_TRUE(type(u"d"));
     EXPECT_EQ(ed->undo_stack.size(), 2);
@@ -451,7 +457,7 @@ struct merging : richtext_content {
     tool::handle<action> a;
     bool merge(const std::string& markup) {
         a = new html::behavior::range_action(ed, tool::wchars(u"merge"));
-        return ed->do_merge_html(*w, e, a, tool::string("file:///d/m.htm"), bytes_of(markup), tool::string(), nullptr);
+        return ed->do_merge_html(*w, e, a, tool::string("file:///d/m.htm"), markup_bytes(markup), tool::string(), nullptr);
     }
     // Every node of the content, in document order.
     std::vector<html::node*> nodes() {
@@ -471,12 +477,12 @@ TEST_F(merging, identical_markup_changes_nothing_and_keeps_every_node) {
     const std::string markup = "<html><body><p id=a>one <b>bold</b></p><ul><li>x</li></ul></body></html>";
     load_content(markup);
     const std::vector<html::node*> before = nodes();
-    const std::string source = html_of(doc());
+    const std::string source = markup_of(doc());
     ASSERT_TRUE(merge(markup));
     EXPECT_EQ(steps(a), 0);
     w->commit_update(false);
     EXPECT_EQ(nodes(), before);
-    EXPECT_EQ(html_of(doc()), source);
+    EXPECT_EQ(markup_of(doc()), source);
 }
 
 TEST_F(merging, a_changed_paragraph_keeps_its_nodes_and_swapped_ones_keep_their_identity) {
@@ -490,16 +496,16 @@ TEST_F(merging, a_changed_paragraph_keeps_its_nodes_and_swapped_ones_keep_their_
     EXPECT_TRUE(dynamic_cast<html::behavior::replace_text*>(a->chain.get()));
     EXPECT_EQ(body->children[body->children.size() - 2].get(), first);
     EXPECT_EQ(static_cast<element*>(first)->children[0].get(), text);
-    EXPECT_EQ(utf8(text->chars()), "uno");
+    EXPECT_EQ(text_utf8(text->chars()), "uno");
 
     html::node* keyed = body->children[body->children.size() - 1];
     ASSERT_TRUE(merge("<html><body><p id=k>two</p><p>uno</p></body></html>"));
-    EXPECT_EQ(html_of(doc()), "<body><p id=\"k\">two</p><p>uno</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p id=\"k\">two</p><p>uno</p></body>");
     std::vector<html::node*> now(body->children.begin(), body->children.end());
     EXPECT_NE(std::find(now.begin(), now.end(), keyed), now.end());
     EXPECT_NE(std::find(now.begin(), now.end(), first), now.end());
     a->undo(*w, ed);
-    EXPECT_EQ(html_of(doc()), "<body><p>uno</p><p id=\"k\">two</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p>uno</p><p id=\"k\">two</p></body>");
 }
 
 TEST_F(merging, marks_select_the_merged_range_unless_the_canonical_check_moved_things) {
@@ -510,7 +516,7 @@ TEST_F(merging, marks_select_the_merged_range_unless_the_canonical_check_moved_t
     ASSERT_TRUE(n.start.valid() && n.end.valid());
     EXPECT_EQ(n.start.caret_index(), 1);
     EXPECT_EQ(n.end.caret_index(), 2);
-    EXPECT_EQ(html_of(doc()), "<body><p>one</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p>one</p></body>");
 
     ASSERT_TRUE(merge("<html>stray<body><p>o\xC2\x86n\xC2\x87" "e</p></body></html>"));
     EXPECT_FALSE(ed->caret.valid());
@@ -518,24 +524,24 @@ TEST_F(merging, marks_select_the_merged_range_unless_the_canonical_check_moved_t
 
     // Empty markup keeps the content and clears the selection.
     ed->select(*w, n.start, bookmark());
-    const std::string kept = html_of(doc());
+    const std::string kept = markup_of(doc());
     ASSERT_TRUE(merge(""));
     EXPECT_EQ(steps(a), 0);
-    EXPECT_EQ(html_of(doc()), kept);
+    EXPECT_EQ(markup_of(doc()), kept);
     EXPECT_FALSE(ed->caret.valid());
 }
 
 TEST_F(merging, attribute_changes_are_recorded_and_the_merge_is_one_undoable_step) {
     open();
     load_content("<html><body><p class=a>x</p><p>gone</p></body></html>");
-    const std::string before = html_of(doc());
+    const std::string before = markup_of(doc());
     ASSERT_TRUE(merge("<html><body><p class=b>x</p><div>new</div><p>more</p></body></html>"));
-    EXPECT_EQ(html_of(doc()), "<body><p class=\"b\">x</p><div>new</div><p>more</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p class=\"b\">x</p><div>new</div><p>more</p></body>");
     ed->push(*w, a);
     ASSERT_TRUE(ed->undo(*w));
-    EXPECT_EQ(html_of(doc()), before);
+    EXPECT_EQ(markup_of(doc()), before);
     ASSERT_TRUE(ed->redo(*w));
-    EXPECT_EQ(html_of(doc()), "<body><p class=\"b\">x</p><div>new</div><p>more</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p class=\"b\">x</p><div>new</div><p>more</p></body>");
 }
 
 // Random pairs of small documents: the merge ends, the content then equals
@@ -566,15 +572,15 @@ TEST_F(merging, random_document_pairs_merge_and_undo) {
         const std::string two = (pick(4) == 0 ? "<html>" : "<html><body>") + make(0) + "</body></html>";
         SCOPED_TRACE(one + " -> " + two);
         load_content(two);
-        const std::string expected = html_of(doc());
+        const std::string expected = markup_of(doc());
         load_content(one);
-        const std::string original = html_of(doc());
+        const std::string original = markup_of(doc());
         ASSERT_TRUE(merge(two));
         w->commit_update(false);
-        EXPECT_EQ(html_of(doc()), expected);
+        EXPECT_EQ(markup_of(doc()), expected);
         a->undo(*w, ed);
         w->commit_update(false);
-        EXPECT_EQ(html_of(doc()), original);
+        EXPECT_EQ(markup_of(doc()), original);
     }
 }
 
