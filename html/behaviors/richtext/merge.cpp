@@ -8,6 +8,7 @@
 #include "html/dom/canonicalize.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/generated_content.h"
 #include "html/dom/morph.h"
 #include "html/dom/selector_context.h"
 #include "html/dom/text.h"
@@ -122,17 +123,17 @@ struct carried_mark {
     }
 };
 
-// A layout-made " " before a first child block of an editable element
-// (html/dom/generated_content.cpp): layout puts it back whenever it is
-// needed, so the merge neither compares nor records it.
-void drop_layout_spaces(view& v, element* root) {
+// Layout gives an editable block whose first child is a block a leading
+// " " text (html/dom/generated_content.cpp), so that a caret can stand before
+// that block. The markup gets the same texts before it is compared, or
+// every merge would move or remove them.
+void add_layout_spaces(element* root) {
     tool::array<element*> pending;
     pending.push(root);
     while (!pending.is_empty()) {
         element* el = pending.remove(pending.size() - 1);
-        if ((el->state & element::STATE_CONTENT_EDITABLE) && el->children.size() > 1 &&
-            el->children[1]->is_element() && el->children[0]->chars() == tool::wchars(u" "))
-            el->children[0]->remove(true, &v);
+        if (shall_contain_text_at_start(el) && el->children.size() && el->children[0]->is_element())
+            el->insert(0, new text(tool::wchars(u" ", 1)), nullptr);
         for (const tool::handle<node>& c : el->children)
             if (c->is_element()) pending.push(static_cast<element*>(c.get()));
     }
@@ -156,7 +157,10 @@ bool richtext_ctl::do_merge_html(view& v, element* el, action* a, const tool::st
     parse_content(v, fresh, html, encoding, false, start, end);
     // The content had its body canonicalised when it loaded: so does the
     // markup, or equal content would not compare equal.
-    if (element* body = find_first(&v, fresh, tool::wchars(u"body"), false, false)) canonicalize(body);
+    if (element* body = find_first(&v, fresh, tool::wchars(u"body"), false, false)) {
+        canonicalize(body);
+        add_layout_spaces(body);
+    }
 
     if (!current) {
         // Nothing to merge into: the markup's document becomes the content,
@@ -168,7 +172,6 @@ bool richtext_ctl::do_merge_html(view& v, element* el, action* a, const tool::st
         current = fresh;
     } else {
         const carried_mark s(fresh, start), e(fresh, end);
-        drop_layout_spaces(v, current);
         if (opts) {
             if (opts->only_children) morph_children(&v, fresh, current, *opts);
             else morph_node(&v, fresh, current, *opts);

@@ -585,3 +585,37 @@ TEST_F(merging, random_document_pairs_merge_and_undo) {
 }
 
 } // namespace
+
+namespace {
+
+// Figures for the notes, run on demand: loading, saving and merging a
+// document of about 1 MB with one paragraph changed.
+TEST_F(merging, DISABLED_figures_for_a_megabyte_document) {
+    open();
+    std::string body;
+    for (int i = 0; body.size() < 1000000; ++i)
+        body += "<p>Paragraph " + std::to_string(i) + " holds a line of ordinary words to fill a page.</p>";
+    const std::string markup = "<html><body>" + body + "</body></html>";
+    std::string changed = markup;
+    changed.replace(changed.find("Paragraph 5000 "), 14, "Changed p 5000");
+    auto ms = [](auto f) {
+        const long long t0 = tool::get_msec_ticks();
+        f();
+        return tool::get_msec_ticks() - t0;
+    };
+    const long long load = ms([&] { load_content(markup); });
+    const int features = runtime_features;
+    runtime_features = 1;
+    const long long save = ms([&] { call("save", {ustr("/tmp/h161-figures.htm")}); });
+    runtime_features = features;
+    std::remove("/tmp/h161-figures.htm");
+    const long long merged = ms([&] {
+        merge(changed);
+        w->commit_update(false);
+    });
+    EXPECT_EQ(steps(a), 1);
+    std::printf("1 MB document (%zu bytes): load %lld ms, save %lld ms, merge %lld ms\n", markup.size(), load, save,
+                merged);
+}
+
+} // namespace
