@@ -268,6 +268,10 @@ protected:
     static bool answer_state(event_command& e, int state);
 };
 
+// The node's index among its parent's children, with the parent's indexes
+// brought up to date first (they are renumbered lazily); -1 without a parent.
+int child_index(const node* n);
+
 // Writes the bytes as the whole file: into a temporary file in the same
 // folder, synced, then renamed over the target, so that a failed write never
 // leaves a cut file behind. False when any step fails (the target is then

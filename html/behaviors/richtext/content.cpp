@@ -87,6 +87,13 @@ bool focus_inside(view& v, element* el) {
 
 } // namespace
 
+int child_index(const node* n) {
+    element* p = n ? n->parent_element() : nullptr;
+    if (!p) return -1;
+    p->check_indexes();
+    return n->index;
+}
+
 document* richtext_ctl::content_document() const {
     if (!self) return nullptr;
     for (const tool::handle<node>& c : self->children)
@@ -143,7 +150,8 @@ bool richtext_ctl::check_cannonic_document_structure(view& v, element* el, actio
     // One node out at a time: delete_node would also join the texts that
     // then meet, which the last round does on its own.
     auto take_out = [&](node* n) {
-        if (element* p = n->parent_element()) delete_nodes_range::exec(v, this, a, p, n->index, n->index + 1);
+        const int i = child_index(n);
+        if (i >= 0) delete_nodes_range::exec(v, this, a, n->parent_element(), i, i + 1);
     };
     for (const tool::handle<node>& n : s.head_items) take_out(n);
     if (s.head) take_out(s.head);
@@ -191,10 +199,18 @@ bool richtext_ctl::on_data_arrived(view& v, element* el, request* rq) {
     const bool open = rq->consumed == -1 || rq->consumed == 0 || rq->consumed == 255;
     if (rq == pending_request.get() && rq->data_type == RT_DATA_HTML && open && self) {
         tool::handle<request> hold(rq);
-        tool::array<unsigned char> data = rq->data;
-        load_html(v, self, rq->effective_url(), data.items(), rq->encoding);
+        // A failed fetch leaves the content as it was: its empty data would
+        // wipe what the user has.
+        if (rq->succeeded) {
+            tool::array<unsigned char> data = rq->data;
+            load_html(v, self, rq->effective_url(), data.items(), rq->encoding);
+        }
         rq->consumed = 1;
+        // Delivered: neither the element nor an ancestor puts the data in
+        // as its own content.
+        rq->delivered = 1;
         pending_request = nullptr;
+        return true;
     }
     return false;
 }

@@ -37,14 +37,14 @@ struct richtext_ctl::morph_ctx : morph_options {
     }
     bool replace_node(node* old_node, node* new_node) override {
         element* p = old_node->parent_element();
-        const int at = old_node->index;
+        const int at = child_index(old_node);
         take_out(old_node);
         behavior::insert_node::exec(v, ed, a, p, at, new_node);
         return false;
     }
     bool reposition_node(element* parent, int index, node* n) override {
         tool::handle<node> hold(n);
-        const int was = n->index;
+        const int was = child_index(n);
         take_out(n);
         behavior::insert_node::exec(v, ed, a, parent, was < index ? index - 1 : index, n);
         return false;
@@ -56,8 +56,8 @@ struct richtext_ctl::morph_ctx : morph_options {
     }
 
     void take_out(node* n) {
-        element* p = n->parent_element();
-        if (p && n->index >= 0) delete_nodes_range::exec(v, ed, a, p, n->index, n->index + 1);
+        const int i = child_index(n);
+        if (i >= 0) delete_nodes_range::exec(v, ed, a, n->parent_element(), i, i + 1);
     }
 
     view& v;

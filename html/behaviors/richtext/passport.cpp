@@ -168,7 +168,9 @@ tool::value richtext_ctl::api_save(const tool::ustring& where) {
     if (!can_use_feature(1)) return tool::value::make_error("file I/O is disabled");
     ostream_8 os;
     os.out.push(utf8_bom, sizeof(utf8_bom));
-    self->emit_content(os, nullptr);
+    // The loaded document when there is one: the element itself may hold a
+    // text that layout put before it.
+    source_root(self)->emit_content(os, nullptr);
     const tool::string file(path);
     // A failed write keeps the modified state: nothing was saved.
     if (!write_file_whole(file.chars(), os.out.items())) return tool::value(false);
