@@ -146,7 +146,8 @@ bool richtext_ctl::check_cannonic_document_structure(view& v, element* el, actio
     tool::handle<document> d = content_document();
     if (!d || el != self || !a) return false;
     shape s(v, d);
-    if (s.canonical()) return false;
+    // A document left without a body gets one too: the editing root is its body.
+    if (s.canonical() && s.body) return false;
     // One node out at a time: delete_node would also join the texts that
     // then meet, which the last round does on its own.
     auto take_out = [&](node* n) {

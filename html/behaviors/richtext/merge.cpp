@@ -195,9 +195,10 @@ bool richtext_ctl::do_merge_html(view& v, element* el, action* a, const tool::st
             auto* be = b.node->is_element() ? static_cast<element*>(b.node.get()) : nullptr;
             return be && be->is_block_element(v) && (at_start ? be->is_start_pos(b) : be->is_end_pos(b));
         };
-        if (!start.node->is_caret_pos(v, start) && !is_block_edge(start, true))
+        // An offset in a text is a caret position as it stands.
+        if (!start.node->is_text() && !start.node->is_caret_pos(v, start) && !is_block_edge(start, true))
             advance(v, start, ADVANCE_NEXT_CARET, pointi());
-        if (!end.node->is_caret_pos(v, end) && !is_block_edge(end, false))
+        if (!end.node->is_text() && !end.node->is_caret_pos(v, end) && !is_block_edge(end, false))
             advance(v, end, ADVANCE_PREV_CARET, pointi());
         select(v, start, end);
     } else if (sv) {
