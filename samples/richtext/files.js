@@ -1,15 +1,12 @@
 // Opening and saving the editor's content as a file: a bar of buttons over
 // the editor, driven through the editor's "richtext" interface (load, save,
-// isModified). Files are chosen with the platform's dialogs.
+// isModified, update). Files are chosen with the platform's dialogs.
 const win = Window.this;
 const editor = document.getElementById("editor");
 const rich = editor.richtext;
 const filter = "HTML files (*.htm,*.html)|*.htm;*.html|All files (*.*)|*.*";
 let fileUrl = null; // where Save writes; null until a file was opened or saved
 
-editor.insertAdjacentHTML("beforebegin",
-  `<div class="bar"><button id="open">Open…</button><button id="letter">Open the letter</button>` +
-  `<button id="save">Save</button><button id="save-as">Save as…</button><span id="file"></span></div>`);
 const fileLabel = document.getElementById("file");
 
 function showFile(text) {
@@ -39,10 +36,19 @@ function save(choose) {
   }
 }
 
-document.getElementById("open").addEventListener("click",
+document.getElementById("open").on("click",
   () => open(win.selectFile({ mode: "open", filter, caption: "Open an HTML document" })));
-document.getElementById("letter").addEventListener("click", () => open(document.url("letter.htm")));
-document.getElementById("save").addEventListener("click", () => save(false));
-document.getElementById("save-as").addEventListener("click", () => save(true));
+document.getElementById("letter").on("click", () => open(document.url("letter.htm")));
+document.getElementById("save").on("click", () => save(false));
+document.getElementById("save-as").on("click", () => save(true));
+// One undoable step made by script: the last paragraph gets a signature.
+document.getElementById("sign").on("click", () => {
+  rich.update((tx) => {
+    const last = rich.body.lastElementChild;
+    if (!last) return false;
+    tx.setText(last, last.textContent + " — signed " + new Date().toISOString().slice(0, 10));
+    return true;
+  }, "sign");
+});
 editor.addEventListener("contentmodification", () => showFile());
 showFile();
