@@ -260,6 +260,11 @@ protected:
     // UTF-8 is forced when `unnamed_is_utf8`.
     void parse_content(view& v, document* d, tool::bytes html, const tool::string& encoding, bool unnamed_is_utf8,
                        bookmark& start, bookmark& end);
+    // set_html and set_text: the element emptied, a fresh history; answers
+    // whether the focus was inside. Then the save point, a caret place and
+    // the focus back.
+    bool start_direct_content(view& v, element& el);
+    void finish_direct_content(view& v, element& el, bool had_focus);
     // Lays the content document out at the element's size and announces it complete.
     void finish_loading(view& v, element* el, document* d);
     // The modified state's change, if any, and "input" for an undo or a redo.

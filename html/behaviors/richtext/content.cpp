@@ -80,6 +80,26 @@ void each_element(element* root, const std::function<void(element*)>& f) {
     }
 }
 
+// Calls join(left, right) for each pair of adjacent texts, in document
+// order; join leaves the two texts' characters in the left one and takes
+// the right one out.
+void join_adjacent_texts(element* root, const std::function<void(node* left, node* right)>& join) {
+    each_element(root, [&](element* e) {
+        for (int i = 0; i + 1 < e->children.size();) {
+            node* left = e->children[i];
+            node* right = e->children[i + 1];
+            if (left->is_text() && right->is_text()) join(left, right);
+            else ++i;
+        }
+    });
+}
+
+tool::ustring joined(const node* left, const node* right) {
+    tool::ustring all(left->chars());
+    all += right->chars();
+    return all;
+}
+
 bool focus_inside(view& v, element* el) {
     element* f = v.focus_element.ptr();
     return el && f && f->belongs_to(el, true);
@@ -124,19 +144,9 @@ bool richtext_ctl::check_cannonic_document_structure(view& v, element* el) {
     if (!s.body) s.body = new element(tag::BODY);
     d->append(s.body.get(), &v);
     for (const tool::handle<node>& n : rest) s.body->append(n, &v);
-    each_element(d, [&](element* e) {
-        for (int i = 0; i + 1 < e->children.size();) {
-            node* left = e->children[i];
-            node* right = e->children[i + 1];
-            if (!left->is_text() || !right->is_text()) {
-                ++i;
-                continue;
-            }
-            tool::ustring joined(left->chars());
-            joined += right->chars();
-            static_cast<text*>(left)->set_text(joined.chars(), &v);
-            right->remove(true, &v);
-        }
+    join_adjacent_texts(d, [&](node* left, node* right) {
+        static_cast<text*>(left)->set_text(joined(left, right).chars(), &v);
+        right->remove(true, &v);
     });
     canonicalize(s.body);
     return true;
@@ -168,19 +178,9 @@ bool richtext_ctl::check_cannonic_document_structure(view& v, element* el, actio
     if (!s.body) s.body = new element(tag::BODY);
     insert_node::exec(v, this, a, d, d->children.size() < 1 ? d->children.size() : 1, s.body);
     if (!rest.is_empty()) insert_nodes::exec(v, this, a, s.body, s.body->children.size(), rest.items());
-    each_element(d, [&](element* e) {
-        for (int i = 0; i + 1 < e->children.size();) {
-            node* left = e->children[i];
-            node* right = e->children[i + 1];
-            if (!left->is_text() || !right->is_text()) {
-                ++i;
-                continue;
-            }
-            tool::ustring joined(left->chars());
-            joined += right->chars();
-            replace_text::exec(v, this, a, left, joined.chars());
-            take_out(right);
-        }
+    join_adjacent_texts(d, [&](node* left, node* right) {
+        replace_text::exec(v, this, a, left, joined(left, right).chars());
+        take_out(right);
     });
     return true;
 }
@@ -313,24 +313,14 @@ bool richtext_ctl::_load_html(view& v, element* el, const tool::string& url, too
 // --- values
 
 bool richtext_ctl::set_html(view& v, element& el, tool::bytes html) {
-    const bool had_focus = focus_inside(v, &el);
-    clear_comp_chars(v);
-    select(v, bookmark(), bookmark());
-    el.clear(&v);
-    // The loaded document went with the children: the element is the editing root again.
-    loaded_root = nullptr;
+    const bool had_focus = start_direct_content(v, el);
+    // The script reactor leaves content set this way alone.
     el.reconciliation_mode = 1;
-    undo_position = 0;
-    drop_tail();
     if (html.length) {
         tool::handle<element> target(&el);
         v.set_element_html(target, html, SE_REPLACE_CONTENT, tool::string());
     }
-    set_save_point(v, false);
-    bookmark b;
-    check_empty(v, b);
-    select(v, b, bookmark());
-    if (had_focus) v.set_focus(&el, 0, false);
+    finish_direct_content(v, el, had_focus);
     return true;
 }
 
@@ -349,13 +339,7 @@ bool richtext_ctl::get_value(view& v, element* el, tool::value& out) {
 }
 
 bool richtext_ctl::set_text(view& v, element& el, tool::wchars text_in) {
-    const bool had_focus = focus_inside(v, &el);
-    clear_comp_chars(v);
-    select(v, bookmark(), bookmark());
-    el.clear(&v);
-    loaded_root = nullptr;
-    undo_position = 0;
-    drop_tail();
+    const bool had_focus = start_direct_content(v, el);
     auto paragraph = [&](tool::wchars line) {
         tool::handle<element> p = new element(tag::TEXT);
         p->append(new text(line), nullptr);
@@ -366,12 +350,28 @@ bool richtext_ctl::set_text(view& v, element& el, tool::wchars text_in) {
     while (tool::chopline(rest, line)) paragraph(line);
     if (el.children.is_empty()) paragraph(tool::wchars());
     v.add_to_update(&el, CHANGE_MODEL);
+    finish_direct_content(v, el, had_focus);
+    return true;
+}
+
+bool richtext_ctl::start_direct_content(view& v, element& el) {
+    const bool had_focus = focus_inside(v, &el);
+    clear_comp_chars(v);
+    select(v, bookmark(), bookmark());
+    el.clear(&v);
+    // A loaded document went with the children: the element is the editing root again.
+    loaded_root = nullptr;
+    undo_position = 0;
+    drop_tail();
+    return had_focus;
+}
+
+void richtext_ctl::finish_direct_content(view& v, element& el, bool had_focus) {
     set_save_point(v, false);
     bookmark b;
     check_empty(v, b);
     select(v, b, bookmark());
     if (had_focus) v.set_focus(&el, 0, false);
-    return true;
 }
 
 bool richtext_ctl::get_text(view& v, element& el, tool::ustring& out) {
