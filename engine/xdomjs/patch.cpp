@@ -137,7 +137,7 @@ struct kid_list {
 
 class morpher {
 public:
-    morpher(qjs::xcontext& c, const morph_options& o) : c(c), opts(o), v(c.pview()) {}
+    morpher(qjs::xcontext& c, morph_options& o) : c(c), opts(o), v(c.pview()) {}
 
     tool::handle<node> node_morph(const hvalue& value, tool::handle<node> n, unsigned flag);
     void children_morph(const hvalue& value, element* el);
@@ -161,7 +161,7 @@ private:
     }
 
     qjs::xcontext& c;
-    const morph_options& opts;
+    morph_options& opts;
     view* v;
 };
 
@@ -214,7 +214,7 @@ void morpher::node_update(const hvalue& value, node* n) {
     if (!n->is_text()) return;
     tool::ustring text = node_text(c, value);
     if (n->chars() == text.chars()) return;
-    if (opts.can_set_text(static_cast<html::text*>(n), text.chars())) n->set_chars(text.chars(), v);
+    if (opts.change_text(static_cast<html::text*>(n), text.chars())) n->set_chars(text.chars(), v);
 }
 
 element* reconciliation_target_of(element* el) {

@@ -20,6 +20,7 @@
 #include "engine/xdomjs/xcontext.h"
 #include "html/css/style_vars.h"
 #include "html/dom/attribute_bag.h"
+#include "html/dom/morph.h"
 #include "tool/array.h"
 #include "tool/hash_table.h"
 #include "tool/resource.h"
@@ -193,14 +194,8 @@ qjs::hvalue node_element_expand(context& c, const qjs::hvalue& vnode, tool::hand
 void tunnel_atts(qjs::xcontext& c, const qjs::hvalue& destination, const qjs::hvalue& source);
 
 // Patching (patch.cpp).
-class text;
-struct morph_options {
-    virtual ~morph_options() = default;
-    // Asked before a text node's text is replaced by the new text.
-    virtual bool can_set_text(text*, tool::wchars) const { return true; }
-    // The element itself is left alone; only its children are morphed.
-    bool only_children = false;
-};
+// The callbacks are html::morph_options (html/dom/morph.h): the patch asks
+// change_text before it replaces a text node's text.
 // Whether the existing node may be morphed for the kid: tag and keys (or
 // type) for elements, the same component body and keys for component hosts,
 // identical text for texts.

@@ -17,6 +17,9 @@
 //   spans.cpp     inline formatting: spans applied and removed, the shelf,
 //                 formatting state queries
 //   tables.cpp    rows, columns, merging and splitting table cells
+//   content.cpp   the canonical document, loading, values, the save point's file
+//   merge.cpp     merging new markup into the content, change by change
+//   passport.cpp  the "richtext" script interface
 #include <functional>
 #include <utility>
 #include "html/behaviors/htmlarea.h"
@@ -30,6 +33,7 @@ class path;
 namespace html {
 class attribute_bag;
 class request;
+struct morph_options;
 } // namespace html
 namespace html::clipboard {
 class html_item;
@@ -336,6 +340,58 @@ public:
     // for the grid column goes.
     static int cell_insert_index(const element& body, int row, int col);
 
+    // --- content in and out (content.cpp)
+    // Brings the loaded document into one shape: a head holding the head-only
+    // elements (style, link, meta, title, base), then a body holding the
+    // rest. True when it restructured. Nothing without a loaded document.
+    bool check_cannonic_document_structure(view& v, element* el);
+    // The same as edits recorded into the action (after a merge); the body
+    // is not canonicalised.
+    bool check_cannonic_document_structure(view& v, element* el, action* a);
+    // A document request of the element becomes the pending request.
+    bool on_data_request(view& v, element* el, request* rq) override;
+    // The pending request's data is loaded.
+    bool on_data_arrived(view& v, element* el, request* rq) override;
+    // Loads the HTML as a document of its own inside the element (an
+    // animated update). An empty encoding name reads UTF-8; "utf-16" reads
+    // UTF-16 without a byte-order mark. Starts a fresh undo history.
+    bool load_html(view& v, element* el, const tool::string& url, tool::bytes html, const tool::string& encoding);
+    bool _load_html(view& v, element* el, const tool::string& url, tool::bytes html, const tool::string& encoding);
+    // Content set directly in the element; a fresh undo history, not modified.
+    bool set_html(view& v, element& el, tool::bytes html) override;
+    bool set_value(view& v, element* el, const tool::value& val) override;
+    // The content as an HTML string.
+    bool get_value(view& v, element* el, tool::value& out) override;
+    // One TEXT paragraph per line (LF, CR or CR LF).
+    bool set_text(view& v, element& el, tool::wchars text) override;
+    bool get_text(view& v, element& el, tool::ustring& out) override;
+    // The loaded document, or null when the content lives in the element.
+    document* content_document() const;
+    // Forgets every step; the content counts as not modified.
+    void reset_history(view& v);
+
+    // --- merging (merge.cpp)
+    struct morph_ctx;
+    // Changes the content document, node by node, until it matches the
+    // markup; every change is recorded into the action. The selection
+    // becomes the one the markup marks (U+0086 ... U+0087). Always true.
+    bool do_merge_html(view& v, element* el, action* a, const tool::string& url, tool::bytes html,
+                       const tool::string& encoding, morph_options* opts);
+
+    // --- the "richtext" script interface (passport.cpp)
+    eom_passport_t* asset_get_passport() override;
+    tool::value api_load(const tool::value& source, const tool::value& url);
+    tool::value api_loadEmpty();
+    tool::value api_contentToSource();
+    tool::value api_sourceToContent(const tool::ustring& html, const tool::ustring& url, const tool::value& start,
+                                    const tool::value& end);
+    tool::value api_contentToBytes();
+    tool::value api_bytesToContent(const tool::value& bytes, const tool::value& url);
+    tool::value api_save(const tool::ustring& path);
+    tool::value api_update(const tool::value& fn, const tool::ustring& caption);
+    tool::ustring api_get_url() const;
+    bool api_set_url(const tool::ustring& url);
+
     // --- media_vars_provider
     tool::dictionary<tool::string, tool::value>& media_vars() override { return media_variables; }
 
@@ -355,6 +411,19 @@ public:
 
 protected:
     caret_mark& mark(view& v, caret_mark& m, int which);
+    // Parses the markup into the document with the selection marks it holds.
+    // A named encoding reads UTF-16 for "utf-16" (and aliases), else UTF-8,
+    // unless a byte-order mark decided; with no name the mark decides, or
+    // UTF-8 is forced when `unnamed_is_utf8`.
+    void parse_content(view& v, document* d, tool::bytes html, const tool::string& encoding, bool unnamed_is_utf8,
+                       bookmark& start, bookmark& end);
+    // set_html and set_text: the element emptied, a fresh history; answers
+    // whether the focus was inside. Then the save point, a caret place and
+    // the focus back.
+    bool start_direct_content(view& v, element& el);
+    void finish_direct_content(view& v, element& el, bool had_focus);
+    // Lays the content document out at the element's size and announces it complete.
+    void finish_loading(view& v, element* el, document* d);
     // The modified state's change, if any, and "input" for an undo or a redo.
     void undone_or_redone(view& v, bool was_modified);
     // Posts "input" with the reason.
@@ -402,10 +471,16 @@ tool::handle<element> clone_for_break(element* el);
 // The rows of a pasted fragment: its first `tr` and the elements after it.
 tool::array<tool::handle<element>> get_rows_of(element* fragment);
 
-// Undoable removal of the content between two positions; answers the caret
-// position after it.
-bookmark remove_range(view& v, editing_ctx* ctx, action* a, bookmark start, bookmark end, bool merge_blocks,
-                      bool keep_empty);
+// The node's index among its parent's children, with the parent's indexes
+// brought up to date first (they are renumbered lazily); -1 without a parent.
+int child_index(const node* n);
+
+// Writes the bytes as the whole file: into a temporary file in the same
+// folder, synced, then renamed over the target, so that a failed write never
+// leaves a cut file behind. False when any step fails (the target is then
+// as it was).
+bool write_file_whole(tool::chars path, tool::bytes data);
+
 // Undoable wrapping of the range into the wrapper element; the positions
 // follow the content. Answers whether it wrapped.
 bool wrap_into(view& v, editing_ctx* ctx, range_action* a, bookmark& start, bookmark& end, element* wrapper);
