@@ -76,6 +76,10 @@ node* text_flow::find_node_at(view& v, gool::geom::point_t<int> pt, FIND_MODE mo
         if (!r.glyph_count) continue;
         float w = run_width(*this, r);
         if (element* e = hittable_block(v, r)) {
+            // An inexact search makes the block claim any point: only the
+            // block the point lies on across is asked.
+            const gool::geom::range_t<int> span = hit_span(v, *e);
+            if (pt.x < span.s || pt.x >= span.e) continue;
             if (element* hit = e->find_element(v, pt - e->pos(v), mode, flag)) return hit;
             continue;
         }

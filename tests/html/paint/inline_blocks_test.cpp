@@ -68,3 +68,20 @@ TEST_F(inline_blocks, one_after_a_block_sibling_is_placed_below_it) {
 }
 
 } // namespace
+
+// Inline blocks side by side in a line: a point on each finds that one, also
+// in the view's own (inexact) search that a click takes, where an inline
+// block claims any point it is asked about.
+TEST_F(inline_blocks, a_point_finds_the_block_it_lies_on_among_its_neighbours) {
+    load("<div id=bar><button id=b1>One</button><button id=b2>Two</button><button id=b3>Three</button></div>");
+    for (const char16_t* id : {u"b1", u"b2", u"b3"}) {
+        html::element* b = by_id(id);
+        ASSERT_TRUE(b);
+        const gool::recti box = b->border_box(*w, html::element::TO_VIEW);
+        ASSERT_FALSE(box.is_empty());
+        const gool::pointi mid((box.s.x + box.e.x) / 2, (box.s.y + box.e.y) / 2);
+        html::element* hit = w->find_element(mid, html::FIND_PLAIN);
+        while (hit && hit != b && hit->parent_element()) hit = hit->parent_element();
+        EXPECT_EQ(hit, b) << tool::string(id).c_str();
+    }
+}
