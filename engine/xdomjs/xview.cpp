@@ -146,17 +146,6 @@ bool xview::on_unload(html::document* d) {
     return answer;
 }
 
-bool xview::unload_doc(bool forced) {
-    tool::handle<html::document> d(doc());
-    // Asked first: the unload takes the document off the view, and with it
-    // its context slot.
-    const bool scripted = d && d->script_context;
-    if (!html::view::unload_doc(forced)) return false;
-    // Elements and their script objects keep each other alive, and the
-    // document its context: straying cuts both.
-    if (scripted) d->stray(this);
-    return true;
-}
 
 void xview::stop() {
     html::view::stop();

@@ -53,7 +53,6 @@ public:
     bool on_unload(html::document* d) override;
     // The document that went strays: its elements and their script objects
     // keep each other alive until then.
-    bool unload_doc(bool forced) override;
     // The view's script state goes: parameters, global subscriptions, the
     // Window object (and on the main window the shared object), its use of
     // the runtime.

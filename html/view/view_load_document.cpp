@@ -208,6 +208,11 @@ bool view::unload_doc(bool forced) {
         d->pview(nullptr);
         root_doc = nullptr;
     }
+    // Elements and their script objects keep each other alive, a document
+    // its script context, and behaviors what they made of the content (an
+    // editor's undo history holds nodes): straying cuts every such tie, so
+    // the unloaded document is freed with its last handle.
+    d->stray(this);
     return true;
 }
 

@@ -67,13 +67,7 @@ struct richtext_typing : paint_test::page {
     richtext_ctl* ed = nullptr;
     std::shared_ptr<strings> heard = std::make_shared<strings>();
 
-    // The editor's steps hold nodes of its content, and an unloaded document
-    // does not detach its behaviors: the editor is detached here so that its
-    // history lets go of them.
-    // todo: unloading a document should free an editor that has a history.
-    void TearDown() override { close(); }
     void close() {
-        if (e && ed) e->detach_behavior(*w, ed);
         e = nullptr;
         ed = nullptr;
     }
