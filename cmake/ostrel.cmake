@@ -18,12 +18,22 @@ endfunction()
 
 # One static library per subsystem: every .cpp below the given folders
 # (relative to the project root) belongs to it, except below EXCLUDE folders.
+# Compiled eight files to a unit, as the tests are: a clean build takes a
+# fraction of the time. The ALONE files (relative to the project root) define
+# file-private names that another file of the library defines too: each
+# compiles on its own.
 function(ostrel_library name)
-    cmake_parse_arguments(A "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(A "" "" "DIRS;DEPS;EXCLUDE;ALONE" ${ARGN})
     ostrel_glob(srcs ${PROJECT_SOURCE_DIR} "${A_DIRS}" "${A_EXCLUDE}" "*.cpp;*.c")
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    if(A_ALONE)
+        list(TRANSFORM A_ALONE PREPEND ${PROJECT_SOURCE_DIR}/)
+        set_source_files_properties(${A_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
 endfunction()
 
 # Precompiles tests/precompiled.h for a test executable, or the variant

@@ -3,6 +3,7 @@
 // registration steps, object making, the constructor's first steps and the
 // guard of every native entry. For the class files only.
 #include <array>
+#include "engine/xdomjs/class_table.h" // guarded
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/units.h"
 
@@ -89,15 +90,6 @@ template <typename T> T* unit_record(JSValueConst v, JSClassID id) {
     void* opaque = nullptr;
     if (!id || JS_VALUE_GET_TAG(v) != JS_TAG_OBJECT || JS_GetClassID(v, &opaque) != id) return nullptr;
     return static_cast<T*>(opaque);
-}
-
-// Runs a native entry: a thrown om::error becomes the script exception.
-template <typename F> JSValue guarded(JSContext* ctx, F&& f) {
-    try {
-        return f();
-    } catch (const om::error& e) {
-        return e.raise(ctx);
-    }
 }
 
 // The number of an argument of a unit function; 0 when it is absent.
