@@ -97,7 +97,7 @@ public:
     static element* control_of(element* el);
 };
 
-#define OSTREL_BEHAVIOR_FACTORY(cls, factory, name)                                                      \
+#define OSTREL_CTL_FACTORY(cls, factory, name)                                                           \
     class factory : public ctl_factory {                                                                 \
     public:                                                                                              \
         factory() : ctl_factory(name) {}                                                                 \
@@ -105,9 +105,9 @@ public:
     };                                                                                                   \
     extern tool::handle<factory> _##factory
 
-OSTREL_BEHAVIOR_FACTORY(clickable, clickable_factory, "clickable");
-OSTREL_BEHAVIOR_FACTORY(button, button_factory, "button");
-OSTREL_BEHAVIOR_FACTORY(label, label_factory, "label");
+OSTREL_CTL_FACTORY(clickable, clickable_factory, "clickable");
+OSTREL_CTL_FACTORY(button, button_factory, "button");
+OSTREL_CTL_FACTORY(label, label_factory, "label");
 
 // The name a behavior reports: its factory's, else the name it was made under.
 template <typename F> const char* factory_name(const tool::handle<F>& f, const char* fallback) {

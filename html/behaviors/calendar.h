@@ -193,7 +193,7 @@ private:
     void take_date(view& v, element* el, const date& d);
 };
 
-OSTREL_BEHAVIOR_FACTORY(calendar_ctl, calendar_ctl_factory, "calendar");
+OSTREL_CTL_FACTORY(calendar_ctl, calendar_ctl_factory, "calendar");
 
 // Registers "calendar"; init_datetime calls it before the inputs that pop one up.
 void init_calendar();

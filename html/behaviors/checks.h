@@ -54,9 +54,9 @@ public:
     bool do_click(view& v, element* el, element* source, bool flag) override;
 };
 
-OSTREL_BEHAVIOR_FACTORY(checkbox, checkbox_factory, "check");
-OSTREL_BEHAVIOR_FACTORY(toggle, toggle_factory, "toggle");
-OSTREL_BEHAVIOR_FACTORY(radio, radio_factory, "radio");
-OSTREL_BEHAVIOR_FACTORY(Switch, switch_factory, "switch");
+OSTREL_CTL_FACTORY(checkbox, checkbox_factory, "check");
+OSTREL_CTL_FACTORY(toggle, toggle_factory, "toggle");
+OSTREL_CTL_FACTORY(radio, radio_factory, "radio");
+OSTREL_CTL_FACTORY(Switch, switch_factory, "switch");
 
 } // namespace html::behavior

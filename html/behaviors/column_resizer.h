@@ -39,6 +39,6 @@ private:
     bool resize_to(view& v, element* el, int content_width);
 };
 
-OSTREL_BEHAVIOR_FACTORY(column_resizer_ctl, column_resizer_ctl_factory, "column-resizer");
+OSTREL_CTL_FACTORY(column_resizer_ctl, column_resizer_ctl_factory, "column-resizer");
 
 } // namespace html::behavior

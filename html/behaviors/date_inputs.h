@@ -104,7 +104,7 @@ public:
     long long zone = 0;
 };
 
-OSTREL_BEHAVIOR_FACTORY(date_ctl, date_ctl_factory, "date");
-OSTREL_BEHAVIOR_FACTORY(time_ctl, time_ctl_factory, "time");
+OSTREL_CTL_FACTORY(date_ctl, date_ctl_factory, "date");
+OSTREL_CTL_FACTORY(time_ctl, time_ctl_factory, "time");
 
 } // namespace html::behavior

@@ -112,7 +112,7 @@ public:
     tool::handle<element> counter;
 };
 
-OSTREL_BEHAVIOR_FACTORY(dd_select_ctl, dd_select_ctl_factory, "dropdown-select");
-OSTREL_BEHAVIOR_FACTORY(dd_multi_select_ctl, dd_multi_select_ctl_factory, "dropdown-multi-select");
+OSTREL_CTL_FACTORY(dd_select_ctl, dd_select_ctl_factory, "dropdown-select");
+OSTREL_CTL_FACTORY(dd_multi_select_ctl, dd_multi_select_ctl_factory, "dropdown-multi-select");
 
 } // namespace html::behavior

@@ -15,8 +15,8 @@
 
 namespace html::behavior {
 
-OSTREL_BEHAVIOR_FACTORY(edit_ctl, edit_ctl_factory, "edit");
-OSTREL_BEHAVIOR_FACTORY(password_ctl, password_ctl_factory, "password");
+OSTREL_CTL_FACTORY(edit_ctl, edit_ctl_factory, "edit");
+OSTREL_CTL_FACTORY(password_ctl, password_ctl_factory, "password");
 tool::handle<edit_ctl_factory> _edit_ctl_factory;
 tool::handle<password_ctl_factory> _password_ctl_factory;
 

@@ -81,8 +81,8 @@ public:
     element* owner_element = nullptr; // not owned; null once detached
 };
 
-OSTREL_BEHAVIOR_FACTORY(fileicon_ctl, fileicon_ctl_factory, "file-icon");
-OSTREL_BEHAVIOR_FACTORY(shellicon_ctl, shellicon_ctl_factory, "shell-icon");
-OSTREL_BEHAVIOR_FACTORY(filethumbnail_ctl, filethumbnail_ctl_factory, "file-thumbnail");
+OSTREL_CTL_FACTORY(fileicon_ctl, fileicon_ctl_factory, "file-icon");
+OSTREL_CTL_FACTORY(shellicon_ctl, shellicon_ctl_factory, "shell-icon");
+OSTREL_CTL_FACTORY(filethumbnail_ctl, filethumbnail_ctl_factory, "file-thumbnail");
 
 } // namespace html::behavior

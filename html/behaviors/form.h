@@ -57,6 +57,6 @@ public:
     bool has_file_field = false;
 };
 
-OSTREL_BEHAVIOR_FACTORY(form_ctl, form_ctl_factory, "form");
+OSTREL_CTL_FACTORY(form_ctl, form_ctl_factory, "form");
 
 } // namespace html::behavior

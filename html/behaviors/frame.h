@@ -121,6 +121,6 @@ private:
     bool request_into(view& v, element* frame, const tool::string& url, element* initiator);
 };
 
-OSTREL_BEHAVIOR_FACTORY(frame_ctl, frame_ctl_factory, "frame");
+OSTREL_CTL_FACTORY(frame_ctl, frame_ctl_factory, "frame");
 
 } // namespace html::behavior

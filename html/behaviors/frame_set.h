@@ -55,6 +55,6 @@ private:
     void frames(view& v, tool::array<element*>& out) const;
 };
 
-OSTREL_BEHAVIOR_FACTORY(frame_set_ctl, frame_set_ctl_factory, "frame-set");
+OSTREL_CTL_FACTORY(frame_set_ctl, frame_set_ctl_factory, "frame-set");
 
 } // namespace html::behavior

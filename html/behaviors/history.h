@@ -53,6 +53,6 @@ private:
     void state_changed(view& v);
 };
 
-OSTREL_BEHAVIOR_FACTORY(history_ctl, history_ctl_factory, "history");
+OSTREL_CTL_FACTORY(history_ctl, history_ctl_factory, "history");
 
 } // namespace html::behavior

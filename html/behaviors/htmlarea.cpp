@@ -19,7 +19,7 @@
 
 namespace html::behavior {
 
-OSTREL_BEHAVIOR_FACTORY(htmlarea_ctl, htmlarea_ctl_factory, "selectable");
+OSTREL_CTL_FACTORY(htmlarea_ctl, htmlarea_ctl_factory, "selectable");
 tool::handle<htmlarea_ctl_factory> _htmlarea_ctl_factory;
 
 namespace {

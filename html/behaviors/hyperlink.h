@@ -33,6 +33,6 @@ public:
     uint32_t pressed_key = 0;
 };
 
-OSTREL_BEHAVIOR_FACTORY(hyperlink_ctl, hyperlink_ctl_factory, "hyperlink");
+OSTREL_CTL_FACTORY(hyperlink_ctl, hyperlink_ctl_factory, "hyperlink");
 
 } // namespace html::behavior

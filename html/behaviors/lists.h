@@ -47,8 +47,8 @@ public:
     bool on(view& v, element* el, event_behavior& e) override;
 };
 
-OSTREL_BEHAVIOR_FACTORY(expandable_ctl, expandable_ctl_factory, "expandable-list");
-OSTREL_BEHAVIOR_FACTORY(collapsible_ctl, collapsible_ctl_factory, "collapsible-list");
-OSTREL_BEHAVIOR_FACTORY(details_ctl, details_ctl_factory, "details");
+OSTREL_CTL_FACTORY(expandable_ctl, expandable_ctl_factory, "expandable-list");
+OSTREL_CTL_FACTORY(collapsible_ctl, collapsible_ctl_factory, "collapsible-list");
+OSTREL_CTL_FACTORY(details_ctl, details_ctl_factory, "details");
 
 } // namespace html::behavior

@@ -59,7 +59,7 @@ public:
     tool::handle<animator> anim;
 };
 
-OSTREL_BEHAVIOR_FACTORY(marquee_ctl, marquee_ctl_factory, "marquee");
+OSTREL_CTL_FACTORY(marquee_ctl, marquee_ctl_factory, "marquee");
 
 class sticky_scroll_ctl_factory : public ctl_factory {
 public:

@@ -113,7 +113,7 @@ private:
     bool on_key_down(view& v, element* el, event_key& e);
 };
 
-OSTREL_BEHAVIOR_FACTORY(masked_edit_ctl, masked_edit_ctl_factory, "masked-edit");
+OSTREL_CTL_FACTORY(masked_edit_ctl, masked_edit_ctl_factory, "masked-edit");
 
 // A list value's length and items: arrays and array-like script objects.
 bool list_length(const tool::value& v, int& n);

@@ -171,9 +171,9 @@ public:
     void sync_caption(view& v, element* el);
 };
 
-OSTREL_BEHAVIOR_FACTORY(menu_bar_ctl, menu_bar_ctl_factory, "menu-bar");
-OSTREL_BEHAVIOR_FACTORY(menu_ctl, menu_ctl_factory, "menu");
-OSTREL_BEHAVIOR_FACTORY(popup_menu_ctl, popup_menu_ctl_factory, "popup-menu");
-OSTREL_BEHAVIOR_FACTORY(popup_selector_ctl, popup_selector_ctl_factory, "popup-selector");
+OSTREL_CTL_FACTORY(menu_bar_ctl, menu_bar_ctl_factory, "menu-bar");
+OSTREL_CTL_FACTORY(menu_ctl, menu_ctl_factory, "menu");
+OSTREL_CTL_FACTORY(popup_menu_ctl, popup_menu_ctl_factory, "popup-menu");
+OSTREL_CTL_FACTORY(popup_selector_ctl, popup_selector_ctl_factory, "popup-selector");
 
 } // namespace html::behavior

@@ -70,8 +70,8 @@ public:
 // True for integer, float and 64-bit integer values.
 bool is_numeric(const tool::value& v);
 
-OSTREL_BEHAVIOR_FACTORY(numeric_ctl, numeric_ctl_factory, "number");
-OSTREL_BEHAVIOR_FACTORY(integer_ctl, integer_ctl_factory, "integer");
-OSTREL_BEHAVIOR_FACTORY(decimal_ctl, decimal_ctl_factory, "decimal");
+OSTREL_CTL_FACTORY(numeric_ctl, numeric_ctl_factory, "number");
+OSTREL_CTL_FACTORY(integer_ctl, integer_ctl_factory, "integer");
+OSTREL_CTL_FACTORY(decimal_ctl, decimal_ctl_factory, "decimal");
 
 } // namespace html::behavior

@@ -27,6 +27,6 @@ public:
     tool::value value; // as set_value received it, unconverted
 };
 
-OSTREL_BEHAVIOR_FACTORY(output_ctl, output_ctl_factory, "output");
+OSTREL_CTL_FACTORY(output_ctl, output_ctl_factory, "output");
 
 } // namespace html::behavior

@@ -24,7 +24,7 @@ public:
     double progress_value = -0.00001; // below any value, so the first update publishes
 };
 
-OSTREL_BEHAVIOR_FACTORY(progress_ctl, progress_ctl_factory, "progress");
+OSTREL_CTL_FACTORY(progress_ctl, progress_ctl_factory, "progress");
 
 
 } // namespace html::behavior

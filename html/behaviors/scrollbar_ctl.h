@@ -71,6 +71,6 @@ private:
     void script_move(view& v, int pos, bool allow_overscroll);
 };
 
-OSTREL_BEHAVIOR_FACTORY(scrollbar_ctl, scrollbar_ctl_factory, "scroll-bar");
+OSTREL_CTL_FACTORY(scrollbar_ctl, scrollbar_ctl_factory, "scroll-bar");
 
 } // namespace html::behavior

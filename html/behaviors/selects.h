@@ -233,11 +233,11 @@ public:
     void toggle_checkmark(view& v, element* list, element* el, int reason);
 };
 
-OSTREL_BEHAVIOR_FACTORY(select_ctl, select_ctl_factory, "select");
-OSTREL_BEHAVIOR_FACTORY(select_multiple_ctl, select_multiple_ctl_factory, "select-multiple");
-OSTREL_BEHAVIOR_FACTORY(select_checkmarks_ctl, select_checkmarks_ctl_factory, "select-checkmarks");
-OSTREL_BEHAVIOR_FACTORY(tree_ctl, tree_ctl_factory, "tree");
-OSTREL_BEHAVIOR_FACTORY(tree_view_ctl, tree_view_ctl_factory, "tree-view");
-OSTREL_BEHAVIOR_FACTORY(tree_checkmarks_ctl, tree_checkmarks_ctl_factory, "tree-checkmarks");
+OSTREL_CTL_FACTORY(select_ctl, select_ctl_factory, "select");
+OSTREL_CTL_FACTORY(select_multiple_ctl, select_multiple_ctl_factory, "select-multiple");
+OSTREL_CTL_FACTORY(select_checkmarks_ctl, select_checkmarks_ctl_factory, "select-checkmarks");
+OSTREL_CTL_FACTORY(tree_ctl, tree_ctl_factory, "tree");
+OSTREL_CTL_FACTORY(tree_view_ctl, tree_view_ctl_factory, "tree-view");
+OSTREL_CTL_FACTORY(tree_checkmarks_ctl, tree_checkmarks_ctl_factory, "tree-checkmarks");
 
 } // namespace html::behavior

@@ -26,6 +26,6 @@ public:
     bool on(view& v, element* el, event_behavior& e) override;
 };
 
-OSTREL_BEHAVIOR_FACTORY(style_bag_ctl, style_bag_ctl_factory, "style-bag");
+OSTREL_CTL_FACTORY(style_bag_ctl, style_bag_ctl_factory, "style-bag");
 
 } // namespace html::behavior

@@ -63,8 +63,8 @@ private:
     void fling(view& v, element* el);
 };
 
-OSTREL_BEHAVIOR_FACTORY(swipe_ctl, swipe_ctl_factory, "swipe");
-OSTREL_BEHAVIOR_FACTORY(swipe_touch_ctl, swipe_touch_ctl_factory, "swipe-touch");
+OSTREL_CTL_FACTORY(swipe_ctl, swipe_ctl_factory, "swipe");
+OSTREL_CTL_FACTORY(swipe_touch_ctl, swipe_touch_ctl_factory, "swipe-touch");
 
 void init_swipe_ctl();
 

@@ -25,7 +25,7 @@
 
 namespace html::behavior {
 
-OSTREL_BEHAVIOR_FACTORY(terminal_ctl, terminal_ctl_factory, "terminal");
+OSTREL_CTL_FACTORY(terminal_ctl, terminal_ctl_factory, "terminal");
 tool::handle<terminal_ctl_factory> _terminal_ctl_factory;
 
 namespace {

@@ -25,7 +25,7 @@
 
 namespace html::behavior {
 
-OSTREL_BEHAVIOR_FACTORY(textarea_ctl, textarea_ctl_factory, "textarea");
+OSTREL_CTL_FACTORY(textarea_ctl, textarea_ctl_factory, "textarea");
 tool::handle<textarea_ctl_factory> _textarea_ctl_factory;
 
 namespace {

@@ -123,7 +123,7 @@ private:
     int default_length(view& v, bool pump);
 };
 
-OSTREL_BEHAVIOR_FACTORY(vlist_ctl, vlist_ctl_factory, "virtual-list");
+OSTREL_CTL_FACTORY(vlist_ctl, vlist_ctl_factory, "virtual-list");
 
 // The ancestor of el (el itself included) whose parent is `parent`; null
 // when there is none.

@@ -1,5 +1,5 @@
-// The plain-text half of the clipboard (and a copied selection's HTML) for the test programs built without
-// the platform layer (html, paint and text tests): a process-local store.
+// The plain-text half of the clipboard (and a copied selection's HTML) for the programs built without
+// the platform layer (html, paint, text and net tests, benchmarks, fuzz targets): a process-local store.
 #include <mutex>
 #include "html/view/clipboard.h"
 

@@ -18,7 +18,7 @@
 
 namespace html::behavior {
 
-OSTREL_BEHAVIOR_FACTORY(richtext_ctl, richtext_ctl_factory, "richtext");
+OSTREL_CTL_FACTORY(richtext_ctl, richtext_ctl_factory, "richtext");
 tool::handle<richtext_ctl_factory> _richtext_ctl_factory;
 
 void init_richtext() {

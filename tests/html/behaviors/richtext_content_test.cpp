@@ -8,13 +8,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-// The behavior factory macro of html/behaviors/ctl_factory.h shares its name
-// with a type of the host API header; an earlier test of the same unity
-// build may have defined it.
-#pragma push_macro("OSTREL_BEHAVIOR_FACTORY")
-#undef OSTREL_BEHAVIOR_FACTORY
 #include "api/eom_passport.h"
-#pragma pop_macro("OSTREL_BEHAVIOR_FACTORY")
 #include "controls_fixture.h"
 #include "html/behaviors/editing/structural.h"
 #include "html/behaviors/editing/text_edits.h"
