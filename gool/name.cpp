@@ -25,11 +25,24 @@ unsigned name::symbol(tool::chars s) {
     return number ? number - 1 : undefined;
 }
 
+namespace {
+// note: used only under tool::lock(). The reserved codes and ids past the
+// last name read as id 0.
+const char* name_in_pool(unsigned id) {
+    return id < unsigned(pool().size()) ? pool().name_of(id + 1) : pool().name_of(1);
+}
+} // namespace
+
 tool::string name::symbol_name(unsigned id) {
     tool::critical_section guard(tool::lock());
-    // The reserved codes and ids past the last name read as id 0.
-    const char* s = id < unsigned(pool().size()) ? pool().name_of(id + 1) : pool().name_of(1);
+    const char* s = name_in_pool(id);
     return s ? tool::string(s) : tool::string();
+}
+
+char name::first_char(unsigned id) {
+    tool::critical_section guard(tool::lock());
+    const char* s = name_in_pool(id);
+    return s ? s[0] : 0;
 }
 
 } // namespace gool

@@ -18,6 +18,9 @@ public:
     // The name of an id as first spelled; the reserved codes and ids past the
     // last name give the name of id 0, an empty pool the empty string.
     static tool::string symbol_name(unsigned id);
+    // The first character of symbol_name(id), without copying the name; 0
+    // for an empty name.
+    static char first_char(unsigned id);
 };
 
 } // namespace gool

@@ -7,10 +7,11 @@ namespace {
 bool is_false_word(tool::wchars v) {
     return v == tool::wchars(u"no") || v == tool::wchars(u"off") || v == tool::wchars(u"false");
 }
-// Names beginning with "@" are counted apart (at_names).
+// Names beginning with "@" are counted apart (at_names). Asked of every new
+// attribute, so the name is not copied.
 bool at_name(const attribute_bag::item& it) {
-    tool::string n = attribute_bag::name_of(it);
-    return n.length() && n.chars()[0] == '@';
+    if (!it.spelling.is_empty()) return it.spelling.chars()[0] == '@';
+    return gool::name::first_char(it.name) == '@';
 }
 } // namespace
 

@@ -146,7 +146,7 @@ void markup_reader::set_attribute(unsigned sym, tool::chars spelling, tool::wcha
         atts.items.push(attribute_bag::item{sym, tool::ustring(value), tool::string(spelling)});
         // Counted as the bag counts its own: style rules of bound
         // attributes skip elements that have none.
-        if ((spelling.length ? spelling[0] : attribute_bag::name_of(atts.items.last())[0]) == '@') ++atts.at_names;
+        if ((spelling.length ? spelling[0] : gool::name::first_char(sym)) == '@') ++atts.at_names;
     }
     atts.version = 0;
 }

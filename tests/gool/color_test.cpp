@@ -148,4 +148,9 @@ TEST(name, symbols_fold_case_and_keep_the_first_spelling) {
     EXPECT_EQ(name::symbol_name(name::special), name::symbol_name(0));
     EXPECT_EQ(name::symbol_name(bar + 1000), name::symbol_name(0));
     EXPECT_FALSE(name::symbol_name(0).is_empty());
+    // The first character alone, under the same reading of ids.
+    EXPECT_EQ(name::first_char(foo), 'F');
+    EXPECT_EQ(name::first_char(name::symbol("@FirstCharTest")), '@');
+    EXPECT_EQ(name::first_char(name::undefined), name::symbol_name(0).chars()[0]);
+    EXPECT_EQ(name::first_char(bar + 1000), name::symbol_name(0).chars()[0]);
 }

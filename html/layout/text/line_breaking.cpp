@@ -275,6 +275,12 @@ int text_flow::flow_text(view& v, element& el) {
         start = end;
     }
     y = length_sum(y, inner_side(*this, SIDE_BOTTOM));
+    // What the lines hold is kept until the next pass without room to
+    // grow, and the line builder's scratch order goes.
+    glyph_runs.compact();
+    lines.compact();
+    used_advances.compact();
+    run_order.clear();
     in_flow = was_in_flow;
     return y;
 }

@@ -145,6 +145,18 @@ bool text_flow::setup(view& v, element& el, tool::slice<tool::handle<html::node>
             break;
         }
     }
+    // A flow is shaped once and laid out again and again: its arrays keep
+    // no room to grow. Most hold a few items, for which growth keeps room
+    // for four, and a page of many short paragraphs would hold that room
+    // in each.
+    nodes.compact();
+    chars.compact();
+    runs.compact();
+    breakpoints.compact();
+    cluster_map.compact();
+    glyphs.compact();
+    advances.compact();
+    glyph_offsets.compact();
     return done;
 }
 
@@ -187,8 +199,9 @@ void text_flow::apply_letter_spacing(view& v, element& el) {
 }
 
 void text_flow::reset_glyph_runs() {
-    glyph_runs.clear();
-    lines.clear();
+    // The blocks stay: a pass over an unchanged flow makes as many again.
+    glyph_runs.size(0);
+    lines.size(0);
     used_advances = advances;
 }
 

@@ -77,6 +77,36 @@ TEST_F(line_breaking, trailing_spaces_do_not_widen_a_line) {
     EXPECT_EQ(flow.glyph_runs[0].glyph_count, 7u); // the trailing space has no glyphs
 }
 
+// A page of many short paragraphs holds a flow for each: after shaping and
+// after every pass the arrays hold no room beyond their items. Passes at
+// other widths then lay the same flow out again from the blocks kept.
+TEST_F(line_breaking, flows_keep_no_spare_room_between_passes) {
+    auto spare = [&] {
+        size_t n = 0;
+        auto add = [&](const auto& a) { n += a.capacity() - size_t(a.size()); };
+        add(flow.nodes), add(flow.chars), add(flow.runs), add(flow.breakpoints), add(flow.cluster_map);
+        add(flow.glyphs), add(flow.advances), add(flow.glyph_offsets), add(flow.used_advances);
+        add(flow.glyph_runs), add(flow.lines), add(flow.run_order);
+        return n;
+    };
+    lay_out({txt(u"aaa bbb ccc")}, 75);
+    EXPECT_EQ(lines(), "aaa bbb |ccc");
+    EXPECT_EQ(spare(), 0u);
+    static const struct {
+        int width;
+        const char* lines;
+    } passes[] = {{35, "aaa |bbb |ccc"}, {200, "aaa bbb ccc"}, {35, "aaa |bbb |ccc"}};
+    for (const auto& p : passes) {
+        flow.width = p.width;
+        height = flow.flow_text(view, *block);
+        view.bfc = nullptr;
+        EXPECT_EQ(lines(), p.lines) << p.width;
+        EXPECT_EQ(height, 16 * flow.lines.size());
+        EXPECT_EQ(flow.lines.last().last_glyph_run + 1, uint32_t(flow.glyph_runs.size()));
+        EXPECT_EQ(spare(), 0u) << p.width;
+    }
+}
+
 TEST_F(line_breaking, empty_flow_is_zero_high) {
     lay_out({}, 100);
     EXPECT_EQ(height, 0);
