@@ -3,7 +3,8 @@
 // headless), the application, a main window on the about page, and the loop
 // turned until the first frame is presented; then the process ends at once.
 // Time it from outside for the whole process (wall time and peak RSS); with
-// --phases it prints on stderr where the time and the memory went:
+// --phases it prints on stderr where the time, the memory and the page faults
+// went:
 //   start_bench [--phases]
 #include <sys/resource.h>
 #include <time.h>
@@ -31,6 +32,13 @@ double clock_ms(clockid_t id) {
 double now_ms() { return clock_ms(CLOCK_MONOTONIC); }
 // The process's CPU time: on a loaded machine the wall time says little.
 double cpu_ms() { return clock_ms(CLOCK_PROCESS_CPUTIME_ID); }
+// Page faults so far: on a loaded machine (or a virtual one, where each
+// fault is dear) a steadier measure of set-up work than either time.
+long faults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
 
 // When the process started, on the monotonic clock (the boot-time clock of
 // /proc/self/stat counts from the same origin on Linux unless suspended).
@@ -57,16 +65,19 @@ double process_start_ms() {
 struct phases {
     bool print = false;
     double start = 0, last = 0, last_cpu = 0;
-    long last_rss = 0;
+    long last_rss = 0, last_faults = 0;
     void mark(const char* what) {
         if (!print) return;
         double t = now_ms(), c = cpu_ms();
-        long rss = bench::status_kib("VmRSS:");
-        std::fprintf(stderr, "%-26s wall %7.1f ms (+%6.1f)  cpu %6.1f ms (+%6.1f)  RSS %6.1f MiB (+%5.1f)\n", what,
-                     t - start, t - last, c, c - last_cpu, rss / 1024.0, (rss - last_rss) / 1024.0);
+        long rss = bench::status_kib("VmRSS:"), f = faults();
+        std::fprintf(stderr,
+                     "%-26s wall %7.1f ms (+%6.1f)  cpu %6.1f ms (+%6.1f)  RSS %6.1f MiB (+%5.1f)  faults %5ld (+%4ld)\n",
+                     what, t - start, t - last, c, c - last_cpu, rss / 1024.0, (rss - last_rss) / 1024.0, f,
+                     f - last_faults);
         last = t;
         last_cpu = c;
         last_rss = rss;
+        last_faults = f;
     }
 };
 

@@ -1,6 +1,7 @@
 // The GTK 3 back end on GDK's X11 back end: screens are GDK monitors, the
 // settings come from GtkSettings, and every key event GDK delivers updates the
 // key state before GTK handles it.
+#include <atk-bridge.h>
 #include <gtk/gtk.h>
 #include <algorithm>
 #include <memory>
@@ -332,6 +333,26 @@ GdkCursor* gdk_cursor_of(GdkDisplay* d, gool::cursor* c) {
     return k;
 }
 
+namespace {
+
+// Set while the accessibility bridge waits for the first frame.
+bool bridge_deferred = false;
+
+} // namespace
+
+void gtk_start_accessibility() {
+    if (!bridge_deferred) return;
+    bridge_deferred = false;
+    // After what is pending (the frame going to the display), when idle.
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer) -> gboolean {
+            atk_bridge_adaptor_init(nullptr, nullptr);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+}
+
 tool::handle<backend> open_gtk() {
     // GTK can be initialised once per process: the first answer holds.
     static std::once_flag once;
@@ -345,9 +366,19 @@ tool::handle<backend> open_gtk() {
         // holds; ours is withdrawn again so that child processes do not see it.
         bool ours = !g_getenv("GDK_GL");
         if (ours) g_setenv("GDK_GL", "disable", true);
+        // GTK starts the accessibility bridge in its set-up, and the bridge
+        // asks the session bus for the accessibility bus at once: round
+        // trips, and without a session bus an X session's bus autolaunch
+        // forks a helper. No frame needs it, so it starts after the first
+        // one (gtk_start_accessibility). A NO_AT_BRIDGE of the user's own
+        // holds; ours is withdrawn again as GDK_GL is.
+        bool defer = !g_getenv("NO_AT_BRIDGE");
+        if (defer) g_setenv("NO_AT_BRIDGE", "1", true);
         opened = gtk_init_check(nullptr, nullptr);
         if (ours) g_unsetenv("GDK_GL");
+        if (defer) g_unsetenv("NO_AT_BRIDGE");
         if (!opened) return;
+        bridge_deferred = defer;
         gdk_event_handler_set(track_keys, nullptr, nullptr);
         gool::cursor::release_native = [](void* native) { g_object_unref(native); };
     });

@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include "platform/desktop/window.h"
 #include "platform/gtk/gtk_cursors.h"
+#include "platform/gtk/gtk_window.h"
 
 namespace desktop {
 
@@ -21,6 +22,7 @@ tool::string utf8(const tool::ustring& s) { return tool::string(s); }
 
 tool::array<tool::ustring> gtk_ask(const file_question& q) {
     tool::array<tool::ustring> out;
+    gtk_start_accessibility(); // a dialog may come before any window's frame
     GtkFileChooserAction action = q.kind == file_question::save     ? GTK_FILE_CHOOSER_ACTION_SAVE
                                   : q.kind == file_question::choose_folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;

@@ -510,6 +510,7 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_surface_set_device_scale(img->surface(), 1, 1); // the view draws into it in device pixels
+    gtk_start_accessibility();
 }
 
 pointi gtk_window::pointer() {

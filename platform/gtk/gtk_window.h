@@ -10,6 +10,11 @@ namespace desktop {
 
 tool::handle<window> make_gtk_window(const window_spec& spec, window_sink* sink);
 
+// Starts the accessibility bridge, which open_gtk holds back, once the loop
+// is idle; called when the first frame is presented and before a dialog
+// shows without a window (gtk_backend.cpp). Later calls do nothing.
+void gtk_start_accessibility();
+
 // Menus as GtkMenu and GtkMenuBar widgets (gtk_menu.cpp): the back end's
 // create_menu; the widget of a menu made so (a GtkWidget*, null for any
 // other menu); the accelerator groups (GtkAccelGroup*) of the menu and of

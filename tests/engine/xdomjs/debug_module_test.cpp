@@ -4,7 +4,10 @@
 #include <cstring>
 #include "document_fixture.h"
 #include "script_fixture.h"
+#include "engine/xdomjs/xview.h"
 #include "html/dom/document.h"
+#include "html/behaviors/buttons.h"
+#include "html/view/event.h"
 
 namespace xdomjs_test {
 namespace {
@@ -287,6 +290,73 @@ TEST_F(debug_module, sublimated_print) {
         {"dbg.sublimatedPrint(['%*d', Symbol(), 1])", "TypeError: int expected"},
     };
     check(cases);
+}
+
+// The debugger of a page in a script-enabled window: its module is loaded
+// from a file and its code runs from clicks that the view delivers.
+class debug_page : public document_test_over<serving_window_over<qjs::xview>> {
+protected:
+    void SetUp() override {
+        document_test_over::SetUp();
+        w->dispatch_behavior_events = true;
+    }
+    void TearDown() override {
+        w->stop();
+        document_test_over::TearDown();
+    }
+    std::string log_text() {
+        qjs::hvalue v = eval("String(globalThis.log)");
+        return text(v.get());
+    }
+    // The click a button's behaviour posts when it is pressed and released,
+    // delivered by the view.
+    void click(const char16_t* id) {
+        html::element* el = w->doc()->find_by_id(tool::wchars(id), true, false);
+        ASSERT_TRUE(el);
+        w->post_behavior_event(html::event_behavior(el, el, html::behavior::BUTTON_CLICK, 0), false);
+        while (w->run_idle()) {}
+    }
+};
+
+// Step from a listener of the second button of a bar steps on through the
+// stopped function and back into its callers; Run stops only at the
+// debugger statement.
+TEST_F(debug_page, stepping_from_a_click_listener) {
+    w->set_debug_mode(true);
+    w->files["file:///app/m.js"] =
+        "import { setBreakpointHandler } from '@debug';\n"                                    // 1
+        "function price(items) {\n"                                                           // 2
+        "  let total = 0;\n"                                                                  // 3
+        "  debugger;\n"                                                                       // 4
+        "  for (const i of items) total += i;\n"                                              // 5
+        "  return total;\n"                                                                   // 6
+        "}\n"                                                                                 // 7
+        "let stepping = false;\n"                                                             // 8
+        "setBreakpointHandler((f, l) => { log.push(l); return stepping && l != 13 ? 1 : 0; });\n" // 9
+        "function go(step) {\n"                                                               // 10
+        "  stepping = step; log.push(step ? 'step' : 'run');\n"                            // 11
+        "  const sum = price([1, 2]);\n"                                                      // 12
+        "  log.push('=' + sum);\n"                                                            // 13
+        "}\n"                                                                                 // 14
+        "document.$('#run').addEventListener('click', () => go(false));\n"
+        "document.$('#step').addEventListener('click', () => go(true));\n"
+        "globalThis.log = [];\n";
+    load("<html><body><p><button #run>Run</button><button #step>Step</button></p>"
+         "<script type=module src=m.js></script></body></html>");
+    ASSERT_EQ(log_text(), "");
+    static const struct {
+        const char16_t* button;
+        const char* stops;
+    } cases[] = {
+        {u"step", "step,4,5,6,13,=3"},
+        {u"run", "run,4,=3"},
+        {u"step", "step,4,5,6,13,=3"},
+    };
+    for (const auto& c : cases) {
+        eval("log.length = 0");
+        click(c.button);
+        EXPECT_EQ(log_text(), c.stops) << tool::string(tool::wchars(c.button)).c_str();
+    }
 }
 
 } // namespace
