@@ -48,8 +48,18 @@ bool richtext_ctl::can_indent(view& v, bookmark a, bookmark b) {
     if (!ordered_range(v, *this, a, b)) return false;
     const tool::array<tool::handle<element>> blocks = blocks_of(v, *this, a, b, true);
     if (blocks.is_empty()) return false;
-    for (const tool::handle<element>& e : blocks)
-        if (e->tag_id() != tag::LI || e->element_index_in_parent() == 0) return false;
+    // Whatever indent_element changes: commands run only when their check
+    // allows them, so a check of list items alone would keep paragraphs and
+    // terms from ever being indented. An item needs an item before it; a
+    // definition is as far in as it goes.
+    for (const tool::handle<element>& e : blocks) {
+        const unsigned t = e->tag_id();
+        if (t == tag::DD) return false;
+        if (t == tag::LI) {
+            element* prev = e->prev_sibling_element();
+            if (!prev || prev->tag_id() != tag::LI) return false;
+        }
+    }
     return true;
 }
 
