@@ -298,6 +298,11 @@ TEST_F(richtext_blocks, the_pre_takes_the_place_of_a_container_it_emptied) {
     EXPECT_EQ(content(), "<p>p1</p><pre>d1\nd2</pre><p>p2</p>");
     ASSERT_TRUE(undo());
     EXPECT_EQ(content(), "<p>p1</p><div><p>d1</p><p>d2</p></div><p>p2</p>");
+    // Bare text beside a block: its TEXT wrapper goes whole, the PRE takes its place.
+    open("bare<p>d1</p><p>d2</p>");
+    select(u"bare", u"d1");
+    ASSERT_TRUE(run("format:toggle-pre"));
+    EXPECT_EQ(content(), "<pre>bare\nd1</pre><p>d2</p>");
 }
 
 TEST_F(richtext_blocks, toggle_pre_in_a_pre_makes_a_paragraph_per_line) {
