@@ -49,7 +49,8 @@ bool richtext_ctl::morph_blocks(view& v, const bookmark& anchor_pos, const bookm
 }
 
 bool richtext_ctl::do_morph_blocks(view& v, tool::handle<action> a, bookmark, bookmark, unsigned tag, bool perform) {
-    clear_comp_chars(v);
+    // A dry run answers a check, which must leave a running composition alone.
+    if (perform) clear_comp_chars(v);
     tool::array<tool::handle<element>> blocks;
     each_block_element(
         v, caret, anchor,
