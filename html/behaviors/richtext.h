@@ -20,6 +20,9 @@
 //   content.cpp   the canonical document, loading, values, the save point's file
 //   merge.cpp     merging new markup into the content, change by change
 //   passport.cpp  the "richtext" script interface
+//   block_format.cpp  block types, quotes and other container blocks
+//   pre.cpp       preformatted blocks made from paragraphs and back
+//   indent.cpp    indent and unindent
 #include <functional>
 #include <utility>
 #include "html/behaviors/htmlarea.h"
@@ -392,6 +395,45 @@ public:
     tool::ustring api_get_url() const;
     bool api_set_url(const tool::ustring& url);
 
+    // --- block types (richtext/block_format.cpp)
+    // Gives every selected text block the tag (the two ends are not used:
+    // the selection's are): the step "morph blocks" when `perform`, else a
+    // dry run answering whether some selected text block has another tag.
+    bool morph_blocks(view& v, const bookmark& anchor, const bookmark& caret, unsigned tag, bool perform);
+    bool do_morph_blocks(view& v, tool::handle<action> a, bookmark start, bookmark end, unsigned tag, bool perform);
+    // Puts the blocks of the range into a container of the tag ("apply
+    // block"), or wraps bare text of the editing root ("wrap block"). False
+    // when the ends lie in different editing roots or nothing is selected.
+    bool apply_block(view& v, bookmark start, bookmark end, unsigned tag);
+    // The nearest element of the tag around each block of the range becomes
+    // a P in place ("reset block"); false when no block lies in one.
+    bool remove_block(view& v, bookmark start, bookmark end, unsigned tag);
+
+    // --- preformatted blocks (richtext/pre.cpp)
+    // The selection has text blocks, all with one parent.
+    bool can_pre(view& v);
+    // The selected text blocks become one PRE, a line each ("apply pre");
+    // the attributes are not used.
+    bool apply_pre(view& v, const attribute_bag& atts);
+    // Each selected PRE becomes a P per line ("remove pre").
+    bool remove_pre(view& v);
+    // apply_pre (on) or remove_pre, then the selection is placed again.
+    bool toggle_pre(view& v, const attribute_bag& atts, bool on);
+
+    // --- indent and unindent (richtext/indent.cpp), on the selection or a range
+    bool can_indent(view& v);
+    bool can_unindent(view& v);
+    bool do_indent(view& v);
+    bool do_unindent(view& v);
+    // Every block is a list item with an item before it.
+    bool can_indent(view& v, bookmark a, bookmark b);
+    // No block stands directly in its editing root, all in the first one's.
+    bool can_unindent(view& v, bookmark a, bookmark b);
+    // Each one step ("indent", "unindent"); unindent refuses when the first
+    // block sits directly in its editing root.
+    bool indent(view& v, bookmark a, bookmark b);
+    bool unindent(view& v, bookmark a, bookmark b);
+
     // --- media_vars_provider
     tool::dictionary<tool::string, tool::value>& media_vars() override { return media_variables; }
 
@@ -504,5 +546,32 @@ bool remove_spans_1(view& v, editing_ctx* ctx, action* a, element* text_block, b
 // stay as they are.
 void unwrap_elements(view& v, editing_ctx* ctx, action* a, element* el, bookmark& start, bookmark& end,
                      tool::slice<unsigned> tags, const attribute_bag& atts);
+
+// Block formatting (block_format.cpp, pre.cpp, indent.cpp).
+// The element itself when it is displayed as a block, else its nearest such
+// ancestor; the editing root stops the climb.
+element* nearest_block_container(view& v, element* el, element* root);
+// A TEXT element the engine put around bare inline content.
+bool is_implied_text(const element* el);
+// The position's editing root when it holds the position's content itself
+// as one run of text (block walks never report a root); else null.
+element* root_text_block(view& v, editing_ctx* ctx, const bookmark& b);
+// Puts the element into a container of the tag: it joins the previous
+// sibling when that has the tag, is retagged when it is a text block and
+// `may_retag`, else is wrapped into a new container. Always true.
+bool shift_element(view& v, editing_ctx* ctx, action* a, tool::handle<element> el, unsigned tag, bool may_retag);
+// Indents one block: a list item goes into a list in its previous item, DT
+// becomes DD, another block becomes (`single` text block) or goes into a
+// BLOCKQUOTE.
+void indent_element(view& v, editing_ctx* ctx, action* a, element* el, bool single);
+
+// Paragraph breaks, lists and block utilities
+// Removes every element that is, or lies inside, an earlier one; the rest keep their order.
+void flatten_list(tool::array<tool::handle<element>>& list);
+// Moves the item one level out of its list item, list, definition list or
+// quote; null without a parent or grandparent.
+element* unlist_list_item(view& v, editing_ctx* ctx, action* a, tool::handle<element> item);
+// The element carrying the block tag becomes a P in place.
+element* unblock(view& v, editing_ctx* ctx, action* a, tool::handle<element> el, unsigned tag);
 
 } // namespace html::behavior

@@ -101,8 +101,9 @@ bool node::is_connected() const {
 }
 
 element* node::logical_parent() const {
-    if (!is_connected()) return nullptr;
     element* p = parent.ptr();
+    // A document is connected without a parent.
+    if (!p || !is_connected()) return nullptr;
     // The list popup of a select stands for the select: the popup's parent,
     // or the one above when that is the dropdown select itself.
     enum { SINGLE_LIST = 8, MULTIPLE_LIST = 9, DROPDOWN_SELECT = 10 };

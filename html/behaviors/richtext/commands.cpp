@@ -285,9 +285,42 @@ bool richtext_ctl::on(view& v, element* el, event_command& e) {
     case TOGGLE_LIST:
         if (!is_list_kind(argument_of(name))) return false;
         break; // todo: lists
-    case MORPH_BLOCK:
-        if (!block_tag(argument_of(name))) return false;
-        break; // todo: block type changes
+    case INDENT:
+        // A read-only editor answers the state but is not changed.
+        if (exec) return is_editable(self) && do_indent(v);
+        answer_state(e, can_indent(v) ? 0 : 2);
+        return is_editable(self);
+    case UNINDENT:
+        if (exec) return is_editable(self) && do_unindent(v);
+        return answer_state(e, can_unindent(v) ? 0 : 2);
+    case TOGGLE_PRE: {
+        const bool contained = selection_contains(v, tool::wchars(u"pre")) != nullptr;
+        if (exec) {
+            if (!is_editable(self)) break;
+            attribute_bag atts;
+            value_to_attribute_bag(e.get_data(), atts);
+            return toggle_pre(v, atts, !contained);
+        }
+        const bool possible = can_pre(v) && !is_readonly(self);
+        return answer_state(e, (possible ? 0 : 2) | (contained ? 1 : 0));
+    }
+    case MORPH_BLOCK: {
+        const unsigned t = block_tag(argument_of(name));
+        if (!t) return false;
+        if (exec) return is_editable(self) && morph_blocks(v, anchor, caret, t, true);
+        return answer_state(e, morph_blocks(v, anchor, caret, t, false) ? 0 : 2);
+    }
+    case TOGGLE_BLOCK: {
+        const unsigned t = block_tag(argument_of(name));
+        if (!t) return false;
+        const int r = selection_contains_blocks(v, tool::slice<unsigned>(&t, 1), attribute_bag());
+        if (exec) {
+            if (!is_editable(self) || r == 255) break;
+            return r ? remove_block(v, anchor, caret, t) : apply_block(v, anchor, caret, t);
+        }
+        answer_state(e, get_selection_type(v) == SEL_CELLS || r == 255 ? 2 : r);
+        return is_editable(self);
+    }
     case MERGE_CELLS: {
         const bool ok = is_editable(self) && multi_cell_selected(v);
         if (!exec) return answer_state(e, ok ? 0 : 2);
