@@ -8,6 +8,7 @@
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"
 #include "html/dom/element.h"
+#include "html/dom/iterators.h"
 #include "html/dom/markup_istream.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
