@@ -27,15 +27,13 @@
 #include "html/behaviors/htmlarea.h"
 #include "html/view/media_vars.h"
 #include "tool/hash_table.h"
+#include "tool/spell_checker.h"
 #include "tool/value.h"
 
 namespace gool {
 class image;
 class path;
 } // namespace gool
-namespace tool {
-class spell_checker;
-}
 namespace html {
 class attribute_bag;
 class request;

@@ -55,6 +55,13 @@ void take_out(const node_handles& nodes) {
     for (const tool::handle<node>& n : nodes) n->remove(true, nullptr);
 }
 
+// The gap just after the node in its parent, by the node's index when asked
+// (layout may put nodes of its own in between meanwhile).
+bookmark after_node(node* n) {
+    element* p = n->parent_element();
+    return p ? bookmark(p, child_index(n), true) : bookmark();
+}
+
 // An element position between children after a split, or the split's own error.
 int element_gap(const bookmark& at) {
     if (!at.valid() || !at.node->is_element()) throw tool::error("bm.valid() && bm.node->is_element()");
@@ -170,6 +177,8 @@ bool richtext_ctl::do_insert_html(view& v, action* a, tool::bytes html, bookmark
     if (!at.valid()) return false;
     if (fragment_root != scratch.get() && at.node->belongs_to(fragment_root, true)) return false;
     element* root = root_at(v, at);
+    // The last node put in: the caret goes after it once laid out.
+    tool::handle<node> last;
 
     const bool row_start = at.at_table_row_start(), row_end = !row_start && at.at_table_row_end();
     tool::array<tool::handle<element>> rows;
@@ -222,7 +231,8 @@ bool richtext_ctl::do_insert_html(view& v, action* a, tool::bytes html, bookmark
                 split_at(v, this, a, at, ic, true, split, tracked);
                 const int index = element_gap(at);
                 insert_nodes::exec(v, this, a, static_cast<element*>(at.node.get()), index, inlines);
-                at = bookmark(at.node, index + int(inlines.length) - 1, true);
+                last = inlines.last();
+                at = after_node(last);
                 replace = nullptr;
             }
             tool::slice<tool::handle<node>> blocks = get_block_nodes(rest);
@@ -244,7 +254,8 @@ bool richtext_ctl::do_insert_html(view& v, action* a, tool::bytes html, bookmark
                     take_out(items);
                     if (items.size()) {
                         insert_nodes::exec(v, this, a, parent, index, items.items());
-                        at = bookmark(parent, index + items.size() - 1, true);
+                        last = items.last();
+                at = after_node(last);
                     } else {
                         at = bookmark(parent, index, false);
                     }
@@ -253,7 +264,8 @@ bool richtext_ctl::do_insert_html(view& v, action* a, tool::bytes html, bookmark
                     if (!blocks.length) continue;
                 } else {
                     insert_nodes::exec(v, this, a, parent, index, blocks);
-                    at = bookmark(parent, index + int(blocks.length) - 1, true);
+                    last = blocks.last();
+                at = after_node(last);
                     delete_node::exec(v, this, a, old);
                     continue;
                 }
@@ -265,11 +277,15 @@ bool richtext_ctl::do_insert_html(view& v, action* a, tool::bytes html, bookmark
             split_at(v, this, a, at, bc, true, split, tracked);
             const int index = element_gap(at);
             insert_nodes::exec(v, this, a, static_cast<element*>(at.node.get()), index, blocks);
-            at = bookmark(at.node, index + int(blocks.length) - 1, true);
+            last = blocks.last();
+                at = after_node(last);
         }
     }
 
     v.commit_update(false);
+    // At the end of what went in last (a gap beside a list or a table is no
+    // place for the caret to stand).
+    if (last && last->parent_element()) at = last->end_pos();
     while (at.valid() && !at.node->is_caret_pos(v, at))
         if (!at.advance_caret_pos(v, ADVANCE_PREV)) break;
     select(v, at, bookmark());

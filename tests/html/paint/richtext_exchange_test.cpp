@@ -122,8 +122,10 @@ struct richtext_exchange : paint_test::page {
         e = by_id(u"e");
         ed = new recording_editor();
         ASSERT_TRUE(e->attach_behavior(*w, ed));
-        // Laid out before any edit, as on screen (layout puts a leading text before a first block).
+        // Laid out and painted before any edit, as on screen (layout puts a
+        // leading text before a first block).
         w->commit_update(false);
+        snapshot();
     }
     std::string content() {
         std::string out = dump(e);
@@ -155,6 +157,7 @@ struct richtext_exchange : paint_test::page {
     }
     // The middle of the character at the offset, in view coordinates.
     html::pointi point_at(const char16_t* id, int offset) {
+        snapshot(); // laid out as painted
         const gool::recti r = bookmark(text_of(id), offset, false).get_caret_rect(*w);
         return html::pointi(r.s.x + 2, (r.s.y + r.e.y) / 2);
     }
@@ -190,16 +193,19 @@ TEST_F(richtext_exchange, paste_takes_the_html_and_paste_text_the_text) {
     EXPECT_EQ(content(), "<p>abplaincd</p>");
     EXPECT_EQ(where(ed->caret), "abplaincd:7");
 
-    // Links and file lists are no paste.
-    auto* files = new cb::file_item();
+    // A file list is no paste (a link on the system clipboard also carries
+    // its caption as text, so only a link in drag data comes alone).
+    tool::handle<cb::file_item> files(new cb::file_item());
     files->files.push(tool::ustring(u"/tmp/x.txt"));
-    for (cb::item* only : {static_cast<cb::item*>(files), static_cast<cb::item*>(new cb::link_item(tool::wchars(u"http://127.0.0.1/"), tool::wchars(u"x")))}) {
-        cb::set(data_of({only}));
-        EXPECT_FALSE(ed->can_paste(*w));
-        EXPECT_EQ(state(u"edit:paste"), 2);
-        EXPECT_EQ(state(u"edit:paste-text"), 2);
+    cb::set(data_of({files.get()}));
+    EXPECT_FALSE(ed->can_paste(*w));
+    EXPECT_EQ(state(u"edit:paste"), 2);
+    EXPECT_EQ(state(u"edit:paste-text"), 2);
+    EXPECT_FALSE(command(u"edit:paste"));
+    tool::handle<cb::item> link(new cb::link_item(tool::wchars(u"http://127.0.0.1/"), tool::wchars(u"x")));
+    for (cb::item* only : {static_cast<cb::item*>(files.get()), link.get()})
         EXPECT_FALSE(ed->paste(*w, data_of({only}), bookmark()));
-    }
+    EXPECT_EQ(content(), "<p>abplaincd</p>");
     cb::set(data_of({new cb::text_item(tool::wchars(u"plain"))}));
     EXPECT_TRUE(ed->can_paste(*w));
     open("<p id=t>abcd</p>", " readonly");
@@ -227,10 +233,12 @@ TEST_F(richtext_exchange, cut_copies_then_deletes_as_one_step) {
     EXPECT_EQ(caption(), "delete range");
     cb::get(on_clipboard);
     EXPECT_NE(utf8(on_clipboard.chars()).find("cd"), std::string::npos);
-    // What was cut pastes back as HTML.
+    // What was cut pastes back as HTML: its two paragraphs split the one at the caret.
     ASSERT_TRUE(command(u"edit:paste"));
-    EXPECT_EQ(content(), "<p>abcd</p><p>efgh</p>");
+    EXPECT_EQ(content(), "<p>ab</p><p>cd</p><p>ef</p><p>gh</p>");
+    EXPECT_EQ(caption(), "insert html");
     ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<p>abgh</p>");
     ASSERT_TRUE(ed->undo(*w));
     EXPECT_EQ(content(), "<p>abcd</p><p>efgh</p>");
     EXPECT_EQ(ed->undo_position, 0);
@@ -260,7 +268,7 @@ TEST_F(richtext_exchange, fragments_go_in_by_what_they_hold_and_where_the_caret_
         // Markers inside one paragraph: inline nodes, no new paragraph.
         {"<p id=t>abcd</p>", u"t", 2,
          "<html><body><p>x<!--StartFragment--><b>bold</b> text<!--EndFragment-->y</p></body></html>", true,
-         "<p>ab<b>bold</b> textcd</p>", " textcd:5"},
+         "<p>ab<b>bold</b> textcd</p>", " text:5"},
         // Blocks at an empty text replace its paragraph.
         {"<p>one</p><p id=t></p>", u"t", -1, fragment("<p>two</p><p>three</p>"), true,
          "<p>one</p><p>two</p><p>three</p>", "three:5"},
@@ -388,13 +396,15 @@ TEST_F(richtext_exchange, a_pastehtml_handler_takes_over_or_hands_a_root_of_its_
     tool::handle<element> own(new element(html::tag::DIV));
     own->append(tool::handle<html::node>(new html::text(tool::wchars(u"R"))), nullptr);
     t->f = [&](html::event_behavior& ev) { ev.set_source(own); };
-    EXPECT_TRUE(ed->paste(*w, data_of({html_item("<html><body><p>x</p><div>y</div></body></html>").get()}), bookmark()));
-    EXPECT_NE(content().find("R"), std::string::npos) << content();
+    // (A fragment whose ends lie in different blocks takes the root's content.)
+    const std::string split = "<html><body><!--StartFragment--><p>x</p><div><p>y<!--EndFragment--></p></div></body></html>";
+    EXPECT_TRUE(ed->paste(*w, data_of({html_item(split).get()}), bookmark()));
+    EXPECT_EQ(content(), "<p>abRcd</p>");
     ASSERT_TRUE(ed->undo(*w));
     EXPECT_EQ(content(), "<p>abcd</p>");
     // One inside a document is refused: its nodes would leave it unrecorded.
     t->f = [&](html::event_behavior& ev) { ev.set_source(e); };
-    EXPECT_FALSE(ed->paste(*w, data_of({html_item("<html><body><p>x</p><div>y</div></body></html>").get()}), bookmark()));
+    EXPECT_FALSE(ed->paste(*w, data_of({html_item(split).get()}), bookmark()));
     EXPECT_EQ(content(), "<p>abcd</p>");
     t->f = [&](html::event_behavior& ev) { ev.set_source(nullptr); };
     EXPECT_FALSE(ed->paste(*w, data_of({item.get()}), bookmark()));
@@ -436,10 +446,10 @@ TEST_F(richtext_exchange, drops_insert_html_and_the_own_selection_moves_in_one_s
     EXPECT_FALSE(exchange(3, cd, point_at(u"t", 3), true, 2));
     EXPECT_EQ(content(), "<p>abcdefgh</p>");
     // After itself: moved, one step.
-    const int steps = ed->undo_stack.size();
+    const int steps = ed->undo_position;
     EXPECT_TRUE(exchange(3, cd, point_at(u"t", 6), true, 2));
     EXPECT_EQ(content(), "<p>abefcdgh</p>");
-    EXPECT_EQ(ed->undo_stack.size(), steps + 1);
+    EXPECT_EQ(ed->undo_position, steps + 1);
     EXPECT_EQ(caption(), "insert html");
     ASSERT_TRUE(ed->undo(*w));
     EXPECT_EQ(content(), "<p>abcdefgh</p>");
