@@ -11,29 +11,13 @@
 #include "html/dom/element.h"
 #include "html/view/ostreams.h"
 #include "render_view.h"
+#include "richtext_source.h"
 #include "tool/debug.h"
 #include "xgl/application.h"
 
 namespace {
 
 constexpr size_t max_input = 16 * 1024;
-
-// The content as markup without what layout adds of its own (TEXT
-// paragraphs around inline runs beside blocks, spaces before first blocks).
-tool::array<char16_t> source_of(const html::element* el) {
-    html::ostream_w os;
-    el->emit_content(os, nullptr);
-    tool::array<char16_t> out;
-    const tool::wchars all = os.out.items();
-    for (size_t i = 0; i < all.length;) {
-        const tool::wchars rest(all.start + i, all.length - i);
-        if (rest.starts_with(tool::wchars(u"<text>"))) i += 6;
-        else if (rest.starts_with(tool::wchars(u"</text>"))) i += 7;
-        else if (all[i] == ' ' || all[i] == 0xA0) ++i;
-        else out.push(all[i++]);
-    }
-    return out;
-}
 
 const char content[] = "<p>one <b>two</b> three</p><ul><li>item</li><li></li></ul>"
                        "<table><tr><td>a</td><td>b</td></tr></table><p>end</p>";
@@ -72,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (!ed->advance_forward(v, caret)) break;
         }
         ed->select(v, caret, anchor);
-        const tool::array<char16_t> before = source_of(e);
+        const tool::array<char16_t> before = richtext_source_of(e);
         const int steps = ed->undo_stack.size();
         const bool done = ed->insert_html(v, tool::bytes(data + 2, size - 2), html::bookmark(), nullptr);
         v.commit_update(false);
@@ -80,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ed->undo(v);
             v.commit_update(false);
         }
-        if (!(source_of(e).items() == before.items())) {
+        if (!(richtext_source_of(e).items() == before.items())) {
             std::fprintf(stderr, "undo:\n%s\n%s\n", tool::string(before.items()).c_str(),
-                         tool::string(source_of(e).items()).c_str());
+                         tool::string(richtext_source_of(e).items()).c_str());
             std::abort();
         }
         e->detach_behavior(v, ed);

@@ -50,9 +50,10 @@ void advance_steps(bookmark& b, int n) {
     }
 }
 
-// Detaches the nodes from the scratch document.
+// Detaches the nodes from the scratch document, the last first: siblings
+// after a removed node are renumbered, and there are none then.
 void take_out(const node_handles& nodes) {
-    for (const tool::handle<node>& n : nodes) n->remove(true, nullptr);
+    for (int i = nodes.size(); i-- > 0;) nodes[i]->remove(true, nullptr);
 }
 
 // The gap just after the node in its parent, by the node's index when asked
@@ -62,10 +63,18 @@ bookmark after_node(node* n) {
     return p ? bookmark(p, child_index(n), true) : bookmark();
 }
 
-// An element position between children after a split, or the split's own error.
-int element_gap(const bookmark& at) {
+// Splits the tree at the position up to the container and puts the nodes
+// into the container there; the position goes after them. Answers the last.
+node* insert_split(view& v, editing_ctx* ctx, action* a, bookmark& at, element* container,
+                   tool::slice<tool::handle<node>> nodes) {
+    if (!container) throw tool::error("pbc");
+    bool split = false;
+    bookmark tracked = at;
+    split_at(v, ctx, a, at, container, true, split, tracked);
     if (!at.valid() || !at.node->is_element()) throw tool::error("bm.valid() && bm.node->is_element()");
-    return at.caret_index();
+    insert_nodes::exec(v, ctx, a, static_cast<element*>(at.node.get()), at.caret_index(), nodes);
+    at = after_node(nodes.last());
+    return nodes.last();
 }
 
 } // namespace
@@ -224,15 +233,7 @@ bool richtext_ctl::do_insert_html(view& v, action* a, tool::bytes html, bookmark
         while (rest.length) {
             const tool::slice<tool::handle<node>> inlines = get_inline_nodes(rest);
             if (inlines.length) {
-                element* ic = get_inlines_container(element_of(at.node), root);
-                if (!ic) throw tool::error("pbc");
-                bool split = false;
-                bookmark tracked = at;
-                split_at(v, this, a, at, ic, true, split, tracked);
-                const int index = element_gap(at);
-                insert_nodes::exec(v, this, a, static_cast<element*>(at.node.get()), index, inlines);
-                last = inlines.last();
-                at = after_node(last);
+                last = insert_split(v, this, a, at, get_inlines_container(element_of(at.node), root), inlines);
                 replace = nullptr;
             }
             tool::slice<tool::handle<node>> blocks = get_block_nodes(rest);
@@ -255,7 +256,7 @@ bool richtext_ctl::do_insert_html(view& v, action* a, tool::bytes html, bookmark
                     if (items.size()) {
                         insert_nodes::exec(v, this, a, parent, index, items.items());
                         last = items.last();
-                at = after_node(last);
+                        at = after_node(last);
                     } else {
                         at = bookmark(parent, index, false);
                     }
@@ -265,20 +266,12 @@ bool richtext_ctl::do_insert_html(view& v, action* a, tool::bytes html, bookmark
                 } else {
                     insert_nodes::exec(v, this, a, parent, index, blocks);
                     last = blocks.last();
-                at = after_node(last);
+                    at = after_node(last);
                     delete_node::exec(v, this, a, old);
                     continue;
                 }
             }
-            element* bc = get_block_container(element_of(at.node), root);
-            if (!bc) throw tool::error("pbc");
-            bool split = false;
-            bookmark tracked = at;
-            split_at(v, this, a, at, bc, true, split, tracked);
-            const int index = element_gap(at);
-            insert_nodes::exec(v, this, a, static_cast<element*>(at.node.get()), index, blocks);
-            last = blocks.last();
-                at = after_node(last);
+            last = insert_split(v, this, a, at, get_block_container(element_of(at.node), root), blocks);
         }
     }
 
