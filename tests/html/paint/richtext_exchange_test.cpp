@@ -431,9 +431,14 @@ TEST_F(richtext_exchange, drops_insert_html_and_the_own_selection_moves_in_one_s
     EXPECT_TRUE(exchange(1, both, html::pointi()));
     EXPECT_FALSE(ed->target.valid());
 
-    // From elsewhere: the HTML goes in and the editor takes the focus.
+    // From elsewhere, through the view: the HTML goes in and the editor takes the focus.
     ed->select(*w, at(u"t", 6), at(u"t", 4));
-    EXPECT_TRUE(exchange(3, both, point_at(u"t", 1)));
+    unsigned long mode = 1;
+    const html::pointi p = point_at(u"t", 1);
+    w->on_drag_enter(mode, both, p, nullptr);
+    w->on_drag_over(mode, both, p, nullptr);
+    EXPECT_TRUE(ed->target.valid());
+    EXPECT_TRUE(w->on_drop(mode, both, p, nullptr));
     EXPECT_EQ(content(), "<p>a<b>H</b>bcdefgh</p>");
     EXPECT_TRUE(e->state & element::STATE_FOCUS);
     EXPECT_FALSE(ed->target.valid());
