@@ -379,8 +379,12 @@ bool richtext_ctl::on(view& v, element* el, event_exchange& e) {
     case X_ACCEPT: {
         const uint32_t accepted = is_plain_text() ? clipboard::cf_text : PASTE_FORMATS;
         if (d)
-            for (const tool::handle<clipboard::item>& it : d->items)
+            for (const tool::handle<clipboard::item>& it : d->items) {
+                // A drag from the desktop always brings a file list: empty, it is no file.
+                if (it->type == clipboard::cf_file && static_cast<clipboard::file_item*>(it.get())->files.is_empty())
+                    continue;
                 if (!(it->type & accepted)) e.cmd |= DECLINED;
+            }
         return true;
     }
     default: return false;

@@ -424,6 +424,9 @@ TEST_F(richtext_exchange, drops_insert_html_and_the_own_selection_moves_in_one_s
     tool::handle<cb::data> both = data_of({new cb::text_item(tool::wchars(u"T")), html_item(fragment("<b>H</b>")).get()});
     EXPECT_TRUE(exchange(7, both, html::pointi()));
     EXPECT_FALSE(refused);
+    // (The desktop's drags always carry a file list, empty but for dragged files.)
+    EXPECT_TRUE(exchange(7, data_of({new cb::text_item(tool::wchars(u"t")), new cb::file_item()}), html::pointi()));
+    EXPECT_FALSE(refused);
 
     // The drop caret follows the pointer and goes on "dragleave".
     EXPECT_TRUE(exchange(2, both, point_at(u"t", 1)));
