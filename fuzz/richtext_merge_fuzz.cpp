@@ -13,30 +13,13 @@
 #include "html/dom/element.h"
 #include "html/view/ostreams.h"
 #include "render_view.h"
+#include "richtext_source.h"
 #include "tool/debug.h"
 #include "xgl/application.h"
 
 namespace {
 
 constexpr size_t max_input = 16 * 1024;
-
-// The content as markup, without what layout adds of its own: TEXT
-// paragraphs around inline runs beside blocks and spaces before first
-// blocks (undo cannot know of those, and layout makes them again).
-tool::array<char16_t> source_of(const html::element* el) {
-    html::ostream_w os;
-    el->emit_content(os, nullptr);
-    tool::array<char16_t> out;
-    const tool::wchars all = os.out.items();
-    for (size_t i = 0; i < all.length;) {
-        const tool::wchars rest(all.start + i, all.length - i);
-        if (rest.starts_with(tool::wchars(u"<text>"))) i += 6;
-        else if (rest.starts_with(tool::wchars(u"</text>"))) i += 7;
-        else if (all[i] == ' ') ++i;
-        else out.push(all[i++]);
-    }
-    return out;
-}
 
 } // namespace
 
@@ -66,21 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e && e->attach_behavior(v, ed)) {
         ed->load_html(v, e, tool::string("file:///fuzz/a.htm"), original, tool::string());
         v.commit_update(false);
-        const tool::array<char16_t> before = source_of(e);
+        const tool::array<char16_t> before = richtext_source_of(e);
         tool::handle<html::behavior::action> a = new html::behavior::range_action(ed, tool::wchars(u"merge"));
         ed->do_merge_html(v, e, a, tool::string("file:///fuzz/b.htm"), merged, tool::string(), nullptr);
         v.commit_update(false);
-        const tool::array<char16_t> after = source_of(e);
+        const tool::array<char16_t> after = richtext_source_of(e);
         a->undo(v, ed);
         v.commit_update(false);
-        if (!(source_of(e).items() == before.items())) {
-            std::fprintf(stderr, "undo:\n%s\n%s\n", tool::string(before.items()).c_str(), tool::string(source_of(e).items()).c_str());
+        if (!(richtext_source_of(e).items() == before.items())) {
+            std::fprintf(stderr, "undo:\n%s\n%s\n", tool::string(before.items()).c_str(), tool::string(richtext_source_of(e).items()).c_str());
             std::abort();
         }
         a->redo(v, ed);
         v.commit_update(false);
-        if (!(source_of(e).items() == after.items())) {
-            std::fprintf(stderr, "redo:\n%s\n%s\n", tool::string(after.items()).c_str(), tool::string(source_of(e).items()).c_str());
+        if (!(richtext_source_of(e).items() == after.items())) {
+            std::fprintf(stderr, "redo:\n%s\n%s\n", tool::string(after.items()).c_str(), tool::string(richtext_source_of(e).items()).c_str());
             std::abort();
         }
     }

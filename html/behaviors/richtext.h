@@ -23,24 +23,29 @@
 //   block_format.cpp  block types, quotes and other container blocks
 //   pre.cpp       preformatted blocks made from paragraphs and back
 //   indent.cpp    indent and unindent
+//   exchange.cpp  cut and paste, HTML fragments and images put in, drag and drop
+//   spelling.cpp  spell checks, the context menu, behavior events, media variables
 #include <functional>
 #include <utility>
 #include "html/behaviors/htmlarea.h"
 #include "html/view/media_vars.h"
 #include "tool/hash_table.h"
+#include "tool/spell_checker.h"
 #include "tool/value.h"
 
 namespace gool {
+class image;
 class path;
-}
+} // namespace gool
 namespace html {
 class attribute_bag;
 class request;
 struct morph_options;
 } // namespace html
 namespace html::clipboard {
+class data;
 class html_item;
-}
+} // namespace html::clipboard
 
 namespace html::behavior {
 
@@ -434,12 +439,54 @@ public:
     bool indent(view& v, bookmark a, bookmark b);
     bool unindent(view& v, bookmark a, bookmark b);
 
+    // --- exchange (exchange.cpp)
+    // Drops of text, HTML and images (text only in plain text); the drop
+    // target caret follows the pointer. Nothing while read-only.
+    bool on(view& v, element* el, event_exchange& e) override;
+    // Copies the selection, then deletes it as the step "delete range"; false
+    // (clipboard untouched) for a collapsed selection.
+    virtual bool cut(view& v);
+    // A valid caret in an editable editor, and text, HTML or an image on the clipboard.
+    virtual bool can_paste(view& v);
+    // The clipboard at the selection: its HTML, else its image, else its text.
+    virtual bool paste(view& v);
+    // Only the clipboard's text.
+    virtual bool paste_text(view& v);
+    // The data at the position (an invalid one: the selection), in that order of kinds.
+    virtual bool paste(view& v, clipboard::data* d, const bookmark& pos);
+    // Offers the image to "pasteimage" handlers, else inserts it as one IMG
+    // of a data URL through insert_html.
+    bool insert_image(view& v, tool::handle<gool::image> img, const bookmark& pos);
+
+    // --- spelling and behavior events (spelling.cpp)
+    // "input" restarts the check; "contextmenusetup" fills in the
+    // suggestions and the table item; a suggestion chosen replaces the word.
+    bool on(view& v, element* el, event_behavior& e) override;
+    // The element has one, "spellcheck" is not off and it is not read-only.
+    virtual bool can_spell_check(view& v);
+    // Starts the one-shot check timer (SPELL_TIMER, SPELL_MS). Always true.
+    virtual bool rq_spell_check(view& v);
+    // Marks the misspelled words "misspell". Always false.
+    virtual bool spell_check(view& v);
+    // A checker for the language, from the process's one factory; null when
+    // there is no dictionary for it.
+    static tool::handle<tool::spell_checker> get_spell_checker_factory(tool::wchars language);
+    // Selects the misspelled word at the caret and puts its corrections,
+    // in order, into the menu's ".suggestions" (made as its first child).
+    void offer_suggestions(view& v, element* menu);
+    // Stores the map's entries as media variables (emptied first with `reset`).
+    void set_media_vars(view& v, element* el, const tool::value& vars, bool reset, bool update);
+    void update_media_vars(view& v, element* el, bool update) {}
+    static constexpr uint32_t SPELL_MS = 400;
+
     // --- media_vars_provider
     tool::dictionary<tool::string, tool::value>& media_vars() override { return media_variables; }
 
     tool::dictionary<tool::string, tool::value> media_variables;
     tool::handle<request> pending_request;
     tool::handle<element> loaded_root;
+    // Made by the first check; only an input-language change replaces it.
+    tool::handle<tool::spell_checker> spell_checker;
     tool::array<tool::handle<action>> undo_stack;
     // While set, every edit of the editor records into this action (a script transaction's).
     tool::handle<action> open_action;
@@ -512,6 +559,23 @@ tool::handle<element> clone_for_break(element* el);
 
 // The rows of a pasted fragment: its first `tr` and the elements after it.
 tool::array<tool::handle<element>> get_rows_of(element* fragment);
+
+// Where a fragment's content lies in a parsed clipboard document: between
+// the "StartFragment" and "EndFragment" comments (both removed), else the
+// BODY's (the document's) whole content. False for an empty fragment.
+bool get_fragment_positions(view& v, document* d, bookmark& start, bookmark& end);
+
+// Paragraph breaks, lists and block utilities
+// The element blocks may go into that holds the element (a list for a list
+// item); `until` when reached. Throws "pel->parent && pel->parent != until"
+// for a list item at the top.
+element* get_block_container(element* el, element* until);
+// The nearest block or cell at or above the node; `until` when reached.
+element* get_block(node* n, element* until);
+// Take the leading run of inline (block) nodes off the front of the nodes
+// and answer it.
+tool::slice<tool::handle<node>> get_inline_nodes(tool::slice<tool::handle<node>>& nodes);
+tool::slice<tool::handle<node>> get_block_nodes(tool::slice<tool::handle<node>>& nodes);
 
 // The node's index among its parent's children, with the parent's indexes
 // brought up to date first (they are renumbered lazily); -1 without a parent.

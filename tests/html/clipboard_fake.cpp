@@ -12,6 +12,8 @@ struct local_store {
     tool::ustring text;
     tool::array<unsigned char> html;
     bool filled = false;
+    // Set through `set(data*)`: the items as given, in place of text and HTML.
+    tool::handle<data> items;
 };
 
 local_store& store() {
@@ -24,7 +26,36 @@ local_store& store() {
 [[gnu::weak]] uint32_t available_formats() {
     local_store& s = store();
     std::lock_guard<std::mutex> g(s.lock);
-    return s.filled ? cf_text : 0;
+    if (s.items) {
+        uint32_t all = 0;
+        for (const tool::handle<item>& it : s.items->items) all |= it->type;
+        return all;
+    }
+    return !s.filled ? 0 : s.html.size() ? cf_text | cf_html : cf_text;
+}
+
+// The items of the mask: those set as a data object, else the text and the HTML.
+[[gnu::weak]] tool::handle<data> get(uint32_t format_mask) {
+    local_store& s = store();
+    std::lock_guard<std::mutex> g(s.lock);
+    tool::handle<data> d(new data());
+    if (s.items) {
+        for (const tool::handle<item>& it : s.items->items)
+            if (it->type & format_mask) d->items.push(it);
+    } else if (s.filled) {
+        if (format_mask & cf_text) d->add(new text_item(s.text.chars()));
+        if ((format_mask & cf_html) && s.html.size())
+            if (tool::handle<html_item> h = html_item::from_cf_html(s.html.items())) d->add(h.get());
+    }
+    return d->items.size() ? d : tool::handle<data>();
+}
+
+[[gnu::weak]] bool set(data* d) {
+    local_store& s = store();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.items = d;
+    s.filled = d != nullptr;
+    return s.filled;
 }
 
 [[gnu::weak]] bool get(tool::ustring& text) {
@@ -40,6 +71,7 @@ local_store& store() {
     std::lock_guard<std::mutex> g(s.lock);
     s.text = tool::ustring(text);
     s.html.clear();
+    s.items = nullptr;
     s.filled = true;
     return true;
 }
@@ -54,6 +86,7 @@ local_store& store() {
     std::lock_guard<std::mutex> g(s.lock);
     s.text = tool::ustring(text.items());
     s.html = html;
+    s.items = nullptr;
     s.filled = true;
     return true;
 }

@@ -66,7 +66,10 @@ void richtext_ctl::show_caret(view& v, bool on) {
 
 bool richtext_ctl::on_timer(view& v, element* el, uint64_t id, unsigned kind) {
     if (kind != TIMER_INTERNAL || !self) return false;
-    // todo: the spell check timer runs the check once the editor checks spelling.
+    if (id == SPELL_TIMER) {
+        spell_check(v);
+        return false;
+    }
     if (id != BLINK_TIMER) return false;
     if (has_focus(self) && caret == anchor && is_editable(self)) {
         if (!(self->state & element::STATE_FOCUS)) reserved = CARET_STEADY;

@@ -239,6 +239,11 @@ bool richtext_ctl::on(view& v, element* el, event_command& e) {
         return select(v, b, extend ? anchor : bookmark());
     }
     case COPY: return exec ? copy(v) : answer_state(e, can_copy(v) ? 0 : 2);
+    case CUT: return exec ? cut(v) : answer_state(e, is_editable(self) && can_copy(v) ? 0 : 2);
+    case PASTE_TEXT:
+    case PASTE:
+        if (!exec) return answer_state(e, can_paste(v) ? 0 : 2);
+        return can_paste(v) && (row == PASTE ? paste(v) : paste_text(v));
     case UNDO:
         if (exec) return undo(v);
         answer_state(e, can_undo() ? 0 : 2);
@@ -275,6 +280,13 @@ bool richtext_ctl::on(view& v, element* el, event_command& e) {
         if (!exec) return is_editable(self);
         const tool::ustring chars = e.get_data().get(u"");
         return insert_text(v, chars.chars(), bookmark());
+    }
+    case INSERT_HTML: {
+        // A read-only editor takes no markup either.
+        if (!exec || !is_editable(self)) return !exec && is_editable(self);
+        const tool::string html(e.get_data().get(u"").chars());
+        return insert_html(v, tool::bytes(reinterpret_cast<const unsigned char*>(html.c_str()), html.length()),
+                           bookmark(), nullptr);
     }
     case APPLY_SPAN:
     case PULL_ELEMENT:

@@ -306,7 +306,7 @@ bool richtext_ctl::_load_html(view& v, element* el, const tool::string& url, too
     else if (e) select(v, end, bookmark());
     else select(v, place, bookmark());
     if (had_focus) v.set_focus(d, 0, false);
-    // todo: request a spell check once the editor checks spelling.
+    rq_spell_check(v);
     return true;
 }
 
@@ -372,6 +372,7 @@ void richtext_ctl::finish_direct_content(view& v, element& el, bool had_focus) {
     check_empty(v, b);
     select(v, b, bookmark());
     if (had_focus) v.set_focus(&el, 0, false);
+    rq_spell_check(v);
 }
 
 bool richtext_ctl::get_text(view& v, element& el, tool::ustring& out) {

@@ -186,7 +186,7 @@ bool richtext_ctl::do_merge_html(view& v, element* el, action* a, const tool::st
 
     finish_loading(v, el, current);
     loaded_root = find_first(&v, current, tool::wchars(u"body"), false, false);
-    // todo: request a spell check once the editor checks spelling.
+    rq_spell_check(v);
 
     const bool sv = start.valid(), ev = end.valid();
     if (sv && ev) {

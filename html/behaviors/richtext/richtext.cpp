@@ -97,7 +97,7 @@ bool richtext_ctl::attach(view& v, element* el) {
         bookmark b;
         check_empty(v, b);
     }
-    // todo: request a spell check once the editor checks spelling.
+    rq_spell_check(v);
     return true;
 }
 
@@ -106,6 +106,7 @@ void richtext_ctl::detach(view& v, element* el) {
         self->state &= ~element::STATE_CONTENT_EDITABLE;
         self->drop_styles(&v);
         v.stop_timer(self, BLINK_TIMER, TIMER_INTERNAL);
+        v.stop_timer(self, SPELL_TIMER, TIMER_INTERNAL);
     }
     reserved = UNDEFINED_TYPE;
     // The steps hold nodes of the content, the content holds the editor: the
@@ -168,12 +169,6 @@ bool richtext_ctl::check_empty(view& v, bookmark& b) {
     }
     if (!b.valid()) r->advance(v, b, ADVANCE_FIRST, pointi());
     return false;
-}
-
-// --- edits that later parts of the editor provide
-
-bool richtext_ctl::do_insert_html(view&, action*, tool::bytes, bookmark, clipboard::html_item*) {
-    throw tool::error("no html insertion");
 }
 
 } // namespace html::behavior

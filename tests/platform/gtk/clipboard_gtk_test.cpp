@@ -24,6 +24,8 @@ desktop::backend* gtk_clip() {
 
 std::string str(tool::bytes b) { return std::string(reinterpret_cast<const char*>(b.start), b.length); }
 
+} // namespace
+
 // Runs this program again as a reader of one clipboard target, turning the
 // main context meanwhile so that the clipboard is served; answers the bytes
 // it printed, or "(failed)".
@@ -62,8 +64,6 @@ std::string read_in_other_process(const char* target) {
     close(fds[0]);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "(failed)";
 }
-
-} // namespace
 
 // The child's side: prints the target's bytes; 1 when there are none.
 int clipboard_child(const char* target) {

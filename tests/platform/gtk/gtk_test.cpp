@@ -2170,6 +2170,38 @@ html::behavior::richtext_ctl* focused_richtext(sample_window& w) {
 
 } // namespace
 
+// clipboard_gtk_test.cpp: the bytes another process reads from the clipboard's target.
+std::string read_in_other_process(const char* target);
+
+// Copy and paste between the richtext sample and another process: the
+// copied words come out as HTML and as text, and text on the clipboard
+// pastes in at the caret.
+TEST(gtk_windows, the_richtext_sample_copies_to_another_process_and_pastes_text) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    sample_window w(app.get(), "richtext");
+    ASSERT_TRUE(w);
+    html::behavior::richtext_ctl* ed = focused_richtext(w);
+    ASSERT_TRUE(ed);
+    html::element* editor = w.by_id(u"editor");
+    tool::handle<html::node> t = ed->caret.node;
+    ASSERT_TRUE(t && t->is_text());
+    const tool::ustring words(t->chars());
+    ed->select(*w.v, html::bookmark(t, int(words.length()) - 1, true), html::bookmark(t, 0, false));
+    ASSERT_TRUE(html::exec_command(*w.v, editor, editor, tool::wchars(u"edit:copy"), tool::value()));
+    const std::string expected = tool::string(words.chars()).c_str();
+    EXPECT_EQ(read_in_other_process("UTF8_STRING"), expected);
+    const std::string html = read_in_other_process("text/html");
+    EXPECT_NE(html.find(expected), std::string::npos) << html;
+
+    ASSERT_TRUE(html::clipboard::set_text(tool::wchars(u"Pasted")));
+    ed->select(*w.v, html::bookmark(t, 0, false), html::bookmark());
+    ASSERT_TRUE(html::exec_command(*w.v, editor, editor, tool::wchars(u"edit:paste"), tool::value()));
+    EXPECT_EQ(std::string(tool::string(t->chars()).c_str()), "Pasted" + expected);
+    EXPECT_EQ(ed->undo_stack.size(), 1);
+}
+
 // samples/richtext/ as a user tries it: the focused editor's caret blinks
 // (its pixels dark, then the background's for half a second, then dark
 // again) and the arrow keys move it.

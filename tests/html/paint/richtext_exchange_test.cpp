@@ -1,0 +1,681 @@
+// The rich text editor's exchange with the outside on a page shaped with real
+// fonts: cut and paste, HTML fragments and images inserted as one undoable
+// step, drops of dragged content, spell-check marks and the context menu's
+// corrections, media variables.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+#include "gool/bitmap.h"
+#include "gool/name.h"
+#include "html/behaviors/editing/action.h"
+#include "html/behaviors/richtext.h"
+#include "html/dom/document_commands.h"
+#include "html/dom/tag.h"
+#include "html/dom/text.h"
+#include "html/layout/text_marks.h"
+#include "html/view/clipboard.h"
+#include "html/view/event.h"
+#include "page_fixture.h"
+#include "tool/spell_checker.h"
+
+namespace {
+
+using html::bookmark;
+using html::element;
+using html::behavior::richtext_ctl;
+namespace cb = html::clipboard;
+using strings = std::vector<std::string>;
+
+std::string utf8(tool::wchars s) { return tool::string(s).c_str(); }
+
+// The content as markup: tags with their class, U+00A0 as "~".
+std::string dump(html::node* n) {
+    if (n->is_text()) {
+        std::string out;
+        for (char16_t c : n->chars()) out += c == 0xA0 ? std::string("~") : utf8(tool::wchars(&c, 1));
+        return out;
+    }
+    if (!n->is_element()) return "";
+    std::string out;
+    for (const tool::handle<html::node>& c : static_cast<element*>(n)->children) {
+        if (!c->is_element()) {
+            out += dump(c.get());
+            continue;
+        }
+        auto* ce = static_cast<element*>(c.get());
+        const std::string tag = html::tag::symbol_name(ce->tag_id()).c_str();
+        out += "<" + tag + ">" + dump(ce) + "</" + tag + ">";
+    }
+    return out;
+}
+
+tool::bytes bytes_of(const std::string& s) {
+    return tool::bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+}
+
+tool::handle<cb::html_item> html_item(const std::string& html) {
+    tool::handle<cb::html_item> h(new cb::html_item());
+    h->html.push(bytes_of(html));
+    return h;
+}
+
+// A clipboard or drag data object of the given items.
+tool::handle<cb::data> data_of(std::initializer_list<cb::item*> items) {
+    tool::handle<cb::data> d(new cb::data());
+    for (cb::item* it : items) d->add(it);
+    return d;
+}
+
+std::string fragment(const std::string& inner) {
+    return "<html><body><!--StartFragment-->" + inner + "<!--EndFragment--></body></html>";
+}
+
+// Answers the behavior events of one code as handled, noting what they carried.
+struct taker : html::ctl {
+    taker(int code, std::function<void(html::event_behavior&)> f) : code(code), f(std::move(f)) {
+        subscription = html::HANDLE_BEHAVIOR_EVENT;
+    }
+    bool on(html::view&, element*, html::event_behavior& e) override {
+        if (e.is_sinking() || e.event_code() != code) return false;
+        f(e);
+        return take;
+    }
+    int code;
+    std::function<void(html::event_behavior&)> f;
+    bool take = true;
+};
+
+// The editor with the bytes each insertion was handed.
+struct recording_editor : richtext_ctl {
+    bool do_insert_html(html::view& v, html::behavior::action* a, tool::bytes html, bookmark pos,
+                        cb::html_item* item) override {
+        handed.push_back(std::string(reinterpret_cast<const char*>(html.start), html.length));
+        return richtext_ctl::do_insert_html(v, a, html, pos, item);
+    }
+    strings handed;
+};
+
+struct richtext_exchange : paint_test::page {
+    element* e = nullptr;
+    recording_editor* ed = nullptr;
+
+    // The editor's steps hold nodes of its content, and an unloaded document
+    // does not detach its behaviors: the editor is detached here.
+    void TearDown() override {
+        close();
+        cb::set(static_cast<cb::data*>(nullptr));
+    }
+    void close() {
+        if (e && ed) e->detach_behavior(*w, ed);
+        e = nullptr;
+        ed = nullptr;
+    }
+    void open(const std::string& content, const std::string& atts = "") {
+        close();
+        load("<style>#e { font: 16px 'DejaVu Sans' } p, ul, table { margin: 0 }</style><div id=e" + atts + ">" +
+                 content + "</div>",
+             600, 300);
+        w->dispatch_behavior_events = true;
+        w->commit_update(false);
+        e = by_id(u"e");
+        ed = new recording_editor();
+        ASSERT_TRUE(e->attach_behavior(*w, ed));
+        // Laid out and painted before any edit, as on screen (layout puts a
+        // leading text before a first block).
+        w->commit_update(false);
+        snapshot();
+    }
+    std::string content() {
+        std::string out = dump(e);
+        while (!out.empty() && out[0] == ' ') out.erase(0, 1);
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        return out;
+    }
+    html::node* text_of(const char16_t* id) {
+        for (const tool::handle<html::node>& c : by_id(id)->children)
+            if (c->is_text()) return c.get();
+        return nullptr;
+    }
+    bookmark at(const char16_t* id, int offset) { return bookmark(text_of(id), offset, false); }
+    // "text:gap" of a caret in a text.
+    static std::string where(const bookmark& b) {
+        if (!b.valid() || !b.node->is_text()) return "none";
+        return dump(b.node) + ":" + std::to_string(bookmark::denormalized_copy(b).caret_index());
+    }
+    std::string caption() {
+        html::behavior::action* a = ed->top();
+        return a ? utf8(a->caption.chars()) : "none";
+    }
+    int state(const char16_t* name) {
+        const html::command_state s = html::query_command(*w, e, e, tool::wchars(name), tool::value());
+        return s.handled ? s.value.get_int(-1) : -1;
+    }
+    bool command(const char16_t* name, const tool::value& param = tool::value()) {
+        return html::exec_command(*w, e, e, tool::wchars(name), param);
+    }
+    // The middle of the character at the offset, in view coordinates.
+    html::pointi point_at(const char16_t* id, int offset) {
+        snapshot(); // laid out as painted
+        const gool::recti r = bookmark(text_of(id), offset, false).get_caret_rect(*w);
+        return html::pointi(r.s.x + 2, (r.s.y + r.e.y) / 2);
+    }
+    bool exchange(int code, cb::data* d, html::pointi p, bool own = false, uint32_t mode = 1) {
+        html::event_exchange x(e, code);
+        x.pos_in_view = p;
+        x.exchange_data = d;
+        x.drag = mode;
+        if (own) x.src = e;
+        const bool r = ed->on(*w, e, x);
+        refused = (x.cmd & html::DECLINED) != 0;
+        return r;
+    }
+    bool refused = false;
+};
+
+// --- cut and paste
+
+TEST_F(richtext_exchange, paste_takes_the_html_and_paste_text_the_text) {
+    open("<p id=t>abcd</p>");
+    ed->select(*w, at(u"t", 2), bookmark());
+    cb::set(data_of({new cb::text_item(tool::wchars(u"plain")), html_item(fragment("<b>bold</b>")).get()}));
+    EXPECT_EQ(state(u"edit:paste"), 0);
+    EXPECT_EQ(state(u"edit:paste-text"), 0);
+    ASSERT_TRUE(command(u"edit:paste"));
+    EXPECT_EQ(content(), "<p>ab<b>bold</b>cd</p>");
+    EXPECT_EQ(caption(), "insert html");
+    EXPECT_EQ(ed->undo_stack.size(), 1);
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<p>abcd</p>");
+    ed->select(*w, at(u"t", 2), bookmark());
+    ASSERT_TRUE(command(u"edit:paste-text"));
+    EXPECT_EQ(content(), "<p>abplaincd</p>");
+    EXPECT_EQ(where(ed->caret), "abplaincd:7");
+
+    // A file list is no paste (a link on the system clipboard also carries
+    // its caption as text, so only a link in drag data comes alone).
+    tool::handle<cb::file_item> files(new cb::file_item());
+    files->files.push(tool::ustring(u"/tmp/x.txt"));
+    cb::set(data_of({files.get()}));
+    EXPECT_FALSE(ed->can_paste(*w));
+    EXPECT_EQ(state(u"edit:paste"), 2);
+    EXPECT_EQ(state(u"edit:paste-text"), 2);
+    EXPECT_FALSE(command(u"edit:paste"));
+    tool::handle<cb::item> link(new cb::link_item(tool::wchars(u"http://127.0.0.1/"), tool::wchars(u"x")));
+    for (cb::item* only : {static_cast<cb::item*>(files.get()), link.get()})
+        EXPECT_FALSE(ed->paste(*w, data_of({only}), bookmark()));
+    EXPECT_EQ(content(), "<p>abplaincd</p>");
+    cb::set(data_of({new cb::text_item(tool::wchars(u"plain"))}));
+    EXPECT_TRUE(ed->can_paste(*w));
+    open("<p id=t>abcd</p>", " readonly");
+    ed->select(*w, at(u"t", 2), bookmark());
+    EXPECT_FALSE(ed->can_paste(*w));
+    EXPECT_EQ(content(), "<p>abcd</p>");
+}
+
+TEST_F(richtext_exchange, cut_copies_then_deletes_as_one_step) {
+    open("<p id=a>abcd</p><p id=b>efgh</p>");
+    cb::set(data_of({new cb::text_item(tool::wchars(u"kept"))}));
+    ed->select(*w, at(u"a", 2), bookmark());
+    EXPECT_EQ(state(u"edit:cut"), 2);
+    EXPECT_FALSE(ed->cut(*w)); // a caret: nothing to cut
+    tool::ustring on_clipboard;
+    cb::get(on_clipboard);
+    EXPECT_EQ(utf8(on_clipboard.chars()), "kept");
+
+    ed->select(*w, at(u"b", 2), at(u"a", 2));
+    EXPECT_EQ(state(u"edit:cut"), 0);
+    ASSERT_TRUE(command(u"edit:cut"));
+    EXPECT_EQ(content(), "<p>abgh</p>");
+    EXPECT_EQ(where(ed->caret), "abgh:2");
+    EXPECT_TRUE(ed->is_collapsed());
+    EXPECT_EQ(caption(), "delete range");
+    cb::get(on_clipboard);
+    EXPECT_NE(utf8(on_clipboard.chars()).find("cd"), std::string::npos);
+    // What was cut pastes back as HTML: its two paragraphs split the one at the caret.
+    ASSERT_TRUE(command(u"edit:paste"));
+    EXPECT_EQ(content(), "<p>ab</p><p>cd</p><p>ef</p><p>gh</p>");
+    EXPECT_EQ(caption(), "insert html");
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<p>abgh</p>");
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<p>abcd</p><p>efgh</p>");
+    EXPECT_EQ(ed->undo_position, 0);
+
+    // A read-only editor copies but does not cut.
+    open("<p id=a>abcd</p>", " readonly");
+    ed->select(*w, at(u"a", 3), at(u"a", 1));
+    EXPECT_FALSE(ed->cut(*w));
+    EXPECT_EQ(content(), "<p>abcd</p>");
+}
+
+// --- HTML fragments
+
+TEST_F(richtext_exchange, fragments_go_in_by_what_they_hold_and_where_the_caret_stands) {
+    static const struct {
+        const char* content;
+        const char16_t* id;
+        int offset; // -1: an empty text appended to the element, the caret in it
+        std::string html;
+        bool result;
+        const char* out;
+        const char* caret;
+    } cases[] = {
+        // Two paragraphs split the one they land in.
+        {"<p id=t>abcd</p>", u"t", 2, fragment("<p>one</p><p>two</p>"), true,
+         "<p>ab</p><p>one</p><p>two</p><p>cd</p>", "two:3"},
+        // Markers inside one paragraph: inline nodes, no new paragraph.
+        {"<p id=t>abcd</p>", u"t", 2,
+         "<html><body><p>x<!--StartFragment--><b>bold</b> text<!--EndFragment-->y</p></body></html>", true,
+         "<p>ab<b>bold</b> textcd</p>", " text:5"},
+        // Blocks at an empty text replace its paragraph.
+        {"<p>one</p><p id=t></p>", u"t", -1, fragment("<p>two</p><p>three</p>"), true,
+         "<p>one</p><p>two</p><p>three</p>", "three:5"},
+        // A list in an empty item: its items join the list.
+        {"<ul><li>a</li><li id=t></li></ul>", u"t", -1, fragment("<ul><li>x</li><li>y</li></ul>"), true,
+         "<ul><li>a</li><li>x</li><li>y</li></ul>", "y:1"},
+        // Without markers, the body's content.
+        {"<p id=t>abcd</p>", u"t", 4, "<html><body><i>it</i></body></html>", true, "<p>abcd<i>it</i></p>", "it:2"},
+        // Markers with nothing between: nothing.
+        {"<p id=t>abcd</p>", u"t", 2, fragment(""), false, "<p>abcd</p>", "none"},
+        // A UTF-16 byte-order mark before UTF-8 bytes: still UTF-8.
+        {"<p id=t>abcd</p>", u"t", 2, "\xFF\xFE" + fragment("<b>\xC3\xA9</b>"), true,
+         "<p>ab<b>\xC3\xA9</b>cd</p>", "\xC3\xA9:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content + std::string(" + ") + c.html);
+        open(c.content);
+        bookmark pos;
+        if (c.offset < 0) {
+            tool::handle<html::text> empty(new html::text());
+            by_id(c.id)->append(tool::handle<html::node>(empty.get()), w.get());
+            w->commit_update(false);
+            pos = bookmark(empty, 0, false);
+        } else {
+            pos = at(c.id, c.offset);
+        }
+        const std::string before = content();
+        ed->select(*w, pos, bookmark());
+        EXPECT_EQ(ed->insert_html(*w, bytes_of(c.html), bookmark(), nullptr), c.result);
+        EXPECT_EQ(content(), c.out);
+        if (!c.result) {
+            EXPECT_EQ(ed->undo_stack.size(), 0);
+            continue;
+        }
+        EXPECT_EQ(where(ed->caret), c.caret);
+        EXPECT_EQ(ed->undo_stack.size(), 1);
+        ASSERT_TRUE(ed->undo(*w));
+        EXPECT_EQ(content(), before);
+    }
+}
+
+TEST_F(richtext_exchange, rows_go_before_or_after_the_row_at_whose_edge_the_caret_stands) {
+    for (bool start : {true, false}) {
+        SCOPED_TRACE(start ? "start" : "end");
+        open("<table><tr id=r><td>a</td></tr></table>");
+        element* row = by_id(u"r");
+        const bookmark pos = start ? row->start_pos() : row->end_pos();
+        ASSERT_TRUE(start ? pos.at_table_row_start() : pos.at_table_row_end());
+        ASSERT_TRUE(ed->insert_html(*w, bytes_of(fragment("<table><tr><td>x</td></tr><tr><td>y</td></tr></table>")),
+                                    pos, nullptr));
+        const std::string rows = start ? "<tr><td>x</td></tr><tr><td>y</td></tr><tr><td>a</td></tr>"
+                                       : "<tr><td>a</td></tr><tr><td>x</td></tr><tr><td>y</td></tr>";
+        EXPECT_NE(content().find(rows), std::string::npos) << content();
+        ASSERT_TRUE(ed->undo(*w));
+        EXPECT_NE(content().find("<tr><td>a</td></tr></t"), std::string::npos) << content();
+    }
+}
+
+TEST_F(richtext_exchange, a_selection_is_replaced_and_a_later_position_follows_its_removal) {
+    open("<p id=t>abcdefgh</p>");
+    // No position: the selection goes.
+    ed->select(*w, at(u"t", 4), at(u"t", 2));
+    ASSERT_TRUE(ed->insert_html(*w, bytes_of(fragment("<i>X</i>")), bookmark(), nullptr));
+    EXPECT_EQ(content(), "<p>ab<i>X</i>efgh</p>");
+    ASSERT_TRUE(ed->undo(*w));
+    // A position after the selection: removed, then inserted where that position went.
+    ed->select(*w, at(u"t", 4), at(u"t", 2));
+    ASSERT_TRUE(ed->insert_html(*w, bytes_of(fragment("<i>X</i>")), at(u"t", 6), nullptr));
+    EXPECT_EQ(content(), "<p>abef<i>X</i>gh</p>");
+    ASSERT_TRUE(ed->undo(*w));
+    // Before it: the selection stays.
+    ed->select(*w, at(u"t", 4), at(u"t", 2));
+    ASSERT_TRUE(ed->insert_html(*w, bytes_of(fragment("<i>X</i>")), at(u"t", 1), nullptr));
+    EXPECT_EQ(content(), "<p>a<i>X</i>bcdefgh</p>");
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<p>abcdefgh</p>");
+}
+
+TEST_F(richtext_exchange, an_image_goes_in_as_one_img_of_a_data_url) {
+    open("<p id=t>abcd</p>");
+    ed->select(*w, at(u"t", 2), bookmark());
+    tool::handle<gool::bitmap> img(new gool::bitmap(gool::geom::size_t<int>(4, 3), true));
+    ASSERT_TRUE(ed->insert_image(*w, img.get(), bookmark()));
+    ASSERT_EQ(ed->handed.size(), 1u);
+    const std::string& b = ed->handed[0];
+    const std::string head = "\xEF\xBB\xBF<html><body><!--StartFragment--><img src='data:";
+    const std::string tail = "' /><!--EndFragment--></body></html>";
+    EXPECT_EQ(b.substr(0, head.size()), head);
+    ASSERT_GT(b.size(), tail.size());
+    EXPECT_EQ(b.substr(b.size() - tail.size()), tail);
+    EXPECT_EQ(content(), "<p>ab<img></img>cd</p>");
+    EXPECT_EQ(caption(), "insert html");
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<p>abcd</p>");
+
+    // A "pasteimage" handler takes it over.
+    int offered = 0;
+    w->doc()->attach_behavior(*w, new taker(141, [&](html::event_behavior& ev) { offered += ev.get_data().get_resource() ? 1 : 0; }));
+    EXPECT_TRUE(ed->paste(*w, data_of({new cb::image_item(img.get())}), bookmark()));
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(content(), "<p>abcd</p>");
+    EXPECT_EQ(ed->undo_stack.size(), 1);
+}
+
+TEST_F(richtext_exchange, a_pastehtml_handler_takes_over_or_hands_a_root_of_its_own) {
+    open("<p id=t>abcd</p>");
+    ed->select(*w, at(u"t", 2), bookmark());
+    tool::handle<cb::html_item> item = html_item(fragment("<b>bold</b>"));
+    item->url = "http://127.0.0.1/page";
+    strings keys;
+    auto* t = new taker(143, [&](html::event_behavior& ev) {
+        keys.clear();
+        ev.get_data().visit([&](const tool::value& k, const tool::value& val) {
+            keys.push_back(utf8(k.get().chars()) + "=" + utf8(val.get().chars()));
+            return true;
+        });
+    });
+    w->doc()->attach_behavior(*w, t);
+    EXPECT_TRUE(ed->paste(*w, data_of({item.get()}), bookmark()));
+    EXPECT_EQ(keys, strings({"url=http://127.0.0.1/page"})); // empty title and generator left out
+    EXPECT_EQ(content(), "<p>abcd</p>");
+
+    // A replacement root in no document is inserted instead.
+    t->take = false;
+    tool::handle<element> own(new element(html::tag::DIV));
+    own->append(tool::handle<html::node>(new html::text(tool::wchars(u"R"))), nullptr);
+    t->f = [&](html::event_behavior& ev) { ev.set_source(own); };
+    // (A fragment whose ends lie in different blocks takes the root's content.)
+    const std::string split = "<html><body><!--StartFragment--><p>x</p><div><p>y<!--EndFragment--></p></div></body></html>";
+    EXPECT_TRUE(ed->paste(*w, data_of({html_item(split).get()}), bookmark()));
+    EXPECT_EQ(content(), "<p>abRcd</p>");
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<p>abcd</p>");
+    // One inside a document is refused: its nodes would leave it unrecorded.
+    t->f = [&](html::event_behavior& ev) { ev.set_source(e); };
+    EXPECT_FALSE(ed->paste(*w, data_of({html_item(split).get()}), bookmark()));
+    EXPECT_EQ(content(), "<p>abcd</p>");
+    t->f = [&](html::event_behavior& ev) { ev.set_source(nullptr); };
+    EXPECT_FALSE(ed->paste(*w, data_of({item.get()}), bookmark()));
+    EXPECT_EQ(content(), "<p>abcd</p>");
+}
+
+// --- drag and drop
+
+TEST_F(richtext_exchange, drops_insert_html_and_the_own_selection_moves_in_one_step) {
+    open("<p id=t>abcdefgh</p>");
+    auto files = new cb::file_item();
+    files->files.push(tool::ustring(u"/tmp/x"));
+    EXPECT_TRUE(exchange(7, data_of({new cb::text_item(tool::wchars(u"t")), files}), html::pointi()));
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(exchange(7, data_of({new cb::link_item(tool::wchars(u"http://127.0.0.1/"), tool::wchars(u"x"))}), html::pointi()));
+    EXPECT_TRUE(refused);
+    tool::handle<cb::data> both = data_of({new cb::text_item(tool::wchars(u"T")), html_item(fragment("<b>H</b>")).get()});
+    EXPECT_TRUE(exchange(7, both, html::pointi()));
+    EXPECT_FALSE(refused);
+    // (The desktop's drags always carry a file list, empty but for dragged files.)
+    EXPECT_TRUE(exchange(7, data_of({new cb::text_item(tool::wchars(u"t")), new cb::file_item()}), html::pointi()));
+    EXPECT_FALSE(refused);
+
+    // The drop caret follows the pointer and goes on "dragleave".
+    EXPECT_TRUE(exchange(2, both, point_at(u"t", 1)));
+    EXPECT_TRUE(ed->target.valid());
+    EXPECT_TRUE(exchange(1, both, html::pointi()));
+    EXPECT_FALSE(ed->target.valid());
+
+    // From elsewhere, through the view: the HTML goes in and the editor takes the focus.
+    ed->select(*w, at(u"t", 6), at(u"t", 4));
+    unsigned long mode = 1;
+    const html::pointi p = point_at(u"t", 1);
+    w->on_drag_enter(mode, both, p, nullptr);
+    w->on_drag_over(mode, both, p, nullptr);
+    EXPECT_TRUE(ed->target.valid());
+    EXPECT_TRUE(w->on_drop(mode, both, p, nullptr));
+    EXPECT_EQ(content(), "<p>a<b>H</b>bcdefgh</p>");
+    EXPECT_TRUE(e->state & element::STATE_FOCUS);
+    EXPECT_FALSE(ed->target.valid());
+    ASSERT_TRUE(ed->undo(*w));
+
+    tool::handle<cb::data> cd = data_of({new cb::text_item(tool::wchars(u"cd")), html_item(fragment("cd")).get()});
+    // Onto itself: nothing.
+    ed->select(*w, at(u"t", 4), at(u"t", 2));
+    EXPECT_FALSE(exchange(2, cd, point_at(u"t", 3), true, 2));
+    EXPECT_FALSE(exchange(3, cd, point_at(u"t", 3), true, 2));
+    EXPECT_EQ(content(), "<p>abcdefgh</p>");
+    // After itself: moved, one step.
+    const int steps = ed->undo_position;
+    EXPECT_TRUE(exchange(3, cd, point_at(u"t", 6), true, 2));
+    EXPECT_EQ(content(), "<p>abefcdgh</p>");
+    EXPECT_EQ(ed->undo_position, steps + 1);
+    EXPECT_EQ(caption(), "insert html");
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<p>abcdefgh</p>");
+    // Before itself: copied there, the old content kept.
+    ed->select(*w, at(u"t", 4), at(u"t", 2));
+    EXPECT_TRUE(exchange(3, cd, point_at(u"t", 1), true, 2));
+    EXPECT_EQ(content(), "<p>acdbcdefgh</p>");
+
+    open("<p id=t>abcd</p>", " readonly");
+    for (int code : {0, 1, 2, 3, 7}) EXPECT_FALSE(exchange(code, both, point_at(u"t", 1))) << code;
+    EXPECT_EQ(content(), "<p>abcd</p>");
+}
+
+// --- spelling and the context menu
+
+struct richtext_spelling : richtext_exchange {
+    // The misspelled words of the element's first text, as "start-end".
+    strings misspelled(const char16_t* id) {
+        strings out;
+        html::node* n = text_of(id);
+        const int len = int(n->chars().length);
+        int start = -1;
+        for (int i = 0; i <= len; ++i) {
+            bool marked = false;
+            if (i < len) {
+                bookmark a(n, i, false), b(n, i, false);
+                tool::ustring word;
+                marked = html::get_marks_span(a, b, word, tool::chars("misspell"));
+            }
+            if (marked && start < 0) start = i;
+            if (!marked && start >= 0) {
+                out.push_back(std::to_string(start) + "-" + std::to_string(i));
+                start = -1;
+            }
+        }
+        return out;
+    }
+    element* menu() {
+        load_menu_once();
+        return m.get();
+    }
+    void load_menu_once() {
+        if (m) return;
+        m = new element(html::tag::symbol(tool::chars("menu"), true));
+        tool::handle<element> li(new element(html::tag::LI));
+        li->set_attr(html::ATTR_CLASS, tool::wchars(u"table-operations"), nullptr);
+        li->append(tool::handle<html::node>(new html::text(tool::wchars(u"Table operations"))), nullptr);
+        m->append(tool::handle<html::node>(li.get()), nullptr);
+        e->parent_element()->append(tool::handle<html::node>(m.get()), w.get());
+    }
+    html::event_behavior setup(tool::value data = tool::value::make_map()) {
+        html::event_behavior ev(menu(), e, 15, 1);
+        ev.set_data(data);
+        w->send_behavior_event(ev);
+        return ev;
+    }
+    void settle() {
+        for (int i = 0; i < 8 && w->run_idle();) ++i;
+    }
+    tool::handle<element> m;
+};
+
+TEST_F(richtext_spelling, words_are_marked_a_while_after_the_last_input) {
+    w->input_lang = u"en-US";
+    w->deliver_element_timers = true;
+    open("<p id=t>good wrold</p>");
+    w->advance(400);
+    EXPECT_EQ(misspelled(u"t"), strings({"5-10"}));
+    ed->select(*w, at(u"t", 10), bookmark());
+    ASSERT_TRUE(ed->insert_text(*w, tool::wchars(u" xqzt"), bookmark()));
+    settle();
+    w->advance(300);
+    ASSERT_TRUE(ed->insert_text(*w, tool::wchars(u" "), bookmark()));
+    settle();
+    w->advance(300);
+    EXPECT_EQ(misspelled(u"t"), strings({"5-10"})); // the last input restarted the wait
+    w->advance(100);
+    EXPECT_EQ(misspelled(u"t"), strings({"5-10", "11-15"}));
+
+    for (const char* atts : {" spellcheck=off", " readonly"}) {
+        SCOPED_TRACE(atts);
+        open("<p id=t>good wrold</p>", atts);
+        w->element_timers.clear();
+        w->deliver_element_timers = false;
+        EXPECT_FALSE(ed->can_spell_check(*w));
+        EXPECT_TRUE(ed->rq_spell_check(*w));
+        for (uint64_t id : w->element_timers) EXPECT_NE(id, richtext_ctl::SPELL_TIMER);
+        w->deliver_element_timers = true;
+        w->advance(1000);
+        EXPECT_TRUE(misspelled(u"t").empty());
+    }
+}
+
+TEST_F(richtext_spelling, the_menu_offers_the_guesses_in_order_and_one_replaces_the_word) {
+    w->input_lang = u"en-US";
+    w->deliver_element_timers = true;
+    open("<p id=t>good wrold</p>");
+    w->advance(400);
+    ed->select(*w, at(u"t", 7), bookmark());
+    setup();
+    EXPECT_EQ(where(ed->anchor), "good wrold:5");
+    EXPECT_EQ(where(ed->caret), "good wrold:10");
+    ASSERT_TRUE(m->atts.exists(gool::name::symbol("has-misspells")));
+    auto* box = static_cast<element*>(m->children[0].get());
+    EXPECT_EQ(utf8(box->atts.get(html::ATTR_CLASS).chars()), "suggestions");
+    const tool::array<tool::ustring> guesses = ed->spell_checker->guesses(tool::wchars(u"wrold"));
+    ASSERT_GT(guesses.size(), 0);
+    ASSERT_EQ(box->children.size(), guesses.size());
+    element* world = nullptr;
+    for (int i = 0; i < guesses.size(); ++i) {
+        auto* li = static_cast<element*>(box->children[i].get());
+        EXPECT_EQ(utf8(li->atts.get(html::ATTR_CLASS).chars()), "replacement");
+        EXPECT_EQ(dump(li), utf8(guesses[i].chars()));
+        if (dump(li) == "world") world = li;
+    }
+    ASSERT_TRUE(world);
+    // The clipboard plays no part in choosing one.
+    cb::set(static_cast<cb::data*>(nullptr));
+    html::event_behavior click(e, world, 11, 0);
+    EXPECT_TRUE(ed->on(*w, e, click));
+    EXPECT_EQ(content(), "<p>good world</p>");
+    EXPECT_EQ(caption(), "insert text");
+    EXPECT_EQ(ed->undo_stack.size(), 1);
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<p>good wrold</p>");
+
+    // A second menu on a correct word: no suggestions left over.
+    ed->select(*w, at(u"t", 1), bookmark());
+    setup();
+    EXPECT_FALSE(m->atts.exists(gool::name::symbol("has-misspells")));
+    EXPECT_EQ(static_cast<element*>(m->children[0].get())->children.size(), 0);
+}
+
+TEST_F(richtext_spelling, a_keyboard_menu_opens_at_the_caret_and_table_operations_need_a_cell) {
+    open("<p id=t>abcd</p><table><tr><td id=c>x</td></tr></table>");
+    ed->select(*w, at(u"t", 2), bookmark());
+    w->commit_update(false);
+    const html::event_behavior ev = setup();
+    gool::recti r;
+    ASSERT_TRUE(ed->get_caret_place(*w, e, r));
+    r.offset(e->view_pos(*w));
+    EXPECT_EQ(ev.get_data().get_item("x").get_int(-1), r.e.x);
+    EXPECT_EQ(ev.get_data().get_item("y").get_int(-1), r.e.y);
+    auto* tables = static_cast<element*>(m->children.last().get());
+    EXPECT_TRUE(tables->state & element::STATE_DISABLED);
+    tool::value given = tool::value::make_map();
+    given.set_item("x", tool::value(3));
+    EXPECT_EQ(setup(given).get_data().get_item("x").get_int(-1), 3); // a mouse-opened menu keeps its place
+
+    ed->select(*w, at(u"c", 1), bookmark());
+    setup();
+    EXPECT_FALSE(tables->state & element::STATE_DISABLED);
+    open("<table><tr><td id=c>x</td></tr></table>", " readonly");
+    ed->select(*w, at(u"c", 1), bookmark());
+    m = nullptr;
+    setup();
+    EXPECT_TRUE(static_cast<element*>(m->children.last().get())->state & element::STATE_DISABLED);
+}
+
+TEST_F(richtext_spelling, an_input_language_change_brings_its_dictionary) {
+    w->input_lang = u"xx-XX"; // no dictionary
+    open("<p id=t>good wrold</p>");
+    ed->spell_check(*w);
+    EXPECT_FALSE(ed->spell_checker);
+    EXPECT_TRUE(misspelled(u"t").empty());
+    w->input_lang = u"en-US";
+    html::event_behavior change(e, e, 25, 0);
+    ed->on(*w, e, change);
+    EXPECT_TRUE(ed->spell_checker);
+    EXPECT_EQ(misspelled(u"t"), strings({"5-10"}));
+}
+
+TEST_F(richtext_exchange, media_variables_are_set_or_reset_and_loaded_documents_read_them) {
+    open("<p>x</p>");
+    tool::value a = tool::value::make_map();
+    a.set_item("one", tool::value(1));
+    a.set_item("two", tool::value(2));
+    ed->set_media_vars(*w, e, a, false, false);
+    tool::value b = tool::value::make_map();
+    b.set_item("two", tool::value(20));
+    ed->set_media_vars(*w, e, b, false, false);
+    EXPECT_EQ(ed->media_variables.size(), 2);
+    EXPECT_EQ(ed->media_variables[tool::string("two")].get_int(0), 20);
+    ed->set_media_vars(*w, e, b, true, false);
+    EXPECT_EQ(ed->media_variables.size(), 1);
+    ASSERT_TRUE(ed->load_html(*w, e, tool::string(), bytes_of("<html><body><p>y</p></body></html>"), tool::string()));
+    html::document* d = ed->content_document();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->media_vars_provider, static_cast<html::media_vars_provider*>(ed));
+}
+
+// Pasting a megabyte of HTML and undoing it; one spell check of 100 KB. Printed.
+TEST_F(richtext_spelling, DISABLED_paste_and_spell_check_figures) {
+    using clock = std::chrono::steady_clock;
+    auto ms_since = [](clock::time_point t0) {
+        return std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+    };
+    open("<p id=t>start</p>");
+    std::string body;
+    while (body.size() < 1000000) body += "<p>Some <b>pasted</b> text in a paragraph of its own wrold.</p>";
+    ed->select(*w, at(u"t", 5), bookmark());
+    auto t0 = clock::now();
+    ASSERT_TRUE(ed->insert_html(*w, bytes_of(fragment(body)), bookmark(), nullptr));
+    const double paste_ms = ms_since(t0);
+    t0 = clock::now();
+    ASSERT_TRUE(ed->undo(*w));
+    const double undo_ms = ms_since(t0);
+    EXPECT_EQ(content(), "<p>start</p>");
+
+    w->input_lang = u"en-US";
+    std::string text;
+    while (text.size() < 100000) text += "<p>Some text to check for the wrold and its speling.</p>";
+    open(text);
+    t0 = clock::now();
+    ed->spell_check(*w);
+    const double spell_ms = ms_since(t0);
+    std::printf("richtext: paste of 1 MB HTML %.0f ms, undo %.0f ms, spell check of 100 KB %.0f ms\n", paste_ms,
+                undo_ms, spell_ms);
+}
+
+} // namespace
