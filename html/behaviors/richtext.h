@@ -36,8 +36,9 @@ class request;
 struct morph_options;
 } // namespace html
 namespace html::clipboard {
+class data;
 class html_item;
-}
+} // namespace html::clipboard
 
 namespace html::behavior {
 
@@ -133,8 +134,8 @@ public:
     // --- caret steps inside the editing root
     bool advance(view& v, bookmark& b, ADVANCE_DIR dir, gool::geom::point_t<int> p) override;
     // The next (previous) caret position, stopping once at the seam of two text blocks.
-    bool advance_forward(view& v, bookmark& b);
-    bool advance_backward(view& v, bookmark& b);
+    virtual bool advance_forward(view& v, bookmark& b);
+    virtual bool advance_backward(view& v, bookmark& b);
     bool advance_bookmark(view& v, bookmark& b, bool forward, const std::function<bool(const bookmark&)>& accept);
 
     // --- steps and the undo stack
@@ -177,7 +178,7 @@ public:
     // Gives an empty editing root one empty TEXT paragraph (true) and sets
     // the bookmark to its caret position; otherwise sets an invalid bookmark
     // to the root's first caret position (false).
-    bool check_empty(view& v, bookmark& b);
+    virtual bool check_empty(view& v, bookmark& b);
     virtual bool is_plain_text() const { return false; }
     // Input methods are allowed unless read-only or "noime" is set.
     bool ime_allowed(element* el) const;
@@ -226,6 +227,29 @@ public:
     bookmark delete_range(view& v, const bookmark& start, const bookmark& end, bool forward);
     // Deletes a selected range as one step; false when the selection is collapsed.
     bool remove_selection(view& v);
+
+    // --- paragraph and line breaks (breaks.cpp)
+    // Enter as the step "insert break": do_insert_break over the two ends.
+    bool insert_break(view& v, const bookmark& start, const bookmark& end);
+    // Splits the paragraph, makes a list item, leaves a list or a quote, adds
+    // a line to PRE, by where the caret stands. Records into an action of its
+    // own (the one handed in is not used) and pushes it; an operation that
+    // gives up after removing the selection undoes its action.
+    virtual bool do_insert_break(view& v, tool::handle<action> a, bookmark start, bookmark end);
+
+    // --- clipboard: cut, copy and paste
+    // Copies the selection, then deletes it as one step.
+    bool cut(view& v);
+    // The caret is in an editable place and the clipboard offers text, HTML or an image.
+    virtual bool can_paste(view& v);
+    // The whole clipboard (only its plain text) at the selection.
+    virtual bool paste(view& v);
+    virtual bool paste_text(view& v);
+    // The data at the position (an empty one: the selection).
+    virtual bool paste(view& v, clipboard::data* data, const bookmark& at);
+
+    // --- spell checking
+    virtual bool can_spell_check(view& v);
 
     // --- walking the selection (walkers.cpp)
     // Called for each element of a walk; answering true stops the walk,
@@ -504,5 +528,10 @@ bool remove_spans_1(view& v, editing_ctx* ctx, action* a, element* text_block, b
 // stay as they are.
 void unwrap_elements(view& v, editing_ctx* ctx, action* a, element* el, bookmark& start, bookmark& end,
                      tool::slice<unsigned> tags, const attribute_bag& atts);
+
+// Paragraph breaks, lists and block utilities
+// The position a break works at: beside an atomic box, nothing (an empty
+// bookmark) in a row group. Throws "el" when the position has no element.
+bookmark break_position(view& v, element* root, bookmark pos);
 
 } // namespace html::behavior

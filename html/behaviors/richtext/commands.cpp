@@ -239,6 +239,14 @@ bool richtext_ctl::on(view& v, element* el, event_command& e) {
         return select(v, b, extend ? anchor : bookmark());
     }
     case COPY: return exec ? copy(v) : answer_state(e, can_copy(v) ? 0 : 2);
+    case CUT: return exec ? cut(v) : answer_state(e, is_editable(self) && can_copy(v) ? 0 : 2);
+    case PASTE_TEXT:
+    case PASTE: {
+        const bool ok = can_paste(v);
+        if (!exec) return answer_state(e, ok ? 0 : 2);
+        return ok && (row == PASTE ? paste(v) : paste_text(v));
+    }
+    case INSERT_BREAK: return exec ? insert_break(v, anchor, caret) : is_editable(self);
     case UNDO:
         if (exec) return undo(v);
         answer_state(e, can_undo() ? 0 : 2);
