@@ -1,6 +1,7 @@
 // The plain text editor on a page shaped with real fonts: text loaded as
 // lines and read back, typing, pasting and Enter making lines as undoable
 // steps, the plain clipboard, the script interface and its text files.
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -457,6 +458,57 @@ TEST_F(plaintext, files_are_utf8_lines_with_cr_lf_between) {
     EXPECT_EQ(utf8(result.get(u"").chars()), "failed to save document");
     runtime_features = features;
     std::remove(path.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// Figures: a keystroke in a 100,000-line document, loading and saving 10 MB,
+// reading a line by index. Run with --gtest_also_run_disabled_tests.
+TEST_F(plaintext, DISABLED_figures) {
+    using clock = std::chrono::steady_clock;
+    auto ms_since = [](clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(clock::now() - t).count();
+    };
+    open("");
+    std::u16string doc;
+    for (int i = 0; i < 100000; ++i) {
+        doc += u"line ";
+        for (char c : std::to_string(i)) doc += char16_t(c);
+        doc += u" of a long document\n";
+    }
+    text(doc.c_str());
+    ed->select(*w, bookmark(line_node(50000), 3, false), bookmark());
+    constexpr int keys = 200;
+    auto t = clock::now();
+    for (int i = 0; i < keys; ++i) ed->insert_text(*w, tool::wchars(u"k"), bookmark());
+    std::printf("keystroke in 100,000 lines: %.0f us\n", ms_since(t) * 1000 / keys);
+
+    // About 10 MB of text: 125,000 lines of 80 units.
+    std::u16string big;
+    const std::u16string row(78, u'x');
+    for (int i = 0; i < 125000; ++i) big += row + u"\r\n";
+    t = clock::now();
+    e->clear(w.get());
+    ed->set_text(*w, *e, tool::wchars(big.data(), big.size()), {}, {});
+    w->commit_update(false);
+    std::printf("load %zu units: %.0f ms\n", big.size(), ms_since(t));
+    const std::string path = ::testing::TempDir() + "/plaintext-figures.txt";
+    t = clock::now();
+    ASSERT_TRUE(ed->api_save(tool::ustring(tool::string(path.c_str()).chars()), false).get_bool());
+    std::printf("save: %.0f ms\n", ms_since(t));
+    std::remove(path.c_str());
+
+    constexpr int reads = 100000;
+    size_t total = 0;
+    t = clock::now();
+    for (int i = 0; i < reads; ++i) {
+        // What the script's item getter does: the line's text node, then a string value.
+        const tool::value line(tool::ustring(ed->line_text((i * 7919) % 125000)->chars()));
+        total += line.get_chars().length;
+    }
+    std::printf("getLine: %.3f us (%zu)\n", ms_since(t) * 1000 / reads, total);
 }
 
 } // namespace

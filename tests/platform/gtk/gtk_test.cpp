@@ -2247,11 +2247,13 @@ TEST(gtk_windows, typing_changes_the_plaintext_samples_pixels) {
     const html::bookmark start = ed->caret;
     ASSERT_TRUE(start.node && start.node->is_text());
     const size_t before = start.node->chars().length;
-    const html::recti bar = start.get_caret_rect(*w.v);
-    const html::pointi at(bar.s.x, (bar.s.y + bar.e.y) / 2);
+    // The first line, right of its number.
+    const html::recti box = w.by_id(u"editor")->border_box(*w.v, html::element::TO_VIEW);
+    ASSERT_FALSE(box.is_empty());
+    const html::pointi at(box.s.x + box.width() / 8, box.s.y + 10);
     auto print = [&] {
         ed->show_caret(*w.v, false);
-        return w.print_at(at, 4, 60);
+        return w.print_at(at, 4, 300);
     };
     const uint64_t clean = print();
     for (guint k : {GDK_KEY_W, GDK_KEY_o, GDK_KEY_w}) w.key(k);
