@@ -134,13 +134,12 @@ bool plaintext_ctl::set_text(view& v, element& el, tool::wchars chars, tool::t_v
         }
     }
     reset_history(v);
-    if (ends[0].node && ends[1].node) {
-        select(v, ends[1], ends[0]);
-    } else {
-        v.commit_update(false);
-        const bookmark first = el.first_content_caret_pos(v);
-        select(v, first, first);
+    if (!ends[0].node || !ends[1].node) {
+        // The start of the first new line: no walk over the (not yet laid
+        // out) lines to find the element's first caret position.
+        ends[0] = ends[1] = bookmark(static_cast<element*>(lines[0].get())->first_node(), 0, false);
     }
+    select(v, ends[1], ends[0]);
     return true;
 }
 

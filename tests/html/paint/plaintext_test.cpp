@@ -480,7 +480,11 @@ TEST_F(plaintext, DISABLED_figures) {
     }
     text(doc.c_str());
     ed->select(*w, bookmark(line_node(50000), 3, false), bookmark());
-    constexpr int keys = 200;
+    // The first edit lays out every line that the load left unshaped.
+    auto t0 = clock::now();
+    ed->insert_text(*w, tool::wchars(u"k"), bookmark());
+    std::printf("first keystroke (lays the lines out): %.0f ms\n", ms_since(t0));
+    const int keys = getenv("PLAINTEXT_KEYS") ? atoi(getenv("PLAINTEXT_KEYS")) : 200;
     auto t = clock::now();
     for (int i = 0; i < keys; ++i) ed->insert_text(*w, tool::wchars(u"k"), bookmark());
     std::printf("keystroke in 100,000 lines: %.0f us\n", ms_since(t) * 1000 / keys);
@@ -495,9 +499,14 @@ TEST_F(plaintext, DISABLED_figures) {
     w->commit_update(false);
     std::printf("load %zu units: %.0f ms\n", big.size(), ms_since(t));
     const std::string path = ::testing::TempDir() + "/plaintext-figures.txt";
+    const int features = runtime_features;
+    runtime_features = 1;
     t = clock::now();
-    ASSERT_TRUE(ed->api_save(tool::ustring(tool::string(path.c_str()).chars()), false).get_bool());
+    const tool::value saved = ed->api_save(tool::ustring(tool::string(path.c_str()).chars()), false);
     std::printf("save: %.0f ms\n", ms_since(t));
+    runtime_features = features;
+    ASSERT_TRUE(saved.type() == tool::value::T_BOOL && saved.get_bool());
+    EXPECT_EQ(file(path).size(), big.size()); // the last, empty line follows a CR LF
     std::remove(path.c_str());
 
     constexpr int reads = 100000;
