@@ -24,6 +24,7 @@ function open(url) {
   plain.load(url); // the text arrives later
   fileUrl = url;
   showFile(url);
+  setTimeout(showLines, 300);
 }
 
 function save(choose) {

@@ -20,13 +20,10 @@ namespace {
 
 element* element_of(node* n) { return !n ? nullptr : n->is_element() ? static_cast<element*>(n) : n->parent_element(); }
 
-int code_points(tool::wchars s) {
-    int n = 0;
-    while (s.length) {
-        tool::u16::getc(s);
-        ++n;
-    }
-    return n;
+// One code point: a unit, or a surrogate pair.
+bool one_code_point(tool::wchars s) {
+    return s.length == 1 ||
+           (s.length == 2 && tool::u16::is_high_surrogate(s[0]) && tool::u16::is_low_surrogate(s[1]));
 }
 
 bool same_place(const bookmark& a, const bookmark& b) {
@@ -79,7 +76,7 @@ bool plaintext_ctl::do_insert_chars(view& v, tool::handle<action> a, bookmark st
     }
 
     select(v, bookmark(), bookmark());
-    a->kind = code_points(chars) == 1 ? INPUT_CHAR : INPUT_TEXT;
+    a->kind = one_code_point(chars) ? INPUT_CHAR : INPUT_TEXT;
     bookmark pos = start;
     if (!(start == end)) {
         if (start > end) bookmark::swap(start, end);
