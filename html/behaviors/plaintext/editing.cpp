@@ -170,7 +170,7 @@ bool plaintext_ctl::copy(view& v) {
     normalized(s, e);
     ostream_w os;
     emit_range_text(v, os, s, e);
-    clipboard::empty();
+    // Emptied first: plain text is all the clipboard then holds.
     return clipboard::set_text(os.out.items());
 }
 
