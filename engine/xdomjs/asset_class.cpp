@@ -195,7 +195,11 @@ int asset_set(JSContext* ctx, JSValueConst obj, JSAtom a, JSValueConst value, JS
         return refuse(ctx, "setting property '%s'", a);
     }
     if (!p->item_setter) return refuse(ctx, "cannot set property '%s'", a);
-    tool::value key = conv<tool::value>::unwrap(ctx, hvalue(JS_AtomToValue(ctx, a)).get());
+    // An index is a number, as the getter hands it.
+    tool::value key;
+    uint32_t index = 0;
+    if (JS_AtomIsArrayIndex(ctx, &index, a)) key = tool::value(int(index));
+    else key = conv<tool::value>::unwrap(ctx, hvalue(JS_AtomToValue(ctx, a)).get());
     tool::value v = conv<tool::value>::unwrap(ctx, value);
     return p->item_setter(asset, as_host(&key), as_host(&v)) ? 1 : 0;
 }
