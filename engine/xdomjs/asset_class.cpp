@@ -96,8 +96,37 @@ JSValue js_next(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
     return step;
 }
 
-// The asset is its own iterator: [Symbol.iterator]() answers it.
-JSValue js_self(JSContext* ctx, JSValueConst self, int, JSValueConst*) { return JS_DupValue(ctx, self); }
+// One step of an iterator made by [Symbol.iterator](): data[0] is the asset,
+// data[1] holds the passport's iteration state (property "state", the step's
+// position), so that each loop walks from the start and moves on.
+JSValue js_iterator_next(JSContext* ctx, JSValueConst, int, JSValueConst*, int, JSValue* data) {
+    eom_asset_t* a = asset_of(data[0]);
+    const passport* p = passport_of(a);
+    JSValue step = JS_NewObject(ctx);
+    if (JS_IsException(step)) return step;
+    tool::value state = conv<tool::value>::unwrap(ctx, hvalue(JS_GetPropertyStr(ctx, data[1], "state")).get());
+    tool::value out;
+    if (p && p->next && p->next(a, as_host(&state), as_host(&out))) {
+        JS_SetPropertyStr(ctx, data[1], "state", conv<tool::value>::wrap(ctx, state));
+        JS_SetPropertyStr(ctx, step, "done", JS_FALSE);
+        JS_SetPropertyStr(ctx, step, "value", conv<tool::value>::wrap(ctx, out));
+    } else {
+        JS_SetPropertyStr(ctx, step, "done", JS_TRUE);
+    }
+    return step;
+}
+
+// [Symbol.iterator](): a new iterator with a state of its own, so that a loop
+// over the asset moves on from item to item and every loop starts afresh.
+JSValue js_self(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
+    hvalue holder(JS_NewObject(ctx));
+    JSValue data[2] = {self, holder.get()};
+    hvalue next(JS_NewCFunctionData(ctx, js_iterator_next, 0, 0, 2, data));
+    JSValue it = JS_NewObject(ctx);
+    if (JS_IsException(it)) return it;
+    JS_SetPropertyStr(ctx, it, "next", JS_DupValue(ctx, next.get()));
+    return it;
+}
 
 JSValue js_to_primitive(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
     const passport* p = passport_of(asset_of(self));
@@ -166,7 +195,11 @@ int asset_set(JSContext* ctx, JSValueConst obj, JSAtom a, JSValueConst value, JS
         return refuse(ctx, "setting property '%s'", a);
     }
     if (!p->item_setter) return refuse(ctx, "cannot set property '%s'", a);
-    tool::value key = conv<tool::value>::unwrap(ctx, hvalue(JS_AtomToValue(ctx, a)).get());
+    // An index is a number, as the getter hands it.
+    tool::value key;
+    uint32_t index = 0;
+    if (JS_AtomIsArrayIndex(ctx, &index, a)) key = tool::value(int(index));
+    else key = conv<tool::value>::unwrap(ctx, hvalue(JS_AtomToValue(ctx, a)).get());
     tool::value v = conv<tool::value>::unwrap(ctx, value);
     return p->item_setter(asset, as_host(&key), as_host(&v)) ? 1 : 0;
 }

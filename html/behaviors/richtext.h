@@ -141,8 +141,8 @@ public:
     // --- caret steps inside the editing root
     bool advance(view& v, bookmark& b, ADVANCE_DIR dir, gool::geom::point_t<int> p) override;
     // The next (previous) caret position, stopping once at the seam of two text blocks.
-    bool advance_forward(view& v, bookmark& b);
-    bool advance_backward(view& v, bookmark& b);
+    virtual bool advance_forward(view& v, bookmark& b);
+    virtual bool advance_backward(view& v, bookmark& b);
     bool advance_bookmark(view& v, bookmark& b, bool forward, const std::function<bool(const bookmark&)>& accept);
 
     // --- steps and the undo stack
@@ -185,7 +185,7 @@ public:
     // Gives an empty editing root one empty TEXT paragraph (true) and sets
     // the bookmark to its caret position; otherwise sets an invalid bookmark
     // to the root's first caret position (false).
-    bool check_empty(view& v, bookmark& b);
+    virtual bool check_empty(view& v, bookmark& b);
     virtual bool is_plain_text() const { return false; }
     // Input methods are allowed unless read-only or "noime" is set.
     bool ime_allowed(element* el) const;
@@ -234,6 +234,15 @@ public:
     bookmark delete_range(view& v, const bookmark& start, const bookmark& end, bool forward);
     // Deletes a selected range as one step; false when the selection is collapsed.
     bool remove_selection(view& v);
+
+    // --- paragraph and line breaks (breaks.cpp)
+    // Enter as the step "insert break": do_insert_break over the two ends.
+    bool insert_break(view& v, const bookmark& start, const bookmark& end);
+    // Splits the paragraph, makes a list item, leaves a list or a quote, adds
+    // a line to PRE, by where the caret stands. Records into an action of its
+    // own (the one handed in is not used) and pushes it; an operation that
+    // gives up after removing the selection undoes its action.
+    virtual bool do_insert_break(view& v, tool::handle<action> a, bookmark start, bookmark end);
 
     // --- walking the selection (walkers.cpp)
     // Called for each element of a walk; answering true stops the walk,
@@ -637,5 +646,8 @@ void flatten_list(tool::array<tool::handle<element>>& list);
 element* unlist_list_item(view& v, editing_ctx* ctx, action* a, tool::handle<element> item);
 // The element carrying the block tag becomes a P in place.
 element* unblock(view& v, editing_ctx* ctx, action* a, tool::handle<element> el, unsigned tag);
+// The position a break works at: beside an atomic box, nothing (an empty
+// bookmark) in a row group. Throws "el" when the position has no element.
+bookmark break_position(view& v, element* root, bookmark pos);
 
 } // namespace html::behavior

@@ -244,6 +244,7 @@ bool richtext_ctl::on(view& v, element* el, event_command& e) {
     case PASTE:
         if (!exec) return answer_state(e, can_paste(v) ? 0 : 2);
         return can_paste(v) && (row == PASTE ? paste(v) : paste_text(v));
+    case INSERT_BREAK: return exec ? insert_break(v, anchor, caret) : is_editable(self);
     case UNDO:
         if (exec) return undo(v);
         answer_state(e, can_undo() ? 0 : 2);

@@ -60,7 +60,17 @@ bool item(eom_asset_t*, const VALUE* key, VALUE* out) {
     val(out) = tool::value(7);
     return true;
 }
-bool next(eom_asset_t* a, void*, VALUE* out) {
+// A loop's iterator hands its own state (the count so far); a call of
+// a.next() hands none and the asset counts for itself.
+bool next(eom_asset_t* a, void* state, VALUE* out) {
+    if (state) {
+        tool::value& s = val(static_cast<VALUE*>(state));
+        const int done = s.get_int(0);
+        if (done == 3) return false;
+        val(out) = tool::value(done + 1);
+        s = tool::value(done + 1);
+        return true;
+    }
     auto* t = static_cast<test_asset*>(a);
     if (t->steps == 3) return false;
     val(out) = tool::value(++t->steps);
@@ -125,6 +135,9 @@ TEST_F(asset_script, shows_the_passport) {
          "true,true,true,false,false,false"},
         {"[a.p, a.extra, a.zz].join()", "1,7,"},
         {"let s = []; for (const x of a) s.push(x); s.join()", "1,2,3"},
+        // Every loop starts afresh from its own state.
+        {"let t = []; for (const x of a) t.push(x); for (const x of a) t.push(x); t.join()", "1,2,3,1,2,3"},
+        {"[a.next().value, a.next().value].join()", "1,2"},
         {"String(a) + ' ' + String(n) + ' ' + `${a}`", "[asset Foo] [asset] [asset Foo]"},
         {"a.fail()", "throws TypeError: method Foo::fail"},
         {"a.p = 5; a.p", "5"},

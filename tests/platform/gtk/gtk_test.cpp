@@ -2162,7 +2162,8 @@ namespace {
 // The sample's editor, focused and holding a caret; null when it does not.
 html::behavior::richtext_ctl* focused_richtext(sample_window& w) {
     html::element* editor = w.by_id(u"editor");
-    auto* ed = editor ? dynamic_cast<html::behavior::richtext_ctl*>(editor->get_behavior(20)) : nullptr;
+    // The rich editor, or the plain one that derives from it.
+    auto* ed = editor ? dynamic_cast<html::behavior::richtext_ctl*>(editor->get_behavior(20, 40)) : nullptr;
     if (!ed) return nullptr;
     w.v->set_focus(editor, 0, false);
     return w.turn_until([&] { return ed->caret.valid(); }) ? ed : nullptr;
@@ -2262,4 +2263,33 @@ TEST(gtk_windows, typing_and_backspace_change_the_richtext_samples_pixels) {
     ASSERT_TRUE(w.turn_until([&] { return start.node->chars().length == before.length(); }));
     EXPECT_TRUE(tool::ustring(start.node->chars()) == before);
     EXPECT_EQ(print(), clean);
+}
+
+// samples/plaintext/ as a user tries it: letters typed into the editor with
+// line numbers change its pixels and make one undo step.
+TEST(gtk_windows, typing_changes_the_plaintext_samples_pixels) {
+    ASSERT_NE(gtk(), nullptr);
+    desktop::use(gtk());
+    tool::handle<xgl::application> app(new xgl::application());
+    sample_window w(app.get(), "plaintext");
+    ASSERT_TRUE(w);
+    html::behavior::richtext_ctl* ed = focused_richtext(w);
+    ASSERT_TRUE(ed);
+    ASSERT_EQ(ed->get_type(), html::behavior::richtext_ctl::PLAINTEXT_TYPE);
+    const html::bookmark start = ed->caret;
+    ASSERT_TRUE(start.node && start.node->is_text());
+    const size_t before = start.node->chars().length;
+    // The first line, right of its number.
+    const html::recti box = w.by_id(u"editor")->border_box(*w.v, html::element::TO_VIEW);
+    ASSERT_FALSE(box.is_empty());
+    const html::pointi at(box.s.x + box.width() / 8, box.s.y + 10);
+    auto print = [&] {
+        ed->show_caret(*w.v, false);
+        return w.print_at(at, 4, 300);
+    };
+    const uint64_t clean = print();
+    for (guint k : {GDK_KEY_W, GDK_KEY_o, GDK_KEY_w}) w.key(k);
+    ASSERT_TRUE(w.turn_until([&] { return start.node->chars().length == before + 3; }));
+    EXPECT_EQ(ed->undo_stack.size(), 1);
+    EXPECT_NE(print(), clean);
 }

@@ -1,0 +1,107 @@
+#pragma once
+// "plaintext": the rich text editor turned into an editor of plain text
+// lines. Each line is a `text` element holding one text node without line
+// breaks (a line the editor makes empty holds nothing until text is typed
+// into it); the text is the lines joined by CR LF. Selection, caret, keys,
+// deletion, commands and undo are the rich editor's; loading, reading back,
+// inserting characters and breaks, the clipboard and the script interface
+// are the plain ones below. Formatting, lists, indentation and tables are
+// off.
+//
+// Implementation (html/behaviors/plaintext/):
+//   plaintext.cpp  registration, attach, lines in and out, values, emptiness, caret
+//   editing.cpp    typed and pasted text as lines, line breaks, the clipboard
+//   passport.cpp   the "plaintext" script interface and its text files
+#include "html/behaviors/richtext.h"
+#include "tool/t_value.h"
+
+namespace html::behavior {
+
+class plaintext_ctl : public richtext_ctl {
+public:
+    // Text is cut into lines of at most this many UTF-16 units when loaded.
+    static constexpr unsigned MAX_LINE = 24000;
+
+    // --- ctl
+    const char* behavior_name() const override;
+    int get_type() const override { return PLAINTEXT_TYPE; }
+    // Marks the element editable; a `value` attribute is loaded, blank
+    // content becomes one empty line, other content is loaded as lines.
+    bool attach(view& v, element* el) override;
+    bool on_data_arrived(view& v, element* el, request* rq) override;
+    bool set_value(view& v, element* el, const tool::value& val) override;
+    bool get_value(view& v, element* el, tool::value& out) override;
+    // The element's own emptiness test: at most one line with an empty text.
+    bool is_empty(view& v, element* el, bool& empty) override;
+    element* get_reconciliation_target(element* el) override;
+    bool on_x_method_call(view& v, element* el, tool::chars name, const tool::value* argv, size_t argc,
+                          tool::value& result) override;
+    eom_passport_t* asset_get_passport() override;
+
+    // --- the editor
+    void draw_caret(view& v, gool::graphics* g, const caret_metrics& m) override;
+    bool is_plain_text() const override { return true; }
+    // One caret step inside the element, with no stop at the seam of two lines.
+    bool advance_forward(view& v, bookmark& b) override;
+    bool advance_backward(view& v, bookmark& b) override;
+    // Without children or a caret position: appends a childless line and
+    // places the bookmark at its start (true).
+    bool check_empty(view& v, bookmark& b) override;
+    bool can_spell_check(view& v) override;
+
+    // --- lines in and out
+    using richtext_ctl::get_text;
+    using richtext_ctl::is_empty;
+    using richtext_ctl::set_text;
+    // Appends the text's lines (LF, CR or CR LF; runs over MAX_LINE units are
+    // cut) to the element and starts a fresh history. Offsets into the text
+    // given for both ends select between them, else the caret goes to the start.
+    bool set_text(view& v, element& el, tool::wchars text, tool::t_value<int> anchor_at,
+                  tool::t_value<int> caret_at);
+    // The lines joined by CR LF; a childless line is an empty line.
+    void get_text(view& v, element& el, tool::array<char16_t>& out);
+    // The same with the selection's ends as offsets into it; an end in no
+    // line leaves its offset as it was.
+    void get_text(view& v, element& el, tool::array<char16_t>& out, tool::t_value<int>& anchor_at,
+                  tool::t_value<int>& caret_at);
+    // get_text's work, which needs no view.
+    void lines_text(const element& el, tool::array<char16_t>& out, tool::t_value<int>& anchor_at,
+                    tool::t_value<int>& caret_at) const;
+    // Every child empty (lines by their own test) or blank text (U+00A0 is content).
+    bool is_empty() const;
+
+    // --- editing (editing.cpp)
+    bool do_insert_chars(view& v, tool::handle<action> a, bookmark start, bookmark end, tool::wchars text) override;
+    bool do_insert_break(view& v, tool::handle<action> a, bookmark start, bookmark end) override;
+    bool can_paste(view& v) override;
+    bool paste(view& v) override;
+    bool paste(view& v, clipboard::data* data, const bookmark& at) override;
+    // Plain text only; a collapsed selection leaves the clipboard alone.
+    bool copy(view& v) override;
+
+    // --- the script interface (passport.cpp)
+    // Lines are addressed by their index among the element's children.
+    int line_count() const;
+    element* line_at(int index) const;
+    // The line's text node when its first child is one; else null.
+    text* line_text(int index) const;
+    bool api_select_all();
+    bool api_select_range(int start_line, int start_offset, int end_line, int end_offset);
+    bool api_insert_line(int index, const tool::value& lines);
+    bool api_remove_line(int index, int count);
+    bool api_append_line(const tool::value& lines);
+    bool api_load(const tool::ustring& url);
+    // Writes the file; false when the host forbids files or the write fails.
+    tool::value api_save(const tool::ustring& url, bool unescape);
+    tool::ustring api_get_content() const;
+    bool api_set_content(const tool::value& content);
+    tool::value api_position(const bookmark& b) const;
+    tool::ustring api_selection_text();
+    // The file: each line's text in UTF-8, CR LF between lines, none after the last.
+    tool::array<unsigned char> file_bytes() const;
+    // The lines changed outside the undo history: a recorded step would
+    // replay against other lines.
+    void lines_changed(view& v);
+};
+
+} // namespace html::behavior

@@ -1,0 +1,269 @@
+// The plain text editor: registration, attaching, text loaded as lines and
+// read back with CR LF between them, values, emptiness and the caret.
+#include "html/behaviors/plaintext.h"
+#include "gool/graphics.h"
+#include "gool/name.h"
+#include "html/behaviors/buttons.h"
+#include "html/behaviors/ctl_factory.h"
+#include "html/behaviors/families.h"
+#include "html/dom/caret_metrics.h"
+#include "html/dom/element.h"
+#include "html/dom/tag.h"
+#include "html/dom/text.h"
+#include "html/view/request.h"
+#include "html/view/view.h"
+#include "tool/environment.h"
+#include "tool/utf8.h"
+
+namespace html::behavior {
+
+OSTREL_CTL_FACTORY(plaintext_ctl, plaintext_ctl_factory, "plaintext");
+tool::handle<plaintext_ctl_factory> _plaintext_ctl_factory;
+
+void init_plaintext() {
+    _plaintext_ctl_factory = new plaintext_ctl_factory();
+    ctl_factory::add(_plaintext_ctl_factory.get());
+}
+
+// Pages are laid out as one flow: nothing to register.
+void init_pager() {}
+
+namespace {
+
+element* element_of(node* n) { return !n ? nullptr : n->is_element() ? static_cast<element*>(n) : n->parent_element(); }
+
+bool has_break(tool::wchars s) {
+    for (char16_t c : s)
+        if (c == u'\n' || c == u'\r') return true;
+    return false;
+}
+
+// The element's children are lines already: `text` elements, each empty or
+// holding one text without line breaks.
+bool holds_lines(const element& el) {
+    for (const tool::handle<node>& c : el.children) {
+        if (!c->is_element()) return false;
+        auto* line = static_cast<element*>(c.get());
+        if (line->tag_id() != tag::TEXT || line->children.size() > 1) return false;
+        if (line->children.size() == 1 && (!line->children[0]->is_text() || has_break(line->children[0]->chars())))
+            return false;
+    }
+    return true;
+}
+
+tool::handle<element> new_line(tool::wchars chars) {
+    tool::handle<element> line = new element(tag::TEXT);
+    line->append_new(tool::handle<node>(new text(chars)));
+    return line;
+}
+
+// The line's characters when its first child is a text.
+const text* first_text(const element* line) {
+    const node* first = line->first_node();
+    return first && first->is_text() ? static_cast<const text*>(first) : nullptr;
+}
+
+void append_line_text(const element* line, tool::array<char16_t>& out) {
+    if (const text* t = first_text(line); t && line->children.size() == 1) out.push(t->chars());
+    else line->emit_text(out, true);
+}
+
+} // namespace
+
+const char* plaintext_ctl::behavior_name() const { return factory_name(_plaintext_ctl_factory, "plaintext"); }
+
+bool plaintext_ctl::attach(view& v, element* el) {
+    if (!el) return false;
+    el->state = (el->state | element::STATE_CONTENT_EDITABLE) & ~element::STATE_CONTENT_NON_EDITABLE;
+    htmlarea_ctl::attach(v, el);
+    const tool::ustring value = el->atts.get(ATTR_VALUE, u"");
+    if (!value.is_empty()) {
+        el->clear(nullptr);
+        set_text(v, *el, value.chars(), {}, {});
+    } else if (is_empty()) {
+        el->clear(nullptr);
+        tool::handle<element> line = v.get_anonymous_para(tag::TEXT);
+        line->flags &= ~element::ANONYMOUS;
+        line->state &= ~element::STATE_IMPLIED;
+        line->append_new(tool::handle<node>(new text()));
+        el->append(line.get(), nullptr);
+    } else if (!holds_lines(*el)) {
+        // Markup content: its text becomes the lines.
+        tool::array<char16_t> all;
+        for (const tool::handle<node>& c : el->children) c->emit_text(all, true);
+        el->clear(nullptr);
+        set_text(v, *el, all.items(), {}, {});
+    }
+    if (el->is_layout_valid()) v.add_to_update(el, CHANGE_MODEL);
+    el->reset_styles(v);
+    return true;
+}
+
+// --- lines in and out
+
+bool plaintext_ctl::set_text(view& v, element& el, tool::wchars chars, tool::t_value<int> anchor_at,
+                             tool::t_value<int> caret_at) {
+    // The script reactor leaves the lines alone.
+    el.reconciliation_mode = 1;
+    tool::array<tool::handle<node>> lines;
+    tool::wchars rest = chars, piece;
+    bool ended = false;
+    while (tool::chopline(rest, piece, ended, MAX_LINE)) lines.push(tool::handle<node>(new_line(piece).get()));
+    // A text ending with a line break ends with an empty line.
+    if (lines.is_empty() || ended) lines.push(tool::handle<node>(new_line(tool::wchars()).get()));
+    el.append_nodes(lines.items(), nullptr);
+    el.drop_layout(&v);
+
+    bookmark ends[2];
+    const tool::t_value<int> offsets[2] = {anchor_at, caret_at};
+    if (anchor_at.is_defined() && caret_at.is_defined()) {
+        int start = 0;
+        for (const tool::handle<node>& n : lines) {
+            auto* t = static_cast<text*>(static_cast<element*>(n.get())->first_node());
+            const int len = t->length();
+            for (int i = 0; i < 2; ++i) {
+                const int at = offsets[i].val() - start;
+                if (ends[i].node || at < 0 || at > len) continue;
+                // A line's end is its last character with the after flag: the
+                // caret stays at the end when the text comes back.
+                if (len == 0) ends[i] = bookmark(t, 0, false);
+                else if (at >= len) ends[i] = bookmark(t, len - 1, true);
+                else ends[i] = bookmark(t, at, false);
+            }
+            start += len + 2;
+        }
+    }
+    reset_history(v);
+    if (!ends[0].node || !ends[1].node) {
+        // The start of the first new line: no walk over the (not yet laid
+        // out) lines to find the element's first caret position.
+        ends[0] = ends[1] = bookmark(static_cast<element*>(lines[0].get())->first_node(), 0, false);
+    }
+    select(v, ends[1], ends[0]);
+    return true;
+}
+
+void plaintext_ctl::get_text(view& v, element& el, tool::array<char16_t>& out) {
+    tool::t_value<int> a, c;
+    get_text(v, el, out, a, c);
+}
+
+void plaintext_ctl::get_text(view&, element& el, tool::array<char16_t>& out, tool::t_value<int>& anchor_at,
+                             tool::t_value<int>& caret_at) {
+    lines_text(el, out, anchor_at, caret_at);
+}
+
+void plaintext_ctl::lines_text(const element& el, tool::array<char16_t>& out, tool::t_value<int>& anchor_at,
+                               tool::t_value<int>& caret_at) const {
+    const size_t from = out.size();
+    bool any = false;
+    auto offset_of = [&](const bookmark& b, const node* n, tool::t_value<int>& where) {
+        if (b.node.get() == n) where = int(out.size() - from) + b.caret_index();
+    };
+    for (const tool::handle<node>& c : el.children) {
+        if (!c->is_element()) continue;
+        auto* line = static_cast<element*>(c.get());
+        if (any) out.push(tool::wchars(u"\r\n"));
+        any = true;
+        // A caret on a childless line stands at the line's start.
+        const node* holder = line->children.is_empty() ? static_cast<const node*>(line) : first_text(line);
+        offset_of(caret, holder, caret_at);
+        offset_of(anchor, holder, anchor_at);
+        append_line_text(line, out);
+    }
+}
+
+bool plaintext_ctl::set_value(view& v, element* el, const tool::value& val) {
+    if (!el) return false;
+    el->clear(nullptr);
+    const tool::ustring chars = val.type() >= tool::value::T_BOOL ? val.get(u"") : tool::ustring();
+    return set_text(v, *el, chars.chars(), {}, {});
+}
+
+bool plaintext_ctl::get_value(view& v, element* el, tool::value& out) {
+    if (!el) return false;
+    tool::array<char16_t> chars;
+    get_text(v, *el, chars);
+    out = tool::value(tool::ustring(chars.items()));
+    return true;
+}
+
+bool plaintext_ctl::on_data_arrived(view& v, element* el, request* rq) {
+    if (!rq) return false;
+    if (self && rq->add_recipient(self)) v.on_request_data_arrived(self, rq);
+    const bool open = rq->consumed == -1 || rq->consumed == 0 || rq->consumed == 255;
+    if (!self || rq != pending_request.get() || !open) return false;
+    tool::handle<request> hold(rq);
+    // A failed fetch leaves the lines as they are.
+    if (rq->succeeded) {
+        tool::bytes data = rq->data.items();
+        // A byte-order mark is not part of the first line.
+        if (data.length >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) data.prune(3);
+        tool::array<char16_t> chars;
+        tool::u8::to_utf16(data, chars, false);
+        self->clear(&v);
+        set_text(v, *self, chars.items(), {}, {});
+    }
+    rq->consumed = 1;
+    // Taken: no ancestor puts the data in as its own content.
+    rq->delivered = 1;
+    pending_request = nullptr;
+    return true;
+}
+
+// --- emptiness
+
+bool plaintext_ctl::is_empty() const {
+    if (!self) return true;
+    for (const tool::handle<node>& c : self->children) {
+        if (c->is_element() ? !static_cast<element*>(c.get())->is_empty() : !c->is_space()) return false;
+    }
+    return true;
+}
+
+bool plaintext_ctl::is_empty(view&, element* el, bool& empty) {
+    empty = false;
+    if (!el) return true;
+    bool one = false;
+    for (const tool::handle<node>& c : el->children) {
+        if (!c->is_element()) continue;
+        const node* first = static_cast<element*>(c.get())->first_node();
+        if (!first) continue;
+        if (!first->is_text() || first->chars().length || one) return true;
+        one = true;
+    }
+    empty = true;
+    return true;
+}
+
+bool plaintext_ctl::check_empty(view& v, bookmark& b) {
+    if (!self) return false;
+    const bookmark start = self->start_caret_pos(v);
+    if (start.valid() && start.node->is_connected() && element_of(start.node) && !self->children.is_empty()) {
+        if (!b.valid()) b = self->first_content_caret_pos(v);
+        return false;
+    }
+    tool::handle<element> line = new element(tag::TEXT);
+    self->append(line.get(), &v);
+    self->check_layout(v);
+    line->check_layout(v);
+    b = line->start_caret_pos(v);
+    return true;
+}
+
+// --- the rest of the behavior
+
+element* plaintext_ctl::get_reconciliation_target(element* el) { return el && is_readonly(el) ? el : nullptr; }
+
+bool plaintext_ctl::can_spell_check(view&) { return self && self->atts.get_bool(gool::name::symbol("spellcheck"), false); }
+
+void plaintext_ctl::draw_caret(view& v, gool::graphics* g, const caret_metrics& m) {
+    // Lines have no block or row marks: only the bar, while it blinks on.
+    if (!g || m.reserved < 0 || m.reserved > 2 || caret_state() != CARET_BLINK_ON) return;
+    g->fill(selection_caret_color(v), m.caret_v_bar());
+}
+
+bool plaintext_ctl::advance_forward(view& v, bookmark& b) { return advance(v, b, ADVANCE_RIGHT, pointi()); }
+bool plaintext_ctl::advance_backward(view& v, bookmark& b) { return advance(v, b, ADVANCE_LEFT, pointi()); }
+
+} // namespace html::behavior

@@ -1,0 +1,523 @@
+// The plain text editor on a page shaped with real fonts: text loaded as
+// lines and read back, typing, pasting and Enter making lines as undoable
+// steps, the plain clipboard, the script interface and its text files.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+// The host API header has a type named like ctl_factory.h's factory macro.
+#pragma push_macro("OSTREL_BEHAVIOR_FACTORY")
+#undef OSTREL_BEHAVIOR_FACTORY
+#include "api/eom_passport.h"
+#include "api/ostrel.h"
+#pragma pop_macro("OSTREL_BEHAVIOR_FACTORY")
+#include "html/behaviors/plaintext.h"
+#include "html/dom/document_commands.h"
+#include "html/dom/tag.h"
+#include "html/dom/text.h"
+#include "html/view/clipboard.h"
+#include "html/view/event.h"
+#include "page_fixture.h"
+#include "tool/environment.h"
+#include "tool/function_value.h"
+
+extern int runtime_features;
+
+namespace {
+
+using html::bookmark;
+using html::element;
+using html::behavior::plaintext_ctl;
+using strings = std::vector<std::string>;
+
+std::string utf8(tool::wchars s) { return tool::string(s).c_str(); }
+UINT64 plain_atom(const char* name) { return std::hash<std::string>()(name) | 1; }
+
+// "code/reason" of the editor's "input" events.
+struct plain_events : html::ctl {
+    explicit plain_events(std::shared_ptr<strings> log) : log(log) { subscription = html::HANDLE_BEHAVIOR_EVENT; }
+    bool on(html::view&, element*, html::event_behavior& e) override {
+        if (!e.is_sinking() && e.event_code() == plaintext_ctl::INPUT_EVENT)
+            log->push_back(std::to_string(e.event_code()) + "/" + std::to_string(e.reason()));
+        return false;
+    }
+    std::shared_ptr<strings> log;
+};
+
+struct plaintext : paint_test::page {
+    element* e = nullptr;
+    plaintext_ctl* ed = nullptr;
+    std::shared_ptr<strings> heard = std::make_shared<strings>();
+
+    // The editor's steps hold nodes of its lines: detached here so that its history lets them go.
+    void TearDown() override { close(); }
+    void close() {
+        if (e && ed) e->detach_behavior(*w, ed);
+        e = nullptr;
+        ed = nullptr;
+    }
+    void open(const std::string& content, const std::string& atts = "") {
+        close();
+        load("<style>#e { font: 16px 'DejaVu Sans Mono' }</style><plaintext id=e" + atts + ">" + content +
+                 "</plaintext>",
+             400, 300);
+        w->dispatch_behavior_events = true;
+        w->commit_update(false);
+        e = by_id(u"e");
+        // The stock style sheet attaches the editor once "plaintext" is registered.
+        ed = dynamic_cast<plaintext_ctl*>(e->get_behavior(plaintext_ctl::PLAINTEXT_TYPE));
+        if (!ed) {
+            ed = new plaintext_ctl();
+            ASSERT_TRUE(e->attach_behavior(*w, ed));
+        }
+        w->doc()->attach_behavior(*w, new plain_events(heard));
+        w->commit_update(false);
+        snapshot();
+        posted();
+    }
+    // Loads the text as the content, laid out.
+    void text(const char16_t* chars) {
+        e->clear(w.get());
+        ed->set_text(*w, *e, tool::wchars(chars), {}, {});
+        w->commit_update(false);
+    }
+    // Each line's text; "-" for a line without a child.
+    strings lines() {
+        strings out;
+        for (const tool::handle<html::node>& c : e->children) {
+            if (!c->is_element()) continue;
+            auto* line = static_cast<element*>(c.get());
+            out.push_back(line->children.is_empty() ? "-" : utf8(line->first_node()->chars()));
+        }
+        return out;
+    }
+    // "line,offset" of a selection end as the script sees it.
+    std::string where(const bookmark& b) {
+        const tool::value v = ed->api_position(b);
+        if (!v.is_array() || v.get_array()->items.size() != 2) return "none";
+        return std::to_string(v.nth_element(0).get_int()) + "," + std::to_string(v.nth_element(1).get_int());
+    }
+    std::string content() {
+        tool::array<char16_t> out;
+        ed->get_text(*w, *e, out);
+        return utf8(out.items());
+    }
+    html::node* line_node(int i) { return ed->line_text(i); }
+    bookmark at(int line, int offset) { return bookmark(line_node(line), offset, false); }
+    strings posted() {
+        for (int i = 0; i < 8 && w->run_idle();) ++i;
+        strings out;
+        out.swap(*heard);
+        return out;
+    }
+    bool command(const char16_t* name, const tool::value& param = tool::value()) {
+        return html::exec_command(*w, e, e, tool::wchars(name), param);
+    }
+    std::string file(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(plaintext, text_is_cut_into_lines_and_read_back) {
+    const std::u16string long_run(50000, u'x');
+    static const struct {
+        std::u16string in;
+        strings lines;
+        std::string out;
+    } cases[] = {
+        {u"", {""}, ""},
+        {u"a", {"a"}, "a"},
+        {u"a\n", {"a", ""}, "a\r\n"},
+        {u"a\r\nb\rc\nd", {"a", "b", "c", "d"}, "a\r\nb\r\nc\r\nd"},
+        {u"\n\n", {"", "", ""}, "\r\n\r\n"},
+    };
+    open("");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf8(tool::wchars(c.in.data(), c.in.size())));
+        text(c.in.c_str());
+        EXPECT_EQ(lines(), c.lines);
+        EXPECT_EQ(content(), c.out);
+        // What get_text gives loads back to the same lines.
+        const std::string again = content();
+        text(tool::ustring(tool::string(again.c_str()).chars()).c_str());
+        EXPECT_EQ(lines(), c.lines);
+        EXPECT_FALSE(ed->can_undo());
+    }
+    text(long_run.c_str());
+    strings lengths;
+    for (const std::string& l : lines()) lengths.push_back(std::to_string(l.size()));
+    EXPECT_EQ(lengths, strings({"24000", "24000", "2000"}));
+}
+
+TEST_F(plaintext, attaching_loads_values_and_answers_the_editor_queries) {
+    open("");
+    EXPECT_EQ(ed->get_type(), 40);
+    EXPECT_EQ(lines(), strings({""}));
+    EXPECT_TRUE(e->is_empty());
+    open("  \n ");
+    EXPECT_EQ(lines(), strings({""}));
+    open("", " value='a&#10;b'");
+    EXPECT_EQ(lines(), strings({"a", "b"}));
+    EXPECT_FALSE(e->is_empty());
+    // Markup that is not lines has its text loaded as lines; the text that
+    // layout puts before the lines of an editable DIV is not a line.
+    close();
+    load("<div id=e>a<b>b</b></div>", 400, 300);
+    e = by_id(u"e");
+    ed = new plaintext_ctl();
+    ASSERT_TRUE(e->attach_behavior(*w, ed));
+    w->commit_update(false);
+    EXPECT_EQ(lines(), strings({"ab"}));
+    EXPECT_EQ(ed->line_count(), 1);
+    EXPECT_EQ(utf8(ed->api_get_content().chars()), "ab");
+    ASSERT_NE(ed->line_text(0), nullptr);
+
+    open("");
+    text(u"\n");
+    EXPECT_FALSE(e->is_empty()); // two empty lines
+    e->clear(w.get());
+    tool::array<char16_t> none;
+    ed->get_text(*w, *e, none);
+    EXPECT_EQ(none.size(), 0);
+
+    tool::value v;
+    text(u"p\nq");
+    ASSERT_TRUE(ed->get_value(*w, e, v));
+    EXPECT_EQ(utf8(v.get(u"").chars()), "p\r\nq");
+    ASSERT_TRUE(ed->set_value(*w, e, tool::value()));
+    EXPECT_EQ(lines(), strings({""}));
+
+    static const struct {
+        const char* atts;
+        bool spell;
+    } spelling[] = {{"", false}, {" spellcheck", true}, {" spellcheck=yes", true}, {" spellcheck=off", false},
+                    {" spellcheck=no", false}, {" spellcheck=false", false}};
+    for (const auto& s : spelling) {
+        open("", s.atts);
+        EXPECT_EQ(ed->can_spell_check(*w), s.spell) << s.atts;
+    }
+}
+
+TEST_F(plaintext, offsets_map_the_selection_both_ways) {
+    open("");
+    text(u"a\nbc");
+    ed->select(*w, bookmark(line_node(1), 1, true), bookmark(line_node(0), 0, false));
+    tool::array<char16_t> out;
+    tool::t_value<int> anchor_at, caret_at;
+    ed->get_text(*w, *e, out, anchor_at, caret_at);
+    EXPECT_EQ(caret_at.val(), 5);
+    EXPECT_EQ(anchor_at.val(), 0);
+
+    // getContent then setContent keeps a caret at a line's end at that end.
+    ed->select(*w, bookmark(line_node(1), 1, true), bookmark(line_node(1), 1, true));
+    tool::value got, done;
+    ASSERT_TRUE(ed->on_x_method_call(*w, e, tool::chars("getContent"), nullptr, 0, got));
+    tool::value args[3] = {got.nth_element(0), got.nth_element(1), got.nth_element(2)};
+    e->clear(w.get());
+    ASSERT_TRUE(ed->on_x_method_call(*w, e, tool::chars("setContent"), args, 3, done));
+    EXPECT_EQ(lines(), strings({"a", "bc"}));
+    out.clear();
+    tool::t_value<int> a2, c2;
+    ed->get_text(*w, *e, out, a2, c2);
+    EXPECT_EQ(c2.val(), 5);
+    EXPECT_EQ(a2.val(), 5);
+    // Typing goes in at the end of the line.
+    ASSERT_TRUE(ed->insert_text(*w, tool::wchars(u"!"), bookmark()));
+    EXPECT_EQ(lines(), strings({"a", "bc!"}));
+}
+
+TEST_F(plaintext, typing_merges_and_text_with_breaks_becomes_lines) {
+    open("");
+    text(u"abcd");
+    ed->select(*w, at(0, 2), bookmark());
+    for (const char16_t* c : {u"x", u"y", u"z"}) ASSERT_TRUE(ed->insert_text(*w, tool::wchars(c), bookmark()));
+    EXPECT_EQ(lines(), strings({"abxyzcd"}));
+    EXPECT_EQ(ed->undo_stack.size(), 1);
+    EXPECT_EQ(posted(), strings({"4/0", "4/5", "4/5"}));
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(lines(), strings({"abcd"}));
+
+    static const struct {
+        const char16_t* chars;
+        int line, offset;
+        strings out;
+    } pastes[] = {
+        {u"x\ny\nz", 0, 2, {"abx", "y", "zcd"}},
+        {u"x\n", 0, 4, {"abcdx", ""}},
+        {u"\ny", 0, 0, {"", "yabcd"}},
+        {u"one\r\ntwo\rthree", 0, 4, {"abcdone", "two", "three"}},
+    };
+    for (const auto& p : pastes) {
+        SCOPED_TRACE(utf8(tool::wchars(p.chars)));
+        text(u"abcd");
+        posted();
+        ed->select(*w, at(p.line, p.offset), bookmark());
+        ASSERT_TRUE(ed->insert_text(*w, tool::wchars(p.chars), bookmark()));
+        EXPECT_EQ(lines(), p.out);
+        EXPECT_EQ(ed->undo_stack.size(), 1);
+        EXPECT_EQ(posted(), strings({"4/1"}));
+        ASSERT_TRUE(ed->undo(*w));
+        EXPECT_EQ(lines(), strings({"abcd"}));
+        ASSERT_TRUE(ed->redo(*w));
+        EXPECT_EQ(lines(), p.out);
+    }
+    // A trailing break leaves an empty line that holds an empty text.
+    text(u"ab");
+    ed->select(*w, bookmark(line_node(0), 1, true), bookmark());
+    ASSERT_TRUE(ed->insert_text(*w, tool::wchars(u"c\n"), bookmark()));
+    ASSERT_NE(line_node(1), nullptr);
+    EXPECT_EQ(line_node(1)->chars().length, 0u);
+
+    // Over a selection across two lines the text replaces it.
+    text(u"abc\ndef");
+    ed->select(*w, at(1, 1), at(0, 1));
+    ASSERT_TRUE(ed->insert_text(*w, tool::wchars(u"X"), bookmark()));
+    EXPECT_EQ(lines(), strings({"aXef"}));
+}
+
+TEST_F(plaintext, enter_makes_lines) {
+    static const struct {
+        int line, offset;
+        bool after;
+        strings out;
+        int caret_line;
+    } cases[] = {
+        // At a line's end a childless line goes after it (layout gives the
+        // empty editable line an empty text); at its start one goes before
+        // it and the caret stays on the line's text.
+        {0, 1, true, {"ab", "", "cd"}, 1},
+        {0, 0, false, {"", "ab", "cd"}, 1},
+        {0, 1, false, {"a", "b", "cd"}, 1},  // in the middle: split
+    };
+    open("");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        text(u"ab\ncd");
+        ed->select(*w, bookmark(line_node(c.line), c.offset, c.after), bookmark());
+        ASSERT_TRUE(command(u"edit:insert-break"));
+        EXPECT_EQ(lines(), c.out);
+        EXPECT_EQ(where(ed->caret_position()), std::to_string(c.caret_line) + ",0");
+        EXPECT_EQ(ed->undo_stack.size(), 1);
+        ASSERT_TRUE(ed->undo(*w));
+        EXPECT_EQ(lines(), strings({"ab", "cd"}));
+    }
+    // Typing into a line Enter made gives it its text.
+    text(u"ab");
+    ed->select(*w, bookmark(line_node(0), 1, true), bookmark());
+    ASSERT_TRUE(command(u"edit:insert-break"));
+    ASSERT_TRUE(ed->insert_text(*w, tool::wchars(u"q"), bookmark()));
+    EXPECT_EQ(lines(), strings({"ab", "q"}));
+    // Across two lines: removed, then broken.
+    text(u"abc\ndef");
+    ed->select(*w, at(1, 2), at(0, 1));
+    ASSERT_TRUE(command(u"edit:insert-break"));
+    EXPECT_EQ(lines(), strings({"a", "f"}));
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(lines(), strings({"abc", "def"}));
+}
+
+TEST_F(plaintext, tab_indent_and_the_plain_clipboard) {
+    open("");
+    text(u"ab\ncd\nef");
+    w->set_focus(e, 0, false);
+    ed->select(*w, at(0, 1), bookmark());
+    ASSERT_TRUE(ed->insert_text(*w, tool::wchars(u"\t"), bookmark()));
+    EXPECT_EQ(lines()[0], "a\tb");
+    command(u"format:indent");
+    EXPECT_EQ(lines(), strings({"a\tb", "cd", "ef"}));
+
+    html::clipboard::set_text(tool::wchars(u"before"));
+    EXPECT_FALSE(ed->copy(*w));
+    tool::ustring s;
+    html::clipboard::get(s);
+    EXPECT_EQ(utf8(s.chars()), "before");
+    ed->select(*w, at(2, 1), at(0, 2));
+    ASSERT_TRUE(ed->copy(*w));
+    html::clipboard::get(s);
+    EXPECT_EQ(utf8(s.chars()).substr(0, 1), "b");
+    tool::array<unsigned char> html_bytes;
+    tool::string url;
+    EXPECT_FALSE(html::clipboard::get_html(html_bytes, url));
+
+    // Only HTML (or an image) on the clipboard: nothing to paste.
+    html::clipboard::empty();
+    html::clipboard::_set_html(tool::chars("<b>x</b>"));
+    EXPECT_FALSE(ed->can_paste(*w));
+    html::clipboard::set_text(tool::wchars(u"1\n2"));
+    ASSERT_TRUE(ed->can_paste(*w));
+    ed->select(*w, at(1, 0), bookmark());
+    ASSERT_TRUE(command(u"edit:paste"));
+    EXPECT_EQ(lines(), strings({"a\tb", "1", "2cd", "ef"}));
+}
+
+TEST_F(plaintext, script_lines_content_and_selection) {
+    open("");
+    text(u"a\nb\nc");
+    EXPECT_EQ(utf8(ed->api_get_content().chars()), "a\r\nb\r\nc");
+    EXPECT_EQ(ed->line_count(), 3);
+
+    ASSERT_TRUE(ed->api_set_content(tool::value(tool::ustring(u"x\n"))));
+    EXPECT_EQ(lines(), strings({"x", ""}));
+    tool::value pair[2] = {tool::value(tool::ustring(u"x")), tool::value(tool::ustring(u"y"))};
+    ASSERT_TRUE(ed->api_set_content(tool::value::make_array(tool::slice<tool::value>(pair, 2))));
+    EXPECT_EQ(lines(), strings({"x", "y"}));
+    EXPECT_FALSE(ed->api_set_content(tool::value(5)));
+    EXPECT_EQ(ed->line_count(), 0);
+
+    text(u"a\nb\nc");
+    ASSERT_TRUE(ed->api_remove_line(0, 0));
+    EXPECT_EQ(lines(), strings({"b", "c"}));
+    ASSERT_TRUE(ed->api_append_line(tool::value(tool::ustring(u"a\nb"))));
+    EXPECT_EQ(lines(), strings({"b", "c", "a\nb"}));
+    ASSERT_TRUE(ed->api_insert_line(1, tool::value::make_array(tool::slice<tool::value>(pair, 2))));
+    EXPECT_EQ(lines(), strings({"b", "x", "y", "c", "a\nb"}));
+    ASSERT_TRUE(ed->api_remove_line(1, 2));
+    EXPECT_EQ(lines(), strings({"b", "c", "a\nb"}));
+    EXPECT_FALSE(ed->api_insert_line(0, tool::value(3)));
+
+    EXPECT_FALSE(ed->api_select_range(3, 0, 0, 0));
+    ASSERT_TRUE(ed->api_select_range(0, 0, 1, 99));
+    EXPECT_EQ(where(ed->anchor_position()), "0,0");
+    EXPECT_EQ(where(ed->caret_position()), "1,1");
+    EXPECT_EQ(utf8(ed->api_selection_text().chars()), "b\r\nc");
+    ASSERT_TRUE(ed->api_select_all());
+    EXPECT_EQ(where(ed->caret_position()), "0,0");
+
+    // Indexed lines: reading past the end gives nothing, writing there is refused.
+    const OSTREL_API* saved = html::view::plugin_api;
+    OSTREL_API table{};
+    table.OstrelAtomValue_api = &plain_atom;
+    html::view::plugin_api = &table;
+    eom_passport_t* p = ed->asset_get_passport();
+    html::view::plugin_api = saved;
+    ASSERT_NE(p, nullptr);
+    {
+        tool::value key(3), out, in(tool::ustring(u"z"));
+        EXPECT_FALSE(p->item_getter(ed, reinterpret_cast<const VALUE*>(&key), reinterpret_cast<VALUE*>(&out)));
+        EXPECT_FALSE(p->item_setter(ed, reinterpret_cast<const VALUE*>(&key), reinterpret_cast<const VALUE*>(&in)));
+        key = tool::value(1.7);
+        ASSERT_TRUE(p->item_getter(ed, reinterpret_cast<const VALUE*>(&key), reinterpret_cast<VALUE*>(&out)));
+        EXPECT_EQ(utf8(out.get(u"").chars()), "c");
+        ASSERT_TRUE(p->item_setter(ed, reinterpret_cast<const VALUE*>(&key), reinterpret_cast<const VALUE*>(&in)));
+        EXPECT_EQ(lines(), strings({"b", "z", "a\nb"}));
+        // Iteration stops at the first line without a text.
+        text(u"p\nq");
+        e->append(tool::handle<html::node>(new element(html::tag::TEXT)), nullptr);
+        e->append(tool::handle<html::node>(new element(html::tag::TEXT)), nullptr);
+        e->children.last()->set_chars(tool::wchars(u"r"), nullptr);
+        strings seen;
+        tool::value state(0);
+        while (p->next(ed, &state, reinterpret_cast<VALUE*>(&out))) seen.push_back(utf8(out.get(u"").chars()));
+        EXPECT_EQ(seen, strings({"p", "q"}));
+    }
+
+    // Line changes outside the history drop it: undo has nothing to replay.
+    text(u"ab");
+    ed->select(*w, at(0, 1), bookmark());
+    ASSERT_TRUE(ed->insert_text(*w, tool::wchars(u"x"), bookmark()));
+    ASSERT_TRUE(ed->api_insert_line(0, tool::value(tool::ustring(u"top"))));
+    const html::command_state undo = html::query_command(*w, e, e, tool::wchars(u"edit:undo"), tool::value());
+    EXPECT_EQ(undo.value.get_int(), 2);
+    EXPECT_EQ(lines(), strings({"top", "axb"}));
+}
+
+TEST_F(plaintext, files_are_utf8_lines_with_cr_lf_between) {
+    open("");
+    const std::string dir = ::testing::TempDir();
+    const std::string path = dir + "/plaintext-saved.txt";
+    text(u"a");
+    ed->select(*w, bookmark(line_node(0), 0, true), bookmark());
+    ASSERT_TRUE(command(u"edit:insert-break"));
+    ed->api_append_line(tool::value(tool::ustring(u"b\u00e9")));
+    EXPECT_EQ(lines(), strings({"a", "", "b\xC3\xA9"}));
+    const int features = runtime_features;
+    runtime_features = 0;
+    const tool::value off = ed->api_save(tool::ustring(tool::string(path.c_str()).chars()), false);
+    EXPECT_EQ(utf8(off.get(u"").chars()), "file I/O is disabled");
+    EXPECT_FALSE(std::ifstream(path).good());
+    runtime_features = 1;
+    ASSERT_TRUE(ed->api_save(tool::ustring(tool::string(path.c_str()).chars()), false).get_bool());
+    EXPECT_EQ(file(path), "a\r\n\r\nb\xC3\xA9");
+    EXPECT_FALSE(ed->is_modified());
+
+    // Loading the file gives the same lines, every one with its text.
+    text(u"other");
+    ASSERT_TRUE(ed->api_load(tool::ustring(tool::string(("file://" + path).c_str()).chars())));
+    for (int i = 0; i < 50 && ed->pending_request; ++i) w->run_idle();
+    EXPECT_EQ(lines(), strings({"a", "", "b\xC3\xA9"}));
+    EXPECT_EQ(ed->line_count(), 3);
+
+    tool::value arg(tool::ustring(u"/nonexistent-folder/x.txt")), result;
+    ASSERT_TRUE(ed->on_x_method_call(*w, e, tool::chars("saveDocument"), &arg, 1, result));
+    EXPECT_EQ(utf8(result.get(u"").chars()), "failed to save document");
+    runtime_features = features;
+    std::remove(path.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// Figures: a keystroke in a 100,000-line document, loading and saving 10 MB,
+// reading a line by index. Run with --gtest_also_run_disabled_tests.
+TEST_F(plaintext, DISABLED_figures) {
+    using clock = std::chrono::steady_clock;
+    auto ms_since = [](clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(clock::now() - t).count();
+    };
+    open("");
+    std::u16string doc;
+    for (int i = 0; i < 100000; ++i) {
+        doc += u"line ";
+        for (char c : std::to_string(i)) doc += char16_t(c);
+        doc += u" of a long document\n";
+    }
+    text(doc.c_str());
+    ed->select(*w, bookmark(line_node(50000), 3, false), bookmark());
+    // The first edit lays out every line that the load left unshaped.
+    auto t0 = clock::now();
+    ed->insert_text(*w, tool::wchars(u"k"), bookmark());
+    std::printf("first keystroke (lays the lines out): %.0f ms\n", ms_since(t0));
+    const int keys = getenv("PLAINTEXT_KEYS") ? atoi(getenv("PLAINTEXT_KEYS")) : 200;
+    auto t = clock::now();
+    for (int i = 0; i < keys; ++i) ed->insert_text(*w, tool::wchars(u"k"), bookmark());
+    std::printf("keystroke in 100,000 lines: %.0f us\n", ms_since(t) * 1000 / keys);
+
+    // About 10 MB of text: 125,000 lines of 80 units.
+    std::u16string big;
+    const std::u16string row(78, u'x');
+    for (int i = 0; i < 125000; ++i) big += row + u"\r\n";
+    t = clock::now();
+    e->clear(w.get());
+    ed->set_text(*w, *e, tool::wchars(big.data(), big.size()), {}, {});
+    w->commit_update(false);
+    std::printf("load %zu units: %.0f ms\n", big.size(), ms_since(t));
+    const std::string path = ::testing::TempDir() + "/plaintext-figures.txt";
+    const int features = runtime_features;
+    runtime_features = 1;
+    t = clock::now();
+    const tool::value saved = ed->api_save(tool::ustring(tool::string(path.c_str()).chars()), false);
+    std::printf("save: %.0f ms\n", ms_since(t));
+    runtime_features = features;
+    ASSERT_TRUE(saved.type() == tool::value::T_BOOL && saved.get_bool());
+    EXPECT_EQ(file(path).size(), big.size()); // the last, empty line follows a CR LF
+    std::remove(path.c_str());
+
+    constexpr int reads = 100000;
+    size_t total = 0;
+    t = clock::now();
+    for (int i = 0; i < reads; ++i) {
+        // What the script's item getter does: the line's text node, then a string value.
+        const tool::value line(tool::ustring(ed->line_text((i * 7919) % 125000)->chars()));
+        total += line.get_chars().length;
+    }
+    std::printf("getLine: %.3f us (%zu)\n", ms_since(t) * 1000 / reads, total);
+}
+
+} // namespace
