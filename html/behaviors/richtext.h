@@ -20,6 +20,9 @@
 //   content.cpp   the canonical document, loading, values, the save point's file
 //   merge.cpp     merging new markup into the content, change by change
 //   passport.cpp  the "richtext" script interface
+//   breaks.cpp    Enter: paragraph, line and block breaks, an element at the caret
+//   lists.cpp     lists applied and removed, items moved a level out
+//   blocks.cpp    emptied blocks purged, block containers, inline and block runs
 #include <functional>
 #include <utility>
 #include "html/behaviors/htmlarea.h"
@@ -226,6 +229,29 @@ public:
     bookmark delete_range(view& v, const bookmark& start, const bookmark& end, bool forward);
     // Deletes a selected range as one step; false when the selection is collapsed.
     bool remove_selection(view& v);
+
+    // --- paragraph and line breaks (breaks.cpp)
+    // Enter as the step "insert break": do_insert_break over the two ends.
+    bool insert_break(view& v, const bookmark& start, const bookmark& end);
+    // Splits the paragraph, makes a list item, leaves a list or a quote, adds
+    // a line to PRE, by where the caret stands. Records into an action of its
+    // own (the one handed in is not used) and pushes it; an operation that
+    // gives up after removing the selection undoes its action.
+    virtual bool do_insert_break(view& v, tool::handle<action> a, bookmark start, bookmark end);
+    // A BR at the caret (a line feed inside PRE).
+    bool insert_soft_break(view& v, const bookmark& start, const bookmark& end);
+    // Outside paragraphs and headings a new P inside the text container at
+    // the caret; inside them the same as insert_break.
+    bool insert_block_break(view& v, const bookmark& start, const bookmark& end);
+    // Puts the element at the start of the range once the range is removed.
+    bool insert_element(view& v, const bookmark& start, const bookmark& end, tool::handle<element> el);
+
+    // --- lists (lists.cpp)
+    // The step "apply list" (do_apply_list) and "remove list" (do_remove_list).
+    bool apply_list(view& v, bookmark start, bookmark end, unsigned list_tag, const attribute_bag& atts);
+    bool remove_list(view& v, bookmark& start, bookmark& end, unsigned list_tag, const attribute_bag& atts);
+    // Applies (on) or removes the list over the selection, then selects again.
+    bool toggle_list(view& v, unsigned list_tag, const attribute_bag& atts, bool on);
 
     // --- walking the selection (walkers.cpp)
     // Called for each element of a walk; answering true stops the walk,
@@ -504,5 +530,53 @@ bool remove_spans_1(view& v, editing_ctx* ctx, action* a, element* text_block, b
 // stay as they are.
 void unwrap_elements(view& v, editing_ctx* ctx, action* a, element* el, bookmark& start, bookmark& end,
                      tool::slice<unsigned> tags, const attribute_bag& atts);
+
+// Paragraph breaks, lists and block utilities
+// Wraps the inline run after the position inside the container into a new
+// P; answers the P and moves the position to its start.
+element* break_block(view& v, editing_ctx* ctx, action* a, element* container, bookmark& pos);
+// The position a break works at: beside an atomic box, nothing (an empty
+// bookmark) in a row group. Throws "el" when the position has no element.
+bookmark break_position(view& v, element* root, bookmark pos);
+// Enter in an empty list item or in an empty block directly in a quote:
+// answers the element moved a level out, or null when the rule does not apply.
+element* handle_cr_in_empty_para(view& v, editing_ctx* ctx, action* a, tool::handle<element> para);
+// The text block at the position when it holds nothing but one white-space
+// character, an empty text or empty nodes beside a BR; else null.
+element* empty_text_block_at(const bookmark& pos);
+// The position is the start (end) position of a block element.
+bool at_block_element_start(const bookmark& pos, view& v);
+bool at_block_element_end(const bookmark& pos, view& v);
+
+// Lists, walking the editor's selection; each records into the action.
+bool do_apply_list(view& v, editing_ctx* ctx, action* a, bookmark start, bookmark end, unsigned list_tag,
+                   const attribute_bag& atts);
+bool do_remove_list(view& v, editing_ctx* ctx, action* a, bookmark start, bookmark end, unsigned list_tag,
+                    const attribute_bag& atts);
+// Moves the item one level out of its list item, list, definition list or
+// quote; answers the item, or null without a parent and a grandparent.
+element* unlist_list_item(view& v, editing_ctx* ctx, action* a, tool::handle<element> item);
+// Turns the element carrying the block tag into a P in place; null without
+// a parent and a grandparent.
+element* unblock(view& v, editing_ctx* ctx, action* a, tool::handle<element> el, unsigned tag);
+// Drops every element that is, or lies inside, an earlier one; keeps the order.
+void flatten_list(tool::array<tool::handle<element>>& list);
+
+// Deletes the element, then its ancestors, while they are empty and are not
+// the editing root; leaves the handle on the first element kept (or null).
+void purge_empty_blocks(view& v, editing_ctx* ctx, action* a, tool::handle<element>& el);
+// The element blocks may go into that holds the element (a list for a list
+// item); `until` when reached. Throws "pel->parent && pel->parent != until"
+// for a list item at the top.
+element* get_block_container(element* el, element* until);
+// The nearest block or cell at or above the node; `until` when reached.
+element* get_block(node* n, element* until);
+bool is_list(element* el);
+// Take the leading run of inline (block) nodes off the front of the nodes
+// and answer it.
+tool::slice<tool::handle<node>> get_inline_nodes(tool::slice<tool::handle<node>>& nodes);
+tool::slice<tool::handle<node>> get_block_nodes(tool::slice<tool::handle<node>>& nodes);
+// Parent steps from the element up to the ancestor (see blocks.cpp).
+int get_element_level(element* ancestor, element* el);
 
 } // namespace html::behavior
