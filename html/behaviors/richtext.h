@@ -454,6 +454,9 @@ protected:
     void undone_or_redone(view& v, bool was_modified);
     // Posts "input" with the reason.
     void post_input(view& v, uint32_t reason);
+    // Collapses the selection at the first caret position of `in` when given,
+    // else at the first caret position at or after pos.
+    void place_caret(view& v, bookmark pos, element* in);
     // The command's state for a check: `state` bit 2 also declines it.
     static bool answer_state(event_command& e, int state);
     // The span rows of the command table (apply, pull, toggle, remove): a
