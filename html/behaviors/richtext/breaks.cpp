@@ -71,6 +71,12 @@ tool::handle<element> new_para() {
     return p;
 }
 
+node* sibling_after(node* n) {
+    element* p = n->parent_element();
+    const int i = child_index(n) + 1;
+    return p && i < p->children.size() ? p->children[i].get() : nullptr;
+}
+
 // Inserts the new block before or after `blk`; at the root, as its first or last child.
 void put_beside(view& v, editing_ctx* ctx, action* a, element* blk, element* n, bool after) {
     element* root = ctx->root_at(v, blk);
@@ -256,8 +262,22 @@ void richtext_ctl::place_caret(view& v, bookmark pos, element* in) {
 }
 
 bool richtext_ctl::insert_soft_break(view& v, const bookmark& start, const bookmark& end) {
-    if (is_in_pre_block(v, start)) return insert_chars(v, start, end, tool::wchars(u"\n"));
-    return insert_element(v, start, end, tool::handle<element>(new element(tag::BR)));
+    if (!is_in_pre_block(v, start)) return insert_element(v, start, end, tool::handle<element>(new element(tag::BR)));
+    // One line feed as the step "insert text" (typed text drops a trailing
+    // line break, so it cannot carry a lone one).
+    bookmark s = start, e = end;
+    return exec_action(v, tool::wchars(u"insert text"), [&](action* a) {
+        clear_comp_chars(v);
+        if (!(s == e)) {
+            if (s > e) bookmark::swap(s, e);
+            select(v, bookmark(), bookmark());
+            s = remove_range(v, this, a, s, e, false);
+        }
+        if (!usable(s) || !insert_text_step::exec(v, this, a, s, tool::wchars(u"\n"))) return false;
+        v.commit_update(true);
+        select(v, s, bookmark());
+        return true;
+    });
 }
 
 bool richtext_ctl::insert_element(view& v, const bookmark& start, const bookmark& end, tool::handle<element> el) {
@@ -300,7 +320,9 @@ bool richtext_ctl::insert_element(view& v, const bookmark& start, const bookmark
         return give_up();
     }
     v.commit_update(false);
-    place_caret(v, el->end_caret_pos(v), nullptr);
+    // Beside a text that follows, the caret goes to that text's start.
+    node* next = el->parent_element() ? sibling_after(el.get()) : nullptr;
+    place_caret(v, next && next->is_text() ? next->start_pos() : el->end_caret_pos(v), nullptr);
     finish_action(v, a);
     return true;
 }
