@@ -226,15 +226,66 @@ bool do_apply_list(view& v, editing_ctx* ctx, action* a, bookmark, bookmark, uns
     // The element index of the first item placed (for DT and DD by turns).
     int k = 0;
     for (int i = 0; i < h; ++i) k += list->children[i]->is_element() ? 1 : 0;
-    for (int i = 0; i < blocks.size(); ++i, ++k) {
-        tool::handle<element> b = blocks[i];
-        delete_node::exec(v, ctx, a, b);
-        insert_node::exec(v, ctx, a, list, h + i, b);
-        const unsigned to = list_tag == tag::DL ? (k % 2 ? tag::DD : tag::DT) : tag::LI;
-        if (b->tag_id() != to) morph_element::exec(v, ctx, a, b, to);
+    // Neighbouring blocks (blank nodes between them go along) move as one
+    // run: each insertion restyles every child of the list it goes into.
+    int at = h;
+    for (int i = 0; i < blocks.size();) {
+        element* b = blocks[i];
+        element* parent = b->parent_element();
+        if (!parent) throw tool::error("parent");
+        const int s = child_index(b);
+        int e = s + 1, j = i + 1;
+        while (j < blocks.size()) {
+            int x = e;
+            while (x < parent->children.size() && parent->children[x].get() != blocks[j].get() &&
+                   is_blank(parent->children[x].get()))
+                ++x;
+            if (x >= parent->children.size() || parent->children[x].get() != blocks[j].get()) break;
+            e = x + 1;
+            ++j;
+        }
+        if (e - s == 1) {
+            tool::handle<element> held(b);
+            delete_node::exec(v, ctx, a, held);
+            insert_node::exec(v, ctx, a, list, at, held);
+        } else {
+            const node_handles run(parent->children.sub(s, e));
+            delete_nodes_range::exec(v, ctx, a, parent, s, e);
+            insert_nodes::exec(v, ctx, a, list, at, run.items());
+        }
+        at += e - s;
+        for (; i < j; ++i, ++k) {
+            const unsigned to = list_tag == tag::DL ? (k % 2 ? tag::DD : tag::DT) : tag::LI;
+            if (blocks[i]->tag_id() != to) morph_element::exec(v, ctx, a, blocks[i], to);
+        }
     }
     return true;
 }
+
+namespace {
+
+// Every item of one top-level list taken out: the same as moving them out
+// one by one, in one move (each move restyles every sibling).
+bool unlist_whole_list(view& v, editing_ctx* ctx, action* a, const tool::array<tool::handle<element>>& items) {
+    element* list = items[0]->parent_element();
+    element* g = list ? list->parent_element() : nullptr;
+    if (!g || !is_list_tag(list->tag_id()) || g->tag_id() == tag::LI || is_list_tag(g->tag_id()) ||
+        (g->parent_element() && is_list_tag(g->parent_element()->tag_id())))
+        return false;
+    int n = 0;
+    for (const tool::handle<node>& c : list->children) {
+        if (!c->is_element()) continue;
+        if (n >= items.size() || items[n].get() != c.get() || items[n]->tag_id() != tag::LI) return false;
+        ++n;
+    }
+    if (n != items.size()) return false;
+    for (const tool::handle<element>& item : items)
+        morph_element::exec(v, ctx, a, item, has_block_child(item) ? tag::DIV : tag::P);
+    unwrap_element::exec(v, ctx, a, list);
+    return true;
+}
+
+} // namespace
 
 bool do_remove_list(view& v, editing_ctx* ctx, action* a, bookmark, bookmark, unsigned list_tag,
                     const attribute_bag&) {
@@ -255,6 +306,7 @@ bool do_remove_list(view& v, editing_ctx* ctx, action* a, bookmark, bookmark, un
     });
     if (items.is_empty()) return false;
     flatten_list(items);
+    if (unlist_whole_list(v, ctx, a, items)) return true;
     for (int i = items.size() - 1; i >= 0; --i) unlist_list_item(v, ctx, a, items[i]);
     return true;
 }

@@ -3,6 +3,7 @@
 // real fonts (the caret lands on caret positions that layout answers).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include "html/behaviors/editing/structural.h"
@@ -29,6 +30,7 @@ std::string dump(html::node* n) {
         for (char16_t c : n->chars()) out += c == 0xA0 ? "~" : c == u'\n' ? "|" : utf8(tool::wchars(&c, 1));
         return out;
     }
+    if (!n->is_element()) return "";
     std::string out;
     for (const tool::handle<html::node>& c : static_cast<element*>(n)->children) {
         if (!c->is_element()) {
@@ -229,6 +231,9 @@ TEST_F(richtext_breaks, lists_are_applied_joined_and_retyped) {
          "<dl><dt>a</dt><dd>b</dd><dt>c</dt><dd>d</dd></dl>"},
         {"<p>x</p><ul><li id=a>a</li><li id=c>c</li></ul>", u"a", u"c", u"format:toggle-list:ol",
          "<p>x</p><ol><li>a</li><li>c</li></ol>"},
+        // Blank text between the blocks goes along.
+        {"<p id=a>a</p>\n<p>b</p> <!-- c --> <p id=c>c</p>", u"a", u"c", u"format:toggle-list:ol",
+         "<ol><li>a</li>|<li>b</li>  <li>c</li></ol>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
@@ -300,6 +305,14 @@ TEST_F(richtext_breaks, items_leave_their_lists) {
         ASSERT_TRUE(ed->undo(*w));
         EXPECT_EQ(content(), before);
     }
+    // The whole list at once.
+    open("<p>x</p><ul><li id=a>a</li><li>b<ul><li>c</li></ul></li><li id=c>d</li></ul>");
+    select(u"a", 0, u"c", 1);
+    ASSERT_TRUE(command(u"format:toggle-list:ul"));
+    EXPECT_EQ(content(), "<p>x</p><p>a</p><div> <text>b</text><ul><li>c</li></ul></div><p>d</p>");
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<p>x</p><ul><li>a</li><li> <text>b</text><ul><li>c</li></ul></li><li>d</li></ul>");
+
     // No item of the kind: nothing recorded.
     open("<ul><li id=t>a</li></ul>");
     ed->select(*w, at(u"t", 1), bookmark());
@@ -358,11 +371,12 @@ TEST_F(richtext_breaks, DISABLED_figures) {
     open(content);
     using clock = std::chrono::steady_clock;
     auto ms = [](clock::time_point t0) { return std::chrono::duration<double, std::milli>(clock::now() - t0).count(); };
-    const int n = 50;
+    const int n = getenv("FIGURE_ENTERS") ? atoi(getenv("FIGURE_ENTERS")) : 50;
     ed->select(*w, at(u"p5000", 40), bookmark());
     auto t0 = clock::now();
     for (int i = 0; i < n; ++i) ASSERT_TRUE(command(u"edit:insert-break"));
     std::printf("Enter in the middle: %.0f us\n", ms(t0) * 1000 / n);
+    if (getenv("FIGURE_ENTERS_ONLY")) return;
     open(content);
     ed->select(*w, at(u"p9999", 1), at(u"p0", 0));
     t0 = clock::now();
