@@ -82,6 +82,38 @@ element* block_container(view& v, element* el) {
     return nullptr;
 }
 
+// The run of neighbouring blocks from blocks[i]: the child range [start,
+// end) of their parent (blank nodes between them included) and the index
+// of the first block after it.
+struct run {
+    int start, end, next;
+};
+
+run run_from(const tool::array<tool::handle<element>>& blocks, int i) {
+    element* parent = blocks[i]->parent_element();
+    run r{child_index(blocks[i]), child_index(blocks[i]) + 1, i + 1};
+    while (parent && r.next < blocks.size()) {
+        int x = r.end;
+        element* want = blocks[r.next];
+        while (x < parent->children.size() && parent->children[x].get() != want && is_blank(parent->children[x].get()))
+            ++x;
+        if (x >= parent->children.size() || parent->children[x].get() != want) break;
+        r.end = x + 1;
+        ++r.next;
+    }
+    return r;
+}
+
+// The blocks [i, j) as items of the list: DT and DD by turns from the
+// element index k in a DL, LI elsewhere.
+void morph_items(view& v, editing_ctx* ctx, action* a, const tool::array<tool::handle<element>>& blocks, int i, int j,
+                 unsigned list_tag, int k) {
+    for (; i < j; ++i, ++k) {
+        const unsigned to = list_tag == tag::DL ? (k % 2 ? tag::DD : tag::DT) : tag::LI;
+        if (blocks[i]->tag_id() != to) morph_element::exec(v, ctx, a, blocks[i], to);
+    }
+}
+
 } // namespace
 
 void flatten_list(tool::array<tool::handle<element>>& list) {
@@ -218,10 +250,16 @@ bool do_apply_list(view& v, editing_ctx* ctx, action* a, bookmark, bookmark, uns
         list->atts = atts;
         element* parent = first->parent_element();
         element* prev_el = first->tag_id() == tag::LI ? first->prev_sibling_element() : nullptr;
+        if (!parent) throw tool::error("parent");
+        if (const run r = run_from(blocks, 0); !prev_el && r.next == blocks.size()) {
+            // One run of neighbours: the new list wraps it, in one move.
+            wrap_nodes::exec(v, ctx, a, parent, r.start, r.end, list);
+            morph_items(v, ctx, a, blocks, 0, blocks.size(), list_tag, 0);
+            return true;
+        }
         // A list that was nested stays nested inside the preceding item.
         if (prev_el) insert_node::exec(v, ctx, a, prev_el, prev_el->children.size(), list);
-        else if (parent) insert_node::exec(v, ctx, a, parent, child_index(first), list);
-        else throw tool::error("parent");
+        else insert_node::exec(v, ctx, a, parent, child_index(first), list);
     }
     // The element index of the first item placed (for DT and DD by turns).
     int k = 0;
@@ -233,17 +271,8 @@ bool do_apply_list(view& v, editing_ctx* ctx, action* a, bookmark, bookmark, uns
         element* b = blocks[i];
         element* parent = b->parent_element();
         if (!parent) throw tool::error("parent");
-        const int s = child_index(b);
-        int e = s + 1, j = i + 1;
-        while (j < blocks.size()) {
-            int x = e;
-            while (x < parent->children.size() && parent->children[x].get() != blocks[j].get() &&
-                   is_blank(parent->children[x].get()))
-                ++x;
-            if (x >= parent->children.size() || parent->children[x].get() != blocks[j].get()) break;
-            e = x + 1;
-            ++j;
-        }
+        const run r = run_from(blocks, i);
+        const int s = r.start, e = r.end, j = r.next;
         if (e - s == 1) {
             tool::handle<element> held(b);
             delete_node::exec(v, ctx, a, held);
@@ -254,10 +283,9 @@ bool do_apply_list(view& v, editing_ctx* ctx, action* a, bookmark, bookmark, uns
             insert_nodes::exec(v, ctx, a, list, at, run.items());
         }
         at += e - s;
-        for (; i < j; ++i, ++k) {
-            const unsigned to = list_tag == tag::DL ? (k % 2 ? tag::DD : tag::DT) : tag::LI;
-            if (blocks[i]->tag_id() != to) morph_element::exec(v, ctx, a, blocks[i], to);
-        }
+        morph_items(v, ctx, a, blocks, i, j, list_tag, k);
+        k += j - i;
+        i = j;
     }
     return true;
 }
