@@ -457,6 +457,10 @@ protected:
     // Collapses the selection at the first caret position of `in` when given,
     // else at the first caret position at or after pos.
     void place_caret(view& v, bookmark pos, element* in);
+    // An operation that gives up: what its own action recorded (a removed
+    // selection) is undone; an open transaction's action is left to it.
+    // Answers false.
+    bool drop_action(view& v, action* a);
     // The command's state for a check: `state` bit 2 also declines it.
     static bool answer_state(event_command& e, int state);
     // The span rows of the command table (apply, pull, toggle, remove): a

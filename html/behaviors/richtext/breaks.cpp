@@ -77,6 +77,12 @@ node* sibling_after(node* n) {
     return p && i < p->children.size() ? p->children[i].get() : nullptr;
 }
 
+// A collapsed selection on a table row: Enter there adds a row.
+bool on_table_row(const bookmark& start, const bookmark& end) {
+    return start == end && start.valid() && start.node->is_element() &&
+           static_cast<element*>(start.node.get())->is_table_row();
+}
+
 // Inserts the new block before or after `blk`; at the root, as its first or last child.
 void put_beside(view& v, editing_ctx* ctx, action* a, element* blk, element* n, bool after) {
     element* root = ctx->root_at(v, blk);
@@ -167,16 +173,11 @@ bool richtext_ctl::insert_break(view& v, const bookmark& start, const bookmark& 
 }
 
 bool richtext_ctl::do_insert_break(view& v, tool::handle<action>, bookmark start, bookmark end) {
-    if (start == end && start.valid() && start.node->is_element() &&
-        static_cast<element*>(start.node.get())->is_table_row())
-        return insert_row(v, start);
+    if (on_table_row(start, end)) return insert_row(v, start);
     clear_comp_chars(v);
     tool::handle<action> a = begin_action(tool::wchars(u"insert break"), true);
     // Gives up: whatever was recorded (a removed selection) is undone with it.
-    auto give_up = [&] {
-        if (a != open_action && a->chain) a->undo(v, this);
-        return false;
-    };
+    auto give_up = [&] { return drop_action(v, a); };
     bookmark pos = start;
     // The element whose first caret position takes the caret; none leaves
     // the caret at pos (after a line feed in PRE).
@@ -255,6 +256,11 @@ bool richtext_ctl::do_insert_break(view& v, tool::handle<action>, bookmark start
     return true;
 }
 
+bool richtext_ctl::drop_action(view& v, action* a) {
+    if (a != open_action.get() && a->chain) a->undo(v, this);
+    return false;
+}
+
 void richtext_ctl::place_caret(view& v, bookmark pos, element* in) {
     if (in && in->is_connected()) pos = in->start_caret_pos(v);
     if (!(pos.valid() && pos.node->is_caret_pos(v, pos))) advance(v, pos, ADVANCE_NEXT, pointi());
@@ -284,10 +290,7 @@ bool richtext_ctl::insert_element(view& v, const bookmark& start, const bookmark
     if (!el) return false;
     clear_comp_chars(v);
     tool::handle<action> a = begin_action(tool::wchars(u"insert element"), true);
-    auto give_up = [&] {
-        if (a != open_action && a->chain) a->undo(v, this);
-        return false;
-    };
+    auto give_up = [&] { return drop_action(v, a); };
     bookmark s = start, e = end, pos = start;
     try {
         if (!(s == e)) {
@@ -328,9 +331,7 @@ bool richtext_ctl::insert_element(view& v, const bookmark& start, const bookmark
 }
 
 bool richtext_ctl::insert_block_break(view& v, const bookmark& start, const bookmark& end) {
-    if (start == end && start.valid() && start.node->is_element() &&
-        static_cast<element*>(start.node.get())->is_table_row())
-        return insert_row(v, start);
+    if (on_table_row(start, end)) return insert_row(v, start);
     clear_comp_chars(v);
     element* root = editing_root();
     if (!root || !usable(start)) return false;
@@ -343,10 +344,7 @@ bool richtext_ctl::insert_block_break(view& v, const bookmark& start, const book
     if (is_phrasing_block_tag(c->tag_id())) return insert_break(v, start, end);
 
     tool::handle<action> a = begin_action(tool::wchars(u"split paragraph"), true);
-    auto give_up = [&] {
-        if (a != open_action && a->chain) a->undo(v, this);
-        return false;
-    };
+    auto give_up = [&] { return drop_action(v, a); };
     bookmark pos = first;
     tool::handle<element> caret_in;
     try {
