@@ -192,12 +192,13 @@ TEST_F(richtext_breaks, shift_and_ctrl_enter) {
     EXPECT_EQ(content(), "<pre>ab|cd</pre>");
     EXPECT_EQ(caption(), "insert text");
 
-    // In a paragraph Ctrl+Enter is Enter.
-    open("<p id=t>abcd</p>");
-    ed->select(*w, at(u"t", 2), bookmark());
+    // In a paragraph Ctrl+Enter is Enter, a selection removed in the same step.
+    open("<p id=t>abcdef</p>");
+    select(u"t", 1, u"t", 3);
     ASSERT_TRUE(command(u"edit:insert-block-break"));
-    EXPECT_EQ(content(), "<p>ab</p><p>cd</p>");
+    EXPECT_EQ(content(), "<p>a</p><p>def</p>");
     EXPECT_EQ(caption(), "insert break");
+    EXPECT_EQ(ed->undo_stack.size(), 1);
 
     // In a division: a new paragraph inside it.
     open("<div id=t>abcd</div>");
