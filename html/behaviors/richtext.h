@@ -25,6 +25,9 @@
 //   indent.cpp    indent and unindent
 //   exchange.cpp  cut and paste, HTML fragments and images put in, drag and drop
 //   spelling.cpp  spell checks, the context menu, behavior events, media variables
+//   breaks.cpp    Enter: paragraph, line and block breaks, an element at the caret
+//   lists.cpp     lists applied and removed, items moved a level out
+//   blocks.cpp    emptied blocks purged, block containers, inline and block runs
 #include <functional>
 #include <utility>
 #include "html/behaviors/htmlarea.h"
@@ -243,6 +246,20 @@ public:
     // own (the one handed in is not used) and pushes it; an operation that
     // gives up after removing the selection undoes its action.
     virtual bool do_insert_break(view& v, tool::handle<action> a, bookmark start, bookmark end);
+    // A BR at the caret (a line feed inside PRE).
+    bool insert_soft_break(view& v, const bookmark& start, const bookmark& end);
+    // Outside paragraphs and headings a new P inside the text container at
+    // the caret; inside them the same as insert_break.
+    bool insert_block_break(view& v, const bookmark& start, const bookmark& end);
+    // Puts the element at the start of the range once the range is removed.
+    bool insert_element(view& v, const bookmark& start, const bookmark& end, tool::handle<element> el);
+
+    // --- lists (lists.cpp)
+    // The step "apply list" (do_apply_list) and "remove list" (do_remove_list).
+    bool apply_list(view& v, bookmark start, bookmark end, unsigned list_tag, const attribute_bag& atts);
+    bool remove_list(view& v, bookmark& start, bookmark& end, unsigned list_tag, const attribute_bag& atts);
+    // Applies (on) or removes the list over the selection, then selects again.
+    bool toggle_list(view& v, unsigned list_tag, const attribute_bag& atts, bool on);
 
     // --- walking the selection (walkers.cpp)
     // Called for each element of a walk; answering true stops the walk,
@@ -526,6 +543,13 @@ protected:
     void undone_or_redone(view& v, bool was_modified);
     // Posts "input" with the reason.
     void post_input(view& v, uint32_t reason);
+    // Collapses the selection at the first caret position of `in` when given,
+    // else at the first caret position at or after pos.
+    void place_caret(view& v, bookmark pos, element* in);
+    // An operation that gives up: what its own action recorded (a removed
+    // selection) is undone; an open transaction's action is left to it.
+    // Answers false.
+    bool drop_action(view& v, action* a);
     // The command's state for a check: `state` bit 2 also declines it.
     static bool answer_state(event_command& e, int state);
     // The span rows of the command table (apply, pull, toggle, remove): a
@@ -573,18 +597,6 @@ tool::array<tool::handle<element>> get_rows_of(element* fragment);
 // the "StartFragment" and "EndFragment" comments (both removed), else the
 // BODY's (the document's) whole content. False for an empty fragment.
 bool get_fragment_positions(view& v, document* d, bookmark& start, bookmark& end);
-
-// Paragraph breaks, lists and block utilities
-// The element blocks may go into that holds the element (a list for a list
-// item); `until` when reached. Throws "pel->parent && pel->parent != until"
-// for a list item at the top.
-element* get_block_container(element* el, element* until);
-// The nearest block or cell at or above the node; `until` when reached.
-element* get_block(node* n, element* until);
-// Take the leading run of inline (block) nodes off the front of the nodes
-// and answer it.
-tool::slice<tool::handle<node>> get_inline_nodes(tool::slice<tool::handle<node>>& nodes);
-tool::slice<tool::handle<node>> get_block_nodes(tool::slice<tool::handle<node>>& nodes);
 
 // The node's index among its parent's children, with the parent's indexes
 // brought up to date first (they are renumbered lazily); -1 without a parent.
@@ -639,15 +651,51 @@ bool shift_element(view& v, editing_ctx* ctx, action* a, tool::handle<element> e
 void indent_element(view& v, editing_ctx* ctx, action* a, element* el, bool single);
 
 // Paragraph breaks, lists and block utilities
-// Removes every element that is, or lies inside, an earlier one; the rest keep their order.
-void flatten_list(tool::array<tool::handle<element>>& list);
-// Moves the item one level out of its list item, list, definition list or
-// quote; null without a parent or grandparent.
-element* unlist_list_item(view& v, editing_ctx* ctx, action* a, tool::handle<element> item);
-// The element carrying the block tag becomes a P in place.
-element* unblock(view& v, editing_ctx* ctx, action* a, tool::handle<element> el, unsigned tag);
+// Wraps the inline run after the position inside the container into a new
+// P; answers the P and moves the position to its start.
+element* break_block(view& v, editing_ctx* ctx, action* a, element* container, bookmark& pos);
 // The position a break works at: beside an atomic box, nothing (an empty
 // bookmark) in a row group. Throws "el" when the position has no element.
 bookmark break_position(view& v, element* root, bookmark pos);
+// Enter in an empty list item or in an empty block directly in a quote:
+// answers the element moved a level out, or null when the rule does not apply.
+element* handle_cr_in_empty_para(view& v, editing_ctx* ctx, action* a, tool::handle<element> para);
+// The text block at the position when it holds nothing but one white-space
+// character, an empty text or empty nodes beside a BR; else null.
+element* empty_text_block_at(const bookmark& pos);
+// The position is the start (end) position of a block element.
+bool at_block_element_start(const bookmark& pos, view& v);
+bool at_block_element_end(const bookmark& pos, view& v);
+
+// Lists, walking the editor's selection; each records into the action.
+bool do_apply_list(view& v, editing_ctx* ctx, action* a, bookmark start, bookmark end, unsigned list_tag,
+                   const attribute_bag& atts);
+bool do_remove_list(view& v, editing_ctx* ctx, action* a, bookmark start, bookmark end, unsigned list_tag,
+                    const attribute_bag& atts);
+// Moves the item one level out of its list item, list, definition list or
+// quote; answers the item, or null without a parent and a grandparent.
+element* unlist_list_item(view& v, editing_ctx* ctx, action* a, tool::handle<element> item);
+// Turns the element carrying the block tag into a P in place; null without
+// a parent and a grandparent.
+element* unblock(view& v, editing_ctx* ctx, action* a, tool::handle<element> el, unsigned tag);
+// Drops every element that is, or lies inside, an earlier one; keeps the order.
+void flatten_list(tool::array<tool::handle<element>>& list);
+
+// Deletes the element, then its ancestors, while they are empty and are not
+// the editing root; leaves the handle on the first element kept (or null).
+void purge_empty_blocks(view& v, editing_ctx* ctx, action* a, tool::handle<element>& el);
+// The element blocks may go into that holds the element (a list for a list
+// item); `until` when reached. Throws "pel->parent && pel->parent != until"
+// for a list item at the top.
+element* get_block_container(element* el, element* until);
+// The nearest block or cell at or above the node; `until` when reached.
+element* get_block(node* n, element* until);
+bool is_list(element* el);
+// Take the leading run of inline (block) nodes off the front of the nodes
+// and answer it.
+tool::slice<tool::handle<node>> get_inline_nodes(tool::slice<tool::handle<node>>& nodes);
+tool::slice<tool::handle<node>> get_block_nodes(tool::slice<tool::handle<node>>& nodes);
+// Parent steps from the element up to the ancestor (see blocks.cpp).
+int get_element_level(element* ancestor, element* el);
 
 } // namespace html::behavior

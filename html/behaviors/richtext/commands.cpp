@@ -142,10 +142,16 @@ tool::wchars argument_of(tool::wchars name) {
     return tool::wchars();
 }
 
-bool is_list_kind(tool::wchars a) {
-    for (const char16_t* k : {u"ul", u"ol", u"dl", u"dir", u"menu"})
-        if (a == tool::wchars(k)) return true;
-    return false;
+// A list kind's tag and the selector of its items ({0, null} for none).
+std::pair<unsigned, const char16_t*> list_kind(tool::wchars a) {
+    static const std::pair<const char16_t*, std::pair<unsigned, const char16_t*>> kinds[] = {
+        {u"ul", {tag::UL, u"ul>li"}},          {u"ol", {tag::OL, u"ol>li"}},
+        {u"dl", {tag::DL, u"dl>dd,dl>dt"}},    {u"dir", {tag::DIR, u"dir>li"}},
+        {u"menu", {tag::MENU, u"menu>li"}},
+    };
+    for (const auto& k : kinds)
+        if (a == tool::wchars(k.first)) return k.second;
+    return {0, nullptr};
 }
 
 // The tag a block command names; 0 for none (the two reserved ids count as none).
@@ -244,7 +250,6 @@ bool richtext_ctl::on(view& v, element* el, event_command& e) {
     case PASTE:
         if (!exec) return answer_state(e, can_paste(v) ? 0 : 2);
         return can_paste(v) && (row == PASTE ? paste(v) : paste_text(v));
-    case INSERT_BREAK: return exec ? insert_break(v, anchor, caret) : is_editable(self);
     case UNDO:
         if (exec) return undo(v);
         answer_state(e, can_undo() ? 0 : 2);
@@ -295,9 +300,6 @@ bool richtext_ctl::on(view& v, element* el, event_command& e) {
     case REMOVE_SPAN:
         if (is_editable(self) || !exec) return span_command(v, e, row, argument_of(name));
         break;
-    case TOGGLE_LIST:
-        if (!is_list_kind(argument_of(name))) return false;
-        break; // todo: lists
     case INDENT:
         // A read-only editor answers the state but is not changed.
         if (exec) return is_editable(self) && do_indent(v);
@@ -333,6 +335,26 @@ bool richtext_ctl::on(view& v, element* el, event_command& e) {
         }
         answer_state(e, get_selection_type(v) == SEL_CELLS || r == 255 ? 2 : r);
         return is_editable(self);
+    }
+    case TOGGLE_LIST: {
+        const auto [list_tag, selector] = list_kind(argument_of(name));
+        if (!list_tag) return false;
+        const bool contained = selection_contains(v, tool::wchars(selector)) != nullptr;
+        if (!exec) return answer_state(e, contained ? 1 : 0);
+        if (!is_editable(self)) break;
+        attribute_bag atts;
+        value_to_attribute_bag(e.get_data(), atts);
+        return toggle_list(v, list_tag, atts, !contained);
+    }
+    case INSERT_BREAK:
+    case INSERT_SOFT_BREAK:
+    case INSERT_BLOCK_BREAK: {
+        // A read-only editor takes no break, whoever asks.
+        if (!exec || !is_editable(self)) return !exec && is_editable(self);
+        const bookmark from = anchor, to = caret;
+        if (row == INSERT_BREAK) return insert_break(v, from, to);
+        if (row == INSERT_SOFT_BREAK) return insert_soft_break(v, from, to);
+        return insert_block_break(v, from, to);
     }
     case MERGE_CELLS: {
         const bool ok = is_editable(self) && multi_cell_selected(v);

@@ -12,44 +12,6 @@
 #include "html/dom/text.h"
 #include "tool/error.h"
 
-// Small stand-ins for the list editing the block commands call (weak: the
-// editor's own take their place once they are linked in). Each does only
-// what these tests need of it.
-namespace html::behavior {
-
-// Set by the stand-in of unlist_list_item: its element's text that makes it fail.
-tool::ustring fake_unlist_fails_on;
-bool fake_unlist_used = false;
-
-[[gnu::weak]] void flatten_list(tool::array<tool::handle<element>>& list) {
-    tool::array<tool::handle<element>> kept;
-    for (int i = 0; i < list.size(); ++i) {
-        bool inside = false;
-        for (int j = 0; j < i && !inside; ++j) inside = list[i]->belongs_to(list[j].get(), true);
-        if (!inside) kept.push(list[i]);
-    }
-    list = kept;
-}
-
-// Moves the item out after its parent.
-[[gnu::weak]] element* unlist_list_item(view& v, editing_ctx* ctx, action* a, tool::handle<element> item) {
-    fake_unlist_used = true;
-    element* p = item->parent.ptr();
-    element* g = p ? p->parent.ptr() : nullptr;
-    if (!g) return nullptr;
-    if (fake_unlist_fails_on.length() && item->get_text(v) == fake_unlist_fails_on) throw tool::error("fake");
-    delete_node::exec(v, ctx, a, item);
-    insert_node::exec(v, ctx, a, g, child_index(p) + 1, item);
-    return item;
-}
-
-[[gnu::weak]] element* unblock(view& v, editing_ctx* ctx, action* a, tool::handle<element> el, unsigned) {
-    if (el->tag_id() != tag::P) morph_element::exec(v, ctx, a, el, tag::P);
-    return el;
-}
-
-} // namespace html::behavior
-
 namespace richtext_blocks_test {
 
 using html::bookmark;
@@ -78,8 +40,6 @@ struct richtext_blocks : html_test::controls {
         ed = nullptr;
     }
     void TearDown() override {
-        html::behavior::fake_unlist_fails_on = tool::ustring();
-        html::behavior::fake_unlist_used = false;
         close();
         controls::TearDown();
     }
@@ -391,7 +351,7 @@ TEST_F(richtext_blocks, the_first_item_and_a_definition_cannot_be_indented) {
     EXPECT_EQ(ed->undo_stack.size(), 0);
 }
 
-TEST_F(richtext_blocks, unindent_refuses_top_level_blocks_and_undoes_all_it_did_when_a_move_fails) {
+TEST_F(richtext_blocks, unindent_refuses_top_level_blocks_and_moves_quoted_ones_out_in_one_step) {
     open("<p>top</p><blockquote><p>q1</p><p>q2</p></blockquote>");
     caret_in(u"top");
     EXPECT_EQ(state_of("format:unindent"), 2);
@@ -401,19 +361,9 @@ TEST_F(richtext_blocks, unindent_refuses_top_level_blocks_and_undoes_all_it_did_
     select(u"q1", u"q2");
     EXPECT_EQ(state_of("format:unindent"), 0);
     const std::string before = content();
-    // The last block moves first; the first one's move then fails.
-    html::behavior::fake_unlist_fails_on = tool::ustring(u"q1");
-    const bool done = run("format:unindent");
-    if (!html::behavior::fake_unlist_used) GTEST_SKIP() << "the editor's own list editing is linked in";
-    EXPECT_FALSE(done);
-    EXPECT_EQ(content(), before);
-    EXPECT_EQ(ed->undo_stack.size(), 0);
-
-    html::behavior::fake_unlist_fails_on = tool::ustring();
-    select(u"q1", u"q2");
     ASSERT_TRUE(run("format:unindent"));
     EXPECT_EQ(captions(), "unindent");
-    EXPECT_EQ(content(), "<p>top</p><blockquote></blockquote><p>q1</p><p>q2</p>");
+    EXPECT_EQ(content(), "<p>top</p><p>q1</p><p>q2</p>");
     ASSERT_TRUE(undo());
     EXPECT_EQ(content(), before);
 }

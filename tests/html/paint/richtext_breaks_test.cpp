@@ -1,0 +1,392 @@
+// Enter, Shift+Enter and Ctrl+Enter in the rich text editor, lists applied
+// and removed, and the block helpers they stand on, on a page shaped with
+// real fonts (the caret lands on caret positions that layout answers).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include "html/behaviors/editing/structural.h"
+#include "html/behaviors/richtext.h"
+#include "html/dom/attribute_bag.h"
+#include "html/dom/document_commands.h"
+#include "html/dom/tag.h"
+#include "html/dom/text.h"
+#include "page_fixture.h"
+
+namespace {
+
+using html::bookmark;
+using html::element;
+using html::behavior::richtext_ctl;
+using strings = std::vector<std::string>;
+
+std::string utf8(tool::wchars s) { return tool::string(s).c_str(); }
+
+// The content as markup: tags with their class, U+00A0 as "~", LF as "|".
+std::string dump(html::node* n) {
+    if (n->is_text()) {
+        std::string out;
+        for (char16_t c : n->chars()) out += c == 0xA0 ? "~" : c == u'\n' ? "|" : utf8(tool::wchars(&c, 1));
+        return out;
+    }
+    if (!n->is_element()) return "";
+    std::string out;
+    for (const tool::handle<html::node>& c : static_cast<element*>(n)->children) {
+        if (!c->is_element()) {
+            out += dump(c.get());
+            continue;
+        }
+        auto* ce = static_cast<element*>(c.get());
+        const std::string tag = html::tag::symbol_name(ce->tag_id()).c_str();
+        std::string open = tag;
+        if (ce->atts.exists(html::ATTR_CLASS)) open += "." + utf8(ce->atts.get(html::ATTR_CLASS).chars());
+        out += "<" + open + ">" + dump(ce) + "</" + tag + ">";
+    }
+    return out;
+}
+
+struct richtext_breaks : paint_test::page {
+    element* e = nullptr;
+    richtext_ctl* ed = nullptr;
+
+    // The editor's history holds nodes of its content: detached here so that it lets go.
+    void TearDown() override { close(); }
+    void close() {
+        if (e && ed) e->detach_behavior(*w, ed);
+        e = nullptr;
+        ed = nullptr;
+    }
+    void open(const std::string& content) {
+        close();
+        load("<style>#e { font: 16px 'DejaVu Sans' } p, ul, ol, dl, pre, blockquote { margin: 0 }</style>"
+             "<div id=e>" + content + "</div>",
+             400, 300);
+        w->commit_update(false);
+        e = by_id(u"e");
+        ed = new richtext_ctl();
+        ASSERT_TRUE(e->attach_behavior(*w, ed));
+        // Laid out before any edit, as on screen (layout adds a blank text
+        // before a leading block, which must not fall inside a recorded step).
+        w->commit_update(false);
+        snapshot();
+    }
+    html::node* text_of(const char16_t* id) {
+        for (const tool::handle<html::node>& c : by_id(id)->children)
+            if (c->is_text()) return c.get();
+        return nullptr;
+    }
+    bookmark at(const char16_t* id, int offset) { return bookmark(text_of(id), offset, false); }
+    // The content without the unrecorded blank texts layout puts at its edges.
+    std::string content() {
+        std::string out = dump(e);
+        while (!out.empty() && out[0] == ' ') out.erase(0, 1);
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        return out;
+    }
+    // "text:gap" of a caret in a text; "none" elsewhere.
+    static std::string where(const bookmark& b) {
+        if (!b.valid() || !b.node->is_text()) return "none";
+        return dump(b.node) + ":" + std::to_string(bookmark::denormalized_copy(b).caret_index());
+    }
+    std::string caption() { return ed->top() ? utf8(ed->top()->caption.chars()) : ""; }
+    bool command(const char16_t* name, const tool::value& param = tool::value()) {
+        return html::exec_command(*w, e, e, tool::wchars(name), param);
+    }
+    int check(const char16_t* name) {
+        return html::query_command(*w, e, e, tool::wchars(name), tool::value()).value.get_int(-1);
+    }
+    // Selects from the anchor to the caret, each "id:offset" in the element's text.
+    void select(const char16_t* anchor_id, int anchor_at, const char16_t* caret_id, int caret_at) {
+        ed->select(*w, at(caret_id, caret_at), at(anchor_id, anchor_at));
+    }
+};
+
+TEST_F(richtext_breaks, enter_breaks_by_where_the_caret_stands) {
+    static const struct {
+        const char* content;
+        int offset;
+        const char* out;
+        const char* caret;
+    } cases[] = {
+        {"<p id=t>abcdef</p>", 3, "<p>abc</p><p>def</p>", "def:0"},
+        {"<h1 id=t>ab</h1>", 2, "<h1>ab</h1><p></p>", ":0"},
+        {"<h1 id=t>ab</h1>", 0, "<p></p><h1>ab</h1>", "ab:0"},
+        {"<ul><li id=t>ab</li></ul>", 2, "<ul><li>ab</li><li></li></ul>", ":0"},
+        {"<dl><dt id=t>ab</dt></dl>", 2, "<dl><dt>ab</dt><dd></dd></dl>", ":0"},
+        {"<dl><dd id=t>ab</dd></dl>", 2, "<dl><dd>ab</dd><dt></dt></dl>", ":0"},
+        {"<pre id=t>abcd</pre>", 2, "<pre>ab|cd</pre>", "ab|cd:3"},
+        // An empty item leaves its list: after, before or between the halves.
+        {"<ul><li>a</li><li id=t>&nbsp;</li></ul>", 0, "<ul><li>a</li></ul><p>~</p>", "~:0"},
+        {"<ul><li id=t>&nbsp;</li><li>b</li></ul>", 0, "<p>~</p><ul><li>b</li></ul>", "~:0"},
+        {"<ul><li>a</li><li id=t>&nbsp;</li><li>c</li></ul>", 0, "<ul><li>a</li></ul><p>~</p><ul><li>c</li></ul>",
+         "~:0"},
+        // A nested one moves a level out and stays an item.
+        {"<ul><li>a<ul><li id=t>&nbsp;</li></ul></li></ul>", 0, "<ul><li> <text>a</text></li><li>~</li></ul>", "~:0"},
+        {"<blockquote><p>a</p><p id=t>&nbsp;</p></blockquote>", 0, "<blockquote><p>a</p></blockquote><p>~</p>", "~:0"},
+        {"<p id=t>&nbsp;</p>", 0, "<p>~</p><p></p>", ":0"},
+        // Text containers keep the text before the caret bare.
+        {"<table><tr><td id=t>abcd</td></tr></table>", 2,
+         "<table><tbody><tr><td>ab<p>cd</p></td></tr></tbody></table>", "cd:0"},
+        {"<blockquote id=t>abcd</blockquote>", 2, "<blockquote>ab<p>cd</p></blockquote>", "cd:0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        open(c.content);
+        const std::string before = content();
+        ed->select(*w, at(u"t", c.offset), bookmark());
+        ASSERT_TRUE(command(u"edit:insert-break"));
+        EXPECT_EQ(content(), c.out);
+        EXPECT_EQ(where(ed->caret), c.caret);
+        EXPECT_EQ(ed->undo_stack.size(), 1);
+        EXPECT_EQ(caption(), "insert break");
+        ASSERT_TRUE(ed->undo(*w));
+        EXPECT_EQ(content(), before);
+    }
+}
+
+TEST_F(richtext_breaks, enter_over_a_selection_removes_it_in_the_same_step) {
+    open("<p id=a>abc</p><p id=b>def</p>");
+    select(u"a", 1, u"b", 2);
+    ASSERT_TRUE(command(u"edit:insert-break"));
+    EXPECT_EQ(content(), "<p>a</p><p>f</p>");
+    EXPECT_EQ(where(ed->caret), "f:0");
+    EXPECT_EQ(ed->undo_stack.size(), 1);
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<p>abc</p><p>def</p>");
+}
+
+TEST_F(richtext_breaks, enter_in_a_row_group_changes_nothing) {
+    open("<table><tbody id=g><tr><td>A</td></tr></tbody></table>");
+    const std::string before = content();
+    EXPECT_FALSE(ed->insert_break(*w, bookmark(by_id(u"g"), 0, false), bookmark(by_id(u"g"), 0, false)));
+    EXPECT_EQ(content(), before);
+    EXPECT_EQ(ed->undo_stack.size(), 0);
+}
+
+TEST_F(richtext_breaks, an_operation_that_gives_up_after_the_removal_undoes_it) {
+    open("<p id=a>abc</p><p id=b>def</p>");
+    // An element already in the document cannot go in: the insertion fails
+    // after the selection went, and the removal is undone with it.
+    tool::handle<element> placed(by_id(u"b"));
+    select(u"a", 1, u"a", 3);
+    EXPECT_FALSE(ed->insert_element(*w, ed->anchor, ed->caret, placed));
+    EXPECT_EQ(content(), "<p>abc</p><p>def</p>");
+    EXPECT_EQ(ed->undo_stack.size(), 0);
+    // The selection is back (undo puts the caret where the anchor was).
+    EXPECT_EQ(where(ed->anchor), "abc:3");
+    EXPECT_EQ(where(ed->caret), "abc:1");
+}
+
+TEST_F(richtext_breaks, shift_and_ctrl_enter) {
+    open("<p id=t>abcd</p>");
+    ed->select(*w, at(u"t", 2), bookmark());
+    ASSERT_TRUE(command(u"edit:insert-soft-break"));
+    EXPECT_EQ(content(), "<p>ab<br></br>cd</p>");
+    EXPECT_EQ(where(ed->caret), "cd:0");
+    EXPECT_EQ(caption(), "insert element");
+
+    open("<pre id=t>abcd</pre>");
+    ed->select(*w, at(u"t", 2), bookmark());
+    ASSERT_TRUE(command(u"edit:insert-soft-break"));
+    EXPECT_EQ(content(), "<pre>ab|cd</pre>");
+    EXPECT_EQ(caption(), "insert text");
+
+    // In a paragraph Ctrl+Enter is Enter, a selection removed in the same step.
+    open("<p id=t>abcdef</p>");
+    select(u"t", 1, u"t", 3);
+    ASSERT_TRUE(command(u"edit:insert-block-break"));
+    EXPECT_EQ(content(), "<p>a</p><p>def</p>");
+    EXPECT_EQ(caption(), "insert break");
+    EXPECT_EQ(ed->undo_stack.size(), 1);
+
+    // In a division: a new paragraph inside it.
+    open("<div id=t>abcd</div>");
+    ed->select(*w, at(u"t", 4), bookmark());
+    ASSERT_TRUE(command(u"edit:insert-block-break"));
+    EXPECT_EQ(content(), "<div>abcd<p></p></div>");
+    EXPECT_EQ(where(ed->caret), ":0");
+    EXPECT_EQ(caption(), "split paragraph");
+    ed->select(*w, at(u"t", 2), bookmark());
+    ASSERT_TRUE(command(u"edit:insert-block-break"));
+    EXPECT_EQ(content(), "<div>ab<p>cd</p><p></p></div>");
+    ASSERT_TRUE(ed->undo(*w));
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<div>abcd</div>");
+}
+
+TEST_F(richtext_breaks, lists_are_applied_joined_and_retyped) {
+    static const struct {
+        const char* content;
+        const char16_t *from, *to;
+        const char16_t* name;
+        const char* out;
+    } cases[] = {
+        {"<p id=a>a</p><p>b</p><p id=c>c</p>", u"a", u"c", u"format:toggle-list:ol",
+         "<ol><li>a</li><li>b</li><li>c</li></ol>"},
+        {"<ul><li>x</li></ul><p id=a>a</p><p id=c>c</p>", u"a", u"c", u"format:toggle-list:ul",
+         "<ul><li>x</li><li>a</li><li>c</li></ul>"},
+        {"<p id=a>a</p><p id=c>c</p><ul><li>x</li></ul>", u"a", u"c", u"format:toggle-list:ul",
+         "<ul><li>a</li><li>c</li><li>x</li></ul>"},
+        {"<p id=a>a</p><p>b</p><p>c</p><p id=c>d</p>", u"a", u"c", u"format:toggle-list:dl",
+         "<dl><dt>a</dt><dd>b</dd><dt>c</dt><dd>d</dd></dl>"},
+        {"<p>x</p><ul><li id=a>a</li><li id=c>c</li></ul>", u"a", u"c", u"format:toggle-list:ol",
+         "<p>x</p><ol><li>a</li><li>c</li></ol>"},
+        // Blank text between the blocks goes along.
+        {"<p id=a>a</p>\n<p>b</p> <!-- c --> <p id=c>c</p>", u"a", u"c", u"format:toggle-list:ol",
+         "<ol><li>a</li>|<li>b</li>  <li>c</li></ol>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        open(c.content);
+        const std::string before = content();
+        select(c.from, 0, c.to, 1);
+        EXPECT_EQ(check(c.name), 0);
+        ASSERT_TRUE(command(c.name));
+        EXPECT_EQ(content(), c.out);
+        EXPECT_EQ(check(c.name), 1);
+        EXPECT_EQ(ed->undo_stack.size(), 1);
+        EXPECT_EQ(caption(), "apply list");
+        ASSERT_TRUE(ed->undo(*w));
+        EXPECT_EQ(content(), before);
+    }
+    EXPECT_FALSE(command(u"format:toggle-list:UL"));
+}
+
+TEST_F(richtext_breaks, attributes_go_on_a_new_list_only) {
+    html::attribute_bag atts;
+    atts.set(html::ATTR_CLASS, tool::wchars(u"x"));
+    open("<p id=a>a</p><p>b</p>");
+    ed->select(*w, at(u"a", 1), bookmark());
+    ASSERT_TRUE(ed->apply_list(*w, ed->anchor, ed->caret, html::tag::UL, atts));
+    EXPECT_EQ(content(), "<ul.x><li>a</li></ul><p>b</p>");
+    open("<ul><li>x</li></ul><p id=a>a</p>");
+    ed->select(*w, at(u"a", 1), bookmark());
+    ASSERT_TRUE(ed->apply_list(*w, ed->anchor, ed->caret, html::tag::UL, atts));
+    EXPECT_EQ(content(), "<ul><li>x</li><li>a</li></ul>");
+}
+
+TEST_F(richtext_breaks, a_cell_selection_makes_one_list_in_the_first_cell) {
+    open("<table><tr><td id=a>A</td><td id=b>B</td></tr></table>");
+    select(u"a", 0, u"b", 1);
+    ASSERT_EQ(ed->get_selection_type(*w), html::selection_ctx::SEL_CELLS);
+    ASSERT_TRUE(command(u"format:toggle-list:ul"));
+    EXPECT_EQ(content(), "<table><tbody><tr><td><ul><li>A</li><li>B</li></ul></td><td></td></tr></tbody></table>");
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<table><tbody><tr><td>A</td><td>B</td></tr></tbody></table>");
+}
+
+TEST_F(richtext_breaks, items_leave_their_lists) {
+    static const struct {
+        const char* content;
+        const char* out;
+        const char16_t* name;
+    } cases[] = {
+        {"<ul><li>a</li><li id=t>b</li><li>c</li></ul>", "<ul><li>a</li></ul><p>b</p><ul><li>c</li></ul>",
+         u"format:toggle-list:ul"},
+        {"<ul><li id=t>a</li><li>b</li></ul>", "<p>a</p><ul><li>b</li></ul>", u"format:toggle-list:ul"},
+        {"<ul><li id=t>a</li></ul>", "<p>a</p>", u"format:toggle-list:ul"},
+        {"<dl><dt>a</dt><dd id=t>b</dd></dl>", "<dl><dt>a</dt></dl><p>b</p>", u"format:toggle-list:dl"},
+        {"<dl><dd id=t>b</dd><dt>a</dt></dl>", "<p>b</p><dl><dt>a</dt></dl>", u"format:toggle-list:dl"},
+        {"<dl><dt>a</dt><dd id=t>b</dd><dt>c</dt></dl>", "<dl><dt>a</dt></dl><p>b</p><dl><dt>c</dt></dl>",
+         u"format:toggle-list:dl"},
+        // Outdented: an item of the outer list carrying the items that followed.
+        {"<ul><li>a<ul><li id=t>b</li><li>c</li></ul></li></ul>",
+         "<ul><li> <text>a</text></li><li>b<ul><li>c</li></ul></li></ul>", u"format:toggle-list:ul"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        open(c.content);
+        const std::string before = content();
+        ed->select(*w, at(u"t", 1), bookmark());
+        EXPECT_EQ(check(c.name), 1);
+        ASSERT_TRUE(command(c.name));
+        EXPECT_EQ(content(), c.out);
+        EXPECT_EQ(caption(), "remove list");
+        ASSERT_TRUE(ed->undo(*w));
+        EXPECT_EQ(content(), before);
+    }
+    // The whole list at once.
+    open("<p>x</p><ul><li id=a>a</li><li>b<ul><li>c</li></ul></li><li id=c>d</li></ul>");
+    select(u"a", 0, u"c", 1);
+    ASSERT_TRUE(command(u"format:toggle-list:ul"));
+    EXPECT_EQ(content(), "<p>x</p><p>a</p><div> <text>b</text><ul><li>c</li></ul></div><p>d</p>");
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<p>x</p><ul><li>a</li><li> <text>b</text><ul><li>c</li></ul></li><li>d</li></ul>");
+
+    // No item of the kind: nothing recorded.
+    open("<ul><li id=t>a</li></ul>");
+    ed->select(*w, at(u"t", 1), bookmark());
+    bookmark s = ed->anchor, f = ed->caret;
+    EXPECT_FALSE(ed->remove_list(*w, s, f, html::tag::OL, html::attribute_bag()));
+    EXPECT_EQ(ed->undo_stack.size(), 0);
+    EXPECT_EQ(content(), "<ul><li>a</li></ul>");
+}
+
+TEST_F(richtext_breaks, block_helpers) {
+    namespace hb = html::behavior;
+    open("<div id=d><ul><li id=l></li></ul></div><p id=p><span id=s>x</span></p>");
+    element* root = ed->editing_root();
+    EXPECT_EQ(hb::get_block_container(by_id(u"s"), root), root);
+    EXPECT_EQ(hb::get_block_container(by_id(u"l"), root), by_id(u"l")->parent_element());
+    EXPECT_EQ(hb::get_block_container(by_id(u"d"), root), by_id(u"d"));
+    EXPECT_EQ(hb::get_block(by_id(u"s"), root), by_id(u"p"));
+
+    tool::handle<element> purged(by_id(u"l"));
+    tool::handle<hb::action> a(new hb::action(ed, tool::wchars(u"t")));
+    hb::purge_empty_blocks(*w, ed, a, purged);
+    EXPECT_EQ(purged.get(), root);
+    EXPECT_EQ(content(), "<p><span>x</span></p>");
+    a->undo(*w, ed);
+    EXPECT_EQ(content(), "<div><ul><li></li></ul></div><p><span>x</span></p>");
+
+    tool::array<tool::handle<element>> list;
+    for (const char16_t* id : {u"l", u"d", u"p", u"s", u"p"}) list.push(by_id(id));
+    hb::flatten_list(list);
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[1].get(), by_id(u"d"));
+    EXPECT_EQ(list[2].get(), by_id(u"p"));
+
+    // Runs: [text, SPAN, DIV, text] cut into [text, SPAN], [DIV], [text].
+    tool::array<tool::handle<html::node>> nodes;
+    nodes.push(new html::text(tool::wchars(u"a")));
+    nodes.push(new element(html::tag::SPAN));
+    nodes.push(new element(html::tag::DIV));
+    nodes.push(new html::text(tool::wchars(u"b")));
+    tool::slice<tool::handle<html::node>> rest = nodes.items();
+    EXPECT_EQ(hb::get_block_nodes(rest).length, 0u);
+    EXPECT_EQ(hb::get_inline_nodes(rest).length, 2u);
+    EXPECT_EQ(hb::get_inline_nodes(rest).length, 0u);
+    const auto blocks = hb::get_block_nodes(rest);
+    ASSERT_EQ(blocks.length, 1u);
+    EXPECT_EQ(blocks[0].get(), nodes[2].get());
+    EXPECT_EQ(rest.length, 1u);
+    EXPECT_EQ(rest[0].get(), nodes[3].get());
+}
+
+// The figures of the notes: run with --gtest_also_run_disabled_tests.
+TEST_F(richtext_breaks, DISABLED_figures) {
+    std::string content;
+    const std::string words = "The quick brown fox jumps over the lazy dog while the editor keeps its undo history. ";
+    for (int i = 0; i < 10000; ++i) content += "<p id=p" + std::to_string(i) + ">" + words + "</p>";
+    open(content);
+    using clock = std::chrono::steady_clock;
+    auto ms = [](clock::time_point t0) { return std::chrono::duration<double, std::milli>(clock::now() - t0).count(); };
+    const int n = getenv("FIGURE_ENTERS") ? atoi(getenv("FIGURE_ENTERS")) : 50;
+    ed->select(*w, at(u"p5000", 40), bookmark());
+    auto t0 = clock::now();
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(command(u"edit:insert-break"));
+    std::printf("Enter in the middle: %.0f us\n", ms(t0) * 1000 / n);
+    if (getenv("FIGURE_ENTERS_ONLY")) return;
+    open(content);
+    ed->select(*w, at(u"p9999", 1), at(u"p0", 0));
+    t0 = clock::now();
+    ASSERT_TRUE(command(u"format:toggle-list:ul"));
+    std::printf("apply a list over 10,000 paragraphs: %.0f ms\n", ms(t0));
+    t0 = clock::now();
+    ASSERT_TRUE(command(u"format:toggle-list:ul"));
+    std::printf("remove it: %.0f ms\n", ms(t0));
+    EXPECT_EQ(by_id(u"p5000")->tag_id(), html::tag::P);
+}
+
+} // namespace
