@@ -378,7 +378,7 @@ bool richtext_ctl::on(view& v, element* el, event_command& e) {
         default: return split_cells(v);
         }
     }
-    default: break; // todo: the rows of the later editing operations
+    default: break; // not one of the editor's commands: the text area answers it
     }
     return htmlarea_ctl::on(v, el, e);
 }

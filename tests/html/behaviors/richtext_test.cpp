@@ -360,10 +360,6 @@ TEST_F(richtext, keys_become_commands) {
     EXPECT_FALSE(ed->on_char(*w, e, ch));
     EXPECT_TRUE(ed->checked.empty());
     EXPECT_EQ(ed->typed, u"\t\U0001F600");
-    // The keys above really broke paragraphs and made lists: the history holds
-    // nodes of the content, which an unloaded document would keep alive.
-    // todo: unloading a document should free an editor that has a history.
-    e->detach_behavior(*w, ed);
 }
 
 // A control inside the content: the editor keeps the focus for it.
