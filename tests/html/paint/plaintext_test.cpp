@@ -8,19 +8,15 @@
 #include <sstream>
 #include <string>
 #include <vector>
-// The host API header has a type named like ctl_factory.h's factory macro.
-#pragma push_macro("OSTREL_BEHAVIOR_FACTORY")
-#undef OSTREL_BEHAVIOR_FACTORY
 #include "api/eom_passport.h"
 #include "api/ostrel.h"
-#pragma pop_macro("OSTREL_BEHAVIOR_FACTORY")
+#include "editor_page.h"
 #include "html/behaviors/plaintext.h"
 #include "html/dom/document_commands.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
 #include "html/view/clipboard.h"
 #include "html/view/event.h"
-#include "page_fixture.h"
 #include "tool/environment.h"
 #include "tool/function_value.h"
 
@@ -31,52 +27,28 @@ namespace {
 using html::bookmark;
 using html::element;
 using html::behavior::plaintext_ctl;
-using strings = std::vector<std::string>;
+using paint_test::strings;
+using paint_test::utf8;
 
-std::string utf8(tool::wchars s) { return tool::string(s).c_str(); }
 UINT64 plain_atom(const char* name) { return std::hash<std::string>()(name) | 1; }
 
-// "code/reason" of the editor's "input" events.
-struct plain_events : html::ctl {
-    explicit plain_events(std::shared_ptr<strings> log) : log(log) { subscription = html::HANDLE_BEHAVIOR_EVENT; }
-    bool on(html::view&, element*, html::event_behavior& e) override {
-        if (!e.is_sinking() && e.event_code() == plaintext_ctl::INPUT_EVENT)
-            log->push_back(std::to_string(e.event_code()) + "/" + std::to_string(e.reason()));
-        return false;
-    }
-    std::shared_ptr<strings> log;
-};
-
-struct plaintext : paint_test::page {
-    element* e = nullptr;
-    plaintext_ctl* ed = nullptr;
-    std::shared_ptr<strings> heard = std::make_shared<strings>();
-
-    // The editor's steps hold nodes of its lines: detached here so that its history lets them go.
-    void TearDown() override { close(); }
-    void close() {
-        if (e && ed) e->detach_behavior(*w, ed);
-        e = nullptr;
-        ed = nullptr;
-    }
+struct plaintext : paint_test::editor_page<plaintext_ctl> {
     void open(const std::string& content, const std::string& atts = "") {
         close();
         load("<style>#e { font: 16px 'DejaVu Sans Mono' }</style><plaintext id=e" + atts + ">" + content +
                  "</plaintext>",
              400, 300);
         w->dispatch_behavior_events = true;
-        w->commit_update(false);
-        e = by_id(u"e");
         // The stock style sheet attaches the editor once "plaintext" is registered.
+        attach(nullptr, true);
         ed = dynamic_cast<plaintext_ctl*>(e->get_behavior(plaintext_ctl::PLAINTEXT_TYPE));
         if (!ed) {
             ed = new plaintext_ctl();
             ASSERT_TRUE(e->attach_behavior(*w, ed));
+            w->commit_update(false);
+            snapshot();
+            posted();
         }
-        w->doc()->attach_behavior(*w, new plain_events(heard));
-        w->commit_update(false);
-        snapshot();
-        posted();
     }
     // Loads the text as the content, laid out.
     void text(const char16_t* chars) {
@@ -107,15 +79,6 @@ struct plaintext : paint_test::page {
     }
     html::node* line_node(int i) { return ed->line_text(i); }
     bookmark at(int line, int offset) { return bookmark(line_node(line), offset, false); }
-    strings posted() {
-        for (int i = 0; i < 8 && w->run_idle();) ++i;
-        strings out;
-        out.swap(*heard);
-        return out;
-    }
-    bool command(const char16_t* name, const tool::value& param = tool::value()) {
-        return html::exec_command(*w, e, e, tool::wchars(name), param);
-    }
     std::string file(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream s;

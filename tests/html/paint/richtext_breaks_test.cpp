@@ -5,93 +5,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
+#include "editor_page.h"
 #include "html/behaviors/editing/structural.h"
 #include "html/behaviors/richtext.h"
 #include "html/dom/attribute_bag.h"
-#include "html/dom/document_commands.h"
-#include "html/dom/tag.h"
-#include "html/dom/text.h"
-#include "page_fixture.h"
 
 namespace {
 
 using html::bookmark;
 using html::element;
 using html::behavior::richtext_ctl;
-using strings = std::vector<std::string>;
 
-std::string utf8(tool::wchars s) { return tool::string(s).c_str(); }
-
-// The content as markup: tags with their class, U+00A0 as "~", LF as "|".
-std::string dump(html::node* n) {
-    if (n->is_text()) {
-        std::string out;
-        for (char16_t c : n->chars()) out += c == 0xA0 ? "~" : c == u'\n' ? "|" : utf8(tool::wchars(&c, 1));
-        return out;
-    }
-    if (!n->is_element()) return "";
-    std::string out;
-    for (const tool::handle<html::node>& c : static_cast<element*>(n)->children) {
-        if (!c->is_element()) {
-            out += dump(c.get());
-            continue;
-        }
-        auto* ce = static_cast<element*>(c.get());
-        const std::string tag = html::tag::symbol_name(ce->tag_id()).c_str();
-        std::string open = tag;
-        if (ce->atts.exists(html::ATTR_CLASS)) open += "." + utf8(ce->atts.get(html::ATTR_CLASS).chars());
-        out += "<" + open + ">" + dump(ce) + "</" + tag + ">";
-    }
-    return out;
-}
-
-struct richtext_breaks : paint_test::page {
-    element* e = nullptr;
-    richtext_ctl* ed = nullptr;
-
-    // The editor's history holds nodes of its content: detached here so that it lets go.
-    void TearDown() override { close(); }
-    void close() {
-        if (e && ed) e->detach_behavior(*w, ed);
-        e = nullptr;
-        ed = nullptr;
-    }
+struct richtext_breaks : paint_test::editor_page<richtext_ctl> {
     void open(const std::string& content) {
         close();
+        shown.line_feeds = true; // the content's LF as "|"
         load("<style>#e { font: 16px 'DejaVu Sans' } p, ul, ol, dl, pre, blockquote { margin: 0 }</style>"
              "<div id=e>" + content + "</div>",
              400, 300);
-        w->commit_update(false);
-        e = by_id(u"e");
-        ed = new richtext_ctl();
-        ASSERT_TRUE(e->attach_behavior(*w, ed));
-        // Laid out before any edit, as on screen (layout adds a blank text
-        // before a leading block, which must not fall inside a recorded step).
-        w->commit_update(false);
-        snapshot();
-    }
-    html::node* text_of(const char16_t* id) {
-        for (const tool::handle<html::node>& c : by_id(id)->children)
-            if (c->is_text()) return c.get();
-        return nullptr;
-    }
-    bookmark at(const char16_t* id, int offset) { return bookmark(text_of(id), offset, false); }
-    // The content without the unrecorded blank texts layout puts at its edges.
-    std::string content() {
-        std::string out = dump(e);
-        while (!out.empty() && out[0] == ' ') out.erase(0, 1);
-        while (!out.empty() && out.back() == ' ') out.pop_back();
-        return out;
-    }
-    // "text:gap" of a caret in a text; "none" elsewhere.
-    static std::string where(const bookmark& b) {
-        if (!b.valid() || !b.node->is_text()) return "none";
-        return dump(b.node) + ":" + std::to_string(bookmark::denormalized_copy(b).caret_index());
-    }
-    std::string caption() { return ed->top() ? utf8(ed->top()->caption.chars()) : ""; }
-    bool command(const char16_t* name, const tool::value& param = tool::value()) {
-        return html::exec_command(*w, e, e, tool::wchars(name), param);
+        attach(new richtext_ctl());
     }
     int check(const char16_t* name) {
         return html::query_command(*w, e, e, tool::wchars(name), tool::value()).value.get_int(-1);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "editor_page.h"
 #include "gool/bitmap.h"
 #include "gool/name.h"
 #include "html/behaviors/editing/action.h"
@@ -17,7 +18,6 @@
 #include "html/layout/text_marks.h"
 #include "html/view/clipboard.h"
 #include "html/view/event.h"
-#include "page_fixture.h"
 #include "tool/spell_checker.h"
 
 namespace {
@@ -26,30 +26,10 @@ using html::bookmark;
 using html::element;
 using html::behavior::richtext_ctl;
 namespace cb = html::clipboard;
-using strings = std::vector<std::string>;
+using paint_test::strings;
+using paint_test::utf8;
 
-std::string utf8(tool::wchars s) { return tool::string(s).c_str(); }
-
-// The content as markup: tags with their class, U+00A0 as "~".
-std::string dump(html::node* n) {
-    if (n->is_text()) {
-        std::string out;
-        for (char16_t c : n->chars()) out += c == 0xA0 ? std::string("~") : utf8(tool::wchars(&c, 1));
-        return out;
-    }
-    if (!n->is_element()) return "";
-    std::string out;
-    for (const tool::handle<html::node>& c : static_cast<element*>(n)->children) {
-        if (!c->is_element()) {
-            out += dump(c.get());
-            continue;
-        }
-        auto* ce = static_cast<element*>(c.get());
-        const std::string tag = html::tag::symbol_name(ce->tag_id()).c_str();
-        out += "<" + tag + ">" + dump(ce) + "</" + tag + ">";
-    }
-    return out;
-}
+std::string dump(html::node* n) { return paint_test::markup(n, {.classes = false}); }
 
 tool::bytes bytes_of(const std::string& s) {
     return tool::bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
@@ -97,56 +77,19 @@ struct recording_editor : richtext_ctl {
     strings handed;
 };
 
-struct richtext_exchange : paint_test::page {
-    element* e = nullptr;
-    recording_editor* ed = nullptr;
-
-    // The editor's steps hold nodes of its content, and an unloaded document
-    // does not detach its behaviors: the editor is detached here.
+struct richtext_exchange : paint_test::editor_page<recording_editor> {
     void TearDown() override {
         close();
         cb::set(static_cast<cb::data*>(nullptr));
     }
-    void close() {
-        if (e && ed) e->detach_behavior(*w, ed);
-        e = nullptr;
-        ed = nullptr;
-    }
     void open(const std::string& content, const std::string& atts = "") {
         close();
+        shown.classes = false;
         load("<style>#e { font: 16px 'DejaVu Sans' } p, ul, table { margin: 0 }</style><div id=e" + atts + ">" +
                  content + "</div>",
              600, 300);
         w->dispatch_behavior_events = true;
-        w->commit_update(false);
-        e = by_id(u"e");
-        ed = new recording_editor();
-        ASSERT_TRUE(e->attach_behavior(*w, ed));
-        // Laid out and painted before any edit, as on screen (layout puts a
-        // leading text before a first block).
-        w->commit_update(false);
-        snapshot();
-    }
-    std::string content() {
-        std::string out = dump(e);
-        while (!out.empty() && out[0] == ' ') out.erase(0, 1);
-        while (!out.empty() && out.back() == ' ') out.pop_back();
-        return out;
-    }
-    html::node* text_of(const char16_t* id) {
-        for (const tool::handle<html::node>& c : by_id(id)->children)
-            if (c->is_text()) return c.get();
-        return nullptr;
-    }
-    bookmark at(const char16_t* id, int offset) { return bookmark(text_of(id), offset, false); }
-    // "text:gap" of a caret in a text.
-    static std::string where(const bookmark& b) {
-        if (!b.valid() || !b.node->is_text()) return "none";
-        return dump(b.node) + ":" + std::to_string(bookmark::denormalized_copy(b).caret_index());
-    }
-    std::string caption() {
-        html::behavior::action* a = ed->top();
-        return a ? utf8(a->caption.chars()) : "none";
+        attach(new recording_editor());
     }
     int state(const char16_t* name) {
         const html::command_state s = html::query_command(*w, e, e, tool::wchars(name), tool::value());

@@ -4,16 +4,10 @@
 // Backspace, composition kept out of the undo history, placeholders.
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
+#include "editor_page.h"
 #include "html/behaviors/editing/structural.h"
 #include "html/behaviors/richtext.h"
-#include "html/dom/document_commands.h"
-#include "html/dom/tag.h"
-#include "html/dom/text.h"
-#include "html/view/event.h"
-#include "page_fixture.h"
 #include "tool/error.h"
 
 namespace {
@@ -22,81 +16,20 @@ using html::bookmark;
 using html::element;
 using html::behavior::action;
 using html::behavior::richtext_ctl;
-using strings = std::vector<std::string>;
+using paint_test::strings;
+using paint_test::utf8;
 
-std::string utf8(tool::wchars s) { return tool::string(s).c_str(); }
+std::string dump(html::node* n) { return paint_test::markup(n); }
 
-// The content as markup: tags with their class, U+00A0 as "~".
-std::string dump(html::node* n) {
-    if (n->is_text()) {
-        std::string out;
-        for (char16_t c : n->chars()) out += c == 0xA0 ? std::string("~") : utf8(tool::wchars(&c, 1));
-        return out;
-    }
-    if (!n->is_element()) return "";
-    auto* e = static_cast<element*>(n);
-    std::string out;
-    for (const tool::handle<html::node>& c : e->children) {
-        if (!c->is_element()) {
-            out += dump(c.get());
-            continue;
-        }
-        auto* ce = static_cast<element*>(c.get());
-        const std::string tag = html::tag::symbol_name(ce->tag_id()).c_str();
-        std::string open = tag;
-        if (ce->atts.exists(html::ATTR_CLASS)) open += "." + utf8(ce->atts.get(html::ATTR_CLASS).chars());
-        out += "<" + open + ">" + dump(ce) + "</" + tag + ">";
-    }
-    return out;
-}
-
-// "code/reason" of the editor's "input" events. The log outlives the view's
-// last posted events.
-struct input_events : html::ctl {
-    explicit input_events(std::shared_ptr<strings> log) : log(log) { subscription = html::HANDLE_BEHAVIOR_EVENT; }
-    bool on(html::view&, element*, html::event_behavior& e) override {
-        if (!e.is_sinking() && e.event_code() == richtext_ctl::INPUT_EVENT)
-            log->push_back(std::to_string(e.event_code()) + "/" + std::to_string(e.reason()));
-        return false;
-    }
-    std::shared_ptr<strings> log;
-};
-
-struct richtext_typing : paint_test::page {
-    element* e = nullptr;
-    richtext_ctl* ed = nullptr;
-    std::shared_ptr<strings> heard = std::make_shared<strings>();
-
-    void close() {
-        e = nullptr;
-        ed = nullptr;
-    }
-
+struct richtext_typing : paint_test::editor_page<richtext_ctl> {
     void open(const std::string& content, const std::string& atts = "", const std::string& tag = "div") {
         close();
         load("<style>#e { font: 16px 'DejaVu Sans' } p, ul, dl, pre { margin: 0 }</style><" + tag + " id=e" + atts +
                  ">" + content + "</" + tag + ">",
              400, 300);
         w->dispatch_behavior_events = true;
-        w->commit_update(false);
-        e = by_id(u"e");
-        ed = new richtext_ctl();
-        ASSERT_TRUE(e->attach_behavior(*w, ed));
-        w->doc()->attach_behavior(*w, new input_events(heard));
-        // Laid out and painted before any edit, as on screen: layout gives an
-        // editable block that starts with a block its leading text then, not
-        // in the middle of a recorded step.
-        w->commit_update(false);
-        snapshot();
-        posted();
+        attach(new richtext_ctl(), true);
     }
-    html::node* text_of(const char16_t* id) {
-        element* el = by_id(id);
-        for (const tool::handle<html::node>& c : el->children)
-            if (c->is_text()) return c.get();
-        return nullptr;
-    }
-    bookmark at(const char16_t* id, int offset) { return bookmark(text_of(id), offset, false); }
     // "id/child/...:offset": the text reached from the element by child indexes; offset -1 is its end position.
     bookmark end_at(const std::string& path) {
         const size_t colon = path.find(':');
@@ -113,29 +46,6 @@ struct richtext_typing : paint_test::page {
         }
         while (n && n->is_element()) n = static_cast<element*>(n)->children[0].get();
         return offset < 0 ? n->end_pos() : bookmark(n, offset, false);
-    }
-    // The content without the blank texts that layout puts before a leading
-    // block of an editable element (unrecorded, so an undo can leave one at the end).
-    std::string content() {
-        std::string out = dump(e);
-        while (!out.empty() && out[0] == ' ') out.erase(0, 1);
-        while (!out.empty() && out.back() == ' ') out.pop_back();
-        return out;
-    }
-    // "text:gap" of a caret in a text, with the text's characters.
-    static std::string where(const bookmark& b) {
-        if (!b.valid() || !b.node->is_text()) return "none";
-        bookmark d = bookmark::denormalized_copy(b);
-        return dump(b.node) + ":" + std::to_string(d.caret_index());
-    }
-    strings posted() {
-        for (int i = 0; i < 8 && w->run_idle();) ++i;
-        strings out;
-        out.swap(*heard);
-        return out;
-    }
-    bool command(const char16_t* name, const tool::value& param = tool::value()) {
-        return html::exec_command(*w, e, e, tool::wchars(name), param);
     }
     html::event_key ime(int code, const char16_t* chars, int32_t caret_offset = int32_t(0x80000000)) {
         html::event_key k(e, code, 0);
@@ -270,7 +180,9 @@ TEST_F(richtext_typing, removing_a_range_joins_what_is_left) {
         const std::string before = content();
         const bookmark r = ed->delete_range(*w, end_at(c.from), end_at(c.to), c.forward);
         EXPECT_EQ(content(), c.out);
-        if (c.caret) EXPECT_EQ(where(r), c.caret);
+        if (c.caret) {
+            EXPECT_EQ(where(r), c.caret);
+        }
         EXPECT_EQ(posted(), strings({"4/3"}));
         ASSERT_TRUE(ed->undo(*w));
         EXPECT_EQ(content(), before);
