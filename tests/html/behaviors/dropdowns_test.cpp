@@ -2,6 +2,7 @@
 // the pop-up list, and what they tell listeners.
 #include <chrono>
 #include <cstdio>
+#include "../view/popup_host.h"
 #include "controls_fixture.h"
 #include "html/behaviors/dropdowns.h"
 #include "html/view/event.h"
@@ -33,33 +34,13 @@ std::string text_of(const tool::value& v) {
     return kind + std::string(tool::string(v.get(u"")).c_str());
 }
 
-class test_popup : public html::popup {
-public:
-    pointi screen_pos() override { return frame.s; }
-    pointi client_screen_pos() override { return frame.s; }
-    pointi cursor_pos() override { return {}; }
-    html::sizei client_dim() override { return frame.size(); }
-    html::sizei window_dim() override { return frame.size(); }
-    void invalidate(const recti&) override {}
-    void update() override {}
-    recti screen_workarea() override { return {0, 0, 1920, 1080}; }
-    void dismiss() override {}
-    recti frame;
-};
-
-// Makes a recorded window for each popup, placed where the view asks.
-class dd_window : public headless_window {
+// Records where each popup was placed.
+class dd_window : public popup_window {
 public:
     tool::handle<html::iwindow> create_window(element* el, element* anchor, int type, int mode,
                                               std::function<recti()> place) override {
-        tool::handle<test_popup> p(new test_popup());
-        p->set_window_type(uint8_t(type & 0xFF));
-        p->root(el);
-        p->anchor(anchor);
-        p->pfocus(focus_element.ptr());
-        popup_windows.push(p);
-        p->frame = place();
-        shown.push_back(p->frame);
+        tool::handle<html::iwindow> p = popup_window::create_window(el, anchor, type, mode, std::move(place));
+        if (p) shown.push_back(made.back()->frame);
         return p;
     }
     std::vector<recti> shown;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include "../view/popup_host.h"
 #include "controls_fixture.h"
 #include "html/behaviors/menus.h"
 #include "gool/name.h"
@@ -22,34 +23,9 @@ constexpr uint64_t CURRENT = element::STATE_CURRENT, POPUP = element::STATE_POPU
                    CHECKED = element::STATE_CHECKED;
 constexpr int ESCAPE = 256, ENTER = 257, TAB = 258, RIGHT = 262, LEFT = 263, DOWN = 264, UP = 265;
 
-class menu_popup : public html::popup {
+// Records where each popup was asked to go.
+class menu_window : public popup_window {
 public:
-    pointi screen_pos() override { return frame.s; }
-    pointi client_screen_pos() override { return frame.s; }
-    pointi cursor_pos() override { return {}; }
-    html::sizei client_dim() override { return frame.size(); }
-    html::sizei window_dim() override { return frame.size(); }
-    void invalidate(const recti&) override {}
-    void update() override {}
-    recti screen_workarea() override { return {0, 0, 1920, 1080}; }
-    void dismiss() override {}
-    recti frame;
-};
-
-// Makes popup windows and records where each popup was asked to go.
-class menu_window : public headless_window {
-public:
-    tool::handle<html::iwindow> create_window(element* el, element* anchor, int type, int mode,
-                                              std::function<recti()> place) override {
-        tool::handle<menu_popup> p(new menu_popup());
-        p->set_window_type(uint8_t(type & 0xFF));
-        p->root(el);
-        p->anchor(anchor);
-        p->pfocus(focus_element.ptr());
-        popup_windows.push(p);
-        p->frame = place();
-        return p;
-    }
     bool show_popup(element* el, element* anchor, int type, uint32_t placement, pointi pos, int mode) override {
         shown.push_back(id_of(el) + ":" + std::to_string(placement));
         return headless_window::show_popup(el, anchor, type, placement, pos, mode);
