@@ -4,12 +4,11 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include "controls_fixture.h"
 #include "html/behaviors/editing/structural.h"
-#include "html/behaviors/richtext.h"
 #include "html/dom/document_commands.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
+#include "richtext_fixture.h"
 #include "tool/error.h"
 
 namespace richtext_blocks_test {
@@ -21,27 +20,9 @@ using html::behavior::richtext_ctl;
 
 std::string utf8(tool::wchars s) { return tool::string(s).c_str(); }
 
-struct richtext_blocks : html_test::controls {
-    element* e = nullptr;
-    richtext_ctl* ed = nullptr;
-
+struct richtext_blocks : html_test::richtext_page {
     void open(const std::string& content, const std::string& atts = "") {
-        close();
-        load("<div id=e" + atts + ">" + content + "</div>");
-        e = at(u"e");
-        ed = new richtext_ctl();
-        ASSERT_TRUE(e->attach_behavior(*w, ed));
-        w->commit_update(false);
-    }
-    void close() {
-        if (!ed) return;
-        tool::handle<richtext_ctl> hold(ed);
-        e->detach_behavior(*w, ed);
-        ed = nullptr;
-    }
-    void TearDown() override {
-        close();
-        controls::TearDown();
+        open_editor("<div id=e" + atts + ">" + content + "</div>");
     }
 
     // The editing root's content as markup: elements by tag name, texts as

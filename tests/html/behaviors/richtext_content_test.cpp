@@ -9,7 +9,6 @@
 #include <unistd.h>
 #include <vector>
 #include "api/eom_passport.h"
-#include "controls_fixture.h"
 #include "html/behaviors/editing/structural.h"
 #include "html/behaviors/editing/text_edits.h"
 #include "html/behaviors/editing/transaction.h"
@@ -24,6 +23,7 @@
 #include "html/view/ostreams.h"
 #include "html/view/request.h"
 #include "html/view/view_callback.h"
+#include "richtext_fixture.h"
 #include "tool/environment.h"
 #include "tool/object_proxy.h"
 
@@ -45,18 +45,6 @@ std::string markup_of(const element* el) {
     if (el) el->emit_content(os, nullptr);
     return text_utf8(os.out.items());
 }
-
-// "code/reason" of the editor's "input" and "contentmodification" events.
-struct content_edit_events : html::ctl {
-    explicit content_edit_events(strings& log) : log(log) { subscription = html::HANDLE_BEHAVIOR_EVENT; }
-    bool on(html::view&, element*, html::event_behavior& e) override {
-        const int code = e.event_code();
-        if (!e.is_sinking() && (code == richtext_ctl::INPUT_EVENT || code == richtext_ctl::CONTENT_MODIFICATION_EVENT))
-            log.push_back(std::to_string(code) + "/" + std::to_string(e.reason()));
-        return false;
-    }
-    strings& log;
-};
 
 // A script function: the body gets the call's one argument.
 struct fake_function : tool::object_proxy {
@@ -89,7 +77,7 @@ struct richtext_content : html_test::controls {
         e = at(u"e");
         ed = new richtext_ctl();
         ASSERT_TRUE(e->attach_behavior(*w, ed));
-        w->doc()->attach_behavior(*w, new content_edit_events(heard));
+        w->doc()->attach_behavior(*w, new html_test::edit_events(heard));
         const OSTREL_API* saved = html::view::plugin_api;
         OSTREL_API table{};
         table.OstrelAtomValue_api = &content_atom;

@@ -4,11 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include "controls_fixture.h"
-#include "html/behaviors/richtext.h"
 #include "html/dom/document_commands.h"
 #include "html/dom/tag.h"
 #include "html/view/event.h"
+#include "richtext_fixture.h"
 #include "tool/error.h"
 
 namespace richtext_tables_test {
@@ -20,30 +19,11 @@ using html::behavior::richtext_ctl;
 
 std::string utf8(tool::wchars s) { return tool::string(s).c_str(); }
 
-struct richtext_tables : html_test::controls {
-    element* e = nullptr;
-    richtext_ctl* ed = nullptr;
-
-    // The editor holds the content and a paragraph after it.
+struct richtext_tables : html_test::richtext_page {
+    // The editor holds the content and a paragraph after it. Steps hold the
+    // editor's own element (a table deleted from it keeps its parent).
     void open(const std::string& content, const std::string& atts = "") {
-        close();
-        load("<div id=e" + atts + ">" + content + "<p>after</p></div>");
-        e = at(u"e");
-        ed = new richtext_ctl();
-        ASSERT_TRUE(e->attach_behavior(*w, ed));
-        w->commit_update(false);
-    }
-    // Steps hold the editor's own element (a table deleted from it keeps
-    // its parent): the editor lets go of its history when it is detached.
-    void close() {
-        if (!ed) return;
-        tool::handle<richtext_ctl> hold(ed);
-        e->detach_behavior(*w, ed);
-        ed = nullptr;
-    }
-    void TearDown() override {
-        close();
-        controls::TearDown();
+        open_editor("<div id=e" + atts + ">" + content + "<p>after</p></div>");
     }
     element* table(int n = 0) {
         element* t = e->find_by_tag(html::tag::TABLE, false, true);

@@ -3,7 +3,6 @@
 // commands, focus, the blinking caret and its colour, the command frame.
 #include <string>
 #include <vector>
-#include "controls_fixture.h"
 #include "html/behaviors/editing/text_edits.h"
 #include "html/behaviors/richtext.h"
 #include "html/dom/caret_metrics.h"
@@ -12,6 +11,7 @@
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
 #include "html/view/event.h"
+#include "richtext_fixture.h"
 #include "tool/error.h"
 
 namespace {
@@ -42,17 +42,7 @@ struct editor : richtext_ctl {
     bool is_plain_text() const override { return plain; }
 };
 
-// "code/reason" of the editor's "input" and "contentmodification" events.
-struct edit_events : html::ctl {
-    explicit edit_events(strings& log) : log(log) { subscription = html::HANDLE_BEHAVIOR_EVENT; }
-    bool on(html::view&, element*, html::event_behavior& e) override {
-        const int code = e.event_code();
-        if (!e.is_sinking() && (code == richtext_ctl::INPUT_EVENT || code == richtext_ctl::CONTENT_MODIFICATION_EVENT))
-            log.push_back(std::to_string(code) + "/" + std::to_string(e.reason()));
-        return false;
-    }
-    strings& log;
-};
+using html_test::edit_events;
 
 struct richtext : html_test::controls {
     element* e = nullptr;
