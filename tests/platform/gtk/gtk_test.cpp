@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 #include "gool/bitmap.h"
@@ -415,10 +416,43 @@ bool logged(const gtk_recording_view* v, const std::string& line) {
 
 } // namespace
 
-TEST(gtk_windows, a_window_maps_and_hands_clicks_and_keys_to_its_view) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+// Every window test: GTK's desktop with an application of its own. A
+// document shown by `show` is closed when the test ends.
+class gtk_windows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(gtk(), nullptr);
+        desktop::use(gtk());
+        app = new xgl::application();
+    }
+    void TearDown() override { close(); }
+    void close() {
+        if (!nv) return;
+        v = nullptr;
+        nv->window()->close(true);
+        nv = nullptr;
+        for (int i = 0; i < 5; ++i) app->turn();
+    }
+    // The markup in a window, as `show_document` shows it; false when it did not come up.
+    bool show(std::string_view markup, const char* url, html::recti r = html::recti(300, 200, 700, 500)) {
+        nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
+                           url, r);
+        if (!nv) return false;
+        v = nv->engine();
+        xw = dynamic_cast<xgl::window*>(v.get());
+        top = static_cast<GdkWindow*>(nv->window()->native());
+        return true;
+    }
+    template <class Done> bool turn_until(Done done) { return turn_loop_until(app.get(), done); }
+
+    tool::handle<xgl::application> app;
+    osx::native_view* nv = nullptr;
+    tool::handle<osx::view> v;
+    xgl::window* xw = nullptr;
+    GdkWindow* top = nullptr;
+};
+
+TEST_F(gtk_windows, a_window_maps_and_hands_clicks_and_keys_to_its_view) {
     auto saved = osx::create_window_processor;
     osx::create_window_processor = [](const html::window_params& p) -> osx::view* { return new gtk_recording_view(p); };
     html::recti r(50, 60, 450, 360);
@@ -431,7 +465,6 @@ TEST(gtk_windows, a_window_maps_and_hands_clicks_and_keys_to_its_view) {
     EXPECT_FALSE(nv->window()->is_visible());
     EXPECT_TRUE(v->set_window_title(u"Grüße"));
     EXPECT_TRUE(v->set_window_state(1));
-    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
     GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
     ASSERT_TRUE(top);
     EXPECT_EQ(v->gdk_window, top);
@@ -477,10 +510,7 @@ TEST(gtk_windows, a_window_maps_and_hands_clicks_and_keys_to_its_view) {
 
 // A document shown in a real window: the X server's pixels of the client
 // area are the frame a window without a native one renders headless.
-TEST(gtk_windows, a_document_on_screen_equals_its_headless_frame) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, a_document_on_screen_equals_its_headless_frame) {
     const tool::bytes markup(reinterpret_cast<const unsigned char*>(test::small_document), sizeof test::small_document - 1);
     html::recti r(200, 150, 600, 450);
     osx::native_view* nv = osx::create_window(0x6, &r);
@@ -488,7 +518,6 @@ TEST(gtk_windows, a_document_on_screen_equals_its_headless_frame) {
     tool::handle<osx::view> v(nv->engine());
     ASSERT_TRUE(v->load_html(markup, tool::string("test:small")));
     v->set_window_state(1);
-    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
     auto* xw = dynamic_cast<xgl::window*>(v.get());
     ASSERT_NE(xw, nullptr);
     GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
@@ -530,14 +559,9 @@ TEST(gtk_windows, a_document_on_screen_equals_its_headless_frame) {
 
 // A real file chooser opens modal for the window; a timer plays the user (a
 // chosen file, then a cancel) and the question returns.
-TEST(gtk_windows, file_dialogs_open_for_the_window_and_answer) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, file_dialogs_open_for_the_window_and_answer) {
     static const char markup[] = "<body>files</body>";
-    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:files");
-    ASSERT_NE(nv, nullptr);
-    tool::handle<osx::view> v(nv->engine());
+    ASSERT_TRUE(show(markup, "test:files"));
     char dir_template[] = "/tmp/ostrel-dialogs-XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     const std::string dir = dir_template, file = dir + "/one.txt";
@@ -612,26 +636,16 @@ TEST(gtk_windows, file_dialogs_open_for_the_window_and_answer) {
 
     std::remove(file.c_str());
     rmdir(dir.c_str());
-    nv->window()->close(true);
-    for (int i = 0; i < 5; ++i) app->turn();
 }
 
 // The pointer over a document on a real X server: moving onto a box turns
 // its :hover rule on and shows its cursor, pressing turns :active on.
-TEST(gtk_windows, the_pointer_hovers_presses_and_shows_the_cursor) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_pointer_hovers_presses_and_shows_the_cursor) {
     static const char markup[] =
         "<style>body { margin: 0; background: white }"
         "#t { position: absolute; left: 50px; top: 50px; width: 100px; height: 100px; background: blue; cursor: pointer }"
         "#t:hover { background: #00ff00 } #t:active { background: red }</style><body><div id=t></div>";
-    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:pointer");
-    ASSERT_NE(nv, nullptr);
-    tool::handle<osx::view> v(nv->engine());
-    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
-    auto* xw = dynamic_cast<xgl::window*>(v.get());
-    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    ASSERT_TRUE(show(markup, "test:pointer"));
     html::pointi c = v->client_screen_pos();
     auto screen_pixel = [&] {
         tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
@@ -705,9 +719,6 @@ TEST(gtk_windows, the_pointer_hovers_presses_and_shows_the_cursor) {
     // Without a window manager the keyboard focus follows the pointer: the
     // windows of later tests open where it was.
     gdk_device_warp(mouse, gdk_display_get_default_screen(d), c.x + 300, c.y + 250);
-
-    nv->window()->close(true);
-    for (int i = 0; i < 5; ++i) app->turn();
 }
 
 namespace {
@@ -728,19 +739,13 @@ struct key_log : html::ctl {
 // (:focus) through the page, and a typed key reaches the focused element.
 // A wheel notch over a scrollable box on a real X server moves its pixels:
 // the red strip at its top scrolls away and the green below comes up.
-TEST(gtk_windows, a_wheel_notch_scrolls_a_box) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, a_wheel_notch_scrolls_a_box) {
     static const char markup[] =
         "<style>body { margin: 0; background: white }"
         "#list { width: 200px; height: 100px; overflow: auto }"
         "#top { height: 20px; background: red } #rest { height: 2000px; background: #00ff00 }</style>"
         "<body><div id=list><div id=top></div><div id=rest></div></div>";
-    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:wheel");
-    ASSERT_NE(nv, nullptr);
-    tool::handle<osx::view> v(nv->engine());
-    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    ASSERT_TRUE(show(markup, "test:wheel"));
     html::pointi c = v->client_screen_pos();
     // A shot after a few turns: one every turn would keep GTK from drawing.
     auto pixel = [&] {
@@ -748,33 +753,22 @@ TEST(gtk_windows, a_wheel_notch_scrolls_a_box) {
         tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
         return shot ? shot->row(c.y + 5)[c.x + 50] : 0u;
     };
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return pixel() == 0xFFFF0000u; }));
+    EXPECT_TRUE(turn_until([&] { return pixel() == 0xFFFF0000u; }));
     // Button 5 of the core protocol is a notch down.
     gdk_test_simulate_button(top, 50, 50, 5, GdkModifierType(0), GDK_BUTTON_PRESS);
     gdk_test_simulate_button(top, 50, 50, 5, GdkModifierType(0), GDK_BUTTON_RELEASE);
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return pixel() == 0xFF00FF00u; }));
+    EXPECT_TRUE(turn_until([&] { return pixel() == 0xFF00FF00u; }));
     html::element* list = v->doc()->find_by_id(tool::wchars(u"list"), true, false);
     ASSERT_TRUE(list);
     EXPECT_GT(list->scroll_pos().y, 5);
-
-    nv->window()->close(true);
-    for (int i = 0; i < 5; ++i) app->turn();
 }
 
-TEST(gtk_windows, tab_moves_the_focus_and_keys_reach_it) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, tab_moves_the_focus_and_keys_reach_it) {
     static const char markup[] =
         "<style>body { margin: 0; background: white } div { position: absolute; top: 50px; width: 50px; height: 50px;"
         " background: blue } div:focus { background: red }</style><body><div id=a tabindex=1 style='left: 50px'></div>"
         "<div id=b tabindex=2 style='left: 150px'></div><div id=c tabindex=3 style='left: 250px'></div>";
-    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:keys");
-    ASSERT_NE(nv, nullptr);
-    tool::handle<osx::view> v(nv->engine());
-    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
-    auto* xw = dynamic_cast<xgl::window*>(v.get());
-    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    ASSERT_TRUE(show(markup, "test:keys"));
     // The colours of the three boxes, from a freshly rendered frame.
     auto colours = [&] {
         xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
@@ -814,17 +808,11 @@ TEST(gtk_windows, tab_moves_the_focus_and_keys_reach_it) {
     // An unhandled key comes once, not again from the focused drawing area.
     for (int i = 0; i < 10; ++i) app->turn();
     EXPECT_EQ(std::count(rec->keys.begin(), rec->keys.end(), 81u), 1);
-
-    nv->window()->close(true);
-    for (int i = 0; i < 5; ++i) app->turn();
 }
 
 // Controls on a real X server: a click checks a check box, Tab brings the
 // focus to a button and a held Space presses it, each changing its pixels.
-TEST(gtk_windows, a_click_checks_a_box_and_space_presses_a_button) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, a_click_checks_a_box_and_space_presses_a_button) {
     static const char markup[] =
         "<style>body { margin: 0; background: white }"
         "#c, #b { position: absolute; top: 50px; width: 40px; height: 40px; padding: 0; border: none;"
@@ -832,11 +820,7 @@ TEST(gtk_windows, a_click_checks_a_box_and_space_presses_a_button) {
         "#c { left: 50px } #c:checked { background: red }"
         "#b { left: 150px } #b:focus { background: yellow } #b:active { background: #00ff00 }</style>"
         "<body><input type=checkbox id=c><button id=b></button>";
-    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:controls");
-    ASSERT_NE(nv, nullptr);
-    tool::handle<osx::view> v(nv->engine());
-    auto* xw = dynamic_cast<xgl::window*>(v.get());
-    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    ASSERT_TRUE(show(markup, "test:controls"));
     // Near a corner: a checked box may draw its mark in the middle.
     auto pixel = [&](int x) {
         xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
@@ -844,7 +828,6 @@ TEST(gtk_windows, a_click_checks_a_box_and_space_presses_a_button) {
         fb->flush();
         return fb->pixel(x, 53);
     };
-    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
     for (int i = 0; i < 20; ++i) app->turn();
     // The stock look of a checked box or a pressed button may override the
     // page's colours: what counts is that the pixels change.
@@ -865,17 +848,11 @@ TEST(gtk_windows, a_click_checks_a_box_and_space_presses_a_button) {
     EXPECT_TRUE(turn_until([&] { return pixel(153) != focused; })) << std::hex << focused;
     gdk_test_simulate_key(top, -1, -1, GDK_KEY_space, GdkModifierType(0), GDK_KEY_RELEASE);
     EXPECT_TRUE(turn_until([&] { return pixel(153) == focused; })) << std::hex << pixel(153);
-
-    nv->window()->close(true);
-    for (int i = 0; i < 5; ++i) app->turn();
 }
 
 // A list box on a real X server: a click selects the option under the
 // pointer and ArrowDown moves the selection, each moving the highlight.
-TEST(gtk_windows, a_click_and_arrow_down_move_a_lists_highlight) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, a_click_and_arrow_down_move_a_lists_highlight) {
     static const char markup[] =
         "<style>body { margin: 0; background: white }"
         "#l { behavior: select; position: absolute; left: 50px; top: 50px; width: 100px; margin: 0; padding: 0;"
@@ -883,11 +860,7 @@ TEST(gtk_windows, a_click_and_arrow_down_move_a_lists_highlight) {
         "option { display: block; height: 30px; margin: 0; padding: 0; background: blue; color: blue }"
         "option:checked { background: red; color: red }</style>"
         "<body><div id=l><option>a</option><option>b</option><option>c</option></div>";
-    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:list");
-    ASSERT_NE(nv, nullptr);
-    tool::handle<osx::view> v(nv->engine());
-    auto* xw = dynamic_cast<xgl::window*>(v.get());
-    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    ASSERT_TRUE(show(markup, "test:list"));
     // "R" for a highlighted option, "B" for a plain one, top to bottom.
     auto rows = [&] {
         xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
@@ -897,7 +870,6 @@ TEST(gtk_windows, a_click_and_arrow_down_move_a_lists_highlight) {
         for (int y : {53, 83, 113}) out += fb->pixel(140, y) == 0xFFFF0000u ? 'R' : fb->pixel(140, y) == 0xFF0000FFu ? 'B' : '?';
         return out;
     };
-    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
     for (int i = 0; i < 20; ++i) app->turn();
     EXPECT_EQ(rows(), "BBB");
     gdk_test_simulate_button(top, 100, 95, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
@@ -906,17 +878,11 @@ TEST(gtk_windows, a_click_and_arrow_down_move_a_lists_highlight) {
     gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GdkModifierType(0), GDK_KEY_PRESS);
     gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GdkModifierType(0), GDK_KEY_RELEASE);
     EXPECT_TRUE(turn_until([&] { return rows() == "BBR"; })) << rows();
-
-    nv->window()->close(true);
-    for (int i = 0; i < 5; ++i) app->turn();
 }
 
 // An <input type="calendar"> shows its month, and the arrow keys move the
 // current day: the current cell is red, the others blue.
-TEST(gtk_windows, a_calendar_renders_its_month_and_arrow_keys_move_the_current_day) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, a_calendar_renders_its_month_and_arrow_keys_move_the_current_day) {
     static const char markup[] =
         "<style>body { margin: 0; background: white }"
         "#c { position: absolute; left: 20px; top: 20px }"
@@ -924,12 +890,7 @@ TEST(gtk_windows, a_calendar_renders_its_month_and_arrow_keys_move_the_current_d
         " width: 30px; height: 20px }"
         "#c td:current { background: red !important; color: red !important }</style>"
         "<body><input id=c type=calendar value=2021-02-10 firstdayofweek=1 lang=en-US>";
-    osx::native_view* nv =
-        show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:calendar");
-    ASSERT_NE(nv, nullptr);
-    tool::handle<osx::view> v(nv->engine());
-    auto* xw = dynamic_cast<xgl::window*>(v.get());
-    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    ASSERT_TRUE(show(markup, "test:calendar"));
     for (int i = 0; i < 20; ++i) app->turn();
     html::element* cal = v->doc()->find_by_id(tool::wchars(u"c"), true, false);
     ASSERT_NE(cal, nullptr);
@@ -951,29 +912,23 @@ TEST(gtk_windows, a_calendar_renders_its_month_and_arrow_keys_move_the_current_d
         }
         return out;
     };
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return cells() == "BRBB"; })) << cells();
+    EXPECT_TRUE(turn_until([&] { return cells() == "BRBB"; })) << cells();
     v->set_focus(cal, 0, false);
     gdk_test_simulate_key(top, -1, -1, GDK_KEY_Right, GdkModifierType(0), GDK_KEY_PRESS);
     gdk_test_simulate_key(top, -1, -1, GDK_KEY_Right, GdkModifierType(0), GDK_KEY_RELEASE);
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return cells() == "BBRB"; })) << cells();
+    EXPECT_TRUE(turn_until([&] { return cells() == "BBRB"; })) << cells();
     // Every later step repaints both cells too.
     for (guint k : {GDK_KEY_Right, GDK_KEY_Left, GDK_KEY_Left}) {
         gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_PRESS);
         gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_RELEASE);
     }
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return cells() == "BRBB"; })) << cells();
-
-    nv->window()->close(true);
-    for (int i = 0; i < 5; ++i) app->turn();
+    EXPECT_TRUE(turn_until([&] { return cells() == "BRBB"; })) << cells();
 }
 
 // Digits typed into an <input type="date"> fill its groups: the current
 // group is red, the others blue. Enter opens its calendar in a popup window
 // of its own, whose day cells paint blue.
-TEST(gtk_windows, a_date_input_takes_digits_and_opens_its_calendar_in_a_window) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, a_date_input_takes_digits_and_opens_its_calendar_in_a_window) {
     static const char markup[] =
         "<style>body { margin: 0; background: white }"
         "#d { position: absolute; left: 20px; top: 20px }"
@@ -981,12 +936,7 @@ TEST(gtk_windows, a_date_input_takes_digits_and_opens_its_calendar_in_a_window) 
         "#d > caption > span:current { background: red !important; color: red !important }"
         "#d > popup td { background: blue !important; color: blue !important; outline: none !important }</style>"
         "<body><input id=d type=date lang=en-US timezone=utc>";
-    osx::native_view* nv =
-        show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:date");
-    ASSERT_NE(nv, nullptr);
-    tool::handle<osx::view> v(nv->engine());
-    auto* xw = dynamic_cast<xgl::window*>(v.get());
-    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    ASSERT_TRUE(show(markup, "test:date"));
     for (int i = 0; i < 20; ++i) app->turn();
     html::element* d = v->doc()->find_by_id(tool::wchars(u"d"), true, false);
     ASSERT_NE(d, nullptr);
@@ -1006,12 +956,12 @@ TEST(gtk_windows, a_date_input_takes_digits_and_opens_its_calendar_in_a_window) 
         return out;
     };
     v->set_focus(d, 0, false);
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return groups() == "RBB"; })) << groups();
+    EXPECT_TRUE(turn_until([&] { return groups() == "RBB"; })) << groups();
     for (guint k : {GDK_KEY_0, GDK_KEY_6}) {
         gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_PRESS);
         gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_RELEASE);
     }
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return groups() == "BRB"; })) << groups();
+    EXPECT_TRUE(turn_until([&] { return groups() == "BRB"; })) << groups();
     EXPECT_EQ(tool::string(caption->get_text(*v)), tool::string("06/  /    "));
 
     v->on_key(0, 257, 0, 0); // Enter, as the window hands it over
@@ -1031,19 +981,13 @@ TEST(gtk_windows, a_date_input_takes_digits_and_opens_its_calendar_in_a_window) 
         const html::recti root = pop->border_box(*v, html::element::TO_VIEW);
         return fb->pixel(r.s.x + 3 - root.s.x, r.s.y + 3 - root.s.y) == 0xFF0000FFu;
     };
-    EXPECT_TRUE(turn_loop_until(app.get(), popup_blue));
+    EXPECT_TRUE(turn_until(popup_blue));
     EXPECT_EQ(v->popup_windows.size(), 1);
-
-    nv->window()->close(true);
-    for (int i = 0; i < 5; ++i) app->turn();
 }
 
 // samples/lists/ as a user tries it: a click, ArrowDown and a letter move
 // the highlight of its select list; a click on a tree node's arrow opens it.
-TEST(gtk_windows, the_lists_sample_selects_by_mouse_keys_and_letters) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_lists_sample_selects_by_mouse_keys_and_letters) {
     sample_window w(app.get(), "lists");
     ASSERT_TRUE(w);
     html::element* fruit = w.by_id(u"fruit");
@@ -1081,10 +1025,7 @@ TEST(gtk_windows, the_lists_sample_selects_by_mouse_keys_and_letters) {
 
 // samples/numbers/ as a user tries it: ArrowUp in a focused spin box and a
 // drag on a slider's track change their pixels.
-TEST(gtk_windows, the_numbers_sample_steps_a_spin_box_and_drags_a_slider) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_numbers_sample_steps_a_spin_box_and_drags_a_slider) {
     sample_window w(app.get(), "numbers");
     ASSERT_TRUE(w);
     html::element* box = w.by_id(u"int");
@@ -1121,10 +1062,7 @@ TEST(gtk_windows, the_numbers_sample_steps_a_spin_box_and_drags_a_slider) {
 // samples/scroll-controls/ as a user tries it: dragging the free bar's thumb
 // moves it and its position, and dragging the border after a header cell
 // widens the column, each changing the pixels there.
-TEST(gtk_windows, the_scroll_controls_sample_drags_a_thumb_and_a_column_grip) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_scroll_controls_sample_drags_a_thumb_and_a_column_grip) {
     sample_window w(app.get(), "scroll-controls");
     ASSERT_TRUE(w);
     html::element* bar = w.by_id(u"free");
@@ -1174,10 +1112,7 @@ TEST(gtk_windows, the_scroll_controls_sample_drags_a_thumb_and_a_column_grip) {
 // samples/controls/ as a user tries it: clicks check a box, move a radio
 // group's choice within its form, turn a switch on, open a list item and the
 // details, each changing the pixels around it.
-TEST(gtk_windows, the_controls_sample_answers_clicks) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_controls_sample_answers_clicks) {
     sample_window w(app.get(), "controls");
     ASSERT_TRUE(w);
     using E = html::element;
@@ -1214,10 +1149,7 @@ TEST(gtk_windows, the_controls_sample_answers_clicks) {
     }
 }
 
-TEST(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
     static const char markup[] = "<html><body></body></html>";
     osx::native_view* opener = show_document(
         app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:opener");
@@ -1232,7 +1164,6 @@ TEST(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
     ASSERT_TRUE(second && second != ov);
     GdkWindow* top = static_cast<GdkWindow*>(second->native_window()->native());
     ASSERT_TRUE(top);
-    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
     EXPECT_TRUE(turn_until([&] { return gdk_window_is_viewable(top) != 0; }));
     EXPECT_TRUE(turn_until([&] {
         return gdk_window_get_width(top) == 320 && gdk_window_get_height(top) == 240;
@@ -1254,10 +1185,7 @@ TEST(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
 // The frame sample draws its own frame: the window maps without the window
 // manager's decoration, under its head's title, its caption and band answer
 // the hit test, and its close button closes it.
-TEST(gtk_windows, the_frame_sample_maps_undecorated_and_its_close_button_closes_it) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_frame_sample_maps_undecorated_and_its_close_button_closes_it) {
     sample_window s(app.get(), "frame");
     ASSERT_TRUE(s);
     EXPECT_EQ(s.v->get_frame_type(), 2);
@@ -1289,17 +1217,11 @@ TEST(gtk_windows, the_frame_sample_maps_undecorated_and_its_close_button_closes_
 
 // Coloured output a script writes into a terminal shows in its colours:
 // a red background on the first row, a green one on the second.
-TEST(gtk_windows, a_terminal_shows_coloured_output) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, a_terminal_shows_coloured_output) {
     static const char markup[] =
         "<style>body { margin: 0 } #t { position: absolute; left: 0; top: 0; width: 300px; height: 150px;"
         " padding: 0; border: none; font-size: 20px }</style><body><terminal id=t rows=4 columns=10></terminal>";
-    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:terminal");
-    ASSERT_NE(nv, nullptr);
-    tool::handle<osx::view> v(nv->engine());
-    auto* xw = dynamic_cast<xgl::window*>(v.get());
+    ASSERT_TRUE(show(markup, "test:terminal"));
     for (int i = 0; i < 10; ++i) app->turn();
     tool::value wrote;
     ASSERT_TRUE(qjs::eval(v.get(), "document.$('#t').xcall('write', '\\x1b[41m      \\x1b[0m\\r\\n\\x1b[42m      ')",
@@ -1316,32 +1238,19 @@ TEST(gtk_windows, a_terminal_shows_coloured_output) {
         fb->flush();
         return fb->pixel(box.s.x + 3, (box.s.y + box.e.y) / 2);
     };
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return pixel_in_row(0) == 0xFFFF0000u; })) << std::hex << pixel_in_row(0);
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return pixel_in_row(1) == 0xFF008000u; })) << std::hex << pixel_in_row(1);
-    nv->window()->close(true);
-    for (int i = 0; i < 5; ++i) app->turn();
+    EXPECT_TRUE(turn_until([&] { return pixel_in_row(0) == 0xFFFF0000u; })) << std::hex << pixel_in_row(0);
+    EXPECT_TRUE(turn_until([&] { return pixel_in_row(1) == 0xFF008000u; })) << std::hex << pixel_in_row(1);
 }
 
 // samples/outputs/ as a user opens it: the file icons show the icon theme's
 // pictures, a determinate bar shows its marker and a busy one none, the
 // marquee moves and the outputs change with the sample's timer.
-TEST(gtk_windows, the_outputs_sample_shows_icons_bars_and_moving_marquees) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_outputs_sample_shows_icons_bars_and_moving_marquees) {
     const std::string dir = OSTREL_SAMPLES_DIR "/outputs/";
     std::ifstream in(dir + "index.htm", std::ios::binary);
     const std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(markup.empty());
-    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
-                                         ("file://" + dir + "index.htm").c_str(), html::recti(100, 50, 900, 650));
-    ASSERT_NE(nv, nullptr);
-    tool::scope_exit close([&] {
-        nv->window()->close(true);
-        for (int i = 0; i < 5; ++i) app->turn();
-    });
-    tool::handle<osx::view> v(nv->engine());
-    auto* xw = dynamic_cast<xgl::window*>(v.get());
+    ASSERT_TRUE(show(markup, ("file://" + dir + "index.htm").c_str(), html::recti(100, 50, 900, 650)));
     for (int i = 0; i < 20; ++i) app->turn();
     html::document* d = v->doc();
     auto frame = [&] {
@@ -1393,8 +1302,8 @@ TEST(gtk_windows, the_outputs_sample_shows_icons_bars_and_moving_marquees) {
     tool::array<char16_t> before;
     text->emit_text(before, false);
     const int x0 = news->scroll_pos().x;
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return news->scroll_pos().x > x0 + 3; }));
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] {
+    EXPECT_TRUE(turn_until([&] { return news->scroll_pos().x > x0 + 3; }));
+    EXPECT_TRUE(turn_until([&] {
         tool::array<char16_t> now;
         text->emit_text(now, false);
         return !(now.items() == before.items());
@@ -1416,22 +1325,11 @@ int main(int argc, char** argv) {
 
 // A "windowed" element gets a native window of its own, mapped on the X
 // server over the element's box.
-TEST(gtk_windows, a_windowed_element_maps_a_window_over_its_box) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, a_windowed_element_maps_a_window_over_its_box) {
     static const char markup[] =
         "<style>body { margin: 0 } #w { behavior: windowed; margin: 30px 40px; width: 120px; height: 60px;"
         " background: red }</style><body><div id=w></div>";
-    osx::native_view* nv =
-        show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:windowed");
-    ASSERT_NE(nv, nullptr);
-    tool::handle<osx::view> v(nv->engine());
-    tool::scope_exit close([&] {
-        v = nullptr;
-        nv->window()->close(true);
-        for (int i = 0; i < 5; ++i) app->turn();
-    });
+    ASSERT_TRUE(show(markup, "test:windowed"));
     html::element* el = v->doc()->find_by_id(tool::wchars(u"w"), true, false);
     ASSERT_TRUE(el);
     auto native = [&]() -> GdkWindow* {
@@ -1439,14 +1337,14 @@ TEST(gtk_windows, a_windowed_element_maps_a_window_over_its_box) {
         auto* dw = w ? static_cast<desktop::window*>(w->native_handle()) : nullptr;
         return dw ? static_cast<GdkWindow*>(dw->native()) : nullptr;
     };
-    ASSERT_TRUE(turn_loop_until(app.get(), [&] {
+    ASSERT_TRUE(turn_until([&] {
         GdkWindow* g = native();
         return g && gdk_window_is_viewable(g);
     }));
     GdkWindow* g = native();
     EXPECT_NE(g, static_cast<GdkWindow*>(nv->window()->native()));
     const html::recti box = el->border_box(*v, html::element::TO_SCREEN);
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] {
+    EXPECT_TRUE(turn_until([&] {
         int x = 0, y = 0;
         gdk_window_get_origin(g, &x, &y);
         return html::pointi(x, y) == box.s && gdk_window_get_width(g) == box.width() &&
@@ -1456,22 +1354,15 @@ TEST(gtk_windows, a_windowed_element_maps_a_window_over_its_box) {
 
 // A host's widget attached to an element lies over the element's content
 // box in the window and hides with the element.
-TEST(gtk_windows, a_host_widget_lies_over_its_element_and_hides_with_it) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, a_host_widget_lies_over_its_element_and_hides_with_it) {
     static const char markup[] = "<style>body { margin: 0 } #h { margin: 30px 40px; padding: 5px; width: 120px;"
                                  " height: 60px }</style><body><div id=h></div>";
-    osx::native_view* nv =
-        show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:host");
-    ASSERT_NE(nv, nullptr);
-    tool::handle<osx::view> v(nv->engine());
+    ASSERT_TRUE(show(markup, "test:host"));
     GtkWidget* button = gtk_button_new_with_label("host");
     g_object_ref_sink(button);
-    tool::scope_exit close([&] {
-        v = nullptr;
-        nv->window()->close(true);
-        for (int i = 0; i < 5; ++i) app->turn();
+    // The window goes before its host's widget.
+    tool::scope_exit unref([&] {
+        close();
         g_object_unref(button);
     });
     html::element* el = v->doc()->find_by_id(tool::wchars(u"h"), true, false);
@@ -1481,7 +1372,7 @@ TEST(gtk_windows, a_host_widget_lies_over_its_element_and_hides_with_it) {
     v->replace_windowed();
     const html::recti box = el->content_box(*v, html::element::TO_VIEW);
     EXPECT_EQ(box, html::recti(45, 35, 165, 95));
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] {
+    EXPECT_TRUE(turn_until([&] {
         GtkAllocation a;
         gtk_widget_get_allocation(button, &a);
         return gtk_widget_get_mapped(button) && html::recti(a.x, a.y, a.x + a.width, a.y + a.height) == box;
@@ -1489,35 +1380,23 @@ TEST(gtk_windows, a_host_widget_lies_over_its_element_and_hides_with_it) {
     el->set_attr(gool::name::symbol("style"), u"display:none", v.get());
     v->commit_update(false);
     v->replace_windowed();
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return !gtk_widget_get_visible(button); }));
+    EXPECT_TRUE(turn_until([&] { return !gtk_widget_get_visible(button); }));
     html::behavior::attach_host_view(*v, el, nullptr);
     EXPECT_EQ(v->get_iwindow_of(el), nullptr);
 }
 
 // A context menu opens in a popup window of its own; the pointer over one
 // of its elements reaches that element through the owning view.
-TEST(gtk_windows, the_pointer_over_a_popup_reaches_its_items) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_pointer_over_a_popup_reaches_its_items) {
     static const char markup[] =
         "<style>body { margin: 0 } #t { width: 200px; height: 100px; context-menu: selector(#m) }"
         "#m { display: none; background: white } #m:popup { display: block }"
         "#m > p { height: 20px; margin: 0 } #m > p:hover { background: red }</style>"
         "<body><div id=t></div><div id=m><p id=a>A</p><p id=b>B</p></div>";
-    osx::native_view* nv =
-        show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:popup");
-    ASSERT_NE(nv, nullptr);
-    tool::handle<osx::view> v(nv->engine());
-    tool::scope_exit close([&] {
-        v = nullptr;
-        nv->window()->close(true);
-        for (int i = 0; i < 5; ++i) app->turn();
-    });
+    ASSERT_TRUE(show(markup, "test:popup"));
     html::element* menu = v->doc()->find_by_id(tool::wchars(u"m"), true, false);
     html::element* b = v->doc()->find_by_id(tool::wchars(u"b"), true, false);
     ASSERT_TRUE(menu && b);
-    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
     for (int i = 0; i < 10; ++i) app->turn();
     gdk_test_simulate_button(top, 50, 50, 3, GdkModifierType(0), GDK_BUTTON_PRESS);
     gdk_test_simulate_button(top, 50, 50, 3, GdkModifierType(0), GDK_BUTTON_RELEASE);
@@ -1526,20 +1405,21 @@ TEST(gtk_windows, the_pointer_over_a_popup_reaches_its_items) {
         auto* dw = w ? static_cast<desktop::window*>(w->native_handle()) : nullptr;
         return dw ? static_cast<GdkWindow*>(dw->native()) : nullptr;
     };
-    ASSERT_TRUE(turn_loop_until(app.get(), [&] {
+    ASSERT_TRUE(turn_until([&] {
         GdkWindow* g = native();
         return g && gdk_window_is_viewable(g);
     }));
     GdkWindow* pw = native();
     // A white square-cornered root paints an opaque rectangle: no alpha visual.
-    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gdk_window_get_screen(pw)))
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gdk_window_get_screen(pw))) {
         EXPECT_NE(gdk_window_get_visual(pw), rgba);
+    }
     // B's middle in the popup's client coordinates.
     const html::recti root = menu->border_box(*v, html::element::TO_VIEW);
     const html::recti box = b->border_box(*v, html::element::TO_VIEW);
     const int x = (box.s.x + box.e.x) / 2 - root.s.x, y = (box.s.y + box.e.y) / 2 - root.s.y;
     gdk_test_simulate_button(pw, x, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return v->hover_element.ptr() == b; }))
+    EXPECT_TRUE(turn_until([&] { return v->hover_element.ptr() == b; }))
         << "hover " << static_cast<void*>(v->hover_element.ptr());
     EXPECT_TRUE(b->state & html::element::STATE_HOVER);
     if (native() == pw) gdk_test_simulate_button(pw, x, y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
@@ -1549,23 +1429,12 @@ TEST(gtk_windows, the_pointer_over_a_popup_reaches_its_items) {
 // A popup shown by the view gets a window that the toolkit paints on its
 // own: its first frame reaches the window's buffer without anyone asking
 // the popup to render.
-TEST(gtk_windows, a_shown_popup_paints_its_first_frame) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, a_shown_popup_paints_its_first_frame) {
     static const char markup[] =
         "<style>body { margin: 0 } #a { width: 80px; height: 20px }"
         "#p { display: none; width: 120px; height: 60px; background: blue } #p:popup { display: block }</style>"
         "<body><div id=a></div><div id=p></div>";
-    osx::native_view* nv =
-        show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:first-frame");
-    ASSERT_NE(nv, nullptr);
-    tool::handle<osx::view> v(nv->engine());
-    tool::scope_exit close([&] {
-        v = nullptr;
-        nv->window()->close(true);
-        for (int i = 0; i < 5; ++i) app->turn();
-    });
+    ASSERT_TRUE(show(markup, "test:first-frame"));
     for (int i = 0; i < 10; ++i) app->turn();
     html::element* a = v->doc()->find_by_id(tool::wchars(u"a"), true, false);
     html::element* p = v->doc()->find_by_id(tool::wchars(u"p"), true, false);
@@ -1579,7 +1448,7 @@ TEST(gtk_windows, a_shown_popup_paints_its_first_frame) {
     };
     const auto shown = std::chrono::steady_clock::now();
     ASSERT_TRUE(v->show_popup(p, a, 2, 2, html::pointi(), 1));
-    ASSERT_TRUE(turn_loop_until(app.get(), painted));
+    ASSERT_TRUE(turn_until(painted));
     std::printf("gtk_windows.first_frame: %.1f ms from show_popup to the popup's first painted frame\n",
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shown).count());
     v->close_popup(p, false);
@@ -1589,10 +1458,7 @@ TEST(gtk_windows, a_shown_popup_paints_its_first_frame) {
 // A menu bar on a real X server: a press on a bar item shows its submenu
 // in a popup window of its own; Down highlights the first item, Enter
 // chooses it and the submenu goes.
-TEST(gtk_windows, a_menu_bar_press_shows_its_submenu_and_keys_choose) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, a_menu_bar_press_shows_its_submenu_and_keys_choose) {
     static const char markup[] =
         "<style>body { margin: 0; background: white }"
         "#bar { behavior: menu-bar; flow: horizontal; margin: 0; padding: 0; height: 30px; background: white }"
@@ -1602,15 +1468,7 @@ TEST(gtk_windows, a_menu_bar_press_shows_its_submenu_and_keys_choose) {
         "menu li:current { background: red; color: red }</style>"
         "<body><ul id=bar><li id=file>File<menu id=fm><li id=a>a</li><li id=b>b</li></menu></li>"
         "<li id=edit>Edit</li></ul>";
-    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:menubar");
-    ASSERT_NE(nv, nullptr);
-    tool::scope_exit close([&] {
-        nv->window()->close(true);
-        for (int i = 0; i < 5; ++i) app->turn();
-    });
-    tool::handle<osx::view> v(nv->engine());
-    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
-    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
+    ASSERT_TRUE(show(markup, "test:menubar"));
     for (int i = 0; i < 20; ++i) app->turn();
     html::element* fm = v->doc()->find_by_id(tool::wchars(u"fm"), true, false);
     html::element* a = v->doc()->find_by_id(tool::wchars(u"a"), true, false);
@@ -1657,24 +1515,12 @@ TEST(gtk_windows, a_menu_bar_press_shows_its_submenu_and_keys_choose) {
 // samples/document-menus/ as a user tries it: a press on "File" opens its
 // submenu, Down highlights "New" (its pixels change), Enter chooses it and
 // the script shows the choice; the menu button opens its own popup.
-TEST(gtk_windows, the_document_menus_sample_opens_and_chooses) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_document_menus_sample_opens_and_chooses) {
     const std::string dir = OSTREL_SAMPLES_DIR "/document-menus/";
     std::ifstream in(dir + "index.htm", std::ios::binary);
     const std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(markup.empty());
-    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
-                                         ("file://" + dir + "index.htm").c_str(), html::recti(100, 50, 800, 550));
-    ASSERT_NE(nv, nullptr);
-    tool::scope_exit close([&] {
-        nv->window()->close(true);
-        for (int i = 0; i < 5; ++i) app->turn();
-    });
-    tool::handle<osx::view> v(nv->engine());
-    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
-    auto turn_until = [&](auto done) { return turn_loop_until(app.get(), done); };
+    ASSERT_TRUE(show(markup, ("file://" + dir + "index.htm").c_str(), html::recti(100, 50, 800, 550)));
     for (int i = 0; i < 20; ++i) app->turn();
     auto by_id = [&](const char16_t* id) { return v->doc()->find_by_id(tool::wchars(id), true, false); };
     html::element *file = by_id(u"file"), *item = by_id(u"new"), *status = by_id(u"status");
@@ -1722,10 +1568,7 @@ TEST(gtk_windows, the_document_menus_sample_opens_and_chooses) {
 // window, and a click on an option there chooses it. Without a window
 // manager the pointer takes the X focus into the popup, which must not
 // count as leaving the window.
-TEST(gtk_windows, a_click_on_an_option_of_an_open_drop_down_chooses_it) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, a_click_on_an_option_of_an_open_drop_down_chooses_it) {
     sample_window w(app.get(), "dropdowns");
     ASSERT_TRUE(w);
     html::element* fruit = w.by_id(u"fruit");
@@ -1798,20 +1641,14 @@ struct million_rows : html::ctl {
 
 } // namespace
 
-TEST(gtk_windows, wheel_notches_move_a_virtual_list_of_a_million_rows_and_load_more) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, wheel_notches_move_a_virtual_list_of_a_million_rows_and_load_more) {
     if (!html::ctl_factory::produce(nullptr, "virtual-list")) html::behavior::init_virtual_list();
     static const char markup[] =
         "<style>body { margin: 0; background: white }"
         "#list { behavior: virtual-list; display: block; width: 200px; height: 100px; overflow-y: auto }"
         "#list > div { height: 10px } .e { background: red } .o { background: #00ff00 }</style>"
         "<body><div id=list></div>";
-    osx::native_view* nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:vlist");
-    ASSERT_NE(nv, nullptr);
-    tool::handle<osx::view> v(nv->engine());
-    GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+    ASSERT_TRUE(show(markup, "test:vlist"));
     html::element* list = v->doc()->find_by_id(tool::wchars(u"list"), true, false);
     ASSERT_TRUE(list);
     auto* vl = static_cast<html::behavior::vlist_ctl*>(list->get_named_behavior(tool::chars("virtual-list")));
@@ -1826,7 +1663,7 @@ TEST(gtk_windows, wheel_notches_move_a_virtual_list_of_a_million_rows_and_load_m
         tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
         return shot ? shot->row(c.y + 5)[c.x + 50] : 0u;
     };
-    EXPECT_TRUE(turn_loop_until(app.get(), [&] { return pixel() == 0xFFFF0000u; }));
+    EXPECT_TRUE(turn_until([&] { return pixel() == 0xFFFF0000u; }));
     const int requests = source->requests;
     int most = 0;
     bool saw_green = false;
@@ -1840,9 +1677,6 @@ TEST(gtk_windows, wheel_notches_move_a_virtual_list_of_a_million_rows_and_load_m
     EXPECT_GT(source->requests, requests);
     EXPECT_LE(most, 160);
     EXPECT_TRUE(saw_green);
-
-    nv->window()->close(true);
-    for (int i = 0; i < 5; ++i) app->turn();
 }
 
 // samples/textarea/ as a user tries it: keys typed into the notes area go into
@@ -1858,10 +1692,7 @@ html::behavior::textarea_ctl* click_into_notes(sample_window& w, html::element*&
     return w.turn_until([&] { return w.v->focus_element.ptr() == notes; }) ? area : nullptr;
 }
 
-TEST(gtk_windows, the_textarea_sample_takes_typed_keys_and_blinks_its_caret) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_textarea_sample_takes_typed_keys_and_blinks_its_caret) {
     if (!html::ctl_factory::produce(nullptr, "textarea")) html::behavior::init_edits();
     sample_window w(app.get(), "textarea");
     ASSERT_TRUE(w);
@@ -1889,10 +1720,7 @@ TEST(gtk_windows, the_textarea_sample_takes_typed_keys_and_blinks_its_caret) {
 // The text area as a user reaches it through the desktop: an input method's
 // composition and committed text, pasting from the system clipboard and
 // copying back onto it.
-TEST(gtk_windows, a_text_area_takes_input_method_text_and_the_system_clipboard) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, a_text_area_takes_input_method_text_and_the_system_clipboard) {
     if (!html::ctl_factory::produce(nullptr, "textarea")) html::behavior::init_edits();
     sample_window w(app.get(), "textarea");
     ASSERT_TRUE(w);
@@ -1919,10 +1747,7 @@ TEST(gtk_windows, a_text_area_takes_input_method_text_and_the_system_clipboard) 
 }
 
 // samples/nested-documents/ as a user opens it: both frames show their documents.
-TEST(gtk_windows, the_nested_documents_sample_shows_both_frames) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_nested_documents_sample_shows_both_frames) {
     sample_window w(app.get(), "nested-documents");
     ASSERT_TRUE(w);
     html::element* nav = w.by_id(u"nav");
@@ -1948,10 +1773,7 @@ TEST(gtk_windows, the_nested_documents_sample_shows_both_frames) {
 // samples/selectable/ as a user tries it: a click and a Shift+click over the
 // article select and paint the selection, and Ctrl+C puts its text and HTML on the system
 // clipboard.
-TEST(gtk_windows, the_selectable_sample_selects_by_shift_click_and_copies) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_selectable_sample_selects_by_shift_click_and_copies) {
     if (!html::ctl_factory::produce(nullptr, "selectable")) html::behavior::init_htmlarea();
     sample_window w(app.get(), "selectable");
     ASSERT_TRUE(w);
@@ -1979,10 +1801,7 @@ TEST(gtk_windows, the_selectable_sample_selects_by_shift_click_and_copies) {
 // samples/nested-documents/ as a user tries it: the pointer over the gap
 // between the two frames shows the resize cursor, and dragging the gap moves
 // the boundary: the left frame widens and the gap's pixels move with it.
-TEST(gtk_windows, the_nested_documents_sample_drags_the_gap_between_its_frames) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_nested_documents_sample_drags_the_gap_between_its_frames) {
     sample_window w(app.get(), "nested-documents");
     ASSERT_TRUE(w);
     html::element* nav = w.by_id(u"nav");
@@ -2022,10 +1841,7 @@ TEST(gtk_windows, the_nested_documents_sample_drags_the_gap_between_its_frames) 
 // held from the first letter of the article's first paragraph to its last
 // line paints the selection, and Ctrl+C puts its text and HTML on the system
 // clipboard.
-TEST(gtk_windows, a_drag_over_the_selectable_sample_selects_and_ctrl_c_copies_it) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, a_drag_over_the_selectable_sample_selects_and_ctrl_c_copies_it) {
     if (!html::ctl_factory::produce(nullptr, "selectable")) html::behavior::init_htmlarea();
     sample_window w(app.get(), "selectable");
     ASSERT_TRUE(w);
@@ -2105,10 +1921,7 @@ std::string label_of(GtkWidget* item) {
 // samples/sys-menu/ as a user tries it: the page's "sys-menu-bar" is a GTK
 // menu bar above the page; choosing an item and pressing its Ctrl key post
 // "click" to its li.
-TEST(gtk_windows, the_sys_menu_sample_shows_a_menu_bar_whose_items_and_keys_click) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_sys_menu_sample_shows_a_menu_bar_whose_items_and_keys_click) {
     if (!html::ctl_factory::produce(nullptr, "sys-menu-bar")) html::behavior::init_sys_menu();
     sample_window w(app.get(), "sys-menu");
     ASSERT_TRUE(w);
@@ -2177,10 +1990,7 @@ std::string read_in_other_process(const char* target);
 // Copy and paste between the richtext sample and another process: the
 // copied words come out as HTML and as text, and text on the clipboard
 // pastes in at the caret.
-TEST(gtk_windows, the_richtext_sample_copies_to_another_process_and_pastes_text) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_richtext_sample_copies_to_another_process_and_pastes_text) {
     sample_window w(app.get(), "richtext");
     ASSERT_TRUE(w);
     html::behavior::richtext_ctl* ed = focused_richtext(w);
@@ -2206,10 +2016,7 @@ TEST(gtk_windows, the_richtext_sample_copies_to_another_process_and_pastes_text)
 // samples/richtext/ as a user tries it: the focused editor's caret blinks
 // (its pixels dark, then the background's for half a second, then dark
 // again) and the arrow keys move it.
-TEST(gtk_windows, the_richtext_sample_blinks_its_caret_and_arrows_move_it) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, the_richtext_sample_blinks_its_caret_and_arrows_move_it) {
     sample_window w(app.get(), "richtext");
     ASSERT_TRUE(w);
     html::behavior::richtext_ctl* ed = focused_richtext(w);
@@ -2235,10 +2042,7 @@ TEST(gtk_windows, the_richtext_sample_blinks_its_caret_and_arrows_move_it) {
 // Typing into the richtext sample as a user does: letters typed at the caret
 // and Backspace each change the editor's pixels, and Backspace takes back
 // exactly what was typed.
-TEST(gtk_windows, typing_and_backspace_change_the_richtext_samples_pixels) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, typing_and_backspace_change_the_richtext_samples_pixels) {
     sample_window w(app.get(), "richtext");
     ASSERT_TRUE(w);
     html::behavior::richtext_ctl* ed = focused_richtext(w);
@@ -2267,10 +2071,7 @@ TEST(gtk_windows, typing_and_backspace_change_the_richtext_samples_pixels) {
 
 // samples/plaintext/ as a user tries it: letters typed into the editor with
 // line numbers change its pixels and make one undo step.
-TEST(gtk_windows, typing_changes_the_plaintext_samples_pixels) {
-    ASSERT_NE(gtk(), nullptr);
-    desktop::use(gtk());
-    tool::handle<xgl::application> app(new xgl::application());
+TEST_F(gtk_windows, typing_changes_the_plaintext_samples_pixels) {
     sample_window w(app.get(), "plaintext");
     ASSERT_TRUE(w);
     html::behavior::richtext_ctl* ed = focused_richtext(w);
