@@ -251,34 +251,31 @@ osx::native_view* show_document(xgl::application* app, tool::bytes markup, const
     return up ? nv : nullptr;
 }
 
-// A sample application's start page in a window, as a person would see it:
-// points found by the view's own hit test, pixels read from its frame, and
-// clicks and keys through the X server.
-struct sample_window {
-    xgl::application* app;
+// A document in a window, as a person would see it: points found by the
+// view's own hit test, pixels read from its frame, and clicks and keys
+// through the X server.
+struct shown_window {
+    xgl::application* app = nullptr;
     osx::native_view* nv = nullptr;
     tool::handle<osx::view> v;
     xgl::window* xw = nullptr;
     GdkWindow* top = nullptr;
 
-    sample_window(xgl::application* a, const char* name) : app(a) {
-        const std::string dir = std::string(OSTREL_SAMPLES_DIR "/") + name + "/";
-        std::ifstream in(dir + "index.htm", std::ios::binary);
-        const std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (markup.empty()) return;
-        nv = show_document(app, tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
-                           ("file://" + dir + "index.htm").c_str(), html::recti(100, 50, 900, 750));
-        if (!nv) return;
+    // The markup in a window, as `show_document` shows it; false when it did not come up.
+    bool show(std::string_view markup, const char* url, html::recti r = html::recti(300, 200, 700, 500)) {
+        nv = show_document(app, tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()), url,
+                           r);
+        if (!nv) return false;
         v = nv->engine();
         xw = dynamic_cast<xgl::window*>(v.get());
         top = static_cast<GdkWindow*>(nv->window()->native());
-        turn_until([&] { return gdk_window_is_viewable(top) != 0; });
-        for (int i = 0; i < 20; ++i) app->turn();
+        return true;
     }
-    ~sample_window() {
+    void close() {
         if (!nv) return;
         v = nullptr;
         nv->window()->close(true);
+        nv = nullptr;
         for (int i = 0; i < 5; ++i) app->turn();
     }
     explicit operator bool() const { return xw && top; }
@@ -321,9 +318,10 @@ struct sample_window {
             for (int x = std::max(0, p.x - left); x < p.x + right; ++x) sum = sum * 31 + fb->pixel(x, y);
         return sum;
     }
-    void click(html::pointi p) {
-        gdk_test_simulate_button(top, p.x, p.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-        gdk_test_simulate_button(top, p.x, p.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    void click(html::pointi p) { click(p.x, p.y); }
+    void click(int x, int y) {
+        gdk_test_simulate_button(top, x, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+        gdk_test_simulate_button(top, x, y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
     }
     void key(guint k, GdkModifierType mods = GdkModifierType(0)) {
         gdk_test_simulate_key(top, -1, -1, k, mods, GDK_KEY_PRESS);
@@ -377,6 +375,21 @@ struct sample_window {
     }
 };
 
+// A sample application's start page in a window.
+struct sample_window : shown_window {
+    sample_window(xgl::application* a, const char* name) {
+        app = a;
+        const std::string dir = std::string(OSTREL_SAMPLES_DIR "/") + name + "/";
+        std::ifstream in(dir + "index.htm", std::ios::binary);
+        const std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (markup.empty() || !show(markup, ("file://" + dir + "index.htm").c_str(), html::recti(100, 50, 900, 750)))
+            return;
+        turn_until([&] { return gdk_window_is_viewable(top) != 0; });
+        for (int i = 0; i < 20; ++i) app->turn();
+    }
+    ~sample_window() { close(); }
+};
+
 // Records what a native window hands to its view.
 class gtk_recording_view : public xgl::window {
 public:
@@ -418,38 +431,17 @@ bool logged(const gtk_recording_view* v, const std::string& line) {
 
 // Every window test: GTK's desktop with an application of its own. A
 // document shown by `show` is closed when the test ends.
-class gtk_windows : public ::testing::Test {
+class gtk_windows : public ::testing::Test, public shown_window {
 protected:
     void SetUp() override {
         ASSERT_NE(gtk(), nullptr);
         desktop::use(gtk());
-        app = new xgl::application();
+        owner = new xgl::application();
+        app = owner.get();
     }
     void TearDown() override { close(); }
-    void close() {
-        if (!nv) return;
-        v = nullptr;
-        nv->window()->close(true);
-        nv = nullptr;
-        for (int i = 0; i < 5; ++i) app->turn();
-    }
-    // The markup in a window, as `show_document` shows it; false when it did not come up.
-    bool show(std::string_view markup, const char* url, html::recti r = html::recti(300, 200, 700, 500)) {
-        nv = show_document(app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()),
-                           url, r);
-        if (!nv) return false;
-        v = nv->engine();
-        xw = dynamic_cast<xgl::window*>(v.get());
-        top = static_cast<GdkWindow*>(nv->window()->native());
-        return true;
-    }
-    template <class Done> bool turn_until(Done done) { return turn_loop_until(app.get(), done); }
 
-    tool::handle<xgl::application> app;
-    osx::native_view* nv = nullptr;
-    tool::handle<osx::view> v;
-    xgl::window* xw = nullptr;
-    GdkWindow* top = nullptr;
+    tool::handle<xgl::application> owner;
 };
 
 TEST_F(gtk_windows, a_window_maps_and_hands_clicks_and_keys_to_its_view) {
@@ -659,7 +651,7 @@ TEST_F(gtk_windows, the_pointer_hovers_presses_and_shows_the_cursor) {
         for (int i = 0; i < 10; ++i) app->turn();
         return screen_pixel();
     };
-    html::element* t = v->doc()->find_by_id(tool::wchars(u"t"), true, false);
+    html::element* t = by_id(u"t");
     ASSERT_TRUE(t);
 
     // The pointer moves onto the box: the server's pointer goes there, and
@@ -758,7 +750,7 @@ TEST_F(gtk_windows, a_wheel_notch_scrolls_a_box) {
     gdk_test_simulate_button(top, 50, 50, 5, GdkModifierType(0), GDK_BUTTON_PRESS);
     gdk_test_simulate_button(top, 50, 50, 5, GdkModifierType(0), GDK_BUTTON_RELEASE);
     EXPECT_TRUE(turn_until([&] { return pixel() == 0xFF00FF00u; }));
-    html::element* list = v->doc()->find_by_id(tool::wchars(u"list"), true, false);
+    html::element* list = by_id(u"list");
     ASSERT_TRUE(list);
     EXPECT_GT(list->scroll_pos().y, 5);
 }
@@ -771,9 +763,7 @@ TEST_F(gtk_windows, tab_moves_the_focus_and_keys_reach_it) {
     ASSERT_TRUE(show(markup, "test:keys"));
     // The colours of the three boxes, from a freshly rendered frame.
     auto colours = [&] {
-        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
-        raster::image* fb = xw->device()->buffer();
-        fb->flush();
+        raster::image* fb = frame();
         std::string out;
         for (int x : {75, 175, 275}) out += fb->pixel(x, 75) == 0xFFFF0000u ? 'R' : fb->pixel(x, 75) == 0xFF0000FFu ? 'B' : '?';
         return out;
@@ -788,13 +778,9 @@ TEST_F(gtk_windows, tab_moves_the_focus_and_keys_reach_it) {
         s[size_t(i)] = 'R';
         return s;
     };
-    auto key = [&](guint keyval, GdkModifierType mods) {
-        gdk_test_simulate_key(top, -1, -1, keyval, mods, GDK_KEY_PRESS);
-        gdk_test_simulate_key(top, -1, -1, keyval, mods, GDK_KEY_RELEASE);
-    };
-    key(GDK_KEY_Tab, GdkModifierType(0));
+    key(GDK_KEY_Tab);
     EXPECT_TRUE(turn_until([&] { return colours() == ring(start + 1); }));
-    key(GDK_KEY_Tab, GdkModifierType(0));
+    key(GDK_KEY_Tab);
     EXPECT_TRUE(turn_until([&] { return colours() == ring(start + 2); }));
     key(GDK_KEY_Tab, GDK_SHIFT_MASK);
     EXPECT_TRUE(turn_until([&] { return colours() == ring(start + 1); }));
@@ -823,25 +809,21 @@ TEST_F(gtk_windows, a_click_checks_a_box_and_space_presses_a_button) {
     ASSERT_TRUE(show(markup, "test:controls"));
     // Near a corner: a checked box may draw its mark in the middle.
     auto pixel = [&](int x) {
-        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
-        raster::image* fb = xw->device()->buffer();
-        fb->flush();
+        raster::image* fb = frame();
         return fb->pixel(x, 53);
     };
     for (int i = 0; i < 20; ++i) app->turn();
     // The stock look of a checked box or a pressed button may override the
     // page's colours: what counts is that the pixels change.
     const uint32_t box = pixel(53);
-    html::element* c = v->doc()->find_by_id(tool::wchars(u"c"), true, false);
+    html::element* c = by_id(u"c");
     ASSERT_TRUE(c);
-    gdk_test_simulate_button(top, 70, 70, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    gdk_test_simulate_button(top, 70, 70, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    click(70, 70);
     EXPECT_TRUE(turn_until([&] { return (c->state & html::element::STATE_CHECKED) != 0; }));
     EXPECT_NE(pixel(53), box);
 
     const uint32_t button = pixel(153);
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Tab, GdkModifierType(0), GDK_KEY_PRESS);
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Tab, GdkModifierType(0), GDK_KEY_RELEASE);
+    key(GDK_KEY_Tab);
     EXPECT_TRUE(turn_until([&] { return pixel(153) != button; })) << std::hex << button;
     const uint32_t focused = pixel(153);
     gdk_test_simulate_key(top, -1, -1, GDK_KEY_space, GdkModifierType(0), GDK_KEY_PRESS);
@@ -863,20 +845,16 @@ TEST_F(gtk_windows, a_click_and_arrow_down_move_a_lists_highlight) {
     ASSERT_TRUE(show(markup, "test:list"));
     // "R" for a highlighted option, "B" for a plain one, top to bottom.
     auto rows = [&] {
-        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
-        raster::image* fb = xw->device()->buffer();
-        fb->flush();
+        raster::image* fb = frame();
         std::string out;
         for (int y : {53, 83, 113}) out += fb->pixel(140, y) == 0xFFFF0000u ? 'R' : fb->pixel(140, y) == 0xFF0000FFu ? 'B' : '?';
         return out;
     };
     for (int i = 0; i < 20; ++i) app->turn();
     EXPECT_EQ(rows(), "BBB");
-    gdk_test_simulate_button(top, 100, 95, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    gdk_test_simulate_button(top, 100, 95, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    click(100, 95);
     EXPECT_TRUE(turn_until([&] { return rows() == "BRB"; })) << rows();
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GdkModifierType(0), GDK_KEY_PRESS);
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Down, GdkModifierType(0), GDK_KEY_RELEASE);
+    key(GDK_KEY_Down);
     EXPECT_TRUE(turn_until([&] { return rows() == "BBR"; })) << rows();
 }
 
@@ -892,13 +870,11 @@ TEST_F(gtk_windows, a_calendar_renders_its_month_and_arrow_keys_move_the_current
         "<body><input id=c type=calendar value=2021-02-10 firstdayofweek=1 lang=en-US>";
     ASSERT_TRUE(show(markup, "test:calendar"));
     for (int i = 0; i < 20; ++i) app->turn();
-    html::element* cal = v->doc()->find_by_id(tool::wchars(u"c"), true, false);
+    html::element* cal = by_id(u"c");
     ASSERT_NE(cal, nullptr);
     // "R" for the current day, "B" for another, over the days 9 to 12 of February.
     auto cells = [&] {
-        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
-        raster::image* fb = xw->device()->buffer();
-        fb->flush();
+        raster::image* fb = frame();
         std::string out;
         for (const char16_t* day : {u"td[value='2021-02-09']", u"td[value='2021-02-10']", u"td[value='2021-02-11']",
                                     u"td[value='2021-02-12']"}) {
@@ -914,13 +890,11 @@ TEST_F(gtk_windows, a_calendar_renders_its_month_and_arrow_keys_move_the_current
     };
     EXPECT_TRUE(turn_until([&] { return cells() == "BRBB"; })) << cells();
     v->set_focus(cal, 0, false);
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Right, GdkModifierType(0), GDK_KEY_PRESS);
-    gdk_test_simulate_key(top, -1, -1, GDK_KEY_Right, GdkModifierType(0), GDK_KEY_RELEASE);
+    key(GDK_KEY_Right);
     EXPECT_TRUE(turn_until([&] { return cells() == "BBRB"; })) << cells();
     // Every later step repaints both cells too.
     for (guint k : {GDK_KEY_Right, GDK_KEY_Left, GDK_KEY_Left}) {
-        gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_PRESS);
-        gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_RELEASE);
+        key(k);
     }
     EXPECT_TRUE(turn_until([&] { return cells() == "BRBB"; })) << cells();
 }
@@ -938,15 +912,13 @@ TEST_F(gtk_windows, a_date_input_takes_digits_and_opens_its_calendar_in_a_window
         "<body><input id=d type=date lang=en-US timezone=utc>";
     ASSERT_TRUE(show(markup, "test:date"));
     for (int i = 0; i < 20; ++i) app->turn();
-    html::element* d = v->doc()->find_by_id(tool::wchars(u"d"), true, false);
+    html::element* d = by_id(u"d");
     ASSERT_NE(d, nullptr);
     html::element* caption = html::find_first(v.get(), d, tool::wchars(u"caption"), false, false);
     ASSERT_NE(caption, nullptr);
     // "R" for the current group, "B" for another, month, day and year.
     auto groups = [&] {
-        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
-        raster::image* fb = xw->device()->buffer();
-        fb->flush();
+        raster::image* fb = frame();
         std::string out;
         for (html::element* s = caption->first_element(); s; s = caption->next_child(s)) {
             html::recti r = s->border_box(*v, html::element::TO_VIEW);
@@ -958,8 +930,7 @@ TEST_F(gtk_windows, a_date_input_takes_digits_and_opens_its_calendar_in_a_window
     v->set_focus(d, 0, false);
     EXPECT_TRUE(turn_until([&] { return groups() == "RBB"; })) << groups();
     for (guint k : {GDK_KEY_0, GDK_KEY_6}) {
-        gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_PRESS);
-        gdk_test_simulate_key(top, -1, -1, k, GdkModifierType(0), GDK_KEY_RELEASE);
+        key(k);
     }
     EXPECT_TRUE(turn_until([&] { return groups() == "BRB"; })) << groups();
     EXPECT_EQ(tool::string(caption->get_text(*v)), tool::string("06/  /    "));
@@ -988,7 +959,7 @@ TEST_F(gtk_windows, a_date_input_takes_digits_and_opens_its_calendar_in_a_window
 // samples/lists/ as a user tries it: a click, ArrowDown and a letter move
 // the highlight of its select list; a click on a tree node's arrow opens it.
 TEST_F(gtk_windows, the_lists_sample_selects_by_mouse_keys_and_letters) {
-    sample_window w(app.get(), "lists");
+    sample_window w(app, "lists");
     ASSERT_TRUE(w);
     html::element* fruit = w.by_id(u"fruit");
     ASSERT_TRUE(fruit);
@@ -1026,7 +997,7 @@ TEST_F(gtk_windows, the_lists_sample_selects_by_mouse_keys_and_letters) {
 // samples/numbers/ as a user tries it: ArrowUp in a focused spin box and a
 // drag on a slider's track change their pixels.
 TEST_F(gtk_windows, the_numbers_sample_steps_a_spin_box_and_drags_a_slider) {
-    sample_window w(app.get(), "numbers");
+    sample_window w(app, "numbers");
     ASSERT_TRUE(w);
     html::element* box = w.by_id(u"int");
     html::element* slider = w.by_id(u"h");
@@ -1063,7 +1034,7 @@ TEST_F(gtk_windows, the_numbers_sample_steps_a_spin_box_and_drags_a_slider) {
 // moves it and its position, and dragging the border after a header cell
 // widens the column, each changing the pixels there.
 TEST_F(gtk_windows, the_scroll_controls_sample_drags_a_thumb_and_a_column_grip) {
-    sample_window w(app.get(), "scroll-controls");
+    sample_window w(app, "scroll-controls");
     ASSERT_TRUE(w);
     html::element* bar = w.by_id(u"free");
     html::element* name = w.by_id(u"name");
@@ -1113,7 +1084,7 @@ TEST_F(gtk_windows, the_scroll_controls_sample_drags_a_thumb_and_a_column_grip) 
 // group's choice within its form, turn a switch on, open a list item and the
 // details, each changing the pixels around it.
 TEST_F(gtk_windows, the_controls_sample_answers_clicks) {
-    sample_window w(app.get(), "controls");
+    sample_window w(app, "controls");
     ASSERT_TRUE(w);
     using E = html::element;
     auto checked = [](html::element* e) { return (e->state & E::STATE_CHECKED) != 0; };
@@ -1152,7 +1123,7 @@ TEST_F(gtk_windows, the_controls_sample_answers_clicks) {
 TEST_F(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
     static const char markup[] = "<html><body></body></html>";
     osx::native_view* opener = show_document(
-        app.get(), tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:opener");
+        app, tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:opener");
     ASSERT_NE(opener, nullptr);
     tool::handle<osx::view> ov(opener->engine());
     tool::value made;
@@ -1186,7 +1157,7 @@ TEST_F(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
 // manager's decoration, under its head's title, its caption and band answer
 // the hit test, and its close button closes it.
 TEST_F(gtk_windows, the_frame_sample_maps_undecorated_and_its_close_button_closes_it) {
-    sample_window s(app.get(), "frame");
+    sample_window s(app, "frame");
     ASSERT_TRUE(s);
     EXPECT_EQ(s.v->get_frame_type(), 2);
     gpointer widget = nullptr;
@@ -1227,15 +1198,13 @@ TEST_F(gtk_windows, a_terminal_shows_coloured_output) {
     ASSERT_TRUE(qjs::eval(v.get(), "document.$('#t').xcall('write', '\\x1b[41m      \\x1b[0m\\r\\n\\x1b[42m      ')",
                           &wrote));
     EXPECT_EQ(wrote, tool::value(true));
-    html::element* t = v->doc()->find_by_id(tool::wchars(u"t"), true, false);
+    html::element* t = by_id(u"t");
     ASSERT_TRUE(t);
     auto pixel_in_row = [&](int row) -> uint32_t {
         html::element* r = t->child(row);
         if (!r) return 0;
         const html::recti box = r->border_box(*v, html::element::TO_VIEW);
-        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
-        raster::image* fb = xw->device()->buffer();
-        fb->flush();
+        raster::image* fb = frame();
         return fb->pixel(box.s.x + 3, (box.s.y + box.e.y) / 2);
     };
     EXPECT_TRUE(turn_until([&] { return pixel_in_row(0) == 0xFFFF0000u; })) << std::hex << pixel_in_row(0);
@@ -1253,12 +1222,6 @@ TEST_F(gtk_windows, the_outputs_sample_shows_icons_bars_and_moving_marquees) {
     ASSERT_TRUE(show(markup, ("file://" + dir + "index.htm").c_str(), html::recti(100, 50, 900, 650)));
     for (int i = 0; i < 20; ++i) app->turn();
     html::document* d = v->doc();
-    auto frame = [&] {
-        xw->render(nullptr, html::recti(html::pointi(0, 0), v->client_dim()));
-        raster::image* fb = xw->device()->buffer();
-        fb->flush();
-        return fb;
-    };
 
     // Every file icon got a picture from the theme, drawn in its box.
     std::vector<html::element*> found;
@@ -1330,7 +1293,7 @@ TEST_F(gtk_windows, a_windowed_element_maps_a_window_over_its_box) {
         "<style>body { margin: 0 } #w { behavior: windowed; margin: 30px 40px; width: 120px; height: 60px;"
         " background: red }</style><body><div id=w></div>";
     ASSERT_TRUE(show(markup, "test:windowed"));
-    html::element* el = v->doc()->find_by_id(tool::wchars(u"w"), true, false);
+    html::element* el = by_id(u"w");
     ASSERT_TRUE(el);
     auto native = [&]() -> GdkWindow* {
         html::iwindow* w = v->get_iwindow_of(el);
@@ -1365,7 +1328,7 @@ TEST_F(gtk_windows, a_host_widget_lies_over_its_element_and_hides_with_it) {
         close();
         g_object_unref(button);
     });
-    html::element* el = v->doc()->find_by_id(tool::wchars(u"h"), true, false);
+    html::element* el = by_id(u"h");
     ASSERT_TRUE(el);
     html::behavior::attach_host_view(*v, el, button);
     v->commit_update(false);
@@ -1394,8 +1357,8 @@ TEST_F(gtk_windows, the_pointer_over_a_popup_reaches_its_items) {
         "#m > p { height: 20px; margin: 0 } #m > p:hover { background: red }</style>"
         "<body><div id=t></div><div id=m><p id=a>A</p><p id=b>B</p></div>";
     ASSERT_TRUE(show(markup, "test:popup"));
-    html::element* menu = v->doc()->find_by_id(tool::wchars(u"m"), true, false);
-    html::element* b = v->doc()->find_by_id(tool::wchars(u"b"), true, false);
+    html::element* menu = by_id(u"m");
+    html::element* b = by_id(u"b");
     ASSERT_TRUE(menu && b);
     for (int i = 0; i < 10; ++i) app->turn();
     gdk_test_simulate_button(top, 50, 50, 3, GdkModifierType(0), GDK_BUTTON_PRESS);
@@ -1436,8 +1399,8 @@ TEST_F(gtk_windows, a_shown_popup_paints_its_first_frame) {
         "<body><div id=a></div><div id=p></div>";
     ASSERT_TRUE(show(markup, "test:first-frame"));
     for (int i = 0; i < 10; ++i) app->turn();
-    html::element* a = v->doc()->find_by_id(tool::wchars(u"a"), true, false);
-    html::element* p = v->doc()->find_by_id(tool::wchars(u"p"), true, false);
+    html::element* a = by_id(u"a");
+    html::element* p = by_id(u"p");
     ASSERT_TRUE(a && p);
     auto painted = [&] {
         auto* pw = v->popup_windows.is_empty() ? nullptr : dynamic_cast<xgl::popup*>(v->popup_windows[0].get());
@@ -1470,8 +1433,8 @@ TEST_F(gtk_windows, a_menu_bar_press_shows_its_submenu_and_keys_choose) {
         "<li id=edit>Edit</li></ul>";
     ASSERT_TRUE(show(markup, "test:menubar"));
     for (int i = 0; i < 20; ++i) app->turn();
-    html::element* fm = v->doc()->find_by_id(tool::wchars(u"fm"), true, false);
-    html::element* a = v->doc()->find_by_id(tool::wchars(u"a"), true, false);
+    html::element* fm = by_id(u"fm");
+    html::element* a = by_id(u"a");
     ASSERT_TRUE(fm && a);
     // The screen's pixel at the middle of the element's row, near its right end.
     // The popup window's frame at the element's row, near its right end:
@@ -1489,8 +1452,7 @@ TEST_F(gtk_windows, a_menu_bar_press_shows_its_submenu_and_keys_choose) {
         return fb->pixel(r.e.x - 6 - root.s.x, (r.s.y + r.e.y) / 2 - root.s.y);
     };
     const auto pressed = std::chrono::steady_clock::now();
-    gdk_test_simulate_button(top, 40, 15, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    gdk_test_simulate_button(top, 40, 15, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    click(40, 15);
     ASSERT_TRUE(turn_until([&] { return (fm->state & html::element::STATE_POPUP) && on_popup(a) == 0xFF0000FFu; }))
         << std::hex << on_popup(a);
     std::printf("gtk_windows.menu_bar: %.1f ms from the press to the painted submenu\n",
@@ -1522,7 +1484,6 @@ TEST_F(gtk_windows, the_document_menus_sample_opens_and_chooses) {
     ASSERT_FALSE(markup.empty());
     ASSERT_TRUE(show(markup, ("file://" + dir + "index.htm").c_str(), html::recti(100, 50, 800, 550)));
     for (int i = 0; i < 20; ++i) app->turn();
-    auto by_id = [&](const char16_t* id) { return v->doc()->find_by_id(tool::wchars(id), true, false); };
     html::element *file = by_id(u"file"), *item = by_id(u"new"), *status = by_id(u"status");
     ASSERT_TRUE(file && item && status);
     html::element* fm = item->parent_element();
@@ -1541,8 +1502,7 @@ TEST_F(gtk_windows, the_document_menus_sample_opens_and_chooses) {
     };
     const html::recti fb = file->border_box(*v, html::element::TO_VIEW);
     const html::pointi at((fb.s.x + fb.e.x) / 2, (fb.s.y + fb.e.y) / 2);
-    gdk_test_simulate_button(top, at.x, at.y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    gdk_test_simulate_button(top, at.x, at.y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    click(at.x, at.y);
     ASSERT_TRUE(turn_until([&] { return (fm->state & html::element::STATE_POPUP) && pixel(item) != 0; }));
     const uint32_t plain = pixel(item);
     v->on_key(0, 264, 0, 0); // Down, as the window hands it over
@@ -1559,8 +1519,7 @@ TEST_F(gtk_windows, the_document_menus_sample_opens_and_chooses) {
     html::element* actions = by_id(u"actions");
     ASSERT_TRUE(actions);
     const html::recti ab = actions->border_box(*v, html::element::TO_VIEW);
-    gdk_test_simulate_button(top, (ab.s.x + ab.e.x) / 2, (ab.s.y + ab.e.y) / 2, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    gdk_test_simulate_button(top, (ab.s.x + ab.e.x) / 2, (ab.s.y + ab.e.y) / 2, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    click((ab.s.x + ab.e.x) / 2, (ab.s.y + ab.e.y) / 2);
     EXPECT_TRUE(turn_until([&] { return by_id(u"a-sort")->parent_element()->state & html::element::STATE_POPUP; }));
 }
 
@@ -1569,7 +1528,7 @@ TEST_F(gtk_windows, the_document_menus_sample_opens_and_chooses) {
 // manager the pointer takes the X focus into the popup, which must not
 // count as leaving the window.
 TEST_F(gtk_windows, a_click_on_an_option_of_an_open_drop_down_chooses_it) {
-    sample_window w(app.get(), "dropdowns");
+    sample_window w(app, "dropdowns");
     ASSERT_TRUE(w);
     html::element* fruit = w.by_id(u"fruit");
     ASSERT_TRUE(fruit);
@@ -1649,7 +1608,7 @@ TEST_F(gtk_windows, wheel_notches_move_a_virtual_list_of_a_million_rows_and_load
         "#list > div { height: 10px } .e { background: red } .o { background: #00ff00 }</style>"
         "<body><div id=list></div>";
     ASSERT_TRUE(show(markup, "test:vlist"));
-    html::element* list = v->doc()->find_by_id(tool::wchars(u"list"), true, false);
+    html::element* list = by_id(u"list");
     ASSERT_TRUE(list);
     auto* vl = static_cast<html::behavior::vlist_ctl*>(list->get_named_behavior(tool::chars("virtual-list")));
     ASSERT_NE(vl, nullptr);
@@ -1694,7 +1653,7 @@ html::behavior::textarea_ctl* click_into_notes(sample_window& w, html::element*&
 
 TEST_F(gtk_windows, the_textarea_sample_takes_typed_keys_and_blinks_its_caret) {
     if (!html::ctl_factory::produce(nullptr, "textarea")) html::behavior::init_edits();
-    sample_window w(app.get(), "textarea");
+    sample_window w(app, "textarea");
     ASSERT_TRUE(w);
     html::element* notes = nullptr;
     html::recti box;
@@ -1722,7 +1681,7 @@ TEST_F(gtk_windows, the_textarea_sample_takes_typed_keys_and_blinks_its_caret) {
 // copying back onto it.
 TEST_F(gtk_windows, a_text_area_takes_input_method_text_and_the_system_clipboard) {
     if (!html::ctl_factory::produce(nullptr, "textarea")) html::behavior::init_edits();
-    sample_window w(app.get(), "textarea");
+    sample_window w(app, "textarea");
     ASSERT_TRUE(w);
     html::element* notes = nullptr;
     html::recti box;
@@ -1748,7 +1707,7 @@ TEST_F(gtk_windows, a_text_area_takes_input_method_text_and_the_system_clipboard
 
 // samples/nested-documents/ as a user opens it: both frames show their documents.
 TEST_F(gtk_windows, the_nested_documents_sample_shows_both_frames) {
-    sample_window w(app.get(), "nested-documents");
+    sample_window w(app, "nested-documents");
     ASSERT_TRUE(w);
     html::element* nav = w.by_id(u"nav");
     html::element* main = w.by_id(u"main");
@@ -1775,7 +1734,7 @@ TEST_F(gtk_windows, the_nested_documents_sample_shows_both_frames) {
 // clipboard.
 TEST_F(gtk_windows, the_selectable_sample_selects_by_shift_click_and_copies) {
     if (!html::ctl_factory::produce(nullptr, "selectable")) html::behavior::init_htmlarea();
-    sample_window w(app.get(), "selectable");
+    sample_window w(app, "selectable");
     ASSERT_TRUE(w);
     html::element* article = w.by_id(u"article");
     ASSERT_TRUE(article);
@@ -1802,7 +1761,7 @@ TEST_F(gtk_windows, the_selectable_sample_selects_by_shift_click_and_copies) {
 // between the two frames shows the resize cursor, and dragging the gap moves
 // the boundary: the left frame widens and the gap's pixels move with it.
 TEST_F(gtk_windows, the_nested_documents_sample_drags_the_gap_between_its_frames) {
-    sample_window w(app.get(), "nested-documents");
+    sample_window w(app, "nested-documents");
     ASSERT_TRUE(w);
     html::element* nav = w.by_id(u"nav");
     html::element* main = w.by_id(u"main");
@@ -1843,7 +1802,7 @@ TEST_F(gtk_windows, the_nested_documents_sample_drags_the_gap_between_its_frames
 // clipboard.
 TEST_F(gtk_windows, a_drag_over_the_selectable_sample_selects_and_ctrl_c_copies_it) {
     if (!html::ctl_factory::produce(nullptr, "selectable")) html::behavior::init_htmlarea();
-    sample_window w(app.get(), "selectable");
+    sample_window w(app, "selectable");
     ASSERT_TRUE(w);
     html::element* article = w.by_id(u"article");
     ASSERT_TRUE(article);
@@ -1923,7 +1882,7 @@ std::string label_of(GtkWidget* item) {
 // "click" to its li.
 TEST_F(gtk_windows, the_sys_menu_sample_shows_a_menu_bar_whose_items_and_keys_click) {
     if (!html::ctl_factory::produce(nullptr, "sys-menu-bar")) html::behavior::init_sys_menu();
-    sample_window w(app.get(), "sys-menu");
+    sample_window w(app, "sys-menu");
     ASSERT_TRUE(w);
     tool::handle<click_log> log(new click_log());
     w.v->doc()->attach_behavior(*w.v, log.get());
@@ -1991,7 +1950,7 @@ std::string read_in_other_process(const char* target);
 // copied words come out as HTML and as text, and text on the clipboard
 // pastes in at the caret.
 TEST_F(gtk_windows, the_richtext_sample_copies_to_another_process_and_pastes_text) {
-    sample_window w(app.get(), "richtext");
+    sample_window w(app, "richtext");
     ASSERT_TRUE(w);
     html::behavior::richtext_ctl* ed = focused_richtext(w);
     ASSERT_TRUE(ed);
@@ -2017,7 +1976,7 @@ TEST_F(gtk_windows, the_richtext_sample_copies_to_another_process_and_pastes_tex
 // (its pixels dark, then the background's for half a second, then dark
 // again) and the arrow keys move it.
 TEST_F(gtk_windows, the_richtext_sample_blinks_its_caret_and_arrows_move_it) {
-    sample_window w(app.get(), "richtext");
+    sample_window w(app, "richtext");
     ASSERT_TRUE(w);
     html::behavior::richtext_ctl* ed = focused_richtext(w);
     ASSERT_TRUE(ed);
@@ -2043,7 +2002,7 @@ TEST_F(gtk_windows, the_richtext_sample_blinks_its_caret_and_arrows_move_it) {
 // and Backspace each change the editor's pixels, and Backspace takes back
 // exactly what was typed.
 TEST_F(gtk_windows, typing_and_backspace_change_the_richtext_samples_pixels) {
-    sample_window w(app.get(), "richtext");
+    sample_window w(app, "richtext");
     ASSERT_TRUE(w);
     html::behavior::richtext_ctl* ed = focused_richtext(w);
     ASSERT_TRUE(ed);
@@ -2072,7 +2031,7 @@ TEST_F(gtk_windows, typing_and_backspace_change_the_richtext_samples_pixels) {
 // samples/plaintext/ as a user tries it: letters typed into the editor with
 // line numbers change its pixels and make one undo step.
 TEST_F(gtk_windows, typing_changes_the_plaintext_samples_pixels) {
-    sample_window w(app.get(), "plaintext");
+    sample_window w(app, "plaintext");
     ASSERT_TRUE(w);
     html::behavior::richtext_ctl* ed = focused_richtext(w);
     ASSERT_TRUE(ed);
