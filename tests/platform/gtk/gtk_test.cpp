@@ -251,6 +251,15 @@ osx::native_view* show_document(xgl::application* app, tool::bytes markup, const
     return up ? nv : nullptr;
 }
 
+// "R" for a red pixel, "B" for a blue one, else the pixel in hex.
+std::string red_or_blue(uint32_t p) {
+    if (p == 0xFFFF0000u) return "R";
+    if (p == 0xFF0000FFu) return "B";
+    char hex[16];
+    snprintf(hex, sizeof hex, "%08X", p);
+    return hex;
+}
+
 // A document in a window, as a person would see it: points found by the
 // view's own hit test, pixels read from its frame, and clicks and keys
 // through the X server.
@@ -765,7 +774,7 @@ TEST_F(gtk_windows, tab_moves_the_focus_and_keys_reach_it) {
     auto colours = [&] {
         raster::image* fb = frame();
         std::string out;
-        for (int x : {75, 175, 275}) out += fb->pixel(x, 75) == 0xFFFF0000u ? 'R' : fb->pixel(x, 75) == 0xFF0000FFu ? 'B' : '?';
+        for (int x : {75, 175, 275}) out += red_or_blue(fb->pixel(x, 75));
         return out;
     };
     for (int i = 0; i < 20; ++i) app->turn();
@@ -847,7 +856,7 @@ TEST_F(gtk_windows, a_click_and_arrow_down_move_a_lists_highlight) {
     auto rows = [&] {
         raster::image* fb = frame();
         std::string out;
-        for (int y : {53, 83, 113}) out += fb->pixel(140, y) == 0xFFFF0000u ? 'R' : fb->pixel(140, y) == 0xFF0000FFu ? 'B' : '?';
+        for (int y : {53, 83, 113}) out += red_or_blue(fb->pixel(140, y));
         return out;
     };
     for (int i = 0; i < 20; ++i) app->turn();
@@ -881,10 +890,7 @@ TEST_F(gtk_windows, a_calendar_renders_its_month_and_arrow_keys_move_the_current
             html::element* td = html::find_first(v.get(), cal, tool::wchars(day), false, false);
             if (!td) return std::string("no cell");
             html::recti r = td->border_box(*v, html::element::TO_VIEW);
-            const uint32_t p = fb->pixel(r.s.x + 3, r.s.y + 3);
-            char hex[16];
-            snprintf(hex, sizeof hex, "%08X", p);
-            out += p == 0xFFFF0000u ? std::string("R") : p == 0xFF0000FFu ? std::string("B") : std::string(hex);
+            out += red_or_blue(fb->pixel(r.s.x + 3, r.s.y + 3));
         }
         return out;
     };
@@ -922,8 +928,7 @@ TEST_F(gtk_windows, a_date_input_takes_digits_and_opens_its_calendar_in_a_window
         std::string out;
         for (html::element* s = caption->first_element(); s; s = caption->next_child(s)) {
             html::recti r = s->border_box(*v, html::element::TO_VIEW);
-            const uint32_t p = fb->pixel(r.s.x + 2, r.s.y + 2);
-            out += p == 0xFFFF0000u ? 'R' : p == 0xFF0000FFu ? 'B' : '?';
+            out += red_or_blue(fb->pixel(r.s.x + 2, r.s.y + 2));
         }
         return out;
     };
