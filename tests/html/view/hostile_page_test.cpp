@@ -97,10 +97,11 @@ TEST(hostile_pages, dropping_styles_of_many_siblings_reaches_every_one) {
     w->stop();
 }
 
-// The same costs one step per sibling: eight times the siblings take about
-// eight times as long, where a search of the siblings for each (the fault
-// this guards against) takes some sixty times as long. The best of three
-// drops counts, so a loaded machine does not decide.
+// The same costs one step per sibling: sixteen times the siblings take
+// about sixteen times as long (more when the large tree falls out of the
+// caches), where a search of the siblings for each (the fault this guards
+// against) takes some 250 times as long. The best of three drops counts, so
+// a loaded machine does not decide.
 TEST(hostile_pages, dropping_styles_of_many_siblings_is_linear) {
     auto best_drop_ms = [](int siblings) {
         std::string page = "<body id=b>";
@@ -117,8 +118,8 @@ TEST(hostile_pages, dropping_styles_of_many_siblings_is_linear) {
         w->stop();
         return best;
     };
-    double small = best_drop_ms(2000), large = best_drop_ms(16000);
-    EXPECT_LT(large, 20 * std::max(small, 0.05)) << small << " ms for 2,000 siblings, " << large << " ms for 16,000";
+    double small = best_drop_ms(1000), large = best_drop_ms(16000);
+    EXPECT_LT(large, 64 * std::max(small, 0.05)) << small << " ms for 1,000 siblings, " << large << " ms for 16,000";
 }
 
 } // namespace
