@@ -229,8 +229,8 @@ bool text_flow::get_glyph_metrics(uint32_t g, caret_metrics& out) const {
     if (beyond) g = total ? total - 1 : 0;
     const glyph_run* gr = glyph_run_of(*this, g);
     if (!gr) gr = &glyph_runs[0];
-    float s = get_cluster_range_width(gr->glyph_start, std::max(g, gr->glyph_start), used_advances.items());
-    float a = used_advances[int(g)];
+    float s = get_cluster_range_width(gr->glyph_start, std::max(g, gr->glyph_start), used_advance_values());
+    float a = used_advance(g);
     if (gr->level & 1) {
         out.x1 = gr->x - s;
         out.x2 = std::max(0.f, gr->x - s - a) - 1;

@@ -141,22 +141,25 @@ bool text_flow::setup(view& v, element& el, tool::slice<tool::handle<html::node>
         last = s;
         if (!s->letter_spacing.is_zero()) {
             apply_letter_spacing(v, el);
-            used_advances = advances;
             break;
         }
     }
     // A flow is shaped once and laid out again and again: its arrays keep
     // no room to grow. Most hold a few items, for which growth keeps room
     // for four, and a page of many short paragraphs would hold that room
-    // in each.
-    nodes.compact();
-    chars.compact();
-    runs.compact();
-    breakpoints.compact();
-    cluster_map.compact();
-    glyphs.compact();
-    advances.compact();
-    glyph_offsets.compact();
+    // in each. Offsets that are all zero read as an empty array.
+    bool offset = false;
+    for (const gool::geom::point_t<float>& o : glyph_offsets) offset = offset || o.x != 0 || o.y != 0;
+    if (!offset) glyph_offsets.clear();
+    used_advances.clear();
+    trim_room(nodes);
+    trim_room(chars);
+    trim_room(runs);
+    trim_room(breakpoints);
+    trim_room(cluster_map);
+    trim_room(glyphs);
+    trim_room(advances);
+    trim_room(glyph_offsets);
     return done;
 }
 
@@ -202,7 +205,7 @@ void text_flow::reset_glyph_runs() {
     // The blocks stay: a pass over an unchanged flow makes as many again.
     glyph_runs.size(0);
     lines.size(0);
-    used_advances = advances;
+    used_advances.size(0);
 }
 
 int text_flow::set_glyph_run(float x, uint8_t valign, uint32_t glyph_start, uint32_t glyph_count, html::node* n,

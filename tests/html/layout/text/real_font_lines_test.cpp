@@ -49,7 +49,7 @@ TEST_F(real_font_lines, lines_tile_the_text_and_carets_round_trip) {
                 const auto& r = f.glyph_runs[int(g)];
                 EXPECT_EQ(r.line, uint32_t(&l - f.lines.head()));
                 w += text_flow::get_cluster_range_width(r.glyph_start, r.glyph_start + r.glyph_count,
-                                                        f.used_advances.items());
+                                                        f.used_advance_values());
             }
             EXPECT_LE(w, 120.5f);
         }

@@ -93,8 +93,10 @@ struct with_text_view : testing::Test {
         ASSERT_EQ(flow.cluster_map.size(), n);
         int g = flow.glyphs.size();
         ASSERT_EQ(flow.advances.size(), g);
-        ASSERT_EQ(flow.used_advances.size(), g);
-        ASSERT_EQ(flow.glyph_offsets.size(), g);
+        // Advances the layout kept as shaped, and offsets that are all zero,
+        // are held as empty arrays.
+        ASSERT_TRUE(flow.used_advances.is_empty() || flow.used_advances.size() == g);
+        ASSERT_TRUE(flow.glyph_offsets.is_empty() || flow.glyph_offsets.size() == g);
         uint32_t pos = 0, glyph = 0;
         for (const text_run& r : flow.runs) {
             ASSERT_EQ(r.start, pos);
@@ -107,7 +109,7 @@ struct with_text_view : testing::Test {
         }
         ASSERT_EQ(pos, uint32_t(n));
         ASSERT_EQ(glyph, uint32_t(g));
-        for (int i = 0; i < g; ++i) ASSERT_EQ(flow.advances[i], flow.used_advances[i]);
+        for (int i = 0; i < g; ++i) ASSERT_EQ(flow.advances[i], flow.used_advance(i));
     }
 };
 
