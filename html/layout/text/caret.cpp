@@ -133,6 +133,7 @@ uint32_t text_flow::glyph_index_2_text_position(uint32_t g, bool last) const {
     }
     const text_run& r = runs[lo];
     uint16_t k = uint16_t(g - r.glyph_start);
+    if (cluster_map.is_empty()) return r.start + std::min<uint32_t>(k, r.length ? r.length - 1 : 0);
     const uint16_t* map = cluster_map.head() + r.start;
     uint32_t at = uint32_t(std::upper_bound(map, map + r.length, k) - map); // past the cluster
     if (at == 0) return r.start;
@@ -146,6 +147,7 @@ uint32_t text_flow::glyph_index_2_text_position(uint32_t g, bool last) const {
 static uint32_t cluster_start(const text_flow& f, uint32_t pos) {
     int i = run_index_at(f, pos);
     if (i < 0) return pos;
+    if (f.cluster_map.is_empty()) return pos;
     uint32_t s = f.runs[i].start;
     uint16_t v = f.cluster_map[int(pos)];
     while (pos > s && f.cluster_map[int(pos - 1)] == v) --pos;

@@ -208,6 +208,10 @@ public:
     // Bit 4 set and not U+00A0.
     bool is_breakable_space(uint32_t pos) const;
 
+    // The cluster map's entry for a character: the glyph, counted from its
+    // run's first, that starts its cluster. An empty map stands for one
+    // glyph per character in every run (most text), each its own cluster.
+    uint16_t cluster_of(uint32_t pos) const;
     // Cluster positions.
     void set_cluster_position(cluster_position_t& c, uint32_t pos) const;
     void advance_cluster_position(cluster_position_t& c) const;
@@ -339,7 +343,7 @@ public:
     tool::array<char16_t> chars;
     tool::array<text_run> runs;
     tool::array<LINE_BREAKPOINT> breakpoints;
-    tool::array<uint16_t> cluster_map;
+    tool::array<uint16_t> cluster_map; // empty when every character is its own glyph (see cluster_of)
     tool::array<uint16_t> glyphs;
     tool::array<float> advances;
     // Empty while the pass keeps the shaped advances (see used_advance).

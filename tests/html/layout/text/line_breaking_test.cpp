@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <random>
+#include <vector>
 #include "html/css/keyword_tables.h"
 #include "html/dom/bookmark.h"
 #include "html/dom/caret_metrics.h"
@@ -80,8 +81,8 @@ TEST_F(line_breaking, trailing_spaces_do_not_widen_a_line) {
 
 // A page of many short paragraphs holds a flow for each: after shaping and
 // after every pass no array keeps a heap granule (16 bytes) of room beyond
-// its items, and plain text keeps neither glyph offsets nor a copy of the
-// advances. Passes at other widths then lay the same flow out again from
+// its items, and plain text keeps no glyph offsets, cluster map or copy of
+// the advances. Passes at other widths then lay the same flow out again from
 // the blocks kept.
 TEST_F(line_breaking, flows_keep_no_spare_room_between_passes) {
     auto spare = [&] {
@@ -98,6 +99,7 @@ TEST_F(line_breaking, flows_keep_no_spare_room_between_passes) {
     EXPECT_EQ(lines(), "aaa bbb |ccc");
     EXPECT_LT(spare(), 16u);
     EXPECT_EQ(flow.glyph_offsets.capacity(), 0u);
+    EXPECT_EQ(flow.cluster_map.capacity(), 0u); // one glyph per character
     EXPECT_EQ(flow.used_advances.capacity(), 0u);
     EXPECT_EQ(flow.run_order.capacity(), 0u);
     static const struct {
@@ -114,6 +116,38 @@ TEST_F(line_breaking, flows_keep_no_spare_room_between_passes) {
         EXPECT_LT(spare(), 16u) << p.width;
         EXPECT_EQ(flow.used_advances.capacity(), 0u) << p.width;
     }
+}
+
+// A flow of one glyph per character keeps no cluster map; every cluster and
+// caret answer is the one an explicit map of that text gives.
+TEST_F(line_breaking, an_absent_cluster_map_reads_as_one_glyph_per_character) {
+    lay_out({txt(u"ab c"), txt(u"de")}, 100);
+    ASSERT_GE(flow.runs.size(), 2);
+    ASSERT_TRUE(flow.cluster_map.is_empty());
+    auto answers = [&] {
+        std::vector<uint32_t> out;
+        uint32_t n = uint32_t(flow.chars.size());
+        for (uint32_t p = 0; p <= n; ++p) {
+            cluster_position_t c;
+            flow.set_cluster_position(c, p);
+            out.push_back(flow.get_cluster_glyph_start(c));
+            flow.advance_cluster_position(c);
+            out.push_back(c.pos);
+            out.push_back(flow.cluster_of(p));
+            out.push_back(flow.text_position_2_glyph_index(p));
+            out.push_back(flow.glyph_index_2_text_position(p, false));
+            out.push_back(flow.glyph_index_2_text_position(p, true));
+            uint32_t q = p, r = p;
+            out.push_back(flow.next_text_position(q) ? q : 999);
+            out.push_back(flow.prev_text_position(r) ? r : 999);
+        }
+        return out;
+    };
+    std::vector<uint32_t> absent = answers();
+    flow.cluster_map.size(flow.chars.size());
+    for (const text_run& r : flow.runs)
+        for (uint32_t c = r.start; c < r.end(); ++c) flow.cluster_map[int(c)] = uint16_t(c - r.start);
+    EXPECT_EQ(answers(), absent);
 }
 
 TEST_F(line_breaking, empty_flow_is_zero_high) {

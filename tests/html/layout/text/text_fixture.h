@@ -90,7 +90,7 @@ struct with_text_view : testing::Test {
     void expect_invariants() const {
         int n = flow.chars.size();
         ASSERT_EQ(flow.breakpoints.size(), n);
-        ASSERT_EQ(flow.cluster_map.size(), n);
+        ASSERT_TRUE(flow.cluster_map.is_empty() || flow.cluster_map.size() == n);
         int g = flow.glyphs.size();
         ASSERT_EQ(flow.advances.size(), g);
         // Advances the layout kept as shaped, and offsets that are all zero,
@@ -103,7 +103,7 @@ struct with_text_view : testing::Test {
             ASSERT_GT(r.length, 0u);
             ASSERT_EQ(r.glyph_start, glyph);
             ASSERT_LE(r.glyph_count, 65535u);
-            for (uint32_t c = r.start; c < r.end(); ++c) ASSERT_LE(flow.cluster_map[int(c)], r.glyph_count);
+            for (uint32_t c = r.start; c < r.end(); ++c) ASSERT_LE(flow.cluster_of(c), r.glyph_count);
             pos = r.end();
             glyph += r.glyph_count;
         }
