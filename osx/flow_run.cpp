@@ -18,7 +18,7 @@ void draw_flow_run(html::view& v, gool::graphics* g, const html::tflow::text_flo
     xgl::glyph_run_view rv;
     rv.f = dynamic_cast<const xgl::font*>(run.font.get());
     rv.glyphs = flow.glyphs.items();
-    rv.advances = flow.used_advances.size() ? flow.used_advances.items() : flow.advances.items();
+    rv.advances = flow.used_advance_values();
     rv.offsets = flow.glyph_offsets.items();
     rv.first_glyph = run.glyph_start;
     rv.glyph_count = run.glyph_count;

@@ -243,8 +243,20 @@ private:
 
 bool text_analysis::exec(html::view& v, html::element* el, text_flow& flow,
                          tool::slice<tool::handle<html::node>> nodes) {
-    text_analysis a;
-    a.generate_results(v, el, flow, nodes);
+    // One analysis serves flow after flow, its run list keeping its block;
+    // a flow set up while another is analysed gets one of its own.
+    thread_local text_analysis spare;
+    thread_local bool busy = false;
+    if (busy) {
+        text_analysis a;
+        a.generate_results(v, el, flow, nodes);
+        return true;
+    }
+    busy = true;
+    struct done {
+        ~done() { busy = false; }
+    } guard;
+    spare.generate_results(v, el, flow, nodes);
     return true;
 }
 
@@ -261,7 +273,7 @@ void text_analysis::generate_results(html::view& v, html::element* el, text_flow
     flow.advances.clear();
     flow.used_advances.clear();
     flow.glyph_offsets.clear();
-    linked_runs.clear();
+    linked_runs.size(0);
     current_run = 0;
 
     // Pieces of one node that follow each other in both texts share a run.
@@ -302,7 +314,7 @@ void text_analysis::generate_results(html::view& v, html::element* el, text_flow
     }
     text = flow.chars.items();
     if (text.is_empty()) {
-        linked_runs.clear();
+        forget_runs();
         return;
     }
     flow.cluster_map.size(int(text.length));
@@ -317,9 +329,15 @@ void text_analysis::generate_results(html::view& v, html::element* el, text_flow
         i = i < uint32_t(linked_runs.size()) ? linked_runs[int(i)].next : i;
     }
     analyze_line_breakpoints();
-    flow.used_advances = flow.advances;
     std::swap(flow.breakpoints, breakpoints);
-    linked_runs.clear();
+    forget_runs();
+}
+
+void text_analysis::forget_runs() {
+    // A long flow's block goes; a short one's is kept for the next flow.
+    if (linked_runs.capacity() > 16) linked_runs.clear();
+    else linked_runs.size(0);
+    text = {};
 }
 
 void text_analysis::analyze_line_breakpoints() {

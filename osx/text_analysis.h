@@ -25,6 +25,8 @@ public:
     // run of space separators (Zs) and tabs, and mandatory after a line end (CR LF
     // counts once, after the LF).
     void analyze_line_breakpoints();
+    // Empties the run list for the next flow.
+    void forget_runs();
 
     // The most glyphs one run holds (the flow's cluster map is 16-bit): a
     // longer item is shaped in parts, each a run of its own. Tests lower it.

@@ -169,10 +169,10 @@ void BM_layered_list_repaint(benchmark::State& state) {
     v->on_size({W, H});
     v->paint_all();
     html::element* list = v->doc()->find_by_id(u"list", true, false);
-    gool::image* layer = list->layout->surface.image.get();
+    gool::image* layer = list->layout->surface.image();
     for (auto _ : state) v->paint_all();
     // 1 when every frame came from the first frame's layer.
-    state.counters["kept"] = layer && list->layout->surface.image.get() == layer ? 1 : 0;
+    state.counters["kept"] = layer && list->layout->surface.image() == layer ? 1 : 0;
     v->stop();
 }
 

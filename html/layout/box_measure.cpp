@@ -327,29 +327,39 @@ int premeasure(view& v, element* el, const style* st, gool::geom::size_t<int> bo
     if ((display == display_code::INLINE || display == display_code::INLINE_BLOCK) && lp && lp->is_text_block())
         return R;
 
-    // The seven pieces of the row share the available width.
+    // The seven pieces of the row share the available width. Weights are
+    // never negative: without one the row keeps its pieces as they are.
     LAYOUT_KIND pk = lp ? lp->layout_kind() : LAYOUT_NONE;
     bool flexible = pk == LAYOUT_BLOCK || pk == LAYOUT_VERTICAL || pk == LAYOUT_STACK;
-    spring_list sl(7);
-    auto piece = [&](int min, int max, const size_v& len) {
-        sl.push(min, flexible ? max : UNDEFINED_INT, flexible ? weight_of(len) : 0);
-    };
-    piece(ld.margin[SIDE_LEFT], mx.margin[0], s.margin[SIDE_LEFT]);
-    piece(ld.border_outer[SIDE_LEFT], mx.border_outer[0], s.border_width[SIDE_LEFT]);
-    piece(ld.padding_outer[SIDE_LEFT], mx.padding_outer[0], s.padding[SIDE_LEFT]);
-    sl.push(R, C, F);
-    piece(ld.padding_outer[SIDE_RIGHT], mx.padding_outer[1], s.padding[SIDE_RIGHT]);
-    piece(ld.border_outer[SIDE_RIGHT], mx.border_outer[1], s.border_width[SIDE_RIGHT]);
-    piece(ld.margin[SIDE_RIGHT], mx.margin[1], s.margin[SIDE_RIGHT]);
-    if (sl.total_weight != 0) {
-        sl.distribute(available.is_defined() ? available.val() : box.x, false);
-        ld.margin[SIDE_LEFT] = sl.value(0);
-        ld.border_outer[SIDE_LEFT] = clamp16(sl.value(1));
-        ld.padding_outer[SIDE_LEFT] = sl.value(2);
-        R = sl.value(3);
-        ld.padding_outer[SIDE_RIGHT] = sl.value(4);
-        ld.border_outer[SIDE_RIGHT] = clamp16(sl.value(5));
-        ld.margin[SIDE_RIGHT] = sl.value(6);
+    bool weighted = F != 0;
+    for (int side : {SIDE_LEFT, SIDE_RIGHT})
+        weighted = weighted || (flexible && (weight_of(s.margin[side]) || weight_of(s.border_width[side]) ||
+                                             weight_of(s.padding[side])));
+    if (weighted) {
+        // Nothing runs between filling the list and reading it: one list
+        // serves every element.
+        thread_local spring_list sl(7);
+        sl.reset();
+        auto piece = [&](int min, int max, const size_v& len) {
+            sl.push(min, flexible ? max : UNDEFINED_INT, flexible ? weight_of(len) : 0);
+        };
+        piece(ld.margin[SIDE_LEFT], mx.margin[0], s.margin[SIDE_LEFT]);
+        piece(ld.border_outer[SIDE_LEFT], mx.border_outer[0], s.border_width[SIDE_LEFT]);
+        piece(ld.padding_outer[SIDE_LEFT], mx.padding_outer[0], s.padding[SIDE_LEFT]);
+        sl.push(R, C, F);
+        piece(ld.padding_outer[SIDE_RIGHT], mx.padding_outer[1], s.padding[SIDE_RIGHT]);
+        piece(ld.border_outer[SIDE_RIGHT], mx.border_outer[1], s.border_width[SIDE_RIGHT]);
+        piece(ld.margin[SIDE_RIGHT], mx.margin[1], s.margin[SIDE_RIGHT]);
+        if (sl.total_weight != 0) {
+            sl.distribute(available.is_defined() ? available.val() : box.x, false);
+            ld.margin[SIDE_LEFT] = sl.value(0);
+            ld.border_outer[SIDE_LEFT] = clamp16(sl.value(1));
+            ld.padding_outer[SIDE_LEFT] = sl.value(2);
+            R = sl.value(3);
+            ld.padding_outer[SIDE_RIGHT] = sl.value(4);
+            ld.border_outer[SIDE_RIGHT] = clamp16(sl.value(5));
+            ld.margin[SIDE_RIGHT] = sl.value(6);
+        }
     }
 
     if (s.transforms) {

@@ -17,7 +17,7 @@ namespace {
 
 // The layers held now, in no order: few elements have one, so dropping
 // looks through them rather than through the tree.
-std::vector<layer_ctx*>& held() {
+std::vector<layer_ctx*>& held_layers() {
     static std::vector<layer_ctx*> list;
     return list;
 }
@@ -45,6 +45,13 @@ iwindow* window_of(view& v, element& el) {
 
 } // namespace
 
+struct layer_ctx::layer {
+    tool::handle<gool::image> image;
+    // Where the layer's top left lies relative to the content origin.
+    pointi offset;
+    tool::weak_handle<element> owner;
+};
+
 layer_ctx::layer_ctx() = default;
 layer_ctx::layer_ctx(const layer_ctx&) {}
 layer_ctx& layer_ctx::operator=(const layer_ctx&) {
@@ -53,11 +60,13 @@ layer_ctx& layer_ctx::operator=(const layer_ctx&) {
 }
 layer_ctx::~layer_ctx() { drop(); }
 
+gool::image* layer_ctx::image() const { return held ? held->image.get() : nullptr; }
+
 void layer_ctx::drop() {
-    if (!image) return;
-    image = nullptr;
-    owner.reset();
-    std::vector<layer_ctx*>& list = held();
+    if (!held) return;
+    delete held;
+    held = nullptr;
+    std::vector<layer_ctx*>& list = held_layers();
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] == this) {
             list[i] = list.back();
@@ -69,10 +78,8 @@ void layer_ctx::drop() {
 void layer_ctx::keep(element& el, gool::image* img, pointi at) {
     drop();
     if (!img) return;
-    image = img;
-    offset = at;
-    owner = &el;
-    held().push_back(this);
+    held = new layer{img, at, &el};
+    held_layers().push_back(this);
 }
 
 void layer_ctx::draw_content(view& v, element& el, gool::graphics* g, pointi origin, bool animate) {
@@ -81,7 +88,7 @@ void layer_ctx::draw_content(view& v, element& el, gool::graphics* g, pointi ori
     const gool::sizei logical(std::abs(area.width()), std::abs(area.height()));
     const gool::sizei size(int(float(logical.x) * scale), int(float(logical.y) * scale));
     gool::application* app = gool::app();
-    if (!image || image->dim() != size) {
+    if (!held || held->image->dim() != size) {
         drop();
         // A bitmap, not the application's image buffer: a back end may keep
         // its buffers as recordings, which cost as much to replay as the
@@ -103,17 +110,18 @@ void layer_ctx::draw_content(view& v, element& el, gool::graphics* g, pointi ori
         // content); the image drawn now is the one kept.
         keep(el, fresh.get(), area.s);
     }
-    const pointi at = origin + offset;
-    g->draw(image.get(), recti(at, logical), 255);
+    if (!held) return;
+    const pointi at = origin + held->offset;
+    g->draw(held->image.get(), recti(at, logical), 255);
 }
 
 void drop_content_layers(element* el) {
-    std::vector<layer_ctx*>& list = held();
+    std::vector<layer_ctx*>& list = held_layers();
     if (list.empty() || !el) return;
     for (size_t i = list.size(); i-- > 0;) {
         if (i >= list.size()) continue;
         layer_ctx* l = list[i];
-        element* o = l->owner.ptr();
+        element* o = l->held->owner.ptr();
         if (!o || o == el || o->is_ancestor_of(el) || el->is_ancestor_of(o)) l->drop();
     }
 }

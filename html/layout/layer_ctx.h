@@ -30,16 +30,19 @@ struct layer_ctx {
     void draw_content(view& v, element& el, gool::graphics* g, gool::geom::point_t<int> origin, bool animate);
     // Forgets the layer: the next paint draws the content again.
     void drop();
-    bool is_cached() const { return image.get() != nullptr; }
+    bool is_cached() const { return held != nullptr; }
+    // The cached image; null without a layer.
+    gool::image* image() const;
     // Holds the image as the element's layer, whose top left lies at `at`
     // from the content origin.
     void keep(element& owner, gool::image* img, gool::geom::point_t<int> at);
 
-    // note: set through keep and drop, which keep the list of held layers.
-    tool::handle<gool::image> image;
-    // Where the layer's top left lies relative to the content origin.
-    gool::geom::point_t<int> offset;
-    tool::weak_handle<element> owner;
+private:
+    friend void drop_content_layers(element* el);
+    // Made only while a layer is cached: few elements ever have one, and
+    // every element's layout data carries this context.
+    struct layer;
+    layer* held = nullptr;
 };
 
 // The element's content changed for painting (it is refreshed, restyled or

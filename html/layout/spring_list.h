@@ -38,6 +38,12 @@ public:
     // in `free`.
     int distribute(int32_t available, bool normalize);
 
+    // Empties the list for another run of pieces; the block is kept.
+    void reset() {
+        total_weight = total_min = free = total_max = 0;
+        items.size(0);
+    }
+
     int size() const { return items.size(); }
     const spring& operator[](int i) const { return items[i]; }
     int value(int i) const { return i >= 0 && i < items.size() ? items[i].value : 0; }

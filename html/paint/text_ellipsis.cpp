@@ -28,7 +28,7 @@ float cut(const text_painter& p, glyph_run& r, float available, bool keep_first)
     float sum = 0;
     uint32_t kept = 0;
     for (; kept < r.glyph_count; ++kept) {
-        float a = p.flow.used_advances[int(r.glyph_start + kept)];
+        float a = p.flow.used_advance(r.glyph_start + kept);
         if (sum + a > available && !(kept == 0 && keep_first)) break;
         sum += a;
     }

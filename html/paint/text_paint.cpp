@@ -71,7 +71,7 @@ bool text_painter::normal_mode() const { return v.paint_mode == 255 || v.paint_m
 
 float text_painter::advance_sum(uint32_t first, uint32_t count) const {
     float s = 0;
-    for (uint32_t i = 0; i < count; ++i) s += flow.used_advances[int(first + i)];
+    for (uint32_t i = 0; i < count; ++i) s += flow.used_advance(first + i);
     return s;
 }
 

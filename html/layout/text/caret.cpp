@@ -133,6 +133,7 @@ uint32_t text_flow::glyph_index_2_text_position(uint32_t g, bool last) const {
     }
     const text_run& r = runs[lo];
     uint16_t k = uint16_t(g - r.glyph_start);
+    if (cluster_map.is_empty()) return r.start + std::min<uint32_t>(k, r.length ? r.length - 1 : 0);
     const uint16_t* map = cluster_map.head() + r.start;
     uint32_t at = uint32_t(std::upper_bound(map, map + r.length, k) - map); // past the cluster
     if (at == 0) return r.start;
@@ -146,6 +147,7 @@ uint32_t text_flow::glyph_index_2_text_position(uint32_t g, bool last) const {
 static uint32_t cluster_start(const text_flow& f, uint32_t pos) {
     int i = run_index_at(f, pos);
     if (i < 0) return pos;
+    if (f.cluster_map.is_empty()) return pos;
     uint32_t s = f.runs[i].start;
     uint16_t v = f.cluster_map[int(pos)];
     while (pos > s && f.cluster_map[int(pos - 1)] == v) --pos;
@@ -229,8 +231,8 @@ bool text_flow::get_glyph_metrics(uint32_t g, caret_metrics& out) const {
     if (beyond) g = total ? total - 1 : 0;
     const glyph_run* gr = glyph_run_of(*this, g);
     if (!gr) gr = &glyph_runs[0];
-    float s = get_cluster_range_width(gr->glyph_start, std::max(g, gr->glyph_start), used_advances.items());
-    float a = used_advances[int(g)];
+    float s = get_cluster_range_width(gr->glyph_start, std::max(g, gr->glyph_start), used_advance_values());
+    float a = used_advance(g);
     if (gr->level & 1) {
         out.x1 = gr->x - s;
         out.x2 = std::max(0.f, gr->x - s - a) - 1;

@@ -35,7 +35,7 @@ bool glyph_runs_of(const text_flow& f, int line, uint32_t& first, uint32_t& end)
 }
 
 float run_width(const text_flow& f, const glyph_run& r) {
-    return text_flow::get_cluster_range_width(r.glyph_start, r.glyph_start + r.glyph_count, f.used_advances.items());
+    return text_flow::get_cluster_range_width(r.glyph_start, r.glyph_start + r.glyph_count, f.used_advance_values());
 }
 
 // An inline block a point may enter: visible, not floating, not positioned.
@@ -159,7 +159,7 @@ bookmark text_flow::find_bookmark_at(view& v, gool::geom::point_t<int> pt) {
     uint32_t ordinal = hit_run->glyph_count - 1;
     float acc = 0;
     for (uint32_t k = 0; k < hit_run->glyph_count; ++k) {
-        float a = used_advances[int(hit_run->glyph_start + k)];
+        float a = used_advance(hit_run->glyph_start + k);
         bool passed = (hit_run->level & 1) ? -dx < acc + a : dx < acc + a;
         if (passed) {
             ordinal = k;

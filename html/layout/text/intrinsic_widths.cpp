@@ -86,7 +86,7 @@ void text_flow::flex_children(view& v, element& el, int left, int right, const c
         for (int& x : val) x = springs.value(i++);
         int sum = 0;
         for (int x : val) sum += x;
-        used_advances[int(p.glyph)] = float(sum);
+        used_advance_ref(p.glyph) = float(sum);
         line_width += float(sum - before);
         if (e.layout.get() == layout_data::null_data()) continue; // nothing to store the box in
         layout_data& d = *e.layout;

@@ -122,9 +122,15 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
     int A = -1000, D = -1000, H = 0;
     bool has_top = false, has_middle = false, has_bottom = false;
     int first_glyph_run = -1, last_glyph_run = -1, inline_blocks = 0;
-    tool::array<uint32_t>& order = run_order;
-    order.size(0);
-    if (last_run >= first_run) produce_bidi_ordering(uint32_t(first_run), uint32_t(last_run - first_run + 1), order);
+    // A line of one run (most lines) needs no ordering buffer.
+    uint32_t single = uint32_t(first_run);
+    tool::slice<uint32_t> order;
+    if (last_run == first_run) {
+        order = tool::slice<uint32_t>(&single, 1);
+    } else if (last_run > first_run) {
+        produce_bidi_ordering(uint32_t(first_run), uint32_t(last_run - first_run + 1), run_order);
+        order = run_order.items();
+    }
 
     const style* prev_style = nullptr;
     const gool::font* prev_font = nullptr;
@@ -172,7 +178,7 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
             gool::geom::point_t<int> at{int(pen), 0};
             re->set_margin_pos(at);
             run_width = float(room_along_line(re->margin_box(v)));
-            used_advances[int(r.glyph_start)] = run_width;
+            used_advance_ref(r.glyph_start) = run_width;
             g1 = g0 + 1;
             ++inline_blocks;
         } else {
@@ -190,7 +196,7 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
             g1 = std::max(g0, g1);
             int shift = re == &el ? 0 : re->get_baseline_shift(v, &el);
             raise(kind, a, d, a + d, shift, re == &el);
-            run_width = get_cluster_range_width(g0, g1, used_advances.items());
+            run_width = get_cluster_range_width(g0, g1, used_advance_values());
         }
         float x = (r.level() & 1) ? pen + run_width : pen;
         int gi = set_glyph_run(x, uint8_t(kind), g0, g1 - g0, r.node.get(), r.mark ? r.style.get() : nullptr,

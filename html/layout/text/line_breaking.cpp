@@ -71,7 +71,7 @@ float text_flow::get_tab_width(view& v, element& el, uint32_t line_start, const 
             cluster_position_t c = from;
             set_cluster_position(c, p);
             float w = float(span) * ch;
-            used_advances[int(get_cluster_glyph_start(c))] = w;
+            used_advance_ref(get_cluster_glyph_start(c)) = w;
             width += w;
         }
         tab_column.column += span;
@@ -277,9 +277,9 @@ int text_flow::flow_text(view& v, element& el) {
     y = length_sum(y, inner_side(*this, SIDE_BOTTOM));
     // What the lines hold is kept until the next pass without room to
     // grow, and the line builder's scratch order goes.
-    glyph_runs.compact();
-    lines.compact();
-    used_advances.compact();
+    trim_room(glyph_runs);
+    trim_room(lines);
+    trim_room(used_advances);
     run_order.clear();
     in_flow = was_in_flow;
     return y;

@@ -101,7 +101,7 @@ void text_flow::produce_justified_advances(view& v, element& el, float l, float 
     if (extra <= 0 || extra > em) return;
     c = from;
     while (c.pos < to.pos) {
-        if (breakpoints[int(c.pos)] & BREAKPOINT_WHITE_SPACE) used_advances[int(get_cluster_glyph_start(c))] += extra;
+        if (breakpoints[int(c.pos)] & BREAKPOINT_WHITE_SPACE) used_advance_ref(get_cluster_glyph_start(c)) += extra;
         uint32_t was = c.pos;
         advance_cluster_position(c);
         if (c.pos == was) break;

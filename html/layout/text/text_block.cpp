@@ -84,13 +84,17 @@ tool::handle<element> element::create_text_block(view& v, tool::wchars text) {
 void text_block::init(view& v, element& el, tool::slice<tool::handle<node>> nodes) {
     flow_hold f(data_of(el));
     if (!f) return;
-    // Copied first: the nodes may be the flow's own array, which setup refills.
+    // Copied first when they are the flow's own array, which setup refills.
     node_list copy;
-    copy.push(nodes);
+    const tool::handle<node>* own = f->nodes.head();
+    if (own && nodes.start >= own && nodes.start < own + f->nodes.size()) {
+        copy.push(nodes);
+        nodes = copy.items();
+    }
     bool was = f->in_flow;
     f->in_flow = true;
     try {
-        f->setup(v, el, copy.items());
+        f->setup(v, el, nodes);
     } catch (...) {
         f->in_flow = was;
         throw;

@@ -141,22 +141,34 @@ bool text_flow::setup(view& v, element& el, tool::slice<tool::handle<html::node>
         last = s;
         if (!s->letter_spacing.is_zero()) {
             apply_letter_spacing(v, el);
-            used_advances = advances;
             break;
         }
     }
     // A flow is shaped once and laid out again and again: its arrays keep
     // no room to grow. Most hold a few items, for which growth keeps room
     // for four, and a page of many short paragraphs would hold that room
-    // in each.
-    nodes.compact();
-    chars.compact();
-    runs.compact();
-    breakpoints.compact();
-    cluster_map.compact();
-    glyphs.compact();
-    advances.compact();
-    glyph_offsets.compact();
+    // in each. Offsets that are all zero read as an empty array.
+    bool offset = false;
+    for (const gool::geom::point_t<float>& o : glyph_offsets) offset = offset || o.x != 0 || o.y != 0;
+    if (!offset) glyph_offsets.clear();
+    // A map that gives each character a glyph of its own reads as empty:
+    // glyph and character indexes are then the same.
+    bool identity = cluster_map.size() == chars.size() && glyphs.size() == chars.size();
+    for (int i = 0; identity && i < runs.size(); ++i) {
+        const text_run& r = runs[i];
+        identity = r.glyph_count == r.length && r.glyph_start == r.start;
+        for (uint32_t p = r.start; identity && p < r.end(); ++p) identity = cluster_map[int(p)] == p - r.start;
+    }
+    if (identity) cluster_map.clear();
+    used_advances.clear();
+    trim_room(nodes);
+    trim_room(chars);
+    trim_room(runs);
+    trim_room(breakpoints);
+    trim_room(cluster_map);
+    trim_room(glyphs);
+    trim_room(advances);
+    trim_room(glyph_offsets);
     return done;
 }
 
@@ -202,7 +214,7 @@ void text_flow::reset_glyph_runs() {
     // The blocks stay: a pass over an unchanged flow makes as many again.
     glyph_runs.size(0);
     lines.size(0);
-    used_advances = advances;
+    used_advances.size(0);
 }
 
 int text_flow::set_glyph_run(float x, uint8_t valign, uint32_t glyph_start, uint32_t glyph_count, html::node* n,
@@ -254,16 +266,34 @@ void text_flow::set_cluster_position(cluster_position_t& c, uint32_t pos) const 
     c.run_end = runs[i].end();
 }
 
+uint16_t text_flow::cluster_of(uint32_t pos) const {
+    if (!cluster_map.is_empty() || runs.is_empty()) return cluster_map[int(pos)];
+    int lo = 0, hi = runs.size() - 1;
+    while (lo < hi) { // the last run starting at or before pos
+        int mid = (lo + hi + 1) / 2;
+        if (runs[mid].start <= pos) lo = mid;
+        else hi = mid - 1;
+    }
+    const text_run& r = runs[lo];
+    return pos >= r.start && pos < r.end() ? uint16_t(pos - r.start) : 0;
+}
+
 void text_flow::advance_cluster_position(cluster_position_t& c) const {
-    uint16_t v = cluster_map[int(c.pos)];
     uint32_t p = c.pos + 1;
-    while (p < c.run_end && cluster_map[int(p)] == v) ++p;
+    if (!cluster_map.is_empty()) {
+        uint16_t v = cluster_map[int(c.pos)];
+        while (p < c.run_end && cluster_map[int(p)] == v) ++p;
+    }
     if (p >= c.run_end) set_cluster_position(c, c.run_end);
     else c.pos = p;
 }
 
 uint32_t text_flow::get_cluster_glyph_start(const cluster_position_t& c) const {
     const text_run& r = runs[c.run];
+    if (cluster_map.is_empty()) {
+        if (c.pos >= uint32_t(chars.size())) return r.glyph_start + r.glyph_count;
+        return r.glyph_start + (c.pos - r.start);
+    }
     if (c.pos >= uint32_t(cluster_map.size())) return r.glyph_start + r.glyph_count;
     return r.glyph_start + cluster_map[int(c.pos)];
 }

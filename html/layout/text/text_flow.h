@@ -139,6 +139,14 @@ struct line_info {
     int32_t page = 0;
 };
 
+// Gives back the room an array keeps to grow once it is worth a heap
+// granule (16 bytes): less costs a new block and frees nothing. An empty
+// array lets its block go.
+template <typename T> void trim_room(tool::array<T>& a) {
+    if (a.is_empty()) a.clear();
+    else if ((a.capacity() - size_t(a.size())) * sizeof(T) >= 16) a.compact();
+}
+
 // The first glyph run whose glyphs hold the index; else the first that ends
 // right at it; else null.
 const glyph_run* find_glyph_run(tool::slice<glyph_run> runs, uint32_t glyph);
@@ -200,6 +208,10 @@ public:
     // Bit 4 set and not U+00A0.
     bool is_breakable_space(uint32_t pos) const;
 
+    // The cluster map's entry for a character: the glyph, counted from its
+    // run's first, that starts its cluster. An empty map stands for one
+    // glyph per character in every run (most text), each its own cluster.
+    uint16_t cluster_of(uint32_t pos) const;
     // Cluster positions.
     void set_cluster_position(cluster_position_t& c, uint32_t pos) const;
     void advance_cluster_position(cluster_position_t& c) const;
@@ -302,29 +314,48 @@ public:
     html::node* find_node_at(view& v, gool::geom::point_t<int> pt, FIND_MODE mode, bool flag);
     bookmark find_bookmark_at(view& v, gool::geom::point_t<int> pt);
 
+    // The advances the last pass laid out: its own copy once a pass widened
+    // a glyph (tabs, justification, flexible inline blocks), else the shaped
+    // ones, which most flows keep alone.
+    tool::slice<float> used_advance_values() const {
+        return used_advances.is_empty() ? advances.items() : used_advances.items();
+    }
+    float used_advance(uint32_t g) const {
+        return used_advances.is_empty() ? advances[int(g)] : used_advances[int(g)];
+    }
+    // The glyph's used advance for writing; the pass takes its own copy first.
+    float& used_advance_ref(uint32_t g) {
+        if (used_advances.is_empty()) used_advances = advances;
+        return used_advances[int(g)];
+    }
+
+    // Flags first: a flow is held per paragraph, and the fields are packed
+    // to keep its block small.
     bool analysed = false;
     bool in_flow = false;
-    tool::array<tool::handle<html::node>> nodes;
-    tool::array<char16_t> chars;
-    tool::array<text_run> runs;
-    tool::array<LINE_BREAKPOINT> breakpoints;
-    tool::array<uint16_t> cluster_map;
-    tool::array<uint16_t> glyphs;
-    tool::array<float> advances;
-    tool::array<float> used_advances;
-    tool::array<gool::geom::point_t<float>> glyph_offsets;
-    tool::array<glyph_run> glyph_runs;
-    tool::array<line_info> lines;
     bool in_hit_test = false;
-    gool::color_v color_override;
     bool spelling_checked = false;
-
-    // The visual order of the runs of the line being built, reused line after line.
-    tool::array<uint32_t> run_order;
     // The tab columns counted so far on the line being broken.
     struct tab_columns {
         uint32_t line_start = 0, pos = 0, column = 0;
     } tab_column;
+    tool::array<tool::handle<html::node>> nodes;
+    tool::array<char16_t> chars;
+    tool::array<text_run> runs;
+    tool::array<LINE_BREAKPOINT> breakpoints;
+    tool::array<uint16_t> cluster_map; // empty when every character is its own glyph (see cluster_of)
+    tool::array<uint16_t> glyphs;
+    tool::array<float> advances;
+    // Empty while the pass keeps the shaped advances (see used_advance).
+    tool::array<float> used_advances;
+    // Empty when every glyph sits at its pen position (most text).
+    tool::array<gool::geom::point_t<float>> glyph_offsets;
+    tool::array<glyph_run> glyph_runs;
+    tool::array<line_info> lines;
+    gool::color_v color_override;
+
+    // The visual order of the runs of the line being built, reused line after line.
+    tool::array<uint32_t> run_order;
 };
 
 // Used text alignment: 1 left, 2 center, 3 right, 4 justify.

@@ -120,7 +120,7 @@ TEST_F(element_services, invalidating_the_surface_drops_the_cached_layer_once) {
     bool done = false;
     e->invalidate_surface(v, gool::recti(0, 0, 1, 1), done);
     EXPECT_TRUE(done);
-    EXPECT_TRUE(e->layout->surface.image.is_null());
+    EXPECT_TRUE(e->layout->surface.image() == nullptr);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ struct content_layers : ::testing::Test {
                        styles + "</style></head><body>" + body + "</body></html>");
     }
     html::element* by_id(const char16_t* id) { return w->doc()->find_by_id(tool::wchars(id), true, false); }
-    gool::image* layer_of(const char16_t* id) { return by_id(id)->layout->surface.image.get(); }
+    gool::image* layer_of(const char16_t* id) { return by_id(id)->layout->surface.image(); }
     // The page's own background, beside every box.
     static uint32_t page(raster::image* img) { return img->pixel(199, 119); }
 };

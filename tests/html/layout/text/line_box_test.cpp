@@ -37,9 +37,9 @@ TEST_F(line_box, justify_spreads_all_but_the_last_line) {
     lay_out({txt(u"aa bb cc dd")}, 85, [](html::style& s) { s.text_align = 4; });
     ASSERT_EQ(lines(), "aa bb cc |dd");
     // (85 + 1 - 80) / 2 spaces: 3 more each; the trailing space gets none.
-    EXPECT_EQ(flow.used_advances[2], 13.f);
-    EXPECT_EQ(flow.used_advances[5], 13.f);
-    EXPECT_EQ(flow.used_advances[8], 10.f);
+    EXPECT_EQ(flow.used_advance(2), 13.f);
+    EXPECT_EQ(flow.used_advance(5), 13.f);
+    EXPECT_EQ(flow.used_advance(8), 10.f);
     EXPECT_EQ(line_x(1), 0.f);
     // The last line of a right-to-left paragraph goes right.
     lay_out({txt(u"aa bb cc dd")}, 85, [](html::style& s) {

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <random>
+#include <vector>
 #include "html/css/keyword_tables.h"
 #include "html/dom/bookmark.h"
 #include "html/dom/caret_metrics.h"
@@ -78,20 +80,28 @@ TEST_F(line_breaking, trailing_spaces_do_not_widen_a_line) {
 }
 
 // A page of many short paragraphs holds a flow for each: after shaping and
-// after every pass the arrays hold no room beyond their items. Passes at
-// other widths then lay the same flow out again from the blocks kept.
+// after every pass no array keeps a heap granule (16 bytes) of room beyond
+// its items, and plain text keeps no glyph offsets, cluster map or copy of
+// the advances. Passes at other widths then lay the same flow out again from
+// the blocks kept.
 TEST_F(line_breaking, flows_keep_no_spare_room_between_passes) {
     auto spare = [&] {
-        size_t n = 0;
-        auto add = [&](const auto& a) { n += a.capacity() - size_t(a.size()); };
+        size_t most = 0;
+        auto add = [&](const auto& a) {
+            most = std::max(most, (a.capacity() - size_t(a.size())) * sizeof(a[0]));
+        };
         add(flow.nodes), add(flow.chars), add(flow.runs), add(flow.breakpoints), add(flow.cluster_map);
         add(flow.glyphs), add(flow.advances), add(flow.glyph_offsets), add(flow.used_advances);
         add(flow.glyph_runs), add(flow.lines), add(flow.run_order);
-        return n;
+        return most;
     };
     lay_out({txt(u"aaa bbb ccc")}, 75);
     EXPECT_EQ(lines(), "aaa bbb |ccc");
-    EXPECT_EQ(spare(), 0u);
+    EXPECT_LT(spare(), 16u);
+    EXPECT_EQ(flow.glyph_offsets.capacity(), 0u);
+    EXPECT_EQ(flow.cluster_map.capacity(), 0u); // one glyph per character
+    EXPECT_EQ(flow.used_advances.capacity(), 0u);
+    EXPECT_EQ(flow.run_order.capacity(), 0u);
     static const struct {
         int width;
         const char* lines;
@@ -103,8 +113,41 @@ TEST_F(line_breaking, flows_keep_no_spare_room_between_passes) {
         EXPECT_EQ(lines(), p.lines) << p.width;
         EXPECT_EQ(height, 16 * flow.lines.size());
         EXPECT_EQ(flow.lines.last().last_glyph_run + 1, uint32_t(flow.glyph_runs.size()));
-        EXPECT_EQ(spare(), 0u) << p.width;
+        EXPECT_LT(spare(), 16u) << p.width;
+        EXPECT_EQ(flow.used_advances.capacity(), 0u) << p.width;
     }
+}
+
+// A flow of one glyph per character keeps no cluster map; every cluster and
+// caret answer is the one an explicit map of that text gives.
+TEST_F(line_breaking, an_absent_cluster_map_reads_as_one_glyph_per_character) {
+    lay_out({txt(u"ab c"), txt(u"de")}, 100);
+    ASSERT_GE(flow.runs.size(), 2);
+    ASSERT_TRUE(flow.cluster_map.is_empty());
+    auto answers = [&] {
+        std::vector<uint32_t> out;
+        uint32_t n = uint32_t(flow.chars.size());
+        for (uint32_t p = 0; p <= n; ++p) {
+            cluster_position_t c;
+            flow.set_cluster_position(c, p);
+            out.push_back(flow.get_cluster_glyph_start(c));
+            flow.advance_cluster_position(c);
+            out.push_back(c.pos);
+            out.push_back(flow.cluster_of(p));
+            out.push_back(flow.text_position_2_glyph_index(p));
+            out.push_back(flow.glyph_index_2_text_position(p, false));
+            out.push_back(flow.glyph_index_2_text_position(p, true));
+            uint32_t q = p, r = p;
+            out.push_back(flow.next_text_position(q) ? q : 999);
+            out.push_back(flow.prev_text_position(r) ? r : 999);
+        }
+        return out;
+    };
+    std::vector<uint32_t> absent = answers();
+    flow.cluster_map.size(flow.chars.size());
+    for (const text_run& r : flow.runs)
+        for (uint32_t c = r.start; c < r.end(); ++c) flow.cluster_map[int(c)] = uint16_t(c - r.start);
+    EXPECT_EQ(answers(), absent);
 }
 
 TEST_F(line_breaking, empty_flow_is_zero_high) {
@@ -147,19 +190,24 @@ TEST_F(line_breaking, text_indent_moves_the_first_line_only) {
 TEST_F(line_breaking, tabs_reach_the_next_tab_stop) {
     // 8 columns of the "0" width (8 px) by default: "a" then a tab of 7 columns.
     lay_out({txt(u"a\tb")}, 500, [](html::style& s) { s.white_space = WS_PRE; });
-    EXPECT_EQ(flow.used_advances[1], 56.f);
+    EXPECT_EQ(flow.used_advance(1), 56.f);
+    // The pass keeps its own advances; the shaped ones stay as they were.
+    EXPECT_EQ(flow.used_advances.size(), flow.advances.size());
+    EXPECT_NE(flow.advances[1], 56.f);
+    float shaped[3] = {flow.advances[0], 56.f, flow.advances[2]};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(flow.used_advance_values()[size_t(i)], shaped[i]);
     lay_out({txt(u"ab\tc\td")}, 500, [](html::style& s) {
         s.white_space = WS_PRE;
         s.tab_size = 4;
     });
-    EXPECT_EQ(flow.used_advances[2], 16.f); // column 2 → 4
-    EXPECT_EQ(flow.used_advances[4], 24.f); // column 5 → 8
+    EXPECT_EQ(flow.used_advance(2), 16.f); // column 2 → 4
+    EXPECT_EQ(flow.used_advance(4), 24.f); // column 5 → 8
     // Columns count from each line's start.
     lay_out({txt(u"abc\n\tx")}, 500, [](html::style& s) {
         s.white_space = WS_PRE;
         s.tab_size = 4;
     });
-    EXPECT_EQ(flow.used_advances[4], 32.f);
+    EXPECT_EQ(flow.used_advance(4), 32.f);
 }
 
 TEST(spaces_for_tab, counts_columns_from_the_line_start) {

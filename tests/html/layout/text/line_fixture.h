@@ -43,7 +43,6 @@ public:
             flow.advances.push(c && c != u'\n' ? advance : 0.f); // placeholders and line feeds have none
             flow.glyph_offsets.push(gool::geom::point_t<float>());
         }
-        flow.used_advances = flow.advances;
         return true;
     }
     fixed_font font;

@@ -49,14 +49,14 @@ TEST_F(real_font_lines, lines_tile_the_text_and_carets_round_trip) {
                 const auto& r = f.glyph_runs[int(g)];
                 EXPECT_EQ(r.line, uint32_t(&l - f.lines.head()));
                 w += text_flow::get_cluster_range_width(r.glyph_start, r.glyph_start + r.glyph_count,
-                                                        f.used_advances.items());
+                                                        f.used_advance_values());
             }
             EXPECT_LE(w, 120.5f);
         }
         // Each character's caret, clicked just inside its glyph, answers it.
         for (uint32_t p = 0; p < uint32_t(f.chars.size()); ++p) {
             if (f.chars[int(p)] == u' ') continue; // trimmed at line ends
-            if (p > 0 && f.cluster_map[int(p)] == f.cluster_map[int(p - 1)]) continue; // inside a ligature
+            if (p > 0 && f.cluster_of(p) == f.cluster_of(p - 1)) continue; // inside a ligature
             html::caret_metrics m;
             ASSERT_TRUE(f.get_metrics(view, *block, bookmark(t.get(), int(p), false), m)) << p;
             int x = int(m.x1 < m.x2 ? m.x1 + 1 : m.x1 - 1);

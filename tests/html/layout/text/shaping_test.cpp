@@ -31,7 +31,7 @@ TEST_F(shaping, runs_glyphs_and_clusters) {
     ASSERT_EQ(flow.runs.size(), 2); // one font, still two runs
     EXPECT_EQ(flow.runs[1].glyph_start, 2u);
     EXPECT_GT(flow.advances[0], 0.f);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(flow.cluster_map[i], i % 2);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(flow.cluster_of(i), i % 2);
 
     // One empty text node still gives a caret position.
     setup({txt(u"")});
@@ -65,7 +65,7 @@ TEST_F(shaping, ligatures_follow_font_variant_ligatures) {
         return flow.glyphs.size();
     };
     EXPECT_EQ(glyphs_of(-1), 1);  // "fi" ligature: both characters map to its glyph
-    EXPECT_EQ(flow.cluster_map[1], 0);
+    EXPECT_EQ(flow.cluster_of(1), 0);
     EXPECT_EQ(glyphs_of(1), 1);   // no-common-ligatures alone keeps them
     EXPECT_EQ(glyphs_of(255), 2); // none
 }
@@ -112,9 +112,9 @@ TEST_F(shaping, bidi_levels_and_logical_order) {
             if (hebrew < 0) continue;
             seen_rtl = true;
             // logical order: each character maps to its own glyph, in text order
-            for (uint32_t c = r.start; c < r.end(); ++c) EXPECT_EQ(flow.cluster_map[int(c)], c - r.start);
+            for (uint32_t c = r.start; c < r.end(); ++c) EXPECT_EQ(flow.cluster_of(c), c - r.start);
             gool::font* f = view.get_font(r.get_style(view));
-            EXPECT_EQ(flow.glyphs[int(r.glyph_start + flow.cluster_map[hebrew])], f->glyph_index(0x5D0));
+            EXPECT_EQ(flow.glyphs[int(r.glyph_start + flow.cluster_of(hebrew))], f->glyph_index(0x5D0));
         }
         EXPECT_TRUE(seen_rtl);
     }

@@ -90,24 +90,26 @@ struct with_text_view : testing::Test {
     void expect_invariants() const {
         int n = flow.chars.size();
         ASSERT_EQ(flow.breakpoints.size(), n);
-        ASSERT_EQ(flow.cluster_map.size(), n);
+        ASSERT_TRUE(flow.cluster_map.is_empty() || flow.cluster_map.size() == n);
         int g = flow.glyphs.size();
         ASSERT_EQ(flow.advances.size(), g);
-        ASSERT_EQ(flow.used_advances.size(), g);
-        ASSERT_EQ(flow.glyph_offsets.size(), g);
+        // Advances the layout kept as shaped, and offsets that are all zero,
+        // are held as empty arrays.
+        ASSERT_TRUE(flow.used_advances.is_empty() || flow.used_advances.size() == g);
+        ASSERT_TRUE(flow.glyph_offsets.is_empty() || flow.glyph_offsets.size() == g);
         uint32_t pos = 0, glyph = 0;
         for (const text_run& r : flow.runs) {
             ASSERT_EQ(r.start, pos);
             ASSERT_GT(r.length, 0u);
             ASSERT_EQ(r.glyph_start, glyph);
             ASSERT_LE(r.glyph_count, 65535u);
-            for (uint32_t c = r.start; c < r.end(); ++c) ASSERT_LE(flow.cluster_map[int(c)], r.glyph_count);
+            for (uint32_t c = r.start; c < r.end(); ++c) ASSERT_LE(flow.cluster_of(c), r.glyph_count);
             pos = r.end();
             glyph += r.glyph_count;
         }
         ASSERT_EQ(pos, uint32_t(n));
         ASSERT_EQ(glyph, uint32_t(g));
-        for (int i = 0; i < g; ++i) ASSERT_EQ(flow.advances[i], flow.used_advances[i]);
+        for (int i = 0; i < g; ++i) ASSERT_EQ(flow.advances[i], flow.used_advance(i));
     }
 };
 

@@ -149,14 +149,14 @@ TEST_F(flow_model, justification) {
 
     flow.reset_glyph_runs();
     flow.produce_justified_advances(view, *p, 0, total - 1 + 10, from, to); // 10 px over two spaces
-    EXPECT_FLOAT_EQ(flow.used_advances[1], flow.advances[1] + 5);
-    EXPECT_FLOAT_EQ(flow.used_advances[3], flow.advances[3] + 5);
-    EXPECT_FLOAT_EQ(flow.used_advances[0], a);
+    EXPECT_FLOAT_EQ(flow.used_advance(1), flow.advances[1] + 5);
+    EXPECT_FLOAT_EQ(flow.used_advance(3), flow.advances[3] + 5);
+    EXPECT_FLOAT_EQ(flow.used_advance(0), a);
 
     for (float width : {total - 1.f, total - 1 + 40.f}) { // nothing to add; more than one em a space
         flow.reset_glyph_runs();
         flow.produce_justified_advances(view, *p, 0, width, from, to);
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(flow.used_advances[i], flow.advances[i]);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(flow.used_advance(i), flow.advances[i]);
     }
 }
 
