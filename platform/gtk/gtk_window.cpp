@@ -74,6 +74,7 @@ public:
     void invalidate(const recti& r) override;
     void update() override;
     void present(void* ctx, raster::image* img, const recti& r) override;
+    tool::handle<raster::image> make_buffer(void* ctx, int w, int h) override;
     int scale() override { return top ? gtk_widget_get_scale_factor(top) : 1; }
     pointi pointer() override;
     // X reports every crossing: the pointer leaving the toplevel or the
@@ -511,6 +512,18 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     cairo_restore(cr);
     cairo_surface_set_device_scale(img->surface(), 1, 1); // the view draws into it in device pixels
     gtk_start_accessibility();
+}
+
+tool::handle<raster::image> gtk_window::make_buffer(void* ctx, int w, int h) {
+    // An image the X server reads where it lies (shared memory, when the
+    // display has it): a frame goes to the window without first being copied
+    // into a segment of cairo's own, and no second window-sized block of
+    // fresh pages is touched for it.
+    if (ctx)
+        if (auto img = raster::image::adopt(cairo_surface_create_similar_image(cairo_get_target(static_cast<cairo_t*>(ctx)),
+                                                                               CAIRO_FORMAT_ARGB32, w, h)))
+            return img;
+    return window::make_buffer(ctx, w, h);
 }
 
 pointi gtk_window::pointer() {
