@@ -366,6 +366,12 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     g_signal_connect(top, "notify::scale-factor", G_CALLBACK(on_scale), this);
 
     gtk_widget_show(area);
+    // Frames come whole from the view's own buffer: GDK's double buffer
+    // would only add a window-sized pixmap in the X server for every frame,
+    // filled, painted from the buffer and copied to the window again.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_widget_set_double_buffered(top, false);
+    G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_widget_realize(top); // a GdkWindow for cursors, not yet shown
     im = gtk_im_multicontext_new();
     g_signal_connect(area, "realize", G_CALLBACK(on_realize), this);

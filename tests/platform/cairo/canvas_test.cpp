@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <cairo.h>
 #include <cmath>
+#include <vector>
 #include "platform/cairo/canvas.h"
 #include "platform/cairo/image.h"
 #include "platform/fonts/face.h"
@@ -87,6 +89,41 @@ TEST_F(raster_canvas, unbounded_operators_follow_the_matrix) {
     expect_near(at(20, 20), 0x80800000, 2, "inside, scaled part");
     expect_near(at(30, 30), 0xFF0000FF, 0, "outside");
     expect_near(at(2, 2), 0xFF0000FF, 0, "before");
+}
+
+// A paint covers the whole clip: inside it an unbounded operator blends
+// with the destination as a figure's would, outside nothing changes, and a
+// clip edge between pixels blends the pixel it crosses by its coverage.
+TEST_F(raster_canvas, unbounded_paints_change_only_the_clip) {
+    static const struct {
+        blend_mode mode;
+        uint32_t inside; // red 50% over opaque blue, premultiplied
+    } modes[] = {{blend_mode::clear, 0x00000000}, {blend_mode::src, 0x80800000}, {blend_mode::dst_in, 0x80000080}};
+    static const struct {
+        rect clip;
+        bool anti_alias;
+        uint32_t edge_weight; // of the blend, in 1/2 at the pixel (10, 20)
+    } clips[] = {{{10, 10, 30, 30}, true, 2}, {{10.5f, 10, 30, 30}, true, 1}, {{10.5f, 10, 30, 30}, false, 2}};
+    for (const auto& k : modes)
+        for (const auto& cl : clips)
+            for (int layered = 0; layered < 2; ++layered) {
+                c.draw_color(0xFF0000FF, blend_mode::src);
+                if (layered) c.save_layer(nullptr, nullptr), c.draw_color(0xFF0000FF, blend_mode::src);
+                c.save();
+                c.clip_rect(cl.clip, cl.anti_alias);
+                c.draw_color(0x80FF0000, k.mode);
+                c.restore();
+                if (layered) c.restore();
+                SCOPED_TRACE(testing::Message() << "mode " << int(k.mode) << " clip left " << cl.clip.l << " aa "
+                                                << cl.anti_alias << " layered " << layered);
+                expect_near(at(20, 20), k.inside, 2, "inside");
+                expect_near(at(5, 20), 0xFF0000FF, 0, "left of the clip");
+                expect_near(at(20, 35), 0xFF0000FF, 0, "below the clip");
+                uint32_t edge = 0;
+                for (int s = 0; s < 32; s += 8)
+                    edge |= ((ch(0xFF0000FF, s) * (2 - cl.edge_weight) + ch(k.inside, s) * cl.edge_weight) / 2) << s;
+                expect_near(at(10, 20), edge, 2, "on the clip's left edge");
+            }
 }
 
 TEST_F(raster_canvas, a_stroke_of_width_zero_is_one_device_pixel) {
@@ -247,4 +284,39 @@ TEST_F(raster_canvas, glyphs_scaled_past_the_rasterizer_paint_and_keep_the_face_
     tool::handle<fonts::scaled_face> small = fonts::scaled_face::make(f, 12);
     ASSERT_TRUE(small);
     EXPECT_GT(small->ascent(), 0);
+}
+
+// An image made elsewhere is taken as it is when its pixels are ours
+// (32-bit premultiplied, rows packed); anything else is refused and released.
+TEST(raster_image, adopts_only_packed_premultiplied_surfaces) {
+    static const struct {
+        cairo_format_t format;
+        int width, stride; // stride 0: the format's own
+        bool taken;
+    } cases[] = {
+        {CAIRO_FORMAT_ARGB32, 8, 0, true},
+        {CAIRO_FORMAT_ARGB32, 8, 48, false}, // padded rows
+        {CAIRO_FORMAT_RGB24, 8, 0, false},
+        {CAIRO_FORMAT_A8, 8, 0, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << int(k.format) << " stride " << k.stride);
+        std::vector<unsigned char> memory(size_t(k.stride) * 4);
+        cairo_surface_t* s = k.stride ? cairo_image_surface_create_for_data(memory.data(), k.format, k.width, 4, k.stride)
+                                      : cairo_image_surface_create(k.format, k.width, 4);
+        cairo_surface_reference(s); // to see that a refused one is released
+        tool::handle<image> img = image::adopt(s);
+        EXPECT_EQ(bool(img), k.taken);
+        EXPECT_EQ(cairo_surface_get_reference_count(s), 2u - (k.taken ? 0 : 1));
+        if (img) {
+            surface_canvas c(img);
+            c.draw_color(0xFF00FF00, blend_mode::src);
+            c.flush();
+            EXPECT_EQ(img->pixel(7, 3), 0xFF00FF00u);
+            EXPECT_EQ(img->pixels(), reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s)));
+        }
+        img = nullptr;
+        cairo_surface_destroy(s);
+    }
+    EXPECT_FALSE(image::adopt(nullptr));
 }
