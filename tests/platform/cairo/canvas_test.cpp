@@ -91,38 +91,50 @@ TEST_F(raster_canvas, unbounded_operators_follow_the_matrix) {
     expect_near(at(2, 2), 0xFF0000FF, 0, "before");
 }
 
-// A paint covers the whole clip: inside it an unbounded operator blends
-// with the destination as a figure's would, outside nothing changes, and a
-// clip edge between pixels blends the pixel it crosses by its coverage.
-TEST_F(raster_canvas, unbounded_paints_change_only_the_clip) {
-    static const struct {
-        blend_mode mode;
-        uint32_t inside; // red 50% over opaque blue, premultiplied
-    } modes[] = {{blend_mode::clear, 0x00000000}, {blend_mode::src, 0x80800000}, {blend_mode::dst_in, 0x80000080}};
-    static const struct {
-        rect clip;
-        bool anti_alias;
-        uint32_t edge_weight; // of the blend, in 1/2 at the pixel (10, 20)
-    } clips[] = {{{10, 10, 30, 30}, true, 2}, {{10.5f, 10, 30, 30}, true, 1}, {{10.5f, 10, 30, 30}, false, 2}};
-    for (const auto& k : modes)
-        for (const auto& cl : clips)
-            for (int layered = 0; layered < 2; ++layered) {
-                c.draw_color(0xFF0000FF, blend_mode::src);
-                if (layered) c.save_layer(nullptr, nullptr), c.draw_color(0xFF0000FF, blend_mode::src);
-                c.save();
-                c.clip_rect(cl.clip, cl.anti_alias);
-                c.draw_color(0x80FF0000, k.mode);
-                c.restore();
-                if (layered) c.restore();
-                SCOPED_TRACE(testing::Message() << "mode " << int(k.mode) << " clip left " << cl.clip.l << " aa "
-                                                << cl.anti_alias << " layered " << layered);
-                expect_near(at(20, 20), k.inside, 2, "inside");
-                expect_near(at(5, 20), 0xFF0000FF, 0, "left of the clip");
-                expect_near(at(20, 35), 0xFF0000FF, 0, "below the clip");
-                uint32_t edge = 0;
-                for (int s = 0; s < 32; s += 8)
-                    edge |= ((ch(0xFF0000FF, s) * (2 - cl.edge_weight) + ch(k.inside, s) * cl.edge_weight) / 2) << s;
-                expect_near(at(10, 20), edge, 2, "on the clip's left edge");
+// A paint covers the whole clip: with any unbounded operator it leaves the
+// same pixels as a figure covering the canvas under that clip, whether the
+// clip is whole pixels, cuts pixels or is a curve, on the canvas and in a layer.
+TEST(raster_canvas_paint, an_unbounded_paint_equals_a_figure_over_the_clip) {
+    const blend_mode modes[] = {blend_mode::clear,  blend_mode::src,     blend_mode::src_in,
+                                blend_mode::dst_in, blend_mode::src_out, blend_mode::dst_atop};
+    enum clip_kind { whole_pixels, half_pixels, oval };
+    auto draw = [](surface_canvas& c, blend_mode mode, clip_kind clip, bool layered, bool as_paint) {
+        c.draw_color(layered ? 0 : 0xFF0000FF, blend_mode::src);
+        if (layered) c.save_layer(nullptr, nullptr), c.draw_color(0xFF0000FF, blend_mode::src);
+        c.save();
+        if (clip == oval) {
+            path p;
+            p.add_oval({8, 6, 31, 33});
+            c.clip_path(p, true);
+        } else {
+            c.clip_rect(clip == whole_pixels ? rect{10, 10, 30, 30} : rect{10.5f, 10.25f, 29.5f, 30}, true);
+        }
+        paint p = solid(0x80FF0000);
+        p.blend = mode;
+        if (as_paint) c.draw_paint(p);
+        else c.draw_rect({0, 0, 40, 40}, p);
+        c.restore();
+        if (layered) c.restore();
+        c.flush();
+    };
+    for (blend_mode mode : modes)
+        for (clip_kind clip : {whole_pixels, half_pixels, oval})
+            for (bool layered : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " clip " << int(clip) << " layered " << layered);
+                tool::handle<image> by_paint = image::make(40, 40), by_figure = image::make(40, 40);
+                {
+                    surface_canvas c(by_paint);
+                    draw(c, mode, clip, layered, true);
+                }
+                {
+                    surface_canvas c(by_figure);
+                    draw(c, mode, clip, layered, false);
+                }
+                int differing = 0;
+                for (int y = 0; y < 40; ++y)
+                    for (int x = 0; x < 40; ++x) differing += by_paint->pixel(x, y) != by_figure->pixel(x, y);
+                EXPECT_EQ(differing, 0);
+                EXPECT_EQ(by_paint->pixel(5, 20), 0xFF0000FFu) << "left of the clip";
             }
 }
 
