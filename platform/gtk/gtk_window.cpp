@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_window.h"
 #include <gtk/gtk.h>
 #include <algorithm>
+#include <optional>
 #include "gool/bitmap.h"
 #include "platform/cairo/image.h"
 #include "platform/desktop/menu.h"
@@ -107,6 +108,10 @@ public:
     unsigned last_state = 0;
     recti last_frame;
     recti initial; // the client rectangle before the window is realized
+    // The drawing area's screen position while mapped: asking X for it is a
+    // round trip, and the view asks for its client rectangle many times a
+    // frame. A configure event or a new allocation drops it.
+    std::optional<pointi> origin;
     bool rgba = false; // the window has an alpha channel
     bool focus_lent = false; // the focus went to one of our popups: its return is no activation
 
@@ -413,10 +418,16 @@ recti gtk_window::client_rect() {
     if (!top) return recti();
     int x = initial.s.x, y = initial.s.y, w = initial.width(), h = initial.height();
     if (gtk_widget_get_mapped(top)) {
-        gdk_window_get_origin(gtk_widget_get_window(area), &x, &y);
+        if (!origin) {
+            gdk_window_get_origin(gtk_widget_get_window(area), &x, &y);
+            origin = pointi(x, y);
+        }
+        x = origin->x;
+        y = origin->y;
         w = gtk_widget_get_allocated_width(area);
         h = gtk_widget_get_allocated_height(area);
     } else {
+        origin.reset();
         gtk_window_get_position(gw(), &x, &y);
         gtk_window_get_size(gw(), &w, &h);
     }
@@ -431,6 +442,7 @@ recti gtk_window::decoration() {
 void gtk_window::set_frame(const recti& r) {
     if (!top) return;
     recti d = decoration();
+    origin.reset(); // X may place it before telling
     gtk_window_move(gw(), r.s.x, r.s.y);
     gtk_window_resize(gw(), std::max(1, r.width() - d.s.x - d.e.x), std::max(1, r.height() - d.s.y - d.e.y));
     initial = recti(r.s.x + d.s.x, r.s.y + d.s.y, r.e.x - d.e.x, r.e.y - d.e.y);
@@ -634,6 +646,7 @@ gboolean gtk_window::on_state_event(GtkWidget*, GdkEventWindowState* e, gtk_wind
 
 gboolean gtk_window::on_configure_event(GtkWidget*, GdkEventConfigure*, gtk_window* self) {
     tool::handle<gtk_window> hold(self);
+    self->origin.reset();
     recti now = self->client_rect();
     recti was = std::exchange(self->last_frame, now);
     bool moved = now.s != was.s, resized = now.size() != was.size();
@@ -642,6 +655,7 @@ gboolean gtk_window::on_configure_event(GtkWidget*, GdkEventConfigure*, gtk_wind
 }
 
 void gtk_window::on_allocate(GtkWidget*, GdkRectangle*, gtk_window* self) {
+    self->origin.reset();
     // Before mapping the configure events tell all.
     if (self->top && gtk_widget_get_mapped(self->top)) on_configure_event(nullptr, nullptr, self);
 }
