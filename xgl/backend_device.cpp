@@ -17,10 +17,13 @@ struct BackendDevice::window_context {
         width = w;
         height = h;
     }
-    raster::image* backbuffer() {
+    // A new buffer's content is undefined: every frame starts by clearing it.
+    // The native window makes it where it has one, in memory it presents
+    // from without a copy.
+    raster::image* backbuffer(desktop::window* native, void* native_context) {
         if (width <= 0 || height <= 0) return nullptr;
         if (!pixels || pixels->width() != width || pixels->height() != height)
-            pixels = raster::image::make(width, height); // transparent where nothing is drawn
+            pixels = native ? native->make_buffer(native_context, width, height) : raster::image::make(width, height);
         return pixels.get();
     }
 };
@@ -66,7 +69,7 @@ raster::image* BackendDevice::getSurface() {
     if (!context) return nullptr;
     const int w = pixel_width(), h = pixel_height();
     if (w != context->width || h != context->height) context->resize(w, h);
-    return context->backbuffer();
+    return context->backbuffer(osx::desktop_window_of(window), frame_context);
 }
 
 raster::image* BackendDevice::buffer() const { return context ? context->pixels.get() : nullptr; }
@@ -95,17 +98,18 @@ template <typename Paint> bool BackendDevice::paint_frame(const html::recti& are
 
 bool BackendDevice::render(const painter_fn& painter, const html::recti& area, void* native_context) {
     if (area.is_empty()) return false;
+    frame_context = native_context;
     bool drawn = paint_frame(area, true, [&](graphics* g) {
         g->begin_paint();
         painter(g);
         g->end_paint();
     });
-    if (!drawn) return false;
-    frame_context = native_context;
-    frame_area = area;
-    present();
+    if (drawn) {
+        frame_area = area;
+        present();
+    }
     frame_context = nullptr;
-    return true;
+    return drawn;
 }
 
 bool BackendDevice::render_layered(const painter_fn& painter, const html::recti&, void* native_context) {

@@ -51,6 +51,25 @@ void reach_box(cairo_t* cr, double& x1, double& y1, double& x2, double& y2) {
     x1 -= margin, y1 -= margin, x2 += margin, y2 += margin;
 }
 
+// Whether the clip is whole device pixels: a figure holding all of it then
+// covers every pixel inside fully, so an unbounded operator leaves nothing
+// outside the figure to blend and the rasterizer's own fill gives the same
+// pixels as the coverage blend, without its two window-sized groups.
+bool clip_on_whole_pixels(cairo_t* cr) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    bool whole = list->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; whole && i < list->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = list->rectangles[i];
+        whole = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+                r.height == std::floor(r.height);
+    }
+    cairo_rectangle_list_destroy(list);
+    return whole;
+}
+
 void emit_rect(cairo_t* cr, const void* d) {
     const rect& r = *static_cast<const rect*>(d);
     if (within_reach(r.l) && within_reach(r.t) && within_reach(r.r) && within_reach(r.b)) {
@@ -422,7 +441,7 @@ void surface_canvas::render(shape s, const paint& p, cairo_pattern_t* source) {
     auto draw = [&] { stroke ? cairo_stroke(cr) : cairo_fill(cr); };
     const cairo_operator_t op = to_cairo(p.blend);
 
-    if (is_unbounded(p.blend)) {
+    if (is_unbounded(p.blend) && !(s.covers_clip && clip_on_whole_pixels(cr))) {
         // dst' = dst·(1 − coverage) + (src op dst)·coverage, over the figure's extents.
         cairo_pattern_t* src = cairo_pattern_reference(cairo_get_source(cr));
         cairo_matrix_t user;
@@ -523,7 +542,7 @@ void surface_canvas::draw_paint(const paint& p) {
                 cairo_identity_matrix(c);
                 emit_rect(c, d);
             },
-            &area},
+            &area, true},
            whole);
 }
 

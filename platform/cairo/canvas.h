@@ -126,6 +126,7 @@ private:
     struct shape {
         void (*emit)(_cairo* cr, const void* data);
         const void* data;
+        bool covers_clip = false; // the outline holds the whole clip (a paint)
     };
     // Draws the shape with the paint; `source`, when set, is the pattern
     // that replaces the paint's colour and shader.

@@ -38,6 +38,21 @@ tool::handle<image> image::wrap(uint32_t* pixels, int width, int height, tool::r
     return new image(s, pixels, width, height, keeper);
 }
 
+tool::handle<image> image::adopt(cairo_surface_t* s) {
+    if (!s) return {};
+    const bool usable = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS &&
+                        cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE &&
+                        cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32 &&
+                        cairo_image_surface_get_stride(s) == cairo_image_surface_get_width(s) * 4 &&
+                        cairo_image_surface_get_width(s) <= max_side && cairo_image_surface_get_height(s) <= max_side;
+    auto* bits = usable ? reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s)) : nullptr;
+    if (!bits) {
+        cairo_surface_destroy(s);
+        return {};
+    }
+    return new image(s, bits, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), nullptr);
+}
+
 uint32_t image::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= w || y >= h || !bits) return 0;
     flush();

@@ -20,6 +20,10 @@ public:
     // Draws from and into `pixels` (width × height words, rows packed) without
     // copying; `keeper` (may be null) is held while the image lives.
     static tool::handle<image> wrap(uint32_t* pixels, int width, int height, tool::resource* keeper);
+    // Takes over the reference to `s`, an image surface of 32-bit
+    // premultiplied pixels with rows packed, as made elsewhere (in memory
+    // shared with a display); null, and `s` released, when it is not one.
+    static tool::handle<image> adopt(_cairo_surface* s);
     ~image() override;
 
     int width() const { return w; }

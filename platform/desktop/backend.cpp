@@ -1,6 +1,8 @@
 #include "platform/desktop/backend.h"
 #include "platform/desktop/menu.h"
 #include "gool/bitmap.h"
+#include "platform/cairo/image.h"
+#include "platform/desktop/window.h"
 #include "platform/headless/headless.h"
 #include <atomic>
 #include <cstdlib>
@@ -23,6 +25,8 @@ backend* current() {
 }
 
 tool::handle<gool::bitmap> backend::file_icon(const tool::ustring&, bool, gool::geom::size_t<int>) { return {}; }
+
+tool::handle<raster::image> window::make_buffer(void*, int w, int h) { return raster::image::make(w, h); }
 
 tool::handle<menu> backend::create_menu(bool bar, const menu_owner& owner) { return new menu(bar, owner); }
 

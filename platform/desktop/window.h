@@ -213,6 +213,10 @@ public:
     // Copies the part `r` (layout pixels) of the client image, which has
     // scale() device pixels per layout pixel, into the drawing context of on_draw.
     virtual void present(void* ctx, raster::image* img, const recti& r) = 0;
+    // A client image of w × h device pixels, its content undefined, for
+    // present() to show from the drawing context `ctx` of on_draw (may be
+    // null). The default is an image of the process's own memory.
+    virtual tool::handle<raster::image> make_buffer(void* ctx, int w, int h);
     // Device pixels per layout pixel.
     virtual int scale() = 0;
     // The pointer on the screen.

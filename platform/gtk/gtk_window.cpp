@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_window.h"
 #include <gtk/gtk.h>
 #include <algorithm>
+#include <optional>
 #include "gool/bitmap.h"
 #include "platform/cairo/image.h"
 #include "platform/desktop/menu.h"
@@ -74,6 +75,7 @@ public:
     void invalidate(const recti& r) override;
     void update() override;
     void present(void* ctx, raster::image* img, const recti& r) override;
+    tool::handle<raster::image> make_buffer(void* ctx, int w, int h) override;
     int scale() override { return top ? gtk_widget_get_scale_factor(top) : 1; }
     pointi pointer() override;
     // X reports every crossing: the pointer leaving the toplevel or the
@@ -106,6 +108,10 @@ public:
     unsigned last_state = 0;
     recti last_frame;
     recti initial; // the client rectangle before the window is realized
+    // The drawing area's screen position while mapped: asking X for it is a
+    // round trip, and the view asks for its client rectangle many times a
+    // frame. A configure event or a new allocation drops it.
+    std::optional<pointi> origin;
     bool rgba = false; // the window has an alpha channel
     bool focus_lent = false; // the focus went to one of our popups: its return is no activation
 
@@ -365,6 +371,12 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     g_signal_connect(top, "notify::scale-factor", G_CALLBACK(on_scale), this);
 
     gtk_widget_show(area);
+    // Frames come whole from the view's own buffer: GDK's double buffer
+    // would only add a window-sized pixmap in the X server for every frame,
+    // filled, painted from the buffer and copied to the window again.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_widget_set_double_buffered(top, false);
+    G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_widget_realize(top); // a GdkWindow for cursors, not yet shown
     im = gtk_im_multicontext_new();
     g_signal_connect(area, "realize", G_CALLBACK(on_realize), this);
@@ -406,10 +418,16 @@ recti gtk_window::client_rect() {
     if (!top) return recti();
     int x = initial.s.x, y = initial.s.y, w = initial.width(), h = initial.height();
     if (gtk_widget_get_mapped(top)) {
-        gdk_window_get_origin(gtk_widget_get_window(area), &x, &y);
+        if (!origin) {
+            gdk_window_get_origin(gtk_widget_get_window(area), &x, &y);
+            origin = pointi(x, y);
+        }
+        x = origin->x;
+        y = origin->y;
         w = gtk_widget_get_allocated_width(area);
         h = gtk_widget_get_allocated_height(area);
     } else {
+        origin.reset();
         gtk_window_get_position(gw(), &x, &y);
         gtk_window_get_size(gw(), &w, &h);
     }
@@ -424,6 +442,7 @@ recti gtk_window::decoration() {
 void gtk_window::set_frame(const recti& r) {
     if (!top) return;
     recti d = decoration();
+    origin.reset(); // X may place it before telling
     gtk_window_move(gw(), r.s.x, r.s.y);
     gtk_window_resize(gw(), std::max(1, r.width() - d.s.x - d.e.x), std::max(1, r.height() - d.s.y - d.e.y));
     initial = recti(r.s.x + d.s.x, r.s.y + d.s.y, r.e.x - d.e.x, r.e.y - d.e.y);
@@ -511,6 +530,18 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     cairo_restore(cr);
     cairo_surface_set_device_scale(img->surface(), 1, 1); // the view draws into it in device pixels
     gtk_start_accessibility();
+}
+
+tool::handle<raster::image> gtk_window::make_buffer(void* ctx, int w, int h) {
+    // An image the X server reads where it lies (shared memory, when the
+    // display has it): a frame goes to the window without first being copied
+    // into a segment of cairo's own, and no second window-sized block of
+    // fresh pages is touched for it.
+    if (ctx)
+        if (auto img = raster::image::adopt(cairo_surface_create_similar_image(cairo_get_target(static_cast<cairo_t*>(ctx)),
+                                                                               CAIRO_FORMAT_ARGB32, w, h)))
+            return img;
+    return window::make_buffer(ctx, w, h);
 }
 
 pointi gtk_window::pointer() {
@@ -615,6 +646,7 @@ gboolean gtk_window::on_state_event(GtkWidget*, GdkEventWindowState* e, gtk_wind
 
 gboolean gtk_window::on_configure_event(GtkWidget*, GdkEventConfigure*, gtk_window* self) {
     tool::handle<gtk_window> hold(self);
+    self->origin.reset();
     recti now = self->client_rect();
     recti was = std::exchange(self->last_frame, now);
     bool moved = now.s != was.s, resized = now.size() != was.size();
@@ -623,6 +655,7 @@ gboolean gtk_window::on_configure_event(GtkWidget*, GdkEventConfigure*, gtk_wind
 }
 
 void gtk_window::on_allocate(GtkWidget*, GdkRectangle*, gtk_window* self) {
+    self->origin.reset();
     // Before mapping the configure events tell all.
     if (self->top && gtk_widget_get_mapped(self->top)) on_configure_event(nullptr, nullptr, self);
 }

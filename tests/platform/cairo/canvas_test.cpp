@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <cairo.h>
 #include <cmath>
+#include <vector>
 #include "platform/cairo/canvas.h"
 #include "platform/cairo/image.h"
 #include "platform/fonts/face.h"
@@ -87,6 +89,53 @@ TEST_F(raster_canvas, unbounded_operators_follow_the_matrix) {
     expect_near(at(20, 20), 0x80800000, 2, "inside, scaled part");
     expect_near(at(30, 30), 0xFF0000FF, 0, "outside");
     expect_near(at(2, 2), 0xFF0000FF, 0, "before");
+}
+
+// A paint covers the whole clip: with any unbounded operator it leaves the
+// same pixels as a figure covering the canvas under that clip, whether the
+// clip is whole pixels, cuts pixels or is a curve, on the canvas and in a layer.
+TEST(raster_canvas_paint, an_unbounded_paint_equals_a_figure_over_the_clip) {
+    const blend_mode modes[] = {blend_mode::clear,  blend_mode::src,     blend_mode::src_in,
+                                blend_mode::dst_in, blend_mode::src_out, blend_mode::dst_atop};
+    enum clip_kind { whole_pixels, half_pixels, oval };
+    auto draw = [](surface_canvas& c, blend_mode mode, clip_kind clip, bool layered, bool as_paint) {
+        c.draw_color(layered ? 0 : 0xFF0000FF, blend_mode::src);
+        if (layered) c.save_layer(nullptr, nullptr), c.draw_color(0xFF0000FF, blend_mode::src);
+        c.save();
+        if (clip == oval) {
+            path p;
+            p.add_oval({8, 6, 31, 33});
+            c.clip_path(p, true);
+        } else {
+            c.clip_rect(clip == whole_pixels ? rect{10, 10, 30, 30} : rect{10.5f, 10.25f, 29.5f, 30}, true);
+        }
+        paint p = solid(0x80FF0000);
+        p.blend = mode;
+        if (as_paint) c.draw_paint(p);
+        else c.draw_rect({0, 0, 40, 40}, p);
+        c.restore();
+        if (layered) c.restore();
+        c.flush();
+    };
+    for (blend_mode mode : modes)
+        for (clip_kind clip : {whole_pixels, half_pixels, oval})
+            for (bool layered : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " clip " << int(clip) << " layered " << layered);
+                tool::handle<image> by_paint = image::make(40, 40), by_figure = image::make(40, 40);
+                {
+                    surface_canvas c(by_paint);
+                    draw(c, mode, clip, layered, true);
+                }
+                {
+                    surface_canvas c(by_figure);
+                    draw(c, mode, clip, layered, false);
+                }
+                int differing = 0;
+                for (int y = 0; y < 40; ++y)
+                    for (int x = 0; x < 40; ++x) differing += by_paint->pixel(x, y) != by_figure->pixel(x, y);
+                EXPECT_EQ(differing, 0);
+                EXPECT_EQ(by_paint->pixel(5, 20), 0xFF0000FFu) << "left of the clip";
+            }
 }
 
 TEST_F(raster_canvas, a_stroke_of_width_zero_is_one_device_pixel) {
@@ -247,4 +296,39 @@ TEST_F(raster_canvas, glyphs_scaled_past_the_rasterizer_paint_and_keep_the_face_
     tool::handle<fonts::scaled_face> small = fonts::scaled_face::make(f, 12);
     ASSERT_TRUE(small);
     EXPECT_GT(small->ascent(), 0);
+}
+
+// An image made elsewhere is taken as it is when its pixels are ours
+// (32-bit premultiplied, rows packed); anything else is refused and released.
+TEST(raster_image, adopts_only_packed_premultiplied_surfaces) {
+    static const struct {
+        cairo_format_t format;
+        int width, stride; // stride 0: the format's own
+        bool taken;
+    } cases[] = {
+        {CAIRO_FORMAT_ARGB32, 8, 0, true},
+        {CAIRO_FORMAT_ARGB32, 8, 48, false}, // padded rows
+        {CAIRO_FORMAT_RGB24, 8, 0, false},
+        {CAIRO_FORMAT_A8, 8, 0, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << int(k.format) << " stride " << k.stride);
+        std::vector<unsigned char> memory(size_t(k.stride) * 4);
+        cairo_surface_t* s = k.stride ? cairo_image_surface_create_for_data(memory.data(), k.format, k.width, 4, k.stride)
+                                      : cairo_image_surface_create(k.format, k.width, 4);
+        cairo_surface_reference(s); // to see that a refused one is released
+        tool::handle<image> img = image::adopt(s);
+        EXPECT_EQ(bool(img), k.taken);
+        EXPECT_EQ(cairo_surface_get_reference_count(s), 2u - (k.taken ? 0 : 1));
+        if (img) {
+            surface_canvas c(img);
+            c.draw_color(0xFF00FF00, blend_mode::src);
+            c.flush();
+            EXPECT_EQ(img->pixel(7, 3), 0xFF00FF00u);
+            EXPECT_EQ(img->pixels(), reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s)));
+        }
+        img = nullptr;
+        cairo_surface_destroy(s);
+    }
+    EXPECT_FALSE(image::adopt(nullptr));
 }
