@@ -1,4 +1,5 @@
 #include "html/dom/document.h"
+#include "tool/heap_pages.h"
 #include "gool/cursor.h"
 #include "html/dom/image_map.h"
 #include "html/css/stock_styles.h"
@@ -54,7 +55,9 @@ tool::handle<element> document::clone_element(bool deep, bool copy_attributes) c
     return tool::handle<element>(new document(*this, deep, copy_attributes));
 }
 
-document::~document() = default;
+document::~document() {
+    if (holds_large_heap) tool::release_large_heap();
+}
 
 namespace {
 

@@ -333,6 +333,9 @@ public:
     bool loaded = false;
     // The script view ran the document's scripts (the load ended).
     bool scripts_done = false;
+    // Parsed from a megabyte or more: the heap grows in huge pages while
+    // the document lives (tool/heap_pages.h).
+    bool holds_large_heap = false;
     // ---- end of ids and load state
 
 private:

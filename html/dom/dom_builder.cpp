@@ -1,4 +1,5 @@
 #include "html/dom/dom_builder.h"
+#include "tool/heap_pages.h"
 #include "html/dom/document.h"
 #include "html/dom/markup_istream.h"
 #include "html/dom/side_data.h"
@@ -261,6 +262,12 @@ void dom_builder::skip_until_end_of(unsigned t) {
 }
 
 parse_result parse_html(view* v, istream& in, document* doc, bookmark* start, bookmark* end) {
+    // Such a document holds a few hundred bytes for each byte of markup.
+    constexpr size_t large_markup = size_t(256) << 10, held_per_byte = 256;
+    if (in.size() >= large_markup && !doc->holds_large_heap && !doc->parent.ptr()) {
+        doc->holds_large_heap = true;
+        tool::hold_large_heap(in.size() * held_per_byte);
+    }
     dom_builder b(v, in, doc, doc);
     parse_result r;
     // The prologue: blank text, end tags and comments before the first

@@ -60,6 +60,8 @@ public:
     char_decoder decoder = nullptr;
     // Every unit read, when recording.
     tool::array<char16_t> recorded;
+    // The bytes the stream was made on.
+    size_t size() const { return whole.length; }
 
 private:
     struct include_state;

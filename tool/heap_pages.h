@@ -1,0 +1,21 @@
+#pragma once
+// Huge pages for the heap while a large document lives.
+//
+// Loading a document of megabytes grows the heap by hundreds of MiB, and
+// every fresh 4 KiB page costs the process a fault (dear on virtual
+// machines). Where the kernel offers transparent huge pages, the heap is
+// grown once by a reserve marked for them, so that a fault brings 2 MiB.
+// The reserve is virtual: only what is touched is resident. While one is
+// held, memory freed at the top of the heap stays with the process for the
+// next allocation; the last release puts the ordinary reserve back, and
+// later frees return memory to the system as before.
+#include <cstddef>
+
+namespace tool {
+
+// Asks for a reserve of about `bytes` (capped by the machine's memory);
+// holds nest, and only the first one grows the heap.
+void hold_large_heap(size_t bytes);
+void release_large_heap();
+
+} // namespace tool
