@@ -57,11 +57,16 @@ bool chain_holds(view& v, const element* e, const element* stop, F holds, const 
 }
 
 // get_lang and get_theme: the cache, the own attribute lower-cased, a
-// popup's anchor, else the owner or parent; non-empty answers are cached.
+// popup's anchor, else the owner or parent. Non-empty answers are cached in
+// elements that have child elements (their descendants ask through them) or
+// a record already: a leaf asks its parent in one step, and the many leaves
+// of a page make no record only to hold the page's language.
 template <typename Up>
 tool::ustring inherited(const element& el, tool::ustring element_rare::*cache, unsigned attr, Up up) {
     if (el.rare && !((*el.rare).*cache).is_empty()) return (*el.rare).*cache;
-    auto keep = [&](const tool::ustring& r) { const_cast<element&>(el).rare_for_write().*cache = r; };
+    auto keep = [&](const tool::ustring& r) {
+        if (el.rare || el.first_element()) const_cast<element&>(el).rare_for_write().*cache = r;
+    };
     tool::ustring own;
     if (el.atts.get(attr, own)) {
         own.to_lower();
