@@ -1,6 +1,7 @@
 #pragma once
-// tool::array: the one dynamic array. One pointer to a zero-filled counted block
-// {count, length, capacity, items}, null until it first grows. Copies copy the
+// tool::array: the one dynamic array. One pointer to a counted block
+// {count, length, capacity, items}, null until it first grows; the room
+// beyond the length is not initialised. Copies copy the
 // items (arrays are not copy-on-write); the block count only serves explicit
 // sharing (`share`) by holders that read. Reading outside the array yields the
 // item type's default item.
@@ -133,6 +134,13 @@ public:
     void reserve(size_t n) {
         if (n > capacity()) grow(n);
     }
+    // Makes room for exactly n items, no growth margin, when it has less:
+    // for arrays whose final size is known before they are filled.
+    void reserve_exact(size_t n) {
+        if (n <= capacity()) return;
+        block_size(block::items_offset, n, sizeof(T)); // throws when it cannot be held
+        reallocate(n);
+    }
     // Gives back the room beyond the items (growth keeps some): the block
     // then holds exactly the items, and an empty array none. For arrays that
     // are kept long and rarely grow again.
@@ -241,7 +249,20 @@ template <typename T> void array<T>::grow(size_t un) {
 
 template <typename T> void array<T>::reallocate(size_t cap) {
     size_t l = b ? b->length : 0;
-    auto* nb = static_cast<block*>(std::calloc(1, block_size(block::items_offset, cap, sizeof(T))));
+    if constexpr (is_plain<T>) {
+        // A block held by this array alone is resized where it lies when
+        // the allocator can: no copy, and no fresh pages for one.
+        if (b && b->count.load(std::memory_order_acquire) == 1) {
+            auto* nb = static_cast<block*>(std::realloc(b, block_size(block::items_offset, cap, sizeof(T))));
+            if (!nb) throw std::bad_alloc();
+            nb->capacity = cap;
+            b = nb;
+            return;
+        }
+    }
+    // malloc, not calloc: glibc serves small calloc blocks without its
+    // thread cache, and every item is created or moved in before it is read.
+    auto* nb = static_cast<block*>(std::malloc(block_size(block::items_offset, cap, sizeof(T))));
     if (!nb) throw std::bad_alloc();
     new (&nb->count) std::atomic<long long>(1);
     nb->capacity = cap;

@@ -28,11 +28,11 @@ public:
 };
 
 applied_aspects* applied_of(html::element* el, bool make) {
-    for (const tool::handle<tool::resource>& r : el->side_data)
+    for (const tool::handle<tool::resource>& r : el->side_data())
         if (r->is_of_type(applied_aspects::marker())) return dynamic_cast<applied_aspects*>(r.get());
     if (!make) return nullptr;
     auto* a = new applied_aspects();
-    el->side_data.push(tool::handle<tool::resource>(a));
+    el->side_data_for_write().push(tool::handle<tool::resource>(a));
     return a;
 }
 

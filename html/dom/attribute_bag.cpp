@@ -36,6 +36,23 @@ attribute_bag& attribute_bag::operator=(attribute_bag&& b) noexcept {
     return *this;
 }
 
+void attribute_bag::take_exact(attribute_bag& b) {
+    if (this == &b) return;
+    items.clear();
+    class_words.clear();
+    items.reserve_exact(size_t(b.items.size()));
+    for (item& it : b.items) items.push(std::move(it));
+    // The words point into the values' blocks, which moved with the values.
+    class_words.reserve_exact(size_t(b.class_words.size()));
+    class_words.push(b.class_words.items());
+    version = b.version;
+    at_names = b.at_names;
+    b.items.size(0);
+    b.class_words.size(0);
+    b.version = 0;
+    b.at_names = 0;
+}
+
 int attribute_bag::find(unsigned name) const {
     name = symbol_id(name);
     for (int i = 0; i < items.size(); ++i)

@@ -101,6 +101,10 @@ public:
     // pointing into the same values); the other is left empty.
     attribute_bag(attribute_bag&& b) noexcept { *this = std::move(b); }
     attribute_bag& operator=(attribute_bag&& b) noexcept;
+    // Moves the other bag's items and words into blocks of exactly their
+    // size, one each, and empties the other while it keeps its room: for a
+    // reader that fills one bag per tag and hands it on.
+    void take_exact(attribute_bag& b);
 
     // The value of the first item with the name, else `def` (empty when null).
     tool::ustring get(unsigned name, const char16_t* def = nullptr) const;

@@ -114,10 +114,9 @@ void dom_builder::on_tag(unsigned t, attribute_bag&& atts, bool empty, bool star
     }
 
     tool::handle<element> e(new element(t));
-    e->atts = std::move(atts);
-    // Most elements keep their one or two attributes for good: no room to grow.
-    e->atts.items.compact();
-    e->atts.class_words.compact();
+    // Most elements keep their one or two attributes for good: one block of
+    // their exact size each, while the reader keeps its own for the next tag.
+    e->atts.take_exact(atts);
     if (t == tag::META && !got_meta(e)) return;
     // Nodes that go in at the insertion point skip the content models; the
     // check may close elements and so reach that point itself.

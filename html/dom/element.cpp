@@ -342,7 +342,8 @@ element* element::get_element_by_uid(int64_t id) {
 
 bool element::set_event_owner(element* o) {
     if (!is_connected()) return false;
-    event_owner = o;
+    if (o) rare_for_write().event_owner = o;
+    else if (rare) rare->event_owner.reset();
     return true;
 }
 
@@ -641,7 +642,7 @@ void element::got_parent(element* p, int idx) {
 
 void element::unlink_from(element* p) {
     drop_layout(nullptr);
-    event_owner.reset();
+    if (rare) rare->event_owner.reset();
     node::unlink_from(p);
 }
 
@@ -684,8 +685,8 @@ void element::stray(view* v) {
     previous_style = null_style();
     painted_style = null_style();
     inline_rules = nullptr;
-    z_owner.reset();
-    side_data.clear();
+    set_z_owner(nullptr);
+    if (rare) rare->side_data.clear();
 }
 
 void element::normalize(bookmark& b) const {
@@ -734,7 +735,7 @@ void handle_detachment(view* v, element* el, bool close_popups) {
         v->on_content_change(p, MUTATION_REMOVED);
         v->add_to_update(p, CHANGE_LAYOUT);
     }
-    element* z = el->z_owner.ptr();
+    element* z = el->z_owner();
     if (z && !(z->flags & element::STRAYING)) {
         v->add_to_update(z, CHANGE_DIMENSIONS);
         z->layout->zctx.remove(el, z);

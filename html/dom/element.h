@@ -68,6 +68,17 @@ struct style_edit {
     virtual bool operator()(style_prop_map& map) = 0;
 };
 
+// The fields of an element that few elements ever set, held apart (made on
+// the first write) so that an element of a parsed document stays small.
+struct element_rare {
+    tool::ustring lang;  // cache of get_lang; empty until computed
+    tool::ustring theme; // cache of get_theme
+    tool::weak_handle<element> z_owner;
+    tool::weak_handle<element> event_owner;
+    std::unique_ptr<html::style_vars> vars; // null until a variable is set
+    tool::array<tool::handle<tool::resource>> side_data; // see element::side_data
+};
+
 class element : public node, public tool::weakable, public event_target {
 public:
     explicit element(unsigned tag);
@@ -983,8 +994,6 @@ public:
     tool::ustring get_lang() const override;
     tool::ustring get_theme() const override;
 
-    mutable tool::ustring lang;  // cache of get_lang; empty until computed
-    mutable tool::ustring theme; // cache of get_theme
     // The record of an element the view moved out of the flow; null otherwise.
     tool::handle<airborn_ctx> move_ctx;
     // ---- End of geometry ------------------------------------------------
@@ -1291,13 +1300,13 @@ public:
     tool::handle<style_prop_map> inline_rules; // null when none
     // Style variables set on the element, merged into its styles; few
     // elements have any, so the set is made on the first one.
-    const html::style_vars& own_vars() const { return vars ? *vars : no_vars(); }
+    const html::style_vars& own_vars() const { return rare && rare->vars ? *rare->vars : no_vars(); }
     html::style_vars& own_vars_for_write() {
-        if (!vars) vars.reset(new html::style_vars());
-        return *vars;
+        element_rare& r = rare_for_write();
+        if (!r.vars) r.vars.reset(new html::style_vars());
+        return *r.vars;
     }
     static const html::style_vars& no_vars();
-    std::unique_ptr<html::style_vars> vars; // null until a variable is set
     tool::handle<animation> animations;        // head of the running animations
 private:
     html::style* style_of(view& v, document* d, bool no_share);
@@ -1439,16 +1448,33 @@ public:
     // Whether the Reactor patches the element's children: 0 as its behavior
     // says (a plain element is patched), 1 never, 2 always.
     uint8_t reconciliation_mode : 2 = 0;
-    tool::weak_handle<element> z_owner;
     tool::array<tool::handle<node>> children;
     const layout_class* kind;
     tool::handle<layout_data> layout;
     tool::handle<html::style> style;
-    tool::weak_handle<element> event_owner;
     tool::handle<ctl> behavior;                     // the first attached behavior
     tool::handle<css_content> generated;            // null without generated parts
-    tool::array<tool::handle<tool::resource>> side_data;
     tool::handle<style_set_holder> forced_set;
+    // Fields few elements ever set; null until one is written.
+    std::unique_ptr<element_rare> rare;
+    element_rare& rare_for_write() {
+        if (!rare) rare.reset(new element_rare());
+        return *rare;
+    }
+    // The stacking context owner that lists the element (set while layout
+    // keeps it in that owner's z-order), else null.
+    element* z_owner() const { return rare ? rare->z_owner.ptr() : nullptr; }
+    void set_z_owner(element* o) {
+        if (o) rare_for_write().z_owner = o;
+        else if (rare) rare->z_owner.reset();
+    }
+    element* event_owner() const { return rare ? rare->event_owner.ptr() : nullptr; }
+    // Side data (side_data.cpp): rarely present facts kept in one list.
+    const tool::array<tool::handle<tool::resource>>& side_data() const {
+        return rare ? rare->side_data : no_side_data();
+    }
+    tool::array<tool::handle<tool::resource>>& side_data_for_write() { return rare_for_write().side_data; }
+    static const tool::array<tool::handle<tool::resource>>& no_side_data();
 
     // The style every new element points at.
     static html::style* null_style();

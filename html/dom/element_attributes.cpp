@@ -196,8 +196,8 @@ namespace {
 
 // Clears the cache (when given), tells each behavior, then the child elements.
 template <typename HOOK, typename RECURSE>
-void notify_subtree(element& el, view* v, tool::ustring* cache, HOOK hook, RECURSE recurse) {
-    if (cache) *cache = tool::ustring();
+void notify_subtree(element& el, view* v, tool::ustring element_rare::*cache, HOOK hook, RECURSE recurse) {
+    if (cache && el.rare) (*el.rare).*cache = tool::ustring();
     if (!v) v = el.pview();
     if (v)
         for (tool::handle<ctl> c(el.behavior); c; c = c->next) hook(*c, *v);
@@ -207,12 +207,12 @@ void notify_subtree(element& el, view* v, tool::ustring* cache, HOOK hook, RECUR
 } // namespace
 
 void element::on_lang_change(view* v) {
-    notify_subtree(*this, v, &lang, [this](ctl& c, view& w) { c.on_lang_change(w, this); },
+    notify_subtree(*this, v, &element_rare::lang, [this](ctl& c, view& w) { c.on_lang_change(w, this); },
                    [](element& c, view* w) { c.on_lang_change(w); });
 }
 
 void element::on_theme_change(view* v) {
-    notify_subtree(*this, v, &theme, [this](ctl& c, view& w) { c.on_theme_change(w, this); },
+    notify_subtree(*this, v, &element_rare::theme, [this](ctl& c, view& w) { c.on_theme_change(w, this); },
                    [](element& c, view* w) { c.on_theme_change(w); });
 }
 

@@ -229,7 +229,7 @@ namespace html {
 element* element::get_event_owner(view* v) const {
     if (state & STATE_POPUP) {
         if (element* anchor = v ? v->popup_anchor(const_cast<element*>(this)) : nullptr) return anchor;
-    } else if (element* owner = event_owner.ptr()) {
+    } else if (element* owner = event_owner()) {
         return owner;
     }
     return parent_element();

@@ -77,8 +77,10 @@ void element::drop_layout_tree(view* v, bool deep) {
         if (v && layout->fctx && !layout->fctx->is_empty()) layout->fctx->reset(*v);
         if (!layout->zctx.is_empty()) layout->zctx.clear();
     }
-    lang = tool::ustring();
-    theme = tool::ustring();
+    if (rare) {
+        rare->lang = tool::ustring();
+        rare->theme = tool::ustring();
+    }
     drop_layout(v);
     clear_style();
     each_ui_child([&](element* c) { c->drop_layout_tree(v, deep); });

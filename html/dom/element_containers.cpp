@@ -57,14 +57,23 @@ bool chain_holds(view& v, const element* e, const element* stop, F holds, const 
 }
 
 // get_lang and get_theme: the cache, the own attribute lower-cased, a
-// popup's anchor, else the owner or parent; non-empty answers are cached.
+// popup's anchor, else the owner or parent. Non-empty answers are cached in
+// elements that have child elements (their descendants ask through them) or
+// a record already: a leaf asks its parent in one step, and the many leaves
+// of a page make no record only to hold the page's language.
 template <typename Up>
-tool::ustring inherited(const element& el, tool::ustring& cache, unsigned attr, Up up) {
-    if (!cache.is_empty()) return cache;
+tool::ustring inherited(const element& el, tool::ustring element_rare::*cache, unsigned attr, Up up) {
+    if (el.rare && !((*el.rare).*cache).is_empty()) return (*el.rare).*cache;
+    auto keep = [&](const tool::ustring& r) {
+        if (el.rare || el.first_element()) const_cast<element&>(el).rare_for_write().*cache = r;
+    };
     tool::ustring own;
     if (el.atts.get(attr, own)) {
         own.to_lower();
-        if (!own.is_empty()) return cache = own;
+        if (!own.is_empty()) {
+            keep(own);
+            return own;
+        }
     }
     const element* from = nullptr;
     if (shown_as_popup(el)) {
@@ -76,7 +85,7 @@ tool::ustring inherited(const element& el, tool::ustring& cache, unsigned attr, 
     }
     if (!from) return {};
     tool::ustring r = up(*from);
-    if (!r.is_empty()) cache = r;
+    if (!r.is_empty()) keep(r);
     return r;
 }
 
@@ -115,7 +124,7 @@ bool element::is_abs_pos_container(view& v) const { return abs_pos_container(*th
 bool element::is_abs_pos_root_container(view& v) const { return abs_pos_container(*this, true); }
 
 element* element::abs_pos_parent(view& v) const {
-    if (element* z = z_owner.ptr()) return z;
+    if (element* z = z_owner()) return z;
     element* found = find_abs_pos_container(v);
     list_in(v, found, *this);
     return found;
@@ -132,7 +141,7 @@ element* element::find_abs_pos_container(view& v) const {
 element* element::check_positioned_containment(view& v) const {
     element* p = abs_pos_parent(v);
     list_in(v, p, *this);
-    return z_owner.ptr();
+    return z_owner();
 }
 
 int element::get_list_index() const {
@@ -164,11 +173,11 @@ bool element::is_drawable(view& v, const element* stop) const {
 }
 
 tool::ustring element::get_lang() const {
-    return inherited(*this, lang, ATTR_LANG, [](const element& e) { return e.get_lang(); });
+    return inherited(*this, &element_rare::lang, ATTR_LANG, [](const element& e) { return e.get_lang(); });
 }
 
 tool::ustring element::get_theme() const {
-    return inherited(*this, theme, ATTR_THEME, [](const element& e) { return e.get_theme(); });
+    return inherited(*this, &element_rare::theme, ATTR_THEME, [](const element& e) { return e.get_theme(); });
 }
 
 } // namespace html

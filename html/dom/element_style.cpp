@@ -302,7 +302,7 @@ void element::resolve_style(view& v, document* d) {
     for (const style_list::item& it : list.items) var_count += it.bag->variable_count();
     st->variables.items.reserve(size_t(var_count)); // one block for the inherited and the declared
     for (const style_list::item& it : list.items) it.bag->apply_variables(ctx, *st);
-    if (vars) st->variables.merge(*vars);
+    if (rare && rare->vars) st->variables.merge(*rare->vars);
     for (const style_list::item& it : list.items) it.bag->apply_to(ctx, *st, it.parts, false);
     if (list.important_count)
         for (const style_list::item& it : list.items) it.bag->apply_to(ctx, *st, it.parts, true);
@@ -418,7 +418,7 @@ void element::clear_style() {
     if (generated) generated->clear_style();
     if (behavior) behavior->clear_styling();
     // todo: the scrollbars' styling, once it exists.
-    theme = tool::ustring(); // the language stays
+    if (rare) rare->theme = tool::ustring(); // the language stays
     flags &= ~(ANCESTRY_VALID | STYLE_CLEARED_AUX);
     if (flags & DETERMINING_STYLE) return;
     style = null_style();

@@ -49,7 +49,7 @@ inline_maps_holder& inline_maps_of(document& d) {
     });
     if (!found) {
         found = new inline_maps_holder();
-        d.side_data.push(tool::handle<tool::resource>(found));
+        d.side_data_for_write().push(tool::handle<tool::resource>(found));
     }
     if (!(found->base == d.base_url())) {
         found->maps.clear();

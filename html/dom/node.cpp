@@ -1,4 +1,6 @@
 #include "html/dom/node.h"
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 #include "html/dom/document.h"
 #include "html/dom/iterators.h"
@@ -17,6 +19,21 @@ int64_t next_uid() {
     return ~node::last_uid.fetch_add(1);
 }
 
+// The ids and host handles of the nodes that were given either.
+struct side_entry {
+    int64_t uid = 0;
+    void* host_handle = nullptr;
+};
+std::mutex& side_lock() {
+    static std::mutex m;
+    return m;
+}
+// Never destroyed: nodes may still die while the program's statics go.
+std::unordered_map<const node*, side_entry>& side_table() {
+    static auto* table = new std::unordered_map<const node*, side_entry>();
+    return *table;
+}
+
 // The walk of text_container and flow_container: from the node's element up
 // through owners and parents to the first element that passes the test.
 template <typename TEST> element* container_walk(const node* n, bool ui, TEST test) {
@@ -32,8 +49,50 @@ template <typename TEST> element* container_walk(const node* n, bool ui, TEST te
 
 node::node() = default;
 
-int64_t node::assign_uid() const { return assigned_uid = next_uid(); }
-node::~node() { clear_expando(); }
+node::~node() {
+    clear_expando();
+    if (has_side_entry) drop_side_entry();
+}
+
+int64_t node::uid() const {
+    std::lock_guard<std::mutex> guard(side_lock());
+    side_entry& e = side_table()[this];
+    has_side_entry = true;
+    if (!e.uid) e.uid = next_uid();
+    return e.uid;
+}
+
+int64_t node::side_uid() const {
+    std::lock_guard<std::mutex> guard(side_lock());
+    auto it = side_table().find(this);
+    return it == side_table().end() ? 0 : it->second.uid;
+}
+
+void* node::host_handle() const {
+    if (!has_side_entry) return nullptr;
+    std::lock_guard<std::mutex> guard(side_lock());
+    auto it = side_table().find(this);
+    return it == side_table().end() ? nullptr : it->second.host_handle;
+}
+
+void node::set_host_handle(void* h) {
+    std::lock_guard<std::mutex> guard(side_lock());
+    side_table()[this].host_handle = h;
+    has_side_entry = true;
+}
+
+void node::drop_side_entry() {
+    void* h = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(side_lock());
+        auto it = side_table().find(this);
+        if (it == side_table().end()) return;
+        h = it->second.host_handle;
+        side_table().erase(it);
+    }
+    // Outside the lock: the handle table has its own.
+    if (h) sh::release_object_handle(h);
+}
 
 void (*node::release_expando)(void*) = nullptr;
 

@@ -155,12 +155,22 @@ public:
     tool::weak_handle<element> owner;  // takes the parent's place for navigation when set
     tool::weak_handle<element> layout_parent_link; // set by the layout that holds the node
     int32_t index = -1;                // place in the parent's children; -1 in none
-    // Process-unique and negative; given when first asked for (most nodes
-    // never are, and a parse makes hundreds of thousands).
-    int64_t uid() const { return assigned_uid ? assigned_uid : assign_uid(); }
+
+private:
+    // The node has an entry in the side table of ids and host handles
+    // (node.cpp): few nodes ever get either, and a parse makes hundreds of
+    // thousands of nodes, which then stay small.
+    mutable bool has_side_entry = false;
+
+public:
+    // Process-unique and negative; given when first asked for.
+    int64_t uid() const;
     // The node was given the id (a node never asked for its id has none).
-    bool has_uid(int64_t id) const { return id && id == assigned_uid; }
-    sh::shandle<node> host_handle;     // the node's one host handle, made when first handed out
+    bool has_uid(int64_t id) const { return id && has_side_entry && side_uid() == id; }
+    // The node's one host handle, made when first handed out (host_handle_of);
+    // null until then. The node frees it when it dies.
+    void* host_handle() const;
+    void set_host_handle(void* h);
     // The node's script object (an element's, a document's), one reference
     // held for the script layer; opaque here. The script runtime installs
     // the hook that releases it; null until a runtime exists.
@@ -173,8 +183,8 @@ public:
     static std::atomic<int64_t> last_uid;
 
 private:
-    int64_t assign_uid() const;
-    mutable int64_t assigned_uid = 0;
+    int64_t side_uid() const; // 0 when the node has no id
+    void drop_side_entry();
 };
 
 // The union of the glyph boxes of the character positions from a to b (in

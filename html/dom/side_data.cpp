@@ -5,9 +5,14 @@ namespace html {
 
 namespace {
 void add(element& el, tool::resource* holder) {
-    el.side_data.push(tool::handle<tool::resource>(holder));
+    el.side_data_for_write().push(tool::handle<tool::resource>(holder));
 }
 } // namespace
+
+const tool::array<tool::handle<tool::resource>>& element::no_side_data() {
+    static const tool::array<tool::handle<tool::resource>> none;
+    return none;
+}
 
 void element::line_no(int line) { add(*this, new line_no_holder(line)); }
 
@@ -39,8 +44,9 @@ tool::value element::delayed_value() {
         v = h->val;
         return true;
     });
-    for (int i = side_data.size(); i-- > 0;)
-        if (side_data[i]->is_of_type(value_holder::marker())) side_data.remove(i);
+    if (rare)
+        for (int i = rare->side_data.size(); i-- > 0;)
+            if (rare->side_data[i]->is_of_type(value_holder::marker())) rare->side_data.remove(i);
     return v;
 }
 
@@ -57,7 +63,7 @@ void element::applied_html(const tool::ustring& html) {
     // One record, updated in place: a second holder would leave the first
     // one answering, so that text applied again after another text would be
     // taken as unchanged and not applied.
-    for (tool::handle<tool::resource>& r : side_data)
+    for (const tool::handle<tool::resource>& r : side_data())
         if (r->is_of_type(html_holder::marker())) {
             dynamic_cast<html_holder*>(r.get())->text = html;
             return;

@@ -51,7 +51,7 @@ public:
 };
 
 template <typename H, typename VISIT> bool find_side_data(const element& el, VISIT visit) {
-    for (const tool::handle<tool::resource>& r : el.side_data)
+    for (const tool::handle<tool::resource>& r : el.side_data())
         if (r->is_of_type(H::marker()) && visit(dynamic_cast<const H*>(r.get()))) return true;
     return false;
 }

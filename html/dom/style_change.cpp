@@ -304,7 +304,7 @@ void element::on_style_changed(view& v, document* d) {
     const html::style& cur = *cascaded_style;
 
     // Stacking: layout lists a positioned element again.
-    if (element* z = z_owner.ptr()) {
+    if (element* z = z_owner()) {
         if (code_of(cur.position) == 0 || code_of(cur.z_index) != code_of(prev->z_index)) z->layout->zctx.remove(this, z);
     }
 

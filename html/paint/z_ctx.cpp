@@ -92,7 +92,7 @@ int z_ctx::effective_z_index(const element& el) {
 
 void z_ctx::unlist(int i) {
     element* el = rec->items[i].el.get();
-    if (el->z_owner.ptr() == rec->owner) el->z_owner.reset();
+    if (el->z_owner() == rec->owner) el->set_z_owner(nullptr);
     rec->items.remove(i);
 }
 
@@ -100,18 +100,18 @@ bool z_ctx::moved_away(view& v, element* owner, int i) {
     tool::handle<element> el = rec->items[i].el;
     element* p = el->find_abs_pos_container(v);
     if (p == owner) {
-        el->z_owner = owner;
+        el->set_z_owner(owner);
         return false;
     }
     rec->items.remove(i);
-    el->z_owner.reset();
+    el->set_z_owner(nullptr);
     if (owns_layout(p) && !p->layout->zctx.lists(el.get())) p->layout->zctx.push(v, p, el.get());
     return true;
 }
 
 void z_ctx::push(view& v, element* owner, element* el) {
     if (!owner || !el) return;
-    if (element* former = el->z_owner.ptr()) {
+    if (element* former = el->z_owner()) {
         if (former == owner) remove(el, owner);
         else if (owns_layout(former)) former->layout->zctx.remove(el, former);
     }
@@ -120,7 +120,7 @@ void z_ctx::push(view& v, element* owner, element* el) {
     rec->owner = owner;
     rec->state = STATE_STALE;
     if (owns_layout(el)) el->layout->drop_minmax_dim();
-    el->z_owner = owner;
+    el->set_z_owner(owner);
     int at = 0;
     for (int i = rec->items.size(); i-- > 0;) {
         element* other = rec->items[i].el.get();
@@ -138,7 +138,7 @@ void z_ctx::push(view& v, element* owner, element* el) {
 
 void z_ctx::remove(element* el, element* owner) {
     if (!el) return;
-    if (el->z_owner.ptr() == owner) el->z_owner.reset();
+    if (el->z_owner() == owner) el->set_z_owner(nullptr);
     if (!rec) return;
     rec->state = STATE_STALE;
     int i = rec->index_of(el);

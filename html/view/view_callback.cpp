@@ -34,8 +34,10 @@ namespace html {
 
 void* host_handle_of(node* n) {
     if (!n) return nullptr;
-    if (!n->host_handle.host_handle) n->host_handle.host_handle = sh::create_handle(n, sh::TYPE_NODE);
-    return n->host_handle.host_handle;
+    if (void* h = n->host_handle()) return h;
+    void* h = sh::create_handle(n, sh::TYPE_NODE);
+    if (h) n->set_host_handle(h);
+    return h;
 }
 
 void* host_handle_of(element* el) { return host_handle_of(static_cast<node*>(el)); }

@@ -138,7 +138,7 @@ void view::parse_html(istream& in) {
 void view::on_load_start(document* d) { send_to(*this, d, NEW_DOCUMENT, 0, url_value(d)); }
 
 void view::on_document_parsed(document* d) {
-    d->theme = tool::ustring();
+    if (d->rare) d->rare->theme = tool::ustring();
     d->drop_style(nullptr);
     send_to(*this, d, PARSED, 0, url_value(d));
 }

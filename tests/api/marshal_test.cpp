@@ -3,6 +3,7 @@
 #include "api_fixture.h"
 #include "html/dom/document.h"
 #include "html/dom/text.h"
+#include "html/view/view_callback.h"
 #include "sh/handle_table.h"
 
 using namespace api_test;
@@ -88,9 +89,9 @@ TEST_F(marshal_test, element_handles_are_checked) {
 
     // A text node's handle is no element handle.
     html::node* text = body->children[0].get();
-    text->host_handle.host_handle = sh::create_handle(text, sh::TYPE_NODE);
-    EXPECT_EQ(ostrel::api::resolve_element(text->host_handle.host_handle, e, v), 2);
-    EXPECT_EQ(Ostrel_UseElement_api(text->host_handle.host_handle), 2);
+    void* h = html::host_handle_of(text);
+    EXPECT_EQ(ostrel::api::resolve_element(h, e, v), 2);
+    EXPECT_EQ(Ostrel_UseElement_api(h), 2);
     EXPECT_EQ(ostrel::api::resolve_element(nullptr, e, v), 2);
 
     // Removed from the document, the element is in no view.

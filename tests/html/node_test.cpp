@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include "fake_view.h"
+#include "html/view/view_callback.h"
+#include "sh/handle_table.h"
 #include "tool/error.h"
 
 using namespace html_test;
@@ -12,6 +14,33 @@ TEST(node, ids_count_down_from_minus_1001) {
     EXPECT_EQ(b->uid(), -1002);
     node::last_uid = 5000;
     EXPECT_EQ(txt(u"c")->uid(), ~int64_t(5000));
+}
+
+TEST(node, ids_and_host_handles_stay_with_their_node_and_go_with_it) {
+    ASSERT_TRUE(sh::initialize());
+    nh a = txt(u"a"), b = txt(u"b");
+    EXPECT_EQ(a->host_handle(), nullptr);
+    const int64_t id = a->uid();
+    EXPECT_EQ(a->uid(), id);
+    EXPECT_TRUE(a->has_uid(id));
+    EXPECT_FALSE(b->has_uid(id));
+    EXPECT_FALSE(a->has_uid(0));
+    EXPECT_EQ(a->host_handle(), nullptr) << "an id is no handle";
+
+    void* h = html::host_handle_of(a.get());
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(html::host_handle_of(a.get()), h);
+    EXPECT_EQ(sh::get_resource_from_handle(h), a.get());
+    EXPECT_EQ(a->uid(), id) << "a handle leaves the id as it was";
+    void* hb = html::host_handle_of(b.get());
+    EXPECT_NE(hb, h);
+    EXPECT_NE(b->uid(), id);
+
+    a = nullptr; // the node dies: its handle goes with it, the other's stays
+    EXPECT_FALSE(sh::is_valid_handle(h));
+    EXPECT_TRUE(sh::is_valid_handle(hb));
+    b = nullptr;
+    EXPECT_FALSE(sh::is_valid_handle(hb));
 }
 
 TEST(node, space_text) {

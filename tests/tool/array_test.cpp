@@ -161,6 +161,37 @@ TEST(array, compact_gives_back_the_growth_room) {
     EXPECT_EQ(live, 0);
 }
 
+TEST(array, exact_room_and_resizing_in_place_keep_the_items) {
+    array<int> a;
+    a.reserve_exact(3);
+    EXPECT_EQ(a.capacity(), 3u);
+    EXPECT_EQ(a.size(), 0);
+    a.push(1);
+    a.push(2);
+    a.push(3);
+    const int* block = a.head();
+    a.reserve_exact(2); // less than it holds: nothing changes
+    EXPECT_EQ(a.head(), block);
+    EXPECT_EQ(a.capacity(), 3u);
+    // A shared block is never resized under its reader: the array moves out.
+    array<int> reader;
+    reader.share(a);
+    a.push(4);
+    EXPECT_NE(a.head(), reader.head());
+    EXPECT_EQ(reader, (array<int>{1, 2, 3}));
+    EXPECT_EQ(reader.capacity(), 3u);
+    // Alone, it grows and gives back its room in place or not: the items stay.
+    for (int i = 5; i <= 5000; ++i) a.push(i);
+    a.compact();
+    EXPECT_EQ(a.capacity(), 5000u);
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(a[i], i + 1);
+    a.size(2);
+    a.compact();
+    a.size(4); // items past the length are made anew, not what was there
+    EXPECT_EQ(a, (array<int>{1, 2, 0, 0}));
+    EXPECT_EQ(reader, (array<int>{1, 2, 3}));
+}
+
 TEST(slice, copies) {
     int t3[3] = {0, 0, 0};
     const int src[5] = {1, 2, 3, 4, 5};

@@ -243,9 +243,12 @@ TEST(dom_builder, repeated_classes_are_gathered_in_linear_time) {
 }
 
 TEST(dom_builder, elements_take_their_attributes_without_room_to_spare) {
-    auto d = parse("<p class='a b' title=t>x</p><p id=q class=c>y</p><p>z</p>");
-    ASSERT_EQ(tree(d), R"(p.a.b("x") p.c("y") p("z"))");
-    for (int i = 0; i < 3; ++i) {
+    // The reader's bag keeps its room from tag to tag: a tag with many
+    // attributes before one with few must not hand its room on.
+    auto d = parse("<p class='a b' title=t>x</p><p id=q class=c>y</p><p>z</p>"
+                   "<p a=1 b=2 c=3 d=4 e=5 f=6 class='u v w'>m</p><p class=k>n</p>");
+    ASSERT_EQ(tree(d), R"(p.a.b("x") p.c("y") p("z") p.u.v.w("m") p.k("n"))");
+    for (int i = 0; i < 5; ++i) {
         auto* p = static_cast<html::element*>(d->children[i].get());
         EXPECT_EQ(p->atts.items.capacity(), size_t(p->atts.size()));
         EXPECT_EQ(p->atts.class_words.capacity(), size_t(p->atts.class_words.size()));

@@ -27,16 +27,16 @@ TEST_F(layout_invalidation, a_hidden_element_keeps_its_layout_unless_deep) {
     eh hidden = add(nullptr, 0, 0, 50, 20);
     eh inner = add(hidden.get(), 0, 0, 10, 10);
     hidden->style->display = 0;
-    hidden->lang = u"de";
+    hidden->rare_for_write().lang = u"de";
     hidden->drop_layout_tree(&v, false);
     EXPECT_TRUE(set_up(hidden));
     EXPECT_TRUE(set_up(inner));
-    EXPECT_EQ(hidden->lang, u"de");
+    EXPECT_EQ(hidden->rare->lang, u"de");
 
     hidden->drop_layout_tree(&v, true);
     EXPECT_FALSE(set_up(hidden));
     EXPECT_FALSE(set_up(inner));
-    EXPECT_TRUE(hidden->lang.is_empty());
+    EXPECT_TRUE(hidden->rare->lang.is_empty());
 }
 
 TEST_F(layout_invalidation, a_shown_element_drops_its_subtree_and_its_positioned_list) {

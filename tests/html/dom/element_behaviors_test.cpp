@@ -242,7 +242,7 @@ TEST(element_events, broadcast_reaches_each_element_once_and_stops_at_a_handler)
 TEST(element_events, a_popup_without_anchor_has_its_parent_as_event_owner) {
     fake_view v;
     eh owner = el(tag::DIV), popup = el(tag::DIV), parent = el(tag::DIV, {popup});
-    popup->event_owner = owner.get();
+    popup->rare_for_write().event_owner = owner.get();
     EXPECT_EQ(popup->get_event_owner(&v), owner.get());
     popup->state |= element::STATE_POPUP;
     EXPECT_EQ(popup->get_event_owner(&v), parent.get());

@@ -43,7 +43,7 @@ TEST_F(containers, positioning_containers) {
     b->style->transforms = translation(1, 1);
     EXPECT_TRUE(b->is_abs_pos_container(v)) << "a transformed static element contains";
     EXPECT_EQ(abs->check_positioned_containment(v), b.get());
-    EXPECT_EQ(abs->z_owner.ptr(), b.get());
+    EXPECT_EQ(abs->z_owner(), b.get());
     EXPECT_EQ(abs->pos_parent(v), b.get());
 
     b->style->transforms = nullptr;
@@ -99,9 +99,15 @@ TEST_F(containers, language_and_theme_are_lower_cased_inherited_and_cached) {
     EXPECT_EQ(b->get_theme(), tool::ustring(u"dark"));
     a->atts.set(html::ATTR_LANG, tool::wchars(u"fr"));
     EXPECT_EQ(b->get_lang(), tool::ustring(u"en-gb")) << "cached";
-    b->lang.clear();
-    a->lang.clear();
+    // A leaf makes no record of its own for the answer: it asks its parent,
+    // which has a child element and so keeps it.
+    EXPECT_EQ(b->rare, nullptr);
+    ASSERT_NE(a->rare, nullptr);
+    a->rare->lang.clear();
     EXPECT_EQ(b->get_lang(), tool::ustring(u"fr"));
+    b->rare_for_write();
+    EXPECT_EQ(b->get_lang(), tool::ustring(u"fr"));
+    EXPECT_EQ(b->rare->lang, u"fr") << "one that has a record keeps the answer in it";
 
     eh anchor = add(nullptr, 0, 0, 10, 10);
     anchor->atts.set(html::ATTR_LANG, tool::wchars(u"de"));

@@ -20,7 +20,7 @@ TEST(side_data, line_numbers_and_sequential_ids) {
     e->line_no(5);
     e->line_no(9);
     EXPECT_EQ(e->line_no(), 5);
-    EXPECT_EQ(e->side_data.size(), 2);
+    EXPECT_EQ(e->side_data().size(), 2);
     e->sequential_id(tool::string("B"));
     EXPECT_EQ(e->sequential_id(), "B");
 }
@@ -32,9 +32,9 @@ TEST(side_data, reading_delayed_values_drops_them_all) {
     e->sequential_id(tool::string("A"));
     e->delay_value(tool::value(2));
     EXPECT_EQ(e->delayed_value().get_int(0), 1);
-    ASSERT_EQ(e->side_data.size(), 2);
-    EXPECT_TRUE(e->side_data[0]->is_of_type(html::line_no_holder::marker()));
-    EXPECT_TRUE(e->side_data[1]->is_of_type(html::sequential_id_holder::marker()));
+    ASSERT_EQ(e->side_data().size(), 2);
+    EXPECT_TRUE(e->side_data()[0]->is_of_type(html::line_no_holder::marker()));
+    EXPECT_TRUE(e->side_data()[1]->is_of_type(html::sequential_id_holder::marker()));
     EXPECT_TRUE(e->delayed_value().is_undefined());
 }
 
@@ -45,7 +45,7 @@ TEST(side_data, applied_html_is_one_record) {
     e->applied_html(u"<b>2</b>");
     ASSERT_NE(e->applied_html(), nullptr);
     EXPECT_EQ(*e->applied_html(), u"<b>2</b>");
-    EXPECT_EQ(e->side_data.size(), 1);
+    EXPECT_EQ(e->side_data().size(), 1);
 }
 
 TEST(display_keywords, display_and_float) {

@@ -101,7 +101,7 @@ TEST_F(stacking, stale_entries_are_repaired_at_the_next_paint) {
     ASSERT_TRUE(a->remove(true, nullptr)); // without a view: nobody is told
     paint();
     EXPECT_FALSE(z().lists(a.get())) << "a removed element leaves at the next paint";
-    EXPECT_EQ(a->z_owner.ptr(), nullptr);
+    EXPECT_EQ(a->z_owner(), nullptr);
 
     // b now lives inside `inner`, a positioning container of its own.
     inner->append(b.get(), nullptr);
@@ -109,7 +109,7 @@ TEST_F(stacking, stale_entries_are_repaired_at_the_next_paint) {
     paint();
     EXPECT_FALSE(z().lists(b.get()));
     EXPECT_TRUE(inner->layout->zctx.lists(b.get()));
-    EXPECT_EQ(b->z_owner.ptr(), inner.get());
+    EXPECT_EQ(b->z_owner(), inner.get());
 }
 
 } // namespace
