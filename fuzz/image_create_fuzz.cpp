@@ -1,62 +1,26 @@
-// Bytes to image: every reader in turn (raw BGRA, GIF, PNG and animated PNG,
-// SVG, WebP, JPEG with its EXIF orientation); an animation is then played one
-// round for one owner, a still image is encoded again, and an SVG image is
-// parsed into its document, rasterised and drawn through a fragment.
+// Bytes to image through the decoders: every reader in turn (raw BGRA, GIF,
+// PNG and animated PNG, WebP, JPEG with its EXIF orientation); an animation
+// is then played one round for one owner and a still image is encoded again.
+// SVG documents go through the page engine and have their own target
+// (svg_image_fuzz): here the SVG reader is not installed, so each run costs
+// what the decoders do.
 #include <cstdint>
 #include "gool/animated_image.h"
 #include "gool/bitmap.h"
 #include "gool/image.h"
-#include "html/dom/document.h"
-#include "html/svg/svg_image.h"
-#include "../bench/html/quiet_view.h"
 #include "tool/debug.h"
 #include "xgl/application.h"
 
-namespace {
-
-// A view without a window: what SVG documents are parsed and laid out in.
-using html_bench::quiet_view;
-
-// Rasterising is costly for big pictures; sizes stay small.
-void exercise_svg(html::svg_image* svg) {
-    gool::sizei d = svg->dim();
-    gool::sizei at(d.x > 0 && d.x < 64 ? d.x : 16, d.y > 0 && d.y < 64 ? d.y : 16);
-    (void)svg->get_bitmap(nullptr, at);
-    tool::handle<gool::image> part = svg->get_fragment("a");
-    if (part) (void)part->get_drawable(nullptr, gool::sizei(8, 8));
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Held for the life of the process and never released: releasing at exit
-    // would run after the locks the view's application needs are gone.
-    static html::document* host = nullptr;
-    static quiet_view* view = nullptr;
+    // Bitmaps ask the application which way their rows run.
     static const bool ready = [] {
         tool::setup_debug_output(nullptr, nullptr);
         xgl::app_factory();
-        html::install_svg_reader();
-        view = new quiet_view();
-        view->add_ref();
-        host = new html::document(tool::string("file:///fuzz/page.htm"));
-        host->add_ref();
-        host->pview(view);
         return true;
     }();
     (void)ready;
-    tool::handle<gool::image> img = gool::image::create(tool::bytes(data, size), "file:///fuzz/image.svg", host);
+    tool::handle<gool::image> img = gool::image::create(tool::bytes(data, size), "file:///fuzz/image", nullptr);
     if (!img) return 0;
-    if (auto* svg = dynamic_cast<html::svg_image*>(img.get())) {
-        exercise_svg(svg);
-        img = nullptr;
-        // What a window's painting and idle passes do: queued changes and
-        // posted events hold the document's elements until they run, and a
-        // view without a window never runs them.
-        view->commit_update(false);
-        view->on_idle();
-        return 0;
-    }
     if (img->is_bitmap()) {
         // Re-encoding is costly for big pictures; keep to small ones.
         gool::sizei d = img->dim();

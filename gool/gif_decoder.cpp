@@ -3,7 +3,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 #include "gool/animated_image.h"
 #include "gool/bitmap.h"
 #include "tool/debug.h"
@@ -264,54 +263,44 @@ bool gif_reader_state::decode_frame(tool::handle<image>& out) {
     if (has_local && !read_colour_table(local, colours)) return false;
     const colour_table& table = has_local ? local : global;
 
-    std::vector<unsigned char> indices;
-    try {
-        indices.assign(size_t(cw) * size_t(ch), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    int min_code_size = read_byte();
-    if (min_code_size >= 0) {
-        // Larger code sizes would make codes of more than 12 bits.
-        if (min_code_size == 0 || min_code_size > 11) return false;
-        std::unique_ptr<lzw_state> z(new (std::nothrow) lzw_state);
-        if (!z) return false;
-        lzw_init(*z, min_code_size);
-        static const int pass_start[4] = {0, 4, 2, 1}, pass_step[4] = {8, 8, 4, 2};
-        int pass = 0, y = 0;
-        for (int row = 0; row < height; ++row) {
-            unsigned char* to = y < ch ? indices.data() + size_t(y) * size_t(cw) : nullptr;
-            for (int x = 0; x < width; ++x) {
-                int i = lzw_read_index(*z);
-                if (i < 0 || i >= colours) return false;
-                if (to && x < cw) to[x] = (unsigned char)i;
-            }
-            if (!interlaced) {
-                ++y;
-                continue;
-            }
-            y += pass_step[pass];
-            while (y >= height && pass < 3) y = pass_start[++pass];
-        }
-        // Drain what is left of the data, one code at a time.
-        for (;;) {
-            z->sp = 0;
-            if (lzw_read_index(*z) < 0) break;
-        }
-    }
-
-    tool::handle<bitmap> bm = new bitmap(sizei(cw, ch), transparent >= 0);
+    // Rows land in a clear store as they decode, whose pages cost nothing
+    // until written: a frame that declares millions of pixels and holds no
+    // data for them fails having paid for what it held, not its size.
+    tool::handle<bitmap> bm = new bitmap(sizei(cw, ch), true);
     if (!bm->is_valid()) return false;
-    for (int y = 0; y < ch; ++y) {
-        argb* px = bm->row_pixels(y);
-        if (!px) return false;
-        const unsigned char* ix = indices.data() + size_t(y) * size_t(cw);
-        for (int x = 0; x < cw; ++x) {
-            int i = ix[x];
-            const unsigned char* c = table.rgb[i];
-            px[x] = i == transparent ? 0u : 0xFF000000u | argb(c[0]) << 16 | argb(c[1]) << 8 | c[2];
+    int min_code_size = read_byte();
+    // Larger code sizes would make codes of more than 12 bits; a frame cut
+    // before its data fails like one cut inside it.
+    if (min_code_size <= 0 || min_code_size > 11) return false;
+    std::unique_ptr<lzw_state> z(new (std::nothrow) lzw_state);
+    if (!z) return false;
+    lzw_init(*z, min_code_size);
+    static const int pass_start[4] = {0, 4, 2, 1}, pass_step[4] = {8, 8, 4, 2};
+    int pass = 0, y = 0;
+    for (int row = 0; row < height; ++row) {
+        argb* px = y < ch ? bm->row_pixels(y) : nullptr;
+        if (y < ch && !px) return false;
+        for (int x = 0; x < width; ++x) {
+            int i = lzw_read_index(*z);
+            if (i < 0 || i >= colours) return false;
+            if (px && x < cw) {
+                const unsigned char* c = table.rgb[i];
+                px[x] = i == transparent ? 0u : 0xFF000000u | argb(c[0]) << 16 | argb(c[1]) << 8 | c[2];
+            }
         }
+        if (!interlaced) {
+            ++y;
+            continue;
+        }
+        y += pass_step[pass];
+        while (y >= height && pass < 3) y = pass_start[++pass];
     }
+    // Drain what is left of the data, one code at a time.
+    for (;;) {
+        z->sp = 0;
+        if (lzw_read_index(*z) < 0) break;
+    }
+    bm->set_transparent(transparent >= 0);
     bm->touch();
 
     uint32_t ms = delay > 0 ? uint32_t(delay) * 10 : 100;
@@ -369,7 +358,12 @@ bool gif_reader_state::decode(tool::handle<image>& out) {
 
 bool decode_gif(const unsigned char* data, unsigned long length, tool::handle<image>& out) {
     gif_reader_state s(data, length);
-    return s.decode(out);
+    try {
+        return s.decode(out);
+    } catch (const std::bad_alloc&) {
+        out.reset();
+        return false;
+    }
 }
 
 } // namespace gool

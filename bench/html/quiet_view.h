@@ -1,6 +1,6 @@
 #pragma once
-// A view whose platform half does nothing, for benchmarks, the image fuzz
-// target and tests: what a window's painting and idle passes would apply
+// A view whose platform half does nothing, for benchmarks, the SVG image
+// fuzz target and tests: what a window's painting and idle passes would apply
 // (commit_update, on_idle) is left to its user.
 #include "html/view/view.h"
 

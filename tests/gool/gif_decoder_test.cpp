@@ -54,6 +54,19 @@ TEST(gif_decoder, a_cut_last_frame_fails_the_whole_file) {
     decode(file, false);
 }
 
+TEST(gif_decoder, a_frame_without_its_data_fails_at_once) {
+    // 23 bytes: a screen of 8960 x 25443, a frame of 11264 x 21505, nothing
+    // after its descriptor. It once made a frame of that size, filled.
+    const test::byte_vector bomb = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x23, 0x63, 0x63, 0x00, 0x00,
+                                    0x00, 0x2C, 0x02, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x01, 0x54, 0x3B};
+    decode(bomb, false);
+    // Cut after the descriptor, and after the code size.
+    size_t descriptor = gif_builder(4, 4, 2).out.size() + 10;
+    test::byte_vector file = gif_builder(4, 4, 2).frame(0, 0, 4, 4, std::vector<int>(16, 1)).out;
+    decode(test::byte_vector(file.begin(), file.begin() + descriptor), false);
+    decode(test::byte_vector(file.begin(), file.begin() + descriptor + 1), false);
+}
+
 TEST(gif_decoder, loop_count_needs_the_trailer) {
     auto file = [](bool trailer) {
         gif_builder g(1, 1, 2);
