@@ -32,6 +32,8 @@ double clock_ms(clockid_t id) {
 double now_ms() { return clock_ms(CLOCK_MONOTONIC); }
 // The process's CPU time: on a loaded machine the wall time says little.
 double cpu_ms() { return clock_ms(CLOCK_PROCESS_CPUTIME_ID); }
+// The main thread's alone: helpers may work beside it.
+double main_cpu_ms() { return clock_ms(CLOCK_THREAD_CPUTIME_ID); }
 // Page faults so far: on a loaded machine (or a virtual one, where each
 // fault is dear) a steadier measure of set-up work than either time.
 long faults() {
@@ -64,18 +66,20 @@ double process_start_ms() {
 
 struct phases {
     bool print = false;
-    double start = 0, last = 0, last_cpu = 0;
+    double start = 0, last = 0, last_cpu = 0, last_main = 0;
     long last_rss = 0, last_faults = 0;
     void mark(const char* what) {
         if (!print) return;
-        double t = now_ms(), c = cpu_ms();
+        double t = now_ms(), c = cpu_ms(), m = main_cpu_ms();
         long rss = bench::status_kib("VmRSS:"), f = faults();
         std::fprintf(stderr,
-                     "%-26s wall %7.1f ms (+%6.1f)  cpu %6.1f ms (+%6.1f)  RSS %6.1f MiB (+%5.1f)  faults %5ld (+%4ld)\n",
-                     what, t - start, t - last, c, c - last_cpu, rss / 1024.0, (rss - last_rss) / 1024.0, f,
-                     f - last_faults);
+                     "%-26s wall %7.1f ms (+%6.1f)  cpu %6.1f ms (+%6.1f, main +%6.1f)  RSS %6.1f MiB (+%5.1f)  "
+                     "faults %5ld (+%4ld)\n",
+                     what, t - start, t - last, c, c - last_cpu, m - last_main, rss / 1024.0,
+                     (rss - last_rss) / 1024.0, f, f - last_faults);
         last = t;
         last_cpu = c;
+        last_main = m;
         last_rss = rss;
         last_faults = f;
     }

@@ -1,7 +1,9 @@
 // The GTK 3 back end on GDK's X11 back end: screens are GDK monitors, the
 // settings come from GtkSettings, and every key event GDK delivers updates the
 // key state before GTK handles it.
+#include <X11/Xlib.h>
 #include <atk-bridge.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <algorithm>
 #include <memory>
@@ -20,14 +22,57 @@ namespace desktop {
 
 namespace {
 
+// The screens as last read. GDK asks the X server for every monitor's work
+// area on each call (and, without a window manager, whether one has come
+// since: a few round trips a monitor), and the view asks often while it
+// starts. Kept until the monitors or the root window's work area change.
+struct screen_cache {
+    tool::array<screen> list;
+    bool valid = false;
+    Atom workarea = None;
+
+    void drop() { valid = false; }
+    static void on_change(GdkScreen*, screen_cache* self) { self->drop(); }
+    static void on_monitor(GdkDisplay*, GdkMonitor*, screen_cache* self) { self->drop(); }
+    static GdkFilterReturn on_root_event(GdkXEvent* native, GdkEvent*, gpointer data) {
+        auto* self = static_cast<screen_cache*>(data);
+        const XEvent* e = static_cast<const XEvent*>(native);
+        if (e->type == PropertyNotify && e->xproperty.atom == self->workarea) self->drop();
+        return GDK_FILTER_CONTINUE;
+    }
+
+    // Watches for changes from the first read on; the first read is made
+    // with the watch in place, so no change between the two is missed.
+    void watch(GdkDisplay* d) {
+        if (workarea != None || !GDK_IS_X11_DISPLAY(d)) return;
+        workarea = gdk_x11_get_xatom_by_name_for_display(d, "_NET_WORKAREA");
+        GdkScreen* s = gdk_display_get_default_screen(d);
+        g_signal_connect(s, "monitors-changed", G_CALLBACK(on_change), this);
+        g_signal_connect(s, "size-changed", G_CALLBACK(on_change), this);
+        g_signal_connect(d, "monitor-added", G_CALLBACK(on_monitor), this);
+        g_signal_connect(d, "monitor-removed", G_CALLBACK(on_monitor), this);
+        GdkWindow* root = gdk_screen_get_root_window(s);
+        gdk_window_set_events(root, GdkEventMask(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
+        gdk_window_add_filter(root, on_root_event, this);
+    }
+};
+
+screen_cache& screen_list() {
+    static screen_cache* c = new screen_cache(); // signals hold it: never freed
+    return *c;
+}
+
 class gtk_backend : public backend {
 public:
     const char* name() const override { return "gtk"; }
 
     tool::array<screen> screens() override {
-        tool::array<screen> out;
         GdkDisplay* d = gdk_display_get_default();
-        if (!d) return out;
+        if (!d) return {};
+        screen_cache& cache = screen_list();
+        cache.watch(d);
+        if (cache.valid && GDK_IS_X11_DISPLAY(d)) return cache.list;
+        tool::array<screen> out;
         GdkMonitor* primary = gdk_display_get_primary_monitor(d);
         int n = gdk_display_get_n_monitors(d);
         for (int i = 0; i < n; ++i) {
@@ -49,6 +94,8 @@ public:
             if (m == primary && out.size() > 0) out.insert(0, s);
             else out.push(s);
         }
+        cache.list = out;
+        cache.valid = true;
         return out;
     }
 
@@ -359,6 +406,10 @@ tool::handle<backend> open_gtk() {
     static bool opened = false;
     std::call_once(once, [] {
         gdk_set_allowed_backends("x11");
+        // A window's first buffer is made on a helper thread (cairo asks the
+        // server for a shared segment): Xlib must lock its connections. Its
+        // recent releases do so from the start; older ones need this first.
+        XInitThreads();
         // The windows draw with cairo into image surfaces and never with GL,
         // but GDK's X11 back end probes GLX for its visuals when the display
         // opens, which loads the GL driver (a software one under Xvfb): most

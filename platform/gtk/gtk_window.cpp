@@ -1,7 +1,10 @@
 #include "platform/gtk/gtk_window.h"
+#include <cairo-xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <algorithm>
 #include <optional>
+#include <thread>
 #include "gool/bitmap.h"
 #include "platform/cairo/image.h"
 #include "platform/desktop/menu.h"
@@ -40,18 +43,18 @@ public:
     bool is_visible() override { return top && gtk_widget_get_visible(top); }
     unsigned state() override;
     void minimize(bool on) override { if (top) on ? gtk_window_iconify(gw()) : gtk_window_deiconify(gw()); }
-    void maximize(bool on) override { if (top) on ? gtk_window_maximize(gw()) : gtk_window_unmaximize(gw()); }
-    void set_fullscreen(bool on) override { if (top) on ? gtk_window_fullscreen(gw()) : gtk_window_unfullscreen(gw()); }
+    void maximize(bool on) override { unmapped.reset(); if (top) on ? gtk_window_maximize(gw()) : gtk_window_unmaximize(gw()); }
+    void set_fullscreen(bool on) override { unmapped.reset(); if (top) on ? gtk_window_fullscreen(gw()) : gtk_window_unfullscreen(gw()); }
     void activate() override { if (top) gtk_window_present(gw()); }
     void raise() override {
         if (GdkWindow* w = top ? gtk_widget_get_window(top) : nullptr) gdk_window_raise(w);
     }
     void set_title(tool::wchars text) override;
     tool::ustring title() override { return top ? wide(gtk_window_get_title(gw())) : tool::ustring(); }
-    void set_resizable(bool on) override { if (top) gtk_window_set_resizable(gw(), on); }
+    void set_resizable(bool on) override { unmapped.reset(); if (top) gtk_window_set_resizable(gw(), on); }
     bool resizable() override { return top && gtk_window_get_resizable(gw()); }
     void set_keep_above(bool on) override { if (top) gtk_window_set_keep_above(gw(), on); }
-    void set_decorated(bool on) override { if (top) gtk_window_set_decorated(gw(), on); }
+    void set_decorated(bool on) override { unmapped.reset(); if (top) gtk_window_set_decorated(gw(), on); }
     void set_size_hints(sizei min, sizei max, float aspect) override;
     void set_functions(bool minimizable, bool maximizable) override;
     void set_urgent(bool on) override { if (top) gtk_window_set_urgency_hint(gw(), on); }
@@ -112,7 +115,21 @@ public:
     // round trip, and the view asks for its client rectangle many times a
     // frame. A configure event or a new allocation drops it.
     std::optional<pointi> origin;
+    // Before mapping, GTK answers position and size from the window manager's
+    // hints and the monitor's work area: several round trips each time. They
+    // change only by our own calls, which drop this.
+    std::optional<recti> unmapped;
     bool rgba = false; // the window has an alpha channel
+    // The first frame's buffer, made on another thread at the size the
+    // window asked for while the document loads: cairo clears a new image,
+    // and the first write to each fresh page of a window-sized block costs
+    // a fault, some 20 ms at 1280x1024 on a virtual machine.
+    struct {
+        std::thread maker;
+        cairo_surface_t* surface = nullptr;
+    } early;
+    void prepare_buffer(sizei size);
+    cairo_surface_t* take_early_buffer();
     bool focus_lent = false; // the focus went to one of our popups: its return is no activation
 
     // Signal handlers.
@@ -179,6 +196,7 @@ void gtk_window::place_child(void* view, const recti& r, bool shown) {
 
 void gtk_window::set_menu_bar(menu* m) {
     if (!top) return;
+    unmapped.reset(); // the bar takes room from the window
     GtkWidget* now = m ? static_cast<GtkWidget*>(gtk_menu_widget(m)) : nullptr;
     GtkWidget* was = bar ? static_cast<GtkWidget*>(gtk_menu_widget(bar.get())) : nullptr;
     if (was && was != now && gtk_widget_get_parent(was) == box) gtk_container_remove(GTK_CONTAINER(box), was);
@@ -206,6 +224,7 @@ void gtk_window::set_menu_bar(menu* m) {
 
 void gtk_window::set_size_hints(sizei min, sizei max, float aspect) {
     if (!top) return;
+    unmapped.reset();
     GdkGeometry g{};
     unsigned mask = 0;
     if (min.x > 0 || min.y > 0) {
@@ -378,6 +397,7 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     gtk_widget_set_double_buffered(top, false);
     G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_widget_realize(top); // a GdkWindow for cursors, not yet shown
+    if (!spec.popup) prepare_buffer(spec.client.size());
     im = gtk_im_multicontext_new();
     g_signal_connect(area, "realize", G_CALLBACK(on_realize), this);
     g_signal_connect(im, "commit", G_CALLBACK(on_commit), this);
@@ -388,6 +408,7 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
 }
 
 gtk_window::~gtk_window() {
+    if (cairo_surface_t* e = take_early_buffer()) cairo_surface_destroy(e);
     if (drop.leave_idle) g_source_remove(drop.leave_idle);
     set_menu_bar(nullptr);
     if (im) {
@@ -428,8 +449,12 @@ recti gtk_window::client_rect() {
         h = gtk_widget_get_allocated_height(area);
     } else {
         origin.reset();
-        gtk_window_get_position(gw(), &x, &y);
-        gtk_window_get_size(gw(), &w, &h);
+        if (!unmapped) {
+            gtk_window_get_position(gw(), &x, &y);
+            gtk_window_get_size(gw(), &w, &h);
+            unmapped = recti(x, y, x + w, y + h);
+        }
+        return *unmapped;
     }
     return recti(x, y, x + w, y + h);
 }
@@ -443,6 +468,7 @@ void gtk_window::set_frame(const recti& r) {
     if (!top) return;
     recti d = decoration();
     origin.reset(); // X may place it before telling
+    unmapped.reset();
     gtk_window_move(gw(), r.s.x, r.s.y);
     gtk_window_resize(gw(), std::max(1, r.width() - d.s.x - d.e.x), std::max(1, r.height() - d.s.y - d.e.y));
     initial = recti(r.s.x + d.s.x, r.s.y + d.s.y, r.e.x - d.e.x, r.e.y - d.e.y);
@@ -532,7 +558,42 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     gtk_start_accessibility();
 }
 
+void gtk_window::prepare_buffer(sizei size) {
+    // Worth it for a window of some size only: a small one faults little.
+    int s = scale();
+    int w = size.x * s, h = size.y * s;
+    if (w <= 0 || h <= 0 || size_t(w) * size_t(h) < 256 * 1024) return;
+    GdkWindow* g = top ? gtk_widget_get_window(top) : nullptr;
+    if (!g || !GDK_IS_X11_WINDOW(g)) return;
+    // A first small image here sets cairo up for the display's shared
+    // memory (which checks the server with a global error handler); the
+    // thread then only asks for a new segment. Xlib locks its connection.
+    cairo_surface_t* probe = gdk_window_create_similar_image_surface(g, CAIRO_FORMAT_ARGB32, 1, 1, 1);
+    cairo_surface_destroy(probe);
+    cairo_surface_t* like = cairo_xlib_surface_create(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g),
+                                                      GDK_VISUAL_XVISUAL(gdk_window_get_visual(g)), 1, 1);
+    try {
+        early.maker = std::thread([this, like, w, h] {
+            early.surface = cairo_surface_create_similar_image(like, CAIRO_FORMAT_ARGB32, w, h);
+            cairo_surface_destroy(like);
+        });
+    } catch (const std::system_error&) {
+        cairo_surface_destroy(like); // no thread to spare: made at the first frame as ever
+    }
+}
+
+cairo_surface_t* gtk_window::take_early_buffer() {
+    if (early.maker.joinable()) early.maker.join();
+    return std::exchange(early.surface, nullptr);
+}
+
 tool::handle<raster::image> gtk_window::make_buffer(void* ctx, int w, int h) {
+    if (cairo_surface_t* e = take_early_buffer()) {
+        if (cairo_image_surface_get_width(e) != w || cairo_image_surface_get_height(e) != h)
+            cairo_surface_destroy(e); // the window changed size before its first frame
+        else if (auto img = raster::image::adopt(e)) // which frees what it cannot use
+            return img;
+    }
     // An image the X server reads where it lies (shared memory, when the
     // display has it): a frame goes to the window without first being copied
     // into a segment of cairo's own, and no second window-sized block of
@@ -640,6 +701,7 @@ gboolean gtk_window::on_state_event(GtkWidget*, GdkEventWindowState* e, gtk_wind
     tool::handle<gtk_window> hold(self);
     unsigned now = states_of(e->new_window_state), old = self->last_state;
     self->last_state = now;
+    self->unmapped.reset();
     if (now != old && self->sink) self->sink->on_state(old, now);
     return false;
 }
@@ -647,6 +709,7 @@ gboolean gtk_window::on_state_event(GtkWidget*, GdkEventWindowState* e, gtk_wind
 gboolean gtk_window::on_configure_event(GtkWidget*, GdkEventConfigure*, gtk_window* self) {
     tool::handle<gtk_window> hold(self);
     self->origin.reset();
+    self->unmapped.reset();
     recti now = self->client_rect();
     recti was = std::exchange(self->last_frame, now);
     bool moved = now.s != was.s, resized = now.size() != was.size();
@@ -656,6 +719,7 @@ gboolean gtk_window::on_configure_event(GtkWidget*, GdkEventConfigure*, gtk_wind
 
 void gtk_window::on_allocate(GtkWidget*, GdkRectangle*, gtk_window* self) {
     self->origin.reset();
+    self->unmapped.reset();
     // Before mapping the configure events tell all.
     if (self->top && gtk_widget_get_mapped(self->top)) on_configure_event(nullptr, nullptr, self);
 }

@@ -558,6 +558,53 @@ TEST_F(gtk_windows, a_document_on_screen_equals_its_headless_frame) {
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
+// A large window's first buffer is made beside the document's loading, at
+// the size the window asked for: the frame shows whole, and a window resized
+// before its first frame paints at its new size; one closed before it shows
+// leaves nothing behind.
+TEST_F(gtk_windows, a_large_window_shows_its_first_frame_at_the_size_it_has_then) {
+    static const char markup[] = "<html><body style='margin:0; background:#0000FF'>"
+                                 "<div style='width:100px; height:100px; background:#FF0000'></div></body></html>";
+    const tool::bytes bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1);
+    {
+        html::recti r(40, 30, 840, 630);
+        osx::native_view* never = osx::create_window(0x6, &r);
+        ASSERT_NE(never, nullptr);
+        never->window()->close(true);
+        for (int i = 0; i < 3; ++i) app->turn();
+    }
+    struct row {
+        html::recti asked, then; // then: the frame before the first one shows; empty: as asked
+        html::sizei want;
+    };
+    for (const row& c : {row{html::recti(40, 30, 840, 630), html::recti(), html::sizei(800, 600)},
+                         row{html::recti(40, 30, 840, 630), html::recti(40, 30, 740, 530), html::sizei(700, 500)}}) {
+        SCOPED_TRACE(c.want.x);
+        osx::native_view* nv = osx::create_window(0x6, &c.asked);
+        ASSERT_NE(nv, nullptr);
+        tool::handle<osx::view> v(nv->engine());
+        ASSERT_TRUE(v->load_html(bytes, tool::string("test:large")));
+        if (!c.then.is_empty()) v->move_window(c.then, true);
+        v->set_window_state(1);
+        auto* xw = dynamic_cast<xgl::window*>(v.get());
+        ASSERT_NE(xw, nullptr);
+        GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
+        ASSERT_TRUE(turn_until([&] { return gdk_window_is_viewable(top) && xw->device() && xw->device()->buffer(); }));
+        for (int i = 0; i < 10; ++i) app->turn();
+        raster::image* fb = xw->device()->buffer();
+        EXPECT_EQ(html::sizei(fb->width(), fb->height()), c.want);
+        tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
+        ASSERT_NE(shot, nullptr);
+        const html::pointi at = v->client_screen_pos();
+        std::string seen;
+        for (html::pointi p : {html::pointi(50, 50), html::pointi(150, 50), html::pointi(c.want.x - 2, c.want.y - 2)})
+            seen += red_or_blue(shot->row(at.y + p.y)[at.x + p.x]);
+        EXPECT_EQ(seen, "RBB");
+        nv->window()->close(true);
+        for (int i = 0; i < 5; ++i) app->turn();
+    }
+}
+
 // A real file chooser opens modal for the window; a timer plays the user (a
 // chosen file, then a cancel) and the question returns.
 TEST_F(gtk_windows, file_dialogs_open_for_the_window_and_answer) {
