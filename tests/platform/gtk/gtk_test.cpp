@@ -238,11 +238,12 @@ template <class Done> bool turn_loop_until(xgl::application* app, Done done) {
 // A window (by default at (300, 200) with a 400 × 300 client area) showing the markup,
 // mapped and with a frame; null when it did not come up.
 osx::native_view* show_document(xgl::application* app, tool::bytes markup, const char* url,
-                                html::recti r = html::recti(300, 200, 700, 500)) {
+                                html::recti r = html::recti(300, 200, 700, 500), html::recti then = html::recti()) {
     osx::native_view* nv = osx::create_window(0x6, &r);
     if (!nv) return nullptr;
     tool::handle<osx::view> v(nv->engine());
     if (!v->load_html(markup, tool::string(url))) return nullptr;
+    if (!then.is_empty()) v->move_window(then, true); // the window's frame changes before it shows
     v->set_window_state(1);
     auto* xw = dynamic_cast<xgl::window*>(v.get());
     GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
@@ -271,9 +272,10 @@ struct shown_window {
     GdkWindow* top = nullptr;
 
     // The markup in a window, as `show_document` shows it; false when it did not come up.
-    bool show(std::string_view markup, const char* url, html::recti r = html::recti(300, 200, 700, 500)) {
+    bool show(std::string_view markup, const char* url, html::recti r = html::recti(300, 200, 700, 500),
+              html::recti then = html::recti()) {
         nv = show_document(app, tool::bytes(reinterpret_cast<const unsigned char*>(markup.data()), markup.size()), url,
-                           r);
+                           r, then);
         if (!nv) return false;
         v = nv->engine();
         xw = dynamic_cast<xgl::window*>(v.get());
@@ -565,7 +567,6 @@ TEST_F(gtk_windows, a_document_on_screen_equals_its_headless_frame) {
 TEST_F(gtk_windows, a_large_window_shows_its_first_frame_at_the_size_it_has_then) {
     static const char markup[] = "<html><body style='margin:0; background:#0000FF'>"
                                  "<div style='width:100px; height:100px; background:#FF0000'></div></body></html>";
-    const tool::bytes bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1);
     {
         html::recti r(40, 30, 840, 630);
         osx::native_view* never = osx::create_window(0x6, &r);
@@ -580,16 +581,7 @@ TEST_F(gtk_windows, a_large_window_shows_its_first_frame_at_the_size_it_has_then
     for (const row& c : {row{html::recti(40, 30, 840, 630), html::recti(), html::sizei(800, 600)},
                          row{html::recti(40, 30, 840, 630), html::recti(40, 30, 740, 530), html::sizei(700, 500)}}) {
         SCOPED_TRACE(c.want.x);
-        osx::native_view* nv = osx::create_window(0x6, &c.asked);
-        ASSERT_NE(nv, nullptr);
-        tool::handle<osx::view> v(nv->engine());
-        ASSERT_TRUE(v->load_html(bytes, tool::string("test:large")));
-        if (!c.then.is_empty()) v->move_window(c.then, true);
-        v->set_window_state(1);
-        auto* xw = dynamic_cast<xgl::window*>(v.get());
-        ASSERT_NE(xw, nullptr);
-        GdkWindow* top = static_cast<GdkWindow*>(nv->window()->native());
-        ASSERT_TRUE(turn_until([&] { return gdk_window_is_viewable(top) && xw->device() && xw->device()->buffer(); }));
+        ASSERT_TRUE(show(markup, "test:large", c.asked, c.then));
         for (int i = 0; i < 10; ++i) app->turn();
         raster::image* fb = xw->device()->buffer();
         EXPECT_EQ(html::sizei(fb->width(), fb->height()), c.want);
@@ -600,8 +592,7 @@ TEST_F(gtk_windows, a_large_window_shows_its_first_frame_at_the_size_it_has_then
         for (html::pointi p : {html::pointi(50, 50), html::pointi(150, 50), html::pointi(c.want.x - 2, c.want.y - 2)})
             seen += red_or_blue(shot->row(at.y + p.y)[at.x + p.x]);
         EXPECT_EQ(seen, "RBB");
-        nv->window()->close(true);
-        for (int i = 0; i < 5; ++i) app->turn();
+        close();
     }
 }
 
