@@ -122,6 +122,8 @@ bool script_jobs_pending() {
 
 application::application() : exit_code(undefined_code) {
     if (!instance) instance = this;
+    // The fonts' configuration loads beside the desktop's set-up.
+    fonts::load_in_background();
     desktop::backend* b = desktop::current();
     if (!b) b = desktop::choose();
     chosen = b;

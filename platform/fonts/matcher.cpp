@@ -5,7 +5,10 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include "tool/hash_table.h"
 
@@ -13,10 +16,20 @@ namespace fonts {
 
 namespace {
 
+// The configuration loaded by load_in_background's helper, which the first
+// lookup waits for (a process that ends before any lookup waits at exit,
+// and frees it).
+std::thread* early_loader = nullptr;
+FcConfig* early_config = nullptr;
+std::once_flag early_once;
+
 // Loaded once; freed at exit, so leak checkers see fontconfig's memory go.
 FcConfig* config() {
     static FcConfig* c = [] {
-        FcConfig* loaded = FcInitLoadConfigAndFonts();
+        std::call_once(early_once, [] {}); // no helper starts after this
+        if (early_loader && early_loader->joinable()) early_loader->join();
+        FcConfig* loaded = std::exchange(early_config, nullptr);
+        if (!loaded) loaded = FcInitLoadConfigAndFonts();
         std::atexit([] { FcConfigDestroy(c); });
         return loaded;
     }();
@@ -94,6 +107,22 @@ std::string folded(tool::chars family) {
 }
 
 } // namespace
+
+void load_in_background() {
+    std::call_once(early_once, [] {
+        try {
+            early_loader = new std::thread([] { early_config = FcInitLoadConfigAndFonts(); });
+        } catch (const std::system_error&) {
+            return; // no thread to spare: the first lookup loads it
+        }
+        // A process that ends before its first lookup frees what the helper loaded.
+        std::atexit([] {
+            if (!early_loader->joinable()) return;
+            early_loader->join();
+            if (FcConfig* c = std::exchange(early_config, nullptr)) FcConfigDestroy(c);
+        });
+    });
+}
 
 bool family_exists(tool::chars family) {
     if (!family.length) return false;

@@ -339,6 +339,8 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
         }
     gtk_window_move(w, spec.client.s.x, spec.client.s.y);
     gtk_window_set_default_size(w, std::max(1, spec.client.width()), std::max(1, spec.client.height()));
+    // Until something else is asked of it, GTK would answer with just these.
+    if (!spec.client.is_empty()) unmapped = spec.client;
 
     area = gtk_drawing_area_new();
     gtk_widget_set_can_focus(area, true);
@@ -570,8 +572,12 @@ void gtk_window::prepare_buffer(sizei size) {
     // thread then only asks for a new segment. Xlib locks its connection.
     cairo_surface_t* probe = gdk_window_create_similar_image_surface(g, CAIRO_FORMAT_ARGB32, 1, 1, 1);
     cairo_surface_destroy(probe);
-    cairo_surface_t* like = cairo_xlib_surface_create(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g),
-                                                      GDK_VISUAL_XVISUAL(gdk_window_get_visual(g)), 1, 1);
+    // The image is made like the screen's root window, which outlives this
+    // one (closed at once, the window may be gone while the thread works).
+    GdkScreen* screen = gdk_window_get_screen(g);
+    cairo_surface_t* like =
+        cairo_xlib_surface_create(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(gdk_screen_get_root_window(screen)),
+                                  GDK_VISUAL_XVISUAL(gdk_screen_get_system_visual(screen)), 1, 1);
     try {
         early.maker = std::thread([this, like, w, h] {
             early.surface = cairo_surface_create_similar_image(like, CAIRO_FORMAT_ARGB32, w, h);
