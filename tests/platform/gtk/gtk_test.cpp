@@ -2029,12 +2029,21 @@ TEST_F(gtk_windows, the_richtext_sample_blinks_its_caret_and_arrows_move_it) {
     const html::pointi at(bar.s.x, (bar.s.y + bar.e.y) / 2);
     auto dark = [&] { return (w.pixel(at) & 0xFF) < 0x80; };
     ASSERT_TRUE(w.turn_until(dark));
-    ASSERT_TRUE(w.turn_until([&] { return !dark(); }));
+    // The caret hid between the last look that saw it and the first that did
+    // not; a busy machine may look late, so each bound takes the side of
+    // that span that cannot make it fail by itself.
+    auto last_seen = std::chrono::steady_clock::now();
+    ASSERT_TRUE(w.turn_until([&] {
+        if (!dark()) return true;
+        last_seen = std::chrono::steady_clock::now();
+        return false;
+    }));
     const auto hidden = std::chrono::steady_clock::now();
     ASSERT_TRUE(w.turn_until(dark));
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hidden);
-    EXPECT_GE(ms.count(), 350);
-    EXPECT_LE(ms.count(), 1500);
+    const auto back = std::chrono::steady_clock::now();
+    using std::chrono::duration_cast, std::chrono::milliseconds;
+    EXPECT_GE(duration_cast<milliseconds>(back - last_seen).count(), 350);
+    EXPECT_LE(duration_cast<milliseconds>(back - hidden).count(), 1500);
 
     w.key(GDK_KEY_Right);
     EXPECT_TRUE(w.turn_until([&] { return ed->caret.valid() && !(ed->caret == start); }));
