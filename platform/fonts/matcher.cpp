@@ -79,11 +79,12 @@ struct pattern {
     }
     ~pattern() { FcPatternDestroy(p); }
     // The best match, owned by the caller; null when there is none.
-    FcPattern* match() {
-        FcConfigSubstitute(config(), p, FcMatchPattern);
+    FcPattern* match() { return match(config()); }
+    FcPattern* match(FcConfig* c) {
+        FcConfigSubstitute(c, p, FcMatchPattern);
         FcDefaultSubstitute(p);
         FcResult r;
-        return FcFontMatch(config(), p, &r);
+        return FcFontMatch(c, p, &r);
     }
 };
 
@@ -110,8 +111,27 @@ std::string folded(tool::chars family) {
 
 void load_in_background() {
     std::call_once(early_once, [] {
+        // Made here, before the exit handler below, so that at exit the
+        // helper is joined before the table goes.
+        (void)opened();
         try {
-            early_loader = new std::thread([] { early_config = FcInitLoadConfigAndFonts(); });
+            early_loader = new std::thread([] {
+                early_config = FcInitLoadConfigAndFonts();
+                // The faces a first document most likely takes: the generic
+                // families' regular (and the default's bold), opened while
+                // nothing else can look at the table of opened faces.
+                static const struct {
+                    const char* family;
+                    int weight;
+                } likely[] = {{"sans-serif", 400}, {"sans-serif", 700}, {"monospace", 400}};
+                if (early_config)
+                    for (const auto& l : likely) {
+                        pattern q(tool::chars(l.family), l.weight, false);
+                        FcPattern* m = q.match(early_config);
+                        face_of(m);
+                        if (m) FcPatternDestroy(m);
+                    }
+            });
         } catch (const std::system_error&) {
             return; // no thread to spare: the first lookup loads it
         }

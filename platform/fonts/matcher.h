@@ -9,10 +9,10 @@
 
 namespace fonts {
 
-// Starts reading the font configuration and the installed fonts' caches (some
-// milliseconds) on a helper thread, so that a process can set up its windows
-// meanwhile; the first lookup waits for it. Without this call the first
-// lookup reads them.
+// Starts reading the font configuration and the installed fonts' caches, and
+// opening the faces of "sans-serif" and "monospace" (some milliseconds), on a
+// helper thread, so that a process can set up its windows meanwhile; the
+// first lookup waits for it. Without this call the first lookup reads them.
 void load_in_background();
 // Whether a family of that name is installed. Answers are remembered by
 // name (case ignored) until forget_families.
