@@ -88,6 +88,15 @@ struct pattern {
     }
 };
 
+// The face fontconfig chooses for the family and style, whatever its family.
+tool::handle<face> matched_face(FcConfig* c, tool::chars family, int weight, bool italic) {
+    pattern q(family, weight, italic);
+    FcPattern* m = q.match(c);
+    tool::handle<face> f = face_of(m);
+    if (m) FcPatternDestroy(m);
+    return f;
+}
+
 // Answers of family_exists by lower-cased name: a fontconfig match costs
 // about 100 µs, and every style's font asks for its family.
 struct family_answers {
@@ -125,12 +134,7 @@ void load_in_background() {
                     int weight;
                 } likely[] = {{"sans-serif", 400}, {"sans-serif", 700}, {"monospace", 400}};
                 if (early_config)
-                    for (const auto& l : likely) {
-                        pattern q(tool::chars(l.family), l.weight, false);
-                        FcPattern* m = q.match(early_config);
-                        face_of(m);
-                        if (m) FcPatternDestroy(m);
-                    }
+                    for (const auto& l : likely) (void)matched_face(early_config, tool::chars(l.family), l.weight, false);
             });
         } catch (const std::system_error&) {
             return; // no thread to spare: the first lookup loads it
@@ -177,11 +181,7 @@ tool::handle<face> match_family(tool::chars family, int weight, bool italic) {
 }
 
 tool::handle<face> match_default(int weight, bool italic) {
-    pattern q(tool::chars("sans-serif"), weight, italic);
-    FcPattern* m = q.match();
-    tool::handle<face> f = face_of(m);
-    if (m) FcPatternDestroy(m);
-    return f;
+    return matched_face(config(), tool::chars("sans-serif"), weight, italic);
 }
 
 tool::ustring generic_family(tool::chars generic) {
