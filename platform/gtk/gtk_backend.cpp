@@ -44,7 +44,7 @@ struct screen_cache {
     // Watches for changes from the first read on; the first read is made
     // with the watch in place, so no change between the two is missed.
     void watch(GdkDisplay* d) {
-        if (workarea != None || !GDK_IS_X11_DISPLAY(d)) return;
+        if (workarea != None) return;
         workarea = gdk_x11_get_xatom_by_name_for_display(d, "_NET_WORKAREA");
         GdkScreen* s = gdk_display_get_default_screen(d);
         g_signal_connect(s, "monitors-changed", G_CALLBACK(on_change), this);
@@ -69,9 +69,12 @@ public:
     tool::array<screen> screens() override {
         GdkDisplay* d = gdk_display_get_default();
         if (!d) return {};
-        screen_cache& cache = screen_list();
-        cache.watch(d);
-        if (cache.valid && GDK_IS_X11_DISPLAY(d)) return cache.list;
+        // Only X11's work area is watched.
+        screen_cache* cache = GDK_IS_X11_DISPLAY(d) ? &screen_list() : nullptr;
+        if (cache) {
+            cache->watch(d);
+            if (cache->valid) return cache->list;
+        }
         tool::array<screen> out;
         GdkMonitor* primary = gdk_display_get_primary_monitor(d);
         int n = gdk_display_get_n_monitors(d);
@@ -94,8 +97,10 @@ public:
             if (m == primary && out.size() > 0) out.insert(0, s);
             else out.push(s);
         }
-        cache.list = out;
-        cache.valid = true;
+        if (cache) {
+            cache->list = out;
+            cache->valid = true;
+        }
         return out;
     }
 
