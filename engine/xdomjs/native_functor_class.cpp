@@ -70,6 +70,9 @@ JSValue wrap_native_functor(JSContext* ctx, tool::native_functor_holder* f) {
     if (JS_IsException(obj)) return obj;
     f->add_ref();
     JS_SetOpaque(obj, f);
+    // `new f(...)` is a call like any other: the engine constructs only
+    // through objects marked as constructors.
+    JS_SetConstructorBit(ctx, obj, true);
     return obj;
 }
 

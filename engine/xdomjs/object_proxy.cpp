@@ -232,4 +232,12 @@ tool::value object_proxy::isolate() {
     return out;
 }
 
+tool::value carried(JSContext* ctx, JSValueConst v) { return tool::value::make_proxy(new object_proxy(ctx, v)); }
+
+hvalue uncarried(const tool::value& v) {
+    auto* p = v.is_proxy() ? dynamic_cast<object_proxy*>(v.get_proxy()) : nullptr;
+    if (!p || !p->is_live()) return hvalue();
+    return hvalue(p->context_of(), p->script_value());
+}
+
 } // namespace qjs

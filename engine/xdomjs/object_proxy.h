@@ -65,4 +65,10 @@ private:
     JSValue value;
 };
 
+// A script value carried through an engine record (a new window's
+// parameters and start content) and taken out again: nothing when it was not
+// a script value or its context let go of it.
+tool::value carried(JSContext* ctx, JSValueConst v);
+hvalue uncarried(const tool::value& v);
+
 } // namespace qjs

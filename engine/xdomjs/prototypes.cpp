@@ -127,6 +127,9 @@ void drop_global_subscriptions(xview& v, html::element* el) {
 
 void xview::on_style_resolved(html::element* el, html::style* previous) {
     if (stopped == 1 || !el || el->style.get() == html::element::null_style() || !el->is_connected()) return;
+    // Classes and handlers run script: none for a document that runs none.
+    const html::document* d = el->doc();
+    if (!d || !d->scripts_enabled || !d->bindings_enabled) return;
     tool::handle<html::element> hold(el);
     if (el->pending_mount) {
         el->pending_mount = false;

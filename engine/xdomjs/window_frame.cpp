@@ -26,15 +26,6 @@ namespace qjs {
 
 namespace {
 
-// A script value carried through the creation record as an engine value.
-tool::value carried(JSContext* ctx, JSValueConst v) { return tool::value::make_proxy(new object_proxy(ctx, v)); }
-
-hvalue uncarried(const tool::value& v) {
-    auto* p = v.is_proxy() ? dynamic_cast<object_proxy*>(v.get_proxy()) : nullptr;
-    if (!p || !p->is_live()) return hvalue();
-    return hvalue(p->context_of(), p->script_value());
-}
-
 // ---- life and content
 
 JSValue window_close(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {

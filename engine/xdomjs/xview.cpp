@@ -7,6 +7,8 @@
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/object_proxy.h"
+#include "engine/xdomjs/reactor.h"
 #include "engine/xdomjs/request.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/subscription.h"
@@ -14,8 +16,10 @@
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
 #include "html/dom/selector_context.h"
+#include "html/dom/tag.h"
 #include "html/view/event.h"
 #include "html/view/request.h"
+#include "osx/window_params.h"
 #include "tool/async/dispatch.h"
 
 namespace qjs {
@@ -24,8 +28,9 @@ tool::string xview::init_script;
 
 namespace {
 
-// SVG documents shown as images run no scripts.
-bool may_run_scripts(html::document* d) { return d && !d->is_svg_document(); }
+// SVG documents shown as images run no scripts, nor do documents whose
+// loader switched them off.
+bool may_run_scripts(html::document* d) { return d && d->scripts_enabled && !d->is_svg_document(); }
 
 constexpr char debug_peer_url[] = "ostrel:debug-peer.js";
 
@@ -94,6 +99,19 @@ void xview::on_load_start(html::document* d) {
         if (!init_script.is_empty()) run(d, init_script.chars(), tool::chars("ostrel:init"), true, 1);
     }
     html::view::on_load_start(d);
+}
+
+bool xview::set_start_content_from(const html::window_params& params) {
+    const hvalue content = uncarried(params.content);
+    if (content.is_nothing()) return html::view::set_start_content_from(params);
+    html::document* creator = params.parent ? params.parent->doc() : nullptr;
+    const tool::string url = creator ? creator->url : tool::string("about:blank");
+    return replace_document(url, unsigned(html::tag::HTML), [&](html::document* d) {
+        context* c = context::inst(d);
+        if (!c || !c->ctx) return;
+        xcontext xc(c->ctx);
+        rx_patch(xc, d, content, 255); // reports what the tree's components throw
+    });
 }
 
 void xview::on_load_end(html::document* d, bool replaced) {

@@ -48,6 +48,10 @@ public:
     // "ready" is posted, then the document's script elements run in
     // document order, then the document object's ready().
     void on_load_end(html::document* d, bool replaced) override;
+    // A start content given as a script tree (`new Window({html: <div/>})`)
+    // is rendered into a new document of the creator's URL; a URL or markup
+    // loads as in any view.
+    bool set_start_content_from(const html::window_params& params) override;
     // The global subscriptions made by the document's scripts go, the task
     // queue runs once and the runtime collects.
     bool on_unload(html::document* d) override;

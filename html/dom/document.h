@@ -292,6 +292,11 @@ public:
     // Elements parse their style attributes into their own declarations
     // when styles are enabled.
     uint8_t styles_enabled = 1;
+    // Cleared, the script layer runs none of the document's scripts (content
+    // an editor loads, SVG images) ...
+    uint8_t scripts_enabled = 1;
+    // ... and, cleared, binds no script classes or handlers to its elements.
+    uint8_t bindings_enabled = 1;
     // The document's own URL; frames and rich text replace it when a script
     // sets it.
     tool::string url;

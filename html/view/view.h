@@ -437,6 +437,10 @@ public:
     // lifecycle events; a refused unload or a stopped view loads nothing,
     // nor does a load that arrives while the document unloads for another.
     virtual void parse_html(istream& in);
+    // The same load for content that `fill` builds into the new document of
+    // that URL and kind (a script's tree instead of markup); false when
+    // nothing was loaded.
+    bool replace_document(const tool::string& url, unsigned kind, const std::function<void(document*)>& fill);
     // Lifecycle steps of a new document: "newdocument"; the ready bit and a
     // posted "ready"; a posted "complete" and "load".
     virtual void on_load_start(document* d);

@@ -88,11 +88,18 @@ bool view::load_html(tool::bytes data, const tool::string& url, unsigned) {
 }
 
 void view::parse_html(istream& in) {
+    replace_document(in.url, is_svg_markup(in) ? unsigned(tag::SVG) : unsigned(tag::HTML), [&](document* d) {
+        mutator_scope scope(*this, d);
+        html::parse_html(this, in, d, nullptr, nullptr);
+    });
+}
+
+bool view::replace_document(const tool::string& url, unsigned kind, const std::function<void(document*)>& fill) {
     // The unload runs posted work and script handlers: a load they start
     // (a request that completed meanwhile) would replace the document under
     // the unload, which would then drop the new one without unloading it.
     // The load already under way wins.
-    if (unloading) return;
+    if (unloading) return false;
     int32_t old_in_resize = in_resize;
     in_resize = 1;
     struct restore {
@@ -104,21 +111,18 @@ void view::parse_html(istream& in) {
     tool::handle<view> self(this);
     tool::handle<document> old = root_doc;
 
-    if (!unload_doc(false)) return;
-    if (stopped == 1) return;
+    if (!unload_doc(false)) return false;
+    if (stopped == 1) return false;
     uses_viewport_units = false;
 
-    tool::handle<document> d = new document(in.url, is_svg_markup(in) ? unsigned(tag::SVG) : unsigned(tag::HTML));
+    tool::handle<document> d = new document(url, kind);
     root_doc = d;
     loading_request = nullptr; // the document holds the data now
     d->pview(this);
     d->made_by_view = true;
     d->loaded = true;
     on_load_start(d);
-    {
-        mutator_scope scope(*this, d);
-        html::parse_html(this, in, d, nullptr, nullptr);
-    }
+    fill(d);
     apply_frame_attributes(d);
     // The parse queued the new document's model change (its sheets, its
     // content); applied here, before the measure, the page is styled and laid
@@ -133,6 +137,7 @@ void view::parse_html(istream& in) {
     d->load_state = 1;
     refresh_rect(recti());
     apply_window_state_attribute(d);
+    return true;
 }
 
 void view::on_load_start(document* d) { send_to(*this, d, NEW_DOCUMENT, 0, url_value(d)); }

@@ -161,6 +161,26 @@ TEST_F(script_windows, relative_urls_resolve_against_the_opener_unless_markup_is
     std::filesystem::remove_all(dir);
 }
 
+// A tree given as the start content is rendered into the new window's
+// document, whose own attributes then set the window up.
+TEST_F(script_windows, a_script_tree_is_the_start_content) {
+    tool::handle<osx::view> opener = open(page);
+    js(opener, "globalThis.W = new Window({parent: Window.this, html: <html>"
+               "<body><p id='one'>made {1 + 1}</p><p>by script</p></body></html>}); ''");
+    osx::view* child = newest();
+    ASSERT_NE(child, opener.get());
+    ASSERT_TRUE(child->doc());
+    EXPECT_EQ(js(child, "document.$('#one').textContent + '|' + document.body.children.length"), "made 2|2");
+    EXPECT_EQ(child->doc()->url, tool::string("file:///app/index.htm")); // the creator's
+
+    // Any other tree patches the document element itself.
+    js(opener, "globalThis.D = new Window({html: <div class='only'>alone</div>}); ''");
+    osx::view* second = newest();
+    ASSERT_NE(second, child);
+    EXPECT_EQ(js(second, "document.documentElement.className + ' ' + document.documentElement.textContent"),
+              "only alone");
+}
+
 TEST_F(script_windows, close_lifetime_and_ownership) {
     tool::handle<osx::view> opener = open(page);
     js(opener, "globalThis.W = new Window({html: '<p>w</p>'})");

@@ -275,6 +275,8 @@ bool richtext_ctl::_load_html(view& v, element* el, const tool::string& url, too
 
     tool::handle<document> d = new document(url);
     d->flags |= element::ANONYMOUS;
+    // What the editor loads is content to edit: its scripts never run.
+    d->scripts_enabled = 0;
     d->media_vars_provider = this;
     tool::ustring dir;
     if (el->atts.get(ATTR_DIR, dir) && !dir.is_empty()) d->atts.set(ATTR_DIR, dir.chars());

@@ -33,11 +33,13 @@ TEST_F(native_functor, a_host_functor_is_called_with_its_arguments) {
         {"f()", "0"},
         {"Function.prototype.call.call(f, {}, 'a', 2)", "20"},
         {"f(1, 2, 3, 4, 5, 6, 7, 8, 'nine')", "90"},
+        {"new f(1)", "10"},
         {"new NativeFunctor()", "throw null"},
         {"NativeFunctor()", "throw TypeError: must be called with new"},
     };
     run_all(cases);
-    EXPECT_EQ(f->counts, (std::vector<unsigned>{0, 2, 9}));
+    EXPECT_EQ(f->counts, (std::vector<unsigned>{0, 2, 9, 1}));
+    run("f(1, 2, 3, 4, 5, 6, 7, 8, 'nine')");
     // the nine-argument call passed all of them, in order
     ASSERT_EQ(f->args.size(), 9u);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(f->args[i].get_int(), i + 1);

@@ -35,6 +35,9 @@ public:
         deliver_element_timers = true;
     }
     bool send_behavior_event(html::event_behavior& e) override {
+        // "newdocument" comes before any script: a loader that switches
+        // them off does it then, as an editor does for its content.
+        if (e.event_code() == 0xC0 && scripts_off && doc()) doc()->scripts_enabled = 0;
         if (e.event_code() == 0xC0 || e.event_code() == 0xC3) moments.push_back(log_text());
         return serving_window_over<qjs::xview>::send_behavior_event(e);
     }
@@ -47,6 +50,7 @@ public:
     }
     std::vector<std::string> moments;
     float scale = 1;
+    bool scripts_off = false;
 };
 
 class xview_test : public document_test_over<script_window> {
@@ -111,6 +115,17 @@ TEST_F(xview_test, scripts_run_after_the_init_script_and_before_ready_reaches_th
     EXPECT_EQ(w->log_text(), "doc");
     EXPECT_TRUE(output_has("boom"));
     EXPECT_TRUE(output_has("ostrel:init"));
+}
+
+TEST_F(xview_test, a_document_with_scripts_switched_off_runs_none) {
+    qjs::xview::init_script = "globalThis.log = ['init']";
+    w->scripts_off = true;
+    load("<body><script>log.push('a')</script><p>x</p></body>");
+    while (w->run_idle()) {}
+    EXPECT_EQ(w->log_text(), "init"); // switched off after the init script, before the document's own
+    w->scripts_off = false;
+    load("<body><script>log.push('a')</script></body>");
+    EXPECT_EQ(w->log_text(), "init,a");
 }
 
 TEST_F(xview_test, a_debug_window_without_its_peer_still_runs_its_scripts) {

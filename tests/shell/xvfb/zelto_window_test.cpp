@@ -218,6 +218,25 @@ TEST(zelto_window, packed_copy_runs) {
     std::remove(out.c_str());
 }
 
+// The process title a window-less script reads is the command that started it.
+TEST(zelto_script, the_process_title_is_the_command) {
+    std::string script = testing::TempDir() + "zelto-title-" + std::to_string(getpid()) + ".js";
+    {
+        FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs("import * as p from '@process'; console.log('title:' + p.title);\n", f);
+        std::fclose(f);
+    }
+    std::string out;
+    if (FILE* p = popen((std::string(ZELTO_PATH) + " " + script + " 2>&1").c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        EXPECT_EQ(pclose(p), 0);
+    }
+    std::remove(script.c_str());
+    EXPECT_NE(out.find(std::string("title:") + ZELTO_PATH), std::string::npos) << out;
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("NO_AT_BRIDGE", "1", 1);
