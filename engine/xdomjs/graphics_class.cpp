@@ -19,7 +19,10 @@
 #include "html/css/properties.h"
 #include "html/css/property_text.h"
 #include "html/css/style_prop_list.h"
+#include "html/css/value_parser.h"
+#include "html/css/variables.h"
 #include "html/dom/element.h"
+#include "html/paint/gradients.h"
 #include "html/view/view.h"
 
 namespace qjs {
@@ -104,6 +107,14 @@ void xgraphics::setup_state(gool::sizef scale) {
         // The style's lengths are device pixels; the surface counts CSS pixels now.
         if (st->stroke_width.is_defined())
             g->set_stroke_width(html::pixels(*v, el, st->stroke_width, {0, 0}).width_f() / scale.x);
+        if (st->stroke_dasharray.is_array()) {
+            tool::array<float> dashes;
+            html::floats_from_value(st->stroke_dasharray, dashes);
+            const float offset = st->stroke_dashoffset.is_defined()
+                                     ? html::pixels(*v, el, st->stroke_dashoffset, {0, 0}).width_f() / scale.x
+                                     : 0.0f;
+            if (!dashes.is_empty()) g->custom_dash_style(dashes.items(), offset);
+        }
         g->set_fill(st->fill.to_argb());
         g->set_style(st.get(), st.get());
     }
@@ -492,9 +503,22 @@ JSValue fill_text(JSContext* ctx, JSValueConst self, int argc, JSValueConst* arg
 // ---- paints
 
 // A colour string: CSS colour text, else transparent white.
-gool::argb color_of_text(JSContext* ctx, JSValueConst v) {
-    tool::string text = conv<tool::string>::unwrap(ctx, v);
-    return gool::parse_color(text.chars()).to_argb();
+// A colour in CSS text, its var() references resolved for the Graphics'
+// element ("var(--accent)"); text that is no colour gives the no-colour value
+// (transparent white).
+gool::argb color_of_text(xcontext& c, xgraphics* g, JSValueConst v) {
+    const tool::string text = conv<tool::string>::unwrap(c.ctx, v);
+    tool::value parsed;
+    gool::color_v col;
+    if (html::parse_css_value(c, text.chars(), parsed)) {
+        html::view* view = g->view.ptr();
+        if (view && html::needs_resolving(parsed)) {
+            html::element_context ec(view, g->element.ptr());
+            parsed = html::resolve_var(ec, parsed);
+        }
+        if (!gool::color_v::from_value(parsed, col)) col = gool::color_v();
+    }
+    return col.to_argb();
 }
 
 template <bool Stroke> JSValue set_paint(JSContext* ctx, JSValueConst self, JSValueConst value) {
@@ -510,7 +534,7 @@ template <bool Stroke> JSValue set_paint(JSContext* ctx, JSValueConst self, JSVa
         void* opaque = nullptr;
         bool is_color = Color_class_id && JS_GetClassID(value, &opaque) == Color_class_id;
         if (is_color || JS_IsString(value)) {
-            set_color(JS_IsString(value) ? color_of_text(ctx, value) : conv<gool::argb>::unwrap(ctx, value));
+            set_color(JS_IsString(value) ? color_of_text(c, g.get(), value) : conv<gool::argb>::unwrap(ctx, value));
         } else if (gool::brush* b = brush_ptr_of(value)) {
             if (Stroke) b->stroke(s);
             else b->fill(s);

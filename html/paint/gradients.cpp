@@ -194,10 +194,11 @@ gool::argb scaled_alpha(gool::argb c, uint8_t opacity) {
     return (c & 0xFFFFFFu) | (((c >> 24) * opacity / 255) << 24);
 }
 
-// The dash list as floats: numbers as they are, lengths in pixels.
-void dash_values(const tool::value& v, tool::array<float>& out) {
+} // namespace
+
+void floats_from_value(const tool::value& v, tool::array<float>& out) {
     if (v.is_array()) {
-        for (const tool::value& item : v.get_array()->items) dash_values(item, out);
+        for (const tool::value& item : v.get_array()->items) floats_from_value(item, out);
         return;
     }
     if (v.type() == tool::value::T_INT || v.type() == tool::value::T_FLOAT) out.push(float(v.get_double(0)));
@@ -206,8 +207,6 @@ void dash_values(const tool::value& v, tool::array<float>& out) {
         if (size_v::from_value(v, len)) out.push(float(len.pixels(0)));
     }
 }
-
-} // namespace
 
 float setup_fill_and_stroke(gool::graphics* g, const element* el, html::style* st, gool::geom::size_t<float> size,
                             bool fill, uint8_t opacity, float stroke_scale) {
@@ -236,7 +235,7 @@ float setup_fill_and_stroke(gool::graphics* g, const element* el, html::style* s
         g->set_stroke(b.get(), width, gool::CAP_STYLE(cap), gool::LINE_JOIN(join), miter);
         if (!st->stroke_dasharray.is_undefined() && !st->stroke_dasharray.is_null()) {
             tool::array<float> dashes;
-            dash_values(st->stroke_dasharray, dashes);
+            floats_from_value(st->stroke_dasharray, dashes);
             if (dashes.size() % 2) dashes.push(dashes.last());
             const float offset =
                 st->stroke_dashoffset.units() == size_v::NUMBER ? st->stroke_dashoffset.number() / 1000.0f : 0;

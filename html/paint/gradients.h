@@ -3,7 +3,9 @@
 // stroke vector images take from a style.
 #include "gool/geom.h"
 #include "html/dom/types.h"
+#include "tool/array.h"
 #include "tool/resource.h"
+#include "tool/value.h"
 
 namespace gool {
 class gradient_brush;
@@ -31,6 +33,10 @@ struct gradient_line {
 gradient_line compute_cover(float angle, const gool::geom::rect_t<int>& r);
 // From the origin at the angle to the corner of that quadrant projected on it.
 gradient_line compute_beam(float angle, const gool::geom::rect_t<float>& r, gool::geom::point_t<float> origin);
+
+// A list value (a dash pattern) as floats: numbers as they are, lengths in
+// pixels, nested lists flattened.
+void floats_from_value(const tool::value& v, tool::array<float>& out);
 
 // Sets the fill and stroke of the graphics from the style for drawing a path
 // image of that size; answers the stroke width. Installed behind the vector

@@ -178,6 +178,20 @@ TEST_F(image_test, element_snapshots) {
     });
 }
 
+// Paint text is CSS: variables resolve for the Graphics' element; text that
+// is no colour paints nothing. The element's dash pattern primes the stroke.
+TEST_F(image_test, paints_and_dashes_from_the_elements_style) {
+    open("<div id=a style='width:40px; height:20px; background:red; --c: lime;"
+         " stroke: blue; stroke-width: 2px; stroke-dasharray: 4 4'></div>");
+    run(helpers);
+    check({
+        {"var el = document.$('#a'); el.paintContent = g => { g.fillStyle = 'var(--c)'; g.fillRect(0, 0, 2, 2);"
+         " g.fillStyle = 'no-colour'; g.fillRect(2, 0, 2, 2); g.beginPath(); g.moveTo(0, 10); g.lineTo(40, 10); g.stroke(); };"
+         "var v = new Graphics.Image(el); [px(v, 1, 1), px(v, 3, 1), px(v, 1, 10), px(v, 6, 10), px(v, 9, 10)].join(';')",
+         "0,255,0,255;255,0,0,255;0,0,255,255;255,0,0,255;0,0,255,255"},
+    });
+}
+
 TEST_F(image_test, brushes) {
     open("");
     run(helpers);
