@@ -73,6 +73,11 @@ public:
     tool::handle<image> read(html::document* doc) override;
 };
 
+// Decodes a whole JPEG of exactly that size into B, G, R, A rows `stride`
+// bytes apart (a camera's motion-JPEG frames, without a bitmap each); false
+// for anything else, and then the rows hold no whole picture.
+bool decode_jpeg_into(tool::bytes data, sizei size, unsigned char* rows, size_t stride);
+
 // Premultiplies every pixel of a freshly decoded bitmap and counts the change.
 void premultiply_pixels(bitmap* b);
 

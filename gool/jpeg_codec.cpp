@@ -47,13 +47,23 @@ jpeg_error_mgr* silent_failure(jpeg_failure& f) {
 struct jpeg_decode {
     tool::bytes in;
     tool::handle<bitmap> result;
+    // Rows of the caller's instead of a new bitmap: a picture of exactly
+    // that size only.
+    unsigned char* into = nullptr;
+    size_t into_stride = 0;
+    sizei into_size;
     jpeg_decompress_struct cinfo;
     jpeg_failure err;
 };
 
+unsigned char* target_row(jpeg_decode& job, int y) {
+    return job.into ? job.into + size_t(y) * job.into_stride : reinterpret_cast<unsigned char*>(job.result->row_pixels(y));
+}
+
 // The store starts clear and costs nothing until rows land in it; decoded
 // rows are opaque.
 bool make_target(jpeg_decode& job, sizei size) {
+    if (job.into) return size == job.into_size;
     try {
         job.result = new bitmap(size, true);
         return job.result->is_valid();
@@ -97,14 +107,14 @@ bool decode_jpeg_stream(jpeg_decode& job) {
     // then in every row, which all come out.)
     if (jpeg_has_multiple_scans(&c)) job.err.ended = false;
     while (c.output_scanline < c.output_height && !job.err.ended) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(job.result->row_pixels(int(c.output_scanline)));
+        JSAMPROW row = target_row(job, int(c.output_scanline));
         if (jpeg_read_scanlines(&c, &row, 1) != 1) break;
     }
     bool whole = c.output_scanline >= c.output_height && !job.err.ended;
     if (whole) jpeg_finish_decompress(&c);
     jpeg_destroy_decompress(&c);
-    job.result->set_transparent(!whole);
-    return true;
+    if (job.result) job.result->set_transparent(!whole);
+    return whole || !job.into;
 }
 
 } // namespace
@@ -117,6 +127,17 @@ tool::handle<image> jpg_reader::read(html::document* doc) {
     if (!decode_jpeg_stream(*job)) return {};
     job->result->touch();
     return job->result.get();
+}
+
+bool decode_jpeg_into(tool::bytes data, sizei size, unsigned char* rows, size_t stride) {
+    if (data.length < 2 || data[0] != 0xFF || data[1] != 0xD8 || !rows) return false;
+    auto job = std::unique_ptr<jpeg_decode>(new (std::nothrow) jpeg_decode());
+    if (!job) return false;
+    job->in = data;
+    job->into = rows;
+    job->into_stride = stride;
+    job->into_size = size;
+    return decode_jpeg_stream(*job);
 }
 
 namespace {

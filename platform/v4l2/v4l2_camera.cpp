@@ -1,8 +1,8 @@
 // Cameras through Video4Linux2: the capture-capable /dev/video* nodes by
 // their card names, streamed with memory-mapped buffers on a thread of their
 // own. 640 × 480 BGR24 is asked; a driver that offers another size or one of
-// the formats below instead is taken as it answers, and frames are widened
-// to BGRA before the sink sees them.
+// the formats of frames.h instead is taken as it answers, and frames are
+// widened to BGRA before the sink sees them.
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <poll.h>
@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 #include "platform/desktop/camera.h"
+#include "platform/v4l2/frames.h"
 
 namespace desktop {
 
@@ -66,30 +67,6 @@ std::vector<device_node> capture_nodes() {
     return out;
 }
 
-// The formats taken, with their bytes per pixel.
-int bytes_per_pixel(uint32_t format) {
-    switch (format) {
-    case V4L2_PIX_FMT_BGR24:
-    case V4L2_PIX_FMT_RGB24: return 3;
-    case V4L2_PIX_FMT_YUYV: return 2;
-    case V4L2_PIX_FMT_BGR32:
-    case V4L2_PIX_FMT_XBGR32:
-    case V4L2_PIX_FMT_ABGR32: return 4;
-    default: return 0;
-    }
-}
-
-inline unsigned char clamp8(int v) { return (unsigned char)(v < 0 ? 0 : v > 255 ? 255 : v); }
-
-// One YUV pixel (BT.601, studio range) as B, G, R, A.
-inline void yuv_to_bgra(int y, int u, int v, unsigned char* to) {
-    const int c = 298 * (y - 16), d = u - 128, e = v - 128;
-    to[0] = clamp8((c + 516 * d + 128) >> 8);
-    to[1] = clamp8((c - 100 * d - 208 * e + 128) >> 8);
-    to[2] = clamp8((c + 409 * e + 128) >> 8);
-    to[3] = 255;
-}
-
 class v4l2_capture : public camera_capture {
 public:
     ~v4l2_capture() override { stop(); }
@@ -120,7 +97,9 @@ private:
 };
 
 bool v4l2_capture::set_format() {
-    for (uint32_t asked : {V4L2_PIX_FMT_BGR24, V4L2_PIX_FMT_YUYV}) {
+    // Motion JPEG last: it costs a decode a frame, but many cameras offer
+    // nothing else at this size.
+    for (uint32_t asked : {V4L2_PIX_FMT_BGR24, V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG}) {
         v4l2_format f{};
         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         f.fmt.pix.width = camera_system::frame_width;
@@ -128,13 +107,14 @@ bool v4l2_capture::set_format() {
         f.fmt.pix.pixelformat = asked;
         f.fmt.pix.field = V4L2_FIELD_NONE;
         if (xioctl(fd, VIDIOC_S_FMT, &f) < 0) continue;
-        const int bpp = bytes_per_pixel(f.fmt.pix.pixelformat);
+        const uint32_t got = f.fmt.pix.pixelformat;
         const int w = int(f.fmt.pix.width), h = int(f.fmt.pix.height);
-        if (!bpp || w <= 0 || h <= 0 || w > max_side || h > max_side) continue;
-        format = f.fmt.pix.pixelformat;
+        if (!frame_format_taken(got) || w <= 0 || h <= 0 || w > max_side || h > max_side) continue;
+        format = got;
         width = w;
         height = h;
-        line = std::max<size_t>(f.fmt.pix.bytesperline, size_t(w) * size_t(bpp));
+        const size_t least = frame_line_bytes(got, w);
+        line = least ? std::max<size_t>(f.fmt.pix.bytesperline, least) : 0;
         return true;
     }
     return false;
@@ -210,32 +190,7 @@ void v4l2_capture::run() {
 }
 
 void v4l2_capture::deliver(const unsigned char* src, size_t used, uint64_t tick) {
-    if (used / line < size_t(height)) return; // a short frame
-    unsigned char* to = bgra.data();
-    for (int y = 0; y < height; ++y, src += line) {
-        const unsigned char* s = src;
-        switch (format) {
-        case V4L2_PIX_FMT_BGR24:
-            for (int x = 0; x < width; ++x, s += 3, to += 4) to[0] = s[0], to[1] = s[1], to[2] = s[2], to[3] = 255;
-            break;
-        case V4L2_PIX_FMT_RGB24:
-            for (int x = 0; x < width; ++x, s += 3, to += 4) to[0] = s[2], to[1] = s[1], to[2] = s[0], to[3] = 255;
-            break;
-        case V4L2_PIX_FMT_YUYV:
-            for (int x = 0; x < width; x += 2, s += 4) {
-                yuv_to_bgra(s[0], s[1], s[3], to);
-                to += 4;
-                if (x + 1 < width) {
-                    yuv_to_bgra(s[2], s[1], s[3], to);
-                    to += 4;
-                }
-            }
-            break;
-        default: // 32 bits, B, G, R first
-            for (int x = 0; x < width; ++x, s += 4, to += 4) to[0] = s[0], to[1] = s[1], to[2] = s[2], to[3] = 255;
-            break;
-        }
-    }
+    if (!frame_to_bgra(format, src, used, width, height, line, bgra.data())) return;
     camera_frame f;
     f.data = bgra.data();
     f.size = bgra.size();

@@ -4,7 +4,11 @@
 #include <unistd.h>
 #include <string>
 #include <vector>
+#include <linux/videodev2.h>
+#include <cstdlib>
 #include "gool/bitmap.h"
+#include "gool/image_reader.h"
+#include "gool/image_writer.h"
 #include "html/behaviors/families.h"
 #include "html/behaviors/media.h"
 #include "html/dom/document.h"
@@ -13,6 +17,7 @@
 #include "osx/camera.h"
 #include "document_window.h"
 #include "platform/desktop/camera.h"
+#include "platform/v4l2/frames.h"
 #include "platform/headless/headless.h"
 #include "xgl/application.h"
 
@@ -226,6 +231,42 @@ TEST(camera_v4l2, no_device_lists_no_camera) {
         void on_camera_frame(const desktop::camera_frame&) override {}
     } sink;
     EXPECT_FALSE(desktop::cameras()->start(0, &sink));
+}
+
+// Frames as devices stream them become B, G, R, A rows; a motion-JPEG
+// frame is decoded, and one that is cut, damaged or of another size is
+// dropped.
+TEST(camera_frames, device_formats_become_bgra) {
+    const int w = 16, h = 8;
+    tool::handle<gool::bitmap> picture(new gool::bitmap(gool::sizei(w, h), false));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) picture->row_pixels(y)[x] = x < w / 2 ? 0xFFFF0000u : 0xFF0000FFu; // red | blue
+    picture->touch();
+    tool::array<unsigned char> jpeg;
+    ASSERT_GT(gool::jpg_writer(jpeg).write(picture.get(), 95), 0u);
+
+    std::vector<unsigned char> out(size_t(w) * h * 4);
+    ASSERT_TRUE(desktop::frame_format_taken(V4L2_PIX_FMT_MJPEG));
+    ASSERT_TRUE(desktop::frame_to_bgra(V4L2_PIX_FMT_MJPEG, jpeg.head(), jpeg.size(), w, h, 0, out.data()));
+    auto near = [](int a, int b) { return std::abs(a - b) < 24; };
+    const unsigned char* left = &out[(3 * w + 2) * 4];
+    const unsigned char* right = &out[(3 * w + 13) * 4];
+    EXPECT_TRUE(near(left[2], 255) && near(left[1], 0) && near(left[0], 0) && left[3] == 255);
+    EXPECT_TRUE(near(right[2], 0) && near(right[1], 0) && near(right[0], 255));
+
+    std::vector<unsigned char> damaged(jpeg.head(), jpeg.head() + jpeg.size());
+    damaged[1] = 0;
+    EXPECT_FALSE(desktop::frame_to_bgra(V4L2_PIX_FMT_MJPEG, jpeg.head(), jpeg.size() / 2, w, h, 0, out.data()));
+    EXPECT_FALSE(desktop::frame_to_bgra(V4L2_PIX_FMT_MJPEG, damaged.data(), damaged.size(), w, h, 0, out.data()));
+    EXPECT_FALSE(desktop::frame_to_bgra(V4L2_PIX_FMT_MJPEG, jpeg.head(), jpeg.size(), w, h * 2, 0, out.data()));
+
+    // Packed YUV: two pixels share their colour; white and black.
+    const unsigned char yuyv[] = {235, 128, 16, 128};
+    unsigned char two[8];
+    ASSERT_TRUE(desktop::frame_to_bgra(V4L2_PIX_FMT_YUYV, yuyv, sizeof yuyv, 2, 1, 4, two));
+    EXPECT_EQ(std::vector<int>(two, two + 8), (std::vector<int>{255, 255, 255, 255, 0, 0, 0, 255}));
+    EXPECT_FALSE(desktop::frame_to_bgra(V4L2_PIX_FMT_YUYV, yuyv, 3, 2, 1, 4, two)); // short
+    EXPECT_FALSE(desktop::frame_format_taken(V4L2_PIX_FMT_H264));
 }
 
 } // namespace
