@@ -728,8 +728,7 @@ void element::drop_styles(view* v) {
 void handle_detachment(view* v, element* el, bool close_popups) {
     if (!v || !el) return;
     if (close_popups || (el->state & (element::STATE_POPUP | element::STATE_OWNS_POPUP))) v->close_popup_tree(el);
-    // todo: end an interactive move and send mouse-leave to a hovered element
-    // once the view's event code exists.
+    v->release_detached(el);
     element* p = el->parent.ptr();
     if (p && !(p->flags & element::STRAYING) && !v->has_mutation_scope()) {
         v->on_content_change(p, MUTATION_REMOVED);

@@ -614,6 +614,10 @@ public:
     // notifications, delivers the event and what it implies (clicks, drag
     // requests, focus on press, tooltips, the cursor).
     virtual bool handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pos, unsigned source);
+    // An element leaving the document: a move of it ends, and hovered, it
+    // hears its mouse-leave (sinking from the root, then bubbling) while the
+    // hover passes to its parent.
+    void release_detached(element* el);
     // Runs the hit test again at the last position, now / posted. Without
     // force nothing happens right after a move or a re-check.
     virtual bool check_mouse(bool force);

@@ -69,6 +69,16 @@ element* get_non_scrolling_mouse_target(view& v, element* el) {
     return el;
 }
 
+void view::release_detached(element* el) {
+    tool::handle<element> hold(el);
+    if (is_airborne(el)) stop_move_element(el);
+    element* parent = el->parent.ptr();
+    if (!(el->state & element::STATE_HOVER) || !parent || (parent->flags & element::STRAYING)) return;
+    hover_element = parent;
+    event_mouse leave(el, MOUSE_LEAVE, last_mouse_pos, last_mouse_buttons);
+    notify_path(*this, el, nullptr, leave, MOUSE_LEAVE);
+}
+
 bool view::on_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, unsigned source) {
     if (cmd != MOUSE_MOVE) {
         bool handled = handle_mouse(cmd, buttons, alts, pt, source);

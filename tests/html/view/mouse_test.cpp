@@ -193,6 +193,21 @@ TEST_F(pointer, from_parent_to_child_and_the_hover_style) {
     w->cursor_locked = false;
 }
 
+// A hovered element that leaves the document hears its mouse-leave there and
+// then; the hover passes to its parent.
+TEST_F(pointer, a_hovered_element_removed_hears_its_leave) {
+    move({20, 20});
+    ASSERT_EQ(w->hover_element.ptr(), b.get());
+    log.clear();
+    b->remove(true, w.get());
+    EXPECT_EQ(log, (std::vector<std::string>{"b:1", "a:1"}));
+    EXPECT_EQ(w->hover_element.ptr(), a.get());
+    // An element not hovered leaves quietly.
+    log.clear();
+    c->remove(true, w.get());
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(pointer, clicks_and_drag_requests) {
     static const struct {
         pointi to;
