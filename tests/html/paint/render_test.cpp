@@ -110,6 +110,11 @@ TEST(render_html, a_clipping_block_sits_between_the_floats) { expect_like_stored
 // its first words: painted, and the text wraps beside them.
 TEST(render_html, empty_floated_spans_are_painted_with_room) { expect_like_stored("empty_float_span"); }
 
+// Linear gradients at angles in all four quadrants (0 points right, angles
+// turn clockwise), negative ones too: each runs from corner to corner and
+// covers its box, its first and last colours reaching the far corners.
+TEST(render_html, gradient_angles_cover_the_box_in_every_quadrant) { expect_like_stored("gradient_angles"); }
+
 // A page given as text, rendered at the size; its relative URLs name the
 // files beside the stored cases.
 tool::handle<raster::image> render_page(const char* page, int width, int height) {
