@@ -8,10 +8,14 @@
 
 namespace html::tflow {
 
+gool::geom::size_t<int> inline_block_base(view& v, element& flow_el, int content_width) {
+    return {content_width, is_defined_height(v, flow_el) ? known_height(v, flow_el) : 0};
+}
+
 void measure_inline_block(view& v, element& flow_el, int content_width, element& e) {
     int w = computed_width(v, e, content_width);
     if (e.layout->is_valid() && e.layout->width == w) return;
-    gool::geom::size_t<int> box{content_width, 0};
+    gool::geom::size_t<int> box = inline_block_base(v, flow_el, content_width);
     e.measure_borders_x(v, box);
     e.measure_borders_y(v, box);
     e.set_width(v, w);

@@ -115,6 +115,12 @@ TEST(render_html, empty_floated_spans_are_painted_with_room) { expect_like_store
 // covers its box, its first and last colours reaching the far corners.
 TEST(render_html, gradient_angles_cover_the_box_in_every_quadrant) { expect_like_stored("gradient_angles"); }
 
+// Inline blocks with percentage heights in boxes of a fixed height: a
+// quarter, a half, three quarters and all of it.
+TEST(render_html, inline_block_percentage_heights_are_of_the_fixed_parent) {
+    expect_like_stored("inline_block_percent_height");
+}
+
 // A page given as text, rendered at the size; its relative URLs name the
 // files beside the stored cases.
 tool::handle<raster::image> render_page(const char* page, int width, int height) {
