@@ -96,6 +96,10 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
     bfc_scope scope(v, el);
     layout_data* bd = data_of(el);
     int lmin = 0, lmax = 0;
+    // Floats that follow one another stand in one row when they fit: the
+    // preferred width holds the whole row; a block child, or a float that
+    // clears, starts the next one.
+    int row = 0;
     if (bd) {
         // Making a child's layout valid may change the list under the walk:
         // start again, but at most three times, then finish with the
@@ -107,7 +111,7 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
             if (bd->children.size() != count && restarts < 3) {
                 ++restarts;
                 count = bd->children.size();
-                lmin = lmax = 0;
+                lmin = lmax = row = 0;
                 i = -1;
                 continue;
             }
@@ -118,7 +122,11 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
             lmin = std::max(lmin, e + c->min_width(v, 0));
             int mx = c->max_width(v, 0);
             if (mx == UNDEFINED_INT || mx == INT_MAX) mx = c->max_content_width(v);
-            lmax = std::max(lmax, e + pos_value(mx));
+            int outer = length_sum(e, pos_value(mx));
+            if (!c->float_side(v)) row = 0;
+            else if (c->style->clear.val(0)) row = outer;
+            else row = length_sum(row, outer);
+            lmax = std::max({lmax, outer, row});
         }
     }
     if (d.fctx) {

@@ -121,6 +121,11 @@ TEST(render_html, inline_block_percentage_heights_are_of_the_fixed_parent) {
     expect_like_stored("inline_block_percent_height");
 }
 
+// Floated bars holding rows of floats (left ones, left and right, and a
+// float that clears to a row of its own): each bar is as wide as its
+// widest row, so the floats stand side by side.
+TEST(render_html, a_float_holding_floats_is_as_wide_as_their_row) { expect_like_stored("float_shrink_to_fit"); }
+
 // A page given as text, rendered at the size; its relative URLs name the
 // files beside the stored cases.
 tool::handle<raster::image> render_page(const char* page, int width, int height) {
