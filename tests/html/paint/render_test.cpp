@@ -126,6 +126,11 @@ TEST(render_html, inline_block_percentage_heights_are_of_the_fixed_parent) {
 // widest row, so the floats stand side by side.
 TEST(render_html, a_float_holding_floats_is_as_wide_as_their_row) { expect_like_stored("float_shrink_to_fit"); }
 
+// Upper-casing and capitalising with the full case mapping: "\u00df" is
+// "SS" (or "Ss" first in a word), a ligature two letters; the longer words
+// wrap in a narrow box.
+TEST(render_html, text_transform_maps_case_fully) { expect_like_stored("text_transform_full"); }
+
 // A page given as text, rendered at the size; its relative URLs name the
 // files beside the stored cases.
 tool::handle<raster::image> render_page(const char* page, int width, int height) {
