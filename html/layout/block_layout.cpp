@@ -234,11 +234,14 @@ int block::layout_width(view& v, element& el, int width) const {
         // A child with a formatting context of its own keeps its lines from
         // flowing around outer floats: its margin box takes the span beside
         // them over all its rows (first its top row, then its whole height),
-        // and goes below them where its min-content width does not fit.
+        // narrowed when its width is automatic, and goes below them where it
+        // does not fit (its min-content width, or its own width).
         int avail = cw, offset = 0;
         const bool beside_floats = v.get_fctx() && !v.get_fctx()->is_empty() && c.is_floats_container(v);
         const int inner_left = inner_side(d, SIDE_LEFT);
         const int outer_x = length_sum(outer_extra(cd, SIDE_LEFT), outer_extra(cd, SIDE_RIGHT));
+        const size_v& cs_width = c.style->width;
+        const bool fills = cs_width.units() == size_v::NONE || cs_width.is_auto() || cs_width.is_flex();
         auto fit_beside_floats = [&](int top, int rows) {
             range span = span_beside_floats(v, el, {top, length_sum(top, std::max(rows, 1), -1)});
             span.s = std::max(length_sum(span.s, -(long long)inner_left), 0);
@@ -246,11 +249,11 @@ int block::layout_width(view& v, element& el, int width) const {
             if (span.s == offset && length_sum(span.e, -(long long)span.s) == avail) return false;
             offset = span.s;
             avail = std::max(0, length_sum(span.e, -(long long)span.s));
-            w = premeasure(v, &c, c.style.get(), {avail, client_h}, {});
+            if (fills) w = premeasure(v, &c, c.style.get(), {avail, client_h}, {});
             return true;
         };
         if (beside_floats) {
-            int need = length_sum(c.min_width(v, 0), outer_x);
+            int need = length_sum(fills ? c.min_width(v, 0) : w, outer_x);
             fit_beside_floats(y, 1);
             if (avail < need && avail < cw) {
                 y = v.find_free_space(&el, y, need);

@@ -103,7 +103,9 @@ TEST(render_html, line_height_normal_is_the_fonts_own) { expect_like_stored("lin
 TEST(render_html, content_at_a_floats_bottom_edge_has_the_whole_width) { expect_like_stored("float_bottom_edge"); }
 
 // Blocks with overflow hidden between a left and a right float take the
-// span between them; one below the right float reaches the right edge.
+// span between them; one below the right float reaches the right edge; one
+// of a fixed width keeps it beside the float, or goes below it when it does
+// not fit there.
 TEST(render_html, a_clipping_block_sits_between_the_floats) { expect_like_stored("bfc_beside_floats"); }
 
 // Empty floated spans with a size, at the start of a paragraph and after
