@@ -9,7 +9,10 @@
 namespace html::tflow {
 
 gool::geom::size_t<int> inline_block_base(view& v, element& flow_el, int content_width) {
-    return {content_width, is_defined_height(v, flow_el) ? known_height(v, flow_el) : 0};
+    // An anonymous paragraph stands for its container's text: the height is
+    // the container's.
+    element* box = flow_el.is_anonymous_text() && flow_el.parent.ptr() ? flow_el.parent.ptr() : &flow_el;
+    return {content_width, is_defined_height(v, *box) ? known_height(v, *box) : 0};
 }
 
 void measure_inline_block(view& v, element& flow_el, int content_width, element& e) {

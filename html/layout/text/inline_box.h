@@ -10,7 +10,8 @@ namespace html::tflow {
 // element's content width, unless it already has that width.
 void measure_inline_block(view& v, element& flow_el, int content_width, element& e);
 // The box an inline block's percentages are of: the flow element's content
-// width, and its height where its style fixes one (else 0).
+// width, and its height (its container's for an anonymous paragraph) where
+// its style fixes one (else 0).
 gool::geom::size_t<int> inline_block_base(view& v, element& flow_el, int content_width);
 
 } // namespace html::tflow

@@ -118,7 +118,8 @@ TEST(render_html, empty_floated_spans_are_painted_with_room) { expect_like_store
 TEST(render_html, gradient_angles_cover_the_box_in_every_quadrant) { expect_like_stored("gradient_angles"); }
 
 // Inline blocks with percentage heights in boxes of a fixed height: a
-// quarter, a half, three quarters and all of it.
+// quarter, a half, three quarters and all of it, and a half in the text
+// that follows a block child (an anonymous paragraph of the box).
 TEST(render_html, inline_block_percentage_heights_are_of_the_fixed_parent) {
     expect_like_stored("inline_block_percent_height");
 }
