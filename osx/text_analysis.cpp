@@ -299,15 +299,16 @@ void text_analysis::generate_results(html::view& v, html::element* el, text_flow
     };
     bool collapse = !st || !st->white_space.is_defined() || st->white_space.raw() < 2;
     if (el)
-        flatten_nodes(v, *el, nodes, [&](tool::wchars chars, tool::slice<html::char_mark_t*> marks, html::node* n) {
-            if (n->is_element()) {
-                add_run(n, uint32_t(flow.chars.size()), 1, 0, 0);
-                flow.chars.push(0);
-            } else if (collapse)
-                visible_chars_collapse_ws(n, chars, marks, flow.chars, add_run, lang.chars());
-            else
-                visible_chars_break_nl(n, chars, marks, flow.chars, add_run, lang.chars());
-        });
+        flatten_nodes(v, *el, nodes,
+                      [&](tool::wchars chars, tool::slice<html::char_mark_t*> marks, html::node* n, uint32_t offset) {
+                          if (n->is_element()) {
+                              add_run(n, uint32_t(flow.chars.size()), 1, 0, 0);
+                              flow.chars.push(0);
+                          } else if (collapse)
+                              visible_chars_collapse_ws(n, chars, marks, offset, flow.chars, add_run, lang.chars());
+                          else
+                              visible_chars_break_nl(n, chars, marks, offset, flow.chars, add_run, lang.chars());
+                      });
     if (flow.chars.is_empty() && nodes.length == 1 && nodes[0] && nodes[0]->is_text() && nodes[0]->chars().is_empty()) {
         flow.chars.push(0x200B);
         add_run(nodes[0].get(), 0, 1, 0, 0);

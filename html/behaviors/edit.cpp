@@ -84,7 +84,7 @@ bool edit_ctl::get_auto_width(view& v, element* el, int& out) {
 bool edit_ctl::get_auto_height(view& v, element* el, int& out) {
     html::style* st = el->get_style(v);
     if (!st) return false;
-    if (st->line_height.is_defined()) {
+    if (st->line_height.is_defined() && !st->line_height.is_auto()) { // auto: "normal", the font's
         out = int(pixels(v, el, st->line_height, {}).height_f());
         return true;
     }

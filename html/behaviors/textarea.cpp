@@ -850,8 +850,8 @@ bool textarea_ctl::get_auto_height(view& v, element* el, int& out) {
         out = 150;
         return true;
     }
-    const int line = st->line_height.is_defined() ? int(pixels(v, el, st->line_height, {}).height_f())
-                                                  : font_pixels(v, el, *st);
+    const bool fixed = st->line_height.is_defined() && !st->line_height.is_auto(); // auto: "normal"
+    const int line = fixed ? int(pixels(v, el, st->line_height, {}).height_f()) : font_pixels(v, el, *st);
     out = line * rows * 4 / 3;
     return true;
 }

@@ -82,6 +82,16 @@ bool system_font(tool::ustring& family, int& px, unsigned& weight, bool& italic)
 
 size_v dip_size(int px) { return size_v(int32_t(px) * 1000, size_v::DIP); }
 
+// "normal" is the font's own line height: kept as the auto length, which is
+// set (a child does not take its parent's fixed height) and which layout
+// reads as the font's ascent plus descent.
+void line_height_into(size_v& lh, const tool::value& v) {
+    if (v.is_symbol() && v.get_chars() == tool::wchars(u"normal"))
+        lh = size_v(tool::value::AUTO, size_v::KEYWORD);
+    else
+        lh.set(v, size_v::AS_FRACTION);
+}
+
 // The "font" shorthand, one value at a time.
 class font_shorthand {
 public:
@@ -102,7 +112,7 @@ public:
             if (v.units() == 3) {
                 // size/line-height
                 if (items.length > 0) st.font_size.set(items[0], size_v::AS_DIP);
-                if (items.length > 1) st.line_height.set(items[1], size_v::AS_FRACTION);
+                if (items.length > 1) line_height_into(st.line_height, items[1]);
                 return true;
             }
             for (const tool::value& item : items)
@@ -223,7 +233,7 @@ bool set_font_text_property(const element_context& ctx, style& st, unsigned id,
             st.letter_spacing.set(first, size_v::AS_DIP);
         return true;
     case LINE_HEIGHT:
-        st.line_height.set(first, size_v::AS_FRACTION);
+        line_height_into(st.line_height, first);
         return true;
     case TEXT_ALIGN:
         keyword_into(st.text_align, text_align_from_value, first);

@@ -125,8 +125,10 @@ namespace {
 // the element is not such an element.
 bool inline_content_box(view& v, const element& el, recti& out) {
     if (el.is_caret_container() || !el.is_connected()) return false;
-    // An inline-block or a replaced box laid out on its own has a box.
-    if (has_layout(el) && el.style->display.val(0) != DISPLAY_INLINE) return false;
+    // An inline-block or a replaced box laid out on its own has a box, and
+    // so has a floated or positioned inline, empty or not: it left the text.
+    if (has_layout(el) && (el.style->display.val(0) != DISPLAY_INLINE || el.float_side(v) || el.is_out_of_flow(&v)))
+        return false;
     element* block = el.text_container(true);
     if (!block || block == &el || !block->parent.ptr() || !block->is_text_block()) return false;
     if (!el.is_visible(v)) return false;

@@ -54,6 +54,18 @@ private:
     tool::handle<element> saved;
 };
 
+// The span that the floats of the view's formatting context leave free at
+// the rows [rows.s, rows.e] of the block, in the block's coordinates; the
+// whole line when no float is near.
+range span_beside_floats(view& v, element& el, range rows) {
+    floats_ctx* fc = v.get_fctx();
+    element* root = v.bfc.get();
+    if (!fc || fc->is_empty() || !root) return {INT_MIN, INT_MAX};
+    gool::geom::point_t<int> o = &el == root ? gool::geom::point_t<int>() : el.rel_pos(v, root);
+    range r = fc->get_space_at(v, {length_sum(rows.s, o.y), length_sum(rows.e, o.y)}, &el);
+    return {length_sum(r.s, -(long long)o.x), length_sum(r.e, -(long long)o.x)};
+}
+
 } // namespace
 
 int style::get_h_align(const style& s) {
@@ -84,6 +96,10 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
     bfc_scope scope(v, el);
     layout_data* bd = data_of(el);
     int lmin = 0, lmax = 0;
+    // Floats that follow one another stand in one row when they fit: the
+    // preferred width holds the whole row; a block child, or a float that
+    // clears, starts the next one.
+    int row = 0;
     if (bd) {
         // Making a child's layout valid may change the list under the walk:
         // start again, but at most three times, then finish with the
@@ -95,7 +111,7 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
             if (bd->children.size() != count && restarts < 3) {
                 ++restarts;
                 count = bd->children.size();
-                lmin = lmax = 0;
+                lmin = lmax = row = 0;
                 i = -1;
                 continue;
             }
@@ -106,7 +122,11 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
             lmin = std::max(lmin, e + c->min_width(v, 0));
             int mx = c->max_width(v, 0);
             if (mx == UNDEFINED_INT || mx == INT_MAX) mx = c->max_content_width(v);
-            lmax = std::max(lmax, e + pos_value(mx));
+            int outer = length_sum(e, pos_value(mx));
+            if (!c->float_side(v)) row = 0;
+            else if (c->style->clear.val(0)) row = outer;
+            else row = length_sum(row, outer);
+            lmax = std::max({lmax, outer, row});
         }
     }
     if (d.fctx) {
@@ -180,6 +200,9 @@ int block::layout_width(view& v, element& el, int width) const {
             c.set_width(v, computed_width(v, c, box.x));
             c.set_height(v, computed_height(v, c, box));
             widest = std::max(widest, c.min_width(v, width));
+            // A float with a stacking level of its own (relative with a
+            // z-index) is painted by its stacking context, not by the floats.
+            if (c.is_positioned_layer(v)) c.check_positioned_containment(v);
             int at = length_sum(y, prev ? prev->layout->margin[SIDE_BOTTOM] : 0);
             if (side == 1)
                 v.push_left(&c, at, &el);
@@ -208,16 +231,56 @@ int block::layout_width(view& v, element& el, int width) const {
         y = length_sum(y, pos_value(overlapping_y(v, &el, prev, &c).gap));
         if (int clear = c.style->clear.val(0))
             if (floats_ctx* fc = v.get_fctx()) y = std::max(y, fc->get_max_y(v, &el, clear_e(clear)));
+        // A child with a formatting context of its own keeps its lines from
+        // flowing around outer floats: its margin box takes the span beside
+        // them over all its rows (first its top row, then its whole height),
+        // narrowed when its width is automatic, and goes below them where it
+        // does not fit (its min-content width, or its own width).
+        int avail = cw, offset = 0;
+        const bool beside_floats = v.get_fctx() && !v.get_fctx()->is_empty() && c.is_floats_container(v);
+        const int inner_left = inner_side(d, SIDE_LEFT);
+        const int outer_x = length_sum(outer_extra(cd, SIDE_LEFT), outer_extra(cd, SIDE_RIGHT));
+        const size_v& cs_width = c.style->width;
+        const bool fills = cs_width.units() == size_v::NONE || cs_width.is_auto() || cs_width.is_flex();
+        auto fit_beside_floats = [&](int top, int rows) {
+            range span = span_beside_floats(v, el, {top, length_sum(top, std::max(rows, 1), -1)});
+            span.s = std::max(length_sum(span.s, -(long long)inner_left), 0);
+            span.e = std::min(length_sum(span.e, -(long long)inner_left), cw);
+            if (span.s == offset && length_sum(span.e, -(long long)span.s) == avail) return false;
+            offset = span.s;
+            avail = std::max(0, length_sum(span.e, -(long long)span.s));
+            if (fills) w = premeasure(v, &c, c.style.get(), {avail, client_h}, {});
+            return true;
+        };
+        if (beside_floats) {
+            int need = length_sum(fills ? c.min_width(v, 0) : w, outer_x);
+            fit_beside_floats(y, 1);
+            if (avail < need && avail < cw) {
+                y = v.find_free_space(&el, y, need);
+                fit_beside_floats(y, 1);
+            }
+        }
+        const int border_top = y;
         y = length_sum(y, cd.border_outer[SIDE_TOP], cd.padding_outer[SIDE_TOP]);
         c.set_y_pos(y);
-        int x = outer_extra(cd, SIDE_LEFT);
-        int free = length_sum(cw, -(long long)w, -(long long)x, -(long long)outer_extra(cd, SIDE_RIGHT));
-        if (free < 0 && s.overflow_x.val(0) == OVERFLOW_NONE) free = 0;
-        x = length_sum(x, inner_side(d, SIDE_LEFT), align == 2 ? free / 2 : align == 3 ? free : 0);
-        c.set_x_pos(x);
-        c.set_width(v, w);
+        auto place_x = [&] {
+            int free = length_sum(avail, -(long long)w, -(long long)outer_x);
+            if (free < 0 && s.overflow_x.val(0) == OVERFLOW_NONE) free = 0;
+            c.set_x_pos(length_sum(outer_extra(cd, SIDE_LEFT), offset, inner_left,
+                                   align == 2 ? free / 2 : align == 3 ? free : 0));
+            c.set_width(v, w);
+        };
+        place_x();
         widest = std::max(widest, c.min_width(v, width));
         int h = computed_height(v, c, {0, 0});
+        if (beside_floats) {
+            int rows = length_sum(h, cd.border_outer[SIDE_TOP], cd.padding_outer[SIDE_TOP],
+                                  cd.border_outer[SIDE_BOTTOM], cd.padding_outer[SIDE_BOTTOM]);
+            if (fit_beside_floats(border_top, rows)) {
+                place_x();
+                h = computed_height(v, c, {0, 0});
+            }
+        }
         int m = c.max_height(v, {0, 0});
         if (m != UNDEFINED_INT && m != INT_MAX) growth = length_sum(growth, std::max(0, length_sum(m, -(long long)h)));
         y = length_sum(y, h, cd.border_outer[SIDE_BOTTOM], cd.padding_outer[SIDE_BOTTOM]);

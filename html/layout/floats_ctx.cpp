@@ -13,8 +13,9 @@ namespace {
 using pointi = gool::geom::point_t<int>;
 using range = floats_ctx::range;
 
-// The rows [r1, r2] meet [a1, a2]: the larger start is not after the smaller end.
-bool overlaps(int a1, int a2, int r1, int r2) { return std::min(a2, r2) >= std::max(a1, r1); }
+// The inclusive rows [r1, r2] meet a float's rows [y1, y2): the row at its
+// bottom edge y2 is already free.
+bool overlaps(int y1, int y2, int r1, int r2) { return std::min(y2 - 1, r2) >= std::max(y1, r1); }
 
 // A left float's clear bit is 1, a right float's 2; right to left swaps them.
 int own_clear_bit(const element& f, int side) {
@@ -106,7 +107,7 @@ void floats_ctx::push(view& v, int y, element* f, int side) {
     auto& own = side == 1 ? left : right;
     auto& own_boxes = side == 1 ? left_boxes : right_boxes;
     if ((f->style->clear.val(0) & own_clear_bit(*f, side)) && own_boxes.size())
-        y = own_boxes.last().y2 + 1;
+        y = std::max(y, own_boxes.last().reach);
     // Floats never go above earlier ones, which keeps both lists ordered by top.
     if (left_boxes.size()) y = std::max(y, left_boxes.last().y1);
     if (right_boxes.size()) y = std::max(y, right_boxes.last().y1);
@@ -149,8 +150,9 @@ range floats_ctx::get_space_at(view& v, range rows, element* el) {
 
 int floats_ctx::find_free_space(view& v, range rows, int width, element* el) {
     if (is_empty()) return rows.s;
-    // Candidates are the float edges below the first row; a float that ends
-    // above it cannot hold anything up.
+    // Candidates are the float edges below the first row (a bottom edge is
+    // the first free row under its float); a float that ends above it cannot
+    // hold anything up.
     tool::array<int> edges;
     int lowest = INT32_MIN;
     for (const placed_list* boxes : {&left_boxes, &right_boxes}) {
@@ -164,14 +166,12 @@ int floats_ctx::find_free_space(view& v, range rows, int width, element* el) {
     std::sort(edges.begin(), edges.end());
     int h = std::max(0, length_sum(rows.e, -(long long)rows.s));
     for (int c : edges) {
-        range span = get_space_at(v, {length_sum(c, 1), length_sum(c, 1, h)}, el);
-        if ((span.s == x_min && span.e == x_max) || length_sum(span.e, -(long long)span.s) >= width)
-            return length_sum(c, 1);
+        range span = get_space_at(v, {c, length_sum(c, h)}, el);
+        if ((span.s == x_min && span.e == x_max) || length_sum(span.e, -(long long)span.s) >= width) return c;
     }
-    // No row between the floats has room (or the float's bottom row is the
-    // first row asked): below every float the whole extent is free, so a
-    // float placed there overlaps none.
-    return std::max(rows.s, length_sum(lowest, 1));
+    // No row between the floats has room: below every float the whole
+    // extent is free, so a float placed there overlaps none.
+    return std::max(rows.s, lowest);
 }
 
 int floats_ctx::get_next_y(view& v, int y, int sides_bits) {
@@ -223,8 +223,9 @@ void floats_ctx::draw(view& v, gool::graphics& g, pointi p) {
                 continue;
             }
             ++i;
-            if (f->style->position.val(0) != style::POSITION_STATIC || f->takes_no_space())
-                continue;
+            // A relative float without a z-index is painted here, moved by
+            // its offset (pos() holds it); a stacking context paints the rest.
+            if (f->is_positioned_layer(v) || f->takes_no_space()) continue;
             pointi at = p + f->pos(v);
             painter().draw(v, g, *f, at, true);
             painter().draw_outline(v, g, *f, at);

@@ -3,9 +3,10 @@
 // layout data of the element that establishes it (its container).
 //
 // Coordinates are those of the container's content box. A float's outer box
-// is its margin box, (x1, y1, x2, y2) with x2 = x1 + width. Row ranges are
-// inclusive: a box of height h at y asks for [y, y + h - 1], and a float
-// covers the rows y1 .. y2, its bottom row y2 included.
+// is its margin box, (x1, y1, x2, y2) with x2 = x1 + width and y2 = y1 +
+// height. Row ranges asked for are inclusive: a box of height h at y asks for
+// [y, y + h - 1]. A float covers the rows y1 .. y2 - 1: content that starts
+// at its bottom edge y2 has the whole width.
 //
 // Floats never go above earlier ones, so each list is ordered by top; with
 // the running lowest bottom kept beside it, a query looks only at the floats
@@ -66,8 +67,9 @@ public:
     int get_max_width(view& v);
 
     // Paints the floats at the origin; a float that left its document is
-    // dropped from its list on the way; positioned floats and floats that
-    // take no space are skipped.
+    // dropped from its list on the way; floats a stacking context paints
+    // (absolute, fixed, relative with a z-index) and floats that take no
+    // space are skipped.
     void draw(view& v, gool::graphics& g, gool::geom::point_t<int> p);
     // The float element under the point, left list first; null when none.
     element* find_element(view& v, gool::geom::point_t<int> p, FIND_MODE m);

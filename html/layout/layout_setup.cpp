@@ -308,10 +308,14 @@ void setup_layout(view& v, element& el) {
         if (k == LAYOUT_TEXT_BLOCK) run = run_through_generated_parts(v, nodes.items(), rest);
         int ws = s.white_space.val(0);
         if (run.length >= 2 && ws <= 1 && run[0]->is_space()) run = run.sub(1);
+        // A text element holding a block-level child ("<p>a <div>b</div> c</p>")
+        // is laid out as a block: its runs become anonymous paragraphs around
+        // the child, and nothing after the child is lost.
+        if (k == LAYOUT_TEXT_BLOCK && !rest.is_empty()) k = LAYOUT_BLOCK;
 
         auto make_text_block = [&] { setup_text_block(v, el, run); };
         if (k == LAYOUT_TEXT_BLOCK) {
-            make_text_block(); // what follows the first block-level child is not laid out
+            make_text_block();
         } else if (rest.is_empty()) {
             if (k == LAYOUT_BLOCK) {
                 if (run.length)

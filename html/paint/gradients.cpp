@@ -164,7 +164,10 @@ gradient_line compute_cover(float a, const recti& r) {
     const float hx = r.e.x - c.x, hy = r.e.y - c.y;
     const float len = std::sqrt(hx * hx + hy * hy);
     const pointf v(len * std::cos(a), len * std::sin(a));
-    const pointf k = a >= 0 ? pointf(hx, hy) : pointf(r.s.x - c.x, hy);
+    // The line reaches the corner its direction points to: right-bottom (or
+    // left-top) when both components have one sign, left-bottom (or
+    // right-top) when they differ; the other pair would give a narrow band.
+    const pointf k = v.x * v.y >= 0 ? pointf(hx, hy) : pointf(-hx, hy);
     const float vv = v.x * v.x + v.y * v.y;
     // An empty box has no line: both ends at its centre.
     const float t = vv > 0 ? (v.x * k.x + v.y * k.y) / vv : 0;

@@ -5,6 +5,9 @@
 #include "html/dom/element.h"
 #include "html/dom/text.h"
 #include "tool/unicode.h"
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <utility>
 
 namespace html {
 
@@ -55,29 +58,66 @@ char_mark_t mark_value(tool::slice<char_mark_t*> marks, size_t i) {
 
 bool is_separator_class(int c) { return c == 0 || (c >= 3 && c <= 6); }
 
-// Case mapping by code point; a pair stays a pair (the tables map within planes).
-void transform_text(tool::array<char16_t>& s, int transform) {
-    bool word_start = true;
-    for (int i = 0; i < s.size(); ++i) {
-        char16_t c = s[i];
-        unsigned cp = c;
-        bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
-        if (pair) cp = 0x10000 + ((c - 0xD800u) << 10) + (s[i + 1] - 0xDC00u);
-        unsigned out = cp;
-        if (transform == TT_UPPERCASE) out = tool::uctoupper(cp);
-        else if (transform == TT_LOWERCASE) out = tool::uctolower(cp);
-        else if (is_separator_class(char_class(c))) word_start = true;
-        else {
-            if (word_start) out = tool::uctoupper(cp);
-            word_start = false;
-        }
-        if ((out > 0xFFFF) != pair) out = cp; // never change the number of code units
-        if (pair) {
-            s[i] = char16_t(0xD800 + ((out - 0x10000) >> 10));
-            s[++i] = char16_t(0xDC00 + ((out - 0x10000) & 0x3FF));
-        } else
-            s[i] = char16_t(out);
+// The full case mapping of one code point (ICU's, without locale): "ß"
+// upper-cased is "SS". Answers the number of code units written (up to 4).
+int full_case(unsigned cp, int transform, char16_t out[4]) {
+    if (cp < 0x80) { // ASCII maps one to one
+        out[0] = char16_t(transform == TT_LOWERCASE ? tool::uctolower(cp) : tool::uctoupper(cp));
+        return 1;
     }
+    UChar src[2];
+    int32_t n = 0;
+    U16_APPEND_UNSAFE(src, n, cp);
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t m = transform == TT_LOWERCASE   ? u_strToLower(reinterpret_cast<UChar*>(out), 4, src, n, "", &err)
+                : transform == TT_UPPERCASE ? u_strToUpper(reinterpret_cast<UChar*>(out), 4, src, n, "", &err)
+                                            : u_strToTitle(reinterpret_cast<UChar*>(out), 4, src, n, nullptr, "", &err);
+    if (U_FAILURE(err) || m <= 0 || m > 4) {
+        for (int i = 0; i < n; ++i) out[i] = src[i];
+        return n;
+    }
+    return m;
+}
+
+// Sends a text node's characters through the case mapping to the sink.
+// Where a code point maps to another number of code units ("ß" to
+// "SS"), it goes as a piece of its own at its offset in the node, so the
+// pieces keep to the node's offsets (a caret or a hit never lands past the
+// node's end).
+void transform_text(tool::wchars s, int transform, node* n, const flatten_sink& sink) {
+    tool::array<char16_t> out;
+    out.reserve(s.length);
+    uint32_t piece = 0; // where the piece in `out` starts in the node's text
+    bool word_start = true;
+    for (uint32_t i = 0; i < s.length;) {
+        unsigned cp = s[i];
+        uint32_t units = 1;
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.length && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800u) << 10) + (s[i + 1] - 0xDC00u);
+            units = 2;
+        }
+        int mode = transform;
+        if (transform == TT_CAPITALIZE) {
+            bool first = false;
+            if (is_separator_class(char_class(s[i]))) word_start = true;
+            else first = std::exchange(word_start, false);
+            mode = first ? TT_CAPITALIZE : TT_NONE;
+        }
+        char16_t mapped[4];
+        int m = mode == TT_NONE ? 0 : full_case(cp, mode, mapped);
+        if (m == 0) {
+            for (uint32_t k = 0; k < units; ++k) out.push(s[i + k]);
+        } else if (uint32_t(m) == units) {
+            out.push(tool::wchars(mapped, size_t(m)));
+        } else {
+            if (out.size()) sink(out.items(), {}, n, piece);
+            sink(tool::wchars(mapped, size_t(m)), {}, n, i);
+            out.size(0);
+            piece = i + units;
+        }
+        i += units;
+    }
+    if (out.size()) sink(out.items(), {}, n, piece);
 }
 
 char16_t visible_backslash(tool::wchars lang) {
@@ -114,11 +154,9 @@ void flatten_list(view& v, const element& owner, tool::slice<tool::handle<node>>
                     while (chars.length && is_collapsible_space(chars[chars.length - 1])) --chars.length;
                     if (marks.length > chars.length) marks.length = chars.length;
                 }
-                if (chars.length) sink(chars, marks, n);
+                if (chars.length) sink(chars, marks, n, uint32_t(chars.start - t->characters.items().start));
             } else if (chars.length) {
-                tool::array<char16_t> copy(chars);
-                transform_text(copy, transform);
-                sink(copy.items(), {}, n);
+                transform_text(chars, transform, n, sink);
             }
             continue;
         }
@@ -128,7 +166,7 @@ void flatten_list(view& v, const element& owner, tool::slice<tool::handle<node>>
         if (!is_inline_span_element(*el)) {
             // note: text_flow::setup links the inline block to the flow's element.
             static const char16_t placeholder = 0;
-            sink(tool::wchars(&placeholder, 1), {}, el);
+            sink(tool::wchars(&placeholder, 1), {}, el, 0);
             continue;
         }
         element* parent = el->parent_element();
@@ -192,8 +230,8 @@ namespace {
 
 // Both filters: the input is consumed in pieces that end at a change of mark
 // (and, preserving, at a line end); each produced piece is emitted.
-void visible_chars(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks, tool::array<char16_t>& out,
-                   const piece_emitter& emit, tool::wchars lang, bool preserve) {
+void visible_chars(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks, uint32_t offset,
+                   tool::array<char16_t>& out, const piece_emitter& emit, tool::wchars lang, bool preserve) {
     char16_t backslash = visible_backslash(lang);
     size_t i = 0;
     while (i < chars.length) {
@@ -226,20 +264,20 @@ void visible_chars(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks,
                 ++i;
             } while (i < chars.length && !is_space_char(chars[i]) && mark_value(marks, i) == m);
         }
-        if (uint32_t(out.size()) > start) emit(n, start, uint32_t(out.size()) - start, uint32_t(from), m);
+        if (uint32_t(out.size()) > start) emit(n, start, uint32_t(out.size()) - start, offset + uint32_t(from), m);
     }
 }
 
 } // namespace
 
-void visible_chars_collapse_ws(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks,
+void visible_chars_collapse_ws(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks, uint32_t offset,
                                tool::array<char16_t>& out, const piece_emitter& emit, tool::wchars lang) {
-    visible_chars(n, chars, marks, out, emit, lang, false);
+    visible_chars(n, chars, marks, offset, out, emit, lang, false);
 }
 
-void visible_chars_break_nl(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks, tool::array<char16_t>& out,
-                            const piece_emitter& emit, tool::wchars lang) {
-    visible_chars(n, chars, marks, out, emit, lang, true);
+void visible_chars_break_nl(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks, uint32_t offset,
+                            tool::array<char16_t>& out, const piece_emitter& emit, tool::wchars lang) {
+    visible_chars(n, chars, marks, offset, out, emit, lang, true);
 }
 
 } // namespace html::tflow

@@ -40,9 +40,11 @@ namespace html::tflow {
 int char_class(char16_t c);
 
 // A piece of a node: its characters, its per-character marks (pointers, null
-// for none; may be shorter than the characters or empty) and the node (an
-// element for a placeholder, whose one character is U+0000).
-using flatten_sink = std::function<void(tool::wchars chars, tool::slice<char_mark_t*> marks, node* n)>;
+// for none; may be shorter than the characters or empty), the node (an
+// element for a placeholder, whose one character is U+0000) and where the
+// piece starts in the node's text.
+using flatten_sink =
+    std::function<void(tool::wchars chars, tool::slice<char_mark_t*> marks, node* n, uint32_t offset)>;
 // A produced piece: its node, start in the output, count, offset in the
 // node's text and mark.
 using piece_emitter = std::function<void(node* n, uint32_t start, uint32_t count, uint32_t offset, char_mark_t mark)>;
@@ -56,10 +58,10 @@ bool is_space_to_skip(const node& text);
 // White space collapses: a run of collapsible spaces becomes one U+0020
 // (nothing while the output is still empty). A backslash becomes U+00A5 for
 // "ja…" and U+20A9 for "ko…" languages.
-void visible_chars_collapse_ws(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks,
+void visible_chars_collapse_ws(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks, uint32_t offset,
                                tool::array<char16_t>& out, const piece_emitter& emit, tool::wchars lang);
 // White space stays; CR LF and a lone CR become LF, and each line end ends a piece.
-void visible_chars_break_nl(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks, tool::array<char16_t>& out,
-                            const piece_emitter& emit, tool::wchars lang);
+void visible_chars_break_nl(node* n, tool::wchars chars, tool::slice<char_mark_t*> marks, uint32_t offset,
+                            tool::array<char16_t>& out, const piece_emitter& emit, tool::wchars lang);
 
 } // namespace html::tflow

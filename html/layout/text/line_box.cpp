@@ -11,6 +11,7 @@
 #include "html/layout/layout_geometry.h"
 #include "html/layout/layout_setup.h"
 #include "html/layout/text/flatten.h"
+#include "html/layout/text/inline_box.h"
 #include "html/layout/text/text_flow.h"
 #include "html/layout/used_size.h"
 #include "html/view/view.h"
@@ -236,7 +237,7 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
         if (!e || !is_placeholder(r) || !r.node->is_element() || is_inline_span_element(*e) || e->is_floated(v))
             continue;
         --inline_blocks;
-        e->set_height(v, computed_height(v, *e, {pos_value(width), 0}));
+        e->set_height(v, computed_height(v, *e, inline_block_base(v, el, pos_value(width))));
         gool::geom::rect_t<int> od = e->outer_distance(v);
         int outer_top = od.s.y, outer_bottom = od.e.y;
         int m = e->margin_box(v).height(), lh = line.height, top;

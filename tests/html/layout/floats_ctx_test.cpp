@@ -60,7 +60,7 @@ TEST_F(floats, left_floats_sit_side_by_side_then_wrap_below_the_first_to_end) {
     eh a = left(u"a", 100, 80), b = left(u"b", 100, 50), c = left(u"c", 100, 30);
     EXPECT_EQ(at(a), "0,0");
     EXPECT_EQ(at(b), "100,0");
-    EXPECT_EQ(at(c), "100,51"); // b ends at 50, and its bottom row counts as covered
+    EXPECT_EQ(at(c), "100,50"); // b covers the rows 0 .. 49: row 50 is free
     EXPECT_EQ(fc->left.size(), 3);
 }
 
@@ -81,10 +81,10 @@ TEST_F(floats, clearing_and_ordering_rules) {
     eh b = make_float(u"b", 1, 50, 10);
     b->style->clear = html::CLEAR_LEFT;
     fc->push_left(v, 0, b.get());
-    EXPECT_EQ(at(b), "0,51"); // one pixel below a
+    EXPECT_EQ(at(b), "0,50"); // at a's bottom edge
 
     eh c = right(u"c", 30, 10, 5); // pushed above the last float's top: starts there
-    EXPECT_EQ(at(c), "220,51");
+    EXPECT_EQ(at(c), "220,50");
 }
 
 TEST_F(floats, right_to_left_exchanges_the_clear_bits) {
@@ -93,7 +93,7 @@ TEST_F(floats, right_to_left_exchanges_the_clear_bits) {
     r2->style->direction = 1;
     r2->style->clear = html::CLEAR_LEFT; // in rtl "left" clears the own (right) list
     fc->push_right(v, 0, r2.get());
-    EXPECT_EQ(at(r2), "200,21");
+    EXPECT_EQ(at(r2), "200,20");
 }
 
 TEST_F(floats, max_y_selects_the_lists_by_clear) {
@@ -144,15 +144,18 @@ TEST_F(floats, pushing_again_replaces_the_earlier_place) {
     EXPECT_EQ(at(a), "0,30");
 }
 
-TEST_F(floats, a_float_never_overlaps_the_bottom_row_of_another) {
-    // b ends exactly on the row asked: no edge lies below that row, and
-    // the float still must not overlap b's last row.
+// A float's bottom edge is exclusive: the float below starts on it, and
+// the row at the edge has the whole width while the row above has not.
+TEST_F(floats, a_float_starts_at_the_bottom_edge_of_another) {
     left(u"a", 200, 10);
-    eh b = left(u"b", 200, 10); // below a: 11 .. 21
-    EXPECT_EQ(at(b), "0,11");
-    EXPECT_EQ(fc->find_free_space(v, {21, 30}, 100, box.get()), 22);
-    eh c = left(u"c", 200, 5, 21);
-    EXPECT_EQ(at(c), "0,22");
+    eh b = left(u"b", 200, 10); // below a: rows 10 .. 19
+    EXPECT_EQ(at(b), "0,10");
+    EXPECT_EQ(fc->find_free_space(v, {19, 30}, 100, box.get()), 20);
+    EXPECT_EQ(fc->find_free_space(v, {20, 30}, 100, box.get()), 20);
+    EXPECT_EQ(fc->get_space_at(v, {19, 19}, box.get()), range(200, 250));
+    EXPECT_EQ(fc->get_space_at(v, {20, 25}, box.get()), range(0, 250));
+    eh c = left(u"c", 200, 5, 19);
+    EXPECT_EQ(at(c), "0,20");
 }
 
 TEST_F(floats, next_y_steps_past_every_spanning_float) {
@@ -177,11 +180,13 @@ TEST_F(floats, intrinsic_widths_are_the_widest_outer_widths) {
 TEST_F(floats, painting_drops_floats_that_left_the_document) {
     recording_painter rp;
     test::recording_surface g;
-    eh a = left(u"a", 50, 10), b = left(u"b", 50, 10), c = right(u"c", 50, 10);
-    c->style->position = html::style::POSITION_RELATIVE; // positioned: the stacking context paints it
+    eh a = left(u"a", 50, 10), b = left(u"b", 50, 10), c = right(u"c", 50, 10), d = right(u"d", 50, 10);
+    c->style->position = html::style::POSITION_ABSOLUTE; // the stacking context paints it
+    d->style->position = html::style::POSITION_RELATIVE; // without a z-index: painted here
     a->remove(true, nullptr);
     fc->draw(v, g, {10, 5});
-    EXPECT_EQ(rp.lines, (std::vector<std::string>{"draw div#b 60,5", "outline div#b 60,5"}));
+    EXPECT_EQ(rp.lines, (std::vector<std::string>{"draw div#b 60,5", "outline div#b 60,5", "draw div#d 160,5",
+                                                  "outline div#d 160,5"}));
     EXPECT_FALSE(fc->has(a.get()));
     EXPECT_EQ(fc->left.size(), 1);
 }
@@ -220,8 +225,8 @@ TEST_F(floats, a_long_column_of_floats_keeps_its_places) {
     for (int i = 0; i < 2000; ++i) all.push_back(i % 2 ? right(u"r", 120, 10) : left(u"l", 120, 10));
     EXPECT_EQ(at(all[0]), "0,0");
     EXPECT_EQ(at(all[1]), "130,0");
-    EXPECT_EQ(at(all[2]), "0,11");
-    EXPECT_EQ(at(all[1999]), "130," + std::to_string(999 * 11));
+    EXPECT_EQ(at(all[2]), "0,10");
+    EXPECT_EQ(at(all[1999]), "130," + std::to_string(999 * 10));
 }
 
 } // namespace

@@ -120,15 +120,17 @@ TEST_F(layout_setup, a_lone_inline_block_is_pushed_itself) {
     EXPECT_EQ(kids(), "p#a anon(2) p#b");
 }
 
-TEST_F(layout_setup, flow_text_lays_out_what_precedes_a_block) {
+// A text element holding a block-level child loses nothing: it becomes a
+// block whose runs around the child are anonymous paragraphs.
+TEST_F(layout_setup, flow_text_with_a_block_lays_out_the_runs_around_it) {
     box->style->flow.code = html::LAYOUT_TEXT_BLOCK;
     text(box, u"one ");
     child(box, tag::SPAN, INLINE);
-    child(box, tag::P, BLOCK);
+    child(box, tag::P, BLOCK, u"p");
     text(box, u"two");
     setup();
-    EXPECT_EQ(box->layout_kind(), html::LAYOUT_TEXT_BLOCK);
-    EXPECT_EQ(last_run, "'one '<span>");
+    EXPECT_EQ(box->layout_kind(), html::LAYOUT_BLOCK);
+    EXPECT_EQ(kids(), "anon(2) p#p anon(1)");
 }
 
 TEST_F(layout_setup, tables_by_display_and_attribute) {

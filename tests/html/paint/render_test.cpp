@@ -83,6 +83,57 @@ TEST(render_html, background_images_gradients_filters_and_backdrop) { expect_lik
 // whose overlapping squares compose with each other first.
 TEST(render_html, inline_svg_paths_gradients_and_group_opacity) { expect_like_stored("svg"); }
 
+// Pages that lost content: each case holds the pattern a person writes.
+
+// A navigation bar of relative floats (one moved down, one left) and a
+// relative float with a z-index over another float: each is painted once.
+TEST(render_html, relative_floats_are_painted) { expect_like_stored("relative_float"); }
+
+// A block span inside a paragraph, with text and an element after it, and a
+// block button followed by text: the text around each block is laid out,
+// and so is the block that follows the paragraph.
+TEST(render_html, a_block_inside_a_paragraph_keeps_the_text_around_it) { expect_like_stored("block_in_paragraph"); }
+
+// "line-height: normal" under a fixed line height, for small text, for a
+// line holding large text and in the font shorthand: the font's own height.
+TEST(render_html, line_height_normal_is_the_fonts_own) { expect_like_stored("line_height_normal"); }
+
+// Text that reaches a float's bottom edge, a cleared block and a float that
+// wraps below another all start at the edge, with the whole width there.
+TEST(render_html, content_at_a_floats_bottom_edge_has_the_whole_width) { expect_like_stored("float_bottom_edge"); }
+
+// Blocks with overflow hidden between a left and a right float take the
+// span between them; one below the right float reaches the right edge; one
+// of a fixed width keeps it beside the float, or goes below it when it does
+// not fit there.
+TEST(render_html, a_clipping_block_sits_between_the_floats) { expect_like_stored("bfc_beside_floats"); }
+
+// Empty floated spans with a size, at the start of a paragraph and after
+// its first words: painted, and the text wraps beside them.
+TEST(render_html, empty_floated_spans_are_painted_with_room) { expect_like_stored("empty_float_span"); }
+
+// Linear gradients at angles in all four quadrants (0 points right, angles
+// turn clockwise), negative ones too: each runs from corner to corner and
+// covers its box, its first and last colours reaching the far corners.
+TEST(render_html, gradient_angles_cover_the_box_in_every_quadrant) { expect_like_stored("gradient_angles"); }
+
+// Inline blocks with percentage heights in boxes of a fixed height: a
+// quarter, a half, three quarters and all of it, and a half in the text
+// that follows a block child (an anonymous paragraph of the box).
+TEST(render_html, inline_block_percentage_heights_are_of_the_fixed_parent) {
+    expect_like_stored("inline_block_percent_height");
+}
+
+// Floated bars holding rows of floats (left ones, left and right, and a
+// float that clears to a row of its own): each bar is as wide as its
+// widest row, so the floats stand side by side.
+TEST(render_html, a_float_holding_floats_is_as_wide_as_their_row) { expect_like_stored("float_shrink_to_fit"); }
+
+// Upper-casing and capitalising with the full case mapping: "\u00df" is
+// "SS" (or "Ss" first in a word), a ligature two letters; the longer words
+// wrap in a narrow box.
+TEST(render_html, text_transform_maps_case_fully) { expect_like_stored("text_transform_full"); }
+
 // A page given as text, rendered at the size; its relative URLs name the
 // files beside the stored cases.
 tool::handle<raster::image> render_page(const char* page, int width, int height) {

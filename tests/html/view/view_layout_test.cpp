@@ -172,9 +172,9 @@ TEST_F(view_floats, a_pushed_float_narrows_the_lines_beside_it) {
     // is 80 in the block's coordinates, up to the block's own end.
     EXPECT_EQ(v.get_x_space_at(10, inner.get()), span(80, 200));
     EXPECT_EQ(v.get_x_space_at(30, inner.get()), span(0, 200));
-    // 200 wide fits below the float only: its bottom row is 50.
-    EXPECT_EQ(v.find_free_space(body.get(), 0, 200), 51);
-    EXPECT_EQ(v.find_free_space(inner.get(), 0, 200), 21);
+    // 200 wide fits below the float only: its bottom edge, row 50, is free.
+    EXPECT_EQ(v.find_free_space(body.get(), 0, 200), 50);
+    EXPECT_EQ(v.find_free_space(inner.get(), 0, 200), 20);
 }
 
 TEST(view_layout, the_ellipsis_is_made_once) {

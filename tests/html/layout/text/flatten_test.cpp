@@ -61,7 +61,8 @@ TEST_F(flatten, text_transform) {
         {1, u"hello world-wide (big)[deal]", u"Hello World-Wide (Big)[Deal]"},
         {1, u"3rd place", u"3rd Place"},
         {1, u"\u00e9t\u00e9 ok", u"\u00c9t\u00e9 Ok"},
-        {2, u"stra\u00dfe abc", u"STRA\u00dfE ABC"},
+        {2, u"stra\u00dfe abc", u"STRASSE ABC"}, // the full mapping: one code point to two
+        {1, u"\u00dfa \ufb01ne", u"Ssa Fine"},
         {3, u"ABC D\u00c9", u"abc d\u00e9"},
         {2, u"\U00010428x", u"\U00010400X"}, // a Deseret pair stays a pair
     };
@@ -74,6 +75,15 @@ TEST_F(flatten, text_transform) {
         EXPECT_EQ(text(), c.out) << c.transform;
         for (const text_run& r : flow.runs) EXPECT_EQ(r.mark, 0u); // transformed text carries no marks
     }
+    // The pieces keep to the node's offsets: "SS" stands for the one "\u00df"
+    // at 4, the text after it goes on from 5, and no position of a run lies
+    // past the node's end.
+    setup({txt(u"stra\u00dfe abc")}, [](html::style& s) { s.text_transform = 2; });
+    ASSERT_EQ(flow.runs.size(), 2);
+    EXPECT_EQ(flow.runs[0].length, 6u); // "STRASS"
+    EXPECT_EQ(flow.runs[1].source_offset, 5u); // "E ABC"
+    for (const text_run& r : flow.runs) EXPECT_LE(r.source_offset + r.length - 1, 10u);
+    expect_invariants();
 }
 
 TEST_F(flatten, marks_cut_pieces_and_runs) {
@@ -92,9 +102,9 @@ TEST_F(flatten, marks_cut_pieces_and_runs) {
 TEST(flatten_filters, backslash_follows_the_language) {
     tool::array<char16_t> out;
     auto none = [](html::node*, uint32_t, uint32_t, uint32_t, html::char_mark_t) {};
-    html::tflow::visible_chars_collapse_ws(nullptr, u"a\\b", {}, out, none, u"ja-JP");
-    html::tflow::visible_chars_break_nl(nullptr, u"\\", {}, out, none, u"ko");
-    html::tflow::visible_chars_break_nl(nullptr, u"\\", {}, out, none, u"en");
+    html::tflow::visible_chars_collapse_ws(nullptr, u"a\\b", {}, 0, out, none, u"ja-JP");
+    html::tflow::visible_chars_break_nl(nullptr, u"\\", {}, 0, out, none, u"ko");
+    html::tflow::visible_chars_break_nl(nullptr, u"\\", {}, 0, out, none, u"en");
     EXPECT_EQ(u16(out.items()), u"a\u00a5b\u20a9\\");
 }
 
