@@ -182,6 +182,10 @@ void native_view::on_configure(bool moved, bool resized) {
     if (moved) v->on_move();
 }
 
+void native_view::on_space_changed() {
+    if (tool::handle<view> v = hview) v->on_space_changed();
+}
+
 void native_view::on_scale_changed() {
     tool::handle<view> v = hview;
     if (!v || !win) return;

@@ -85,6 +85,7 @@ public:
     void on_configure(bool moved, bool resized) override;
     // Resolution, size and media variables anew.
     void on_scale_changed() override;
+    void on_space_changed() override;
 
     // --- Input (window_input.cpp).
     bool on_input(const desktop::input& in) override;

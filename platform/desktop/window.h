@@ -134,6 +134,8 @@ public:
     // The pointer may have left the window (windows whose reports_pointer_leave
     // answers true say so; the sink looks where the pointer is).
     virtual void on_pointer_left() {}
+    // The window was moved to another desktop (workspace).
+    virtual void on_space_changed() {}
 };
 
 // How a window is made.

@@ -139,6 +139,7 @@ public:
     static gboolean on_focus_change(GtkWidget*, GdkEventFocus* e, gtk_window* self);
     static gboolean on_state_event(GtkWidget*, GdkEventWindowState* e, gtk_window* self);
     static gboolean on_configure_event(GtkWidget*, GdkEventConfigure* e, gtk_window* self);
+    static gboolean on_property_event(GtkWidget*, GdkEventProperty* e, gtk_window* self);
     static void on_allocate(GtkWidget*, GdkRectangle*, gtk_window* self);
     static void on_scale(GObject*, GParamSpec*, gtk_window* self);
     static void on_realize(GtkWidget* w, gtk_window* self);
@@ -348,7 +349,9 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
                                     GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
                                     GDK_KEY_RELEASE_MASK | GDK_TOUCHPAD_GESTURE_MASK | GDK_TOUCH_MASK |
                                     GDK_LEAVE_NOTIFY_MASK);
-    gtk_widget_add_events(top, GDK_LEAVE_NOTIFY_MASK);
+    // Property changes say when the window manager moved it to another
+    // desktop (_NET_WM_DESKTOP).
+    gtk_widget_add_events(top, GDK_LEAVE_NOTIFY_MASK | GDK_PROPERTY_CHANGE_MASK);
     // An overlay under the toplevel, so that host views can lie in a layer
     // over the drawing area.
     overlay = gtk_overlay_new();
@@ -385,6 +388,7 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     g_signal_connect(top, "focus-in-event", G_CALLBACK(on_focus_change), this);
     g_signal_connect(top, "focus-out-event", G_CALLBACK(on_focus_change), this);
     g_signal_connect(top, "window-state-event", G_CALLBACK(on_state_event), this);
+    g_signal_connect(top, "property-notify-event", G_CALLBACK(on_property_event), this);
     g_signal_connect(top, "configure-event", G_CALLBACK(on_configure_event), this);
     // The drawing area takes its new size after the top-level's configure:
     // the last size of an interactive resize is only known then.
@@ -709,6 +713,14 @@ gboolean gtk_window::on_state_event(GtkWidget*, GdkEventWindowState* e, gtk_wind
     self->last_state = now;
     self->unmapped.reset();
     if (now != old && self->sink) self->sink->on_state(old, now);
+    return false;
+}
+
+gboolean gtk_window::on_property_event(GtkWidget*, GdkEventProperty* e, gtk_window* self) {
+    static const GdkAtom desktop = gdk_atom_intern_static_string("_NET_WM_DESKTOP");
+    if (e->atom != desktop || e->state != GDK_PROPERTY_NEW_VALUE) return false;
+    tool::handle<gtk_window> hold(self);
+    if (self->sink) self->sink->on_space_changed();
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
+#include <X11/Xatom.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -454,6 +455,22 @@ protected:
 
     tool::handle<xgl::application> owner;
 };
+
+// A window manager that moves the window to another desktop sets its
+// _NET_WM_DESKTOP: the window's scripts hear "spacechange".
+TEST_F(gtk_windows, moving_to_another_desktop_is_a_spacechange) {
+    ASSERT_TRUE(show("<html><body><script>globalThis.moves = 0;"
+                     "Window.this.on('spacechange', () => ++moves)</script></body></html>",
+                     "test:space"));
+    Display* d = GDK_WINDOW_XDISPLAY(top);
+    const long desk = 1;
+    XChangeProperty(d, GDK_WINDOW_XID(top), XInternAtom(d, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&desk), 1);
+    XFlush(d);
+    tool::value moves;
+    turn_until([&] { return qjs::eval(v.get(), "moves", &moves) && moves.get_int() > 0; });
+    EXPECT_EQ(moves.get_int(), 1);
+}
 
 TEST_F(gtk_windows, a_window_maps_and_hands_clicks_and_keys_to_its_view) {
     auto saved = osx::create_window_processor;
