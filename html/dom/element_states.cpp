@@ -10,6 +10,7 @@
 #include "html/dom/side_data.h"
 #include "html/dom/tag.h"
 #include "html/view/event.h"
+#include "html/view/view.h"
 #include "html/view/event_dispatch.h"
 #include "html/view/view.h"
 #include "tool/async/dispatch.h"
@@ -53,9 +54,6 @@ uint64_t partners_of(uint64_t bits) {
 // Adds bits to a set, taking their partners out of it.
 void add_exclusive(uint64_t& set, uint64_t bits) { set = (set & ~partners_of(bits)) | bits; }
 
-// The tab index when the element has one. todo: behaviors answer their own.
-bool has_tab_index(const element& e) { return e.atts.exists(ATTR_TABINDEX); }
-
 } // namespace
 
 ui_state element::get_state() const {
@@ -71,17 +69,24 @@ ui_state element::get_state() const {
     bool ancestors_known = p && (flags & ANCESTRY_VALID);
     bool disabled = (state & STATE_DISABLED) || (ancestors_known && (flags & ANCESTOR_DISABLED));
     bool readonly = (state & STATE_READONLY) || (ancestors_known && (flags & ANCESTOR_READONLY));
-    bool focusable = !disabled && has_tab_index(*this);
+    // In tab order by its attribute, its kind or a focusable behavior.
+    bool focusable = !disabled && tab_index() != NO_TAB_INDEX;
     uint64_t s = state & ~(STATE_ANIMATING | STATE_EMPTY | STATE_DISABLED | STATE_FOCUSABLE | STATE_READONLY);
     if (animations) s |= STATE_ANIMATING;
     if (is_empty()) s |= STATE_EMPTY;
     if (disabled) s |= STATE_DISABLED;
     if (readonly) s |= STATE_READONLY;
     if (focusable) s |= STATE_FOCUSABLE;
-    // todo: blur-behind from the window of a window root; the stored bit
-    // stands until windows answer it.
     s &= ~STATE_WINDOW_ROOT;
-    if ((is_document() && !p) || (flags & WINDOW_ROOT)) s |= STATE_WINDOW_ROOT;
+    if ((is_document() && !p) || (flags & WINDOW_ROOT)) {
+        s |= STATE_WINDOW_ROOT;
+        // A window root blurs what is behind it when its window does; without
+        // a window the stored bit stands.
+        if (view* v = pview()) {
+            const iwindow* w = is_document() && !p ? v : window(*v);
+            if (w) s = w->get_blurbehind() ? s | STATE_BLUR_BEHIND : s & ~STATE_BLUR_BEHIND;
+        }
+    }
     s &= ~(STATE_TREE_NODE | STATE_HAS_CHILDREN | STATE_HAS_CHILD | STATE_DOCUMENT);
     if (is_document()) s |= STATE_DOCUMENT;
     int n = n_children();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "gool/name.h"
+#include "html/behaviors/ctl.h"
 #include "html/dom/context.h"
 #include "html/view/event.h"
 #include "element_style_fixture.h"
@@ -59,6 +60,28 @@ TEST_F(element_states, derived_and_computed_bits) {
     }
     EXPECT_TRUE(doc->get_state() & E::STATE_DOCUMENT);
     EXPECT_EQ(E::SETTABLE_STATES, 0x7c0000fffffffffull);
+}
+
+// A behavior that takes the focus of an element without a tab index.
+struct focus_taker : html::ctl {
+    bool focusable(const html::element*) const override { return true; }
+};
+
+TEST_F(element_states, focusable_by_attribute_kind_or_behavior_and_blur_behind_from_the_window) {
+    load("<div id=t tabindex=2></div><div id=b></div><div id=p></div><div id=d tabindex=1 disabled></div>");
+    tool::handle<focus_taker> taker(new focus_taker());
+    by_id(u"b")->attach_behavior(v, taker.get());
+    by_id(u"d")->check_states();
+    EXPECT_TRUE(by_id(u"t")->get_state() & E::STATE_FOCUSABLE);
+    EXPECT_TRUE(by_id(u"b")->get_state() & E::STATE_FOCUSABLE) << "its behavior takes the focus";
+    EXPECT_FALSE(by_id(u"p")->get_state() & E::STATE_FOCUSABLE);
+    EXPECT_FALSE(by_id(u"d")->get_state() & E::STATE_FOCUSABLE);
+
+    // The document is its window's root: blur-behind is the window's.
+    EXPECT_FALSE(doc->get_state() & E::STATE_BLUR_BEHIND);
+    v.blur_behind = 1;
+    EXPECT_TRUE(doc->get_state() & E::STATE_BLUR_BEHIND);
+    EXPECT_FALSE(by_id(u"t")->get_state() & E::STATE_BLUR_BEHIND) << "only window roots";
 }
 
 TEST_F(element_states, set_states_by_name) {
