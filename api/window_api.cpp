@@ -74,7 +74,10 @@ BOOL OstrelSetOption_api(HWINDOW hwnd, UINT option, UINT_PTR value) {
             gool::treat_px_as_dip = value != 0;
             return true;
         }
-        // todo: the view's own px-as-dip setting comes with the view's media.
+        if (tool::handle<html::view> v = window()) {
+            v->own_px_as_dip = value != 0;
+            return true;
+        }
         return false;
     case 18: html::pump::use_internal_http_client = value != 0; return true;
     case 19: html::view::extended_touchpad_support = value != 0; return true;

@@ -1166,6 +1166,10 @@ public:
     void pixels_per_inch(gool::sizei ppi) override { resolution = ppi; }
     // Back to the desktop's figures; the document is laid anew.
     void reset_resolution() override;
+    // CSS px as device-independent pixels: the view's own setting once a
+    // host gave one, else the process-wide one.
+    bool px_as_dip() const override { return own_px_as_dip == 255 ? resolution_provider::px_as_dip() : own_px_as_dip != 0; }
+    uint8_t own_px_as_dip = 255;
     // The process's language as "language-country", lower-cased; empty
     // while unknown.
     virtual tool::ustring get_lang();
