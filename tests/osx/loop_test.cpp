@@ -47,9 +47,15 @@ TEST(application_loop, run_answers_the_code_and_runs_again) {
     EXPECT_EQ(app->run(), 0);
     main->exec([&] { app->stop(); });
     EXPECT_EQ(app->run(), 0);
-    // A quit posted while no run goes on ends the next run with its code.
+    // A quit posted while no run goes on ends the next run with its code
+    // (the timer only bounds a run that would not end).
     app->post_quit(5);
+    guint bound = g_timeout_add(2000, [](gpointer a) -> gboolean {
+        static_cast<osx::application*>(a)->post_quit(99);
+        return G_SOURCE_REMOVE;
+    }, app.get());
     EXPECT_EQ(app->run(), 5);
+    g_source_remove(bound);
 }
 
 // The manual clock of these tests: a poll function that records the wait

@@ -74,9 +74,12 @@ struct home_file {
 // and let go by the test, so no other test sees it.
 class loop_application : public gool::application {
 public:
-    // A quit posted before the run ends it at once.
+    // A quit posted before the run ends it at once; a run that nothing ends
+    // gives up after 2 s, answering -999.
     int run() override {
-        while (!quit) qjs::heartbeat();
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!quit && std::chrono::steady_clock::now() < end) qjs::heartbeat();
+        if (!quit) return -999;
         quit = false;
         return code;
     }
