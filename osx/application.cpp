@@ -7,6 +7,7 @@
 #include "osx/theme.h"
 #include <cstdlib>
 #include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/interrupt.h"
 #include "engine/xdomjs/xview.h"
 #include "gool/resolution_provider.h"
 #include "html/behaviors/ctl_factory.h"
@@ -25,7 +26,9 @@
 #include "xgl/application.h"
 // After the engine's headers: libuv brings the terminal macros (VMIN...).
 #include <glib.h>
+#include <glib-unix.h>
 #include <uv.h>
+#include <csignal>
 
 namespace osx {
 
@@ -112,15 +115,70 @@ bool iterate(GMainContext* ctx, int wait_ms) {
 }
 
 // Script jobs wake nothing when they are queued: while the thread's runtime
-// holds some, the wait stays short so that the next heartbeat runs them.
+// holds some (a heartbeat's time slice ran out), the next turn does not wait.
 bool script_jobs_pending() {
     JSRuntime* rt = qjs::hruntime::runtime_here();
     return rt && JS_IsJobPending(rt);
 }
 
+// The thread that made the application turns its loop.
+thread_local bool loop_thread_here = false;
+
+// SIGINT and SIGTERM end the loop with the shell's code for the signal
+// (128 + its number), stopping whatever script runs. Each signal is watched
+// twice, on the main context and on the one turned while a script is busy,
+// and each delivery reaches both watches: the first to hear of it acts, and
+// the other lets its twin of that delivery pass.
+struct signal_watch_slot {
+    int signum;
+    int watch; // 0 the main context's, 1 the busy one's
+};
+const signal_watch_slot signal_slots[4] = {{SIGINT, 0}, {SIGTERM, 0}, {SIGINT, 1}, {SIGTERM, 1}};
+int twins_waiting[4] = {}; // by slot: deliveries the other watch acted on
+
+gboolean on_signal(gpointer data) {
+    auto* slot = static_cast<const signal_watch_slot*>(data);
+    int i = int(slot - signal_slots), twin = (i + 2) % 4;
+    if (twins_waiting[i] > 0) {
+        --twins_waiting[i];
+        return G_SOURCE_CONTINUE;
+    }
+    ++twins_waiting[twin];
+    qjs::request_stop(qjs::stop_request::quit);
+    application* a = application::instance;
+    if (!a) return G_SOURCE_CONTINUE;
+    a->post_quit(128 + slot->signum);
+    // The busy watch's twin goes now, before a later delivery could merge with it.
+    if (slot->watch == 0) a->poll_signals();
+    return G_SOURCE_CONTINUE;
+}
+
+// Watches both signals on the context for the watch (0 main, 1 busy); the
+// sources come back in `out`.
+void watch_signals(GMainContext* ctx, int watch, void* out[4]) {
+    for (int i = 0; i < 4; ++i) {
+        if (signal_slots[i].watch != watch) continue;
+        GSource* s = g_unix_signal_source_new(signal_slots[i].signum);
+        g_source_set_callback(s, on_signal, const_cast<signal_watch_slot*>(&signal_slots[i]), nullptr);
+        g_source_attach(s, ctx);
+        out[i] = s;
+    }
+}
+
+// While a script keeps the loop busy: the signals seen (their watch on a
+// context of its own, which only this turns) and the close buttons pressed.
+qjs::stop_request poll_while_busy() {
+    application* a = application::instance;
+    if (!a || !a->on_loop_thread()) return qjs::stop_request::none;
+    a->poll_signals();
+    desktop::backend* b = a->backend();
+    return b && b->close_requested() ? qjs::stop_request::close : qjs::stop_request::none;
+}
+
 } // namespace
 
 application::application() : exit_code(undefined_code) {
+    loop_thread_here = true;
     if (!instance) instance = this;
     // The fonts' configuration loads beside the desktop's set-up.
     fonts::load_in_background();
@@ -141,6 +199,12 @@ application::application() : exit_code(undefined_code) {
     html::behavior::init_sys_menu();
     tool::async::dispatch::wake_main_loop = wake;
     watch_libuv();
+    if (instance == this) {
+        watch_signals(g_main_context_default(), 0, signal_watch);
+        busy_context = g_main_context_new();
+        watch_signals(static_cast<GMainContext*>(busy_context), 1, signal_watch);
+        qjs::busy_poll = poll_while_busy;
+    }
 }
 
 application::~application() {
@@ -154,6 +218,24 @@ application::~application() {
         g_source_destroy(s);
         g_source_unref(s);
     }
+    for (void*& w : signal_watch)
+        if (GSource* s = static_cast<GSource*>(std::exchange(w, nullptr))) {
+            g_source_destroy(s);
+            g_source_unref(s);
+        }
+    if (busy_context) {
+        g_main_context_unref(static_cast<GMainContext*>(busy_context));
+        for (int& n : twins_waiting) n = 0;
+        if (qjs::busy_poll == poll_while_busy) qjs::busy_poll = nullptr;
+        qjs::clear_quit();
+    }
+}
+
+bool application::on_loop_thread() const { return loop_thread_here; }
+
+void application::poll_signals() {
+    GMainContext* ctx = static_cast<GMainContext*>(busy_context);
+    if (ctx) g_main_context_iteration(ctx, false);
 }
 
 desktop::backend* application::backend() const { return static_cast<desktop::backend*>(chosen.get()); }
@@ -170,13 +252,14 @@ void application::watch_libuv() {
 void application::wake() { g_main_context_wakeup(g_main_context_default()); }
 
 bool application::turn(int longest_ms) {
+    qjs::loop_turned();
     qjs::heartbeat();
     return iterate(g_main_context_default(), next_wait(longest_ms));
 }
 
 int application::next_wait(int longest_ms) {
     int wait = longest_ms;
-    if (script_jobs_pending() && (wait < 0 || wait > max_wait_ms)) wait = max_wait_ms;
+    if (script_jobs_pending()) wait = 0; // what a time slice left runs after the input
     // A loop with nothing active answers 0 here: only a live one bounds the wait.
     uv_loop_t* loop = tool::async::dispatch::local()->get_loop();
     if (loop && uv_loop_alive(loop)) {
@@ -190,10 +273,11 @@ int application::run() {
     // The windows hold the application; closing the last one must not free it
     // while its loop still runs.
     tool::handle<application> self(this);
-    exit_code.store(undefined_code);
+    // A quit posted while no run was going ends this one at once with its code.
     while (exit_code.load() == undefined_code) turn(no_bound);
-    int code = exit_code.load();
-    return code == undefined_code || code == stop_code ? 0 : code;
+    int code = exit_code.exchange(undefined_code);
+    qjs::clear_quit(); // a signal's stop held every script until here
+    return code == stop_code ? 0 : code;
 }
 
 void application::post_quit(int code) {

@@ -13,7 +13,7 @@
 // (the views' timers, idle timers and frame sources), a libuv timer or I/O
 // (the context watches libuv's descriptor), or a wake-up (posted work and
 // post_quit wake it from any thread). An idle application so makes no turns.
-// Only queued script jobs, which nothing signals, keep the wait at 8 ms.
+// Script jobs left when a heartbeat's time slice ran out make the next wait 0.
 #include <atomic>
 #include <functional>
 #include "html/css/stock_styles.h"
@@ -50,7 +50,8 @@ public:
     static const memory_font_variant* best_face(const memory_font_family& family, int weight, bool italic);
 
     // Runs turns until post_quit or stop; answers the code (0 after stop or
-    // post_quit(0)). May run again after it returned.
+    // post_quit(0)). A quit posted before the run ends it at once. May run
+    // again after it returned.
     int run() override;
     // Stores the code; the loop ends at the end of the turn. Any thread.
     void post_quit(int code) override;
@@ -64,8 +65,8 @@ public:
     static constexpr int max_wait_ms = 8;
     static constexpr int no_bound = -1;
     // How long the next wait of a turn may last at most, in ms (-1: until an
-    // event): `longest_ms`, shortened to max_wait_ms while script jobs are
-    // queued and to the next libuv timer. GLib's own timers shorten it further.
+    // event): `longest_ms`, 0 while script jobs are still queued, shortened
+    // to the next libuv timer. GLib's own timers shorten it further.
     static int next_wait(int longest_ms);
     // Ends the loop's current or next wait at once; any thread.
     static void wake();
@@ -77,8 +78,19 @@ public:
 
     desktop::backend* backend() const;
 
+    // Scripts can always be stopped: SIGINT and SIGTERM end the loop with
+    // 128 + the signal's number, through GLib's signal watches; while a
+    // script keeps the loop busy, the script runtime's interrupt check asks
+    // (poll_signals) whether one came and whether a window's close button
+    // was pressed, and stops the script.
+    bool on_loop_thread() const;
+    // Handles the signals that came while the loop could not turn.
+    void poll_signals();
+
 private:
     std::atomic<int> exit_code;
+    void* signal_watch[4] = {};    // GSource*: SIGINT, SIGTERM on the main context, then on busy_context
+    void* busy_context = nullptr; // GMainContext* that only poll_signals turns
     tool::handle<tool::resource> chosen; // keeps the back end
     void* libuv_watch = nullptr;         // the GLib source over libuv's descriptor
     void watch_libuv();

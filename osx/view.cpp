@@ -1,5 +1,6 @@
 #include "osx/view.h"
 #include <glib.h>
+#include <algorithm>
 #include <cstdlib>
 #include "gool/bitmap.h"
 #include "gool/cursor.h"
@@ -132,7 +133,7 @@ void view::handle_timer(void* source) {
     // view's last one, is freed only once the handler returned.
     tool::handle<view> self(this);
     if (t->id == frame_timer_id) animation_step();
-    else on_timer(t->id);
+    else fire_due_timers(t->id);
     // The polling watch ends once the pointer is back over a window that
     // will report its leaving.
     if (t->id == pointer_watch && t->source && pointer_watch_running())
@@ -140,6 +141,34 @@ void view::handle_timer(void* source) {
             uint64_t unused = 0;
             set_timer(t->id, 0, unused);
         }
+}
+
+void view::fire_due_timers(uint64_t fired) {
+    // Ticks wrap round: compare by the signed difference.
+    auto before = [](uint32_t a, uint32_t b) { return int32_t(a - b) < 0; };
+    uint32_t until = get_ticks();
+    for (const html::timer_def& x : timers)
+        if (x.uid == fired && before(until, x.due)) until = x.due;
+    struct due_timer {
+        uint32_t due;
+        uint64_t uid;
+    };
+    tool::array<due_timer> due;
+    for (const html::timer_def& x : timers) {
+        if (x.uid != fired && before(until, x.due)) continue;
+        bool running = false; // a quiet pointer watch has no source and stays quiet
+        for (timer_def* p = timers_head.get(); p && !running; p = p->next.get()) running = p->id == x.uid;
+        if (running) due.push({x.due, x.uid});
+    }
+    if (due.is_empty()) { // not one of the view's timer records
+        on_timer(fired);
+        return;
+    }
+    std::sort(due.begin(), due.end(), [&](const due_timer& a, const due_timer& b) {
+        return a.due != b.due ? before(a.due, b.due) : a.uid < b.uid;
+    });
+    // Each handler may stop or start timers: a uid gone meanwhile does nothing.
+    for (const due_timer& d : due) on_timer(d.uid);
 }
 
 html::timer_def* view::start_timer(html::element* el, uint32_t ms, uint64_t id, html::TIMER_KIND kind) {

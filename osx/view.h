@@ -67,8 +67,13 @@ public:
     // source for frame_timer_id); with 0 stops the timer of that id. A timer
     // that cannot be made is reported to the debug output and left out.
     void set_timer(uint64_t id, uint32_t ms, uint64_t& unused) override;
-    // One firing of the timer whose source is `source`.
+    // One firing of the timer whose source is `source`, with every other
+    // timer of the view due by then (fire_due_timers).
     void handle_timer(void* source);
+    // Timers that came due together fire by due time, ties in start order:
+    // their sources would run in the order they were made, so after a busy
+    // stretch a long timer started first would run before a short one.
+    void fire_due_timers(uint64_t fired);
     void stop_timers();
     // The ids of the running timers, the newest first.
     tool::array<uint64_t> timer_ids() const;

@@ -2,7 +2,10 @@
 // window-less run of a start script and the heartbeat of the thread's script
 // runtime. The context's registrations are in context_classes.cpp.
 #include "engine/xdomjs/bootstrap_context.h"
+#include <chrono>
 #include <climits>
+#include <optional>
+#include <utility>
 #include "engine/xdomjs/class_table.h"
 #include "engine/xdomjs/hruntime.h"
 #include "gool/application.h"
@@ -121,18 +124,24 @@ bool application_init(tool::chars layer) {
     return true;
 }
 
+namespace {
+// A quit asked while no application existed yet, for the run that makes it.
+std::optional<int> early_quit;
+} // namespace
+
 int application_run() {
     gool::application* a = gool::app();
     if (!a && application_factory) a = application_factory();
-    if (!a) return retval;
+    if (!a) return early_quit ? retval = *std::exchange(early_quit, std::nullopt) : retval;
+    if (early_quit) a->post_quit(*std::exchange(early_quit, std::nullopt));
     retval = a->run();
     return retval;
 }
 
 bool application_quit(int code) {
     if (code == INT_MIN) code = 0;
-    // Without an application no loop runs that could stop.
     if (gool::application* a = gool::app()) a->post_quit(code);
+    else early_quit = code;
     return true;
 }
 
@@ -155,19 +164,25 @@ int run(const tool::string& url, url_loader loader) {
     return retval;
 }
 
+bool run_script_jobs() {
+    JSRuntime* rt = hruntime::runtime_here();
+    if (!rt) return false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(job_slice_ms);
+    while (JS_IsJobPending(rt)) {
+        JSContext* job_ctx = nullptr;
+        try {
+            if (JS_ExecutePendingJob(rt, &job_ctx) < 0 && job_ctx) xcontext(job_ctx).report_exception();
+        } catch (const exec_exception&) {
+            if (job_ctx) xcontext(job_ctx).report_exception();
+        }
+        if (std::chrono::steady_clock::now() >= end) break;
+    }
+    return JS_IsJobPending(rt);
+}
+
 bool heartbeat() {
     bool more = tool::async::dispatch::local()->run_posted();
-    JSRuntime* rt = hruntime::runtime_here();
-    if (!rt) return more;
-    try {
-        for (int i = 0; i < 10 && JS_IsJobPending(rt); ++i) {
-            JSContext* job_ctx = nullptr;
-            if (JS_ExecutePendingJob(rt, &job_ctx) < 0 && job_ctx) xcontext(job_ctx).report_exception();
-        }
-    } catch (const exec_exception&) {
-        // reported where it was thrown
-    }
-    return more || JS_IsJobPending(rt);
+    return run_script_jobs() || more;
 }
 
 } // namespace qjs

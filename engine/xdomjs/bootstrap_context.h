@@ -50,7 +50,8 @@ bool application_init(tool::chars layer);
 // result is stored in retval and answered. Without an application, retval.
 int application_run();
 // "quit": asks the application's loop to stop with the code (INT_MIN
-// counts as 0). Always true.
+// counts as 0); asked before the application exists, its first run ends at
+// once with the code. Always true.
 bool application_quit(int code);
 
 } // namespace qjs

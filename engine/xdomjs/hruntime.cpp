@@ -1,10 +1,13 @@
 // The per-thread script runtime: creation and teardown, known atoms,
 // interned names, globals, and the hooks it gives the engine (units,
-// entities, promise rejections).
+// entities, promise rejections, the interrupt check).
 #include "engine/xdomjs/hruntime.h"
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 #include "engine/xdomjs/context.h"
+#include "engine/xdomjs/interrupt.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/units.h"
 #include "html/css/size_v.h"
@@ -87,6 +90,7 @@ void hruntime::init() {
     JS_SetDumpCustomObject(rt, dump_ostrel_object);
     JS_SetUnitsFactory(rt, units_factory);
     JS_SetEntityTranslator(rt, entity_translator);
+    JS_SetInterruptHandler(rt, interrupt_handler, nullptr);
     for (unsigned i = 0; i < known_atom_count; ++i) {
         tool::chars name(known_atom_names[i]);
         atoms[i] = name.starts_with(tool::chars("Symbol.")) ? JS_NewAtomSymbolLenRT(rt, name.start, name.length)
@@ -182,6 +186,70 @@ tool::ustring hruntime::symbol_name_w(uint32_t atom) { return tool::ustring(symb
 bool hruntime::set_global_variable(tool::chars name, const tool::value& v) {
     globals[symbol_of(name)] = v;
     return true;
+}
+
+// --- stopping busy scripts -------------------------------------------------
+
+stop_request (*busy_poll)() = nullptr;
+
+namespace {
+
+std::atomic<int> requested{0};
+
+// The handler's view of the thread's loop. The engine calls the handler about
+// every 10,000 steps (tens of microseconds): the clock is read on every 16th
+// call only.
+struct busy_watch {
+    unsigned turns = 0;      // loop_turned's count
+    unsigned seen_turns = ~0u;
+    unsigned calls = 0;
+    int64_t next_poll_us = 0;
+};
+thread_local busy_watch watch;
+
+int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Consumes a close request; a quit stays. True when the script must stop.
+bool take_request() {
+    int r = requested.load(std::memory_order_relaxed);
+    if (r == int(stop_request::none)) return false;
+    if (r == int(stop_request::close)) requested.compare_exchange_strong(r, int(stop_request::none));
+    return true;
+}
+
+} // namespace
+
+void request_stop(stop_request r) {
+    int want = int(r), have = requested.load();
+    // A quit is never weakened into a close.
+    while (want > have && !requested.compare_exchange_weak(have, want)) {}
+}
+
+void clear_quit() {
+    int q = int(stop_request::quit);
+    requested.compare_exchange_strong(q, int(stop_request::none));
+}
+
+void loop_turned() { ++watch.turns; }
+
+int interrupt_handler(JSRuntime*, void*) {
+    if (take_request()) return 1;
+    if (++watch.calls & 15) return 0;
+    int64_t now = now_us();
+    if (watch.turns != watch.seen_turns) { // a script of this turn: not busy yet
+        watch.seen_turns = watch.turns;
+        watch.next_poll_us = now + busy_ms * 1000;
+        return 0;
+    }
+    if (now < watch.next_poll_us || !busy_poll) return 0;
+    watch.next_poll_us = now + poll_ms * 1000;
+    stop_request r = busy_poll();
+    if (r != stop_request::none) request_stop(r);
+    return take_request() ? 1 : 0;
 }
 
 // --- hooks -----------------------------------------------------------------

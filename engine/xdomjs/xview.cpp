@@ -228,14 +228,7 @@ bool xview::exec_idle() {
     bool queue_busy = dispatch ? dispatch->run_posted() : false;
     html::document* d = doc();
     if (!has_pending_script_jobs() || !may_run_scripts(d)) return queue_busy;
-    JSContext* job_ctx = nullptr;
-    try {
-        if (JS_ExecutePendingJob(hruntime::runtime_here(), &job_ctx) < 0 && job_ctx)
-            xcontext(job_ctx).report_exception();
-    } catch (const exec_exception&) {
-        if (job_ctx) xcontext(job_ctx).report_exception();
-    }
-    return queue_busy || has_pending_script_jobs();
+    return run_script_jobs() || queue_busy;
 }
 
 // --- window events -----------------------------------------------------------

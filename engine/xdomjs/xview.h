@@ -278,10 +278,17 @@ using url_loader = std::function<bool(tool::chars url, tool::array<unsigned char
 // the loader first; answers the application's exit code.
 int run(const tool::string& url, url_loader loader);
 
+// Runs the calling thread's pending script jobs, and the jobs they queue,
+// until none is left or job_slice_ms have passed, so that a long promise
+// chain still lets input and painting in; a failing job is reported and the
+// next one runs. Answers whether jobs are left.
+bool run_script_jobs();
+constexpr int job_slice_ms = 8;
+
 // One beat of the calling thread's script runtime, run once per turn of the
 // application loop: the thread's posted tasks, at most 16 non-blocking
-// passes of its libuv loop, then at most 10 pending script jobs (a failing
-// job is reported, the next one runs). Answers whether work is pending.
+// passes of its libuv loop, then the pending script jobs (run_script_jobs).
+// Answers whether work is pending.
 bool heartbeat();
 
 // Registers the "reactor" behavior.

@@ -25,7 +25,10 @@ using recti = gool::geom::rect_t<int>;
 enum : int { CLIP_CONTENT = 1, CLIP_PADDING = 2, CLIP_BORDER = 3, CLIP_MARGIN = 4, CLIP_HIT_MARGIN = 5 };
 enum : int { BORDER_SOLID = 1 };
 
-recti moved(recti r, pointi d) { return r.offset(d); }
+// Places saturate like the layout's sums of lengths: a child at the largest
+// length (a margin of 1e30%) stays there instead of wrapping round.
+pointi moved(pointi a, pointi d) { return pointi(length_sum(a.x, d.x), length_sum(a.y, d.y)); }
+recti moved(recti r, pointi d) { return recti(moved(r.s, d), moved(r.e, d)); }
 
 // Painted through the stacking context, the floats context or a popup
 // window instead, or not at all.
@@ -169,13 +172,13 @@ void block::draw_content_generic(view& v, gool::graphics& g, element& el, pointi
     if (cr.is_empty() && clip) return;
     recti area = moved(cr, p);
     content_scope scope(g, *el.style, area, clip);
-    pointi o = el.client_rect(v).s + el.scroll_translate(v, p);
+    pointi o = moved(el.client_rect(v).s, el.scroll_translate(v, p));
     painter().draw_z(v, g, el, o, false);
     if (bd)
         for (int i = 0; i < bd->children.size(); ++i) {
             tool::handle<element> c = bd->children[i];
             if (!painted_in_flow(v, *c) || !is_laid_out_child(el, *c)) continue;
-            pointi at = o + c->pos(v);
+            pointi at = moved(o, c->pos(v));
             if (!(moved(c->rendering_box(v), at) & area).is_empty())
                 painter().draw(v, g, *c, at, true);
         }
@@ -192,13 +195,14 @@ void block::draw_content_vertical(view& v, gool::graphics& g, element& el, point
     recti area = moved(cr, p) & g.clip_bounds;
     if (area.is_empty()) return;
     content_scope scope(g, *el.style, area, clip);
-    pointi o = el.client_rect(v).s + el.scroll_translate(v, p);
+    pointi o = moved(el.client_rect(v).s, el.scroll_translate(v, p));
     // Positioned descendants below the content paint however many children
     // there are.
     painter().draw_z(v, g, el, o, false);
     if (bd) {
         element_list& kids = bd->children;
-        int top = area.s.y - o.y, bottom = area.e.y - o.y; // the visible rows, block coordinates
+        // The visible rows, block coordinates.
+        int top = length_sum(area.s.y, -(long long)o.y), bottom = length_sum(area.e.y, -(long long)o.y);
         auto box = [&](int i) { return moved(kids[i]->rendering_box(v), kids[i]->pos(v)); };
         auto ordered = [&](int i) { return painted_in_flow(v, *kids[i]) && !kids[i]->takes_no_space(); };
         // The first in-flow child whose box reaches below the visible top;
@@ -222,7 +226,7 @@ void block::draw_content_vertical(view& v, gool::graphics& g, element& el, point
         for (int i = first; i < kids.size(); ++i) {
             element& c = *kids[i];
             if (!ordered(i)) continue;
-            pointi at = o + c.pos(v);
+            pointi at = moved(o, c.pos(v));
             if (!c.style->transforms) {
                 recti b = box(i);
                 if (b.s.y >= bottom) {

@@ -51,12 +51,12 @@ void push_child(view& v, element& el, element* child) { el.layout->push(v, &el, 
 
 } // namespace
 
-element* push_anonymous_para(view& v, element& el, node_slice run) {
+tool::handle<element> push_anonymous_para(view& v, element& el, node_slice run) {
     tool::handle<element> a = v.get_anonymous_para(tag::TEXT);
     for (const tool::handle<node>& n : run)
         a->children.push(n);
     push_child(v, el, a.get());
-    return a.get(); // the layout data holds it
+    return a;
 }
 
 namespace {

@@ -60,8 +60,10 @@ void set_text_block_setup(text_setup_fn f);
 // Makes the element a text block over the run through that set-up.
 element* setup_text_block(view& v, element& el, node_slice run);
 // Lays out the run inside the element as an anonymous "text" paragraph
-// (the view's) and answers it; the nodes keep their parent.
-element* push_anonymous_para(view& v, element& el, node_slice run);
+// (the view's) and answers it; the nodes keep their parent. The answer is
+// counted: setting the paragraph up may lay its container out anew, which
+// lets go of the paragraph it just took.
+tool::handle<element> push_anonymous_para(view& v, element& el, node_slice run);
 
 // The nodes as layout sees them (element::get_nodes): ::before, the content
 // text or the children with display contents flattened, ::after.

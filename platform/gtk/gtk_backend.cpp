@@ -168,6 +168,7 @@ public:
         return make_gtk_window(spec, sink);
     }
     tool::handle<menu> create_menu(bool bar, const menu_owner& owner) override { return make_gtk_menu(bar, owner); }
+    bool close_requested() override;
     tool::array<tool::string> clipboard_targets() override;
     bool clipboard_read(tool::chars target, tool::array<unsigned char>& out) override;
     bool clipboard_write(const transfer_list& offer) override;
@@ -274,6 +275,35 @@ void wait_for(const shared_request& r) {
     }, &late);
     while (!r->done && !late) g_main_context_iteration(nullptr, true);
     if (!late) g_source_remove(timer);
+}
+
+namespace {
+
+// The window manager's close message (WM_PROTOCOLS carrying WM_DELETE_WINDOW).
+struct close_message {
+    Atom protocols, delete_window;
+};
+
+Bool is_close_message(Display*, XEvent* e, XPointer arg) {
+    auto* m = reinterpret_cast<close_message*>(arg);
+    return e->type == ClientMessage && e->xclient.message_type == m->protocols && e->xclient.format == 32 &&
+           Atom(e->xclient.data.l[0]) == m->delete_window;
+}
+
+} // namespace
+
+bool gtk_backend::close_requested() {
+    GdkDisplay* d = gdk_display_get_default();
+    if (!d || !GDK_IS_X11_DISPLAY(d)) return false;
+    Display* x = GDK_DISPLAY_XDISPLAY(d);
+    close_message m{gdk_x11_get_xatom_by_name_for_display(d, "WM_PROTOCOLS"),
+                    gdk_x11_get_xatom_by_name_for_display(d, "WM_DELETE_WINDOW")};
+    // Reads what the server sent without waiting; the message found goes back
+    // to the queue, where GDK will find it once the loop turns.
+    XEvent e;
+    if (!XCheckIfEvent(x, &e, is_close_message, reinterpret_cast<XPointer>(&m))) return false;
+    XPutBackEvent(x, &e);
+    return true;
 }
 
 tool::array<tool::string> gtk_backend::clipboard_targets() {

@@ -9,6 +9,7 @@
 // a test plays.
 #include "platform/desktop/backend.h"
 #include "platform/desktop/window.h"
+#include <atomic>
 #include <functional>
 #include "gool/cursor.h"
 #include "tool/array.h"
@@ -84,6 +85,11 @@ public:
     // answers the action done (0 when it takes nothing). Without one no drop
     // site takes the data.
     std::function<int(const transfer_list& offer, unsigned actions, gool::bitmap* icon, pointi hot)> drop_site;
+
+    // Close buttons pressed from outside (headless_window::press_close_button)
+    // whose requests the loop has not handled yet.
+    bool close_requested() override { return closes_waiting.load() > 0; }
+    std::atomic<int> closes_waiting{0};
 
     tool::array<screen> monitors;
     settings fixed;

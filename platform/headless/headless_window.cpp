@@ -95,6 +95,24 @@ void headless_window::close(bool force) {
     }
 }
 
+void headless_window::press_close_button() {
+    struct pressed {
+        tool::handle<headless_window> w;
+        headless* desk;
+    };
+    if (owner) ++owner->closes_waiting;
+    auto* p = new pressed{this, owner};
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto* p = static_cast<pressed*>(data);
+            if (p->desk) --p->desk->closes_waiting;
+            p->w->request_close();
+            return G_SOURCE_REMOVE;
+        },
+        p, [](gpointer data) { delete static_cast<pressed*>(data); });
+}
+
 void headless_window::invalidate(const recti& r) {
     invalidations.push(r);
     dirty |= r;

@@ -95,6 +95,10 @@ public:
     void commit(tool::wchars text) { if (sink) sink->on_commit(text); }
     // The close button: asks the sink, closes when it agrees.
     void request_close() { close(false); }
+    // The close button pressed while the loop may be busy, from any thread:
+    // the request waits on the main context until the loop turns, as the
+    // window manager's message waits in the display's queue.
+    void press_close_button();
     void set_focus(bool in) { if (sink) sink->on_focus(in); }
     void set_scale(int s);
     // Paints what is marked (the whole client area when nothing is).

@@ -6,6 +6,7 @@
 #include <glib.h>
 #include <vector>
 #include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/xview.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
@@ -46,6 +47,15 @@ TEST(application_loop, run_answers_the_code_and_runs_again) {
     EXPECT_EQ(app->run(), 0);
     main->exec([&] { app->stop(); });
     EXPECT_EQ(app->run(), 0);
+    // A quit posted while no run goes on ends the next run with its code
+    // (the timer only bounds a run that would not end).
+    app->post_quit(5);
+    guint bound = g_timeout_add(2000, [](gpointer a) -> gboolean {
+        static_cast<osx::application*>(a)->post_quit(99);
+        return G_SOURCE_REMOVE;
+    }, app.get());
+    EXPECT_EQ(app->run(), 5);
+    g_source_remove(bound);
 }
 
 // The manual clock of these tests: a poll function that records the wait
@@ -74,7 +84,7 @@ TEST(application_loop, an_idle_turn_waits_for_an_event_and_only_jobs_keep_it_sho
     app->turn(); // a caller that steps the loop keeps its bound
     EXPECT_EQ(poll_recorder::waits.back(), osx::application::max_wait_ms);
 
-    // A GLib timer and a libuv timer bound the wait; a queued script job keeps it at 8 ms.
+    // A GLib timer and a libuv timer bound the wait; a script job left queued makes it 0.
     guint source = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     app->turn(osx::application::no_bound);
     EXPECT_GT(poll_recorder::waits.back(), 0);
@@ -93,16 +103,32 @@ TEST(application_loop, an_idle_turn_waits_for_an_event_and_only_jobs_keep_it_sho
     qjs::hruntime::current();
     JSRuntime* rt = qjs::hruntime::runtime_here();
     JSContext* ctx = JS_NewContext(rt);
-    // The turn's heartbeat runs ten jobs; the eleventh is still queued when it waits.
-    for (int i = 0; i < 11; ++i)
-        JS_EnqueueJob(ctx, [](JSContext*, int, JSValueConst*) { return JS_UNDEFINED; }, 0, nullptr);
+    // The turn's heartbeat drains the queue: many quick jobs leave nothing.
+    static int ran_jobs;
+    ran_jobs = 0;
+    auto quick = [](JSContext*, int, JSValueConst*) {
+        ++ran_jobs;
+        return JS_UNDEFINED;
+    };
+    for (int i = 0; i < 500; ++i) JS_EnqueueJob(ctx, quick, 0, nullptr);
     app->turn(osx::application::no_bound);
-    EXPECT_EQ(poll_recorder::waits.back(), osx::application::max_wait_ms);
-    JSContext* ran = nullptr;
-    while (JS_ExecutePendingJob(rt, &ran) > 0) {}
-    JS_FreeContext(ctx);
-    app->turn(osx::application::no_bound);
+    EXPECT_EQ(ran_jobs, 500);
     EXPECT_EQ(poll_recorder::waits.back(), -1);
+    // A job that outlasts the time slice leaves the rest for the next turn, which does not wait.
+    auto slow = [](JSContext*, int, JSValueConst*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(qjs::job_slice_ms + 1));
+        ++ran_jobs;
+        return JS_UNDEFINED;
+    };
+    ran_jobs = 0;
+    for (int i = 0; i < 2; ++i) JS_EnqueueJob(ctx, slow, 0, nullptr);
+    app->turn(osx::application::no_bound);
+    EXPECT_EQ(ran_jobs, 1);
+    EXPECT_EQ(poll_recorder::waits.back(), 0);
+    app->turn(osx::application::no_bound);
+    EXPECT_EQ(ran_jobs, 2);
+    EXPECT_EQ(poll_recorder::waits.back(), -1);
+    JS_FreeContext(ctx);
 }
 
 // Work posted from another thread wakes the sleeping loop at once.

@@ -4,6 +4,10 @@
 // answered by the scripted chooser, and dragging data out.
 #include <gtest/gtest.h>
 #include <glib.h>
+#include <signal.h>
+#include <unistd.h>
+#include <atomic>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include "engine/xdomjs/context.h"
+#include "engine/xdomjs/interrupt.h"
 #include "engine/xdomjs/window_class.h"
 #include "html/dom/document.h"
 #include "osx/view.h"
@@ -624,4 +629,103 @@ TEST_F(script_windows, modal_figures) {
     ASSERT_TRUE(framed);
     std::printf("modal to the message box's first frame: %.1f ms\n",
                 std::chrono::duration<double, std::milli>(first - t0).count());
+}
+
+// ---- the loop and busy scripts
+
+namespace {
+
+class console_record : public html::view_debug_output {
+public:
+    void output(unsigned, unsigned, tool::wchars text) override { all += tool::string(tool::ustring(text)).c_str(); }
+    int count(const char* what) const {
+        int n = 0;
+        for (size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1)) ++n;
+        return n;
+    }
+    std::string all;
+};
+
+double ms_between(gint64 a, gint64 b) { return (b - a) / 1000.0; }
+
+// Plays a user who acts from outside while the loop may be busy; when the
+// script has not stopped by the bound, stops it so that the test ends.
+struct outside_user {
+    template <typename F> explicit outside_user(F act) : user([this, act] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        acted_at = g_get_monotonic_time();
+        act();
+        for (int i = 0; i < 400 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) qjs::request_stop(qjs::stop_request::quit);
+    }) {}
+    ~outside_user() {
+        done = true;
+        user.join();
+    }
+    std::atomic<gint64> acted_at{0};
+    std::atomic<bool> done{false};
+    std::thread user;
+};
+
+} // namespace
+
+// After a busy stretch, the timers that came due fire by due time, ties in
+// the order they were started.
+TEST_F(script_windows, overdue_timers_fire_by_due_time) {
+    tool::handle<osx::view> v = open(page);
+    ASSERT_TRUE(v);
+    js(v, "globalThis.order = []; setTimeout(() => order.push('late'), 100);"
+          "setTimeout(() => order.push('early'), 5); setTimeout(() => order.push('tie'), 5);"
+          "setTimeout(() => order.push('middle'), 50);"
+          "{ const t = Date.now(); while (Date.now() - t < 200) {} } ''");
+    turn_until([&] { return js(v, "String(order.length)") == "4"; });
+    EXPECT_EQ(js(v, "order.join()"), "early,tie,middle,late");
+}
+
+// A close button pressed while a script runs for ever stops the script
+// within a second, says so once, and the window closes.
+TEST_F(script_windows, a_close_request_stops_a_busy_script_and_the_window_closes) {
+    tool::handle<osx::view> v = open(page);
+    ASSERT_TRUE(v);
+    auto* out = new console_record();
+    v->set_host_output(out); // where reports go
+    auto* w = static_cast<desktop::headless_window*>(v->native_window());
+    tool::handle<desktop::headless_window> held(w);
+    js(v, "globalThis.caught = 0; setTimeout(() => { for (;;) { try { for (;;) {} } catch (e) { ++caught; } } }, 1); ''");
+    gint64 stopped_at = 0;
+    {
+        outside_user user([&] { w->press_close_button(); });
+        gint64 end = g_get_monotonic_time() + 6000000;
+        while (!w->closed && g_get_monotonic_time() < end) {
+            app->turn();
+            if (!stopped_at && user.acted_at) stopped_at = g_get_monotonic_time();
+        }
+        ASSERT_TRUE(user.acted_at);
+        EXPECT_LT(ms_between(user.acted_at, stopped_at), 1000.0);
+    }
+    EXPECT_TRUE(w->closed);
+    EXPECT_EQ(out->count("interrupted"), 1) << out->all;
+}
+
+// SIGINT and SIGTERM end the loop with 128 + the signal's number, through a
+// busy script as through an idle loop; the next run goes on as usual.
+TEST_F(script_windows, sigint_and_sigterm_end_the_loop_and_a_busy_script) {
+    tool::handle<osx::view> v = open(page);
+    ASSERT_TRUE(v);
+    for (int sig : {SIGINT, SIGTERM}) {
+        for (bool busy : {true, false}) {
+            if (busy) js(v, "setTimeout(() => { for (;;) {} }, 1); ''");
+            int code = 0;
+            gint64 ended_at = 0;
+            {
+                outside_user user([sig] { kill(getpid(), sig); });
+                code = app->run();
+                ended_at = g_get_monotonic_time();
+                ASSERT_TRUE(user.acted_at);
+                EXPECT_LT(ms_between(user.acted_at, ended_at), 1000.0) << sig << " busy " << busy;
+            }
+            EXPECT_EQ(code, 128 + sig) << "busy " << busy;
+        }
+    }
+    EXPECT_EQ(js(v, "String(1 + 1)"), "2");
 }

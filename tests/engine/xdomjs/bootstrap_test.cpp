@@ -74,9 +74,13 @@ struct home_file {
 // and let go by the test, so no other test sees it.
 class loop_application : public gool::application {
 public:
+    // A quit posted before the run ends it at once; a run that nothing ends
+    // gives up after 2 s, answering -999.
     int run() override {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!quit && std::chrono::steady_clock::now() < end) qjs::heartbeat();
+        if (!quit) return -999;
         quit = false;
-        while (!quit) qjs::heartbeat();
         return code;
     }
     void post_quit(int c) override { code = c, quit = true; }
@@ -212,14 +216,17 @@ TEST(bootstrap_context, run_answers_the_code_of_quit) {
         test_app = new loop_application();
         return static_cast<gool::application*>(test_app.get());
     };
+    // The first quit comes before the application exists: the run that makes it answers its code.
     static const struct {
         const char* quit;
         int code;
-    } cases[] = {{"application.quit(3)", 3}, {"application.quit()", 0}, {"application.quit(-2147483648)", 0},
-                 {"application.quit(-5)", -5}};
+        bool early;
+    } cases[] = {{"application.quit(7)", 7, true}, {"application.quit(3)", 3}, {"application.quit()", 0},
+                 {"application.quit(-2147483648)", 0}, {"application.quit(-5)", -5}, {"application.quit(9)", 9, true}};
     for (const auto& k : cases) {
-        std::string src = "Promise.resolve().then(() => console.log(" + std::string(k.quit) +
-                          ")); console.log('ran', application.run());";
+        std::string src = k.early ? std::string(k.quit) + "; console.log('ran', application.run());"
+                                  : "Promise.resolve().then(() => console.log(" + std::string(k.quit) +
+                                        ")); console.log('ran', application.run());";
         EXPECT_EQ(qjs::run("app://x/main.js", table_loader({{"app://x/main.js", src}})), k.code) << k.quit;
         EXPECT_EQ(out.lines.back(), "ran " + std::to_string(k.code)) << k.quit;
     }
@@ -229,18 +236,30 @@ TEST(bootstrap_context, run_answers_the_code_of_quit) {
     qjs::retval = 0;
 }
 
-// At most 10 jobs a beat; a throwing job is reported and the next still runs.
-TEST(heartbeat, runs_ten_jobs_a_beat) {
+// A beat drains the jobs, those they queue included, within its time slice;
+// a throwing job is reported and the next still runs.
+TEST(heartbeat, drains_the_jobs_within_a_time_slice) {
     output_sink out;
     auto* c = new qjs::bootstrap_context(nullptr);
     qjs::heartbeat(); // whatever an earlier test left
-    eval_text(c->ctx, "globalThis.n = 0; for (let i = 0; i < 25; ++i) Promise.resolve().then(() => ++n);");
-    std::vector<std::string> seen;
-    for (int i = 0; i < 3; ++i) {
-        qjs::heartbeat();
-        seen.push_back(eval_text(c->ctx, "n"));
-    }
-    EXPECT_EQ(seen, (std::vector<std::string>{"10", "20", "25"}));
+    eval_text(c->ctx, "globalThis.n = 0; for (let i = 0; i < 25; ++i) Promise.resolve().then(() => ++n);"
+                      "globalThis.chain = 0; let p = Promise.resolve(0);"
+                      "for (let i = 0; i < 300; i++) p = p.then(x => x + 1); p.then(v => chain = v);");
+    // Ten jobs a beat would take 33 beats; a loaded machine may cut a slice short.
+    int beats = 1;
+    while (qjs::heartbeat() && beats < 40) ++beats;
+    EXPECT_LE(beats, 8);
+    EXPECT_EQ(eval_text(c->ctx, "n + ' ' + chain"), "25 300");
+    // A job that outlasts the slice leaves the next one for the next beat.
+    const std::string slow = "globalThis.second = false;"
+                             "Promise.resolve().then(() => { const t = Date.now(); while (Date.now() - t < " +
+                             std::to_string(qjs::job_slice_ms + 4) + ") {} });"
+                             "Promise.resolve().then(() => { second = true; });";
+    eval_text(c->ctx, slow.c_str());
+    EXPECT_TRUE(qjs::heartbeat());
+    EXPECT_EQ(eval_text(c->ctx, "second"), "false");
+    EXPECT_FALSE(qjs::heartbeat());
+    EXPECT_EQ(eval_text(c->ctx, "second"), "true");
 
     out.lines.clear();
     eval_text(c->ctx, "globalThis.after = false;"

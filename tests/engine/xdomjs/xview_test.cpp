@@ -333,15 +333,13 @@ TEST_F(xview_test, script_listeners_go_before_behaviors_and_content_changes_need
     EXPECT_EQ(eval_text("String(seen)"), "mousedown,content");
 }
 
-TEST_F(xview_test, one_job_runs_per_idle_call) {
+// An idle pass drains the jobs, those the jobs queue included.
+TEST_F(xview_test, an_idle_call_drains_the_jobs) {
     load_script("globalThis.log = []; Promise.resolve().then(() => log.push(1)).then(() => log.push(2))");
     EXPECT_TRUE(qjs::xview::has_pending_script_jobs());
     EXPECT_TRUE(w->wants_idle());
-    EXPECT_TRUE(w->run_idle());
-    EXPECT_EQ(w->log_text(), "1");
-    EXPECT_TRUE(w->run_idle());
+    w->run_idle();
     EXPECT_EQ(w->log_text(), "1,2");
-    while (w->run_idle()) {}
     EXPECT_FALSE(qjs::xview::has_pending_script_jobs());
 }
 

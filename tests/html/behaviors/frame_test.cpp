@@ -10,6 +10,7 @@
 #include "html/behaviors/history.h"
 #include "html/dom/selector_context.h"
 #include "html/dom/tag.h"
+#include "html/layout/layout_data.h"
 #include "html/view/request.h"
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's count of the bytes allocated now.
@@ -65,6 +66,22 @@ TEST_F(frame_ctls, src_at_attach_loads_after_the_attachment) {
     page("<frame id=f src='data:text/html,<p>first</p>'></frame>");
     events();
     EXPECT_EQ(inner_text(), "first");
+}
+
+// A document of bare text lays it out in an anonymous paragraph that
+// outlives the set-up (a data URL and a text file alike).
+TEST_F(frame_ctls, a_document_of_bare_text_lays_out) {
+    page("<frame id=f src='data:text/html,hello'></frame>");
+    events();
+    w->doc()->measure(*w, w->client_size);
+    ASSERT_NE(inner(), nullptr);
+    EXPECT_EQ(inner_text(), "hello");
+    EXPECT_GT(inner()->layout->height, 0);
+    EXPECT_TRUE(ctl()->load(*w, frame_el(), tool::string("file:///d/plain.txt"),
+                            tool::bytes((const unsigned char*)"plain text", 10), tool::string()));
+    w->doc()->measure(*w, w->client_size);
+    EXPECT_EQ(inner_text(), "plain text");
+    EXPECT_GT(inner()->layout->height, 0);
 }
 
 TEST_F(frame_ctls, only_the_latest_request_is_loaded) {

@@ -103,3 +103,13 @@ TEST_F(page_paint, box_shadows_are_drawn_inside_the_opacity_layer) {
 }
 
 } // namespace
+
+// Huge percentages put boxes at the largest length; painting them saturates
+// the places as layout does instead of overflowing, and the rest still paints.
+TEST_F(page_paint, boxes_at_the_largest_length_paint_without_overflow) {
+    load("<div style='margin:1e30%; border:1px solid; position:relative'>far</div>"
+         "<div style='letter-spacing:1e30%; border:1px solid; position:relative'>wide</div>"
+         "<div id=b style='width:50px; height:10px; background:#000'></div>");
+    tool::handle<raster::image> img = snapshot();
+    ASSERT_TRUE(img);
+}
