@@ -9,6 +9,7 @@
 #include "engine/xdomjs/native_module.h"
 #include "engine/xdomjs/registration.h"
 #include "html/dom/document.h"
+#include "html/dom/trust.h"
 #include "html/view/view.h"
 #include "tool/mm_file.h"
 #include "tool/url.h"
@@ -129,6 +130,7 @@ JSValue open_file(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     tool::string password;
     if (!text_arg(ctx, argc, argv, 0, path) || !text_arg(ctx, argc, argv, 1, password)) return JS_EXCEPTION;
     return guarded(ctx, [&] {
+        require_features(ctx, html::FEATURE_FILES);
         tool::mm_file f;
         tool::ustring file = tool::url::file_url_to_path(path.chars());
         // The archive is read into one array: its size is that array's limit.
