@@ -7,6 +7,7 @@
 #include "engine/xdomjs/collections.h"
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/native_module.h"
+#include "engine/xdomjs/ostrel_bytes.h"
 #include "engine/xdomjs/registration.h"
 #include "html/dom/document.h"
 #include "html/dom/trust.h"
@@ -121,7 +122,12 @@ JSValue iterate(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
 JSValue open_archive(JSContext* ctx, tool::array<unsigned char>& bytes, const tool::string& password) {
     if (!tool::cabinet::is_zip_data(bytes.items())) throw om::type_error("not a zip");
     tool::handle<xzip> z(new xzip());
-    z->unzip(bytes, tool::string(), password.is_empty() ? nullptr : password.c_str());
+    z->unzip(bytes, tool::string(), password.is_empty() ? nullptr : password.c_str(), decompress_limit);
+    if (!z->too_large.is_empty()) {
+        tool::string message;
+        message.format("zip item \"%s\" is %s", z->too_large.c_str(), decompress_limit_text);
+        throw om::type_error(message.c_str());
+    }
     return wrap(ctx, Zip_class_id, z.get());
 }
 
