@@ -212,6 +212,7 @@ bool view::do_load_data(request* rq) {
     auto deny = [&] {
         rq->status = 404;
         rq->succeeded = false;
+        rq->failure = feature_refusal(LOCAL_ORIGIN);
         debug_printf(0, 1, "access to \"%s\" from a network document denied\n", url.c_str());
         on_data_loaded(rq);
         return true;

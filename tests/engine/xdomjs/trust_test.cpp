@@ -72,6 +72,7 @@ protected:
     void TearDown() override {
         for (int i = 0; i < 20; ++i) tool::async::dispatch::local()->run_posted();
         html::pump::use_internal_http_client = internal;
+        qjs::hruntime::current().shared.clear(); // Window.share: the next test's probes start afresh
         w->stop();
         document_test_over<trust_window>::TearDown();
         if (frames) html::ctl_factory::remove(tool::chars("frame"));
@@ -103,10 +104,12 @@ protected:
     bool frames = false;
 };
 
-const char refused_all[] =
-    "fs:file I/O is disabled spawn:system access is disabled tcp:network access is disabled exec:system access "
-    "is disabled process:system access is disabled zip:file I/O is disabled library:local file access is disabled "
-    "file:not read";
+// What a network document's probes meet: every door refused, naming the feature.
+std::string refused_all(const std::string& dir) {
+    return "fs:file I/O is disabled spawn:system access is disabled tcp:network access is disabled exec:system "
+           "access is disabled process:system access is disabled zip:file I/O is disabled library:local file access "
+           "is disabled file:fetch file://" + dir + "/secret.txt: local file access is disabled";
+}
 
 TEST_F(network_documents, a_network_document_reaches_no_local_door_a_local_one_reaches_all) {
     net_test::http_server server([&](const std::string& rq, int) {
@@ -125,7 +128,7 @@ TEST_F(network_documents, a_network_document_reaches_no_local_door_a_local_one_r
     cx = qjs::context::inst(w->doc());
     ASSERT_TRUE(cx);
     ctx = cx->ctx;
-    EXPECT_EQ(results("remote"), refused_all);
+    EXPECT_EQ(results("remote"), refused_all(dir));
     EXPECT_FALSE(made("remote.txt"));
     // The host's evaluation in the document is no way round.
     EXPECT_EQ(run_case(ctx, ("Zip.openFile('" + dir + "/local.zip')").c_str()), "throw TypeError: file I/O is disabled");
@@ -147,7 +150,7 @@ TEST_F(network_documents, a_frame_gets_no_more_than_its_origin_allows) {
     });
     const std::string remote = "http://127.0.0.1:" + std::to_string(server.port()) + "/remote.htm";
     load(probes(dir, "local", "<frame style='behavior:frame' src='" + remote + "'></frame>"));
-    EXPECT_EQ(results("remote"), refused_all);
+    EXPECT_EQ(results("remote"), refused_all(dir));
     EXPECT_EQ(results("local"), "fs:ok spawn:ok tcp:ok exec:ok process:ok zip:ok library:ok file:ok");
     EXPECT_FALSE(made("remote.txt"));
     EXPECT_TRUE(made("local.txt"));
