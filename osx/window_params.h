@@ -35,6 +35,7 @@ struct window_params {
     uint8_t layered = 0;     // the view becomes layered at start
     uint8_t further_option = 0; // passed to the view at start
     uint8_t main_window = 0; // the application's main window
+    int32_t features = -1;   // the most its documents' scripts may reach (html/dom/trust.h); -1 all
 };
 
 } // namespace html

@@ -8,9 +8,12 @@
 
 // Feature bits the host allows scripts (engine option 8): 1 file system,
 // 2 network, 8 system information and child processes. 0 until the host sets it.
+// It is the most a document gets: each document's script context fixes its
+// own features from it and the document's origin (html/dom/trust.h), and the
+// doors ask the context, never this.
 // note: written once by the host before windows are created, then only read.
 extern int runtime_features;
-// 1 when any bit of the mask is allowed, else 0.
+// 1 when any bit of the mask is allowed by the host, else 0.
 int can_use_feature(int mask);
 
 // The UTF-8 form of tool::get_home_dir of a UTF-8 path.

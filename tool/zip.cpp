@@ -190,7 +190,6 @@ bool read_encrypted(unzFile uf, const unz_file_info& info, const char* password,
 // Reads the current entry whole; false when the read, the CRC check or the
 // password fails, and then `data` must not be served.
 static bool read_entry(unzFile uf, const unz_file_info& info, const char* password, array<unsigned char>& data) {
-    if (info.uncompressed_size > max_entry_size) return false;
     // Only entries marked encrypted take the password, so the plain entries
     // of the archive still read.
     bool encrypted = (info.flag & 1) != 0;
@@ -208,7 +207,10 @@ static bool read_entry(unzFile uf, const unz_file_info& info, const char* passwo
     return n == 0 && closed == UNZ_OK;
 }
 
-unsigned cabinet::unzip(array<unsigned char>& archive, const string& prefix, const char* password) {
+unsigned cabinet::unzip(array<unsigned char>& archive, const string& prefix, const char* password,
+                        unsigned long entry_limit) {
+    if (entry_limit == 0 || entry_limit > max_entry_size) entry_limit = max_entry_size;
+    too_large.clear();
     rzip state;
     state.holder = new item;
     state.holder->data.take(archive);
@@ -237,6 +239,12 @@ unsigned cabinet::unzip(array<unsigned char>& archive, const string& prefix, con
             if (total > max_total_size) {
                 debug_printf(0, 1, "zip: the entries expand beyond %llu bytes in all; \"%s\" and those after it are not read\n",
                              max_total_size, path.c_str());
+                break;
+            }
+            // The declared size bounds what is read: a bomb is refused before
+            // anything is allocated for it.
+            if (info.uncompressed_size > entry_limit) {
+                too_large = path;
                 break;
             }
             if (!read_entry(uf, info, password, it->data)) break;

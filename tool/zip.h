@@ -29,11 +29,14 @@ public:
 
     // Adds the archive's entries under `prefix` + name; the first entry of a
     // path wins, also over items of an earlier unzip. An entry that is damaged
-    // (read error, CRC mismatch, wrong password) or larger than 1 GiB is not
-    // added and ends the walk; so does the entry that takes the unzipped
-    // total beyond 2 GiB, with an error on the debug output. Takes the archive over (`archive` is left
-    // empty); answers the number of items the cabinet then holds.
-    unsigned unzip(array<unsigned char>& archive, const string& prefix, const char* password = nullptr);
+    // (read error, CRC mismatch, wrong password) or larger than `entry_limit`
+    // (0: 1 GiB) is not added and ends the walk, the too large one named in
+    // `too_large`; so does the entry that takes the unzipped total beyond
+    // 2 GiB, with an error on the debug output. Takes the archive over
+    // (`archive` is left empty); answers the number of items the cabinet then
+    // holds.
+    unsigned unzip(array<unsigned char>& archive, const string& prefix, const char* password = nullptr,
+                   unsigned long entry_limit = 0);
 
     // Fills name, data and attributes of the next entry; false when there are
     // no more.
@@ -43,6 +46,7 @@ public:
     static array<unsigned char> zip(const source& next, const char* unused = nullptr);
 
     hash_table<string, handle<item>> items;
+    string too_large; // the path of the entry the last unzip left out for its size; empty when none
 };
 
 // The reading memory file: minizip reads the archive in `holder->data`.

@@ -8,6 +8,7 @@
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/registration.h"
 #include "engine/xdomjs/script_classes.h"
+#include "html/dom/trust.h"
 #include "html/view/view.h"
 #include "tool/environment.h"
 #include "tool/value.h"
@@ -273,6 +274,9 @@ bool asset_instance_of(xcontext&, JSValueConst v, tool::chars name) {
 }
 
 hvalue load_native_library(xcontext& c, const tool::string& name) {
+    // Native code can do anything the process can: none for a document
+    // from the network.
+    require_features(c.ctx, html::LOCAL_ORIGIN);
     tool::chars n = name.chars();
     // Only libraries of the application's own folder.
     if (n.length == 0 || n.index_of('/') >= 0 || n.index_of('\\') >= 0 || n.index_of(tool::chars("..")) >= 0)

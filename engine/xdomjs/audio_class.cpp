@@ -8,6 +8,7 @@
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/object_proxy.h"
 #include "engine/xdomjs/registration.h"
+#include "html/dom/trust.h"
 #include "html/view/request.h"
 #include "platform/audio/audio.h"
 #include "tool/mm_file.h"
@@ -165,6 +166,7 @@ JSValue audio_load(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
         hvalue promise = new_promise(ctx, resolve, reject);
         tool::weak_handle<html::document> doc(d);
         if (std::strncmp(url.c_str(), "file:", 5) == 0) {
+            require_features(ctx, html::LOCAL_ORIGIN);
             tool::ustring path = tool::url::file_url_to_path(url.chars());
             v->post_function(
                 [resolve, reject, doc, path] {

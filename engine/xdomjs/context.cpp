@@ -8,7 +8,9 @@
 #include "engine/xdomjs/xview.h"
 #include "html/dom/document.h"
 #include "html/dom/fragment.h"
+#include "html/dom/trust.h"
 #include "html/view/request.h"
+#include "storage/storage_module.h"
 
 namespace qjs {
 
@@ -16,6 +18,15 @@ namespace {
 
 void delete_context(JSRuntime*, JSContext* ctx) {
     delete context::inst(ctx);
+}
+
+// "@storage" opens files.
+bool storage_refused(JSContext* ctx) { return refuse_without(ctx, html::FEATURE_FILES); }
+
+// What html/ asks of a document: its context's features.
+int context_features(const html::document* d) {
+    context* c = context::inst(const_cast<html::document*>(d));
+    return c ? c->features : -1;
 }
 
 } // namespace
@@ -29,15 +40,21 @@ context* context::create(html::view* v, html::document* d) {
 
 context::context(html::view* v, html::document* d)
     : xcontext(static_cast<JSContext*>(nullptr)), doc(d), view_link(v), home_queue(tool::async::dispatch::local()) {
+    // Decided before anything is registered: "@sys" arms its parts by it.
+    features = d ? html::origin_features(d) : html::document_features(nullptr);
+    if (auto* x = dynamic_cast<xview*>(v)) features &= x->features_cap;
     make_engine_context(&context::register_classes);
 }
 
 context::context(window_less_tag)
     : xcontext(static_cast<JSContext*>(nullptr)), home_queue(tool::async::dispatch::local()) {
+    features = html::document_features(nullptr);
     make_engine_context(&context::register_window_less);
 }
 
 void context::make_engine_context(void (context::*registrar)()) {
+    html::script_features_hook = &context_features;
+    js_storage_refused = &storage_refused;
     JSContext* c = JS_NewContext(hruntime::current().runtime);
     if (!c) throw std::runtime_error("cannot create context");
     ctx = c;
@@ -219,5 +236,20 @@ html::document* document_of(JSContext* ctx) { return xcontext(ctx).pdoc(); }
 html::view* view_of(JSContext* ctx) { return xcontext(ctx).pview(); }
 xview* xview_of(JSContext* ctx) { return dynamic_cast<xview*>(view_of(ctx)); }
 int64_t next_timer_id_of(JSContext* ctx) { return xcontext(ctx).next_timer_id(); }
+
+int features_of(JSContext* ctx) {
+    context* c = context::inst(ctx);
+    return c ? c->features : html::document_features(nullptr);
+}
+
+bool refuse_without(JSContext* ctx, int mask) {
+    if ((features_of(ctx) & mask) == mask) return false;
+    JS_ThrowTypeError(ctx, "%s", html::feature_refusal(mask & ~features_of(ctx)));
+    return true;
+}
+
+void require_features(JSContext* ctx, int mask) {
+    if ((features_of(ctx) & mask) != mask) throw om::type_error(html::feature_refusal(mask & ~features_of(ctx)));
+}
 
 } // namespace qjs

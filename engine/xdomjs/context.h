@@ -53,6 +53,10 @@ public:
 
     html::document* pdoc() const override { return doc.ptr(); }
     html::view* pview() const override { return view_link.ptr(); }
+    // What the context's scripts may reach (html/dom/trust.h): fixed when it
+    // is made, from the document's origin, the document holding it and the
+    // window's cap; the host's features for a window-less context.
+    int features = 0;
     // The view with a count, or null once it is gone or going.
     tool::handle<html::view> view_handle() const;
 
@@ -231,6 +235,15 @@ html::document* document_of(JSContext* ctx);
 html::view* view_of(JSContext* ctx);
 xview* xview_of(JSContext* ctx);
 int64_t next_timer_id_of(JSContext* ctx);
+// The features of the engine context's context; the host's for an engine
+// context that has none.
+int features_of(JSContext* ctx);
+// When a bit of the mask is missing from the context's features: raises the
+// feature's refusal ("file I/O is disabled") as a TypeError and answers true
+// (the binding answers JS_EXCEPTION).
+bool refuse_without(JSContext* ctx, int mask);
+// The same for code under guarded(): throws om::type_error.
+void require_features(JSContext* ctx, int mask);
 
 // What a document's script_context slot holds: the document's engine
 // context. Letting go of it tears the context down.

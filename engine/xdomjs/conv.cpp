@@ -44,12 +44,39 @@ double conv<double>::unwrap(JSContext* ctx, JSValueConst v) {
     return out;
 }
 
+namespace {
+
+// An error whose toString could not run (at the stack's limit, where the
+// call itself overflows): "name: message" from its fields, which reading
+// takes no call. False for anything else.
+bool error_fields(JSContext* ctx, JSValueConst v, tool::string& out) {
+    if (!JS_IsError(ctx, v)) return false;
+    auto field = [&](const char* name) {
+        hvalue f(JS_GetPropertyStr(ctx, v, name));
+        tool::string text;
+        if (JS_IsString(f.get()))
+            if (const char* s = JS_ToCString(ctx, f.get())) {
+                text = s;
+                JS_FreeCString(ctx, s);
+            }
+        if (JS_IsException(f.raw())) drop_exception(ctx);
+        return text;
+    };
+    tool::string name = field("name"), message = field("message");
+    if (name.is_empty() && message.is_empty()) return false;
+    out = name.is_empty() ? message : message.is_empty() ? name : name + ": " + message;
+    return true;
+}
+
+} // namespace
+
 tool::string conv<tool::string>::unwrap(JSContext* ctx, JSValueConst v) {
     size_t len = 0;
     const char* s = JS_ToCStringLen2(ctx, &len, v, 0);
     if (!s) {
         drop_exception(ctx);
-        return tool::string("[object]");
+        tool::string fields;
+        return error_fields(ctx, v, fields) ? fields : tool::string("[object]");
     }
     tool::string out(s, len);
     JS_FreeCString(ctx, s);
@@ -75,7 +102,8 @@ tool::ustring to_wstring(JSContext* ctx, JSValueConst v) {
     const char* s = JS_ToCStringLen2(ctx, &len, v, 0);
     if (!s) {
         drop_exception(ctx);
-        return tool::ustring(u"[object]");
+        tool::string fields;
+        return error_fields(ctx, v, fields) ? tool::ustring(fields.chars()) : tool::ustring(u"[object]");
     }
     tool::ustring out(tool::chars(s, len));
     JS_FreeCString(ctx, s);

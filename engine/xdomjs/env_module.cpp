@@ -8,6 +8,7 @@
 #include "engine/xdomjs/native_module.h"
 #include "engine/xdomjs/registration.h"
 #include "gool/application.h"
+#include "html/dom/trust.h"
 #include "tool/dot_segments.h"
 #include "tool/environment.h"
 #include "tool/url.h"
@@ -59,6 +60,7 @@ JSValue launch(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 // every argument as it is: no shell, no quoting, the process's environment.
 // 0 when it started, else the system's error number.
 JSValue exec(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+    if (refuse_without(ctx, html::FEATURE_SYSTEM)) return JS_EXCEPTION;
     if (argc < 1) return om::type_error("no executable name").raise(ctx);
     tool::array<tool::string> args;
     args.size(argc);
@@ -146,6 +148,8 @@ JSValue variable(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     tool::string name;
     if (!text_arg(ctx, argc, argv, 0, name)) return JS_EXCEPTION;
     if (argc > 1 && !JS_IsUndefined(argv[1])) {
+        // The environment reaches every program started later.
+        if (refuse_without(ctx, html::FEATURE_SYSTEM)) return JS_EXCEPTION;
         if (JS_IsNull(argv[1])) {
             uv_os_unsetenv(name.c_str());
         } else if (JS_IsString(argv[1])) {

@@ -19,9 +19,27 @@ namespace qjs {
 namespace {
 
 // Statuses of an answer the server gave resolve, even an error page; only a
-// failure without one (0, or -1 when no client exists) rejects.
+// failure without one (0, or -1 when no client exists, or a read refused
+// here) rejects.
 bool settles_by_resolving(const html::request& rq) {
-    return rq.succeeded || (rq.status >= 100 && rq.status <= 599);
+    return rq.succeeded || (rq.failure.is_empty() && rq.status >= 100 && rq.status <= 599);
+}
+
+// What a failed fetch rejects with: an Error saying why ("fetch <url>:
+// SSL certificate problem: ..."), its "response" and "status" those of the
+// request.
+JSValue fetch_error(JSContext* ctx, html::request* r, JSValueConst response) {
+    tool::string why = r->failure;
+    if (why.is_empty()) why = r->status == 0 ? "aborted" : r->status == 0xFFFFFFFFu ? "no HTTP client" : "failed";
+    tool::string message;
+    message.format("fetch %s: %s", r->url.c_str(), why.c_str());
+    JSValue e = JS_NewError(ctx);
+    if (JS_IsException(e)) return e;
+    JS_DefinePropertyValueStr(ctx, e, "message", JS_NewString(ctx, message.c_str()),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+    JS_DefinePropertyValueStr(ctx, e, "response", JS_DupValue(ctx, response), JS_PROP_C_W_E);
+    JS_DefinePropertyValueStr(ctx, e, "status", JS_NewInt32(ctx, int32_t(r->status)), JS_PROP_C_W_E);
+    return e;
 }
 
 } // namespace
@@ -54,10 +72,12 @@ hvalue request_fetch(xcontext& c, const hvalue& resource, const hvalue& options)
     JS_FreeValue(ctx, funcs[0]);
     JS_FreeValue(ctx, funcs[1]);
     rq->set_callback([resolve, reject](html::request* r) {
-        object_proxy& settle = settles_by_resolving(*r) ? *resolve : *reject;
+        const bool resolves = settles_by_resolving(*r);
+        object_proxy& settle = resolves ? *resolve : *reject;
         if (!settle.is_live()) return true;
         JSContext* cx = settle.context_of();
         hvalue response(new_response_object(cx, r));
+        if (!resolves && !JS_IsException(response.raw())) response = hvalue(fetch_error(cx, r, response.get()));
         JSValueConst arg = response.get();
         hvalue result(JS_Call(cx, settle.script_value(), JS_UNDEFINED, 1, &arg));
         xcontext xc(cx);

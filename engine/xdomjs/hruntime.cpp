@@ -255,7 +255,19 @@ int interrupt_handler(JSRuntime*, void*) {
 // --- hooks -----------------------------------------------------------------
 
 void promise_rejection_tracker(JSContext* ctx, JSValueConst, JSValueConst reason, int is_handled, void*) {
-    if (!is_handled) xcontext(ctx).report_promise_rejection(reason);
+    if (!is_handled) {
+        xcontext(ctx).report_promise_rejection(reason);
+        return;
+    }
+    // A rejection held while modules evaluate that got its handler after all
+    // (a promise awaited in a later step) is no longer reported.
+    context* c = context::inst(ctx);
+    if (!c) return;
+    for (int i = 0; i < c->held_rejections.size(); ++i)
+        if (JS_StrictEq(ctx, c->held_rejections[i].get(), reason)) {
+            c->held_rejections.remove(i);
+            return;
+        }
 }
 
 void dump_ostrel_object(JSContext*, JSValueConst) {}

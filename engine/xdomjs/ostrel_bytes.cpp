@@ -11,6 +11,8 @@ namespace {
 // Room for what LZF can make of its input: a back reference of 3 bytes
 // gives at most 264.
 constexpr uint64_t lzf_expansion = 88;
+// The buffer tool::gzip drains its output through.
+constexpr size_t gzip_step = 1024;
 
 } // namespace
 
@@ -39,11 +41,16 @@ bool compress_bytes(tool::bytes in, tool::chars method, tool::array<unsigned cha
     return true;
 }
 
-bool decompress_bytes(tool::bytes in, tool::chars method, tool::array<unsigned char>& out, size_t limit) {
+bool decompress_bytes(tool::bytes in, tool::chars method, tool::array<unsigned char>& out, size_t limit,
+                      bool* too_large) {
     out.clear();
+    if (too_large) *too_large = false;
     if (method == tool::chars("gzip") || method == tool::chars("gz")) {
         if (in.length == 0) return true;
         bool ok = tool::gzip(false, in, out, method == tool::chars("gzip"), limit);
+        // What a failed run appended stays: within one buffer of the limit,
+        // the limit stopped it.
+        if (!ok && too_large) *too_large = size_t(out.size()) + gzip_step >= limit;
         if (!ok) out.clear();
         return ok;
     }
@@ -56,6 +63,7 @@ bool decompress_bytes(tool::bytes in, tool::chars method, tool::array<unsigned c
     uint64_t declared = uint64_t(in.start[0]) << 24 | uint64_t(in.start[1]) << 16 | uint64_t(in.start[2]) << 8 |
                         uint64_t(in.start[3]);
     uint64_t body = in.length - 4;
+    if (declared > limit && declared <= body * lzf_expansion && too_large) *too_large = true;
     if (declared == 0 || body == 0 || declared > body * lzf_expansion || declared > limit) return false;
     out.size(int(declared));
     unsigned n = tool::lzf_decompress(in.start + 4, unsigned(body), out.head(), unsigned(declared));

@@ -10,10 +10,13 @@ namespace qjs {
 // anything else the LZF frame (a 4-byte big-endian length and an LZF block,
 // or 0xFF and the bytes stored). Decompression answers false for damaged
 // data, a declared length the input cannot yield, or more than `limit`
-// bytes; `out` is then empty.
+// bytes (`too_large` then set); `out` is then empty.
 bool compress_bytes(tool::bytes in, tool::chars method, tool::array<unsigned char>& out);
+// The most any script reader of compressed bytes (decompress, Zip items)
+// makes of them, and what it says when it would make more.
 constexpr size_t decompress_limit = size_t(1) << 28; // 256 MB
+constexpr char decompress_limit_text[] = "larger than the 256 MB limit";
 bool decompress_bytes(tool::bytes in, tool::chars method, tool::array<unsigned char>& out,
-                      size_t limit = decompress_limit);
+                      size_t limit = decompress_limit, bool* too_large = nullptr);
 
 } // namespace qjs

@@ -243,8 +243,11 @@ JSValue js_decompress(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
     return guarded(ctx, [&] {
         tool::array<unsigned char> in = conv<tool::array<unsigned char>>::unwrap(ctx, arg(argc, argv, 0));
         tool::array<unsigned char> out;
-        if (!decompress_bytes(in.items(), method_arg(ctx, argc, argv).chars(), out))
-            throw om::type_error("damaged compressed data");
+        bool too_large = false;
+        if (!decompress_bytes(in.items(), method_arg(ctx, argc, argv).chars(), out, decompress_limit, &too_large)) {
+            if (!too_large) throw om::type_error("damaged compressed data");
+            throw om::type_error((tool::string("decompressed data ") + decompress_limit_text).c_str());
+        }
         return buffer(ctx, out.items());
     });
 }

@@ -11,6 +11,7 @@
 #include "engine/xdomjs/native_module.h"
 #include "engine/xdomjs/registration.h"
 #include "gool/application.h"
+#include "html/dom/trust.h"
 // After the engine headers: its terminal headers define VMIN and friends.
 #include <uv.h>
 
@@ -72,6 +73,9 @@ tool::slice<JSCFunctionListEntry> process_def() {
 }
 
 int init_process_exports(JSContext* ctx, JSModuleDef* m) {
+    // The import fails: the process, its environment and its arguments are
+    // system information.
+    if (refuse_without(ctx, html::FEATURE_SYSTEM)) return -1;
     tool::slice<JSCFunctionListEntry> def = process_def();
     for (const JSCFunctionListEntry& e : def) {
         JSValue v = e.def_type == JS_DEF_CGETSET

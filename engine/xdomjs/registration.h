@@ -78,6 +78,6 @@ JSValue reactor_jsx(JSContext* ctx, JSValueConst this_val, int argc, JSValueCons
 
 } // namespace qjs
 
-// The built-in module "@sys" of the named module; its parts follow the
-// runtime features (files, sockets, system information).
+// The built-in module "@sys" of the named module; the parts the context's
+// runtime features leave out (files, sockets, system information) refuse.
 JSModuleDef* init_uv_module(JSContext* ctx, const char* name);

@@ -162,6 +162,8 @@ xview* create_frame(xcontext& c, JSValueConst parameters, JSValueConst object, x
         params.implicit_owner = 1;
     }
     params.second_value = carried(c, object);
+    // The window reaches no more than the script that made it.
+    params.features = features_of(c);
     html::document* d = c.pdoc();
     params.debug_mode = d ? (d->debug_mode() ? 1 : 0) : (html::view::default_debug_mode ? 1 : 0);
     params.parent = parent;

@@ -57,6 +57,8 @@ tool::handle<xview> create_dialog(xcontext& c, JSValueConst options, xview* pare
     html::window_params params(uint16_t(window_type & 0xFF));
     params.parent = parent;
     params.debug_mode = parent->get_debug_mode() ? 1 : 0;
+    // The dialog reaches no more than the script that made it.
+    params.features = features_of(c);
 
     tool::handle<html::request> rq;
     if (!truthy(c, o, "url") && !truthy(c, o, "html")) {

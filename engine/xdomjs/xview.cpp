@@ -55,6 +55,7 @@ xview::xview(const html::window_params& params) : html::view(params) {
     hruntime::current().add_ref();
     holds_runtime = true;
     retval = hvalue(JS_UNDEFINED);
+    features_cap = params.features;
     // A window a script made: its Window object and parameters are ready
     // before the first document's scripts run.
     take_window_params(this, params);

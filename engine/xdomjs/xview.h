@@ -243,6 +243,9 @@ public:
     hvalue retval;        // what a dialog or window returns; undefined at first
     hvalue window_object; // the view's Window object; nothing until needed
     hvalue parameters;    // what the window was made with
+    // The most its documents' contexts get (html/dom/trust.h): all for the
+    // host's windows, the creating script's features for a script's window.
+    int features_cap = -1;
     // The script timer whose callback runs now; null otherwise.
     html::timer_def* current_timer = nullptr;
 

@@ -7,8 +7,10 @@
 #include "engine/xdomjs/collections.h"
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/native_module.h"
+#include "engine/xdomjs/ostrel_bytes.h"
 #include "engine/xdomjs/registration.h"
 #include "html/dom/document.h"
+#include "html/dom/trust.h"
 #include "html/view/view.h"
 #include "tool/mm_file.h"
 #include "tool/url.h"
@@ -120,7 +122,12 @@ JSValue iterate(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
 JSValue open_archive(JSContext* ctx, tool::array<unsigned char>& bytes, const tool::string& password) {
     if (!tool::cabinet::is_zip_data(bytes.items())) throw om::type_error("not a zip");
     tool::handle<xzip> z(new xzip());
-    z->unzip(bytes, tool::string(), password.is_empty() ? nullptr : password.c_str());
+    z->unzip(bytes, tool::string(), password.is_empty() ? nullptr : password.c_str(), decompress_limit);
+    if (!z->too_large.is_empty()) {
+        tool::string message;
+        message.format("zip item \"%s\" is %s", z->too_large.c_str(), decompress_limit_text);
+        throw om::type_error(message.c_str());
+    }
     return wrap(ctx, Zip_class_id, z.get());
 }
 
@@ -129,6 +136,7 @@ JSValue open_file(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     tool::string password;
     if (!text_arg(ctx, argc, argv, 0, path) || !text_arg(ctx, argc, argv, 1, password)) return JS_EXCEPTION;
     return guarded(ctx, [&] {
+        require_features(ctx, html::FEATURE_FILES);
         tool::mm_file f;
         tool::ustring file = tool::url::file_url_to_path(path.chars());
         // The archive is read into one array: its size is that array's limit.

@@ -8,6 +8,7 @@
 #include "html/behaviors/passport.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/trust.h"
 #include "html/view/ostreams.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
@@ -132,6 +133,7 @@ tool::array<unsigned char> frame_ctl::api_save_bytes() {
 }
 
 tool::value frame_ctl::api_save_file(const tool::ustring& path) {
+    if (!(element_features(self.ptr()) & FEATURE_FILES)) return tool::value::make_error(feature_refusal(FEATURE_FILES));
     const tool::string file(tool::url::file_url_to_path(path.chars()));
     if (!write_file(file, api_save_bytes())) return tool::value::make_error("file I/O error");
     return tool::value(true);

@@ -111,6 +111,10 @@ public:
     std::atomic<long long> done{0};
     bool succeeded = false;
     unsigned status = 0;
+    // Why it failed without an answer, in the client's words ("SSL
+    // certificate problem: self-signed certificate", "not found" for what
+    // the host would not serve); empty otherwise.
+    tool::string failure;
     int redirect_count = 0; // redirects followed so far
     tool::string proxy_host;       // the system client's proxy for this request; empty: the system's settings
     int proxy_port = no_proxy_port;

@@ -4,6 +4,7 @@
 #include "html/behaviors/ctl_factory.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/trust.h"
 #include "html/view/event.h"
 #include "html/view/event_dispatch.h"
 #include "html/view/view.h"
@@ -70,6 +71,12 @@ OSTREL_BEHAVIOR_FACTORY* plugin_factory(tool::chars lib) {
 tool::handle<ctl> view::create_behavior(element* el, tool::chars name) {
     int colon = name.index_of(':');
     if (colon < 0) return host_callback ? host_callback->create_behavior(el, name) : nullptr;
+    // A plug-in is native code: a document from the network loads none.
+    if (!(element_features(el) & LOCAL_ORIGIN)) {
+        debug_printf(0, 1, "plug-in behavior \"%.*s\" refused: %s\n", int(name.length), name.start,
+                     feature_refusal(LOCAL_ORIGIN));
+        return nullptr;
+    }
     OSTREL_BEHAVIOR_FACTORY* factory = plugin_factory(name.sub(size_t(colon) + 1));
     if (!factory || !make_external_behavior) return nullptr;
     tool::string behavior(name.sub(0, size_t(colon)));

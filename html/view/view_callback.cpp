@@ -125,7 +125,10 @@ bool view_callback::load_data(request* rq) {
     rq->data.take(kept);
     switch (answer) {
     case OSTREL_LOAD_DEFAULT: return false;
-    case OSTREL_LOAD_DISCARD: rq->cancel(); return true;
+    case OSTREL_LOAD_DISCARD: // the host has nothing to serve
+        rq->failure = "not found";
+        rq->cancel();
+        return true;
     case OSTREL_LOAD_DELAYED:
         hold_for_host(v, rq);
         rq->host_delayed = 1;

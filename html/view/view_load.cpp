@@ -11,6 +11,7 @@
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"
 #include "html/dom/element.h"
+#include "html/dom/trust.h"
 #include "html/behaviors/ctl.h"
 #include "html/view/event.h"
 #include "html/view/request.h"
@@ -62,12 +63,9 @@ void mark_pending(view& v, request* rq) {
     rq->counted_in = d;
 }
 
-// A document that came over the network reads nothing from the local disk.
-bool from_network(document* d) {
-    if (!d) return false;
-    tool::url u(d->url.chars());
-    return !u.hostname.is_empty() && u.port > 0;
-}
+// A document that came over the network, or is held by one, reads nothing
+// from the local disk.
+bool from_network(document* d) { return d && !(document_features(d) & LOCAL_ORIGIN); }
 
 // "home:" paths stay inside the executable's folder: no absolute path, no
 // ".." segment.
@@ -214,6 +212,7 @@ bool view::do_load_data(request* rq) {
     auto deny = [&] {
         rq->status = 404;
         rq->succeeded = false;
+        rq->failure = feature_refusal(LOCAL_ORIGIN);
         debug_printf(0, 1, "access to \"%s\" from a network document denied\n", url.c_str());
         on_data_loaded(rq);
         return true;

@@ -749,6 +749,7 @@ void storage_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark) {
 }
 
 JSValue storage_open(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+    if (js_storage_refused && js_storage_refused(ctx)) return JS_EXCEPTION;
     if (argc < 1 || !JS_IsString(argv[0])) return JS_ThrowTypeError(ctx, "storage file path expected");
     bool writable = argc < 2 || JS_ToBool(ctx, argv[1]);
     const char* path = JS_ToCString(ctx, argv[0]);
@@ -889,6 +890,8 @@ void register_classes(JSContext* ctx) {
 }
 
 } // namespace
+
+bool (*js_storage_refused)(JSContext* ctx) = nullptr;
 
 JSModuleDef* js_init_module_storage(JSContext* ctx, const char* name) {
     js_is_persistable = is_persistable;

@@ -247,8 +247,13 @@ bool http_connection::retry_elsewhere() {
 
 void http_connection::handle_error(int code) {
     if (!rq || retry_elsewhere()) return;
-    if (code > -4096) // mbed TLS codes lie below; the TLS adapter reports those itself
+    if (code > -4096) { // mbed TLS codes lie below; the TLS adapter reports those itself
+        rq->failure = uv_strerror(code);
         tool::debug_printf(0, 1, "HTTP: %s: %s\n", url.compose(false, true).c_str(), uv_strerror(code));
+    } else {
+        // MBEDTLS_ERR_X509_CERT_VERIFY_FAILED
+        rq->failure = code == -0x2700 ? "TLS: the server's certificate does not verify" : "TLS: the handshake failed";
+    }
     finish(0, false);
 }
 

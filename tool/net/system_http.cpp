@@ -203,7 +203,8 @@ size_t curl_transfer::body(const char* data, size_t n) {
 void curl_transfer::finish(CURLcode result) {
     if (completed) return;
     if (result != CURLE_OK) {
-        tool::debug_printf(0, 1, "HTTP: %s: %s\n", url.c_str(), error[0] ? error : curl().easy_strerror(result));
+        rq->failure = error[0] ? error : curl().easy_strerror(result);
+        tool::debug_printf(0, 1, "HTTP: %s: %s\n", url.c_str(), rq->failure.c_str());
         // libcurl's error number; "failed to start" reads as the system stream that did not open.
         fail(result == CURLE_FAILED_INIT ? 1u : unsigned(result));
         return;

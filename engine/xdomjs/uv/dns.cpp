@@ -115,5 +115,5 @@ int tjs_mod_dns_init(JSContext* ctx, JSModuleDef* m) {
     JSValue dns = JS_NewObject(ctx);
     if (JS_IsException(dns)) return -1;
     JS_SetPropertyFunctionList(ctx, dns, dns_members, int(std::size(dns_members)));
-    return JS_SetModuleExport(ctx, m, "dns", dns);
+    return tjs_set_export(ctx, m, "dns", dns);
 }

@@ -490,5 +490,5 @@ int tjs_mod_fs_init(JSContext* ctx, JSModuleDef* m) {
     JS_SetPropertyStr(ctx, sync, "splitpath", JS_GetPropertyStr(ctx, fs, "splitpath"));
     JS_SetPropertyStr(ctx, sync, "match", JS_GetPropertyStr(ctx, fs, "match"));
     JS_SetPropertyStr(ctx, fs, "sync", sync);
-    return JS_SetModuleExport(ctx, m, "fs", fs);
+    return tjs_set_export(ctx, m, "fs", fs);
 }

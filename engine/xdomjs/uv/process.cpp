@@ -343,5 +343,5 @@ int tjs_mod_process_init(JSContext* ctx, JSModuleDef* m) {
     JS_SetClassProto(ctx, Process_class_id, proto);
     JSValue fn = JS_NewCFunction(ctx, spawn, "spawn", 2);
     if (JS_IsException(fn)) return -1;
-    return JS_SetModuleExport(ctx, m, "spawn", fn);
+    return tjs_set_export(ctx, m, "spawn", fn);
 }

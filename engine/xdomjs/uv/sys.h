@@ -25,6 +25,9 @@ int tjs_mod_misc_export(JSContext* ctx, JSModuleDef* m);
 int tjs_mod_misc_init(JSContext* ctx, JSModuleDef* m);
 int tjs_mod_process_export(JSContext* ctx, JSModuleDef* m);
 int tjs_mod_process_init(JSContext* ctx, JSModuleDef* m);
+// What every area's init sets its exports with: in an area the context may
+// not use, every function of the value refuses, naming the feature.
+int tjs_set_export(JSContext* ctx, JSModuleDef* m, const char* name, JSValue value);
 
 // The error object of a libuv code: an Error with "message" (libuv's text)
 // and "errno" (the code).

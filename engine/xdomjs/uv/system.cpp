@@ -142,5 +142,12 @@ int tjs_mod_misc_export(JSContext* ctx, JSModuleDef* m) {
 }
 
 int tjs_mod_misc_init(JSContext* ctx, JSModuleDef* m) {
-    return JS_SetModuleExportList(ctx, m, system_exports, int(std::size(system_exports)));
+    JSValue all = JS_NewObject(ctx);
+    if (JS_IsException(all)) return -1;
+    JS_SetPropertyFunctionList(ctx, all, system_exports, int(std::size(system_exports)));
+    int failed = 0;
+    for (const JSCFunctionListEntry& e : system_exports)
+        if (!failed) failed = tjs_set_export(ctx, m, e.name, JS_GetPropertyStr(ctx, all, e.name));
+    JS_FreeValue(ctx, all);
+    return failed;
 }

@@ -247,7 +247,7 @@ int tjs_export_class(JSContext* ctx, JSModuleDef* m, const char* name, JSClassID
     JS_SetConstructor(ctx, ctor, proto);
     JS_SetClassProto(ctx, id, proto);
     if (static_count) JS_SetPropertyFunctionList(ctx, ctor, statics, static_count);
-    return JS_SetModuleExport(ctx, m, name, ctor);
+    return tjs_set_export(ctx, m, name, ctor);
 }
 
 JSValue tjs_new_instance(JSContext* ctx, JSValueConst new_target, JSClassID id) {

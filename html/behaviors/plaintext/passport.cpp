@@ -9,13 +9,13 @@
 #include "html/behaviors/plaintext.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/trust.h"
 #include "html/dom/range_emit.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
 #include "html/view/ostreams.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
-#include "tool/environment.h"
 #include "tool/error.h"
 #include "tool/function_value.h"
 #include "tool/object_proxy.h"
@@ -249,7 +249,7 @@ bool plaintext_ctl::api_load(const tool::ustring& url) {
 }
 
 tool::value plaintext_ctl::api_save(const tool::ustring& url, bool unescape) {
-    if (!can_use_feature(1)) return tool::value::make_error("file I/O is disabled");
+    if (!(element_features(self) & FEATURE_FILES)) return tool::value::make_error(feature_refusal(FEATURE_FILES));
     const tool::string resolved = resolve(self, url.chars());
     tool::ustring path = tool::url::file_url_to_path(resolved.chars());
     if (unescape) path = tool::url::unescape(path.chars());

@@ -7,11 +7,11 @@
 #include "html/behaviors/richtext.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/trust.h"
 #include "html/dom/ostream.h"
 #include "html/view/ostreams.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
-#include "tool/environment.h"
 #include "tool/error.h"
 #include "tool/object_proxy.h"
 #include "tool/url.h"
@@ -165,7 +165,7 @@ tool::value richtext_ctl::api_save(const tool::ustring& where) {
     if (starts(u"file://") || starts(u"home://")) path = tool::url::file_url_to_path(w);
     view* v = self ? self->pview() : nullptr;
     if (!v) return tool::value(false);
-    if (!can_use_feature(1)) return tool::value::make_error("file I/O is disabled");
+    if (!(element_features(self) & FEATURE_FILES)) return tool::value::make_error(feature_refusal(FEATURE_FILES));
     ostream_8 os;
     os.out.push(utf8_bom, sizeof(utf8_bom));
     // The loaded document when there is one: the element itself may hold a

@@ -245,3 +245,27 @@ TEST_F(conv, box_parts) {
 
 } // namespace
 } // namespace xdomjs_test
+
+namespace xdomjs_test {
+namespace {
+
+// What a report at the stack's limit makes of an error: its text, kept by
+// the first catching level deep enough that a native call still fits.
+std::string deepest_text;
+JSValue text_at_depth(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    if (deepest_text.empty()) deepest_text = tool::string(qjs::to_wstring(ctx, argv[0])).c_str();
+    return JS_UNDEFINED;
+}
+
+// An error met at the stack's limit, where its toString no longer fits, is
+// still written as its name and message.
+TEST_F(conv, an_error_at_the_stack_limit_converts_to_its_name_and_message) {
+    JSValue fn = JS_NewCFunction(ctx, text_at_depth, "textAtDepth", 1);
+    JS_SetPropertyStr(ctx, qjs::hvalue(JS_GetGlobalObject(ctx)).get(), "textAtDepth", fn);
+    deepest_text.clear();
+    eval("function deep() { try { deep(); } catch (e) { try { textAtDepth(e); } catch (again) { throw e; } } } deep();");
+    EXPECT_EQ(deepest_text, "InternalError: stack overflow");
+}
+
+} // namespace
+} // namespace xdomjs_test

@@ -83,8 +83,13 @@ TEST_F(network_script, fetch_settles_with_a_response) {
     EXPECT_EQ(settle("var q = new Request(base + '/slow'); var p = fetch(q); q.reject(); p.then(r => r.ok + ',' + r.status)"),
               "false,403");
     EXPECT_EQ(settle("var z = new Request(base + '/slow'); var pz = fetch(z); z.reject(0);"
-                     " pz.then(() => 'resolved', r => [r instanceof Response, r.aborted, r.status].join())"),
-              "true,true,0");
+                     " pz.then(() => 'resolved', e => [e instanceof Error, e.message.endsWith('/slow: aborted'),"
+                     " e.response instanceof Response, e.response.aborted, e.status].join())"),
+              "true,true,true,true,0");
+    // A failure without an answer rejects with an Error that says why.
+    EXPECT_EQ(settle("fetch('http://127.0.0.1:" + std::to_string(net_test::unused_port()) +
+                     "/x').then(() => 'resolved', e => e.message.replace(/127.*x:/, 'url:'))"),
+              "fetch http://url: connection refused");
     // Only the latest fetch of one request settles.
     EXPECT_EQ(settle("var t = new Request(base + '/a.json'), got = [];"
                      "fetch(t).then(() => got.push(1)); fetch(t).then(() => got.push(2)).then(() => got.join())"),

@@ -195,6 +195,20 @@ TEST_F(script_loading, a_rejected_module_is_an_uncaught_exception) {
     EXPECT_NE(out->lines[1].find("file:///app/index.htm"), std::string::npos); // named after the document
 }
 
+// A module awaiting what it catches reports nothing: the rejection held
+// while modules evaluate goes when its handler comes.
+TEST_F(script_loading, a_rejection_a_module_handles_is_not_reported) {
+    load("<p>x</p>");
+    std::string src = "const f = async () => { throw new Error('refused'); };"
+                      "try { await f(); } catch (e) { globalThis.caught = e.message; }"
+                      "await Promise.resolve(); Promise.reject(new Error('nobody'));";
+    qjs::xview::run(w->doc(), tool::chars(src.c_str(), src.size()), tool::chars("file:///app/m.js"), true, 0);
+    run_jobs();
+    EXPECT_EQ(eval_text("caught"), "refused");
+    ASSERT_EQ(out->lines.size(), 2u);
+    EXPECT_EQ(out->lines[0], "3:2 Unhandled rejection:Error: nobody\n");
+}
+
 TEST_F(script_loading, files_through_the_window_road) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("ostrel_scripts_" + std::to_string(::getpid()));

@@ -85,6 +85,9 @@ TEST_F(window_less_ostrel, bytes_and_texts) {
         {"o.decompress(new Uint8Array([0, 0, 0, 5, 0xE0, 0xFF]))", "throws TypeError: damaged compressed data"},
         {"o.decompress(new Uint8Array([0, 1]))", "throws TypeError: damaged compressed data"},
         {"o.decompress(new Uint8Array([1, 2, 3]), 'gzip')", "throws TypeError: damaged compressed data"},
+        // A frame declaring 256 MB and one byte, its body long enough to yield them.
+        {"var lzf = new Uint8Array(3100000); lzf.set([0x10, 0, 0, 1]); o.decompress(lzf)",
+         "throws TypeError: decompressed data larger than the 256 MB limit"},
         {"o.decompress(o.compress(o.encode('x'.repeat(99)), 'gz').slice(0, 20), 'gz')",
          "throws TypeError: damaged compressed data"},
         {"o.crc32(o.encode('123456789'))", "-873187034"},
@@ -126,6 +129,18 @@ TEST(ostrel_functions, decompress_caps_the_declared_length) {
     EXPECT_TRUE(back.is_empty());
     EXPECT_TRUE(qjs::decompress_bytes(out.items(), tool::chars(), back, 4096));
     EXPECT_EQ(back.size(), 4096);
+    // A stream that inflates past the limit says so; a damaged one does not.
+    for (const char* method : {"gzip", "gz"}) {
+        big.size(64 * 1024);
+        memset(big.head(), 0, 64 * 1024);
+        ASSERT_TRUE(qjs::compress_bytes(big.items(), tool::chars(method), out));
+        bool too_large = false;
+        EXPECT_FALSE(qjs::decompress_bytes(out.items(), tool::chars(method), back, 8192, &too_large));
+        EXPECT_TRUE(too_large) << method;
+        out.size(out.size() / 2);
+        EXPECT_FALSE(qjs::decompress_bytes(out.items(), tool::chars(method), back, 1 << 20, &too_large));
+        EXPECT_FALSE(too_large) << method;
+    }
 }
 
 TEST_F(window_less_ostrel, document_functions_need_a_document) {

@@ -13,6 +13,8 @@ std::vector<std::string> registrations;
 bool fail_storage_registration = false;
 } // namespace xdomjs_test
 
+bool (*js_storage_refused)(JSContext*) = nullptr;
+
 JSModuleDef* js_init_module_storage(JSContext*, const char* name) {
     xdomjs_test::registrations.push_back(std::string("js_init_module_storage ") + name);
     if (xdomjs_test::fail_storage_registration) throw std::runtime_error("no storage");

@@ -135,6 +135,28 @@ TEST_F(zip_class, empty_and_refused_archives) {
     run_all(cases);
 }
 
+// An item declaring more than 256 MB (a bomb of a few bytes) is refused
+// before anything is allocated, and the error says why.
+TEST_F(zip_class, an_item_past_the_size_limit_is_refused) {
+    std::string bomb = make_archive({{"a.txt", "x"}, {"big.bin", "y"}});
+    // The second entry's uncompressed size, in its local header and in the
+    // central directory, becomes 300 MB.
+    const uint32_t size = 300u << 20;
+    auto patch = [&](const char* signature, size_t size_at) {
+        for (size_t at = bomb.find(signature, 0, 4), n = 0; at != std::string::npos;
+             at = bomb.find(signature, at + 4, 4), ++n)
+            if (n == 1)
+                for (int i = 0; i < 4; ++i) bomb[at + size_at + i] = char(size >> (8 * i));
+    };
+    patch("PK\x03\x04", 22);
+    patch("PK\x01\x02", 24);
+    set_bytes("bomb", bomb);
+    EXPECT_EQ(run("Zip.openData(bomb)"), "throw TypeError: zip item \"big.bin\" is larger than the 256 MB limit");
+    // Within the limit the same archive reads.
+    set_bytes("fine", make_archive({{"a.txt", "x"}, {"big.bin", "y"}}));
+    EXPECT_EQ(run("[...Zip.openData(fine)].map(i => i.path).join()"), "a.txt,big.bin");
+}
+
 TEST_F(zip_class, items_by_name_index_and_iteration) {
     static const script_case cases[] = {
         {"z.length", "3"},

@@ -12,6 +12,7 @@
 #include "html/dom/tag.h"
 #include "html/layout/layout_data.h"
 #include "html/view/request.h"
+#include "tool/environment.h"
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's count of the bytes allocated now.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -270,6 +271,12 @@ TEST_F(frame_ctls, the_frame_class_loads_saves_and_names) {
     EXPECT_EQ(std::string((const char*)same.get_bytes().start, same.get_bytes().length),
               std::string((const char*)b.start, b.length));
 
+    // Saving is file I/O: refused unless the host allows it.
+    const int features = runtime_features;
+    runtime_features = 0;
+    tool::value refused = fc.call("saveFile", {tool::value(u"/tmp/x.htm")});
+    EXPECT_EQ(text(refused), "file I/O is disabled");
+    runtime_features = 1;
     tool::value err = fc.call("saveFile", {tool::value(u"/nonexistent-dir/x.htm")});
     EXPECT_TRUE(err.is_error());
     EXPECT_EQ(text(err), "file I/O error");
@@ -279,6 +286,7 @@ TEST_F(frame_ctls, the_frame_class_loads_saves_and_names) {
     EXPECT_TRUE(ctl()->on_x_method_call(*w, frame_el(), tool::chars("saveDocument"), &file_url, 1, ok));
     EXPECT_TRUE(ok.get_bool());
     EXPECT_EQ(std::remove(path.c_str()), 0) << "file:// is cut off to the absolute path";
+    runtime_features = features;
 
     tool::value five(5), out;
     EXPECT_TRUE(ctl()->on_x_method_call(*w, frame_el(), tool::chars("loadDocument"), &five, 1, out));

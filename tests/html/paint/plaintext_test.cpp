@@ -405,6 +405,13 @@ TEST_F(plaintext, files_are_utf8_lines_with_cr_lf_between) {
     EXPECT_EQ(utf8(off.get(u"").chars()), "file I/O is disabled");
     EXPECT_FALSE(std::ifstream(path).good());
     runtime_features = 1;
+    // A document from the network saves nothing, whatever the host allows.
+    const tool::string own_url = w->doc()->url;
+    w->doc()->set_url(tool::string("http://127.0.0.1:8080/page.htm"));
+    const tool::value remote = ed->api_save(tool::ustring(tool::string(path.c_str()).chars()), false);
+    EXPECT_EQ(utf8(remote.get(u"").chars()), "file I/O is disabled");
+    EXPECT_FALSE(std::ifstream(path).good());
+    w->doc()->set_url(own_url);
     ASSERT_TRUE(ed->api_save(tool::ustring(tool::string(path.c_str()).chars()), false).get_bool());
     EXPECT_EQ(file(path), "a\r\n\r\nb\xC3\xA9");
     EXPECT_FALSE(ed->is_modified());

@@ -181,3 +181,14 @@ TEST_F(storage_module, a_commit_killed_midway_leaves_one_whole_state) {
         ++seen[r[0] == '2' ? 2 : 1];
     }
 }
+
+// A context the runtime refuses files opens no storage, and makes no file.
+TEST_F(storage_module, a_context_without_files_opens_nothing) {
+    js_storage_refused = [](JSContext* c) {
+        JS_ThrowTypeError(c, "file I/O is disabled");
+        return true;
+    };
+    EXPECT_EQ(run("try { storage.open(path); 'opened' } catch (e) { String(e) }"), "TypeError: file I/O is disabled");
+    js_storage_refused = nullptr;
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}

@@ -22,25 +22,43 @@ int handles_on_loop() {
 
 using sys_features = script_test;
 
-TEST_F(sys_features, exports_follow_the_runtime_features) {
+// Every name is always there; the areas the context's features leave out
+// refuse each call, naming the feature, their nested functions too.
+TEST_F(sys_features, areas_left_out_by_the_runtime_features_refuse) {
     int saved = runtime_features;
+    const char* const all_keys =
+        "AF_INET,AF_INET6,AF_UNSPEC,Error,Pipe,STDERR_FILENO,STDIN_FILENO,STDOUT_FILENO,TCP,TTY,UDP,cwd,dns,environ,"
+        "exepath,fs,getenv,gettimeofday,homedir,hrtime,isatty,random,setenv,spawn,tmpdir,uname,unsetenv";
+    const std::string probes =
+        "const sys = await import('@sys'), got = [];"
+        "const t = async f => { try { await f(); got.push('ok'); } catch (e) { got.push(e.message); } };"
+        "await t(() => sys.fs.stat('/')); await t(() => sys.fs.sync.stat('/'));"
+        "await t(() => new sys.TCP().close()); await t(() => sys.dns.getaddrinfo('localhost'));"
+        "await t(() => sys.uname()); await t(() => sys.spawn(['/bin/true']).wait());"
+        "return [Object.keys(sys).sort().join(), sys.AF_INET === 2, typeof new sys.Error(-2).message, got.join('|')].join(' ')";
     const std::pair<int, const char*> cases[] = {
-        {0, "Error"},
-        {1, "Error,fs"},
-        {2, "Error,Pipe,TCP,TTY,UDP,dns"},
-        {8, "AF_INET,AF_INET6,AF_UNSPEC,Error,STDERR_FILENO,STDIN_FILENO,STDOUT_FILENO,cwd,environ,exepath,"
-            "getenv,gettimeofday,homedir,hrtime,isatty,random,setenv,spawn,tmpdir,uname,unsetenv"},
+        {0, "true string file I/O is disabled|file I/O is disabled|network access is disabled|network access is "
+            "disabled|system access is disabled|system access is disabled"},
+        {1, "true string ok|ok|network access is disabled|network access is disabled|system access is disabled|system "
+            "access is disabled"},
+        {2, "true string file I/O is disabled|file I/O is disabled|ok|ok|system access is disabled|system access is "
+            "disabled"},
+        {8, "true string file I/O is disabled|file I/O is disabled|network access is disabled|network access is "
+            "disabled|ok|ok"},
+        {15, "true string ok|ok|ok|ok|ok|ok"},
     };
-    for (auto [features, keys] : cases) {
+    for (auto [features, expected] : cases) {
         runtime_features = features;
         holder = nullptr;
         make_context(nullptr);
-        EXPECT_EQ(run_async(cx->ctx, "return Object.keys(await import('@sys')).sort().join()"), keys) << features;
-        const char* src = "import {fs} from '@sys'; globalThis.got = typeof fs;";
+        // Changed after the context is made, the host's value changes nothing in it.
+        runtime_features = 15 - features;
+        EXPECT_EQ(run_async(cx->ctx, probes), std::string(all_keys) + " " + expected) << features;
+        const char* src = "import {fs} from '@sys'; globalThis.got = typeof fs.open;";
         JSValue r = JS_Eval(cx->ctx, src, strlen(src), "<gated>", JS_EVAL_TYPE_MODULE);
-        std::string linked = JS_IsException(r) ? (JS_FreeValue(cx->ctx, JS_GetException(cx->ctx)), "throw")
-                                               : settle(cx->ctx, r);
-        EXPECT_EQ(linked.rfind("SyntaxError", 0) == 0 || linked == "throw", !(features & 1)) << linked;
+        ASSERT_FALSE(JS_IsException(r));
+        EXPECT_EQ(settle(cx->ctx, r), "undefined");
+        EXPECT_EQ(run_async(cx->ctx, "return got"), "function");
     }
     runtime_features = saved;
 }

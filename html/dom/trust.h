@@ -1,0 +1,44 @@
+#pragma once
+// What a document may reach on this machine. The runtime features (the bits
+// of tool/environment.h's runtime_features) belong to each document: a
+// document from this machine (a file, an archive, the host's own data) gets
+// what the host allows, one from the network gets nothing, and a frame gets
+// no more than the document that holds it. Once a document has a script
+// context the context's value, fixed when it was made, is the answer.
+#include "tool/slice.h"
+
+namespace html {
+
+class document;
+class element;
+
+enum : int {
+    FEATURE_FILES = 1,   // files: "@sys" fs, "@storage", Zip.openFile, the editors' saving
+    FEATURE_SOCKETS = 2, // sockets, pipes, TTY, UDP and name lookup
+    FEATURE_SYSTEM = 8,  // processes, system information, "@process", "@env" exec
+    // Beside the host's bits: the document came from this machine, so it
+    // may read "file:" and "home:" URLs and load the application's native
+    // libraries and plug-ins.
+    LOCAL_ORIGIN = 1 << 16,
+};
+
+// An address reached over the network: a host and a port (http, https, ws...).
+bool is_network_url(tool::chars url);
+// The features the document starts with: nothing over the network, else the
+// host's and LOCAL_ORIGIN; a frame's are capped by its holder's features.
+int origin_features(const document* d);
+// The document's features: its script context's when it has one, else its
+// origin's. Without a document (a window-less script): the host's.
+int document_features(const document* d);
+// The features of the element's document; none for an element in no
+// document.
+int element_features(const element* el);
+// Installed by the script runtime: the features of the document's script
+// context; -1 when it has none.
+extern int (*script_features_hook)(const document* d);
+// The refusal a door gives when a bit of the mask is missing:
+// "file I/O is disabled", "network access is disabled", "system access is
+// disabled", "local file access is disabled" (LOCAL_ORIGIN).
+const char* feature_refusal(int mask);
+
+} // namespace html
