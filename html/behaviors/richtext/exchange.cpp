@@ -352,6 +352,10 @@ bool richtext_ctl::do_insert_html(view& v, action* a, tool::bytes html, bookmark
         } else if (const int steps = steps_between(last, at); steps > 0) {
             at = remove_range(v, this, a, first, last, false);
             advance_steps(at, steps);
+        } else if (moving_selection) {
+            // Moved to a point before it: what lies before the selection
+            // stays as it is, and so does the point.
+            remove_range(v, this, a, first, last, false);
         }
     }
     if (!at.valid()) return false;
@@ -550,8 +554,11 @@ bool richtext_ctl::on(view& v, element* el, event_exchange& e) {
     case X_DROP: {
         const bookmark at = find_pos(v, self, e.pos_view());
         if (on_own_selection(at)) return false;
-        if (!(own && e.drag_mode() == MODE_MOVE)) select(v, bookmark(), bookmark());
+        const bool move = own && e.drag_mode() == MODE_MOVE;
+        if (!move) select(v, bookmark(), bookmark());
+        moving_selection = move;
         paste(v, d, at);
+        moving_selection = false;
         v.set_focus(self, 1, false);
         set_target_to(v, bookmark());
         return true;

@@ -368,9 +368,7 @@ struct richtext_outside : richtext_exchange {
     std::string source() {
         tool::value v;
         EXPECT_TRUE(ed->get_value(*w, e, v));
-        std::string out = utf8(v.get().chars());
-        while (!out.empty() && out[0] == ' ') out.erase(0, 1);
-        return out;
+        return utf8(v.get().chars());
     }
     tool::handle<said> messages = new said();
 };
@@ -540,9 +538,16 @@ TEST_F(richtext_exchange, drops_insert_html_and_the_own_selection_moves_in_one_s
     EXPECT_EQ(caption(), "insert html");
     ASSERT_TRUE(ed->undo(*w));
     EXPECT_EQ(content(), "<p>abcdefgh</p>");
-    // Before itself: copied there, the old content kept.
+    // Before itself: moved too, one step.
     ed->select(*w, at(u"t", 4), at(u"t", 2));
     EXPECT_TRUE(exchange(3, cd, point_at(u"t", 1), true, 2));
+    EXPECT_EQ(content(), "<p>acdbefgh</p>");
+    EXPECT_EQ(ed->undo_position, steps + 1);
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<p>abcdefgh</p>");
+    // A copy of it (Ctrl held): the old content kept.
+    ed->select(*w, at(u"t", 4), at(u"t", 2));
+    EXPECT_TRUE(exchange(3, cd, point_at(u"t", 1), true, 1));
     EXPECT_EQ(content(), "<p>acdbcdefgh</p>");
 
     open("<p id=t>abcd</p>", " readonly");
