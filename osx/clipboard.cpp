@@ -219,6 +219,14 @@ tool::handle<html::clipboard::data> get_clipboard_data(const desktop::transfer_l
             d->add(new text_item(text_of(tool::chars(t), x->bytes.items()).chars()));
             break;
         }
+    // HTML beside the text: an editor takes it, through its paste.
+    for (const desktop::transfer& x : offer)
+        if (x.target.chars() == tool::chars(HTML_TARGET)) {
+            tool::handle<html_item> h = new html_item();
+            html_of(x.bytes.items(), h->html);
+            d->add(h.get());
+            break;
+        }
     tool::handle<file_item> files = new file_item();
     for (const desktop::transfer& x : offer) {
         if (x.target.chars() != tool::chars(URI_LIST) && x.target.chars() != tool::chars(COPIED_FILES)) continue;

@@ -169,6 +169,9 @@ public:
     // can start (no native window).
     bool do_drag(html::clipboard::data* data, unsigned& mode, html::element* source, gool::bitmap* image,
                  html::pointi hot_spot) override;
+    // The element whose drag runs now: a drop of it onto this window is the
+    // element's own (an editor moves its selection).
+    tool::weak_handle<html::element> drag_source;
     // Shows the window modal and transient for its owner (a minimised or
     // hidden owner is shown first, and is disabled meanwhile) and turns the
     // loop until the window closes; true when it left a return value. False

@@ -2,6 +2,7 @@
 // the application's one main context, so the timers, idle work and posted
 // work of all views go on while a call waits inside it.
 #include "gool/cursor.h"
+#include "html/dom/element.h"
 #include "osx/application.h"
 #include "osx/clipboard.h"
 #include "osx/window.h"
@@ -115,7 +116,9 @@ bool view::do_drag(html::clipboard::data* data, unsigned& mode, html::element* s
     desktop::window* w = desktop_window_of(this);
     desktop::transfer_list offer;
     if (!w || !set_clipboard_data(data, offer)) return false;
+    drag_source = source;
     int done = w->drag(offer, mode, image, hot_spot);
+    drag_source = nullptr;
     if (done < 0) return false;
     mode = unsigned(done);
     return done > 0;

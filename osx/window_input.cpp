@@ -421,10 +421,12 @@ bool native_view::on_drag(desktop::drag_phase phase, const desktop::transfer_lis
     tool::handle<html::clipboard::data> d(static_cast<html::clipboard::data*>(drag_data.get()));
     unsigned long mode = actions;
     bool answer = false;
+    // A drag this view started itself names its element.
+    tool::handle<html::element> source = v->drag_source.get();
     switch (phase) {
-    case desktop::drag_phase::enter: v->on_drag_enter(mode, d, pos, nullptr); break;
-    case desktop::drag_phase::over: v->on_drag_over(mode, d, pos, nullptr); break;
-    default: answer = v->on_drop(mode, d, pos, nullptr); break;
+    case desktop::drag_phase::enter: v->on_drag_enter(mode, d, pos, source); break;
+    case desktop::drag_phase::over: v->on_drag_over(mode, d, pos, source); break;
+    default: answer = v->on_drop(mode, d, pos, source); break;
     }
     if (phase != desktop::drag_phase::drop) answer = v->drop_target.get() && (mode & actions);
     actions = answer ? unsigned(mode & actions) : 0;

@@ -518,6 +518,9 @@ public:
     tool::handle<action> open_action;
     caret_mark block_start_mark, block_end_mark, row_start_mark, row_end_mark;
     int undo_position = 0;
+    // While a drop of the editor's own selection with the move action is
+    // pasted: the selection leaves its place wherever the drop point lies.
+    bool moving_selection = false;
     // The top step when the content was last loaded or saved; compared by identity only.
     const action* save_point = nullptr;
     // Span tags to apply to (lists of tags to remove from) the next typed text at a collapsed caret.

@@ -79,8 +79,12 @@ bool dom_builder::check_state(unsigned t) {
 }
 
 void dom_builder::close_by_tail(element* e, unsigned t) {
-    debug_printf(pview, 0, 1, "<%s> element is not allowed at (%s(%d))\n",
-                 tag::symbol_name(t).c_str(), input.url.c_str(), input.line);
+    // Once a parse: markup that does this once does it throughout. Markup
+    // from outside is no author's to mend: its reader speaks for it.
+    if (!misplaced && !outside)
+        debug_printf(pview, 0, 1, "<%s> element is not allowed at (%s(%d))\n", tag::symbol_name(t).c_str(),
+                     input.url.c_str(), input.line);
+    misplaced = true;
     bool s, en;
     reader.take_markers(s, en);
     on_tail(e->tag_id(), s, en);

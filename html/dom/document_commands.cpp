@@ -169,8 +169,10 @@ bool document::on(view& v, event_behavior& e) {
     case HYPERLINK_CLICK: {
         element* link = e.source();
         if (!link) return false;
+        // A link without an address (an anchor, or one whose script URL a
+        // paste took away) goes nowhere, rather than to this document.
         tool::ustring href;
-        link->atts.get(ATTR_HREF, href);
+        if (!link->atts.get(ATTR_HREF, href)) return false;
         tool::ustring target;
         link->get_attr_or_var(tool::chars("target"), target);
         tool::value data = tool::value::make_map();

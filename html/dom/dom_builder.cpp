@@ -36,7 +36,7 @@ dom_builder::dom_builder(view* v, istream& in, document* d, element* c)
 
 void dom_builder::run() {
     markup_reader::event_type ev;
-    while (reader.next(ev))
+    while (stopped == outside_stop::none && reader.next(ev))
         handle(ev);
 }
 
@@ -62,8 +62,16 @@ bool dom_builder::add(tool::handle<node> n) {
     // At the depth limit (element::max_depth) a new element goes in beside
     // the deepest open element rather than inside it; one that not even the
     // container can take is dropped, and what it would hold goes on in the
-    // container.
+    // container. Markup from outside stops there instead.
+    if (outside && n->is_element() && ++elements_made > max_outside_elements) {
+        stopped = outside_stop::too_many_elements;
+        return false;
+    }
     if (current->too_deep_for(n)) {
+        if (outside) {
+            stopped = outside_stop::too_deep;
+            return false;
+        }
         if (!too_deep)
             debug_printf(pview, 0, 1, "<%s> element is nested too deeply at (%s(%d))\n",
                          tag::symbol_name(static_cast<element*>(n.get())->tag).c_str(), input.url.c_str(),
@@ -92,9 +100,16 @@ element* dom_builder::open_implied(unsigned t) {
 }
 
 void dom_builder::reopen_formatting() {
-    // The last pushed is the outermost of the elements cut off.
+    // The last pushed is the outermost of the elements cut off. Markup from
+    // outside gets no more reopened elements than it has tags: a chain
+    // cut off by every paragraph would make many times as many elements
+    // as the markup holds.
     while (!formatting.is_empty()) {
         tool::handle<element> f = formatting.remove(formatting.size() - 1);
+        if (outside && ++reopened > tags_read) {
+            formatting.clear();
+            break;
+        }
         open(f->clone_element(false, true));
     }
 }
@@ -102,6 +117,7 @@ void dom_builder::reopen_formatting() {
 void dom_builder::on_tag(unsigned t, attribute_bag&& atts, bool empty, bool start_marker,
                          bool end_marker) {
     t = symbol_id(t);
+    ++tags_read;
     if (t == tag::INCLUDE) {
         on_include(atts, empty);
         return;
@@ -260,14 +276,14 @@ void dom_builder::skip_until_end_of(unsigned t) {
     }
 }
 
-parse_result parse_html(view* v, istream& in, document* doc, bookmark* start, bookmark* end) {
+namespace {
+parse_result parse_with(dom_builder& b, view* v, istream& in, document* doc, bookmark* start, bookmark* end) {
     // Such a document holds a few hundred bytes for each byte of markup.
     constexpr size_t large_markup = size_t(256) << 10, held_per_byte = 256;
     if (in.size() >= large_markup && !doc->holds_large_heap && !doc->parent.ptr()) {
         doc->holds_large_heap = true;
         tool::hold_large_heap(in.size() * held_per_byte);
     }
-    dom_builder b(v, in, doc, doc);
     parse_result r;
     // The prologue: blank text, end tags and comments before the first
     // content are dropped; <html> gives its attributes to the document.
@@ -311,6 +327,19 @@ parse_result parse_html(view* v, istream& in, document* doc, bookmark* start, bo
     else
         r.nodes = doc->children;
     return r;
+}
+} // namespace
+
+parse_result parse_html(view* v, istream& in, document* doc, bookmark* start, bookmark* end) {
+    dom_builder b(v, in, doc, doc);
+    return parse_with(b, v, in, doc, start, end);
+}
+
+outside_stop parse_outside_html(istream& in, document* doc) {
+    dom_builder b(nullptr, in, doc, doc);
+    b.outside = true;
+    parse_with(b, nullptr, in, doc, nullptr, nullptr);
+    return b.stopped;
 }
 
 tool::handle<document> load_html(view* v, tool::bytes data, const tool::string& url) {

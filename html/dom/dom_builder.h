@@ -22,8 +22,14 @@ struct parse_result {
     tool::array<tool::handle<node>> nodes;
 };
 
+// What ended the parse of markup from outside before its end.
+enum class outside_stop { none, too_deep, too_many_elements };
+
 class dom_builder {
 public:
+    // Markup from outside makes at most this many elements.
+    static constexpr int32_t max_outside_elements = 1 << 17;
+
     // Builds into `container` (the document itself for a whole document).
     dom_builder(view* v, istream& in, document* doc, element* container);
     dom_builder(const dom_builder&) = delete;
@@ -77,9 +83,16 @@ public:
     int32_t line = 1; // of the current start tag
     bookmark start;
     bookmark end;
+    // Markup from outside: its limits end the parse (`stopped` says which)
+    // rather than flattening what lies past them, cut-off formatting is
+    // reopened no more often than tags were read, and nothing is reported.
+    bool outside = false;
+    outside_stop stopped = outside_stop::none;
+    int32_t tags_read = 0, elements_made = 0, reopened = 0;
 
 private:
-    bool too_deep = false; // the depth limit was met (reported once)
+    bool too_deep = false;  // the depth limit was met (reported once)
+    bool misplaced = false; // an element closed another by its content model (reported once)
     // Adds a node to the current element, within the depth limit: at the
     // insertion index when the current element is the container and one is
     // set. False when it was not added.
@@ -110,6 +123,13 @@ private:
 // evaluates media conditions, and hears that the document is parsed.
 // Bookmarks are copied out when both pointers are given.
 parse_result parse_html(view* v, istream& in, document* doc, bookmark* start, bookmark* end);
+
+// Markup from outside (a paste, a drop) parsed into the document without a
+// view: nothing is fetched (includes), no style sheet is read, no one is
+// told, no diagnostic is printed. An element past the depth limit or past
+// max_outside_elements stops the parse, which has then cost no more than
+// the markup before it, and says why; the caller takes none of it.
+[[nodiscard]] outside_stop parse_outside_html(istream& in, document* doc);
 
 // The one entry from bytes to a tree: a new document for the URL, parsed
 // from the bytes (a byte-order mark picks UTF-8 or UTF-16, else UTF-8). With

@@ -77,6 +77,7 @@ void attribute_bag::merge(const attribute_bag& other) {
 }
 
 void text::emit(ostream& os, emit_ctx* ctx) const {
+    if (is_caret_place()) return;
     tool::wchars s = characters.items();
     bool is_start = ctx && ctx->start.node.get() == this;
     bool is_end = ctx && ctx->end.node.get() == this;

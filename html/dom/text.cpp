@@ -2,6 +2,7 @@
 #include "html/css/char_mark.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
+#include "html/dom/tag.h"
 #include "html/view/view.h"
 #include "tool/error.h"
 
@@ -31,6 +32,14 @@ bool text::is_space() const {
     for (char16_t c : characters)
         if (!(c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r')) return false;
     return true;
+}
+
+bool text::is_caret_place() const {
+    if (index != 0 || is_comment() || characters.size() != 1 || characters[0] != u' ') return false;
+    const element* p = parent.ptr();
+    if (!p || !(p->state & element::STATE_CONTENT_EDITABLE) || p->children.size() < 2) return false;
+    const node* next = p->children[1].get();
+    return next->is_element() && tag::type(static_cast<const element*>(next)->tag_id()) != tag::TAG_INLINE;
 }
 
 tool::handle<node> text::clone() const { return tool::handle<node>(new text(characters.items())); }

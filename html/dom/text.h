@@ -26,7 +26,13 @@ public:
     void set_chars(tool::wchars s, view* v) override { set_text(s, v); }
     tool::ustring get_node_text() const override { return tool::ustring(characters.items()); }
     void set_node_text(tool::wchars s, view* v) override { set_text(s, v); }
-    void emit_text(tool::array<char16_t>& out, bool whole) const override { out.push(characters.items()); }
+    void emit_text(tool::array<char16_t>& out, bool whole) const override {
+        if (!is_caret_place()) out.push(characters.items());
+    }
+    // The one space layout puts before a leading block of an editable
+    // element, so that a caret can stand there: no content, neither text
+    // nor markup ("<body> <p>..." would read back).
+    bool is_caret_place() const;
     void emit(ostream& os, emit_ctx* ctx) const override;
     tool::handle<node> clone() const override;
 

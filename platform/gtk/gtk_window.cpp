@@ -879,9 +879,13 @@ GdkDragAction gdk_actions_of(unsigned a) {
 }
 
 // The one action to report of those the window would do: the one the
-// source suggests when it is among them, else copy, move, link.
-GdkDragAction one_action(GdkDragContext* ctx, unsigned actions) {
+// source suggests when it is among them, else copy, move, link. A drag from
+// the window's own area onto it moves where it may, as text moves within an
+// editor: GTK suggests a copy for every drag begun without a modifier, and
+// leaves only the copy among the actions when Ctrl asks for one.
+GdkDragAction one_action(GdkDragContext* ctx, unsigned actions, GtkWidget* area) {
     GdkDragAction all = gdk_actions_of(actions), suggested = gdk_drag_context_get_suggested_action(ctx);
+    if (area && gtk_drag_get_source_widget(ctx) == area && (all & GDK_ACTION_MOVE)) return GDK_ACTION_MOVE;
     if (all & suggested) return suggested;
     for (GdkDragAction a : {GDK_ACTION_COPY, GDK_ACTION_MOVE, GDK_ACTION_LINK})
         if (all & a) return a;
@@ -922,7 +926,7 @@ gboolean gtk_window::on_drag_motion(GtkWidget* w, GdkDragContext* ctx, gint x, g
     }
     unsigned actions = actions_of(gdk_drag_context_get_actions(ctx));
     bool ok = self->sink && self->sink->on_drag(drag_phase::over, &self->drop.offer, self->drop.pos, actions);
-    gdk_drag_status(ctx, ok ? one_action(ctx, actions) : GdkDragAction(0), time);
+    gdk_drag_status(ctx, ok ? one_action(ctx, actions, self->area) : GdkDragAction(0), time);
     return true;
 }
 
@@ -943,7 +947,7 @@ void gtk_window::on_drag_data_received(GtkWidget*, GdkDragContext* ctx, gint, gi
     self->drop.entered = true;
     unsigned actions = actions_of(gdk_drag_context_get_actions(ctx));
     bool ok = self->sink && self->sink->on_drag(drag_phase::enter, &self->drop.offer, self->drop.pos, actions);
-    gdk_drag_status(ctx, ok ? one_action(ctx, actions) : GdkDragAction(0), time);
+    gdk_drag_status(ctx, ok ? one_action(ctx, actions, self->area) : GdkDragAction(0), time);
 }
 
 gboolean gtk_window::leave_later(gpointer p) {
@@ -966,9 +970,10 @@ gboolean gtk_window::on_drag_drop(GtkWidget*, GdkDragContext* ctx, gint x, gint 
     bool ok = false;
     bool move = false;
     if (ctx == self->drop.ctx && self->drop.entered && self->sink) {
-        unsigned actions = actions_of(gdk_drag_context_get_actions(ctx));
-        ok = self->sink->on_drag(drag_phase::drop, &self->drop.offer, pointi(x, y), actions);
-        move = ok && (one_action(ctx, actions) == GDK_ACTION_MOVE);
+        // The drop is told the one action it is to carry out.
+        unsigned action = actions_of(one_action(ctx, actions_of(gdk_drag_context_get_actions(ctx)), self->area));
+        ok = self->sink->on_drag(drag_phase::drop, &self->drop.offer, pointi(x, y), action);
+        move = ok && action == drag_move;
     }
     gtk_drag_finish(ctx, ok, move, time);
     self->drop_reset();

@@ -2,10 +2,12 @@
 // and drops into a window reaching the element under the pointer.
 #include <gtest/gtest.h>
 #include <glib.h>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "gool/bitmap.h"
 #include "html/behaviors/ctl.h"
+#include "html/behaviors/richtext.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/view/clipboard.h"
@@ -44,7 +46,27 @@ protected:
         t.bytes.push(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
         desk->clipboard.push(std::move(t));
     }
+    // A window showing the markup, shown and settled.
+    void open_window(const char* markup) {
+        app = new xgl::application();
+        html::window_params p(html::FRAME_WINDOW);
+        p.url = "file:///app/index.htm";
+        p.html = tool::bytes(reinterpret_cast<const unsigned char*>(markup), strlen(markup));
+        v = osx::create_frame(p);
+        ASSERT_TRUE(v);
+        win = static_cast<desktop::headless_window*>(v->native_window());
+        ASSERT_TRUE(win);
+        win->show();
+        for (int i = 0; i < 5; ++i) app->turn();
+    }
+    void close_window() {
+        if (v && v->native_window()) v->native_window()->close(true);
+        v = nullptr;
+    }
     tool::handle<desktop::headless> desk;
+    tool::handle<xgl::application> app;
+    tool::handle<osx::view> v;
+    desktop::headless_window* win = nullptr;
 };
 
 using system_clipboard = clipboard_fixture;
@@ -227,19 +249,9 @@ class drops : public clipboard_fixture {
 protected:
     void SetUp() override {
         clipboard_fixture::SetUp();
-        app = new xgl::application();
-        html::window_params p(html::FRAME_WINDOW);
-        p.url = "file:///app/index.htm";
-        static const char markup[] =
-            "<html><style>body { margin: 0 } div { height: 50px; width: 100px }</style>"
-            "<body><div id=a><div id=inner></div></div><div id=b></div><div id=c></div><div id=z style=\"height: 0\"></div></body></html>";
-        p.html = tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1);
-        v = osx::create_frame(p);
-        ASSERT_TRUE(v);
-        win = static_cast<desktop::headless_window*>(v->native_window());
-        ASSERT_TRUE(win);
-        win->show();
-        for (int i = 0; i < 5; ++i) app->turn();
+        open_window("<html><style>body { margin: 0 } div { height: 50px; width: 100px }</style>"
+                    "<body><div id=a><div id=inner></div></div><div id=b></div><div id=c></div><div id=z "
+                    "style=\"height: 0\"></div></body></html>");
         for (const char* id : {"a", "b", "c"}) {
             html::element* el = v->doc()->find_by_id(tool::ustring(tool::chars(id)).chars(), true, false);
             ASSERT_TRUE(el);
@@ -252,8 +264,7 @@ protected:
         for (const char* id : {"a", "b", "c"})
             if (html::element* el = v->doc()->find_by_id(tool::ustring(tool::chars(id)).chars(), true, false))
                 el->behavior = nullptr;
-        if (v && v->native_window()) v->native_window()->close(true);
-        v = nullptr;
+        close_window();
         clipboard_fixture::TearDown();
     }
     bool drag(desktop::drag_phase phase, int y, unsigned& actions) {
@@ -272,9 +283,6 @@ protected:
     }
     html::element* el(const char* id) { return v->doc()->find_by_id(tool::ustring(tool::chars(id)).chars(), true, false); }
 
-    tool::handle<xgl::application> app;
-    tool::handle<osx::view> v;
-    desktop::headless_window* win = nullptr;
     std::vector<tool::handle<exchange_probe>> probes;
     std::vector<std::string> log;
 };
@@ -364,4 +372,105 @@ TEST_F(drops, dragging_out_draws_the_element_and_offers_its_data) {
     desk->drop_site = [&](const desktop::transfer_list&, unsigned, gool::bitmap*, html::pointi) { return 1; };
     EXPECT_FALSE(v->drag_element(el("z"), d, mode));
     EXPECT_FALSE(el("z")->state & html::element::STATE_DRAG_SOURCE);
+}
+
+namespace {
+
+// A rich text editor on #e of a window, and drags onto it through the window.
+class editor_drops : public clipboard_fixture {
+protected:
+    void SetUp() override {
+        clipboard_fixture::SetUp();
+        open_window("<html><style>body { margin: 0 } p { margin: 0 }</style>"
+                    "<body><div id=e><p id=t>abcdefgh</p></div></body></html>");
+        e = v->doc()->find_by_id(tool::wchars(u"e"), true, false);
+        ed = new html::behavior::richtext_ctl();
+        ASSERT_TRUE(e->attach_behavior(*v, ed));
+        v->commit_update(false);
+    }
+    void TearDown() override {
+        if (e && ed) e->detach_behavior(*v, ed);
+        close_window();
+        clipboard_fixture::TearDown();
+    }
+    html::node* text() { return v->doc()->find_by_id(tool::wchars(u"t"), true, false)->children[0].get(); }
+    html::bookmark at(int offset) { return html::bookmark(text(), offset, false); }
+    // The middle of the character at the offset, in the window.
+    html::pointi point_at(int offset) {
+        v->commit_update(false);
+        const gool::recti r = at(offset).get_caret_rect(*v);
+        return html::pointi(r.s.x + 2, (r.s.y + r.e.y) / 2);
+    }
+    std::string value() {
+        tool::value out;
+        ed->get_value(*v, e, out);
+        return utf8(out.get().chars());
+    }
+    // Enter, a move over and the drop at the point, as the platform reports
+    // them, the drop with the one action it is to carry out.
+    bool drop(const desktop::transfer_list& offer, html::pointi p, unsigned action) {
+        unsigned all = desktop::drag_copy | desktop::drag_move;
+        win->drag_over(desktop::drag_phase::enter, &offer, p, all);
+        all = desktop::drag_copy | desktop::drag_move;
+        win->drag_over(desktop::drag_phase::over, &offer, p, all);
+        return win->drag_over(desktop::drag_phase::drop, &offer, p, action);
+    }
+
+    html::element* e = nullptr;
+    html::behavior::richtext_ctl* ed = nullptr;
+};
+
+void add(desktop::transfer_list& l, const char* target, const std::string& bytes) {
+    desktop::transfer t;
+    t.target = target;
+    t.bytes.push(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    l.push(std::move(t));
+}
+
+} // namespace
+
+TEST_F(editor_drops, html_from_another_application_goes_in_as_html_and_cleaned) {
+    desktop::transfer_list offer;
+    add(offer, "UTF8_STRING", "H");
+    add(offer, "text/html", "<b onclick='x()'>H</b><script>x()</script>");
+    EXPECT_TRUE(drop(offer, point_at(1), desktop::drag_copy));
+    EXPECT_EQ(value(), "<p id=\"t\">a<b>H</b>bcdefgh</p>");
+}
+
+TEST_F(editor_drops, the_editors_own_selection_moves_where_it_is_dropped) {
+    tool::handle<data> d = new data();
+    d->add(new text_item(u"cd"));
+    tool::handle<html_item> h = new html_item();
+    const std::string cd = "<html><body><!--StartFragment-->cd<!--EndFragment--></body></html>";
+    h->html.push(reinterpret_cast<const unsigned char*>(cd.data()), cd.size());
+    d->add(h);
+    // A copy (Ctrl held) leaves the selection where it was.
+    ed->select(*v, at(4), at(2));
+    const html::pointi before = point_at(1);
+    desk->drop_site = [&](const desktop::transfer_list& offer, unsigned, gool::bitmap*, html::pointi) {
+        return drop(offer, before, desktop::drag_copy) ? int(desktop::drag_copy) : 0;
+    };
+    unsigned mode = desktop::drag_copy | desktop::drag_move;
+    EXPECT_TRUE(v->do_drag(d, mode, e, nullptr, html::pointi()));
+    EXPECT_EQ(value(), "<p id=\"t\">acdbcdefgh</p>");
+    ASSERT_TRUE(ed->undo(*v));
+    // The platform's drag loop: the drag comes back over the same window.
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after ? "after" : "before");
+        // (An undo may leave the paragraph's text in pieces: set afresh.)
+        ed->set_value(*v, e, tool::value(tool::ustring(u"<p id=t>abcdefgh</p>")));
+        v->commit_update(false);
+        ed->select(*v, at(4), at(2));
+        const html::pointi p = point_at(after ? 6 : 1);
+        desk->drop_site = [&](const desktop::transfer_list& offer, unsigned actions, gool::bitmap*, html::pointi) {
+            EXPECT_TRUE(actions & desktop::drag_move);
+            return drop(offer, p, desktop::drag_move) ? int(desktop::drag_move) : 0;
+        };
+        unsigned mode = desktop::drag_copy | desktop::drag_move;
+        EXPECT_TRUE(v->do_drag(d, mode, e, nullptr, html::pointi()));
+        EXPECT_EQ(value(), after ? "<p id=\"t\">abefcdgh</p>" : "<p id=\"t\">acdbefgh</p>");
+        ASSERT_TRUE(ed->undo(*v));
+        EXPECT_EQ(value(), "<p id=\"t\">abcdefgh</p>");
+    }
+    desk->drop_site = nullptr;
 }

@@ -30,6 +30,10 @@ constexpr uint32_t PASTE_FORMATS = clipboard::cf_text | clipboard::cf_html | cli
 
 element* element_of(node* n) { return !n ? nullptr : n->is_element() ? static_cast<element*>(n) : n->parent_element(); }
 
+// A paste or drop of HTML makes a few hundred bytes of tree for each byte:
+// past this many bytes (or characters of text) it is refused.
+constexpr size_t MAX_PASTED = size_t(16) << 20;
+
 // At most this many steps are counted between a selection and a drop point
 // after it: a bound on the walk, far above any real document.
 constexpr int MAX_STEPS = 1 << 24;
@@ -77,6 +81,153 @@ node* insert_split(view& v, editing_ctx* ctx, action* a, bookmark& at, element* 
     return nodes.last();
 }
 
+// --- cleaning content from outside
+
+// Elements that run, load or restyle something by being in a document: they
+// go with all they hold.
+bool is_active_element(const element* e) {
+    switch (e->tag_id()) {
+    case tag::SCRIPT:
+    case tag::STYLE:
+    case tag::META:
+    case tag::LINK:
+    case tag::IFRAME:
+    case tag::FRAME:
+    case tag::INCLUDE: return true;
+    default: break;
+    }
+    auto id = [](const char* name) { return tag::symbol(tool::chars(name), true); };
+    static const unsigned more[] = {id("base"),     id("object"), id("param"),  id("embed"),
+                                    id("applet"),   id("frameset"), id("component"), id("reactor")};
+    for (unsigned t : more)
+        if (e->tag_id() == t) return true;
+    return false;
+}
+
+char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+// The text lower-cased without white space or control characters, which a
+// reader skips inside a scheme ("java\tscript:" is "javascript:").
+tool::array<char16_t> squeezed(tool::wchars s) {
+    tool::array<char16_t> out;
+    for (char16_t c : s)
+        if (c > u' ') out.push(lower(c));
+    return out;
+}
+
+bool is_script_url(tool::wchars t) {
+    return t.starts_with(tool::wchars(u"javascript:")) || t.starts_with(tool::wchars(u"vbscript:"));
+}
+
+// A declaration that attaches a behaviour or a script (behavior, prototype,
+// aspect) or names a script URL; one with an escape too, as it could spell
+// either.
+bool is_active_declaration(tool::wchars decl) {
+    const tool::array<char16_t> d = squeezed(decl);
+    const tool::wchars t = d.items();
+    const int colon = t.index_of(u':');
+    const tool::wchars name = colon < 0 ? t : t.sub(0, size_t(colon));
+    return name == tool::wchars(u"behavior") || name == tool::wchars(u"prototype") ||
+           name == tool::wchars(u"aspect") || t.index_of(tool::wchars(u"javascript:")) >= 0 ||
+           t.index_of(tool::wchars(u"vbscript:")) >= 0 || t.index_of(tool::wchars(u"expression(")) >= 0 ||
+           t.index_of(u'\\') >= 0;
+}
+
+// The style attribute's declarations less the active ones.
+tool::ustring harmless_style(tool::wchars style) {
+    tool::array<char16_t> out;
+    auto take = [&](tool::wchars decl) {
+        if (squeezed(decl).is_empty() || is_active_declaration(decl)) return;
+        if (!out.is_empty()) out.push(u';');
+        out.push(decl);
+    };
+    // A declaration ends at a semicolon outside quotes and brackets.
+    size_t from = 0;
+    int depth = 0;
+    char16_t quote = 0;
+    for (size_t i = 0; i < style.length; ++i) {
+        const char16_t c = style[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            if (depth) --depth;
+        } else if (c == u';' && depth == 0) {
+            take(style.sub(from, i));
+            from = i + 1;
+        }
+    }
+    if (from < style.length) take(style.sub(from));
+    return tool::ustring(out.items());
+}
+
+void clean_attributes(element* e) {
+    attribute_bag& atts = e->atts;
+    for (int i = atts.size(); i-- > 0;) {
+        const attribute_bag::item& it = atts.items[i];
+        const tool::string name = attribute_bag::name_of(it);
+        const tool::chars n = name.chars();
+        // Handlers (onclick, onload ...), style sets loaded from a URL, and
+        // any URL that is a script.
+        if ((n.length > 2 && (n[0] == 'o' || n[0] == 'O') && (n[1] == 'n' || n[1] == 'N')) ||
+            symbol_id(it.name) == ATTR_STYLESET || is_script_url(squeezed(it.value.chars()).items())) {
+            atts.remove_at(i);
+            continue;
+        }
+        if (symbol_id(it.name) == ATTR_STYLE) {
+            const tool::ustring kept = harmless_style(it.value.chars());
+            if (kept.is_empty())
+                atts.remove_at(i);
+            else if (!(kept == it.value))
+                atts.set(ATTR_STYLE, kept.chars());
+        }
+    }
+}
+
+// Takes the children for which `drop` holds out of every element of the
+// tree, in one pass over each child list however many go; `visit` sees each
+// element that stays, the root first.
+template <class Drop, class Visit> void prune_tree(element* root, Drop drop, Visit visit) {
+    // An explicit stack: content from outside may nest as deep as the tree allows.
+    tool::array<element*> todo;
+    todo.push(root);
+    node_handles kept;
+    while (!todo.is_empty()) {
+        element* e = todo.remove(todo.size() - 1);
+        visit(e);
+        bool any = false;
+        for (const tool::handle<node>& c : e->children) any = any || drop(c.get());
+        if (any) {
+            kept.clear();
+            for (const tool::handle<node>& c : e->children)
+                if (!drop(c.get())) kept.push(c);
+            e->remove_nodes(0, e->children.size(), nullptr);
+            for (const tool::handle<node>& c : kept) e->append_new(c);
+        }
+        for (const tool::handle<node>& c : e->children)
+            if (c->is_element()) todo.push(static_cast<element*>(c.get()));
+    }
+}
+
+// Takes out of the tree under the root what would run, load or restyle
+// something once the content is in a document: active elements with all
+// they hold, handler attributes, script URLs, style sets and the style
+// declarations that attach behaviours.
+void clean_outside_content(element* root) {
+    prune_tree(
+        root, [](node* n) { return n->is_element() && is_active_element(static_cast<element*>(n)); },
+        clean_attributes);
+}
+
+bool is_fragment_marker(const node* n) {
+    if (!n->is_comment()) return false;
+    const tool::wchars t = n->chars();
+    return tool::wildcard_match(t, u"*StartFragment*") == 0 || tool::wildcard_match(t, u"*EndFragment*") == 0;
+}
+
 } // namespace
 
 // --- finding the fragment
@@ -115,6 +266,9 @@ bool get_fragment_positions(view& v, document* d, bookmark& start, bookmark& end
         second->remove(true, &v);
         return true;
     }
+    // Markers without a partner are no content. (A start marker right after
+    // <html> goes with the prologue: our own copies bring only their end.)
+    if (early_end || first) prune_tree(d, is_fragment_marker, [](element*) {});
     element* top = body ? body : d;
     if (top->children.is_empty()) return false;
     start = top->children[0]->start_pos();
@@ -142,8 +296,24 @@ bool richtext_ctl::do_insert_html(view& v, action* a, tool::bytes html, bookmark
         in.code_page = istream::CP_UTF8;
         in.decoder = get_char_utf8;
         view::mutator_scope ms(v, scratch);
-        parse_html(&v, in, scratch, nullptr, nullptr);
+        // Past the depth or the element limit it is refused whole, as soon
+        // as the parse gets there: flattened or cut, it could still make
+        // millions of elements, and half of it would be no paste.
+        switch (parse_outside_html(in, scratch)) {
+        case outside_stop::none: break;
+        case outside_stop::too_deep:
+            v.debug_printf(0, 2, "HTML to insert nests deeper than the %d levels limit: not inserted\n",
+                           element::max_depth);
+            return false;
+        case outside_stop::too_many_elements:
+            v.debug_printf(0, 2, "HTML to insert makes more than the %d elements limit: not inserted\n",
+                           int(dom_builder::max_outside_elements));
+            return false;
+        }
     }
+    // Scripts, handlers, frames, style sheets ... never reach the editor,
+    // from the clipboard, a drop or a script's markup alike.
+    clean_outside_content(scratch);
 
     tool::handle<element> fragment_root = scratch.get();
     if (item) {
@@ -163,6 +333,7 @@ bool richtext_ctl::do_insert_html(view& v, action* a, tool::bytes html, bookmark
         // (its nodes are moved out unrecorded).
         fragment_root = e.source();
         if (!fragment_root || (fragment_root != scratch.get() && fragment_root->doc())) return false;
+        if (fragment_root != scratch.get()) clean_outside_content(fragment_root);
     }
     if (!self) return false;
 
@@ -181,6 +352,10 @@ bool richtext_ctl::do_insert_html(view& v, action* a, tool::bytes html, bookmark
         } else if (const int steps = steps_between(last, at); steps > 0) {
             at = remove_range(v, this, a, first, last, false);
             advance_steps(at, steps);
+        } else if (moving_selection) {
+            // Moved to a point before it: what lies before the selection
+            // stays as it is, and so does the point.
+            remove_range(v, this, a, first, last, false);
         }
     }
     if (!at.valid()) return false;
@@ -331,11 +506,20 @@ bool richtext_ctl::paste_text(view& v) {
 
 bool richtext_ctl::paste(view& v, clipboard::data* d, const bookmark& pos) {
     if (!d) return false;
-    if (auto* h = static_cast<clipboard::html_item*>(d->find(clipboard::cf_html)))
+    if (auto* h = static_cast<clipboard::html_item*>(d->find(clipboard::cf_html))) {
+        if (size_t(h->html.size()) > MAX_PASTED) {
+            v.debug_printf(0, 2, "pasted HTML is larger than the %d MB limit\n", int(MAX_PASTED >> 20));
+            return false;
+        }
         return insert_html(v, h->html.items(), pos, h);
+    }
     if (auto* i = static_cast<clipboard::image_item*>(d->find(clipboard::cf_image)))
         return insert_image(v, i->image, pos);
     if (auto* t = static_cast<clipboard::text_item*>(d->find(clipboard::cf_text))) {
+        if (size_t(t->text.length()) > MAX_PASTED) {
+            v.debug_printf(0, 2, "pasted text is larger than the %d MB limit\n", int(MAX_PASTED >> 20));
+            return false;
+        }
         const tool::ustring text = t->text;
         return insert_text(v, text.chars(), pos);
     }
@@ -370,8 +554,11 @@ bool richtext_ctl::on(view& v, element* el, event_exchange& e) {
     case X_DROP: {
         const bookmark at = find_pos(v, self, e.pos_view());
         if (on_own_selection(at)) return false;
-        if (!(own && e.drag_mode() == MODE_MOVE)) select(v, bookmark(), bookmark());
+        const bool move = own && e.drag_mode() == MODE_MOVE;
+        if (!move) select(v, bookmark(), bookmark());
+        moving_selection = move;
         paste(v, d, at);
+        moving_selection = false;
         v.set_focus(self, 1, false);
         set_target_to(v, bookmark());
         return true;

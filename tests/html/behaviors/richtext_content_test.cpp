@@ -224,8 +224,8 @@ TEST_F(richtext_content, set_text_makes_one_paragraph_per_line_and_values_leave_
     EXPECT_EQ(paragraphs(), strings({"a", "b"}));
     tool::ustring text;
     ed->get_text(*w, *e, text);
-    // Every child's text, the space layout puts before a first block too.
-    EXPECT_EQ(text_utf8(text.chars()), " ab");
+    // Every child's text; the caret place layout puts before a first block adds none.
+    EXPECT_EQ(text_utf8(text.chars()), "ab");
 
     ed->set_text(*w, *e, tool::wchars());
     EXPECT_EQ(paragraphs(), strings({""}));
@@ -241,7 +241,7 @@ TEST_F(richtext_content, set_text_makes_one_paragraph_per_line_and_values_leave_
     ed->set_value(*w, e, ustr("<p>one</p><p>two</p>"));
     tool::value v;
     ASSERT_TRUE(ed->get_value(*w, e, v));
-    EXPECT_EQ(text_utf8(v.get().chars()), " <p>one</p><p>two</p>");
+    EXPECT_EQ(text_utf8(v.get().chars()), "<p>one</p><p>two</p>");
     EXPECT_TRUE(prop("document").is_null());
     EXPECT_EQ(html::element_of(prop("body")), e);
 }
@@ -290,7 +290,7 @@ TEST_F(richtext_content, a_src_request_loads_its_data_and_focus_moves_to_the_new
     ASSERT_TRUE(ed);
     EXPECT_FALSE(ed->pending_request);
     ASSERT_TRUE(doc());
-    EXPECT_EQ(markup_of(doc()), "<body> <p id=\"in\">loaded</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p id=\"in\">loaded</p></body>");
     EXPECT_EQ(ed->editing_root()->tag_id(), unsigned(html::tag::BODY));
     std::remove(file.c_str());
     rmdir(dir);
@@ -308,13 +308,13 @@ TEST_F(richtext_content, a_src_request_loads_its_data_and_focus_moves_to_the_new
     };
     w->set_focus(e, 0, false);
     deliver("file:///d/n.htm", "<p>next</p>", true, true);
-    EXPECT_EQ(markup_of(doc()), "<body> <p>next</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p>next</p></body>");
     EXPECT_EQ(w->focus_element.ptr(), doc());
     EXPECT_TRUE(ed->caret.valid());
     // A failed fetch and a stranger's data leave the content alone.
     deliver("file:///d/f.htm", "", false, true);
     deliver("file:///d/x.htm", "<p>stranger</p>", true, false);
-    EXPECT_EQ(markup_of(doc()), "<body> <p>next</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p>next</p></body>");
 }
 
 TEST_F(richtext_content, a_content_style_sheet_applies_inside_the_loaded_document_only) {
@@ -337,20 +337,20 @@ TEST_F(richtext_content, load_takes_markup_bytes_or_a_url_and_refuses_anything_e
     EXPECT_EQ(error_of(call("load", {tool::value(123)})), "html,url expected");
     EXPECT_TRUE(prop("document").is_null());
     EXPECT_EQ(call("load", {ustr("<p>s</p>"), ustr("s.htm")}).get_bool(), true);
-    EXPECT_EQ(markup_of(doc()), "<body> <p>s</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p>s</p></body>");
     EXPECT_EQ(text_utf8(prop("url").get().chars()), "file:///d/s.htm");
     EXPECT_EQ(html::element_of(prop("document")), doc());
     EXPECT_EQ(ed->editing_root()->tag_id(), unsigned(html::tag::BODY));
     EXPECT_EQ(call("load", {tool::value::make_bytes(markup_bytes("<p>b</p>")), ustr("b.htm")}).get_bool(), true);
-    EXPECT_EQ(markup_of(doc()), "<body> <p>b</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p>b</p></body>");
     // A URL alone is fetched: true whatever comes of it; a file that is not
     // there leaves the content as it was.
     EXPECT_EQ(call("load", {ustr("x.htm")}).get_bool(), true);
     EXPECT_FALSE(ed->pending_request);
-    EXPECT_EQ(markup_of(doc()), "<body> <p>b</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p>b</p></body>");
 
     EXPECT_TRUE(call("loadEmpty").get_bool());
-    EXPECT_EQ(markup_of(doc()), "<body> <p></p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p></p></body>");
     EXPECT_EQ(text_utf8(prop("url").get().chars()), "about:blank");
     EXPECT_TRUE(ed->caret.valid());
 
@@ -401,10 +401,10 @@ TEST_F(richtext_content, content_to_source_and_back_restores_content_url_and_sel
     }
     // Offsets past the text mark nothing.
     EXPECT_TRUE(call("sourceToContent", {ustr("<p>abc</p>"), ustr("r.htm"), tool::value(5), tool::value(999999)}).get_bool());
-    EXPECT_EQ(markup_of(doc()), "<body> <p>abc</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p>abc</p></body>");
     const std::string bytes_out(reinterpret_cast<const char*>(call("contentToBytes").get_bytes().start),
                                 call("contentToBytes").get_bytes().length);
-    EXPECT_EQ(bytes_out, "<body> <p>abc</p></body>");
+    EXPECT_EQ(bytes_out, "<body><p>abc</p></body>");
 }
 
 TEST_F(richtext_content, save_writes_a_marked_utf8_file_when_file_access_is_allowed) {
@@ -428,7 +428,7 @@ TEST_F(richtext_content, save_writes_a_marked_utf8_file_when_file_access_is_allo
     std::ifstream in(path, std::ios::binary);
     std::stringstream got;
     got << in.rdbuf();
-    EXPECT_EQ(got.str(), "\xEF\xBB\xBF<body> <p>s\xC3\xA9!</p></body>");
+    EXPECT_EQ(got.str(), "\xEF\xBB\xBF<body><p>s\xC3\xA9!</p></body>");
     std::remove(path.c_str());
     rmdir(dir);
 }
@@ -447,7 +447,7 @@ TEST_F(richtext_content, update_commits_a_truthy_transaction_as_one_step_and_rol
 
     f->body = [&](const tool::value& t) { return edit(t), tool::value(false); };
     EXPECT_FALSE(call("update", {fn(), ustr("cap")}).get_bool(true));
-    EXPECT_EQ(markup_of(doc()), "<body> <p id=\"t\">abc</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p id=\"t\">abc</p></body>");
     EXPECT_FALSE(ed->can_undo());
 
     f->body = [&](const tool::value& t) -> tool::value {
@@ -455,12 +455,12 @@ TEST_F(richtext_content, update_commits_a_truthy_transaction_as_one_step_and_rol
         throw std::runtime_error("thrown");
     };
     EXPECT_EQ(error_of(call("update", {fn(), ustr("cap")})), "thrown");
-    EXPECT_EQ(markup_of(doc()), "<body> <p id=\"t\">abc</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p id=\"t\">abc</p></body>");
     EXPECT_FALSE(ed->open_action);
 
     f->body = [&](const tool::value& t) { return edit(t), tool::value(1); };
     EXPECT_TRUE(call("update", {fn(), ustr("cap")}).get_bool());
-    EXPECT_EQ(markup_of(doc()), "<body> <p id=\"t\" class=\"x\">abc</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p id=\"t\" class=\"x\">abc</p></body>");
     ASSERT_EQ(ed->undo_stack.size(), 1);
     EXPECT_EQ(text_utf8(ed->top()->caption.chars()), "cap");
     // The next edit is a step of its own.
@@ -517,12 +517,12 @@ TEST_F(merging, a_changed_paragraph_keeps_its_nodes_and_swapped_ones_keep_their_
 
     html::node* keyed = body->children[body->children.size() - 1];
     ASSERT_TRUE(merge("<html><body><p id=k>two</p><p>uno</p></body></html>"));
-    EXPECT_EQ(markup_of(doc()), "<body> <p id=\"k\">two</p><p>uno</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p id=\"k\">two</p><p>uno</p></body>");
     std::vector<html::node*> now(body->children.begin(), body->children.end());
     EXPECT_NE(std::find(now.begin(), now.end(), keyed), now.end());
     EXPECT_NE(std::find(now.begin(), now.end(), first), now.end());
     a->undo(*w, ed);
-    EXPECT_EQ(markup_of(doc()), "<body> <p>uno</p><p id=\"k\">two</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p>uno</p><p id=\"k\">two</p></body>");
 }
 
 TEST_F(merging, marks_select_the_merged_range_unless_the_canonical_check_moved_things) {
@@ -533,7 +533,7 @@ TEST_F(merging, marks_select_the_merged_range_unless_the_canonical_check_moved_t
     ASSERT_TRUE(n.start.valid() && n.end.valid());
     EXPECT_EQ(n.start.caret_index(), 1);
     EXPECT_EQ(n.end.caret_index(), 2);
-    EXPECT_EQ(markup_of(doc()), "<body> <p>one</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p>one</p></body>");
 
     ASSERT_TRUE(merge("<html>stray<body><p>o\xC2\x86n\xC2\x87" "e</p></body></html>"));
     EXPECT_FALSE(ed->caret.valid());
@@ -553,12 +553,12 @@ TEST_F(merging, attribute_changes_are_recorded_and_the_merge_is_one_undoable_ste
     load_content("<html><body><p class=a>x</p><p>gone</p></body></html>");
     const std::string before = markup_of(doc());
     ASSERT_TRUE(merge("<html><body><p class=b>x</p><div>new</div><p>more</p></body></html>"));
-    EXPECT_EQ(markup_of(doc()), "<body> <p class=\"b\">x</p><div>new</div><p>more</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p class=\"b\">x</p><div>new</div><p>more</p></body>");
     ed->push(*w, a);
     ASSERT_TRUE(ed->undo(*w));
     EXPECT_EQ(markup_of(doc()), before);
     ASSERT_TRUE(ed->redo(*w));
-    EXPECT_EQ(markup_of(doc()), "<body> <p class=\"b\">x</p><div>new</div><p>more</p></body>");
+    EXPECT_EQ(markup_of(doc()), "<body><p class=\"b\">x</p><div>new</div><p>more</p></body>");
 }
 
 // Random pairs of small documents: the merge ends with the text of the

@@ -164,6 +164,11 @@ TEST_F(commands, navigation_defaults) {
     EXPECT_TRUE(doc->on(v, click));
     ASSERT_EQ(v.waiting.size(), 2u);
     EXPECT_STREQ(v.waiting[1]->url.c_str(), "file:///x/next.htm");
+    // One without an address goes nowhere (it would reload this document).
+    link->atts.remove(html::ATTR_HREF);
+    html::event_behavior bare(link.get(), link.get(), 128, 0);
+    EXPECT_FALSE(doc->on(v, bare));
+    EXPECT_EQ(v.waiting.size(), 2u);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "html/behaviors/editing/action.h"
 #include "html/behaviors/richtext.h"
 #include "html/dom/document_commands.h"
+#include "html/dom/iterators.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
 #include "html/layout/text_marks.h"
@@ -354,6 +355,139 @@ TEST_F(richtext_exchange, a_pastehtml_handler_takes_over_or_hands_a_root_of_its_
     EXPECT_EQ(content(), "<p>abcd</p>");
 }
 
+// --- content from outside
+
+// The view's messages, one string each.
+struct said : html::view_debug_output {
+    void output(unsigned, unsigned, tool::wchars text) override { lines.push_back(utf8(text)); }
+    strings lines;
+};
+
+struct richtext_outside : richtext_exchange {
+    // The editor's value: its content as markup, attributes and comments included.
+    std::string source() {
+        tool::value v;
+        EXPECT_TRUE(ed->get_value(*w, e, v));
+        return utf8(v.get().chars());
+    }
+    tool::handle<said> messages = new said();
+};
+
+TEST_F(richtext_outside, pasted_dropped_and_inserted_html_loses_what_would_run_or_load) {
+    static const struct {
+        const char* html;
+        const char* out; // the value after the content went in after "ab"
+    } cases[] = {
+        {"<p>a</p><script>RAN.push(1)</script><p>b</p>", "<p id=\"t\">ab</p><p>a</p><p>b</p><p>cd</p>"},
+        {"<img src='x.png' onerror='RAN.push(1)'>", "<p id=\"t\">ab<img src=\"x.png\"/>cd</p>"},
+        {"<svg onload='RAN.push(1)'><script>1</script><circle r=5 /></svg>",
+         "<p id=\"t\">ab<svg><circle r=\"5\"></circle></svg>cd</p>"},
+        {"<a href=' JaVa\tScript:RAN.push(1)' title=t>link</a><a href='vbscript:x'>v</a>",
+         "<p id=\"t\">ab<a title=\"t\">link</a><a>v</a>cd</p>"},
+        {"<div ONCLICK='RAN.push(1)'>click me</div>", "<p id=\"t\">ab</p><div>click me</div><p>cd</p>"},
+        {"<style>p{behavior:url(x.js)}</style><i styleset='x.css#s'>s</i>", "<p id=\"t\">ab<i>s</i>cd</p>"},
+        {"<object data='javascript:1'><param name=a value=b>fallback</object><embed src='x.so'></embed>e",
+         "<p id=\"t\">abecd</p>"},
+        {"<meta http-equiv='refresh' content='0;url=javascript:1'><link rel=stylesheet href=x.css><base "
+         "href='http://127.0.0.1/'></base>m",
+         "<p id=\"t\">abmcd</p>"},
+        {"<iframe src='data:text/html,x'></iframe><frame src='x.htm'></frame><frameset cols='1,1'><frame></frame></frameset>f",
+         "<p id=\"t\">abfcd</p>"},
+        {"<include src='file:///etc/hostname'>fallback</include>i", "<p id=\"t\">abicd</p>"},
+        {"<reactor>x</reactor><component>y</component>z", "<p id=\"t\">abzcd</p>"},
+    };
+    for (int how = 0; how < 3; ++how) {
+        const char* const ways[] = {"paste", "drop", "insert-html"};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(ways[how]) + ": " + c.html);
+            open("<p id=t>abcd</p>");
+            ed->select(*w, at(u"t", 2), bookmark());
+            // The system clipboard's own form: a start marker right after
+            // <html> (the parse drops it) and an end marker.
+            tool::handle<cb::data> d = data_of({html_item(std::string("<html><!--StartFragment-->") + c.html +
+                                                          "<!--EndFragment--></html>")
+                                                    .get()});
+            if (how == 0) {
+                cb::set(d);
+                ASSERT_TRUE(command(u"edit:paste"));
+            } else if (how == 1) {
+                unsigned long mode = 1;
+                const html::pointi p = point_at(u"t", 2);
+                w->on_drag_enter(mode, d, p, nullptr);
+                w->on_drag_over(mode, d, p, nullptr);
+                ASSERT_TRUE(w->on_drop(mode, d, p, nullptr));
+            } else {
+                ASSERT_TRUE(command(u"edit:insert-html", tool::value(tool::ustring(tool::chars(c.html)))));
+            }
+            EXPECT_EQ(source(), c.out);
+            EXPECT_EQ(caption(), "insert html");
+        }
+    }
+
+    // Style declarations that attach behaviours or name scripts go; the rest stays.
+    open("<p id=t>abcd</p>");
+    ed->select(*w, at(u"t", 2), bookmark());
+    cb::set(data_of({html_item(fragment("<b style='color:red; background:url(javascript:alert(1)); behavior:frame;"
+                                        "Prototype: X url(x.js); asp\\65 ct:f'>x</b>"))
+                         .get()}));
+    ASSERT_TRUE(command(u"edit:paste"));
+    snapshot();
+    element* b = e->find_by_tag(html::tag::symbol(tool::chars("b"), false), false, false);
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(b->behavior);
+    EXPECT_EQ(b->get_style(*w)->color.to_argb(), 0xFFFF0000u);
+    // Nothing but active content: nothing to insert.
+    cb::set(data_of({html_item(fragment("<script>1</script><iframe></iframe>")).get()}));
+    EXPECT_FALSE(command(u"edit:paste"));
+}
+
+TEST_F(richtext_outside, markup_nested_past_the_limit_is_refused_at_once_and_said_once) {
+    open("<p id=t>abcd</p>");
+    w->console_output = tool::handle<html::view_debug_output>(messages.get());
+    // Plain nesting and misnested inline chains that every paragraph cuts
+    // off and the next tag reopens: a megabyte of either.
+    std::string bold, chains;
+    while (bold.size() < 1000000) bold += "<b>";
+    while (chains.size() < 1000000) chains += "<i><b><u><span><p>";
+    const struct {
+        const std::string* html;
+        const char* said;
+    } cases[] = {
+        {&bold, "HTML to insert nests deeper than the 512 levels limit: not inserted\n"},
+        {&chains, "HTML to insert makes more than the 131072 elements limit: not inserted\n"},
+    };
+    for (const auto& c : cases) {
+        ed->select(*w, at(u"t", 2), bookmark());
+        cb::set(data_of({html_item(*c.html).get()}));
+        messages->lines.clear();
+        EXPECT_FALSE(command(u"edit:paste"));
+        EXPECT_EQ(content(), "<p>abcd</p>");
+        EXPECT_EQ(ed->undo_stack.size(), 0);
+        EXPECT_EQ(messages->lines, strings({c.said}));
+    }
+    // Misnesting within the limits goes in, with no word per element, and
+    // chains cut off by paragraphs come back no more often than there are tags.
+    std::string paragraphs;
+    for (int i = 0; i < 40; ++i) paragraphs += "<i><b><u><span><p>x";
+    ed->select(*w, at(u"t", 2), bookmark());
+    cb::set(data_of({html_item(paragraphs).get()}));
+    messages->lines.clear();
+    EXPECT_TRUE(command(u"edit:paste"));
+    EXPECT_TRUE(messages->lines.empty()) << messages->lines[0];
+    int elements = 0;
+    for (html::node* n = e; n; n = html::node_iterator::step_forward(n, e)) elements += n->is_element() ? 1 : 0;
+    EXPECT_LE(elements, 2 * 40 * 5 + 4);
+    EXPECT_GE(elements, 40 * 5);
+
+    // Past the size limit nothing is parsed.
+    cb::set(data_of({html_item(std::string(size_t(16) << 20, 'x') + "y").get()}));
+    const int steps = ed->undo_stack.size();
+    EXPECT_FALSE(command(u"edit:paste"));
+    EXPECT_EQ(ed->undo_stack.size(), steps);
+    EXPECT_EQ(messages->lines.back(), "pasted HTML is larger than the 16 MB limit\n");
+    w->console_output = tool::handle<html::view_debug_output>();
+}
+
 // --- drag and drop
 
 TEST_F(richtext_exchange, drops_insert_html_and_the_own_selection_moves_in_one_step) {
@@ -404,9 +538,16 @@ TEST_F(richtext_exchange, drops_insert_html_and_the_own_selection_moves_in_one_s
     EXPECT_EQ(caption(), "insert html");
     ASSERT_TRUE(ed->undo(*w));
     EXPECT_EQ(content(), "<p>abcdefgh</p>");
-    // Before itself: copied there, the old content kept.
+    // Before itself: moved too, one step.
     ed->select(*w, at(u"t", 4), at(u"t", 2));
     EXPECT_TRUE(exchange(3, cd, point_at(u"t", 1), true, 2));
+    EXPECT_EQ(content(), "<p>acdbefgh</p>");
+    EXPECT_EQ(ed->undo_position, steps + 1);
+    ASSERT_TRUE(ed->undo(*w));
+    EXPECT_EQ(content(), "<p>abcdefgh</p>");
+    // A copy of it (Ctrl held): the old content kept.
+    ed->select(*w, at(u"t", 4), at(u"t", 2));
+    EXPECT_TRUE(exchange(3, cd, point_at(u"t", 1), true, 1));
     EXPECT_EQ(content(), "<p>acdbcdefgh</p>");
 
     open("<p id=t>abcd</p>", " readonly");
