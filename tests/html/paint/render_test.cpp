@@ -83,6 +83,15 @@ TEST(render_html, background_images_gradients_filters_and_backdrop) { expect_lik
 // whose overlapping squares compose with each other first.
 TEST(render_html, inline_svg_paths_gradients_and_group_opacity) { expect_like_stored("svg"); }
 
+// The stock check boxes, radios and toggles in their states (plain,
+// checked, mixed, disabled), sized from the font, with labels, and an
+// author's own look that the checked state keeps.
+TEST(render_html, check_boxes_radios_and_toggles_in_their_states) { expect_like_stored("checks"); }
+
+// Labels of buttons and text of edits taller than their line sit in their
+// middle; a disabled option of a list is greyed.
+TEST(render_html, button_and_edit_text_centred_and_disabled_options_greyed) { expect_like_stored("buttons"); }
+
 // A page given as text, rendered at the size; its relative URLs name the
 // files beside the stored cases.
 tool::handle<raster::image> render_page(const char* page, int width, int height) {

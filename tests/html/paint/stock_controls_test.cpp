@@ -1,0 +1,139 @@
+// The stock look of the built-in controls in a window, operated through the
+// view's mouse handling: what a person sees after clicking, hovering and
+// focusing, compared pixel by pixel.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+#include "html/behaviors/families.h"
+#include "html/dom/document.h"
+#include "osx/text_services.h"
+#include "pixel_window.h"
+#include "xgl/application.h"
+
+namespace {
+
+using tool::handle;
+using html::pointi;
+using html::recti;
+
+struct stock_controls : ::testing::Test {
+    handle<paint_test::pixel_window> w = new paint_test::pixel_window();
+    static void SetUpTestSuite() { html::behavior::init_buttons(); }
+    stock_controls() {
+        xgl::app_factory();
+        osx::install_text_services();
+        w->on_size({300, 120});
+    }
+    ~stock_controls() override { w->stop(); }
+    void load(const std::string& css, const std::string& body) {
+        w->fake_mouse = false;
+        w->dispatch_behavior_events = true;
+        w->load_markup("<html><head><style>html { background: white } body { margin: 10px; font: 14px 'DejaVu Sans' } " + css +
+                       "</style></head><body>" + body + "</body></html>");
+        w->snapshot();
+    }
+    html::element* by_id(const char16_t* id) { return w->doc()->find_by_id(tool::wchars(id), true, false); }
+    recti box(const char16_t* id) { return by_id(id)->border_box(*w, html::element::TO_VIEW); }
+    void settle() {
+        for (int i = 0; i < 8 && w->run_idle();) ++i;
+        w->commit_update(false);
+    }
+    void move(pointi p) { w->on_mouse(2, 0, 0, p, 4); }
+    void click(pointi p) {
+        move(p);
+        w->on_mouse(4, 1, 0, p, 4);
+        w->on_mouse(3, 1, 0, p, 4);
+        settle();
+    }
+    static pointi centre(const recti& r) { return {(r.s.x + r.e.x) / 2, (r.s.y + r.e.y) / 2}; }
+    // Pixels of the two boxes (same size) further apart than a shade.
+    static int differing(raster::image& img, const recti& a, const recti& b) {
+        int off = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const uint32_t p = img.pixel(a.s.x + x, a.s.y + y), q = img.pixel(b.s.x + x, b.s.y + y);
+                for (int s = 0; s < 32; s += 8)
+                    if (std::abs(int(p >> s & 0xFF) - int(q >> s & 0xFF)) > 8) {
+                        ++off;
+                        break;
+                    }
+            }
+        return off;
+    }
+};
+
+// A box or radio ticked with the mouse looks, once the mouse has left, the
+// same as one checked in the markup: with the stock look and with an
+// author's own (whose colours, border and corners stay in the checked state).
+TEST_F(stock_controls, a_control_checked_by_the_user_looks_like_one_checked_in_the_markup) {
+    for (const char* css : {"", ".own { width: 14px; height: 14px; padding: 0; border: 2px solid #444;"
+                                " background: white; } .own:checked { background: #2a2 }"
+                                " input[type=radio].own { border-radius: 8px } input[type=radio].own:checked"
+                                " { background: #24c }"}) {
+        const std::string cls = *css ? " class=own" : "";
+        load(css, "<input id=a type=checkbox" + cls + "> <input id=b type=checkbox checked" + cls +
+                      "> <input id=c type=radio name=x" + cls + "> <input id=d type=radio name=y checked" + cls +
+                      ">");
+        if (*css) {
+            EXPECT_EQ(box(u"a").width(), 14) << "the author's width is the box's";
+            EXPECT_EQ(box(u"c").width(), 14);
+        }
+        click(centre(box(u"a")));
+        click(centre(box(u"c")));
+        EXPECT_TRUE(by_id(u"a")->state & html::element::STATE_CHECKED);
+        EXPECT_TRUE(by_id(u"c")->state & html::element::STATE_CHECKED);
+        move({290, 110});
+        w->set_focus(nullptr, 0, false);
+        settle();
+        handle<raster::image> img = w->snapshot();
+        ASSERT_EQ(box(u"a").size(), box(u"b").size());
+        EXPECT_EQ(differing(*img, box(u"a"), box(u"b")), 0) << css;
+        EXPECT_EQ(differing(*img, box(u"c"), box(u"d")), 0) << css;
+        if (*css) {
+            // The checked radio keeps its round corner and its border.
+            const recti d = box(u"d");
+            EXPECT_EQ(img->pixel(d.s.x, d.s.y) & 0xFFFFFF, 0xFFFFFFu) << "a corner outside the circle";
+            const uint32_t edge = img->pixel(d.s.x + 1, (d.s.y + d.e.y) / 2);
+            EXPECT_LT(int(edge >> 16 & 0xFF), 0x80) << "the dark border, not the blue fill";
+            EXPECT_LT(int(edge & 0xFF), 0x80);
+        }
+    }
+}
+
+// Hover lights the border, focus puts a ring around the box, and a stock
+// box shows its tick.
+TEST_F(stock_controls, hover_and_focus_show_on_check_boxes_and_radios) {
+    load("", "<input id=a type=checkbox> <input id=r type=radio>");
+    for (const char16_t* id : {u"a", u"r"}) {
+        const recti r = box(id);
+        handle<raster::image> before = w->snapshot();
+        const uint32_t border = before->pixel(r.s.x + r.width() / 2, r.s.y);
+        move(centre(r));
+        settle();
+        handle<raster::image> hovered = w->snapshot();
+        EXPECT_NE(hovered->pixel(r.s.x + r.width() / 2, r.s.y) & 0xFFFFFF, border & 0xFFFFFF) << "hover border";
+        const pointi ring(r.s.x + r.width() / 2, r.s.y - 2);
+        EXPECT_EQ(hovered->pixel(ring.x, ring.y) & 0xFFFFFF, 0xFFFFFFu);
+        w->set_focus(by_id(id), 0, false);
+        settle();
+        EXPECT_NE(w->snapshot()->pixel(ring.x, ring.y) & 0xFFFFFF, 0xFFFFFFu) << "a focus ring above the box";
+        move({290, 110});
+        w->set_focus(nullptr, 0, false);
+        settle();
+    }
+}
+
+// A click below or beside the text of a line of boxes is no click on the
+// first of them (the line's inline blocks once claimed every point off the
+// lines), and the first box is not shown hovered when the pointer is away.
+TEST_F(stock_controls, a_click_away_from_the_boxes_checks_none) {
+    load("", "<input id=a type=checkbox> <input id=b type=checkbox>");
+    click({290, 110});
+    click({200, 12});
+    EXPECT_FALSE(by_id(u"a")->state & (html::element::STATE_CHECKED | html::element::STATE_HOVER));
+    EXPECT_FALSE(by_id(u"b")->state & html::element::STATE_CHECKED);
+    click(centre(box(u"b")));
+    EXPECT_TRUE(by_id(u"b")->state & html::element::STATE_CHECKED);
+}
+
+} // namespace
