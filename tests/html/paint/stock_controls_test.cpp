@@ -18,7 +18,12 @@ using html::recti;
 
 struct stock_controls : ::testing::Test {
     handle<paint_test::pixel_window> w = new paint_test::pixel_window();
-    static void SetUpTestSuite() { html::behavior::init_buttons(); }
+    static void SetUpTestSuite() {
+        html::behavior::init_buttons();
+        html::behavior::init_bars();
+        html::behavior::init_selects();
+        html::behavior::init_edits();
+    }
     stock_controls() {
         xgl::app_factory();
         osx::install_text_services();
@@ -134,6 +139,43 @@ TEST_F(stock_controls, a_click_away_from_the_boxes_checks_none) {
     EXPECT_FALSE(by_id(u"b")->state & html::element::STATE_CHECKED);
     click(centre(box(u"b")));
     EXPECT_TRUE(by_id(u"b")->state & html::element::STATE_CHECKED);
+}
+
+// A slider's track shows from the first paint on, with the stock look and
+// with an author's background, before any pointer comes near it. The slider
+// stands between white space in a paragraph: once its knob had moved (a
+// restyle), it was painted with its width and no height.
+TEST_F(stock_controls, a_slider_track_shows_from_the_start) {
+    for (const char* css : {"", "input { background: #ddd; border-radius: 0.6em }"}) {
+        load(css, "<div><div>title</div>\n  <input id=h type=hslider value=30 style='width: 240px'>\n  <div>30</div></div>");
+        const recti r = box(u"h");
+        ASSERT_FALSE(r.is_empty());
+        for (int pass = 0; pass < 2; ++pass) {
+            settle();
+            handle<raster::image> img = w->snapshot();
+            const uint32_t track = img->pixel(r.s.x + r.width() * 3 / 4, (r.s.y + r.e.y) / 2) & 0xFFFFFF;
+            EXPECT_NE(track, 0xFFFFFFu) << css << " pass " << pass;
+        }
+    }
+}
+
+// The multi-select drop-down's pointer area is its drawn box: a press
+// beside it opens nothing (its area once reached far past the box).
+TEST_F(stock_controls, a_multi_select_takes_presses_on_its_box_only) {
+    load("", "<div style='width:180px'>\n  <select id=s multiple><option>Monday</option><option selected>Tuesday</option>"
+             "<option selected>Wednesday</option><option selected>Friday</option></select>\n</div>");
+    w->on_size({400, 120});
+    settle();
+    w->snapshot();
+    const recti b = box(u"s");
+    ASSERT_FALSE(b.is_empty());
+    html::element* s = by_id(u"s");
+    for (int dx : {3, 20, 50}) {
+        html::element* hit = w->find_element({b.e.x + dx, (b.s.y + b.e.y) / 2}, html::FIND_INPUT);
+        EXPECT_FALSE(hit && hit->belongs_to(s, true)) << dx << " px right of the box " << b.s.x << "-" << b.e.x;
+    }
+    html::element* in = w->find_element({b.e.x - 3, (b.s.y + b.e.y) / 2}, html::FIND_INPUT);
+    EXPECT_TRUE(in && in->belongs_to(s, true));
 }
 
 } // namespace
