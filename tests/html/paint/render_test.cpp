@@ -92,6 +92,13 @@ TEST(render_html, check_boxes_radios_and_toggles_in_their_states) { expect_like_
 // middle; a disabled option of a list is greyed.
 TEST(render_html, button_and_edit_text_centred_and_disabled_options_greyed) { expect_like_stored("buttons"); }
 
+// Progress bars and a meter filled in colour, a slider's track, a spin box,
+// a menu button's arrow, scroll bars with their arrows and a check-mark list
+// with an empty, a ticked and a disabled option.
+TEST(render_html, progress_sliders_spin_boxes_menu_buttons_scroll_bars_and_check_lists) {
+    expect_like_stored("bars");
+}
+
 // A page given as text, rendered at the size; its relative URLs name the
 // files beside the stored cases.
 tool::handle<raster::image> render_page(const char* page, int width, int height) {
