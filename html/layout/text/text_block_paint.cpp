@@ -172,10 +172,12 @@ element* text_block::find_child_element(view& v, element& el, pointi p, FIND_MOD
             continue;
         // An inexact search lets a child claim any point: off the lines, only
         // a point on the child's own box is its (else the first inline block
-        // took every click and hover below or beside the text).
+        // took every click and hover below or beside the text). A child with
+        // no box yet (text not shaped) is asked as before.
+        c.check_layout(v);
         const pointi q = p - c.pos(v);
         const recti box = c.border_box(v);
-        if (q.x < box.s.x || q.y < box.s.y || q.x >= box.e.x || q.y >= box.e.y) continue;
+        if (!box.is_empty() && (q.x < box.s.x || q.y < box.s.y || q.x >= box.e.x || q.y >= box.e.y)) continue;
         if (element* hit = c.find_element(v, q, m, exact)) return hit;
     }
     return nullptr;

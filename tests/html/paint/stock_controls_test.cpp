@@ -6,6 +6,7 @@
 #include <string>
 #include "html/behaviors/families.h"
 #include "html/dom/document.h"
+#include "html/dom/selector_context.h"
 #include "osx/text_services.h"
 #include "pixel_window.h"
 #include "xgl/application.h"
@@ -23,6 +24,7 @@ struct stock_controls : ::testing::Test {
         html::behavior::init_bars();
         html::behavior::init_selects();
         html::behavior::init_edits();
+        html::behavior::init_datetime();
     }
     stock_controls() {
         xgl::app_factory();
@@ -109,6 +111,8 @@ TEST_F(stock_controls, a_control_checked_by_the_user_looks_like_one_checked_in_t
 // box shows its tick.
 TEST_F(stock_controls, hover_and_focus_show_on_check_boxes_and_radios) {
     load("", "<input id=a type=checkbox> <input id=r type=radio>");
+    move({290, 110});
+    settle();
     for (const char16_t* id : {u"a", u"r"}) {
         const recti r = box(id);
         handle<raster::image> before = w->snapshot();
@@ -176,6 +180,56 @@ TEST_F(stock_controls, a_multi_select_takes_presses_on_its_box_only) {
     }
     html::element* in = w->find_element({b.e.x - 3, (b.s.y + b.e.y) / 2}, html::FIND_INPUT);
     EXPECT_TRUE(in && in->belongs_to(s, true));
+}
+
+// A tooltip has its own stock colours, not its owner's: a white-text
+// button's tooltip is dark text on a light ground.
+TEST_F(stock_controls, a_tooltip_has_colours_of_its_own) {
+    load("", "<button id=b title='Close the window' style='color: white; background: #c33'>X</button>");
+    handle<html::element> tip, anchor;
+    uint32_t placement = 0;
+    ASSERT_TRUE(w->request_tooltip_at(centre(box(u"b")), tip, anchor, placement));
+    html::style* st = tip->get_style(*w);
+    ASSERT_TRUE(st);
+    const uint32_t text = st->color.to_argb(), back = st->background_color.to_argb();
+    EXPECT_NE(text & 0xFFFFFF, 0xFFFFFFu) << "not the owner's white";
+    EXPECT_GT(int(back >> 24), 0) << "a ground of its own";
+    const auto luma = [](uint32_t c) { return (int(c >> 16 & 0xFF) * 3 + int(c >> 8 & 0xFF) * 6 + int(c & 0xFF)) / 10; };
+    EXPECT_GT(std::abs(luma(text) - luma(back)), 100) << "readable";
+}
+
+// Calendars: every cell of a right-to-left calendar with long weekday names
+// lies inside the calendar (its first column was cut at the left edge), and
+// the footer shows today's date with no stray ":" before it. A fieldset's
+// legend sits on the frame's top edge.
+TEST_F(stock_controls, calendar_cells_stay_inside_footers_have_no_colon_and_legends_sit_on_the_edge) {
+    w->on_size({600, 400});
+    load("", "<div style='flow:horizontal'><widget type=calendar id=l lang=en-US value=2025-09-09></widget>"
+             "<widget type=calendar id=r lang=ar dir=rtl value=2025-09-09 style='width:230px'></widget></div>"
+             "<fieldset id=f style='width:200px'><legend id=g>Legend</legend>Inside</fieldset>");
+    settle();
+    w->snapshot();
+    for (const char16_t* id : {u"l", u"r"}) {
+        html::element* cal = by_id(id);
+        const recti outer = box(id);
+        int cells = 0;
+        tool::array<handle<html::element>> found;
+        html::find_all(w.get(), found, cal, tool::wchars(u"td,th"), true);
+        for (const handle<html::element>& e : found) {
+            const recti r = e->border_box(*w, html::element::TO_VIEW);
+            ++cells;
+            EXPECT_GE(r.s.x, outer.s.x) << tool::string(id).c_str() << " cell " << cells;
+            EXPECT_LE(r.e.x, outer.e.x) << tool::string(id).c_str() << " cell " << cells;
+        }
+        EXPECT_GE(cells, 7 * 7);
+        html::element* footer = html::find_first(w.get(), cal, tool::wchars(u"footer"), false, false);
+        ASSERT_TRUE(footer);
+        const tool::ustring text = footer->get_text(*w);
+        EXPECT_EQ(text.chars().index_of(u':'), -1) << "no stray colon";
+        EXPECT_FALSE(text.is_empty());
+    }
+    const recti frame = box(u"f"), legend = box(u"g");
+    EXPECT_LE(std::abs((legend.s.y + legend.e.y) / 2 - frame.s.y), 3) << "the legend straddles the top edge";
 }
 
 } // namespace
