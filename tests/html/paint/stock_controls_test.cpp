@@ -8,6 +8,7 @@
 #include "html/dom/document.h"
 #include "html/dom/selector_context.h"
 #include "osx/text_services.h"
+#include "../view/popup_host.h"
 #include "pixel_window.h"
 #include "xgl/application.h"
 
@@ -230,6 +231,45 @@ TEST_F(stock_controls, calendar_cells_stay_inside_footers_have_no_colon_and_lege
     }
     const recti frame = box(u"f"), legend = box(u"g");
     EXPECT_LE(std::abs((legend.s.y + legend.e.y) / 2 - frame.s.y), 3) << "the legend straddles the top edge";
+}
+
+// A pixel window whose platform makes a recording window for each popup.
+struct popup_pixels : paint_test::pixel_window {
+    tool::handle<html::iwindow> create_window(html::element* el, html::element* anchor, int type, int mode,
+                                              std::function<recti()> place) override {
+        tool::handle<html_test::test_popup> p(new html_test::test_popup());
+        p->set_window_type(uint8_t(type & 0xFF));
+        p->root(el);
+        p->anchor(anchor);
+        popup_windows.push(p);
+        p->frame = place();
+        made.push_back(p);
+        return p;
+    }
+    std::vector<tool::handle<html_test::test_popup>> made;
+};
+
+// The date input's popup window holds its whole calendar, border and
+// padding included (it was cut a few pixels short at its right edge).
+TEST_F(stock_controls, the_date_popup_holds_its_whole_calendar) {
+    handle<popup_pixels> pw = new popup_pixels();
+    w->stop();
+    w = pw.get();
+    w->on_size({400, 400});
+    load("", "<input type=date id=d value=2025-06-15 lang=en-US>");
+    const recti field = box(u"d");
+    click({field.e.x - 6, (field.s.y + field.e.y) / 2}); // the drop-down button
+    ASSERT_FALSE(pw->made.empty());
+    html::element* popup = pw->made.back()->root();
+    ASSERT_TRUE(popup);
+    html::element* cal = popup->first_element();
+    ASSERT_TRUE(cal);
+    const recti frame = pw->made.back()->frame;
+    const recti calendar = cal->border_box(*w, html::element::TO_VIEW);
+    const recti inside = popup->content_box(*w, html::element::TO_VIEW);
+    EXPECT_GE(calendar.s.x, inside.s.x);
+    EXPECT_LE(calendar.e.x, inside.e.x) << "the calendar's right edge inside the popup's padding";
+    EXPECT_EQ(frame.width(), popup->border_box(*w).width());
 }
 
 } // namespace
