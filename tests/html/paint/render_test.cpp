@@ -146,6 +146,20 @@ TEST(render_html, dashed_square_borders_leave_gaps_and_rounded_ones_paint_solid)
     EXPECT_EQ(rounded[0], 180) << "a rounded border paints solid";
 }
 
+// A background repeated along one axis at a set size, in a rounded box that
+// clips: what comes after it is still painted (the tiles' clip once outlived
+// the background and cut off the rest of the page).
+TEST(render_html, a_background_repeated_along_x_leaves_the_rest_painted) {
+    tool::handle<raster::image> got =
+        render_page("<html><body style='margin:0; background:white'>"
+                    "<div style='width:100px; height:10px; background:#ccc url(tile.png) repeat-x;"
+                    " background-size:auto 100%; border-radius:5px; overflow:hidden'></div>"
+                    "<div style='width:50px; height:20px; background:black'></div></body></html>",
+                    120, 40);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->pixel(25, 20) & 0xFFFFFF, 0u) << "the block after the tiled one";
+}
+
 // Collapsed borders of a table with three rows: four horizontal lines one
 // pixel thick, each cell drawn once in its collapsed box.
 TEST(render_html, collapsed_table_borders_are_one_line_between_rows) {
