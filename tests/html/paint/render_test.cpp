@@ -160,6 +160,26 @@ TEST(render_html, a_background_repeated_along_x_leaves_the_rest_painted) {
     EXPECT_EQ(got->pixel(25, 20) & 0xFFFFFF, 0u) << "the block after the tiled one";
 }
 
+// Text in a box that clips along a rounded path keeps its glyph tops (the
+// dots of i and j in 13 px monospace were cut): it paints as in a box that
+// does not clip.
+TEST(render_html, text_in_a_rounded_clipping_box_keeps_its_glyph_tops) {
+    const char* box = "width:200px; height:30px; padding:4px; border:1px solid black; font:13px monospace; color:black";
+    const std::string page = std::string("<html><body style='margin:0; background:white'><div style='") + box +
+                             "; overflow:hidden; border-radius:4px'>fill it: i j f l t</div><div style='" + box +
+                             "'>fill it: i j f l t</div></body></html>";
+    tool::handle<raster::image> got = render_page(page.c_str(), 220, 80);
+    ASSERT_TRUE(got);
+    int ink_clipped = 0, ink_plain = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 5; x < 205; ++x) {
+            ink_clipped += (got->pixel(x, 5 + y) & 0xFF) < 0x80;
+            ink_plain += (got->pixel(x, 45 + y) & 0xFF) < 0x80;
+        }
+    EXPECT_GT(ink_plain, 50);
+    EXPECT_NEAR(ink_clipped, ink_plain, 3) << "the same glyphs, whole";
+}
+
 // Collapsed borders of a table with three rows: four horizontal lines one
 // pixel thick, each cell drawn once in its collapsed box.
 TEST(render_html, collapsed_table_borders_are_one_line_between_rows) {
