@@ -119,9 +119,15 @@ void caption(element* calendar, time_view& tv, byte_buffer& out, const date& d) 
 
 void footer(element* calendar, byte_buffer& out, long long zone) {
     const date t = today_in(zone);
+    // The label ends in ":" only when it says something: an empty caption
+    // leaves an empty label (hidden), not a lone ":".
     append(out, "<footer><label>");
-    append_html_escaped(out, get_today_caption());
-    append(out, ":</label><div.today>");
+    const tool::ustring label = get_today_caption();
+    if (!label.is_empty()) {
+        append_html_escaped(out, label);
+        append(out, ":");
+    }
+    append(out, "</label><div.today>");
     append_html_escaped(out, tool::date_time(t.year, t.month, t.day)
                                  .default_format(false, tool::date_time::DT_HAS_DATE, calendar->get_lang()));
     append(out, "</div></footer>");

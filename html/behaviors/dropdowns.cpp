@@ -350,8 +350,11 @@ bool dd_select_ctl::on(view& v, element* el, event_mouse& e) {
     if (cmd == MOUSE_UP) {
         element* pressed = v.pressed_element.ptr();
         if (!in_list || !pressed || !pressed->belongs_to(list, true)) return false;
-        // A check icon of a multi-select toggles the option and keeps the list.
-        if (is_multiple() && e.on_icon && is_select_option(v, e.on_icon)) return true;
+        // A release on an option of a multi-select toggles it (the list does)
+        // and keeps the list open for the next choice.
+        if (is_multiple())
+            for (element* p = target; p && p != list; p = p->parent_element())
+                if (is_select_option(v, p)) return true;
         close_popup(v, el, true);
         return true;
     }

@@ -489,11 +489,17 @@ bool menu_bar_ctl::on(view& v, element* el, event_behavior& e) {
     case DEFAULT_ACTION:
         if (!t || !t->belongs_to(v, el, false) || t->tag_id() != tag::LI || t->is_disabled()) return false;
         return click_item(v, el, t, false);
-    case MENU_CHAIN_CLOSED:
+    case MENU_CHAIN_CLOSED: {
         if (!t || t->parent_element() != el) return false;
-        set_current(v, el, t, false, false, false);
+        // The bar keeps the focus; its item stays highlighted only under the
+        // pointer. A choice made with the mouse in the submenu leaves the
+        // pointer off the bar, where no leave will come to clear it.
+        element* hover = v.hover_element.ptr();
+        const bool over_bar = hover && hover->belongs_to(v, el, true);
+        set_current(v, el, over_bar || keyboard_item ? t : nullptr, false, false, false);
         v.set_focus(el, CAUSE_CODE, false);
         return true;
+    }
     default: return false;
     }
 }

@@ -906,7 +906,10 @@ bool select_checkmarks_ctl::select_option(view& v, element* list, element* optio
 
 bool select_checkmarks_ctl::on_option(view& v, element* list, event_mouse& e, element* option) {
     bool toggled = false;
-    if (e.cmd == MOUSE_UP && e.get_button() == 1 && e.on_icon == option) {
+    // In a drop-down's list the whole option is the check box: a person
+    // clicks the line, not the small mark.
+    const bool whole = (list->state & element::STATE_POPUP) != 0;
+    if (e.cmd == MOUSE_UP && e.get_button() == 1 && (e.on_icon == option || whole)) {
         if (option->state & CHECKED) clear_option_state(v, list, option, CHECKED);
         else set_option_state(v, list, option, CHECKED, 0);
         toggled = true;

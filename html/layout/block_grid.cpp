@@ -101,7 +101,10 @@ void block_grid::reset(spring_board& b) {
 bool block_grid::is_laid_out_child(const element& el, const element& child) const {
     layout_data* d = grid_data_of(el);
     int i = child.child_index;
-    return !d || (i >= 0 && i < d->placed.size() && d->placed[i]);
+    // Cells not built again since the data was dropped (a spin box's new
+    // value): the children keep the places they were given.
+    if (!d || d->placed.size() == 0) return true;
+    return i >= 0 && i < d->placed.size() && d->placed[i];
 }
 
 void block_grid::init(view& v, element& el) const {

@@ -296,13 +296,15 @@ void style::draw_image(view& v, gool::graphics* g, const rect_style::image_def& 
     const recti src(pointi(0, 0), T);
 
     rectf drawn = P;
+    // Clips are set inside a pushed state, which the guard restores: a clip
+    // pushed on its own outlived the state and cut off what was painted after.
     gool::graphics_state_depth_guard depth(g);
     switch (repeat & 0xF) {
     case NO_REPEAT: {
         if (attachment == FIXED) {
             const recti D = recti(int(ox), int(oy), int(ox) + int(W), int(oy) + int(H));
             g->push_state();
-            g->push_clip(E);
+            g->set_clip(rectf(E));
             img->draw(g, rectf(D), src, 255);
             drawn = rectf(D);
             break;
@@ -311,7 +313,7 @@ void style::draw_image(view& v, gool::graphics* g, const rect_style::image_def& 
         const recti d = truncated(D);
         if (!((d & A) == d)) {
             g->push_state();
-            g->push_clip(r);
+            g->set_clip(rectf(r));
         }
         img->draw(g, D, src, 255);
         drawn = D;
@@ -322,11 +324,11 @@ void style::draw_image(view& v, gool::graphics* g, const rect_style::image_def& 
         const pointi at(p.s.x + int(ox), p.s.y + int(oy));
         if (attachment == FIXED) {
             g->push_state();
-            g->push_clip(p);
+            g->set_clip(rectf(p));
             img->tile(g, A, src, pointi(A.s.x + int(ox), A.s.y + int(oy)), whole);
         } else if (attachment == LOCAL) {
             g->push_state();
-            g->push_clip(A);
+            g->set_clip(rectf(A));
             img->tile(g, p, src, at, whole);
         } else
             img->tile(g, p, src, at, whole);
@@ -347,7 +349,7 @@ void style::draw_image(view& v, gool::graphics* g, const rect_style::image_def& 
             at = pointi(p.s.x + int(ox), p.s.y + int(oy));
         }
         g->push_state();
-        g->push_clip(r);
+        g->set_clip(rectf(r));
         img->tile(g, strip, src, at, whole);
         drawn = rectf(strip);
         break;
@@ -370,7 +372,7 @@ void style::draw_image(view& v, gool::graphics* g, const rect_style::image_def& 
         defs.center = code(STRETCH_MIDDLE);
         if (attachment == LOCAL) {
             g->push_state();
-            g->push_clip(A);
+            g->set_clip(rectf(A));
         }
         img->expand(g, truncated(P), defs, recti());
         break;

@@ -16,6 +16,7 @@
 #include "html/dom/generated_content.h"
 #include "html/layout/floats_ctx.h"
 #include "html/layout/layout_data.h"
+#include "html/layout/used_size.h"
 #include "html/paint/animation.h"
 #include "html/paint/element_paint.h"
 #include "html/paint/filter_graph.h"
@@ -189,8 +190,12 @@ void element::draw(view& v, gool::graphics* g, point origin, bool animate) {
 
     check_layout(v);
     if (!layout->is_valid()) {
-        set_width(v, pos_value(layout->width));
-        set_height(v, pos_value(layout->height));
+        // An inline block laid out again where it stands (a slider whose knob
+        // moved) has its width back but not yet its height: it takes the
+        // height its style and content give it, not none.
+        const int w = pos_value(layout->width), h = pos_value(layout->height);
+        set_width(v, w);
+        set_height(v, w && !h ? computed_height(v, *this, {0, 0}) : h);
     }
     const uint8_t opacity = uint8_t(st->opacity.val());
     if (opacity == 0) return;

@@ -8,6 +8,7 @@
 #include "html/css/pixels.h"
 #include "html/css/states.h"
 #include "html/css/style.h"
+#include "html/css/stock_styles.h"
 #include "html/css/style_bag.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
@@ -130,6 +131,10 @@ void scrollbar::update_styles(view& v, element& el) {
     document* d = el.doc();
     if (name.is_empty() || !d) return;
     style_bag* set = d->get_named_style_set(name.chars());
+    // The stock sets (std-v-scrollbar, std-h-scrollbar) when the document has
+    // no set of that name.
+    if (!set)
+        if (style_bag* stock = application::stock_styles()) set = stock->get_named_set(name.chars());
     if (!set) return;
     if (name == style_set_name && is_scrollable() == styled_enabled && pressed == styled_pressed &&
         part == styled_part)

@@ -335,6 +335,18 @@ int surface_canvas::save_layer(const rect* bounds, const paint* p) {
         cairo_clip(cr);
     }
     cairo_push_group(cr);
+    // Inside the group only its rectangle clips: the clip in force (a rounded
+    // box's path) applies when the group is composited. Under a path clip the
+    // rasterizer cuts glyphs to the font's extents, and hinted tops (the dots
+    // of i and j at 13 px) reach past them.
+    if (!singular) {
+        double x1, y1, x2, y2;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        cairo_reset_clip(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+        cairo_clip(cr);
+    }
     stack.push(l);
     return n;
 }

@@ -244,6 +244,12 @@ int text_block::layout_height(view& v, element& el, int height) const {
     int va = style_code(el.style->vertical_align, VALIGN_BASELINE);
     if (va == 0) va = VALIGN_BASELINE;
     bool inline_block = style_code(el.style->display, -1) == display_code::INLINE_BLOCK;
+    // An inline block's vertical-align places it on its line; its
+    // content-vertical-align (a button's, an edit's) places its lines in it.
+    if (el.style->content_vertical_align.is_defined()) {
+        va = el.style->content_vertical_align.raw();
+        inline_block = false;
+    }
     if (!inline_block) {
         int content = pos_value(f->min_content_height);
         if (va == VALIGN_TOP) f->content_dy = 0;

@@ -170,7 +170,15 @@ element* text_block::find_child_element(view& v, element& el, pointi p, FIND_MOD
         element& c = static_cast<element&>(*n);
         if (is_inline_span_element(c) || (c.state & element::STATE_POPUP) || c.is_floated(v) || c.is_positioned(&v))
             continue;
-        if (element* hit = c.find_element(v, p - c.pos(v), m, exact)) return hit;
+        // An inexact search lets a child claim any point: off the lines, only
+        // a point on the child's own box is its (else the first inline block
+        // took every click and hover below or beside the text). A child with
+        // no box yet (text not shaped) is asked as before.
+        c.check_layout(v);
+        const pointi q = p - c.pos(v);
+        const recti box = c.border_box(v);
+        if (!box.is_empty() && (q.x < box.s.x || q.y < box.s.y || q.x >= box.e.x || q.y >= box.e.y)) continue;
+        if (element* hit = c.find_element(v, q, m, exact)) return hit;
     }
     return nullptr;
 }

@@ -17,7 +17,9 @@ struct buttons : controls {
     element* b = nullptr;
     void SetUp() override {
         load("<button id=b><span id=s>x</span></button><div id=out></div>",
-             "#b { behavior: button; position: absolute; left: 10px; top: 10px; width: 80px; height: 30px }"
+             // The label's lines at the top: the positioned span moves with them.
+             "#b { behavior: button; position: absolute; left: 10px; top: 10px; width: 80px; height: 30px;"
+             " content-vertical-align: top }"
              "#s { behavior: clickable; position: absolute; left: 5px; top: 5px; width: 10px; height: 10px }"
              "#out { position: absolute; left: 200px; top: 200px; width: 50px; height: 50px }");
         b = at(u"b");
@@ -150,7 +152,7 @@ TEST_F(controls, a_label_finds_its_control_and_clicks_it) {
     EXPECT_EQ(html::behavior::label::control_of(at(u"outer")), nullptr);
     EXPECT_EQ(html::behavior::label::control_of(at(u"lf")), at(u"t"));
 
-    click({5, 5});
+    click({60, 10}); // on the label, beside its box
     EXPECT_TRUE(at(u"box")->state & element::STATE_CHECKED);
     EXPECT_EQ(events(), (strings{"2/1@box", "0/1@box"}));
     click({5, 55}); // a control that takes no click gets the focus

@@ -48,8 +48,11 @@ struct inputs : controls {
         controls::TearDown();
     }
     void load_input(const std::string& type, const std::string& attrs, const std::string& lang = "en-US") {
+        // The field and its caption have a size (the fonts here have none):
+        // the popup opens below them, clear of the button.
         load("<div lang=" + lang + "><input #x type=" + type + " timezone=utc " + attrs +
-             "><button #next>next</button></div>");
+                 "><button #next>next</button></div>",
+             "#x { height: 20px } #x > caption { height: 20px; width: 90px }");
         w->set_focus(x(), 0, false);
         events();
     }

@@ -287,7 +287,7 @@ TEST_F(dropdowns, passport_methods_and_accessibility) {
     EXPECT_TRUE(st.bits & COLLAPSED);
 }
 
-TEST_F(dropdowns, multi_select_counts_checked_options_and_keeps_the_list_for_icons) {
+TEST_F(dropdowns, multi_select_counts_checked_options_and_a_click_on_one_checks_it_keeping_the_list) {
     load_dd("<select id=s multiple><option id=a>Apple</option><option id=b>Banana</option>"
             "<option id=c>Cherry</option><option id=d>Date</option></select>");
     ASSERT_TRUE(dd());
@@ -314,15 +314,28 @@ TEST_F(dropdowns, multi_select_counts_checked_options_and_keeps_the_list_for_ico
     w->commit_update(false);
     const pointi p = point_on(at(u"b"));
     ASSERT_GE(p.y, 0);
-    // A release on the check icon toggles the option and keeps the list.
+    // A click anywhere on an option checks or unchecks it and keeps the list
+    // open for the next one (it once closed the list and checked nothing).
+    for (bool checked : {true, false}) {
+        w->advance(1000); // no double click
+        move(p);
+        press(p);
+        release(p);
+        events();
+        EXPECT_EQ(bool(at(u"b")->state & CHECKED), checked);
+        EXPECT_TRUE(open());
+    }
+    EXPECT_EQ(counter(), "+2") << "Banana unchecked again";
+    w->advance(1000);
     move(p);
     press(p);
-    html::event_mouse up(at(u"b"), 3, p, 1);
-    up.on_icon = at(u"b");
-    EXPECT_TRUE(dd()->on(*w, at(u"s"), up));
-    EXPECT_TRUE(open());
-    w->on_mouse(3, 1, 0, p, 4);
-    EXPECT_FALSE(open()) << "a release elsewhere closes it";
+    release(p);
+    events();
+    EXPECT_EQ(counter(), "+3");
+    EXPECT_EQ(text_of(value()), "[s:Apple,s:Banana,s:Cherry,s:Date]");
+    key(ESC);
+    events();
+    EXPECT_FALSE(open());
 
     load_dd("<select id=s multiple><caption>c</caption><button role=dropdown></button>"
             "<popup class=list><option id=a selected>Apple</option></popup></select>");

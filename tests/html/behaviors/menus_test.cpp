@@ -351,6 +351,25 @@ TEST_F(bars, a_press_opens_the_submenu_on_the_next_turn_and_hovering_switches) {
     EXPECT_EQ(focus_id(), "bar");
 }
 
+// A choice made with the mouse in a submenu leaves no bar item highlighted:
+// the pointer is off the bar, and no leave would clear it later.
+TEST_F(bars, a_mouse_choice_in_a_submenu_clears_the_bar_highlight) {
+    press(center(file));
+    release(center(file));
+    drain();
+    ASSERT_TRUE(open(fm));
+    element* item = at(u"new");
+    move(center(item));
+    press(center(item));
+    release(center(item));
+    drain();
+    events();
+    EXPECT_FALSE(open(fm));
+    EXPECT_EQ(current(bar), "");
+    EXPECT_FALSE(file->state & element::STATE_CURRENT);
+    EXPECT_EQ(focus_id(), "bar");
+}
+
 TEST_F(bars, keys_open_choose_and_wrap) {
     w->set_focus(bar, 0, false);
     EXPECT_TRUE(key(LEFT));

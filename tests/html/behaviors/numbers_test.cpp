@@ -104,6 +104,50 @@ TEST_F(numbers, spin_box_builds_caption_and_buttons_and_keeps_them) {
     EXPECT_EQ(tool::string(b::numeric_ctl::caption(x())->atts.get(gool::name::symbol("maxlength"))), tool::string("0"));
 }
 
+// Spin boxes side by side, as in a form row: each one's up and down
+// buttons lie inside its own field at the right edge, and a click on them
+// through the view steps that field (the buttons once lay outside the field,
+// under the next one, which took the clicks).
+TEST_F(numbers, spin_buttons_lie_inside_their_field_and_clicks_step_it) {
+    load_one("<div id=row><div class=box><input id=n type=number min=0 max=10 step=0.5 value=2.5></div>"
+             "<div class=box><input id=i type=integer min=-10 max=100 step=5 value=20></div>"
+             "<div class=box><input id=d type=decimal max=5 step=0.25 value=1></div></div>",
+             "body { font: 14px 'DejaVu Sans' } #row { flow: horizontal; border-spacing: 24px }"
+             " .box { width: 180px } input { display: inline-block; height: 24px }");
+    struct row {
+        const char16_t* id;
+        double up, down;
+    };
+    for (const row& r : {row{u"n", 3.0, 2.5}, row{u"i", 25, 20}, row{u"d", 1.25, 1}}) {
+        element* field = at(r.id);
+        ASSERT_EQ(field->children.size(), 3u);
+        const html::recti outer = field->border_box(*w, element::TO_VIEW);
+        auto* plus = static_cast<element*>(field->children[1].get());
+        auto* minus = static_cast<element*>(field->children[2].get());
+        const html::recti up = plus->border_box(*w, element::TO_VIEW), down = minus->border_box(*w, element::TO_VIEW);
+        for (const html::recti& b : {up, down}) {
+            EXPECT_FALSE(b.is_empty());
+            EXPECT_GE(b.s.x, outer.s.x);
+            EXPECT_LE(b.e.x, outer.e.x) << "inside the field's right edge";
+            EXPECT_GE(b.s.y, outer.s.y);
+            EXPECT_LE(b.e.y, outer.e.y);
+            EXPECT_GE(b.e.x, outer.e.x - 2) << "at the field's right edge";
+        }
+        EXPECT_LE(up.e.y, down.s.y + 1) << "up over down";
+        const auto centre = [](const html::recti& b) { return html::pointi((b.s.x + b.e.x) / 2, (b.s.y + b.e.y) / 2); };
+        click(centre(up));
+        events();
+        tool::value v;
+        field->get_value(*w, v, 0);
+        EXPECT_DOUBLE_EQ(v.get_double(0), r.up) << tool::string(r.id).c_str();
+        w->advance(1000); // no double click
+        click(centre(down));
+        events();
+        field->get_value(*w, v, 0);
+        EXPECT_DOUBLE_EQ(v.get_double(0), r.down) << tool::string(r.id).c_str();
+    }
+}
+
 TEST_F(numbers, arrows_step_in_the_domain_of_each_kind) {
     struct row {
         const char* html;
@@ -223,7 +267,7 @@ TEST_F(numbers, auto_width_counts_digits_of_the_caption_font) {
     int out = -1;
     EXPECT_TRUE(x()->behavior->get_auto_width(*w, x(), out));
     EXPECT_EQ(out, 64);
-    load_one(R"(<input id=x type=number max=1000>)", "#x > caption { margin: 0 3px }");
+    load_one(R"(<input id=x type=number max=1000>)", "#x > caption { margin: 0 3px; padding: 0 }");
     element* cap = b::numeric_ctl::caption(x());
     gool::font* f = w->get_font(cap->get_style(*w));
     const int digit = int((f ? f->ch_width() : 0) + 0.5f);

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <cctype>
+#include "gool/image.h"
 #include "gool/name.h"
 #include "html/css/stock_styles.h"
 #include "html/css/style_def.h"
@@ -393,4 +395,30 @@ TEST_F(stock_fixture, hosts_append_to_or_replace_the_sheet) {
     EXPECT_EQ(behavior_of(replaced, b, doc.get()), "plain");
     EXPECT_FALSE(doc->get_named_style_set("std-edit"));
     for (const auto& r : replaced->rules) EXPECT_EQ(r->origin_key, " ");
+}
+
+// Every built-in resource the stock sheets name ("ostrel:NAME") is in the
+// built-in archive, and the images among them decode.
+TEST(stock_sheets, every_resource_they_name_is_built_in) {
+    int named = 0;
+    for (const char16_t* sheet : {u"ux-master.css", u"master-base.css"}) {
+        tool::bytes b = get_resource(sheet);
+        ASSERT_GT(b.length, 0u);
+        const std::string text(reinterpret_cast<const char*>(b.start), b.length);
+        for (size_t at = text.find("ostrel:"); at != std::string::npos; at = text.find("ostrel:", at + 1)) {
+            size_t end = at + 7;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-' ||
+                                         text[end] == '.' || text[end] == '_'))
+                ++end;
+            const std::string name = text.substr(at + 7, end - at - 7);
+            ++named;
+            const std::u16string wide(name.begin(), name.end());
+            tool::bytes item = get_resource(wide.c_str());
+            EXPECT_GT(item.length, 0u) << name << " named by the stock sheets is not built in";
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0 && item.length) {
+                EXPECT_TRUE(gool::image::create(item, tool::chars(name.c_str()))) << name;
+            }
+        }
+    }
+    EXPECT_GE(named, 8);
 }

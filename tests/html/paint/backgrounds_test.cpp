@@ -55,6 +55,8 @@ struct layer_recorder : recorder {
         calls.push_back("clip " + str(r));
         return test::recording_surface::push_clip(r);
     }
+    // A clip set inside a pushed state reads the same.
+    void set_clip(const rectf& r) override { calls.push_back("clip " + str(recti(r))); }
     void draw_path(const gool::path* p, bool stroke, bool fill) override { calls.push_back("draw-path"); }
     tool::handle<gool::path> create_path() override { return tool::handle<gool::path>(new boxed_path()); }
     void custom_dash_style(tool::slice<float> pattern, float offset) override {

@@ -134,6 +134,22 @@ TEST(render_html, a_float_holding_floats_is_as_wide_as_their_row) { expect_like_
 // wrap in a narrow box.
 TEST(render_html, text_transform_maps_case_fully) { expect_like_stored("text_transform_full"); }
 
+// The stock check boxes, radios and toggles in their states (plain,
+// checked, mixed, disabled), sized from the font, with labels, and an
+// author's own look that the checked state keeps.
+TEST(render_html, check_boxes_radios_and_toggles_in_their_states) { expect_like_stored("checks"); }
+
+// Labels of buttons and text of edits taller than their line sit in their
+// middle; a disabled option of a list is greyed.
+TEST(render_html, button_and_edit_text_centred_and_disabled_options_greyed) { expect_like_stored("buttons"); }
+
+// Progress bars and a meter filled in colour, a slider's track, a spin box,
+// a menu button's arrow, scroll bars with their arrows and a check-mark list
+// with an empty, a ticked and a disabled option.
+TEST(render_html, progress_sliders_spin_boxes_menu_buttons_scroll_bars_and_check_lists) {
+    expect_like_stored("bars");
+}
+
 // A page given as text, rendered at the size; its relative URLs name the
 // files beside the stored cases.
 tool::handle<raster::image> render_page(const char* page, int width, int height) {
@@ -179,6 +195,40 @@ TEST(render_html, dashed_square_borders_leave_gaps_and_rounded_ones_paint_solid)
     EXPECT_GE(top[2], 10); // 180 px of dashes every 15 px
     auto rounded = runs(20, 67, 1, 0, 180); // its border box starts at y 66
     EXPECT_EQ(rounded[0], 180) << "a rounded border paints solid";
+}
+
+// A background repeated along one axis at a set size, in a rounded box that
+// clips: what comes after it is still painted (the tiles' clip once outlived
+// the background and cut off the rest of the page).
+TEST(render_html, a_background_repeated_along_x_leaves_the_rest_painted) {
+    tool::handle<raster::image> got =
+        render_page("<html><body style='margin:0; background:white'>"
+                    "<div style='width:100px; height:10px; background:#ccc url(tile.png) repeat-x;"
+                    " background-size:auto 100%; border-radius:5px; overflow:hidden'></div>"
+                    "<div style='width:50px; height:20px; background:black'></div></body></html>",
+                    120, 40);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->pixel(25, 20) & 0xFFFFFF, 0u) << "the block after the tiled one";
+}
+
+// Text in a box that clips along a rounded path keeps its glyph tops (the
+// dots of i and j in 13 px monospace were cut): it paints as in a box that
+// does not clip.
+TEST(render_html, text_in_a_rounded_clipping_box_keeps_its_glyph_tops) {
+    const char* box = "width:200px; height:30px; padding:4px; border:1px solid black; font:13px monospace; color:black";
+    const std::string page = std::string("<html><body style='margin:0; background:white'><div style='") + box +
+                             "; overflow:hidden; border-radius:4px'>fill it: i j f l t</div><div style='" + box +
+                             "'>fill it: i j f l t</div></body></html>";
+    tool::handle<raster::image> got = render_page(page.c_str(), 220, 80);
+    ASSERT_TRUE(got);
+    int ink_clipped = 0, ink_plain = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 5; x < 205; ++x) {
+            ink_clipped += (got->pixel(x, 5 + y) & 0xFF) < 0x80;
+            ink_plain += (got->pixel(x, 45 + y) & 0xFF) < 0x80;
+        }
+    EXPECT_GT(ink_plain, 50);
+    EXPECT_NEAR(ink_clipped, ink_plain, 3) << "the same glyphs, whole";
 }
 
 // Collapsed borders of a table with three rows: four horizontal lines one

@@ -328,6 +328,19 @@ TEST_F(pointer, tooltips_after_a_rest) {
     EXPECT_EQ(w->tooltip_owner.ptr(), nullptr);
 }
 
+// Maximising (any change of the window's state) takes the tooltip away: it
+// once stayed, empty, where it was until the pointer moved.
+TEST_F(pointer, a_change_of_the_window_state_removes_the_tooltip) {
+    w->tooltip_anchor = b;
+    move({20, 20});
+    w->advance(402);
+    ASSERT_EQ(w->tooltip_owner.ptr(), b.get());
+    w->window_state = 3;
+    w->on_window_state_changed();
+    EXPECT_EQ(w->tooltips_removed, 1);
+    EXPECT_EQ(w->tooltip_owner.ptr(), nullptr);
+}
+
 TEST_F(pointer, no_target_in_a_scrolled_container_or_a_disabled_view) {
     tool::handle<html::scroll_animator> fling(new html::scroll_animator());
     a->animations = fling.get();
