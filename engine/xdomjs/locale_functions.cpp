@@ -51,10 +51,8 @@ JSValue number_to_locale_string(JSContext* ctx, JSValueConst self, int argc, JSV
             def.currency = option_or_empty(ctx, argv[1], "currency");
         }
         if (lang.is_empty()) lang = document_language(xcontext(ctx));
-        tool::number_wstr printed(def.precision < 0 ? 6 : def.precision, tool::wchars(), x);
-        tool::ustring text(static_cast<const tool::wchars&>(printed));
-        tool::ustring out = currency ? tool::format_currency_str(lang, text, &def)
-                                     : tool::format_number_str(lang, text, &def);
+        tool::ustring out = currency ? tool::format_currency(lang, x, &def)
+                                     : tool::format_number(lang, x, &def);
         return conv<tool::ustring>::wrap(ctx, out.chars());
     });
 }
