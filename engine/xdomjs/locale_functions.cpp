@@ -70,8 +70,10 @@ JSValue date_to_locale_string(JSContext* ctx, JSValueConst self, int argc, JSVal
         tool::ustring lang, format;
         bool long_form = true, local_zone = true;
         JSValueConst options = JS_UNDEFINED;
-        if (argc > 0 && JS_IsString(argv[0])) {
-            lang = to_wstring(ctx, argv[0]);
+        // (language, options), or (options) alone; an undefined or null
+        // language still leaves the options in the second place.
+        if (argc > 0 && (JS_IsString(argv[0]) || !names_language(argc, argv))) {
+            if (JS_IsString(argv[0])) lang = to_wstring(ctx, argv[0]);
             if (argc > 1) options = argv[1];
         } else if (argc > 0) {
             options = argv[0];

@@ -9,6 +9,7 @@
 #include "os_modules_fixture.h"
 #include "tool/date_time.h"
 #include "tool/locale_formats.h"
+#include "tool/zone_scope.h"
 
 namespace xdomjs_test {
 namespace {
@@ -246,6 +247,21 @@ TEST_F(intl, date_locale_methods_in_utc_and_the_documents_language) {
         {"Date.prototype.toLocaleString.length + Date.prototype.toLocaleTimeString.length", "0"},
     };
     run_all(invalid);
+}
+
+// An undefined or null language leaves the options in the second place: the
+// UTC asked for holds on a machine in another zone.
+TEST_F(intl, date_options_follow_an_undefined_language) {
+    zone_scope zone("America/New_York");
+    static const script_case cases[] = {
+        {"new Date(0).toLocaleDateString(undefined, {timeZone: 'UTC'})", "1. Januar 1970"},
+        {"new Date(0).toLocaleDateString(null, {timeZone: 'UTC'})", "1. Januar 1970"},
+        {"new Date(0).toLocaleDateString({timeZone: 'UTC'})", "1. Januar 1970"},
+        {"new Date(0).toLocaleDateString('de', {timeZone: 'UTC'})", "1. Januar 1970"},
+        {"new Date(0).toLocaleDateString('de')", "31. Dezember 1969"}, // the local zone
+        {"new Date(0).toLocaleTimeString(undefined, {timeZone: 'UTC', format: 'HH:mm'})", "00:00"},
+    };
+    run_all(cases);
 }
 
 TEST_F(intl, date_locale_methods_show_local_wall_time) {
