@@ -56,8 +56,7 @@ if(font_dirs)
     file(CONFIGURE OUTPUT ${fonts_conf} CONTENT "${conf}" @ONLY)
     find_program(FC_CACHE fc-cache)
     if(FC_CACHE)
-        execute_process(COMMAND ${CMAKE_COMMAND} -E env FONTCONFIG_FILE=${fonts_conf} ${FC_CACHE}
-            RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env FONTCONFIG_FILE=${fonts_conf} ${FC_CACHE} OUTPUT_QUIET ERROR_QUIET)
     endif()
 endif()
 
@@ -74,7 +73,7 @@ set(test_environment
     # No display (tests that need one start their own X server), no session
     # bus, accessibility bus, settings daemon, virtual file systems, input
     # method or desktop scaling and theme.
-    DISPLAY=unset: WAYLAND_DISPLAY=unset: GDK_BACKEND=unset: GDK_SCALE=unset: GDK_DPI_SCALE=unset:
+    DISPLAY=unset: WAYLAND_DISPLAY=unset: GDK_BACKEND=unset: GDK_SCALE=unset: GDK_DPI_SCALE=unset: GDK_GL=unset:
     GTK_THEME=unset: GTK_MODULES=unset: GTK_IM_MODULE=unset: XMODIFIERS=unset:
     DBUS_SESSION_BUS_ADDRESS=set:disabled: NO_AT_BRIDGE=set:1 GSETTINGS_BACKEND=set:memory GIO_USE_VFS=set:local
     # No sound server: sound goes to no device, or to the null one.
