@@ -1,10 +1,11 @@
 #include "tool/locale_formats.h"
-#include <monetary.h>
+#include <cmath>
 #include <memory>
 #include <unicode/ucol.h>
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
 #include <unicode/uloc.h>
+#include <unicode/unum.h>
 #include "tool/date_time.h"
 #include "tool/text.h"
 #include "tool/value.h"
@@ -62,19 +63,25 @@ UDateFormat* open_udate(wchars locale, UDateFormatStyle date_style, UDateFormatS
     return fmt;
 }
 
-ustring udate_text(const UDateFormat* fmt, UDate when) {
-    if (!fmt) return ustring();
+// The text an ICU formatter writes: `run` (buffer, capacity, error) answers
+// the length it needs, and is run again with room for it when that is more.
+template <typename F> ustring icu_text(F&& run) {
     UErrorCode err = U_ZERO_ERROR;
     UChar buf[256];
-    int32_t n = udat_format(fmt, when, buf, 256, nullptr, &err);
+    int32_t n = run(buf, 256, &err);
     if (err == U_BUFFER_OVERFLOW_ERROR) {
         ustring out;
         out.set_length(size_t(n), false);
         err = U_ZERO_ERROR;
-        udat_format(fmt, when, out.target().start, n, nullptr, &err);
+        run(out.target().start, n, &err);
         return U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING ? ustring() : out;
     }
     return U_FAILURE(err) ? ustring() : ustring(buf, size_t(n));
+}
+
+ustring udate_text(const UDateFormat* fmt, UDate when) {
+    if (!fmt) return ustring();
+    return icu_text([&](UChar* buf, int32_t n, UErrorCode* err) { return udat_format(fmt, when, buf, n, nullptr, err); });
 }
 
 bool is(const ustring& s, const char16_t* word) { return s == word; }
@@ -121,6 +128,94 @@ int int_of(const value& map, const char* key, int def) {
     return v.is_undefined() ? def : v.get_int(def);
 }
 
+// An ICU number formatter of a locale and style. The last one made is kept
+// for the next call: scripts and lists format many numbers alike, and making
+// one costs far more than formatting.
+class number_formatter {
+public:
+    ~number_formatter() { close(); }
+
+    bool is(const string& id) const { return fmt && key == id; }
+    void open(const string& id, const string& loc, bool currency, const number_format_def* def);
+    ustring format(double x) const {
+        if (std::isnan(x)) x = NAN; // no "-NaN"
+        return fmt ? icu_text([&](UChar* buf, int32_t n, UErrorCode* err) {
+            return unum_formatDouble(fmt, x, buf, n, nullptr, err);
+        }) : ustring();
+    }
+    ustring format_decimal(const string& digits, double x) const {
+        ustring out = fmt ? icu_text([&](UChar* buf, int32_t n, UErrorCode* err) {
+            return unum_formatDecimal(fmt, digits.c_str(), int32_t(digits.length()), buf, n, nullptr, err);
+        }) : ustring();
+        return out.is_empty() ? format(x) : out;
+    }
+
+private:
+    void close() {
+        if (fmt) unum_close(fmt);
+        fmt = nullptr;
+    }
+    UNumberFormat* fmt = nullptr;
+    string key;
+};
+
+// A currency given by its code (three Latin letters, "EUR"); none for any
+// other text, such as a symbol.
+bool is_currency_code(const ustring& s) {
+    if (s.length() != 3) return false;
+    for (char16_t c : s.chars())
+        if (!(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z')) return false;
+    return true;
+}
+
+void number_formatter::open(const string& id, const string& loc, bool currency, const number_format_def* def) {
+    close();
+    key = id;
+    UErrorCode err = U_ZERO_ERROR;
+    string where = loc;
+    if (currency) {
+        // A language alone ("de") names no country, and so no currency:
+        // the likely one of the language gives it.
+        char full[ULOC_FULLNAME_CAPACITY] = {};
+        uloc_addLikelySubtags(loc.c_str(), full, sizeof full, &err);
+        if (U_SUCCESS(err) && full[0]) where = string(full);
+        err = U_ZERO_ERROR;
+    }
+    fmt = unum_open(currency ? UNUM_CURRENCY : UNUM_DECIMAL, nullptr, 0, where.c_str(), nullptr, &err);
+    if (U_FAILURE(err)) {
+        if (fmt) unum_close(fmt);
+        fmt = nullptr;
+        return;
+    }
+    // Halves go away from zero, as script numbers round.
+    unum_setAttribute(fmt, UNUM_ROUNDING_MODE, UNUM_ROUND_HALFUP);
+    int precision = def ? def->precision : -1;
+    if (precision >= 0) {
+        precision = precision > 100 ? 100 : precision;
+        unum_setAttribute(fmt, UNUM_MAX_FRACTION_DIGITS, precision);
+        unum_setAttribute(fmt, UNUM_MIN_FRACTION_DIGITS, precision);
+    } else if (!currency) {
+        // Every digit of the shortest text that reads back as the number.
+        unum_setAttribute(fmt, UNUM_MAX_FRACTION_DIGITS, 340);
+    }
+    if (currency && def && is_currency_code(def->currency)) {
+        UChar code[3];
+        for (int i = 0; i < 3; ++i) code[i] = UChar(def->currency.chars()[size_t(i)] & ~0x20); // upper case
+        err = U_ZERO_ERROR;
+        unum_setTextAttribute(fmt, UNUM_CURRENCY_CODE, code, 3, &err);
+    }
+}
+
+number_formatter& formatter(const ustring& locale, bool currency, const number_format_def* def) {
+    thread_local number_formatter last;
+    string loc = locale_id(locale.chars());
+    int precision = def ? def->precision : -1;
+    string id = loc + (currency ? "|c|" : "|n|") + string(int_to_chars(precision).c_str());
+    if (currency && def && is_currency_code(def->currency)) id += string(def->currency.chars());
+    if (!last.is(id)) last.open(id, loc, currency, def);
+    return last;
+}
+
 } // namespace
 
 bool parse_number_format_def(wchars text, number_format_def& out) {
@@ -139,16 +234,33 @@ bool parse_number_format_def(wchars text, number_format_def& out) {
 }
 
 ustring format_number_str(const ustring& locale, const ustring& number, const number_format_def* def) {
-    return number;
+    wchars text = number.chars();
+    double x = to_double(text, NAN);
+    if (!text.is_empty() || number.is_empty()) {
+        // The script engine's words for the numbers without digits.
+        if (number == u"NaN") x = NAN;
+        else if (number == u"Infinity") x = INFINITY;
+        else if (number == u"-Infinity") x = -INFINITY;
+        else return number;
+        return format_number(locale, x, def);
+    }
+    number_formatter& f = formatter(locale, false, def);
+    if (!std::isfinite(x)) return f.format(x);
+    // The digits as written: text can hold more than a double does.
+    return f.format_decimal(string(number.chars()), x);
 }
 
 ustring format_currency_str(const ustring& locale, const ustring& number, const number_format_def* def) {
     wchars text = number.chars();
-    double v = to_double(text, 0.0);
-    char buf[256];
-    ssize_t n = strfmon(buf, sizeof buf, "%n", v);
-    if (n < 0) return ustring();
-    return ustring(chars(buf, size_t(n)));
+    return format_currency(locale, to_double(text, 0.0), def);
+}
+
+ustring format_number(const ustring& locale, double x, const number_format_def* def) {
+    return formatter(locale, false, def).format(x);
+}
+
+ustring format_currency(const ustring& locale, double x, const number_format_def* def) {
+    return formatter(locale, true, def).format(x);
 }
 
 ustring format_date(const ustring& locale, const date_time& dt, const ustring& format) {

@@ -25,9 +25,19 @@ struct number_format_def {
 // giving its default (precision 2, grouping 3, ".", ",", orders 0, "$").
 bool parse_number_format_def(wchars text, number_format_def& out);
 
-// The number text as it stands.
+// Numbers in the locale's form (its grouping and decimal separator): all the
+// digits of the shortest text that reads back as the number, or exactly the
+// definition's precision of fraction digits when it gives one (halves away
+// from zero). Currencies take the locale's currency (of the language's usual
+// country when the locale names none) and its digits; a definition whose
+// currency is a code such as "EUR" names another. The definition's other
+// fields are the locale's to decide.
+ustring format_number(const ustring& locale, double x, const number_format_def* def);
+ustring format_currency(const ustring& locale, double x, const number_format_def* def);
+// A number text in the locale's form with the digits it has ("NaN" and
+// "Infinity" as the script engine writes them); any other text unchanged.
 ustring format_number_str(const ustring& locale, const ustring& number, const number_format_def* def);
-// The leading number of the text in the process's national currency format.
+// The leading number of the text (0 when none) as a currency amount.
 ustring format_currency_str(const ustring& locale, const ustring& number, const number_format_def* def);
 
 // The wall date (or time of day) of the value in the locale's style: formats

@@ -51,10 +51,8 @@ JSValue number_to_locale_string(JSContext* ctx, JSValueConst self, int argc, JSV
             def.currency = option_or_empty(ctx, argv[1], "currency");
         }
         if (lang.is_empty()) lang = document_language(xcontext(ctx));
-        tool::number_wstr printed(def.precision < 0 ? 6 : def.precision, tool::wchars(), x);
-        tool::ustring text(static_cast<const tool::wchars&>(printed));
-        tool::ustring out = currency ? tool::format_currency_str(lang, text, &def)
-                                     : tool::format_number_str(lang, text, &def);
+        tool::ustring out = currency ? tool::format_currency(lang, x, &def)
+                                     : tool::format_number(lang, x, &def);
         return conv<tool::ustring>::wrap(ctx, out.chars());
     });
 }
@@ -72,8 +70,10 @@ JSValue date_to_locale_string(JSContext* ctx, JSValueConst self, int argc, JSVal
         tool::ustring lang, format;
         bool long_form = true, local_zone = true;
         JSValueConst options = JS_UNDEFINED;
-        if (argc > 0 && JS_IsString(argv[0])) {
-            lang = to_wstring(ctx, argv[0]);
+        // (language, options), or (options) alone; an undefined or null
+        // language still leaves the options in the second place.
+        if (argc > 0 && (JS_IsString(argv[0]) || !names_language(argc, argv))) {
+            if (JS_IsString(argv[0])) lang = to_wstring(ctx, argv[0]);
             if (argc > 1) options = argv[1];
         } else if (argc > 0) {
             options = argv[0];

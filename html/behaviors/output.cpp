@@ -36,13 +36,6 @@ bool is_numeric(const tool::value& v) {
     return t == tool::value::T_INT || t == tool::value::T_FLOAT || t == tool::value::T_BIG_INT;
 }
 
-// Six decimals, then the locale's number or currency form.
-tool::ustring six_decimals(double x) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", 6, x);
-    return tool::ustring(tool::chars(buf));
-}
-
 const tool::number_format_def* number_def(const settings& s, tool::number_format_def& def) {
     return !s.format.is_empty() && tool::parse_number_format_def(s.format.chars(), def) ? &def : nullptr;
 }
@@ -60,14 +53,14 @@ formatted format_decimal(const tool::value& v, const settings& s) {
     if (v.type() == tool::value::T_ANGLE) return {s.novalue, mark::on};
     const double x = v.get_double(0);
     tool::number_format_def def;
-    return {tool::format_number_str(s.lang, six_decimals(x), number_def(s, def)), mark::off, mark_of(x < 0)};
+    return {tool::format_number(s.lang, x, number_def(s, def)), mark::off, mark_of(x < 0)};
 }
 
 formatted format_currency(const tool::value& v, const settings& s) {
     if (!is_numeric(v)) return {s.novalue, mark::on};
     const double x = v.get_double(0);
     tool::number_format_def def;
-    return {tool::format_currency_str(s.lang, six_decimals(x), number_def(s, def)), mark::off, mark_of(x < 0)};
+    return {tool::format_currency(s.lang, x, number_def(s, def)), mark::off, mark_of(x < 0)};
 }
 
 enum class when { date, time };

@@ -279,18 +279,27 @@ void leave(storage* from, dybase_oid_t oid, JSValueConst obj) {
     }
 }
 
-dybase_oid_t bind(storage* s, JSValueConst obj, std::vector<dybase_oid_t>* queue) {
+// The oid of an object bound to this storage, 0 for any other.
+dybase_oid_t bound_oid(storage* s, JSValueConst obj) {
     void* owner = nullptr;
     dybase_oid_t oid = 0;
-    if (js_is_persistent(obj, &owner, &oid)) {
-        if (owner == s) return oid;
-        leave(static_cast<storage*>(owner), oid, obj);
-    }
-    oid = dybase_allocate_object(s->db);
-    if (!oid) return 0;
+    return js_is_persistent(obj, &owner, &oid) && owner == s ? oid : 0;
+}
+
+// Binds an object not bound here under an identifier allocated for it.
+void adopt(storage* s, JSValueConst obj, dybase_oid_t oid, std::vector<dybase_oid_t>* queue) {
+    void* owner = nullptr;
+    dybase_oid_t old = 0;
+    if (js_is_persistent(obj, &owner, &old)) leave(static_cast<storage*>(owner), old, obj);
     js_set_persistent(s->ctx, obj, s, oid, modified);
     s->objects.emplace(oid, cached{JS_DupValue(s->ctx, obj), true});
     if (queue) queue->push_back(oid);
+}
+
+dybase_oid_t bind(storage* s, JSValueConst obj, std::vector<dybase_oid_t>* queue) {
+    if (dybase_oid_t oid = bound_oid(s, obj)) return oid;
+    dybase_oid_t oid = dybase_allocate_object(s->db);
+    if (oid) adopt(s, obj, oid, queue);
     return oid;
 }
 
@@ -540,10 +549,19 @@ JSValue index_set(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
     key_value k;
     if (!to_key(ctx, argv[0], k)) return JS_EXCEPTION;
     if (k.type != dybase_get_index_type(ix->owner->db, ix->oid)) return JS_FALSE;
-    dybase_oid_t oid = bind(ix->owner, argv[1], nullptr);
-    if (!oid) return JS_FALSE;
+    // An object the index refuses stays unbound: binding first would have
+    // written it, and all it holds, at the next commit.
+    storage* s = ix->owner;
+    dybase_oid_t oid = bound_oid(s, argv[1]);
+    bool fresh = oid == 0;
+    if (fresh && !(oid = dybase_allocate_object(s->db))) return JS_FALSE;
     bool replace = argc >= 3 && JS_ToBool(ctx, argv[2]);
-    return JS_NewBool(ctx, dybase_insert_in_index(ix->owner->db, ix->oid, k.ptr(), k.type, k.len(), oid, replace) != 0);
+    if (!dybase_insert_in_index(s->db, ix->oid, k.ptr(), k.type, k.len(), oid, replace)) {
+        if (fresh) dybase_deallocate_object(s->db, oid);
+        return JS_FALSE;
+    }
+    if (fresh) adopt(s, argv[1], oid, nullptr);
+    return JS_TRUE;
 }
 
 JSValue index_delete(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <ctime>
 #include "tool/date_time.h"
+#include "tool/zone_scope.h"
 
 using namespace tool;
 using dt = date_time;
@@ -14,27 +15,6 @@ std::string ymd_hm(const date_time& d) {
     snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", f.year, f.month, f.day, f.hours, f.minutes);
     return buf;
 }
-
-// Sets the process time zone for the life of the object.
-class zone_scope {
-public:
-    explicit zone_scope(const char* tz) {
-        const char* old = getenv("TZ");
-        had = old != nullptr;
-        if (had) saved = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~zone_scope() {
-        if (had) setenv("TZ", saved.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had = false;
-    std::string saved;
-};
 
 } // namespace
 

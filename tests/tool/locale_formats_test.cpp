@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <climits>
+#include <cmath>
 #include <string>
 #include "tool/date_time.h"
 #include "tool/locale_formats.h"
@@ -87,10 +88,66 @@ TEST(locale_formats, number_format_definitions) {
     }
 }
 
-TEST(locale_formats, numbers_and_currency) {
-    EXPECT_TRUE(format_number_str(ustring(u"en"), ustring(u"1234.5"), nullptr) == u"1234.5");
-    // The C library's monetary format of the process locale ("C" here).
-    EXPECT_EQ(plain(format_currency_str(ustring(u"en"), ustring(u"12.5px"), nullptr)), "12.50");
+// Numbers keep every digit of their shortest text unless a precision is
+// given; a language alone gives its usual country's currency.
+TEST(locale_formats, numbers_and_currency_in_the_languages_form) {
+    number_format_def two, zero, euro, symbol;
+    two.precision = 2;
+    zero.precision = 0;
+    euro.currency = u"eur";
+    symbol.currency = u"$";
+    static const number_format_def* none = nullptr;
+    static const struct {
+        const char16_t* locale;
+        double x;
+        const number_format_def* def;
+        bool currency;
+        const char* text;
+    } cases[] = {
+        {u"en-US", 1234.5, none, false, "1,234.5"},
+        {u"de", 1234.5, none, false, "1.234,5"},
+        {u"de-CH", -1234567.25, none, false, "-1\u2019234\u2019567.25"},
+        {u"en", 0.1 + 0.2, none, false, "0.30000000000000004"},
+        {u"en", 1e21, none, false, "1,000,000,000,000,000,000,000"},
+        {u"en", 1e-7, none, false, "0.0000001"},
+        {u"en", 5, none, false, "5"},
+        {u"en", 2, &two, false, "2.00"},
+        {u"en", 1.005, &two, false, "1.01"},
+        {u"en", 2.5, &zero, false, "3"},
+        {u"en", -2.5, &zero, false, "-3"},
+        {u"en", NAN, none, false, "NaN"},
+        {u"en", -INFINITY, none, false, "-\u221e"},
+        {u"en-US", 1112.5, none, true, "$1,112.50"},
+        {u"en", 1112.5, none, true, "$1,112.50"},
+        {u"de", 1112.5, none, true, "1.112,50\u00a0\u20ac"},
+        {u"ja-JP", 1112.5, none, true, "\uffe51,113"},
+        {u"en", 3.5, &euro, true, "\u20ac3.50"},
+        {u"de-DE", 3.5, &symbol, true, "3,50\u00a0\u20ac"},
+        {u"en-US", 3.5, &zero, true, "$4"},
+    };
+    for (const auto& c : cases) {
+        ustring out = c.currency ? format_currency(ustring(c.locale), c.x, c.def)
+                                 : format_number(ustring(c.locale), c.x, c.def);
+        EXPECT_STREQ(string(out.chars()).c_str(), c.text) << string(wchars(c.locale)).c_str() << " " << c.x;
+    }
+    // Number texts keep the digits they have; other text stays as it is.
+    static const struct {
+        const char16_t* number;
+        const char* text;
+    } texts[] = {
+        {u"1234.5", "1.234,5"},
+        {u"12345678901234567890", "12.345.678.901.234.567.890"},
+        {u"-1e+21", "-1.000.000.000.000.000.000.000"},
+        {u"Infinity", "\u221e"},
+        {u"12,5", "12,5"},
+        {u"1.5px", "1.5px"},
+        {u"abc", "abc"},
+        {u"", ""},
+    };
+    for (const auto& t : texts)
+        EXPECT_STREQ(string(format_number_str(ustring(u"de"), ustring(t.number), nullptr).chars()).c_str(), t.text)
+            << string(wchars(t.number)).c_str();
+    EXPECT_STREQ(string(format_currency_str(ustring(u"en-US"), ustring(u"12.5px"), nullptr).chars()).c_str(), "$12.50");
 }
 
 TEST(locale_formats, string_ordering) {

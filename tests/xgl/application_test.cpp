@@ -6,6 +6,7 @@
 #include <vector>
 #include "app_fixture.h"
 #include "gool/bitmap.h"
+#include "platform/fonts/fontconfig_answer.h"
 #include "platform/fonts/matcher.h"
 #include "tool/utf8.h"
 
@@ -24,25 +25,29 @@ std::vector<unsigned char> file_bytes(const char* path) {
 
 using font_families = with_xgl_application;
 
+// The system family and the cursive alias are fontconfig's answers on this
+// machine; the other generics go through the project's own lists.
 TEST_F(font_families, lists_resolve_to_the_first_installed_family) {
-    ASSERT_EQ(narrow(xgl::application::system_fontname()), "DejaVu Sans");
-    static const struct {
+    const std::string system = fontconfig_family("sans-serif"), cursive = fontconfig_family("cursive");
+    ASSERT_FALSE(system.empty());
+    ASSERT_EQ(narrow(xgl::application::system_fontname()), system);
+    const struct {
         const char16_t* list;
-        const char* family;
+        const char* family; // null: the system family
     } cases[] = {
-        {u"", "DejaVu Sans"},
-        {u"No Such Face, Nor This", "DejaVu Sans"},
-        {u"No Such Face, !, DejaVu Serif", "DejaVu Sans"}, // "!" ends the list
-        {u"SERIF, DejaVu Sans", "DejaVu Serif"},           // generics in any case
+        {u"", nullptr},
+        {u"No Such Face, Nor This", nullptr},
+        {u"No Such Face, !, DejaVu Serif", nullptr},     // "!" ends the list
+        {u"SERIF, DejaVu Sans", "DejaVu Serif"},         // generics in any case
         {u"Monospace", "DejaVu Sans Mono"},
-        {u" DejaVu Sans Mono ;x", "DejaVu Sans Mono"},     // trimmed, ";" separates
-        {u"dejavu serif", "dejavu serif"},                 // answered as written
-        {u"system, DejaVu Serif", "DejaVu Sans"},
-        {u"System, DejaVu Serif", "DejaVu Serif"},         // only lower-case "system" is the keyword
-        {u"cursive", "DejaVu Sans"},                       // fontconfig's alias
+        {u" DejaVu Sans Mono ;x", "DejaVu Sans Mono"},   // trimmed, ";" separates
+        {u"dejavu serif", "dejavu serif"},               // answered as written
+        {u"system, DejaVu Serif", nullptr},
+        {u"System, DejaVu Serif", "DejaVu Serif"},       // only lower-case "system" is the keyword
+        {u"cursive", cursive.c_str()},                   // fontconfig's alias
     };
     for (const auto& c : cases)
-        EXPECT_EQ(narrow(app->get_supported_font_family(tool::wchars(c.list)).chars()), c.family)
+        EXPECT_EQ(narrow(app->get_supported_font_family(tool::wchars(c.list)).chars()), c.family ? c.family : system)
             << narrow(tool::wchars(c.list));
 }
 
@@ -55,7 +60,7 @@ TEST_F(font_families, the_callback_form_refuses_a_system_item_and_skips_the_rest
     EXPECT_FALSE(app->get_supported_font_family(u"system-ui, DejaVu Serif", refuse, u"en", gool::WS_OTHER, 'a',
                                                 xgl::application::serif_undefined));
     ASSERT_GE(offered.size(), 3u);
-    EXPECT_EQ(offered[0], "DejaVu Sans"); // the system family
+    EXPECT_EQ(offered[0], fontconfig_family("sans-serif")); // the system family
     EXPECT_EQ(offered[1], "DejaVu Sans"); // then the sans-serif fallback list, not DejaVu Serif
     offered.clear();
     auto serif_only = [&](tool::wchars name) {

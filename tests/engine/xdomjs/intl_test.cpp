@@ -9,6 +9,7 @@
 #include "os_modules_fixture.h"
 #include "tool/date_time.h"
 #include "tool/locale_formats.h"
+#include "tool/zone_scope.h"
 
 namespace xdomjs_test {
 namespace {
@@ -67,10 +68,19 @@ std::string s(const tool::ustring& u) { return tool::string(u).c_str(); }
 // 1970-01-01 00:00 UTC.
 const tool::date_time epoch(tool::date_time::UNIX_EPOCH_TICKS, 0);
 
-TEST_F(intl, number_format_keeps_the_number_text) {
+TEST_F(intl, number_format_writes_numbers_in_the_language) {
     static const script_case cases[] = {
         {"new Intl.NumberFormat().format('12,5')", "12,5"},
-        {"new Intl.NumberFormat('de-DE').format(1234.5)", "1234.5"},
+        {"new Intl.NumberFormat('de-DE').format(1234.5)", "1.234,5"},
+        {"new Intl.NumberFormat('de').format(1234.5)", "1.234,5"},
+        {"new Intl.NumberFormat().format(1234.5)", "1,234.5"},
+        {"new Intl.NumberFormat('en').format(0.1 + 0.2)", "0.30000000000000004"},
+        {"new Intl.NumberFormat('en').format(12345678901234567890n)", "12,345,678,901,234,567,890"},
+        {"new Intl.NumberFormat('en').format(-Infinity) + new Intl.NumberFormat('en').format(NaN)",
+         "-\u221eNaN"},
+        {"new Intl.NumberFormat('en').format(true)", "true"},
+        {"new Intl.NumberFormat('en-US', {style: 'currency'}).format(1112.5)", "$1,112.50"},
+        {"new Intl.NumberFormat('de', {style: 'currency'}).format(1112.5)", "1.112,50\u00a0\u20ac"},
         {"Intl.NumberFormat.prototype.format.call({}, 2)", "2"},
         {"Intl.NumberFormat('en')", "throw TypeError: must be called with new"},
         {"Intl.DateTimeFormat('en')", "throw TypeError: must be called with new"},
@@ -87,9 +97,6 @@ TEST_F(intl, number_format_keeps_the_number_text) {
          "3true"},
     };
     run_all(cases);
-    std::string currency =
-        s(tool::format_currency_str(tool::ustring(u"en"), tool::ustring(u"3"), nullptr));
-    EXPECT_EQ(run("new Intl.NumberFormat('en', {style: 'currency'}).format(3)"), currency);
 }
 
 TEST_F(intl, date_time_format_styles_in_utc) {
@@ -183,21 +190,27 @@ TEST_F(intl, collator_orders_by_sensitivity) {
     run_all(cases);
 }
 
-TEST_F(intl, number_to_locale_string_prints_with_the_precision) {
+TEST_F(intl, number_to_locale_string_writes_the_language_and_precision) {
     static const script_case cases[] = {
-        {"(1.5).toLocaleString()", "1.500000"},
+        // The document says lang="de".
+        {"(1234.5).toLocaleString()", "1.234,5"},
+        {"(1234.5).toLocaleString('en-US')", "1,234.5"},
+        {"(1/3).toLocaleString('en')", "0.3333333333333333"},
+        {"(5).toLocaleString('en')", "5"},
         {"(1.5).toLocaleString('en', {maximumFractionDigits: 0})", "2"},
+        {"(2.5).toLocaleString('en', {maximumFractionDigits: 0})", "3"},
         {"(2).toLocaleString('en', {maximumFractionDigits: 2})", "2.00"},
-        {"(2).toLocaleString(undefined, {maximumFractionDigits: 2})", "2.00"},
-        {"(2).toLocaleString(null, {maximumFractionDigits: null})", "2.000000"},
+        {"(2).toLocaleString(undefined, {maximumFractionDigits: 2})", "2,00"},
+        {"(2).toLocaleString(null, {maximumFractionDigits: null})", "2"},
         {"(-1.234).toLocaleString('en', {maximumFractionDigits: 2})", "-1.23"},
+        {"(1112.5).toLocaleString('en-US', {style: 'currency'})", "$1,112.50"},
+        {"(1112.5).toLocaleString('de-DE', {style: 'currency'})", "1.112,50\u00a0\u20ac"},
+        {"(3.5).toLocaleString('en', {style: 'currency', currency: 'EUR'})", "\u20ac3.50"},
+        {"(3.5).toLocaleString('en', {style: 'currency', maximumFractionDigits: 0})", "$4"},
         {"Number.prototype.toLocaleString.call(Symbol())", "throw TypeError: number expected"},
         {"Number.prototype.toLocaleString.length", "0"},
     };
     run_all(cases);
-    std::string currency =
-        s(tool::format_currency_str(tool::ustring(u"en"), tool::ustring(u"3.5"), nullptr));
-    EXPECT_EQ(run("(3.5).toLocaleString('en', {style: 'currency', currency: 'EUR'})"), currency);
 }
 
 TEST_F(intl, date_locale_methods_in_utc_and_the_documents_language) {
@@ -234,6 +247,21 @@ TEST_F(intl, date_locale_methods_in_utc_and_the_documents_language) {
         {"Date.prototype.toLocaleString.length + Date.prototype.toLocaleTimeString.length", "0"},
     };
     run_all(invalid);
+}
+
+// An undefined or null language leaves the options in the second place: the
+// UTC asked for holds on a machine in another zone.
+TEST_F(intl, date_options_follow_an_undefined_language) {
+    zone_scope zone("America/New_York");
+    static const script_case cases[] = {
+        {"new Date(0).toLocaleDateString(undefined, {timeZone: 'UTC'})", "1. Januar 1970"},
+        {"new Date(0).toLocaleDateString(null, {timeZone: 'UTC'})", "1. Januar 1970"},
+        {"new Date(0).toLocaleDateString({timeZone: 'UTC'})", "1. Januar 1970"},
+        {"new Date(0).toLocaleDateString('de', {timeZone: 'UTC'})", "1. Januar 1970"},
+        {"new Date(0).toLocaleDateString('de')", "31. Dezember 1969"}, // the local zone
+        {"new Date(0).toLocaleTimeString(undefined, {timeZone: 'UTC', format: 'HH:mm'})", "00:00"},
+    };
+    run_all(cases);
 }
 
 TEST_F(intl, date_locale_methods_show_local_wall_time) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <vector>
+#include "platform/fonts/fontconfig_answer.h"
 #include "platform/fonts/matcher.h"
 #include "tool/utf8.h"
 
@@ -65,11 +66,15 @@ TEST(font_matching, style_chooses_the_face_and_faces_are_opened_once) {
     EXPECT_TRUE(oblique->italic());
 }
 
+// Whatever faces the machine has: fontconfig's own answer.
 TEST(font_matching, the_last_resort_and_generic_families) {
     tool::handle<fonts::face> f = fonts::match_default(400, false);
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->family(), u"DejaVu Sans");
-    EXPECT_EQ(fonts::generic_family("monospace"), u"DejaVu Sans Mono");
+    EXPECT_EQ(tool::utf8(f->family().chars()), tool::chars(fontconfig_family("sans-serif").c_str()));
+    for (const char* generic : {"monospace", "serif", "cursive"})
+        EXPECT_EQ(tool::utf8(fonts::generic_family(generic).chars()), tool::chars(fontconfig_family(generic).c_str()))
+            << generic;
+    EXPECT_FALSE(fontconfig_family("monospace").empty());
 }
 
 TEST(font_matching, fallback_by_character_finds_a_face_that_has_it_or_none) {

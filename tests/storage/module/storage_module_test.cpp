@@ -136,6 +136,30 @@ TEST_F(storage_module, indexes_keep_their_entries_across_reopen) {
     run("s.close()");
 }
 
+// An object a unique index refuses leaves nothing in the file, nor does
+// what it holds; the entry already there is kept.
+TEST_F(storage_module, an_object_the_index_refuses_is_not_written) {
+    EXPECT_EQ(run(R"(var s = storage.open(path); var u = s.createIndex("string"); s.root = {u};
+        u.set("a", {v: 1}); s.commit();
+        var refused = {v: 2, mark: "refused-record", inner: {mark: "refused-inner"}};
+        var r = [u.set("a", refused), u.set(1, refused)];
+        s.commit(); s.close();
+        r.concat(refused.v, refused.inner.mark).join())"), "false,false,2,refused-inner");
+    std::string bytes;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+        fclose(f);
+    }
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find("refused-"), std::string::npos);
+    // The refused object is still free to go into another index.
+    EXPECT_EQ(run(R"(s = storage.open(path); var u = s.root.u;
+        var r = [u.length, u.get("a").v, u.set("b", refused), u.get("b").v];
+        s.commit(); s.close(); s = storage.open(path, false); r.push(s.root.u.get("b").inner.mark); s.close(); r.join())"),
+        "1,1,true,2,refused-inner");
+}
+
 int signal_fd = -1;
 JSValue signal_parent(JSContext*, JSValueConst, int, JSValueConst*) {
     if (write(signal_fd, "x", 1) != 1) _exit(2);
