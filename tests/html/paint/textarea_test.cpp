@@ -13,6 +13,7 @@
 #include "gool/font.h"
 #include "html/behaviors/edit.h"
 #include "html/behaviors/families.h"
+#include "html/behaviors/frame.h"
 #include "html/behaviors/textarea.h"
 #include "html/css/style.h"
 #include "html/dom/document_commands.h"
@@ -669,6 +670,42 @@ TEST_F(single_line, a_press_on_the_icon_clears_the_text_as_one_undoable_deletion
     EXPECT_TRUE(run(u"edit:undo"));
     EXPECT_EQ(value(), "some text");
     EXPECT_EQ(state(u"edit:undo"), 2);
+}
+
+// An edit in the document of a frame, clicked and keyed through the view as
+// in the window: the caret goes where the click was, and End moves it.
+TEST_F(single_line, a_click_and_end_in_an_edit_inside_a_frame) {
+    html::behavior::init_frame();
+    w->dispatch_behavior_events = true;
+    w->fake_mouse = false;
+    load("<style>frame { behavior: frame; display: block; width: 300px; height: 100px; margin: 30px }</style>"
+         "<frame id=f></frame>");
+    html::element* frame = by_id(u"f");
+    auto* fc = static_cast<html::behavior::frame_ctl*>(frame->get_named_behavior("frame"));
+    ASSERT_NE(fc, nullptr);
+    const std::string inner = "<html><body style='margin:20px'><p>Mail <input id=mail style='behavior: edit; "
+                              "white-space: pre; font: 16px \"DejaVu Sans\"; width: 200px' value='ada@example.com'>"
+                              "</p></body></html>";
+    ASSERT_TRUE(fc->load(*w, frame, tool::string("file:///form.htm"),
+                         tool::bytes(reinterpret_cast<const unsigned char*>(inner.data()), inner.size()), tool::string()));
+    w->commit_update(false);
+    w->doc()->measure(*w, w->client_size);
+    html::document* d = html::behavior::frame_ctl::root(frame);
+    t = d->find_by_id(tool::wchars(u"mail"), true, false);
+    ASSERT_TRUE(t);
+    ctl = dynamic_cast<textarea_ctl*>(t->behavior.get());
+    ASSERT_TRUE(ctl);
+    const pointi third = at_char(3);
+    w->on_mouse(2, 0, 0, third, 4);
+    w->on_mouse(4, 1, 0, third, 4);
+    w->on_mouse(3, 1, 0, third, 4);
+    events();
+    ASSERT_EQ(w->focus_element.ptr(), t);
+    EXPECT_EQ(selection(), "3-3") << "the caret goes where the click was";
+    type(u"X");
+    key(html::KEY_END);
+    type(u"Y");
+    EXPECT_EQ(value(), "adaX@example.comY");
 }
 
 TEST_F(single_line, a_password_shows_its_mask_and_never_gives_its_secret_away) {

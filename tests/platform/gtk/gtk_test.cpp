@@ -1772,6 +1772,71 @@ TEST_F(gtk_windows, the_nested_documents_sample_shows_both_frames) {
     }
 }
 
+// samples/nested-documents/ as a user types into the form's Mail field: a
+// click puts the caret where it was, End moves it to the end.
+TEST_F(gtk_windows, the_nested_documents_sample_takes_a_click_and_end_in_its_mail_field) {
+    if (!html::ctl_factory::produce(nullptr, "edit")) html::behavior::init_edits();
+    sample_window w(app, "nested-documents");
+    ASSERT_TRUE(w);
+    html::element* main = w.by_id(u"main");
+    ASSERT_TRUE(main);
+    html::element* mail = nullptr;
+    auto find_mail = [&] {
+        html::element* d = main->first_element();
+        if (!d || !d->is_document()) return false;
+        mail = html::find_first(w.v.get(), d, u"input[name=mail]", false, false);
+        return mail && mail->behavior && !mail->border_box(*w.v, html::element::TO_VIEW).is_empty();
+    };
+    ASSERT_TRUE(w.turn_until(find_mail));
+    for (int i = 0; i < 20; ++i) app->turn();
+    auto* area = dynamic_cast<html::behavior::textarea_ctl*>(mail->behavior.get());
+    ASSERT_TRUE(area);
+    const html::recti box = mail->border_box(*w.v, html::element::TO_VIEW);
+    // A third into the text: the caret lands inside it, not at 0.
+    const html::pointi at = w.point_on(mail, box.s.x + box.width() / 3);
+    ASSERT_GE(at.y, 0);
+    w.click(at);
+    ASSERT_TRUE(w.turn_until([&] { return w.v->focus_element.ptr() == mail; }));
+    for (int i = 0; i < 5; ++i) app->turn();
+    EXPECT_GT(area->selection_start(), 0) << "the caret goes where the click was";
+    area->select(*w.v, 3, 3);
+    w.key(GDK_KEY_X);
+    w.key(GDK_KEY_End);
+    w.key(GDK_KEY_Y);
+    auto text = [&] { return std::u16string(area->chars().start, area->chars().length); };
+    EXPECT_TRUE(w.turn_until([&] { return text().size() == 17; }));
+    EXPECT_EQ(text(), u"adaX@example.comY");
+}
+
+// A call by name on a text area from script does not turn the desktop's
+// loop: only pasting asks the system clipboard, which waits for its owner.
+TEST_F(gtk_windows, a_text_areas_calls_by_name_do_not_turn_the_loop) {
+    if (!html::ctl_factory::produce(nullptr, "textarea")) html::behavior::init_edits();
+    sample_window w(app, "textarea");
+    ASSERT_TRUE(w);
+    html::element* notes = w.by_id(u"notes");
+    ASSERT_TRUE(notes && notes->behavior);
+    int turns = 0;
+    // Ready at every turn of the loop, beside the desktop's own events.
+    const guint idle = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 0,
+        [](gpointer p) -> gboolean {
+            ++*static_cast<int*>(p);
+            return G_SOURCE_CONTINUE;
+        },
+        &turns, nullptr);
+    tool::value out;
+    tool::value arg(tool::ustring(u"!"));
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_TRUE(w.v->call_behavior_method(notes, tool::chars("appendText"), &arg, 1, out));
+        EXPECT_TRUE(w.v->call_behavior_method(notes, tool::chars("canUndo"), nullptr, 0, out));
+        EXPECT_TRUE(w.v->call_behavior_method(notes, tool::chars("selectionStart"), nullptr, 0, out));
+    }
+    EXPECT_EQ(turns, 0) << "no loop turned inside the calls";
+    EXPECT_TRUE(w.v->call_behavior_method(notes, tool::chars("canPaste"), nullptr, 0, out));
+    g_source_remove(idle);
+}
+
 // samples/selectable/ as a user tries it: a click and a Shift+click over the
 // article select and paint the selection, and Ctrl+C puts its text and HTML on the system
 // clipboard.
