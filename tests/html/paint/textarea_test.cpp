@@ -672,20 +672,25 @@ TEST_F(single_line, a_press_on_the_icon_clears_the_text_as_one_undoable_deletion
     EXPECT_EQ(state(u"edit:undo"), 2);
 }
 
-// An edit in the document of a frame, clicked and keyed through the view as
-// in the window: the caret goes where the click was, and End moves it.
+// An edit in a form in the document of a frame, clicked and keyed through the
+// view as in the window: the click lands on the edit and puts the caret where
+// it was, and End moves it.
 TEST_F(single_line, a_click_and_end_in_an_edit_inside_a_frame) {
     html::behavior::init_frame();
     w->dispatch_behavior_events = true;
     w->fake_mouse = false;
-    load("<style>frame { behavior: frame; display: block; width: 300px; height: 100px; margin: 30px }</style>"
-         "<frame id=f></frame>");
+    load("<style>frame { behavior: frame; display: block; width: 300px; height: 400px; margin: 30px }</style>"
+         "<frame id=f></frame>",
+         600, 500);
     html::element* frame = by_id(u"f");
     auto* fc = static_cast<html::behavior::frame_ctl*>(frame->get_named_behavior("frame"));
     ASSERT_NE(fc, nullptr);
-    const std::string inner = "<html><body style='margin:20px'><p>Mail <input id=mail style='behavior: edit; "
-                              "white-space: pre; font: 16px \"DejaVu Sans\"; width: 200px' value='ada@example.com'>"
-                              "</p></body></html>";
+    const std::string inner =
+        "<html><head><style>body { margin: 20px } form { flow: vertical; border-spacing: 6px } label { display: block }"
+        " input { behavior: edit; white-space: pre; font: 16px 'DejaVu Sans'; width: 200px }</style></head><body>"
+        "<form><label>Name <input value='Ada'></label><label>Password <input></label><fieldset>"
+        "<label>Mail <input id=mail value='ada@example.com'></label><label><input id=news> News</label></fieldset>"
+        "</form></body></html>";
     ASSERT_TRUE(fc->load(*w, frame, tool::string("file:///form.htm"),
                          tool::bytes(reinterpret_cast<const unsigned char*>(inner.data()), inner.size()), tool::string()));
     w->commit_update(false);

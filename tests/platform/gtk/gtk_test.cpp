@@ -1793,9 +1793,7 @@ TEST_F(gtk_windows, the_nested_documents_sample_takes_a_click_and_end_in_its_mai
     ASSERT_TRUE(area);
     const html::recti box = mail->border_box(*w.v, html::element::TO_VIEW);
     // A third into the text: the caret lands inside it, not at 0.
-    const html::pointi at = w.point_on(mail, box.s.x + box.width() / 3);
-    ASSERT_GE(at.y, 0);
-    w.click(at);
+    w.click(html::pointi(box.s.x + box.width() / 3, (box.s.y + box.e.y) / 2));
     ASSERT_TRUE(w.turn_until([&] { return w.v->focus_element.ptr() == mail; }));
     for (int i = 0; i < 5; ++i) app->turn();
     EXPECT_GT(area->selection_start(), 0) << "the caret goes where the click was";
