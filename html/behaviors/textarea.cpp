@@ -744,8 +744,23 @@ bool textarea_ctl::on(view& v, element* el, event_key& e) {
     return ok || is_standalone();
 }
 
+namespace {
+
+// The pointer is over the area itself, not over a popup it shows (its
+// context menu): the popup's events pass through the area on their way out.
+bool over_own_content(const element* target, const element* el) {
+    for (const element* p = target; p; p = p->parent.ptr()) {
+        if (p == el) return true;
+        if (p->state & element::STATE_POPUP) return false;
+    }
+    return false;
+}
+
+} // namespace
+
 bool textarea_ctl::on(view& v, element* el, event_mouse& e) {
     if (e.is_sinking() || !self) return false;
+    if (e.target && !over_own_content(e.target.get(), el)) return false;
     const bool main = e.get_button() == MAIN_BUTTON;
     const pointi p = e.pos_view();
     switch (e.event_code()) {

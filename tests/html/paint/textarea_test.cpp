@@ -1109,10 +1109,6 @@ TEST_F(spelling, the_context_menu_offers_suggestions_that_replace_the_word) {
     EXPECT_EQ(text_of(world->atts.get(gool::name::symbol("command")).chars()), "edit:replace-word");
     EXPECT_TRUE(html::exec_command(*w, world, t, tool::wchars(u"edit:replace-word"), tool::value()));
     EXPECT_EQ(value(), "good world");
-    select(5, 10);
-    html::event_behavior click(world, world, 0xB, 0);
-    EXPECT_TRUE(ctl->on(*w, t, click));
-    EXPECT_EQ(value(), "good world");
 
     // A second menu replaces the first's suggestions.
     select(1, 1);

@@ -32,6 +32,8 @@
 #include "html/behaviors/windowed.h"
 #include "html/behaviors/vlist.h"
 #include "html/dom/tag.h"
+#include "html/dom/text.h"
+#include "html/layout/text_marks.h"
 #include "html/css/style.h"
 #include "html/dom/document_commands.h"
 #include "html/dom/element.h"
@@ -1770,6 +1772,76 @@ TEST_F(gtk_windows, the_nested_documents_sample_shows_both_frames) {
             for (int x = b.s.x + 2; x < b.e.x - 2 && !drawn; x += 2) drawn = (fb->pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
         EXPECT_TRUE(drawn);
     }
+}
+
+// Keeps the menu that a context menu's set-up names.
+struct menu_catcher : html::ctl {
+    menu_catcher() { subscription = html::HANDLE_BEHAVIOR_EVENT; }
+    bool on(html::view&, html::element*, html::event_behavior& e) override {
+        if (!e.is_sinking() && e.event_code() == 0xF && e.source()) menu = e.source();
+        return false;
+    }
+    tool::handle<html::element> menu;
+};
+
+// samples/textarea/ as a user mends a misspelled word: a right click on it
+// opens the context menu with suggestions, and a click on one replaces the word.
+TEST_F(gtk_windows, a_suggestion_chosen_from_the_context_menu_replaces_the_word) {
+    if (!html::ctl_factory::produce(nullptr, "textarea")) html::behavior::init_edits();
+    if (!html::ctl_factory::produce(nullptr, "menu")) html::behavior::init_menu();
+    sample_window w(app, "textarea");
+    ASSERT_TRUE(w);
+    html::element* notes = nullptr;
+    html::recti box;
+    auto* area = click_into_notes(w, notes, box);
+    ASSERT_NE(area, nullptr);
+    w.v->input_lang = u"en-US";
+    area->select(*w.v, 0, 0);
+    for (char16_t c : std::u16string(u"wrold ")) w.v->on_key(2, c, 0, 0);
+    auto text = [&] { return std::u16string(area->chars().start, area->chars().length); };
+    ASSERT_EQ(text().substr(0, 6), u"wrold ");
+    auto marked = [&] {
+        html::bookmark a(area->text_node(), 2, false), b = a;
+        tool::ustring word;
+        return html::get_marks_span(a, b, word, tool::chars("misspell"));
+    };
+    ASSERT_TRUE(w.turn_until(marked)) << "the word is marked a while after the edit";
+    tool::handle<menu_catcher> catcher(new menu_catcher());
+    w.v->doc()->attach_behavior(*w.v, catcher.get());
+    const html::pointi on_word(box.s.x + 16, box.s.y + 12); // the word starts the text
+    gdk_test_simulate_button(w.top, on_word.x, on_word.y, 3, GdkModifierType(0), GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(w.top, on_word.x, on_word.y, 3, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    html::element* menu = nullptr;
+    auto native = [&]() -> GdkWindow* {
+        menu = catcher->menu.get();
+        html::iwindow* iw = menu ? w.v->get_iwindow_of(menu) : nullptr;
+        auto* dw = iw ? static_cast<desktop::window*>(iw->native_handle()) : nullptr;
+        return dw ? static_cast<GdkWindow*>(dw->native()) : nullptr;
+    };
+    ASSERT_TRUE(w.turn_until([&] {
+        GdkWindow* g = native();
+        return g && gdk_window_is_viewable(g);
+    }));
+    html::element* world = nullptr;
+    for (const auto& n : menu->children) {
+        if (!n->is_element()) continue;
+        tool::array<char16_t> s;
+        static_cast<html::element*>(n.get())->emit_text(s, false);
+        if (s.items() == tool::wchars(u"world")) world = static_cast<html::element*>(n.get());
+    }
+    ASSERT_TRUE(world);
+    for (int i = 0; i < 5; ++i) app->turn();
+    GdkWindow* pw = native();
+    const html::recti root = menu->border_box(*w.v, html::element::TO_VIEW);
+    const html::recti item = world->border_box(*w.v, html::element::TO_VIEW);
+    const int x = (item.s.x + item.e.x) / 2 - root.s.x, y = (item.s.y + item.e.y) / 2 - root.s.y;
+    gdk_test_simulate_button(pw, x, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    for (int i = 0; i < 3; ++i) app->turn();
+    gdk_test_simulate_button(pw, x, y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    EXPECT_TRUE(w.turn_until([&] { return text().substr(0, 6) == u"world "; }));
+    for (int i = 0; i < 10; ++i) app->turn();
+    EXPECT_EQ(text().substr(0, 7), u"world P") << "replaced once";
+    w.v->doc()->detach_behavior(*w.v, catcher.get());
 }
 
 // samples/nested-documents/ as a user types into the form's Mail field: a
