@@ -221,7 +221,7 @@ bool textarea_ctl::set_text(view& v, element& el, tool::wchars s) {
     tool::array<char16_t>* buf = edit_buffer(v, self);
     *buf = t.items();
     update(v, self);
-    if (is_multiline()) rq_spell_check(v);
+    rq_spell_check(v);
     const bookmark start = text_pos(0);
     caret = anchor = start;
     cached_type = UNDEFINED_TYPE;

@@ -1073,6 +1073,21 @@ TEST_F(spelling, misspelled_words_are_marked_a_while_after_the_last_edit) {
     open("", "wrold", "", "edit"); // an edit checks only when asked
     w->advance(1000);
     EXPECT_TRUE(misspelled().empty());
+    // A language without a dictionary ("c" under LANG=C.UTF-8), or none,
+    // checks with the installed English one.
+    for (const char16_t* lang : {u"c", u"xx-YY"}) {
+        w->input_lang = lang;
+        open("", "good wrold");
+        w->advance(400);
+        EXPECT_EQ(misspelled(), (std::vector<std::string>{"5-10"})) << tool::string(tool::wchars(lang)).c_str();
+    }
+    w->input_lang = u"en-us";
+    // Asked, it marks the words it starts with before any edit, as a text area does.
+    for (const char* attrs : {"spellcheck=true", "spellcheck=true value='good wrold'"}) {
+        open(attrs, "good wrold", "#t { white-space: pre }", "edit");
+        w->advance(400);
+        EXPECT_EQ(misspelled(), (std::vector<std::string>{"5-10"})) << attrs;
+    }
 }
 
 TEST_F(spelling, the_context_menu_offers_suggestions_that_replace_the_word) {
