@@ -554,6 +554,36 @@ TEST_F(textarea, undo_restores_typing_and_deleting_a_step_at_a_time) {
 }
 
 // Each step re-lays the whole text out: 1,000 steps keep the run short.
+// Typing is undone a line, or a burst between pauses, at a time: Ctrl+Z
+// after "one", Enter, "two" takes "two" back, not both lines.
+TEST_F(textarea, a_line_break_and_a_pause_end_an_undo_step) {
+    open("", "");
+    focus();
+    type(u"one");
+    EXPECT_TRUE(key(html::KEY_ENTER));
+    type(u"two");
+    EXPECT_EQ(value(), "one\ntwo");
+    EXPECT_TRUE(key('Z', html::ALT_CONTROL));
+    EXPECT_EQ(value(), "one\n");
+    EXPECT_TRUE(key('Z', html::ALT_CONTROL));
+    EXPECT_EQ(value(), "");
+
+    type(u"ab");
+    w->advance(textarea_ctl::UNDO_PAUSE_MS + 1);
+    type(u"cd");
+    w->advance(100);
+    type(u"e");
+    EXPECT_TRUE(key('Z', html::ALT_CONTROL));
+    EXPECT_EQ(value(), "ab") << "a pause ends a step; a short one does not";
+    // Deleting runs the same way.
+    EXPECT_TRUE(key(html::KEY_BACKSPACE));
+    w->advance(textarea_ctl::UNDO_PAUSE_MS + 1);
+    EXPECT_TRUE(key(html::KEY_BACKSPACE));
+    EXPECT_EQ(value(), "");
+    EXPECT_TRUE(key('Z', html::ALT_CONTROL));
+    EXPECT_EQ(value(), "a");
+}
+
 TEST_F(textarea, undoing_a_thousand_steps) {
     open("maxlength=0", "");
     focus();
