@@ -1231,6 +1231,21 @@ TEST_F(gtk_windows, the_frame_sample_maps_undecorated_and_its_close_button_close
     if (!osx::find_native_view(nv)) s.nv = nullptr;
 }
 
+// A fast drag of the frame sample's caption, its press, moves and release
+// all waiting before the loop turns, moves the window by the drag.
+TEST_F(gtk_windows, a_fast_caption_drag_moves_the_frame_sample) {
+    sample_window s(app, "frame");
+    ASSERT_TRUE(s);
+    html::element* title = s.by_id(u"title");
+    ASSERT_TRUE(title);
+    const html::recti t = title->border_box(*s.v, html::element::TO_VIEW);
+    const html::pointi from((t.s.x + t.e.x) / 2, (t.s.y + t.e.y) / 2);
+    const html::pointi before = s.v->client_screen_pos();
+    s.drag(from, from + html::pointi(80, 50), 1);
+    EXPECT_TRUE(s.turn_until([&] { return s.v->client_screen_pos() == before + html::pointi(80, 50); }))
+        << s.v->client_screen_pos().x - before.x << "," << s.v->client_screen_pos().y - before.y;
+}
+
 // Coloured output a script writes into a terminal shows in its colours:
 // a red background on the first row, a green one on the second.
 TEST_F(gtk_windows, a_terminal_shows_coloured_output) {
