@@ -140,7 +140,12 @@ JSValue open_file(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
         tool::mm_file f;
         tool::ustring file = tool::url::file_url_to_path(path.chars());
         // The archive is read into one array: its size is that array's limit.
-        if (!f.open(file.c_str()) || f.length > uint64_t(INT_MAX)) throw om::type_error("reading file");
+        // The message names the file: "reading file" alone leaves the user guessing which.
+        if (!f.open(file.c_str()) || f.length > uint64_t(INT_MAX)) {
+            tool::string message("reading file ");
+            message += tool::string(file.chars());
+            throw om::type_error(message.c_str());
+        }
         tool::array<unsigned char> bytes(tool::bytes(f.data, size_t(f.length)));
         f.close();
         return open_archive(ctx, bytes, password);

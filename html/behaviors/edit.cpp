@@ -51,6 +51,8 @@ bool edit_ctl::attach(view& v, element* el) {
         el->drop_layout(&v);
     }
     check_empty(v, el);
+    // Words given in the markup are checked as soon as those typed are.
+    rq_spell_check(v);
     return true;
 }
 

@@ -33,8 +33,13 @@ tool::spell_checker_factory* get_spell_checker_factory() {
 
 tool::handle<tool::spell_checker> spell_checker_for(tool::wchars language) {
     tool::spell_checker_factory* f = get_spell_checker_factory();
-    if (!f || !language.length) return {};
-    return f->create(canonical_tag(language).chars());
+    if (!f) return {};
+    if (language.length)
+        if (tool::handle<tool::spell_checker> c = f->create(canonical_tag(language).chars())) return c;
+    // No language, or one without a dictionary (the "C" of LANG=C.UTF-8, a
+    // common default): the English dictionary checks, when one is installed.
+    if (tool::handle<tool::spell_checker> c = f->create(u"en-US")) return c;
+    return f->create(u"en");
 }
 
 } // namespace html::behavior

@@ -221,7 +221,7 @@ bool textarea_ctl::set_text(view& v, element& el, tool::wchars s) {
     tool::array<char16_t>* buf = edit_buffer(v, self);
     *buf = t.items();
     update(v, self);
-    if (is_multiline()) rq_spell_check(v);
+    rq_spell_check(v);
     const bookmark start = text_pos(0);
     caret = anchor = start;
     cached_type = UNDEFINED_TYPE;
@@ -372,7 +372,7 @@ bool textarea_ctl::insert_chars_at(view& v, bookmark& at, tool::wchars s, bool r
     if (!t || !buf) return false;
     const int n = buf->size(), count = int(s.length);
     const int o = std::clamp(offset_of(at), 0, n);
-    if (record) record_insert(at, o, s);
+    if (record) record_insert(at, o, s, v.get_ticks());
     buf->size((long long)n + count);
     char16_t* p = buf->begin();
     std::copy_backward(p + o, p + n, p + n + count);
@@ -398,7 +398,7 @@ bookmark textarea_ctl::remove_chars_at(view& v, bookmark from, bookmark to, bool
     if (a >= b) return to;
     tool::array<char16_t>* buf = edit_buffer(v, self);
     char16_t* p = buf->begin();
-    if (record) record_remove(text_pos(a), text_pos(b), tool::wchars(p + a, size_t(b - a)));
+    if (record) record_remove(text_pos(a), text_pos(b), tool::wchars(p + a, size_t(b - a)), v.get_ticks());
     std::copy(p + b, p + n, p + a);
     buf->size(n - (b - a));
     if (t->marks.size() > a) {
@@ -744,8 +744,23 @@ bool textarea_ctl::on(view& v, element* el, event_key& e) {
     return ok || is_standalone();
 }
 
+namespace {
+
+// The pointer is over the area itself, not over a popup it shows (its
+// context menu): the popup's events pass through the area on their way out.
+bool over_own_content(const element* target, const element* el) {
+    for (const element* p = target; p; p = p->parent.ptr()) {
+        if (p == el) return true;
+        if (p->state & element::STATE_POPUP) return false;
+    }
+    return false;
+}
+
+} // namespace
+
 bool textarea_ctl::on(view& v, element* el, event_mouse& e) {
     if (e.is_sinking() || !self) return false;
+    if (e.target && !over_own_content(e.target.get(), el)) return false;
     const bool main = e.get_button() == MAIN_BUTTON;
     const pointi p = e.pos_view();
     switch (e.event_code()) {
@@ -932,31 +947,38 @@ void textarea_ctl::push_step(e_state* s) {
     redo_slot = nullptr;
 }
 
-bool textarea_ctl::can_continue(E_OP op, const bookmark& at) const {
+bool textarea_ctl::can_continue(E_OP op, const bookmark& at, uint32_t now) const {
     if (!undo_head || undo_head->op != op) return false;
+    if (now - undo_head->ticks > UNDO_PAUSE_MS) return false;
     if (op != OP_INSERT) return true;
+    // "one\ntwo" typed is undone "two" first, then "one\n".
+    const tool::array<char16_t>& run = undo_head->chars;
+    if (run.size() && run.last() == u'\n') return false;
     return undo_head->end.valid() && offset_of(undo_head->end) == offset_of(at);
 }
 
-void textarea_ctl::record_insert(const bookmark& at, int offset, tool::wchars text) {
-    if (can_continue(OP_INSERT, at)) {
+void textarea_ctl::record_insert(const bookmark& at, int offset, tool::wchars text, uint32_t now) {
+    if (can_continue(OP_INSERT, at, now)) {
         undo_head->chars.push(text);
+        undo_head->ticks = now;
         return;
     }
     tool::handle<e_state> s(new e_state());
     s->op = OP_INSERT;
     s->chars = text;
     s->start = text_pos(offset);
+    s->ticks = now;
     push_step(s);
 }
 
-void textarea_ctl::record_remove(const bookmark& from, const bookmark& to, tool::wchars text) {
+void textarea_ctl::record_remove(const bookmark& from, const bookmark& to, tool::wchars text, uint32_t now) {
     e_state* h = undo_head.get();
-    if (h && h->op == OP_REMOVE) {
+    if (h && can_continue(OP_REMOVE, from, now)) {
         // Forward deletion continues at the same place, backward deletion ends where the last began.
         if (h->end.valid() && offset_of(h->end) == offset_of(from)) {
             h->chars.push(text);
             h->end = to;
+            h->ticks = now;
             return;
         }
         if (offset_of(h->start) == offset_of(to)) {
@@ -964,6 +986,7 @@ void textarea_ctl::record_remove(const bookmark& from, const bookmark& to, tool:
             joined.push(h->chars.items());
             h->chars = std::move(joined);
             h->start = from;
+            h->ticks = now;
             return;
         }
     }
@@ -971,6 +994,7 @@ void textarea_ctl::record_remove(const bookmark& from, const bookmark& to, tool:
     s->op = OP_REMOVE;
     s->chars = text;
     s->start = from;
+    s->ticks = now;
     push_step(s);
 }
 

@@ -49,6 +49,7 @@ public:
         tool::array<char16_t> chars;
         bookmark start; // where the run begins
         bookmark end;   // the caret after the step
+        uint32_t ticks = 0; // the view's clock at its last addition
         tool::handle<e_state> companion; // undone together with this one, after it
         tool::handle<e_state> older;
     };
@@ -185,8 +186,11 @@ public:
     bool restore_state(view& v, e_state* step);
     // Releases the whole history.
     void clear_undo();
-    // Whether an insertion at `at` continues the newest step.
-    bool can_continue(E_OP op, const bookmark& at) const;
+    // Whether an edit at `at`, at the view's clock `now`, continues the
+    // newest step: a run of typing ends after a line break and after a pause
+    // of UNDO_PAUSE_MS, as editors do.
+    bool can_continue(E_OP op, const bookmark& at, uint32_t now) const;
+    static constexpr uint32_t UNDO_PAUSE_MS = 1000;
 
     // --- Content.
     text* text_node() const;
@@ -277,8 +281,8 @@ private:
         ~undo_group();
     };
     void push_step(e_state* s);
-    void record_insert(const bookmark& at, int offset, tool::wchars text);
-    void record_remove(const bookmark& from, const bookmark& to, tool::wchars text);
+    void record_insert(const bookmark& at, int offset, tool::wchars text, uint32_t now);
+    void record_remove(const bookmark& from, const bookmark& to, tool::wchars text, uint32_t now);
 
     // The caret place of a bookmark in the trailing "\n" node is the text's end.
     bookmark in_text(const bookmark& b) const;

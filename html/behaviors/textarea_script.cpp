@@ -163,13 +163,15 @@ bool textarea_ctl::on_x_method_call(view& v, element* el, tool::chars name, cons
     };
     const bool editable = is_editable(el);
     const bool selected = !is_collapsed();
-    const bool clipboard_text = (clipboard::available_formats() & clipboard::cf_text) != 0;
+    // Only the calls about pasting ask the system clipboard: asking may turn
+    // the desktop's loop until it answers.
+    auto clipboard_text = [] { return (clipboard::available_formats() & clipboard::cf_text) != 0; };
 
     if (is("undo", 1)) return answer(flag() ? focusing(undo(v)) : editable && can_undo(v));
     if (is("redo", 1)) return answer(flag() ? focusing(redo(v)) : editable && can_redo(v));
     if (is("cut", 1)) return answer(flag() ? focusing(cut(v)) : editable && selected && can_cut(v));
     if (is("copy", 1)) return answer(flag() ? focusing(copy(v)) : selected && allows_copy());
-    if (is("paste", 1)) return answer(flag() ? focusing(paste(v)) : editable && clipboard_text);
+    if (is("paste", 1)) return answer(flag() ? focusing(paste(v)) : editable && clipboard_text());
     if (is("selectAll", 1)) return flag() ? select_all(v) : answer(chars().length > 0);
     if (is("insertText", 1)) {
         paste(v, argv[0].get().chars());
@@ -189,7 +191,7 @@ bool textarea_ctl::on_x_method_call(view& v, element* el, tool::chars name, cons
     if (is("doCopy", 0)) return answer(copy(v));
     if (is("canCopy", 0)) return answer(selected && allows_copy());
     if (is("doPaste", 0)) return answer(paste(v));
-    if (is("canPaste", 0)) return answer(editable && clipboard_text);
+    if (is("canPaste", 0)) return answer(editable && clipboard_text());
     if (is("doSelectAll", 0)) return answer(select_all(v));
     if (is("canSelectAll", 0)) return answer(chars().length > 0);
     if (is("selectionStart", 0)) {

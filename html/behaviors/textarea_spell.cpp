@@ -17,7 +17,10 @@ namespace html::behavior {
 
 namespace {
 
-enum : int { MENU_ITEM_CLICK = 0xB, CONTEXT_MENU_SETUP = 0xF, INPUT_LANG_CHANGE = 0x19 };
+// A chosen suggestion comes back as its item's command (edit:replace-word),
+// which the document runs at the area once: the item's click itself is not
+// taken here as well.
+enum : int { CONTEXT_MENU_SETUP = 0xF, INPUT_LANG_CHANGE = 0x19 };
 
 unsigned class_attr() {
     static const unsigned n = gool::name::symbol("class");
@@ -77,7 +80,6 @@ bool textarea_ctl::on(view& v, element* el, event_behavior& e) {
         if (element* menu = e.source()) offer_suggestions(v, menu);
         return false;
     }
-    case MENU_ITEM_CLICK: return replace_with(v, e.target.get());
     default: return false;
     }
 }

@@ -125,9 +125,17 @@ bool window_frame_ctl::on(view& v, element* el, event_mouse& e) {
         e.set_data(tool::value(hittest(v, el, e.pos_in_view, e.target)));
         return true;
     case SINKING | MOUSE_DRAG_REQUEST:
-        if (e.buttons != 1 || hittest(v, el, e.pos_in_view, e.target) != HT_CAPTION) return false;
+        // Where the press was decides: a fast drag asks first far from it.
+        if (e.buttons != 1 || hittest(v, el, v.press_pos, nullptr) != HT_CAPTION) return false;
         if (!v.perform_window_move()) {
-            move_start = e.pos_in_view;
+            // The grab point is where the press was: the window follows at
+            // once by what the pointer moved since, then with each move.
+            move_start = v.press_pos;
+            if (e.pos_in_view != move_start) {
+                recti r = v.window_screen_rect();
+                r.offset(e.pos_in_view - move_start);
+                v.move_window(r, false);
+            }
             drag_loop(v, e);
         }
         return true;

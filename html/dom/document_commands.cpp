@@ -165,8 +165,13 @@ bool document::on(view& v, event_behavior& e) {
     if (e.is_sinking()) return false;
     switch (e.event_code()) {
     case NAVIGATE:
+        // A frame on the way out has carried the navigation out already: the
+        // window around it stays.
+        if (e.is_handled()) return false;
         return navigate(v, *this, e.get_data());
     case HYPERLINK_CLICK: {
+        // The link's own document turned it into a navigation already.
+        if (e.is_handled()) return false;
         element* link = e.source();
         if (!link) return false;
         // A link without an address (an anchor, or one whose script URL a

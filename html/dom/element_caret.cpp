@@ -22,11 +22,13 @@ bool is_generated(const element& el) { return el.flags & element::ANONYMOUS; }
 
 bool is_set(const bookmark& b) { return b.pos != UNDEFINED_INT && b.pos != UNDEFINED_INT + 1; }
 
-// Inside an atomic box but not at one of its own two edges.
+// Inside an atomic box but not at one of its own two edges. A document is a
+// world of its own: the frame that holds it, atomic to the page around,
+// does not bury the positions inside it.
 bool strictly_inside_atomic(const bookmark& b) {
     const html::node* n = b.node;
     if (n->is_element() && n->is_atomic_box()) return !(b == n->start_pos() || b == n->end_pos());
-    for (const element* e = n->parent.ptr(); e; e = e->parent.ptr())
+    for (const element* e = n->parent.ptr(); e && !n->is_document(); n = e, e = e->parent.ptr())
         if (e->is_atomic_box()) return true;
     return false;
 }

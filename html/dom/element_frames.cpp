@@ -146,8 +146,10 @@ pointi element::doc_pos(view& v) const {
     if (is_document() && !owner_or_parent()) return {};
     element* c = frame_parent(v, *this);
     if (!c) return {};
+    // A document in a frame is the origin of its own content: where the
+    // frame sits comes in once, through the document's view position.
     // Saturated: a box past a margin of 1e30% sits at the int range's end.
-    const pointi a = c->doc_pos(v), b = c->client_rect(v).s, t = c->scroll_translate(v, flow_pos(v, *this));
+    const pointi a = c->is_document() ? pointi() : c->doc_pos(v), b = c->client_rect(v).s, t = c->scroll_translate(v, flow_pos(v, *this));
     return {length_sum(a.x, b.x, t.x), length_sum(a.y, b.y, t.y)};
 }
 

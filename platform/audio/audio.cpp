@@ -1,12 +1,37 @@
 // Playback over miniaudio: the memory decoder feeds a playback device in
 // the data's own format.
 #include "platform/audio/audio.h"
+#include <dlfcn.h>
+#include <cstdio>
 #include <mutex>
 #include "miniaudio.h"
 
 namespace tool {
 
 namespace {
+
+// ALSA reports every probe of a missing card on stderr: one sound on a
+// machine without an output device printed some 45 lines. Its reports are
+// dropped; a sound that finds no device says so once (below).
+void drop_alsa_report(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_sound_library() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The library miniaudio opens itself; loaded here first, it stays.
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!alsa) return;
+        using report = void (*)(const char*, int, const char*, int, const char*, ...);
+        if (auto set = reinterpret_cast<int (*)(report)>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&drop_alsa_report);
+    });
+}
+
+// The system's output fell back to the null backend: sounds play silently.
+void say_no_device_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::fputs("sound: no output device, sounds play silently\n", stderr); });
+}
 
 std::atomic<audio::output> chosen_output{audio::output::system};
 
@@ -119,12 +144,15 @@ int audio::start_device() {
     output o = chosen_output.load();
     ma_context* ctx = o == output::null_only ? null_backend() : nullptr;
     bool can_open = o == output::system || ctx;
+    if (o == output::system) quiet_sound_library();
     if (!can_open || ma_device_init(ctx, &cfg, &live->device) != MA_SUCCESS) {
         ma_decoder_uninit(&live->decoder);
         delete live;
         live = nullptr;
         return -2;
     }
+    if (o == output::system && live->device.pContext && live->device.pContext->backend == ma_backend_null)
+        say_no_device_once();
     if (volume >= 0) ma_device_set_master_volume(&live->device, volume);
     state.store(PLAYING);
     if (ma_device_start(&live->device) != MA_SUCCESS) {

@@ -1,6 +1,9 @@
 #include "platform/fonts/matcher.h"
 #include <fontconfig/fontconfig.h>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -22,12 +25,29 @@ namespace {
 std::thread* early_loader = nullptr;
 FcConfig* early_config = nullptr;
 std::once_flag early_once;
+std::mutex early_lock;
+std::condition_variable early_finished;
+bool early_done = false;
+
+// Loading the configuration with a cold or locked font cache indexes every
+// font first, which can take a minute with nothing on screen: a wait longer
+// than this says why, once.
+constexpr auto indexing_notice_after = std::chrono::milliseconds(1500);
+
+void wait_for_early_loader() {
+    {
+        std::unique_lock<std::mutex> hold(early_lock);
+        if (!early_finished.wait_for(hold, indexing_notice_after, [] { return early_done; }))
+            std::fputs("fonts: indexing the system's fonts (a first start can take a while)\n", stderr);
+    }
+    early_loader->join();
+}
 
 // Loaded once; freed at exit, so leak checkers see fontconfig's memory go.
 FcConfig* config() {
     static FcConfig* c = [] {
         std::call_once(early_once, [] {}); // no helper starts after this
-        if (early_loader && early_loader->joinable()) early_loader->join();
+        if (early_loader && early_loader->joinable()) wait_for_early_loader();
         FcConfig* loaded = std::exchange(early_config, nullptr);
         if (!loaded) loaded = FcInitLoadConfigAndFonts();
         std::atexit([] { FcConfigDestroy(c); });
@@ -135,6 +155,9 @@ void load_in_background() {
                 } likely[] = {{"sans-serif", 400}, {"sans-serif", 700}, {"monospace", 400}};
                 if (early_config)
                     for (const auto& l : likely) (void)matched_face(early_config, tool::chars(l.family), l.weight, false);
+                std::lock_guard<std::mutex> hold(early_lock);
+                early_done = true;
+                early_finished.notify_all();
             });
         } catch (const std::system_error&) {
             return; // no thread to spare: the first lookup loads it

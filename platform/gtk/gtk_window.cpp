@@ -271,6 +271,16 @@ bool gtk_window::begin_move() {
     int button = 0, x = 0, y = 0;
     guint32 time = 0;
     if (!top || !pointer_of(current_event, button, x, y, time)) return false;
+    // A fast drag's release may have happened already, its events still
+    // queued: a move begun now would find the button up and end at once.
+    // The engine's own move then follows the queued events.
+    GdkWindow* w = gtk_widget_get_window(top);
+    GdkSeat* seat = w ? gdk_display_get_default_seat(gdk_window_get_display(w)) : nullptr;
+    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) {
+        GdkModifierType held = GdkModifierType(0);
+        gdk_window_get_device_position(w, pointer, nullptr, nullptr, &held);
+        if (!(held & (GDK_BUTTON1_MASK << (button - 1)))) return false;
+    }
     // Without a window manager that moves windows, GDK moves it itself.
     gtk_window_begin_move_drag(gw(), button, x, y, time);
     return true;

@@ -75,6 +75,10 @@ document.getElementById("copy").on("click", () => {
 document.getElementById("about").on("click", () => {
   win.modal("Files: open, edit and save text files.\nThe dialogs are the desktop's own.");
 });
+// Closing the window asks first, as New and Open do: a declined close keeps it.
+document.on("closerequest", (evt) => {
+  if (!mayDiscard()) evt.preventDefault();
+});
 area.on("input", () => {
   if (!changed) {
     changed = true;

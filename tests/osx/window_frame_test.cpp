@@ -265,11 +265,13 @@ TEST_F(window_frame, dragging_the_caption_moves_the_window) {
         replacing = true;
         html::element* held = v->get_capture();
         captured = held && held->belongs_to(*v, caption, true);
-        // The move starts where the drag was asked for: 20 right, 20 down from there.
-        w->feed(pointer(input::motion, 430, 40));
+        // The press is the grab point: the window followed the 10 of the drag
+        // distance at once, so the pointer is over (400, 20) again. 20 right
+        // and 20 down from there:
+        w->feed(pointer(input::motion, 420, 40));
         // 10 more to the right on the screen: the window moved under the pointer.
-        w->feed(pointer(input::motion, 420, 20));
-        w->feed(pointer(input::button_release, 420, 20));
+        w->feed(pointer(input::motion, 410, 20));
+        w->feed(pointer(input::button_release, 410, 20));
         return true;
     });
     w->feed(pointer(input::button_press, 400, 20, 1));
@@ -279,7 +281,7 @@ TEST_F(window_frame, dragging_the_caption_moves_the_window) {
     EXPECT_EQ(v->ui_replacement, 0);
     EXPECT_EQ(v->get_capture(), nullptr);
     recti after = before;
-    after.offset(pointi(30, 20));
+    after.offset(pointi(40, 20));
     EXPECT_EQ(w->frame(), after);
     turn();
     EXPECT_TRUE(v->saw("replacementstart"));

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -199,6 +200,22 @@ public:
     std::atomic<long long> first_call{0};
     std::atomic<bool> done{false};
 };
+
+// A sound on the system's output of a machine without a device plays
+// silently and says so once, without the sound library's probing reports.
+TEST(audio_device, no_output_device_is_said_once) {
+    tool::audio::set_output(tool::audio::output::system);
+    std::string bytes = wav_bytes(100);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+        tool::handle<timed_audio> a(new timed_audio());
+        a->play(tool::array<unsigned char>(tool::bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())));
+        a->stop();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("ALSA"), std::string::npos) << said;
+    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
 
 TEST(audio_device, first_period_and_cost) {
     tool::audio::set_output(tool::audio::output::null_only);

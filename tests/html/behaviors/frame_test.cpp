@@ -152,6 +152,62 @@ TEST_F(frame_ctls, navigation_targets) {
     EXPECT_EQ(inner_text(u"f"), "g");
 }
 
+// A window that counts document requests and keeps what it is asked to load
+// as its own document instead of loading it.
+struct counting_window : html_test::headless_window {
+    bool request_data(html::request* rq) override {
+        if (rq->data_type == html::RT_DATA_HTML) ++document_requests;
+        return html_test::headless_window::request_data(rq);
+    }
+    bool load_url(const tool::string& url, bool unused) override {
+        window_loads.push_back(url.c_str());
+        return false;
+    }
+    int document_requests = 0;
+    std::vector<std::string> window_loads;
+};
+
+// A click on a link inside a frame, through the view: the frame carries the
+// navigation out once, and the window around it stays.
+TEST_F(frame_ctls, a_link_clicked_in_a_frame_loads_once_there) {
+    tool::handle<counting_window> cw(new counting_window());
+    w = cw.get();
+    page("<div id=h><frame id=f></frame><frame id=g></frame></div>");
+    // The outer document follows links as a window does.
+    for (tool::handle<html::ctl> c(w->doc()->behavior); c; c = c->next)
+        if (dynamic_cast<html_test::event_log*>(c.get())) {
+            w->doc()->detach_behavior(*w, c.get());
+            break;
+        }
+    auto* h = static_cast<html::behavior::history_ctl*>(at(u"h")->get_named_behavior("history"));
+    const std::string links = "<style>body { margin: 0 } a { behavior: hyperlink; display: block; height: 20px }</style>"
+                              "<a id=to href='data:text/html,<p>into g</p>' target=g>to g</a>"
+                              "<a id=in href='data:text/html,<p>here</p>'>here</a>";
+    ASSERT_TRUE(load_bytes(links, "", u"f"));
+    ASSERT_TRUE(load_bytes("<p>G</p>", "", u"g"));
+    const int history_before = h->length();
+    auto click_link = [&](const char16_t* id) {
+        w->commit_update(false);
+        w->doc()->measure(*w, w->client_size);
+        html::element* a = inner(u"f")->find_by_id(tool::wchars(id), true, false);
+        ASSERT_NE(a, nullptr);
+        const html::recti r = a->border_box(*w, html::element::TO_VIEW);
+        cw->document_requests = 0;
+        click({r.s.x + 4, r.s.y + 4});
+        events();
+    };
+    click_link(u"to");
+    EXPECT_EQ(inner_text(u"g"), "into g");
+    EXPECT_EQ(cw->document_requests, 1) << "one click, one load";
+    EXPECT_EQ(h->length(), history_before + 1) << "one click, one history entry";
+    EXPECT_TRUE(cw->window_loads.empty());
+    click_link(u"in");
+    EXPECT_EQ(inner_text(u"f"), "here");
+    EXPECT_EQ(cw->document_requests, 1);
+    EXPECT_TRUE(cw->window_loads.empty()) << "the window keeps its document";
+    EXPECT_NE(at(u"g"), nullptr);
+}
+
 TEST_F(frame_ctls, history_back_forward_and_a_new_branch) {
     page("<div id=h><frame id=f></frame></div>");
     auto* h = static_cast<html::behavior::history_ctl*>(at(u"h")->get_named_behavior("history"));

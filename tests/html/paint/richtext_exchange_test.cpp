@@ -702,11 +702,11 @@ TEST_F(richtext_spelling, a_keyboard_menu_opens_at_the_caret_and_table_operation
 }
 
 TEST_F(richtext_spelling, an_input_language_change_brings_its_dictionary) {
-    w->input_lang = u"xx-XX"; // no dictionary
+    w->input_lang = u"xx-XX"; // no dictionary of its own: the installed English one checks
     open("<p id=t>good wrold</p>");
     ed->spell_check(*w);
-    EXPECT_FALSE(ed->spell_checker);
-    EXPECT_TRUE(misspelled(u"t").empty());
+    EXPECT_TRUE(ed->spell_checker);
+    EXPECT_EQ(misspelled(u"t"), strings({"5-10"}));
     w->input_lang = u"en-US";
     html::event_behavior change(e, e, 25, 0);
     ed->on(*w, e, change);

@@ -13,6 +13,7 @@
 #include "gool/font.h"
 #include "html/behaviors/edit.h"
 #include "html/behaviors/families.h"
+#include "html/behaviors/frame.h"
 #include "html/behaviors/textarea.h"
 #include "html/css/style.h"
 #include "html/dom/document_commands.h"
@@ -553,6 +554,36 @@ TEST_F(textarea, undo_restores_typing_and_deleting_a_step_at_a_time) {
 }
 
 // Each step re-lays the whole text out: 1,000 steps keep the run short.
+// Typing is undone a line, or a burst between pauses, at a time: Ctrl+Z
+// after "one", Enter, "two" takes "two" back, not both lines.
+TEST_F(textarea, a_line_break_and_a_pause_end_an_undo_step) {
+    open("", "");
+    focus();
+    type(u"one");
+    EXPECT_TRUE(key(html::KEY_ENTER));
+    type(u"two");
+    EXPECT_EQ(value(), "one\ntwo");
+    EXPECT_TRUE(key('Z', html::ALT_CONTROL));
+    EXPECT_EQ(value(), "one\n");
+    EXPECT_TRUE(key('Z', html::ALT_CONTROL));
+    EXPECT_EQ(value(), "");
+
+    type(u"ab");
+    w->advance(textarea_ctl::UNDO_PAUSE_MS + 1);
+    type(u"cd");
+    w->advance(100);
+    type(u"e");
+    EXPECT_TRUE(key('Z', html::ALT_CONTROL));
+    EXPECT_EQ(value(), "ab") << "a pause ends a step; a short one does not";
+    // Deleting runs the same way.
+    EXPECT_TRUE(key(html::KEY_BACKSPACE));
+    w->advance(textarea_ctl::UNDO_PAUSE_MS + 1);
+    EXPECT_TRUE(key(html::KEY_BACKSPACE));
+    EXPECT_EQ(value(), "");
+    EXPECT_TRUE(key('Z', html::ALT_CONTROL));
+    EXPECT_EQ(value(), "a");
+}
+
 TEST_F(textarea, undoing_a_thousand_steps) {
     open("maxlength=0", "");
     focus();
@@ -669,6 +700,47 @@ TEST_F(single_line, a_press_on_the_icon_clears_the_text_as_one_undoable_deletion
     EXPECT_TRUE(run(u"edit:undo"));
     EXPECT_EQ(value(), "some text");
     EXPECT_EQ(state(u"edit:undo"), 2);
+}
+
+// An edit in a form in the document of a frame, clicked and keyed through the
+// view as in the window: the click lands on the edit and puts the caret where
+// it was, and End moves it.
+TEST_F(single_line, a_click_and_end_in_an_edit_inside_a_frame) {
+    html::behavior::init_frame();
+    w->dispatch_behavior_events = true;
+    w->fake_mouse = false;
+    load("<style>frame { behavior: frame; display: block; width: 300px; height: 400px; margin: 30px }</style>"
+         "<frame id=f></frame>",
+         600, 500);
+    html::element* frame = by_id(u"f");
+    auto* fc = static_cast<html::behavior::frame_ctl*>(frame->get_named_behavior("frame"));
+    ASSERT_NE(fc, nullptr);
+    const std::string inner =
+        "<html><head><style>body { margin: 20px } form { flow: vertical; border-spacing: 6px } label { display: block }"
+        " input { behavior: edit; white-space: pre; font: 16px 'DejaVu Sans'; width: 200px }</style></head><body>"
+        "<form><label>Name <input value='Ada'></label><label>Password <input></label><fieldset>"
+        "<label>Mail <input id=mail value='ada@example.com'></label><label><input id=news> News</label></fieldset>"
+        "</form></body></html>";
+    ASSERT_TRUE(fc->load(*w, frame, tool::string("file:///form.htm"),
+                         tool::bytes(reinterpret_cast<const unsigned char*>(inner.data()), inner.size()), tool::string()));
+    w->commit_update(false);
+    w->doc()->measure(*w, w->client_size);
+    html::document* d = html::behavior::frame_ctl::root(frame);
+    t = d->find_by_id(tool::wchars(u"mail"), true, false);
+    ASSERT_TRUE(t);
+    ctl = dynamic_cast<textarea_ctl*>(t->behavior.get());
+    ASSERT_TRUE(ctl);
+    const pointi third = at_char(3);
+    w->on_mouse(2, 0, 0, third, 4);
+    w->on_mouse(4, 1, 0, third, 4);
+    w->on_mouse(3, 1, 0, third, 4);
+    events();
+    ASSERT_EQ(w->focus_element.ptr(), t);
+    EXPECT_EQ(selection(), "3-3") << "the caret goes where the click was";
+    type(u"X");
+    key(html::KEY_END);
+    type(u"Y");
+    EXPECT_EQ(value(), "adaX@example.comY");
 }
 
 TEST_F(single_line, a_password_shows_its_mask_and_never_gives_its_secret_away) {
@@ -1031,6 +1103,21 @@ TEST_F(spelling, misspelled_words_are_marked_a_while_after_the_last_edit) {
     open("", "wrold", "", "edit"); // an edit checks only when asked
     w->advance(1000);
     EXPECT_TRUE(misspelled().empty());
+    // A language without a dictionary ("c" under LANG=C.UTF-8), or none,
+    // checks with the installed English one.
+    for (const char16_t* lang : {u"c", u"xx-YY"}) {
+        w->input_lang = lang;
+        open("", "good wrold");
+        w->advance(400);
+        EXPECT_EQ(misspelled(), (std::vector<std::string>{"5-10"})) << tool::string(tool::wchars(lang)).c_str();
+    }
+    w->input_lang = u"en-us";
+    // Asked, it marks the words it starts with before any edit, as a text area does.
+    for (const char* attrs : {"spellcheck=true", "spellcheck=true value='good wrold'"}) {
+        open(attrs, "good wrold", "#t { white-space: pre }", "edit");
+        w->advance(400);
+        EXPECT_EQ(misspelled(), (std::vector<std::string>{"5-10"})) << attrs;
+    }
 }
 
 TEST_F(spelling, the_context_menu_offers_suggestions_that_replace_the_word) {
@@ -1066,10 +1153,6 @@ TEST_F(spelling, the_context_menu_offers_suggestions_that_replace_the_word) {
     // The menu runs the item's command at the area, with the item as the source.
     EXPECT_EQ(text_of(world->atts.get(gool::name::symbol("command")).chars()), "edit:replace-word");
     EXPECT_TRUE(html::exec_command(*w, world, t, tool::wchars(u"edit:replace-word"), tool::value()));
-    EXPECT_EQ(value(), "good world");
-    select(5, 10);
-    html::event_behavior click(world, world, 0xB, 0);
-    EXPECT_TRUE(ctl->on(*w, t, click));
     EXPECT_EQ(value(), "good world");
 
     // A second menu replaces the first's suggestions.

@@ -33,6 +33,8 @@
 #include "html/behaviors/windowed.h"
 #include "html/behaviors/vlist.h"
 #include "html/dom/tag.h"
+#include "html/dom/text.h"
+#include "html/layout/text_marks.h"
 #include "html/css/style.h"
 #include "html/dom/document_commands.h"
 #include "html/dom/element.h"
@@ -1246,6 +1248,21 @@ TEST_F(gtk_windows, the_frame_sample_maps_undecorated_and_its_close_button_close
     if (!osx::find_native_view(nv)) s.nv = nullptr;
 }
 
+// A fast drag of the frame sample's caption, its press, moves and release
+// all waiting before the loop turns, moves the window by the drag.
+TEST_F(gtk_windows, a_fast_caption_drag_moves_the_frame_sample) {
+    sample_window s(app, "frame");
+    ASSERT_TRUE(s);
+    html::element* title = s.by_id(u"title");
+    ASSERT_TRUE(title);
+    const html::recti t = title->border_box(*s.v, html::element::TO_VIEW);
+    const html::pointi from((t.s.x + t.e.x) / 2, (t.s.y + t.e.y) / 2);
+    const html::pointi before = s.v->client_screen_pos();
+    s.drag(from, from + html::pointi(80, 50), 1);
+    EXPECT_TRUE(s.turn_until([&] { return s.v->client_screen_pos() == before + html::pointi(80, 50); }))
+        << s.v->client_screen_pos().x - before.x << "," << s.v->client_screen_pos().y - before.y;
+}
+
 // Coloured output a script writes into a terminal shows in its colours:
 // a red background on the first row, a green one on the second.
 TEST_F(gtk_windows, a_terminal_shows_coloured_output) {
@@ -1787,6 +1804,139 @@ TEST_F(gtk_windows, the_nested_documents_sample_shows_both_frames) {
             for (int x = b.s.x + 2; x < b.e.x - 2 && !drawn; x += 2) drawn = (fb->pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
         EXPECT_TRUE(drawn);
     }
+}
+
+// Keeps the menu that a context menu's set-up names.
+struct menu_catcher : html::ctl {
+    menu_catcher() { subscription = html::HANDLE_BEHAVIOR_EVENT; }
+    bool on(html::view&, html::element*, html::event_behavior& e) override {
+        if (!e.is_sinking() && e.event_code() == 0xF && e.source()) menu = e.source();
+        return false;
+    }
+    tool::handle<html::element> menu;
+};
+
+// samples/textarea/ as a user mends a misspelled word: a right click on it
+// opens the context menu with suggestions, and a click on one replaces the word.
+TEST_F(gtk_windows, a_suggestion_chosen_from_the_context_menu_replaces_the_word) {
+    if (!html::ctl_factory::produce(nullptr, "textarea")) html::behavior::init_edits();
+    if (!html::ctl_factory::produce(nullptr, "menu")) html::behavior::init_menu();
+    sample_window w(app, "textarea");
+    ASSERT_TRUE(w);
+    html::element* notes = nullptr;
+    html::recti box;
+    auto* area = click_into_notes(w, notes, box);
+    ASSERT_NE(area, nullptr);
+    w.v->input_lang = u"en-US";
+    area->select(*w.v, 0, 0);
+    for (char16_t c : std::u16string(u"wrold ")) w.v->on_key(2, c, 0, 0);
+    auto text = [&] { return std::u16string(area->chars().start, area->chars().length); };
+    ASSERT_EQ(text().substr(0, 6), u"wrold ");
+    auto marked = [&] {
+        html::bookmark a(area->text_node(), 2, false), b = a;
+        tool::ustring word;
+        return html::get_marks_span(a, b, word, tool::chars("misspell"));
+    };
+    ASSERT_TRUE(w.turn_until(marked)) << "the word is marked a while after the edit";
+    tool::handle<menu_catcher> catcher(new menu_catcher());
+    w.v->doc()->attach_behavior(*w.v, catcher.get());
+    const html::pointi on_word(box.s.x + 16, box.s.y + 12); // the word starts the text
+    gdk_test_simulate_button(w.top, on_word.x, on_word.y, 3, GdkModifierType(0), GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(w.top, on_word.x, on_word.y, 3, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    html::element* menu = nullptr;
+    auto native = [&]() -> GdkWindow* {
+        menu = catcher->menu.get();
+        html::iwindow* iw = menu ? w.v->get_iwindow_of(menu) : nullptr;
+        auto* dw = iw ? static_cast<desktop::window*>(iw->native_handle()) : nullptr;
+        return dw ? static_cast<GdkWindow*>(dw->native()) : nullptr;
+    };
+    ASSERT_TRUE(w.turn_until([&] {
+        GdkWindow* g = native();
+        return g && gdk_window_is_viewable(g);
+    }));
+    html::element* world = nullptr;
+    for (const auto& n : menu->children) {
+        if (!n->is_element()) continue;
+        tool::array<char16_t> s;
+        static_cast<html::element*>(n.get())->emit_text(s, false);
+        if (s.items() == tool::wchars(u"world")) world = static_cast<html::element*>(n.get());
+    }
+    ASSERT_TRUE(world);
+    for (int i = 0; i < 5; ++i) app->turn();
+    GdkWindow* pw = native();
+    const html::recti root = menu->border_box(*w.v, html::element::TO_VIEW);
+    const html::recti item = world->border_box(*w.v, html::element::TO_VIEW);
+    const int x = (item.s.x + item.e.x) / 2 - root.s.x, y = (item.s.y + item.e.y) / 2 - root.s.y;
+    gdk_test_simulate_button(pw, x, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    for (int i = 0; i < 3; ++i) app->turn();
+    gdk_test_simulate_button(pw, x, y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    EXPECT_TRUE(w.turn_until([&] { return text().substr(0, 6) == u"world "; }));
+    for (int i = 0; i < 10; ++i) app->turn();
+    EXPECT_EQ(text().substr(0, 7), u"world P") << "replaced once";
+    w.v->doc()->detach_behavior(*w.v, catcher.get());
+}
+
+// samples/nested-documents/ as a user types into the form's Mail field: a
+// click puts the caret where it was, End moves it to the end.
+TEST_F(gtk_windows, the_nested_documents_sample_takes_a_click_and_end_in_its_mail_field) {
+    if (!html::ctl_factory::produce(nullptr, "edit")) html::behavior::init_edits();
+    sample_window w(app, "nested-documents");
+    ASSERT_TRUE(w);
+    html::element* main = w.by_id(u"main");
+    ASSERT_TRUE(main);
+    html::element* mail = nullptr;
+    auto find_mail = [&] {
+        html::element* d = main->first_element();
+        if (!d || !d->is_document()) return false;
+        mail = html::find_first(w.v.get(), d, u"input[name=mail]", false, false);
+        return mail && mail->behavior && !mail->border_box(*w.v, html::element::TO_VIEW).is_empty();
+    };
+    ASSERT_TRUE(w.turn_until(find_mail));
+    for (int i = 0; i < 20; ++i) app->turn();
+    auto* area = dynamic_cast<html::behavior::textarea_ctl*>(mail->behavior.get());
+    ASSERT_TRUE(area);
+    const html::recti box = mail->border_box(*w.v, html::element::TO_VIEW);
+    // A third into the text: the caret lands inside it, not at 0.
+    w.click(html::pointi(box.s.x + box.width() / 3, (box.s.y + box.e.y) / 2));
+    ASSERT_TRUE(w.turn_until([&] { return w.v->focus_element.ptr() == mail; }));
+    for (int i = 0; i < 5; ++i) app->turn();
+    EXPECT_GT(area->selection_start(), 0) << "the caret goes where the click was";
+    area->select(*w.v, 3, 3);
+    w.key(GDK_KEY_X);
+    w.key(GDK_KEY_End);
+    w.key(GDK_KEY_Y);
+    auto text = [&] { return std::u16string(area->chars().start, area->chars().length); };
+    EXPECT_TRUE(w.turn_until([&] { return text().size() == 17; }));
+    EXPECT_EQ(text(), u"adaX@example.comY");
+}
+
+// A call by name on a text area from script does not turn the desktop's
+// loop: only pasting asks the system clipboard, which waits for its owner.
+TEST_F(gtk_windows, a_text_areas_calls_by_name_do_not_turn_the_loop) {
+    if (!html::ctl_factory::produce(nullptr, "textarea")) html::behavior::init_edits();
+    sample_window w(app, "textarea");
+    ASSERT_TRUE(w);
+    html::element* notes = w.by_id(u"notes");
+    ASSERT_TRUE(notes && notes->behavior);
+    int turns = 0;
+    // Ready at every turn of the loop, beside the desktop's own events.
+    const guint idle = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 0,
+        [](gpointer p) -> gboolean {
+            ++*static_cast<int*>(p);
+            return G_SOURCE_CONTINUE;
+        },
+        &turns, nullptr);
+    tool::value out;
+    tool::value arg(tool::ustring(u"!"));
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_TRUE(w.v->call_behavior_method(notes, tool::chars("appendText"), &arg, 1, out));
+        EXPECT_TRUE(w.v->call_behavior_method(notes, tool::chars("canUndo"), nullptr, 0, out));
+        EXPECT_TRUE(w.v->call_behavior_method(notes, tool::chars("selectionStart"), nullptr, 0, out));
+    }
+    EXPECT_EQ(turns, 0) << "no loop turned inside the calls";
+    EXPECT_TRUE(w.v->call_behavior_method(notes, tool::chars("canPaste"), nullptr, 0, out));
+    g_source_remove(idle);
 }
 
 // samples/selectable/ as a user tries it: a click and a Shift+click over the
