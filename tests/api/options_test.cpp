@@ -39,10 +39,11 @@ TEST_F(options_test, process_wide_options) {
     EXPECT_FALSE(html::view::extended_touchpad_support);
     EXPECT_EQ(OstrelSetOption_api(nullptr, OSTREL_OPTION_PX_AS_DIP, 0), 1);
     EXPECT_FALSE(gool::treat_px_as_dip);
-    // A window's own setting stands over the process-wide one.
-    EXPECT_FALSE(view->px_as_dip());
+    // A window's own setting stands over the process-wide one (the view's
+    // own answer, under the test view's fixed one).
+    EXPECT_FALSE(view->html::view::px_as_dip());
     EXPECT_EQ(OstrelSetOption_api(window(), OSTREL_OPTION_PX_AS_DIP, 1), 1);
-    EXPECT_TRUE(view->px_as_dip());
+    EXPECT_TRUE(view->html::view::px_as_dip());
     EXPECT_EQ(OstrelSetOption_api(reinterpret_cast<HWINDOW>(0x2000), OSTREL_OPTION_PX_AS_DIP, 1), 0);
 
     runtime_features = 0;
