@@ -49,10 +49,19 @@ JSValue domain_name(JSContext* ctx, JSValueConst, int, JSValueConst*) {
     return guarded(ctx, [&] { return wtext(ctx, tool::environment::machine_name(true).chars()); });
 }
 
+// A web page or a mail address opens in the user's own programs from any
+// document; a file or a program only from documents with system access.
+bool web_target(tool::wchars t) {
+    for (const char16_t* scheme : {u"http://", u"https://", u"mailto:"})
+        if (t.starts_with(tool::wchars(scheme))) return true;
+    return false;
+}
+
 JSValue launch(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     tool::ustring target;
     if (!text_arg(ctx, argc, argv, 0, target)) return JS_EXCEPTION;
     if (target.is_empty()) return JS_FALSE;
+    if (!web_target(target.chars()) && refuse_without(ctx, html::FEATURE_SYSTEM)) return JS_EXCEPTION;
     return guarded(ctx, [&] { return JS_NewBool(ctx, tool::launch(target)); });
 }
 

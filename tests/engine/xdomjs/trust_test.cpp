@@ -50,6 +50,8 @@ std::string probes(const std::string& dir, const std::string& who, const std::st
            "await t('library', async () => (await import('@ostrel')).loadLibrary('test_library'));\n"
            "await t('file', async () => { const r = await fetch('file://' + dir + '/secret.txt');"
            "  if (!r.ok) throw Error('not read'); });\n"
+           // Launching would start a program: only where it must be refused.
+           "if (who == 'remote') await t('launch', async () => (await import('@env')).launch(dir + '/secret.txt'));\n"
 
            "Window.share[who] = out.join(' ');\n"
            "})()</script>" + more + "</body></html>";
@@ -108,7 +110,7 @@ protected:
 std::string refused_all(const std::string& dir) {
     return "fs:file I/O is disabled spawn:system access is disabled tcp:network access is disabled exec:system "
            "access is disabled process:system access is disabled zip:file I/O is disabled library:local file access "
-           "is disabled file:fetch file://" + dir + "/secret.txt: local file access is disabled";
+           "is disabled file:fetch file://" + dir + "/secret.txt: local file access is disabled launch:system access is disabled";
 }
 
 TEST_F(network_documents, a_network_document_reaches_no_local_door_a_local_one_reaches_all) {
