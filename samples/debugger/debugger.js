@@ -16,7 +16,7 @@ function order() {
 
 document.$("#code").textContent = `${price}\n${order}`;
 const log = document.$("#log");
-let stepping = false, steps = 0;
+let stepping = false, steps = 0, runs = 0;
 
 // A sublimated value as text: plain values as they are, objects by caption.
 const show = v => (v !== null && typeof v === "object") ? `${v.type}(${v.caption ?? v.length})` : String(v);
@@ -33,7 +33,7 @@ setBreakpointHandler((file, line, backtrace) => {
 function go(step) {
   stepping = step;
   steps = 0;
-  log.textContent = "";
+  log.textContent = `${step ? "step" : "run"} ${++runs}\n`;
   const result = order();
   log.textContent += `-> ${result}\n`;
 }

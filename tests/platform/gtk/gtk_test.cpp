@@ -1056,6 +1056,28 @@ TEST_F(gtk_windows, the_lists_sample_selects_by_mouse_keys_and_letters) {
     EXPECT_TRUE(w.turn_until([&] { return (node->state & html::element::STATE_COLLAPSED) != 0; }));
 }
 
+// samples/debugger/ as a user tries it: Run stops at the breakpoint and
+// prints the stop; the long line it prints stays inside the log, so Step is
+// where the pointer left it and its click runs again.
+TEST_F(gtk_windows, the_debugger_sample_takes_run_then_step) {
+    sample_window w(app, "debugger");
+    ASSERT_TRUE(w);
+    html::element* run = w.by_id(u"run");
+    html::element* step = w.by_id(u"step");
+    html::element* log = w.by_id(u"log");
+    ASSERT_TRUE(run && step && log);
+    const html::pointi at_run = w.point_in(run), at_step = w.point_in(step);
+    ASSERT_GE(at_step.x, 0);
+    auto log_has = [&](const char* text) {
+        return tool::string(log->get_text(*w.v)).chars().index_of(tool::chars(text)) >= 0;
+    };
+    w.click(at_run);
+    EXPECT_TRUE(w.turn_until([&] { return log_has("run 1") && log_has("debugger.js:8"); }));
+    for (int i = 0; i < 10; ++i) app->turn();
+    w.click(at_step);
+    EXPECT_TRUE(w.turn_until([&] { return log_has("step 2") && log_has("-> total"); }));
+}
+
 // samples/numbers/ as a user tries it: ArrowUp in a focused spin box and a
 // drag on a slider's track change their pixels.
 TEST_F(gtk_windows, the_numbers_sample_steps_a_spin_box_and_drags_a_slider) {
