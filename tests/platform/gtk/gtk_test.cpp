@@ -1066,8 +1066,12 @@ TEST_F(gtk_windows, the_debugger_sample_takes_run_then_step) {
     html::element* step = w.by_id(u"step");
     html::element* log = w.by_id(u"log");
     ASSERT_TRUE(run && step && log);
-    const html::pointi at_run = w.point_in(run), at_step = w.point_in(step);
-    ASSERT_GE(at_step.x, 0);
+    // The buttons' middles, as a person aims.
+    auto middle = [&](html::element* el) {
+        const html::recti b = el->border_box(*w.v, html::element::TO_VIEW);
+        return html::pointi((b.s.x + b.e.x) / 2, (b.s.y + b.e.y) / 2);
+    };
+    const html::pointi at_run = middle(run), at_step = middle(step);
     auto log_has = [&](const char* text) {
         return tool::string(log->get_text(*w.v)).chars().index_of(tool::chars(text)) >= 0;
     };
