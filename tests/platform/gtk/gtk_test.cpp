@@ -1741,8 +1741,6 @@ TEST_F(gtk_windows, wheel_notches_move_a_virtual_list_of_a_million_rows_and_load
     EXPECT_TRUE(saw_green);
 }
 
-// samples/textarea/ as a user tries it: keys typed into the notes area go into
-// its text and change its pixels, and its caret blinks while nothing is typed.
 // The notes area of samples/textarea/, clicked before its first letter; null
 // when it does not take the focus.
 html::behavior::textarea_ctl* click_into_notes(sample_window& w, html::element*& notes, html::recti& box) {
@@ -1754,6 +1752,8 @@ html::behavior::textarea_ctl* click_into_notes(sample_window& w, html::element*&
     return w.turn_until([&] { return w.v->focus_element.ptr() == notes; }) ? area : nullptr;
 }
 
+// samples/textarea/ as a user tries it: keys typed into the notes area go into
+// its text and change its pixels, and its caret blinks while nothing is typed.
 TEST_F(gtk_windows, the_textarea_sample_takes_typed_keys_and_blinks_its_caret) {
     if (!html::ctl_factory::produce(nullptr, "textarea")) html::behavior::init_edits();
     sample_window w(app, "textarea");
