@@ -640,6 +640,9 @@ bool element::remove(bool for_good, view* v) {
 
 void element::got_parent(element* p, int idx) {
     node::got_parent(p, idx);
+    // It may come before the element the id table names for its id.
+    if (int i = atts.find(ATTR_ID); i >= 0)
+        if (document* d = doc()) d->element_id_joined(atts.at(i).value.chars());
     flags &= ~(ANCESTRY_VALID | STRAYING);
     drop_layout(nullptr);
     clear_style();
