@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <new>
+#include <utility>
 #include "tool/block_size.h"
 #include "tool/slice.h"
 
@@ -110,7 +111,7 @@ public:
         }
         size(n + 1);
         T* p = b->items();
-        tool::move(p + i + 1, p + i, size_t(n - i));
+        shift_up(p + i, size_t(n - i));
         p[i] = item;
         return i;
     }
@@ -120,7 +121,7 @@ public:
         if (i < 0 || i >= n) return T();
         T* p = b->items();
         T r(std::move(p[i]));
-        if (i < n - 1) tool::move(p + i, p + i + 1, size_t(n - 1 - i));
+        if (i < n - 1) shift_down(p + i, size_t(n - 1 - i));
         size(n - 1);
         return r;
     }
@@ -203,6 +204,20 @@ private:
         int n = size();
         size(n + 1);
         b->items()[n] = std::move(item);
+    }
+    // The n items from p move one place up (down, from p + 1). Moves, not
+    // copies: shifting counted handles must not touch every item's count.
+    static void shift_up(T* p, size_t n) {
+        if constexpr (is_plain<T>)
+            tool::move(p + 1, p, n);
+        else
+            for (size_t i = n; i-- > 0;) p[i + 1] = std::move(p[i]);
+    }
+    static void shift_down(T* p, size_t n) {
+        if constexpr (is_plain<T>)
+            tool::move(p, p + 1, n);
+        else
+            for (size_t i = 0; i < n; ++i) p[i] = std::move(p[i + 1]);
     }
     static void create(T* p, size_t n) {
         if constexpr (zero_default)

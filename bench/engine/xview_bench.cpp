@@ -1,8 +1,12 @@
 // The script view: a one-script page loaded, a click
-// delivered to a script listener of the view, and a script timer started and
-// fired on the manual clock of the recording window.
+// delivered to a script listener of the view, a script timer started and
+// fired on the manual clock of the recording window, children of one parent
+// removed by script then laid out, and id queries over a growing document
+// (1k, 4k and 16k children or elements: the cost must stay linear, the time
+// per query flat).
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <string>
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/script_classes.h"
@@ -70,6 +74,53 @@ void BM_timer_start_and_fire(benchmark::State& state) {
     state.counters["fired"] = double(JS_VALUE_GET_INT(s.eval("fired").get()));
 }
 BENCHMARK(BM_timer_start_and_fire)->Unit(benchmark::kMicrosecond);
+
+// Fills the box with n laid-out children, outside the timing.
+void fill_box(scene& s, benchmark::State& state) {
+    state.PauseTiming();
+    std::string src = "for (let i = 0; i < " + std::to_string(state.range(0)) +
+                      "; i++) { const d = document.createElement('div'); d.textContent = 'x'; box.append(d) }";
+    s.eval(src.c_str());
+    s.w->commit_update(false);
+    state.ResumeTiming();
+}
+
+// Removal then layout: one by one from the front, from the back, and all at
+// once by setting the markup.
+void remove_children(benchmark::State& state, const char* how) {
+    scene s;
+    s.load("<body><div id=box></div><script>globalThis.box = document.getElementById('box')</script></body>");
+    for (auto _ : state) {
+        fill_box(s, state);
+        s.eval(how);
+        s.w->commit_update(false);
+    }
+    state.counters["children"] = double(state.range(0));
+}
+void BM_remove_children_front(benchmark::State& state) {
+    remove_children(state, "while (box.firstChild) box.firstChild.remove()");
+}
+void BM_remove_children_back(benchmark::State& state) {
+    remove_children(state, "while (box.lastChild) box.lastChild.remove()");
+}
+void BM_remove_children_markup(benchmark::State& state) { remove_children(state, "box.innerHTML = ''"); }
+BENCHMARK(BM_remove_children_front)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_remove_children_back)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_remove_children_markup)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// 1,000 id queries by querySelector and $() in a document of n elements,
+// each id near the document's end.
+void BM_query_by_id(benchmark::State& state) {
+    scene s;
+    std::string markup = "<body><main>";
+    for (int64_t i = 0; i < state.range(0); ++i) markup += "<p id=p" + std::to_string(i) + ">x</p>";
+    markup += "</main><script>globalThis.last = 'p" + std::to_string(state.range(0) - 1) + "'</script></body>";
+    s.load(markup.c_str());
+    for (auto _ : state)
+        s.eval("for (let i = 0; i < 500; i++) { document.querySelector('#' + last); document.$('main > #' + last) }");
+    state.counters["elements"] = double(state.range(0));
+}
+BENCHMARK(BM_query_by_id)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

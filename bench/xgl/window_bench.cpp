@@ -3,7 +3,9 @@
 // the view's paint entry, present). Headless by default; with a display
 // (DISPLAY set, e.g. under Xvfb) the GTK window draws and presents into the
 // X server, and `frame` includes that copy. `present` alone copies the back
-// buffer into the headless window's pixels. `about_first_frame` times the
+// buffer into the headless window's pixels. `first_present` shows a whole
+// client image in a new headless window of 1, 4 and 16 times 480 × 270
+// pixels (what a window's first frame presents). `about_first_frame` times the
 // shell's built-in page from a new window to its first presented frame
 // (read from its source folder; the process's peak RSS is in the label).
 #include <benchmark/benchmark.h>
@@ -13,7 +15,9 @@
 #include "osx/view.h"
 #include "osx/window.h"
 #include "platform/desktop/backend.h"
+#include "platform/desktop/window.h"
 #include "platform/headless/headless.h"
+#include "platform/cairo/image.h"
 #include "xgl/application.h"
 #include "xgl/backend_device.h"
 #include "xgl/window.h"
@@ -75,6 +79,27 @@ void present(benchmark::State& state) {
     state.SetLabel(desktop::current()->name());
 }
 BENCHMARK(present)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+void first_present(benchmark::State& state) {
+    window();
+    const int k = state.range(0) == 16 ? 4 : state.range(0) == 4 ? 2 : 1;
+    const int w = 480 * k, h = 270 * k;
+    desktop::window_spec spec;
+    spec.client = desktop::recti(0, 0, w, h);
+    tool::handle<raster::image> img = raster::image::make(w, h);
+    for (auto _ : state) {
+        state.PauseTiming();
+        tool::handle<desktop::window> win = desktop::current()->create_window(spec, nullptr);
+        state.ResumeTiming();
+        win->present(nullptr, img, desktop::recti(0, 0, w, h));
+        state.PauseTiming();
+        win->close(true);
+        win = nullptr;
+        state.ResumeTiming();
+    }
+    state.counters["pixels"] = double(w) * h;
+}
+BENCHMARK(first_present)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 void about_first_frame(benchmark::State& state) {
     window();

@@ -78,9 +78,10 @@ bool match_first_token(const tool::ustring& token, const tool::ustring& value, c
 }
 
 void disable_fast_css_match(element* el, bool off) {
-    if (off)
+    if (off) {
         el->flags |= element::FAST_MATCH_DISABLED;
-    else
+        if (element* p = el->parent.ptr()) p->flags |= element::POSITIONED_CHILDREN;
+    } else
         el->flags &= ~uint64_t(element::FAST_MATCH_DISABLED);
 }
 

@@ -34,7 +34,10 @@ bool stands_for_pseudo_element(int32_t pseudo, element*& e) {
     return k == 0;
 }
 
-void mark_fast_match_disabled(element* e) { e->flags |= element::FAST_MATCH_DISABLED; }
+void mark_fast_match_disabled(element* e) {
+    e->flags |= element::FAST_MATCH_DISABLED;
+    if (element* p = e->parent.ptr()) p->flags |= element::POSITIONED_CHILDREN;
+}
 
 bool equal_lower(tool::wchars a, tool::wchars b) {
     if (a.length != b.length) return false;

@@ -381,7 +381,12 @@ element* document::get_element_by_id(tool::wchars id) {
             int i = e->atts.find(ATTR_ID);
             if (i >= 0 && !e->atts.items[i].value.is_empty()) {
                 const tool::ustring& v = e->atts.items[i].value;
-                element_ids(v) = e;
+                bool created = false;
+                tool::weak_handle<element>& entry = element_ids.get_ref(v, created);
+                element* held = created ? nullptr : entry.ptr();
+                if (held && held != e && in_tree(held, this) && held->atts.get(ATTR_ID) == v.chars())
+                    ambiguous_ids(v) = true;
+                entry = e;
                 if (v == id) return e;
             }
         }
@@ -391,8 +396,20 @@ element* document::get_element_by_id(tool::wchars id) {
 }
 
 void document::add_element_id(element* el, tool::wchars id) {
-    if (!id.length || get_element_by_id(id) == el) return;
+    if (!id.length) return;
+    element* first = get_element_by_id(id);
+    if (first == el) return;
+    if (first) ambiguous_ids(tool::ustring(id)) = true;
     element_ids(tool::ustring(id)) = el;
+}
+
+bool document::id_may_be_ambiguous(tool::wchars id) const {
+    return !ambiguous_ids.is_empty() && ambiguous_ids.find_index(id, tool::elf_hash(id.start, id.length)) >= 0;
+}
+
+void document::element_id_joined(tool::wchars id) {
+    if (id.length && !element_ids.is_empty() && element_ids.find_index(id, tool::elf_hash(id.start, id.length)) >= 0)
+        ambiguous_ids(tool::ustring(id)) = true;
 }
 
 void document::remove_element_id(element* el, tool::wchars id) {

@@ -329,6 +329,14 @@ public:
     void remove_element_id(element* el, tool::wchars id);
     // The element cached under the id, or null (no walk, no checks).
     element* element_by_registered_id(tool::wchars id) const;
+    // Whether the entry for the id may name another bearer than the first in
+    // document order: a walk or add_element_id replaced the live entry of
+    // another element, or an element bearing the id joined the tree while
+    // the table held the id. Otherwise a live entry names the first bearer,
+    // which selector queries rely on.
+    bool id_may_be_ambiguous(tool::wchars id) const;
+    // An element bearing the id joined this document's tree.
+    void element_id_joined(tool::wchars id);
     // 255 at creation, 1 once parsed or its scripts ran, 0 when it strays;
     // style changes start transitions only at 1.
     uint8_t load_state = 255;
@@ -352,6 +360,7 @@ private:
     element* head_or_body(tool::weak_handle<element>& cache, unsigned tag);
     tool::weak_handle<element> body_element, head_element;
     tool::hash_table<tool::ustring, tool::weak_handle<element>> element_ids{64};
+    tool::hash_table<tool::ustring, bool> ambiguous_ids{8};
     tool::dictionary<tool::string, tool::ustring, 127> entities;
     tool::handle<doc_style_bag> styles;
 };

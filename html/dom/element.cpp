@@ -493,8 +493,7 @@ bool element::insert(int idx, tool::handle<node> n, view* v) {
     renumber(idx);
     flags &= ~(ANCESTRY_VALID | INDEXES_VALID);
     if (v && v->mutator_rq(this, MUTATION_ADDED)) {
-        // Sibling selectors may match differently now.
-        for (element* c = first_element(); c; c = next_child(c)) c->drop_styles(v);
+        drop_positioned_styles(v);
         v->add_to_update(this, CHANGE_LAYOUT);
         v->on_content_change(this, MUTATION_ADDED);
     }
@@ -503,12 +502,23 @@ bool element::insert(int idx, tool::handle<node> n, view* v) {
 
 void element::remove_child(node* n) {
     int i = n ? n->index : -1;
-    if (i < 0 || children[i].get() != n) i = n ? children.index_of(tool::handle<node>(n)) : -1;
+    if (i < 0 || i >= children.size() || children[i].get() != n)
+        i = n ? children.index_of(tool::handle<node>(n)) : -1;
     if (i < 0) return;
     tool::handle<node> held = children.remove(i);
-    renumber(i);
     n->index = -1;
-    flags &= ~INDEXES_VALID;
+    // The later children move down one place. Their indexes (and element
+    // indexes, when current) follow in the same pass, so the list stays
+    // valid: renumbering it all again on the next step would make removing
+    // children one by one quadratic.
+    const bool elements_shift = n->is_element() && n->parent.ptr() == this;
+    for (int j = i; j < children.size(); ++j) {
+        node* c = children[j];
+        // Children an anonymous wrapper lists keep their own parent's numbers.
+        if (c->parent.ptr() != this) continue;
+        c->index = j;
+        if (elements_shift && c->is_element()) --static_cast<element*>(c)->element_index;
+    }
 }
 
 void element::remove_nodes(int first, int end, view* v) {
@@ -630,6 +640,9 @@ bool element::remove(bool for_good, view* v) {
 
 void element::got_parent(element* p, int idx) {
     node::got_parent(p, idx);
+    // It may come before the element the id table names for its id.
+    if (int i = atts.find(ATTR_ID); i >= 0)
+        if (document* d = doc()) d->element_id_joined(atts.at(i).value.chars());
     flags &= ~(ANCESTRY_VALID | STRAYING);
     drop_layout(nullptr);
     clear_style();
@@ -723,6 +736,13 @@ element* element::drop_layout(view* v) {
 
 void element::drop_styles(view* v) {
     if (v) v->drop_styles(this);
+}
+
+void element::drop_positioned_styles(view* v) {
+    if (!v || !(flags & POSITIONED_CHILDREN)) return;
+    for (const tool::handle<node>& n : children)
+        if (n->is_element() && (static_cast<element*>(n.get())->flags & FAST_MATCH_DISABLED))
+            static_cast<element*>(n.get())->drop_styles(v);
 }
 
 void handle_detachment(view* v, element* el, bool close_popups) {

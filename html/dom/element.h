@@ -616,7 +616,8 @@ public:
     virtual bool insert_nodes(int idx, tool::slice<tool::handle<node>> nodes, view* v);
     // Removes the children first .. end - 1 (end clamped to the count).
     virtual void remove_nodes(int first, int end, view* v);
-    // Takes the child out of the array; later children move down.
+    // Takes the child out of the array; later children move down, their
+    // indexes following in one pass.
     virtual void remove_child(node* n);
     virtual void detach_child(node* n, bool for_good, view* v);
     virtual void replace_child(node* old_child, tool::handle<node> new_child, view* v);
@@ -676,6 +677,10 @@ public:
     virtual element* drop_layout(view* v);
     virtual void drop_layout_tree(view* v, bool deep);
     void drop_styles(view* v);
+    // After a change of the child list: drops the styles of the children
+    // whose selectors looked at their place (:nth-child, :first-child,
+    // :last-child, '+', '~' and the like); the others keep theirs.
+    void drop_positioned_styles(view* v);
     // Forgets the style (kept while it is being determined; the previous and
     // painted styles stay for comparison).
     virtual void clear_style();
@@ -760,6 +765,10 @@ public:
         DELAYED_MEASURE_PENDING = 1ull << 16,
         MARKER_REPLACED = 1ull << 40, // ::marker placed for the current size
         SHADE_REPLACED = 1ull << 41,  // ::shade placed for the current size
+        // Some child's style was matched against its place among its
+        // siblings (FAST_MATCH_DISABLED on that child): a change of the
+        // child list restyles those children, and only those.
+        POSITIONED_CHILDREN = 1ull << 42,
     };
     // Bits of `flags` the script layer keeps: which optional methods the
     // element's script class answers (read when the class is examined), and

@@ -222,27 +222,14 @@ bool node::remove(bool for_good, view* v) {
     tool::handle<node> self(this);
     tool::handle<element> p = parent.get();
     if (!p) return false;
-    int at = -1;
-    if (is_connected()) {
-        at = index;
-        p->remove_child(this);
-    }
-    int from = at < 0 ? 0 : at;
+    if (is_connected()) p->remove_child(this);
+    // remove_child kept the later siblings' indexes; of their styles only
+    // those that depend on the place among siblings go.
     if (!p->is_detached_element()) {
-        p->flags &= ~(element::INDEXES_VALID | element::ANCESTRY_VALID);
-        if (v && v->mutator_rq(p, MUTATION_REMOVED)) {
-            for (int i = from; i < p->children.size(); ++i) {
-                node* c = p->children[i];
-                c->index = i;
-                if (c->is_element()) static_cast<element*>(c)->drop_styles(v);
-            }
-        } else {
-            p->renumber(from);
-        }
+        p->flags &= ~element::ANCESTRY_VALID;
+        if (v && v->mutator_rq(p, MUTATION_REMOVED)) p->drop_positioned_styles(v);
         p->drop_layout(nullptr);
         p->check_states();
-    } else {
-        p->renumber(from);
     }
     drop_owner();
     index = -1;

@@ -35,6 +35,25 @@ bool any_matches(const selector_list& list, element* el, element* scope) {
     return false;
 }
 
+// A selector whose rightmost compound names an id matches only bearers of
+// that id. The document's id table names the first bearer in document order:
+// when it lies below the root and matches the whole selector it is the first
+// match (every other candidate comes after it). Null leaves it to the walk.
+element* first_by_id(view* v, selector_context& ctx) {
+    if (ctx.selectors.size() != 1 || ctx.enter_documents) return nullptr;
+    const style_def* s = ctx.selectors[0].get();
+    if (s->id.chars().is_empty() || s->pseudo_element != style_def::PSEUDO_NONE) return nullptr;
+    element* root = ctx.root.get();
+    document* d = root ? root->doc() : v ? v->doc() : nullptr;
+    if (!d) return nullptr;
+    // Without a root the walk offers the document itself first.
+    if (!root && d->atts.get(ATTR_ID) == s->id.chars()) return nullptr;
+    if (d->id_may_be_ambiguous(s->id.chars())) return nullptr;
+    element* e = d->get_element_by_id(s->id.chars());
+    if (!e || e == root || !e->belongs_to(root ? root : d, false)) return nullptr;
+    return ctx.matches(v, e) ? e : nullptr;
+}
+
 } // namespace
 
 selector_context::selector_context(element* r, tool::wchars selector, bool visible_only, bool enter_documents)
@@ -82,6 +101,7 @@ bool element_walker::next(tool::handle<element>& out) {
 element* find_first(view* v, element* root, tool::wchars selector, bool visible_only, bool enter_documents) {
     if (selector.is_empty()) return nullptr;
     selector_context ctx(root, selector, visible_only, enter_documents);
+    if (element* e = first_by_id(v, ctx)) return e;
     element_walker walk(v, ctx.root.get(), ctx);
     tool::handle<element> found;
     return walk.next(found) ? found.get() : nullptr; // the tree keeps it

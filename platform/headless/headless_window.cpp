@@ -178,9 +178,30 @@ void headless_window::present(void*, raster::image* img, const recti& r) {
     const int s = device_scale;
     sizei size = client_rect().size();
     size = sizei(size.x * s, size.y * s);
-    if (!pixels || pixels->width() != size.x || pixels->height() != size.y) pixels = raster::image::make(size.x, size.y);
-    if (!pixels) return;
     img->flush();
+    // A client image of the window's size is what the window shows once it
+    // has been presented whole: kept, not copied (the device draws every
+    // frame into it and presents again).
+    if (img->width() == size.x && img->height() == size.y &&
+        (pixels.get() == img || (r.s.x <= 0 && r.s.y <= 0 && r.e.x * s >= size.x && r.e.y * s >= size.y))) {
+        pixels = img;
+        pixels_borrowed = true;
+        pixels->notify_changed();
+        return;
+    }
+    if (!pixels || pixels->width() != size.x || pixels->height() != size.y) {
+        pixels = raster::image::make(size.x, size.y);
+        pixels_borrowed = false;
+    } else if (pixels_borrowed) {
+        // Part of another image lands on what is shown: on a copy of its own,
+        // never in the image it borrowed.
+        tool::handle<raster::image> own = raster::image::make(size.x, size.y);
+        if (!own) return;
+        std::memcpy(own->pixels(), pixels->pixels(), size_t(size.x) * size_t(size.y) * sizeof(uint32_t));
+        pixels = own;
+        pixels_borrowed = false;
+    }
+    if (!pixels) return;
     int x0 = std::max(r.s.x * s, 0), y0 = std::max(r.s.y * s, 0);
     int x1 = std::min({r.e.x * s, size.x, img->width()}), y1 = std::min({r.e.y * s, size.y, img->height()});
     for (int y = y0; y < y1 && x0 < x1; ++y)

@@ -138,6 +138,7 @@ public:
         return nullptr;
     }
     tool::handle<raster::image> pixels; // what was presented, client-sized
+    bool pixels_borrowed = false;       // pixels is the client image last presented whole
     tool::handle<gool::bitmap> icon;
     tool::handle<menu> menu_bar;
 

@@ -358,16 +358,24 @@ TEST_F(raster_popups, shared_window_operations) {
 
 // ---- the capability: a document shown in a frame window
 
-TEST_F(raster_windows, a_document_in_a_frame_window_presents_its_colours) {
+// A 400 × 300 frame window of the application's window class showing the
+// small document; null on failure.
+osx::view* small_document_window(std::vector<osx::native_view*>& made) {
     html::recti client(100, 100, 500, 400);
     osx::native_view* nv = osx::create_window(0x6, &client);
-    ASSERT_NE(nv, nullptr);
+    if (!nv) return nullptr;
     made.push_back(nv);
     osx::view* v = nv->engine();
-    ASSERT_NE(dynamic_cast<xgl::window*>(v), nullptr); // the application's window class
-    ASSERT_TRUE(v->load_html(tool::bytes(reinterpret_cast<const unsigned char*>(test::small_document),
-                                         sizeof test::small_document - 1),
-                             tool::string("test:small")));
+    if (!dynamic_cast<xgl::window*>(v)) return nullptr;
+    bool loaded = v->load_html(tool::bytes(reinterpret_cast<const unsigned char*>(test::small_document),
+                                           sizeof test::small_document - 1),
+                               tool::string("test:small"));
+    return loaded ? v : nullptr;
+}
+
+TEST_F(raster_windows, a_document_in_a_frame_window_presents_its_colours) {
+    osx::view* v = small_document_window(made);
+    ASSERT_NE(v, nullptr);
     desktop::headless_window* hwin = hw(v);
     hwin->draw();
     ASSERT_NE(hwin->pixels, nullptr);
@@ -387,6 +395,30 @@ TEST_F(raster_windows, a_document_in_a_frame_window_presents_its_colours) {
     EXPECT_EQ(hwin->pixels->height(), 450);
     EXPECT_EQ(hwin->pixels->pixel(590, 440), 0xFF336699u);
     EXPECT_EQ(hwin->pixels->pixel(50, 40), 0xFFCC3322u);
+}
+
+// A frame presented whole is shown from the device's client image itself,
+// with no copy; part of another image then lands on a copy of the window's
+// own, and the device's image stays as it was drawn.
+TEST_F(raster_windows, a_whole_frame_is_shown_without_a_copy) {
+    osx::view* v = small_document_window(made);
+    ASSERT_NE(v, nullptr);
+    desktop::headless_window* hwin = hw(v);
+    hwin->draw();
+    auto* xw = static_cast<xgl::window*>(v);
+    ASSERT_TRUE(xw->device() && xw->device()->buffer());
+    raster::image* buffer = xw->device()->buffer();
+    EXPECT_EQ(hwin->pixels.get(), buffer);
+    hwin->draw(); // the next frame into the same image: still no copy
+    EXPECT_EQ(hwin->pixels.get(), buffer);
+
+    tool::handle<raster::image> other = raster::image::make(400, 300);
+    for (int i = 0; i < 400 * 300; ++i) other->pixels()[i] = 0xFF00FF00u;
+    hwin->present(nullptr, other.get(), html::recti(0, 0, 10, 10));
+    ASSERT_NE(hwin->pixels.get(), buffer);
+    EXPECT_EQ(hwin->pixels->pixel(5, 5), 0xFF00FF00u);
+    EXPECT_EQ(hwin->pixels->pixel(20, 20), 0xFFCC3322u) << "the rest as shown before";
+    EXPECT_EQ(buffer->pixel(5, 5), 0xFF336699u) << "the device's image untouched";
 }
 
 // The headless desktop of a real run draws what is marked a frame later, as

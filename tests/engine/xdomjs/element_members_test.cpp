@@ -1,9 +1,11 @@
 // Element members that change content and the tree, query, read attributes
 // and UI states, and the Document class, through script.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include "dom_fixture.h"
 #include "engine/xdomjs/dom_classes.h"
 #include "gool/bitmap.h"
@@ -141,6 +143,50 @@ TEST_F(members_test, queries) {
                   "names.map(v => run.getElementsByName(v).length).join() + '|' + "
                   "run.getElementsByName('n n2').length + '|' + run.getElementsByName('n n').length"),
               "1,1,1,1,1|0|1");
+}
+
+TEST_F(members_test, id_queries_answer_the_first_bearer_below_the_element_asked) {
+    static const script_case cases[] = {
+        // The bearer must lie below the element asked and match the whole selector.
+        {"[box.querySelector('#inner') === inner, list.querySelector('#inner'), box.$('div > #inner') === inner, "
+         "document.$('ul #inner'), inner.querySelector('#inner'), document.querySelector('#none')].join()",
+         "true,,true,,,"},
+        // Duplicates: the first in document order, also after a lookup entered the later one.
+        {"run.innerHTML = '<p id=d>1</p><p id=d class=k>2</p><p id=z>3</p>'; document.getElementById('z'); "
+         "[document.$('#d').textContent, document.$('.k#d').textContent, run.$('p#d').textContent].join()",
+         "1,2,1"},
+        // A bearer that joins before the one found first, or takes the id there.
+        {"document.$('#d'); const e = document.createElement('p'); e.setAttribute('id', 'd'); "
+         "e.textContent = '0'; run.prepend(e); document.querySelector('#d').textContent",
+         "0"},
+        {"const f = document.createElement('p'); f.textContent = 'f'; box.append(f); f.setAttribute('id', 'd'); "
+         "document.querySelector('#d').textContent + box.$('#d').textContent + run.$('#d').textContent",
+         "ff0"},
+        // Removed, the bearer is no longer answered.
+        {"const g = document.$('#inner'); g.remove(); [document.$('#inner'), box.$('#inner')].join()", ","},
+    };
+    check(cases);
+}
+
+TEST_F(members_test, an_id_query_costs_the_same_in_a_larger_document) {
+    using clock = std::chrono::steady_clock;
+    auto per_query = [&](int n) {
+        std::string fill = "let h = ''; for (let i = 0; i < " + std::to_string(n) +
+                           "; i++) h += '<p id=p' + i + '></p>'; run.innerHTML = h; 0";
+        run(fill.c_str());
+        std::string query = "for (let i = 0; i < 200; i++) { document.querySelector('#p" + std::to_string(n - 1) +
+                            "'); run.$('p#p" + std::to_string(n - 1) + "') } 'ok'";
+        double best = 1e300;
+        for (int round = 0; round < 3; ++round) {
+            auto t0 = clock::now();
+            EXPECT_EQ(run(query.c_str()), "ok");
+            best = std::min(best, std::chrono::duration<double>(clock::now() - t0).count());
+        }
+        return best;
+    };
+    double small = per_query(1000), large = per_query(16000);
+    // A walk would take about 16 times as long.
+    EXPECT_LT(large, small * 4) << small << " s for 1,000 elements, " << large << " s for 16,000";
 }
 
 TEST_F(members_test, attributes) {

@@ -422,6 +422,37 @@ TEST_F(element_style, styles_drop_through_ui_children_only_where_set) {
     EXPECT_EQ(b->state_drops, 2);
 }
 
+TEST_F(element_style, removing_a_child_drops_the_styles_of_positioned_siblings_only) {
+    // The list items were matched against :first-child and '+': removing
+    // any child may move them. The spans and the paragraphs never were.
+    load("<ul id=u><li id=a>1</li><span id=s1>x</span><li id=b>2</li><span id=s2>y</span><li id=c>3</li></ul>"
+         "<div id=o><p id=p>1</p><p id=q>2</p><p id=r>3</p></div>",
+         "li:first-child { width: 1px } li + span { width: 2px } span + li { width: 3px } p { width: 4px }");
+    for (const char16_t* id : {u"a", u"s1", u"b", u"s2", u"c", u"p", u"q", u"r"}) style_of(id);
+    auto drops = [&](const char16_t* id) {
+        int n = 0;
+        for (const call& c : v.of("drop_styles")) n += c.el == by_id(id);
+        return n;
+    };
+    v.calls.clear();
+    tool::handle<html::element> a(by_id(u"a"));
+    a->remove(true, &v);
+    EXPECT_EQ(drops(u"b"), 1) << ":first-child now matches the second item";
+    EXPECT_EQ(drops(u"c"), 1);
+    EXPECT_EQ(drops(u"s1"), 1) << "'li + span' no longer matches the first span";
+    EXPECT_EQ(drops(u"s2"), 1);
+    v.calls.clear();
+    tool::handle<html::element> q(by_id(u"q"));
+    q->remove(true, &v);
+    EXPECT_EQ(drops(u"p") + drops(u"r"), 0) << "no selector looked at the paragraphs' places";
+    // The indexes of the later children follow at once.
+    html::element* o = by_id(u"o");
+    EXPECT_EQ(o->first_element()->element_index_in_parent(), 0);
+    EXPECT_EQ(by_id(u"r")->element_index_in_parent(), 1);
+    EXPECT_EQ(by_id(u"r")->index, 1);
+    EXPECT_EQ(o->next_child(by_id(u"p")), by_id(u"r"));
+}
+
 TEST_F(element_style, forced_style_set_is_inherited_and_shared_none_answers_null) {
     load("<div id=p><div id=c></div></div>");
     html::element* p = by_id(u"p");
