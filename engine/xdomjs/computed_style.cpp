@@ -127,7 +127,8 @@ bool get_property_value(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
         else
             result = tool::value(tool::ustring());
     } catch (const std::exception& e) {
-        result = tool::value(tool::ustring(tool::string(e.what())));
+        const tool::ustring message(tool::string(e.what()));
+        result = tool::value(message.chars(), tool::value::STRING_ERROR);
     }
     return true;
 }
