@@ -2,15 +2,17 @@
 // target's style at each query, never cached. Box sizes, margins, paddings
 // and offsets are used values in px, computed from the layout; every other
 // property is the computed value. The object keeps only weak handles: once
-// the view or the target is gone the used values are undefined.
-//
-// todo: the object is a script class of its own; it becomes an asset with a
-// passport once script objects of assets exist.
+// the view or the target is gone the used values are undefined. It is an
+// asset of class "computed_style": one method, getPropertyValue, and every
+// other name answered by its item getter.
 #include <cmath>
+#include "api/ostrel_window.h"
 #include "engine/xdomjs/element_style.h"
 #include "engine/xdomjs/global_object.h"
+#include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xcontext.h"
 #include "html/css/properties.h"
+#include "html/behaviors/passport.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/dom/generated_content.h"
@@ -22,11 +24,10 @@ namespace qjs {
 
 namespace {
 
-JSClassID computed_style_class_id;
-
-struct computed_style {
+struct computed_style : public ostrel::om::asset<computed_style> {
     tool::weak_handle<html::view> view;
     tool::weak_handle<html::element> target;
+    static eom_passport_t* passport();
 };
 
 tool::value px(double dips) {
@@ -107,40 +108,43 @@ bool lookup(computed_style& cs, tool::chars name, tool::value& out) {
     return true;
 }
 
-computed_style* self_of(JSValueConst self) {
-    return static_cast<computed_style*>(JS_GetOpaque(self, computed_style_class_id));
+computed_style* self_of(eom_asset_t* a) { return static_cast<computed_style*>(computed_style::self(a)); }
+
+bool item_getter(eom_asset_t* a, const VALUE* key, VALUE* out) {
+    const tool::value& k = html::passport_value(const_cast<VALUE*>(key));
+    if (!k.is_string()) return false;
+    tool::string name(k.get_chars());
+    return lookup(*self_of(a), name.chars(), html::passport_value(out));
 }
 
-int get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop) {
-    computed_style* cs = self_of(obj);
-    if (!cs) return 0;
-    hvalue key(JS_AtomToValue(ctx, prop));
-    if (!JS_IsString(key.get())) return 0;
-    tool::value v;
-    if (!lookup(*cs, atom_text(ctx, prop).chars(), v)) return 0;
-    if (desc) {
-        desc->flags = JS_PROP_ENUMERABLE;
-        desc->value = xcontext(ctx).wrap(v);
-        desc->getter = desc->setter = JS_UNDEFINED;
-    }
-    return 1;
-}
-
-JSValue get_property_value(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return guarded(ctx, [&]() -> JSValue {
-        computed_style* cs = self_of(self);
+bool get_property_value(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
+    tool::value& result = html::passport_value(out);
+    try {
+        const tool::value& k = html::passport_arg(argc, argv, 0);
         tool::value v;
-        if (!cs || argc < 1 || !JS_IsString(argv[0])) return JS_NewString(ctx, "");
-        tool::string name = conv<tool::string>::unwrap(ctx, argv[0]);
-        if (!lookup(*cs, name.chars(), v)) return JS_NewString(ctx, "");
-        tool::ustring text = v.get(u"");
-        return conv<tool::ustring>::wrap(ctx, text.chars());
-    });
+        if (k.is_string() && lookup(*self_of(a), tool::string(k.get_chars()).chars(), v))
+            result = tool::value(v.get(u""));
+        else
+            result = tool::value(tool::ustring());
+    } catch (const std::exception& e) {
+        const tool::ustring message(tool::string(e.what()));
+        result = tool::value(message.chars(), tool::value::STRING_ERROR);
+    }
+    return true;
 }
 
-void finalizer(JSRuntime*, JSValue obj) { delete self_of(obj); }
-
-JSClassExoticMethods exotic = {get_own_property};
+eom_passport_t* computed_style::passport() {
+    static eom_passport_t pp;
+    static eom_method_def_t methods[1];
+    static bool made = false;
+    if (!made) {
+        static const html::passport_method defs[1] = {{"getPropertyValue", 1, &get_property_value}};
+        if (!html::fill_passport(pp, "computed_style", nullptr, 0, nullptr, defs, 1, methods)) return nullptr;
+        pp.item_getter = &item_getter;
+        made = true;
+    }
+    return &pp;
+}
 
 } // namespace
 
@@ -156,24 +160,10 @@ hvalue get_computed_style(xcontext& c, html::element* el, const hvalue& second) 
             else if (pseudo == tool::string("marker")) target = el->generated->marker.get();
         }
     }
-    add_class(c.ctx, "computed_style", &computed_style_class_id, finalizer, &exotic);
-    hvalue proto(JS_GetClassProto(c.ctx, computed_style_class_id));
-    if (!JS_IsObject(proto.get())) {
-        static const JSCFunctionListEntry members[] = {
-            constant("[Symbol.toStringTag]", "computed_style"),
-            method("getPropertyValue", 1, get_property_value),
-        };
-        proto = hvalue(JS_NewObject(c.ctx));
-        JS_SetPropertyFunctionList(c.ctx, proto.get(), members, int(std::size(members)));
-        JS_SetClassProto(c.ctx, computed_style_class_id, proto.copy());
-    }
-    hvalue obj(JS_NewObjectClass(c.ctx, int(computed_style_class_id)));
-    if (JS_IsException(obj.raw())) throw exec_exception();
     auto* cs = new computed_style();
     cs->view = c.pview();
     cs->target = target;
-    JS_SetOpaque(obj.get(), cs);
-    return obj;
+    return hvalue(wrap_asset(c.ctx, cs));
 }
 
 } // namespace qjs

@@ -1,7 +1,6 @@
 // The global "CSS": feature conditions, computed styles and style sets made
 // from tagged templates.
 #include "engine/xdomjs/css_namespace.h"
-#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -17,28 +16,6 @@
 namespace qjs {
 
 namespace {
-
-// A style set as the asset scripts hold: no members of its own.
-class styleset_asset : public eom_asset_t {
-public:
-    explicit styleset_asset(tool::handle<html::style_bag> b) : bag(std::move(b)) { isa = &table; }
-    tool::handle<html::style_bag> bag;
-    static const eom_asset_class_t table;
-
-private:
-    static styleset_asset* self(eom_asset_t* a) { return static_cast<styleset_asset*>(a); }
-    static long add_ref(eom_asset_t* a) { return long(++self(a)->count); }
-    static long release(eom_asset_t* a) {
-        long n = long(--self(a)->count);
-        if (n == 0) delete self(a);
-        return n;
-    }
-    static bool query(eom_asset_t*, const char*, void**) { return false; }
-    static eom_passport_t* passport(eom_asset_t*) { return nullptr; }
-    std::atomic<long> count{0};
-};
-const eom_asset_class_t styleset_asset::table = {&styleset_asset::add_ref, &styleset_asset::release,
-                                                 &styleset_asset::query, &styleset_asset::passport};
 
 JSValueConst arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
 
@@ -121,12 +98,7 @@ hvalue css_styleset(xcontext& c, tool::array<tool::ustring> strings,
     html::style_parser parser(tool::string(" "), text.chars(), c.pdoc(), calling_script(c), 1);
     tool::handle<html::style_bag> bag = parser.parse_set_block(nullptr);
     if (!bag) return hvalue(JS_NULL);
-    return hvalue(wrap_asset(c, new styleset_asset(std::move(bag))));
-}
-
-html::style_bag* styleset_of(eom_asset_t* asset) {
-    if (!asset || asset->isa != &styleset_asset::table) return nullptr;
-    return static_cast<styleset_asset*>(asset)->bag.get();
+    return hvalue(wrap_asset(c, bag->as_asset()));
 }
 
 void init_CSS_namespace(context& cx) {

@@ -5,10 +5,6 @@
 #include "tool/array.h"
 #include "tool/string.h"
 
-struct eom_asset_t;
-namespace html {
-class style_bag;
-}
 
 namespace qjs {
 
@@ -22,7 +18,5 @@ bool css_supports(xcontext& c, tool::ustring a, tool::ustring b);
 // closes a brace that no rule opened.
 hvalue css_styleset(xcontext& c, tool::array<tool::ustring> strings,
                     tool::array<tool::ustring> values);
-// The style set behind an asset CSS.set made; null for any other asset.
-html::style_bag* styleset_of(eom_asset_t* asset);
 
 } // namespace qjs

@@ -14,6 +14,7 @@
 #include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/xview.h"
 #include "gool/name.h"
+#include "html/css/style_bag.h"
 #include "html/dom/document.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
@@ -108,7 +109,10 @@ tool::handle<html::element> element_creator_ctx::make(bool kids_at_start) {
         tool::string name = vnode_tagname(context, vnode.get());
         element = new html::element(html::symbol_id(html::tag::symbol(name, true)));
     }
-    if (!fragment_mode) make_attributes(nullptr);
+    if (!fragment_mode) {
+        make_attributes(nullptr);
+        if (element && style_set) element->forced_style_set(style_set.get());
+    }
 
     tool::array<hvalue> kids = html::vnode_children(context, vnode, element ? element.get() : parent.get());
     for (int i = 0; i < kids.size(); ++i)
@@ -208,9 +212,11 @@ void element_creator_ctx::crack_attribute(tool::chars name, const hvalue& value)
         else attributes.set(html::ATTR_STYLE, to_wstring(context, v).chars());
         return;
     }
-    // todo: a style-bag asset becomes the forced style set once style bags
-    // reach script; until then only a name is a style set.
-    if (name == tool::chars("styleset") && !JS_IsString(v)) throw prop_error(name, v);
+    if (name == tool::chars("styleset") && !JS_IsString(v)) {
+        style_set = html::style_bag::of(asset_ptr_of(context, v));
+        if (!style_set) throw prop_error(name, v);
+        return;
+    }
     if (JS_IsFunction(context, v)) {
         handlers[lowered(name)] = value;
         return;

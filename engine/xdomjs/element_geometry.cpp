@@ -8,6 +8,7 @@
 #include "engine/xdomjs/reactor.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xcontext.h"
+#include "html/css/style_bag.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/scroll_data.h"

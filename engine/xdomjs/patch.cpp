@@ -8,6 +8,7 @@
 #include "engine/xdomjs/reactor.h"
 #include "engine/xdomjs/script_classes.h"
 #include "html/behaviors/ctl.h"
+#include "html/css/style_bag.h"
 #include "html/dom/document.h"
 #include "html/dom/iterators.h"
 #include "html/dom/tag.h"

@@ -30,6 +30,7 @@
 namespace html {
 class node;
 class element;
+class style_bag;
 using attribute_bag_v = style_vars;
 } // namespace html
 
@@ -114,8 +115,7 @@ public:
     html::attribute_bag_v states;
     hvalue style;
     tool::dictionary<tool::string, hvalue, 11> handlers; // lower-cased name -> function, in order
-    // todo: a style-bag asset given as "styleset" becomes the element's forced
-    // style set once style bags reach script.
+    tool::handle<html::style_bag> style_set; // a "styleset" given as a style set, the forced one
 };
 
 // The Element members content, append and prepend: true (for markup text,

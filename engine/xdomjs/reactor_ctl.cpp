@@ -5,6 +5,7 @@
 #include "engine/xdomjs/reactor.h"
 #include "engine/xdomjs/xview.h"
 #include "html/behaviors/ctl_factory.h"
+#include "html/css/style_bag.h"
 #include "html/dom/document.h"
 #include "html/dom/markup_escape.h"
 #include "html/view/event.h"

@@ -5,12 +5,15 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include "api/eom_passport.h"
+#include "html/behaviors/passport.h"
 #include "html/css/element_context.h"
 #include "html/css/style.h"
 #include "html/css/style_def.h"
 #include "html/css/style_prop_list.h"
 #include "html/dom/document.h"
 #include "html/dom/side_data.h"
+#include "html/view/iwindow.h"
 #include "html/view/view.h"
 #include "tool/eval/conduit.h"
 #include "tool/pool.h"
@@ -102,7 +105,37 @@ struct style_bag::rule_index {
     }
 };
 
-style_bag::style_bag(style_bag* parent) : pool(new tool::handle_pool<style>(128)), parent(parent) {}
+namespace {
+
+style_bag* bag_of(eom_asset_t* a) { return static_cast<style_bag*>(a); }
+long asset_add_ref(eom_asset_t* a) { return long(bag_of(a)->add_ref()); }
+long asset_release(eom_asset_t* a) { return long(bag_of(a)->release()); }
+bool asset_query(eom_asset_t* a, const char* name, void** out) {
+    if (!name || std::strcmp(name, asset_interface_id) != 0) return false;
+    if (out) {
+        bag_of(a)->add_ref();
+        *out = a;
+    }
+    return true;
+}
+// No members; the name is taken again at each request, since the atom
+// exists only once the host API table is known.
+eom_passport_t* asset_passport(eom_asset_t*) {
+    static eom_passport_t pp{};
+    pp.name = passport_atom("StyleSet");
+    return &pp;
+}
+const eom_asset_class_t asset_class = {&asset_add_ref, &asset_release, &asset_query, &asset_passport};
+
+} // namespace
+
+style_bag::style_bag(style_bag* parent) : pool(new tool::handle_pool<style>(128)), parent(parent) {
+    isa = &asset_class;
+}
+
+style_bag* style_bag::of(eom_asset_t* asset) {
+    return asset && asset->isa == &asset_class ? static_cast<style_bag*>(asset) : nullptr;
+}
 
 style_bag::~style_bag() {
     clear();

@@ -10,6 +10,7 @@
 // pass in which a later push has higher precedence. An index by what each
 // rule's rightmost compound requires lets the pass skip rules that cannot
 // match.
+#include "api/eom_asset.h"
 #include "html/css/states.h"
 #include "html/css/style_records.h"
 #include "tool/eval/parser.h"
@@ -33,8 +34,13 @@ class style_prop_list;
 class style_set_holder;
 struct style_list;
 
-// Weakly referenced by the styles whose animation names it declared.
-class style_bag : public tool::resource, public tool::eval::const_resolver, public tool::weakable {
+// Weakly referenced by the styles whose animation names it declared. Scripts
+// and hosts hold it as an asset of class "StyleSet" (no members of its own)
+// whose references are those of the resource.
+class style_bag : public eom_asset_t,
+                  public tool::resource,
+                  public tool::eval::const_resolver,
+                  public tool::weakable {
 public:
     // One @const.
     class const_def : public tool::resource {
@@ -48,6 +54,10 @@ public:
     ~style_bag() override;
     style_bag(const style_bag&) = delete;
     style_bag& operator=(const style_bag&) = delete;
+
+    // The bag behind an asset; null for any other asset.
+    static style_bag* of(eom_asset_t* asset);
+    eom_asset_t* as_asset() { return this; }
 
     // Drops the rules, the named sets and the pooled styles and restarts the
     // rule counter; constants, mixins, key frames and the attribute set stay.

@@ -4,11 +4,19 @@
 // (x1 > x2 in right-to-left text); the caret bar stands at x1, or at x2 when
 // the caret is after the glyph.
 #include <cstdint>
+#include <utility>
 #include "gool/geom.h"
 #include "html/dom/types.h"
 #include "tool/resource.h"
 
 namespace html {
+
+// The shapes of the caret other than the vertical bar.
+enum CARET_TYPE : int {
+    CARET_HORIZONTAL = 0,      // a bar along the top of the glyph, its bottom when after it
+    CARET_HORIZONTAL_TICK = 1, // that bar moved left, with a vertical tick
+    CARET_ELEMENT_CORNER = 2,  // two lines at the leading (trailing) corner of the box
+};
 
 struct caret_metrics {
     float x1 = 0;
@@ -33,6 +41,17 @@ struct caret_metrics {
         if (element_position) return {x, line_top, x + 1, line_bottom + 1};
         return {x, glyph_top, x + 1, glyph_bottom + 1};
     }
+    // The overwrite caret: one dip high over the glyph's width, at the glyph
+    // top, or its bottom after the glyph.
+    gool::geom::rect_t<int> caret_h_bar() const;
+    // The bars of the caret type; empty ones are not drawn (both empty for
+    // an unknown type). The corner shape uses `box`.
+    std::pair<gool::geom::rect_t<int>, gool::geom::rect_t<int>> caret_bars(int type) const;
+
+private:
+    // The element's pixels per dip in whole pixels, at least 1 (1 without
+    // an element in a view).
+    gool::geom::point_t<int> dip_pixels() const;
 };
 
 } // namespace html

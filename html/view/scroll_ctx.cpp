@@ -5,6 +5,7 @@
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/dom/scroll_data.h"
+#include "html/layout/layout_data.h"
 #include "html/layout/layout_geometry.h"
 #include "html/view/event.h"
 #include "html/view/scrollbar.h"
@@ -152,6 +153,20 @@ bool scroll_ctx::set_v(view& v, element& el, gool::geom::range_t<int> range, int
     return true;
 }
 
+namespace {
+
+bool scrolls(const code_v& overflow) { return overflow.val(0) > OVERFLOW_HIDDEN; }
+
+// The table of a row group that scrolls vertically, when the table scrolls
+// horizontally; null otherwise.
+const element* sideways_scrolling_table_of(const element& el) {
+    if (!el.style || !el.is_table_body() || !scrolls(el.style->overflow_y)) return nullptr;
+    const element* p = el.parent_element();
+    return p && p->style && scrolls(p->style->overflow_x) ? p : nullptr;
+}
+
+} // namespace
+
 void scroll_ctx::replace(view& v, element& el) {
     if (!bars) return;
     bars->placed = true;
@@ -167,8 +182,16 @@ void scroll_ctx::replace(view& v, element& el) {
     const int h = hb ? hb->defined_height(v, el) : 0;
     const bool rtl = el.style && el.style->is_right_to_left();
     if (vb) {
-        vb->set_box(rtl ? recti(area.s.x, area.s.y, area.s.x + w, area.e.y - h)
-                        : recti(area.e.x - w, area.s.y, area.e.x, area.e.y - h));
+        // A row group under a table that scrolls sideways keeps its bar at
+        // the edge of the table that is in sight.
+        int left = area.s.x, right = area.e.x;
+        if (const element* p = sideways_scrolling_table_of(el)) {
+            const recti seen = p->client_rect(v).offset(p->view_pos(v));
+            const int x = el.border_box(v, element::TO_VIEW).s.x;
+            left = std::max(left, seen.s.x - x);
+            right = std::min(right, seen.e.x - x);
+        }
+        vb->set_box(rtl ? recti(left, area.s.y, left + w, area.e.y - h) : recti(right - w, area.s.y, right, area.e.y - h));
         vb->do_layout(v, el);
     }
     if (hb) {
@@ -298,6 +321,12 @@ void scroll_ctx::scroll_pos_axis(view& v, element& el, bool vertical, int want, 
     // The slider follows at once, for the point search as for painting.
     if (bars) bars->placed = false;
     if (bars && el.is_layout_valid()) replace(v, el);
+    // The bars of row groups that stand at the table's edge in sight move along.
+    if (!vertical)
+        for (const tool::handle<node>& n : el.children)
+            if (element* c = n && n->is_element() ? static_cast<element*>(n.get()) : nullptr;
+                c && c->layout && c->layout->scroll.bars && sideways_scrolling_table_of(*c) == &el)
+                c->layout->scroll.bars->placed = false;
 }
 
 } // namespace html

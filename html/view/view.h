@@ -1143,9 +1143,11 @@ public:
     // 255 (also 0 and 0xFFFFFFFF) paints normally; 1 while a text area paints
     // the image of its selection for a drag: unselected glyphs are skipped.
     uint32_t paint_mode = 255;
-    // The active selection context (its focus behavior's); text painting
-    // clears it while it draws an inline block inside a text block.
-    virtual selection_ctx* get_selection_ctx() { return current_selection.get(); }
+    // The selection of the text behavior that is painting or handling input
+    // at the moment (it sets its own and puts the old one back; text
+    // painting clears it while it draws an inline block inside a text
+    // block). Handed out only while the view has a focus element.
+    virtual selection_ctx* get_selection_ctx();
     tool::handle<selection_ctx> current_selection;
     // While set, text painting records the first text block it paints
     // within the clip (counted); stop clears both.

@@ -170,6 +170,8 @@ bool view::do_set_focus(element* requested, int cause, bool force) {
     return true;
 }
 
+selection_ctx* view::get_selection_ctx() { return focus_element.ptr() ? current_selection.get() : nullptr; }
+
 element* view::get_next_focus_element(int cmd, element* from, bool& wrapped) {
     wrapped = false;
     if (!from) from = lives_in(*this, focus_element.ptr()) ? focus_element.ptr() : saved_focus.ptr();

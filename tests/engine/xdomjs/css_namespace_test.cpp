@@ -23,7 +23,7 @@ protected:
     // The rules of the style set a script value holds; -1 when it holds none.
     int rules_of(const char* src) {
         qjs::hvalue v = eval(src);
-        html::style_bag* bag = qjs::styleset_of(qjs::asset_ptr_of(ctx, v.get()));
+        html::style_bag* bag = html::style_bag::of(qjs::asset_ptr_of(ctx, v.get()));
         return bag ? bag->rules.size() : -1;
     }
 };
@@ -50,7 +50,8 @@ TEST_F(css_namespace, supports_asks_the_style_engine) {
 }
 
 TEST_F(css_namespace, set_reads_a_template_as_a_style_set) {
-    EXPECT_EQ(eval_text("String(CSS.set``)"), "[asset]");
+    EXPECT_EQ(eval_text("String(CSS.set``)"), "[asset StyleSet]");
+    EXPECT_EQ(eval_text("[Asset.typeOf(CSS.set``), Asset.instanceOf(CSS.set``, 'StyleSet')].join()"), "StyleSet,true");
     EXPECT_EQ(rules_of("CSS.set``"), 0);
     // Substitutions join in order: s0 v0 s1 v1 s2.
     EXPECT_EQ(rules_of("CSS.set`${'div'} { color: ${'red'} }`"), 1);

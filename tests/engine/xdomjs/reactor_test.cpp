@@ -77,6 +77,14 @@ TEST_F(reactor_test, props_become_attributes_states_and_handlers) {
          "TypeError: JSX:invalid property value of type symbol for attribute foo of p element\n"},
         {"run.content(<div styleset={1}/>)",
          "TypeError: JSX:invalid property value of type object for attribute styleset of div element\n"},
+        {"run.content(<div styleset={{}}/>)",
+         "TypeError: JSX:invalid property value of type object for attribute styleset of div element\n"},
+        // A style set made by script is the element's forced set: its :root
+        // is the element.
+        {"run.content(<div styleset={CSS.set`:root { width: 17px } :root > i { width: 3px }`}><i/></div>); "
+         "const d = run.firstElementChild; "
+         "[d.style.width, d.firstElementChild.style.width, d.hasAttribute('styleset')].join()",
+         "17px,3px,false"},
     };
     check(cases);
 }

@@ -178,6 +178,11 @@ TEST_F(style_test, computed_style_gives_used_values_while_the_element_is_shown) 
         {"getComputedStyle(a).getPropertyValue('padding-left')", "2px"},
         {"String(getComputedStyle(a).marginTop)", "0px"},
         {"String(getComputedStyle(a).noSuchProperty)", "undefined"},
+        {"getComputedStyle(a).getPropertyValue('noSuchProperty') + getComputedStyle(a).getPropertyValue(5)", ""},
+        // The answer is the engine's computed_style asset, not a script class.
+        {"const cs = getComputedStyle(a); [Asset.typeOf(cs), Asset.instanceOf(cs, 'computed_style'), "
+         "typeof cs.getPropertyValue].join()",
+         "computed_style,true,function"},
         {"const cs = getComputedStyle(a); a.remove(); String(cs.width)", "undefined"},
     };
     check(cases);

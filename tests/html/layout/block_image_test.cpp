@@ -178,6 +178,7 @@ TEST_F(image_block, a_selected_block_image_is_filled_with_the_selection_colour) 
     for (const auto& c : cases) {
         img->style->display = c.display;
         v.current_selection = new covering_selection();
+        v.focus_element = img.get(); // the view shows a selection while it has a focus
         test::recording_surface g;
         EXPECT_TRUE(k().draw_foreground(v, g, *img, {5, 7})); // the element's own foreground is the content
         ASSERT_EQ(g.fills.size(), c.fills) << c.display;

@@ -317,6 +317,7 @@ TEST_F(area, a_selection_is_painted) {
         return n;
     };
     EXPECT_EQ(blue_columns(snapshot().get()), 0);
+    w->set_focus(a, 0, false); // a selection shows while the view has a focus
     ctl->select(*w, at(u"p1", 11), at(u"p1", 6));
     EXPECT_GT(blue_columns(snapshot().get()), word.width() / 2);
 }

@@ -312,6 +312,7 @@ struct text_block_selection : text_painting {
         root = html_test::styled_el(html::tag::BODY);
         make({t});
         view.current_selection = sel.get();
+        view.focus_element = block.get(); // the view shows a selection while it has a focus
         sel->set_caret_to(view, html::bookmark(t.get(), 2, false), false);
         sel->set_caret_to(view, html::bookmark(t.get(), 4, false), true);
     }

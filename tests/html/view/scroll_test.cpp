@@ -539,3 +539,34 @@ TEST(scrolling_sample, the_slider_of_a_list_of_rows_follows_a_held_mouse) {
 }
 
 } // namespace
+
+// A row group that scrolls vertically inside a table that scrolls sideways
+// keeps its bar at the table's edge in sight as the table scrolls.
+TEST(table_scrolling, a_row_group_bar_follows_the_tables_sideways_scroll) {
+    tool::handle<headless_window> w(new headless_window());
+    std::string rows;
+    for (int i = 0; i < 10; ++i) rows += "<tr><td></td></tr>";
+    w->load_html(bytes_of("<style>body { margin: 0 } table { width: 200px; overflow-x: auto; border-spacing: 0;"
+                          " scroll-manner: scroll-manner(animation: false) }"
+                          " tbody { height: 100px; overflow-y: scroll } td { width: 400px; height: 30px; padding: 0 }"
+                          "</style><table id=t><tbody id=b>" + rows + "</tbody></table>"),
+                 "x.htm");
+    w->on_size({800, 600});
+    w->commit_update(false);
+    w->doc()->measure(*w, w->client_size);
+    element* t = w->doc()->find_by_id(tool::wchars(u"t"), true, false);
+    element* b = w->doc()->find_by_id(tool::wchars(u"b"), true, false);
+    ASSERT_TRUE(t && b && b->layout);
+    auto bar_right = [&] {
+        html::scrollbar* bar = b->layout->scroll.get_vscrollbar();
+        if (!bar) return -1;
+        b->layout->scroll.draw(*w, nullptr, *b, pointi(), false, false); // places the bars
+        return bar->get_box().e.x;
+    };
+    auto seen_right = [&] { return t->client_rect(*w).e.x + t->view_pos(*w).x - b->border_box(*w, element::TO_VIEW).s.x; };
+    EXPECT_EQ(bar_right(), seen_right());
+    EXPECT_TRUE(w->scroll_window({120, 0}, t, html::SCROLL_IMMEDIATE, true, false));
+    EXPECT_EQ(t->scroll_pos().x, 120);
+    EXPECT_EQ(bar_right(), seen_right());
+    w->stop();
+}

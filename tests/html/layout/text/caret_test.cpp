@@ -46,6 +46,24 @@ TEST_F(caret, line_feed_moves_the_caret_to_the_next_line) {
     EXPECT_EQ(m.caret_v_bar(), gool::geom::rect_t<int>(19, 0, 20, 16));
 }
 
+TEST_F(caret, horizontal_and_corner_carets_stand_on_the_glyph_box) {
+    nh t = txt(u"ab\ncd");
+    lay_out({t}, 200, [](html::style& s) { s.white_space = 2; });
+    html::caret_metrics m;
+    ASSERT_TRUE(flow.get_metrics(view, *block, bookmark(t.get(), 1, true), m)); // after "b": 10..19, 0..15
+    using r = gool::geom::rect_t<int>;
+    using bars = std::pair<r, r>;
+    EXPECT_EQ(m.caret_h_bar(), r(10, 15, 20, 16));
+    EXPECT_EQ(m.caret_bars(html::CARET_HORIZONTAL), bars(r(10, 15, 20, 16), r()));
+    EXPECT_EQ(m.caret_bars(html::CARET_HORIZONTAL_TICK), bars(r(7, 15, 17, 16), r(10, 3, 11, 19)));
+    EXPECT_EQ(m.caret_bars(html::CARET_ELEMENT_CORNER), bars(r(19, 0, 20, 15), r(10, 15, 20, 16)));
+    m.after = false; // before "b"
+    EXPECT_EQ(m.caret_h_bar(), r(10, 0, 20, 1));
+    EXPECT_EQ(m.caret_bars(html::CARET_HORIZONTAL_TICK), bars(r(7, 0, 17, 1), r(10, -3, 11, 13)));
+    EXPECT_EQ(m.caret_bars(html::CARET_ELEMENT_CORNER), bars(r(10, 1, 11, 16), r(10, 0, 20, 1)));
+    EXPECT_EQ(m.caret_bars(7), bars(r(), r()));
+}
+
 TEST_F(caret, flow_ends_before_a_final_line_feed) {
     nh t = txt(u"ab\n");
     lay_out({t}, 200, [](html::style& s) { s.white_space = 2; });
