@@ -9,7 +9,6 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "api/ostrel.h"
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
@@ -64,23 +63,9 @@ public:
 };
 using serving_window = serving_window_over<html::view>;
 
-// A host API table that only makes atoms, as the real one does: assets'
-// passports name their members with them.
-inline const OSTREL_API* atom_api() {
-    static const OSTREL_API table = [] {
-        OSTREL_API t{};
-        t.OstrelAtomValue_api = [](const char* name) -> UINT64 {
-            return name ? qjs::hruntime::current().symbol_of(tool::chars(name)) : 0;
-        };
-        return t;
-    }();
-    return &table;
-}
-
 template <class W> class document_test_over : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!html::view::plugin_api) html::view::plugin_api = atom_api();
         registrations.clear();
         w = new W();
         w->init_media_vars();
@@ -100,7 +85,6 @@ protected:
         w->set_host_output(nullptr);
         w = nullptr;
         JS_RunGC(qjs::hruntime::current().runtime);
-        if (html::view::plugin_api == atom_api()) html::view::plugin_api = nullptr;
     }
     // Parses the markup as the window's document and makes its context.
     void load(const std::string& markup, const char* url = "file:///app/index.htm") {
