@@ -7,8 +7,7 @@
 #include "api/ostrel.h"
 #include "engine/xdomjs/hruntime.h"
 #include "html/view/view.h"
-
-extern int runtime_features; // tool/environment.h
+#include "tool/environment.h"
 
 namespace {
 
