@@ -1,12 +1,15 @@
-// 100,000 small objects {id, name, n} through the object database as the
-// "@storage" module stores them (class "Object", one map of named values, an
-// integer index over id), or through SQLite as rows of a table keyed by id:
-// one transaction and its commit, then a full scan in key order. Prints the
-// times, the file size and the peak resident memory of the process; run each
-// side in its own process so that the peaks do not mix.
-//   table_bench ostrel|sqlite [path] [count]
+// 100,000 small objects {id, name, n} in an integer index over id: from a
+// script through the "@storage" module, through the object database's
+// function interface in the records the module writes, or through SQLite as
+// rows of a table keyed by id. One transaction and its commit, then a full
+// scan in key order. Prints the times, the file size and the peak resident
+// memory of the process; run each side in its own process so that the peaks
+// do not mix.
+//   table_bench script|ostrel|sqlite [path] [count]
 #include "../process_status.h"
+#include "quickjs.h"
 #include "storage/dybase.h"
+#include "storage/storage_module.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,10 +57,9 @@ bool run_ostrel(const char* path, int count, figures& f)
         dybase_oid_t oid = dybase_allocate_object(db);
         int n = number_of(i), length = name_of(i, name);
         h = dybase_begin_store_object(db, oid, "Object");
-        dybase_store_object_field(h, ".", dybase_map_type, nullptr, 3);
-        dybase_store_map_entry(h, dybase_string_type, "id", 2, dybase_int_type, &i, 0);
-        dybase_store_map_entry(h, dybase_string_type, "name", 4, dybase_string_type, name, length);
-        dybase_store_map_entry(h, dybase_string_type, "n", 1, dybase_int_type, &n, 0);
+        dybase_store_object_field(h, "id", dybase_int_type, &i, 0);
+        dybase_store_object_field(h, "name", dybase_string_type, name, length);
+        dybase_store_object_field(h, "n", dybase_int_type, &n, 0);
         dybase_end_store_object(h);
         if (!dybase_insert_in_index(db, index, &i, dybase_int_type, 4, oid, 0))
             return false;
@@ -69,22 +71,59 @@ bool run_ostrel(const char* path, int count, figures& f)
     dybase_iterator_t it = dybase_create_index_iterator(db, index, dybase_int_type, nullptr, 0, 0, nullptr, 0, 0, 1);
     while (dybase_oid_t oid = dybase_index_iterator_next(it)) {
         h = dybase_begin_load_object(db, oid);
-        if (!h || !dybase_next_field(h))
+        if (!h)
             return false;
-        int type, length;
-        void* value;
-        dybase_get_value(h, &type, &value, &length);
-        for (int pairs = length; pairs > 0 && dybase_next_element(h); pairs--) {
-            dybase_next_element(h);
+        while (dybase_next_field(h)) { // releases the handle at the end
+            int type, length;
+            void* value;
             dybase_get_value(h, &type, &value, &length);
             f.checksum += type == dybase_int_type ? *static_cast<int*>(value) : length;
         }
-        dybase_end_load_object(h);
     }
     dybase_free_index_iterator(it);
     f.scan_ms = ms_since(start);
     dybase_close(db);
     return true;
+}
+
+bool run_script(const char* path, int count, figures& f)
+{
+    JSRuntime* rt = JS_NewRuntime();
+    JSContext* ctx = JS_NewContext(rt);
+    js_init_module_storage(ctx, "@storage");
+    JSValue ns = JS_ImportModuleSync(ctx, "@storage");
+    JSValue global = JS_GetGlobalObject(ctx);
+    JS_SetPropertyStr(ctx, global, "storage", ns);
+    JS_SetPropertyStr(ctx, global, "path", JS_NewString(ctx, path));
+    JS_SetPropertyStr(ctx, global, "count", JS_NewInt32(ctx, count));
+    JS_FreeValue(ctx, global);
+    auto run = [&](const char* source, int64_t& result) {
+        JSValue v = JS_Eval(ctx, source, strlen(source), "<bench>", JS_EVAL_TYPE_GLOBAL);
+        bool ok = !JS_IsException(v) && JS_ToInt64(ctx, &result, v) == 0;
+        JS_FreeValue(ctx, v);
+        return ok;
+    };
+    int64_t result = 0;
+    auto start = bench_clock::now();
+    bool ok = run(R"(
+        var s = storage.open(path);
+        var items = s.createIndex("integer", true);
+        s.root = { items };
+        for (var i = 0; i < count; i++)
+            items.set(i, { id: i, name: "item-" + i, n: i * 7 % 1000 });
+        s.commit() ? 1 : 0)", result) && result == 1;
+    f.insert_ms = ms_since(start);
+    start = bench_clock::now();
+    ok = ok && run(R"(
+        var sum = 0;
+        for (var o of items.select()) sum += o.id + o.name.length + o.n;
+        sum)", result);
+    f.checksum = result;
+    f.scan_ms = ms_since(start);
+    ok = ok && run("s.close() ? 1 : 0", result) && result == 1;
+    JS_FreeContext(ctx);
+    JS_FreeRuntime(rt);
+    return ok;
 }
 
 #ifdef OSTREL_BENCH_SQLITE
@@ -135,7 +174,9 @@ int main(int argc, char** argv)
     unlink(path.c_str());
     figures f;
     bool ok = false;
-    if (strcmp(mode, "ostrel") == 0)
+    if (strcmp(mode, "script") == 0)
+        ok = run_script(path.c_str(), count, f);
+    else if (strcmp(mode, "ostrel") == 0)
         ok = run_ostrel(path.c_str(), count, f);
 #ifdef OSTREL_BENCH_SQLITE
     else if (strcmp(mode, "sqlite") == 0)
