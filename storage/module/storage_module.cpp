@@ -368,13 +368,14 @@ void to_stored(storage* s, JSValueConst v, stored_value& out, std::vector<dybase
 // repeats every name in every record: for small objects that halves the
 // record. Objects used as dictionaries would make a descriptor per key set,
 // so only a bounded number of new name lists take the field form in each
-// session, and only short ones. The name "." stays the map's.
+// session, and only short ones. The name "." and names with a NUL (field
+// names end at one) stay in the map.
 bool stored_as_fields(storage* s, const std::vector<std::string>& names) {
     constexpr size_t max_fields = 32, max_text = 512, max_new_shapes = 256;
     if (names.empty() || names.size() > max_fields) return false;
     std::string shape;
     for (const std::string& n : names) {
-        if (n.empty() || n == ".") return false;
+        if (n.empty() || n == "." || n.find('\0') != std::string::npos) return false;
         shape += n;
         shape += '\0';
     }
@@ -417,9 +418,14 @@ bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<dy
     std::vector<stored_value> vals(count);
     bool ok = true;
     for (uint32_t i = 0; i < count; ++i) {
-        const char* k = JS_AtomToCString(ctx, tab[i].atom);
+        // The whole name: one with a NUL inside must not lose its tail and
+        // overwrite another property on load.
+        JSValue name = JS_AtomToValue(ctx, tab[i].atom);
+        size_t n = 0;
+        const char* k = JS_IsException(name) ? nullptr : JS_ToCStringLen(ctx, &n, name);
+        JS_FreeValue(ctx, name);
         if (k) {
-            names[i] = k;
+            names[i].assign(k, n);
             JS_FreeCString(ctx, k);
         } else ok = false;
         JSValue v = JS_GetProperty(ctx, obj, tab[i].atom);

@@ -165,21 +165,22 @@ TEST_F(storage_module, an_object_the_index_refuses_is_not_written) {
 
 // Objects of every shape come back the same, whether their names go once
 // into a class descriptor or into each record as a map ("." and the empty
-// name are the map's own; long name lists would each make a descriptor).
+// name are the map's own; long name lists would each make a descriptor). A
+// name with a NUL inside keeps its tail instead of overwriting another.
 TEST_F(storage_module, objects_of_every_shape_survive_reopen) {
     EXPECT_EQ(run(R"(var s = storage.open(path); class P { hi() { return this.n; } } s.registerClass(P);
         var many = {}; for (var i = 0; i < 40; i++) many["k" + i] = i;
         var p = new P(); p.n = 3;
         s.root = {plain: {a: 1, b: "x", t: new Date(0), big: 10n, f: 1.5, no: false, nil: null, inner: {y: 2}, list: [1, {z: 3}]},
                   dot: {".": 1, z: 2}, empty: {"": 5, e: 6}, control: {"\u0001k": "\u0001v", "2": "two"}, many, p,
-                  same1: {a: 1, b: 2}, same2: {a: 3, b: 4}, swapped: {b: 5, a: 6}, none: {}};
+                  same1: {a: 1, b: 2}, same2: {a: 3, b: 4}, swapped: {b: 5, a: 6}, none: {}, nul: {a: 1, "a\0b": 2}};
         s.close())"), "true");
     EXPECT_EQ(run(R"(s = storage.open(path); s.registerClass(P); var r = s.root;
         [JSON.stringify(r.plain, (k, v) => typeof v == "bigint" ? v + "n" : v), r.plain.t.getTime(), JSON.stringify(r.dot), JSON.stringify(r.empty),
          JSON.stringify(r.control), Object.keys(r.many).length, r.many.k39, r.p instanceof P, r.p.hi(),
-         JSON.stringify([r.same1, r.same2, r.swapped, r.none])].join(" "))"),
+         JSON.stringify([r.same1, r.same2, r.swapped, r.none, r.nul])].join(" "))"),
         R"({"a":1,"b":"x","t":"1970-01-01T00:00:00.000Z","big":"10n","f":1.5,"no":false,"nil":null,"inner":{"y":2},"list":[1,{"z":3}]} 0 )"
-        R"({".":1,"z":2} {"":5,"e":6} {"2":"two","\u0001k":"\u0001v"} 40 39 true 3 [{"a":1,"b":2},{"a":3,"b":4},{"b":5,"a":6},{}])");
+        R"({".":1,"z":2} {"":5,"e":6} {"2":"two","\u0001k":"\u0001v"} 40 39 true 3 [{"a":1,"b":2},{"a":3,"b":4},{"b":5,"a":6},{},{"a":1,"a\u0000b":2}])");
     run("s.close()");
 }
 
