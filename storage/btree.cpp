@@ -1071,15 +1071,22 @@ void dbBtreeIterator::checkFarBound()
         return;
     tree t(db, type);
     page_pin pin(db.pool);
+    checkFarBound(t.read(stack.back().page, pin, false, node_check::bounds_only));
+}
+
+void dbBtreeIterator::checkFarBound(const uint8_t* leafPage)
+{
+    if (ascending ? !hasTill : !hasFrom)
+        return;
+    tree t(db, type);
     const level& leaf = stack.back();
-    const uint8_t* pg = t.read(leaf.page, pin, false, node_check::bounds_only);
     int c;
     if (ascending) {
-        c = t.compare_at(pg, size_t(leaf.pos), till.data(), till.size());
+        c = t.compare_at(leafPage, size_t(leaf.pos), till.data(), till.size());
         if (c > 0 || (c == 0 && !tillInclusive))
             stack.clear();
     } else {
-        c = t.compare_at(pg, size_t(leaf.pos), from.data(), from.size());
+        c = t.compare_at(leafPage, size_t(leaf.pos), from.data(), from.size());
         if (c < 0 || (c == 0 && !fromInclusive))
             stack.clear();
     }
@@ -1094,13 +1101,21 @@ oid_t dbBtreeIterator::next()
     oid_t oid;
     {
         page_pin pin(db.pool);
-        const level& leaf = stack.back();
+        level& leaf = stack.back();
         const uint8_t* pg = t.read(leaf.page, pin, false, node_check::bounds_only);
-        if (leaf.pos < 0 || size_t(leaf.pos) >= t.count(pg)) { // the index changed under the iterator
+        int n = int(t.count(pg));
+        if (leaf.pos < 0 || leaf.pos >= n) { // the index changed under the iterator
             stack.clear();
             return 0;
         }
         oid = t.child(pg, size_t(leaf.pos));
+        // Most steps stay in the leaf: take them on the page pinned here.
+        int following = leaf.pos + (ascending ? 1 : -1);
+        if (following >= 0 && following < n) {
+            leaf.pos = following;
+            checkFarBound(pg);
+            return oid;
+        }
     }
     advance();
     checkFarBound();
