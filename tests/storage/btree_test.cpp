@@ -223,6 +223,51 @@ TEST_F(StorageBtree, AscendingKeysLeaveFullPages)
     }
 }
 
+TEST_F(StorageBtree, AppendedPagesStaySoundUnderRemovalsAndInserts)
+{
+    // Full pages left by appends, then removals that make them underflow
+    // and inserts between their keys: the tree stays ordered and complete.
+    for (int type : { int(dbInt32), int(dbString) }) {
+        SCOPED_TRACE(type);
+        oid_t index = dybase_create_index(db, type, 1);
+        tree_view t(db, index);
+        std::mt19937 rng(7);
+        std::set<int> model;
+        auto key = [&](int i, std::string& text) -> const void* {
+            char buf[16];
+            snprintf(buf, sizeof buf, "k%09d", i);
+            text = buf;
+            return type == dbString ? static_cast<const void*>(text.data()) : nullptr;
+        };
+        auto insert = [&](int i) {
+            std::string text;
+            const void* k = key(i, text);
+            ASSERT_TRUE(dybase_insert_in_index(db, index, k ? k : &i, type, k ? int(text.size()) : 0, oid_t(i + 1), 0));
+            model.insert(i);
+        };
+        for (int i = 0; i < 6000; i += 2)
+            insert(i);
+        std::vector<int> keys(model.begin(), model.end());
+        std::shuffle(keys.begin(), keys.end(), rng);
+        for (size_t n = 0; n < keys.size() * 2 / 3; n++) {
+            std::string text;
+            int i = keys[n];
+            const void* k = key(i, text);
+            ASSERT_TRUE(dybase_remove_from_index(db, index, k ? k : &i, type, k ? int(text.size()) : 0, oid_t(i + 1)));
+            model.erase(i);
+        }
+        for (int i = 1; i < 6000; i += 6)
+            insert(i);
+        size_t entries;
+        size_t minFill = type == dbString ? 2044 - 2 * 18 : (4088 / 8 / 2 - 1) * 8;
+        EXPECT_EQ(t.check(entries, minFill), "");
+        std::vector<oid_t> expected;
+        for (int i : model)
+            expected.push_back(oid_t(i + 1));
+        EXPECT_EQ(all(index), expected);
+    }
+}
+
 TEST_F(StorageBtree, UniqueAndNonUniqueEntries)
 {
     oid_t unique = dybase_create_index(db, dbInt32, 1);
