@@ -48,8 +48,7 @@ bool run_ostrel(const char* path, int count, figures& f)
     dybase_oid_t index = dybase_create_index(db, dybase_int_type, 1);
     dybase_oid_t root = dybase_allocate_object(db);
     dybase_handle_t h = dybase_begin_store_object(db, root, "Object");
-    dybase_store_object_field(h, ".", dybase_map_type, nullptr, 1);
-    dybase_store_map_entry(h, dybase_string_type, "items", 5, dybase_index_ref_type, &index, 0);
+    dybase_store_object_field(h, "items", dybase_index_ref_type, &index, 0);
     dybase_end_store_object(h);
     dybase_set_root_object(db, root);
     char name[24];
