@@ -501,7 +501,10 @@ bool commit(storage* s, bool closing = false) {
                     ok = false;
                     continue; // still held
                 }
-                if (!closing) make_stub(s, queue[i], obj);
+                // An object that only this hold keeps alive dies below:
+                // clearing its values first would be wasted work.
+                bool last = static_cast<JSRefCountHeader*>(JS_VALUE_GET_PTR(obj))->ref_count == 1;
+                if (!closing && !last) make_stub(s, queue[i], obj);
                 ++written;
             }
             // Writing may have rehashed the cache.
