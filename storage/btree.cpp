@@ -317,10 +317,26 @@ struct tree {
         return oid;
     }
 
+    // Where an entry appended past the last key of the tree splits a page:
+    // the lower page keeps everything else, so that keys inserted in
+    // ascending order leave full pages behind instead of half-full ones.
+    // n when the lower part would not fit (cannot happen for a page that held
+    // it before).
+    size_t append_point(bool inner, const std::vector<entry>& all)
+    {
+        size_t n = all.size();
+        if (n < (inner ? 3 : 2))
+            return n;
+        size_t k = inner ? n - 2 : n - 1;
+        size_t upperN = inner ? n - k - 1 : n - k;
+        return fits(inner, all.data(), k) && fits(inner, all.data() + n - upperN, upperN) ? k : n;
+    }
+
     // Writes all (with last for inner pages) over page oid, splitting it in
     // two when it does not fit; then up carries the separator and the new
     // lower page.
-    int store(oid_t oid, bool inner, std::vector<entry>& all, oid_t last, item& up, bool balanced, size_t inserted = 0)
+    int store(oid_t oid, bool inner, std::vector<entry>& all, oid_t last, item& up, bool balanced, size_t inserted = 0,
+        bool appended = false)
     {
         dbPutTie tie;
         uint8_t* pg = db.put(tie, oid);
@@ -328,7 +344,9 @@ struct tree {
             encode(pg, inner, all.data(), all.size(), last);
             return done;
         }
-        size_t k = split_point(inner, all, balanced, inserted);
+        size_t k = appended ? append_point(inner, all) : all.size();
+        if (k == all.size())
+            k = split_point(inner, all, balanced, inserted);
         page_pin lowerPin(db.pool);
         uint8_t* lower;
         oid_t lowerId = new_page(lowerPin, lower);
@@ -348,8 +366,11 @@ struct tree {
         return split;
     }
 
-    int insert_at(oid_t oid, bool inner, size_t r, item& it);
-    int insert(oid_t oid, uint32_t height, item& it, bool replace, node_check check = node_check::full);
+    // appended: the entry goes past the last key of the whole tree.
+    int insert_at(oid_t oid, bool inner, size_t r, item& it, bool appended = false);
+    // rightmost: the page is the last one of its level.
+    int insert(oid_t oid, uint32_t height, item& it, bool replace, node_check check = node_check::full,
+        bool rightmost = false);
     int remove(oid_t oid, uint32_t height, const item& it, item& up, node_check check = node_check::full);
     int remove_at(oid_t oid, size_t i);
     int handle_underflow(oid_t parent, size_t r, uint32_t height, item& up);
@@ -391,7 +412,7 @@ uint8_t* tree::write(oid_t oid, dbPutTie& tie, bool inner, size_t pos, bool past
 }
 
 // Inserts it at position r of a page: in place when it fits, else by a split.
-int tree::insert_at(oid_t oid, bool inner, size_t r, item& it)
+int tree::insert_at(oid_t oid, bool inner, size_t r, item& it, bool appended)
 {
     dbPutTie tie;
     uint8_t* pg = write(oid, tie, inner, r, true);
@@ -430,17 +451,19 @@ int tree::insert_at(oid_t oid, bool inner, size_t r, item& it)
     oid_t last;
     decode(copy, inner, all, last);
     all.insert(all.begin() + r, entry { it.oid, it.length, key });
-    return store(oid, inner, all, last, it, false, r);
+    return store(oid, inner, all, last, it, false, r, appended);
 }
 
-int tree::insert(oid_t oid, uint32_t height, item& it, bool replace, node_check check)
+int tree::insert(oid_t oid, uint32_t height, item& it, bool replace, node_check check, bool rightmost)
 {
     bool inner = height > 1;
     size_t r;
+    bool last;
     {
         page_pin pin(db.pool);
         const uint8_t* pg = read(oid, pin, inner, check);
         r = bound(pg, it.key, it.length, false);
+        last = rightmost && r == count(pg);
         if (!inner) {
             if (r < count(pg) && compare_at(pg, r, it.key, it.length) == 0) {
                 if (replace) {
@@ -456,12 +479,12 @@ int tree::insert(oid_t oid, uint32_t height, item& it, bool replace, node_check 
             oid_t c = child(pg, r);
             node_check childCheck = child_check(pg);
             pin.release();
-            int result = insert(c, height - 1, it, replace, childCheck);
+            int result = insert(c, height - 1, it, replace, childCheck, last);
             if (result != split)
                 return result;
         }
     }
-    return insert_at(oid, inner, r, it);
+    return insert_at(oid, inner, r, it, last);
 }
 
 // Removes entry i of a leaf in place.
@@ -844,7 +867,7 @@ bool dbBtree::insert(dbDatabase& db, oid_t index, const void* key, int type, siz
         pin.release();
         write_root(db, index, root, 1);
     } else {
-        int result = t.insert(h.root, h.height, it, replace);
+        int result = t.insert(h.root, h.height, it, replace, node_check::full, true);
         if (result == duplicate)
             return false;
         if (result == split)
@@ -1048,15 +1071,22 @@ void dbBtreeIterator::checkFarBound()
         return;
     tree t(db, type);
     page_pin pin(db.pool);
+    checkFarBound(t.read(stack.back().page, pin, false, node_check::bounds_only));
+}
+
+void dbBtreeIterator::checkFarBound(const uint8_t* leafPage)
+{
+    if (ascending ? !hasTill : !hasFrom)
+        return;
+    tree t(db, type);
     const level& leaf = stack.back();
-    const uint8_t* pg = t.read(leaf.page, pin, false, node_check::bounds_only);
     int c;
     if (ascending) {
-        c = t.compare_at(pg, size_t(leaf.pos), till.data(), till.size());
+        c = t.compare_at(leafPage, size_t(leaf.pos), till.data(), till.size());
         if (c > 0 || (c == 0 && !tillInclusive))
             stack.clear();
     } else {
-        c = t.compare_at(pg, size_t(leaf.pos), from.data(), from.size());
+        c = t.compare_at(leafPage, size_t(leaf.pos), from.data(), from.size());
         if (c < 0 || (c == 0 && !fromInclusive))
             stack.clear();
     }
@@ -1071,13 +1101,21 @@ oid_t dbBtreeIterator::next()
     oid_t oid;
     {
         page_pin pin(db.pool);
-        const level& leaf = stack.back();
+        level& leaf = stack.back();
         const uint8_t* pg = t.read(leaf.page, pin, false, node_check::bounds_only);
-        if (leaf.pos < 0 || size_t(leaf.pos) >= t.count(pg)) { // the index changed under the iterator
+        int n = int(t.count(pg));
+        if (leaf.pos < 0 || leaf.pos >= n) { // the index changed under the iterator
             stack.clear();
             return 0;
         }
         oid = t.child(pg, size_t(leaf.pos));
+        // Most steps stay in the leaf: take them on the page pinned here.
+        int following = leaf.pos + (ascending ? 1 : -1);
+        if (following >= 0 && following < n) {
+            leaf.pos = following;
+            checkFarBound(pg);
+            return oid;
+        }
     }
     advance();
     checkFarBound();

@@ -70,6 +70,7 @@ private:
     void start(oid_t root);
     void advance();       // to the next entry in the direction; empties the stack at the end
     void checkFarBound(); // empties the stack when the entry lies beyond the far bound
+    void checkFarBound(const uint8_t* leafPage); // the same on the leaf, pinned by the caller
 
     dbDatabase& db;
     int type = 0;

@@ -2,6 +2,7 @@
 #include "storage/exception.h"
 #include "storage/file.h"
 #include "storage/hashtable.h"
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -549,7 +550,11 @@ oid_t dbDatabase::allocateId()
         if (currIndexSize + 1 > w.indexSize) {
             if (w.indexSize >= max_index_entries)
                 throwException(5, "Out of memory");
-            size_t newSize = size_t(w.indexSize) * 2;
+            // By half again, not double: the index and its shadow copy both
+            // take the new size, and a doubled index may stay almost half
+            // unused in both.
+            size_t newSize = std::min<size_t>(max_index_entries,
+                (size_t(w.indexSize) * 3 / 2 + dbIndexEntriesPerPage - 1) / dbIndexEntriesPerPage * dbIndexEntriesPerPage);
             offs_t oldIndex = w.index;
             size_t oldSize = w.indexSize;
             offs_t newIndex = allocate(newSize * 4, 0);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include "quickjs.h"
 #include "storage/dybase.h"
@@ -57,6 +58,9 @@ struct storage {
     // under the name and come back with the constructor's prototype.
     std::vector<std::pair<std::string, JSValue>> classes;
     std::vector<iterator_data*> iterators; // live ones: released before the database closes
+    // Property name lists written as class fields in this session (names
+    // joined by NULs); each new one costs a class descriptor in the file.
+    std::unordered_set<std::string> shapes;
     bool writable = false;
 };
 
@@ -180,7 +184,16 @@ int load_object(JSContext* ctx, JSValueConst obj) {
         int type, len;
         void* v;
         dybase_get_value(h, &type, &v, &len);
-        if (strcmp(field, ".") != 0) continue;
+        if (strcmp(field, ".") != 0) {
+            // An object written with its property names as the class's fields.
+            if (type == dybase_array_type || type == dybase_map_type) {
+                // Never written so: step over the contents.
+                for (int i = 0; i < (type == dybase_map_type ? 2 * len : len) && dybase_next_element(h); ++i) {}
+            } else if (!is_array) {
+                JS_DefinePropertyValueStr(ctx, obj, field, loaded_value(s, type, v, len), JS_PROP_C_W_E);
+            }
+            continue;
+        }
         if (type == dybase_array_type) {
             for (int i = 0; i < len && dybase_next_element(h); ++i) {
                 int t, n;
@@ -350,6 +363,29 @@ void to_stored(storage* s, JSValueConst v, stored_value& out, std::vector<dybase
     }
 }
 
+// Whether an object with these property names is written with the names as
+// its class's fields, once in the class descriptor, instead of as a map that
+// repeats every name in every record: for small objects that halves the
+// record. Objects used as dictionaries would make a descriptor per key set,
+// so only a bounded number of new name lists take the field form in each
+// session, and only short ones. The name "." and names with a NUL (field
+// names end at one) stay in the map.
+bool stored_as_fields(storage* s, const std::vector<std::string>& names) {
+    constexpr size_t max_fields = 32, max_text = 512, max_new_shapes = 256;
+    if (names.empty() || names.size() > max_fields) return false;
+    std::string shape;
+    for (const std::string& n : names) {
+        if (n.empty() || n == "." || n.find('\0') != std::string::npos) return false;
+        shape += n;
+        shape += '\0';
+    }
+    if (shape.size() > max_text) return false;
+    if (s->shapes.count(shape)) return true;
+    if (s->shapes.size() >= max_new_shapes) return false;
+    s->shapes.insert(std::move(shape));
+    return true;
+}
+
 // Writes one object's record. The caller marks it clean only when this
 // answers true.
 bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<dybase_oid_t>& queue) {
@@ -378,12 +414,18 @@ bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<dy
     JSPropertyEnum* tab = nullptr;
     uint32_t count = 0;
     if (JS_GetOwnPropertyNames(ctx, &tab, &count, obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) < 0) return false;
-    std::vector<stored_value> keys(count), vals(count);
+    std::vector<std::string> names(count);
+    std::vector<stored_value> vals(count);
     bool ok = true;
     for (uint32_t i = 0; i < count; ++i) {
-        const char* k = JS_AtomToCString(ctx, tab[i].atom);
+        // The whole name: one with a NUL inside must not lose its tail and
+        // overwrite another property on load.
+        JSValue name = JS_AtomToValue(ctx, tab[i].atom);
+        size_t n = 0;
+        const char* k = JS_IsException(name) ? nullptr : JS_ToCStringLen(ctx, &n, name);
+        JS_FreeValue(ctx, name);
         if (k) {
-            keys[i].set_text(k, strlen(k));
+            names[i].assign(k, n);
             JS_FreeCString(ctx, k);
         } else ok = false;
         JSValue v = JS_GetProperty(ctx, obj, tab[i].atom);
@@ -397,10 +439,18 @@ bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<dy
     auto* cls = class_of(s, obj);
     dybase_handle_t h = dybase_begin_store_object(s->db, oid, cls ? cls->first.c_str() : "Object");
     if (!h) return false;
-    dybase_store_object_field(h, ".", dybase_map_type, nullptr, int(count));
-    for (uint32_t i = 0; i < count; ++i)
-        dybase_store_map_entry(h, dybase_string_type, keys[i].text.data(), int(keys[i].text.size()), vals[i].type,
-            vals[i].ptr, vals[i].len);
+    if (stored_as_fields(s, names)) {
+        for (uint32_t i = 0; i < count; ++i)
+            dybase_store_object_field(h, names[i].c_str(), vals[i].type, vals[i].ptr, vals[i].len);
+    } else {
+        dybase_store_object_field(h, ".", dybase_map_type, nullptr, int(count));
+        stored_value key;
+        for (uint32_t i = 0; i < count; ++i) {
+            key.set_text(names[i].data(), names[i].size());
+            dybase_store_map_entry(h, dybase_string_type, key.text.data(), int(key.text.size()), vals[i].type,
+                vals[i].ptr, vals[i].len);
+        }
+    }
     dybase_end_store_object(h);
     return !db_failed;
 }
@@ -451,7 +501,10 @@ bool commit(storage* s, bool closing = false) {
                     ok = false;
                     continue; // still held
                 }
-                if (!closing) make_stub(s, queue[i], obj);
+                // An object that only this hold keeps alive dies below:
+                // clearing its values first would be wasted work.
+                bool last = static_cast<JSRefCountHeader*>(JS_VALUE_GET_PTR(obj))->ref_count == 1;
+                if (!closing && !last) make_stub(s, queue[i], obj);
                 ++written;
             }
             // Writing may have rehashed the cache.

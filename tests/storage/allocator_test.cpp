@@ -109,14 +109,14 @@ TEST_F(StorageAllocator, IndexGrowsAndShrinksBackOnRollback)
     std::vector<oid_t> ids;
     for (int i = 0; i < 1100; i++)
         ids.push_back(store(small, make_record(40, uint32_t(i))));
-    EXPECT_EQ(small.workingRoot().indexSize, 10240u);
+    EXPECT_EQ(small.workingRoot().indexSize, 8192u);
     EXPECT_EQ(check_space(small), "");
     auto state = snapshot(small);
     small.commit();
     EXPECT_EQ(snapshot(small), state);
     for (int i = 0; i < 5100; i++)
         store(small, make_record(40, uint32_t(i)));
-    EXPECT_EQ(small.workingRoot().indexSize, 20480u);
+    EXPECT_EQ(small.workingRoot().indexSize, 12288u);
     small.rollback();
     EXPECT_EQ(snapshot(small), state);
     small.close();

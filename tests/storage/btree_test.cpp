@@ -114,7 +114,9 @@ struct tree_view {
         bool inner = h > 1;
         if (used(p, inner) > 4088)
             return "overfull page";
-        if (!isRoot && used(p, inner) < minFill)
+        // The last page of a level may be short: appends leave the pages
+        // before it full instead.
+        if (!isRoot && high && used(p, inner) < minFill)
             return "underfull page at height " + std::to_string(h) + ": " + std::to_string(used(p, inner));
         for (size_t i = 0; i < n; i++) {
             std::string k = key(p, i);
@@ -167,7 +169,8 @@ TEST_F(StorageBtree, FullLeafSplitsIntoTheGivenHalves)
         SCOPED_TRACE(c.type);
         oid_t index = dybase_create_index(db, c.type, 0);
         for (size_t i = 0; i < c.M + 1; i++) {
-            int64_t k = c.type == dbBoolean ? int64_t(i % 2) : int64_t(i);
+            // The last key goes first: an append past the end splits otherwise.
+            int64_t k = c.type == dbBoolean ? int64_t(i % 2) : i == c.M ? -1 : int64_t(i);
             ASSERT_TRUE(dybase_insert_in_index(db, index, &k, c.type, 0, oid_t(i + 1), 0));
             tree_view t(db, index);
             if (i + 1 == c.M) {
@@ -182,6 +185,86 @@ TEST_F(StorageBtree, FullLeafSplitsIntoTheGivenHalves)
         EXPECT_EQ(t.count(t.page(t.child(root, 0))), c.lower);
         EXPECT_EQ(t.count(t.page(t.child(root, 1))), c.M + 1 - c.lower);
         EXPECT_EQ(all(index).size(), c.M + 1);
+    }
+}
+
+TEST_F(StorageBtree, AscendingKeysLeaveFullPages)
+{
+    // Keys that only ever go past the end: every page but the last of its
+    // level ends up full, so the tree takes about as many leaves as its
+    // entries need, not twice as many.
+    static const struct {
+        int type;
+        size_t entryBytes;
+    } cases[] = {
+        { dbInt32, 8 },
+        { dbString, 8 + 11 },
+    };
+    const int n = 20000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        oid_t index = dybase_create_index(db, c.type, 1);
+        for (int i = 0; i < n; i++) {
+            char text[16];
+            snprintf(text, sizeof text, "key%08d", i);
+            const void* key = c.type == dbString ? static_cast<const void*>(text) : &i;
+            ASSERT_TRUE(dybase_insert_in_index(db, index, key, c.type, c.type == dbString ? 11 : 0, oid_t(i + 1), 0));
+        }
+        tree_view t(db, index);
+        size_t pages, emptyLeaves, entries;
+        t.count_pages(pages, emptyLeaves);
+        size_t leaves = (n * c.entryBytes + 4087) / 4088;
+        EXPECT_LE(pages, leaves + leaves / 20 + 2);
+        EXPECT_EQ(t.check(entries, 2044 - 2 * 19), "");
+        EXPECT_EQ(entries, size_t(n));
+        std::vector<oid_t> found = all(index);
+        ASSERT_EQ(found.size(), size_t(n));
+        EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
+    }
+}
+
+TEST_F(StorageBtree, AppendedPagesStaySoundUnderRemovalsAndInserts)
+{
+    // Full pages left by appends, then removals that make them underflow
+    // and inserts between their keys: the tree stays ordered and complete.
+    for (int type : { int(dbInt32), int(dbString) }) {
+        SCOPED_TRACE(type);
+        oid_t index = dybase_create_index(db, type, 1);
+        tree_view t(db, index);
+        std::mt19937 rng(7);
+        std::set<int> model;
+        auto key = [&](int i, std::string& text) -> const void* {
+            char buf[16];
+            snprintf(buf, sizeof buf, "k%09d", i);
+            text = buf;
+            return type == dbString ? static_cast<const void*>(text.data()) : nullptr;
+        };
+        auto insert = [&](int i) {
+            std::string text;
+            const void* k = key(i, text);
+            ASSERT_TRUE(dybase_insert_in_index(db, index, k ? k : &i, type, k ? int(text.size()) : 0, oid_t(i + 1), 0));
+            model.insert(i);
+        };
+        for (int i = 0; i < 6000; i += 2)
+            insert(i);
+        std::vector<int> keys(model.begin(), model.end());
+        std::shuffle(keys.begin(), keys.end(), rng);
+        for (size_t n = 0; n < keys.size() * 2 / 3; n++) {
+            std::string text;
+            int i = keys[n];
+            const void* k = key(i, text);
+            ASSERT_TRUE(dybase_remove_from_index(db, index, k ? k : &i, type, k ? int(text.size()) : 0, oid_t(i + 1)));
+            model.erase(i);
+        }
+        for (int i = 1; i < 6000; i += 6)
+            insert(i);
+        size_t entries;
+        size_t minFill = type == dbString ? 2044 - 2 * 18 : (4088 / 8 / 2 - 1) * 8;
+        EXPECT_EQ(t.check(entries, minFill), "");
+        std::vector<oid_t> expected;
+        for (int i : model)
+            expected.push_back(oid_t(i + 1));
+        EXPECT_EQ(all(index), expected);
     }
 }
 

@@ -1,7 +1,10 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <sstream>
 #include <string>
+#include <vector>
 #include "engine/quickjs/engine_fixture.h"
 #include "storage/storage_module.h"
 
@@ -158,6 +161,119 @@ TEST_F(storage_module, an_object_the_index_refuses_is_not_written) {
         var r = [u.length, u.get("a").v, u.set("b", refused), u.get("b").v];
         s.commit(); s.close(); s = storage.open(path, false); r.push(s.root.u.get("b").inner.mark); s.close(); r.join())"),
         "1,1,true,2,refused-inner");
+}
+
+// Objects of every shape come back the same, whether their names go once
+// into a class descriptor or into each record as a map ("." and the empty
+// name are the map's own; long name lists would each make a descriptor). A
+// name with a NUL inside keeps its tail instead of overwriting another.
+TEST_F(storage_module, objects_of_every_shape_survive_reopen) {
+    EXPECT_EQ(run(R"(var s = storage.open(path); class P { hi() { return this.n; } } s.registerClass(P);
+        var many = {}; for (var i = 0; i < 40; i++) many["k" + i] = i;
+        var p = new P(); p.n = 3;
+        s.root = {plain: {a: 1, b: "x", t: new Date(0), big: 10n, f: 1.5, no: false, nil: null, inner: {y: 2}, list: [1, {z: 3}]},
+                  dot: {".": 1, z: 2}, empty: {"": 5, e: 6}, control: {"\u0001k": "\u0001v", "2": "two"}, many, p,
+                  same1: {a: 1, b: 2}, same2: {a: 3, b: 4}, swapped: {b: 5, a: 6}, none: {}, nul: {a: 1, "a\0b": 2}};
+        s.close())"), "true");
+    EXPECT_EQ(run(R"(s = storage.open(path); s.registerClass(P); var r = s.root;
+        [JSON.stringify(r.plain, (k, v) => typeof v == "bigint" ? v + "n" : v), r.plain.t.getTime(), JSON.stringify(r.dot), JSON.stringify(r.empty),
+         JSON.stringify(r.control), Object.keys(r.many).length, r.many.k39, r.p instanceof P, r.p.hi(),
+         JSON.stringify([r.same1, r.same2, r.swapped, r.none, r.nul])].join(" "))"),
+        R"({"a":1,"b":"x","t":"1970-01-01T00:00:00.000Z","big":"10n","f":1.5,"no":false,"nil":null,"inner":{"y":2},"list":[1,{"z":3}]} 0 )"
+        R"({".":1,"z":2} {"":5,"e":6} {"2":"two","\u0001k":"\u0001v"} 40 39 true 3 [{"a":1,"b":2},{"a":3,"b":4},{"b":5,"a":6},{},{"a":1,"a\u0000b":2}])");
+    run("s.close()");
+}
+
+// Small objects keep their property names once, not in every record: 20,000
+// objects {id, name, n} in an index take under 60 bytes each in the file
+// (a 32-byte record, two object index entries, an index key, the file's
+// fixed parts), where a record repeating the names took 64 bytes alone.
+TEST_F(storage_module, small_objects_keep_their_property_names_once) {
+    EXPECT_EQ(run(R"(var s = storage.open(path); var items = s.createIndex("integer"); s.root = {items};
+        for (var i = 0; i < 20000; i++) items.set(i, {id: i, name: "item-" + i, n: i % 1000});
+        s.close())"), "true");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_LT(st.st_size, 20000 * 60);
+    EXPECT_EQ(run(R"(s = storage.open(path); var sum = 0, names = 0;
+        for (var o of s.root.items.select()) sum += o.n, names += o.name === "item-" + o.id;
+        s.close(); [sum, names].join())"), "9990000,20000");
+}
+
+// A file written before objects kept their names in class descriptors: every
+// object there is a map under the field ".". Non-zero 32-byte lines of the
+// file: offset, repeat count, bytes.
+const char* const map_records_file = R"(
+size 102400
+0 1 010000000000000001000000009001000010000000b000000028000000280000
+32 1 0f1000000000000004000000041000000e1000000090010000b0000000100000
+64 1 00280000002800000f1000000000000004000000041000000e10000000000000
+4096 1 0400000000000000000000000170010004000000040000000400000004000000
+4128 511 0400000004000000040000000400000004000000040000000400000004000000
+20480 1 0400000004000000040000000060010000610100c06001000180010080600100
+20512 1 4060010020600100a0610100e06101000062010080610100c061010000000000
+45056 1 0400000000000000000000000170010004000000040000000400000004000000
+45088 511 0400000004000000040000000400000004000000040000000400000004000000
+61440 1 0400000004000000040000000060010000610100c06001000180010080600100
+61472 1 4060010020600100a0610100e06101000062010080610100c061010000000000
+86016 11 ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+90112 1 020000001c000000061000000100000004000000000000000100000000000000
+90144 1 0100000015000000000000004f626a656374002e000000000000000000000000
+90176 1 0910000024000000392769640403000000476e616d65676974656d2d33176e04
+90208 1 1500000000000000000000000000000000000000000000000000000000000000
+90240 1 0910000024000000392769640402000000476e616d65676974656d2d32176e04
+90272 1 0e00000000000000000000000000000000000000000000000000000000000000
+90304 1 0910000024000000392769640401000000476e616d65676974656d2d31176e04
+90336 1 0700000000000000000000000000000000000000000000000000000000000000
+90368 1 0910000079000000b9577469746c65376f6c64477768656e0500803ed5deb19d
+90400 1 01376269670a0a00000000000000176606000000000000f83f37796573030147
+90432 1 6e6f6e650000000000070000000004050000003701017857010163746c476c69
+90464 1 7374010a100000576974656d7302031000001770000b10000000000000000000
+90496 1 0100000014000000091000004172726179002e00000000000000000000000000
+90528 1 0d100000170000003804010000003774776f000c100000000000000000000000
+90560 1 01000000100000000d10000050002e0000000000000000000000000000000000
+90592 1 0e1000001000000019176e040300000000000000000000000000000000000000
+90624 1 0910000010000000191778040300000000000000000000000000000000000000
+94208 10 ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+94528 1 ffffffffffffffffffffffffffffffff00000000000000000000000000000000
+94560 1 ffff0100000000000000000000000000ffffffffffffffffffffffffffffffff
+94592 1 ffffffffffffffffffffffffffffffff00000000000000000000000000000000
+98304 1 0300000000000000010000000200000003000000000000000000000000000000
+102368 1 0000000000000000000000000000000000000000081000000710000005100000
+)";
+
+std::vector<uint8_t> unpack_lines(const char* text) {
+    std::vector<uint8_t> bytes;
+    std::istringstream in(text);
+    std::string word;
+    size_t size = 0, offset, count;
+    in >> word >> size;
+    bytes.resize(size);
+    while (in >> offset >> count >> word)
+        for (size_t k = 0; k < count; k++)
+            for (size_t i = 0; i + 1 < word.size(); i += 2)
+                bytes.at(offset + 32 * k + i / 2) = uint8_t(std::stoi(word.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+TEST_F(storage_module, files_with_map_records_still_read_and_take_changes) {
+    std::vector<uint8_t> bytes = unpack_lines(map_records_file);
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    fclose(f);
+    const char* check = R"([r.title, r.when.getTime(), r.big === 10n, r.f, r.yes, r.none, r[""], r["\u0001x"] === "\u0001ctl",
+         JSON.stringify(r.list), Array.from(r.items.select(), o => o.id + ":" + o.name + ":" + o.n).join(" "),
+         r.p instanceof P, r.p.hi()].join())";
+    const char* expected = "old,0,true,1.5,true,,5,true,[1,\"two\",{\"x\":3}],1:item-1:7 2:item-2:14 3:item-3:21,true,3";
+    EXPECT_EQ(run((std::string(R"(class P { hi() { return this.n; } }
+        var s = storage.open(path); s.registerClass(P); var r = s.root; )") + check).c_str()), expected);
+    // Old and new records side by side after a change.
+    EXPECT_EQ(run(R"(r.items.get(2).name = "changed"; r.items.set(4, {id: 4, name: "item-4", n: 28}); r.list[2].x = 4;
+        s.close(); s = storage.open(path); s.registerClass(P); r = s.root;
+        [Array.from(r.items.select(), o => o.name).join(" "), r.list[2].x, r.title, r.p.hi()].join())"),
+        "item-1 changed item-3 item-4,4,old,3");
+    run("s.close()");
 }
 
 int signal_fd = -1;
