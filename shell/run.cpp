@@ -39,6 +39,8 @@ int run(int argc, char** argv, const std::vector<unsigned char>& packed) {
     api.OstrelSetOption_api(nullptr, OSTREL_OPTION_GFX_LAYER, 5);
     api.OstrelSetOption_api(nullptr, OSTREL_OPTION_RUNTIME_FEATURES, 15);
     api.OstrelSetOption_api(nullptr, OSTREL_OPTION_ALWAYS_TRUE, 1);
+    // Documents and window-less scripts alike reach the shell as "zelto".
+    api.OstrelSetGlobalAsset_api(zelto::shell_asset());
 
     tool::ustring home = tool::get_home_dir(tool::ustring());
     bool debug = debug_from_environment(std::getenv("zelto-debug"));
