@@ -51,6 +51,13 @@ int run(int argc, char** argv, const std::vector<unsigned char>& packed) {
         if (a && std::strcmp(a, "--debug") == 0) debug = true;
         args.push_back(a ? tool::ustring(tool::chars(a)) : tool::ustring());
     }
+    // The application object keeps the command line too: "@process" argv and
+    // "@env" arguments() read it there.
+    {
+        std::vector<const OSTREL_CHAR*> strings;
+        for (const tool::ustring& a : args) strings.push_back(a.c_str());
+        api.OstrelExec_api(OSTREL_EXEC_START, UINT_PTR(strings.size()), UINT_PTR(strings.data()));
+    }
 
     // The window lives until the engine reports it gone; main never releases it.
     zelto* window = nullptr;

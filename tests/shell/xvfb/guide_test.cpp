@@ -130,6 +130,21 @@ TEST(todo_app, packs_into_one_program_through_the_shell_object) {
     fs::remove_all(dir);
 }
 
+// A window-less script reads its command line in all three places.
+TEST(zelto_script, the_command_line_reaches_process_env_and_the_shell_object) {
+    fs::path dir = scratch("argv");
+    write_file(dir / "args.js", "import * as p from '@process'; import * as env from '@env';\n"
+                                "const tail = a => a.slice(1).join(' ');\n"
+                                "console.log('process: ' + tail(p.argv) + '; env: ' + tail(env.arguments()) + "
+                                "'; zelto: ' + tail(zelto.argv));\n");
+    run_result r = run_in(dir, dir / "home", std::string(ZELTO_PATH) + " args.js one 'two words'");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("process: args.js one two words; env: args.js one two words; zelto: args.js one two words"),
+              std::string::npos)
+        << r.output;
+    fs::remove_all(dir);
+}
+
 // A fenced block whose info string names a file after its language
 // ("```html hello/index.htm") is part of a complete application: the blocks
 // of one page are written into one folder at their paths, and every page and
