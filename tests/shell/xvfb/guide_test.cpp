@@ -178,6 +178,17 @@ std::vector<doc_block> complete_blocks(const std::string& markdown) {
     return blocks;
 }
 
+// The guide shows the to-do application whole: its files are the sample's.
+TEST(guide, the_getting_started_files_are_the_todo_sample) {
+    int compared = 0;
+    for (const doc_block& b : complete_blocks(read_file(fs::path(DOCS_DIR) / "getting-started.md"))) {
+        if (b.path.rfind("todo/", 0) != 0) continue;
+        EXPECT_EQ(b.text, read_file(fs::path(SAMPLES_DIR) / b.path)) << b.path;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 3);
+}
+
 bool is_page(const fs::path& p) { return p.extension() == ".htm" || p.extension() == ".html"; }
 
 TEST(guide, complete_programs_and_pages_run_without_a_script_error) {
