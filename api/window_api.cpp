@@ -125,7 +125,9 @@ INT_PTR OstrelExec_api(UINT code, UINT_PTR argument1, UINT_PTR argument2) {
         tool::array<tool::ustring> args;
         for (UINT_PTR i = 0; strings && i < argument1; ++i)
             args.push(strings[i] ? tool::ustring(strings[i]) : tool::ustring());
-        return xgl::app_factory()->start(args.items()) ? 1 : 0;
+        // The platform application, as a window would make it: asking the
+        // drawing layer directly would make the wrong kind first.
+        return osx::app_factory()->start(args.items()) ? 1 : 0;
     }
     case 4:
         return run_script(reinterpret_cast<const OSTREL_CHAR*>(argument1),

@@ -24,7 +24,17 @@ tool::ustring file_url(const tool::ustring& path) {
     return tool::ustring(tool::url::path_to_file_url(path.chars()));
 }
 
+// The application object keeps the command line too: "@process" argv and
+// "@env" arguments() read it there. Handed over once the start is known, as
+// making the application object early changes how the first window is sized.
+void hand_over_arguments() {
+    std::vector<const OSTREL_CHAR*> strings;
+    for (const tool::ustring& a : argument_store()) strings.push_back(a.c_str());
+    ostrel::api().OstrelExec_api(OSTREL_EXEC_START, UINT_PTR(strings.size()), UINT_PTR(strings.data()));
+}
+
 int run_script(const tool::ustring& url) {
+    hand_over_arguments();
     tool::ustring u = file_url(url);
     return int(ostrel::api().OstrelExec_api(OSTREL_EXEC_RUN_SCRIPT, UINT_PTR(u.c_str()),
                                             UINT_PTR(&primordial_loader)));
@@ -39,6 +49,8 @@ int run(int argc, char** argv, const std::vector<unsigned char>& packed) {
     api.OstrelSetOption_api(nullptr, OSTREL_OPTION_GFX_LAYER, 5);
     api.OstrelSetOption_api(nullptr, OSTREL_OPTION_RUNTIME_FEATURES, 15);
     api.OstrelSetOption_api(nullptr, OSTREL_OPTION_ALWAYS_TRUE, 1);
+    // Documents and window-less scripts alike reach the shell as "zelto".
+    api.OstrelSetGlobalAsset_api(zelto::shell_asset());
 
     tool::ustring home = tool::get_home_dir(tool::ustring());
     bool debug = debug_from_environment(std::getenv("zelto-debug"));
@@ -79,6 +91,7 @@ int run(int argc, char** argv, const std::vector<unsigned char>& packed) {
         }
     }
 
+    hand_over_arguments();
     {
         ostrel::element_holder root(window->root());
         api.OstrelWindowExec_api(window->get_hwnd(), OSTREL_WINDOW_SET_STATE, 1, 0);

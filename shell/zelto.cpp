@@ -59,7 +59,22 @@ bool assemble_method(eom_asset_t*, UINT argc, VALUE* argv, VALUE* out) {
     });
 }
 
+// The shell object outside any window, which scripts reach as the global
+// "zelto" (window-less scripts have no window to ask). It lives as long as the
+// process: its count never reaches zero.
+class shell_object : public ostrel::om::asset<shell_object> {
+public:
+    shell_object() { count = 1; }
+    eom_passport_t* passport() { return zelto::shell_passport(); }
+    void asset_finalize() override {}
+};
+
 } // namespace
+
+eom_asset_t* zelto::shell_asset() {
+    static shell_object* object = new shell_object;
+    return object;
+}
 
 eom_passport_t* zelto::shell_passport() {
     static const eom_property_def_t properties[] = {
