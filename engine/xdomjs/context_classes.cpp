@@ -43,14 +43,16 @@ void set_console(JSContext* ctx, JSValueConst global) {
 }
 
 // The engine's big numbers and operator sets: BigFloat, BigFloatEnv,
-// BigDecimal and Operators, with operator dispatch on. What a step leaves
-// pending passes out of the context's construction.
+// BigDecimal and Operators, with operator dispatch on. What they leave
+// pending passes out of the context's construction; an exception pending
+// before them is not theirs.
 void init_bignum_intrinsics(JSContext* ctx) {
+    bool pending = JS_HasException(ctx);
     JS_AddIntrinsicBigFloat(ctx);
     JS_AddIntrinsicBigDecimal(ctx);
     JS_AddIntrinsicOperators(ctx);
     JS_EnableBignumExt(ctx, 1);
-    if (JS_HasException(ctx)) {
+    if (!pending && JS_HasException(ctx)) {
         drop_exception(ctx);
         throw std::runtime_error("cannot add the big numbers to the context");
     }
