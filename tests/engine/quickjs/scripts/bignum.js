@@ -75,6 +75,7 @@ check([
     ["new BigFloatEnv(0)", "!RangeError: invalid precision"],
     ["new BigFloatEnv(10, 9)", "!RangeError: invalid rounding mode"],
     ["BigFloat.parseFloat('1.5e3xyz', 10) + ' ' + BigFloat.parseFloat('zz', 10)", "1500 NaN"],
+    ["BigFloat.parseFloat(' 0x10') + ' ' + BigFloat.parseFloat('ff', 16)", "16 255"],
 ]);
 
 // Values that are no big float, and the two kinds mixed.
