@@ -42,6 +42,22 @@ void set_console(JSContext* ctx, JSValueConst global) {
     set_global(ctx, global, "console", console);
 }
 
+// The engine's big numbers and operator sets: BigFloat, BigFloatEnv,
+// BigDecimal and Operators, with operator dispatch on. What they leave
+// pending passes out of the context's construction; an exception pending
+// before them is not theirs.
+void init_bignum_intrinsics(JSContext* ctx) {
+    bool pending = JS_HasException(ctx);
+    JS_AddIntrinsicBigFloat(ctx);
+    JS_AddIntrinsicBigDecimal(ctx);
+    JS_AddIntrinsicOperators(ctx);
+    JS_EnableBignumExt(ctx, 1);
+    if (!pending && JS_HasException(ctx)) {
+        drop_exception(ctx);
+        throw std::runtime_error("cannot add the big numbers to the context");
+    }
+}
+
 // The runtime's global variables as they are now; later ones do not reach
 // the context.
 void set_runtime_globals(JSContext* ctx, JSValueConst global) {
@@ -92,8 +108,7 @@ void context::register_classes() {
     init_CSS_namespace(*this);
     init_Clipboard_namespace(*this);
     init_Audio_class(*this);
-    // No big floats or decimals here, and the engine dispatches operator
-    // sets of objects without being asked.
+    init_bignum_intrinsics(ctx);
     init_uv_module(ctx, "@sys");
     js_init_module_storage(ctx, "@storage");
 
@@ -136,6 +151,7 @@ void context::register_window_less() {
     init_NativeFunctor_class(*this);
     init_Navigator_object(*this);
     init_Reactor_namespace(*this);
+    init_bignum_intrinsics(ctx);
     init_uv_module(ctx, "@sys");
     js_init_module_storage(ctx, "@storage");
 

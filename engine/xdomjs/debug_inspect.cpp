@@ -126,7 +126,7 @@ JSValue debug_get_style_rules(xcontext& c, tool::handle<html::element> el) {
 
 namespace {
 
-bool stays_itself(JSValueConst v) {
+bool stays_itself(JSContext* ctx, JSValueConst v) {
     switch (JS_VALUE_GET_TAG(v)) {
     case JS_TAG_INT:
     case JS_TAG_FLOAT64:
@@ -138,6 +138,7 @@ bool stays_itself(JSValueConst v) {
     case JS_TAG_UNINITIALIZED:
     case JS_TAG_BIG_INT:
     case JS_TAG_SHORT_BIG_INT: return true;
+    case JS_TAG_OBJECT: return JS_IsBigFloat(ctx, v); // a number, though an object
     default: return false;
     }
 }
@@ -213,7 +214,7 @@ JSValue new_reference(xcontext& c, JSValueConst v) {
 } // namespace
 
 JSValue sublimate_value(xcontext& c, JSValueConst v, bool expand) {
-    if (stays_itself(v)) return JS_VALUE_GET_TAG(v) == JS_TAG_UNINITIALIZED ? JS_UNDEFINED : hvalue::dup(v);
+    if (stays_itself(c, v)) return JS_VALUE_GET_TAG(v) == JS_TAG_UNINITIALIZED ? JS_UNDEFINED : hvalue::dup(v);
     hvalue out(JS_NewObject(c));
     if (JS_IsException(out.raw())) return JS_EXCEPTION;
     const int is_array = JS_IsArray(c, v);

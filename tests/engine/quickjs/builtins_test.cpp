@@ -52,3 +52,25 @@ TEST_F(quickjs_builtins, detached_buffer_is_not_an_array_buffer) {
     set_global("detached", buf);
     EXPECT_EQ(run("try { detached.compare(new ArrayBuffer(0)) } catch (e) { e.message }"), "ArrayBuffer expected");
 }
+
+// A big float serialised in a context that has BigFloat reads back there,
+// and is refused by one that has not, without leaking what was read.
+TEST_F(quickjs_builtins, big_numbers_need_their_class_to_be_read) {
+    JS_AddIntrinsicBigFloat(ctx);
+    JSValue v = eval("BigFloat(2) ** 0.5");
+    size_t size = 0;
+    uint8_t* bytes = JS_WriteObject(ctx, &size, v, 0);
+    JS_FreeValue(ctx, v);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(text(JS_ReadObject(ctx, bytes, size, 0)), "1.414213562373095048801688724209698");
+    JSContext* plain = JS_NewContext(rt);
+    JSValue r = JS_ReadObject(plain, bytes, size, 0);
+    EXPECT_TRUE(JS_IsException(r));
+    JSValue e = JS_GetException(plain);
+    const char* msg = JS_ToCString(plain, e);
+    EXPECT_STREQ(msg, "TypeError: BigFloat is not available in this context");
+    JS_FreeCString(plain, msg);
+    JS_FreeValue(plain, e);
+    JS_FreeContext(plain);
+    js_free(ctx, bytes);
+}

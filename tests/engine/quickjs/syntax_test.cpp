@@ -165,4 +165,26 @@ TEST_F(quickjs_syntax, unit_literals) {
     EXPECT_EQ(run("10n + ''"), "10");
 }
 
+// The suffixes l and m make big float and big decimal literals in contexts
+// that have those classes, after the unit hook has declined the letter.
+TEST_F(quickjs_syntax, big_number_literals) {
+    EXPECT_EQ(run("1.5l"), "!SyntaxError: invalid number literal");
+    EXPECT_EQ(run("1.5m"), "!SyntaxError: invalid number literal");
+    JS_AddIntrinsicBigFloat(ctx);
+    JS_AddIntrinsicBigDecimal(ctx);
+    JS_SetUnitsFactory(rt, px_units);
+    static const struct { const char* src; const char* out; } cases[] = {
+        { "[0.1l + 0.2l, 1l / 3l, 0x1.8p1l, -2_500e-3l].join()",
+          "0.30000000000000000000000000000000004,0.3333333333333333333333333333333333,3,-2.5" },
+        { "[0.1m + 0.2m, 1.50m, 2m ** 3m].join()", "0.3,1.5,8" },
+        { "Object.prototype.toString.call(1l) + Object.prototype.toString.call(1m)",
+          "[object BigFloat][object BigDecimal]" },
+        { "JSON.stringify(2px)", R"j({"px":2000})j" },
+        { "1lx", "!SyntaxError: invalid number literal" },
+        { "0x10m", "!SyntaxError: invalid number literal" },
+        { "010l", "!SyntaxError: invalid number literal" },
+    };
+    for (auto& c : cases) EXPECT_EQ(run(c.src), c.out) << c.src;
+}
+
 } // namespace

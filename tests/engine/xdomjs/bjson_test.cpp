@@ -44,6 +44,11 @@ TEST_F(bjson, values_round_trip) {
         // one object twice, and a cycle, come back as such
         {"var o = {n: 1}; b.unpack(b.pack({x: o, y: o}), v => { got.push(v.x === v.y && v.x.n === 1) }); got.pop()", "true"},
         {"var c = {}; c.self = c; b.unpack(b.pack(c), v => { got.push(v.self === v) }); got.pop()", "true"},
+        // big numbers come back of their kind, to the last digit
+        {"b.unpack(b.pack([BigFloat(1) / 3, BigDecimal('-1.25'), BigFloat(-Infinity), BigFloat(NaN)]), v => {"
+         "  got.push([v[0] == BigFloat(1) / 3, v[1] == BigDecimal('-1.25'), String(v[1]), v[2], v[3],"
+         "            Object.prototype.toString.call(v[0]), Object.prototype.toString.call(v[1])].join()) }); got.pop()",
+         "true,true,-1.25,-Infinity,NaN,[object BigFloat],[object BigDecimal]"},
         {"b.pack(Symbol())", "throw InternalError: unsupported tag (-8)"},
         {"b.pack({get g() { return 1 }})", "throw TypeError: only value properties are supported"},
         // a string conversion that throws is the pack's exception

@@ -127,6 +127,9 @@ TEST(bootstrap_context, registers_the_window_less_set_and_globals) {
     EXPECT_EQ(eval_text(c->ctx, "[typeof Window, typeof URL, typeof Asset, typeof Reactor, "
                                 "typeof console, typeof Length, typeof navigator].join()"),
               "function,function,function,object,object,function,object");
+    EXPECT_EQ(eval_text(c->ctx, "[typeof BigFloat, typeof BigDecimal, typeof Operators, "
+                                "String(BigFloat(2) ** 0.5)].join()"),
+              "function,function,function,1.414213562373095048801688724209698");
     EXPECT_EQ(eval_text(c->ctx, "Object.keys(application).length + ' ' + application.start.length + "
                                 "application.run.length + application.quit.length"),
               "0 101");

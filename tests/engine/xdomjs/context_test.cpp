@@ -43,6 +43,20 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
     qjs::hruntime::current().globals.clear();
 }
 
+// The engine's big numbers and script-made operator sets reach every
+// document's scripts, next to the unit classes' own operators.
+TEST_F(script_context, big_numbers_and_operators_are_registered) {
+    load("<p>x</p>");
+    EXPECT_EQ(eval_text("[typeof BigFloat, typeof BigFloatEnv, typeof BigDecimal, typeof Operators].join()"),
+              "function,function,function,function");
+    EXPECT_EQ(eval_text("String(BigFloat(1) / 3) + ' ' + (BigDecimal('0.1') + BigDecimal('0.2'))"),
+              "0.3333333333333333333333333333333333 0.3");
+    EXPECT_EQ(eval_text("class P extends Operators({'+'(a, b) { return new P(a.v + b.v); }}) {"
+                        "  constructor(v) { super(); this.v = v; } }"
+                        "[(new P(2) + new P(3)).v, 1px + 2px].join(' ')"),
+              "5 3px");
+}
+
 TEST_F(script_context, timer_ids_count_per_context) {
     load("<p>x</p>");
     EXPECT_EQ(cx->next_timer_id(), 1);

@@ -244,6 +244,8 @@ TEST_F(debug_module, sublimated_values) {
         {"[dbg.sublimatedValue(5), dbg.sublimatedValue('x'), dbg.sublimatedValue(null),"
          " dbg.sublimatedValue(2n), dbg.sublimatedValue()].join()",
          "5,x,,2,"},
+        {"const b = BigFloat(1) / 4; [dbg.sublimatedValue(b) === b, dbg.sublimatedValue(BigDecimal(1)).type].join()",
+         "true,BigDecimal"},
         {"const f = dbg.sublimatedValue(Symbol('s')); [f.type, f.caption].join()", "symbol,Symbol(s)"},
         {"const e = dbg.sublimatedValue({get x() { throw 7; }}, true); e.properties.x", "7"},
         {"const p = {k: 'v'}; dbg.sublimatedValueElements(dbg.sublimatedValue(p).reference).k", "v"},
