@@ -777,12 +777,10 @@ public:
     // while composing and "compositionend" when `finished`.
     virtual bool on_ime_chars(bool finished, tool::wchars text, int range_start, int range_end, int caret);
     bool alt_keydown_handled = false; // the last key down with Alt held was handled
-    // The window became active (1) or inactive (0).
-    // todo: the document's window-active state.
-    virtual bool on_activate(int mode) {
-        refresh();
-        return false;
-    }
+    // The window became active (1) or inactive (0): the document shows it
+    // as its owns-focus state (":owns-focus" on the root), which the root
+    // keeps while the window is active even when no element has the focus.
+    virtual bool on_activate(int mode);
     // The window moved: element windows follow it.
     virtual void on_move() { replace_windowed(); }
     // A user move or live resize begins / ends.

@@ -397,6 +397,22 @@ TEST_F(window_frame, moved_elements_get_a_window_when_they_leave_their_container
     EXPECT_EQ(a->border_box(*v, html::element::TO_VIEW).s, pointi(0, 0));
 }
 
+// The platform's focus reaches the view: the document root owns the focus
+// while the window is active.
+TEST_F(window_frame, the_root_owns_the_focus_while_the_window_is_active) {
+    frame_view* v = open("<html><body><div id=a tabindex=0>a</div>", 400, 300);
+    ASSERT_TRUE(v);
+    html::element* root = v->doc();
+    hw(v)->set_focus(true);
+    EXPECT_TRUE(v->is_active());
+    EXPECT_TRUE(root->state & html::element::STATE_OWNS_FOCUS);
+    v->set_focus(find(v, u"#a"), 0, false);
+    v->set_focus(nullptr, 0, false);
+    EXPECT_TRUE(root->state & html::element::STATE_OWNS_FOCUS);
+    hw(v)->set_focus(false);
+    EXPECT_FALSE(root->state & html::element::STATE_OWNS_FOCUS);
+}
+
 TEST_F(window_frame, windows_inside_an_element_follow_it_into_and_out_of_its_own_window) {
     frame_view* v = open("<html style='margin:0;height:300px'><body style='margin:0'>"
                          "<div id=panel style='width:200px;height:100px'>"
