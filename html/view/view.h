@@ -523,6 +523,13 @@ public:
     virtual void post_behavior_event(const event_behavior& e, bool only_once);
     // Full sinking and bubbling delivery; answers the handled flag.
     virtual bool send_behavior_event(event_behavior& e);
+    // A command for the target: the command-target element has it first when
+    // it lies inside the target, then the target's walk runs (from the
+    // nearest enabled element with check_enabled); answers the handled flag.
+    virtual bool send_command_event(element* target, event_command& e, bool check_enabled);
+    // The element that commands sent to one of its containers reach first;
+    // none unless a host or script sets one.
+    tool::weak_handle<element> command_target;
     // On the view's thread: runs f at once and answers its result. Elsewhere:
     // true once an idle pass ran f; false when cross_thread_wait_ms passed
     // first, and then f never runs. f owns its captures (copies).
