@@ -23,8 +23,6 @@ uint32_t group_bit(const event_behavior&) { return HANDLE_BEHAVIOR_EVENT; }
 uint32_t group_bit(const event_exchange&) { return HANDLE_EXCHANGE; }
 uint32_t group_bit(const event_gesture&) { return HANDLE_GESTURE; }
 
-element* walk_parent(view& v, element* el, const event& e) { return e.get_logical_parent(el); }
-
 // Offers the event to every behavior of the list that subscribed to its
 // group, also after one handled it, holding each and reading its successor
 // only after the call (a behavior may detach itself). A handler that moves el
@@ -102,7 +100,7 @@ template <class E> bool event_dispatch::sink(element* el, element* stop, E& e) {
     if (!el || el == stop || !in_view(v, el)) return false;
     tool::handle<element> hold(el), hold_stop(stop);
     if (e.bubbles()) {
-        sink(walk_parent(v, el, e), stop, e);
+        sink(e.get_logical_parent(el), stop, e);
         if (!in_view(v, el)) return e.is_handled();
     }
     visit(*this, el, e);
@@ -114,7 +112,7 @@ template <class E> bool event_dispatch::bubble(element* el, element* stop, E& e)
         if (el) visit(*this, tool::handle<element>(el).get(), e);
         return e.is_handled();
     }
-    for (tool::handle<element> p(el); p && p.get() != stop && in_view(v, p); p = walk_parent(v, p, e))
+    for (tool::handle<element> p(el); p && p.get() != stop && in_view(v, p); p = e.get_logical_parent(p))
         visit(*this, p.get(), e);
     return e.is_handled();
 }

@@ -528,7 +528,7 @@ public:
     // nearest enabled element with check_enabled); answers the handled flag.
     virtual bool send_command_event(element* target, event_command& e, bool check_enabled);
     // The element that commands sent to one of its containers reach first;
-    // none unless a host or script sets one.
+    // null (the default): commands take the target's walk alone.
     tool::weak_handle<element> command_target;
     // On the view's thread: runs f at once and answers its result. Elsewhere:
     // true once an idle pass ran f; false when cross_thread_wait_ms passed
