@@ -10,6 +10,7 @@
 
 namespace gool {
 
+class graphics;
 class theme_image;
 
 class theme : public tool::resource {
@@ -27,6 +28,12 @@ public:
     static void set_current(theme* t);
     // Makes the platform's theme; installed by the platform layer.
     static theme* (*platform_factory)();
+
+    // Scrollbar parts that no style draws, in the stock look: part as the
+    // scrollbar numbers them (0 the track, 1 next, 2 prev, 3 slider, 4 and 5
+    // the pages, 6 the corner), state 1 normal, 2 hover, 3 pressed, 4 disabled.
+    virtual void draw_h_scrollbar(graphics* g, unsigned part, unsigned state, const recti& area);
+    virtual void draw_v_scrollbar(graphics* g, unsigned part, unsigned state, const recti& area);
 
     // Metrics in pixels.
     virtual int scrollbar_width() const { return 16; }

@@ -2,7 +2,8 @@
 // gool::theme_osx: the platform's theme. It gives the metrics and the
 // nine-section expansion data of each part, while its part images draw
 // nothing: the stock style sheets give controls their look with CSS, so a
-// theme image used anyway is empty, transparent and 0 × 0.
+// theme image used anyway is empty, transparent and 0 × 0. Scrollbar parts
+// without a style keep the base theme's stock look.
 #include "gool/theme.h"
 
 namespace gool {
@@ -24,10 +25,6 @@ public:
     int small_icon_height() const override { return 18; }
     int border_width() const override { return 1; }
     int border_3d_width() const override { return 2; }
-
-    // Scrollbar parts without a style: nothing is drawn.
-    void draw_h_scrollbar(graphics* g, unsigned part, unsigned state, const recti& area) {}
-    void draw_v_scrollbar(graphics* g, unsigned part, unsigned state, const recti& area) {}
 
     tool::array<tool::handle<theme_image_osx>> images; // by id − 1
 };

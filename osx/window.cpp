@@ -132,8 +132,10 @@ void native_view::on_focus(bool in) {
         v->on_focus(true);
     } else {
         v->on_focus(false);
-        v->on_activate(0);
+        // Inactive before the view hears of it: the document root gives up
+        // its owns-focus state only in an inactive window.
         v->focus_state = 0;
+        v->on_activate(0);
     }
 }
 

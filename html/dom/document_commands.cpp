@@ -17,8 +17,7 @@ bool deliver(view& v, element* source, element* target, tool::wchars name, const
     e.cmd = code;
     e.name = tool::ustring(name);
     e.set_data(param);
-    event_dispatch d(v);
-    return d.send(target, e, false);
+    return v.send_command_event(target, e, false);
 }
 
 void set_attribute(attribute_bag& bag, const tool::value& name, const tool::value& value) {

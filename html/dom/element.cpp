@@ -169,6 +169,7 @@ bool element::is_positioned(view* v) const {
 }
 
 bool element::is_out_of_flow(view* v) const {
+    if (move_ctx && move_ctx->kind != airborn_ctx::OVER_OWN_BOX) return true;
     int32_t p = style->position;
     return p == html::style::POSITION_ABSOLUTE || p == html::style::POSITION_FIXED || p == html::style::POSITION_POPUP;
 }

@@ -514,7 +514,8 @@ public:
     // Position tests on the current style.
     bool is_relative(view* v) const;
     bool is_positioned(view* v) const;
-    // todo: also true for an element with a window of its own (kind other than 3).
+    // Position absolute, fixed or popup, or moved by the view (an element
+    // window) other than over its own box, which keeps its place.
     bool is_out_of_flow(view* v) const;
     tool::handle<node> clone() const override { return clone_element(true, true).get(); }
     tool::handle<element> clone_node(bool deep, bool atts) const { return clone_element(deep, atts); }

@@ -417,7 +417,9 @@ void element::clear_style() {
     if (forced_set && forced_set->owner != this) forced_set = nullptr;
     if (generated) generated->clear_style();
     if (behavior) behavior->clear_styling();
-    // todo: the scrollbars' styling, once it exists.
+    // The bars take their parts' styles from a set the element's style
+    // names: they are looked up again with the new style.
+    if (layout) layout->scroll.clear_styling();
     if (rare) rare->theme = tool::ustring(); // the language stays
     flags &= ~(ANCESTRY_VALID | STYLE_CLEARED_AUX);
     if (flags & DETERMINING_STYLE) return;

@@ -132,4 +132,8 @@ public:
 // content sticking out still paints. The document's box is never widened.
 gool::geom::rect_t<int> clip_rect(view& v, element& el);
 
+// A view point as the window that renders the element sees it: relative to
+// its windowed container when that has a window of its own, else unchanged.
+gool::geom::point_t<int> rendering_pos(view& v, element& el, gool::geom::point_t<int> p);
+
 } // namespace html

@@ -132,6 +132,12 @@ recti clip_rect(view& v, element& el) {
     return box;
 }
 
+pointi rendering_pos(view& v, element& el, pointi p) {
+    element* container = el.get_windowed_container(v, true);
+    if (container && container->window(v)) return p - container->view_pos(v);
+    return p;
+}
+
 recti element::clip_box(view& v, unsigned rel) {
     return clip_rect(v, *this).offset(origin_of(v, rel));
 }

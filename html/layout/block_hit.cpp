@@ -16,9 +16,10 @@ using pointi = gool::geom::point_t<int>;
 using recti = gool::geom::rect_t<int>;
 
 // Found through the stacking context (positioned layers), the floats
-// context (floats) or not at all (popups out of the flow) otherwise.
+// context (floats), the view (element windows where it placed them) or not
+// at all (popups out of the flow) otherwise.
 bool is_candidate(view& v, element& c) {
-    return !(c.flags & element::DETACHED_FROM_FLOW) && c.float_side(v) == 0 &&
+    return !(c.flags & element::DETACHED_FROM_FLOW) && !c.move_ctx && c.float_side(v) == 0 &&
            !c.is_positioned_layer(v) && c.is_visible(v);
 }
 

@@ -28,11 +28,6 @@ bool displayed(const element& c) {
     return s.is_displayed() && s.visibility.val(0) != style::VISIBILITY_NONE;
 }
 
-// Positioned out of the flow: absolute, fixed or popup.
-bool out_of_flow_positioned(const element& c) {
-    return c.style->position.val(0) > style::POSITION_RELATIVE;
-}
-
 // Collapsed (a popup menu waiting to be shown), or shown as a popup in a
 // window of its own: no width or height of the flow is its.
 bool takes_no_room(const element& c) {
@@ -117,7 +112,7 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
             }
             if (!displayed(*c)) continue;
             c->measure_borders_x(v, {0, 0});
-            if (out_of_flow_positioned(*c) || takes_no_room(*c)) continue;
+            if (c->is_out_of_flow(&v) || takes_no_room(*c)) continue;
             int e = c->outer_int_x_extra(v);
             lmin = std::max(lmin, e + c->min_width(v, 0));
             int mx = c->max_width(v, 0);
@@ -225,7 +220,7 @@ int block::layout_width(view& v, element& el, int width) const {
             cd.height = 0;
             continue;
         }
-        if (c.is_detached()) continue;
+        if (c.is_detached() || c.is_out_of_flow(&v)) continue;
         int vw = vertical_flex_weight(*c.style);
         c.measure_borders_y(v, {0, 0});
         y = length_sum(y, pos_value(overlapping_y(v, &el, prev, &c).gap));

@@ -1,5 +1,6 @@
 #include "html/layout/layout_validation.h"
 #include <algorithm>
+#include "html/behaviors/ctl.h"
 #include "html/css/keyword_tables.h"
 #include "html/dom/document.h"
 #include "html/dom/scroll_data.h"
@@ -100,7 +101,7 @@ void element::update_scrollbars(view& v) {
         }
     }
     if (changed) v.refresh(this, recti());
-    // todo: the behaviors' scrollbar notification once behaviors declare it.
+    if (behavior) ask_behaviors(behavior.get(), [&](ctl& c) { return c.on_scrollbars_update(v, this); });
 }
 
 void element::refresh_scrollbars(view& v) {

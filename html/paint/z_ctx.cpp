@@ -28,9 +28,9 @@ bool z_set(const element& el) {
 }
 // The z-index a stack sorts by: auto counts as 0.
 int stack_z(const element& el) { return z_set(el) ? el.style->z_index.raw() : 0; }
-// todo: an element with a popup window of its own (the view's windowed
-// popups) is painted by its window, not here.
-bool has_own_window(const element&) { return false; }
+// An element window (an element the view moved) is painted and hit where
+// the view placed it, by the view or by its own window, not here.
+bool has_own_window(const element& el) { return bool(el.move_ctx); }
 // Half-open: the right column and bottom row lie outside.
 bool inside(const gool::geom::rect_t<int>& r, pointi p) { return p.x >= r.s.x && p.y >= r.s.y && p.x < r.e.x && p.y < r.e.y; }
 bool owns_layout(const element* el) { return el && el->layout && el->layout.get() != layout_data::null_data(); }

@@ -9,7 +9,9 @@ namespace html {
 
 class airborn_ctx : public tool::resource {
 public:
-    enum : int32_t { SCREEN_COORDINATES = 2 }; // kind: x and y are on the screen
+    // kind: x and y are on the screen; the window lies over the element's
+    // own box, which keeps its place in the flow.
+    enum : int32_t { SCREEN_COORDINATES = 2, OVER_OWN_BOX = 3 };
 
     int32_t kind = 0; // the element window mode
     int32_t x = UNDEFINED_INT;

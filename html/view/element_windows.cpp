@@ -27,7 +27,7 @@ int kind_of_mode(int mode) {
     case 2: return 1;
     case 3:
     case 4: return airborn_ctx::SCREEN_COORDINATES;
-    case 5: return 3;
+    case 5: return airborn_ctx::OVER_OWN_BOX;
     default: return -1;
     }
 }

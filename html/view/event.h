@@ -105,6 +105,9 @@ public:
     void set_cancelable(bool on) { is_cancelable = on ? 1 : 0; }
     virtual bool bubbles() const { return true; }
     virtual void set_bubbles(bool on) {}
+    // The next element up in the event's walks: the element's event owner (a
+    // popup's anchor, a recorded owner, else the parent).
+    virtual element* get_logical_parent(element* el) const;
     virtual tool::ustring command_name() const { return tool::ustring(); }
     virtual pointi pos() const { return pointi(); }
     virtual pointi pos_view() const { return pointi(); }
@@ -227,6 +230,8 @@ public:
         return (input_source << 16) | scroll_reason | (vertical ? 0x80000000u : 0);
     }
     bool bubbles() const override { return false; }
+    // Scrolling follows the document tree.
+    element* get_logical_parent(element* el) const override;
     int scroll_pos() const override { return position; }
     bool is_vertical() const override { return vertical; }
 

@@ -23,11 +23,6 @@ uint32_t group_bit(const event_behavior&) { return HANDLE_BEHAVIOR_EVENT; }
 uint32_t group_bit(const event_exchange&) { return HANDLE_EXCHANGE; }
 uint32_t group_bit(const event_gesture&) { return HANDLE_GESTURE; }
 
-// Scroll events follow the document tree, the others the event owners.
-element* walk_parent(view& v, element* el, const event& e) {
-    return e.event_group() == HANDLE_SCROLL ? event_parent(el) : event_logical_parent(v, el);
-}
-
 // Offers the event to every behavior of the list that subscribed to its
 // group, also after one handled it, holding each and reading its successor
 // only after the call (a behavior may detach itself). A handler that moves el
@@ -98,11 +93,14 @@ element* event_parent(element* el) { return el ? el->parent_element() : nullptr;
 
 element* event_logical_parent(view& v, element* el) { return el ? el->get_event_owner(&v) : nullptr; }
 
+element* event::get_logical_parent(element* el) const { return el ? el->get_event_owner() : nullptr; }
+element* event_scroll::get_logical_parent(element* el) const { return event_parent(el); }
+
 template <class E> bool event_dispatch::sink(element* el, element* stop, E& e) {
     if (!el || el == stop || !in_view(v, el)) return false;
     tool::handle<element> hold(el), hold_stop(stop);
     if (e.bubbles()) {
-        sink(walk_parent(v, el, e), stop, e);
+        sink(e.get_logical_parent(el), stop, e);
         if (!in_view(v, el)) return e.is_handled();
     }
     visit(*this, el, e);
@@ -114,7 +112,7 @@ template <class E> bool event_dispatch::bubble(element* el, element* stop, E& e)
         if (el) visit(*this, tool::handle<element>(el).get(), e);
         return e.is_handled();
     }
-    for (tool::handle<element> p(el); p && p.get() != stop && in_view(v, p); p = walk_parent(v, p, e))
+    for (tool::handle<element> p(el); p && p.get() != stop && in_view(v, p); p = e.get_logical_parent(p))
         visit(*this, p.get(), e);
     return e.is_handled();
 }
@@ -208,6 +206,24 @@ OSTREL_DELIVERED_KIND(event_behavior)
 OSTREL_EVENT_KIND(event_exchange)
 #undef OSTREL_EVENT_KIND
 #undef OSTREL_DELIVERED_KIND
+
+bool view::send_command_event(element* target, event_command& e, bool check_enabled) {
+    tool::handle<view> hold(this);
+    tool::handle<element> t(target);
+    // The command target and its containers inside the target, before the
+    // target's own walk: with stop at the target, which that walk visits.
+    tool::handle<element> ct(command_target.ptr());
+    if (t && ct && ct.get() != t.get() && in_view(*this, ct) && ct->belongs_to(*this, t, true) &&
+        (!check_enabled || get_enabled(*this, ct) == ct.get())) {
+        event_dispatch d(*this);
+        e.cmd |= SINKING;
+        d.sink(ct, t, e);
+        e.cmd &= ~SINKING;
+        if (d.bubble(ct, t, e)) return true;
+    }
+    event_dispatch d(*this);
+    return d.send(t, e, check_enabled);
+}
 
 bool propagate_key_event(view& v, event_key& e) {
     event_dispatch d(v);

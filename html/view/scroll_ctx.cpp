@@ -74,6 +74,11 @@ void scroll_ctx::drop(tool::handle<scrollbar> internals::*slot) {
     if (!bars->vbar && !bars->hbar) bars.reset();
 }
 
+void scroll_ctx::clear_styling() {
+    for (scrollbar* b : {get_vscrollbar(), get_hscrollbar()})
+        if (b) b->clear_styling();
+}
+
 void scroll_ctx::vsb(scrollbar* b) { store(&internals::vbar, b); }
 void scroll_ctx::hsb(scrollbar* b) { store(&internals::hbar, b); }
 

@@ -76,6 +76,9 @@ struct scroll_ctx {
     scrollbar* external_hsb() const;
     // An external scrollbar is attached on either axis.
     bool has_attached_scrollbar() const { return external_hsb() || external_vsb(); }
+    // The own bars forget their part styles; an external bar keeps the ones
+    // its own element gave it.
+    void clear_styling();
     // Stores a bar in a slot (null empties it), releasing the previous one.
     void vsb(scrollbar* b);
     void hsb(scrollbar* b);

@@ -194,9 +194,18 @@ int scrollbar::defined_height(view& v, element& el) { return defined_extent(v, e
 
 void scrollbar::draw_part(view& v, gool::graphics* g, element& el, int p, const recti& r) {
     if (r.is_empty()) return;
-    // todo: parts without a style go to the native theme's scrollbar parts,
-    // which this platform's theme does not draw.
-    if (const style* s = part_styles[p].get()) s->draw_margin_shape(v, g, r, &el);
+    if (const style* s = part_styles[p].get()) {
+        s->draw_margin_shape(v, g, r, &el);
+        return;
+    }
+    // A style set leaves the parts it does not style bare; a bar without
+    // one is drawn whole by the theme, its back and base as a disabled track.
+    if (!style_set_name.is_empty()) return;
+    const bool track = p == PART_BACK || p == PART_BASE;
+    const unsigned part_id = track ? 0 : unsigned(p), state = track ? 4 : unsigned(element_state(p));
+    gool::theme* t = gool::theme::current();
+    if (vertical) t->draw_v_scrollbar(g, part_id, state, r);
+    else t->draw_h_scrollbar(g, part_id, state, r);
 }
 
 void scrollbar::draw(view& v, gool::graphics* g, element& el, const recti& bar, const recti& corner) {

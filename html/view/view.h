@@ -523,6 +523,13 @@ public:
     virtual void post_behavior_event(const event_behavior& e, bool only_once);
     // Full sinking and bubbling delivery; answers the handled flag.
     virtual bool send_behavior_event(event_behavior& e);
+    // A command for the target: the command-target element has it first when
+    // it lies inside the target, then the target's walk runs (from the
+    // nearest enabled element with check_enabled); answers the handled flag.
+    virtual bool send_command_event(element* target, event_command& e, bool check_enabled);
+    // The element that commands sent to one of its containers reach first;
+    // null (the default): commands take the target's walk alone.
+    tool::weak_handle<element> command_target;
     // On the view's thread: runs f at once and answers its result. Elsewhere:
     // true once an idle pass ran f; false when cross_thread_wait_ms passed
     // first, and then f never runs. f owns its captures (copies).
@@ -777,12 +784,10 @@ public:
     // while composing and "compositionend" when `finished`.
     virtual bool on_ime_chars(bool finished, tool::wchars text, int range_start, int range_end, int caret);
     bool alt_keydown_handled = false; // the last key down with Alt held was handled
-    // The window became active (1) or inactive (0).
-    // todo: the document's window-active state.
-    virtual bool on_activate(int mode) {
-        refresh();
-        return false;
-    }
+    // The window became active (1) or inactive (0): the document shows it
+    // as its owns-focus state (":owns-focus" on the root), which the root
+    // keeps while the window is active even when no element has the focus.
+    virtual bool on_activate(int mode);
     // The window moved: element windows follow it.
     virtual void on_move() { replace_windowed(); }
     // A user move or live resize begins / ends.

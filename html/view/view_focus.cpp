@@ -269,4 +269,17 @@ bool view::set_enabled(bool on) {
     return true;
 }
 
+bool view::on_activate(int mode) {
+    if (tool::handle<document> d = doc()) {
+        if (mode) {
+            d->state_on(*this, element::STATE_OWNS_FOCUS);
+            if (d->is_layout_valid()) update();
+        } else {
+            d->state_off(*this, element::STATE_OWNS_FOCUS);
+        }
+    }
+    refresh();
+    return false;
+}
+
 } // namespace html

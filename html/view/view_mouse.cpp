@@ -366,6 +366,19 @@ void view::set_event_capture(element* el) {
 
 element* view::get_event_capture() const { return event_capture_element.ptr(); }
 
+namespace {
+
+// Whether the view point lies in the element's hit box placed at origin
+// (edges included).
+bool inside_hit_box(view& v, element& el, pointi origin, pointi pt) {
+    recti box = el.hit_box(v, element::TO_SELF);
+    box.s += origin;
+    box.e += origin;
+    return pt.x >= box.s.x && pt.y >= box.s.y && pt.x <= box.e.x && pt.y <= box.e.y;
+}
+
+} // namespace
+
 element* view::find_element(pointi pt, FIND_MODE mode) {
     tool::handle<document> d(doc());
     if (!d) return nullptr;
@@ -380,13 +393,18 @@ element* view::find_element(pointi pt, FIND_MODE mode) {
         }
         if (!root->is_it_visible_for(*this, mode)) continue;
         const pointi origin = root->border_box(*this, RELATIVE_TO_VIEW).s;
-        recti box = root->hit_box(*this, element::TO_SELF);
-        box.s += origin;
-        box.e += origin;
-        if (pt.x < box.s.x || pt.y < box.s.y || pt.x > box.e.x || pt.y > box.e.y) continue;
+        if (!inside_hit_box(*this, *root, origin, pt)) continue;
         if (element* hit = root->find_element(*this, pt - origin, mode, false)) return hit;
     }
-    // todo: element windows shown in place come with element windows.
+    // Element windows shown in the view, the last moved first: whatever lies
+    // under one is hidden by it.
+    for (int i = airborn_elements.size(); i-- > 0;) {
+        tool::handle<element> m(airborn_elements[i].ptr());
+        if (!m || m->pview() != this || get_iwindow_of(m.get()) || m->is_disabled()) continue;
+        if (!m->is_it_visible_for(*this, mode)) continue;
+        const pointi origin = m->border_box(*this, RELATIVE_TO_VIEW).s;
+        if (inside_hit_box(*this, *m, origin, pt)) return m->find_element(*this, pt - origin, mode, false);
+    }
     if (tool::handle<element> c = capture_element.get()) {
         const pointi origin = c->border_box(*this, RELATIVE_TO_VIEW).s;
         element* hit = c->find_element(*this, pt - origin, mode, false);

@@ -450,8 +450,7 @@ bool view::on_context_menu(pointi p) {
             event_command q(ctx, item);
             q.cmd = 0;
             q.name = attr_of(item, "command");
-            event_dispatch dd(*this);
-            dd.send(ctx.get(), q, false);
+            send_command_event(ctx.get(), q, false);
             tool::value r = q.result();
             if (q.is_handled() && !r.is_undefined()) {
                 const int flags = r.get_int(0);

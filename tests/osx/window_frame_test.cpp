@@ -12,6 +12,7 @@
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/selector_context.h"
+#include "html/layout/block.h"
 #include "html/view/airborn_ctx.h"
 #include "html/view/event.h"
 #include "main_context.h"
@@ -395,6 +396,61 @@ TEST_F(window_frame, moved_elements_get_a_window_when_they_leave_their_container
     EXPECT_FALSE(a->move_ctx);
     EXPECT_FALSE(v->is_airborne(a));
     EXPECT_EQ(a->border_box(*v, html::element::TO_VIEW).s, pointi(0, 0));
+}
+
+// Shown in the view, a moved element leaves the flow, lies over what is
+// under it and is no longer painted or hit where its style placed it.
+TEST_F(window_frame, an_element_window_in_the_view_leaves_the_flow_and_takes_the_mouse) {
+    frame_view* v = open("<html style='margin:0'><body style='margin:0'><div id=a style='width:50px;height:50px'></div>"
+                         "<div id=b style='width:50px;height:50px'></div><div id=c style='position:absolute;"
+                         "left:200px;top:0;width:50px;height:50px'></div>",
+                         400, 300);
+    ASSERT_TRUE(v);
+    html::element *a = find(v, u"#a"), *b = find(v, u"#b"), *c = find(v, u"#c");
+    ASSERT_TRUE(a && b && c);
+    html::sizei sz(50, 50);
+    ASSERT_TRUE(v->move_element(a, pointi(100, 100), &sz, 1, 0));
+    ASSERT_TRUE(v->move_element(c, pointi(300, 100), &sz, 1, 0));
+    v->commit_update(false);
+    v->doc()->measure(*v, v->client_size);
+    ASSERT_EQ(v->get_iwindow_of(a), nullptr);
+    EXPECT_TRUE(a->is_out_of_flow(v));
+    EXPECT_EQ(b->border_box(*v, html::element::TO_VIEW).s, pointi(0, 0)) << "b takes a's place";
+    auto under = [&](int x, int y) {
+        input in;
+        in.kind = input::motion;
+        in.x = x, in.y = y;
+        hw(v)->feed(in);
+        return v->hover_element.ptr();
+    };
+    EXPECT_EQ(under(110, 110), a);
+    EXPECT_EQ(under(310, 110), c);
+    EXPECT_NE(under(210, 10), c) << "c is no longer at its style's place";
+
+    // A point as the window that renders the element sees it.
+    EXPECT_EQ(html::rendering_pos(*v, *b, pointi(5, 7)), pointi(5, 7));
+    v->move_element(a, pointi(351, 10), &sz, 1, 0); // out of the view: a window of its own
+    ASSERT_TRUE(v->get_iwindow_of(a));
+    EXPECT_EQ(html::rendering_pos(*v, *a, a->view_pos(*v) + pointi(5, 7)), pointi(5, 7));
+    // Over its own box, the element keeps its place.
+    v->move_element(a, pointi(0, 0), &sz, 5, 0);
+    EXPECT_FALSE(a->is_out_of_flow(v));
+}
+
+// The platform's focus reaches the view: the document root owns the focus
+// while the window is active.
+TEST_F(window_frame, the_root_owns_the_focus_while_the_window_is_active) {
+    frame_view* v = open("<html><body><div id=a tabindex=0>a</div>", 400, 300);
+    ASSERT_TRUE(v);
+    html::element* root = v->doc();
+    hw(v)->set_focus(true);
+    EXPECT_TRUE(v->is_active());
+    EXPECT_TRUE(root->state & html::element::STATE_OWNS_FOCUS);
+    v->set_focus(find(v, u"#a"), 0, false);
+    v->set_focus(nullptr, 0, false);
+    EXPECT_TRUE(root->state & html::element::STATE_OWNS_FOCUS);
+    hw(v)->set_focus(false);
+    EXPECT_FALSE(root->state & html::element::STATE_OWNS_FOCUS);
 }
 
 TEST_F(window_frame, windows_inside_an_element_follow_it_into_and_out_of_its_own_window) {

@@ -69,6 +69,46 @@ TEST_F(commands, check_then_run) {
     EXPECT_FALSE(html::exec_command(v, nullptr, target.get(), u"edit:copy", tool::value()));
 }
 
+// A command sent to a container reaches the view's command target inside
+// it first; one outside the container, or none, changes nothing.
+TEST_F(commands, the_command_target_inside_the_target_has_it_first) {
+    tool::handle<html::element> inner = el(tag::DIV), aside = el(tag::DIV);
+    target->append(inner.get(), nullptr);
+    doc->append(aside.get(), nullptr);
+    tool::handle<commander> ic = new commander(), ac = new commander();
+    inner->behavior = ic.get();
+    aside->behavior = ac.get();
+    auto run = [&] { return html::exec_command(v, nullptr, target.get(), u"edit:copy", tool::value()); };
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(ic->seen.empty()) << "no command target: the walk goes up from the target";
+    v.command_target = inner.get();
+    c->seen.clear();
+    EXPECT_TRUE(run());
+    EXPECT_EQ(ic->seen, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(c->seen.empty()) << "taken inside: the target's walk does not run";
+    ic->handles = false;
+    ic->seen.clear();
+    EXPECT_TRUE(run());
+    EXPECT_EQ(ic->seen, (std::vector<int>{0, 1}));
+    EXPECT_EQ(c->seen, (std::vector<int>{0, 1})) << "not taken: the target's walk follows";
+    v.command_target = aside.get();
+    c->seen.clear();
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(ac->seen.empty()) << "outside the target";
+    // Commands bubble to an element's event owner; scrolling follows the tree.
+    ASSERT_TRUE(inner->set_event_owner(aside.get()));
+    html::event_command cmd(inner.get(), nullptr);
+    html::event_scroll scroll(inner.get(), 0, 0, true, 1, 0);
+    EXPECT_EQ(cmd.get_logical_parent(inner.get()), aside.get());
+    EXPECT_EQ(scroll.get_logical_parent(inner.get()), target.get());
+    v.command_target = nullptr;
+    ac->seen.clear();
+    EXPECT_TRUE(html::exec_command(v, nullptr, inner.get(), u"edit:copy", tool::value()));
+    EXPECT_EQ(ac->seen, (std::vector<int>{0, 1})) << "the owner, not the parent";
+    inner->behavior = nullptr;
+    aside->behavior = nullptr;
+}
+
 TEST(value_to_attribute_bag, names_pairs_and_maps) {
     html::attribute_bag bag;
     EXPECT_TRUE(html::value_to_attribute_bag(tool::value(tool::ustring(u"checked")), bag));

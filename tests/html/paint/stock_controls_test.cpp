@@ -273,3 +273,28 @@ TEST_F(stock_controls, the_date_popup_holds_its_whole_calendar) {
 }
 
 } // namespace
+
+// A scroll bar that no style set dresses is drawn whole in the stock look:
+// a track, arrow buttons and a thumb that darkens under the mouse.
+TEST_F(stock_controls, a_bar_without_a_style_set_has_the_stock_look) {
+    w->on_size({300, 160});
+    load("#v { behavior: scroll-bar; display: block; width: 16px; height: 120px }",
+         "<div id=v type=vscrollbar></div>");
+    move({290, 150});
+    settle();
+    const recti r = box(u"v");
+    const int x = (r.s.x + r.e.x) / 2;
+    auto grey = [](uint32_t p) { return int(p >> 8 & 0xFF); };
+    handle<raster::image> img = w->snapshot();
+    const int track = grey(img->pixel(x, r.e.y - 30));
+    EXPECT_LT(track, 0xFF) << "the track is not the page's white";
+    EXPECT_LT(grey(img->pixel(x, r.s.y + 8)), track) << "the up arrow";
+    EXPECT_LT(grey(img->pixel(x, r.e.y - 8)), track) << "the down arrow";
+    // 0 to 100 by a page of 25: the thumb is a quarter of the 88 px between the buttons.
+    const int thumb_y = r.s.y + 16 + 11;
+    const int thumb = grey(img->pixel(x, thumb_y));
+    EXPECT_LT(thumb, track);
+    move({x, thumb_y});
+    settle();
+    EXPECT_LT(grey(w->snapshot()->pixel(x, thumb_y)), thumb) << "hovered";
+}

@@ -97,6 +97,7 @@ public:
     void enable_ime(bool on) override { ime = on; }
     element* get_current(element* el) override { return current && current->belongs_to(el, false) ? current : nullptr; }
     html::iwindow* get_iwindow_of(element* el) override { return own_window; }
+    bool is_active() const override { return active; }
 
     std::vector<element*> scrolled;
     int popup_trees_closed = 0;
@@ -104,6 +105,7 @@ public:
     bool ime = false;
     element* current = nullptr;
     html::iwindow* own_window = nullptr;
+    bool active = false;
 };
 
 struct keyboard : ::testing::Test {
@@ -393,6 +395,33 @@ TEST_F(keyboard, focus_states_follow_the_focus) {
     w->focus_element = a;
     a->on(*w, sinking);
     EXPECT_FALSE(a->state & element::STATE_FOCUS);
+}
+
+// The platform's order: active, then focused; blurred, then inactive.
+TEST_F(keyboard, the_root_owns_the_focus_while_its_window_is_active) {
+    load("<style>html:owns-focus #a { height: 20px }</style><div id=a tabindex=0></div>");
+    element* root = w->doc();
+    element* a = at(u"a");
+    auto height = [&] {
+        for (int i = 0; i < 8 && w->run_idle();) ++i; // the restyle waits for an idle pass
+        w->commit_update(false);
+        w->doc()->measure(*w, w->client_size);
+        return a->border_box(*w).height();
+    };
+    EXPECT_EQ(height(), 10);
+    w->active = true;
+    w->on_activate(1);
+    EXPECT_TRUE(root->state & element::STATE_OWNS_FOCUS);
+    EXPECT_EQ(height(), 20) << ":owns-focus on the root matches";
+
+    w->set_focus(a, 0, false);
+    w->set_focus(nullptr, 0, false);
+    EXPECT_FALSE(a->state & element::STATE_OWNS_FOCUS);
+    EXPECT_TRUE(root->state & element::STATE_OWNS_FOCUS) << "the window is still active";
+    w->active = false;
+    w->on_activate(0);
+    EXPECT_FALSE(root->state & element::STATE_OWNS_FOCUS);
+    EXPECT_EQ(height(), 10);
 }
 
 TEST_F(keyboard, disabled_and_read_only_notifications) {

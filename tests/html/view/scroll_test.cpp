@@ -570,3 +570,79 @@ TEST(table_scrolling, a_row_group_bar_follows_the_tables_sideways_scroll) {
     EXPECT_EQ(bar_right(), seen_right());
     w->stop();
 }
+
+namespace {
+
+// Counts the scrollbar notices an element's behavior gets; answering `take`
+// ends the walk there.
+struct bars_notice : html::ctl {
+    bool on_scrollbars_update(html::view&, element*) override {
+        ++seen;
+        return take;
+    }
+    int seen = 0;
+    bool take = false;
+};
+
+} // namespace
+
+// s scrolls 500 px in 100 with its bar's parts from the set "bars" while it
+// has the class "styled".
+struct scrollbar_styling : ::testing::Test {
+    tool::handle<headless_window> w{new headless_window()};
+    tool::handle<element> s;
+    void SetUp() override {
+        w->load_html(bytes_of("<style>body { margin: 0 } div { display: block }"
+                              "@set bars { .slider { background: red } }"
+                              "#s { width: 100px; height: 100px; overflow: auto } #s.styled { vertical-scrollbar: bars }"
+                              "#s > div { height: 500px }</style><body><div id=s class=styled><div></div></div>"),
+                     "x.htm");
+        w->fake_mouse = false;
+        w->on_size({400, 300});
+        w->commit_update(false);
+        w->doc()->measure(*w, w->client_size);
+        s = w->doc()->find_by_id(tool::wchars(u"s"), true, false);
+        ASSERT_TRUE(s && s->layout);
+    }
+    void TearDown() override { w->stop(); }
+    // The mouse enters s: its bars refresh their part styles.
+    html::scrollbar* hovered_bar() {
+        w->on_mouse(2, 0, 0, {300, 200}, 4);
+        w->on_mouse(2, 0, 0, {50, 50}, 4);
+        return s->layout->scroll.get_vscrollbar();
+    }
+};
+
+TEST_F(scrollbar_styling, a_restyle_drops_the_parts_a_set_no_longer_gives) {
+    html::scrollbar* bar = hovered_bar();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->part_styles[html::scrollbar::PART_SLIDER]);
+    EXPECT_EQ(std::string(bar->style_set_name.c_str()), "bars");
+    s->set_attr(html::ATTR_CLASS, u"", w.get());
+    w->commit_update(false);
+    bar = hovered_bar();
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->part_styles[html::scrollbar::PART_SLIDER]) << "the set is no longer named";
+    EXPECT_TRUE(bar->style_set_name.is_empty());
+}
+
+TEST_F(scrollbar_styling, behaviors_hear_of_updated_bars_until_one_takes_it) {
+    tool::handle<bars_notice> first(new bars_notice()), second(new bars_notice());
+    s->attach_behavior(*w, first.get());
+    s->attach_behavior(*w, second.get());
+    element* inner = s->first_element();
+    auto grow = [&](const char16_t* css) {
+        first->seen = second->seen = 0;
+        inner->set_attr(html::ATTR_STYLE, tool::wchars(css), w.get());
+        w->commit_update(false);
+        w->doc()->measure(*w, w->client_size);
+    };
+    grow(u"height: 800px");
+    EXPECT_GT(first->seen, 0);
+    EXPECT_EQ(second->seen, first->seen);
+    first->take = true;
+    grow(u"height: 50px");
+    EXPECT_GT(first->seen, 0);
+    EXPECT_EQ(second->seen, 0) << "the first answered yes";
+    EXPECT_FALSE(s->layout->scroll.get_vscrollbar());
+}
