@@ -1236,8 +1236,13 @@ public:
     // Binds a forced style set of the element's own (the styleset attribute);
     // answers `after`.
     bool forced_style_set(const tool::string& url, const tool::string& name, bool after);
-    // The sibling whose style this element may share: the previous one.
-    virtual element* similar_neighbour(element* child) const;
+    // The element whose style the child may share, as the layout kind says
+    // (the previous sibling; in a table row, the cell above).
+    virtual element* similar_neighbour(element* child);
+    // The style of `other` when this element may take it as its own: same
+    // tag, kind, states, attributes and style sources, neither animated nor
+    // with behaviors; null otherwise.
+    html::style* style_shared_with(element& other);
     // The declarations of presentational attributes, or null
     // (presentational_attributes.cpp).
     virtual tool::handle<style_prop_list> apply_attributes(view& v, document* d);

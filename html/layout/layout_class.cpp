@@ -27,6 +27,8 @@ bookmark layout_class::find_text_pos(view& v, element& el, gool::geom::point_t<i
     return bookmark(&el, 0, p.x >= (hb.s.x + hb.e.x) / 2);
 }
 
+element* layout_class::similar_neighbour(element& el, element* child) const { return el.prev_child(child); }
+
 layout_data* layout_class::create_data() const { return new layout_data(); }
 
 bool layout_class::owns_data(const layout_data& d) const {

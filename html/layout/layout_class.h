@@ -184,6 +184,9 @@ public:
     virtual void on_vscrollbar_show(view& v, element& el) const {}
     virtual void on_hscrollbar_show(view& v, element& el) const {}
 
+    // The element whose style a child of el may share: its previous sibling.
+    virtual element* similar_neighbour(element& el, element* child) const;
+
     // Text blocks: whether a text position is a caret stop of the block's lines.
     virtual bool is_caret_pos_at(view& v, const element& el, const bookmark& b) const {
         return false;
