@@ -527,6 +527,11 @@ public:
     // Navigation. Element versions refresh the children's indexes first.
     node* first_node() const override { return children.is_empty() ? nullptr : children[0].get(); }
     node* last_node() const override { return children.is_empty() ? nullptr : children.last().get(); }
+    // The first (last) node the element's content shows: a text block's
+    // first (last) text run's node, null when it has none; else first_node
+    // (last_node).
+    node* first_visible_node() const { return kind->first_visible_node(*this); }
+    node* last_visible_node() const { return kind->last_visible_node(*this); }
     element* first_element() const;
     element* last_element() const;
     element* next_child(const element* c) const;
