@@ -311,6 +311,16 @@ TEST(bitmap_list, asks_its_loader_once_per_name) {
     EXPECT_EQ(list.loads, 2);
 }
 
+TEST(bitmap_list, loads_built_in_bitmaps_by_name) {
+    bitmap_list list;
+    tool::handle<bitmap> b = list.get(u"no-image.png", 0);
+    ASSERT_TRUE(b);
+    EXPECT_GT(b->dim().x, 0);
+    EXPECT_EQ(list.get(u"no-image.png", 0).get(), b.get());
+    EXPECT_FALSE(list.get(u"no-such-image.png", 0));
+    EXPECT_FALSE(list.get(u"microns-icons.txt", 0)) << "not an image";
+}
+
 TEST(built_in_resources, are_found_by_name_in_any_letter_case) {
     EXPECT_FALSE(get_resource(u"microns-icons.txt").is_empty());
     EXPECT_EQ(get_resource(u"MICRONS-Icons.txt").start, get_resource(u"microns-icons.txt").start);
