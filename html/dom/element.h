@@ -1259,6 +1259,10 @@ public:
     // Sets states, the value, the data or the HTML by name, read from the
     // last item to the first; false when nothing known was asked.
     bool set_states(context& ctx, const attribute_bag_v& bag, bool keep_focused);
+    // Sets a named property of the element's script object (made when it has
+    // none); installed by the script runtime, null until one exists. A state
+    // bag's "data" goes there.
+    static bool (*set_script_property)(context& ctx, element* el, tool::chars name, const tool::value& v);
     // Sets (clears) settable state bits with their side effects: pairs
     // exclude each other (checked/unchecked, expanded/collapsed, bits 33/34,
     // content-editable/non-editable), a new current item resets its
