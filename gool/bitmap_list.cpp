@@ -1,5 +1,7 @@
 #include "gool/bitmap_list.h"
+#include "gool/application.h"
 #include "gool/bitmap.h"
+#include "osx/resources.h"
 
 namespace gool {
 
@@ -18,6 +20,19 @@ tool::handle<bitmap> bitmap_list::get(tool::wchars name, int flag) {
     return kept;
 }
 
-tool::handle<bitmap> bitmap_list::load(tool::wchars name, int flag) { return {}; }
+tool::handle<bitmap> bitmap_list::load(tool::wchars name, int flag) {
+    application* a = app();
+    tool::bytes data;
+    if (a) {
+        data = a->get_resource(name);
+    } else {
+        tool::ustring z(name); // NUL-terminated
+        data = ::get_resource(z.c_str());
+    }
+    if (data.length == 0) return {};
+    tool::handle<image> img = image::create(data, tool::string(name).chars());
+    if (!img || !img->is_bitmap()) return {};
+    return static_cast<bitmap*>(img.get());
+}
 
 } // namespace gool

@@ -18,7 +18,9 @@ public:
     tool::handle<bitmap> get(tool::wchars name, int flag);
 
 protected:
-    // todo: nothing in the system loads bitmaps by name yet.
+    // The built-in resource of that name decoded, when it is a bitmap image
+    // (PNG, JPEG, ...); null for an unknown name or other data. The flag is
+    // the caller's, for loaders that tell variants apart.
     virtual tool::handle<bitmap> load(tool::wchars name, int flag);
 
 private:

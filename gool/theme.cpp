@@ -7,9 +7,8 @@ namespace gool {
 
 namespace {
 
-// The part names; a part's id is its place here counted from 1.
-// todo: the class, part and state numbers the native theme reads per part
-// come with the native theme.
+// The part names; a part's id is its place here counted from 1. The class,
+// part and state numbers are read off the names (part_defs below).
 const char* const part_names[] = {
     "radio-hover", "h-spin-plus-hover", "v-spin-plus-hover", "toolbar-h-splitter", "tab-item-hover",
     "tab-item-selected", "toolbar-v-splitter", "tab-item-rightmost-hover", "button-defaulted",
@@ -76,6 +75,61 @@ const char* const part_names[] = {
 constexpr unsigned part_count = sizeof part_names / sizeof part_names[0];
 static_assert(part_count == 215);
 
+// State suffixes, longest first where one ends another; a state's number is
+// its code here.
+const struct {
+    const char* suffix;
+    int code;
+} state_suffixes[] = {
+    {"-checked-normal", 14}, {"-checked-hover", 11}, {"-checked-pressed", 12}, {"-checked-disabled", 13},
+    {"-selected-not-focus", 16}, {"-selected-hover", 15}, {"-normal", 1}, {"-hover", 2}, {"-hot", 2},
+    {"-pressed", 3}, {"-disabled", 4}, {"-focused", 5}, {"-focus", 5}, {"-selected", 6}, {"-defaulted", 7},
+    {"-read-only", 8}, {"-assist", 9}, {"-checked", 10}, {"-closed", 17}, {"-open", 18},
+};
+
+// Class by the name's first word (after h- or v-).
+const struct {
+    const char* word;
+    int cls;
+} class_words[] = {
+    {"button", 0}, {"check", 0}, {"radio", 0}, {"groupbox", 0}, {"edit", 1}, {"combobox", 2},
+    {"spin", 3}, {"scrollbar", 4}, {"tab", 5}, {"toolbar", 6}, {"rebar", 7}, {"tooltip", 8},
+    {"progress", 9}, {"trackbar", 10}, {"column", 11}, {"list", 12}, {"tree", 13},
+};
+
+struct part_table {
+    theme::part_def defs[215];
+    part_table() {
+        tool::array<tool::string> stems[14]; // per class, in order of first use
+        for (unsigned i = 0; i < 215; ++i) {
+            tool::chars name(part_names[i]);
+            theme::part_def& d = defs[i];
+            for (const auto& st : state_suffixes) {
+                tool::chars suffix(st.suffix);
+                if (name.length > suffix.length && name.ends_with(suffix)) {
+                    d.state = st.code;
+                    name.length -= suffix.length;
+                    break;
+                }
+            }
+            tool::chars word = name;
+            if (word.length > 2 && word[1] == '-' && (word[0] == 'h' || word[0] == 'v'))
+                word = tool::chars(word.start + 2, word.length - 2);
+            for (const auto& c : class_words)
+                if (word.starts_with(tool::chars(c.word))) {
+                    d.cls = c.cls;
+                    break;
+                }
+            tool::array<tool::string>& list = stems[d.cls];
+            tool::string stem(name);
+            int at = 0;
+            while (at < list.size() && list[at] != stem) ++at;
+            if (at == list.size()) list.push(stem);
+            d.part = at + 1;
+        }
+    }
+};
+
 struct current_state {
     tool::handle<theme> t;
     bool made = false;
@@ -123,6 +177,11 @@ unsigned theme::get_image_id(tool::chars name) {
     for (unsigned i = 0; i < part_count; ++i)
         if (name == tool::chars(part_names[i])) return i + 1;
     return 0;
+}
+
+theme::part_def theme::get_part_def(unsigned id) {
+    static const part_table table;
+    return id >= 1 && id <= part_count ? table.defs[id - 1] : part_def();
 }
 
 tool::handle<theme_image> theme::get_image(tool::chars name) {

@@ -46,6 +46,20 @@ public:
     // The part's id: its place in the table (1 to 215), 0 for names that are
     // not there (exact, case-sensitive).
     static unsigned get_image_id(tool::chars name);
+    // What a native theme draws for a part: the control class (0 button,
+    // check box, radio and group box; 1 edit; 2 combo box; 3 spin; 4 scroll
+    // bar; 5 tab; 6 tool bar; 7 rebar; 8 tooltip; 9 progress bar; 10 track
+    // bar; 11 column header; 12 list view; 13 tree view), the part of that
+    // class (from 1, each orientation its own) and the state (0 none,
+    // 1 normal, 2 hover, 3 pressed, 4 disabled, 5 focused, 6 selected,
+    // 7 defaulted, 8 read-only, 9 assist, 10 checked, 11 checked and hover,
+    // 12 checked and pressed, 13 checked and disabled, 14 checked (normal),
+    // 15 selected and hover, 16 selected without focus, 17 closed, 18 open).
+    // All 0 for an id outside the table.
+    struct part_def {
+        int cls = 0, part = 0, state = 0;
+    };
+    static part_def get_part_def(unsigned id);
     // The theme image of the named part, one per id (unknown names share id 0);
     // never null. Its URL is "theme:" + the first name asked for it.
     tool::handle<theme_image> get_image(tool::chars name);

@@ -142,7 +142,8 @@ bool window::set_frame_type(int type) {
 void window::set_transparent_surface(bool on) {
     const bool known = transparent == 0 || transparent == 1;
     if (known ? (transparent == 1) == on : !on) return;
-    // todo: inside a window-frame update scope once the view's popups bring it.
+    // The frame follows once, with the surface already changed.
+    html::window_frame_updater updater(this);
     transparent = on ? 1 : 0;
     surface_object = nullptr;
     release_backend(); // the next frame makes a device reading the new answer

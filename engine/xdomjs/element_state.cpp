@@ -494,10 +494,7 @@ bool get_element_property(context& ctx, tool::handle<element> el, tool::chars na
 bool set_element_property(context& ctx, tool::handle<element> el, tool::chars name, const tool::value& val) {
     auto* xc = dynamic_cast<qjs::xcontext*>(&ctx);
     if (!el || !xc || !xc->ctx) return false;
-    qjs::hvalue obj(qjs::wrap_element(xc->ctx, el.get()));
-    if (!JS_IsObject(obj.get())) return false;
-    tool::string n(name);
-    JS_SetPropertyStr(xc->ctx, obj.get(), n.c_str(), xc->wrap(val));
+    qjs::set_element_script_property(xc->ctx, el.get(), name, val);
     return true;
 }
 

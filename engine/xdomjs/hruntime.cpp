@@ -7,11 +7,13 @@
 #include <cmath>
 #include <stdexcept>
 #include "engine/xdomjs/context.h"
+#include "engine/xdomjs/element_style.h"
 #include "engine/xdomjs/interrupt.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/units.h"
 #include "html/css/size_v.h"
 #include "html/dom/document.h"
+#include "html/dom/element.h"
 #include "html/dom/node.h"
 #include "tool/async/dispatch.h"
 #include "tool/encodings.h"
@@ -99,6 +101,10 @@ void hruntime::init() {
     runtime = rt;
     tls_runtime = rt;
     html::node::release_expando = release_node_object;
+    html::element::set_script_property = [](html::context& ctx, html::element* el, tool::chars name,
+                                            const tool::value& v) {
+        return html::set_element_property(ctx, el, name, v);
+    };
 }
 
 void hruntime::release() {

@@ -200,6 +200,59 @@ html::document* conv<html::document*>::unwrap(JSContext* ctx, JSValueConst v) {
 
 // --- engine object to script value -----------------------------------------
 
+namespace {
+
+// A property set while the element kept no object, held by the element
+// until an object of it is kept.
+class pending_property : public tool::resource_x<pending_property> {
+public:
+    pending_property(const tool::string& n, const tool::value& v) : name(n), val(v) {}
+    tool::string name;
+    tool::value val;
+};
+
+// Gives a new object of the element the properties waiting for it; they stop
+// waiting once the object is kept.
+void take_pending_properties(JSContext* ctx, html::element* el, JSValueConst obj, bool kept) {
+    tool::array<tool::handle<tool::resource>>& side = el->side_data_for_write();
+    for (int i = 0; i < side.size();) {
+        if (side[i]->type_id() != pending_property::marker()) {
+            ++i;
+            continue;
+        }
+        auto* p = dynamic_cast<pending_property*>(side[i].get());
+        tool::value copy(p->val);
+        JS_SetPropertyStr(ctx, obj, p->name.c_str(), conv<tool::value>::wrap(ctx, copy));
+        if (kept) side.remove(i);
+        else ++i;
+    }
+}
+
+bool has_pending_properties(const html::element* el) {
+    for (const tool::handle<tool::resource>& r : el->side_data())
+        if (r->type_id() == pending_property::marker()) return true;
+    return false;
+}
+
+} // namespace
+
+void set_element_script_property(JSContext* ctx, html::element* el, tool::chars name, const tool::value& v) {
+    hvalue obj(wrap_element(ctx, el));
+    if (!JS_IsObject(obj.get())) return;
+    tool::string n(name);
+    tool::value copy(v);
+    JS_SetPropertyStr(ctx, obj.get(), n.c_str(), conv<tool::value>::wrap(ctx, copy));
+    if (el->expando == JS_VALUE_GET_PTR(obj.get())) return;
+    tool::array<tool::handle<tool::resource>>& side = el->side_data_for_write();
+    for (const tool::handle<tool::resource>& r : side)
+        if (r->type_id() == pending_property::marker())
+            if (auto* p = dynamic_cast<pending_property*>(r.get()); p->name == n) {
+                p->val = v;
+                return;
+            }
+    side.push(new pending_property(n, v));
+}
+
 JSValue wrap_element(JSContext* ctx, html::element* el) {
     if (!el) return JS_NULL;
     if (el->is_document()) return wrap_document(ctx, static_cast<html::document*>(el));
@@ -214,7 +267,9 @@ JSValue wrap_element(JSContext* ctx, html::element* el) {
             return el->expando ? kept_object(ctx, el) : JS_NULL;
         }
         // A fragment gets a new object each time it reaches script.
-        if (el->is_fragment() || !el->parent.ptr()) let_go(ctx, el, obj);
+        const bool kept = !(el->is_fragment() || !el->parent.ptr());
+        if (el->rare && has_pending_properties(el)) take_pending_properties(ctx, el, obj, kept);
+        if (!kept) let_go(ctx, el, obj);
         return obj;
     }
     return el->expando ? kept_object(ctx, el) : JS_NULL;

@@ -79,6 +79,10 @@ JSValue new_url(JSContext* ctx, const tool::url& u);
 // document's too); new Image, Path, Brush, NativeFunctor objects holding a
 // reference; the asset's script object. Null gives null.
 JSValue wrap_element(JSContext* ctx, html::element* el);
+// Sets a property on the element's script object. An element without a
+// parent does not keep its object: the property then waits, and every new
+// object of the element takes it until one is kept.
+void set_element_script_property(JSContext* ctx, html::element* el, tool::chars name, const tool::value& v);
 JSValue wrap_document(JSContext* ctx, html::document* doc);
 // The view's Window object; null for none.
 JSValue wrap_window(JSContext* ctx, xview* view);

@@ -82,6 +82,19 @@ bool system_font(tool::ustring& family, int& px, unsigned& weight, bool& italic)
 
 size_v dip_size(int px) { return size_v(int32_t(px) * 1000, size_v::DIP); }
 
+// Replaces `name` by the system font's family and, unless `keep_metrics`,
+// gives the style the font's size, weight, style and rendering mode.
+void take_system_font(style& st, tool::ustring& name, bool keep_metrics) {
+    int px = 0;
+    unsigned weight = 0;
+    bool italic = false;
+    if (!system_font(name, px, weight, italic) || keep_metrics) return;
+    st.font_size = dip_size(px);
+    st.font_weight = code_v(int(weight));
+    st.font_style = code_v(italic ? 1 : 0);
+    st.font_rendering_mode = code_v(1);
+}
+
 // "normal" is the font's own line height: kept as the auto length, which is
 // set (a child does not take its parent's fixed height) and which layout
 // reads as the font's ascent plus descent.
@@ -133,15 +146,7 @@ public:
                 return true;
             }
             tool::ustring name(text);
-            int px = 0;
-            unsigned weight = 0;
-            bool italic = false;
-            if (system_font(name, px, weight, italic)) {
-                st.font_size = dip_size(px);
-                st.font_weight = code_v(int(weight));
-                st.font_style = code_v(italic ? 1 : 0);
-                st.font_rendering_mode = code_v(1);
-            }
+            take_system_font(st, name, false);
             append_family(families, name.chars());
         }
         return true;
@@ -181,6 +186,26 @@ void accumulate_all(FLAGS& field, keyword_reader parse, tool::slice<tool::value>
 }
 
 } // namespace
+
+bool try_font_list(document* d, style& st, const tool::value& v, bool keep_metrics) {
+    if (!v.is_string()) return false;
+    tool::ustring list;
+    tool::wchars rest = v.get_chars();
+    while (rest.length) {
+        int comma = rest.index_of(u',');
+        tool::wchars name = comma < 0 ? rest : tool::wchars(rest.start, size_t(comma));
+        rest = comma < 0 ? tool::wchars() : tool::wchars(rest.start + comma + 1, rest.length - comma - 1);
+        if (list.length() == 0 && tool::wildcard_match(name, u"system*") >= 0) {
+            tool::ustring family(name);
+            take_system_font(st, family, keep_metrics);
+            list = family;
+        } else {
+            append_family(list, name);
+        }
+    }
+    st.font_family = d ? intern_family(d->family_pool, list) : list;
+    return true;
+}
 
 bool set_font_text_property(const element_context& ctx, style& st, unsigned id,
                             tool::slice<tool::value> v, style_bag* bag) {

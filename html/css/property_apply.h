@@ -7,6 +7,7 @@
 namespace html {
 
 struct element_context;
+class document;
 class style;
 class style_bag;
 
@@ -21,6 +22,13 @@ bool set_attribute_value(const element_context& ctx, style& st, unsigned id,
 // Each answers false for an id it does not handle.
 bool set_font_text_property(const element_context& ctx, style& st, unsigned id,
                             tool::slice<tool::value> v, style_bag* bag);
+
+// A font-family list given as one text ("system, Arial"): the names in order,
+// interned in the document's pool as the style's family. A "system*" name
+// first in the list stands for the platform's user-interface font: its family,
+// and, unless `keep_metrics`, its size (in dip), weight and style, with
+// rendering mode 1. False, leaving the style alone, for a value that is no text.
+bool try_font_list(document* d, style& st, const tool::value& v, bool keep_metrics);
 bool set_background_property(const element_context& ctx, style& st, unsigned id,
                              tool::slice<tool::value> v, style_bag* bag);
 bool set_effect_property(const element_context& ctx, style& st, unsigned id,

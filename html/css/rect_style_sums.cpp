@@ -55,10 +55,15 @@ int rect_style::box_sizing_code(bool vertical) const {
 
 const size_v& rect_style::border_width_value(int side) const {
     side &= 3;
-    // todo: the box's border mode, once the style carries it, takes borders away too.
-    if (!has_border_style(*this, side)) return zero_ppx();
+    if (!has_border_style(*this, side) || takes_no_border()) return zero_ppx();
     if (border_width[side].is_defined()) return border_width[side];
     return medium_width();
+}
+
+bool rect_style::takes_no_border() const {
+    // The border mode is the border-collapse word: 0 separate and 1 collapse
+    // keep the borders, a mode of 2 or more (given as a number) has none.
+    return border_collapse.is_defined() && border_collapse.raw() >= 2;
 }
 
 const size_v& rect_style::border_box_width_value(int side) const {

@@ -212,9 +212,11 @@ public:
 
     // Box lengths as layout reads them (html/css/rect_style_sums.cpp); sides
     // 0 left, 1 top, 2 right, 3 bottom.
-    // A side's border width: zero ppx without a border style (or "none"),
-    // the declared width, else "medium".
+    // A side's border width: zero ppx without a border style (or "none") or
+    // when the border mode takes no border, the declared width, else "medium".
     const size_v& border_width_value(int side) const;
+    // The border mode (border-collapse) is 2 or more: the box has no border.
+    bool takes_no_border() const;
     // The side's border width when it has a border style and box-sizing is
     // border-box, else zero ppx.
     const size_v& border_box_width_value(int side) const;

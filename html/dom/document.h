@@ -134,6 +134,9 @@ public:
     // synchronously; false without a view, with styles off, when that URL is
     // loaded already or has no data.
     virtual bool load_style(const tool::string& sheet_url);
+    // The same whatever `styles_enabled` says: a sheet the document's owner
+    // gives it (a rich text editor's content style), not one the content asks for.
+    bool load_owner_style(const tool::string& sheet_url);
     // The data of a style sheet this document requested arrived later (an
     // @import not served at once): parsed with the key and media text the
     // request keeps, then the document restyled and measured again.

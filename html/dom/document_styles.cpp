@@ -131,8 +131,12 @@ void unload_style_sheet(document* d, element* el) {
 }
 
 bool document::load_style(const tool::string& sheet_url) {
+    return styles_enabled && load_owner_style(sheet_url);
+}
+
+bool document::load_owner_style(const tool::string& sheet_url) {
     view* v = pview();
-    if (!v || !styles_enabled || sheet_loaded(styles.get(), sheet_url)) return false;
+    if (!v || sheet_loaded(styles.get(), sheet_url)) return false;
     tool::handle<request> rq(new request(sheet_url.chars(), RT_DATA_STYLE));
     rq->element = this;
     rq->origin_key = url_sheet_key;

@@ -528,6 +528,11 @@ public:
     // Navigation. Element versions refresh the children's indexes first.
     node* first_node() const override { return children.is_empty() ? nullptr : children[0].get(); }
     node* last_node() const override { return children.is_empty() ? nullptr : children.last().get(); }
+    // The first (last) node the element's content shows: a text block's
+    // first (last) text run's node, null when it has none; else first_node
+    // (last_node).
+    node* first_visible_node() const { return kind->first_visible_node(*this); }
+    node* last_visible_node() const { return kind->last_visible_node(*this); }
     element* first_element() const;
     element* last_element() const;
     element* next_child(const element* c) const;
@@ -1237,8 +1242,13 @@ public:
     // Binds a forced style set of the element's own (the styleset attribute);
     // answers `after`.
     bool forced_style_set(const tool::string& url, const tool::string& name, bool after);
-    // The sibling whose style this element may share: the previous one.
-    virtual element* similar_neighbour(element* child) const;
+    // The element whose style the child may share, as the layout kind says
+    // (the previous sibling; in a table row, the cell above).
+    virtual element* similar_neighbour(element* child);
+    // The style of `other` when this element may take it as its own: same
+    // tag, kind, states, attributes and style sources, neither animated nor
+    // with behaviors; null otherwise.
+    html::style* style_shared_with(element& other);
     // The declarations of presentational attributes, or null
     // (presentational_attributes.cpp).
     virtual tool::handle<style_prop_list> apply_attributes(view& v, document* d);
@@ -1250,6 +1260,10 @@ public:
     // Sets states, the value, the data or the HTML by name, read from the
     // last item to the first; false when nothing known was asked.
     bool set_states(context& ctx, const attribute_bag_v& bag, bool keep_focused);
+    // Sets a named property of the element's script object (made when it has
+    // none); installed by the script runtime, null until one exists. A state
+    // bag's "data" goes there.
+    static bool (*set_script_property)(context& ctx, element* el, tool::chars name, const tool::value& v);
     // Sets (clears) settable state bits with their side effects: pairs
     // exclude each other (checked/unchecked, expanded/collapsed, bits 33/34,
     // content-editable/non-editable), a new current item resets its

@@ -199,9 +199,11 @@ bool element::set_states(context& ctx, const attribute_bag_v& bag, bool keep_foc
             }
         }
     }
-    // todo: "data" goes to the script object's property once the bindings exist.
+    if (has_data && set_script_property) set_script_property(ctx, this, tool::chars("data"), data);
     return asked_on || asked_off || has_value || has_html;
 }
+
+bool (*element::set_script_property)(context& ctx, element* el, tool::chars name, const tool::value& v) = nullptr;
 
 namespace {
 

@@ -219,13 +219,18 @@ style* element::determine_style(view& v, document* d, bool notify, bool no_share
     return cascaded_style.get();
 }
 
-element* element::similar_neighbour(element* child) const { return prev_child(child); }
+element* element::similar_neighbour(element* child) { return kind->similar_neighbour(*this, child); }
 
 style* element::get_similar_style(view& v) {
     element* p = parent.ptr();
     if (!p || tag_id() == 0 || (flags & ANONYMOUS)) return nullptr;
     element* sib = p->similar_neighbour(this);
-    if (!sib || sib->tag_id() != tag_id() || sib->layout_kind() != layout_kind()) return nullptr;
+    return sib ? style_shared_with(*sib) : nullptr;
+}
+
+style* element::style_shared_with(element& other) {
+    element* sib = &other;
+    if (sib == this || sib->tag_id() != tag_id() || sib->layout_kind() != layout_kind()) return nullptr;
     html::style* st = sib->style.get();
     if (is_null(st)) return nullptr;
     if (animations || sib->animations) return nullptr;

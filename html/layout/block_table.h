@@ -203,6 +203,9 @@ public:
     bool is_layout_container() const override { return true; }
     // The row's start, and the end of the last row of its parent.
     bool is_caret_pos_at(view& v, const element& el, const bookmark& b) const override;
+    // A cell shares the style of the cell above it, once the row and the
+    // row before it could share theirs; none in the first row.
+    element* similar_neighbour(element& el, element* child) const override;
     void draw_content(view& v, gool::graphics& g, element& el, gool::geom::point_t<int> p,
                       bool clip) const override;
     static const block_table_row& instance();

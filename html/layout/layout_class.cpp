@@ -27,6 +27,11 @@ bookmark layout_class::find_text_pos(view& v, element& el, gool::geom::point_t<i
     return bookmark(&el, 0, p.x >= (hb.s.x + hb.e.x) / 2);
 }
 
+node* layout_class::first_visible_node(const element& el) const { return el.first_node(); }
+node* layout_class::last_visible_node(const element& el) const { return el.last_node(); }
+
+element* layout_class::similar_neighbour(element& el, element* child) const { return el.prev_child(child); }
+
 layout_data* layout_class::create_data() const { return new layout_data(); }
 
 bool layout_class::owns_data(const layout_data& d) const {

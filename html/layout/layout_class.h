@@ -184,6 +184,13 @@ public:
     virtual void on_vscrollbar_show(view& v, element& el) const {}
     virtual void on_hscrollbar_show(view& v, element& el) const {}
 
+    // The first (last) node of the element's content; the element's first
+    // (last) child node for kinds that do not flow text.
+    virtual node* first_visible_node(const element& el) const;
+    virtual node* last_visible_node(const element& el) const;
+    // The element whose style a child of el may share: its previous sibling.
+    virtual element* similar_neighbour(element& el, element* child) const;
+
     // Text blocks: whether a text position is a caret stop of the block's lines.
     virtual bool is_caret_pos_at(view& v, const element& el, const bookmark& b) const {
         return false;

@@ -6,6 +6,7 @@
 #include "html/dom/scroll_data.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
+#include "html/layout/block_table.h"
 #include "html/layout/box_measure.h"
 #include "html/layout/layout_data.h"
 #include "html/layout/used_size.h"
@@ -157,6 +158,11 @@ bool do_ensure_valid_layout(view& v, element& el) {
 }
 
 bool measure_inplace(view& v, element& el, bool flush) {
+    // A row group's columns are the table's: only the table can measure it.
+    if (el.is_table_body()) {
+        element* table = block_table_body::get_table(el);
+        return table ? measure_inplace(v, *table, flush) : false;
+    }
     if (flush) v.commit_update(false);
     el.resolve_styles(v);
     element* container = measured_container(el);

@@ -209,9 +209,14 @@ block_table_body::layout_data* block_table_body::body_data_of(const element& el)
 element* block_table_body::setup_on(view& v, element& el) const {
     if (el.kind == this && owns_data(*el.layout)) return &el;
     block::setup_on(v, el);
-    layout_data* d = body_data_of(el);
-    d->self = &el;
-    d->columns = get_col_def(v, &el);
+    // Finding the columns may set up the ancestors, which lay this element
+    // out afresh and release the data just made: take whatever it has then.
+    tool::handle<html::layout_data> hold(el.layout);
+    tool::handle<table_columns> columns = get_col_def(v, &el);
+    if (layout_data* d = body_data_of(el)) {
+        d->self = &el;
+        d->columns = columns;
+    }
     return &el;
 }
 
@@ -347,6 +352,14 @@ void block_table_body::fixup_layout(view& v, element& el) const {
 bool block_table_row::is_caret_pos_at(view& v, const element& el, const bookmark& b) const {
     if (b == el.start_pos()) return true;
     return b == el.end_pos() && !el.next_sibling_element();
+}
+
+element* block_table_row::similar_neighbour(element& el, element* child) const {
+    element* body = el.layout_parent();
+    if (!child || !body || !body->is_table_body()) return nullptr;
+    element* prev = el.prev_sibling_element();
+    if (!prev || !el.style_shared_with(*prev)) return nullptr;
+    return block_table_body::get_cell_at(*body, el.child_index - 1, child->element_index_in_parent());
 }
 
 const block_table_row& block_table_row::instance() {

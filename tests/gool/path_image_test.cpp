@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <set>
+#include <tuple>
 #include <string>
 #include "gool/bitmap.h"
 #include "gool/bitmap_list.h"
@@ -255,6 +257,39 @@ public:
 
 } // namespace
 
+TEST(theme, every_part_has_its_own_class_part_and_state) {
+    std::set<std::tuple<int, int, int>> seen;
+    for (unsigned id = 1; id <= 215; ++id) {
+        theme::part_def d = theme::get_part_def(id);
+        EXPECT_TRUE(d.cls >= 0 && d.cls <= 13) << id;
+        EXPECT_GE(d.part, 1) << id;
+        EXPECT_TRUE(seen.insert({d.cls, d.part, d.state}).second) << "id " << id << " repeats another's numbers";
+    }
+    auto def = [](const char* name) { return theme::get_part_def(theme::get_image_id(tool::chars(name))); };
+    static const struct {
+        const char* a;
+        const char* b;
+        bool same_part; // same class and part
+        bool same_state;
+    } pairs[] = {
+        {"button-normal", "button-hover", true, false},
+        {"button-normal", "check-normal", false, true},
+        {"h-scrollbar-thumb-normal", "v-scrollbar-thumb-normal", false, true},
+        {"radio-checked-hover", "radio-hover", true, false},
+        {"list-view-item-selected-not-focus", "list-view-item-normal", true, false},
+    };
+    for (const auto& p : pairs) {
+        theme::part_def a = def(p.a), b = def(p.b);
+        EXPECT_EQ(a.cls == b.cls && a.part == b.part, p.same_part) << p.a << " " << p.b;
+        EXPECT_EQ(a.state == b.state, p.same_state) << p.a << " " << p.b;
+    }
+    EXPECT_EQ(def("check-normal").cls, def("groupbox-normal").cls) << "both of the button class";
+    EXPECT_EQ(def("h-scrollbar-base").state, 0);
+    EXPECT_EQ(def("edit-hot").state, def("edit-normal").state + 1);
+    EXPECT_EQ(theme::get_part_def(0).part, 0);
+    EXPECT_EQ(theme::get_part_def(216).part, 0);
+}
+
 TEST(theme, parts_are_shared_by_id) {
     tool::handle<fake_theme> fake = new fake_theme();
     theme::set_current(fake);
@@ -309,6 +344,16 @@ TEST(bitmap_list, asks_its_loader_once_per_name) {
     EXPECT_FALSE(list.get(u"none", 0));
     EXPECT_FALSE(list.get(u"none", 0));
     EXPECT_EQ(list.loads, 2);
+}
+
+TEST(bitmap_list, loads_built_in_bitmaps_by_name) {
+    bitmap_list list;
+    tool::handle<bitmap> b = list.get(u"no-image.png", 0);
+    ASSERT_TRUE(b);
+    EXPECT_GT(b->dim().x, 0);
+    EXPECT_EQ(list.get(u"no-image.png", 0).get(), b.get());
+    EXPECT_FALSE(list.get(u"no-such-image.png", 0));
+    EXPECT_FALSE(list.get(u"microns-icons.txt", 0)) << "not an image";
 }
 
 TEST(built_in_resources, are_found_by_name_in_any_letter_case) {

@@ -45,12 +45,16 @@ public:
         root_doc = html::load_html(this, tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1),
                                    tool::string("test:doc"));
     }
+    // The frame recomputed when the outermost frame update closes, with
+    // the transparency setting it then finds.
+    void update_window_frame() override { frame_updates.push_back(transparent_surface()); }
     struct call {
         html::element* el;
         int states, layers;
         bool rendering;
     };
     std::vector<call> seen;
+    std::vector<bool> frame_updates;
     bool draws = true;
 };
 
@@ -214,6 +218,13 @@ TEST_F(raster_windows, transparent_surface_layers_and_the_device_life) {
     w->set_transparent_surface(false);
     EXPECT_EQ(w->device(), nullptr);
     EXPECT_FALSE(w->transparent_surface());
+    EXPECT_EQ(w->frame_updates, (std::vector<bool>{true, false})) << "each change updates the frame once";
+    {
+        html::window_frame_updater outer(w.get());
+        w->set_transparent_surface(true);
+        EXPECT_EQ(w->frame_updates.size(), 2u) << "an outer frame update holds it back";
+    }
+    EXPECT_EQ(w->frame_updates.size(), 3u);
 
     tool::handle<painting_window> l = new painting_window();
     l->set_layered(true);

@@ -275,8 +275,10 @@ bool richtext_ctl::_load_html(view& v, element* el, const tool::string& url, too
 
     tool::handle<document> d = new document(url);
     d->flags |= element::ANONYMOUS;
-    // What the editor loads is content to edit: its scripts never run.
+    // What the editor loads is content to edit: its scripts never run and
+    // it brings no style sheets of its own, nor styles in its attributes.
     d->scripts_enabled = 0;
+    d->styles_enabled = 0;
     d->media_vars_provider = this;
     tool::ustring dir;
     if (el->atts.get(ATTR_DIR, dir) && !dir.is_empty()) d->atts.set(ATTR_DIR, dir.chars());
@@ -287,7 +289,7 @@ bool richtext_ctl::_load_html(view& v, element* el, const tool::string& url, too
     const tool::ustring sheet = get_attr(el, "content-style");
     if (!sheet.is_empty()) {
         document* outer = el->doc();
-        (void)d->load_style(tool::combine_url(outer ? outer->base_url() : tool::string(), sheet.chars()));
+        (void)d->load_owner_style(tool::combine_url(outer ? outer->base_url() : tool::string(), sheet.chars()));
     }
     v.on_load_start(d);
     bookmark start, end;

@@ -153,6 +153,7 @@ bool richtext_ctl::do_merge_html(view& v, element* el, action* a, const tool::st
     tool::handle<document> current = content_document();
     tool::handle<document> fresh = new document(url);
     fresh->scripts_enabled = 0;
+    fresh->styles_enabled = 0;
     fresh->pview(&v);
     bookmark start, end;
     parse_content(v, fresh, html, encoding, false, start, end);

@@ -113,6 +113,20 @@ text_block::layout_data* text_block::get_layout_data(view& v, element& el) {
     return f;
 }
 
+node* text_block::first_visible_node(const element& el) const {
+    const layout_data* f = data_of(el);
+    if (!f) return el.first_node();
+    return f->runs.size() ? f->runs[0].node.get() : nullptr;
+}
+
+node* text_block::last_visible_node(const element& el) const {
+    const layout_data* f = data_of(el);
+    if (!f) return el.last_node();
+    return f->runs.size() ? f->runs.last().node.get() : nullptr;
+}
+
+html::style* text_block::get_style_at(view& v, element& el, int index) { return el.get_style(v, nullptr); }
+
 bool text_block::ui_content_children(const element& el, element_list& out) const {
     if (layout_data* f = data_of(el))
         for (const tool::handle<node>& n : f->nodes)

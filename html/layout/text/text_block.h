@@ -94,6 +94,14 @@ public:
     // The flow when the element's layout data already is one, else null.
     static layout_data* data_of(const element& el);
 
+    // The nodes of the first and last text runs; null without runs, the
+    // element's first or last child while the flow is not made yet.
+    node* first_visible_node(const element& el) const override;
+    node* last_visible_node(const element& el) const override;
+    // The style of the text at a position of the flow: one style holds for
+    // the whole block, the block's own.
+    static html::style* get_style_at(view& v, element& el, int index);
+
     // Exactly one child, a text node without text.
     static bool is_placeholder(const element& el);
     static bool is_empty(const element& el);

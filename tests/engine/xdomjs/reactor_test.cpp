@@ -66,6 +66,10 @@ TEST_F(reactor_test, props_become_attributes_states_and_handlers) {
         {"run.content(<input value={5}/>); const i = run.firstElementChild; [i.getAttribute('value'), i.value].join()",
          "5,5"},
         {"Element.create(<input value={[1]}/>).hasAttribute('value')", "false"},
+        // A state bag's data is the element's script property.
+        {"run.content(<div state-data={{n: 7}} state-checked={true}/>); "
+         "const d = run.firstElementChild; [d.data.n, d.state.checked, Element.create(<i state-data={3}/>).data].join()",
+         "7,true,3"},
         {"run.content(<div state-foo={1} title={2} hidden={false} a={null} b={undefined}/>); "
          "run.firstElementChild.getAttributeNames().sort().join()",
          "hidden,title"},

@@ -318,16 +318,27 @@ TEST_F(richtext_content, a_src_request_loads_its_data_and_focus_moves_to_the_new
 }
 
 TEST_F(richtext_content, a_content_style_sheet_applies_inside_the_loaded_document_only) {
-    const std::string sheet = "/tmp/h161-content-style.css";
+    const std::string sheet = "/tmp/h161-content-style.css", own = "/tmp/h161-content-own.css";
     std::ofstream(sheet) << "p { color: rgb(255,0,0) }";
+    std::ofstream(own) << "p { color: rgb(0,0,255) }";
     open("", " content-style='file://" + sheet + "'");
-    load_content("<html><body><p id=in>x</p></body></html>");
+    // The content's own sheets and style attributes stay inert: only the
+    // editor's content style applies.
+    load_content("<html><head><link rel=stylesheet href='file://" + own + "'></head>"
+                 "<body><p id=in>x</p><p id=styled style='color: rgb(0,255,0)'>y</p></body></html>");
     w->commit_update(false);
-    element* inside = doc()->find_by_id(tool::wchars(u"in"), true, false);
-    ASSERT_TRUE(inside);
-    EXPECT_EQ(inside->get_style(*w)->color, gool::color_v::literal(255, 0, 0));
+    EXPECT_FALSE(doc()->styles_enabled);
+    EXPECT_FALSE(doc()->scripts_enabled);
+    for (const char16_t* id : {u"in", u"styled"}) {
+        element* inside = doc()->find_by_id(tool::wchars(id), true, false);
+        ASSERT_TRUE(inside);
+        EXPECT_EQ(inside->get_style(*w)->color, gool::color_v::literal(255, 0, 0)) << tool::string(tool::ustring(id)).c_str();
+    }
+    EXPECT_FALSE(doc()->load_style(tool::string(("file://" + own).c_str())));
     EXPECT_NE(at(u"out")->get_style(*w)->color, gool::color_v::literal(255, 0, 0));
+    EXPECT_TRUE(markup_of(doc()).find("style=") != std::string::npos) << "the attribute itself is kept";
     std::remove(sheet.c_str());
+    std::remove(own.c_str());
 }
 
 // --- the passport

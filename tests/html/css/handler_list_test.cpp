@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include "html/css/handler_list.h"
+#include "gool/fake_application.h"
 #include "html/css/interning.h"
+#include "html/css/property_apply.h"
+#include "html/dom/document.h"
 #include "html/css/style.h"
 
 using html::handler_list_v;
@@ -76,3 +79,40 @@ TEST(intern_family, first_form_stored_wins) {
     html::intern_family(pool, tool::ustring(u"serif"));
     EXPECT_EQ(pool.size(), 2);
 }
+
+namespace {
+
+struct font_list : test::with_application {};
+
+TEST_F(font_list, a_leading_system_name_is_the_system_font) {
+    tool::handle<html::document> doc(new html::document());
+    static const struct {
+        const char16_t* text;
+        bool keep_metrics;
+        const char16_t* family;
+        int size_dip; // 0: left alone
+    } cases[] = {
+        {u"Arial,serif", false, u"Arial,serif", 0},
+        {u"system,serif", false, u"DejaVu Sans,serif", 13},
+        {u"system-ui", true, u"DejaVu Sans", 0},
+        {u"serif,system", false, u"serif,system", 0}, // only a first system name counts
+    };
+    for (const auto& c : cases) {
+        tool::handle<html::style> st = html::style::create();
+        EXPECT_TRUE(html::try_font_list(doc, *st, tool::value(tool::ustring(c.text)), c.keep_metrics));
+        EXPECT_TRUE(st->font_family == tool::ustring(c.family)) << tool::string(st->font_family.chars()).c_str();
+        if (c.size_dip) {
+            EXPECT_EQ(st->font_size, html::size_v(c.size_dip * 1000, html::size_v::DIP));
+            EXPECT_EQ(st->font_rendering_mode.raw(), 1);
+        } else {
+            EXPECT_TRUE(st->font_size.is_undefined());
+        }
+    }
+    tool::handle<html::style> a = html::style::create(), b = html::style::create();
+    html::try_font_list(doc, *a, tool::value(tool::ustring(u"MyFont,serif")), false);
+    html::try_font_list(doc, *b, tool::value(tool::ustring(u"myfont,SERIF")), false);
+    EXPECT_EQ(a->font_family.chars().start, b->font_family.chars().start) << "interned in the document's pool";
+    EXPECT_FALSE(html::try_font_list(doc, *a, tool::value(12), false)) << "not a text";
+}
+
+} // namespace

@@ -81,6 +81,33 @@ TEST_F(element_style, similar_siblings_share_one_style_until_something_sets_them
     EXPECT_EQ(f->style.get(), sc) << "resolved, then interned to the same record";
 }
 
+TEST_F(element_style, table_cells_share_the_style_of_the_cell_above) {
+    load("<table id=t><tbody id=g><tr><td class=p>1</td><td class=q>2</td></tr>"
+         "<tr><td class=p>3</td><td class=q>4</td></tr>"
+         "<tr class=odd><td class=p>5</td></tr></tbody></table>",
+         "table { display: table } tbody { display: table-row-group } tr { display: table-row }"
+         "td { display: table-cell } .p { color: #102030 } .q { color: #405060 }");
+    html::element* g = by_id(u"g");
+    auto cell = [&](int r, int c) { return g->child(r)->child(c); };
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < g->child(r)->n_children(); ++c) cell(r, c)->get_style(v, doc.get());
+    by_id(u"t")->check_layout(v);
+    ASSERT_TRUE(g->is_table_body());
+    static const struct {
+        int row, col;
+        int above; // 1: shares the style of the cell above; 0: none
+    } cases[] = {
+        {0, 1, 0}, // the first row has none above it, though the cell before is alike
+        {1, 0, 1}, // the first cell of a row has one above, none before
+        {1, 1, 1}, // the cell above, not the unlike one before
+        {2, 0, 0}, // its row differs from the row above
+    };
+    for (const auto& c : cases) {
+        html::style* st = cell(c.row, c.col)->get_similar_style(v);
+        EXPECT_EQ(st, c.above ? cell(c.row - 1, c.col)->style.get() : nullptr) << c.row << "," << c.col;
+    }
+}
+
 TEST_F(element_style, equal_style_attributes_share_one_declaration_map_and_one_computed_style) {
     load("<div id=p><b style='color: #112233'>1</b><b style='color: #112233'>2</b><b style='color: #445566'>3</b>"
          "<b style='color: #112233'>4</b></div>");

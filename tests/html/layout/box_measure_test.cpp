@@ -115,6 +115,25 @@ TEST_F(box_measure, box_sizing_splits_paddings_and_borders) {
     EXPECT_EQ(c->layout->border_inner[0], 0);
 }
 
+TEST_F(box_measure, a_border_mode_of_two_or_more_takes_the_border_away) {
+    for (int side : {0, 1, 2, 3}) {
+        c->style->border_style[side] = 1;
+        c->style->border_width[side] = px(3);
+    }
+    static const struct {
+        int mode; // border-collapse word, UNDEFINED_INT unset
+        int border;
+    } cases[] = {{UNDEFINED_INT, 3}, {0, 3}, {1, 3}, {2, 0}, {7, 0}, {html::INHERIT_INT, 3}};
+    for (const auto& k : cases) {
+        c->style->border_collapse = html::code_v(k.mode);
+        c->measure_borders_x(v, {300, 0});
+        c->measure_borders_y(v, {300, 0});
+        EXPECT_EQ(c->layout->border_outer[0], k.border) << k.mode;
+        EXPECT_EQ(c->layout->border_outer[2], k.border) << k.mode;
+        EXPECT_EQ(c->layout->border_outer[1], k.border) << k.mode;
+    }
+}
+
 TEST_F(box_measure, vertical_percentages_give_nothing) {
     c->style->padding[TOP] = pct(10);
     c->style->margin[BOTTOM] = px(8);

@@ -5,6 +5,7 @@
 #include "html/css/keyword_tables.h"
 #include "html/layout/block_table.h"
 #include "html/layout/layout_setup.h"
+#include "html/layout/layout_validation.h"
 #include "recording_painter.h"
 #include "row_fixture.h"
 
@@ -361,6 +362,29 @@ TEST_F(tables, a_row_group_of_rows_out_of_flow_measures_only_spacing) {
     group(0)->calc_intrinsic_widths(v);
     EXPECT_EQ(group(0)->layout->min_content_width, 2 * 5);
     EXPECT_EQ(group(0)->layout->max_content_width, 2 * 5);
+}
+
+TEST_F(tables, measuring_a_row_group_in_place_measures_its_table) {
+    eh a = cell(u"a", 10, 100), b = cell(u"b", 10, 300);
+    eh tb = el(tag::TBODY, D_BODY);
+    tb->append(row({a, b}), nullptr);
+    build({tb});
+    html::block_vertical::instance().setup_on(v, *doc); // the table's container
+    settle(doc.get());
+    table->set_width(v, 800);
+    const auto& cols = tdata().columns->items;
+    ASSERT_EQ(cols[1].width, 600);
+    // The second cell's content shrinks: only the table can share the
+    // width over the columns again.
+    b->layout->max_content_width = 100;
+    tdata().drop_minmax_dim(v);
+    EXPECT_TRUE(html::measure_inplace(v, *group(0), false));
+    EXPECT_EQ(cols[0].width, 400);
+    EXPECT_EQ(cols[1].width, 400);
+
+    eh loose = el(tag::TBODY, D_BODY); // no table above: nothing to measure
+    lay_kind(html::block_table_body::instance(), loose.get(), {});
+    EXPECT_FALSE(html::measure_inplace(v, *loose, false));
 }
 
 // ---- drawing and hit testing

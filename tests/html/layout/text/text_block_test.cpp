@@ -218,6 +218,25 @@ TEST_F(text_block_kind, emptiness_and_ui_text) {
     EXPECT_EQ(kids.size(), 1);
 }
 
+TEST_F(text_block_kind, visible_nodes_are_those_of_the_first_and_last_runs) {
+    nh lead = span({}), ab = txt(u"ab"), cd = txt(u"cd");
+    eh tail = span({cd});
+    make({lead, ab, tail});
+    width_pass(200);
+    EXPECT_EQ(block->first_visible_node(), ab.get()) << "the empty span shows nothing";
+    EXPECT_EQ(block->last_visible_node(), cd.get()) << "the text inside the last span";
+    EXPECT_EQ(text_block::get_style_at(view, *block, 3), block->get_style(view));
+
+    make({span({})}); // no text at all
+    width_pass(200);
+    EXPECT_EQ(block->first_visible_node(), nullptr);
+    EXPECT_EQ(block->last_visible_node(), nullptr);
+
+    eh plain = html_test::styled_el(html::tag::DIV, {txt(u"x"), span({})}); // no flow
+    EXPECT_EQ(plain->first_visible_node(), plain->first_node());
+    EXPECT_EQ(plain->last_visible_node(), plain->last_node());
+}
+
 // ---- pagination: the block at y 0 of a root, lines of 16 px.
 struct text_block_pages : text_block_kind {
     eh root = with_style(html_test::styled_el(html::tag::DIV), styled(3));
