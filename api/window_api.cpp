@@ -115,8 +115,11 @@ INT_PTR OstrelExec_api(UINT code, UINT_PTR argument1, UINT_PTR argument2) {
         return 0;
     }
     case 1: {
-        if (gool::application* a = gool::app()) (void)a->run();
-        int exit_code = stored_exit_code;
+        int ran = 0;
+        if (gool::application* a = gool::app()) ran = a->run();
+        // The loop's own code wins: a signal (128 + its number) or a script's
+        // quit posts it there, never here.
+        int exit_code = ran ? ran : stored_exit_code.load();
         // INT_MIN marks no quit request; INT_MIN + 1 reads back as none too.
         return exit_code == INT_MIN || exit_code == INT_MIN + 1 ? 0 : exit_code;
     }

@@ -629,7 +629,7 @@ bool calendar_ctl::set_value(view& v, element* el, const tool::value& val) {
     if (val.is_string()) {
         parse_date_attr(d, tool::string(val.get_chars()).chars());
     } else if (val.type() == tool::value::T_DATE) {
-        date_from_date_time(d, val.to_utc_date_time(), zone);
+        date_from_value(d, val, zone);
     } else {
         const tool::ustring text = val.get(u"");
         return set_text(v, *el, text.chars());
@@ -642,7 +642,7 @@ bool calendar_ctl::get_value(view&, element*, tool::value& out) {
     // A date that names no day has no value (rather than the instant the
     // fields would normalise to).
     if (!is_valid_date(current)) out = tool::value();
-    else out = tool::value::make_date(to_date_time(current).ticks, tool::date_time::DT_UTC | tool::date_time::DT_HAS_DATE);
+    else out = date_value(current);
     return true;
 }
 

@@ -232,14 +232,14 @@ bool date_ctl::set_value(view& v, element* el, const tool::value& val) {
     zone = get_time_zone_shift(v, el);
     date d{0, 0, 0, zone};
     if (val.is_string()) parse_date_attr(d, tool::string(val.get_chars()).chars());
-    else if (val.type() == tool::value::T_DATE) date_from_date_time(d, val.to_utc_date_time(), zone);
+    else if (val.type() == tool::value::T_DATE) date_from_value(d, val, zone);
     set_date(v, el, d);
     return true;
 }
 
 bool date_ctl::get_value(view&, element*, tool::value& out) {
     if (value.year && value.month && value.day)
-        out = tool::value::make_date(to_date_time(value).ticks, tool::date_time::DT_UTC | tool::date_time::DT_HAS_DATE);
+        out = date_value(value);
     else out = tool::value();
     return true;
 }
@@ -312,10 +312,7 @@ bool date_ctl::show_popup(view& v, element* el) {
         tool::handle<element> cal(p->first_element());
         if (cal) {
             if (is_valid_date(saved_value))
-                cal->set_value(v,
-                               tool::value::make_date(to_date_time(saved_value).ticks,
-                                                      tool::date_time::DT_UTC | tool::date_time::DT_HAS_DATE),
-                               0);
+                cal->set_value(v, date_value(saved_value), 0);
             v.set_focus(cal, 0, false);
         }
     }

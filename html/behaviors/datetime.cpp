@@ -3,6 +3,7 @@
 #include <cstdio>
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
+#include "tool/value.h"
 
 namespace html::behavior {
 
@@ -83,6 +84,19 @@ void time_from_date_time(time& t, tool::date_time dt, long long zone) {
     t.hours = f.hours;
     t.minutes = f.minutes;
     t.seconds = f.seconds;
+}
+
+tool::value date_value(const date& d) {
+    return tool::value::make_date(tool::date_time(d.year, d.month, d.day).ticks, tool::date_time::DT_HAS_DATE);
+}
+
+void date_from_value(date& d, const tool::value& val, long long zone) {
+    if (val.units() & tool::date_time::DT_UTC) {
+        date_from_date_time(d, val.to_utc_date_time(), zone);
+        return;
+    }
+    date_from_date_time(d, val.to_utc_date_time(), 0);
+    d.shift = zone;
 }
 
 bool is_valid_date(const date& d) {

@@ -11,6 +11,9 @@
 namespace html {
 class element;
 }
+namespace tool {
+class value;
+}
 
 namespace html::behavior {
 
@@ -43,6 +46,13 @@ tool::date_time to_date_time(const time& t);
 // The instant's fields in the zone; the record takes the zone as its shift.
 void date_from_date_time(date& d, tool::date_time dt, long long zone);
 void time_from_date_time(time& t, tool::date_time dt, long long zone);
+
+// The date controls' value: the calendar day alone, without a zone, so that
+// it names the same day wherever it is read or printed.
+tool::value date_value(const date& d);
+// A date value into the record: one with the UTC flag is an instant and is
+// seen in the zone; one without is a calendar day and keeps its fields.
+void date_from_value(date& d, const tool::value& val, long long zone);
 
 // Year, month and day set and naming a real calendar day.
 bool is_valid_date(const date& d);

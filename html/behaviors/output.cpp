@@ -69,9 +69,11 @@ enum class zone { element, local };
 formatted format_date_time(view& vw, element* el, const tool::value& v, const settings& s, when w, zone z) {
     if (v.type() != tool::value::T_DATE) return {s.novalue, mark::on};
     tool::date_time dt = v.to_utc_date_time();
-    dt.to_utc();
-    if (z == zone::local) dt.to_local();
-    else dt.to_timezone(get_time_zone_shift(vw, el));
+    // A value without the UTC flag is wall time with no zone: shown as it is.
+    if (v.units() & tool::date_time::DT_UTC) {
+        if (z == zone::local) dt.to_local();
+        else dt.to_timezone(get_time_zone_shift(vw, el));
+    }
     return {w == when::date ? tool::format_date(s.lang, dt, s.format) : tool::format_time(s.lang, dt, s.format),
             mark::off};
 }

@@ -1301,7 +1301,8 @@ public:
     tool::slice<tool::handle<node>> get_nodes(view& v, tool::array<tool::handle<node>>& out);
 
     // Inline style (inline_style.cpp): the element's own declarations.
-    // Moves the style attribute into inline_rules; true when there was one.
+    // Parses the style attribute into inline_rules unless they exist; true
+    // when it did.
     bool cloack_style_attribute();
     // Runs the edit on inline_rules (made when missing unless only_existing)
     // and queues the restyle the map asks for; answers the edit's answer.

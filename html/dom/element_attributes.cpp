@@ -77,7 +77,9 @@ bool element::set_attr(unsigned name, tool::wchars value, view* v) {
     unsigned id = symbol_id(name);
     tool::ustring old_id;
     bool had_id = id == ATTR_ID && atts.get(name, old_id);
-    if (!atts.set(name, value)) return false;
+    // The same style text again still drops what was set at run time.
+    const bool restyle = id == ATTR_STYLE && inline_rules;
+    if (!atts.set(name, value) && !restyle) return false;
     if (id == ATTR_STYLE) inline_rules = nullptr;
     if (!is_connected()) return true;
     tool::handle<element> self(this);

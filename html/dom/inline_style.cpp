@@ -81,6 +81,9 @@ tool::handle<style_prop_map> inline_style_map(document& d, tool::wchars text) {
 } // namespace
 
 bool element::cloack_style_attribute() {
+    // Parsed once: the map then also holds what is set at run time, until a
+    // new style attribute releases it.
+    if (inline_rules) return false;
     tool::ustring text;
     if (!atts.get(ATTR_STYLE, text)) return false;
     if (document* d = doc()) {
@@ -89,7 +92,8 @@ bool element::cloack_style_attribute() {
         inline_rules = new style_prop_map();
         parse_style_prop_list(nullptr, inline_rules.get(), text.chars());
     }
-    atts.remove(ATTR_STYLE);
+    // The attribute stays: serialising, cloning and comparing elements (the
+    // editors' values, splits and joins) read the author's declarations there.
     flags &= ~STYLE_ATTR_SET;
     return true;
 }
@@ -157,6 +161,8 @@ void element::remove_style_attribute(unsigned property) {
 
 void element::remove_style_attributes() {
     if (!inline_rules) return;
+    // Else the next style would parse the declarations again.
+    atts.remove(ATTR_STYLE);
     tool::handle<style_prop_map> map = inline_rules;
     inline_rules = nullptr;
     document* d = doc();

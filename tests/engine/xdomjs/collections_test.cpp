@@ -115,9 +115,9 @@ TEST_F(collections_test, attribute_list_reads_and_writes_attributes_as_propertie
         {"const a = at.attributes; ['id' in a, 'item' in a, 'length' in a, typeof a.item].join()",
          "true,false,false,function"},
         {"[len.attributes.length, at.attributes.length].join()", "7,1"},
-        // The style attribute's declarations moved apart when the element
-        // got its style; a new element keeps them in the attribute.
-        {"[...len.attributes].map(a => a.name + '=' + a.value).join()", "id=len,length=7"},
+        // The style attribute keeps the author's text once the element got
+        // its style; by name it answers the declarations in force.
+        {"[...len.attributes].map(a => a.name + '=' + a.value).join()", "id=len,length=7,style=color: red"},
         {"const a = len.attributes; [a.getNamedItem('style').value, a.getNamedItem('LENGTH').name, "
          "a.getNamedItem('nope'), at.attributes.getNamedItem('style'), "
          "document.createElement('i', {style: 'color: red'}).attributes.getNamedItem('style').value].join()",

@@ -243,7 +243,7 @@ TEST_F(calendar, keys_move_the_current_day_and_report_them) {
     tool::value v;
     c()->get_value(*w, v, 0);
     EXPECT_EQ(v.type(), unsigned(tool::value::T_DATE));
-    EXPECT_EQ(v.units(), 0x11u);
+    EXPECT_EQ(v.units(), 0x01u) << "a day without a zone";
     EXPECT_EQ(v.to_utc_date_time().fields().day, 31);
 }
 

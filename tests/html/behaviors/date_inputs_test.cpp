@@ -10,6 +10,7 @@
 #include "html/dom/selector_context.h"
 #include "html/view/event.h"
 #include "../view/popup_host.h"
+#include "tool/zone_scope.h"
 
 using namespace html_test;
 using html::element;
@@ -156,6 +157,35 @@ TEST_F(inputs, date_groups_step_with_defaults_and_bounds) {
     events();
     EXPECT_FALSE(has(x(), element::STATE_INVALID));
     EXPECT_EQ(value_text().substr(0, 10), "2025-06-15");
+}
+
+// A date names a day, not an instant: west of UTC (the process zone set
+// here, whatever the runner's) the typed day is the value's day, its text,
+// the popup calendar's day and the day it sets on another field.
+TEST_F(inputs, a_date_keeps_its_day_in_a_zone_west_of_utc) {
+    zone_scope west("America/New_York");
+    load_input("date", "");
+    for (const char* p = "06152025"; *p; ++p) key(*p, 0, 2);
+    events();
+    EXPECT_EQ(value_text(), "2025-06-15");
+    tool::value v;
+    x()->get_value(*w, v, 0);
+    EXPECT_EQ(v.to_utc_date_time().fields().day, 15);
+
+    tool::value r;
+    ASSERT_TRUE(w->call_behavior_method(x(), tool::chars("showPopup"), nullptr, 0, r));
+    ASSERT_TRUE(calendar());
+    tool::value shown;
+    calendar()->get_value(*w, shown, 0);
+    EXPECT_EQ(s(shown.get(u"")), "2025-06-15");
+
+    // The value into a field of the local zone, and an instant (the UTC
+    // flag) seen in the field's zone.
+    load("<div lang=en-US><input #x type=date></div>");
+    x()->set_value(*w, v, 0);
+    EXPECT_EQ(text(), "06/15/2025");
+    x()->set_value(*w, tool::value::make_date(tool::date_time(2025, 6, 15, 2, 0, 0).ticks, 0x11), 0);
+    EXPECT_EQ(text(), "06/14/2025") << "02:00 UTC is the evening before in New York";
 }
 
 // The popup's calendar and its picks; its pixels are tried in gtk_tests.

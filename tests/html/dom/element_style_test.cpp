@@ -167,7 +167,7 @@ TEST_F(element_style, cascade_list_order) {
         html::style_list l;
         w->get_style_list(v, doc.get(), l);
         EXPECT_EQ(kinds(l), "base:3 tag:127 attrs:127 stock:127 doc:127 inline:127 ");
-        EXPECT_FALSE(w->atts.exists(html::ATTR_STYLE)) << "the style attribute left the bag";
+        EXPECT_TRUE(w->atts.exists(html::ATTR_STYLE)) << "the style attribute stays in the bag";
     }
     w->forced_style_set(tool::string("t.css"), tool::string("S"), false);
     {

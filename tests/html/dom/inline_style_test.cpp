@@ -25,14 +25,34 @@ struct inline_style : element_style {
     }
 };
 
-TEST_F(inline_style, the_style_attribute_moves_into_the_map_and_applies) {
+TEST_F(inline_style, the_style_attribute_is_parsed_into_the_map_and_applies) {
     w->atts.set(html::ATTR_STYLE, u"width: 7px; color: red");
     html::style* st = w->get_style(v, doc.get());
-    EXPECT_FALSE(w->atts.exists(html::ATTR_STYLE));
+    EXPECT_EQ(tool::string(w->atts.get(html::ATTR_STYLE)), tool::string("width: 7px; color: red"))
+        << "the author's text stays for serialising and cloning";
     ASSERT_TRUE(w->inline_rules);
     EXPECT_EQ(st->width.unit, size_v::PX);
     EXPECT_EQ(st->width.number(), 7000);
     EXPECT_FALSE(st->private_flag) << "own declarations leave the style shareable";
+}
+
+// The attribute is parsed once: a later cascade keeps what was set at run
+// time, the same text set again starts over, removing them all takes it.
+TEST_F(inline_style, run_time_declarations_outlive_the_cascade_until_the_attribute_is_set) {
+    w->set_attr(html::ATTR_STYLE, u"width: 7px", &v);
+    w->get_style(v, doc.get());
+    w->set_style_attribute(id("width"), tool::wchars(u"3px"));
+    w->drop_style(nullptr);
+    EXPECT_EQ(w->get_style(v, doc.get())->width.number(), 3000);
+
+    w->set_attr(html::ATTR_STYLE, u"width: 7px", &v);
+    w->drop_style(nullptr);
+    EXPECT_EQ(w->get_style(v, doc.get())->width.number(), 7000);
+
+    w->remove_style_attributes();
+    EXPECT_FALSE(w->atts.exists(html::ATTR_STYLE));
+    w->drop_style(nullptr);
+    EXPECT_TRUE(w->get_style(v, doc.get())->width.is_undefined());
 }
 
 TEST_F(inline_style, setters_queue_the_maps_accumulated_kind) {

@@ -77,6 +77,35 @@ TEST_F(richtext_breaks, enter_breaks_by_where_the_caret_stands) {
     }
 }
 
+// Layout parses style attributes into the element's own declarations: the
+// value, the halves Enter makes and undo still carry the author's text.
+TEST_F(richtext_breaks, inline_styles_survive_layout_in_the_value_and_across_a_break) {
+    open("<p>x<span id=t style=\"color:red; font-size:20px\">abcd</span></p>");
+    auto value = [&] {
+        tool::value v;
+        EXPECT_TRUE(ed->get_value(*w, e, v));
+        std::string s = paint_test::utf8(v.get(u"").chars());
+        while (!s.empty() && s[0] == ' ') s.erase(0, 1);
+        return s;
+    };
+    EXPECT_EQ(value(), "<p>x<span id=\"t\" style=\"color:red; font-size:20px\">abcd</span></p>");
+
+    ed->select(*w, at(u"t", 2), bookmark());
+    ASSERT_TRUE(command(u"edit:insert-break"));
+    w->commit_update(false);
+    EXPECT_EQ(value(), "<p>x<span id=\"t\" style=\"color:red; font-size:20px\">ab</span></p>"
+                       "<p><span style=\"color:red; font-size:20px\">cd</span></p>");
+    ASSERT_TRUE(ed->undo(*w));
+    w->commit_update(false);
+    EXPECT_EQ(value(), "<p>x<span id=\"t\" style=\"color:red; font-size:20px\">abcd</span></p>");
+
+    // Content set after layout comes back as it went in.
+    const tool::ustring set(u"<p><b style=\"color:blue\">b</b> <i style=\"text-decoration:underline\">i</i></p>");
+    ASSERT_TRUE(ed->set_value(*w, e, tool::value(set)));
+    w->commit_update(false);
+    EXPECT_EQ(value(), tool::string(set.chars()).c_str());
+}
+
 TEST_F(richtext_breaks, enter_over_a_selection_removes_it_in_the_same_step) {
     open("<p id=a>abc</p><p id=b>def</p>");
     select(u"a", 1, u"b", 2);

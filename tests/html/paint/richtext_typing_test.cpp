@@ -171,6 +171,9 @@ TEST_F(richtext_typing, removing_a_range_joins_what_is_left) {
         {"<p id=a>abc</p><ul><li>one</li><li id=b>two</li></ul>", "a:1", "b:1", false, "<p>awo</p>", "awo:1"},
         {"<p id=a>abc</p><ul><li id=b>one</li><li>two</li></ul>", "a:1", "b:1", false,
          "<p>ane</p><ul><li>two</li></ul>", "ane:1"},
+        // Spans of different inline styles stay apart, also once laid out.
+        {"<p id=p>a<span style=\"color:red\">bc</span>d<span style=\"color:blue\">ef</span>g</p>", "p/1:1",
+         "p/3:1", false, "<p>a<span>b</span><span>f</span>g</p>", "b:1"},
         // Exactly one text between two B elements goes alone; the B elements stay apart.
         {"<p id=p><b>a</b>mid<b>b</b></p>", "p/1:0", "p/1:-1", false, "<p><b>a</b><b>b</b></p>", nullptr},
     };
