@@ -147,3 +147,21 @@ TEST_F(quickjs_operators, dispatch_can_be_turned_off_per_context) {
     JS_EnableBignumExt(ctx, 1);
     EXPECT_EQ(run("String(new Vec(1) + 1)"), "Vec(2)");
 }
+
+// Until a runtime makes its first operator set, arithmetic on objects skips
+// looking for one; objects used that way before the set exists dispatch to
+// it once it is made.
+TEST_F(engine, a_set_made_late_serves_objects_used_before_it) {
+    EXPECT_EQ(run("globalThis.Vec = function Vec(v) { this.v = v }; "
+                  "Vec.prototype.toString = function () { return 'Vec(' + this.v + ')' }; "
+                  "var a = new Vec(1), b = a; "
+                  "[String(a + 1), a == null, a == b, a < b].join()"),
+              "Vec(1)1,false,true,false");
+    JSValue ctor = global("Vec");
+    JSValue proto = JS_GetPropertyStr(ctx, ctor, "prototype");
+    EXPECT_EQ(JS_SetOperatorsList(ctx, proto, vec_ops, sizeof vec_ops / sizeof vec_ops[0]), 0);
+    JS_FreeValue(ctx, proto);
+    JS_FreeValue(ctx, ctor);
+    EXPECT_EQ(run("[String(a + 1), a == new Vec(1), String(-a)].join()"), "Vec(2),true,Vec(-1)");
+    EXPECT_EQ(run("var old = b++; String(old) + ' ' + String(b)"), "Vec(1) Vec(2)");
+}

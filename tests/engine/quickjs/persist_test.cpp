@@ -185,3 +185,61 @@ TEST_F(persist, freeing_lets_the_storage_see_the_properties) {
     ASSERT_EQ(fake.freed.size(), 2u);
     EXPECT_EQ(fake.freed[1].second, "cycle");
 }
+
+// An object that never had a record, or lost it, answers "none" to every
+// accessor instead of reading through a missing record.
+TEST_F(persist, an_object_without_a_record) {
+    JSValue plain = eval("({a: 1})");
+    js_set_persistent_status(plain, 4);
+    EXPECT_EQ(js_is_persistent(plain, nullptr, nullptr), 0u);
+    EXPECT_EQ(js_get_persistent_oid_ref(plain), nullptr);
+    ASSERT_EQ(js_set_persistent(ctx, plain, &fake, 5, 3), 1);
+    ASSERT_EQ(js_set_persistent(ctx, plain, &fake, 5, 0), 0);
+    js_set_persistent_status(plain, 1);
+    EXPECT_EQ(js_is_persistent(plain, nullptr, nullptr), 0u);
+    EXPECT_EQ(js_get_persistent_oid_ref(plain), nullptr);
+    JS_FreeValue(ctx, plain);
+    EXPECT_EQ(fake.loads, 0);
+}
+
+// Thousands of records made, released and freed in an interleaved order:
+// each object keeps finding its own id and storage, and released or freed
+// objects leave nothing behind.
+TEST_F(persist, many_records_keep_their_own_ids) {
+    const uint32_t n = 5000;
+    fake_storage other;
+    JSValue all = eval("globalThis.all = Array.from({length: 5000}, (_, i) => ({a: i}))");
+    auto item = [&](uint32_t i) { return JS_GetPropertyUint32(ctx, all, i); };
+    for (uint32_t i = 0; i < n; ++i) {
+        JSValue o = item(i);
+        ASSERT_EQ(js_set_persistent(ctx, o, i % 2 ? &fake : &other, i + 1, 3), 1);
+        JS_FreeValue(ctx, o);
+    }
+    for (uint32_t i = 0; i < n; i += 3) {
+        JSValue o = item(i);
+        js_set_persistent(ctx, o, nullptr, 0, 0);
+        JS_FreeValue(ctx, o);
+    }
+    run("for (let i = 0; i < all.length; i += 5) all[i] = null");
+    size_t freed_with_record = 0;
+    for (uint32_t i = 0; i < n; i += 5) freed_with_record += i % 3 != 0;
+    EXPECT_EQ(fake.freed.size(), freed_with_record);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (i % 5 == 0) continue;
+        JSValue o = item(i);
+        void* where = nullptr;
+        uint32_t oid = 0;
+        uint32_t status = js_is_persistent(o, &where, &oid);
+        if (i % 3 == 0) {
+            EXPECT_EQ(status, 0u) << i;
+        } else {
+            EXPECT_EQ(status, 3u) << i;
+            EXPECT_EQ(oid, i + 1) << i;
+            EXPECT_EQ(where, i % 2 ? static_cast<void*>(&fake) : &other) << i;
+            ASSERT_NE(js_get_persistent_oid_ref(o), nullptr) << i;
+            EXPECT_EQ(*js_get_persistent_oid_ref(o), i + 1) << i;
+        }
+        JS_FreeValue(ctx, o);
+    }
+    JS_FreeValue(ctx, all);
+}
