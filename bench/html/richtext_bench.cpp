@@ -75,7 +75,8 @@ void BM_enter_in_rich_text(benchmark::State& state) {
     }
     state.counters["paragraphs"] = double(state.range(0));
 }
-BENCHMARK(BM_enter_in_rich_text)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+// A fixed count of presses, so that whole runs compare.
+BENCHMARK(BM_enter_in_rich_text)->Arg(1000)->Arg(4000)->Arg(16000)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
