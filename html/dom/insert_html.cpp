@@ -41,7 +41,7 @@ bool insert_html(view* v, istream& in, document* doc, tool::handle<element>& el,
         v->on_content_change(container, where == SE_REPLACE_CONTENT || where == SE_REPLACE
                                             ? MUTATION_ADDED | MUTATION_REMOVED
                                             : MUTATION_ADDED);
-        v->add_to_update(container, CHANGE_MODEL);
+        v->add_to_update(container, CHANGE_CHILDREN);
     }
     switch (where) {
     case SE_REPLACE_CONTENT:
