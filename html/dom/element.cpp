@@ -557,9 +557,9 @@ void element::remove_child(node* n) {
     raw[last] = nullptr; // the moved-from slot the shrink below destroys
     children.size(last);
     n->index = -1;
-    // The later children move down one place. They are renumbered once when
-    // an index is next read: renumbering them on every removal would make
-    // removing children one by one from the front quadratic.
+    // Their indexes are renumbered once, when one is next read: renumbering
+    // them on every removal makes removing one by one from the front
+    // quadratic.
     if (i < children.size()) flags = (flags & ~INDEXES_VALID) | CHILD_INDEXES_STALE;
 }
 
