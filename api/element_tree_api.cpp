@@ -42,7 +42,7 @@ INT OstrelInsertElement_api(HELEMENT he, HELEMENT parent, UINT index) {
     return on_view_thread(v.get(), p, [el, index](html::view* view, html::element* to) -> INT {
         if (to->belongs_to(el.get(), true)) return 2; // the tree changed meanwhile
         const UINT n = UINT(to->n_children());
-        bool done = index < n ? to->insert(to->child(int(index))->index, el.get(), view) : to->append(el.get(), view);
+        bool done = index < n ? to->insert(to->child(int(index))->node_index(), el.get(), view) : to->append(el.get(), view);
         return done ? 0 : 5;
     });
 }

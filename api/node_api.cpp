@@ -183,8 +183,8 @@ UINT OstrelNodeInsert_api(HNODE hn, UINT where, HNODE hwhat) {
         into->check_indexes();
         bool done = false;
         switch (where) {
-        case 0: done = into->insert(n->index, what.get(), view); break;
-        case 1: done = into->insert(n->index + 1, what.get(), view); break;
+        case 0: done = into->insert(n->node_index(), what.get(), view); break;
+        case 1: done = into->insert(n->node_index() + 1, what.get(), view); break;
         case 2: done = into->append(what.get(), view); break;
         default: done = into->insert(0, what.get(), view); break;
         }

@@ -287,7 +287,7 @@ tool::array<tool::handle<html::node>> collect_nodes(xcontext& c, html::element* 
 // Places nodes before the child at index, else after the last child.
 void put_before(xcontext& c, html::element* el, tool::slice<tool::handle<html::node>> nodes, int index) {
     html::element* at = index != NO_INDEX ? el->child(index) : nullptr;
-    if (at) el->insert_nodes(at->index, nodes, c.pview());
+    if (at) el->insert_nodes(at->node_index(), nodes, c.pview());
     else el->append_nodes(nodes, c.pview());
 }
 

@@ -88,7 +88,7 @@ html::node* insert_at_ref(xcontext& c, html::element* el, html::node* n, html::n
     if (ref && ref->parent.ptr() == el) {
         n->remove(false, nullptr);
         el->check_indexes();
-        content->insert(ref->index + shift, n, c.pview());
+        content->insert(ref->node_index() + shift, n, c.pview());
     } else {
         content->append(n, c.pview());
     }
@@ -217,7 +217,7 @@ html::node* replace_child(xcontext& c, html::element* el, html::node* n, html::n
     // The child goes for good (it strays and lets go of its script object);
     // the node takes its place.
     content->check_indexes();
-    int at = child->index;
+    int at = child->node_index();
     child->remove(true, c.pview());
     content->insert(at, n, c.pview());
     return child;
@@ -257,7 +257,7 @@ bool element_unwrap(xcontext& c, html::element* el) {
     tool::handle<html::element> parent(el->parent.ptr());
     if (!parent) return false;
     parent->check_indexes();
-    int at = el->index < 0 ? 0 : el->index;
+    int at = el->node_index() < 0 ? 0 : el->node_index();
     tool::array<tool::handle<html::node>> kids(std::move(el->children));
     for (const tool::handle<html::node>& k : kids)
         k->unlink_from(el);
@@ -274,11 +274,11 @@ bool element_wrap_nodes(xcontext& c, html::element* el, html::node* first, html:
         throw om::type_error("nodes shall belong to the element");
     tool::handle<html::element> hold(wrapper);
     el->check_indexes();
-    int lo = std::max(0, std::min(first->index, last->index));
-    int hi = std::min(el->children.size() - 1, std::max(first->index, last->index));
+    int lo = std::max(0, std::min(first->node_index(), last->node_index()));
+    int hi = std::min(el->children.size() - 1, std::max(first->node_index(), last->node_index()));
     // A wrapper that encloses the element or is one of the run would take
     // the run out of the tree with nowhere to put it.
-    if (encloses(wrapper, el) || (wrapper->parent.ptr() == el && wrapper->index >= lo && wrapper->index <= hi))
+    if (encloses(wrapper, el) || (wrapper->parent.ptr() == el && wrapper->node_index() >= lo && wrapper->node_index() <= hi))
         throw om::type_error("wrong parameters");
     tool::array<tool::handle<html::node>> run;
     for (int i = lo; i <= hi; ++i)

@@ -67,7 +67,7 @@ JSValue node_type(JSContext* ctx, JSValueConst self) {
 // A removed node keeps a link to its former document, never a place.
 JSValue node_index(JSContext* ctx, JSValueConst self) {
     return node_getter(ctx, self, [&](html::node* n) {
-        return JS_NewInt32(ctx, n->parent.ptr() && n->index >= 0 ? n->index : -1);
+        return JS_NewInt32(ctx, n->parent.ptr() && n->node_index() >= 0 ? n->node_index() : -1);
     });
 }
 JSValue node_value(JSContext* ctx, JSValueConst self) {

@@ -241,9 +241,9 @@ void morpher::children_morph(const hvalue& value, element* el) {
         int j = i - inserted;
         bool has_kid = j >= 0 && j < list.size();
         if (!old && !has_kid) break;
-        if (!has_kid) { // surplus child
-            old->remove(true, v);
-            continue;
+        if (!has_kid) { // the surplus children go in one batch
+            target->remove_nodes(i, target->children.size(), v);
+            break;
         }
         if (!old) { // more kids than children
             tool::handle<node> made;
@@ -274,7 +274,7 @@ void morpher::children_morph(const hvalue& value, element* el) {
         if (found >= 0) {
             tool::handle<node> made = node_morph(kid, target->children[found], 0);
             if (made) {
-                target->insert(old->index, made, v);
+                target->insert(old->node_index(), made, v);
                 ++i;
             } else {
                 --inserted; // the kid made nothing: old meets the next kid
@@ -288,7 +288,7 @@ void morpher::children_morph(const hvalue& value, element* el) {
             tool::handle<node> made = node_new_to_old(c, kid, target);
             list.drop(j);
             if (made) {
-                target->insert(old->index, made, v);
+                target->insert(old->node_index(), made, v);
                 ++inserted;
                 ++i;
             }

@@ -120,7 +120,7 @@ bool mount(xview* v, tool::handle<html::element> el, xcontext& c, context& cx) {
     if (as_content) {
         tool::array<tool::handle<html::node>> kids = node->children;
         parent->check_indexes();
-        int at = el->index;
+        int at = el->node_index();
         el->remove(true, v);
         parent->insert_nodes(at, kids.items(), v);
     } else {

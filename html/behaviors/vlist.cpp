@@ -59,7 +59,7 @@ int top_of(view& v, element* c) { return c ? c->border_box(v, element::TO_PARENT
 // the children's count past the last.
 int node_index_of(element* el, int n) {
     element* c = el->child(n);
-    return c ? c->index : int(el->children.size());
+    return c ? c->node_index() : int(el->children.size());
 }
 
 } // namespace

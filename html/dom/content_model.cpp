@@ -121,10 +121,7 @@ bool dom_builder::fix_text_containment(node* t) {
     while (in(structure, e->tag_id())) {
         element* p = e->parent.ptr();
         if (!p || e == container) return false;
-        // Inserts keep child indexes current; renumbering the whole list
-        // for every moved text would make a long table quadratic.
-        if (p->children[e->index].get() != e) p->check_indexes();
-        at = e->index;
+        at = e->node_index();
         e = p;
     }
     e->insert(at, tool::handle<node>(t), nullptr);

@@ -1,4 +1,5 @@
 #include "html/dom/element.h"
+#include <cstring>
 #include "html/behaviors/ctl.h"
 #include "html/css/style.h"
 #include "html/css/style_prop_list.h"
@@ -217,7 +218,7 @@ void element::renumber(int from) const {
 
 void element::check_indexes() const {
     if (flags & INDEXES_VALID) return;
-    const_cast<element*>(this)->flags |= INDEXES_VALID;
+    const_cast<element*>(this)->flags = (flags | INDEXES_VALID) & ~CHILD_INDEXES_STALE;
     int n = 0;
     for (int i = 0; i < children.size(); ++i) {
         node* c = children[i];
@@ -244,17 +245,17 @@ element* element::last_element() const {
 }
 
 element* element::next_child(const element* c) const {
-    check_indexes();
-    if (!c || c->index < 0 || children[c->index].get() != c) return nullptr;
-    for (int i = c->index + 1; i < children.size(); ++i)
+    const int at = c ? child_position(c) : -1;
+    if (at < 0) return nullptr;
+    for (int i = at + 1; i < children.size(); ++i)
         if (children[i]->is_element()) return static_cast<element*>(children[i].get());
     return nullptr;
 }
 
 element* element::prev_child(const element* c) const {
-    check_indexes();
-    if (!c || c->index < 0 || children[c->index].get() != c) return nullptr;
-    for (int i = c->index; i-- > 0;)
+    const int at = c ? child_position(c) : -1;
+    if (at < 0) return nullptr;
+    for (int i = at; i-- > 0;)
         if (children[i]->is_element()) return static_cast<element*>(children[i].get());
     return nullptr;
 }
@@ -422,8 +423,7 @@ int element::take_out(node* n, view* v) {
         p->detach_child(n, false, v);
         return -1;
     }
-    int i = n->index;
-    if (children[i].get() != n) i = children.index_of(tool::handle<node>(n));
+    int i = find_child(n);
     if (i < 0) return -1;
     tool::handle<node> held = children.remove(i);
     renumber(i);
@@ -438,12 +438,14 @@ bool element::append(tool::handle<node> n, view* v) {
         n->take_nodes(nodes);
         return append_nodes(nodes.items(), v);
     }
-    take_out(n, nullptr);
+    const bool moved_here = take_out(n, nullptr) >= 0;
     n->got_parent(this, children.size());
     children.push(n);
-    flags &= ~(ANCESTRY_VALID | INDEXES_VALID);
+    flags &= ~ANCESTRY_VALID;
+    if (moved_here) flags &= ~INDEXES_VALID;
+    else number_last_child();
     if (v && v->mutator_rq(this, MUTATION_ADDED)) {
-        v->add_to_update(this, CHANGE_LAYOUT);
+        v->add_to_update(this, CHANGE_CHILDREN);
         v->on_content_change(this, MUTATION_ADDED);
     }
     return true;
@@ -452,7 +454,23 @@ bool element::append(tool::handle<node> n, view* v) {
 void element::append_new(tool::handle<node> n) {
     n->got_parent(this, children.size());
     children.push(std::move(n));
-    flags &= ~(ANCESTRY_VALID | INDEXES_VALID);
+    flags &= ~ANCESTRY_VALID;
+    number_last_child();
+}
+
+void element::number_last_child() {
+    if (!(flags & INDEXES_VALID) || children.is_empty()) return;
+    node* n = children.last();
+    if (!n->is_element() || n->parent.ptr() != this) return;
+    int k = 0;
+    for (int i = children.size() - 1; i-- > 0;) {
+        node* c = children[i];
+        if (c->is_element() && c->parent.ptr() == this) {
+            k = static_cast<element*>(c)->element_index + 1;
+            break;
+        }
+    }
+    static_cast<element*>(n)->element_index = k;
 }
 
 bool element::insert_nodes(int idx, tool::slice<tool::handle<node>> nodes, view* v) {
@@ -463,18 +481,23 @@ bool element::insert_nodes(int idx, tool::slice<tool::handle<node>> nodes, view*
     node_list list(nodes);
     int i = idx < 0 ? 0 : idx > children.size() ? children.size() : idx;
     int first = i;
+    // Appending keeps current indexes current.
+    bool appending = i == children.size();
     for (const tool::handle<node>& n : list) {
         int old = take_out(n, v);
+        if (old >= 0) appending = false;
         if (old >= 0 && old < i) --i;
         if (i > children.size()) i = children.size();
         if (i < first) first = i;
         n->got_parent(this, i);
         children.insert(i++, n);
+        if (appending) number_last_child();
     }
     renumber(first);
-    flags &= ~(ANCESTRY_VALID | INDEXES_VALID);
+    flags &= ~ANCESTRY_VALID;
+    if (!appending) flags &= ~INDEXES_VALID;
     if (v && v->mutator_rq(this, MUTATION_ADDED)) {
-        v->add_to_update(this, CHANGE_LAYOUT);
+        v->add_to_update(this, CHANGE_CHILDREN);
         v->on_content_change(this, MUTATION_ADDED);
     }
     return true;
@@ -495,31 +518,50 @@ bool element::insert(int idx, tool::handle<node> n, view* v) {
     flags &= ~(ANCESTRY_VALID | INDEXES_VALID);
     if (v && v->mutator_rq(this, MUTATION_ADDED)) {
         drop_positioned_styles(v);
-        v->add_to_update(this, CHANGE_LAYOUT);
+        v->add_to_update(this, CHANGE_CHILDREN);
         v->on_content_change(this, MUTATION_ADDED);
     }
     return true;
 }
 
-void element::remove_child(node* n) {
-    int i = n ? n->index : -1;
-    if (i < 0 || i >= children.size() || children[i].get() != n)
-        i = n ? children.index_of(tool::handle<node>(n)) : -1;
-    if (i < 0) return;
-    tool::handle<node> held = children.remove(i);
-    n->index = -1;
-    // The later children move down one place. Their indexes (and element
-    // indexes, when current) follow in the same pass, so the list stays
-    // valid: renumbering it all again on the next step would make removing
-    // children one by one quadratic.
-    const bool elements_shift = n->is_element() && n->parent.ptr() == this;
-    for (int j = i; j < children.size(); ++j) {
-        node* c = children[j];
-        // Children an anonymous wrapper lists keep their own parent's numbers.
-        if (c->parent.ptr() != this) continue;
-        c->index = j;
-        if (elements_shift && c->is_element()) --static_cast<element*>(c)->element_index;
+int element::child_position(const node* n) const {
+    auto at = [this, n](int i) { return i >= 0 && i < children.size() && children[i].get() == n; };
+    if (at(n->index)) return n->index;
+    if (flags & CHILD_INDEXES_STALE) {
+        // Removals from the front leave every later child shifted alike: by
+        // the stale index of the first child.
+        const node* first = children.is_empty() ? nullptr : children[0].get();
+        if (first && first->parent.ptr() == this && at(n->index - first->index)) return n->index - first->index;
     }
+    if (!(flags & INDEXES_VALID)) {
+        check_indexes();
+        if (at(n->index)) return n->index;
+    }
+    return -1;
+}
+
+int element::find_child(const node* n) const {
+    int i = child_position(n);
+    return i >= 0 ? i : children.index_of(tool::handle<node>(const_cast<node*>(n)));
+}
+
+void element::remove_child(node* n) {
+    int i = n ? find_child(n) : -1;
+    if (i < 0) return;
+    tool::handle<node> held = std::move(children[i]);
+    // The later children move down one place as plain pointers: moving
+    // handles one by one makes removing from the front of a long list slow.
+    static_assert(sizeof(tool::handle<node>) == sizeof(node*));
+    const int last = children.size() - 1;
+    auto* raw = reinterpret_cast<node**>(children.head());
+    std::memmove(static_cast<void*>(raw + i), raw + i + 1, size_t(last - i) * sizeof(node*));
+    raw[last] = nullptr; // the moved-from slot the shrink below destroys
+    children.size(last);
+    n->index = -1;
+    // Their indexes are renumbered once, when one is next read: renumbering
+    // them on every removal makes removing one by one from the front
+    // quadratic.
+    if (i < children.size()) flags = (flags & ~INDEXES_VALID) | CHILD_INDEXES_STALE;
 }
 
 void element::remove_nodes(int first, int end, view* v) {
@@ -527,11 +569,14 @@ void element::remove_nodes(int first, int end, view* v) {
     if (first < 0) return;
     if (end > n) end = n;
     if (first >= n || first >= end) return;
-    if (v && v->mutator_rq(this, MUTATION_REMOVED)) v->add_to_update(this, CHANGE_LAYOUT);
+    const bool notify = v && v->mutator_rq(this, MUTATION_REMOVED);
     // Held until the list is consistent again.
     node_list removed(children.sub(first, end));
     for (const tool::handle<node>& c : removed) {
         if (v && c->is_element()) c->stray(v);
+        // Text and comments let go of their script objects as elements do
+        // when they stray.
+        if (v && !c->is_element()) c->clear_expando();
         c->drop_owner();
         c->parent.reset();
         c->index = -1;
@@ -539,8 +584,13 @@ void element::remove_nodes(int first, int end, view* v) {
     tool::move(children.head() + first, children.head() + end, size_t(n - end));
     children.size(n - (end - first));
     renumber(first);
-    flags &= ~INDEXES_VALID;
+    flags &= ~(INDEXES_VALID | ANCESTRY_VALID);
+    if (notify) {
+        v->add_to_update(this, CHANGE_CHILDREN);
+        drop_positioned_styles(v);
+    }
     drop_layout(v);
+    check_states();
 }
 
 void element::detach_child(node* n, bool for_good, view* v) {
@@ -564,7 +614,7 @@ void element::clear(view* v) {
         // their script objects as the elements do when they stray.
         for (const tool::handle<node>& c : children)
             if (!c->is_element()) c->clear_expando();
-        v->add_to_update(this, CHANGE_LAYOUT);
+        v->add_to_update(this, CHANGE_CHILDREN);
         v->on_content_change(this, MUTATION_REMOVED);
     }
     drop_layout(nullptr);
@@ -577,7 +627,7 @@ void element::commit_mutation(view* v, unsigned kinds, bool notify) {
     check_states();
     flags |= INDEXES_VALID;
     if (notify) {
-        enqueue_style_change(v, CHANGE_LAYOUT);
+        enqueue_style_change(v, CHANGE_CHILDREN);
         if (v) v->on_content_change(this, kinds);
     } else {
         drop_layout(nullptr);
@@ -753,7 +803,7 @@ void handle_detachment(view* v, element* el, bool close_popups) {
     element* p = el->parent.ptr();
     if (p && !(p->flags & element::STRAYING) && !v->has_mutation_scope()) {
         v->on_content_change(p, MUTATION_REMOVED);
-        v->add_to_update(p, CHANGE_LAYOUT);
+        v->add_to_update(p, CHANGE_CHILDREN);
     }
     element* z = el->z_owner();
     if (z && !(z->flags & element::STRAYING)) {

@@ -96,6 +96,10 @@ public:
         ANCESTOR_READONLY = 1ull << 5, // cached with ANCESTRY_VALID: some ancestor is read-only
         ANCESTOR_DISABLED = 1ull << 6, // and disabled
         INDEXES_VALID = 1ull << 7,    // children's index and element_index are current
+        // A removal left later children's `index` behind (element_index is
+        // then stale too): node_index() renumbers once on the next read, so
+        // removing children one by one from the front stays linear.
+        CHILD_INDEXES_STALE = 1ull << 37,
         WINDOW_ROOT = 1ull << 8,      // the root of a window of its own
         CHILD_TRANSFORMED = 1ull << 12, // some child has a transform
         LAYOUT_SET = 1ull << 13,      // layout set up
@@ -1509,6 +1513,15 @@ protected:
     bool would_contain_itself(const node* n) const;
     // Takes n out of the child list it is in; answers its former index here, or -1.
     int take_out(node* n, view* v);
+    // Where n is in the children by its index (renumbering only when
+    // removals left it behind), or -1.
+    int child_position(const node* n) const;
+    // The same, searching the list when n's index is not its own here.
+    int find_child(const node* n) const;
+    // Keeps current indexes current for a child just appended (its index
+    // is set): appending one by one would otherwise renumber the whole list
+    // at each next read.
+    void number_last_child();
 
 public:
     // Sets the children's index from `from` on.

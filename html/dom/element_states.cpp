@@ -89,7 +89,11 @@ ui_state element::get_state() const {
     }
     s &= ~(STATE_TREE_NODE | STATE_HAS_CHILDREN | STATE_HAS_CHILD | STATE_DOCUMENT);
     if (is_document()) s |= STATE_DOCUMENT;
-    int n = n_children();
+    // Counts to two element children at most: n_children would renumber a
+    // list that removals left stale, once per removal.
+    int n = 0;
+    for (int i = 0; i < children.size() && n < 2; ++i)
+        if (children[i]->is_element()) ++n;
     if (n == 1) s |= STATE_HAS_CHILD;
     if (n > 0) s |= STATE_HAS_CHILDREN;
     if (is_option(*this) && n > 0 && ((state & (STATE_EXPANDED | STATE_COLLAPSED)) || has_child_option(*this)))

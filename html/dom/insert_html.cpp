@@ -25,8 +25,8 @@ bool insert_html(view* v, istream& in, document* doc, tool::handle<element>& el,
         container = target->parent.get();
         if (!container) return false;
         container->check_indexes();
-        if (target->index < 0) return false;
-        at = target->index + (where == SE_INSERT_AFTER ? 1 : 0);
+        if (target->node_index() < 0) return false;
+        at = target->node_index() + (where == SE_INSERT_AFTER ? 1 : 0);
         break;
     }
     }
@@ -41,7 +41,7 @@ bool insert_html(view* v, istream& in, document* doc, tool::handle<element>& el,
         v->on_content_change(container, where == SE_REPLACE_CONTENT || where == SE_REPLACE
                                             ? MUTATION_ADDED | MUTATION_REMOVED
                                             : MUTATION_ADDED);
-        v->add_to_update(container, CHANGE_MODEL);
+        v->add_to_update(container, CHANGE_CHILDREN);
     }
     switch (where) {
     case SE_REPLACE_CONTENT:

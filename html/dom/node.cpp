@@ -130,6 +130,12 @@ document* node::owner_doc() const {
     return p ? p->owner_doc() : nullptr;
 }
 
+int node::node_index() const {
+    element* p = parent.ptr();
+    if (index >= 0 && p && (p->flags & element::CHILD_INDEXES_STALE)) p->check_indexes();
+    return index;
+}
+
 node* node::next_node() const {
     element* p = parent.ptr();
     if (!p || index < 0) return nullptr;
@@ -139,9 +145,9 @@ node* node::next_node() const {
 
 node* node::prev_node() const {
     element* p = parent.ptr();
-    if (!p || index < 1) return nullptr;
+    if (!p || index < 0) return nullptr;
     p->check_indexes();
-    return p->children[index - 1].get();
+    return index < 1 ? nullptr : p->children[index - 1].get();
 }
 
 tool::ustring node::get_lang() const {
@@ -197,7 +203,7 @@ element* node::text_block_of() const {
 bookmark node::position_in_parent(bool after) const {
     element* p = parent.ptr();
     if (!p) return bookmark();
-    return bookmark(p, index, after);
+    return bookmark(p, node_index(), after);
 }
 
 bool node::belongs_to(const node* n, bool include_self) const {
@@ -223,8 +229,8 @@ bool node::remove(bool for_good, view* v) {
     tool::handle<element> p = parent.get();
     if (!p) return false;
     if (is_connected()) p->remove_child(this);
-    // remove_child kept the later siblings' indexes; of their styles only
-    // those that depend on the place among siblings go.
+    // Of the later siblings' styles only those that depend on the place
+    // among siblings go.
     if (!p->is_detached_element()) {
         p->flags &= ~element::ANCESTRY_VALID;
         if (v && v->mutator_rq(p, MUTATION_REMOVED)) p->drop_positioned_styles(v);

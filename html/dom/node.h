@@ -69,6 +69,9 @@ public:
     document* root_node() const { return doc(); }
     virtual node* first_node() const { return nullptr; }
     virtual node* last_node() const { return nullptr; }
+    // The current place in the parent's children (the parent renumbers
+    // first when removals left it behind); -1 in none.
+    int node_index() const;
     // Siblings by index after the parent refreshed its indexes; null at the ends.
     node* next_node() const;
     node* prev_node() const;
@@ -154,7 +157,10 @@ public:
     tool::weak_handle<element> parent; // the element whose child list holds the node
     tool::weak_handle<element> owner;  // takes the parent's place for navigation when set
     tool::weak_handle<element> layout_parent_link; // set by the layout that holds the node
-    int32_t index = -1;                // place in the parent's children; -1 in none
+    // The place in the parent's children; -1 in none. Read it through
+    // node_index(): after removals the parent renumbers lazily, and the
+    // field stays >= 0 but may be behind.
+    int32_t index = -1;
 
 private:
     // The node has an entry in the side table of ids and host handles

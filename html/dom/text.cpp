@@ -35,7 +35,7 @@ bool text::is_space() const {
 }
 
 bool text::is_caret_place() const {
-    if (index != 0 || is_comment() || characters.size() != 1 || characters[0] != u' ') return false;
+    if (node_index() != 0 || is_comment() || characters.size() != 1 || characters[0] != u' ') return false;
     const element* p = parent.ptr();
     if (!p || !(p->state & element::STATE_CONTENT_EDITABLE) || p->children.size() < 2) return false;
     const node* next = p->children[1].get();

@@ -39,7 +39,7 @@ class ctl;
 class css_content;
 
 // How much a change invalidates; the view redoes at least that much, and of
-// two changes of one element the larger is kept.
+// two changes of one element the larger is kept (see CHANGE_CHILDREN).
 enum STYLE_CHANGE_TYPE : int {
     CHANGE_NONE = 0,
     CHANGE_STYLE_RESET = 1, // drop the element's styles
@@ -47,6 +47,11 @@ enum STYLE_CHANGE_TYPE : int {
     CHANGE_POSITION = 3,
     CHANGE_DIMENSION = 4,
     CHANGE_MODEL = 5,       // the layout model changed: rebuild the layout
+    // Children came or went: the parent's layout is rebuilt and only the
+    // styles that can change are resolved again (the new children's, the
+    // siblings' that selectors matched by place). Lighter than a model
+    // change though numbered above it: the queue merges the two explicitly.
+    CHANGE_CHILDREN = 6,
     // Other spellings of the same kinds.
     CHANGE_RESTYLE = CHANGE_STYLE_RESET,
     CHANGE_REPAINT = CHANGE_REDRAW,

@@ -155,7 +155,16 @@ void update_queue::queue(view& v, element* el, STYLE_CHANGE_TYPE kind) {
     if (is_empty()) v.request_idle();
     change& c = changes(key_of(el));
     if (!c.el) c.el = el;
-    if (kind > c.kind) c.kind = kind;
+    c.kind = merged(c.kind, kind);
+}
+
+STYLE_CHANGE_TYPE update_queue::merged(STYLE_CHANGE_TYPE a, STYLE_CHANGE_TYPE b) {
+    if (a != CHANGE_CHILDREN && b != CHANGE_CHILDREN) return a > b ? a : b;
+    // A child-list change covers a change of size; with anything that
+    // restyles or repositions it takes the model change.
+    const STYLE_CHANGE_TYPE other = a == CHANGE_CHILDREN ? b : a;
+    return other == CHANGE_NONE || other == CHANGE_DIMENSION || other == CHANGE_CHILDREN ? CHANGE_CHILDREN
+                                                                                         : CHANGE_MODEL;
 }
 
 bool update_queue::is_covered_by(element* el, tool::handle<element>& by) {
@@ -391,6 +400,19 @@ void update_queue::do_add(view& v, element* el, STYLE_CHANGE_TYPE kind) {
     case CHANGE_DIMENSION: invalidate_up(v, el, false); break;
     case CHANGE_MODEL:
         el->drop_styles(&v);
+        invalidate_up(v, el, true);
+        break;
+    case CHANGE_CHILDREN:
+        // New children have no style yet and removed ones are gone; of the
+        // rest only the siblings matched by place can change, and the
+        // element itself when a rule looked at whether it has children: its
+        // subtree follows only when its own style did change.
+        el->drop_positioned_styles(&v);
+        if (el->state_dependencies & (element::STATE_EMPTY | element::STATE_HAS_CHILD | element::STATE_HAS_CHILDREN)) {
+            tool::handle<style> before(el->style.get());
+            el->clear_style();
+            if (styles_are_different(before.get(), el->get_style(v))) el->drop_styles(&v);
+        }
         invalidate_up(v, el, true);
         break;
     default: {

@@ -37,6 +37,8 @@ public:
     virtual void update(view& v);
     bool is_empty() const { return roots.is_empty() && changes.size() == 0; }
     STYLE_CHANGE_TYPE queued_kind(element* el) const;
+    // The kind that covers both changes of one element.
+    static STYLE_CHANGE_TYPE merged(STYLE_CHANGE_TYPE a, STYLE_CHANGE_TYPE b);
 
     struct change {
         tool::handle<element> el;

@@ -62,7 +62,7 @@ TEST(element, append_tells_the_view) {
     eh div = el(tag::DIV);
     div->append(txt(u"x"), &v);
     EXPECT_EQ(v.calls, (std::vector<call>{{"mutator_rq", div, html::MUTATION_ADDED},
-                                          {"add_to_update", div, html::CHANGE_LAYOUT},
+                                          {"add_to_update", div, html::CHANGE_CHILDREN},
                                           {"on_content_change", div, html::MUTATION_ADDED}}));
     // Inside a batch mutation the view collects the change instead.
     v.calls.clear();
@@ -201,7 +201,7 @@ TEST(element, remove_with_a_view_notifies_and_strays) {
     EXPECT_EQ(v.of("close_popup_tree").size(), 1u);
     EXPECT_EQ(v.of("on_element_removing").size(), 1u);
     EXPECT_EQ(v.of("on_content_change").front(), (call{"on_content_change", div, html::MUTATION_REMOVED}));
-    EXPECT_EQ(v.of("add_to_update").front(), (call{"add_to_update", div, html::CHANGE_LAYOUT}));
+    EXPECT_EQ(v.of("add_to_update").front(), (call{"add_to_update", div, html::CHANGE_CHILDREN}));
     EXPECT_EQ(child->flags & element::STRAYING, 0u);
     EXPECT_TRUE(div->append(child, nullptr));
 
@@ -268,7 +268,7 @@ TEST(element, commit_mutation_reports_a_batch) {
     eh div = el(tag::DIV, {el(tag::P)});
     div->insert(0, el(tag::SPAN), nullptr);
     div->commit_mutation(&v, html::MUTATION_ADDED, true);
-    EXPECT_EQ(v.calls, (std::vector<call>{{"add_to_update", div, html::CHANGE_LAYOUT},
+    EXPECT_EQ(v.calls, (std::vector<call>{{"add_to_update", div, html::CHANGE_CHILDREN},
                                           {"on_content_change", div, html::MUTATION_ADDED}}));
     EXPECT_TRUE(div->flags & element::INDEXES_VALID);
     EXPECT_EQ(div->child(1)->tag_id(), unsigned(tag::P));

@@ -284,7 +284,7 @@ inline std::string shape(const element* e) {
 // Every child's parent and index agree with the list.
 inline bool links_consistent(const element* e) {
     for (int i = 0; i < e->children.size(); ++i)
-        if (e->children[i]->parent.ptr() != e || e->children[i]->index != i) return false;
+        if (e->children[i]->parent.ptr() != e || e->children[i]->node_index() != i) return false;
     return true;
 }
 

@@ -19,7 +19,7 @@ int clamp(int i, int lo, int hi) { return i < lo ? lo : i > hi ? hi : i; }
 // The node's index in its parent, fresh.
 int index_of(const node* n) {
     if (element* p = n->parent.ptr()) p->check_indexes();
-    return n->index;
+    return n->node_index();
 }
 
 // Moves the content from `pos` on out of `n` into `second` (emptied), and puts
@@ -51,7 +51,7 @@ void resplit(view& v, node* n, int pos, node* second) {
 } // namespace
 
 void queue_update(view& v, element* el) {
-    if (el) v.add_to_update(el, CHANGE_MODEL);
+    if (el) v.add_to_update(el, CHANGE_CHILDREN);
 }
 
 void expand(editing_ctx* ctx, node* n, int index, int count) {

@@ -98,9 +98,9 @@ bool is_natural_text_pos(const bookmark& pos) {
     node* n = pos.node;
     if (!n || !n->is_text()) return false;
     element* p = n->parent.ptr();
-    if (!p || n->index < 0) return false;
+    if (!p || n->node_index() < 0) return false;
     p->check_indexes();
-    return p->children[n->index].get() == n;
+    return p->children[n->node_index()].get() == n;
 }
 
 // insert_text
@@ -138,7 +138,7 @@ bool insert_text::exec(view& v, editing_ctx* ctx, action* a, bookmark& pos, tool
             if (text* nt = as_text(n->next_node()))
                 pos = bookmark(nt, 0, false);
             else
-                return make(p, n->index + 1);
+                return make(p, n->node_index() + 1);
         } else {
             element* p = n->parent.ptr();
             if (!p) throw tool::error("p");
@@ -146,7 +146,7 @@ bool insert_text::exec(view& v, editing_ctx* ctx, action* a, bookmark& pos, tool
             if (text* pt = as_text(n->prev_node())) {
                 pos = pt->length() ? bookmark(pt, pt->length() - 1, true) : bookmark(pt, 0, false);
             } else {
-                int at = n->index;
+                int at = n->node_index();
                 // A lone BR only keeps an empty paragraph open: the text takes its place.
                 if (p->children.size() == 1 && n->is_element() &&
                     static_cast<element*>(n)->tag_id() == tag::BR) {

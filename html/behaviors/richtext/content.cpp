@@ -111,7 +111,7 @@ int child_index(const node* n) {
     element* p = n ? n->parent_element() : nullptr;
     if (!p) return -1;
     p->check_indexes();
-    return n->index;
+    return n->node_index();
 }
 
 document* richtext_ctl::content_document() const {

@@ -112,13 +112,13 @@ bookmark join_blocks(view& v, editing_ctx* ctx, action* a, node* base, bookmark 
         if (parent) parent->check_indexes();
         int j = i + 1;
         while (parent && j < inside.size() && inside[j]->parent_element() == parent &&
-               inside[j]->index == first->index + (j - i))
+               inside[j]->node_index() == first->node_index() + (j - i))
             ++j;
         if (!parent || !first->is_connected()) {
         } else if (j - i == 1) {
             delete_node::exec(v, ctx, a, first);
         } else {
-            delete_nodes_range::exec(v, ctx, a, parent, first->index, first->index + (j - i));
+            delete_nodes_range::exec(v, ctx, a, parent, first->node_index(), first->node_index() + (j - i));
         }
         i = j;
     }

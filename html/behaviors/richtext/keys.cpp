@@ -69,7 +69,7 @@ element* element_sibling(node* n, bool next) {
     element* p = n ? n->parent_element() : nullptr;
     if (!p) return nullptr;
     const int step = next ? 1 : -1;
-    for (int i = n->index + step; i >= 0 && i < p->children.size(); i += step)
+    for (int i = n->node_index() + step; i >= 0 && i < p->children.size(); i += step)
         if (p->children[i]->is_element()) return static_cast<element*>(p->children[i].get());
     return nullptr;
 }

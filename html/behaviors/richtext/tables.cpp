@@ -33,7 +33,7 @@ bool within(cell_range inner, cell_range outer) { return outer.s <= inner.s && i
 // The node's index among its parent's children, fresh.
 int dom_index(const node* n) {
     if (element* p = n->parent.ptr()) p->check_indexes();
-    return n->index;
+    return n->node_index();
 }
 
 // One cell of a grid with the positions it covers.

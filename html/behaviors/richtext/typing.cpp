@@ -103,7 +103,7 @@ bool is_edge_child(element* el, int step) {
     element* p = el ? el->parent_element() : nullptr;
     if (!p) return true;
     const int n = p->children.size();
-    const int i = el->index;
+    const int i = el->node_index();
     if (i + step >= 0 && i + step < n) {
         node* next = p->children[i + step].get();
         if (!(next->is_text() && next->is_space())) return false;
@@ -207,10 +207,10 @@ bool richtext_ctl::do_insert_chars(view& v, tool::handle<action> a, bookmark sta
     // Beside a BR the text goes into a text of its own; the BR stays.
     if (pos.valid() && has_tag(pos, tag::BR) && pos.node->is_start_pos(pos)) {
         node* br = pos.node;
-        pos = new_text_at(v, this, a, br->parent_element(), br->index)->start_pos();
+        pos = new_text_at(v, this, a, br->parent_element(), br->node_index())->start_pos();
     } else if (is_after_br(pos)) {
         node* br = pos.node;
-        pos = new_text_at(v, this, a, br->parent_element(), br->index + 1)->start_pos();
+        pos = new_text_at(v, this, a, br->parent_element(), br->node_index() + 1)->start_pos();
     }
 
     element* root = root_at(v, pos);
@@ -242,10 +242,10 @@ bool richtext_ctl::do_insert_chars(view& v, tool::handle<action> a, bookmark sta
             tool::handle<element> block = clone_for_break(e);
             tool::handle<text> t(new text());
             block->append_new(t.get());
-            insert_node::exec(v, this, a, parent, e->index + (e->is_start_pos(pos) ? 0 : 1), block);
+            insert_node::exec(v, this, a, parent, e->node_index() + (e->is_start_pos(pos) ? 0 : 1), block);
             pos = t->start_pos();
         } else {
-            pos = new_text_at(v, this, a, parent, e->index)->start_pos();
+            pos = new_text_at(v, this, a, parent, e->node_index())->start_pos();
         }
     } else if (rest.length && container && container == root) {
         // Lines are spread over blocks: the root's content becomes the first one.
@@ -271,7 +271,7 @@ bool richtext_ctl::do_insert_chars(view& v, tool::handle<action> a, bookmark sta
                 tool::handle<element> part = ic->clone_element(false, true);
                 tool::handle<text> t(new text());
                 part->append_new(t.get());
-                insert_node::exec(v, this, a, ic->parent_element(), ic->index + 1, part);
+                insert_node::exec(v, this, a, ic->parent_element(), ic->node_index() + 1, part);
                 pos = t->start_pos();
             }
         }
@@ -328,7 +328,7 @@ bookmark richtext_ctl::insert_text_block_placholder(view& v, element* block, boo
     tool::handle<text> t(new text());
     p->append_new(t.get());
     try {
-        insert_node::exec(v, this, a, parent, block->index + (after ? 1 : 0), p);
+        insert_node::exec(v, this, a, parent, block->node_index() + (after ? 1 : 0), p);
     } catch (const tool::error&) {
         return bookmark();
     }

@@ -228,6 +228,59 @@ TEST_F(dom_test, removed_nodes) {
     kept->stray(win.get());
 }
 
+TEST_F(dom_test, places_stay_right_after_removals_from_the_front) {
+    // Removals leave the later children's places to be renumbered when next
+    // read: every read after any mix of edits answers the current place.
+#define TEN "run.innerHTML = [...'0123456789'].map(i => '<i>' + i + '</i>').join(''); "
+    static const script_case cases[] = {
+        {"(() => { " TEN "for (let k = 0; k < 3; k++) run.firstChild.remove(); "
+         "return [run.lastChild.nodeIndex, run.lastChild.elementIndex, run.firstChild.nextElementSibling.innerText, "
+         "run.children[6].previousElementSibling.innerText].join() })()",
+         "6,6,4,8"},
+        {"(() => { " TEN "for (let k = 0; k < 3; k++) run.firstChild.remove(); "
+         "const x = document.createElement('b'); run.insertBefore(x, run.children[2]); "
+         "return [x.nodeIndex, run.children[3].innerText, run.lastChild.nodeIndex, run.lastChild.elementIndex].join() "
+         "})()",
+         "2,5,7,7"},
+        {"(() => { " TEN "run.firstChild.remove(); run.firstChild.remove(); run.lastChild.remove(); "
+         "run.children[3].remove(); const all = Array.from(run.childNodes); "
+         "return [all.map(c => c.innerText).join(''), all.every((c, i) => c.nodeIndex == i && c.elementIndex == i)]"
+         ".join() })()",
+         "234678,true"},
+        {"(() => { " TEN "run.firstChild.remove(); const y = document.createElement('b'); run.append(y); "
+         "return [y.nodeIndex, y.elementIndex, y.previousElementSibling.innerText].join() })()",
+         "9,9,9"},
+        {"(() => { run.innerHTML = 'a<i>0</i>b<i>1</i>c<i>2</i>'; run.firstChild.remove(); run.firstChild.remove(); "
+         "return [run.firstChild.nodeType, run.lastChild.nodeIndex, run.lastChild.elementIndex, "
+         "run.children[0].innerText].join() })()",
+         "3,3,1,1"},
+    };
+#undef TEN
+    check(cases);
+}
+
+TEST_F(dom_test, removing_children_restyles_only_siblings_matched_by_place) {
+    // 100 children laid out, then the first five removed by script: the rest
+    // keep their styles unless a rule matched them by place.
+    for (const char* rule : {"", "#run > i:nth-child(odd) { color: red }"}) {
+        SCOPED_TRACE(rule);
+        run(("document.head.insertAdjacentHTML('beforeend', '<style>" + std::string(rule) + "</style>'); "
+             "run.innerHTML = Array.from({length: 100}, (_, i) => '<i>' + i + '</i>').join(''); 0")
+                .c_str());
+        win->commit_update(false);
+        html::element* box = by_id("run");
+        // clear_style takes the bit away from each element it clears.
+        for (const tool::handle<html::node>& c : box->children)
+            static_cast<html::element*>(c.get())->flags |= html::element::STYLE_CLEARED_AUX;
+        run("for (let k = 0; k < 5; k++) run.firstChild.remove(); 0");
+        win->commit_update(false);
+        int restyled = 0;
+        for (const tool::handle<html::node>& c : box->children)
+            restyled += !(static_cast<html::element*>(c.get())->flags & html::element::STYLE_CLEARED_AUX);
+        EXPECT_EQ(restyled, *rule ? 95 : 0);
+    }
+}
+
 // Figures: printed, not held to limits.
 TEST_F(dom_test, costs) {
     using clock = std::chrono::steady_clock;

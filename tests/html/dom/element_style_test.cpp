@@ -476,7 +476,7 @@ TEST_F(element_style, removing_a_child_drops_the_styles_of_positioned_siblings_o
     html::element* o = by_id(u"o");
     EXPECT_EQ(o->first_element()->element_index_in_parent(), 0);
     EXPECT_EQ(by_id(u"r")->element_index_in_parent(), 1);
-    EXPECT_EQ(by_id(u"r")->index, 1);
+    EXPECT_EQ(by_id(u"r")->node_index(), 1);
     EXPECT_EQ(o->next_child(by_id(u"p")), by_id(u"r"));
 }
 

@@ -63,7 +63,7 @@ TEST(insert_html, tells_the_view) {
     insert("<b>x</b>", html::SE_APPEND, -1, 0, &v);
     ASSERT_EQ(v.of("on_content_change").size(), 1u);
     EXPECT_EQ(v.of("on_content_change")[0].kind, int(html::MUTATION_ADDED));
-    EXPECT_EQ(v.of("add_to_update").back().kind, int(html::CHANGE_MODEL));
+    EXPECT_EQ(v.of("add_to_update").back().kind, int(html::CHANGE_CHILDREN));
     v.calls.clear();
     insert("<b>x</b>", html::SE_REPLACE, 0, 0, &v);
     EXPECT_EQ(v.of("on_content_change")[0].kind,

@@ -197,8 +197,8 @@ TEST_F(element_defaults, detach_child_renumbers_the_rest) {
         e->append(k, nullptr);
     e->detach_child(a, true, nullptr);
     EXPECT_EQ(a->index, -1);
-    EXPECT_EQ(b->index, 0);
-    EXPECT_EQ(c->index, 1);
+    EXPECT_EQ(b->node_index(), 0);
+    EXPECT_EQ(c->node_index(), 1);
     EXPECT_EQ(e->children.size(), 2);
 }
 

@@ -9,12 +9,14 @@
 #include "html/behaviors/editing/structural.h"
 #include "html/behaviors/richtext.h"
 #include "html/dom/attribute_bag.h"
+#include "html/view/key_names.h"
 
 namespace {
 
 using html::bookmark;
 using html::element;
 using html::behavior::richtext_ctl;
+using paint_test::utf8;
 
 struct richtext_breaks : paint_test::editor_page<richtext_ctl> {
     void open(const std::string& content) {
@@ -323,6 +325,53 @@ TEST_F(richtext_breaks, block_helpers) {
     EXPECT_EQ(blocks[0].get(), nodes[2].get());
     EXPECT_EQ(rest.length, 1u);
     EXPECT_EQ(rest[0].get(), nodes[3].get());
+}
+
+TEST_F(richtext_breaks, enter_restyles_the_paragraphs_it_touches_not_the_document) {
+    // Enter in the middle of 200 paragraphs restyles the one split and the
+    // new one. With a rule that matches by place the paragraphs it looked at
+    // are restyled too: every later one moves one place down.
+    static const struct {
+        const char* rule;
+        int near, later;
+    } cases[] = {
+        {"", 2, 0},
+        {"#e > p:nth-child(2n) { color: red }", 103, 99},
+    };
+    std::string content;
+    for (int i = 0; i < 200; ++i) content += "<p id=p" + std::to_string(i) + ">para" + std::to_string(i) + "</p>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        close();
+        load(std::string("<style>#e { font: 16px 'DejaVu Sans' } p { margin: 0 } ") + c.rule + "</style><div id=e>" +
+                 content + "</div>",
+             400, 300);
+        attach(new richtext_ctl());
+        w->set_focus(e, 0, false);
+        // The first edit marks the content modified, which restyles it all once.
+        ed->select(*w, at(u"p0", 4), bookmark());
+        ASSERT_TRUE(w->on_key(0, html::KEY_ENTER, 0, 0));
+        ed->select(*w, at(u"p100", 2), bookmark());
+        w->commit_update(false);
+        // clear_style takes the bit away from each element it clears.
+        for (const tool::handle<html::node>& n : e->children)
+            if (n->is_element()) static_cast<element*>(n.get())->flags |= element::STYLE_CLEARED_AUX;
+        ASSERT_TRUE(w->on_key(0, html::KEY_ENTER, 0, 0));
+        w->commit_update(false);
+        element* split = by_id(u"p100");
+        EXPECT_EQ(utf8(split->get_node_text().chars()), "pa");
+        EXPECT_EQ(utf8(split->next_sibling_element()->get_node_text().chars()), "ra100");
+        int near = 0, later = 0;
+        for (const tool::handle<html::node>& n : e->children)
+            if (n->is_element() && !(static_cast<element*>(n.get())->flags & element::STYLE_CLEARED_AUX))
+                ++(n->node_index() > split->node_index() + 1 ? later : near);
+        EXPECT_LE(near, c.near);
+        EXPECT_EQ(later, c.later);
+        // The moved paragraphs match the rule by their new places.
+        element* a = by_id(u"p101");
+        element* b = by_id(u"p102");
+        EXPECT_EQ(a->get_style(*w)->color == b->get_style(*w)->color, !*c.rule);
+    }
 }
 
 // The figures of the notes: run with --gtest_also_run_disabled_tests.

@@ -317,13 +317,13 @@ TEST_F(richtext_typing, a_placeholder_after_a_table_is_one_undo_step) {
     open("<table id=t><tr><td>x</td></tr></table>");
     const bookmark r = ed->insert_text_block_placholder(*w, by_id(u"t"), true);
     element* table = by_id(u"t");
-    ASSERT_GT(e->children.size(), table->index + 1);
-    auto* p = static_cast<element*>(e->children[table->index + 1].get());
+    ASSERT_GT(e->children.size(), table->node_index() + 1);
+    auto* p = static_cast<element*>(e->children[table->node_index() + 1].get());
     EXPECT_EQ(p->tag_id(), unsigned(html::tag::P));
     EXPECT_EQ(r.node.get(), p->first_node());
     EXPECT_EQ(posted(), strings({"4/7"}));
     ASSERT_TRUE(ed->undo(*w));
-    EXPECT_EQ(e->children.size(), table->index + 1);
+    EXPECT_EQ(e->children.size(), table->node_index() + 1);
 }
 
 TEST_F(richtext_typing, word_deletion_needs_a_caret_move) {
