@@ -3,8 +3,11 @@
 // fired on the manual clock of the recording window, children of one parent
 // removed by script then laid out, and id queries over a growing document
 // (1k, 4k and 16k children or elements: the cost must stay linear, the time
-// per query flat).
+// per query flat), and elements created by script, with text and classes,
+// appended and laid out, cycle after cycle in one page (the time per element
+// must stay flat as the count grows and as the cycles go by).
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include "engine/xdomjs/context.h"
@@ -121,6 +124,59 @@ void BM_query_by_id(benchmark::State& state) {
     state.counters["elements"] = double(state.range(0));
 }
 BENCHMARK(BM_query_by_id)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// One cycle: n divs made with a class and text, appended to the box (each
+// as it is made, or all once made), laid out, then dropped outside the
+// timing. The first cycle of a page is the first iteration; later ones must
+// cost no more.
+void create_elements(benchmark::State& state, bool append_each) {
+    scene s;
+    s.load("<body><div id=box></div><script>globalThis.box = document.getElementById('box')</script></body>");
+    std::string src = "{ const made = []; for (let i = 0; i < " + std::to_string(state.range(0)) +
+                      "; i++) { const d = document.createElement('div'); d.className = 'item c' + (i % 10);"
+                      " d.textContent = 'item ' + i; " +
+                      (append_each ? "box.append(d) } }" : "made.push(d) } for (const d of made) box.append(d) }");
+    for (auto _ : state) {
+        s.eval(src.c_str());
+        s.w->commit_update(false);
+        state.PauseTiming();
+        s.eval("box.innerHTML = ''");
+        s.w->commit_update(false);
+        state.ResumeTiming();
+    }
+    state.counters["elements"] = double(state.range(0));
+}
+void BM_create_elements(benchmark::State& state) { create_elements(state, true); }
+void BM_create_elements_then_append(benchmark::State& state) { create_elements(state, false); }
+BENCHMARK(BM_create_elements)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_create_elements_then_append)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// The same cycle over 10k elements, timed one by one: cycle k of the page is
+// printed beside the first, so what accumulates from cycle to cycle shows.
+void BM_create_elements_cycles(benchmark::State& state) {
+    scene s;
+    s.load("<body><div id=box></div><script>globalThis.box = document.getElementById('box')</script></body>");
+    const char* src = "for (let i = 0; i < 10000; i++) { const d = document.createElement('div');"
+                      " d.className = 'item c' + (i % 10); d.textContent = 'item ' + i; box.append(d) }";
+    double first = 0, last = 0;
+    int cycles = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        s.eval(src);
+        s.w->commit_update(false);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!cycles++) first = ms;
+        last = ms;
+        state.PauseTiming();
+        s.eval("box.innerHTML = ''");
+        s.w->commit_update(false);
+        state.ResumeTiming();
+    }
+    state.counters["first_ms"] = first;
+    state.counters["last_ms"] = last;
+    state.counters["cycles"] = cycles;
+}
+BENCHMARK(BM_create_elements_cycles)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -29,6 +29,30 @@ int context_features(const html::document* d) {
     return c ? c->features : -1;
 }
 
+// The fragment that keeps the nodes script made until they go elsewhere.
+// Their order there means nothing, so a node leaving it trades places with
+// the last one first: the list closes its gap in one step, however many
+// nodes were made before the one that leaves.
+class node_holder : public html::document_fragment {
+public:
+    void remove_child(html::node* n) override {
+        int last = children.size() - 1;
+        int i = n ? n->index : -1;
+        if (i >= 0 && i < last && children[i].get() == n && children[last]->parent.ptr() == this) {
+            html::node* moved = children[last];
+            std::swap(children[i], children[last]);
+            moved->index = i;
+            n->index = last;
+            if (moved->is_element() && n->is_element())
+                std::swap(static_cast<html::element*>(moved)->element_index,
+                          static_cast<html::element*>(n)->element_index);
+            else
+                flags &= ~INDEXES_VALID;
+        }
+        html::document_fragment::remove_child(n);
+    }
+};
+
 } // namespace
 
 context* context::create(html::view* v, html::document* d) {
@@ -147,7 +171,7 @@ void context::teardown() {
 void context::add_detached_node(html::node* n) {
     if (!n) return;
     if (!detached_nodes) {
-        auto* fragment = new html::document_fragment();
+        auto* fragment = new node_holder();
         detached_nodes = fragment;
         if (html::document* d = pdoc()) fragment->set_owner(d);
     }

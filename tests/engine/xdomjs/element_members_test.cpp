@@ -189,6 +189,34 @@ TEST_F(members_test, an_id_query_costs_the_same_in_a_larger_document) {
     EXPECT_LT(large, small * 4) << small << " s for 1,000 elements, " << large << " s for 16,000";
 }
 
+// Elements made first and inserted later: a class set before insertion
+// restyled through every element made so far, and each insertion closed the
+// gap it left among them, so the time per element grew with their number.
+TEST_F(members_test, elements_made_before_insertion_cost_the_same_each) {
+    EXPECT_EQ(run("const [a, b, c] = ['a', 'b', 'c'].map(t => { const e = document.createElement('i'); e.id = t; "
+                  "e.className = 'k'; return e }); a.mark = 1; c.mark = 3; "
+                  "run.append(b); run.append(a); run.append(c); "
+                  "[kids(run), a.mark, c.mark, run.lastElementChild === c, a.className].join()"),
+              "bac,1,3,true,k");
+    using clock = std::chrono::steady_clock;
+    auto per_element = [&](int n) {
+        std::string src = "const made = []; for (let i = 0; i < " + std::to_string(n) +
+                          "; i++) { const d = document.createElement('div'); d.className = 'item c' + (i % 10); "
+                          "d.textContent = 'item ' + i; made.push(d) } for (const d of made) run.append(d); "
+                          "run.childElementCount === made.length ? 'ok' : 'no'";
+        double best = 1e300;
+        for (int round = 0; round < 2; ++round) {
+            run("run.innerHTML = ''; 0");
+            auto t0 = clock::now();
+            EXPECT_EQ(run(src.c_str()), "ok");
+            best = std::min(best, std::chrono::duration<double>(clock::now() - t0).count() / n);
+        }
+        return best;
+    };
+    double small = per_element(1000), large = per_element(8000);
+    EXPECT_LT(large, small * 3) << small * 1e6 << " us an element of 1,000, " << large * 1e6 << " of 8,000";
+}
+
 TEST_F(members_test, attributes) {
     static const script_case cases[] = {
         {"[run.getAttribute('nope'), run.setAttribute('e', ''), run.getAttribute('e') === '', "
