@@ -7,9 +7,11 @@
 // appended and laid out, cycle after cycle in one page (the time per element
 // must stay flat as the count grows and as the cycles go by).
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/script_classes.h"
@@ -125,17 +127,24 @@ void BM_query_by_id(benchmark::State& state) {
 }
 BENCHMARK(BM_query_by_id)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
+// The box and two makers of n divs with a class and text: one appends each
+// div as it is made, the other makes them all, then appends them.
+const char* const creation_page =
+    "<body><div id=box></div><script>globalThis.box = document.getElementById('box');"
+    "globalThis.make_each = n => { for (let i = 0; i < n; i++) { const d = document.createElement('div');"
+    " d.className = 'item c' + (i % 10); d.textContent = 'item ' + i; box.append(d) } };"
+    "globalThis.make_all = n => { const made = []; for (let i = 0; i < n; i++) {"
+    " const d = document.createElement('div'); d.className = 'item c' + (i % 10);"
+    " d.textContent = 'item ' + i; made.push(d) } for (const d of made) box.append(d) }</script></body>";
+
 // One cycle: n divs made with a class and text, appended to the box (each
 // as it is made, or all once made), laid out, then dropped outside the
 // timing. The first cycle of a page is the first iteration; later ones must
 // cost no more.
 void create_elements(benchmark::State& state, bool append_each) {
     scene s;
-    s.load("<body><div id=box></div><script>globalThis.box = document.getElementById('box')</script></body>");
-    std::string src = "{ const made = []; for (let i = 0; i < " + std::to_string(state.range(0)) +
-                      "; i++) { const d = document.createElement('div'); d.className = 'item c' + (i % 10);"
-                      " d.textContent = 'item ' + i; " +
-                      (append_each ? "box.append(d) } }" : "made.push(d) } for (const d of made) box.append(d) }");
+    s.load(creation_page);
+    std::string src = (append_each ? "make_each(" : "make_all(") + std::to_string(state.range(0)) + ")";
     for (auto _ : state) {
         s.eval(src.c_str());
         s.w->commit_update(false);
@@ -151,30 +160,29 @@ void BM_create_elements_then_append(benchmark::State& state) { create_elements(s
 BENCHMARK(BM_create_elements)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_create_elements_then_append)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
-// The same cycle over 10k elements, timed one by one: cycle k of the page is
-// printed beside the first, so what accumulates from cycle to cycle shows.
+// The same cycle over 10k elements, 20 times in one page, each timed: the
+// median of the later cycles is printed beside the first, so what
+// accumulates from cycle to cycle shows.
 void BM_create_elements_cycles(benchmark::State& state) {
     scene s;
-    s.load("<body><div id=box></div><script>globalThis.box = document.getElementById('box')</script></body>");
-    const char* src = "for (let i = 0; i < 10000; i++) { const d = document.createElement('div');"
-                      " d.className = 'item c' + (i % 10); d.textContent = 'item ' + i; box.append(d) }";
-    double first = 0, last = 0;
-    int cycles = 0;
+    s.load(creation_page);
+    std::vector<double> ms;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        s.eval(src);
+        s.eval("make_each(10000)");
         s.w->commit_update(false);
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (!cycles++) first = ms;
-        last = ms;
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
         s.eval("box.innerHTML = ''");
         s.w->commit_update(false);
         state.ResumeTiming();
     }
-    state.counters["first_ms"] = first;
-    state.counters["last_ms"] = last;
-    state.counters["cycles"] = cycles;
+    // The median of the later cycles, beside the first and over it.
+    std::vector<double> later(ms.begin() + 1, ms.end());
+    std::nth_element(later.begin(), later.begin() + later.size() / 2, later.end());
+    state.counters["first_ms"] = ms[0];
+    state.counters["later_ms"] = later[later.size() / 2];
+    state.counters["later_to_first"] = later[later.size() / 2] / ms[0];
 }
 BENCHMARK(BM_create_elements_cycles)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -217,6 +217,25 @@ TEST_F(members_test, elements_made_before_insertion_cost_the_same_each) {
     EXPECT_LT(large, small * 3) << small * 1e6 << " us an element of 1,000, " << large * 1e6 << " of 8,000";
 }
 
+// An element made and dropped uninserted is let go of; one the script
+// still holds, or whose child it holds, stays whole.
+TEST_F(members_test, elements_made_and_dropped_are_let_go_of) {
+    auto made = [&](const char* src) {
+        qjs::hvalue v(eval(src));
+        return tool::weak_handle<html::element>(qjs::element_ptr_of(ctx, v.get()));
+    };
+    auto gone = made("globalThis.gone = document.createElement('p'); gone.textContent = 'g'; gone");
+    auto kept = made("globalThis.kept = document.createElement('p'); kept.mark = 7; kept");
+    auto parent = made("const d = document.createElement('div'); globalThis.child = document.createElement('b'); "
+                       "d.append(child); d");
+    EXPECT_EQ(run("gone = null; for (let i = 0; i < 1000; i++) document.createElement('i').className = 'x'; 'ok'"),
+              "ok");
+    EXPECT_TRUE(gone.is_null());
+    ASSERT_FALSE(kept.is_null());
+    ASSERT_FALSE(parent.is_null());
+    EXPECT_EQ(run("run.append(kept); [run.lastElementChild === kept, kept.mark].join()"), "true,7");
+}
+
 TEST_F(members_test, attributes) {
     static const script_case cases[] = {
         {"[run.getAttribute('nope'), run.setAttribute('e', ''), run.getAttribute('e') === '', "
