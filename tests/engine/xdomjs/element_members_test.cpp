@@ -236,6 +236,21 @@ TEST_F(members_test, elements_made_and_dropped_are_let_go_of) {
     EXPECT_EQ(run("run.append(kept); [run.lastElementChild === kept, kept.mark].join()"), "true,7");
 }
 
+// Short texts are decoded in place, longer ones into a string: both arrive
+// whole, a leading byte-order mark dropped as before.
+TEST_F(members_test, texts_set_by_script_arrive_whole) {
+    static const script_case cases[] = {
+        {"const e = document.createElement('p'); e.textContent = 'x'.repeat(58) + '\\u00e9\\u{1F600}'; "
+         "[e.textContent.length, e.textContent.endsWith('\\u00e9\\u{1F600}')].join()",
+         "61,true"},
+        {"const e = document.createElement('p'); e.textContent = 'y'.repeat(300); e.textContent.length", "300"},
+        {"const e = document.createElement('p'); e.className = '\\u{1F600}a b'; e.className", "\U0001F600a b"},
+        {"const e = document.createElement('p'); e.textContent = '\\uFEFFab'; e.textContent", "ab"},
+        {"const e = document.createElement('p'); e.textContent = 17; e.textContent", "17"},
+    };
+    check(cases);
+}
+
 TEST_F(members_test, attributes) {
     static const script_case cases[] = {
         {"[run.getAttribute('nope'), run.setAttribute('e', ''), run.getAttribute('e') === '', "
