@@ -127,15 +127,18 @@ void BM_query_by_id(benchmark::State& state) {
 }
 BENCHMARK(BM_query_by_id)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
-// The box and two makers of n divs with a class and text: one appends each
-// div as it is made, the other makes them all, then appends them.
+// The box and three makers of n divs with a class and text: one appends
+// each div as it is made, one makes them all, then appends them, and one
+// drops them uninserted.
 const char* const creation_page =
     "<body><div id=box></div><script>globalThis.box = document.getElementById('box');"
     "globalThis.make_each = n => { for (let i = 0; i < n; i++) { const d = document.createElement('div');"
     " d.className = 'item c' + (i % 10); d.textContent = 'item ' + i; box.append(d) } };"
     "globalThis.make_all = n => { const made = []; for (let i = 0; i < n; i++) {"
     " const d = document.createElement('div'); d.className = 'item c' + (i % 10);"
-    " d.textContent = 'item ' + i; made.push(d) } for (const d of made) box.append(d) }</script></body>";
+    " d.textContent = 'item ' + i; made.push(d) } for (const d of made) box.append(d) };"
+    "globalThis.make_dropped = n => { for (let i = 0; i < n; i++) { const d = document.createElement('div');"
+    " d.className = 'item c' + (i % 10); d.textContent = 'item ' + i } }</script></body>";
 
 // One cycle: n divs made with a class and text, appended to the box (each
 // as it is made, or all once made), laid out, then dropped outside the
@@ -162,14 +165,17 @@ BENCHMARK(BM_create_elements_then_append)->Arg(1000)->Arg(4000)->Arg(16000)->Uni
 
 // The same cycle over 10k elements, 20 times in one page, each timed: the
 // median of the later cycles is printed beside the first, so what
-// accumulates from cycle to cycle shows.
+// accumulates from cycle to cycle shows. Argument: the maker (0 each
+// appended, 1 all appended once made, 2 dropped uninserted).
 void BM_create_elements_cycles(benchmark::State& state) {
     scene s;
     s.load(creation_page);
+    static const char* const makers[] = {"make_each(10000)", "make_all(10000)", "make_dropped(10000)"};
+    const char* make = makers[state.range(0)];
     std::vector<double> ms;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        s.eval("make_each(10000)");
+        s.eval(make);
         s.w->commit_update(false);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
@@ -184,7 +190,7 @@ void BM_create_elements_cycles(benchmark::State& state) {
     state.counters["later_ms"] = later[later.size() / 2];
     state.counters["later_to_first"] = later[later.size() / 2] / ms[0];
 }
-BENCHMARK(BM_create_elements_cycles)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_create_elements_cycles)->Arg(0)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
