@@ -172,17 +172,25 @@ void BM_create_elements_cycles(benchmark::State& state) {
     s.load(creation_page);
     static const char* const makers[] = {"make_each(10000)", "make_all(10000)", "make_dropped(10000)"};
     const char* make = makers[state.range(0)];
-    std::vector<double> ms;
+    std::vector<double> ms, dropping;
+    auto since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    };
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         s.eval(make);
         s.w->commit_update(false);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ms.push_back(since(start));
         state.PauseTiming();
+        start = std::chrono::steady_clock::now();
         s.eval("box.innerHTML = ''");
         s.w->commit_update(false);
+        dropping.push_back(since(start));
         state.ResumeTiming();
     }
+    // What dropping the elements costs, untimed above: its median.
+    std::nth_element(dropping.begin(), dropping.begin() + dropping.size() / 2, dropping.end());
+    state.counters["drop_ms"] = dropping[dropping.size() / 2];
     // The median of the later cycles, beside the first and over it.
     std::vector<double> later(ms.begin() + 1, ms.end());
     std::nth_element(later.begin(), later.begin() + later.size() / 2, later.end());
