@@ -3,10 +3,15 @@
 // fired on the manual clock of the recording window, children of one parent
 // removed by script then laid out, and id queries over a growing document
 // (1k, 4k and 16k children or elements: the cost must stay linear, the time
-// per query flat).
+// per query flat), and elements created by script, with text and classes,
+// appended and laid out, cycle after cycle in one page (the time per element
+// must stay flat as the count grows and as the cycles go by).
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/script_classes.h"
@@ -121,6 +126,79 @@ void BM_query_by_id(benchmark::State& state) {
     state.counters["elements"] = double(state.range(0));
 }
 BENCHMARK(BM_query_by_id)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// The box and three makers of n divs with a class and text: one appends
+// each div as it is made, one makes them all, then appends them, and one
+// drops them uninserted.
+const char* const creation_page =
+    "<body><div id=box></div><script>globalThis.box = document.getElementById('box');"
+    "globalThis.make_each = n => { for (let i = 0; i < n; i++) { const d = document.createElement('div');"
+    " d.className = 'item c' + (i % 10); d.textContent = 'item ' + i; box.append(d) } };"
+    "globalThis.make_all = n => { const made = []; for (let i = 0; i < n; i++) {"
+    " const d = document.createElement('div'); d.className = 'item c' + (i % 10);"
+    " d.textContent = 'item ' + i; made.push(d) } for (const d of made) box.append(d) };"
+    "globalThis.make_dropped = n => { for (let i = 0; i < n; i++) { const d = document.createElement('div');"
+    " d.className = 'item c' + (i % 10); d.textContent = 'item ' + i } }</script></body>";
+
+// One cycle: n divs made with a class and text, appended to the box (each
+// as it is made, or all once made), laid out, then dropped outside the
+// timing. The first cycle of a page is the first iteration; later ones must
+// cost no more.
+void create_elements(benchmark::State& state, bool append_each) {
+    scene s;
+    s.load(creation_page);
+    std::string src = (append_each ? "make_each(" : "make_all(") + std::to_string(state.range(0)) + ")";
+    for (auto _ : state) {
+        s.eval(src.c_str());
+        s.w->commit_update(false);
+        state.PauseTiming();
+        s.eval("box.innerHTML = ''");
+        s.w->commit_update(false);
+        state.ResumeTiming();
+    }
+    state.counters["elements"] = double(state.range(0));
+}
+void BM_create_elements(benchmark::State& state) { create_elements(state, true); }
+void BM_create_elements_then_append(benchmark::State& state) { create_elements(state, false); }
+BENCHMARK(BM_create_elements)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_create_elements_then_append)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// The same cycle over 10k elements, 20 times in one page, each timed: the
+// median of the later cycles is printed beside the first, so what
+// accumulates from cycle to cycle shows. Argument: the maker (0 each
+// appended, 1 all appended once made, 2 dropped uninserted).
+void BM_create_elements_cycles(benchmark::State& state) {
+    scene s;
+    s.load(creation_page);
+    static const char* const makers[] = {"make_each(10000)", "make_all(10000)", "make_dropped(10000)"};
+    const char* make = makers[state.range(0)];
+    std::vector<double> ms, dropping;
+    auto since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    };
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        s.eval(make);
+        s.w->commit_update(false);
+        ms.push_back(since(start));
+        state.PauseTiming();
+        start = std::chrono::steady_clock::now();
+        s.eval("box.innerHTML = ''");
+        s.w->commit_update(false);
+        dropping.push_back(since(start));
+        state.ResumeTiming();
+    }
+    // What dropping the elements costs, untimed above: its median.
+    std::nth_element(dropping.begin(), dropping.begin() + dropping.size() / 2, dropping.end());
+    state.counters["drop_ms"] = dropping[dropping.size() / 2];
+    // The median of the later cycles, beside the first and over it.
+    std::vector<double> later(ms.begin() + 1, ms.end());
+    std::nth_element(later.begin(), later.begin() + later.size() / 2, later.end());
+    state.counters["first_ms"] = ms[0];
+    state.counters["later_ms"] = later[later.size() / 2];
+    state.counters["later_to_first"] = later[later.size() / 2] / ms[0];
+}
+BENCHMARK(BM_create_elements_cycles)->Arg(0)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The script context's life cycle, its links and its services to the bindings.
 #include "engine/xdomjs/context.h"
+#include <algorithm>
 #include <stdexcept>
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
@@ -28,6 +29,62 @@ int context_features(const html::document* d) {
     context* c = context::inst(const_cast<html::document*>(d));
     return c ? c->features : -1;
 }
+
+// The fragment that keeps the nodes script made until they go elsewhere.
+// Their order there means nothing, so a node leaving it trades places with
+// the last one first: the list closes its gap in one step, however many
+// nodes were made before the one that leaves.
+class node_holder : public html::document_fragment {
+public:
+    void remove_child(html::node* n) override {
+        int last = children.size() - 1;
+        int i = n ? n->index : -1;
+        if (i >= 0 && i < last && children[i].get() == n && children[last]->parent.ptr() == this) {
+            html::node* moved = children[last];
+            std::swap(children[i], children[last]);
+            moved->index = i;
+            n->index = last;
+            if (moved->is_element() && n->is_element())
+                std::swap(static_cast<html::element*>(moved)->element_index,
+                          static_cast<html::element*>(n)->element_index);
+            else
+                flags &= ~INDEXES_VALID;
+        }
+        html::document_fragment::remove_child(n);
+    }
+
+    // Lets go of the nodes that nothing reaches any more: a node held only
+    // here and by its own script object, which only the node holds, in a
+    // subtree no one else holds or scripts. A page that makes elements and
+    // drops them uninserted would otherwise keep every one for its life.
+    // Called as the list doubles, so each node made costs a constant share.
+    void sweep() {
+        if (children.size() < next_sweep) return;
+        for (int i = children.size(); i-- > 0;) {
+            if (i >= children.size()) continue;
+            html::node* n = children[i];
+            if (!n->expando || n->get_ref_count() != 2 ||
+                static_cast<JSRefCountHeader*>(n->expando)->ref_count != 1 || !unheld_below(n))
+                continue;
+            tool::handle<html::node> held(n);
+            remove_child(n);
+            n->parent.reset();
+            // Cuts the tie with the object, which frees both.
+            if (n->is_element()) static_cast<html::element*>(n)->stray(nullptr);
+            else n->clear_expando();
+        }
+        next_sweep = std::max(64, children.size() * 2);
+    }
+
+private:
+    static bool unheld_below(const html::node* n) {
+        if (!n->is_element()) return true;
+        for (const tool::handle<html::node>& c : static_cast<const html::element*>(n)->children)
+            if (c->expando || c->get_ref_count() != 1 || !unheld_below(c)) return false;
+        return true;
+    }
+    int next_sweep = 64;
+};
 
 } // namespace
 
@@ -147,11 +204,12 @@ void context::teardown() {
 void context::add_detached_node(html::node* n) {
     if (!n) return;
     if (!detached_nodes) {
-        auto* fragment = new html::document_fragment();
+        auto* fragment = new node_holder();
         detached_nodes = fragment;
         if (html::document* d = pdoc()) fragment->set_owner(d);
     }
     detached_nodes->append(tool::handle<html::node>(n), pview());
+    static_cast<node_holder*>(detached_nodes.get())->sweep();
 }
 
 JSValue context::make_typed_array(hvalue& ctor_cache, const char* name, tool::bytes data) {

@@ -1,7 +1,9 @@
 // The small conversions of the bindings and the binding errors.
 #include "engine/xdomjs/conv.h"
 #include <cmath>
+#include <iterator>
 #include "engine/xdomjs/xcontext.h"
+#include "tool/utf8.h"
 #include "tool/value.h"
 
 namespace qjs {
@@ -97,17 +99,47 @@ JSValue conv<tool::ustring>::wrap(JSContext* ctx, tool::wchars s) {
     return JS_NewStringLen(ctx, utf8.c_str(), utf8.length());
 }
 
+namespace {
+
+// The text of a value that does not convert: its error fields, else "[object]".
+tool::ustring unconverted_text(JSContext* ctx, JSValueConst v) {
+    drop_exception(ctx);
+    tool::string fields;
+    return error_fields(ctx, v, fields) ? tool::ustring(fields.chars()) : tool::ustring(u"[object]");
+}
+
+} // namespace
+
 tool::ustring to_wstring(JSContext* ctx, JSValueConst v) {
     size_t len = 0;
     const char* s = JS_ToCStringLen2(ctx, &len, v, 0);
-    if (!s) {
-        drop_exception(ctx);
-        tool::string fields;
-        return error_fields(ctx, v, fields) ? tool::ustring(fields.chars()) : tool::ustring(u"[object]");
-    }
+    if (!s) return unconverted_text(ctx, v);
     tool::ustring out(tool::chars(s, len));
     JS_FreeCString(ctx, s);
     return out;
+}
+
+wtext::wtext(JSContext* ctx, JSValueConst v) {
+    size_t len = 0;
+    const char* s = JS_ToCStringLen2(ctx, &len, v, 0);
+    if (!s) {
+        held = unconverted_text(ctx, v);
+        text = held.chars();
+        return;
+    }
+    tool::bytes in(reinterpret_cast<const unsigned char*>(s), len);
+    size_t n = len <= std::size(local) ? tool::u8::decoded_length(in) : std::size(local) + 1;
+    if (n <= std::size(local)) {
+        tool::u8::decode(in, local);
+        // As a string made from the bytes: a byte-order mark that starts
+        // the text is not part of it.
+        size_t skip = n && local[0] == 0xFEFF ? 1 : 0;
+        text = tool::wchars(local + skip, n - skip);
+    } else {
+        held = tool::ustring(tool::chars(s, len));
+        text = held.chars();
+    }
+    JS_FreeCString(ctx, s);
 }
 
 int64_t to_int64(JSContext* ctx, JSValueConst v) {

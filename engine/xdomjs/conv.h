@@ -113,6 +113,20 @@ tool::string atom_text(JSContext* ctx, JSAtom atom);
 // Big ints and numbers as 64-bit integers; "int64 expected".
 int64_t to_int64(JSContext* ctx, JSValueConst v);
 tool::ustring to_wstring(JSContext* ctx, JSValueConst v); // "[object]" when it does not convert
+// The same text for the length of a call: a short one (most attribute
+// values and texts) is decoded into the record itself, with no allocation.
+class wtext {
+public:
+    wtext(JSContext* ctx, JSValueConst v);
+    wtext(const wtext&) = delete;
+    wtext& operator=(const wtext&) = delete;
+    tool::wchars chars() const { return text; }
+
+private:
+    char16_t local[64];
+    tool::ustring held; // a longer text
+    tool::wchars text;
+};
 
 // Optional arguments, each with its marker of no value.
 constexpr int no_int = INT32_MIN;

@@ -47,7 +47,7 @@ JSValue set_attr(JSContext* ctx, JSValueConst self, JSValueConst value) {
     return guarded(ctx, [&] {
         xcontext c(ctx);
         tool::handle<html::element> el(this_element(ctx, self));
-        Set(c, el, to_wstring(ctx, value).chars());
+        Set(c, el, wtext(ctx, value).chars());
         return JS_UNDEFINED;
     });
 }

@@ -100,7 +100,7 @@ JSValue get_text(JSContext* ctx, JSValueConst self) {
 JSValue set_text(JSContext* ctx, JSValueConst self, JSValueConst value) {
     return guarded(ctx, [&] {
         tool::handle<html::node> n(this_node(ctx, self));
-        n->set_node_text(to_wstring(ctx, value).chars(), xcontext(ctx).pview());
+        n->set_node_text(wtext(ctx, value).chars(), xcontext(ctx).pview());
         return JS_UNDEFINED;
     });
 }

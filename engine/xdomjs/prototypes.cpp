@@ -7,6 +7,7 @@
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/dom_classes.h"
+#include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/subscription.h"
 #include "engine/xdomjs/xview.h"
@@ -37,20 +38,22 @@ applied_aspects* applied_of(html::element* el, bool make) {
 }
 
 // The capability flags, in the order the class is examined.
+// By known atom: asked of every element that leaves a document, the names
+// are not made into atoms again each time.
 struct capability {
-    const char* name;
+    unsigned atom;
     uint64_t flag;
 };
 constexpr capability capabilities[] = {
-    {"paintBackground", html::element::SCRIPT_PAINT_BACKGROUND},
-    {"paintForeground", html::element::SCRIPT_PAINT_FOREGROUND},
-    {"paintContent", html::element::SCRIPT_PAINT_CONTENT},
-    {"paintOutline", html::element::SCRIPT_PAINT_OUTLINE},
-    {"onsizechange", html::element::SCRIPT_ON_SIZE_CHANGE},
-    {"onsizechanging", html::element::SCRIPT_ON_SIZE_CHANGING},
-    {"onvisibilitychange", html::element::SCRIPT_ON_VISIBILITY_CHANGE},
-    {"oncontentchange", xview::ONCONTENTCHANGE},
-    {"isPointInside", html::element::SCRIPT_IS_POINT_INSIDE},
+    {hruntime::ATOM_PAINT_BACKGROUND, html::element::SCRIPT_PAINT_BACKGROUND},
+    {hruntime::ATOM_PAINT_FOREGROUND, html::element::SCRIPT_PAINT_FOREGROUND},
+    {hruntime::ATOM_PAINT_CONTENT, html::element::SCRIPT_PAINT_CONTENT},
+    {hruntime::ATOM_PAINT_OUTLINE, html::element::SCRIPT_PAINT_OUTLINE},
+    {hruntime::ATOM_ON_SIZE_CHANGE, html::element::SCRIPT_ON_SIZE_CHANGE},
+    {hruntime::ATOM_ON_SIZE_CHANGING, html::element::SCRIPT_ON_SIZE_CHANGING},
+    {hruntime::ATOM_ON_VISIBILITY_CHANGE, html::element::SCRIPT_ON_VISIBILITY_CHANGE},
+    {hruntime::ATOM_ON_CONTENT_CHANGE, xview::ONCONTENTCHANGE},
+    {hruntime::ATOM_IS_POINT_INSIDE, html::element::SCRIPT_IS_POINT_INSIDE},
 };
 
 // The document may bind classes now: it has a context and has finished
@@ -106,9 +109,9 @@ void call_reported(xcontext& xc, JSValueConst fn, JSValueConst self, int argc, J
     if (JS_IsException(r.raw())) xc.report_exception();
 }
 
-// Calls the object's method of that name when it is a function.
-void call_method(xcontext& xc, JSValueConst obj, const char* name, int argc, JSValueConst* argv) {
-    hvalue fn(JS_GetPropertyStr(xc, obj, name));
+// Calls the object's method of that known atom when it is a function.
+void call_method(xcontext& xc, JSValueConst obj, unsigned atom, int argc, JSValueConst* argv) {
+    hvalue fn(JS_GetProperty(xc, obj, xc.known_atoms()[atom]));
     if (JS_IsException(fn.raw())) xc.report_exception();
     else if (JS_IsFunction(xc, fn.get())) call_reported(xc, fn.get(), obj, argc, argv);
 }
@@ -260,8 +263,9 @@ void xview::on_element_prototype_change(xcontext& c, html::element* el) {
     for (const capability& cap : capabilities) all |= cap.flag;
     if (el->expando) {
         hvalue obj(wrap_element(c, el));
+        const uint32_t* atoms = c.known_atoms();
         for (const capability& cap : capabilities) {
-            hvalue v(JS_GetPropertyStr(c, obj.get(), cap.name));
+            hvalue v(JS_GetProperty(c, obj.get(), atoms[cap.atom]));
             if (JS_IsException(v.raw())) c.report_exception();
             else if (JS_ToBool(c, v.get()) > 0) set |= cap.flag;
         }
@@ -273,7 +277,7 @@ void xview::on_element_mount(xcontext& c, tool::handle<html::element> el, bool a
     if (!el->expando) return;
     hvalue obj(wrap_element(c, el.get()));
     JSValueConst arg = JS_NewBool(c, assigned_by_style);
-    call_method(c, obj.get(), "componentDidMount", 1, &arg);
+    call_method(c, obj.get(), hruntime::ATOM_COMPONENT_DID_MOUNT, 1, &arg);
     on_element_prototype_change(c, el.get());
 }
 
@@ -282,7 +286,7 @@ void xview::on_element_unmount(xcontext& c, html::element* el) {
     drop_global_subscriptions(*this, el);
     if (!el->expando) return;
     hvalue obj(wrap_element(c, el));
-    call_method(c, obj.get(), "componentWillUnmount", 0, nullptr);
+    call_method(c, obj.get(), hruntime::ATOM_COMPONENT_WILL_UNMOUNT, 0, nullptr);
     on_element_prototype_change(c, el);
 }
 

@@ -22,7 +22,10 @@ bool is_null_style(const style* s) { return !s || s == element::null_style(); }
 // Restyles after an attribute change that style rules may depend on: the
 // element (its subtree when deep) and the next sibling, whose selectors may
 // read this one. Inside a batch (mutator_rq refusing) nothing is queued.
+// An element outside any document (made by script, not yet inserted) has
+// no style or layout to drop: it is styled when it joins one.
 void restyle_for_attr(element& el, unsigned name, view* given, bool removal) {
+    if (!el.doc()) return;
     bool deep = false;
     if (!el.is_sensitive_attr(name, deep)) return;
     view* v = given;

@@ -189,6 +189,68 @@ TEST_F(members_test, an_id_query_costs_the_same_in_a_larger_document) {
     EXPECT_LT(large, small * 4) << small << " s for 1,000 elements, " << large << " s for 16,000";
 }
 
+// Elements made first and inserted later: a class set before insertion
+// restyled through every element made so far, and each insertion closed the
+// gap it left among them, so the time per element grew with their number.
+TEST_F(members_test, elements_made_before_insertion_cost_the_same_each) {
+    EXPECT_EQ(run("const [a, b, c] = ['a', 'b', 'c'].map(t => { const e = document.createElement('i'); e.id = t; "
+                  "e.className = 'k'; return e }); a.mark = 1; c.mark = 3; "
+                  "run.append(b); run.append(a); run.append(c); "
+                  "[kids(run), a.mark, c.mark, run.lastElementChild === c, a.className].join()"),
+              "bac,1,3,true,k");
+    using clock = std::chrono::steady_clock;
+    auto per_element = [&](int n) {
+        std::string src = "const made = []; for (let i = 0; i < " + std::to_string(n) +
+                          "; i++) { const d = document.createElement('div'); d.className = 'item c' + (i % 10); "
+                          "d.textContent = 'item ' + i; made.push(d) } for (const d of made) run.append(d); "
+                          "run.childElementCount === made.length ? 'ok' : 'no'";
+        double best = 1e300;
+        for (int round = 0; round < 2; ++round) {
+            run("run.innerHTML = ''; 0");
+            auto t0 = clock::now();
+            EXPECT_EQ(run(src.c_str()), "ok");
+            best = std::min(best, std::chrono::duration<double>(clock::now() - t0).count() / n);
+        }
+        return best;
+    };
+    double small = per_element(1000), large = per_element(8000);
+    EXPECT_LT(large, small * 3) << small * 1e6 << " us an element of 1,000, " << large * 1e6 << " of 8,000";
+}
+
+// An element made and dropped uninserted is let go of; one the script
+// still holds, or whose child it holds, stays whole.
+TEST_F(members_test, elements_made_and_dropped_are_let_go_of) {
+    auto made = [&](const char* src) {
+        qjs::hvalue v(eval(src));
+        return tool::weak_handle<html::element>(qjs::element_ptr_of(ctx, v.get()));
+    };
+    auto gone = made("globalThis.gone = document.createElement('p'); gone.textContent = 'g'; gone");
+    auto kept = made("globalThis.kept = document.createElement('p'); kept.mark = 7; kept");
+    auto parent = made("const d = document.createElement('div'); globalThis.child = document.createElement('b'); "
+                       "d.append(child); d");
+    EXPECT_EQ(run("gone = null; for (let i = 0; i < 1000; i++) document.createElement('i').className = 'x'; 'ok'"),
+              "ok");
+    EXPECT_TRUE(gone.is_null());
+    ASSERT_FALSE(kept.is_null());
+    ASSERT_FALSE(parent.is_null());
+    EXPECT_EQ(run("run.append(kept); [run.lastElementChild === kept, kept.mark].join()"), "true,7");
+}
+
+// Short texts are decoded in place, longer ones into a string: both arrive
+// whole, a leading byte-order mark dropped as before.
+TEST_F(members_test, texts_set_by_script_arrive_whole) {
+    static const script_case cases[] = {
+        {"const e = document.createElement('p'); e.textContent = 'x'.repeat(58) + '\\u00e9\\u{1F600}'; "
+         "[e.textContent.length, e.textContent.endsWith('\\u00e9\\u{1F600}')].join()",
+         "61,true"},
+        {"const e = document.createElement('p'); e.textContent = 'y'.repeat(300); e.textContent.length", "300"},
+        {"const e = document.createElement('p'); e.className = '\\u{1F600}a b'; e.className", "\U0001F600a b"},
+        {"const e = document.createElement('p'); e.textContent = '\\uFEFFab'; e.textContent", "ab"},
+        {"const e = document.createElement('p'); e.textContent = 17; e.textContent", "17"},
+    };
+    check(cases);
+}
+
 TEST_F(members_test, attributes) {
     static const script_case cases[] = {
         {"[run.getAttribute('nope'), run.setAttribute('e', ''), run.getAttribute('e') === '', "

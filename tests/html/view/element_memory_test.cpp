@@ -1,6 +1,7 @@
 // What one element costs once its page is loaded, styled and laid out:
-// plain blocks and elements with equal inline styles each stay under a
-// kilobyte, so a page of a million of them fits in a desktop's memory.
+// plain blocks, table cells with their text and elements with equal inline
+// styles each stay under a kilobyte, so a page of a million of them fits in
+// a desktop's memory.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <cstdio>
@@ -69,12 +70,9 @@ TEST(element_memory, common_elements_stay_under_a_kilobyte) {
     } cases[] = {
         {"plain div", "<body>", "<div></div>", "</body>", 1, 1024},
         {"inline-styled div", "<body>", "<div style='width:50px;color:red'></div>", "</body>", 1, 1024},
-        // todo: a cell with its text and a float with a paragraph take a
-        // little more than a kilobyte (the text's layout record is about 440
-        // bytes); these limits only keep them from growing.
-        {"table cell", "<body><table><tr>", "<td>1</td>", "</tr></table></body>", 1, 1536},
+        {"table cell", "<body><table><tr>", "<td>1</td>", "</tr></table></body>", 1, 1024},
         {"inline-styled float with a paragraph", "<body>",
-         "<div style='float:left;width:50px;color:red'><p>x</p></div>", "</body>", 2, 1536},
+         "<div style='float:left;width:50px;color:red'><p>x</p></div>", "</body>", 2, 1024},
     };
     for (const auto& c : cases) {
         double per = bytes_per_element(c.before, c.item, c.after, n) / c.per_item;
