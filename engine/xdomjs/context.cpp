@@ -38,7 +38,7 @@ class node_holder : public html::document_fragment {
 public:
     void remove_child(html::node* n) override {
         int last = children.size() - 1;
-        int i = n ? n->index : -1;
+        int i = n ? n->node_index() : -1;
         if (i >= 0 && i < last && children[i].get() == n && children[last]->parent.ptr() == this) {
             html::node* moved = children[last];
             std::swap(children[i], children[last]);
