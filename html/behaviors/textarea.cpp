@@ -1063,6 +1063,7 @@ bool textarea_ctl::replay_state(view& v, e_state* step) {
 bool textarea_ctl::undo(view& v) {
     if (!self || !can_undo(v)) return false;
     clear_comp_chars(v);
+    grouped = nullptr;
     tool::handle<action> a = history[--undo_position];
     a->undo(v, &replay_ctx);
     update_caret(v);
@@ -1072,6 +1073,7 @@ bool textarea_ctl::undo(view& v) {
 bool textarea_ctl::redo(view& v) {
     if (!self || !can_redo(v)) return false;
     clear_comp_chars(v);
+    grouped = nullptr;
     tool::handle<action> a = history[undo_position++];
     a->redo(v, &replay_ctx);
     update_caret(v);
