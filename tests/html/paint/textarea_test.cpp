@@ -946,8 +946,13 @@ TEST_F(script_class, calls_by_name_match_name_and_count) {
     EXPECT_TRUE(r.get_bool());
     EXPECT_EQ(value(), "one");
     EXPECT_EQ(w->focus_element.ptr(), t);
+    // What undo took back can be replayed, and taken back again.
     EXPECT_TRUE(call("redo", {tool::value(false)}, r));
-    EXPECT_FALSE(r.get_bool(true));
+    EXPECT_TRUE(r.get_bool());
+    EXPECT_TRUE(call("redo", {tool::value(true)}, r));
+    EXPECT_EQ(value(), "ones");
+    EXPECT_TRUE(call("undo", {tool::value(true)}, r));
+    EXPECT_EQ(value(), "one");
 
     EXPECT_TRUE(call("setSelection", {tool::value(1), tool::value(3)}, r));
     EXPECT_TRUE(call("selectionText", {}, r));
