@@ -53,7 +53,7 @@ public:
         bookmark start; // where the run begins
         bookmark end;   // the caret after the step
         uint32_t ticks = 0; // the view's clock at its last addition
-        // Through the text area that the context stands for.
+        // Take the step back and replay it in the text area the context stands for.
         void undo(view& v, editing_ctx* ctx) override;
         void redo(view& v, editing_ctx* ctx) override;
     };
