@@ -110,8 +110,8 @@ void hsv::set(uint8_t r, uint8_t g, uint8_t b) {
 // ---- colour words
 
 argb _get_current_system_color(unsigned id) {
-    // todo: ask the platform layer (gool::xcolor) once it exists; until then
-    // every system colour is opaque black.
+    // Until the platform layer installs its theme's colours
+    // (osx::install_system_colors), every system colour is opaque black.
     (void)id;
     return 0xFF000000;
 }

@@ -267,7 +267,7 @@ public:
     // The platform's media variables over the view's own.
     void init_media_vars() override;
     // A screen, the backing scale or the desktop's theme changed: the media
-    // variables anew. todo: the view's media-change handling once it exists.
+    // variables anew, and the view's media-change handling.
     void media_changed();
     // Turns text input through the input method on (1) or off (0); 255 unset.
     void enable_ime(bool on) override;

@@ -29,6 +29,7 @@
 #include "tool/encodings.h"
 #include "tool/stream.h"
 #include "tool/text.h"
+#include "tool/version.h"
 #include "tool/wildcard.h"
 #include "tool/xjson.h"
 
@@ -366,8 +367,8 @@ tool::slice<JSCFunctionListEntry> ostrel_entries() {
         method("import", 1, js_import),
         method("parseValue", 1, js_parseValue),
         method("setModuleUrlResolver", 1, js_setModuleUrlResolver),
-        JS_PROP_STRING_DEF("VERSION", "5.0.2.25", JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),
-        JS_PROP_STRING_DEF("REVISION", "10562", JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),
+        JS_PROP_STRING_DEF("VERSION", OSTREL_VERSION_STRING, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),
+        JS_PROP_STRING_DEF("REVISION", OSTREL_REVISION_STRING, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),
         JS_PROP_STRING_DEF("QUICKJS_VERSION", "2025-04-26", JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),
     };
     static_assert(std::size(entries) == 26);

@@ -2,8 +2,8 @@
 // The behavior families: each registers its named factories with the
 // registry (html::ctl_factory). The application object calls them once per
 // process, in a fixed order: a later factory under a name already registered
-// replaces the earlier one. todo: each family fills in its own as it lands;
-// until then they register nothing.
+// replaces the earlier one. Every family registers its own factories (the
+// pager none).
 namespace html::behavior {
 
 void init_buttons();

@@ -382,7 +382,9 @@ bool textarea_ctl::insert_chars_at(view& v, bookmark& at, tool::wchars s, bool r
     }
     update(v, self);
     at = bookmark(t, to_shown(o + count) - 1, true);
-    if (record && undo_head) undo_head->end = at;
+    if (record) {
+        if (e_state* h = head()) h->end = at;
+    }
     return true;
 }
 
@@ -524,7 +526,9 @@ bool textarea_ctl::notify_changing(view& v, unsigned reason, tool::array<char16_
 
 void textarea_ctl::notify_changed(view& v, unsigned reason) {
     if (!self) return;
-    if (reason != BY_UNDO && undo_head) undo_head->end = caret;
+    if (reason != BY_UNDO) {
+        if (e_state* h = head()) h->end = caret;
+    }
     check_empty(v, self);
     post_event(v, self, self, INPUT_EVENT, reason);
 }
@@ -921,46 +925,68 @@ bool textarea_ctl::allow_text_selection_on(element* block) {
 
 // --- undo
 
-textarea_ctl::undo_group::~undo_group() {
-    tool::handle<e_state> h = c.undo_head;
-    if (!h || h == before) return;
-    tool::handle<e_state> q = h->older;
-    if (!q || q->older != before) return;
-    h->older = before;
-    h->companion = q;
-    q->older = nullptr;
+bool textarea_ctl::history_ctx::select(view& v, const bookmark& caret, const bookmark& anchor) {
+    return c.select(v, anchor.valid() ? anchor : caret, caret);
 }
 
+void textarea_ctl::e_state::undo(view& v, editing_ctx* ctx) { static_cast<history_ctx*>(ctx)->c.restore_state(v, this); }
+
+void textarea_ctl::e_state::redo(view& v, editing_ctx* ctx) { static_cast<history_ctx*>(ctx)->c.replay_state(v, this); }
+
+namespace {
+
+// Its steps place the caret themselves (an undone removal comes back
+// selected), so the action keeps no caret of its own.
+class chars_action final : public action {
+public:
+    chars_action() : action(nullptr, {}) {}
+    void undo(view& v, editing_ctx* ctx) override { undo_steps(v, ctx); }
+    void redo(view& v, editing_ctx* ctx) override { redo_steps(v, ctx); }
+};
+
+} // namespace
+
 void textarea_ctl::clear_undo() {
-    redo_slot = nullptr;
-    // Unlinked one by one: a long history must not release recursively.
-    tool::handle<e_state> s = std::move(undo_head);
-    while (s) {
-        tool::handle<e_state> next = std::move(s->older);
-        s = std::move(next);
-    }
+    // Each action lets go of its own steps flatly: the history holds no chain.
+    history.clear();
+    undo_position = 0;
+    grouped = nullptr;
+}
+
+textarea_ctl::e_state* textarea_ctl::head() const {
+    if (undo_position <= 0) return nullptr;
+    return static_cast<e_state*>(history[undo_position - 1]->chain.get());
 }
 
 void textarea_ctl::push_step(e_state* s) {
-    s->older = undo_head;
-    undo_head = s;
-    redo_slot = nullptr;
+    if (grouped) {
+        grouped->link(s);
+        return;
+    }
+    history.size(undo_position);
+    tool::handle<action> a(new chars_action());
+    a->link(s);
+    history.push(a);
+    undo_position = history.size();
+    if (group_depth) grouped = a.get();
 }
 
 bool textarea_ctl::can_continue(E_OP op, const bookmark& at, uint32_t now) const {
-    if (!undo_head || undo_head->op != op) return false;
-    if (now - undo_head->ticks > UNDO_PAUSE_MS) return false;
+    const e_state* h = head();
+    if (!h || h->op != op || undo_position < history.size()) return false;
+    if (now - h->ticks > UNDO_PAUSE_MS) return false;
     if (op != OP_INSERT) return true;
     // "one\ntwo" typed is undone "two" first, then "one\n".
-    const tool::array<char16_t>& run = undo_head->chars;
+    const tool::array<char16_t>& run = h->chars;
     if (run.size() && run.last() == u'\n') return false;
-    return undo_head->end.valid() && offset_of(undo_head->end) == offset_of(at);
+    return h->end.valid() && offset_of(h->end) == offset_of(at);
 }
 
 void textarea_ctl::record_insert(const bookmark& at, int offset, tool::wchars text, uint32_t now) {
     if (can_continue(OP_INSERT, at, now)) {
-        undo_head->chars.push(text);
-        undo_head->ticks = now;
+        e_state* h = head();
+        h->chars.push(text);
+        h->ticks = now;
         return;
     }
     tool::handle<e_state> s(new e_state());
@@ -972,7 +998,7 @@ void textarea_ctl::record_insert(const bookmark& at, int offset, tool::wchars te
 }
 
 void textarea_ctl::record_remove(const bookmark& from, const bookmark& to, tool::wchars text, uint32_t now) {
-    e_state* h = undo_head.get();
+    e_state* h = head();
     if (h && can_continue(OP_REMOVE, from, now)) {
         // Forward deletion continues at the same place, backward deletion ends where the last began.
         if (h->end.valid() && offset_of(h->end) == offset_of(from)) {
@@ -1017,13 +1043,39 @@ bool textarea_ctl::restore_state(view& v, e_state* step) {
     return false;
 }
 
+bool textarea_ctl::replay_state(view& v, e_state* step) {
+    if (!step) return false;
+    const int a = offset_of(step->start);
+    if (step->op == OP_INSERT) {
+        bookmark where = text_pos(a);
+        if (!insert_chars_at(v, where, step->chars.items(), false)) return false;
+        notify_changed(v, BY_UNDO);
+        return move_caret_to(v, where, false);
+    }
+    if (step->op == OP_REMOVE) {
+        remove_chars_at(v, text_pos(a), text_pos(a + step->chars.size()), false);
+        notify_changed(v, BY_UNDO);
+        return move_caret_to(v, text_pos(a), false);
+    }
+    return false;
+}
+
 bool textarea_ctl::undo(view& v) {
-    if (!self || !undo_head) return false;
-    tool::handle<e_state> h = undo_head;
+    if (!self || !can_undo(v)) return false;
     clear_comp_chars(v);
-    restore_state(v, h);
-    if (h->companion) restore_state(v, h->companion);
-    undo_head = h->older;
+    grouped = nullptr;
+    tool::handle<action> a = history[--undo_position];
+    a->undo(v, &replay_ctx);
+    update_caret(v);
+    return true;
+}
+
+bool textarea_ctl::redo(view& v) {
+    if (!self || !can_redo(v)) return false;
+    clear_comp_chars(v);
+    grouped = nullptr;
+    tool::handle<action> a = history[undo_position++];
+    a->redo(v, &replay_ctx);
     update_caret(v);
     return true;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include "html/behaviors/char_filter.h"
 #include "html/behaviors/ctl.h"
+#include "html/behaviors/editing/action.h"
 #include "html/dom/bookmark.h"
 #include "html/layout/text/selection_ctx.h"
 #include "tool/spell_checker.h"
@@ -35,23 +36,26 @@ public:
         BY_IME = 1,              // composition result
         BY_DELETE_CHAR = 2,      // one character next to a collapsed caret
         BY_DELETE_SELECTION = 3, // the selection
-        BY_UNDO = 4,
+        BY_UNDO = 4,             // undo or redo
     };
     // Without a "maxlength" setting.
     static constexpr int DEFAULT_MAXLENGTH = 4096;
     static constexpr uint64_t BLINK_TIMER = 0;
     static constexpr uint32_t BLINK_MS = 500;
 
-    // One undo step: a run of characters inserted or removed.
+    // One recorded change: a run of characters inserted or removed. Each edit
+    // is an action of the editing model holding one step, or two when typing
+    // or pasting replaced a selection (the removal, then the insertion).
     enum E_OP : int { OP_INSERT = 0, OP_REMOVE = 1 };
-    struct e_state : tool::resource {
+    struct e_state : atomic_action {
         E_OP op = OP_INSERT;
         tool::array<char16_t> chars;
         bookmark start; // where the run begins
         bookmark end;   // the caret after the step
         uint32_t ticks = 0; // the view's clock at its last addition
-        tool::handle<e_state> companion; // undone together with this one, after it
-        tool::handle<e_state> older;
+        // Take the step back and replay it in the text area the context stands for.
+        void undo(view& v, editing_ctx* ctx) override;
+        void redo(view& v, editing_ctx* ctx) override;
     };
 
     textarea_ctl();
@@ -178,12 +182,15 @@ public:
     // Collapses the selection at the end of the text, then pastes there.
     bool append_text(view& v, tool::wchars text);
 
-    // --- Undo. Nothing fills the redo slot: redo is a successful no-op.
-    bool can_undo(view& v) const { return bool(undo_head); }
-    bool can_redo(view& v) const { return bool(redo_slot); }
+    // --- Undo and redo. Both answer false with nothing to take back or
+    // replay; an edit after an undo drops what could have been redone.
+    bool can_undo(view& v) const { return undo_position > 0; }
+    bool can_redo(view& v) const { return undo_position < history.size(); }
     bool undo(view& v);
-    bool redo(view& v) { return true; }
+    bool redo(view& v);
+    // Takes one step back (restore) or replays it.
     bool restore_state(view& v, e_state* step);
+    bool replay_state(view& v, e_state* step);
     // Releases the whole history.
     void clear_undo();
     // Whether an edit at `at`, at the view's clock `now`, continues the
@@ -272,14 +279,29 @@ protected:
     bool dragging_out = false;
 
 private:
-    // Typing or pasting over a selection pushes a removal and an insertion:
-    // the group joins them into one undo step.
+    // Typing or pasting over a selection records a removal and an insertion:
+    // the steps recorded while a group is open join one action.
     struct undo_group {
         textarea_ctl& c;
-        tool::handle<e_state> before;
-        explicit undo_group(textarea_ctl& c) : c(c), before(c.undo_head) {}
-        ~undo_group();
+        explicit undo_group(textarea_ctl& c) : c(c) { ++c.group_depth; }
+        ~undo_group() {
+            if (!--c.group_depth) c.grouped = nullptr;
+        }
     };
+    // The text area as the context its actions replay in.
+    struct history_ctx final : editing_ctx {
+        textarea_ctl& c;
+        explicit history_ctx(textarea_ctl& c) : c(c) {}
+        element* root() override { return c.self; }
+        element* root_at(view&, const bookmark&) override { return c.self; }
+        element* root_at(view&, element*) override { return c.self; }
+        bool select(view& v, const bookmark& caret, const bookmark& anchor) override;
+        bookmark caret() override { return c.caret; }
+        bookmark anchor() override { return c.anchor; }
+    };
+    // The newest step that undo would take back; null without one.
+    e_state* head() const;
+    // Drops what could be redone, then makes the step the newest.
     void push_step(e_state* s);
     void record_insert(const bookmark& at, int offset, tool::wchars text, uint32_t now);
     void record_remove(const bookmark& from, const bookmark& to, tool::wchars text, uint32_t now);
@@ -297,8 +319,12 @@ private:
     // Compiles the filter into the table when it changed.
     bool in_filter(const tool::ustring& filter, uint32_t c);
 
-    tool::handle<e_state> undo_head;
-    tool::handle<e_state> redo_slot;
+    // Oldest first: below undo_position the edits done, from it on those undone.
+    tool::array<tool::handle<action>> history;
+    int undo_position = 0;
+    history_ctx replay_ctx{*this};
+    action* grouped = nullptr; // the open group's action, once it recorded a step
+    int group_depth = 0;
     tool::handle<tool::spell_checker> checker;
     char_filter filter_table;
 };

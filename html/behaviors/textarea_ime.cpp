@@ -109,7 +109,8 @@ bool textarea_ctl::ime_delete_surrounding_text(view& v, element* el, int before,
     auto remove = [&](int from, int to) {
         if (from >= to) return;
         remove_chars_at(v, text_pos(from), text_pos(to), true);
-        if (undo_head && undo_head->op == OP_REMOVE) undo_head->end = text_pos(offset_of(undo_head->start));
+        e_state* h = head();
+        if (h && h->op == OP_REMOVE) h->end = text_pos(offset_of(h->start));
     };
     remove(e, std::min(n, e + std::max(0, after)));
     const int gone = std::min(s, std::max(0, before));

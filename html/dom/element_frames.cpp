@@ -223,7 +223,7 @@ element* element::pos_parent(view& v) const {
 }
 
 element* element::get_windowed_container(view& v, bool include_self) const {
-    // todo: frames count too once they have views of their own.
+    // note: a frame draws in its parent's view, so it is no windowed container.
     for (const element* e = include_self ? this : owner_or_parent(); e; e = e->owner_or_parent())
         if ((e->state & STATE_POPUP) || (e->flags & WINDOW_ROOT)) return const_cast<element*>(e);
     return nullptr;

@@ -481,7 +481,7 @@ public:
     virtual bool close_window() { return false; }
     // Asks the document whether it may go, then closes the window (platform).
     virtual bool ask_close_window() { return false; }
-    // Repaints the whole client area. todo: refreshing elements.
+    // Repaints the whole client area.
     virtual void refresh() { refresh_rect(recti()); }
     // A gool::WINDOW_STATE: 1 shown, 2 minimised, 3 maximised, 4 hidden, 5 full
     // screen; 0 not available (platform).
@@ -1078,11 +1078,11 @@ public:
     shadow_cache& shadows();
     tool::handle<shadow_cache> shadow_bitmaps;
 
-    // --- What element geometry asks of the view.
-    // todo: the view's update processing, scrolling and moving of elements
-    // complete these; until then the base keeps no queue, scrolls nothing
-    // and only keeps the list of moved elements.
-    // The update queue, made on first use.
+    // --- What element geometry asks of the view: the update queue, the
+    // scroll requests and the list of moved elements, which the update
+    // processing (update_queue.cpp) and scrolling (view_scroll.cpp) serve.
+    // The update queue, made on first use; the view owns it and drops it
+    // with itself.
     virtual update_queue* get_update_queue();
     std::unique_ptr<update_queue> updates;
     // --- Refresh and scrolling (view_scroll.cpp).

@@ -22,8 +22,8 @@ class ctl;
 // the node; null for null.
 void* host_handle_of(node* n);
 void* host_handle_of(element* el);
-// The node / element a value holds (an object value holding a node); null
-// when it holds none. todo: script Element objects once the script layer lands.
+// The node / element a value holds (an object value holding a node, as a
+// script Node or Element converts to); null when it holds none.
 node* node_of(const tool::value& v);
 element* element_of(const tool::value& v);
 

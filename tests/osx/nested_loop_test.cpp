@@ -18,6 +18,7 @@
 #include "tool/value.h"
 #include "xgl/application.h"
 #include "xgl/window.h"
+#include "headless_windows.h"
 
 namespace {
 
@@ -66,21 +67,12 @@ input button(input::kind_t kind) {
     return in;
 }
 
-class nested_loops : public ::testing::Test {
+class nested_loops : public osx_test::headless_windows<loop_view> {
 protected:
-    void SetUp() override {
-        desk = new desktop::headless();
-        desktop::use(desk.get());
-        app = new xgl::application();
-        saved_maker = osx::create_window_processor;
-        osx::create_window_processor = [](const html::window_params& p) -> osx::view* { return new loop_view(p); };
-    }
-    void TearDown() override {
+    void close_windows() override {
         for (osx::native_view* nv : made)
             if (osx::find_native_view(nv) && nv->window()) nv->window()->close(true);
-        for (int i = 0; i < 20; ++i) app->turn(0); // what the closing left behind
-        osx::create_window_processor = saved_maker;
-        desktop::use(nullptr);
+        headless_windows::close_windows();
     }
     osx::native_view* window() {
         osx::native_view* nv = osx::create_window(0x6, nullptr);
@@ -90,9 +82,6 @@ protected:
     static loop_view* lv(osx::native_view* nv) { return static_cast<loop_view*>(nv->engine()); }
     static desktop::headless_window* hw(osx::native_view* nv) { return static_cast<desktop::headless_window*>(nv->window()); }
 
-    tool::handle<desktop::headless> desk;
-    tool::handle<xgl::application> app;
-    osx::view* (*saved_maker)(const html::window_params&) = nullptr;
     std::vector<osx::native_view*> made;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/headless/headless_window.h"
 #include "xgl/application.h"
 #include "xgl/window.h"
+#include "headless_windows.h"
 
 namespace {
 
@@ -53,21 +54,11 @@ public:
     std::string calls;
 };
 
-class window_attributes : public ::testing::Test {
+class window_attributes : public osx_test::headless_windows<recording_view> {
 protected:
-    void SetUp() override {
-        desk = new desktop::headless();
-        desktop::use(desk.get());
-        app = new xgl::application();
-        saved_maker = osx::create_window_processor;
-        osx::create_window_processor = [](const html::window_params& p) -> osx::view* { return new recording_view(p); };
-    }
     void TearDown() override {
-        for (auto& v : made)
-            if (v->native_window()) v->native_window()->close(true);
+        headless_windows::TearDown();
         made.clear();
-        osx::create_window_processor = saved_maker;
-        desktop::use(nullptr);
     }
     // A window at `frame` without a document.
     recording_view* open(recti frame, int type = html::FRAME_WINDOW) {
@@ -84,10 +75,7 @@ protected:
     }
     static desktop::headless_window* hw(osx::view* v) { return static_cast<desktop::headless_window*>(v->native_window()); }
 
-    tool::handle<desktop::headless> desk;
-    tool::handle<xgl::application> app;
     std::vector<tool::handle<osx::view>> made;
-    osx::view* (*saved_maker)(const html::window_params&) = nullptr;
 };
 
 TEST_F(window_attributes, size_and_alignment_place_the_window) {

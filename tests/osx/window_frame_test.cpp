@@ -24,6 +24,7 @@
 #include "platform/headless/headless_window.h"
 #include "xgl/application.h"
 #include "xgl/window.h"
+#include "headless_windows.h"
 
 namespace {
 
@@ -50,22 +51,11 @@ public:
     }
 };
 
-class window_frame : public ::testing::Test {
+class window_frame : public osx_test::headless_windows<frame_view> {
 protected:
-    void SetUp() override {
-        desk = new desktop::headless();
-        desktop::use(desk.get());
-        app = new xgl::application();
-        saved_maker = osx::create_window_processor;
-        osx::create_window_processor = [](const html::window_params& p) -> osx::view* { return new frame_view(p); };
-    }
     void TearDown() override {
-        for (auto& v : made)
-            if (v->native_window()) v->native_window()->close(true);
+        headless_windows::TearDown();
         made.clear();
-        for (int i = 0; i < 20; ++i) app->turn(0);
-        osx::create_window_processor = saved_maker;
-        desktop::use(nullptr);
     }
     frame_view* open(const std::string& markup, int width = 800, int height = 600) {
         html::window_params p(html::FRAME_WINDOW);
@@ -95,10 +85,7 @@ protected:
         return in;
     }
 
-    tool::handle<desktop::headless> desk;
-    tool::handle<xgl::application> app;
     std::vector<tool::handle<osx::view>> made;
-    osx::view* (*saved_maker)(const html::window_params&) = nullptr;
 };
 
 // A caption 40 pixels high with an icon and a close button, a resize grip

@@ -13,6 +13,7 @@
 #include "platform/headless/headless_window.h"
 #include "xgl/application.h"
 #include "xgl/window.h"
+#include "headless_windows.h"
 
 namespace {
 
@@ -25,25 +26,18 @@ public:
     recti window_decoration() override { return get_frame_type() == 0 ? recti(2, 20, 2, 2) : recti(); }
 };
 
-class window_place : public ::testing::Test {
+class window_place : public osx_test::headless_windows<decorated_view> {
 protected:
     void SetUp() override {
-        desk = new desktop::headless();
+        headless_windows::SetUp();
         desk->monitors[0].workarea = recti(0, 30, 1920, 1080); // a panel on top
         desktop::screen second;
         second.monitor = second.workarea = recti(1920, 0, 3200, 1024);
         desk->monitors.push(second);
-        desktop::use(desk.get());
-        app = new xgl::application();
-        saved_maker = osx::create_window_processor;
-        osx::create_window_processor = [](const html::window_params& p) -> osx::view* { return new decorated_view(p); };
     }
     void TearDown() override {
-        for (auto& v : made)
-            if (v->native_window()) v->native_window()->close(true);
+        headless_windows::TearDown();
         made.clear();
-        osx::create_window_processor = saved_maker;
-        desktop::use(nullptr);
     }
     osx::view* open(html::window_params& p, const std::string& markup) {
         p.url = "file:///app/index.htm";
@@ -54,10 +48,7 @@ protected:
     }
     static desktop::headless_window* hw(osx::view* v) { return static_cast<desktop::headless_window*>(v->native_window()); }
 
-    tool::handle<desktop::headless> desk;
-    tool::handle<xgl::application> app;
     std::vector<tool::handle<osx::view>> made;
-    osx::view* (*saved_maker)(const html::window_params&) = nullptr;
 };
 
 constexpr int U = int(0x80000000u);

@@ -28,6 +28,7 @@
 #include "tool/value.h"
 #include "xgl/application.h"
 #include "xgl/window.h"
+#include "headless_windows.h"
 
 namespace {
 
@@ -39,26 +40,8 @@ public:
     bool may_unload = true;
 };
 
-class script_windows : public ::testing::Test {
+class script_windows : public osx_test::headless_windows<refusing_view> {
 protected:
-    void SetUp() override {
-        desk = new desktop::headless();
-        desktop::use(desk.get());
-        app = new xgl::application();
-        saved_maker = osx::create_window_processor;
-        osx::create_window_processor = [](const html::window_params& p) -> osx::view* { return new refusing_view(p); };
-    }
-    void TearDown() override {
-        for (;;) {
-            tool::handle<osx::view> v;
-            for (auto& e : html::view::all.elements())
-                if ((v = dynamic_cast<osx::view*>(e.get()))) break;
-            if (!v || !v->native_window()) break;
-            v->native_window()->close(true);
-        }
-        osx::create_window_processor = saved_maker;
-        desktop::use(nullptr);
-    }
     // A frame showing the markup as the document of the URL.
     tool::handle<osx::view> open(const std::string& markup, const char* url = "file:///app/index.htm") {
         html::window_params p(html::FRAME_WINDOW);
@@ -82,9 +65,6 @@ protected:
         while (!done() && g_get_monotonic_time() < end) app->turn();
     }
 
-    tool::handle<desktop::headless> desk;
-    tool::handle<xgl::application> app;
-    osx::view* (*saved_maker)(const html::window_params&) = nullptr;
 };
 
 constexpr char page[] = "<html><body></body></html>";

@@ -22,6 +22,7 @@
 #include "xgl/application.h"
 #include "xgl/backend_device.h"
 #include "xgl/window.h"
+#include "headless_windows.h"
 
 namespace {
 
@@ -111,23 +112,15 @@ public:
     int32_t doc_resizable = 255;
 };
 
-class native_windows : public ::testing::Test {
+class native_windows : public osx_test::headless_windows<recording_view> {
 protected:
-    void SetUp() override {
-        desk = new desktop::headless();
-        desktop::use(desk.get());
-        app = new xgl::application();
-        saved_maker = osx::create_window_processor;
-        osx::create_window_processor = [](const html::window_params& p) -> osx::view* { return new recording_view(p); };
-    }
-    void TearDown() override {
+    void close_windows() override {
         for (osx::native_view* nv : made) {
             if (!osx::find_native_view(nv)) continue;
             if (nv->window()) nv->window()->close(true);
             else nv->on_closed(); // a bare view: its host went away
         }
-        osx::create_window_processor = saved_maker;
-        desktop::use(nullptr);
+        headless_windows::close_windows();
     }
     osx::native_view* window(unsigned flags, const html::recti* r = nullptr) {
         osx::native_view* nv = osx::create_window(flags, r);
@@ -142,9 +135,6 @@ protected:
         while (!done() && g_get_monotonic_time() < end) app->turn();
     }
 
-    tool::handle<desktop::headless> desk;
-    tool::handle<xgl::application> app;
-    osx::view* (*saved_maker)(const html::window_params&) = nullptr;
     std::vector<osx::native_view*> made;
 };
 

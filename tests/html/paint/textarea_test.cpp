@@ -498,7 +498,7 @@ TEST_F(textarea, undo_restores_typing_and_deleting_a_step_at_a_time) {
     focus();
     EXPECT_EQ(state(u"edit:undo"), 2);
     EXPECT_EQ(state(u"edit:redo"), 2);
-    EXPECT_TRUE(run(u"edit:redo")); // a successful no-op
+    EXPECT_FALSE(run(u"edit:redo")); // nothing to replay
 
     // Three letters at one place are one step; after a caret move, another.
     select(3, 3);
@@ -795,6 +795,61 @@ TEST_F(single_line, a_password_shows_its_mask_and_never_gives_its_secret_away) {
     EXPECT_EQ(shown(), "\u25CF");
 }
 
+// Ctrl+Y and Ctrl+Shift+Z replay what Ctrl+Z took back, alike in the three
+// editors; a password's notifications carry no characters.
+TEST_F(single_line, redo_replays_undone_edits_in_every_simple_editor) {
+    for (const char* behavior : {"textarea", "edit", "password"}) {
+        SCOPED_TRACE(behavior);
+        if (std::string(behavior) == "textarea")
+            open("", "");
+        else
+            open_edit("", "", behavior);
+        focus();
+        const unsigned C = html::ALT_CONTROL, S = html::ALT_SHIFT;
+        type(u"one");
+        select(0, 3);
+        type(u"xy"); // over a selection: one step
+        key(html::KEY_BACKSPACE);
+        EXPECT_EQ(value(), "x");
+        const std::vector<std::string> done = {"x", "xy", "one", ""};
+        for (size_t i = 1; i < done.size(); ++i) {
+            EXPECT_TRUE(key('Z', C));
+            EXPECT_EQ(value(), done[i]);
+        }
+        EXPECT_EQ(state(u"edit:undo"), 2);
+        events();
+        EXPECT_EQ(state(u"edit:redo"), 0);
+        EXPECT_TRUE(key('Y', C));
+        EXPECT_EQ(value(), "one");
+        EXPECT_EQ(caret(), "3");
+        EXPECT_EQ(events(), (std::vector<std::string>{"4/4"}));
+        EXPECT_TRUE(key('Z', C | S));
+        EXPECT_EQ(value(), "xy");
+        EXPECT_EQ(selection(), "2-2");
+        EXPECT_TRUE(key('Y', C));
+        EXPECT_EQ(value(), "x");
+        EXPECT_EQ(state(u"edit:redo"), 2);
+        EXPECT_FALSE(run(u"edit:redo"));
+        if (std::string(behavior) == "password") EXPECT_EQ(shown(), "\u25CF");
+
+        // Undo and redo of a whole step in turn come back to the same text.
+        EXPECT_TRUE(key('Z', C));
+        EXPECT_TRUE(key('Z', C));
+        EXPECT_EQ(value(), "one");
+        EXPECT_EQ(selection(), "0-3") << "the replaced text comes back selected";
+        // An edit after an undo drops what could have been redone.
+        select(3, 3);
+        type(u"!");
+        EXPECT_EQ(value(), "one!");
+        EXPECT_EQ(state(u"edit:redo"), 2);
+        EXPECT_FALSE(key('Y', C));
+        EXPECT_TRUE(key('Z', C));
+        EXPECT_EQ(value(), "one");
+        EXPECT_TRUE(key('Y', C));
+        EXPECT_EQ(value(), "one!");
+    }
+}
+
 } // namespace
 
 // --- the script classes and the calls by name
@@ -891,8 +946,13 @@ TEST_F(script_class, calls_by_name_match_name_and_count) {
     EXPECT_TRUE(r.get_bool());
     EXPECT_EQ(value(), "one");
     EXPECT_EQ(w->focus_element.ptr(), t);
+    // What undo took back can be replayed, and taken back again.
     EXPECT_TRUE(call("redo", {tool::value(false)}, r));
-    EXPECT_FALSE(r.get_bool(true));
+    EXPECT_TRUE(r.get_bool());
+    EXPECT_TRUE(call("redo", {tool::value(true)}, r));
+    EXPECT_EQ(value(), "ones");
+    EXPECT_TRUE(call("undo", {tool::value(true)}, r));
+    EXPECT_EQ(value(), "one");
 
     EXPECT_TRUE(call("setSelection", {tool::value(1), tool::value(3)}, r));
     EXPECT_TRUE(call("selectionText", {}, r));
