@@ -373,16 +373,9 @@ bool set_state_prop(eom_asset_t* a, VALUE* in) {
 } // namespace
 
 eom_passport_t* frame_set_ctl::asset_get_passport() {
-    static eom_property_def_t props[1];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (made) return &passport;
-    const uint64_t name = passport_atom("frameset"), a_state = passport_atom("state");
-    if (!name || !a_state) return nullptr;
-    props[0] = {0, a_state, &get_state, &set_state_prop};
-    passport = {0, name, props, 1, nullptr, 0, nullptr, nullptr, nullptr};
-    made = true;
-    return &passport;
+    static const passport_property props[] = {{"state", &get_state, &set_state_prop}};
+    static static_passport<std::size(props), 0> passport;
+    return passport.get("frameset", props, nullptr);
 }
 
 void init_frame_set() {

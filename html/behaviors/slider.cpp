@@ -384,19 +384,13 @@ template <double slider_ctl::*F, int DEF> bool set_field(eom_asset_t* a, VALUE* 
 } // namespace
 
 eom_passport_t* slider_ctl::asset_get_passport() {
-    static eom_property_def_t props[3];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (made) return &passport;
-    const uint64_t name = passport_atom("slider"), a_min = passport_atom("min"), a_max = passport_atom("max"),
-                   a_step = passport_atom("step");
-    if (!name || !a_min || !a_max || !a_step) return nullptr;
-    props[0] = {0, a_min, &get_field<&slider_ctl::min>, &set_field<&slider_ctl::min, 0>};
-    props[1] = {0, a_max, &get_field<&slider_ctl::max>, &set_field<&slider_ctl::max, 100>};
-    props[2] = {0, a_step, &get_field<&slider_ctl::step>, &set_field<&slider_ctl::step, 10>};
-    passport = {0, name, props, 3, nullptr, 0, nullptr, nullptr, nullptr};
-    made = true;
-    return &passport;
+    static const passport_property props[] = {
+        {"min", &get_field<&slider_ctl::min>, &set_field<&slider_ctl::min, 0>},
+        {"max", &get_field<&slider_ctl::max>, &set_field<&slider_ctl::max, 100>},
+        {"step", &get_field<&slider_ctl::step>, &set_field<&slider_ctl::step, 10>},
+    };
+    static static_passport<std::size(props), 0> passport;
+    return passport.get("slider", props, nullptr);
 }
 
 void init_slider_ctl() {
