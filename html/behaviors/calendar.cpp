@@ -27,8 +27,6 @@ namespace {
 
 constexpr uint64_t CURRENT = element::STATE_CURRENT;
 constexpr int STATE_CHANGE_CODE = 149, CHANGE_CODE = 6;
-enum : int { KEY_DOWN = 0 };
-enum : int { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_WHEEL = 6 };
 constexpr unsigned SHIFT = 2;
 
 unsigned tag_symbol(const char* name) { return tag::symbol(tool::chars(name), false); }

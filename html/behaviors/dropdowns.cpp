@@ -32,7 +32,6 @@ namespace {
 
 constexpr uint64_t CURRENT = element::STATE_CURRENT, CHECKED = element::STATE_CHECKED;
 constexpr uint32_t FLAG_BITS = HANDLED | DECLINED;
-enum : int { MOUSE_UP = 3, MOUSE_DOWN = 4, KEY_DOWN = 0, KEY_CHAR = 2 };
 enum : int { FOCUS_OUT = 0, FOCUS_IN = 1, EDIT_VALUE_CHANGED = 4 };
 // The press that dismissed the list arrives as a toggle request too: it
 // must not reopen the list.

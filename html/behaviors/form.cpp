@@ -287,7 +287,7 @@ bool form_ctl::on_x_method_call(view& v, element* el, tool::chars name, const to
 }
 
 bool form_ctl::on(view& v, element* el, event_key& e) {
-    if (e.cmd != 0) return false;
+    if (e.cmd != KEY_DOWN) return false;
     const char* role = e.code == KEY_ESCAPE                                  ? "cancel-button"
                        : (e.code == KEY_ENTER || e.code == KEY_NUMPAD_ENTER) ? "default-button"
                                                                                : nullptr;

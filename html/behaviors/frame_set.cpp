@@ -21,7 +21,6 @@ tool::handle<frame_set_ctl_factory> _frame_set_ctl_factory;
 
 namespace {
 
-enum : int { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_CURSOR = 0xFFF };
 enum : int { VISUAL_STATE_CHANGE = 17, CONTENT_CHANGE = 21 };
 constexpr unsigned EW_RESIZE = 7, NS_RESIZE = 8;
 constexpr int ONE_SHARE = 1000;
@@ -219,7 +218,7 @@ bool frame_set_ctl::on(view& v, element* el, event_mouse& e) {
     // events may come from inside a frame whose own cursor would show.
     if (code != MOUSE_UP && (splitter != NO_DRAG || gap)) e.cursor = resize;
     switch (code) {
-    case MOUSE_CURSOR:
+    case MOUSE_CHECK:
         if (!gap) return false;
         e.cursor = resize;
         return true;

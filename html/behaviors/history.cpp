@@ -119,7 +119,7 @@ bool history_ctl::on(view& v, element* el, event_behavior& e) {
 }
 
 bool history_ctl::on(view& v, element* el, event_key& e) {
-    if (e.cmd != 0 || (e.alts != 4 && e.alts != 36)) return false;
+    if (e.cmd != KEY_DOWN || (e.alts != 4 && e.alts != 36)) return false;
     if (e.code != KEY_LEFT && e.code != KEY_RIGHT) return false;
     v.post_behavior_event(event_behavior(el, el, e.code == KEY_LEFT ? HISTORY_BACK : HISTORY_FORWARD, 0), false);
     return true;

@@ -27,8 +27,6 @@ namespace {
 
 using group_def = masked_edit_ctl::group_def;
 
-enum : int { KEY_DOWN = 0, KEY_CHAR = 2 };
-enum : int { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_WHEEL = 6 };
 enum : int { FOCUS_OUT = 0, FOCUS_IN = 1 };
 enum : int { CHANGING = 3, EDIT_INPUT = 4, STATE_CHANGE_CODE = 0x95 };
 enum : unsigned { CONTROL = 1, SHIFT = 2, OPTION = 4 };

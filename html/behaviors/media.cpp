@@ -32,7 +32,7 @@ double number_in(VALUE* in) { return passport_value(in).get_double(0); }
 // ---- the base
 
 video_ctl::video_ctl() : anim(new ctl_animation<video_ctl>(this, "video", false)) {
-    subscription = ~uint32_t(HANDLE_SIZE);
+    subscription = HANDLE_ALL_BUT_SIZE;
 }
 
 video_ctl::~video_ctl() { anim->owner.store(nullptr, std::memory_order_release); }

@@ -43,8 +43,6 @@ constexpr uint64_t INCOMPLETE = element::STATE_INCOMPLETE;
 constexpr uint64_t NODE = element::STATE_TREE_NODE;
 constexpr uint64_t PRESSED = element::STATE_PRESSED;
 
-enum : int { KEY_DOWN = 0, KEY_CHAR = 2 };
-enum : int { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5 };
 enum : uint32_t {
     KEY_SPACE = 32,
     KEY_A = 65,

@@ -21,8 +21,6 @@ tool::handle<slider_ctl_factory> _slider_ctl_factory;
 
 namespace {
 
-enum : int { MOUSE_ENTER = 0, MOUSE_LEAVE = 1, MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5,
-             MOUSE_WHEEL = 6 };
 enum : int { GESTURE_PRESS = 2, GESTURE_PAN = 3 };
 enum : uint32_t { K_RIGHT = 0x106, K_LEFT = 0x107, K_DOWN = 0x108, K_UP = 0x109, K_PAGE_UP = 0x10A,
                   K_PAGE_DOWN = 0x10B, K_HOME = 0x10C, K_END = 0x10D };
@@ -314,10 +312,10 @@ bool slider_ctl::on(view& v, element* el, event_key& e) {
     case K_END: code = vertical ? -3 : 3; break;
     default: return false;
     }
-    if (e.cmd == 0) {
+    if (e.cmd == KEY_DOWN) {
         if (!code) return false;
         if (knob(el)) step_by(v, el, code, false);
-    } else if (e.cmd != 1) {
+    } else if (e.cmd != KEY_UP) {
         return false;
     }
     post_event(v, el, el, BUTTON_CLICK, 1);
