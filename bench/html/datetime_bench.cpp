@@ -10,6 +10,7 @@
 #include "html/behaviors/families.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/view/event.h"
 #include "osx/text_services.h"
 #include "section_page.h"
 #include "xgl/application.h"
@@ -18,7 +19,6 @@ namespace {
 
 using html_bench::page_view;
 
-constexpr int KEY_DOWN = 0, KEY_CHAR = 2;
 constexpr int RIGHT = 262, LEFT = 263, UP = 265, DOWN = 264, PAGE_DOWN = 267, DEL = 261;
 
 // One page holds every control: the benchmarks take turns with the focus.
@@ -66,7 +66,7 @@ struct page {
         v->paint_all(v->focus_element.ptr());
     }
     // Figures mean nothing unless the control takes the key.
-    void key(int code, int cmd = KEY_DOWN) {
+    void key(int code, int cmd = html::KEY_DOWN) {
         if (!v->on_key(cmd, code, 0, 0)) {
             std::fprintf(stderr, "datetime_bench: key %d was not handled\n", code);
             std::abort();
@@ -119,7 +119,7 @@ void date_typed_character(benchmark::State& state) {
     page& p = page::get();
     p.focus(u"d", 2);
     auto clear = [&p] {
-        p.v->on_key(KEY_DOWN, DEL, 0, 0); // an earlier run may have left digits
+        p.v->on_key(html::KEY_DOWN, DEL, 0, 0); // an earlier run may have left digits
         p.frame();
         p.focus(u"d", 2);
     };
@@ -127,7 +127,7 @@ void date_typed_character(benchmark::State& state) {
     static const char digits[] = "06152025";
     int i = 0;
     for (auto _ : state) {
-        p.key(digits[i], KEY_CHAR);
+        p.key(digits[i], html::KEY_CHAR);
         p.frame();
         if (++i == 8) {
             state.PauseTiming();

@@ -12,9 +12,6 @@ namespace html {
 
 namespace {
 
-enum : int { MOUSE_ENTER = 0, MOUSE_LEAVE = 1, MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_TICK = 7 };
-enum : int { MOUSE_DRAG_REQUEST = 0xFE };
-enum : int { KEY_DOWN_EVENT = 0, KEY_UP_EVENT = 1 };
 enum : uint32_t { KEY_SPACE = 32 };
 enum : int { FOCUS_BLUR = 3 };
 constexpr uint32_t MAIN_BUTTON = 1;
@@ -151,7 +148,7 @@ bool abutton::on(view& v, element* el, event_key& e) {
     if (e.target.get() != el) return false;
     const uint32_t key = e.code;
     switch (e.cmd) {
-    case KEY_DOWN_EVENT:
+    case KEY_DOWN:
         if (e.alts & PRESS_BLOCKING_ALTS) return false;
         if (key == KEY_RIGHT || key == KEY_LEFT) return step_focus(v, el, key == KEY_RIGHT);
         if (is_enter(key)) {
@@ -165,7 +162,7 @@ bool abutton::on(view& v, element* el, event_key& e) {
         pressed_key = key;
         do_press(v, el, e.target, true, false);
         return true;
-    case KEY_UP_EVENT:
+    case KEY_UP:
         if (!(el->state & element::STATE_PRESSED) || key != pressed_key) return false;
         if (is_enter(key) && !accepts_enter(v, el, key)) return false;
         el->state_off(v, element::STATE_ACTIVE);
@@ -264,7 +261,7 @@ bool label::on(view& v, element* el, event_mouse& e) {
     tool::handle<element> control(control_of(el));
     if (!control) return false;
     switch (e.cmd) {
-    case 0: control->state_on(v, element::STATE_HOVER); return false;
+    case MOUSE_ENTER: control->state_on(v, element::STATE_HOVER); return false;
     case MOUSE_LEAVE: control->state_off(v, element::STATE_HOVER); return false;
     case MOUSE_DOWN:
         if (!is_main_button(e)) return false;

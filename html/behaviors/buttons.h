@@ -34,7 +34,7 @@ bool send_event(view& v, element* source, element* target, int code, uint64_t re
 
 class clickable : public ctl {
 public:
-    clickable() { subscription = 0xFFFFFFDF; }
+    clickable() { subscription = HANDLE_ALL_BUT_SIZE; }
     using ctl::on;
     const char* behavior_name() const override;
     int get_type() const override { return 4; }
@@ -46,7 +46,7 @@ public:
 
 class abutton : public ctl {
 public:
-    abutton() { subscription = 0xFFFFFFDF; }
+    abutton() { subscription = HANDLE_ALL_BUT_SIZE; }
     using ctl::on;
     bool focusable(const element*) const override { return true; }
     // Whether the element is pressed now.
@@ -86,7 +86,7 @@ public:
 
 class label : public ctl {
 public:
-    label() { subscription = 0xFFFFFFDF; }
+    label() { subscription = HANDLE_ALL_BUT_SIZE; }
     using ctl::on;
     const char* behavior_name() const override;
     int get_type() const override { return 38; }

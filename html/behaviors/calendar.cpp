@@ -27,8 +27,6 @@ namespace {
 
 constexpr uint64_t CURRENT = element::STATE_CURRENT;
 constexpr int STATE_CHANGE_CODE = 149, CHANGE_CODE = 6;
-enum : int { KEY_DOWN = 0 };
-enum : int { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_WHEEL = 6 };
 constexpr unsigned SHIFT = 2;
 
 unsigned tag_symbol(const char* name) { return tag::symbol(tool::chars(name), false); }
@@ -821,20 +819,10 @@ bool put_mode(eom_asset_t* a, VALUE* in) {
 } // namespace
 
 eom_passport_t* calendar_ctl::asset_get_passport() {
-    static eom_property_def_t props[1];
-    static eom_method_def_t methods[2];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (made) return &passport;
-    const uint64_t name = passport_atom("calendar"), up = passport_atom("stepUp"), down = passport_atom("stepDown"),
-                   mode = passport_atom("mode");
-    if (!name || !up || !down || !mode) return nullptr;
-    props[0] = {0, mode, &get_mode, &put_mode};
-    methods[0] = {0, up, 1, &step_up};
-    methods[1] = {0, down, 1, &step_down};
-    passport = {0, name, props, 1, methods, 2, nullptr, nullptr, nullptr};
-    made = true;
-    return &passport;
+    static const passport_property props[] = {{"mode", &get_mode, &put_mode}};
+    static const passport_method methods[] = {{"stepUp", 1, &step_up}, {"stepDown", 1, &step_down}};
+    static static_passport<std::size(props), std::size(methods)> passport;
+    return passport.get("calendar", props, methods);
 }
 
 void init_calendar() {

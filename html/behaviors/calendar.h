@@ -142,7 +142,7 @@ constexpr int CALENDAR_MODE_STEP = 146;
 
 class calendar_ctl : public ctl, public view_parent {
 public:
-    calendar_ctl() { subscription = ~uint32_t(HANDLE_SIZE_GROUP); }
+    calendar_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
     ~calendar_ctl() override;
     using ctl::on;
 
@@ -184,7 +184,6 @@ public:
     long long zone = 0;
 
 private:
-    static constexpr uint32_t HANDLE_SIZE_GROUP = 0x20;
     void setup(view& v, element* el);
     void show_view(view& v, const date& d);
     void switch_view(view& v, element* el);

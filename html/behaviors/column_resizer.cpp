@@ -19,14 +19,6 @@ tool::handle<column_resizer_ctl_factory> _column_resizer_ctl_factory;
 
 namespace {
 
-enum : int {
-    MOUSE_MOVE = 2,
-    MOUSE_UP = 3,
-    MOUSE_DOWN = 4,
-    MOUSE_DCLICK = 5,
-    MOUSE_TCLICK = 15,
-    MOUSE_CHECK = 0xFFF,
-};
 constexpr unsigned RESIZE_CURSOR = 7;
 constexpr int MIN_GRIP = 3;
 

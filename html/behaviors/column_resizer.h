@@ -15,7 +15,7 @@ class column_resizer_ctl : public ctl {
 public:
     enum : int { STATE_CHANGED = 149, CUSTOM = 0xF0 };
 
-    column_resizer_ctl() { subscription = 0xFFFFFFDF; }
+    column_resizer_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
 
     using ctl::on;
     const char* behavior_name() const override;

@@ -3,9 +3,12 @@
 #include <optional>
 #include "gool/name.h"
 #include "html/dom/element.h"
+#include "html/view/event.h"
 #include "html/view/iwindow.h"
 
 namespace html {
+
+static_assert(HANDLE_ALL_BUT_SIZE == ~uint32_t(HANDLE_SIZE));
 
 namespace {
 

@@ -44,6 +44,10 @@ struct scroll_data;
 enum EVENT_SOURCE : int;
 enum SIDE : int;
 
+// The subscription most behaviors start with: every event group but size
+// changes (HANDLE_SIZE, 0x20).
+constexpr uint32_t HANDLE_ALL_BUT_SIZE = 0xFFFFFFDFu;
+
 class ctl : public eom_asset_t, public event_handler, public virtual tool::resource {
 public:
     ctl();

@@ -22,8 +22,6 @@ tool::handle<time_ctl_factory> _time_ctl_factory;
 
 namespace {
 
-enum : int { KEY_DOWN = 0 };
-enum : int { MOUSE_DOWN = 4, MOUSE_DCLICK = 5 };
 enum : int { FOCUS_OUT = 0, FOCUS_IN = 1 };
 enum : int { EDIT_INPUT = 4, CHANGE_CODE = 6, CLOSE_POPUP_REQUEST = 0x9E };
 constexpr unsigned CONTROL = 1;

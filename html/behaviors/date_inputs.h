@@ -17,7 +17,7 @@ element* find_button(element* el);
 
 class date_ctl : public ctl {
 public:
-    date_ctl() { subscription = ~uint32_t(0x20); }
+    date_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
     using ctl::on;
     const char* behavior_name() const override;
     int get_type() const override { return 22; }
@@ -60,7 +60,7 @@ public:
 
 class time_ctl : public ctl {
 public:
-    time_ctl() { subscription = ~uint32_t(0x20); }
+    time_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
     using ctl::on;
     const char* behavior_name() const override;
     int get_type() const override { return 23; }

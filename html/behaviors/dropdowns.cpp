@@ -32,7 +32,6 @@ namespace {
 
 constexpr uint64_t CURRENT = element::STATE_CURRENT, CHECKED = element::STATE_CHECKED;
 constexpr uint32_t FLAG_BITS = HANDLED | DECLINED;
-enum : int { MOUSE_UP = 3, MOUSE_DOWN = 4, KEY_DOWN = 0, KEY_CHAR = 2 };
 enum : int { FOCUS_OUT = 0, FOCUS_IN = 1, EDIT_VALUE_CHANGED = 4 };
 // The press that dismissed the list arrives as a toggle request too: it
 // must not reopen the list.
@@ -564,20 +563,10 @@ bool options_entry(eom_asset_t* a, VALUE* out) {
 } // namespace
 
 eom_passport_t* dd_select_ctl::asset_get_passport() {
-    static eom_property_def_t props[1];
-    static eom_method_def_t methods[2];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (made) return &passport;
-    const uint64_t name = passport_atom("select"), show = passport_atom("showPopup"),
-                   hide = passport_atom("hidePopup"), options = passport_atom("options");
-    if (!name || !show || !hide || !options) return nullptr;
-    methods[0] = {0, show, 1, &show_popup_entry};
-    methods[1] = {0, hide, 0, &hide_popup_entry};
-    props[0] = {0, options, &options_entry, nullptr};
-    passport = {0, name, props, 1, methods, 2, nullptr, nullptr, nullptr};
-    made = true;
-    return &passport;
+    static const passport_property props[] = {{"options", &options_entry, nullptr}};
+    static const passport_method methods[] = {{"showPopup", 1, &show_popup_entry}, {"hidePopup", 0, &hide_popup_entry}};
+    static static_passport<std::size(props), std::size(methods)> passport;
+    return passport.get("select", props, methods);
 }
 
 // --- dd_multi_select_ctl

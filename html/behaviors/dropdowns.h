@@ -28,7 +28,7 @@ value_converter_fn value_converter_for(const element* el);
 
 class dd_select_ctl : public ctl {
 public:
-    dd_select_ctl() { subscription = 0xFFFFFFDF; }
+    dd_select_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
     using ctl::on;
 
     eom_passport_t* asset_get_passport() override;

@@ -103,7 +103,6 @@ bool edit_ctl::can_spell_check(view& v) {
 }
 
 bool edit_ctl::on(view& v, element* el, event_mouse& e) {
-    constexpr int MOUSE_DOWN = 4;
     if (!e.is_sinking() && e.event_code() == MOUSE_DOWN && e.get_button() == 1 && e.on_icon) {
         if (!exec_command(v, el, el, tool::wchars(u"edit:selectall"), tool::value())) return false;
         return exec_command(v, el, el, tool::wchars(u"edit:delete-next"), tool::value());

@@ -287,7 +287,7 @@ bool form_ctl::on_x_method_call(view& v, element* el, tool::chars name, const to
 }
 
 bool form_ctl::on(view& v, element* el, event_key& e) {
-    if (e.cmd != 0) return false;
+    if (e.cmd != KEY_DOWN) return false;
     const char* role = e.code == KEY_ESCAPE                                  ? "cancel-button"
                        : (e.code == KEY_ENTER || e.code == KEY_NUMPAD_ENTER) ? "default-button"
                                                                                : nullptr;
@@ -352,17 +352,9 @@ template <bool SUBMIT> bool m_call(eom_asset_t* a, UINT, VALUE*, VALUE* out) {
 } // namespace
 
 eom_passport_t* form_ctl::asset_get_passport() {
-    static eom_method_def_t methods[2];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (made) return &passport;
-    const uint64_t name = passport_atom("form"), a_submit = passport_atom("submit"), a_reset = passport_atom("reset");
-    if (!name || !a_submit || !a_reset) return nullptr;
-    methods[0] = {0, a_submit, 0, &m_call<true>};
-    methods[1] = {0, a_reset, 0, &m_call<false>};
-    passport = {0, name, nullptr, 0, methods, 2, nullptr, nullptr, nullptr};
-    made = true;
-    return &passport;
+    static const passport_method methods[] = {{"submit", 0, &m_call<true>}, {"reset", 0, &m_call<false>}};
+    static static_passport<0, std::size(methods)> passport;
+    return passport.get("form", nullptr, methods);
 }
 
 void init_form() {

@@ -17,7 +17,7 @@ enum FORM_EVENTS : int { FORM_SUBMIT = 150, FORM_RESET = 151 };
 class form_ctl : public ctl {
 public:
     // Every event group but size changes.
-    form_ctl() { subscription = 0xFFFFFFDF; }
+    form_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
     using ctl::on;
     const char* behavior_name() const override;
     int get_type() const override { return 27; }

@@ -269,40 +269,18 @@ bool get_document(eom_asset_t* a, VALUE* out) {
 } // namespace
 
 eom_passport_t* frame_ctl::asset_get_passport() {
-    static eom_property_def_t props[4];
-    static eom_method_def_t methods[5];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (made) return &passport;
-    const uint64_t name = passport_atom("frame");
-    const struct {
-        const char* name;
-        EOM_GETTER* get;
-        EOM_SETTER* set;
-    } prop_defs[4] = {{"mediaVars", &get_media_vars, &set_media_vars_prop},
-                      {"url", &get_url, &set_url},
-                      {"debugMode", &get_debug, &set_debug},
-                      {"document", &get_document, nullptr}};
-    const struct {
-        const char* name;
-        UINT64 params;
-        EOM_METHOD* f;
-    } method_defs[5] = {{"loadHtml", 2, &m_load_html}, {"loadFile", 1, &m_load_file}, {"loadEmpty", 0, &m_load_empty},
-                        {"saveFile", 1, &m_save_file}, {"saveBytes", 0, &m_save_bytes}};
-    if (!name) return nullptr;
-    for (int i = 0; i < 4; ++i) {
-        const uint64_t atom = passport_atom(prop_defs[i].name);
-        if (!atom) return nullptr;
-        props[i] = {0, atom, prop_defs[i].get, prop_defs[i].set};
-    }
-    for (int i = 0; i < 5; ++i) {
-        const uint64_t atom = passport_atom(method_defs[i].name);
-        if (!atom) return nullptr;
-        methods[i] = {0, atom, method_defs[i].params, method_defs[i].f};
-    }
-    passport = {0, name, props, 4, methods, 5, nullptr, nullptr, nullptr};
-    made = true;
-    return &passport;
+    static const passport_property props[] = {
+        {"mediaVars", &get_media_vars, &set_media_vars_prop},
+        {"url", &get_url, &set_url},
+        {"debugMode", &get_debug, &set_debug},
+        {"document", &get_document, nullptr},
+    };
+    static const passport_method methods[] = {
+        {"loadHtml", 2, &m_load_html}, {"loadFile", 1, &m_load_file},   {"loadEmpty", 0, &m_load_empty},
+        {"saveFile", 1, &m_save_file}, {"saveBytes", 0, &m_save_bytes},
+    };
+    static static_passport<std::size(props), std::size(methods)> passport;
+    return passport.get("frame", props, methods);
 }
 
 } // namespace html::behavior

@@ -21,7 +21,6 @@ tool::handle<frame_set_ctl_factory> _frame_set_ctl_factory;
 
 namespace {
 
-enum : int { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_CURSOR = 0xFFF };
 enum : int { VISUAL_STATE_CHANGE = 17, CONTENT_CHANGE = 21 };
 constexpr unsigned EW_RESIZE = 7, NS_RESIZE = 8;
 constexpr int ONE_SHARE = 1000;
@@ -219,7 +218,7 @@ bool frame_set_ctl::on(view& v, element* el, event_mouse& e) {
     // events may come from inside a frame whose own cursor would show.
     if (code != MOUSE_UP && (splitter != NO_DRAG || gap)) e.cursor = resize;
     switch (code) {
-    case MOUSE_CURSOR:
+    case MOUSE_CHECK:
         if (!gap) return false;
         e.cursor = resize;
         return true;
@@ -373,16 +372,9 @@ bool set_state_prop(eom_asset_t* a, VALUE* in) {
 } // namespace
 
 eom_passport_t* frame_set_ctl::asset_get_passport() {
-    static eom_property_def_t props[1];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (made) return &passport;
-    const uint64_t name = passport_atom("frameset"), a_state = passport_atom("state");
-    if (!name || !a_state) return nullptr;
-    props[0] = {0, a_state, &get_state, &set_state_prop};
-    passport = {0, name, props, 1, nullptr, 0, nullptr, nullptr, nullptr};
-    made = true;
-    return &passport;
+    static const passport_property props[] = {{"state", &get_state, &set_state_prop}};
+    static static_passport<std::size(props), 0> passport;
+    return passport.get("frameset", props, nullptr);
 }
 
 void init_frame_set() {

@@ -119,7 +119,7 @@ bool history_ctl::on(view& v, element* el, event_behavior& e) {
 }
 
 bool history_ctl::on(view& v, element* el, event_key& e) {
-    if (e.cmd != 0 || (e.alts != 4 && e.alts != 36)) return false;
+    if (e.cmd != KEY_DOWN || (e.alts != 4 && e.alts != 36)) return false;
     if (e.code != KEY_LEFT && e.code != KEY_RIGHT) return false;
     v.post_behavior_event(event_behavior(el, el, e.code == KEY_LEFT ? HISTORY_BACK : HISTORY_FORWARD, 0), false);
     return true;
@@ -162,23 +162,13 @@ bool get_forward_length(eom_asset_t* a, VALUE* out) {
 } // namespace
 
 eom_passport_t* history_ctl::asset_get_passport() {
-    static eom_property_def_t props[2];
-    static eom_method_def_t methods[3];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (made) return &passport;
-    const uint64_t name = passport_atom("history"), a_back = passport_atom("back"),
-                   a_forward = passport_atom("forward"), a_go = passport_atom("go"),
-                   a_length = passport_atom("length"), a_forward_length = passport_atom("forwardLength");
-    if (!name || !a_back || !a_forward || !a_go || !a_length || !a_forward_length) return nullptr;
-    methods[0] = {0, a_back, 0, &m_back};
-    methods[1] = {0, a_forward, 0, &m_forward};
-    methods[2] = {0, a_go, 1, &m_go};
-    props[0] = {0, a_length, &get_length, nullptr};
-    props[1] = {0, a_forward_length, &get_forward_length, nullptr};
-    passport = {0, name, props, 2, methods, 3, nullptr, nullptr, nullptr};
-    made = true;
-    return &passport;
+    static const passport_property props[] = {
+        {"length", &get_length, nullptr},
+        {"forwardLength", &get_forward_length, nullptr},
+    };
+    static const passport_method methods[] = {{"back", 0, &m_back}, {"forward", 0, &m_forward}, {"go", 1, &m_go}};
+    static static_passport<std::size(props), std::size(methods)> passport;
+    return passport.get("history", props, methods);
 }
 
 void init_history() {

@@ -18,7 +18,7 @@ struct history_record {
 
 class history_ctl : public ctl {
 public:
-    history_ctl() { subscription = 0xFFFFFFFF & ~uint32_t(HANDLE_SIZE); }
+    history_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
     using ctl::on;
     const char* behavior_name() const override;
     int get_type() const override { return 1; }

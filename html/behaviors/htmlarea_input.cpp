@@ -18,16 +18,6 @@ namespace html::behavior {
 
 namespace {
 
-enum : int { KEY_DOWN = 0, KEY_CHAR = 2, IME_COMP = 3, IME_RESULT = 4 };
-enum : int {
-    MOUSE_LEAVE = 1,
-    MOUSE_MOVE = 2,
-    MOUSE_UP = 3,
-    MOUSE_DOWN = 4,
-    MOUSE_DCLICK = 5,
-    MOUSE_TCLICK = 15,
-    MOUSE_DRAG_REQUEST = 0xFE,
-};
 enum : unsigned { MODE_COPY = 1, MODE_MOVE = 2 };
 constexpr unsigned PRIMARY = 1, SECONDARY = 2;
 constexpr uint32_t FOCUS_BY_MOUSE = 1;
@@ -95,8 +85,8 @@ bool htmlarea_ctl::on(view& v, element* el, event_key& e) {
     switch (e.event_code()) {
     case KEY_DOWN: return on_key_down(v, el, e);
     case KEY_CHAR: return on_char(v, el, e);
-    case IME_COMP: return on_ime_comp_string(v, el, e);
-    case IME_RESULT: return on_ime_result_string(v, el, e);
+    case KEY_COMPOSITION_START: return on_ime_comp_string(v, el, e);
+    case KEY_COMPOSITION_END: return on_ime_result_string(v, el, e);
     default: return false;
     }
 }

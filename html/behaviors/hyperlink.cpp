@@ -37,9 +37,9 @@ bool hyperlink_ctl::on_method_call(view& v, element* el, method_params& p) {
 bool hyperlink_ctl::on(view& v, element* el, event_mouse& e) {
     const bool main = e.get_button() == 1;
     switch (e.cmd) {
-    case 1: el->state &= ~element::STATE_PRESSED; return false;
-    case 2:
-    case 0xFE: // the first long move of a held button
+    case MOUSE_LEAVE: el->state &= ~element::STATE_PRESSED; return false;
+    case MOUSE_MOVE:
+    case MOUSE_DRAG_REQUEST: // the first long move of a held button
         if (e.buttons & 1) {
             const bool inside = el->is_inside(v, e.pos_view());
             if (inside != bool(el->state & element::STATE_HOVER)) {
@@ -53,7 +53,7 @@ bool hyperlink_ctl::on(view& v, element* el, event_mouse& e) {
             }
         }
         return false;
-    case 3: {
+    case MOUSE_UP: {
         if (!main) return false;
         v.refresh(el, recti());
         v.release_capture(el);
@@ -65,8 +65,8 @@ bool hyperlink_ctl::on(view& v, element* el, event_mouse& e) {
         do_click(v, el, el, 0);
         return true;
     }
-    case 4:
-    case 5:
+    case MOUSE_DOWN:
+    case MOUSE_DCLICK:
         if (!main) return false;
         v.refresh(el, recti());
         v.set_focus(el, 1, false);
@@ -79,7 +79,7 @@ bool hyperlink_ctl::on(view& v, element* el, event_mouse& e) {
 
 bool hyperlink_ctl::on(view& v, element* el, event_key& e) {
     if (e.target.get() != el) return false;
-    if (e.cmd == 0) {
+    if (e.cmd == KEY_DOWN) {
         if ((e.alts & ~0x20u) || !presses_link(e.code)) return false;
         pressed_key = e.code;
         el->state_on(v, element::STATE_ACTIVE);
@@ -87,7 +87,7 @@ bool hyperlink_ctl::on(view& v, element* el, event_key& e) {
         do_press(v, el, true);
         return true;
     }
-    if (e.cmd == 1) {
+    if (e.cmd == KEY_UP) {
         if ((el->state & element::STATE_PRESSED) && e.code == pressed_key && presses_link(e.code)) {
             el->state_off(v, element::STATE_ACTIVE);
             el->state &= ~element::STATE_PRESSED;

@@ -9,7 +9,7 @@ namespace html::behavior {
 
 class hyperlink_ctl : public ctl {
 public:
-    hyperlink_ctl() { subscription = 0xFFFFFFDF; }
+    hyperlink_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
     using ctl::on;
     const char* behavior_name() const override;
     int get_type() const override { return 26; }

@@ -91,13 +91,13 @@ void expandable_ctl::expand_item(view& v, element* list, element* item) {
 }
 
 bool expandable_ctl::on(view& v, element* el, event_mouse& e) {
-    if ((e.cmd != 4 && e.cmd != 5) || e.get_button() != 1) return false;
+    if ((e.cmd != MOUSE_DOWN && e.cmd != MOUSE_DCLICK) || e.get_button() != 1) return false;
     if (tool::handle<element> item = find_item(el, e.target)) expand_item(v, el, item);
     return true;
 }
 
 bool expandable_ctl::on(view& v, element* el, event_key& e) {
-    if (e.cmd != 0 || (e.code != KEY_DOWN_ARROW && e.code != KEY_UP_ARROW)) return false;
+    if (e.cmd != KEY_DOWN || (e.code != KEY_DOWN_ARROW && e.code != KEY_UP_ARROW)) return false;
     if (element* exp = first_child_in(el, EXPANDED)) {
         tool::handle<element> to(e.code == KEY_DOWN_ARROW ? exp->next_sibling_element() : exp->prev_sibling_element());
         if (to) expand_item(v, el, to);

@@ -11,7 +11,7 @@ namespace html::behavior {
 
 class expandable_ctl : public ctl {
 public:
-    expandable_ctl() { subscription = 0xFFFFFFDF; }
+    expandable_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
     using ctl::on;
     const char* behavior_name() const override;
     int get_type() const override { return 19; }
@@ -36,7 +36,7 @@ public:
 
 class details_ctl : public ctl {
 public:
-    details_ctl() { subscription = 0xFFFFFFDF; }
+    details_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
     using ctl::on;
     const char* behavior_name() const override;
     int get_type() const override { return 19; }

@@ -521,14 +521,8 @@ eom_passport_t* lottie_ctl::asset_get_passport() {
     };
     static const passport_method methods[] = {
         {"load", 1, &m_load}, {"play", 2, &m_play}, {"stop", 0, &m_stop}, {"update", 3, &m_update}};
-    static eom_property_def_t prop_defs[std::size(props)];
-    static eom_method_def_t method_defs[std::size(methods)];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (!made)
-        made = fill_passport(passport, "lottie", props, std::size(props), prop_defs, methods, std::size(methods),
-                             method_defs);
-    return made ? &passport : nullptr;
+    static static_passport<std::size(props), std::size(methods)> passport;
+    return passport.get("lottie", props, methods);
 }
 
 void init_lottie() {

@@ -37,7 +37,7 @@ bool flows_horizontally(const style& s) {
 } // namespace
 
 marquee_ctl::marquee_ctl() : anim(new animator()) {
-    subscription = 0xFFFFFFDF;
+    subscription = HANDLE_ALL_BUT_SIZE;
     anim->owner = this;
 }
 
@@ -154,12 +154,12 @@ uint32_t marquee_ctl::step(view& v, element* el) {
 }
 
 bool marquee_ctl::on(view& v, element* el, event_mouse& e) {
-    if ((e.cmd & ~0x10000) == 1) { // leaving, handled or not
+    if ((e.cmd & ~HANDLED) == MOUSE_LEAVE) { // leaving, handled or not
         hover_direction = 255;
         hover_speed = UNSET;
         return false;
     }
-    if (e.cmd != 2) return false;
+    if (e.cmd != MOUSE_MOVE) return false;
     const int extent = horizontal ? el->dim().x : el->dim().y;
     if (extent <= 0) return false; // no zones in an empty box
     const int p = horizontal ? e.pos().x : e.pos().y;

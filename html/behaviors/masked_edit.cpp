@@ -27,8 +27,6 @@ namespace {
 
 using group_def = masked_edit_ctl::group_def;
 
-enum : int { KEY_DOWN = 0, KEY_CHAR = 2 };
-enum : int { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_WHEEL = 6 };
 enum : int { FOCUS_OUT = 0, FOCUS_IN = 1 };
 enum : int { CHANGING = 3, EDIT_INPUT = 4, STATE_CHANGE_CODE = 0x95 };
 enum : unsigned { CONTROL = 1, SHIFT = 2, OPTION = 4 };
@@ -1136,25 +1134,21 @@ bool m_put_value(eom_asset_t* a, VALUE* in) {
 } // namespace
 
 eom_passport_t* masked_edit_ctl::asset_get_passport() {
-    static eom_property_def_t props[4];
-    static eom_method_def_t methods[5];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (made) return &passport;
-    const uint64_t name = passport_atom("masked");
-    if (!name) return nullptr;
-    props[0] = {0, passport_atom("groupsCount"), &m_groups_count, nullptr};
-    props[1] = {0, passport_atom("currentGroup"), &m_get_current, &m_put_current};
-    props[2] = {0, passport_atom("mask"), &m_get_mask, &m_put_mask};
-    props[3] = {0, passport_atom("value"), &m_get_value, &m_put_value};
-    methods[0] = {0, passport_atom("selectAll"), 0, &m_select_all};
-    methods[1] = {0, passport_atom("selectGroup"), 1, &m_select_group};
-    methods[2] = {0, passport_atom("setGroupValue"), 2, &m_set_group_value};
-    methods[3] = {0, passport_atom("getGroupValue"), 1, &m_get_group_value};
-    methods[4] = {0, passport_atom("groupType"), 1, &m_group_type};
-    passport = {0, name, props, 4, methods, 5, nullptr, nullptr, nullptr};
-    made = true;
-    return &passport;
+    static const passport_property props[] = {
+        {"groupsCount", &m_groups_count, nullptr},
+        {"currentGroup", &m_get_current, &m_put_current},
+        {"mask", &m_get_mask, &m_put_mask},
+        {"value", &m_get_value, &m_put_value},
+    };
+    static const passport_method methods[] = {
+        {"selectAll", 0, &m_select_all},
+        {"selectGroup", 1, &m_select_group},
+        {"setGroupValue", 2, &m_set_group_value},
+        {"getGroupValue", 1, &m_get_group_value},
+        {"groupType", 1, &m_group_type},
+    };
+    static static_passport<std::size(props), std::size(methods)> passport;
+    return passport.get("masked", props, methods);
 }
 
 void init_masked_edit() {

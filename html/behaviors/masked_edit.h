@@ -56,7 +56,7 @@ public:
         int lower() const;
     };
 
-    masked_edit_ctl() { subscription = ~uint32_t(0x20); }
+    masked_edit_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
     using ctl::on;
     eom_passport_t* asset_get_passport() override;
     const char* behavior_name() const override;

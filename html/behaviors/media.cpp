@@ -32,7 +32,7 @@ double number_in(VALUE* in) { return passport_value(in).get_double(0); }
 // ---- the base
 
 video_ctl::video_ctl() : anim(new ctl_animation<video_ctl>(this, "video", false)) {
-    subscription = ~uint32_t(HANDLE_SIZE);
+    subscription = HANDLE_ALL_BUT_SIZE;
 }
 
 video_ctl::~video_ctl() { anim->owner.store(nullptr, std::memory_order_release); }
@@ -276,23 +276,14 @@ eom_passport_t* video_ctl::asset_get_passport() {
         {"load", 1, &m_load}, {"unload", 0, &m_unload}, {"play", 0, &m_play},
         {"stop", 0, &m_stop}, {"rewind", 0, &m_rewind},
     };
-    static eom_property_def_t prop_defs[std::size(props)];
-    static eom_method_def_t method_defs[std::size(methods)];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (!made)
-        made = fill_passport(passport, "video", props, std::size(props), prop_defs, methods, std::size(methods),
-                             method_defs);
-    return made ? &passport : nullptr;
+    static static_passport<std::size(props), std::size(methods)> passport;
+    return passport.get("video", props, methods);
 }
 
 eom_passport_t* custom_video_ctl::asset_get_passport() {
     static const passport_method methods[] = {{"renderingSite", 0, &m_rendering_site}};
-    static eom_method_def_t method_defs[1];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (!made) made = fill_passport(passport, "video", nullptr, 0, nullptr, methods, 1, method_defs);
-    return made ? &passport : nullptr;
+    static static_passport<0, std::size(methods)> passport;
+    return passport.get("video", nullptr, methods);
 }
 
 bool custom_video_ctl::on(view& v, element* el, event_behavior& e) {
@@ -325,11 +316,8 @@ video_coordinator_ctl::~video_coordinator_ctl() { anim->owner.store(nullptr, std
 
 eom_passport_t* video_coordinator_ctl::asset_get_passport() {
     static const passport_property props[] = {{"FPS", &p_fps, &s_fps}};
-    static eom_property_def_t prop_defs[1];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (!made) made = fill_passport(passport, "videoCoordinator", props, 1, prop_defs, nullptr, 0, nullptr);
-    return made ? &passport : nullptr;
+    static static_passport<std::size(props), 0> passport;
+    return passport.get("videoCoordinator", props, nullptr);
 }
 
 void video_coordinator_ctl::set_fps(float fps) { interval = fps > 0 ? uint32_t(1000.0f / fps) : 32; }

@@ -17,10 +17,6 @@ namespace html::behavior {
 
 namespace {
 
-enum : int { MOUSE_ENTER = 0, MOUSE_LEAVE = 1, MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5 };
-// A leave that carries a dragged element; a move that opens a bar item's
-// submenu whatever holds the focus.
-enum : int { MOUSE_DRAG_LEAVE = 0x101, MOUSE_FORCED_MOVE = 0x102 };
 enum : int { FOCUS_OUT = 0 };
 enum : int { CAUSE_CODE = 0, CAUSE_MOUSE = 1, CAUSE_BACKWARD = 3 };
 constexpr uint32_t MAIN_BUTTON = 1;

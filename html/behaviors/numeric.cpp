@@ -19,7 +19,6 @@ tool::handle<decimal_ctl_factory> _decimal_ctl_factory;
 
 namespace {
 
-enum : int { MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_WHEEL = 6 };
 enum : int { FOCUS_IN = 1, FOCUS_OUT = 0, FOCUS_GOT = 2, FOCUS_LOST = 3 };
 enum : int { CHANGING = 3, EDIT_INPUT = 4 };
 constexpr uint32_t HANDLED_BIT = 0x10000;
@@ -278,8 +277,8 @@ bool numeric_ctl::on(view& v, element* el, event_mouse& e) {
 }
 
 bool numeric_ctl::on(view& v, element* el, event_key& e) {
-    if (e.cmd == 0 && e.code == KEY_DOWN_ARROW) return step(v, el, false, 1);
-    if (e.cmd == 0 && e.code == KEY_UP_ARROW) return step(v, el, true, 1);
+    if (e.cmd == KEY_DOWN && e.code == KEY_DOWN_ARROW) return step(v, el, false, 1);
+    if (e.cmd == KEY_DOWN && e.code == KEY_UP_ARROW) return step(v, el, true, 1);
     element* c = caption(el);
     if (!c) return false;
     c->on(v, e);

@@ -13,7 +13,7 @@ namespace html::behavior {
 
 class numeric_ctl : public ctl {
 public:
-    numeric_ctl() { subscription = 0xFFFFFFDF; }
+    numeric_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
     using ctl::on;
     const char* behavior_name() const override;
     int get_type() const override { return 3; }

@@ -11,7 +11,7 @@ namespace html::behavior {
 
 class output_ctl : public ctl {
 public:
-    output_ctl() { subscription = 0xFFFFFFDF; }
+    output_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
     const char* behavior_name() const override;
     int get_type() const override { return 38; }
     // A non-empty "value" attribute is the first value, as a string.

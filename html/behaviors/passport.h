@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <new>
 #include "api/eom_passport.h"
 #include "tool/value.h"
@@ -31,6 +32,27 @@ struct passport_method {
 // (nothing usable) until then.
 bool fill_passport(eom_passport_t& out, const char* name, const passport_property* props, size_t np,
                    eom_property_def_t* prop_out, const passport_method* methods, size_t nm, eom_method_def_t* method_out);
+
+// A behavior's passport and its tables, filled by fill_passport at the first
+// request that can; kept as a function-local static of asset_get_passport:
+//   static static_passport<std::size(props), std::size(methods)> pp;
+//   return pp.get("name", props, methods);
+template <size_t NP, size_t NM> class static_passport {
+public:
+    // The passport, or null while the atoms do not exist yet.
+    eom_passport_t* get(const char* name, const passport_property* props, const passport_method* methods) {
+        if (!made)
+            made = fill_passport(passport, name, props, NP, NP ? prop_defs : nullptr, methods, NM,
+                                 NM ? method_defs : nullptr);
+        return made ? &passport : nullptr;
+    }
+
+private:
+    eom_passport_t passport{};
+    eom_property_def_t prop_defs[NP ? NP : 1]{};
+    eom_method_def_t method_defs[NM ? NM : 1]{};
+    bool made = false;
+};
 
 // The engine value behind a host VALUE slot of a getter, setter or method.
 inline tool::value& passport_value(VALUE* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }

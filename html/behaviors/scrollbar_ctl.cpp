@@ -247,25 +247,17 @@ bool values(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
 } // namespace
 
 eom_passport_t* scrollbar_ctl::asset_get_passport() {
-    static eom_property_def_t props[6];
-    static eom_method_def_t methods[1];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (made) return &passport;
-    const uint64_t name = passport_atom("scrollbar"), vals = passport_atom("values"),
-                   pos = passport_atom("position"), over = passport_atom("overscroll"), mn = passport_atom("min"),
-                   mx = passport_atom("max"), pg = passport_atom("page"), st = passport_atom("step");
-    if (!name || !vals || !pos || !over || !mn || !mx || !pg || !st) return nullptr;
-    props[0] = {0, pos, &get_position, &set_position};
-    props[1] = {0, over, &get_overscroll, &set_overscroll};
-    props[2] = {0, mn, &get_range<&scrollbar::min>, nullptr};
-    props[3] = {0, mx, &get_range<&scrollbar::max>, nullptr};
-    props[4] = {0, pg, &get_range<&scrollbar::page>, nullptr};
-    props[5] = {0, st, &get_range<&scrollbar::step>, nullptr};
-    methods[0] = {0, vals, 5, &values};
-    passport = {0, name, props, 6, methods, 1, nullptr, nullptr, nullptr};
-    made = true;
-    return &passport;
+    static const passport_property props[] = {
+        {"position", &get_position, &set_position},
+        {"overscroll", &get_overscroll, &set_overscroll},
+        {"min", &get_range<&scrollbar::min>, nullptr},
+        {"max", &get_range<&scrollbar::max>, nullptr},
+        {"page", &get_range<&scrollbar::page>, nullptr},
+        {"step", &get_range<&scrollbar::step>, nullptr},
+    };
+    static const passport_method methods[] = {{"values", 5, &values}};
+    static static_passport<std::size(props), std::size(methods)> passport;
+    return passport.get("scrollbar", props, methods);
 }
 
 void init_scrollbar() {

@@ -43,8 +43,6 @@ constexpr uint64_t INCOMPLETE = element::STATE_INCOMPLETE;
 constexpr uint64_t NODE = element::STATE_TREE_NODE;
 constexpr uint64_t PRESSED = element::STATE_PRESSED;
 
-enum : int { KEY_DOWN = 0, KEY_CHAR = 2 };
-enum : int { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5 };
 enum : uint32_t {
     KEY_SPACE = 32,
     KEY_A = 65,
@@ -758,20 +756,13 @@ bool option_by_value(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
 } // namespace
 
 eom_passport_t* select_ctl::asset_get_passport() {
-    static eom_property_def_t props[2];
-    static eom_method_def_t methods[1];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (made) return &passport;
-    const uint64_t name = passport_atom("select"), options = passport_atom("options"),
-                   current = passport_atom("currentOption"), by_value = passport_atom("optionByValue");
-    if (!name || !options || !current || !by_value) return nullptr;
-    props[0] = {0, options, &get_options, nullptr};
-    props[1] = {0, current, &get_current_option, &set_current_option};
-    methods[0] = {0, by_value, 1, &option_by_value};
-    passport = {0, name, props, 2, methods, 1, nullptr, nullptr, nullptr};
-    made = true;
-    return &passport;
+    static const passport_property props[] = {
+        {"options", &get_options, nullptr},
+        {"currentOption", &get_current_option, &set_current_option},
+    };
+    static const passport_method methods[] = {{"optionByValue", 1, &option_by_value}};
+    static static_passport<std::size(props), std::size(methods)> passport;
+    return passport.get("select", props, methods);
 }
 
 // --- multiple lists

@@ -55,7 +55,7 @@ public:
     // Why a change happened, as notifications carry it.
     enum REASON : int { BY_MOUSE = 0, BY_KEY = 1, BY_ACTIVATION = 2, BY_MOUSE_ON_ICON = 3 };
 
-    select_ctl() { subscription = 0xFFFFFFDF; }
+    select_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
     using ctl::on;
 
     const char* behavior_name() const override;

@@ -21,8 +21,6 @@ tool::handle<slider_ctl_factory> _slider_ctl_factory;
 
 namespace {
 
-enum : int { MOUSE_ENTER = 0, MOUSE_LEAVE = 1, MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5,
-             MOUSE_WHEEL = 6 };
 enum : int { GESTURE_PRESS = 2, GESTURE_PAN = 3 };
 enum : uint32_t { K_RIGHT = 0x106, K_LEFT = 0x107, K_DOWN = 0x108, K_UP = 0x109, K_PAGE_UP = 0x10A,
                   K_PAGE_DOWN = 0x10B, K_HOME = 0x10C, K_END = 0x10D };
@@ -314,10 +312,10 @@ bool slider_ctl::on(view& v, element* el, event_key& e) {
     case K_END: code = vertical ? -3 : 3; break;
     default: return false;
     }
-    if (e.cmd == 0) {
+    if (e.cmd == KEY_DOWN) {
         if (!code) return false;
         if (knob(el)) step_by(v, el, code, false);
-    } else if (e.cmd != 1) {
+    } else if (e.cmd != KEY_UP) {
         return false;
     }
     post_event(v, el, el, BUTTON_CLICK, 1);
@@ -384,19 +382,13 @@ template <double slider_ctl::*F, int DEF> bool set_field(eom_asset_t* a, VALUE* 
 } // namespace
 
 eom_passport_t* slider_ctl::asset_get_passport() {
-    static eom_property_def_t props[3];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (made) return &passport;
-    const uint64_t name = passport_atom("slider"), a_min = passport_atom("min"), a_max = passport_atom("max"),
-                   a_step = passport_atom("step");
-    if (!name || !a_min || !a_max || !a_step) return nullptr;
-    props[0] = {0, a_min, &get_field<&slider_ctl::min>, &set_field<&slider_ctl::min, 0>};
-    props[1] = {0, a_max, &get_field<&slider_ctl::max>, &set_field<&slider_ctl::max, 100>};
-    props[2] = {0, a_step, &get_field<&slider_ctl::step>, &set_field<&slider_ctl::step, 10>};
-    passport = {0, name, props, 3, nullptr, 0, nullptr, nullptr, nullptr};
-    made = true;
-    return &passport;
+    static const passport_property props[] = {
+        {"min", &get_field<&slider_ctl::min>, &set_field<&slider_ctl::min, 0>},
+        {"max", &get_field<&slider_ctl::max>, &set_field<&slider_ctl::max, 100>},
+        {"step", &get_field<&slider_ctl::step>, &set_field<&slider_ctl::step, 10>},
+    };
+    static static_passport<std::size(props), 0> passport;
+    return passport.get("slider", props, nullptr);
 }
 
 void init_slider_ctl() {

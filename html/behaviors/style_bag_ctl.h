@@ -9,7 +9,7 @@ namespace html::behavior {
 class style_bag_ctl : public ctl {
 public:
     // Every event group but size changes.
-    style_bag_ctl() { subscription = 0xFFFFFFDF; }
+    style_bag_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
     using ctl::on;
     const char* behavior_name() const override;
     int get_type() const override { return 1; }

@@ -18,7 +18,6 @@ tool::handle<swipe_touch_ctl_factory> _swipe_touch_ctl_factory;
 
 namespace {
 
-enum : int { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5 };
 enum : uint64_t { SWIPE_LEFT = 4, SWIPE_RIGHT = 6, SWIPE_UP = 8, SWIPE_DOWN = 2 };
 constexpr int H_PAUSE_MS = 800, V_PAUSE_MS = 200, MIN_SAMPLES = 4, FLING_SAMPLES = 3;
 constexpr float MAX_SPEED = 3.f; // pixels per millisecond

@@ -518,34 +518,18 @@ bool m_move_caret(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
 } // namespace
 
 eom_passport_t* terminal_ctl::asset_get_passport() {
-    static eom_property_def_t props[4];
-    static eom_method_def_t methods[5];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (made) return &passport;
-    const uint64_t name = passport_atom("terminal");
-    const char* const prop_names[4] = {"rows", "columns", "caretRow", "caretColumn"};
-    EOM_GETTER* const getters[4] = {&get_property<0>, &get_property<1>, &get_property<2>, &get_property<3>};
-    const struct {
-        const char* name;
-        UINT64 params;
-        EOM_METHOD* f;
-    } method_defs[5] = {{"write", 1, &m_write}, {"read", 3, &m_read}, {"resize", 2, &m_resize},
-                        {"clear", 0, &m_clear}, {"moveCaret", 2, &m_move_caret}};
-    if (!name) return nullptr;
-    for (int i = 0; i < 4; ++i) {
-        const uint64_t atom = passport_atom(prop_names[i]);
-        if (!atom) return nullptr;
-        props[i] = {0, atom, getters[i], nullptr};
-    }
-    for (int i = 0; i < 5; ++i) {
-        const uint64_t atom = passport_atom(method_defs[i].name);
-        if (!atom) return nullptr;
-        methods[i] = {0, atom, method_defs[i].params, method_defs[i].f};
-    }
-    passport = {0, name, props, 4, methods, 5, nullptr, nullptr, nullptr};
-    made = true;
-    return &passport;
+    static const passport_property props[] = {
+        {"rows", &get_property<0>, nullptr},
+        {"columns", &get_property<1>, nullptr},
+        {"caretRow", &get_property<2>, nullptr},
+        {"caretColumn", &get_property<3>, nullptr},
+    };
+    static const passport_method methods[] = {
+        {"write", 1, &m_write}, {"read", 3, &m_read},   {"resize", 2, &m_resize},
+        {"clear", 0, &m_clear}, {"moveCaret", 2, &m_move_caret},
+    };
+    static static_passport<std::size(props), std::size(methods)> passport;
+    return passport.get("terminal", props, methods);
 }
 
 void init_terminal() {

@@ -36,17 +36,6 @@ enum : uint32_t {
     KEY_RIGHT_SHIFT = 344,
 };
 
-// Mouse event codes.
-enum : int {
-    MOUSE_LEAVE = 1,
-    MOUSE_MOVE = 2,
-    MOUSE_UP = 3,
-    MOUSE_DOWN = 4,
-    MOUSE_DCLICK = 5,
-    MOUSE_TCLICK = 15,
-    MOUSE_DRAG_REQUEST = 0xFE,
-};
-
 constexpr unsigned MAIN_BUTTON = 1;
 
 unsigned caption_tag() {
@@ -697,9 +686,9 @@ bool textarea_ctl::on(view& v, element* el, event_key& e) {
     const uint32_t alts = e.key_modifiers();
     const bool shift = alts & ALT_SHIFT, control = alts & ALT_CONTROL;
     switch (e.event_code()) {
-    case 1: return true;
-    case 0: break;
-    case 2: {
+    case KEY_UP: return true;
+    case KEY_DOWN: break;
+    case KEY_CHAR: {
         const uint32_t c = e.key_code();
         if (c == 127) return true;
         if (is_readonly(el) || is_disabled(el)) return false;
@@ -710,8 +699,8 @@ bool textarea_ctl::on(view& v, element* el, event_key& e) {
         if (!check_char(c, true)) return true;
         return insert_char(v, c);
     }
-    case 3:
-    case 4: on_composition(v, el, e); return true;
+    case KEY_COMPOSITION_START:
+    case KEY_COMPOSITION_END: on_composition(v, el, e); return true;
     default: return false;
     }
     if (alts & ALT_OPTION) return false;

@@ -15,18 +15,17 @@ namespace html::behavior {
 namespace {
 
 constexpr int32_t UNDEFINED_CARET = int32_t(0x80000000);
-enum : int { COMPOSITION_UPDATE = 3, COMPOSITION_RESULT = 4 };
 
 } // namespace
 
 void textarea_ctl::on_composition(view& v, element* el, event_key& e) {
     if (!self || !is_editable(el) || !ime_allowed(el)) return;
     const tool::wchars text = e.ime_text;
-    if (e.event_code() == COMPOSITION_UPDATE) {
+    if (e.event_code() == KEY_COMPOSITION_START) {
         if (text.length) delete_char(v, 0);
         clear_comp_chars(v);
         if (text.length) insert_ime_range(v, text, e.ime_caret);
-    } else if (e.event_code() == COMPOSITION_RESULT) {
+    } else if (e.event_code() == KEY_COMPOSITION_END) {
         delete_char(v, 0);
         clear_comp_chars(v);
         notify_changing(v, BY_IME);

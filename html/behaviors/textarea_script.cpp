@@ -102,48 +102,29 @@ bool standalone_setter(eom_asset_t* a, VALUE* in) {
     return true;
 }
 
-// One passport per class name: the edit's adds isStandalone.
-eom_passport_t* make_passport(const char* class_name, bool with_standalone, eom_passport_t& passport,
-                              eom_method_def_t (&methods)[5], eom_property_def_t (&props)[4], bool& made) {
-    if (made) return &passport;
-    const uint64_t name = passport_atom(class_name);
-    const uint64_t m[5] = {passport_atom("selectAll"), passport_atom("selectRange"), passport_atom("removeText"),
-                           passport_atom("insertText"), passport_atom("appendText")};
-    const uint64_t p[4] = {passport_atom("selectionStart"), passport_atom("selectionEnd"),
-                           passport_atom("selectionText"), passport_atom("isStandalone")};
-    if (!name || std::find(std::begin(m), std::end(m), 0u) != std::end(m) ||
-        std::find(std::begin(p), std::end(p), 0u) != std::end(p))
-        return nullptr;
-    methods[0] = {0, m[0], 0, &select_all_thunk};
-    methods[1] = {0, m[1], 2, &select_range_thunk};
-    methods[2] = {0, m[2], 0, &remove_text_thunk};
-    methods[3] = {0, m[3], 1, &insert_text_thunk};
-    methods[4] = {0, m[4], 1, &append_text_thunk};
-    props[0] = {0, p[0], &selection_start_getter, nullptr};
-    props[1] = {0, p[1], &selection_end_getter, nullptr};
-    props[2] = {0, p[2], &selection_text_getter, nullptr};
-    props[3] = {0, p[3], &standalone_getter, &standalone_setter};
-    passport = {0, name, props, uint64_t(with_standalone ? 4 : 3), methods, 5, nullptr, nullptr, nullptr};
-    made = true;
-    return &passport;
-}
+// The edit's passport adds isStandalone, the last property.
+const passport_property text_props[] = {
+    {"selectionStart", &selection_start_getter, nullptr},
+    {"selectionEnd", &selection_end_getter, nullptr},
+    {"selectionText", &selection_text_getter, nullptr},
+    {"isStandalone", &standalone_getter, &standalone_setter},
+};
+const passport_method text_methods[] = {
+    {"selectAll", 0, &select_all_thunk},   {"selectRange", 2, &select_range_thunk},
+    {"removeText", 0, &remove_text_thunk}, {"insertText", 1, &insert_text_thunk},
+    {"appendText", 1, &append_text_thunk},
+};
 
 } // namespace
 
 eom_passport_t* textarea_ctl::asset_get_passport() {
-    static eom_passport_t passport;
-    static eom_method_def_t methods[5];
-    static eom_property_def_t props[4];
-    static bool made = false;
-    return make_passport("textarea", false, passport, methods, props, made);
+    static static_passport<std::size(text_props) - 1, std::size(text_methods)> passport;
+    return passport.get("textarea", text_props, text_methods);
 }
 
 eom_passport_t* edit_ctl::asset_get_passport() {
-    static eom_passport_t passport;
-    static eom_method_def_t methods[5];
-    static eom_property_def_t props[4];
-    static bool made = false;
-    return make_passport("edit", true, passport, methods, props, made);
+    static static_passport<std::size(text_props), std::size(text_methods)> passport;
+    return passport.get("edit", text_props, text_methods);
 }
 
 // --- calls by name

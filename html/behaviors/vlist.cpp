@@ -712,35 +712,26 @@ bool s_window(eom_asset_t* a, VALUE* in) {
 } // namespace
 
 eom_passport_t* vlist_ctl::asset_get_passport() {
-    static eom_property_def_t props[10];
-    static eom_method_def_t methods[4];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (made) return &passport;
-    const uint64_t name = passport_atom("vlist");
-    if (!name) return nullptr;
-    const struct {
-        const char* name;
-        EOM_GETTER* get;
-        EOM_SETTER* set;
-    } p[10] = {{"firstVisibleItem", &g_visible<false, false>, nullptr},
-               {"lastVisibleItem", &g_visible<true, false>, nullptr},
-               {"firstVisibleItemIndex", &g_visible<false, true>, nullptr},
-               {"lastVisibleItemIndex", &g_visible<true, true>, nullptr},
-               {"firstBufferIndex", &g_buffer<false>, nullptr},
-               {"lastBufferIndex", &g_buffer<true>, nullptr},
-               {"itemsBefore", &g_before, &s_before},
-               {"itemsAfter", &g_after, &s_after},
-               {"itemsTotal", &g_total, nullptr},
-               {"slidingWindowSize", &g_window, &s_window}};
-    for (int i = 0; i < 10; ++i) props[i] = {0, passport_atom(p[i].name), p[i].get, p[i].set};
-    methods[0] = {0, passport_atom("navigate"), 2, &m_navigate};
-    methods[1] = {0, passport_atom("navigateTo"), 2, &m_navigate};
-    methods[2] = {0, passport_atom("advanceTo"), 1, &m_advance_to};
-    methods[3] = {0, passport_atom("scrollBy"), 1, &m_scroll_by};
-    passport = {0, name, props, 10, methods, 4, nullptr, nullptr, nullptr};
-    made = true;
-    return &passport;
+    static const passport_property props[] = {
+        {"firstVisibleItem", &g_visible<false, false>, nullptr},
+        {"lastVisibleItem", &g_visible<true, false>, nullptr},
+        {"firstVisibleItemIndex", &g_visible<false, true>, nullptr},
+        {"lastVisibleItemIndex", &g_visible<true, true>, nullptr},
+        {"firstBufferIndex", &g_buffer<false>, nullptr},
+        {"lastBufferIndex", &g_buffer<true>, nullptr},
+        {"itemsBefore", &g_before, &s_before},
+        {"itemsAfter", &g_after, &s_after},
+        {"itemsTotal", &g_total, nullptr},
+        {"slidingWindowSize", &g_window, &s_window},
+    };
+    static const passport_method methods[] = {
+        {"navigate", 2, &m_navigate},
+        {"navigateTo", 2, &m_navigate},
+        {"advanceTo", 1, &m_advance_to},
+        {"scrollBy", 1, &m_scroll_by},
+    };
+    static static_passport<std::size(props), std::size(methods)> passport;
+    return passport.get("vlist", props, methods);
 }
 
 element* immediate_child_of(element* parent, element* el) {

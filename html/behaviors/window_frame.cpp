@@ -28,7 +28,6 @@ enum : int {
     HT_BOTTOMLEFT = 16,
     HT_BOTTOMRIGHT = 17,
 };
-enum : int { MOUSE_MOVE = 2, MOUSE_DCLICK = 5, MOUSE_DRAG_REQUEST = 0xFE, MOUSE_HITTEST = 0xFFE, MOUSE_CHECK = 0xFFF };
 constexpr int CORNER = 10; // how far a corner reaches along each side
 
 tool::ustring role_of(const element* el) {
@@ -60,7 +59,7 @@ template <size_t N> int part_above(view& v, element* h, const std::pair<const ch
 
 } // namespace
 
-window_frame_ctl::window_frame_ctl() { subscription = ~uint32_t(HANDLE_SIZE); }
+window_frame_ctl::window_frame_ctl() { subscription = HANDLE_ALL_BUT_SIZE; }
 
 sizei window_frame_ctl::border_band(view& v, element* el) {
     tool::ustring s;

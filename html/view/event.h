@@ -66,6 +66,38 @@ enum EVENT_GROUPS : uint32_t {
     HANDLE_INTERNAL = 0x10000,
 };
 
+// Codes of mouse events (event_mouse::cmd).
+enum MOUSE_EVENT : int {
+    MOUSE_ENTER = 0,
+    MOUSE_LEAVE = 1,
+    MOUSE_MOVE = 2,
+    MOUSE_UP = 3,
+    MOUSE_DOWN = 4,
+    MOUSE_DCLICK = 5,
+    MOUSE_WHEEL = 6,
+    MOUSE_TICK = 7,  // repeats while a button is held
+    MOUSE_IDLE = 8,  // the pointer rested
+    MOUSE_TCLICK = 15,
+    MOUSE_OUT = 0xFC,
+    MOUSE_OVER = 0xFD,
+    MOUSE_DRAG_REQUEST = 0xFE,
+    MOUSE_CLICK = 0xFF,
+    MOUSE_DRAG_LEAVE = 0x101,  // a leave that carries a dragged element
+    MOUSE_FORCED_MOVE = 0x102, // a move that opens a bar item's submenu whatever holds the focus
+    MOUSE_HITTEST = 0xFFE,     // which part of a window frame is at the point
+    MOUSE_CHECK = 0xFFF,       // the view checks again what is under the pointer and its cursor
+};
+
+// Codes of key events (event_key::cmd). A composition event carries the
+// input method's text: 3 while it is composed, 4 the result.
+enum KEY_EVENT : int {
+    KEY_DOWN = 0,
+    KEY_UP = 1,
+    KEY_CHAR = 2,
+    KEY_COMPOSITION_START = 3,
+    KEY_COMPOSITION_END = 4,
+};
+
 // "Not set" for groups, codes and reasons; 0xFFFFFFFE is the second reserved value.
 constexpr uint32_t UNDEFINED_CODE = 0xFFFFFFFFu;
 constexpr uint32_t UNDEFINED_BUTTON = 0x80000000u;

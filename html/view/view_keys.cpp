@@ -49,7 +49,6 @@ static_assert(sizeof(key_names) / sizeof(key_names[0]) == 117);
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
-constexpr int KEY_DOWN = 0, KEY_CHAR = 2, COMPOSITION_START = 3, COMPOSITION_END = 4;
 constexpr int EVENT_ACCESS_KEY = 0x92;
 
 // Clicks the first visible match of the selector; found tells whether one exists.
@@ -181,7 +180,7 @@ bool view::on_ime_chars(bool finished, tool::wchars text, int range_start, int r
     view_update_scope scope(*this);
     tool::handle<element> target(focus_element.ptr());
     if (!target || target->pview() != this) target = doc();
-    event_key e(target, finished ? COMPOSITION_END : COMPOSITION_START, 0);
+    event_key e(target, finished ? KEY_COMPOSITION_END : KEY_COMPOSITION_START, 0);
     e.native_code = -1;
     e.alts = 0;
     e.ime_text = text;

@@ -19,24 +19,6 @@ namespace html {
 
 namespace {
 
-enum MOUSE_CMD : int {
-    MOUSE_ENTER = 0,
-    MOUSE_LEAVE = 1,
-    MOUSE_MOVE = 2,
-    MOUSE_UP = 3,
-    MOUSE_DOWN = 4,
-    MOUSE_DCLICK = 5,
-    MOUSE_WHEEL = 6,
-    MOUSE_TICK = 7,
-    MOUSE_IDLE = 8,
-    MOUSE_TCLICK = 15,
-    MOUSE_OUT = 0xFC,
-    MOUSE_OVER = 0xFD,
-    MOUSE_DRAG_REQUEST = 0xFE,
-    MOUSE_CLICK = 0xFF,
-    MOUSE_CHECK = 0xFFF,
-};
-
 // The view's own timers (ids of kind TIMER_INTERNAL without element).
 enum : uint64_t { POINTER_WATCH = 11, IDLE_TIMER = 12, TICK_FIRST = 13, TICK_NEXT = 14 };
 constexpr unsigned BUTTON_MAIN = 1, BUTTON_RIGHT = 2;

@@ -1,5 +1,6 @@
 // Timers of the view: its own and those of its document's elements.
 #include "html/dom/element.h"
+#include "html/view/event.h"
 #include "html/view/view.h"
 #include "html/layout/layout_data.h"
 #include "html/view/scrollbar.h"
@@ -14,14 +15,12 @@ uint64_t uid_counter = 0;
 // The view's own timers (kind TIMER_INTERNAL, no element).
 enum VIEW_TIMER : uint64_t {
     POINTER_WATCH = 11, // is the pointer still over the window
-    MOUSE_IDLE = 12,
-    MOUSE_TICK_FIRST = 13,
-    MOUSE_TICK = 14,
+    IDLE_TIMER = 12,
+    TICK_FIRST = 13,
+    TICK_NEXT = 14,
     GESTURE_STEP = 15,
 };
 
-// Mouse commands the timers send.
-enum : int { MOUSE_LEAVE = 1, MOUSE_TICK_CMD = 7, MOUSE_IDLE_CMD = 8 };
 constexpr unsigned SOURCE_TIMER = 4;
 
 // A dead weak handle counts as no element.
@@ -134,21 +133,21 @@ bool view::handle_view_timer(uint64_t& id, TIMER_KIND kind) {
                 handle_mouse(MOUSE_LEAVE, last_mouse_buttons, 0, cursor_pos(), SOURCE_TIMER);
                 pointer_inside = 0;
                 stop_timer(nullptr, POINTER_WATCH, TIMER_INTERNAL);
-                stop_timer(nullptr, MOUSE_IDLE, TIMER_INTERNAL);
+                stop_timer(nullptr, IDLE_TIMER, TIMER_INTERNAL);
             }
         }
         return true;
-    case MOUSE_IDLE:
+    case IDLE_TIMER:
         if (is_set(pointer_inside)) {
-            stop_timer(nullptr, MOUSE_IDLE, TIMER_INTERNAL);
-            handle_mouse(MOUSE_IDLE_CMD, 0, last_alts_keys_state, last_mouse_pos, SOURCE_TIMER);
+            stop_timer(nullptr, IDLE_TIMER, TIMER_INTERNAL);
+            handle_mouse(MOUSE_IDLE, 0, last_alts_keys_state, last_mouse_pos, SOURCE_TIMER);
         }
         return true;
-    case MOUSE_TICK_FIRST:
-    case MOUSE_TICK:
-        if (id == MOUSE_TICK_FIRST) stop_timer(nullptr, MOUSE_TICK_FIRST, TIMER_INTERNAL);
-        if (handle_mouse(MOUSE_TICK_CMD, last_mouse_buttons, last_alts_keys_state, last_mouse_pos, SOURCE_TIMER))
-            start_timer(nullptr, 51, MOUSE_TICK, TIMER_INTERNAL);
+    case TICK_FIRST:
+    case TICK_NEXT:
+        if (id == TICK_FIRST) stop_timer(nullptr, TICK_FIRST, TIMER_INTERNAL);
+        if (handle_mouse(MOUSE_TICK, last_mouse_buttons, last_alts_keys_state, last_mouse_pos, SOURCE_TIMER))
+            start_timer(nullptr, 51, TICK_NEXT, TIMER_INTERNAL);
         return true;
     case GESTURE_STEP:
         stop_timer(nullptr, GESTURE_STEP, TIMER_INTERNAL);

@@ -377,17 +377,8 @@ bool last_position_getter(eom_asset_t* asset, VALUE* out) {
 } // namespace
 
 eom_passport_t* transact_ctx::passport() {
-    static eom_method_def_t methods[16];
-    static eom_property_def_t props[1];
-    static eom_passport_t pp;
-    static bool made = false;
-    if (made) return &pp;
-    struct def {
-        const char* name;
-        UINT64 params;
-        EOM_METHOD* fn;
-    };
-    static const def defs[16] = {
+    static const passport_property props[] = {{"lastPosition", &last_position_getter, nullptr}};
+    static const passport_method methods[] = {
         {"removeAttribute", 2, &js_remove_attribute}, {"setAttribute", 3, &js_set_attribute},
         {"setTag", 2, &js_set_tag},                   {"setText", 2, &js_set_text},
         {"setInnerHTML", 2, &js_set_inner_html},      {"insertHTML", 3, &js_insert_html},
@@ -397,22 +388,8 @@ eom_passport_t* transact_ctx::passport() {
         {"split", 3, &js_split},                      {"wrap", 5, &js_wrap},
         {"unwrap", 1, &js_unwrap},                    {"execCommand", 2, &js_exec_command},
     };
-    const uint64_t name = passport_atom("Transaction"), last = passport_atom("lastPosition");
-    if (!name || !last) return nullptr;
-    for (int i = 0; i < 16; ++i) {
-        const uint64_t atom = passport_atom(defs[i].name);
-        if (!atom) return nullptr;
-        methods[i] = {0, atom, defs[i].params, defs[i].fn};
-    }
-    props[0] = {0, last, &last_position_getter, nullptr};
-    pp = {};
-    pp.name = name;
-    pp.properties = props;
-    pp.property_count = 1;
-    pp.methods = methods;
-    pp.method_count = 16;
-    made = true;
-    return &pp;
+    static static_passport<std::size(props), std::size(methods)> pp;
+    return pp.get("Transaction", props, methods);
 }
 
 } // namespace html::behavior

@@ -455,18 +455,14 @@ eom_passport_t* plaintext_ctl::asset_get_passport() {
         {"save", 1, &m_save},
         {"update", 2, &m_update},
     };
-    static eom_property_def_t prop_defs[std::size(props)];
-    static eom_method_def_t method_defs[std::size(methods)];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (!made) {
-        made = fill_passport(passport, "plaintext", props, std::size(props), prop_defs, methods, std::size(methods),
-                             method_defs);
-        passport.item_getter = &get_line;
-        passport.item_setter = &set_line;
-        passport.next = &next_line;
+    static static_passport<std::size(props), std::size(methods)> passport;
+    eom_passport_t* p = passport.get("plaintext", props, methods);
+    if (p) {
+        p->item_getter = &get_line;
+        p->item_setter = &set_line;
+        p->next = &next_line;
     }
-    return made ? &passport : nullptr;
+    return p;
 }
 
 } // namespace html::behavior

@@ -293,14 +293,8 @@ eom_passport_t* richtext_ctl::asset_get_passport() {
         {"save", 1, &m_save},
         {"update", 2, &m_update},
     };
-    static eom_property_def_t prop_defs[std::size(props)];
-    static eom_method_def_t method_defs[std::size(methods)];
-    static eom_passport_t passport;
-    static bool made = false;
-    if (!made)
-        made = fill_passport(passport, "richtext", props, std::size(props), prop_defs, methods, std::size(methods),
-                             method_defs);
-    return made ? &passport : nullptr;
+    static static_passport<std::size(props), std::size(methods)> passport;
+    return passport.get("richtext", props, methods);
 }
 
 } // namespace html::behavior

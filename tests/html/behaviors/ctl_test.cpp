@@ -2,11 +2,24 @@
 // walks that offer events to an element's behaviors, the default "value"
 // handling and the asset hosts hold.
 #include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 #include "api/ostrel.h"
+#include "html/behaviors/calendar.h"
 #include "html/behaviors/ctl_factory.h"
+#include "html/behaviors/dropdowns.h"
+#include "html/behaviors/editing/transaction.h"
+#include "html/behaviors/form.h"
+#include "html/behaviors/frame_set.h"
+#include "html/behaviors/history.h"
+#include "html/behaviors/masked_edit.h"
+#include "html/behaviors/media.h"
 #include "html/behaviors/passport.h"
+#include "html/behaviors/selects.h"
+#include "html/behaviors/slider.h"
+#include "html/behaviors/vlist.h"
 #include "html/dom/generated_content.h"
 #include "html/dom/restyle_fixture.h"
 #include "html/view/iwindow.h"
@@ -222,6 +235,105 @@ TEST(behavior_passport, atoms_exist_once_the_api_table_is_known) {
     html::view::plugin_api = &table;
     EXPECT_EQ(html::passport_atom("value"), uint64_t('v'));
     html::view::plugin_api = saved;
+}
+
+UINT64 atom_of(const char* name) { return std::hash<std::string>()(name) | 1; }
+
+// Installs a host API table whose atoms are hashes of the names.
+struct with_atoms {
+    const OSTREL_API* saved = html::view::plugin_api;
+    OSTREL_API table{};
+    with_atoms() {
+        table.OstrelAtomValue_api = &atom_of;
+        html::view::plugin_api = &table;
+    }
+    ~with_atoms() { html::view::plugin_api = saved; }
+};
+
+bool get_nothing(eom_asset_t*, VALUE*) { return true; }
+bool set_nothing(eom_asset_t*, VALUE*) { return true; }
+bool call_nothing(eom_asset_t*, UINT, VALUE*, VALUE*) { return true; }
+
+TEST(behavior_passport, is_made_once_the_atoms_exist_and_then_kept) {
+    static const html::passport_property props[] = {{"size", &get_nothing, &set_nothing}};
+    static const html::passport_method methods[] = {{"grow", 2, &call_nothing}};
+    html::static_passport<1, 1> pp;
+    const OSTREL_API* saved = html::view::plugin_api;
+    html::view::plugin_api = nullptr;
+    EXPECT_EQ(pp.get("thing", props, methods), nullptr);
+    html::view::plugin_api = saved;
+
+    eom_passport_t* p;
+    {
+        with_atoms atoms;
+        p = pp.get("thing", props, methods);
+    }
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->name, atom_of("thing"));
+    ASSERT_EQ(p->property_count, 1u);
+    EXPECT_EQ(p->properties[0].name, atom_of("size"));
+    EXPECT_EQ(p->properties[0].setter, &set_nothing);
+    ASSERT_EQ(p->method_count, 1u);
+    EXPECT_EQ(p->methods[0].name, atom_of("grow"));
+    EXPECT_EQ(p->methods[0].params, 2u);
+    EXPECT_EQ(pp.get("thing", props, methods), p) << "kept after the table went";
+}
+
+// The script names of a passport: "class: prop prop= | method(params)", a
+// writable property with "=", names the table of the test does not know "?".
+std::string described(const eom_passport_t* p, const std::vector<std::string>& names) {
+    auto name_of = [&](UINT64 atom) {
+        for (const std::string& n : names)
+            if (atom_of(n.c_str()) == atom) return n;
+        return std::string("?");
+    };
+    if (!p) return "none";
+    std::string s = name_of(p->name) + ":";
+    for (UINT64 i = 0; i < p->property_count; ++i)
+        s += " " + name_of(p->properties[i].name) + (p->properties[i].setter ? "=" : "");
+    s += " |";
+    for (UINT64 i = 0; i < p->method_count; ++i)
+        s += " " + name_of(p->methods[i].name) + "(" + std::to_string(p->methods[i].params) + ")";
+    return s;
+}
+
+TEST(behavior_passport, behaviors_show_their_script_names) {
+    using namespace html::behavior;
+    with_atoms atoms;
+    tool::handle<html::ctl> video_coordinator(new video_coordinator_ctl());
+    const struct {
+        eom_passport_t* p;
+        const char* expected;
+    } cases[] = {
+        {calendar_ctl().asset_get_passport(), "calendar: mode= | stepUp(1) stepDown(1)"},
+        {select_ctl().asset_get_passport(), "select: options currentOption= | optionByValue(1)"},
+        {dd_select_ctl().asset_get_passport(), "select: options | showPopup(1) hidePopup(0)"},
+        {form_ctl().asset_get_passport(), "form: | submit(0) reset(0)"},
+        {frame_set_ctl().asset_get_passport(), "frameset: state= |"},
+        {history_ctl().asset_get_passport(), "history: length forwardLength | back(0) forward(0) go(1)"},
+        {masked_edit_ctl().asset_get_passport(),
+         "masked: groupsCount currentGroup= mask= value= | selectAll(0) selectGroup(1) setGroupValue(2) "
+         "getGroupValue(1) groupType(1)"},
+        {slider_ctl(nullptr).asset_get_passport(), "slider: min= max= step= |"},
+        {vlist_ctl().asset_get_passport(),
+         "vlist: firstVisibleItem lastVisibleItem firstVisibleItemIndex lastVisibleItemIndex firstBufferIndex "
+         "lastBufferIndex itemsBefore= itemsAfter= itemsTotal slidingWindowSize= | navigate(2) navigateTo(2) "
+         "advanceTo(1) scrollBy(1)"},
+        {video_coordinator->asset_get_passport(), "videoCoordinator: FPS= |"},
+        {transact_ctx::passport(),
+         "Transaction: lastPosition | removeAttribute(2) setAttribute(3) setTag(2) setText(2) setInnerHTML(2) "
+         "insertHTML(3) insertText(3) insertNode(3) deleteSelection(0) deleteRange(4) deleteNode(1) "
+         "collapseSelection(0) split(3) wrap(5) unwrap(1) execCommand(2)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> names;
+        for (const char* w = c.expected; *w;) {
+            const size_t n = strcspn(w, " :=()|");
+            if (n) names.emplace_back(w, n);
+            w += n ? n : 1;
+        }
+        EXPECT_EQ(described(c.p, names), c.expected);
+    }
 }
 
 } // namespace
