@@ -118,7 +118,7 @@ JSValue unary(JSContext* ctx, JSValueConst, int, JSValueConst* argv, int magic) 
 
 // magic: the unit
 JSValue unit_function(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic) {
-    return guarded(ctx, [&] { return wrap(ctx, make(uint32_t(magic), float(number_argument(ctx, argc, argv, 0)))); });
+    return guarded(ctx, [&] { return wrap(ctx, make(uint32_t(magic), float(number_arg(ctx, argc, argv, 0)))); });
 }
 
 JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv);

@@ -152,7 +152,6 @@ unsigned alpha_arg(int argc, JSValueConst* argv, int i) {
     return float_channel(float(number_of(argv[i])));
 }
 
-float float_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) { return float(number_arg(ctx, argc, argv, i)); }
 
 // NaN goes to the low end.
 float clamped(float x, float lo, float hi) { return !(x > lo) ? lo : x > hi ? hi : x; }

@@ -160,9 +160,26 @@ bool immediate_draw(xcontext& c, html::element* el, gool::graphics* g, gool::poi
 
 // A point argument list of the drawing members; (0, 0) when empty.
 gool::pointf point_list_arg(JSContext* ctx, int argc, JSValueConst* argv);
-// The sweep of a canvas arc: anticlockwise arcs under a turn go the other
-// way; clockwise ones of no sweep (or NaN) make a whole turn.
-float arc_sweep(float start, float end, bool anticlockwise);
+
+// The segments a Graphics' current path and a Path object both add, read
+// from their arguments one way: moveTo and lineTo (a point list);
+// quadraticCurveTo and bezierCurveTo (four or six numbers, or points, the
+// last a point list); arc (x, y, radius, start, end, anticlockwise); ellipse
+// (x, y, radii, rotation, start, end, anticlockwise; the rotation is read,
+// not used).
+enum class path_verb : uint8_t { move, line, quadratic, cubic, arc, ellipse };
+struct path_step {
+    path_verb verb;
+    gool::pointf p[3]; // the control points, then the end (the centre of arcs)
+    float v[4];        // arcs: the radii, then the start and end angles
+    bool anticlockwise;
+};
+// Every argument is converted before anything is added, so a failing one
+// leaves the path as it was.
+path_step read_path_step(JSContext* ctx, path_verb verb, int argc, JSValueConst* argv);
+// Adds the step; with a surface, its points are mapped into the surface's
+// path space (radii and angles stay as given).
+void add_path_step(gool::path& p, const path_step& s, const xgraphics* space = nullptr);
 
 // The pixels per inch of the view as a scale over 96.
 gool::sizef dips_scale(html::view* v);

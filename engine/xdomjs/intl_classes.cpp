@@ -73,7 +73,6 @@ template <typename R> R* record_of(JSValueConst v, JSClassID id) {
     return static_cast<R*>(JS_GetOpaque(v, id));
 }
 
-JSValueConst arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
 
 // --- NumberFormat -------------------------------------------------------------
 

@@ -59,10 +59,6 @@ void unknown_unit(const char* kind, tool::chars name) {
     throw om::type_error(message.c_str());
 }
 
-double number_argument(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return i < argc ? conv<double>::unwrap(ctx, argv[i]) : 0;
-}
-
 tool::string unit_name(JSContext* ctx, JSValueConst v) { return conv<tool::string>::unwrap(ctx, v); }
 
 double checked_divisor(double d, double threshold) {

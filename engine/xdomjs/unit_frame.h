@@ -92,8 +92,6 @@ template <typename T> T* unit_record(JSValueConst v, JSClassID id) {
     return static_cast<T*>(opaque);
 }
 
-// The number of an argument of a unit function; 0 when it is absent.
-double number_argument(JSContext* ctx, int argc, JSValueConst* argv, int i);
 // The unit name a constructor got, as UTF-8 text (every value converts).
 tool::string unit_name(JSContext* ctx, JSValueConst v);
 // The divisor of "/" unless its magnitude is below the threshold:

@@ -24,10 +24,6 @@ JSValue new_value_object(JSContext* ctx, JSValueConst new_target, JSClassID id) 
     return new_empty_object(ctx, new_target, id);
 }
 
-double number_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return i < argc ? conv<double>::unwrap(ctx, argv[i]) : 0;
-}
-
 JSValue new_number_array(JSContext* ctx, const float* values, int count) {
     JSValue items[8];
     for (int i = 0; i < count; ++i) items[i] = JS_NewFloat64(ctx, values[i]);

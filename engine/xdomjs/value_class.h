@@ -53,8 +53,6 @@ template <typename T> const T* payload_of(JSValueConst v, JSClassID id) {
 inline double number_of(JSValueConst v) {
     return JS_VALUE_GET_TAG(v) == JS_TAG_INT ? JS_VALUE_GET_INT(v) : JS_VALUE_GET_FLOAT64(v);
 }
-// An argument converted to a number; 0 when it is missing.
-double number_arg(JSContext* ctx, int argc, JSValueConst* argv, int i);
 
 // A new array of the numbers (at most 8); integral values as integers.
 JSValue new_number_array(JSContext* ctx, const float* values, int count);

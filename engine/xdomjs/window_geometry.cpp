@@ -52,16 +52,6 @@ bool optional_int_arg(JSContext* ctx, int argc, JSValueConst* argv, int i, int& 
     return true;
 }
 
-double number_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    if (i >= argc) return 0;
-    double d = 0;
-    if (JS_ToFloat64(ctx, &d, argv[i]) < 0) {
-        drop_exception(ctx);
-        throw om::type_error("number expected");
-    }
-    return d;
-}
-
 bool optional_number_arg(int argc, JSValueConst* argv, int i, double& out) {
     if (i >= argc || !JS_IsNumber(argv[i])) return false;
     JS_ToFloat64(nullptr, &out, argv[i]);
