@@ -179,6 +179,6 @@ angle conv<angle>::unwrap(JSContext* ctx, JSValueConst v) {
     throw om::type_error("Cannot coerce the value to angle");
 }
 
-void init_Angle_class(context& c) { register_unit_class(c.ctx, angle_class); }
+void init_Angle_class(context& c) { register_class(c.ctx, unit_registration(angle_class)); }
 
 } // namespace qjs

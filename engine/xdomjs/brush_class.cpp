@@ -120,8 +120,9 @@ void init_Brush_class(JSContext* ctx, JSValueConst ns) {
         method("createSolid", 1, create_solid),
         method("createTile", 1, create_tile),
     };
-    hvalue ctor(register_graphics_class(ctx, ns, "Brush", "Brush", &Graphics_Brush_class_id, Brush_finalizer,
-                                        Brush_def(), illegal_constructor));
+    hvalue ctor = register_class(
+        ctx, graphics_class("Brush", "Brush", &Graphics_Brush_class_id, Brush_finalizer, Brush_def(), illegal_constructor),
+        ns);
     JS_SetPropertyFunctionList(ctx, ctor.get(), statics, int(std::size(statics)));
 }
 

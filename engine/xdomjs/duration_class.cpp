@@ -180,6 +180,6 @@ duration conv<duration>::unwrap(JSContext* ctx, JSValueConst v) {
     throw om::type_error("Cannot coerce the value to duration");
 }
 
-void init_Duration_class(context& c) { register_unit_class(c.ctx, duration_class); }
+void init_Duration_class(context& c) { register_class(c.ctx, unit_registration(duration_class)); }
 
 } // namespace qjs

@@ -408,9 +408,8 @@ member_table ElementList_def() {
 void init_AttributeList_class(context& cx) {
     static const JSClassExoticMethods hooks = {atts_get_own_property, nullptr, atts_delete_property,
                                                atts_define_own_property, atts_has_property};
-    add_class(cx.ctx, "AttributeList", &AttributeList_class_id, element_view_finalizer, &hooks);
     register_class(cx.ctx, {"AttributeList", &AttributeList_class_id, element_view_finalizer, AttributeList_def(),
-                            {}, 0, illegal_constructor, -1});
+                            {}, 0, illegal_constructor, -1, &hooks});
     define_constructor_on(cx.ctx, Element_class_id, "AttributeList", AttributeList_class_id);
 }
 

@@ -10,6 +10,7 @@
 // canvas.cpp (the "graphics" behavior and the view's paint hooks),
 // element_paint_hooks.cpp (the Element painter properties, flushPaint, xcall
 // and the Element class's own-property hooks).
+#include "engine/xdomjs/class_table.h"
 #include "engine/xdomjs/hvalue.h"
 #include "gool/geom.h"
 #include "gool/graphics.h"
@@ -128,12 +129,15 @@ struct xtext_metrics : tool::resource {
 gool::text_layout* text_ptr_of(JSContext* ctx, JSValueConst v);
 JSValue wrap_text_metrics(JSContext* ctx, xtext_metrics* m);
 
-// A class of the Graphics namespace: the class, its prototype from the
-// members and a constructor called with new, set as the property `name` of
-// `ns`; answers the constructor.
-JSValue register_graphics_class(JSContext* ctx, JSValueConst ns, const char* name, const char* class_name,
-                                JSClassID* id, JSClassFinalizer* fin, tool::slice<JSCFunctionListEntry> members,
-                                JSCFunction* ctor);
+// The registration of a class of the Graphics namespace (register_class with
+// the namespace as owner): the runtime's class and its constructor are named
+// `class_name`, the constructor is called with new only and is the ordinary
+// property `name` of the namespace.
+inline class_def graphics_class(const char* name, const char* class_name, JSClassID* id, JSClassFinalizer* fin,
+                                member_table members, JSCFunction* ctor) {
+    return {.name = class_name, .id = id, .finalizer = fin, .members = members, .statics = {}, .base = 0,
+            .constructor = ctor, .global_flags = JS_PROP_C_W_E, .property = name, .how = calls::new_only};
+}
 
 // Registrations on the Graphics constructor (the namespace).
 void init_Path_class(JSContext* ctx, JSValueConst ns);

@@ -794,15 +794,10 @@ member_table Graphics_def() {
 
 void init_Graphics_class(context& cx) {
     JSContext* ctx = cx.ctx;
-    add_class(ctx, "Graphics2D", &Graphics_class_id, Graphics_finalizer);
-    hvalue proto(JS_NewObject(ctx));
-    member_table members = Graphics_def();
-    JS_SetPropertyFunctionList(ctx, proto.get(), members.start, int(members.length));
-    hvalue ctor(JS_NewCFunction2(ctx, Graphics_ctor, "Graphics", 2, JS_CFUNC_constructor, 0));
-    hvalue global(JS_GetGlobalObject(ctx));
-    JS_DefinePropertyValueStr(ctx, global.get(), "Graphics", ctor.copy(), JS_PROP_CONFIGURABLE);
-    JS_SetConstructor(ctx, ctor.get(), proto.get());
-    JS_SetClassProto(ctx, Graphics_class_id, proto.copy());
+    hvalue ctor = register_class(ctx, {.name = "Graphics", .id = &Graphics_class_id, .finalizer = Graphics_finalizer,
+                                       .members = Graphics_def(), .statics = {}, .base = 0,
+                                       .constructor = Graphics_ctor, .global_flags = JS_PROP_CONFIGURABLE,
+                                       .class_name = "Graphics2D"});
     init_graphics_values(ctx, ctor.get());
     init_Image_class(ctx, ctor.get());
     init_Brush_class(ctx, ctor.get());

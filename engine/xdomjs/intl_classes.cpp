@@ -280,40 +280,32 @@ const JSCFunctionListEntry Collator_def[] = {
     method("compare", 2, Collator_compare),
 };
 
-enum class calls { new_only, with_or_without_new };
-
-void register_on(xcontext& cx, JSValueConst intl, const char* name, JSClassID* id,
-                 JSClassFinalizer* fin, member_table members, JSCFunction* ctor_fn, calls how) {
-    JSContext* ctx = cx;
-    add_class(ctx, name, id, fin);
-    JSValue proto = JS_NewObject(ctx);
-    JS_SetPropertyFunctionList(ctx, proto, members.start, int(members.length));
-    JSValue ctor = JS_NewCFunction2(
-        ctx, ctor_fn, name, 2,
-        how == calls::new_only ? JS_CFUNC_constructor : JS_CFUNC_constructor_or_func, 0);
-    JS_DefinePropertyValueStr(ctx, intl, name, JS_DupValue(ctx, ctor), JS_PROP_CONFIGURABLE);
-    JS_SetConstructor(ctx, ctor, proto);
-    JS_SetClassProto(ctx, *id, proto); // takes the prototype's reference
-    JS_FreeValue(ctx, ctor);
+// A class of the Intl namespace, its constructor a configurable property there.
+void register_on(JSValueConst intl, JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* fin,
+                 member_table members, JSCFunction* ctor, calls how) {
+    register_class(ctx,
+                   {.name = name, .id = id, .finalizer = fin, .members = members, .statics = {}, .base = 0,
+                    .constructor = ctor, .global_flags = JS_PROP_CONFIGURABLE, .how = how},
+                   intl);
 }
 
 } // namespace
 
 void init_NumberFormat_class(xcontext& cx, JSValueConst intl) {
-    register_on(cx, intl, "NumberFormat", &NumberFormat_class_id, finalize<&NumberFormat_class_id>,
+    register_on(intl, cx, "NumberFormat", &NumberFormat_class_id, finalize<&NumberFormat_class_id>,
                 member_table(NumberFormat_def, std::size(NumberFormat_def)), new_number_format,
                 calls::new_only);
 }
 
 void init_DateTimeFormat_class(xcontext& cx, JSValueConst intl) {
-    register_on(cx, intl, "DateTimeFormat", &DateTimeFormat_class_id,
+    register_on(intl, cx, "DateTimeFormat", &DateTimeFormat_class_id,
                 finalize<&DateTimeFormat_class_id>,
                 member_table(DateTimeFormat_def, std::size(DateTimeFormat_def)),
                 new_datetime_format, calls::new_only);
 }
 
 void init_Collator_class(xcontext& cx, JSValueConst intl) {
-    register_on(cx, intl, "Collator", &Collator_class_id, finalize<&Collator_class_id>,
+    register_on(intl, cx, "Collator", &Collator_class_id, finalize<&Collator_class_id>,
                 member_table(Collator_def, std::size(Collator_def)), new_collator,
                 calls::with_or_without_new);
 }

@@ -342,6 +342,6 @@ size_v conv<size_v>::unwrap(JSContext* ctx, JSValueConst v) {
 
 JSValue new_length(JSContext* ctx, const size_v& len) { return new_unit_object(ctx, length_class, new size_v(len)); }
 
-void init_Length_class(context& c) { register_unit_class(c.ctx, length_class); }
+void init_Length_class(context& c) { register_class(c.ctx, unit_registration(length_class)); }
 
 } // namespace qjs

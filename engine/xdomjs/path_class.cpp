@@ -178,23 +178,9 @@ member_table Path_def() {
 
 } // namespace
 
-// A class of the Graphics namespace: its prototype from the table and a
-// constructor called with new, the ordinary property `name` of `ns`.
-JSValue register_graphics_class(JSContext* ctx, JSValueConst ns, const char* name, const char* class_name,
-                                JSClassID* id, JSClassFinalizer* fin, member_table members, JSCFunction* ctor) {
-    add_class(ctx, class_name, id, fin);
-    hvalue proto(JS_NewObject(ctx));
-    JS_SetPropertyFunctionList(ctx, proto.get(), members.start, int(members.length));
-    JSValue c = JS_NewCFunction2(ctx, ctor, class_name, 2, JS_CFUNC_constructor, 0);
-    JS_SetConstructor(ctx, c, proto.get());
-    JS_SetClassProto(ctx, *id, proto.copy());
-    JS_SetPropertyStr(ctx, ns, name, JS_DupValue(ctx, c));
-    return c;
-}
-
 void init_Path_class(JSContext* ctx, JSValueConst ns) {
-    hvalue ctor(register_graphics_class(ctx, ns, "Path", "GraphicsPath", &Graphics_Path_class_id, Path_finalizer,
-                                        Path_def(), Path_ctor));
+    hvalue ctor = register_class(
+        ctx, graphics_class("Path", "GraphicsPath", &Graphics_Path_class_id, Path_finalizer, Path_def(), Path_ctor), ns);
     hvalue global(JS_GetGlobalObject(ctx));
     JS_SetPropertyStr(ctx, global.get(), "Path2D", ctor.copy());
 }
