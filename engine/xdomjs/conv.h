@@ -147,6 +147,9 @@ inline double number_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
 inline float float_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
     return float(number_arg(ctx, argc, argv, i));
 }
+inline int int_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) { // "int expected"
+    return i < argc ? conv<int>::unwrap(ctx, argv[i]) : 0;
+}
 inline tool::string string_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
     return i < argc ? conv<tool::string>::unwrap(ctx, argv[i]) : tool::string();
 }

@@ -144,12 +144,6 @@ JSValue datetime_format_format(JSContext* ctx, JSValueConst self, int argc, JSVa
     });
 }
 
-// A year or month: 0 when absent; text such as "x" is no count.
-int int_argument(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    if (i >= argc || JS_IsUndefined(argv[i])) return 0;
-    if (!JS_IsNumber(argv[i])) throw om::type_error("int expected");
-    return conv<int>::unwrap(ctx, argv[i]);
-}
 
 // A script function called for each day cell: (day, month from 0, year) ->
 // its text. After the first exception it calls nothing more, and the
@@ -182,8 +176,8 @@ JSValue DateTimeFormat_monthView(JSContext* ctx, JSValueConst self, int argc, JS
     return locale_entry(ctx, [&] {
         xcontext cx(ctx);
         html::month_html_view_params p;
-        p.year = int_argument(ctx, argc, argv, 0);
-        p.month = int_argument(ctx, argc, argv, 1) + 1;
+        p.year = int_arg(ctx, argc, argv, 0);
+        p.month = int_arg(ctx, argc, argv, 1) + 1;
         auto* rec = record_of<x_datetime_format>(self, DateTimeFormat_class_id);
         p.lang = rec ? rec->language : view_language(cx);
         bool failed = false;
