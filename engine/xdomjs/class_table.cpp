@@ -74,6 +74,10 @@ hvalue register_class(JSContext* ctx, const class_def& def, JSValueConst owner) 
         hvalue base(JS_GetClassProto(ctx, def.base));
         JS_SetPrototype(ctx, proto, base.get());
     }
+    if (!def.constructor) {
+        JS_SetClassProto(ctx, *def.id, proto); // takes the prototype's reference
+        return hvalue();
+    }
     bool either = def.how == calls::with_or_without_new ||
                   (def.how == calls::by_default && def.constructor == illegal_constructor);
     hvalue ctor(JS_NewCFunction2(ctx, def.constructor, def.name, def.length,

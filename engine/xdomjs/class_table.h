@@ -37,7 +37,7 @@ struct class_def {
     member_table members;     // of the prototype
     member_table statics;     // of the constructor; may be empty
     JSClassID base;           // whose prototype the prototype extends; 0: Object's
-    JSCFunction* constructor;
+    JSCFunction* constructor; // null: none, only the engine makes objects
     int global_flags;         // of the constructor's property; negative: none
     const JSClassExoticMethods* exotic = nullptr; // the class's property hooks, if any
     JSClassGCMark* mark = nullptr;          // marks the script values an engine object holds
@@ -61,7 +61,7 @@ void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer
 // Registers the class in the context's runtime (once per runtime), makes its
 // prototype and constructor in the context and defines the constructor as a
 // property of `owner` (a namespace object), or else of the global object.
-// Answers the constructor.
+// Answers the constructor (nothing for a class without one).
 hvalue register_class(JSContext* ctx, const class_def& def, JSValueConst owner = JS_UNDEFINED);
 
 // Defines the class's constructor as the property `name` of the constructor
