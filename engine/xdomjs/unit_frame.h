@@ -24,8 +24,11 @@ struct unit_class {
 };
 
 // Allocates the class id once per process and registers the class with the
-// runtime unless it has it.
-inline void add_unit_class(JSContext* ctx, const unit_class& uc) { add_class(ctx, uc.name, uc.id, uc.finalizer); }
+// runtime unless it has it (objects are made often: the common case takes
+// no lock).
+inline void add_unit_class(JSContext* ctx, const unit_class& uc) {
+    if (!*uc.id || !JS_IsRegisteredClass(JS_GetRuntime(ctx), *uc.id)) add_class(ctx, uc.name, uc.id, uc.finalizer);
+}
 // The class's registration (register_class): prototype with members and
 // operator set, the global constructor (new only, length 2) with the unit
 // functions.
