@@ -118,7 +118,7 @@ JSValue unary(JSContext* ctx, JSValueConst, int, JSValueConst* argv, int magic) 
 
 // magic: the unit
 JSValue unit_function(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic) {
-    return guarded(ctx, [&] { return wrap(ctx, make(uint32_t(magic), float(number_argument(ctx, argc, argv, 0)))); });
+    return guarded(ctx, [&] { return wrap(ctx, make(uint32_t(magic), float(number_arg(ctx, argc, argv, 0)))); });
 }
 
 JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv);
@@ -179,6 +179,6 @@ angle conv<angle>::unwrap(JSContext* ctx, JSValueConst v) {
     throw om::type_error("Cannot coerce the value to angle");
 }
 
-void init_Angle_class(context& c) { register_unit_class(c.ctx, angle_class); }
+void init_Angle_class(context& c) { register_class(c.ctx, unit_registration(angle_class)); }
 
 } // namespace qjs

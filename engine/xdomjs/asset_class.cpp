@@ -21,7 +21,6 @@ namespace {
 
 using ostrel::om::passport;
 
-JSValueConst arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
 
 eom_asset_t* asset_of(JSValueConst v) {
     return Asset_class_id ? static_cast<eom_asset_t*>(JS_GetOpaque(v, Asset_class_id)) : nullptr;

@@ -202,10 +202,7 @@ JSValue audio_load(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 JSValue audio_play(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
         tool::handle<xaudio> a = this_audio(self);
-        if (argc > 0) {
-            double ignored;
-            if (JS_ToFloat64(ctx, &ignored, argv[0]) < 0) throw exec_exception();
-        }
+        number_arg(ctx, argc, argv, 0); // converted, not used
         context* cx = context::inst(ctx);
         html::view* v = cx ? cx->pview() : nullptr;
         if (!v) throw om::type_error("no view");
@@ -251,8 +248,7 @@ JSValue audio_get_progress(JSContext* ctx, JSValueConst self) {
 JSValue audio_set_progress(JSContext* ctx, JSValueConst self, JSValueConst value) {
     return guarded(ctx, [&] {
         this_audio(self);
-        double ignored;
-        if (JS_ToFloat64(ctx, &ignored, value) < 0) throw exec_exception();
+        conv<double>::unwrap(ctx, value); // converted, not used
         return JS_UNDEFINED;
     });
 }
@@ -264,9 +260,7 @@ JSValue audio_get_volume(JSContext* ctx, JSValueConst self) {
 JSValue audio_set_volume(JSContext* ctx, JSValueConst self, JSValueConst value) {
     return guarded(ctx, [&] {
         tool::handle<xaudio> a = this_audio(self);
-        double v;
-        if (JS_ToFloat64(ctx, &v, value) < 0) throw exec_exception();
-        a->set_master_volume(float(v));
+        a->set_master_volume(float(conv<double>::unwrap(ctx, value)));
         return JS_UNDEFINED;
     });
 }

@@ -53,7 +53,6 @@ void zero_terminate(tool::array<unsigned char>& data) {
     data.size(n);
 }
 
-JSValueConst arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
 
 JSValue js_start(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {

@@ -42,7 +42,6 @@ gool::brush* this_brush(JSValueConst self) {
     return b;
 }
 
-float num(JSContext* ctx, int argc, JSValueConst* argv, int i) { return float(number_arg(ctx, argc, argv, i)); }
 
 gool::argb color_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
     return i < argc && !JS_IsUndefined(argv[i]) ? conv<gool::argb>::unwrap(ctx, argv[i]) : 0xFF000000u;
@@ -92,7 +91,7 @@ member_table Brush_def() {
 JSValue create_linear_gradient(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
         float v[4];
-        for (int i = 0; i < 4; ++i) v[i] = num(ctx, argc, argv, i);
+        for (int i = 0; i < 4; ++i) v[i] = float_arg(ctx, argc, argv, i);
         tool::handle<gool::brush> b =
             new gool::linear_brush(pointf(v[0], v[1]), pointf(std::fabs(v[2] - v[0]), std::fabs(v[3] - v[1])));
         return wrap_brush(ctx, b);
@@ -102,7 +101,7 @@ JSValue create_linear_gradient(JSContext* ctx, JSValueConst, int argc, JSValueCo
 JSValue create_radial_gradient(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
         float v[3];
-        for (int i = 0; i < 3; ++i) v[i] = num(ctx, argc, argv, i);
+        for (int i = 0; i < 3; ++i) v[i] = float_arg(ctx, argc, argv, i);
         tool::handle<gool::brush> b = new gool::radial_brush(pointf(v[0], v[1]), sizef(v[2], v[2]), pointf(0, 0));
         return wrap_brush(ctx, b);
     });
@@ -121,8 +120,9 @@ void init_Brush_class(JSContext* ctx, JSValueConst ns) {
         method("createSolid", 1, create_solid),
         method("createTile", 1, create_tile),
     };
-    hvalue ctor(register_graphics_class(ctx, ns, "Brush", "Brush", &Graphics_Brush_class_id, Brush_finalizer,
-                                        Brush_def(), illegal_constructor));
+    hvalue ctor = register_class(
+        ctx, graphics_class("Brush", "Brush", &Graphics_Brush_class_id, Brush_finalizer, Brush_def(), illegal_constructor),
+        ns);
     JS_SetPropertyFunctionList(ctx, ctor.get(), statics, int(std::size(statics)));
 }
 

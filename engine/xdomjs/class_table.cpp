@@ -64,27 +64,35 @@ void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer
     }
 }
 
-void register_class(JSContext* ctx, const class_def& def) {
-    add_class(ctx, def.name, def.id, def.finalizer, def.exotic);
+hvalue register_class(JSContext* ctx, const class_def& def, JSValueConst owner) {
+    add_class(ctx, def.class_name ? def.class_name : def.name, def.id, def.finalizer, def.exotic, def.mark, def.call);
     JSValue proto = JS_NewObject(ctx);
     JS_SetPropertyFunctionList(ctx, proto, def.members.start, int(def.members.length));
+    if (def.operators.length)
+        JS_SetOperatorsList(ctx, proto, def.operators.start, int(def.operators.length));
     if (def.base) {
         hvalue base(JS_GetClassProto(ctx, def.base));
         JS_SetPrototype(ctx, proto, base.get());
     }
-    // A constructor that always fails says so also when called without new.
-    JSValue ctor = JS_NewCFunction2(ctx, def.constructor, def.name, 2,
-                                    def.constructor == illegal_constructor ? JS_CFUNC_constructor_or_func
-                                                                           : JS_CFUNC_constructor,
-                                    0);
-    if (def.global_flags >= 0)
-        JS_DefinePropertyValueStr(ctx, hvalue(JS_GetGlobalObject(ctx)).get(), def.name,
-                                  JS_DupValue(ctx, ctor), def.global_flags);
+    if (!def.constructor) {
+        JS_SetClassProto(ctx, *def.id, proto); // takes the prototype's reference
+        return hvalue();
+    }
+    bool either = def.how == calls::with_or_without_new ||
+                  (def.how == calls::by_default && def.constructor == illegal_constructor);
+    hvalue ctor(JS_NewCFunction2(ctx, def.constructor, def.name, def.length,
+                                 either ? JS_CFUNC_constructor_or_func : JS_CFUNC_constructor, 0));
+    if (def.global_flags >= 0) {
+        hvalue global;
+        if (!JS_IsObject(owner)) global = hvalue(JS_GetGlobalObject(ctx));
+        JS_DefinePropertyValueStr(ctx, JS_IsObject(owner) ? owner : global.get(),
+                                  def.property ? def.property : def.name, ctor.copy(), def.global_flags);
+    }
     if (def.statics.length)
-        JS_SetPropertyFunctionList(ctx, ctor, def.statics.start, int(def.statics.length));
-    JS_SetConstructor(ctx, ctor, proto);
+        JS_SetPropertyFunctionList(ctx, ctor.get(), def.statics.start, int(def.statics.length));
+    JS_SetConstructor(ctx, ctor.get(), proto);
     JS_SetClassProto(ctx, *def.id, proto); // takes the prototype's reference
-    JS_FreeValue(ctx, ctor);
+    return ctor;
 }
 
 void define_constructor_on(JSContext* ctx, JSClassID owner, const char* name, JSClassID id) {

@@ -26,16 +26,27 @@ JSCFunctionListEntry property(const char* name, getter_fn* get, setter_fn* set =
 JSCFunctionListEntry constant(const char* name, const char* text);
 JSCFunctionListEntry constant(const char* name, int32_t value);
 
+// How scripts may call a class's constructor: by default with new only, and
+// illegal_constructor either way (it always fails, and says why).
+enum class calls : uint8_t { by_default, new_only, with_or_without_new };
+
 struct class_def {
-    const char* name; // the class name and its global's name
+    const char* name; // the constructor's name, and its property's
     JSClassID* id;    // allocated on first registration
     JSClassFinalizer* finalizer;
     member_table members;     // of the prototype
     member_table statics;     // of the constructor; may be empty
     JSClassID base;           // whose prototype the prototype extends; 0: Object's
-    JSCFunction* constructor; // called with new only
-    int global_flags;         // of the constructor's global property; negative: no global
-    JSClassExoticMethods* exotic = nullptr; // the class's property hooks, if any
+    JSCFunction* constructor; // null: none, only the engine makes objects
+    int global_flags;         // of the constructor's property; negative: none
+    const JSClassExoticMethods* exotic = nullptr; // the class's property hooks, if any
+    JSClassGCMark* mark = nullptr;          // marks the script values an engine object holds
+    JSClassCall* call = nullptr;            // for objects scripts call as functions
+    member_table operators = {};            // the prototype's operator set; may be empty
+    const char* class_name = nullptr;       // the runtime's name of the class when not `name`
+    const char* property = nullptr;         // the constructor's property when not `name`
+    uint8_t length = 2;                     // the constructor's declared length
+    calls how = calls::by_default;
 };
 
 // Allocates the class's id (once per process) and registers the class in the
@@ -48,8 +59,10 @@ void add_class(JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer
                JSClassCall* call = nullptr);
 
 // Registers the class in the context's runtime (once per runtime), makes its
-// prototype and constructor in the context and defines the global.
-void register_class(JSContext* ctx, const class_def& def);
+// prototype and constructor in the context and defines the constructor as a
+// property of `owner` (a namespace object), or else of the global object.
+// Answers the constructor (nothing for a class without one).
+hvalue register_class(JSContext* ctx, const class_def& def, JSValueConst owner = JS_UNDEFINED);
 
 // Defines the class's constructor as the property `name` of the constructor
 // of class `owner` (configurable only): Element.ClassList and the like.

@@ -152,7 +152,6 @@ unsigned alpha_arg(int argc, JSValueConst* argv, int i) {
     return float_channel(float(number_of(argv[i])));
 }
 
-float float_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) { return float(number_arg(ctx, argc, argv, i)); }
 
 // NaN goes to the low end.
 float clamped(float x, float lo, float hi) { return !(x > lo) ? lo : x > hi ? hi : x; }
@@ -252,10 +251,9 @@ gool::argb conv<gool::argb>::unwrap(JSContext* ctx, JSValueConst v) {
 }
 
 void init_Color_class(JSContext* ctx, JSValueConst ns) {
-    hvalue ctor(register_value_class(ctx,
-                                     {"Color", &Color_class_id, free_nothing, Color_def(), {}, Color_static_def(),
-                                      Color_construct, 4},
-                                     ns));
+    hvalue ctor = register_class(
+        ctx, value_class("Color", &Color_class_id, free_nothing, Color_def(), {}, Color_static_def(), Color_construct, 4),
+        ns);
     hvalue global(JS_GetGlobalObject(ctx));
     JS_DefinePropertyValueStr(ctx, global.get(), "Color", ctor.copy(), JS_PROP_CONFIGURABLE);
 }

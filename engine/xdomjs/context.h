@@ -209,7 +209,7 @@ protected:
 private:
     void make_engine_context(void (context::*registrar)());
     void register_classes();     // context_classes.cpp
-    void register_window_less(); // bootstrap_context.cpp
+    void register_window_less(); // context_classes.cpp
     void free_proxies();
     JSValue make_typed_array(hvalue& ctor_cache, const char* name, tool::bytes data);
     void drop_script_state();

@@ -66,51 +66,70 @@ void set_runtime_globals(JSContext* ctx, JSValueConst global) {
         set_global(ctx, global, rt.globals.key(i), conv<tool::value>::wrap(ctx, rt.globals.value(i)));
 }
 
+// Which contexts a registration serves: a window-less context gets no
+// document classes, no graphics and no requests.
+enum class reach : uint8_t { windowed, every };
+
+struct registration {
+    void (*add)(context& c);
+    reach where;
+};
+
+// The registrations of every context in their one order.
+const registration registrations[] = {
+    {[](context& c) { c.init_locale_functions(); }, reach::every},
+    {init_Node_class, reach::windowed},
+    {init_Element_class, reach::windowed},
+    {init_Iterator_class, reach::every},
+    {init_NodeIterator_class, reach::windowed},
+    {init_NodeList_class, reach::windowed},
+    {init_ElementList_class, reach::windowed},
+    {init_Style_class, reach::windowed},
+    {init_ElementState_class, reach::windowed},
+    {init_Document_class, reach::windowed},
+    {init_Event_class, reach::windowed},
+    {init_Graphics_class, reach::windowed},
+    {init_Length_class, reach::every},
+    {init_Angle_class, reach::every},
+    {init_Duration_class, reach::every},
+    {init_Asset_class, reach::every},
+    {init_Tokenizer_class, reach::windowed},
+    {init_Range_class, reach::windowed},
+    {[](context& c) { init_Selection_class(c); }, reach::windowed},
+    {[](context& c) { xconsole::init_class(c.ctx); }, reach::every},
+    {[](context& c) { xview::init_class(c.ctx); }, reach::every},
+    {init_Request_class, reach::windowed},
+    {init_Response_class, reach::windowed},
+    {init_WebSocket_class, reach::windowed},
+    {init_ostrel_module, reach::every},
+    {init_path_module, reach::every},
+    {init_url_module, reach::every},
+    {init_process_module, reach::every},
+    {init_env_module, reach::every},
+    {init_URL_class, reach::every},
+    {init_Zip_class, reach::every},
+    {init_debug_module, reach::every},
+    {init_BJSON_class, reach::every},
+    {init_NativeFunctor_class, reach::every},
+    {init_Navigator_object, reach::every},
+    {init_Reactor_namespace, reach::every},
+    {init_CSS_namespace, reach::windowed},
+    {init_Clipboard_namespace, reach::windowed},
+    {init_Audio_class, reach::windowed},
+    {[](context& c) { init_bignum_intrinsics(c.ctx); }, reach::every},
+    {[](context& c) { init_uv_module(c.ctx, "@sys"); }, reach::every},
+    {[](context& c) { js_init_module_storage(c.ctx, "@storage"); }, reach::every},
+};
+
+void register_all(context& c, bool windowed) {
+    for (const registration& r : registrations)
+        if (windowed || r.where == reach::every) r.add(c);
+}
+
 } // namespace
 
 void context::register_classes() {
-    init_locale_functions();
-    init_Node_class(*this);
-    init_Element_class(*this);
-    init_Iterator_class(*this);
-    init_NodeIterator_class(*this);
-    init_NodeList_class(*this);
-    init_ElementList_class(*this);
-    init_Style_class(*this);
-    init_ElementState_class(*this);
-    init_Document_class(*this);
-    init_Event_class(*this);
-    init_Graphics_class(*this);
-    init_Length_class(*this);
-    init_Angle_class(*this);
-    init_Duration_class(*this);
-    init_Asset_class(*this);
-    init_Tokenizer_class(*this);
-    init_Range_class(*this);
-    init_Selection_class(*this);
-    xconsole::init_class(ctx);
-    xview::init_class(ctx);
-    init_Request_class(*this);
-    init_Response_class(*this);
-    init_WebSocket_class(*this);
-    init_ostrel_module(*this);
-    init_path_module(*this);
-    init_url_module(*this);
-    init_process_module(*this);
-    init_env_module(*this);
-    init_URL_class(*this);
-    init_Zip_class(*this);
-    init_debug_module(*this);
-    init_BJSON_class(*this);
-    init_NativeFunctor_class(*this);
-    init_Navigator_object(*this);
-    init_Reactor_namespace(*this);
-    init_CSS_namespace(*this);
-    init_Clipboard_namespace(*this);
-    init_Audio_class(*this);
-    init_bignum_intrinsics(ctx);
-    init_uv_module(ctx, "@sys");
-    js_init_module_storage(ctx, "@storage");
+    register_all(*this, true);
 
     hvalue global(JS_GetGlobalObject(ctx));
     // "location": the document's URL as a URL object.
@@ -131,29 +150,7 @@ void context::register_classes() {
 // A window-less context: no document classes, no graphics, no requests,
 // no "location" or "data", and the window-less globals plus "application".
 void context::register_window_less() {
-    init_locale_functions();
-    init_Iterator_class(*this);
-    init_Length_class(*this);
-    init_Angle_class(*this);
-    init_Duration_class(*this);
-    init_Asset_class(*this);
-    xconsole::init_class(ctx);
-    xview::init_class(ctx);
-    init_ostrel_module(*this);
-    init_path_module(*this);
-    init_url_module(*this);
-    init_process_module(*this);
-    init_env_module(*this);
-    init_URL_class(*this);
-    init_Zip_class(*this);
-    init_debug_module(*this);
-    init_BJSON_class(*this);
-    init_NativeFunctor_class(*this);
-    init_Navigator_object(*this);
-    init_Reactor_namespace(*this);
-    init_bignum_intrinsics(ctx);
-    init_uv_module(ctx, "@sys");
-    js_init_module_storage(ctx, "@storage");
+    register_all(*this, false);
 
     hvalue global(JS_GetGlobalObject(ctx));
     set_console(ctx, global.get());

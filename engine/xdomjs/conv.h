@@ -136,6 +136,34 @@ int to_optional_int(JSContext* ctx, JSValueConst v);     // no_int for nothing, 
 int to_int_or_none(JSContext* ctx, JSValueConst v);      // -1 for nothing, null, undefined, failure
 uint8_t to_optional_bool(JSContext* ctx, JSValueConst v); // no_bool for nothing and undefined
 
+// The readers of a native function's arguments, one rule for every class: an
+// argument beyond those passed takes its type's empty value (undefined, 0, the
+// empty text); one passed, even undefined, goes through its conversion, so the
+// same bad argument fails with the same error everywhere ("number expected").
+inline JSValueConst arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
+inline double number_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
+    return i < argc ? conv<double>::unwrap(ctx, argv[i]) : 0;
+}
+inline float float_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
+    return float(number_arg(ctx, argc, argv, i));
+}
+inline int int_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) { // "int expected"
+    return i < argc ? conv<int>::unwrap(ctx, argv[i]) : 0;
+}
+inline tool::string string_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
+    return i < argc ? conv<tool::string>::unwrap(ctx, argv[i]) : tool::string();
+}
+inline tool::ustring wstring_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
+    return i < argc ? to_wstring(ctx, argv[i]) : tool::ustring();
+}
+// Texts of members that read undefined as no text rather than "undefined".
+inline tool::string defined_string_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
+    return i < argc && !JS_IsUndefined(argv[i]) ? conv<tool::string>::unwrap(ctx, argv[i]) : tool::string();
+}
+inline tool::ustring defined_wstring_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
+    return i < argc && !JS_IsUndefined(argv[i]) ? to_wstring(ctx, argv[i]) : tool::ustring();
+}
+
 // Argument lists: held values (one more reference each), texts.
 tool::array<hvalue> args_to_array(JSContext* ctx, int argc, JSValueConst* argv);
 tool::array<tool::ustring> args_to_string_array(JSContext* ctx, int argc, JSValueConst* argv);

@@ -17,17 +17,13 @@ namespace qjs {
 
 namespace {
 
-JSValueConst arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
 
-tool::ustring string_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return i < argc ? to_wstring(ctx, argv[i]) : tool::ustring();
-}
 
 JSValue supports(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
         xcontext c(ctx);
         return JS_NewBool(
-            ctx, css_supports(c, string_arg(ctx, argc, argv, 0), string_arg(ctx, argc, argv, 1)));
+            ctx, css_supports(c, wstring_arg(ctx, argc, argv, 0), wstring_arg(ctx, argc, argv, 1)));
     });
 }
 

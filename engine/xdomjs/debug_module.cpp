@@ -15,7 +15,6 @@ namespace qjs {
 
 namespace {
 
-JSValueConst arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
 
 // An element argument; absent, undefined or null is none.
 html::element* element_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {

@@ -29,13 +29,6 @@ template <typename F> JSValue document_call(JSContext* ctx, JSValueConst self, F
     });
 }
 
-tool::ustring wstring_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return argc > i && !JS_IsUndefined(argv[i]) ? to_wstring(ctx, argv[i]) : tool::ustring();
-}
-tool::string string_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return argc > i && !JS_IsUndefined(argv[i]) ? conv<tool::string>::unwrap(ctx, argv[i])
-                                                : tool::string();
-}
 
 // A new node kept by the calling context until it is inserted elsewhere.
 JSValue handed_over(xcontext& c, html::node* n) {
@@ -64,17 +57,17 @@ JSValue get_global_this(JSContext* ctx, JSValueConst self) {
 }
 JSValue query_selector(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return document_call(ctx, self, [&](xcontext& c, html::document* d) {
-        return wrap_element(ctx, qjs::query_selector(c, d, wstring_arg(ctx, argc, argv, 0).chars()));
+        return wrap_element(ctx, qjs::query_selector(c, d, defined_wstring_arg(ctx, argc, argv, 0).chars()));
     });
 }
 JSValue query_selector_all(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return document_call(ctx, self, [&](xcontext& c, html::document* d) {
-        return qjs::query_selector_all(c, d, wstring_arg(ctx, argc, argv, 0).chars());
+        return qjs::query_selector_all(c, d, defined_wstring_arg(ctx, argc, argv, 0).chars());
     });
 }
 JSValue get_element_by_id(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return document_call(ctx, self, [&](xcontext&, html::document* d) {
-        return wrap_element(ctx, d->get_element_by_id(wstring_arg(ctx, argc, argv, 0).chars()));
+        return wrap_element(ctx, d->get_element_by_id(defined_wstring_arg(ctx, argc, argv, 0).chars()));
     });
 }
 // While sub-resources are on their way the document is not complete.
@@ -87,7 +80,7 @@ JSValue get_ready_state(JSContext* ctx, JSValueConst self) {
 JSValue doc_url(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return document_call(ctx, self, [&](xcontext&, html::document* d) {
         tool::string url = d->doc_url();
-        tool::string relative = string_arg(ctx, argc, argv, 0);
+        tool::string relative = defined_string_arg(ctx, argc, argv, 0);
         if (!relative.is_empty()) url = tool::combine_url(url, relative);
         return conv<tool::string>::wrap(ctx, url.chars());
     });
@@ -95,7 +88,7 @@ JSValue doc_url(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv)
 
 JSValue bind_image(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return document_call(ctx, self, [&](xcontext& c, html::document* d) -> JSValue {
-        tool::string url = string_arg(ctx, argc, argv, 0);
+        tool::string url = defined_string_arg(ctx, argc, argv, 0);
         if (argc < 2 || JS_IsUndefined(argv[1])) return wrap_image(ctx, d->get_image(url));
         if (JS_IsNull(argv[1])) {
             bool had = d->get_image(url) != nullptr;
@@ -148,22 +141,22 @@ JSValue new_element(xcontext& c, const tool::string& tag, JSValueConst attribute
 
 JSValue create_element(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return document_call(ctx, self, [&](xcontext& c, html::document*) {
-        return new_element(c, string_arg(ctx, argc, argv, 0), argc > 1 ? argv[1] : JS_UNDEFINED);
+        return new_element(c, defined_string_arg(ctx, argc, argv, 0), argc > 1 ? argv[1] : JS_UNDEFINED);
     });
 }
 JSValue create_element_ns(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return document_call(ctx, self, [&](xcontext& c, html::document*) {
-        return new_element(c, string_arg(ctx, argc, argv, 1), JS_UNDEFINED);
+        return new_element(c, defined_string_arg(ctx, argc, argv, 1), JS_UNDEFINED);
     });
 }
 JSValue create_text_node(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return document_call(ctx, self, [&](xcontext& c, html::document*) {
-        return handed_over(c, new html::text(wstring_arg(ctx, argc, argv, 0).chars()));
+        return handed_over(c, new html::text(defined_wstring_arg(ctx, argc, argv, 0).chars()));
     });
 }
 JSValue create_comment_node(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return document_call(ctx, self, [&](xcontext& c, html::document*) {
-        return handed_over(c, new html::comment(wstring_arg(ctx, argc, argv, 0).chars()));
+        return handed_over(c, new html::comment(defined_wstring_arg(ctx, argc, argv, 0).chars()));
     });
 }
 // A fragment reaches script as a new object each time; nothing keeps it but

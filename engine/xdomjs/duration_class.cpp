@@ -105,7 +105,7 @@ JSValue pos(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
 // magic: the unit
 JSValue unit_function(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic) {
     return guarded(ctx, [&] {
-        double n = number_argument(ctx, argc, argv, 0);
+        double n = number_arg(ctx, argc, argv, 0);
         return wrap(ctx, make(uint32_t(magic), magic == SECONDS ? n * 1000 : n));
     });
 }
@@ -180,6 +180,6 @@ duration conv<duration>::unwrap(JSContext* ctx, JSValueConst v) {
     throw om::type_error("Cannot coerce the value to duration");
 }
 
-void init_Duration_class(context& c) { register_unit_class(c.ctx, duration_class); }
+void init_Duration_class(context& c) { register_class(c.ctx, unit_registration(duration_class)); }
 
 } // namespace qjs

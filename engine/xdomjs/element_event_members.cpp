@@ -11,12 +11,9 @@ namespace qjs {
 
 namespace {
 
-hvalue arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
+// The argument held for the handler tables; empty when it is missing.
+hvalue held_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
     return i < argc ? hvalue(ctx, argv[i]) : hvalue();
-}
-
-tool::ustring names_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return i < argc ? to_wstring(ctx, argv[i]) : tool::ustring();
 }
 
 uint32_t flags_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
@@ -37,9 +34,9 @@ template <typename F> JSValue chained(JSContext* ctx, JSValueConst self, F&& bod
 template <void (*Op)(xcontext&, html::element*, tool::wchars, tool::wchars, const hvalue&)>
 JSValue subscribe_with_selector(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return chained(ctx, self, [&](xcontext& c, html::element* el) {
-        tool::ustring names = names_arg(ctx, argc, argv, 0);
-        if (argc >= 3) Op(c, el, names.chars(), to_wstring(ctx, argv[1]).chars(), arg(ctx, argc, argv, 2));
-        else Op(c, el, names.chars(), tool::wchars(), arg(ctx, argc, argv, 1));
+        tool::ustring names = wstring_arg(ctx, argc, argv, 0);
+        if (argc >= 3) Op(c, el, names.chars(), to_wstring(ctx, argv[1]).chars(), held_arg(ctx, argc, argv, 2));
+        else Op(c, el, names.chars(), tool::wchars(), held_arg(ctx, argc, argv, 1));
     });
 }
 
@@ -47,14 +44,14 @@ JSValue subscribe_with_selector(JSContext* ctx, JSValueConst self, int argc, JSV
 
 JSValue Element_addEventListener(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return chained(ctx, self, [&](xcontext& c, html::element* el) {
-        subscribe(c, el, names_arg(ctx, argc, argv, 0).chars(), arg(ctx, argc, argv, 1),
+        subscribe(c, el, wstring_arg(ctx, argc, argv, 0).chars(), held_arg(ctx, argc, argv, 1),
                   flags_arg(ctx, argc, argv, 2));
     });
 }
 
 JSValue Element_removeEventListener(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return chained(ctx, self, [&](xcontext& c, html::element* el) {
-        unsubscribe(c, el, names_arg(ctx, argc, argv, 0).chars(), arg(ctx, argc, argv, 1),
+        unsubscribe(c, el, wstring_arg(ctx, argc, argv, 0).chars(), held_arg(ctx, argc, argv, 1),
                     flags_arg(ctx, argc, argv, 2));
     });
 }
@@ -90,7 +87,7 @@ JSValue Element_post(JSContext* ctx, JSValueConst self, int argc, JSValueConst* 
         xcontext c(ctx);
         tool::handle<html::element> el(this_element(ctx, self));
         bool unique = argc < 2 || JS_ToBool(ctx, argv[1]) > 0;
-        return JS_NewBool(ctx, do_post(c, el, arg(ctx, argc, argv, 0), unique));
+        return JS_NewBool(ctx, do_post(c, el, held_arg(ctx, argc, argv, 0), unique));
     });
 }
 
@@ -103,7 +100,7 @@ JSValue Element_once(JSContext* ctx, JSValueConst self, int argc, JSValueConst* 
 }
 
 JSValue Element_off(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return chained(ctx, self, [&](xcontext& c, html::element* el) { off(c, el, arg(ctx, argc, argv, 0)); });
+    return chained(ctx, self, [&](xcontext& c, html::element* el) { off(c, el, held_arg(ctx, argc, argv, 0)); });
 }
 
 JSValue Element_queryCommand(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
@@ -111,7 +108,7 @@ JSValue Element_queryCommand(JSContext* ctx, JSValueConst self, int argc, JSValu
         xcontext c(ctx);
         tool::handle<html::element> el(this_element(ctx, self));
         tool::value value = argc > 1 ? conv<tool::value>::unwrap(ctx, argv[1]) : tool::value();
-        return query_command(c, el, names_arg(ctx, argc, argv, 0).chars(), value).tearoff();
+        return query_command(c, el, wstring_arg(ctx, argc, argv, 0).chars(), value).tearoff();
     });
 }
 
@@ -121,19 +118,19 @@ JSValue Element_execCommand(JSContext* ctx, JSValueConst self, int argc, JSValue
         tool::handle<html::element> el(this_element(ctx, self));
         tool::value value = argc > 1 ? conv<tool::value>::unwrap(ctx, argv[1]) : tool::value();
         bool quiet = argc > 2 && JS_ToBool(ctx, argv[2]) > 0;
-        return execute_command(c, el, names_arg(ctx, argc, argv, 0).chars(), value, quiet).tearoff();
+        return execute_command(c, el, wstring_arg(ctx, argc, argv, 0).chars(), value, quiet).tearoff();
     });
 }
 
 JSValue Element_onGlobalEvent(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return chained(ctx, self, [&](xcontext& c, html::element* el) {
-        on_global(c, el, names_arg(ctx, argc, argv, 0).chars(), arg(ctx, argc, argv, 1));
+        on_global(c, el, wstring_arg(ctx, argc, argv, 0).chars(), held_arg(ctx, argc, argv, 1));
     });
 }
 
 JSValue Element_offGlobalEvent(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return chained(ctx, self,
-                   [&](xcontext& c, html::element* el) { off_global(c, el, arg(ctx, argc, argv, 0), argc > 0); });
+                   [&](xcontext& c, html::element* el) { off_global(c, el, held_arg(ctx, argc, argv, 0), argc > 0); });
 }
 
 JSValue Element_timer(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
@@ -141,7 +138,7 @@ JSValue Element_timer(JSContext* ctx, JSValueConst self, int argc, JSValueConst*
         xcontext c(ctx);
         tool::handle<html::element> el(this_element(ctx, self));
         int ms = conv<int>::unwrap(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
-        element_timer(c, el, ms, arg(ctx, argc, argv, 1));
+        element_timer(c, el, ms, held_arg(ctx, argc, argv, 1));
         return JS_FALSE;
     });
 }

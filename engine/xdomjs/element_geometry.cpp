@@ -44,8 +44,6 @@ template <typename F> JSValue call(JSContext* ctx, JSValueConst self, F&& body) 
     });
 }
 
-JSValue arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
-
 gool::geom::point_t<float> scroll_pos_dips(html::view& v, html::element* el) { return el->w3_scroll_position(v); }
 
 void set_scroll_dips(html::view& v, html::element* el, gool::geom::point_t<float> p) {

@@ -30,9 +30,6 @@ int index_arg(JSContext* ctx, int argc, JSValueConst* argv) {
     return strict_int(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
 }
 
-tool::ustring text_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return argc > i && !JS_IsUndefined(argv[i]) ? to_wstring(ctx, argv[i]) : tool::ustring();
-}
 
 // --- AttributeList -----------------------------------------------------------
 
@@ -256,7 +253,7 @@ JSValue cl_item(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv)
 }
 JSValue cl_contains(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return class_list_call(ctx, self, [&](xcontext&, html::element* el) {
-        return JS_NewBool(ctx, has_word(el, text_arg(ctx, argc, argv, 0).chars()));
+        return JS_NewBool(ctx, has_word(el, defined_wstring_arg(ctx, argc, argv, 0).chars()));
     });
 }
 JSValue cl_add(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
@@ -274,7 +271,7 @@ JSValue cl_remove(JSContext* ctx, JSValueConst self, int argc, JSValueConst* arg
 JSValue cl_toggle(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return class_list_call(ctx, self, [&](xcontext& c, html::element* el) {
         uint8_t force = argc > 1 ? to_optional_bool(ctx, argv[1]) : no_bool;
-        return JS_NewBool(ctx, cl_toggle(c, el, text_arg(ctx, argc, argv, 0), force));
+        return JS_NewBool(ctx, cl_toggle(c, el, defined_wstring_arg(ctx, argc, argv, 0), force));
     });
 }
 JSValue cl_length(JSContext* ctx, JSValueConst self) {
@@ -354,7 +351,7 @@ JSValue child_list_item(JSContext* ctx, JSValueConst self, int argc, JSValueCons
 }
 JSValue child_list_named_item(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return child_list_call(ctx, self, [&](xcontext&, html::element* el) -> JSValue {
-        tool::ustring name = text_arg(ctx, argc, argv, 0);
+        tool::ustring name = defined_wstring_arg(ctx, argc, argv, 0);
         static const unsigned keys[] = {html::ATTR_ID, html::ATTR_NAME, html::ATTR_KEY};
         for (html::element* k = el->first_element(); k; k = k->next_sibling_element()) {
             tool::ustring value;
@@ -411,9 +408,8 @@ member_table ElementList_def() {
 void init_AttributeList_class(context& cx) {
     static const JSClassExoticMethods hooks = {atts_get_own_property, nullptr, atts_delete_property,
                                                atts_define_own_property, atts_has_property};
-    add_class(cx.ctx, "AttributeList", &AttributeList_class_id, element_view_finalizer, &hooks);
     register_class(cx.ctx, {"AttributeList", &AttributeList_class_id, element_view_finalizer, AttributeList_def(),
-                            {}, 0, illegal_constructor, -1});
+                            {}, 0, illegal_constructor, -1, &hooks});
     define_constructor_on(cx.ctx, Element_class_id, "AttributeList", AttributeList_class_id);
 }
 

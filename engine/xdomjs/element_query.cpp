@@ -222,12 +222,6 @@ void set_src(xcontext& c, html::element* el, tool::chars url) {
 namespace element_entry {
 
 namespace {
-tool::ustring wstring_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return argc > i ? to_wstring(ctx, argv[i]) : tool::ustring();
-}
-tool::string string_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return argc > i ? conv<tool::string>::unwrap(ctx, argv[i]) : tool::string();
-}
 template <html::element* (*Op)(xcontext&, html::element*, tool::wchars)>
 JSValue element_query(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return element_call(ctx, self, [&](xcontext& c, html::element* el) {

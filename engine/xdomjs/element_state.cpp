@@ -258,10 +258,6 @@ JSValue state_box(JSContext* ctx, JSValueConst self, int argc, JSValueConst* arg
     });
 }
 
-double number_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return i < argc && !JS_IsUndefined(argv[i]) ? conv<double>::unwrap(ctx, argv[i]) : 0;
-}
-
 template <bool ToWindow> JSValue map_point(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return state_call(ctx, self, [&](xcontext& c, html::element* el) {
         html::view& v = view_of(c, el);

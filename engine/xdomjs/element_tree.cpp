@@ -66,10 +66,6 @@ html::node* optional_node(JSContext* ctx, int argc, JSValueConst* argv, int i) {
 html::element* optional_element(JSContext* ctx, int argc, JSValueConst* argv, int i) {
     return argc > i ? conv<html::element*>::unwrap(ctx, argv[i]) : nullptr;
 }
-tool::string string_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return argc > i && !JS_IsUndefined(argv[i]) ? conv<tool::string>::unwrap(ctx, argv[i])
-                                                : tool::string();
-}
 tool::bytes bytes_of(const tool::string& s) {
     return tool::bytes(reinterpret_cast<const unsigned char*>(s.c_str()), s.length());
 }
@@ -474,8 +470,8 @@ JSValue replace_with(JSContext* ctx, JSValueConst self, int argc, JSValueConst* 
 }
 JSValue insert_adjacent_html(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return element_call(ctx, self, [&](xcontext& c, html::element* el) {
-        tool::string where = string_arg(ctx, argc, argv, 0);
-        tool::string html = string_arg(ctx, argc, argv, 1);
+        tool::string where = defined_string_arg(ctx, argc, argv, 0);
+        tool::string html = defined_string_arg(ctx, argc, argv, 1);
         return JS_NewBool(ctx, qjs::insert_adjacent_html(c, el, where.chars(), bytes_of(html)));
     });
 }

@@ -20,7 +20,6 @@ namespace qjs {
 
 namespace {
 
-JSValueConst arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
 
 // Seconds and intervals as the view arms them: a timeout below 2 ms waits
 // 1 ms, an interval below 17 ms repeats every 16 ms, a post waits 1 ms.

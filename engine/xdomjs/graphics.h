@@ -10,6 +10,7 @@
 // canvas.cpp (the "graphics" behavior and the view's paint hooks),
 // element_paint_hooks.cpp (the Element painter properties, flushPaint, xcall
 // and the Element class's own-property hooks).
+#include "engine/xdomjs/class_table.h"
 #include "engine/xdomjs/hvalue.h"
 #include "gool/geom.h"
 #include "gool/graphics.h"
@@ -128,12 +129,15 @@ struct xtext_metrics : tool::resource {
 gool::text_layout* text_ptr_of(JSContext* ctx, JSValueConst v);
 JSValue wrap_text_metrics(JSContext* ctx, xtext_metrics* m);
 
-// A class of the Graphics namespace: the class, its prototype from the
-// members and a constructor called with new, set as the property `name` of
-// `ns`; answers the constructor.
-JSValue register_graphics_class(JSContext* ctx, JSValueConst ns, const char* name, const char* class_name,
-                                JSClassID* id, JSClassFinalizer* fin, tool::slice<JSCFunctionListEntry> members,
-                                JSCFunction* ctor);
+// The registration of a class of the Graphics namespace (register_class with
+// the namespace as owner): the runtime's class and its constructor are named
+// `class_name`, the constructor is called with new only and is the ordinary
+// property `name` of the namespace.
+inline class_def graphics_class(const char* name, const char* class_name, JSClassID* id, JSClassFinalizer* fin,
+                                member_table members, JSCFunction* ctor) {
+    return {.name = class_name, .id = id, .finalizer = fin, .members = members, .statics = {}, .base = 0,
+            .constructor = ctor, .global_flags = JS_PROP_C_W_E, .property = name, .how = calls::new_only};
+}
 
 // Registrations on the Graphics constructor (the namespace).
 void init_Path_class(JSContext* ctx, JSValueConst ns);
@@ -160,9 +164,26 @@ bool immediate_draw(xcontext& c, html::element* el, gool::graphics* g, gool::poi
 
 // A point argument list of the drawing members; (0, 0) when empty.
 gool::pointf point_list_arg(JSContext* ctx, int argc, JSValueConst* argv);
-// The sweep of a canvas arc: anticlockwise arcs under a turn go the other
-// way; clockwise ones of no sweep (or NaN) make a whole turn.
-float arc_sweep(float start, float end, bool anticlockwise);
+
+// The segments a Graphics' current path and a Path object both add, read
+// from their arguments one way: moveTo and lineTo (a point list);
+// quadraticCurveTo and bezierCurveTo (four or six numbers, or points, the
+// last a point list); arc (x, y, radius, start, end, anticlockwise); ellipse
+// (x, y, radii, rotation, start, end, anticlockwise; the rotation is read,
+// not used).
+enum class path_verb : uint8_t { move, line, quadratic, cubic, arc, ellipse };
+struct path_step {
+    path_verb verb;
+    gool::pointf p[3]; // the control points, then the end (the centre of arcs)
+    float v[4];        // arcs: the radii, then the start and end angles
+    bool anticlockwise;
+};
+// Every argument is converted before anything is added, so a failing one
+// leaves the path as it was.
+path_step read_path_step(JSContext* ctx, path_verb verb, int argc, JSValueConst* argv);
+// Adds the step; with a surface, its points are mapped into the surface's
+// path space (radii and angles stay as given).
+void add_path_step(gool::path& p, const path_step& s, const xgraphics* space = nullptr);
 
 // The pixels per inch of the view as a scale over 96.
 gool::sizef dips_scale(html::view* v);

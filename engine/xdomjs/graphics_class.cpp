@@ -221,7 +221,6 @@ using pointf = gool::pointf;
 using sizef = gool::sizef;
 using rectf = gool::rectf;
 
-float num(JSContext* ctx, int argc, JSValueConst* argv, int i) { return float(number_arg(ctx, argc, argv, i)); }
 pointf point_args(JSContext* ctx, int argc, JSValueConst* argv) { return point_list_arg(ctx, argc, argv); }
 
 // A method body: (context, engine object, surface or null) -> nothing;
@@ -237,8 +236,8 @@ template <typename F> JSValue chain(JSContext* ctx, JSValueConst self, F body) {
 
 JSValue clear_rect(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return chain(ctx, self, [&](xcontext& c, xgraphics* g) {
-        float x = num(ctx, argc, argv, 0), y = num(ctx, argc, argv, 1);
-        float w = num(ctx, argc, argv, 2), h = num(ctx, argc, argv, 3);
+        float x = float_arg(ctx, argc, argv, 0), y = float_arg(ctx, argc, argv, 1);
+        float w = float_arg(ctx, argc, argv, 2), h = float_arg(ctx, argc, argv, 3);
         gool::graphics* s = g->get_gfx(c);
         if (!s) return;
         int l = int(std::lround(x)), t = int(std::lround(y));
@@ -270,132 +269,37 @@ JSValue path_member(JSContext* ctx, JSValueConst self, Convert convert, Add add)
     });
 }
 
-JSValue move_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
+// A segment of the shared path steps.
+template <path_verb Verb> JSValue add_step(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return path_member(
-        ctx, self, [&] { return point_args(ctx, argc, argv); },
-        [](xgraphics* g, gool::path* p, pointf pt) { p->move_to(g->path_point(pt), false); });
+        ctx, self, [&] { return read_path_step(ctx, Verb, argc, argv); },
+        [](xgraphics* g, gool::path* p, const path_step& s) { add_path_step(*p, s, g); });
 }
 
-JSValue line_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return path_member(
-        ctx, self, [&] { return point_args(ctx, argc, argv); },
-        [](xgraphics* g, gool::path* p, pointf pt) { p->line_to(g->path_point(pt), false); });
-}
-
-struct points3 {
-    pointf a, b, c;
+struct arc_to_args {
+    pointf a, b;
     float r = 0;
 };
-
-JSValue quadratic_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return path_member(
-        ctx, self,
-        [&] {
-            points3 q;
-            if (argc >= 3) {
-                q.a = pointf(num(ctx, argc, argv, 0), num(ctx, argc, argv, 1));
-                q.b = pointf(num(ctx, argc, argv, 2), num(ctx, argc, argv, 3));
-            } else {
-                q.a = argc > 0 ? conv<pointf>::unwrap(ctx, argv[0]) : pointf();
-                q.b = argc > 1 ? point_args(ctx, argc - 1, argv + 1) : pointf();
-            }
-            return q;
-        },
-        [](xgraphics* g, gool::path* p, const points3& q) {
-            p->quadratic_to(g->path_point(q.b), g->path_point(q.a), false);
-        });
-}
-
-JSValue bezier_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return path_member(
-        ctx, self,
-        [&] {
-            points3 q;
-            if (argc >= 4) {
-                q.a = pointf(num(ctx, argc, argv, 0), num(ctx, argc, argv, 1));
-                q.b = pointf(num(ctx, argc, argv, 2), num(ctx, argc, argv, 3));
-                q.c = pointf(num(ctx, argc, argv, 4), num(ctx, argc, argv, 5));
-            } else {
-                q.a = argc > 0 ? conv<pointf>::unwrap(ctx, argv[0]) : pointf();
-                q.b = argc > 1 ? conv<pointf>::unwrap(ctx, argv[1]) : pointf();
-                q.c = argc > 2 ? point_args(ctx, argc - 2, argv + 2) : pointf();
-            }
-            return q;
-        },
-        [](xgraphics* g, gool::path* p, const points3& q) {
-            p->cubic_to(g->path_point(q.c), g->path_point(q.a), g->path_point(q.b), false);
-        });
-}
 
 JSValue arc_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return path_member(
         ctx, self,
         [&] {
-            points3 q;
+            arc_to_args q;
             if (argc >= 4) {
-                q.a = pointf(num(ctx, argc, argv, 0), num(ctx, argc, argv, 1));
-                q.b = pointf(num(ctx, argc, argv, 2), num(ctx, argc, argv, 3));
-                q.r = num(ctx, argc, argv, 4);
+                q.a = pointf(float_arg(ctx, argc, argv, 0), float_arg(ctx, argc, argv, 1));
+                q.b = pointf(float_arg(ctx, argc, argv, 2), float_arg(ctx, argc, argv, 3));
+                q.r = float_arg(ctx, argc, argv, 4);
             } else {
                 q.a = argc > 0 ? conv<pointf>::unwrap(ctx, argv[0]) : pointf();
                 q.b = argc > 1 ? conv<pointf>::unwrap(ctx, argv[1]) : pointf();
-                q.r = num(ctx, argc, argv, 2);
+                q.r = float_arg(ctx, argc, argv, 2);
             }
             return q;
         },
-        [](xgraphics* g, gool::path* p, const points3& q) {
+        [](xgraphics* g, gool::path* p, const arc_to_args& q) {
             p->circ_arc_to(g->path_point(q.a), g->path_point(q.b), q.r, false);
         });
-}
-
-constexpr float two_pi = 6.2831855f;
-
-} // namespace
-
-gool::pointf point_list_arg(JSContext* ctx, int argc, JSValueConst* argv) {
-    return argc > 0 ? point_from_args(ctx, argc, argv) : gool::pointf(0, 0);
-}
-
-float arc_sweep(float start, float end, bool anticlockwise) {
-    float sweep = end - start;
-    if (anticlockwise) return sweep > 0 && sweep < two_pi ? sweep - two_pi : sweep;
-    return sweep > 0 ? sweep : sweep + two_pi;
-}
-
-namespace {
-
-// N numbers, then the anticlockwise flag.
-template <int N> struct arc_args {
-    float v[N];
-    bool ccw;
-};
-
-// An arc member: the centre is a path point; radii and angles stay as given.
-template <int N, typename Add> JSValue arc_member(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv, Add add) {
-    return path_member(
-        ctx, self,
-        [&] {
-            arc_args<N> a;
-            for (int i = 0; i < N; ++i) a.v[i] = num(ctx, argc, argv, i);
-            a.ccw = argc > N && JS_ToBool(ctx, argv[N]) > 0;
-            return a;
-        },
-        [&](xgraphics* g, gool::path* p, const arc_args<N>& a) { add(p, g->path_point(pointf(a.v[0], a.v[1])), a); });
-}
-
-JSValue arc(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return arc_member<5>(ctx, self, argc, argv, [](gool::path* p, pointf centre, const arc_args<5>& a) {
-        p->arc(centre, sizef(a.v[2], a.v[2]), a.v[3], arc_sweep(a.v[3], a.v[4], a.ccw), false);
-    });
-}
-
-JSValue ellipse(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return arc_member<7>(ctx, self, argc, argv, [](gool::path* p, pointf centre, const arc_args<7>& a) {
-        // Anticlockwise walks the same angles from the end back, as Path does;
-        // the rotation (4) is read, not used.
-        float start = a.ccw ? a.v[6] : a.v[5], sweep = a.ccw ? a.v[5] - a.v[6] : a.v[6] - a.v[5];
-        p->arc(centre, sizef(a.v[2], a.v[3]), start, sweep, false);
-    });
 }
 
 JSValue rect(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
@@ -403,7 +307,7 @@ JSValue rect(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
         ctx, self,
         [&] {
             float v[4];
-            for (int i = 0; i < 4; ++i) v[i] = num(ctx, argc, argv, i);
+            for (int i = 0; i < 4; ++i) v[i] = float_arg(ctx, argc, argv, i);
             return rectf(pointf(v[0], v[1]), sizef(v[2], v[3]));
         },
         [](xgraphics* g, gool::path* p, const rectf& r) {
@@ -478,8 +382,8 @@ template <bool Fill> JSValue paint_rect(JSContext* ctx, JSValueConst self, int a
 JSValue fill_text(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return chain(ctx, self, [&](xcontext& c, xgraphics* g) {
         tool::ustring text = argc > 0 ? to_wstring(ctx, argv[0]) : tool::ustring();
-        float x = num(ctx, argc, argv, 1), y = num(ctx, argc, argv, 2);
-        num(ctx, argc, argv, 3);
+        float x = float_arg(ctx, argc, argv, 1), y = float_arg(ctx, argc, argv, 2);
+        float_arg(ctx, argc, argv, 3);
         gool::graphics* s = g->get_gfx(c);
         if (!s) return;
         tool::handle<gool::text_layout> t = g->text_layout_for(text.chars());
@@ -740,7 +644,7 @@ JSValue translate(JSContext* ctx, JSValueConst self, int argc, JSValueConst* arg
 }
 JSValue rotate(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return chain(ctx, self, [&](xcontext& c, xgraphics* g) {
-        float angle = num(ctx, argc, argv, 0);
+        float angle = float_arg(ctx, argc, argv, 0);
         pointf centre(0, 0);
         if (argc > 2 && JS_IsNumber(argv[2])) {
             centre.y = float(conv<double>::unwrap(ctx, argv[2]));
@@ -751,7 +655,7 @@ JSValue rotate(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) 
 }
 affine matrix_args(JSContext* ctx, int argc, JSValueConst* argv) {
     float v[6];
-    for (int i = 0; i < 6; ++i) v[i] = num(ctx, argc, argv, i);
+    for (int i = 0; i < 6; ++i) v[i] = float_arg(ctx, argc, argv, i);
     return affine(v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 JSValue transform(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
@@ -835,13 +739,13 @@ member_table Graphics_def() {
         constant("[Symbol.toStringTag]", "Graphics2D"),
         method("clearRect", 4, clear_rect),
         method("beginPath", 0, begin_path),
-        method("moveTo", 1, move_to),
-        method("lineTo", 1, line_to),
-        method("quadraticCurveTo", 10, quadratic_to),
-        method("bezierCurveTo", 10, bezier_to),
+        method("moveTo", 1, add_step<path_verb::move>),
+        method("lineTo", 1, add_step<path_verb::line>),
+        method("quadraticCurveTo", 10, add_step<path_verb::quadratic>),
+        method("bezierCurveTo", 10, add_step<path_verb::cubic>),
         method("arcTo", 10, arc_to),
-        method("arc", 6, arc),
-        method("ellipse", 8, ellipse),
+        method("arc", 6, add_step<path_verb::arc>),
+        method("ellipse", 8, add_step<path_verb::ellipse>),
         method("rect", 4, rect),
         method("closePath", 0, close_path),
         method("stroke", 1, paint_path<paint_op::stroke>),
@@ -890,15 +794,10 @@ member_table Graphics_def() {
 
 void init_Graphics_class(context& cx) {
     JSContext* ctx = cx.ctx;
-    add_class(ctx, "Graphics2D", &Graphics_class_id, Graphics_finalizer);
-    hvalue proto(JS_NewObject(ctx));
-    member_table members = Graphics_def();
-    JS_SetPropertyFunctionList(ctx, proto.get(), members.start, int(members.length));
-    hvalue ctor(JS_NewCFunction2(ctx, Graphics_ctor, "Graphics", 2, JS_CFUNC_constructor, 0));
-    hvalue global(JS_GetGlobalObject(ctx));
-    JS_DefinePropertyValueStr(ctx, global.get(), "Graphics", ctor.copy(), JS_PROP_CONFIGURABLE);
-    JS_SetConstructor(ctx, ctor.get(), proto.get());
-    JS_SetClassProto(ctx, Graphics_class_id, proto.copy());
+    hvalue ctor = register_class(ctx, {.name = "Graphics", .id = &Graphics_class_id, .finalizer = Graphics_finalizer,
+                                       .members = Graphics_def(), .statics = {}, .base = 0,
+                                       .constructor = Graphics_ctor, .global_flags = JS_PROP_CONFIGURABLE,
+                                       .class_name = "Graphics2D"});
     init_graphics_values(ctx, ctor.get());
     init_Image_class(ctx, ctor.get());
     init_Brush_class(ctx, ctor.get());

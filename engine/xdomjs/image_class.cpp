@@ -570,8 +570,8 @@ void init_Image_class(JSContext* ctx, JSValueConst ns) {
         method("fromBytes", 1, from_bytes),
         method("load", 1, load),
     };
-    hvalue ctor(register_graphics_class(ctx, ns, "Image", "Image", &Image_class_id, Image_finalizer, Image_def(),
-                                        Image_ctor));
+    hvalue ctor = register_class(
+        ctx, graphics_class("Image", "Image", &Image_class_id, Image_finalizer, Image_def(), Image_ctor), ns);
     JS_SetPropertyFunctionList(ctx, ctor.get(), statics, int(std::size(statics)));
 }
 

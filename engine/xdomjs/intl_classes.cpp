@@ -73,7 +73,6 @@ template <typename R> R* record_of(JSValueConst v, JSClassID id) {
     return static_cast<R*>(JS_GetOpaque(v, id));
 }
 
-JSValueConst arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
 
 // --- NumberFormat -------------------------------------------------------------
 
@@ -145,12 +144,6 @@ JSValue datetime_format_format(JSContext* ctx, JSValueConst self, int argc, JSVa
     });
 }
 
-// A year or month: 0 when absent; text such as "x" is no count.
-int int_argument(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    if (i >= argc || JS_IsUndefined(argv[i])) return 0;
-    if (!JS_IsNumber(argv[i])) throw om::type_error("int expected");
-    return conv<int>::unwrap(ctx, argv[i]);
-}
 
 // A script function called for each day cell: (day, month from 0, year) ->
 // its text. After the first exception it calls nothing more, and the
@@ -183,8 +176,8 @@ JSValue DateTimeFormat_monthView(JSContext* ctx, JSValueConst self, int argc, JS
     return locale_entry(ctx, [&] {
         xcontext cx(ctx);
         html::month_html_view_params p;
-        p.year = int_argument(ctx, argc, argv, 0);
-        p.month = int_argument(ctx, argc, argv, 1) + 1;
+        p.year = int_arg(ctx, argc, argv, 0);
+        p.month = int_arg(ctx, argc, argv, 1) + 1;
         auto* rec = record_of<x_datetime_format>(self, DateTimeFormat_class_id);
         p.lang = rec ? rec->language : view_language(cx);
         bool failed = false;
@@ -281,40 +274,32 @@ const JSCFunctionListEntry Collator_def[] = {
     method("compare", 2, Collator_compare),
 };
 
-enum class calls { new_only, with_or_without_new };
-
-void register_on(xcontext& cx, JSValueConst intl, const char* name, JSClassID* id,
-                 JSClassFinalizer* fin, member_table members, JSCFunction* ctor_fn, calls how) {
-    JSContext* ctx = cx;
-    add_class(ctx, name, id, fin);
-    JSValue proto = JS_NewObject(ctx);
-    JS_SetPropertyFunctionList(ctx, proto, members.start, int(members.length));
-    JSValue ctor = JS_NewCFunction2(
-        ctx, ctor_fn, name, 2,
-        how == calls::new_only ? JS_CFUNC_constructor : JS_CFUNC_constructor_or_func, 0);
-    JS_DefinePropertyValueStr(ctx, intl, name, JS_DupValue(ctx, ctor), JS_PROP_CONFIGURABLE);
-    JS_SetConstructor(ctx, ctor, proto);
-    JS_SetClassProto(ctx, *id, proto); // takes the prototype's reference
-    JS_FreeValue(ctx, ctor);
+// A class of the Intl namespace, its constructor a configurable property there.
+void register_on(JSValueConst intl, JSContext* ctx, const char* name, JSClassID* id, JSClassFinalizer* fin,
+                 member_table members, JSCFunction* ctor, calls how) {
+    register_class(ctx,
+                   {.name = name, .id = id, .finalizer = fin, .members = members, .statics = {}, .base = 0,
+                    .constructor = ctor, .global_flags = JS_PROP_CONFIGURABLE, .how = how},
+                   intl);
 }
 
 } // namespace
 
 void init_NumberFormat_class(xcontext& cx, JSValueConst intl) {
-    register_on(cx, intl, "NumberFormat", &NumberFormat_class_id, finalize<&NumberFormat_class_id>,
+    register_on(intl, cx, "NumberFormat", &NumberFormat_class_id, finalize<&NumberFormat_class_id>,
                 member_table(NumberFormat_def, std::size(NumberFormat_def)), new_number_format,
                 calls::new_only);
 }
 
 void init_DateTimeFormat_class(xcontext& cx, JSValueConst intl) {
-    register_on(cx, intl, "DateTimeFormat", &DateTimeFormat_class_id,
+    register_on(intl, cx, "DateTimeFormat", &DateTimeFormat_class_id,
                 finalize<&DateTimeFormat_class_id>,
                 member_table(DateTimeFormat_def, std::size(DateTimeFormat_def)),
                 new_datetime_format, calls::new_only);
 }
 
 void init_Collator_class(xcontext& cx, JSValueConst intl) {
-    register_on(cx, intl, "Collator", &Collator_class_id, finalize<&Collator_class_id>,
+    register_on(intl, cx, "Collator", &Collator_class_id, finalize<&Collator_class_id>,
                 member_table(Collator_def, std::size(Collator_def)), new_collator,
                 calls::with_or_without_new);
 }

@@ -195,7 +195,7 @@ JSValue unary(JSContext* ctx, JSValueConst, int, JSValueConst* argv, int magic) 
 // magic: the unit tag
 JSValue unit_function(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic) {
     return guarded(ctx, [&] {
-        double n = number_argument(ctx, argc, argv, 0);
+        double n = number_arg(ctx, argc, argv, 0);
         return new_length(ctx, size_v(length_thousandths(n), size_v::unit_type(magic)));
     });
 }
@@ -227,7 +227,7 @@ JSValue morph(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
         xcontext xc(ctx);
         size_v from = argc > 0 ? this_length(ctx, argv[0]) : size_v();
         size_v to = argc > 1 ? this_length(ctx, argv[1]) : size_v();
-        double ratio = number_argument(ctx, argc, argv, 2);
+        double ratio = number_arg(ctx, argc, argv, 2);
         ratio = ratio > 1 ? 1 : ratio > 0 ? ratio : 0; // NaN gives 0
         html::element* el = xc.pdoc();
         if (argc > 3 && !JS_IsUndefined(argv[3])) {
@@ -342,6 +342,6 @@ size_v conv<size_v>::unwrap(JSContext* ctx, JSValueConst v) {
 
 JSValue new_length(JSContext* ctx, const size_v& len) { return new_unit_object(ctx, length_class, new size_v(len)); }
 
-void init_Length_class(context& c) { register_unit_class(c.ctx, length_class); }
+void init_Length_class(context& c) { register_class(c.ctx, unit_registration(length_class)); }
 
 } // namespace qjs

@@ -77,11 +77,8 @@ JSValue wrap_native_functor(JSContext* ctx, tool::native_functor_holder* f) {
 }
 
 void init_NativeFunctor_class(context& cx) {
-    // The call hook goes in with the class, before the shared registration.
-    add_class(cx.ctx, "NativeFunctor", &NativeFunctor_class_id, finalize_functor, nullptr, nullptr, call_functor);
-    class_def def{"NativeFunctor", &NativeFunctor_class_id, finalize_functor, NativeFunctor_def(), {}, 0,
-                  construct, JS_PROP_CONFIGURABLE};
-    register_class(cx.ctx, def);
+    register_class(cx.ctx, {"NativeFunctor", &NativeFunctor_class_id, finalize_functor, NativeFunctor_def(), {}, 0,
+                            construct, JS_PROP_CONFIGURABLE, nullptr, nullptr, call_functor});
 }
 
 } // namespace qjs

@@ -403,18 +403,15 @@ void init_Iterator_class(context& cx) {
 }
 
 void init_NodeIterator_class(context& cx) {
-    add_class(cx.ctx, "NodeIterator", &NodeIterator_class_id, node_iterator_finalizer, nullptr,
-              node_iterator_mark);
-    register_class(cx.ctx, {"NodeIterator", &NodeIterator_class_id, node_iterator_finalizer,
-                            NodeIterator_def(), {}, 0, illegal_constructor, -1});
+    register_class(cx.ctx, {"NodeIterator", &NodeIterator_class_id, node_iterator_finalizer, NodeIterator_def(), {},
+                            0, illegal_constructor, -1, nullptr, node_iterator_mark});
     define_node_filter(cx.ctx);
 }
 
 void register_element_list(JSContext* ctx, const char* name, JSClassID* id, member_table members,
                            const JSClassExoticMethods* hooks) {
-    add_class(ctx, name, id, element_view_finalizer, hooks);
     register_class(ctx, {name, id, element_view_finalizer, members, {}, 0, illegal_constructor,
-                         JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE});
+                         JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, hooks});
 }
 
 JSValue content_list(JSContext* ctx, JSValueConst self, JSClassID id) {

@@ -37,7 +37,6 @@ namespace qjs {
 
 namespace {
 
-JSValueConst arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
 
 tool::string message(const char* fmt, const tool::string& url) {
     tool::string text;

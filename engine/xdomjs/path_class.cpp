@@ -43,7 +43,6 @@ gool::path* this_path(JSContext* ctx, JSValueConst self) {
     return p;
 }
 
-float num(JSContext* ctx, int argc, JSValueConst* argv, int i) { return float(number_arg(ctx, argc, argv, i)); }
 pointf point_args(JSContext* ctx, int argc, JSValueConst* argv) { return point_list_arg(ctx, argc, argv); }
 
 // A chaining member: the body adds to the path; a new object over it results.
@@ -55,62 +54,15 @@ template <typename F> JSValue chain(JSContext* ctx, JSValueConst self, F body) {
     });
 }
 
-JSValue move_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return chain(ctx, self, [&](gool::path& p) { p.move_to(point_args(ctx, argc, argv), false); });
-}
-JSValue line_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return chain(ctx, self, [&](gool::path& p) { p.line_to(point_args(ctx, argc, argv), false); });
-}
-JSValue quadratic_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return chain(ctx, self, [&](gool::path& p) {
-        pointf c, e;
-        if (argc >= 3) {
-            c = pointf(num(ctx, argc, argv, 0), num(ctx, argc, argv, 1));
-            e = pointf(num(ctx, argc, argv, 2), num(ctx, argc, argv, 3));
-        } else {
-            c = argc > 0 ? conv<pointf>::unwrap(ctx, argv[0]) : pointf();
-            e = argc > 1 ? point_args(ctx, argc - 1, argv + 1) : pointf();
-        }
-        p.quadratic_to(e, c, false);
-    });
-}
-JSValue bezier_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return chain(ctx, self, [&](gool::path& p) {
-        pointf c1, c2, e;
-        if (argc >= 4) {
-            c1 = pointf(num(ctx, argc, argv, 0), num(ctx, argc, argv, 1));
-            c2 = pointf(num(ctx, argc, argv, 2), num(ctx, argc, argv, 3));
-            e = pointf(num(ctx, argc, argv, 4), num(ctx, argc, argv, 5));
-        } else {
-            c1 = argc > 0 ? conv<pointf>::unwrap(ctx, argv[0]) : pointf();
-            c2 = argc > 1 ? conv<pointf>::unwrap(ctx, argv[1]) : pointf();
-            e = argc > 2 ? point_args(ctx, argc - 2, argv + 2) : pointf();
-        }
-        p.cubic_to(e, c1, c2, false);
-    });
-}
-JSValue arc(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return chain(ctx, self, [&](gool::path& p) {
-        float v[5];
-        for (int i = 0; i < 5; ++i) v[i] = num(ctx, argc, argv, i);
-        bool ccw = argc > 5 && JS_ToBool(ctx, argv[5]) > 0;
-        p.arc(pointf(v[0], v[1]), sizef(v[2], v[2]), v[3], arc_sweep(v[3], v[4], ccw), false);
-    });
+// A segment of the shared path steps.
+template <path_verb Verb> JSValue add_step(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
+    return chain(ctx, self, [&](gool::path& p) { add_path_step(p, read_path_step(ctx, Verb, argc, argv)); });
 }
 JSValue arc_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return chain(ctx, self, [&](gool::path& p) {
         float v[5];
-        for (int i = 0; i < 5; ++i) v[i] = num(ctx, argc, argv, i);
+        for (int i = 0; i < 5; ++i) v[i] = float_arg(ctx, argc, argv, i);
         p.circ_arc_to(pointf(v[0], v[1]), pointf(v[2], v[3]), v[4], false);
-    });
-}
-JSValue ellipse(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return chain(ctx, self, [&](gool::path& p) {
-        float v[7];
-        for (int i = 0; i < 7; ++i) v[i] = num(ctx, argc, argv, i); // the rotation (4) is read, not used
-        bool ccw = argc > 7 && JS_ToBool(ctx, argv[7]) > 0;
-        if (ccw) p.arc(pointf(v[0], v[1]), sizef(v[2], v[3]), v[6], v[5] - v[6], false);
-        else p.arc(pointf(v[0], v[1]), sizef(v[2], v[3]), v[5], v[6] - v[5], false);
     });
 }
 JSValue rect(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
@@ -136,7 +88,7 @@ JSValue is_point_inside(JSContext* ctx, JSValueConst self, int argc, JSValueCons
 JSValue is_point_on_stroke(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
         gool::path* p = this_path(ctx, self);
-        float width = num(ctx, argc, argv, 0);
+        float width = float_arg(ctx, argc, argv, 0);
         pointf pt = argc > 1 ? point_args(ctx, argc - 1, argv + 1) : pointf();
         auto r = p->is_on_stroke(pt, width);
         return JS_NewBool(ctx, r.is_defined() && unsigned(r) == 1);
@@ -204,13 +156,13 @@ JSValue Path_ctor(JSContext* ctx, JSValueConst new_target, int argc, JSValueCons
 member_table Path_def() {
     static const JSCFunctionListEntry members[] = {
         constant("[Symbol.toStringTag]", "Graphics.Path"),
-        method("moveTo", 1, move_to),
-        method("lineTo", 1, line_to),
-        method("quadraticCurveTo", 10, quadratic_to),
-        method("bezierCurveTo", 10, bezier_to),
-        method("arc", 6, arc),
+        method("moveTo", 1, add_step<path_verb::move>),
+        method("lineTo", 1, add_step<path_verb::line>),
+        method("quadraticCurveTo", 10, add_step<path_verb::quadratic>),
+        method("bezierCurveTo", 10, add_step<path_verb::cubic>),
+        method("arc", 6, add_step<path_verb::arc>),
         method("arcTo", 5, arc_to),
-        method("ellipse", 8, ellipse),
+        method("ellipse", 8, add_step<path_verb::ellipse>),
         method("rect", 1, rect),
         method("close", 0, close),
         method("closePath", 0, close),
@@ -226,25 +178,103 @@ member_table Path_def() {
 
 } // namespace
 
-// A class of the Graphics namespace: its prototype from the table and a
-// constructor called with new, the ordinary property `name` of `ns`.
-JSValue register_graphics_class(JSContext* ctx, JSValueConst ns, const char* name, const char* class_name,
-                                JSClassID* id, JSClassFinalizer* fin, member_table members, JSCFunction* ctor) {
-    add_class(ctx, class_name, id, fin);
-    hvalue proto(JS_NewObject(ctx));
-    JS_SetPropertyFunctionList(ctx, proto.get(), members.start, int(members.length));
-    JSValue c = JS_NewCFunction2(ctx, ctor, class_name, 2, JS_CFUNC_constructor, 0);
-    JS_SetConstructor(ctx, c, proto.get());
-    JS_SetClassProto(ctx, *id, proto.copy());
-    JS_SetPropertyStr(ctx, ns, name, JS_DupValue(ctx, c));
-    return c;
-}
-
 void init_Path_class(JSContext* ctx, JSValueConst ns) {
-    hvalue ctor(register_graphics_class(ctx, ns, "Path", "GraphicsPath", &Graphics_Path_class_id, Path_finalizer,
-                                        Path_def(), Path_ctor));
+    hvalue ctor = register_class(
+        ctx, graphics_class("Path", "GraphicsPath", &Graphics_Path_class_id, Path_finalizer, Path_def(), Path_ctor), ns);
     hvalue global(JS_GetGlobalObject(ctx));
     JS_SetPropertyStr(ctx, global.get(), "Path2D", ctor.copy());
+}
+
+} // namespace qjs
+
+// --- The path segments that Graphics and Graphics.Path share --------------
+
+namespace qjs {
+
+namespace {
+
+using pointf = gool::pointf;
+using sizef = gool::sizef;
+
+constexpr float two_pi = 6.2831855f;
+
+// The sweep of a canvas arc: anticlockwise arcs under a turn go the other
+// way; clockwise ones of no sweep (or NaN) make a whole turn.
+float arc_sweep(float start, float end, bool anticlockwise) {
+    float sweep = end - start;
+    if (anticlockwise) return sweep > 0 && sweep < two_pi ? sweep - two_pi : sweep;
+    return sweep > 0 ? sweep : sweep + two_pi;
+}
+
+pointf point_at(JSContext* ctx, int argc, JSValueConst* argv, int i) {
+    float x = float_arg(ctx, argc, argv, i);
+    return pointf(x, float_arg(ctx, argc, argv, i + 1));
+}
+
+// Curves: `points` points as numbers once `numbers_from` arguments are
+// given (missing ones are 0), else as point values, the last a point list.
+void read_curve(path_step& s, int points, int numbers_from, JSContext* ctx, int argc, JSValueConst* argv) {
+    if (argc >= numbers_from) {
+        for (int i = 0; i < points; ++i) s.p[i] = point_at(ctx, argc, argv, 2 * i);
+        return;
+    }
+    for (int i = 0; i < points - 1; ++i) s.p[i] = i < argc ? conv<pointf>::unwrap(ctx, argv[i]) : pointf();
+    int last = points - 1;
+    s.p[last] = argc > last ? point_list_arg(ctx, argc - last, argv + last) : pointf();
+}
+
+bool flag_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) { return i < argc && JS_ToBool(ctx, argv[i]) > 0; }
+
+} // namespace
+
+gool::pointf point_list_arg(JSContext* ctx, int argc, JSValueConst* argv) {
+    return argc > 0 ? point_from_args(ctx, argc, argv) : gool::pointf(0, 0);
+}
+
+path_step read_path_step(JSContext* ctx, path_verb verb, int argc, JSValueConst* argv) {
+    path_step s{verb, {}, {}, false};
+    switch (verb) {
+    case path_verb::move:
+    case path_verb::line: s.p[0] = point_list_arg(ctx, argc, argv); break;
+    case path_verb::quadratic: read_curve(s, 2, 3, ctx, argc, argv); break;
+    case path_verb::cubic: read_curve(s, 3, 4, ctx, argc, argv); break;
+    case path_verb::arc:
+        s.p[0] = point_at(ctx, argc, argv, 0);
+        s.v[0] = s.v[1] = float_arg(ctx, argc, argv, 2);
+        s.v[2] = float_arg(ctx, argc, argv, 3);
+        s.v[3] = float_arg(ctx, argc, argv, 4);
+        s.anticlockwise = flag_arg(ctx, argc, argv, 5);
+        break;
+    case path_verb::ellipse:
+        s.p[0] = point_at(ctx, argc, argv, 0);
+        s.v[0] = float_arg(ctx, argc, argv, 2);
+        s.v[1] = float_arg(ctx, argc, argv, 3);
+        float_arg(ctx, argc, argv, 4); // the rotation: read, not used
+        s.v[2] = float_arg(ctx, argc, argv, 5);
+        s.v[3] = float_arg(ctx, argc, argv, 6);
+        s.anticlockwise = flag_arg(ctx, argc, argv, 7);
+        break;
+    }
+    return s;
+}
+
+void add_path_step(gool::path& p, const path_step& s, const xgraphics* space) {
+    auto at = [&](int i) { return space ? space->path_point(s.p[i]) : s.p[i]; };
+    switch (s.verb) {
+    case path_verb::move: p.move_to(at(0), false); break;
+    case path_verb::line: p.line_to(at(0), false); break;
+    case path_verb::quadratic: p.quadratic_to(at(1), at(0), false); break;
+    case path_verb::cubic: p.cubic_to(at(2), at(0), at(1), false); break;
+    case path_verb::arc:
+        p.arc(at(0), sizef(s.v[0], s.v[1]), s.v[2], arc_sweep(s.v[2], s.v[3], s.anticlockwise), false);
+        break;
+    case path_verb::ellipse: {
+        // Anticlockwise walks the same angles from the end back.
+        float start = s.anticlockwise ? s.v[3] : s.v[2], sweep = s.anticlockwise ? s.v[2] - s.v[3] : s.v[3] - s.v[2];
+        p.arc(at(0), sizef(s.v[0], s.v[1]), start, sweep, false);
+        break;
+    }
+    }
 }
 
 } // namespace qjs

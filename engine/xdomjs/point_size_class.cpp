@@ -216,17 +216,17 @@ template <typename T> member_table statics_of() {
 } // namespace
 
 void init_Point_class(JSContext* ctx, JSValueConst ns) {
-    JS_FreeValue(ctx, register_value_class(ctx,
-                                           {"Point", &Point_class_id, free_payload<pointf>, Point_def(),
-                                            operators_of<pointf>(), statics_of<pointf>(), Point_construct, 2},
-                                           ns));
+    register_class(ctx,
+                   value_class("Point", &Point_class_id, free_payload<pointf>, Point_def(), operators_of<pointf>(),
+                               statics_of<pointf>(), Point_construct, 2),
+                   ns);
 }
 
 void init_Size_class(JSContext* ctx, JSValueConst ns) {
-    JS_FreeValue(ctx, register_value_class(ctx,
-                                           {"Size", &Size_class_id, free_payload<sizef>, Size_def(),
-                                            operators_of<sizef>(), statics_of<sizef>(), Size_construct, 2},
-                                           ns));
+    register_class(ctx,
+                   value_class("Size", &Size_class_id, free_payload<sizef>, Size_def(), operators_of<sizef>(),
+                               statics_of<sizef>(), Size_construct, 2),
+                   ns);
 }
 
 } // namespace qjs

@@ -366,10 +366,10 @@ member_table Rect_static_def() {
 } // namespace
 
 void init_Rect_class(JSContext* ctx, JSValueConst ns) {
-    JS_FreeValue(ctx, register_value_class(ctx,
-                                           {"Rect", &Rect_class_id, free_payload<rectf>, Rect_def(),
-                                            Rect_operators_def(), Rect_static_def(), Rect_construct, 2},
-                                           ns));
+    register_class(ctx,
+                   value_class("Rect", &Rect_class_id, free_payload<rectf>, Rect_def(), Rect_operators_def(),
+                               Rect_static_def(), Rect_construct, 2),
+                   ns);
 }
 
 } // namespace qjs

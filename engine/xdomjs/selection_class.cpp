@@ -37,9 +37,6 @@ template <typename F> JSValue selection_call(JSContext* ctx, JSValueConst self, 
 html::node* node_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
     return argc > i ? conv<html::node*>::unwrap(ctx, argv[i]) : nullptr;
 }
-int int_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return argc > i && !JS_IsUndefined(argv[i]) ? conv<int>::unwrap(ctx, argv[i]) : 0;
-}
 
 // A position set from script; the node keeps it inside its own range.
 html::bookmark normalized(html::node* n, int offset) {

@@ -342,15 +342,8 @@ bool is_function(xcontext& c, const hvalue& v) { return JS_IsFunction(c, v.get()
 } // namespace
 
 void init_Signal_class(context& cx) {
-    add_class(cx.ctx, "Signal", &Signal_class_id, signal_finalizer, nullptr, signal_mark);
-    register_class(cx.ctx, {"Signal",
-                            &Signal_class_id,
-                            signal_finalizer,
-                            Signal_def(),
-                            {},
-                            0,
-                            construct,
-                            JS_PROP_CONFIGURABLE});
+    register_class(cx.ctx, {"Signal", &Signal_class_id, signal_finalizer, Signal_def(), {}, 0, construct,
+                            JS_PROP_CONFIGURABLE, nullptr, signal_mark});
 }
 
 JSValue wrap_signal(JSContext* ctx, signal* s) {

@@ -252,13 +252,15 @@ JSValue Metrics_ctor(JSContext* ctx, JSValueConst new_target, int, JSValueConst*
 } // namespace
 
 void init_Text_class(JSContext* ctx, JSValueConst ns) {
-    JS_FreeValue(ctx, register_graphics_class(ctx, ns, "Text", "GraphicsText", &Graphics_Text_class_id,
-                                              Text_finalizer, Text_def(), Text_ctor));
+    register_class(ctx, graphics_class("Text", "GraphicsText", &Graphics_Text_class_id, Text_finalizer, Text_def(), Text_ctor),
+                   ns);
 }
 
 void init_Text_Metrics_class(JSContext* ctx, JSValueConst ns) {
-    JS_FreeValue(ctx, register_graphics_class(ctx, ns, "TextMetrics", "TextMetrics", &Graphics_Text_Metrics_class_id,
-                                              Metrics_finalizer, Metrics_def(), Metrics_ctor));
+    register_class(ctx,
+                   graphics_class("TextMetrics", "TextMetrics", &Graphics_Text_Metrics_class_id, Metrics_finalizer,
+                                  Metrics_def(), Metrics_ctor),
+                   ns);
 }
 
 } // namespace qjs

@@ -38,16 +38,13 @@ xtokenizer* make_tokenizer(bool markup, element_xtok_stream* stream, xtokenizer*
     return new xtokenizer_source(stream, parent);
 }
 
-tool::string string_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return argc > i && !JS_IsUndefined(argv[i]) ? conv<tool::string>::unwrap(ctx, argv[i]) : tool::string();
-}
 
 JSValue tokenizer_construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
     return guarded(ctx, [&]() -> JSValue {
         if (argc < 1 || JS_IsNull(argv[0]) || JS_IsUndefined(argv[0])) throw om::type_error("not a DOM element");
         html::element* el = conv<html::element*>::unwrap(ctx, argv[0]);
         if (!el) throw om::type_error("not a DOM element");
-        tool::string type = string_arg(ctx, argc, argv, 1);
+        tool::string type = defined_string_arg(ctx, argc, argv, 1);
         tool::chars t = type.chars();
         bool markup;
         if (!tool::wildcard_match(t, "text/htm*") || t == "text/svg" || !tool::wildcard_match(t, "text/xml*"))
@@ -70,8 +67,8 @@ JSValue tokenizer_push(JSContext* ctx, JSValueConst self, int argc, JSValueConst
     xtokenizer* active = tokenizer_of(self);
     if (!active) return JS_FALSE;
     return guarded(ctx, [&]() -> JSValue {
-        tool::string type = string_arg(ctx, argc, argv, 0);
-        tool::string terminator = string_arg(ctx, argc, argv, 1);
+        tool::string type = defined_string_arg(ctx, argc, argv, 0);
+        tool::string terminator = defined_string_arg(ctx, argc, argv, 1);
         bool markup = is_markup(type.chars());
         if (markup && active->is_markup_tokenizer()) throw om::type_error("already is a markup tokenizer");
         if (!markup && active->is_code_tokenizer()) throw om::type_error("already is a code tokenizer");
@@ -130,7 +127,7 @@ JSValue tokenizer_token_range(JSContext* ctx, JSValueConst self) {
 
 JSValue tokenizer_element_type(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&]() -> JSValue {
-        tool::string name = string_arg(ctx, argc, argv, 0);
+        tool::string name = defined_string_arg(ctx, argc, argv, 0);
         unsigned id = name.is_empty() ? 0 : html::tag::symbol(name.chars(), false);
         int v[3] = {0, 0, 0};
         if (id) v[0] = int(html::tag::type(id)), v[1] = int(html::tag::content_model(id)),

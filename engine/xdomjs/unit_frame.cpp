@@ -7,39 +7,10 @@ namespace qjs {
 
 JSClassID Length_class_id, Angle_class_id, Duration_class_id;
 
-void add_unit_class(JSRuntime* rt, const unit_class& uc) {
-    if (!*uc.id) JS_NewClassID(uc.id);
-    if (JS_IsRegisteredClass(rt, *uc.id)) return;
-    JSClassDef def{};
-    def.class_name = uc.name;
-    def.finalizer = uc.finalizer;
-    JS_NewClass(rt, *uc.id, &def);
-}
-
-void register_unit_class(JSContext* ctx, const unit_class& uc) {
-    add_unit_class(JS_GetRuntime(ctx), uc);
-    JSValue proto = JS_NewObject(ctx);
-    if (JS_IsException(proto)) return;
-    JS_SetPropertyFunctionList(ctx, proto, uc.members, uc.member_count);
-    JS_SetOperatorsList(ctx, proto, uc.operators, uc.operator_count);
-    JSValue ctor = JS_NewCFunction2(ctx, uc.constructor, uc.name, 2, JS_CFUNC_constructor, 0);
-    if (JS_IsException(ctor)) {
-        JS_FreeValue(ctx, proto);
-        return;
-    }
-    JSValue global = JS_GetGlobalObject(ctx);
-    JS_DefinePropertyValueStr(ctx, global, uc.name, JS_DupValue(ctx, ctor), JS_PROP_CONFIGURABLE);
-    JS_FreeValue(ctx, global);
-    JS_SetPropertyFunctionList(ctx, ctor, uc.statics, uc.static_count);
-    JS_SetConstructor(ctx, ctor, proto);
-    JS_FreeValue(ctx, ctor);
-    JS_SetClassProto(ctx, *uc.id, proto); // takes the prototype's reference
-}
-
 JSValue construct_unit_object(JSContext* ctx, const unit_class& uc, JSValueConst new_target, int argc) {
     JSValue proto = JS_GetPropertyStr(ctx, new_target, "prototype");
     if (JS_IsException(proto)) return JS_UNDEFINED;
-    add_unit_class(JS_GetRuntime(ctx), uc);
+    add_unit_class(ctx, uc);
     JSValue obj = JS_NewObjectProtoClass(ctx, proto, *uc.id);
     JS_FreeValue(ctx, proto);
     if (JS_IsException(obj)) return JS_UNDEFINED;
@@ -57,10 +28,6 @@ void unknown_unit(const char* kind, tool::chars name) {
     message += " unit: ";
     message += name;
     throw om::type_error(message.c_str());
-}
-
-double number_argument(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return i < argc ? conv<double>::unwrap(ctx, argv[i]) : 0;
 }
 
 tool::string unit_name(JSContext* ctx, JSValueConst v) { return conv<tool::string>::unwrap(ctx, v); }

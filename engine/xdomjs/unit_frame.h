@@ -24,17 +24,25 @@ struct unit_class {
 };
 
 // Allocates the class id once per process and registers the class with the
-// runtime unless it has it.
-void add_unit_class(JSRuntime* rt, const unit_class& uc);
-// Registers the class in the context: prototype with members and operator
-// set, the global constructor (constructor only, length 2) with the unit
-// functions, the prototype as the class prototype of the context.
-void register_unit_class(JSContext* ctx, const unit_class& uc);
+// runtime unless it has it (objects are made often: the common case takes
+// no lock).
+inline void add_unit_class(JSContext* ctx, const unit_class& uc) {
+    if (!*uc.id || !JS_IsRegisteredClass(JS_GetRuntime(ctx), *uc.id)) add_class(ctx, uc.name, uc.id, uc.finalizer);
+}
+// The class's registration (register_class): prototype with members and
+// operator set, the global constructor (new only, length 2) with the unit
+// functions.
+inline class_def unit_registration(const unit_class& uc) {
+    return {.name = uc.name, .id = uc.id, .finalizer = uc.finalizer,
+            .members = member_table(uc.members, size_t(uc.member_count)),
+            .statics = member_table(uc.statics, size_t(uc.static_count)), .base = 0, .constructor = uc.constructor,
+            .global_flags = JS_PROP_CONFIGURABLE, .operators = member_table(uc.operators, size_t(uc.operator_count))};
+}
 
 // A new object of the class with the context's class prototype, owning
 // `record` (freed when no object can be made).
 template <typename T> JSValue new_unit_object(JSContext* ctx, const unit_class& uc, T* record) {
-    add_unit_class(JS_GetRuntime(ctx), uc);
+    add_unit_class(ctx, uc);
     JSValue obj = JS_NewObjectClass(ctx, int(*uc.id));
     if (JS_IsException(obj)) {
         delete record;
@@ -92,8 +100,6 @@ template <typename T> T* unit_record(JSValueConst v, JSClassID id) {
     return static_cast<T*>(opaque);
 }
 
-// The number of an argument of a unit function; 0 when it is absent.
-double number_argument(JSContext* ctx, int argc, JSValueConst* argv, int i);
 // The unit name a constructor got, as UTF-8 text (every value converts).
 tool::string unit_name(JSContext* ctx, JSValueConst v);
 // The divisor of "/" unless its magnitude is below the threshold:

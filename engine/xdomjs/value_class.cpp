@@ -5,27 +5,10 @@
 
 namespace qjs {
 
-JSValue register_value_class(JSContext* ctx, const value_class& vc, JSValueConst ns) {
-    add_class(ctx, vc.name, vc.id, vc.finalizer);
-    JSValue proto = JS_NewObject(ctx);
-    JS_SetPropertyFunctionList(ctx, proto, vc.members.start, int(vc.members.length));
-    if (vc.operators.length) JS_SetOperatorsList(ctx, proto, vc.operators.start, int(vc.operators.length));
-    JSValue ctor = JS_NewCFunction2(ctx, vc.constructor, vc.name, vc.length, JS_CFUNC_constructor_or_func, 0);
-    JS_DefinePropertyValueStr(ctx, ns, vc.name, JS_DupValue(ctx, ctor), JS_PROP_CONFIGURABLE);
-    if (vc.statics.length) JS_SetPropertyFunctionList(ctx, ctor, vc.statics.start, int(vc.statics.length));
-    JS_SetConstructor(ctx, ctor, proto);
-    JS_SetClassProto(ctx, *vc.id, proto); // takes the prototype's reference
-    return ctor;
-}
-
 JSValue new_value_object(JSContext* ctx, JSValueConst new_target, JSClassID id) {
     if (!id || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id)) return JS_UNDEFINED;
     if (JS_IsUndefined(new_target)) return JS_NewObjectClass(ctx, int(id));
     return new_empty_object(ctx, new_target, id);
-}
-
-double number_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return i < argc ? conv<double>::unwrap(ctx, argv[i]) : 0;
 }
 
 JSValue new_number_array(JSContext* ctx, const float* values, int count) {

@@ -7,21 +7,15 @@
 
 namespace qjs {
 
-struct value_class {
-    const char* name;
-    JSClassID* id; // allocated on first registration
-    JSClassFinalizer* finalizer;
-    member_table members;   // of the prototype
-    member_table operators; // the prototype's operator set; may be empty
-    member_table statics;   // of the constructor
-    JSCFunction* constructor; // called with and without new
-    int length;               // the constructor's declared length
-};
-
-// Registers the class in the runtime (once), makes its prototype and
-// constructor and defines the constructor as a configurable property of
-// `ns`. Answers the constructor (one reference for the caller).
-JSValue register_value_class(JSContext* ctx, const value_class& vc, JSValueConst ns);
+// The registration of a value class: its constructor works with and without
+// `new` and is a configurable property of the namespace object.
+inline class_def value_class(const char* name, JSClassID* id, JSClassFinalizer* finalizer, member_table members,
+                             member_table operators, member_table statics, JSCFunction* constructor,
+                             uint8_t length) {
+    return {.name = name, .id = id, .finalizer = finalizer, .members = members, .statics = statics, .base = 0,
+            .constructor = constructor, .global_flags = JS_PROP_CONFIGURABLE, .operators = operators,
+            .length = length, .how = calls::with_or_without_new};
+}
 
 // A new object of the class: with `new`, the prototype is the "prototype" of
 // the constructor called (subclasses work), otherwise the class prototype.
@@ -53,8 +47,6 @@ template <typename T> const T* payload_of(JSValueConst v, JSClassID id) {
 inline double number_of(JSValueConst v) {
     return JS_VALUE_GET_TAG(v) == JS_TAG_INT ? JS_VALUE_GET_INT(v) : JS_VALUE_GET_FLOAT64(v);
 }
-// An argument converted to a number; 0 when it is missing.
-double number_arg(JSContext* ctx, int argc, JSValueConst* argv, int i);
 
 // A new array of the numbers (at most 8); integral values as integers.
 JSValue new_number_array(JSContext* ctx, const float* values, int count);

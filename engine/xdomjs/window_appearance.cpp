@@ -17,9 +17,6 @@ namespace {
 // Frame types by their value.
 const char* const frame_type_names[] = {"standard", "transparent", "solid", "solid-with-shadow", "extended"};
 
-tool::string text_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return i < argc ? conv<tool::string>::unwrap(ctx, argv[i]) : tool::string();
-}
 
 } // namespace
 
@@ -124,7 +121,7 @@ JSValue window_tray_icon(JSContext* ctx, JSValueConst self, int argc, JSValueCon
 
 JSValue window_request_attention(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return with_view(ctx, self, [&](xview* v) {
-        tool::string mode = text_arg(ctx, argc, argv, 0);
+        tool::string mode = string_arg(ctx, argc, argv, 0);
         int m = xview::WRA_PLAIN;
         if (mode.length() >= 4 && std::strncmp(mode.c_str(), "info", 4) == 0) m = xview::WRA_INFORMATIONAL;
         else if (mode == tool::chars("alert")) m = xview::WRA_CRITICAL;

@@ -54,16 +54,10 @@ member_table Window_constants() {
 }
 
 void xview::init_class(JSContext* ctx) {
-    // The runtime's class has the exotic query; registration below finds it made.
-    add_class(ctx, "Window", &Window_class_id, Window_finalizer, &Window_exotic);
-    register_class(ctx, {"Window", &Window_class_id, Window_finalizer, Window_def(), Window_constants(), 0,
-                         construct_window, JS_PROP_CONFIGURABLE});
+    hvalue ctor = register_class(ctx, {"Window", &Window_class_id, Window_finalizer, Window_def(), Window_constants(),
+                                       0, construct_window, JS_PROP_CONFIGURABLE, &Window_exotic});
     member_table statics = Window_static_def();
-    if (statics.length) {
-        hvalue global(JS_GetGlobalObject(ctx));
-        hvalue ctor(JS_GetPropertyStr(ctx, global.get(), "Window"));
-        JS_SetPropertyFunctionList(ctx, ctor.get(), statics.start, int(statics.length));
-    }
+    if (statics.length) JS_SetPropertyFunctionList(ctx, ctor.get(), statics.start, int(statics.length));
     // The document's scripts find the view's Window object made already; a
     // frame's document does not make its view's.
     context* c = context::inst(ctx);

@@ -23,7 +23,6 @@ namespace qjs {
 
 namespace {
 
-JSValueConst arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
 
 [[noreturn]] void throw_about(JSContext* ctx, const char* fmt, JSValueConst v) {
     tool::string m;

@@ -30,7 +30,8 @@ html::recti rect_at(double x, double y, double w, double h) {
     return html::recti(left, top, saturated(double(left) + w), saturated(double(top) + h));
 }
 
-int int_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
+// An integer argument held to the 32-bit range rather than wrapped round it.
+int saturated_int_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
     if (i >= argc) return 0;
     double d = 0;
     if (JS_ToFloat64(ctx, &d, argv[i]) < 0) {
@@ -50,16 +51,6 @@ bool optional_int_arg(JSContext* ctx, int argc, JSValueConst* argv, int i, int& 
     }
     out = saturated(d);
     return true;
-}
-
-double number_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    if (i >= argc) return 0;
-    double d = 0;
-    if (JS_ToFloat64(ctx, &d, argv[i]) < 0) {
-        drop_exception(ctx);
-        throw om::type_error("number expected");
-    }
-    return d;
 }
 
 bool optional_number_arg(int argc, JSValueConst* argv, int i, double& out) {
@@ -101,7 +92,7 @@ html::sizei size_limit(JSContext* ctx, JSValueConst value) {
 
 JSValue window_move(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return with_view(ctx, self, [&](xview* v) -> JSValue {
-        int x = int_arg(ctx, argc, argv, 0), y = int_arg(ctx, argc, argv, 1);
+        int x = saturated_int_arg(ctx, argc, argv, 0), y = saturated_int_arg(ctx, argc, argv, 1);
         int w = 0, h = 0;
         bool has_w = optional_int_arg(ctx, argc, argv, 2, w), has_h = optional_int_arg(ctx, argc, argv, 3, h);
         bool client = bool_arg(ctx, argc, argv, 4);
@@ -117,7 +108,7 @@ JSValue window_move(JSContext* ctx, JSValueConst self, int argc, JSValueConst* a
 
 JSValue window_move_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return with_view(ctx, self, [&](xview* v) -> JSValue {
-        int monitor = int_arg(ctx, argc, argv, 0);
+        int monitor = saturated_int_arg(ctx, argc, argv, 0);
         double x = number_arg(ctx, argc, argv, 1), y = number_arg(ctx, argc, argv, 2);
         double w = 0, h = 0;
         bool sized = optional_number_arg(argc, argv, 3, w) & optional_number_arg(argc, argv, 4, h);

@@ -21,9 +21,6 @@ namespace {
 
 using recti = html::recti;
 
-tool::string text_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-    return i < argc ? conv<tool::string>::unwrap(ctx, argv[i]) : tool::string();
-}
 uint8_t tri_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
     return i < argc ? to_optional_bool(ctx, argv[i]) : no_bool;
 }
@@ -60,8 +57,8 @@ JSValue window_screens(JSContext* ctx, JSValueConst) { return JS_NewInt32(ctx, h
 
 JSValue window_box(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return with_view(ctx, self, [&](xview* v) -> JSValue {
-        tool::string part = text_arg(ctx, argc, argv, 0), edge = text_arg(ctx, argc, argv, 1),
-                     relative = text_arg(ctx, argc, argv, 2);
+        tool::string part = string_arg(ctx, argc, argv, 0), edge = string_arg(ctx, argc, argv, 1),
+                     relative = string_arg(ctx, argc, argv, 2);
         uint8_t as_is = tri_arg(ctx, argc, argv, 3);
         const bool on_screen = is(relative, "screen") || is(relative, "desktop"), on_monitor = is(relative, "monitor");
         const html::pointi client_origin = v->client_screen_pos();
@@ -101,7 +98,7 @@ JSValue window_box(JSContext* ctx, JSValueConst self, int argc, JSValueConst* ar
 
 JSValue window_screen_box(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return with_view(ctx, self, [&](xview* v) -> JSValue {
-        tool::string what = text_arg(ctx, argc, argv, 0), part = text_arg(ctx, argc, argv, 1);
+        tool::string what = string_arg(ctx, argc, argv, 0), part = string_arg(ctx, argc, argv, 1);
         uint8_t as_is = tri_arg(ctx, argc, argv, 2);
         const int index = html::screen_of(v);
         html::screen_info si;
@@ -121,7 +118,7 @@ JSValue Window_screen_box(JSContext* ctx, JSValueConst, int argc, JSValueConst* 
     return guarded(ctx, [&]() -> JSValue {
         if (argc < 1 || JS_IsUndefined(argv[0])) return JS_UNDEFINED;
         const int index = conv<int>::unwrap(ctx, argv[0]);
-        tool::string what = text_arg(ctx, argc, argv, 1), part = text_arg(ctx, argc, argv, 2);
+        tool::string what = string_arg(ctx, argc, argv, 1), part = string_arg(ctx, argc, argv, 2);
         uint8_t as_is = tri_arg(ctx, argc, argv, 3);
         html::screen_info si;
         if (!html::get_screen_info(index, si)) return JS_UNDEFINED;

@@ -28,7 +28,7 @@ JSValue tjs_path_error(JSContext* ctx, int code, bool as_promise) {
 
 namespace {
 
-JSValueConst arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
+using qjs::arg;
 
 // A path argument: `p` is the converted path, `rc` 0 when it is good.
 struct path_buf {

@@ -241,14 +241,6 @@ const JSCFunctionListEntry dir_members[] = {
     JS_CFUNC_DEF("[Symbol.asyncIterator]", 0, dir_iterator),
 };
 
-int new_prototype(JSContext* ctx, JSClassID id, const JSCFunctionListEntry* list, int count) {
-    JSValue proto = JS_NewObject(ctx);
-    if (JS_IsException(proto)) return -1;
-    JS_SetPropertyFunctionList(ctx, proto, list, count);
-    JS_SetClassProto(ctx, id, proto);
-    return 0;
-}
-
 void free_request(JSContext* ctx, fs_request* fr) {
     JS_FreeValue(ctx, fr->obj);
     uv_fs_req_cleanup(&fr->req);
@@ -283,10 +275,13 @@ JSValue next_result(JSContext* ctx, dir_object* d, ssize_t count) {
 } // namespace
 
 int tjs_fs_objects_init(JSContext* ctx) {
-    qjs::add_class(ctx, "File", &File_class_id, file_finalizer);
-    qjs::add_class(ctx, "Directory", &Directory_class_id, dir_finalizer);
-    if (new_prototype(ctx, File_class_id, file_members, int(std::size(file_members)))) return -1;
-    return new_prototype(ctx, Directory_class_id, dir_members, int(std::size(dir_members)));
+    qjs::register_class(ctx, {.name = "File", .id = &File_class_id, .finalizer = file_finalizer,
+                              .members = qjs::member_table(file_members, std::size(file_members)), .statics = {},
+                              .base = 0, .constructor = nullptr, .global_flags = -1});
+    qjs::register_class(ctx, {.name = "Directory", .id = &Directory_class_id, .finalizer = dir_finalizer,
+                              .members = qjs::member_table(dir_members, std::size(dir_members)), .statics = {},
+                              .base = 0, .constructor = nullptr, .global_flags = -1});
+    return 0;
 }
 
 bool tjs_is_file(JSContext*, JSValueConst v) { return File_class_id && JS_GetOpaque(v, File_class_id); }

@@ -336,11 +336,10 @@ JSValue spawn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 int tjs_mod_process_export(JSContext* ctx, JSModuleDef* m) { return JS_AddModuleExport(ctx, m, "spawn"); }
 
 int tjs_mod_process_init(JSContext* ctx, JSModuleDef* m) {
-    qjs::add_class(ctx, "Process", &Process_class_id, process_finalizer, nullptr, process_mark);
-    JSValue proto = JS_NewObject(ctx);
-    if (JS_IsException(proto)) return -1;
-    JS_SetPropertyFunctionList(ctx, proto, process_members, int(std::size(process_members)));
-    JS_SetClassProto(ctx, Process_class_id, proto);
+    qjs::register_class(ctx, {.name = "Process", .id = &Process_class_id, .finalizer = process_finalizer,
+                              .members = qjs::member_table(process_members, std::size(process_members)),
+                              .statics = {}, .base = 0, .constructor = nullptr, .global_flags = -1,
+                              .mark = process_mark});
     JSValue fn = JS_NewCFunction(ctx, spawn, "spawn", 2);
     if (JS_IsException(fn)) return -1;
     return tjs_set_export(ctx, m, "spawn", fn);

@@ -541,9 +541,8 @@ int tjs_mod_streams_init(JSContext* ctx, JSModuleDef* m) {
     if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
     for (int kind = 0; kind < 3; ++kind) {
         const stream_class& c = stream_classes[kind];
-        qjs::add_class(ctx, c.name, &stream_class_ids[kind], stream_finalizer, nullptr, stream_mark);
-        if (tjs_export_class(ctx, m, c.name, stream_class_ids[kind], c.constructor, c.members, c.member_count,
-                             c.statics, c.static_count))
+        if (tjs_export_class(ctx, m, c.name, &stream_class_ids[kind], stream_finalizer, stream_mark, c.constructor,
+                             c.members, c.member_count, c.statics, c.static_count))
             return -1;
     }
     return 0;

@@ -124,11 +124,11 @@ void tjs_handle_finalized(handle_record* r, uv_handle_t* h);
 // Closes the handle unless it is closing already.
 void tjs_close_handle(uv_handle_t* h);
 
-// Sets the export `name` to the class's constructor (constructor-only,
-// length 1, with `statics`), its prototype made of `members`; 0 or -1.
-int tjs_export_class(JSContext* ctx, JSModuleDef* m, const char* name, JSClassID id, JSCFunction* constructor,
-                     const JSCFunctionListEntry* members, int member_count, const JSCFunctionListEntry* statics,
-                     int static_count);
+// Registers the class (qjs::register_class, new only, length 1, no global)
+// and sets the export of its name to the constructor; 0 or -1.
+int tjs_export_class(JSContext* ctx, JSModuleDef* m, const char* name, JSClassID* id, JSClassFinalizer* finalizer,
+                     JSClassGCMark* mark, JSCFunction* constructor, const JSCFunctionListEntry* members,
+                     int member_count, const JSCFunctionListEntry* statics, int static_count);
 // A new object of the class: for `new`, with the prototype of the
 // constructor called (so subclasses work); undefined gives the class's own.
 JSValue tjs_new_instance(JSContext* ctx, JSValueConst new_target, JSClassID id);

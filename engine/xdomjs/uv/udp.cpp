@@ -238,7 +238,6 @@ const JSCFunctionListEntry udp_statics[] = {
 int tjs_mod_udp_export(JSContext* ctx, JSModuleDef* m) { return JS_AddModuleExport(ctx, m, "UDP"); }
 
 int tjs_mod_udp_init(JSContext* ctx, JSModuleDef* m) {
-    qjs::add_class(ctx, "UDP", &UDP_class_id, udp_finalizer, nullptr, udp_mark);
-    return tjs_export_class(ctx, m, "UDP", UDP_class_id, udp_constructor, udp_members, int(std::size(udp_members)),
-                            udp_statics, int(std::size(udp_statics)));
+    return tjs_export_class(ctx, m, "UDP", &UDP_class_id, udp_finalizer, udp_mark, udp_constructor, udp_members,
+                            int(std::size(udp_members)), udp_statics, int(std::size(udp_statics)));
 }

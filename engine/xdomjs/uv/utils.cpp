@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "engine/xdomjs/class_table.h"
 #include "engine/xdomjs/uv/sys.h"
 
 JSValue TJS_InitPromise(JSContext* ctx, promise_record* r) {
@@ -233,21 +234,15 @@ void tjs_close_handle(uv_handle_t* h) {
     if (!uv_is_closing(h)) uv_close(h, tjs_handle_closed);
 }
 
-int tjs_export_class(JSContext* ctx, JSModuleDef* m, const char* name, JSClassID id, JSCFunction* constructor,
-                     const JSCFunctionListEntry* members, int member_count, const JSCFunctionListEntry* statics,
-                     int static_count) {
-    JSValue proto = JS_NewObject(ctx);
-    if (JS_IsException(proto)) return -1;
-    JS_SetPropertyFunctionList(ctx, proto, members, member_count);
-    JSValue ctor = JS_NewCFunction2(ctx, constructor, name, 1, JS_CFUNC_constructor, 0);
-    if (JS_IsException(ctor)) {
-        JS_FreeValue(ctx, proto);
-        return -1;
-    }
-    JS_SetConstructor(ctx, ctor, proto);
-    JS_SetClassProto(ctx, id, proto);
-    if (static_count) JS_SetPropertyFunctionList(ctx, ctor, statics, static_count);
-    return tjs_set_export(ctx, m, name, ctor);
+int tjs_export_class(JSContext* ctx, JSModuleDef* m, const char* name, JSClassID* id, JSClassFinalizer* finalizer,
+                     JSClassGCMark* mark, JSCFunction* constructor, const JSCFunctionListEntry* members,
+                     int member_count, const JSCFunctionListEntry* statics, int static_count) {
+    qjs::hvalue ctor = qjs::register_class(
+        ctx, {.name = name, .id = id, .finalizer = finalizer,
+              .members = qjs::member_table(members, size_t(member_count)),
+              .statics = qjs::member_table(statics, size_t(static_count)), .base = 0, .constructor = constructor,
+              .global_flags = -1, .mark = mark, .length = 1, .how = qjs::calls::new_only});
+    return tjs_set_export(ctx, m, name, ctor.copy());
 }
 
 JSValue tjs_new_instance(JSContext* ctx, JSValueConst new_target, JSClassID id) {

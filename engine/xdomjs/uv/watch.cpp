@@ -185,11 +185,9 @@ void tjs_watch_fs_event_close_cb(uv_handle_t* handle) {
 }
 
 int tjs_watch_init(JSContext* ctx) {
-    qjs::add_class(ctx, "WatchFS", &WatchFS_class_id, watch_finalizer, nullptr, watch_mark);
-    JSValue proto = JS_NewObject(ctx);
-    if (JS_IsException(proto)) return -1;
-    JS_SetPropertyFunctionList(ctx, proto, watch_members, int(std::size(watch_members)));
-    JS_SetClassProto(ctx, WatchFS_class_id, proto);
+    qjs::register_class(ctx, {.name = "WatchFS", .id = &WatchFS_class_id, .finalizer = watch_finalizer,
+                              .members = qjs::member_table(watch_members, std::size(watch_members)), .statics = {},
+                              .base = 0, .constructor = nullptr, .global_flags = -1, .mark = watch_mark});
     return 0;
 }
 

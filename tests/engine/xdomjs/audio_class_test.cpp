@@ -108,6 +108,24 @@ TEST_F(audio_class, is_made_by_load_only) {
     }
 }
 
+// A number that does not convert fails with the same error whichever class
+// reads it, Audio's members among them.
+TEST_F(audio_class, a_bad_number_fails_alike_in_every_class) {
+    load_audio(file_url("short.wav"));
+    const char* reads[] = {
+        "a.play(V)", "a.progress = V", "a.volume = V", "Graphics.Point(V, 1)", "Length.px(V)",
+        "Color(V, 1, 1)", "document.body.state.mapLocalToWindow(V, 1)", "Graphics.Size(1, V)",
+    };
+    for (const char* bad : {"Symbol()", "({valueOf() { throw new Error('mine'); }})"}) {
+        for (std::string read : reads) {
+            read.replace(read.find('V'), 1, bad);
+            qjs::hvalue r = eval(read.c_str());
+            EXPECT_TRUE(JS_IsException(r.raw())) << read;
+            EXPECT_EQ(pending_error(), "TypeError: number expected") << read;
+        }
+    }
+}
+
 TEST_F(audio_class, loads_from_files_and_requests) {
     // A missing file rejects with 404 once the posted call has run.
     eval("Audio.load('file:///no/such/file.wav').then(null, e => globalThis.missing = e)");

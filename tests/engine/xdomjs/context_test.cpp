@@ -43,6 +43,29 @@ TEST_F(script_context, one_per_document_with_every_registration_once_in_order) {
     qjs::hruntime::current().globals.clear();
 }
 
+// Constructors keep the shape their kind of class gives them, whichever
+// owner holds them: name, declared length, how they may be called and the
+// flags of the property that holds them.
+TEST_F(script_context, constructors_keep_the_shape_of_their_kind) {
+    load("<p>x</p>");
+    eval("globalThis.shape = (owner, key) => { const c = owner[key], d = Object.getOwnPropertyDescriptor(owner, key);"
+         " let call = 'callable'; try { c(); } catch (e) { call = e.message; }"
+         " return [c.name, c.length, call, d.writable, d.enumerable, d.configurable].join(); }");
+    const std::pair<const char*, const char*> cases[] = {
+        {"shape(globalThis, 'Graphics')", "Graphics,2,must be called with new,false,false,true"},
+        {"shape(Graphics, 'Path')", "GraphicsPath,2,must be called with new,true,true,true"},
+        {"shape(Graphics, 'Brush')", "Brush,2,must be called with new,true,true,true"},
+        {"shape(Graphics, 'Color') + ' ' + (Color === Graphics.Color)", "Color,4,callable,false,false,true true"},
+        {"shape(Graphics, 'Point')", "Point,2,callable,false,false,true"},
+        {"shape(globalThis, 'Length')", "Length,2,must be called with new,false,false,true"},
+        {"shape(Intl, 'NumberFormat')", "NumberFormat,2,must be called with new,false,false,true"},
+        {"shape(Intl, 'Collator')", "Collator,2,callable,false,false,true"},
+        {"shape(globalThis, 'NodeList')", "NodeList,2,illegal constructor,true,false,true"},
+        {"shape(globalThis, 'Window')", "Window,2,must be called with new,false,false,true"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eval_text(c.first), c.second) << c.first;
+}
+
 // The engine's big numbers and script-made operator sets reach every
 // document's scripts, next to the unit classes' own operators.
 TEST_F(script_context, big_numbers_and_operators_are_registered) {

@@ -153,17 +153,22 @@ TEST_F(intl, month_view_asks_the_calendar_and_calls_the_day_functions) {
     EXPECT_EQ(asked.today_day, html::month_html_view_params::not_given);
     EXPECT_FALSE(asked_day_class);
     EXPECT_EQ(s(asked.lang), "en-us");
+    // Year and month convert as integers do in every class: text is read as
+    // a number, and only a value that cannot convert fails.
+    EXPECT_EQ(run("Intl.DateTimeFormat.prototype.monthView.call({}, '2001', '4')"), "[|][|][|]");
+    EXPECT_EQ(asked.year * 100 + asked.month, 200105);
 
     static const script_case errors[] = {
         {"calls = []; new Intl.DateTimeFormat().monthView(2024, 0, {"
          "  dayClass(d) { calls.push(d); throw new Error('bad day') } })",
          "throw Error: bad day"},
         {"calls.join()", "1"}, // no day after the failure
-        {"new Intl.DateTimeFormat().monthView('x', 0)", "throw TypeError: int expected"},
-        {"new Intl.DateTimeFormat().monthView(2024, {})", "throw TypeError: int expected"},
+        {"new Intl.DateTimeFormat().monthView(Symbol(), 0)", "throw TypeError: int expected"},
+        {"new Intl.DateTimeFormat().monthView(2024, {valueOf() { throw new Error('mine'); }})",
+         "throw TypeError: int expected"},
     };
     run_all(errors);
-    EXPECT_EQ(month_views, 3);
+    EXPECT_EQ(month_views, 4);
 }
 
 TEST_F(intl, collator_orders_by_sensitivity) {

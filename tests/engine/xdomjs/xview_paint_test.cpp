@@ -167,6 +167,41 @@ TEST_F(graphics_test, paths_from_data_and_commands) {
     });
 }
 
+// The surface's own path and a Path object take each segment's arguments
+// the same way, as numbers or as points, and fill the same pixels.
+TEST_F(graphics_test, graphics_and_paths_add_the_same_segments) {
+    open("<div id=c class=cv width=40 height=40 style='display:block; width:40px; height:40px'></div>");
+    run("var c = document.$('#c')");
+    const char* shapes[] = {
+        "S.moveTo(2, 2); S.quadraticCurveTo(20, 38, 38, 2)",
+        "S.moveTo([2, 2]); S.quadraticCurveTo([20, 38], [38, 2])",
+        "S.moveTo(2, 2); S.bezierCurveTo(2, 38, 38, 38, 38, 2)",
+        "S.moveTo(2, 2); S.bezierCurveTo([2, 38], [38, 38], [38, 2])",
+        "S.arc(20, 20, 15, 0, 2)",
+        "S.arc(20, 20, 15, 0, 2, true)",
+        "S.ellipse(20, 20, 15, 8, 1, 0, 4)",
+        "S.ellipse(20, 20, 15, 8, 1, 0, 4, true)",
+    };
+    for (const char* shape : shapes) {
+        std::string on_surface = std::string("c.canvasUpdate(g => { g.clearRect(0, 0, 40, 40); g.fillStyle = 'red';"
+                                             " g.beginPath(); const S = g; ") + shape + "; g.fill(); })";
+        run(on_surface.c_str());
+        tool::handle<raster::image> by_graphics = w->paint_frame();
+        std::string on_path = std::string("c.canvasUpdate(g => { g.clearRect(0, 0, 40, 40); g.fillStyle = 'red';"
+                                          " const S = new Graphics.Path(); ") + shape + "; g.fill(S); })";
+        run(on_path.c_str());
+        tool::handle<raster::image> by_path = w->paint_frame();
+        int filled = 0, differ = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                filled += pixel(by_path, x, y) == red;
+                differ += pixel(by_path, x, y) != pixel(by_graphics, x, y);
+            }
+        EXPECT_GT(filled, 50) << shape;
+        EXPECT_EQ(differ, 0) << shape;
+    }
+}
+
 TEST_F(graphics_test, text_layouts_and_metrics) {
     open("<div></div>");
     check({
