@@ -1,5 +1,7 @@
 #include "osx/application.h"
+#include "osx/clipboard.h"
 #include "osx/file_icons.h"
+#include "osx/key_tables.h"
 #include "osx/view.h"
 #include "osx/window.h"
 #include "osx/system_colors.h"
@@ -47,7 +49,7 @@ void register_once() {
     done = true;
     html::init_symbols(true);
     html::init_painting();
-    html::event_key::init_key_tables();
+    osx::install_key_tables();
     if (html::ctl_factory::count() > 0) html::ctl_factory::clear();
     // A later factory under a name already registered replaces the earlier
     // one: this order decides which wins.
@@ -189,6 +191,8 @@ application::application() : exit_code(undefined_code) {
     install_theme();
     install_text_services();
     install_file_icons();
+    install_screens();
+    install_clipboard();
     gool::resolution_provider::main_screen_ppi = osx_main_screen_ppi;
     gool::resolution_provider::desktop()->reset_resolution();
     register_once();

@@ -280,235 +280,154 @@ bool set_clipboard_data(html::clipboard::data* d, desktop::transfer_list& offer)
 
 } // namespace osx
 
-namespace html {
-namespace clipboard {
+namespace osx {
 
-void available_formats(const std::function<bool(clipboard_format)>& f) {
-    tool::array<tool::string> list = osx::targets();
-    bool uri_read = false;
-    osx::uri_kind uri;
-    for (const tool::string& s : list) {
-        tool::chars t = s.chars();
-        if (osx::is_one_of(t, osx::TEXT_TARGETS) && !f(cf_text)) return;
-        if (t == tool::chars(osx::HTML_TARGET) && !f(cf_html)) return;
-        if (osx::is_one_of(t, osx::IMAGE_TARGETS) && !f(cf_image)) return;
-        if (t == tool::chars(osx::URI_LIST)) {
-            if (!uri_read) {
-                tool::array<unsigned char> b;
-                if (osx::read(t, b)) uri = osx::classify(b.items());
-                uri_read = true;
+namespace {
+
+using namespace html::clipboard;
+
+// The desktop back end's clipboard.
+class desktop_clipboard : public provider {
+public:
+    void available_formats(const std::function<bool(clipboard_format)>& f) override {
+        tool::array<tool::string> list = targets();
+        bool uri_read = false;
+        uri_kind uri;
+        for (const tool::string& s : list) {
+            tool::chars t = s.chars();
+            if (is_one_of(t, TEXT_TARGETS) && !f(cf_text)) return;
+            if (t == tool::chars(HTML_TARGET) && !f(cf_html)) return;
+            if (is_one_of(t, IMAGE_TARGETS) && !f(cf_image)) return;
+            if (t == tool::chars(URI_LIST)) {
+                if (!uri_read) {
+                    tool::array<unsigned char> b;
+                    if (read(t, b)) uri = classify(b.items());
+                    uri_read = true;
+                }
+                if (uri.link && !f(cf_link)) return;
+                if (uri.files && !f(cf_file)) return;
             }
-            if (uri.link && !f(cf_link)) return;
-            if (uri.files && !f(cf_file)) return;
+            if (t == tool::chars(COPIED_FILES) && !f(cf_file)) return;
         }
-        if (t == tool::chars(osx::COPIED_FILES) && !f(cf_file)) return;
     }
-}
+    using provider::available_formats;
 
-uint32_t available_formats() {
-    uint32_t mask = 0;
-    available_formats([&](clipboard_format c) {
-        mask |= c;
+    bool set(data* d) override {
+        empty();
+        if (!d || !set_clipboard_data(d, staged())) return false;
+        return publish();
+    }
+
+    bool set(tool::wchars text, tool::bytes html) override {
+        empty();
+        if (html.length) put_html(staged(), html);
+        put_text(staged(), text);
+        publish();
         return true;
-    });
-    return mask;
-}
+    }
 
-tool::handle<data> get(uint32_t format_mask) {
-    tool::array<clipboard_format> list;
-    available_formats([&](clipboard_format c) {
-        // Text stands for JSON: JSON travels as text here.
-        if ((c & format_mask) || (c == cf_text && (format_mask & cf_json))) list.push(c);
+    bool set(const gool::image* img) override {
+        empty();
+        if (!put_image(staged(), img)) return false;
+        publish();
         return true;
-    });
-    tool::handle<data> d = new data();
-    uint32_t done = 0;
-    for (int i = list.size(); i-- > 0;) {
-        clipboard_format c = list[i];
-        if (done & c) continue; // the same target read twice gives the same item
-        done |= c;
-        switch (c) {
-        case cf_text:
-        case cf_json: {
-            tool::ustring text;
-            if (get(text)) d->add(new text_item(text.chars()));
-            break;
-        }
-        case cf_html:
-            if (tool::handle<html_item> h = html_item::from_pasteboard(nullptr)) d->add(h.get());
-            break;
-        case cf_link: {
-            tool::ustring url, caption;
-            if (get_link(url, caption)) d->add(new link_item(url.chars(), caption.chars()));
-            break;
-        }
-        case cf_file: {
-            tool::handle<file_item> f = new file_item();
-            if (get_files(f->files) && f->files.size()) d->add(f.get());
-            break;
-        }
-        case cf_image: {
-            tool::handle<gool::image> img;
-            if (get_image(img) && img && img->is_valid()) d->add(new image_item(img.get()));
-            break;
-        }
-        default: break;
-        }
     }
-    return d;
-}
 
-bool set(data* d) {
-    empty();
-    if (!d || !osx::set_clipboard_data(d, osx::staged())) return false;
-    return osx::publish();
-}
-
-bool get_text(tool::array<unsigned char>& out) {
-    tool::ustring text;
-    if (!get(text)) return false;
-    ostream_8 os;
-    os.out = std::move(out);
-    for (char16_t c : text.chars()) {
-        switch (c) {
-        case u'"': os.write(tool::chars("&quot;")); break;
-        case u'&': os.write(tool::chars("&amp;")); break;
-        case u'\'': os.write(tool::chars("&apos;")); break;
-        case u'>': os.write(tool::chars("&gt;")); break;
-        case u'<': os.write(tool::chars("&lt;")); break;
-        default: os.write(tool::wchars(&c, 1));
+    bool get(tool::ustring& text) override {
+        tool::array<tool::string> list = targets();
+        for (const char* t : TEXT_TARGETS) {
+            if (!offered(list, tool::chars(t))) continue;
+            tool::array<unsigned char> b;
+            if (!read(tool::chars(t), b)) continue;
+            text = text_of(tool::chars(t), b.items());
+            return true;
         }
+        return false;
     }
-    out = std::move(os.out);
-    return true;
-}
+    using provider::get;
 
-bool get_json(tool::value&) { return false; }
-
-bool get(tool::ustring& text) {
-    tool::array<tool::string> list = osx::targets();
-    for (const char* t : osx::TEXT_TARGETS) {
-        if (!osx::offered(list, tool::chars(t))) continue;
+    bool get_html(tool::array<unsigned char>& html, tool::string& url) override {
         tool::array<unsigned char> b;
-        if (!osx::read(tool::chars(t), b)) continue;
-        text = osx::text_of(tool::chars(t), b.items());
+        if (!read(tool::chars(HTML_TARGET), b)) return false;
+        html_of(b.items(), html);
+        url.clear(); // no source URL travels with HTML here
         return true;
     }
-    return false;
-}
 
-bool get_html(tool::array<unsigned char>& html, tool::string& url) {
-    tool::array<unsigned char> b;
-    if (!osx::read(tool::chars(osx::HTML_TARGET), b)) return false;
-    osx::html_of(b.items(), html);
-    url.clear(); // no source URL travels with HTML here
-    return true;
-}
-
-tool::handle<html_item> html_item::from_pasteboard(void*) {
-    tool::handle<html_item> it = new html_item();
-    if (!get_html(it->html, it->url)) return {};
-    return it;
-}
-
-bool get_link(tool::ustring& url, tool::ustring& caption) {
-    tool::array<unsigned char> b;
-    if (!osx::read(tool::chars(osx::URI_LIST), b)) return false;
-    tool::array<tool::string> urls;
-    osx::parse_uri_list(b.items(), urls);
-    if (urls.size() != 1 || osx::is_file_url(urls[0].chars())) return false;
-    url = tool::ustring(tool::bytes(reinterpret_cast<const unsigned char*>(urls[0].c_str()), urls[0].length()));
-    tool::ustring text;
-    caption = get(text) ? text : tool::ustring();
-    return true;
-}
-
-bool get_image(tool::handle<gool::image>& out) {
-    tool::array<tool::string> list = osx::targets();
-    for (const tool::string& s : list) {
-        if (!osx::is_one_of(s.chars(), osx::IMAGE_TARGETS)) continue;
+    bool get_link(tool::ustring& url, tool::ustring& caption) override {
         tool::array<unsigned char> b;
-        if (!osx::read(s.chars(), b)) continue;
-        out = osx::image_of(b.items());
-        return true;
-    }
-    return false;
-}
-
-bool get_files(tool::array<tool::ustring>& out) {
-    tool::array<tool::string> list = osx::targets();
-    for (const char* t : {osx::URI_LIST, osx::COPIED_FILES}) {
-        if (!osx::offered(list, tool::chars(t))) continue;
-        tool::array<unsigned char> b;
-        if (!osx::read(tool::chars(t), b)) continue;
+        if (!read(tool::chars(URI_LIST), b)) return false;
         tool::array<tool::string> urls;
-        osx::file_urls(tool::chars(t), b.items(), urls);
-        if (urls.is_empty()) continue;
-        for (const tool::string& u : urls) {
-            tool::ustring p = osx::path_of_file_url(u.chars());
-            if (!p.is_empty()) out.push(p);
-        }
-        break;
+        parse_uri_list(b.items(), urls);
+        if (urls.size() != 1 || is_file_url(urls[0].chars())) return false;
+        url = tool::ustring(tool::bytes(reinterpret_cast<const unsigned char*>(urls[0].c_str()), urls[0].length()));
+        tool::ustring text;
+        caption = get(text) ? text : tool::ustring();
+        return true;
     }
-    return true;
-}
 
-void empty() {
-    osx::staged().clear();
-    osx::publish();
-}
+    bool get_image(tool::handle<gool::image>& out) override {
+        tool::array<tool::string> list = targets();
+        for (const tool::string& s : list) {
+            if (!is_one_of(s.chars(), IMAGE_TARGETS)) continue;
+            tool::array<unsigned char> b;
+            if (!read(s.chars(), b)) continue;
+            out = image_of(b.items());
+            return true;
+        }
+        return false;
+    }
 
-bool set_text(tool::wchars text) {
-    empty();
-    _set_text(text);
-    return true;
-}
+    bool get_files(tool::array<tool::ustring>& out) override {
+        tool::array<tool::string> list = targets();
+        for (const char* t : {URI_LIST, COPIED_FILES}) {
+            if (!offered(list, tool::chars(t))) continue;
+            tool::array<unsigned char> b;
+            if (!read(tool::chars(t), b)) continue;
+            tool::array<tool::string> urls;
+            file_urls(tool::chars(t), b.items(), urls);
+            if (urls.is_empty()) continue;
+            for (const tool::string& u : urls) {
+                tool::ustring p = path_of_file_url(u.chars());
+                if (!p.is_empty()) out.push(p);
+            }
+            break;
+        }
+        return true;
+    }
 
-void _set_text(tool::wchars text) {
-    osx::put_text(osx::staged(), text);
-    osx::publish();
-}
+    void empty() override {
+        staged().clear();
+        publish();
+    }
 
-void _set_html(tool::chars html) {
-    osx::put_html(osx::staged(), tool::bytes(reinterpret_cast<const unsigned char*>(html.start), html.length));
-    osx::publish();
-}
+    void _set_text(tool::wchars text) override {
+        put_text(staged(), text);
+        publish();
+    }
 
-void _set_files(const tool::array<tool::ustring>& files) {
-    if (osx::put_files(osx::staged(), files.items())) osx::publish();
-}
+    void _set_html(tool::chars html) override {
+        put_html(staged(), tool::bytes(reinterpret_cast<const unsigned char*>(html.start), html.length));
+        publish();
+    }
 
-void _set_image(const gool::image* img) {
-    if (osx::put_image(osx::staged(), img)) osx::publish();
-}
+    void _set_files(const tool::array<tool::ustring>& files) override {
+        if (put_files(staged(), files.items())) publish();
+    }
 
-void _set_link(tool::wchars url, tool::wchars caption) {
-    if (osx::put_link(osx::staged(), url, caption)) osx::publish();
-}
+    void _set_image(const gool::image* img) override {
+        if (put_image(staged(), img)) publish();
+    }
 
-bool set(view& v, selection_ctx& sel) {
-    tool::array<char16_t> text;
-    tool::array<unsigned char> html;
-    text_cf(v, sel, text);
-    html_cf(v, sel, html);
-    empty();
-    if (html.size()) osx::put_html(osx::staged(), html.items());
-    osx::put_text(osx::staged(), text.items());
-    osx::publish();
-    return true;
-}
+    void _set_link(tool::wchars url, tool::wchars caption) override {
+        if (put_link(staged(), url, caption)) publish();
+    }
+};
 
-bool set(const gool::image* img) {
-    empty();
-    if (!osx::put_image(osx::staged(), img)) return false;
-    osx::publish();
-    return true;
-}
+desktop_clipboard the_clipboard;
 
-uint32_t get_sequence_num() {
-    static uint32_t counter = 0;
-    return ++counter;
-}
+} // namespace
 
-} // namespace clipboard
-} // namespace html
+void install_clipboard() { install(&the_clipboard); }
+
+} // namespace osx

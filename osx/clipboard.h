@@ -1,5 +1,5 @@
 #pragma once
-// The system half of html::clipboard (html/view/clipboard.h) over the
+// The system clipboard of html::clipboard (html/view/clipboard.h) over the
 // desktop back end's clipboard, and the conversions between a drag's
 // offer and a clipboard data object.
 //
@@ -14,6 +14,10 @@
 #include "platform/desktop/window.h"
 
 namespace osx {
+
+// Makes the desktop back end's clipboard the system clipboard. The
+// application does it when it starts; tests without one call it themselves.
+void install_clipboard();
 
 // The data a drag over a window carries: a text item when it offers text,
 // always a file list (of "file://" + path strings, maybe empty), and an

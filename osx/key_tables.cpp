@@ -3,13 +3,12 @@
 // whatever the keyboard layout: printable keys carry their unshifted US
 // character (letters upper case), the others codes of 256 and up, and the
 // extra key of ISO keyboards 161.
+#include "osx/key_tables.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "platform/desktop/backend.h"
 
-namespace html {
-
-int16_t event_key::keycodes[512];
+namespace osx {
 
 namespace {
 
@@ -77,13 +76,14 @@ constexpr key_entry table[] = {
     {191, 302}, {192, 303}, {193, 304}, {194, 305}, {195, 306}, {196, 307}, {197, 308}, {198, 309}, // F13 to F20
 };
 
+bool key_down(unsigned native_key) { return desktop::is_key_down(native_key & 0xFFFF); }
+
 } // namespace
 
-void event_key::init_key_tables() {
-    for (int16_t& c : keycodes) c = -1;
-    for (const key_entry& k : table) keycodes[k.native] = k.engine;
+void install_key_tables() {
+    for (int16_t& c : html::event_key::keycodes) c = -1;
+    for (const key_entry& k : table) html::event_key::keycodes[k.native] = k.engine;
+    html::event::key_state = &key_down;
 }
 
-bool event::get_key_state(unsigned native_key) { return desktop::is_key_down(native_key & 0xFFFF); }
-
-} // namespace html
+} // namespace osx

@@ -1,4 +1,5 @@
 #include "osx/screens.h"
+#include "engine/xdomjs/platform_hooks.h"
 #include "gool/bitmap.h"
 #include "html/view/iwindow.h"
 #include "platform/desktop/backend.h"
@@ -74,4 +75,11 @@ sizei osx_physical_pixels_per_inch(float scale) {
 sizei osx_main_screen_ppi() {
     tool::array<desktop::screen> screens = all_screens();
     return screens.is_empty() ? sizei(96, 96) : osx_physical_pixels_per_inch(screens[0].scale);
+}
+
+void osx::install_screens() {
+    qjs::screens::count = &html::number_of_screens;
+    qjs::screens::info = &html::get_screen_info;
+    qjs::screens::of = &html::screen_of;
+    qjs::screens::shot = &html::get_screen_shot;
 }

@@ -47,3 +47,9 @@ gool::geom::size_t<int> osx_physical_pixels_per_inch(float scale);
 // The main screen's pixels per inch (its scale's), 96 × 96 without a screen;
 // the desktop resolution provider resets to it.
 gool::geom::size_t<int> osx_main_screen_ppi();
+
+namespace osx {
+// Answers the script engine's screen hooks from the functions above; the
+// application does it when it starts.
+void install_screens();
+} // namespace osx

@@ -120,16 +120,13 @@ bool member_event(tool::chars name, tool::chars& event, tool::chars& selector) {
 
 } // namespace
 
-} // namespace qjs
-
-namespace html {
-
-bool event_target::handle_event(context& hc, event& ev) {
+bool deliver_event(html::context& hc, html::event_target& t, html::event& ev) {
+    using namespace html;
     auto* xc = dynamic_cast<qjs::xcontext*>(&hc);
     if (!xc || !xc->ctx) return false;
     void* object = nullptr;
-    const bool has_object = get_expando(hc, object);
-    if (subscriptions.is_empty() && !has_object) return false;
+    const bool has_object = t.get_expando(hc, object);
+    if (t.subscriptions.is_empty() && !has_object) return false;
     const tool::ustring type = ev.event_type_name();
     if (!type.length()) return false;
 
@@ -141,24 +138,24 @@ bool event_target::handle_event(context& hc, event& ev) {
 
     // Subscriptions, newest first, over the records listed when delivery
     // began: a record removed meanwhile is skipped, one added is not called.
-    if (!subscriptions.is_empty()) {
+    if (!t.subscriptions.is_empty()) {
         // Most lists are short: their snapshot stays on the stack.
-        const int count = subscriptions.size();
+        const int count = t.subscriptions.size();
         tool::handle<html::subscription> few[8];
         qjs::subscription_list many;
         tool::handle<html::subscription>* records = few;
         if (count > 8) {
-            many = subscriptions;
+            many = t.subscriptions;
             records = many.head();
         } else {
-            for (int i = 0; i < count; ++i) few[i] = subscriptions[i];
+            for (int i = 0; i < count; ++i) few[i] = t.subscriptions[i];
         }
         for (int i = count - 1; i >= 0; --i) {
             if (!qjs::alive(ctx)) return false;
             tool::handle<html::subscription> h = records[i];
             auto* s = static_cast<qjs::subscription*>(h.get());
-            if (!qjs::listed(subscriptions, s)) continue;
-            if (s->target_only && ev.event_group() == HANDLE_BEHAVIOR_EVENT && !ev.is_on_target(this)) continue;
+            if (!qjs::listed(t.subscriptions, s)) continue;
+            if (s->target_only && ev.event_group() == HANDLE_BEHAVIOR_EVENT && !ev.is_on_target(&t)) continue;
             if (!s->handler) continue;
             tool::handle<element> matched;
             if (!qjs::fits(v, ev, *s, matched, nullptr)) continue;
@@ -168,7 +165,7 @@ bool event_target::handle_event(context& hc, event& ev) {
                 if (JS_IsFunction(ctx, s->handler.get())) {
                     qjs::hvalue self;
                     void* own = nullptr;
-                    if (get_expando(hc, own) && own)
+                    if (t.get_expando(hc, own) && own)
                         self = qjs::hvalue(ctx, JS_MKPTR(JS_TAG_OBJECT, own));
                     else
                         self = qjs::hvalue(qjs::wrap_element(ctx, ev.target.get()));
@@ -181,24 +178,24 @@ bool event_target::handle_event(context& hc, event& ev) {
             } catch (const qjs::exec_exception&) {
                 if (!qjs::alive(ctx)) return false;
                 c.report_exception();
-                qjs::remove_record(subscriptions, s);
+                qjs::remove_record(t.subscriptions, s);
                 continue;
             }
             if (!qjs::alive(ctx)) return false;
             if (qjs::is_true(result.get())) ev.cmd |= HANDLED;
             if ((ev.cmd & HANDLED) && !(before & HANDLED)) handled = true;
-            if (s->once) qjs::remove_record(subscriptions, s);
+            if (s->once) qjs::remove_record(t.subscriptions, s);
         }
     }
 
     // The target's own script object from here on.
     object = nullptr;
-    if (!get_expando(hc, object) || !object) return handled;
+    if (!t.get_expando(hc, object) || !object) return handled;
     qjs::hvalue obj(ctx, JS_MKPTR(JS_TAG_OBJECT, object));
 
     // The "on<type>" property, at the target (mouse events anywhere on
     // the path) in the bubbling pass.
-    if (!handled && !(ev.cmd & qjs::PHASE_OR_DONE) && ev.is_on_target(this)) {
+    if (!handled && !(ev.cmd & qjs::PHASE_OR_DONE) && ev.is_on_target(&t)) {
         tool::string name = tool::string("on") + tool::string(type);
         qjs::hvalue value(JS_GetPropertyStr(ctx, obj.get(), name.c_str()));
         if (JS_IsException(value.raw())) {
@@ -227,7 +224,7 @@ bool event_target::handle_event(context& hc, event& ev) {
     void* opaque = nullptr;
     JSClassID class_id = JS_GetClassID(obj.get(), &opaque);
     qjs::hvalue class_proto(class_id ? JS_GetClassProto(ctx, class_id) : JS_NULL);
-    element* root = target_element();
+    element* root = t.target_element();
     for (qjs::hvalue proto(JS_GetPrototype(ctx, obj.get())); JS_IsObject(proto.get());
          proto = qjs::hvalue(JS_GetPrototype(ctx, proto.get()))) {
         if (JS_IsObject(class_proto.get()) && JS_VALUE_GET_PTR(proto.get()) == JS_VALUE_GET_PTR(class_proto.get()))
@@ -279,4 +276,4 @@ bool event_target::handle_event(context& hc, event& ev) {
     return handled;
 }
 
-} // namespace html
+} // namespace qjs

@@ -107,6 +107,11 @@ html::event* event_of(JSContext* ctx, JSValueConst v);
 void call_event_handler(xcontext& c, hvalue& result, JSValueConst fn, JSValueConst self, html::event* e,
                         html::element* matched);
 
+// Delivers the event to the script side of the target: its subscriptions,
+// its "on" handler property, the "on" members of its script classes. True
+// when this call marked the event handled.
+bool deliver_event(html::context& hc, html::event_target& t, html::event& ev);
+
 extern JSClassID Event_class_id;
 // A function of the context's realm, held while handlers run (event_delivery.cpp).
 hvalue realm_anchor(xcontext& c);

@@ -66,7 +66,7 @@ private:
         xcontext c(keep->context_of());
         socket_event ev{tool::wchars(name, std::char_traits<char16_t>::length(name))};
         ev.data = data;
-        handle_event(c, ev);
+        deliver_event(c, *this, ev);
     }
 
     tool::handle<object_proxy> self;

@@ -4,6 +4,7 @@
 // the view's window operations.
 #include <cmath>
 #include <limits>
+#include "engine/xdomjs/platform_hooks.h"
 #include "engine/xdomjs/window_class.h"
 #include "engine/xdomjs/window_members.h"
 #include "engine/xdomjs/xview.h"
@@ -114,8 +115,8 @@ JSValue window_move_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst
         bool sized = optional_number_arg(argc, argv, 3, w) & optional_number_arg(argc, argv, 4, h);
         bool client = bool_arg(ctx, argc, argv, 5);
         html::screen_info screen;
-        bool found = html::get_screen_info(monitor, screen);
-        if (!found && !html::get_screen_info(0, screen)) return JS_FALSE;
+        bool found = screens::info(monitor, screen);
+        if (!found && !screens::info(0, screen)) return JS_FALSE;
         if (!is_top_level(v)) return JS_NewBool(ctx, found);
         if (!sized) {
             html::sizei sz = client ? v->client_dim() : v->window_dim();

@@ -6,6 +6,7 @@
 // use.
 #include <cstring>
 #include "engine/xdomjs/context.h"
+#include "engine/xdomjs/platform_hooks.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/window_class.h"
 #include "engine/xdomjs/window_members.h"
@@ -41,7 +42,7 @@ bool screen_detail(JSContext* ctx, const tool::string& what, int index, const ht
     if (is(what, "device")) out = conv<tool::ustring>::wrap(ctx, si.name);
     else if (is(what, "isPrimary")) out = JS_NewBool(ctx, si.is_primary);
     else if (is(what, "snapshot")) {
-        tool::handle<gool::bitmap> shot = html::get_screen_shot(index);
+        tool::handle<gool::bitmap> shot = screens::shot(index);
         out = shot ? wrap_image(ctx, shot.get()) : JS_NULL;
     } else return false;
     return true;
@@ -50,10 +51,10 @@ bool screen_detail(JSContext* ctx, const tool::string& what, int index, const ht
 } // namespace
 
 JSValue window_screen(JSContext* ctx, JSValueConst self) {
-    return with_view(ctx, self, [&](xview* v) { return JS_NewInt32(ctx, html::screen_of(v)); });
+    return with_view(ctx, self, [&](xview* v) { return JS_NewInt32(ctx, screens::of(v)); });
 }
 
-JSValue window_screens(JSContext* ctx, JSValueConst) { return JS_NewInt32(ctx, html::number_of_screens()); }
+JSValue window_screens(JSContext* ctx, JSValueConst) { return JS_NewInt32(ctx, screens::count()); }
 
 JSValue window_box(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return with_view(ctx, self, [&](xview* v) -> JSValue {
@@ -85,7 +86,7 @@ JSValue window_box(JSContext* ctx, JSValueConst self, int argc, JSValueConst* ar
         }
         if (screen_coordinates && on_monitor) {
             html::screen_info si;
-            if (html::get_screen_info(html::screen_of(v), si)) {
+            if (screens::info(screens::of(v), si)) {
                 r = moved(r, html::pointi(-si.monitor.s.x, -si.monitor.s.y));
                 if (as_is != 1) r = to_dips(r, si.ppi);
             }
@@ -100,9 +101,9 @@ JSValue window_screen_box(JSContext* ctx, JSValueConst self, int argc, JSValueCo
     return with_view(ctx, self, [&](xview* v) -> JSValue {
         tool::string what = string_arg(ctx, argc, argv, 0), part = string_arg(ctx, argc, argv, 1);
         uint8_t as_is = tri_arg(ctx, argc, argv, 2);
-        const int index = html::screen_of(v);
+        const int index = screens::of(v);
         html::screen_info si;
-        if (!html::get_screen_info(index, si)) return JS_UNDEFINED;
+        if (!screens::info(index, si)) return JS_UNDEFINED;
         if (is(what, "frame") || is(what, "workarea")) {
             xcontext c(ctx);
             recti r = is(what, "frame") ? si.monitor : si.workarea;
@@ -121,7 +122,7 @@ JSValue Window_screen_box(JSContext* ctx, JSValueConst, int argc, JSValueConst* 
         tool::string what = string_arg(ctx, argc, argv, 1), part = string_arg(ctx, argc, argv, 2);
         uint8_t as_is = tri_arg(ctx, argc, argv, 3);
         html::screen_info si;
-        if (!html::get_screen_info(index, si)) return JS_UNDEFINED;
+        if (!screens::info(index, si)) return JS_UNDEFINED;
         if (is(what, "frame") || is(what, "workarea")) {
             recti r = is(what, "frame") ? si.monitor : si.workarea;
             if (as_is == 0) r = to_dips(r, si.ppi);

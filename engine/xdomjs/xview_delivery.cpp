@@ -103,7 +103,7 @@ bool xview::handle_element_event(tool::handle<html::element> el, html::event& ev
             break;
         }
     }
-    return el->handle_event(xc, ev);
+    return deliver_event(xc, *el, ev);
 }
 
 bool xview::on(html::view& v, html::element* el, html::event_mouse& e) { return handle_view_event(e); }

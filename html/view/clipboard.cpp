@@ -107,3 +107,140 @@ void html_cf(view& v, const bookmark& start, const bookmark& end, tool::array<un
 
 } // namespace clipboard
 } // namespace html
+
+// --- The system clipboard: the readers and writers over the installed
+// provider, and what is the same whatever the platform (the mask of formats,
+// reading a mask into a data object, escaped text, selections, the counter).
+
+namespace html::clipboard {
+
+namespace {
+
+provider none; // the empty clipboard, until the platform installs its own
+provider* installed = &none;
+
+} // namespace
+
+provider* install(provider* s) {
+    provider* was = installed == &none ? nullptr : installed;
+    installed = s ? s : &none;
+    return was;
+}
+
+uint32_t provider::available_formats() {
+    uint32_t mask = 0;
+    available_formats([&](clipboard_format c) {
+        mask |= c;
+        return true;
+    });
+    return mask;
+}
+
+tool::handle<data> provider::get(uint32_t format_mask) {
+    tool::array<clipboard_format> list;
+    available_formats([&](clipboard_format c) {
+        // Text stands for JSON: JSON travels as text here.
+        if ((c & format_mask) || (c == cf_text && (format_mask & cf_json))) list.push(c);
+        return true;
+    });
+    tool::handle<data> d = new data();
+    uint32_t done = 0;
+    for (int i = list.size(); i-- > 0;) {
+        clipboard_format c = list[i];
+        if (done & c) continue; // the same target read twice gives the same item
+        done |= c;
+        switch (c) {
+        case cf_text:
+        case cf_json: {
+            tool::ustring text;
+            if (get(text)) d->add(new text_item(text.chars()));
+            break;
+        }
+        case cf_html: {
+            tool::handle<html_item> h = new html_item();
+            if (get_html(h->html, h->url)) d->add(h.get());
+            break;
+        }
+        case cf_link: {
+            tool::ustring url, caption;
+            if (get_link(url, caption)) d->add(new link_item(url.chars(), caption.chars()));
+            break;
+        }
+        case cf_file: {
+            tool::handle<file_item> f = new file_item();
+            if (get_files(f->files) && f->files.size()) d->add(f.get());
+            break;
+        }
+        case cf_image: {
+            tool::handle<gool::image> img;
+            if (get_image(img) && img && img->is_valid()) d->add(new image_item(img.get()));
+            break;
+        }
+        default: break;
+        }
+    }
+    return d;
+}
+
+void available_formats(const std::function<bool(clipboard_format)>& f) { installed->available_formats(f); }
+uint32_t available_formats() { return installed->available_formats(); }
+tool::handle<data> get(uint32_t format_mask) { return installed->get(format_mask); }
+bool set(data* d) { return installed->set(d); }
+
+bool get_text(tool::array<unsigned char>& out) {
+    tool::ustring text;
+    if (!get(text)) return false;
+    ostream_8 os;
+    os.out = std::move(out);
+    for (char16_t c : text.chars()) {
+        switch (c) {
+        case u'"': os.write(tool::chars("&quot;")); break;
+        case u'&': os.write(tool::chars("&amp;")); break;
+        case u'\'': os.write(tool::chars("&apos;")); break;
+        case u'>': os.write(tool::chars("&gt;")); break;
+        case u'<': os.write(tool::chars("&lt;")); break;
+        default: os.write(tool::wchars(&c, 1));
+        }
+    }
+    out = std::move(os.out);
+    return true;
+}
+
+bool get_json(tool::value&) { return false; }
+
+bool get(tool::ustring& text) { return installed->get(text); }
+bool get_html(tool::array<unsigned char>& html, tool::string& url) { return installed->get_html(html, url); }
+bool get_link(tool::ustring& url, tool::ustring& caption) { return installed->get_link(url, caption); }
+bool get_image(tool::handle<gool::image>& out) { return installed->get_image(out); }
+bool get_files(tool::array<tool::ustring>& out) { return installed->get_files(out); }
+
+tool::handle<html_item> html_item::from_pasteboard(void*) {
+    tool::handle<html_item> it = new html_item();
+    if (!get_html(it->html, it->url)) return {};
+    return it;
+}
+
+void empty() { installed->empty(); }
+bool set_text(tool::wchars text) { return installed->set(text, tool::bytes()); }
+void _set_text(tool::wchars text) { installed->_set_text(text); }
+void _set_html(tool::chars html) { installed->_set_html(html); }
+void _set_files(const tool::array<tool::ustring>& files) { installed->_set_files(files); }
+void _set_image(const gool::image* img) { installed->_set_image(img); }
+void _set_link(tool::wchars url, tool::wchars caption) { installed->_set_link(url, caption); }
+
+bool set(view& v, selection_ctx& sel) {
+    tool::array<char16_t> text;
+    tool::array<unsigned char> html;
+    text_cf(v, sel, text);
+    html_cf(v, sel, html);
+    return installed->set(text.items(), html.items());
+}
+
+bool set(const gool::image* img) { return installed->set(img); }
+
+uint32_t get_sequence_num() {
+    static uint32_t counter = 0;
+    return ++counter;
+}
+
+} // namespace html::clipboard

@@ -6,9 +6,9 @@
 // engine (a header of byte offsets, then the page).
 //
 // The model, the fragment format and the selection converters are
-// clipboard.cpp's. The system clipboard half (availability, readers,
-// writers, and the portable get, set and get_text over them) is the platform
-// layer's, osx/clipboard.cpp, over the desktop back end's clipboard.
+// clipboard.cpp's. The system clipboard (availability, readers, writers) is
+// an interface the platform layer implements over the desktop back end's
+// clipboard and installs at start-up.
 #include <functional>
 #include "tool/array.h"
 #include "tool/resource.h"
@@ -149,27 +149,63 @@ void html_cf(tool::bytes html, tool::chars url, tool::array<unsigned char>& out)
 // The largest fragment the eight-digit offsets describe.
 constexpr size_t max_fragment = 99999999;
 
-// --- The system clipboard (osx/clipboard.cpp).
-// Every format of every target the clipboard offers, in the owner's order
-// (a format may come more than once), until `f` answers false.
+// --- The system clipboard.
+// What the platform layer offers, installed at start-up (tests install a
+// process-local one). Until one is installed the clipboard holds nothing
+// and takes nothing: the readers answer false and the writers write nothing.
+class provider {
+public:
+    virtual ~provider() = default;
+    // Every format of every target the clipboard offers, in the owner's
+    // order (a format may come more than once), until `f` answers false.
+    virtual void available_formats(const std::function<bool(clipboard_format)>& f) {}
+    // The OR of them all.
+    virtual uint32_t available_formats();
+    // The formats of the mask, read through the readers below into a new
+    // data object.
+    virtual tool::handle<data> get(uint32_t format_mask);
+    // Empties the clipboard and writes every item; true when one was written.
+    virtual bool set(data* d) { return false; }
+    // Empties the clipboard and writes the text, and the HTML when there is some.
+    virtual bool set(tool::wchars text, tool::bytes html) { return false; }
+    virtual bool set(const gool::image* img) { return false; }
+
+    // Readers: false, with the outputs untouched, when the clipboard holds
+    // no such data; get_files is true whenever a clipboard is there.
+    virtual bool get(tool::ustring& text) { return false; }
+    virtual bool get_html(tool::array<unsigned char>& html, tool::string& url) { return false; }
+    virtual bool get_link(tool::ustring& url, tool::ustring& caption) { return false; }
+    virtual bool get_image(tool::handle<gool::image>& out) { return false; }
+    virtual bool get_files(tool::array<tool::ustring>& out) { return false; }
+
+    // Writers that add to what the clipboard holds since the last `empty`.
+    virtual void empty() {}
+    virtual void _set_text(tool::wchars text) {}
+    virtual void _set_html(tool::chars html) {}
+    virtual void _set_files(const tool::array<tool::ustring>& files) {}
+    virtual void _set_image(const gool::image* img) {}
+    virtual void _set_link(tool::wchars url, tool::wchars caption) {}
+};
+// Makes `s` the system clipboard (null: none); answers the one installed
+// before, null when there was none.
+provider* install(provider* s);
+
+// The installed clipboard's.
 void available_formats(const std::function<bool(clipboard_format)>& f);
-// The OR of them all: the can-paste test.
+// The can-paste test.
 uint32_t available_formats();
-// The formats of the mask on the clipboard, read into a new data object.
 tool::handle<data> get(uint32_t format_mask);
-// Empties the clipboard and writes every item; true when one was written.
 bool set(data* d);
 // The text, HTML-escaped, appended as UTF-8; false when there is none.
 bool get_text(tool::array<unsigned char>& out);
-// Always false here: JSON travels as text.
+// Always false: JSON travels as text.
 bool get_json(tool::value& out);
 
-// Readers: false, with the outputs untouched, when the clipboard holds no such data.
 bool get(tool::ustring& text);
 bool get_html(tool::array<unsigned char>& html, tool::string& url);
 bool get_link(tool::ustring& url, tool::ustring& caption);
 bool get_image(tool::handle<gool::image>& out);
-// Plain paths (never "file://" strings); always true.
+// Plain paths (never "file://" strings).
 bool get_files(tool::array<tool::ustring>& out);
 
 // Writers. The plain ones add to what the clipboard holds since the last

@@ -6,6 +6,9 @@
 
 namespace html {
 
+bool (*event::key_state)(unsigned) = nullptr;
+int16_t event_key::keycodes[512];
+
 event::event(element* t, int c) : cmd(c), target(t), alts(view::last_alts_keys_state) {}
 
 event::event(const event& e)

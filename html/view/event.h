@@ -111,9 +111,11 @@ public:
     ~event() override;
 
     virtual tool::handle<event> clone() const = 0;
-    // Whether the key of that native key code is down now (the platform
-    // layer answers it from its own key events).
-    static bool get_key_state(unsigned native_key);
+    // Whether the key of that native key code is down now: the platform
+    // layer answers it from its own key events through `key_state`, which it
+    // installs at start-up; until then no key is down.
+    static bool get_key_state(unsigned native_key) { return key_state && key_state(native_key); }
+    static bool (*key_state)(unsigned native_key);
     virtual bool is_posted() const { return false; }
     virtual unsigned event_group() const { return 0; }
     int event_code() const { return cmd & 0xFFF; }
@@ -221,9 +223,9 @@ public:
     int platform_key_code() const override { return native_code; }
 
     // Engine key codes by native key code (below 512); -1 where a key has
-    // none. Filled once by init_key_tables when the application starts.
+    // none. The platform layer fills it when the application starts; until
+    // then every entry is 0.
     static int16_t keycodes[512];
-    static void init_key_tables();
 
     uint32_t code;            // for character events the UTF-32 character
     int32_t native_code = -1;

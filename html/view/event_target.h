@@ -2,8 +2,7 @@
 // Script listeners of an event receiver (an element, the script view's
 // document-wide list, a script socket): an ordered list of subscriptions,
 // new ones appended, delivered last to first. The script layer makes the
-// records and delivers to them (handle_event is defined there); this part
-// only holds them.
+// records and delivers to them; this part only holds them.
 //
 // html::event_proxy: what a script Event object holds. It reaches the live
 // engine event through a weak reference and keeps a copy of it once the event
@@ -35,11 +34,6 @@ public:
     virtual void wants_event_handler(uint32_t group, uint32_t code) {}
     // The element this target is, or null.
     virtual element* target_element() { return nullptr; }
-
-    // Delivers the event to the script side of this target: its
-    // subscriptions, its "on" handler property, the "on" members of its
-    // script classes. True when this call marked the event handled.
-    bool handle_event(context& ctx, event& ev);
 
     tool::array<tool::handle<subscription>> subscriptions;
 };

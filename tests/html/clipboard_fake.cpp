@@ -1,5 +1,6 @@
-// The plain-text half of the clipboard (and a copied selection's HTML) for the programs built without
-// the platform layer (html, paint, text and net tests, benchmarks, fuzz targets): a process-local store.
+// The system clipboard of the html tests, which run without the platform layer: a process-local store
+// of plain text and a copied selection's HTML, or of the items of a data object, installed before the
+// tests run.
 #include <mutex>
 #include "html/view/clipboard.h"
 
@@ -7,7 +8,66 @@ namespace html::clipboard {
 
 namespace {
 
-struct local_store {
+class local_store : public provider {
+public:
+    uint32_t available_formats() override {
+        std::lock_guard<std::mutex> g(lock);
+        if (items) {
+            uint32_t all = 0;
+            for (const tool::handle<item>& it : items->items) all |= it->type;
+            return all;
+        }
+        return !filled ? 0 : html.size() ? cf_text | cf_html : cf_text;
+    }
+
+    // The items of the mask: those set as a data object, else the text and the HTML.
+    tool::handle<data> get(uint32_t format_mask) override {
+        std::lock_guard<std::mutex> g(lock);
+        tool::handle<data> d(new data());
+        if (items) {
+            for (const tool::handle<item>& it : items->items)
+                if (it->type & format_mask) d->items.push(it);
+        } else if (filled) {
+            if (format_mask & cf_text) d->add(new text_item(text.chars()));
+            if ((format_mask & cf_html) && html.size())
+                if (tool::handle<html_item> h = html_item::from_cf_html(html.items())) d->add(h.get());
+        }
+        return d->items.size() ? d : tool::handle<data>();
+    }
+
+    bool set(data* d) override {
+        std::lock_guard<std::mutex> g(lock);
+        items = d;
+        filled = d != nullptr;
+        return filled;
+    }
+
+    // Plain text, and a selection as its text and its HTML.
+    bool set(tool::wchars t, tool::bytes h) override {
+        std::lock_guard<std::mutex> g(lock);
+        text = tool::ustring(t);
+        html.clear();
+        html.push(h.start, h.length);
+        items = nullptr;
+        filled = true;
+        return true;
+    }
+
+    bool get(tool::ustring& out) override {
+        std::lock_guard<std::mutex> g(lock);
+        if (!filled) return false;
+        out = text;
+        return true;
+    }
+
+    bool get_html(tool::array<unsigned char>& out, tool::string& url) override {
+        std::lock_guard<std::mutex> g(lock);
+        if (!filled || !html.size()) return false;
+        out = html;
+        return true;
+    }
+
+private:
     std::mutex lock;
     tool::ustring text;
     tool::array<unsigned char> html;
@@ -16,87 +76,9 @@ struct local_store {
     tool::handle<data> items;
 };
 
-local_store& store() {
-    static local_store s;
-    return s;
-}
+local_store store;
+const bool installed = (install(&store), true);
 
 } // namespace
-
-[[gnu::weak]] uint32_t available_formats() {
-    local_store& s = store();
-    std::lock_guard<std::mutex> g(s.lock);
-    if (s.items) {
-        uint32_t all = 0;
-        for (const tool::handle<item>& it : s.items->items) all |= it->type;
-        return all;
-    }
-    return !s.filled ? 0 : s.html.size() ? cf_text | cf_html : cf_text;
-}
-
-// The items of the mask: those set as a data object, else the text and the HTML.
-[[gnu::weak]] tool::handle<data> get(uint32_t format_mask) {
-    local_store& s = store();
-    std::lock_guard<std::mutex> g(s.lock);
-    tool::handle<data> d(new data());
-    if (s.items) {
-        for (const tool::handle<item>& it : s.items->items)
-            if (it->type & format_mask) d->items.push(it);
-    } else if (s.filled) {
-        if (format_mask & cf_text) d->add(new text_item(s.text.chars()));
-        if ((format_mask & cf_html) && s.html.size())
-            if (tool::handle<html_item> h = html_item::from_cf_html(s.html.items())) d->add(h.get());
-    }
-    return d->items.size() ? d : tool::handle<data>();
-}
-
-[[gnu::weak]] bool set(data* d) {
-    local_store& s = store();
-    std::lock_guard<std::mutex> g(s.lock);
-    s.items = d;
-    s.filled = d != nullptr;
-    return s.filled;
-}
-
-[[gnu::weak]] bool get(tool::ustring& text) {
-    local_store& s = store();
-    std::lock_guard<std::mutex> g(s.lock);
-    if (!s.filled) return false;
-    text = s.text;
-    return true;
-}
-
-[[gnu::weak]] bool set_text(tool::wchars text) {
-    local_store& s = store();
-    std::lock_guard<std::mutex> g(s.lock);
-    s.text = tool::ustring(text);
-    s.html.clear();
-    s.items = nullptr;
-    s.filled = true;
-    return true;
-}
-
-// A selection goes in as its text and its HTML.
-[[gnu::weak]] bool set(view& v, selection_ctx& sel) {
-    tool::array<char16_t> text;
-    tool::array<unsigned char> html;
-    text_cf(v, sel, text);
-    html_cf(v, sel, html);
-    local_store& s = store();
-    std::lock_guard<std::mutex> g(s.lock);
-    s.text = tool::ustring(text.items());
-    s.html = html;
-    s.items = nullptr;
-    s.filled = true;
-    return true;
-}
-
-[[gnu::weak]] bool get_html(tool::array<unsigned char>& html, tool::string& url) {
-    local_store& s = store();
-    std::lock_guard<std::mutex> g(s.lock);
-    if (!s.filled || !s.html.size()) return false;
-    html = s.html;
-    return true;
-}
 
 } // namespace html::clipboard

@@ -33,6 +33,7 @@ protected:
     void SetUp() override {
         desk = new desktop::headless();
         desktop::use(desk.get());
+        osx::install_clipboard();
     }
     void TearDown() override { desktop::use(nullptr); }
     std::vector<std::string> targets() {

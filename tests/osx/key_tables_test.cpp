@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 #include "html/dom/element.h"
 #include "html/view/event.h"
+#include "osx/key_tables.h"
 #include "platform/desktop/backend.h"
 
 TEST(key_tables, native_codes_name_physical_keys) {
-    html::event_key::init_key_tables();
+    osx::install_key_tables();
     static const struct {
         int native, engine;
     } cases[] = {

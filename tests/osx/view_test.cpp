@@ -7,6 +7,7 @@
 #include "gool/cursor.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
+#include "osx/key_tables.h"
 #include "osx/view.h"
 #include "platform/desktop/backend.h"
 #include "platform/headless/headless.h"
@@ -243,7 +244,7 @@ TEST_F(platform_view, close_requests) {
 TEST_F(platform_view, hot_keys_are_grabbed_by_their_x11_code) {
     auto* action = new tool::void_function_functor([] {});
     tool::handle<tool::resource> keep(action);
-    html::event_key::init_key_tables();
+    osx::install_key_tables();
     auto* desk = static_cast<desktop::headless*>(desktop::current());
     constexpr unsigned ctrl_alt = desktop::input::control | desktop::input::alt;
     EXPECT_FALSE(v->register_hot_key(5, 0, 0, action));   // no key

@@ -7,6 +7,7 @@
 #include "engine/xdomjs/registration.h"
 #include "html/dom/document.h"
 #include "html/view/clipboard.h"
+#include "osx/clipboard.h"
 #include "platform/headless/headless.h"
 
 
@@ -19,6 +20,7 @@ protected:
         document_test::SetUp();
         desk = new desktop::headless();
         desktop::use(desk.get());
+        osx::install_clipboard();
         load("<body><p id=p class=c>x<b>y</b></p></body>");
         qjs::init_Clipboard_namespace(*cx);
     }

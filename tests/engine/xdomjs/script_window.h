@@ -35,7 +35,7 @@ public:
         if (!el || !el->doc()) return false;
         e.current = el;
         qjs::xcontext c(el->doc());
-        return c.ctx && el->handle_event(c, e);
+        return c.ctx && qjs::deliver_event(c, *el, e);
     }
     bool on_element_event(html::element* el, html::event_mouse& e) override {
         return scripted(el, e) || html::view::on_element_event(el, e);

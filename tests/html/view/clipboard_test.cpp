@@ -110,6 +110,46 @@ TEST(clipboard_data, holds_one_item_of_each_kind_in_place) {
     EXPECT_EQ(f->format_name(), tool::chars("file"));
 }
 
+// The platform's clipboard is reached through what it installs; with none
+// installed nothing is read and a write reports that nothing was written.
+TEST(system_clipboard, empty_until_installed_then_reached_through_the_installed_one) {
+    provider* was = install(nullptr);
+    tool::ustring text;
+    EXPECT_EQ(available_formats(), 0u);
+    EXPECT_FALSE(set_text(u"a"));
+    EXPECT_FALSE(get(text));
+    tool::handle<data> none = get(cf_text | cf_html);
+    EXPECT_TRUE(!none || none->items.is_empty());
+
+    struct one_text : provider {
+        void available_formats(const std::function<bool(clipboard_format)>& f) override { f(cf_text); }
+        using provider::available_formats;
+        bool get(tool::ustring& out) override {
+            out = tool::ustring(u"<a&b>");
+            return true;
+        }
+        using provider::get;
+        bool set(tool::wchars t, tool::bytes h) override {
+            written = tool::string(t).c_str() + std::string("|") + str(h);
+            return true;
+        }
+        using provider::set;
+        std::string written;
+    } mine;
+    EXPECT_EQ(install(&mine), nullptr);
+    EXPECT_TRUE(set_text(u"x"));
+    EXPECT_EQ(mine.written, "x|");
+    EXPECT_EQ(available_formats(), uint32_t(cf_text));
+    tool::array<unsigned char> escaped;
+    ASSERT_TRUE(get_text(escaped));
+    EXPECT_EQ(str(escaped.items()), "&lt;a&amp;b&gt;");
+    // A mask is read through the readers; JSON stands for text.
+    tool::handle<data> d = get(cf_json);
+    ASSERT_TRUE(d && d->find(cf_text));
+    EXPECT_EQ(std::string(tool::string(static_cast<text_item*>(d->find(cf_text))->text.chars()).c_str()), "<a&b>");
+    EXPECT_EQ(install(was), &mine);
+}
+
 namespace {
 
 struct clipboard_selection : html_test::element_style {
