@@ -128,7 +128,7 @@ public:
     void init_locale_functions();
 
     // The element flag of a script element that ran (a bit html/ leaves free).
-    static constexpr uint64_t SCRIPT_PROCESSED = 1ull << 4;
+    static constexpr uint64_t SCRIPT_PROCESSED = html::element::SCRIPT_PROCESSED;
 
     // A script or module loaded by URL.
     class script_def : public tool::resource {

@@ -219,7 +219,7 @@ void on_global(xcontext& c, html::element* el, tool::wchars names, const hvalue&
     require_handler(c, handler);
     xview* v = c.pxview();
     if (!v) throw om::type_error("element is not in DOM");
-    el->flags |= GLOBAL_SUBSCRIPTION_OWNER;
+    el->flags |= html::element::GLOBAL_SUBSCRIPTION_OWNER;
     add_global_event_subscriptions(v->subscriptions, handler, names, el);
 }
 

@@ -52,7 +52,7 @@ constexpr capability capabilities[] = {
     {hruntime::ATOM_ON_SIZE_CHANGE, html::element::SCRIPT_ON_SIZE_CHANGE},
     {hruntime::ATOM_ON_SIZE_CHANGING, html::element::SCRIPT_ON_SIZE_CHANGING},
     {hruntime::ATOM_ON_VISIBILITY_CHANGE, html::element::SCRIPT_ON_VISIBILITY_CHANGE},
-    {hruntime::ATOM_ON_CONTENT_CHANGE, xview::ONCONTENTCHANGE},
+    {hruntime::ATOM_ON_CONTENT_CHANGE, html::element::ONCONTENTCHANGE},
     {hruntime::ATOM_IS_POINT_INSIDE, html::element::SCRIPT_IS_POINT_INSIDE},
 };
 
@@ -121,8 +121,8 @@ bool same_aspect(const aspect& a, const aspect& b) {
 }
 
 void drop_global_subscriptions(xview& v, html::element* el) {
-    if (!(el->flags & GLOBAL_SUBSCRIPTION_OWNER)) return;
-    el->flags &= ~GLOBAL_SUBSCRIPTION_OWNER;
+    if (!(el->flags & html::element::GLOBAL_SUBSCRIPTION_OWNER)) return;
+    el->flags &= ~html::element::GLOBAL_SUBSCRIPTION_OWNER;
     remove_event_subscriptions_by_owner(v.subscriptions, el);
 }
 

@@ -38,10 +38,6 @@ public:
     hvalue function;
 };
 
-// The element flag of an owner of document-wide subscriptions (a bit html/
-// leaves free).
-constexpr uint64_t GLOBAL_SUBSCRIPTION_OWNER = 1ull << 53;
-
 template <> struct conv<html::subscription::flags> {
     // An object's "once", "capture" and "passive" by truthiness; a boolean is
     // capture; anything else none.

@@ -167,9 +167,6 @@ public:
     bool on(html::view& v, html::element* el, html::event_behavior& e) override;
     bool on(html::view& v, html::element* el, html::event_exchange& e) override;
     bool on(html::view& v, html::element* el, html::event_gesture& e) override;
-    // The element flag of elements whose class declares "oncontentchange":
-    // only they hear "contentchange" (a bit html/ leaves free).
-    static constexpr uint64_t ONCONTENTCHANGE = 1ull << 52;
     // A script timer's, a posted function's or an element timer's callback;
     // answers whether the timer goes on.
     bool handle_element_timer(html::element* el, html::timer_def& t);

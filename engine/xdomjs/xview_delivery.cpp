@@ -86,7 +86,7 @@ bool xview::handle_element_event(tool::handle<html::element> el, html::event& ev
         switch (ev.event_code()) {
         case html::CONTENT_CHANGED:
             // Content changes are many; only classes that declare a handler get them.
-            if (!(el->flags & ONCONTENTCHANGE)) return false;
+            if (!(el->flags & html::element::ONCONTENTCHANGE)) return false;
             break;
         // The Reactor's own requests reach no script listener. An update
         // re-renders its host when it arrives there; an error goes up from

@@ -74,8 +74,6 @@ const nav_step* find_step(tool::wchars name) {
 
 bool has_pos(const bookmark& b) { return b.node && b.pos != UNDEFINED_INT; }
 
-element* element_of(node* n) { return !n ? nullptr : n->is_element() ? static_cast<element*>(n) : n->parent_element(); }
-
 } // namespace
 
 // --- keys

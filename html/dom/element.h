@@ -129,6 +129,10 @@ public:
         // Whether input left the element empty, as last seen: 0 unknown, 1
         // not empty, 2 empty (bits 18-19, EMPTINESS_SHIFT).
         EMPTINESS = 3ull << 18,
+        // Kept by the script layer; named here so that no other bit takes them.
+        SCRIPT_PROCESSED = 1ull << 4,           // the script element was run
+        ONCONTENTCHANGE = 1ull << 52,           // its class declares "oncontentchange": it hears "contentchange"
+        GLOBAL_SUBSCRIPTION_OWNER = 1ull << 53, // holds subscriptions to global events
     };
     static constexpr int EMPTINESS_SHIFT = 18;
     // Bits of `state` this part of the model reads.

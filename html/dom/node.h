@@ -221,4 +221,7 @@ enum ADVANCE_DIR : int {
     ADVANCE_PREV_CARET = 19,
 };
 
+// The node's element (itself, or a text's parent); null for no node.
+inline element* element_of(const node* n) { return n ? n->element_of() : nullptr; }
+
 } // namespace html

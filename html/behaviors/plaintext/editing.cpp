@@ -18,8 +18,6 @@ namespace html::behavior {
 
 namespace {
 
-element* element_of(node* n) { return !n ? nullptr : n->is_element() ? static_cast<element*>(n) : n->parent_element(); }
-
 // One code point: a unit, or a surrogate pair.
 bool one_code_point(tool::wchars s) {
     return s.length == 1 ||

@@ -26,8 +26,6 @@ namespace html::behavior {
 
 namespace {
 
-element* element_of(node* n) { return !n ? nullptr : n->is_element() ? static_cast<element*>(n) : n->parent_element(); }
-
 tool::handle<element> new_line(tool::wchars chars) {
     tool::handle<element> line = new element(tag::TEXT);
     line->append_new(tool::handle<node>(new text(chars)));

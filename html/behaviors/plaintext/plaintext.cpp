@@ -30,8 +30,6 @@ void init_pager() {}
 
 namespace {
 
-element* element_of(node* n) { return !n ? nullptr : n->is_element() ? static_cast<element*>(n) : n->parent_element(); }
-
 bool has_break(tool::wchars s) {
     for (char16_t c : s)
         if (c == u'\n' || c == u'\r') return true;

@@ -18,8 +18,6 @@ namespace html::behavior {
 
 namespace {
 
-element* element_of(node* n) { return !n ? nullptr : n->is_element() ? static_cast<element*>(n) : n->parent_element(); }
-
 // Has a node and a defined position, on a connected node inside an element.
 bool usable(const bookmark& b) {
     return b.node && b.pos != UNDEFINED_INT && b.node->is_connected() && element_of(b.node.get());

@@ -29,8 +29,6 @@ const mark_def MARKS[] = {
     {{-5, 8}, u"M 0 8 H 8 V 0 H 9 V 9 H 0 Z"},
 };
 
-element* element_of(node* n) { return !n ? nullptr : n->is_element() ? static_cast<element*>(n) : n->parent_element(); }
-
 bool has_focus(const element* el) { return el->state & (element::STATE_FOCUS | element::STATE_OWNS_FOCUS); }
 
 // A caret that stands out: the inverse of the background, except on middle

@@ -17,8 +17,6 @@ namespace html::behavior {
 
 namespace {
 
-element* element_of(node* n) { return !n ? nullptr : n->is_element() ? static_cast<element*>(n) : n->parent_element(); }
-
 // The nearest block element at or above the node.
 element* block_of(view& v, node* n) {
     for (element* e = element_of(n); e; e = e->parent_element())

@@ -28,8 +28,6 @@ enum : int { PASTE_IMAGE_EVENT = 141, PASTE_HTML_EVENT = 143 };
 // What paste takes: text, HTML and images.
 constexpr uint32_t PASTE_FORMATS = clipboard::cf_text | clipboard::cf_html | clipboard::cf_image;
 
-element* element_of(node* n) { return !n ? nullptr : n->is_element() ? static_cast<element*>(n) : n->parent_element(); }
-
 // A paste or drop of HTML makes a few hundred bytes of tree for each byte:
 // past this many bytes (or characters of text) it is refused.
 constexpr size_t MAX_PASTED = size_t(16) << 20;

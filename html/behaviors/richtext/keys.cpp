@@ -62,8 +62,6 @@ const char16_t* control_command(uint32_t key) {
     return nullptr;
 }
 
-element* element_of(node* n) { return !n ? nullptr : n->is_element() ? static_cast<element*>(n) : n->parent_element(); }
-
 // The element sibling after (before) the node in its parent.
 element* element_sibling(node* n, bool next) {
     element* p = n ? n->parent_element() : nullptr;

@@ -23,8 +23,6 @@ namespace {
 constexpr int32_t NO_CARET_OFFSET = int32_t(0x80000000);
 constexpr char16_t NBSP = 0xA0;
 
-element* element_of(node* n) { return !n ? nullptr : n->is_element() ? static_cast<element*>(n) : n->parent_element(); }
-
 int code_points(tool::wchars s) {
     int n = 0;
     while (s.length) {

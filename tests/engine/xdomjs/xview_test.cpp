@@ -328,7 +328,7 @@ TEST_F(xview_test, script_listeners_go_before_behaviors_and_content_changes_need
     html::event_behavior change(div, div, html::CONTENT_CHANGED, 0);
     w->on_element_event(div, change);
     EXPECT_EQ(eval_text("String(seen)"), "mousedown");
-    div->flags |= qjs::xview::ONCONTENTCHANGE;
+    div->flags |= html::element::ONCONTENTCHANGE;
     w->on_element_event(div, change);
     EXPECT_EQ(eval_text("String(seen)"), "mousedown,content");
 }
