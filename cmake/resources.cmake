@@ -17,7 +17,7 @@ function(ostrel_pack_folder folder symbol out)
 endfunction()
 
 # The built-in resource archive: every file of resources/ packed into constant
-# data of the program, read through get_resource (osx/resources.h).
+# data of the program, read through get_resource (tool/resources.h).
 ostrel_pack_folder(${PROJECT_SOURCE_DIR}/resources ostrel_builtin_archive OSTREL_RESOURCE_CPP)
 add_library(ostrel_resources STATIC ${PROJECT_SOURCE_DIR}/osx/resources.cpp ${OSTREL_RESOURCE_CPP})
 target_include_directories(ostrel_resources PUBLIC ${PROJECT_SOURCE_DIR})

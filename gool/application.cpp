@@ -1,8 +1,8 @@
 #include "gool/application.h"
 #include "gool/bitmap.h"
 #include "gool/graphics.h"
-#include "osx/resources.h"
 #include "sh/handle_table.h"
+#include "tool/resources.h"
 
 namespace gool {
 

@@ -1,7 +1,7 @@
 #include "gool/bitmap_list.h"
 #include "gool/application.h"
 #include "gool/bitmap.h"
-#include "osx/resources.h"
+#include "tool/resources.h"
 
 namespace gool {
 

@@ -5,8 +5,8 @@
 #include "gool/application.h"
 #include "gool/bitmap.h"
 #include "gool/graphics.h"
-#include "osx/resources.h"
 #include "tool/hash_table.h"
+#include "tool/resources.h"
 #include "tool/value.h"
 
 namespace gool {

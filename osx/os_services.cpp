@@ -1,4 +1,4 @@
-#include "osx/os_services.h"
+#include "tool/os_services.h"
 #include <cerrno>
 #include <climits>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "osx/resources.h"
+#include "tool/resources.h"
 #include "tool/sar.h"
 
 extern const unsigned char ostrel_builtin_archive[];

@@ -1,10 +1,8 @@
 #pragma once
-// Screens as the engine sees them: integer pixels, origin at the top left of
-// the primary screen, y down (X11's own convention: nothing is flipped). The
-// figures come from the desktop back end's monitors.
-#include "gool/geom.h"
+// The desktop's screens (the records are html/view/screens.h): the queries
+// the platform layer answers from the desktop back end's monitors.
+#include "html/view/screens.h"
 #include "tool/resource.h"
-#include "tool/string.h"
 
 namespace gool {
 class bitmap;
@@ -13,18 +11,6 @@ class bitmap;
 namespace html {
 
 class iwindow;
-
-using recti = gool::geom::rect_t<int>;
-
-// One screen, as get_screen_info fills it.
-struct screen_info {
-    recti monitor;
-    recti workarea;
-    bool is_primary = false;
-    tool::ustring name;
-    gool::geom::size_t<int> ppi{96, 96};
-    uint32_t display_id = 0x80000000u; // not set
-};
 
 int number_of_screens();
 // False for an index out of range, and `out` stays as it was.

@@ -5,7 +5,7 @@
 // fields follow the proleptic Gregorian calendar; years -29000..29000 convert.
 //
 // Split by topic: tool/date_time_locale.cpp holds the locale-dependent texts,
-// which the platform's locale services (osx/os_services.h) supply.
+// which the platform's locale services (tool/os_services.h) supply.
 #include "tool/string.h"
 
 struct tm;

@@ -1,7 +1,7 @@
 // The locale texts of tool::date_time, forwarded to the platform.
 #include <climits>
-#include "osx/os_services.h"
 #include "tool/date_time.h"
+#include "tool/os_services.h"
 
 namespace tool {
 

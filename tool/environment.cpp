@@ -6,7 +6,7 @@
 #include <time.h>
 #include <sys/wait.h>
 #include <thread>
-#include "osx/os_services.h"
+#include "tool/os_services.h"
 #include "tool/wildcard.h"
 #include "tool/mutex.h"
 

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include "osx/os_services.h"
+#include "tool/os_services.h"
 
 namespace tool {
 

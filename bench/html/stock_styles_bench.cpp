@@ -13,7 +13,7 @@
 #include "html/dom/dom_builder.h"
 #include "html/dom/iterators.h"
 #include "html/dom/tag.h"
-#include "osx/resources.h"
+#include "tool/resources.h"
 #include "rule_sheet.h"
 
 namespace {

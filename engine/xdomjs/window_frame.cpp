@@ -18,7 +18,7 @@
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
 #include "html/view/request.h"
-#include "osx/window_params.h"
+#include "html/view/window_params.h"
 #include "tool/environment.h"
 #include "tool/url.h"
 

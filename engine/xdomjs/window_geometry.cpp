@@ -8,7 +8,7 @@
 #include "engine/xdomjs/window_class.h"
 #include "engine/xdomjs/window_members.h"
 #include "engine/xdomjs/xview.h"
-#include "osx/screens.h"
+#include "html/view/screens.h"
 #include "tool/value.h"
 
 namespace qjs {

@@ -12,7 +12,7 @@
 #include "gool/application.h"
 #include "html/dom/document.h"
 #include "html/view/request.h"
-#include "osx/window_params.h"
+#include "html/view/window_params.h"
 #include "tool/url.h"
 #include "tool/value.h"
 

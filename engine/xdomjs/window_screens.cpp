@@ -14,7 +14,7 @@
 #include "engine/xdomjs/xview.h"
 #include "gool/bitmap.h"
 #include "html/dom/element.h"
-#include "osx/screens.h"
+#include "html/view/screens.h"
 
 namespace qjs {
 

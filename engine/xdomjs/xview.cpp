@@ -19,7 +19,7 @@
 #include "html/dom/tag.h"
 #include "html/view/event.h"
 #include "html/view/request.h"
-#include "osx/window_params.h"
+#include "html/view/window_params.h"
 #include "tool/async/dispatch.h"
 
 namespace qjs {

@@ -6,8 +6,8 @@
 #include "html/dom/tag.h"
 #include "html/view/media_vars.h"
 #include "html/view/view.h"
-#include "osx/resources.h"
 #include "tool/mutex.h"
+#include "tool/resources.h"
 
 namespace html {
 

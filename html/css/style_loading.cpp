@@ -7,7 +7,7 @@
 #include "html/dom/document.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
-#include "osx/resources.h"
+#include "tool/resources.h"
 #include "tool/url.h"
 
 namespace html {

@@ -15,7 +15,7 @@
 #include "html/view/media_vars.h"
 #include "html/view/update_queue.h"
 #include "html/view/view_callback.h"
-#include "osx/window_params.h"
+#include "html/view/window_params.h"
 #include "tool/zip.h"
 #include "tool/async/dispatch.h"
 #include "tool/async/guarded.h"

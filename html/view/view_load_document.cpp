@@ -13,7 +13,7 @@
 #include "html/view/request.h"
 #include "html/view/update_queue.h"
 #include "html/view/view.h"
-#include "osx/window_params.h"
+#include "html/view/window_params.h"
 #include "tool/functor.h"
 
 namespace html {

@@ -8,7 +8,7 @@
 #include "html/css/pixels.h"
 #include "html/view/popup_placement.h"
 #include "html/view/view.h"
-#include "osx/window_params.h"
+#include "html/view/window_params.h"
 #include "tool/text.h"
 
 namespace html {

@@ -9,7 +9,7 @@
 #include "gool/resolution_provider.h"
 #include "gool/stock_image.h"
 #include "gool/theme.h"
-#include "osx/resources.h"
+#include "tool/resources.h"
 #include "recording_path.h"
 #include "tool/value.h"
 

@@ -2,9 +2,9 @@
 // A headless frame window at (100, 100) with a 400 × 300 client area showing
 // the markup as file:///app/index.htm; null when it could not be made.
 #include <string>
+#include "html/view/window_params.h"
 #include "osx/view.h"
 #include "osx/window.h"
-#include "osx/window_params.h"
 
 namespace osx_test {
 

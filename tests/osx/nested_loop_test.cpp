@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 #include "gool/cursor.h"
+#include "html/view/window_params.h"
 #include "main_context.h"
 #include "osx/application.h"
 #include "osx/file_names.h"
 #include "osx/view.h"
 #include "osx/window.h"
-#include "osx/window_params.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_window.h"
 #include "tool/async/dispatch.h"

@@ -2,9 +2,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <thread>
-#include "osx/os_services.h"
 #include "tool/async/dispatch.h"
 #include "tool/environment.h"
+#include "tool/os_services.h"
 
 using namespace tool;
 

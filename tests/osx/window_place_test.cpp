@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 #include "html/dom/document.h"
+#include "html/view/window_params.h"
 #include "osx/view.h"
 #include "osx/window.h"
-#include "osx/window_params.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_window.h"
 #include "xgl/application.h"

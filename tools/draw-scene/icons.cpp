@@ -3,7 +3,7 @@
 #include "gool/graphics.h"
 #include "gool/path_image.h"
 #include "gool/stock_image.h"
-#include "osx/resources.h"
+#include "tool/resources.h"
 
 namespace scene {
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include "tool/resources.h"
 #include "document_fixture.h"
 #include "engine/xdomjs/global_object.h"
 #include "engine/xdomjs/script_classes.h"
@@ -14,7 +15,6 @@
 #include "html/dom/document.h"
 #include "html/dom/selector_context.h"
 #include "html/view/event.h"
-#include "osx/resources.h"
 
 namespace xdomjs_test {
 

@@ -11,7 +11,7 @@
 #include "html/css/stock_styles.h"
 #include "html/css/style_def.h"
 #include "html/css/style_records.h"
-#include "osx/resources.h"
+#include "tool/resources.h"
 #include "style_sheet_helpers.h"
 #include "value_dump.h"
 #include "tool/debug.h"

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "html/view/window_params.h"
 #include "headless_window.h"
 #include "html/dom/document.h"
 #include "html/dom/insert_html.h"
 #include "html/dom/tag.h"
 #include "html/view/event.h"
 #include "html/view/request.h"
-#include "osx/window_params.h"
 #include "tool/async/dispatch.h"
 
 using namespace html_test;

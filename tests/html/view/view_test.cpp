@@ -2,12 +2,12 @@
 // animation frames.
 #include <gtest/gtest.h>
 #include <thread>
+#include "html/view/window_params.h"
 #include "headless_window.h"
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
 #include "html/dom/tag.h"
 #include "html/view/media_vars.h"
-#include "osx/window_params.h"
 #include "tool/async/dispatch.h"
 #include "tool/functor.h"
 #include "tool/mutex.h"

@@ -3,7 +3,8 @@
 // platform layer: the executable's path, the user's language, opening a file by
 // a UTF-16 path, and the locale's date and time texts (ICU stands behind them).
 // A locale name is handed over unchanged; one that ICU cannot resolve gives the
-// documented fallback of each function.
+// documented fallback of each function. They are defined in
+// osx/os_services.cpp, which builds into the utility library.
 #include <functional>
 #include "tool/date_time.h"
 #include "tool/string.h"
