@@ -11,8 +11,6 @@ namespace html {
 
 bool pump::use_internal_http_client = false;
 uint32_t pump::max_http_data_length = 128;
-inet_client* (*pump::internal_client_maker)() = nullptr;
-inet_client* (*pump::system_client_maker)() = nullptr;
 
 pump::~pump() = default;
 
@@ -137,7 +135,7 @@ bool pump::send(request* rq) {
         rq->request_headers["User-Agent"] = get_user_agent();
     rq->start(this);
     tool::handle<inet_client> hold(c); // the client outlives a stop of the pump during exec
-    c->exec(this, rq);
+    c->exec(rq);
     return true;
 }
 

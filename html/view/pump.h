@@ -7,7 +7,7 @@
 #include <functional>
 #include "tool/array.h"
 #include "tool/mutex.h"
-#include "tool/resource.h"
+#include "tool/net/http_request.h"
 #include "tool/string.h"
 #include "tool/weak.h"
 
@@ -21,10 +21,7 @@ class request;
 class pump;
 
 // An HTTP client: sends the request and reports through its completion calls.
-class inet_client : public tool::resource {
-public:
-    virtual void exec(pump* p, request* rq) = 0;
-};
+using inet_client = tool::net::http_client;
 
 class pump : public tool::weakable {
 public:
@@ -50,9 +47,9 @@ public:
     // Engine option 15; kept for hosts that set it, read by nothing.
     static uint32_t max_http_data_length;
     // Both clients live in the network library, which builds above this one
-    // and installs their makers here (tool::net::init).
-    static inet_client* (*internal_client_maker)();
-    static inet_client* (*system_client_maker)();
+    // and installs their makers (tool::net::init).
+    static constexpr auto& internal_client_maker = tool::net::internal_client_maker;
+    static constexpr auto& system_client_maker = tool::net::system_client_maker;
 
     // Cancels every live request (each reaches dispatch_request at once),
     // lets the client go and marks the pump inactive.

@@ -9,25 +9,9 @@ namespace html {
 using tool::chars;
 using tool::string;
 
-string find_header(const header_list& h, chars name) {
-    for (const auto& it : h)
-        if (tool::equal_ignore_case(it.key.chars(), name)) return it.value;
-    return string();
-}
+request::request(chars u, int type) : http_request(u), data_type(type), started(unsigned(tool::get_ticks())) {}
 
-bool remove_header(header_list& h, chars name) {
-    bool found = false;
-    for (const auto& it : h)
-        if (tool::equal_ignore_case(it.key.chars(), name)) found = true;
-    if (!found) return false;
-    header_list kept;
-    for (const auto& it : h)
-        if (!tool::equal_ignore_case(it.key.chars(), name)) kept[it.key] = it.value;
-    h = std::move(kept);
-    return true;
-}
-
-request::request(chars u, int type) : url(u), data_type(type), started(unsigned(tool::get_ticks())) {}
+bool request::accept_content_type(const char* content_type) { return verify_content_type(this, content_type); }
 
 void request::done_with_success(unsigned s) {
     status = s;

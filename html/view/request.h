@@ -9,7 +9,7 @@
 #include <atomic>
 #include <functional>
 #include "tool/array.h"
-#include "tool/hash_table.h"
+#include "tool/net/http_request.h"
 #include "tool/string.h"
 #include "tool/weak.h"
 
@@ -27,18 +27,10 @@ public:
 };
 
 // Header names and values in the order they were set or received.
-using header_list = tool::dictionary<tool::string, tool::string>;
-
-// The value of the header whose name equals `name` ignoring case; empty when absent.
-tool::string find_header(const header_list& h, tool::chars name);
-// Removes every header whose name equals `name` ignoring case; the rest keep their order.
-bool remove_header(header_list& h, tool::chars name);
-
-struct request_param {
-    tool::ustring name;
-    tool::ustring value;
-    bool operator==(const request_param&) const = default;
-};
+using header_list = tool::net::header_list;
+using tool::net::find_header;
+using tool::net::remove_header;
+using request_param = tool::net::request_param;
 
 // The kinds of resources (the host API's resource types).
 enum resource_type : int {
@@ -60,7 +52,7 @@ public:
     tool::handle<request_callback> next; // the head before this one
 };
 
-class request : public tool::resource, public tool::weakable, public response {
+class request : public tool::net::http_request, public tool::weakable, public response {
 public:
     request(tool::chars url, int data_type);
 
@@ -68,14 +60,16 @@ public:
 
     // Records the status and completes: success is a status from 200 to 299.
     // A body the response says is gzip or deflate encoded is decoded first.
-    void done_with_success(unsigned status);
+    void done_with_success(unsigned status) override;
     // Records the code as the status and completes as failed.
-    void done_with_failure(unsigned status);
+    void done_with_failure(unsigned status) override;
     // Appends received bytes.
-    void data_chunk_arrived(tool::bytes chunk);
+    void data_chunk_arrived(tool::bytes chunk) override;
     // What the request finally loads: the content URL when set and different
     // (with the requested URL's fragment carried over), else the URL.
-    tool::string effective_url() const;
+    tool::string effective_url() const override;
+    // verify_content_type (pump.h).
+    bool accept_content_type(const char* content_type) override;
 
     // Enters the request in the pump's list unless a live owner has it already.
     void start(pump* p);
@@ -97,29 +91,12 @@ public:
     // Enters the element (null: the view itself) in `recipients` once; true when new.
     bool add_recipient(html::element* el);
 
+    // The URL, what is sent and what is received: http_request.
     tool::weak_handle<pump> owner;
-    tool::string url;
-    tool::string content_url; // where the data really came from: a followed redirect's target
-    int data_type;            // resource_type
-    tool::string method = "GET";
-    tool::array<request_param> parameters;
-    header_list request_headers;
-    header_list response_headers;
-    tool::array<unsigned char> data; // the body to send; then the bytes received
-    tool::string mime_type;          // the received content type; also the type of a body to send
-    tool::string encoding;           // the charset of the received content type
+    int data_type;         // resource_type
+    tool::string encoding; // the charset of the received content type
     std::atomic<long long> done{0};
     bool succeeded = false;
-    unsigned status = 0;
-    // Why it failed without an answer, in the client's words ("SSL
-    // certificate problem: self-signed certificate", "not found" for what
-    // the host would not serve); empty otherwise.
-    tool::string failure;
-    int redirect_count = 0; // redirects followed so far
-    tool::string proxy_host;       // the system client's proxy for this request; empty: the system's settings
-    int proxy_port = no_proxy_port;
-    long long expected_length = 0; // the response's Content-Length, when it gives one
-    static constexpr int no_proxy_port = -2147483647 - 1;
 
     unsigned started = 0;  // tick at construction
     unsigned finished = 0; // reported as it is

@@ -1,6 +1,5 @@
 #include "tool/net/http_client.h"
 #include <uv.h>
-#include "html/view/request.h"
 #include "tool/async/dispatch.h"
 #include "tool/async/pipe_tls.h"
 #include "tool/async/timer.h"
@@ -58,8 +57,8 @@ const void* http_connection::marker() {
 
 // ---- choosing a connection --------------------------------------------------
 
-void inet_client_internal::exec(html::pump*, html::request* r) {
-    tool::handle<html::request> hold(r);
+void inet_client_internal::exec(tool::net::http_request* r) {
+    tool::handle<tool::net::http_request> hold(r);
     tool::async::dispatch* d = tool::async::dispatch::local();
     tool::url u(r->url.chars());
     tool::async::entity* found = d->find([&u](tool::async::entity* e) {
@@ -101,7 +100,7 @@ void http_connection::reset_message() {
     header_value.clear();
 }
 
-void http_connection::fetch(tool::handle<html::request> r) {
+void http_connection::fetch(tool::handle<tool::net::http_request> r) {
     http_parser_init(&parser, HTTP_RESPONSE);
     parser.data = this;
     output.clear();
@@ -133,9 +132,9 @@ void http_connection::fetch(tool::handle<html::request> r) {
 
 // ---- writing the request ------------------------------------------------------
 
-string form_encode(const html::request& rq) {
+string form_encode(const tool::net::http_request& rq) {
     string body;
-    for (const html::request_param& p : rq.parameters) {
+    for (const tool::net::request_param& p : rq.parameters) {
         if (!body.is_empty()) body += '&';
         body += tool::url::escape_param(p.name.chars());
         body += '=';
@@ -144,17 +143,17 @@ string form_encode(const html::request& rq) {
     return body;
 }
 
-void add_query_parameters(tool::url& u, const html::request& rq) {
+void add_query_parameters(tool::url& u, const tool::net::http_request& rq) {
     if (rq.method != "GET" || rq.parameters.is_empty()) return;
     if (!u.params.is_empty()) u.params += '&';
     u.params += form_encode(rq);
 }
 
-void prepare_request_headers(html::request& rq) {
-    html::header_list& h = rq.request_headers;
+void prepare_request_headers(tool::net::http_request& rq) {
+    tool::net::header_list& h = rq.request_headers;
     h["Accept-Encoding"] = "gzip, deflate";
     if (rq.method == "GET") return;
-    if (html::find_header(h, "Content-Type").is_empty())
+    if (tool::net::find_header(h, "Content-Type").is_empty())
         h["Content-Type"] = rq.mime_type.is_empty() ? string("application/x-www-form-urlencoded;charset=utf-8")
                                                     : rq.mime_type;
     rq.mime_type.clear();
@@ -203,7 +202,7 @@ void http_connection::handle_write() {
 void http_connection::handle_read(bytes data) {
     if (rq) wait_deadline = tool::get_msec_ticks() + wait_ms; // still talking
     size_t n = http_parser_execute(&parser, &parser_settings, reinterpret_cast<const char*>(data.start), data.length);
-    if (tool::handle<html::request> next = std::move(refetch)) {
+    if (tool::handle<tool::net::http_request> next = std::move(refetch)) {
         fetch(next); // a redirect carried on here; what followed its response is dropped
         return;
     }
@@ -224,7 +223,7 @@ void http_connection::handle_close() {
     // fails one cut short.
     http_parser_execute(&parser, &parser_settings, nullptr, 0);
     if (!rq) return;
-    if (tool::handle<html::request> next = std::move(refetch)) {
+    if (tool::handle<tool::net::http_request> next = std::move(refetch)) {
         fetch(next);
         return;
     }
@@ -236,7 +235,7 @@ void http_connection::handle_close() {
 // POST is not repeated: the server may have acted on it.
 bool http_connection::retry_elsewhere() {
     if (!rq || !reused || response_started || rq->method == "POST") return false;
-    tool::handle<html::request> r = std::move(rq);
+    tool::handle<tool::net::http_request> r = std::move(rq);
     stop_timers();
     r->data = upload;
     auto* c = new http_connection(get_dispatch());
@@ -309,7 +308,7 @@ int http_connection::on_message_complete() {
     if (status_code >= 100 && status_code < 200 && status_code != 101) return 0;
     bool followed = false, same = false;
     if (is_redirect(status_code)) {
-        string location = html::find_header(rq->response_headers, "Location");
+        string location = tool::net::find_header(rq->response_headers, "Location");
         if (!location.is_empty()) followed = redirect(location, same);
     }
     if (!followed) {
@@ -334,10 +333,10 @@ bool http_connection::redirect(const string& location, bool& same_object) {
     string target = tool::combine_url(url.compose(false, true), location);
     tool::url to(target.chars());
     if (to.hostname.is_empty() || !is_http_scheme(to.protocol)) return false;
-    html::request* r = rq;
+    tool::net::http_request* r = rq;
     if (to.hostname != url.hostname) { // credentials stay with the host they were meant for
-        html::remove_header(r->request_headers, "Authorization");
-        html::remove_header(r->request_headers, "Cookie");
+        tool::net::remove_header(r->request_headers, "Authorization");
+        tool::net::remove_header(r->request_headers, "Cookie");
     }
     // The response body gathered so far belongs to the redirect, not to the next request.
     r->data.clear();
@@ -346,8 +345,8 @@ bool http_connection::redirect(const string& location, bool& same_object) {
                   ((status_code == 301 || status_code == 302) && r->method == "POST");
     if (to_get) {
         r->method = "GET";
-        html::remove_header(r->request_headers, "Content-Type");
-        html::remove_header(r->request_headers, "Content-Length");
+        tool::net::remove_header(r->request_headers, "Content-Type");
+        tool::net::remove_header(r->request_headers, "Content-Length");
     } else {
         r->data = upload; // 307 and 308 (and 301/302 after other methods) send the original again
     }
@@ -366,7 +365,7 @@ bool http_connection::redirect(const string& location, bool& same_object) {
 // ---- completion, time-outs and stopping ------------------------------------------
 
 void http_connection::finish(unsigned status, bool success) {
-    tool::handle<html::request> r = std::move(rq); // detached first: completes once
+    tool::handle<tool::net::http_request> r = std::move(rq); // detached first: completes once
     if (tool::async::timer* t = wait_timer.ptr()) t->stop();
     wait_timer.reset();
     wait_ms = 0;
@@ -431,8 +430,8 @@ namespace tool::net {
 
 void init() {
     async::set_tls_stream_ops(tls_ops());
-    html::pump::internal_client_maker = []() -> html::inet_client* { return new http::inet_client_internal; };
-    html::pump::system_client_maker = []() -> html::inet_client* { return new html::osx_inet_client; };
+    internal_client_maker = []() -> http_client* { return new http::inet_client_internal; };
+    system_client_maker = []() -> http_client* { return new html::osx_inet_client; };
 }
 
 } // namespace tool::net

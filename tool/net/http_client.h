@@ -1,21 +1,18 @@
 #pragma once
 // The engine's own HTTP/1.1 client. One connection carries one request at a
 // time: it writes the request text itself, parses the response with
-// http-parser, hands the body to the html::request as it arrives, follows
+// http-parser, hands the body to the http_request as it arrives, follows
 // redirects, and stays open for reuse a few seconds after a keep-alive
 // response. Connections are pipe connections on the calling thread's task
 // queue (plain TCP for "http", TLS for "https"); the idle ones are found among
 // the queue's entities, so there is no pool of their own. The body is not
 // decoded here: the request decodes a gzip or deflate coding when it completes.
 #include <http_parser.h>
-#include "html/view/pump.h"
 #include "tool/async/pipe_connection.h"
+#include "tool/net/http_request.h"
 #include "tool/url.h"
 #include "tool/weak.h"
 
-namespace html {
-class request;
-}
 namespace tool::async {
 class timer;
 }
@@ -23,20 +20,20 @@ class timer;
 namespace http {
 
 // The request's parameters form-encoded: name=value pairs joined by "&".
-tool::string form_encode(const html::request& rq);
+tool::string form_encode(const tool::net::http_request& rq);
 // A GET's parameters travel in the query: appended after "&" when the URL
 // already has one.
-void add_query_parameters(tool::url& u, const html::request& rq);
+void add_query_parameters(tool::url& u, const tool::net::http_request& rq);
 // Sets "Accept-Encoding: gzip, deflate"; for methods other than GET also the
 // content type (the form type when none is given), a form body from the
 // parameters when there is no body, and "Content-Length". Both HTTP clients
 // send what this prepares; neither adds a user agent (the pump does).
-void prepare_request_headers(html::request& rq);
+void prepare_request_headers(tool::net::http_request& rq);
 
-class inet_client_internal : public html::inet_client {
+class inet_client_internal : public tool::net::http_client {
 public:
     // Takes an idle connection to the same scheme, host and port, or makes one, and fetches.
-    void exec(html::pump* p, html::request* rq) override;
+    void exec(tool::net::http_request* rq) override;
 };
 
 class http_connection : public tool::async::pipe_connection, public tool::weakable {
@@ -46,7 +43,7 @@ public:
 
     // Attaches the request and starts it: on this connection at once when it
     // is connected, else after connecting.
-    void fetch(tool::handle<html::request> rq);
+    void fetch(tool::handle<tool::net::http_request> rq);
     // Stops the timers and closes. A request still attached fails with 0.
     void stop() override;
     // Follows one redirect to `location`; answers whether it did, and through
@@ -100,7 +97,7 @@ private:
     tool::url url;
     bool connected_once = false; // the stream reached connected; later fetches write at once
     bool reused = false;         // the request in progress went out on an earlier connection
-    tool::handle<html::request> rq;
+    tool::handle<tool::net::http_request> rq;
     tool::weak_handle<tool::async::timer> idle_timer;
     tool::weak_handle<tool::async::timer> wait_timer;
     long long wait_deadline = 0;       // ticks; reads push it on
@@ -116,15 +113,15 @@ private:
     bool value_seen = false; // the header being read has reached its value
     tool::string header_name;
     tool::array<unsigned char> header_value;
-    tool::handle<html::request> refetch; // a redirect carried on here, once the parser is done
+    tool::handle<tool::net::http_request> refetch; // a redirect carried on here, once the parser is done
 };
 
 } // namespace http
 
 namespace tool::net {
 
-// Installs the TLS streams into the pipe connections and both HTTP clients
-// into the loading pump. Called once at start-up.
+// Installs the TLS streams into the pipe connections and the makers of both
+// HTTP clients. Called once at start-up.
 void init();
 
 } // namespace tool::net

@@ -4,7 +4,6 @@
 #include <uv.h>
 #include <cstdlib>
 #include <type_traits>
-#include "html/view/request.h"
 #include "tool/async/dispatch.h"
 #include "tool/debug.h"
 #include "tool/net/http_client.h"
@@ -15,6 +14,9 @@ namespace html {
 using tool::bytes;
 using tool::chars;
 using tool::string;
+using tool::net::find_header;
+using tool::net::header_list;
+using request = tool::net::http_request;
 
 unsigned osx_inet_client::idle_timeout_ms = 5000;
 
@@ -157,7 +159,7 @@ bool curl_transfer::read_head() {
     }
     rq->status = unsigned(code);
     rq->data.clear(); // the upload, sent by now
-    if (!verify_content_type(rq, find_header(received, "Content-Type").c_str())) {
+    if (!rq->accept_content_type(find_header(received, "Content-Type").c_str())) {
         fail(2);
         return false;
     }
@@ -514,7 +516,7 @@ void curl_engine::shut_down() {
 
 osx_inet_client::~osx_inet_client() = default; // every transfer holds its client: none is left here
 
-void osx_inet_client::exec(pump*, request* r) {
+void osx_inet_client::exec(request* r) {
     tool::handle<request> rq(r);
     http::prepare_request_headers(*rq);
     tool::url u = parsed_url(*rq);

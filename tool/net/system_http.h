@@ -10,17 +10,17 @@
 // outlives its last transfer a few seconds so that the next request to the
 // same server can reuse the connection.
 #include <atomic>
-#include "html/view/pump.h"
+#include "tool/net/http_request.h"
 
 namespace html {
 
-class osx_inet_client : public inet_client {
+class osx_inet_client : public tool::net::http_client {
 public:
     ~osx_inet_client() override;
 
     // Starts the request on the calling thread's transfer engine. A GET sends
     // its parameters in the query; a URL without a host fails with 0.
-    void exec(pump* p, request* rq) override;
+    void exec(tool::net::http_request* rq) override;
     // Cancels the transfers of this client started on the calling thread:
     // their requests fail with 0. Those of other threads finish on their own.
     void stop();

@@ -27,7 +27,7 @@ struct fake_pump : html::pump {
     tool::handle<html::request> run_alone(tool::handle<html::request> rq) {
         return complete(rq, [&] {
             rq->start(this);
-            open_internet()->exec(this, rq);
+            open_internet()->exec(rq);
         });
     }
 
