@@ -11,7 +11,7 @@
 // its operations change nothing and answer false or an invalid position.
 #include "html/behaviors/editing/action.h"
 #include "html/dom/bookmark.h"
-#include "sdk/ostrel_window.h"
+#include "sdk/eom_passport.h"
 #include "tool/string.h"
 #include "tool/value.h"
 
