@@ -16,7 +16,7 @@
 // load_api.cpp (documents, data requests, archives), script_api.cpp (the
 // script bridge), notify_api.cpp (host callback, debug output, window
 // handlers).
-#include "api/ostrel.h"
+#include "sdk/ostrel.h"
 
 const OSTREL_CHAR* OstrelClassName_api(void);
 UINT OstrelVersion_api(UINT index);

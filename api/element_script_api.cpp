@@ -3,7 +3,6 @@
 // element's behaviors.
 #include "api/api_functions.h"
 #include "api/element_calls.h"
-#include "api/eom_passport.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/script_classes.h"
 #include "engine/xdomjs/xcontext.h"
@@ -11,6 +10,7 @@
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
 #include "html/view/view.h"
+#include "sdk/eom_passport.h"
 #include "tool/utf8.h"
 
 using namespace ostrel::api;

@@ -1,7 +1,6 @@
 #include "api/ext_ctl.h"
 #include <cstddef>
 #include "api/marshal.h"
-#include "api/ostrel_notify.h"
 #include "gool/cursor.h"
 #include "gool/graphics.h"
 #include "gool/name.h"
@@ -10,6 +9,7 @@
 #include "html/view/event.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
+#include "sdk/ostrel_notify.h"
 #include "sh/handle_table.h"
 #include "tool/url.h"
 

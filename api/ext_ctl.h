@@ -7,10 +7,10 @@
 //
 // The procedure runs on the view's thread, synchronously; the record lives on
 // the stack for the call only.
-#include "api/eom_asset.h"
-#include "api/ostrel.h"
 #include "html/behaviors/ctl.h"
 #include "html/view/view_callback.h"
+#include "sdk/eom_asset.h"
+#include "sdk/ostrel.h"
 
 namespace ostrel::api {
 

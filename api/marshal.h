@@ -12,7 +12,7 @@
 #include <functional>
 #include <new>
 #include <utility>
-#include "api/ostrel.h"
+#include "sdk/ostrel.h"
 #include "tool/resource.h"
 #include "tool/value.h"
 

@@ -1,14 +1,14 @@
 // The host's bridge to a view's scripts: calls, evaluation, variables, and
 // element and node handles packed into values.
 #include "api/api_functions.h"
-#include "api/eom_asset.h"
-#include "api/eom_passport.h"
 #include "api/marshal.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/xview.h"
 #include "html/dom/element.h"
 #include "html/view/view.h"
 #include "html/view/view_callback.h"
+#include "sdk/eom_asset.h"
+#include "sdk/eom_passport.h"
 #include "sh/handle_table.h"
 #include "tool/utf8.h"
 

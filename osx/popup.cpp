@@ -1,5 +1,5 @@
 #include "osx/popup.h"
-#include "api/eom_passport.h"
+#include "sdk/eom_passport.h"
 #include "engine/xdomjs/hruntime.h"
 #include "html/dom/element.h"
 #include "osx/screens.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "api/ostrel_window.h"
+#include "sdk/ostrel_window.h"
 #include "tool/environment.h"
 #include "tool/wildcard.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "api/ostrel.h"
+#include "sdk/ostrel.h"
 #include "tool/mm_file.h"
 #include "tool/string.h"
 

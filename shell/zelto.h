@@ -3,7 +3,7 @@
 // "this://app/" URLs to its documents, refuses "res:" URLs and shows scripts
 // its passport ("argv", "assembleExe"). Scripts reach the same passport as
 // the global "zelto", also without a window.
-#include "api/ostrel_window.h"
+#include "sdk/ostrel_window.h"
 
 class zelto : public ostrel::window {
 public:

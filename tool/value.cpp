@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include "api/eom_asset.h"
+#include "sdk/eom_asset.h"
 #include "tool/array.h"
 #include "tool/date_time.h"
 #include "tool/function_value.h"

@@ -1,7 +1,6 @@
 // The Asset class: an asset's passport seen as script properties, methods
 // and iteration; and native libraries for scripts.
 #include <dlfcn.h>
-#include "api/eom_passport.h"
 #include "engine/xdomjs/asset.h"
 #include "engine/xdomjs/class_table.h"
 #include "engine/xdomjs/context.h"
@@ -10,6 +9,7 @@
 #include "engine/xdomjs/script_classes.h"
 #include "html/dom/trust.h"
 #include "html/view/view.h"
+#include "sdk/eom_passport.h"
 #include "tool/environment.h"
 #include "tool/value.h"
 

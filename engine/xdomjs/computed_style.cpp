@@ -6,7 +6,7 @@
 // asset of class "computed_style": one method, getPropertyValue, and every
 // other name answered by its item getter.
 #include <cmath>
-#include "api/ostrel_window.h"
+#include "sdk/eom_passport.h"
 #include "engine/xdomjs/element_style.h"
 #include "engine/xdomjs/global_object.h"
 #include "engine/xdomjs/script_classes.h"

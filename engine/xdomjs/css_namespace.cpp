@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
-#include "api/eom_asset.h"
 #include "engine/xdomjs/class_table.h"
 #include "engine/xdomjs/context.h"
 #include "engine/xdomjs/global_object.h"
@@ -12,6 +11,7 @@
 #include "engine/xdomjs/script_classes.h"
 #include "html/css/style_bag.h"
 #include "html/css/style_parser.h"
+#include "sdk/eom_asset.h"
 
 namespace qjs {
 

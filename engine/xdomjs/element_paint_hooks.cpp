@@ -2,7 +2,6 @@
 // store a script painter per layer, requestPaint and flushPaint, xcall of a
 // behavior method by name, and the Element class's own-property hooks that
 // show behaviors' script objects and "on" event names on every element.
-#include "api/eom_passport.h"
 #include "engine/xdomjs/class_table.h"
 #include "engine/xdomjs/dom_classes.h"
 #include "engine/xdomjs/element_ops.h"
@@ -15,6 +14,7 @@
 #include "html/view/event_table.h"
 #include "html/view/iwindow.h"
 #include "html/view/view.h"
+#include "sdk/eom_passport.h"
 
 namespace qjs {
 

@@ -13,7 +13,7 @@
 #include "engine/xdomjs/window_members.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xview.h"
-#include "api/eom_passport.h"
+#include "sdk/eom_passport.h"
 #include "gool/application.h"
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"

@@ -12,12 +12,12 @@
 // counts on the behavior's one reference count, so a host's reference keeps it
 // alive exactly like an engine handle.
 #include <cstdint>
-#include "api/eom_asset.h"
 #include "gool/geom.h"
 #include "html/behaviors/event_handler.h"
 #include "html/behaviors/method_params.h"
 #include "html/css/states.h"
 #include "html/dom/types.h"
+#include "sdk/eom_asset.h"
 #include "tool/array.h"
 #include "tool/resource.h"
 #include "tool/string.h"

@@ -1,5 +1,5 @@
-#include "api/eom_passport.h"
 #include "html/behaviors/form.h"
+#include "sdk/eom_passport.h"
 #include <new>
 #include "html/behaviors/families.h"
 #include "gool/name.h"

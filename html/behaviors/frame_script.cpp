@@ -1,6 +1,6 @@
 // The frame's script class, its named methods, its element value and its
 // media variables.
-#include "api/eom_passport.h"
+#include "sdk/eom_passport.h"
 #include <cstdio>
 #include <exception>
 #include <new>

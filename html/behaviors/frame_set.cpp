@@ -1,5 +1,5 @@
-#include "api/eom_passport.h"
 #include "html/behaviors/frame_set.h"
+#include "sdk/eom_passport.h"
 #include <algorithm>
 #include <new>
 #include "gool/cursor.h"

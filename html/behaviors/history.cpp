@@ -1,5 +1,5 @@
-#include "api/eom_passport.h"
 #include "html/behaviors/history.h"
+#include "sdk/eom_passport.h"
 #include <algorithm>
 #include <new>
 #include "html/behaviors/passport.h"

@@ -9,7 +9,6 @@
 #include <future>
 #include <new>
 #include <string>
-#include "api/eom_passport.h"
 #include "gool/bitmap.h"
 #include "gool/name.h"
 #include "html/behaviors/families.h"
@@ -24,6 +23,7 @@
 #include "html/view/event.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
+#include "sdk/eom_passport.h"
 #include "tool/utf8.h"
 
 namespace html::behavior {

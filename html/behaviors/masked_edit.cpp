@@ -1,6 +1,6 @@
 // The host API header first: its type of the factory name is not the macro.
-#include "api/eom_passport.h"
 #include "html/behaviors/masked_edit.h"
+#include "sdk/eom_passport.h"
 #include <algorithm>
 #include <cstdio>
 #include <new>

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <exception>
 #include <new>
-#include "api/eom_passport.h"
 #include "gool/bitmap.h"
 #include "gool/color_space.h"
 #include "html/behaviors/families.h"
@@ -11,6 +10,7 @@
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
+#include "sdk/eom_passport.h"
 #include "tool/utf8.h"
 
 namespace html::behavior {

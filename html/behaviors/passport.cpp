@@ -1,5 +1,5 @@
 #include "html/behaviors/passport.h"
-#include "api/ostrel.h"
+#include "sdk/ostrel.h"
 #include "html/view/view.h"
 
 namespace html {

@@ -9,7 +9,7 @@
 #include <exception>
 #include <iterator>
 #include <new>
-#include "api/eom_passport.h"
+#include "sdk/eom_passport.h"
 #include "tool/value.h"
 
 namespace html {

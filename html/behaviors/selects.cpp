@@ -1,6 +1,6 @@
 // The host API header first: its type of the factory name is not the macro.
-#include "api/eom_passport.h"
 #include "html/behaviors/selects.h"
+#include "sdk/eom_passport.h"
 #include <algorithm>
 #include <climits>
 #include <new>

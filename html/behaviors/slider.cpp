@@ -1,5 +1,5 @@
 // The host API header first: its type of the factory name is not the macro.
-#include "api/eom_passport.h"
+#include "sdk/eom_passport.h"
 #include "html/behaviors/slider.h"
 #include "html/behaviors/numeric.h"
 #include <algorithm>

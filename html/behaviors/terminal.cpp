@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
-#include "api/eom_passport.h"
+#include "sdk/eom_passport.h"
 #include "gool/font.h"
 #include "gool/graphics.h"
 #include "gool/name.h"

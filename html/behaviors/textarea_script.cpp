@@ -3,12 +3,12 @@
 // the calls by name. Both are thin layers over the editing operations.
 #include <algorithm>
 #include <new>
-#include "api/eom_passport.h"
 #include "html/behaviors/edit.h"
 #include "html/behaviors/passport.h"
 #include "html/dom/element.h"
 #include "html/view/clipboard.h"
 #include "html/view/view.h"
+#include "sdk/eom_passport.h"
 
 namespace html::behavior {
 

@@ -12,7 +12,7 @@
 // that holds it keeps the element's control alive (frames are refused once
 // the control has left its element).
 #include <cstdint>
-#include "api/eom_asset.h"
+#include "sdk/eom_asset.h"
 
 namespace ostrel {
 

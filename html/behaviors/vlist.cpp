@@ -1,6 +1,6 @@
 // The host API header first: the behaviors' factory macro shares its name.
-#include "api/eom_passport.h"
 #include "html/behaviors/vlist.h"
+#include "sdk/eom_passport.h"
 #include <algorithm>
 #include <new>
 #include "html/behaviors/passport.h"

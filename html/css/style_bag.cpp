@@ -5,7 +5,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-#include "api/eom_passport.h"
 #include "html/behaviors/passport.h"
 #include "html/css/element_context.h"
 #include "html/css/style.h"
@@ -15,6 +14,7 @@
 #include "html/dom/side_data.h"
 #include "html/view/iwindow.h"
 #include "html/view/view.h"
+#include "sdk/eom_passport.h"
 #include "tool/eval/conduit.h"
 #include "tool/pool.h"
 

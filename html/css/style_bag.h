@@ -10,9 +10,9 @@
 // pass in which a later push has higher precedence. An index by what each
 // rule's rightmost compound requires lets the pass skip rules that cannot
 // match.
-#include "api/eom_asset.h"
 #include "html/css/states.h"
 #include "html/css/style_records.h"
+#include "sdk/eom_asset.h"
 #include "tool/eval/parser.h"
 #include "tool/hash_table.h"
 #include "tool/resource.h"

@@ -4,8 +4,8 @@
 // the asset header through which a host sees it. Views and popup windows are
 // iwindows; the platform layer implements the operations marked "platform".
 #include <cstdint>
-#include "api/eom_asset.h"
 #include "gool/geom.h"
+#include "sdk/eom_asset.h"
 #include "tool/resource.h"
 #include "tool/slice.h"
 

@@ -10,7 +10,7 @@
 #include "html/view/view.h"
 #include "html/view/view_callback.h"
 #include <dlfcn.h>
-#include "api/ostrel.h"
+#include "sdk/ostrel.h"
 #include "tool/environment.h"
 #include "tool/hash_table.h"
 #include "tool/mutex.h"

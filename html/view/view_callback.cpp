@@ -1,9 +1,9 @@
 #include "html/view/view_callback.h"
 #include <cstddef>
-#include "api/ostrel_notify.h"
 #include "html/behaviors/ctl.h"
 #include "html/dom/element.h"
 #include "html/view/request.h"
+#include "sdk/ostrel_notify.h"
 #include <mutex>
 #include "html/view/view.h"
 #include "sh/handle_table.h"

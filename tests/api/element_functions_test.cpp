@@ -11,7 +11,6 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "api/api_functions.h"
-#include "api/eom_passport.h"
 #include "api/marshal.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/xview.h"
@@ -20,6 +19,7 @@
 #include "html/view/headless_window.h"
 #include "html/view/popup.h"
 #include "html/view/scroll_ctx.h"
+#include "sdk/eom_passport.h"
 #include "sh/handle_table.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "api/ext_ctl.h"
-#include "api/ostrel_notify.h"
 #include "html/dom/element.h"
 #include "html/fake_view.h"
+#include "sdk/ostrel_notify.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include "api/api_functions.h"
-#include "api/ostrel_notify.h"
+#include "sdk/ostrel_notify.h"
 #include "../gool/solid_png.h"
 #include "osx/application.h"
 #include "osx/window.h"

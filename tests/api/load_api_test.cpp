@@ -5,12 +5,12 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "api/ostrel_notify.h"
 #include "api_fixture.h"
 #include "html/dom/element.h"
 #include "html/dom/text.h"
 #include "html/view/request.h"
 #include "html/view/view_callback.h"
+#include "sdk/ostrel_notify.h"
 #include "sh/handle_table.h"
 #include "tool/debug.h"
 #include "tool/sar.h"

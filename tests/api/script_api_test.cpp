@@ -8,12 +8,12 @@
 #include <thread>
 #include <gtest/gtest.h>
 #include "api/api_functions.h"
-#include "api/eom_passport.h"
 #include "api/marshal.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/xview.h"
 #include "html/dom/document.h"
 #include "html/view/headless_window.h"
+#include "sdk/eom_passport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "api/ostrel_window.h"
+#include "sdk/ostrel_window.h"
 
 namespace shell_test {
 

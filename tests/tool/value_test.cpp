@@ -2,7 +2,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
-#include "api/eom_asset.h"
+#include "sdk/eom_asset.h"
 #include "tool/date_time.h"
 #include "tool/function_value.h"
 #include "tool/object.h"

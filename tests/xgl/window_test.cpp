@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "api/eom_passport.h"
+#include "sdk/eom_passport.h"
 #include "gool/graphics.h"
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"

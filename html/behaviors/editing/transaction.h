@@ -9,9 +9,9 @@
 //
 // A transaction made for an element without a view or an editor is unbound:
 // its operations change nothing and answer false or an invalid position.
-#include "api/ostrel_window.h"
 #include "html/behaviors/editing/action.h"
 #include "html/dom/bookmark.h"
+#include "sdk/eom_passport.h"
 #include "tool/string.h"
 #include "tool/value.h"
 

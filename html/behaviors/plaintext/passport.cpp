@@ -4,7 +4,7 @@
 // mark, CR LF between lines and none after the last).
 #include <cmath>
 #include <cstdio>
-#include "api/eom_passport.h"
+#include "sdk/eom_passport.h"
 #include "html/behaviors/passport.h"
 #include "html/behaviors/plaintext.h"
 #include "html/dom/document.h"

@@ -1,7 +1,7 @@
 // What scripts and hosts reach of the rich text editor: the passport
 // "richtext" with its methods (load, save, source and bytes in and out, a
 // transaction's update) and properties (url, isModified, body, document).
-#include "api/eom_passport.h"
+#include "sdk/eom_passport.h"
 #include "html/behaviors/editing/transaction.h"
 #include "html/behaviors/passport.h"
 #include "html/behaviors/richtext.h"

@@ -1,5 +1,5 @@
 /* The host header compiles as C99: a host in plain C reads the version. */
-#include "api/ostrel.h"
+#include "sdk/ostrel.h"
 
 UINT c_host_table_version(void) {
     const OSTREL_API* api = OstrelAPI();

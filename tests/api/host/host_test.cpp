@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "api/ostrel.h"
+#include "sdk/ostrel.h"
 
 extern "C" UINT c_host_table_version(void);
 

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
-#include "api/eom_passport.h"
-#include "api/ostrel.h"
 #include "engine/xdomjs/bootstrap_context.h"
 #include "engine/xdomjs/conv.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/script_classes.h"
 #include "html/view/view.h"
+#include "sdk/eom_passport.h"
+#include "sdk/ostrel.h"
 #include "tool/value.h"
 
 namespace {

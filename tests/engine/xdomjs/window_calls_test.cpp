@@ -11,7 +11,7 @@
 #include "html/css/style.h"
 #include "engine/xdomjs/hruntime.h"
 #include "html/behaviors/ctl.h"
-#include "api/eom_passport.h"
+#include "sdk/eom_passport.h"
 #include "script_fixture.h"
 
 namespace xdomjs_test {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include "document_fixture.h"
-#include "api/ostrel.h"
+#include "sdk/ostrel.h"
 #include "engine/xdomjs/hruntime.h"
 #include "engine/xdomjs/xview.h"
 #include "html/dom/document.h"

@@ -6,7 +6,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "api/ostrel.h"
 #include "html/behaviors/calendar.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/dropdowns.h"
@@ -24,6 +23,7 @@
 #include "html/dom/restyle_fixture.h"
 #include "html/view/iwindow.h"
 #include "html/view/view.h"
+#include "sdk/ostrel.h"
 
 using namespace html_test;
 using html::element;

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include "api/eom_passport.h"
 #include "controls_fixture.h"
 #include "html/behaviors/frame.h"
 #include "html/behaviors/history.h"
@@ -12,6 +11,7 @@
 #include "html/dom/tag.h"
 #include "html/layout/layout_data.h"
 #include "html/view/request.h"
+#include "sdk/eom_passport.h"
 #include "tool/environment.h"
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's count of the bytes allocated now.

@@ -6,14 +6,14 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "api/eom_passport.h"
-#include "api/ostrel_video.h"
 #include "controls_fixture.h"
 #include "gool/bitmap.h"
 #include "html/behaviors/media.h"
 #include "html/behaviors/passport.h"
 #include "html/layout/layout_data.h"
 #include "html/view/event.h"
+#include "sdk/eom_passport.h"
+#include "sdk/ostrel_video.h"
 
 using namespace html_test;
 using html::element;

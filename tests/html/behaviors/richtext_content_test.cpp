@@ -8,7 +8,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-#include "api/eom_passport.h"
 #include "html/behaviors/editing/structural.h"
 #include "html/behaviors/editing/text_edits.h"
 #include "html/behaviors/editing/transaction.h"
@@ -24,6 +23,7 @@
 #include "html/view/request.h"
 #include "html/view/view_callback.h"
 #include "richtext_fixture.h"
+#include "sdk/eom_passport.h"
 #include "tool/environment.h"
 #include "tool/object_proxy.h"
 

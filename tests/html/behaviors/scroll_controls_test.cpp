@@ -2,7 +2,6 @@
 // driven through the view's real mouse handling on a headless view.
 #include <deque>
 #include <functional>
-#include "api/eom_passport.h"
 #include "controls_fixture.h"
 #include "gool/cursor.h"
 #include "html/behaviors/column_resizer.h"
@@ -13,6 +12,7 @@
 #include "html/layout/layout_data.h"
 #include "html/paint/scroll_animator.h"
 #include "html/view/event.h"
+#include "sdk/eom_passport.h"
 
 using namespace html_test;
 using html::element;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#include "api/eom_passport.h"
+#include "sdk/eom_passport.h"
 #include "html/behaviors/editing/structural.h"
 #include "html/behaviors/editing/text_edits.h"
 #include "html/behaviors/editing/transaction.h"

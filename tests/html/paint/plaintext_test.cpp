@@ -8,8 +8,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "api/eom_passport.h"
-#include "api/ostrel.h"
 #include "editor_page.h"
 #include "html/behaviors/plaintext.h"
 #include "html/dom/document_commands.h"
@@ -17,6 +15,8 @@
 #include "html/dom/text.h"
 #include "html/view/clipboard.h"
 #include "html/view/event.h"
+#include "sdk/eom_passport.h"
+#include "sdk/ostrel.h"
 #include "tool/environment.h"
 #include "tool/function_value.h"
 

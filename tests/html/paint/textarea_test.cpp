@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "api/eom_passport.h"
+#include "sdk/eom_passport.h"
 #include "gool/font.h"
 #include "html/behaviors/edit.h"
 #include "html/behaviors/families.h"

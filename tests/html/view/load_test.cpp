@@ -10,7 +10,7 @@
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
 #include "html/view/event.h"
-#include "api/ostrel_notify.h"
+#include "sdk/ostrel_notify.h"
 #include "html/view/request.h"
 #include "html/view/view_callback.h"
 #include "sh/handle_table.h"

@@ -1,6 +1,6 @@
 /* A native library for scripts' tests: its init stores the integer 42, or
    nothing when built with STORE_NOTHING. */
-#include "api/ostrel.h"
+#include "sdk/ostrel.h"
 
 OSTREL_EXPORT void OstrelLibraryInit(const OSTREL_API* api, VALUE* out) {
 #ifdef STORE_NOTHING

@@ -1,7 +1,7 @@
 /* A tiny native behavior plug-in for the view's tests: its factory makes a
    behavior for any name but "none", with the element handle as the tag. */
 #include <string.h>
-#include "api/ostrel.h"
+#include "sdk/ostrel.h"
 
 static int init_calls = 0;
 

@@ -4,14 +4,13 @@
 // virtual operations, over nothing but the table of OstrelAPI. Header only,
 // host side: nothing here is part of libostrel.so.
 //
-//   ostrel::om::asset<T>   the eom_asset_t header with an atomic count
+//   ostrel::om::asset<T>   the eom_asset_t header with an atomic count (eom_passport.h)
 //   ostrel::event_handler  an element procedure as virtual operations
 //   ostrel::host<T>        the host callback as virtual operations
 //   ostrel::window         a native window with both attached
 //   ostrel::element_holder keeps an element handle alive
 //   Initialize, MessagePump, ostrel::nsview, ostrel::nswindow,
 //   ostrel::application::hinstance and ::argv: the free functions
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,55 +41,6 @@ using attach_handler_fn = INT (*)(HWINDOW, ELEMENT_PROC*, void*, UINT);
 using open_archive_fn = archive_handle (*)(const BYTE*, UINT);
 using archive_item_fn = BOOL (*)(archive_handle, const OSTREL_CHAR*, const BYTE**, UINT*);
 using close_archive_fn = BOOL (*)(archive_handle);
-
-namespace om {
-
-// The engine's own asset interface name, the one query_interface answers.
-inline constexpr const char* asset_interface_name = "ostrel.om.asset";
-
-template <class T> class iasset : public eom_asset_t {
-public:
-    iasset() { isa = &class_table; }
-    virtual ~iasset() = default;
-    static T* self(eom_asset_t* p) { return static_cast<T*>(static_cast<iasset*>(p)); }
-
-private:
-    static long add_ref_thunk(eom_asset_t* p) { return self(p)->asset_add_ref(); }
-    static long release_thunk(eom_asset_t* p) { return self(p)->asset_release(); }
-    static bool query_thunk(eom_asset_t* p, const char* name, void** out) {
-        return self(p)->asset_query_interface(name, out);
-    }
-    static eom_passport_t* passport_thunk(eom_asset_t* p) { return self(p)->asset_get_passport(); }
-    static inline const eom_asset_class_t class_table = {&add_ref_thunk, &release_thunk, &query_thunk,
-                                                         &passport_thunk};
-};
-
-// The asset header with an atomic count; at zero asset_finalize deletes the object.
-template <class T> class asset : public iasset<asset<T>> {
-public:
-    virtual long asset_add_ref() { return long(++count); }
-    virtual long asset_release() {
-        long n = long(--count);
-        if (n == 0) asset_finalize();
-        return n;
-    }
-    virtual bool asset_query_interface(const char* name, void** out) {
-        if (!name || std::strcmp(name, asset_interface_name) != 0) return false;
-        if (out) {
-            asset_add_ref();
-            *out = static_cast<eom_asset_t*>(this);
-        }
-        return true;
-    }
-    virtual eom_passport_t* asset_get_passport() { return static_cast<T*>(this)->passport(); }
-    ~asset() override = default;
-    virtual void asset_finalize() { delete this; }
-
-protected:
-    std::atomic<int64_t> count{0};
-};
-
-} // namespace om
 
 class event_handler_raw {
 public:
