@@ -34,7 +34,6 @@ export function add(text) {
 
 export function toggle(i) { items[i].done = !items[i].done; save(); }
 export function remove(i) { items.splice(i, 1); save(); }
-export function texts() { return items.map(item => item.text); }
 
 function TodoList() {
   changed.value;
@@ -61,6 +60,3 @@ function addTyped() {
 }
 document.$("#add").on("click", addTyped);
 what.on("keydown", e => { if (e.code == "Enter") addTyped(); });
-
-// Lets a test or a script in another window reach the list.
-globalThis.todo = { add, toggle, remove, texts };
