@@ -21,8 +21,7 @@ html::node* node_of_handle(HNODE hn) {
 }
 
 html::element* element_of_handle(HELEMENT he) {
-    html::node* n = node_of_handle(he);
-    return n && n->is_element() ? static_cast<html::element*>(n) : nullptr;
+    return html::as_element(node_of_handle(he));
 }
 
 INT resolve_element(HELEMENT he, tool::handle<html::element>& el, tool::handle<html::view>& v) {

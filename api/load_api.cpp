@@ -4,11 +4,11 @@
 #include <unistd.h>
 #include "api/api_functions.h"
 #include "api/marshal.h"
-#include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/window/xview.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
-#include "tool/async/dispatch.h"
 #include "html/view/view_callback.h"
+#include "tool/async/dispatch.h"
 #include "tool/match.h"
 #include "tool/sar.h"
 #include "tool/url.h"

@@ -2,8 +2,8 @@
 // element and node handles packed into values.
 #include "api/api_functions.h"
 #include "api/marshal.h"
-#include "engine/xdomjs/hruntime.h"
-#include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/runtime/hruntime.h"
+#include "engine/xdomjs/window/xview.h"
 #include "html/dom/element.h"
 #include "html/view/view.h"
 #include "html/view/view_callback.h"

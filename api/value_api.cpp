@@ -8,7 +8,7 @@
 #include <new>
 #include "api/api_functions.h"
 #include "api/marshal.h"
-#include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/runtime/hruntime.h"
 #include "html/css/element_context.h"
 #include "tool/function_value.h"
 #include "tool/native_functor.h"

@@ -3,8 +3,8 @@
 #include <climits>
 #include "api/api_functions.h"
 #include "api/marshal.h"
-#include "engine/xdomjs/bootstrap_context.h"
-#include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/runtime/bootstrap_context.h"
+#include "engine/xdomjs/window/xview.h"
 #include "gool/resolution_provider.h"
 #include "html/view/pump.h"
 #include "html/view/view.h"

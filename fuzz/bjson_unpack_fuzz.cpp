@@ -3,7 +3,7 @@
 // JSON text), with object references allowed as unpack reads them.
 #include <cstdint>
 #include <cstring>
-#include "engine/xdomjs/bjson.h"
+#include "engine/xdomjs/modules/bjson.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 #include <vector>
-#include "engine/xdomjs/printf_scanf.h"
+#include "engine/xdomjs/modules/printf_scanf.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // code pushes markup after "{" until "}", and an island end pops.
 #include <cstdint>
 #include <cstdlib>
-#include "engine/xdomjs/tokenizer.h"
+#include "engine/xdomjs/dom/tokenizer.h"
 #include "html/dom/tag.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

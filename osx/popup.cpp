@@ -1,10 +1,10 @@
 #include "osx/popup.h"
-#include "sdk/eom_passport.h"
-#include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/runtime/hruntime.h"
 #include "html/dom/element.h"
 #include "osx/screens.h"
 #include "osx/view.h"
 #include "platform/desktop/backend.h"
+#include "sdk/eom_passport.h"
 #include "tool/value.h"
 
 namespace osx {

@@ -1,5 +1,5 @@
 #include "osx/screens.h"
-#include "engine/xdomjs/platform_hooks.h"
+#include "engine/xdomjs/window/platform_hooks.h"
 #include "gool/bitmap.h"
 #include "html/view/iwindow.h"
 #include "platform/desktop/backend.h"

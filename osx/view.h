@@ -12,7 +12,7 @@
 // Everything runs on the main thread except do_request_idle, which any thread
 // that posts work may reach (it runs under the view's mutex).
 #include <utility>
-#include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/window/xview.h"
 #include "tool/hash_table.h"
 
 namespace gool {

@@ -3,8 +3,8 @@
 // output, each one call from native code into the global function.
 #include <benchmark/benchmark.h>
 #include <cstring>
-#include "engine/xdomjs/context.h"
-#include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/runtime/context.h"
+#include "engine/xdomjs/runtime/hruntime.h"
 #include "html/fake_view.h"
 
 namespace {

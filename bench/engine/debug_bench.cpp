@@ -4,8 +4,8 @@
 // per item is the cost of one stop.
 #include <benchmark/benchmark.h>
 #include <cstring>
-#include "engine/xdomjs/context.h"
-#include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/runtime/context.h"
+#include "engine/xdomjs/runtime/hruntime.h"
 #include "html/fake_view.h"
 
 namespace {

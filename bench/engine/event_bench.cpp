@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <string>
-#include "engine/xdomjs/context.h"
-#include "engine/xdomjs/hruntime.h"
-#include "engine/xdomjs/dom_classes.h"
-#include "engine/xdomjs/script_classes.h"
+#include "engine/xdomjs/dom/dom_classes.h"
+#include "engine/xdomjs/runtime/context.h"
+#include "engine/xdomjs/runtime/hruntime.h"
+#include "engine/xdomjs/runtime/script_classes.h"
 #include "engine/xdomjs/script_window.h"
 #include "html/dom/document.h"
 #include "html/dom/tag.h"

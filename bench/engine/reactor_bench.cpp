@@ -2,9 +2,9 @@
 // from JSX, and one build of a class component that renders a small tree.
 #include <benchmark/benchmark.h>
 #include <string>
-#include "engine/xdomjs/context.h"
-#include "engine/xdomjs/dom_classes.h"
-#include "engine/xdomjs/script_classes.h"
+#include "engine/xdomjs/dom/dom_classes.h"
+#include "engine/xdomjs/runtime/context.h"
+#include "engine/xdomjs/runtime/script_classes.h"
 #include "engine/xdomjs/script_window.h"
 #include "html/dom/document.h"
 #include "html/dom/tag.h"

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
-#include "engine/xdomjs/context.h"
-#include "engine/xdomjs/conv.h"
-#include "engine/xdomjs/hruntime.h"
-#include "engine/xdomjs/object_proxy.h"
+#include "engine/xdomjs/runtime/context.h"
+#include "engine/xdomjs/runtime/conv.h"
+#include "engine/xdomjs/runtime/hruntime.h"
+#include "engine/xdomjs/runtime/object_proxy.h"
 #include "html/fake_view.h"
 #include "tool/value.h"
 

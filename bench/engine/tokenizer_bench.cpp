@@ -4,7 +4,7 @@
 // included). Items are tokens.
 #include <benchmark/benchmark.h>
 #include <string>
-#include "engine/xdomjs/tokenizer.h"
+#include "engine/xdomjs/dom/tokenizer.h"
 #include "html/dom/tag.h"
 
 namespace {

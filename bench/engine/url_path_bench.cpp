@@ -3,8 +3,8 @@
 // utility library and by script (normalize of "@path").
 #include <benchmark/benchmark.h>
 #include <cstring>
-#include "engine/xdomjs/context.h"
-#include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/runtime/context.h"
+#include "engine/xdomjs/runtime/hruntime.h"
 #include "html/fake_view.h"
 #include "tool/dot_segments.h"
 #include "tool/url.h"

@@ -12,11 +12,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "engine/xdomjs/context.h"
-#include "engine/xdomjs/hruntime.h"
-#include "engine/xdomjs/script_classes.h"
-#include "engine/xdomjs/subscription.h"
-#include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/dom/subscription.h"
+#include "engine/xdomjs/runtime/context.h"
+#include "engine/xdomjs/runtime/hruntime.h"
+#include "engine/xdomjs/runtime/script_classes.h"
+#include "engine/xdomjs/window/xview.h"
 #include "html/dom/document.h"
 #include "html/dom/tag.h"
 #include "html/view/event.h"

@@ -36,7 +36,7 @@ node* common(const node* a, const node* b, Up up) {
 node* by_parent(const node* n) { return n->parent.ptr(); }
 node* by_owner(const node* n) { return n->owner_or_parent(); }
 
-element* as_element(node* n) {
+element* element_or_document(node* n) {
     if (!n) return nullptr;
     if (n->is_element()) return static_cast<element*>(n);
     return n->doc();
@@ -46,12 +46,12 @@ element* as_element(node* n) {
 
 element* node::find_common_parent(const node* a, const node* b) {
     if (a == b) return a ? a->parent.ptr() : nullptr;
-    return as_element(common(a, b, by_parent));
+    return element_or_document(common(a, b, by_parent));
 }
 
 element* node::find_common_owner(const node* a, const node* b) {
     if (a == b) return a ? a->owner_or_parent() : nullptr;
-    return as_element(common(a, b, by_owner));
+    return element_or_document(common(a, b, by_owner));
 }
 
 node* node::find_base(const node* a, const node* b) {

@@ -3,14 +3,14 @@
 #include "html/behaviors/ctl.h"
 #include "html/css/style.h"
 #include "html/css/style_prop_list.h"
-#include "html/paint/animation.h"
 #include "html/dom/document.h"
 #include "html/dom/generated_content.h"
-#include "html/dom/side_data.h"
 #include "html/dom/iterators.h"
+#include "html/dom/side_data.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
 #include "html/layout/layout_data.h"
+#include "html/paint/animation.h"
 #include "html/view/airborn_ctx.h"
 #include "html/view/event_table.h"
 #include "html/view/view.h"
@@ -338,8 +338,7 @@ node* element::get_node_by_uid(int64_t id) {
 }
 
 element* element::get_element_by_uid(int64_t id) {
-    node* n = get_node_by_uid(id);
-    return n && n->is_element() ? static_cast<element*>(n) : nullptr;
+    return as_element(get_node_by_uid(id));
 }
 
 bool element::set_event_owner(element* o) {

@@ -1552,4 +1552,7 @@ bool do_request_delayed_measure(view& v, element* el, bool flag, int depth);
 // told about the lost child, the stacking context owner re-measures.
 void handle_detachment(view* v, element* el, bool close_popups);
 
+// The node as an element; null for text, comments and null.
+inline element* as_element(node* n) { return n && n->is_element() ? static_cast<element*>(n) : nullptr; }
+
 } // namespace html

@@ -45,8 +45,7 @@ void* host_handle_of(element* el) { return host_handle_of(static_cast<node*>(el)
 node* node_of(const tool::value& v) { return dynamic_cast<node*>(v.get_resource()); }
 
 element* element_of(const tool::value& v) {
-    node* n = node_of(v);
-    return n && n->is_element() ? static_cast<element*>(n) : nullptr;
+    return as_element(node_of(v));
 }
 
 namespace {

@@ -2,7 +2,7 @@
 #include <climits>
 #include <string>
 #include "api_fixture.h"
-#include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/window/xview.h"
 #include "gool/resolution_provider.h"
 #include "html/view/pump.h"
 #include "tool/environment.h"

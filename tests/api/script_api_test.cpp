@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include "api/api_functions.h"
 #include "api/marshal.h"
-#include "engine/xdomjs/hruntime.h"
-#include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/runtime/hruntime.h"
+#include "engine/xdomjs/window/xview.h"
 #include "html/dom/document.h"
 #include "html/view/headless_window.h"
 #include "sdk/eom_passport.h"

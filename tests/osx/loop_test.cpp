@@ -5,8 +5,8 @@
 #include <thread>
 #include <glib.h>
 #include <vector>
-#include "engine/xdomjs/hruntime.h"
-#include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/runtime/hruntime.h"
+#include "engine/xdomjs/window/xview.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"

@@ -14,21 +14,21 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include "engine/xdomjs/context.h"
-#include "engine/xdomjs/interrupt.h"
-#include "engine/xdomjs/window_class.h"
+#include "engine/xdomjs/runtime/context.h"
+#include "engine/xdomjs/runtime/interrupt.h"
+#include "engine/xdomjs/window/window_class.h"
+#include "headless_windows.h"
 #include "html/dom/document.h"
 #include "html/view/window_params.h"
+#include "main_context.h"
 #include "osx/view.h"
 #include "osx/window.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_window.h"
 #include "tool/async/dispatch.h"
-#include "main_context.h"
 #include "tool/value.h"
 #include "xgl/application.h"
 #include "xgl/window.h"
-#include "headless_windows.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "engine/xdomjs/context.h"
-#include "engine/xdomjs/conv.h"
-#include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/runtime/context.h"
+#include "engine/xdomjs/runtime/conv.h"
+#include "engine/xdomjs/runtime/hruntime.h"
 #include "html/dom/document.h"
 #include "html/view/headless_window.h"
 #include "html/view/request.h"

@@ -1,6 +1,6 @@
 // Helpers for the script classes of other subsystems. The drawing value
 // classes are real and join test contexts under a plain `Graphics` object.
-#include "engine/xdomjs/graphics_values.h"
+#include "engine/xdomjs/graphics/graphics_values.h"
 #include "html/dom/document.h"
 #include "script_fixture.h"
 

@@ -4,7 +4,7 @@
 // features set their own and put this back), and a host table that makes
 // atoms, as the real one does, so that assets' passports name their members.
 #include <gtest/gtest.h>
-#include "engine/xdomjs/hruntime.h"
+#include "engine/xdomjs/runtime/hruntime.h"
 #include "html/view/view.h"
 #include "sdk/ostrel.h"
 #include "tool/environment.h"

@@ -2,9 +2,9 @@
 // runtime's stand-ins: each records its call.
 #include <stdexcept>
 #include "document_fixture.h"
-#include "engine/xdomjs/registration.h"
-#include "engine/xdomjs/script_classes.h"
-#include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/runtime/registration.h"
+#include "engine/xdomjs/runtime/script_classes.h"
+#include "engine/xdomjs/window/xview.h"
 #include "html/view/event.h"
 #include "storage/storage_module.h"
 

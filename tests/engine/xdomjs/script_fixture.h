@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "engine/xdomjs/context.h"
-#include "engine/xdomjs/conv.h"
-#include "engine/xdomjs/dom_classes.h"
-#include "engine/xdomjs/hruntime.h"
-#include "engine/xdomjs/object_proxy.h"
-#include "engine/xdomjs/script_classes.h"
+#include "engine/xdomjs/dom/dom_classes.h"
+#include "engine/xdomjs/runtime/context.h"
+#include "engine/xdomjs/runtime/conv.h"
+#include "engine/xdomjs/runtime/hruntime.h"
+#include "engine/xdomjs/runtime/object_proxy.h"
+#include "engine/xdomjs/runtime/script_classes.h"
 #include "html/fake_view.h"
 #include "tool/value.h"
 

@@ -2,9 +2,9 @@
 // A script view over a recording platform half, with a manual clock and an
 // idle pass the test runs.
 #include <map>
-#include "engine/xdomjs/subscription.h"
-#include "engine/xdomjs/xcontext.h"
-#include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/dom/subscription.h"
+#include "engine/xdomjs/runtime/xcontext.h"
+#include "engine/xdomjs/window/xview.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"

@@ -1,0 +1,275 @@
+// conv<tool::value>: every engine value as a script value and back.
+#include <bit>
+#include <cmath>
+#include "engine/xdomjs/graphics/units.h"
+#include "engine/xdomjs/reactor/signal.h"
+#include "engine/xdomjs/runtime/conv.h"
+#include "engine/xdomjs/runtime/hruntime.h"
+#include "engine/xdomjs/runtime/object_proxy.h"
+#include "engine/xdomjs/runtime/script_classes.h"
+#include "gool/brush.h"
+#include "gool/image.h"
+#include "gool/path.h"
+#include "html/css/size_v.h"
+#include "html/dom/element.h"
+#include "html/view/request.h"
+#include "tool/array.h"
+#include "tool/date_time.h"
+#include "tool/function_value.h"
+#include "tool/native_functor.h"
+#include "tool/value.h"
+
+namespace qjs {
+
+namespace {
+
+// 100-ns ticks from 1601 to 1970.
+constexpr long long epoch_ticks = 116444736000000000LL;
+constexpr double epoch_ms = 11644473600000.0;
+
+JSValue new_utf8(JSContext* ctx, tool::chars s) { return JS_NewStringLen(ctx, s.start ? s.start : "", s.length); }
+
+JSValue wrap_string(JSContext* ctx, const tool::value& v) {
+    tool::string text(v.get_chars());
+    if (v.units() == tool::value::STRING_ERROR) return JS_ThrowTypeError(ctx, "%s", text.c_str());
+    return new_utf8(ctx, text.chars());
+}
+
+JSValue wrap_null(unsigned units, JSContext* ctx) {
+    switch (units) {
+    case tool::value::NULL_CANCEL: return JS_NewString(ctx, "cancel");
+    case tool::value::NULL_NONE: return JS_NewString(ctx, "none");
+    case tool::value::NULL_AUTO: return JS_NewString(ctx, "auto");
+    case tool::value::NULL_INHERIT: return JS_NewString(ctx, "inherit");
+    default: return JS_NULL;
+    }
+}
+
+JSValue wrap_date(JSContext* ctx, const tool::value& v) {
+    long long ticks = v.raw();
+    // A local date is moved to UTC with the offset in force now.
+    if (!(v.units() & 0x10)) ticks -= tool::date_time::local_offset();
+    return JS_NewDate(ctx, double(ticks / 10000) - epoch_ms);
+}
+
+JSValue wrap_array(JSContext* ctx, const tool::value& v) {
+    JSValue arr = JS_NewArray(ctx);
+    if (JS_IsException(arr)) return arr;
+    const tool::array_value* a = v.get_array();
+    for (int i = 0; i < a->items.size(); ++i) {
+        JSValue item = conv<tool::value>::wrap(ctx, a->items[i]);
+        if (JS_IsException(item) || JS_SetPropertyUint32(ctx, arr, uint32_t(i), item) < 0) {
+            JS_FreeValue(ctx, arr);
+            return JS_EXCEPTION;
+        }
+    }
+    return arr;
+}
+
+JSValue wrap_map(JSContext* ctx, const tool::value& v) {
+    JSValue obj = JS_NewObject(ctx);
+    if (JS_IsException(obj)) return obj;
+    const tool::function_value* f = v.get_function();
+    for (int i = 0; i < f->params.size(); ++i) {
+        tool::string key(f->params.key(i).get(u""));
+        JSValue item = conv<tool::value>::wrap(ctx, f->params.value(i));
+        if (JS_IsException(item) || JS_SetPropertyStr(ctx, obj, key.c_str(), item) < 0) {
+            JS_FreeValue(ctx, obj);
+            return JS_EXCEPTION;
+        }
+    }
+    return obj;
+}
+
+JSValue wrap_proxy(JSContext* ctx, const tool::value& v) {
+    auto* p = dynamic_cast<object_proxy*>(v.get_proxy());
+    // Only a live value of this thread's runtime can go back to a script.
+    if (!p || !p->is_live() || JS_GetRuntime(p->context_of()) != JS_GetRuntime(ctx)) return JS_UNDEFINED;
+    return JS_DupValue(ctx, p->script_value());
+}
+
+// Elements, images, paths, brushes, signals and native functors have script objects;
+// any other resource is undefined.
+JSValue wrap_resource(JSContext* ctx, const tool::value& v) {
+    tool::resource* r = v.get_resource();
+    if (auto* el = dynamic_cast<html::element*>(r)) return wrap_element(ctx, el);
+    if (auto* img = dynamic_cast<gool::image*>(r)) return wrap_image(ctx, img);
+    if (auto* p = dynamic_cast<gool::path*>(r)) return wrap_path(ctx, p);
+    if (auto* b = dynamic_cast<gool::brush*>(r)) return wrap_brush(ctx, b);
+    if (auto* s = dynamic_cast<signal*>(r)) return wrap_signal(ctx, s);
+    if (tool::native_functor_holder* f = tool::native_functor_of(v)) return wrap_native_functor(ctx, f);
+    return JS_UNDEFINED;
+}
+
+JSValue wrap_color(JSContext* ctx, const tool::value& v) { return new_color(ctx, gool::color_v(v.raw()).to_argb()); }
+
+} // namespace
+
+JSValue conv<tool::value>::wrap(JSContext* ctx, const tool::value& v) {
+    switch (v.type()) {
+    case tool::value::T_UNDEFINED: return JS_UNDEFINED;
+    case tool::value::T_NULL: return wrap_null(v.units(), ctx);
+    case tool::value::T_BOOL: return JS_NewBool(ctx, v.get_bool());
+    case tool::value::T_INT: return JS_NewInt32(ctx, v.get_int());
+    case tool::value::T_FLOAT: return JS_NewFloat64(ctx, v.get_numeric()); // integral doubles as integers, -0 stays
+    case tool::value::T_STRING: return wrap_string(ctx, v);
+    case tool::value::T_DATE: return wrap_date(ctx, v);
+    case tool::value::T_BIG_INT: return JS_NewBigInt64(ctx, v.raw());
+    case tool::value::T_LENGTH: {
+        html::size_v len;
+        len.set(v, html::size_v::AS_NUMBER);
+        return new_length(ctx, len);
+    }
+    case tool::value::T_ARRAY: return wrap_array(ctx, v);
+    case tool::value::T_MAP: return wrap_map(ctx, v);
+    case tool::value::T_BYTES: {
+        tool::bytes b = v.get_bytes();
+        static const uint8_t none = 0;
+        return JS_NewArrayBufferCopy(ctx, b.start ? b.start : &none, b.length);
+    }
+    case tool::value::T_OBJECT_PROXY: return wrap_proxy(ctx, v);
+    case tool::value::T_RESOURCE: return wrap_resource(ctx, v);
+    case tool::value::T_DURATION:
+        return conv<duration>::wrap(ctx, duration{v.units(), duration_value_milliseconds(float(std::bit_cast<double>(v.raw())))});
+    case tool::value::T_ANGLE: return conv<angle>::wrap(ctx, angle{v.units(), float(std::bit_cast<double>(v.raw()))});
+    case tool::value::T_COLOR: return wrap_color(ctx, v);
+    case tool::value::T_ASSET: return v.get_asset() ? wrap_asset(ctx, v.get_asset()) : JS_NULL;
+    default: {
+        tool::string text(v.get(u""));
+        return new_utf8(ctx, text.chars());
+    }
+    }
+}
+
+namespace {
+
+// The error string of a thrown value: an Error's message, "\n" and its stack.
+tool::value error_string(JSContext* ctx, JSValueConst e) {
+    if (!JS_IsError(ctx, e)) return tool::value(tool::ustring(u"exception"), tool::value::STRING_ERROR);
+    const uint32_t* atoms = hruntime::get(JS_GetRuntime(ctx))->atoms;
+    hvalue message(JS_GetProperty(ctx, e, atoms[hruntime::ATOM_MESSAGE]));
+    tool::ustring text = to_wstring(ctx, message.get());
+    hvalue stack(JS_GetProperty(ctx, e, atoms[hruntime::ATOM_STACK]));
+    if (JS_ToBool(ctx, stack.get()) > 0) {
+        text += u"\n";
+        text += to_wstring(ctx, stack.get());
+    }
+    return tool::value(text, tool::value::STRING_ERROR);
+}
+
+tool::value unwrap_tuple(JSContext* ctx, JSValueConst v) {
+    hvalue tag(JS_GetTupleTag(ctx, v));
+    tool::string name = conv<tool::string>::unwrap(ctx, tag.get());
+    tool::array<tool::value> items;
+    hvalue len(JS_GetPropertyStr(ctx, v, "length"));
+    int n = 0;
+    if (JS_ToInt32(ctx, &n, len.get()) < 0) drop_exception(ctx);
+    for (int i = 0; i < n; ++i) {
+        hvalue item(JS_GetPropertyUint32(ctx, v, uint32_t(i)));
+        items.push(conv<tool::value>::unwrap(ctx, item.raw()));
+    }
+    if (name == "url" && items.size() == 1 && items[0].is_string())
+        return tool::value(items[0].get(), tool::value::STRING_URL);
+    tool::value call = tool::value::make_function(tool::ustring(name));
+    for (const tool::value& item : items) call.get_function()->push(item);
+    return call;
+}
+
+tool::value unwrap_by_class(JSContext* ctx, JSValueConst v, bool& done) {
+    done = true;
+    void* opaque = nullptr;
+    JSClassID id = JS_GetClassID(v, &opaque);
+    if (id == 0) {
+        done = false;
+        return {};
+    }
+    if (id == Color_class_id) return tool::value::make_color(uint32_t(reinterpret_cast<uintptr_t>(opaque)));
+    if (id == Length_class_id && opaque) return static_cast<html::size_v*>(opaque)->to_value();
+    if (id == Duration_class_id && opaque) {
+        // The unit goes along, so that 250ms comes back as it went.
+        const duration& d = *static_cast<duration*>(opaque);
+        return tool::value::make_duration(d.milliseconds / 1000.0, d.unit);
+    }
+    if (id == Angle_class_id && opaque) {
+        const angle& a = *static_cast<angle*>(opaque);
+        // The angle in its own unit, then back to radians in double precision.
+        double r = a.radians;
+        switch (a.unit) {
+        case 1: r = double(float(a.radians * 57.2957795f)) / 57.2957795; break;
+        case 2: r = double(float(a.radians / 0.015707963f)) * 0.015707963; break;
+        case 3: r = double(float(a.radians * 57.2957795f / 360.0f)) * (360.0 / 57.2957795); break;
+        default: break;
+        }
+        return tool::value::make_angle(r, a.unit);
+    }
+    if (html::node* n = node_ptr_of(ctx, v)) return tool::value(static_cast<tool::resource*>(n));
+    if (gool::image* img = image_ptr_of(v)) return tool::value(static_cast<tool::resource*>(img));
+    // The opaque pointer is the derived object: the resource part sits
+    // elsewhere in it, so the cast goes through the real type.
+    if (id == Signal_class_id && opaque) return tool::value(static_cast<tool::resource*>(static_cast<signal*>(opaque)));
+    if (id == Request_class_id && opaque)
+        return tool::value(static_cast<tool::resource*>(static_cast<html::request*>(opaque)));
+    if (eom_asset_t* a = asset_ptr_of(ctx, v)) return tool::value::make_asset(a);
+    done = false;
+    return {};
+}
+
+tool::value new_proxy(JSContext* ctx, JSValueConst v, unsigned units) {
+    return tool::value::make_proxy(new object_proxy(ctx, v), units);
+}
+
+} // namespace
+
+tool::value conv<tool::value>::unwrap(JSContext* ctx, JSValueConst v) {
+    switch (JS_VALUE_GET_TAG(v)) {
+    case JS_TAG_INT: return tool::value(JS_VALUE_GET_INT(v));
+    case JS_TAG_STRING:
+    case JS_TAG_STRING_ROPE: return tool::value(to_wstring(ctx, v));
+    case JS_TAG_UNINITIALIZED:
+    case JS_TAG_UNDEFINED: return tool::value();
+    case JS_TAG_FLOAT64: return tool::value(JS_VALUE_GET_FLOAT64(v));
+    case JS_TAG_BIG_INT:
+    case JS_TAG_SHORT_BIG_INT:
+        try {
+            return tool::value::make_int64(to_int64(ctx, v));
+        } catch (const om::error&) {
+            return tool::value();
+        }
+    case JS_TAG_BOOL: return tool::value(bool(JS_VALUE_GET_BOOL(v)));
+    case JS_TAG_NULL: return tool::value::make_null();
+    case JS_TAG_EXCEPTION: {
+        hvalue e(JS_GetException(ctx));
+        return error_string(ctx, e.get());
+    }
+    case JS_TAG_OBJECT: break;
+    case JS_TAG_SYMBOL: {
+        // A symbol has no string conversion: its text is "Symbol(description)".
+        hvalue desc(JS_GetPropertyStr(ctx, v, "description"));
+        tool::ustring text(u"Symbol(");
+        if (!JS_IsUndefined(desc.raw())) text += to_wstring(ctx, desc.get());
+        text += u")";
+        return tool::value(text);
+    }
+    default: return tool::value(to_wstring(ctx, v)); // modules and the like
+    }
+    if (JS_IsTuple(ctx, v) > 0) return unwrap_tuple(ctx, v);
+    if (JS_IsArray(ctx, v) > 0) return new_proxy(ctx, v, 0);
+    if (JS_IsFunction(ctx, v)) return new_proxy(ctx, v, 4);
+    if (JS_IsError(ctx, v)) return error_string(ctx, v);
+    double ms = 0;
+    if (JS_IsDate(ctx, v, &ms))
+        return tool::value::make_date(static_cast<long long>(std::trunc(ms)) * 10000 + epoch_ticks, 0x10);
+    JSClassID id = JS_GetClassID(v, nullptr);
+    if (id == array_buffer_class_id || id == shared_array_buffer_class_id) {
+        size_t size = 0;
+        uint8_t* data = JS_GetArrayBuffer(ctx, &size, v);
+        if (data) return tool::value::make_bytes(tool::bytes(data, size));
+        drop_exception(ctx); // detached
+    }
+    bool done = false;
+    tool::value by_class = unwrap_by_class(ctx, v, done);
+    if (done) return by_class;
+    return new_proxy(ctx, v, 1);
+}
+
+} // namespace qjs

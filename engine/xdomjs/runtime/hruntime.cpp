@@ -1,0 +1,364 @@
+// The per-thread script runtime: creation and teardown, known atoms,
+// interned names, globals, and the hooks it gives the engine (units,
+// entities, promise rejections, the interrupt check).
+#include "engine/xdomjs/runtime/hruntime.h"
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+#include "engine/xdomjs/dom/element_style.h"
+#include "engine/xdomjs/graphics/units.h"
+#include "engine/xdomjs/runtime/context.h"
+#include "engine/xdomjs/runtime/interrupt.h"
+#include "engine/xdomjs/runtime/script_classes.h"
+#include "html/css/size_v.h"
+#include "html/dom/document.h"
+#include "html/dom/element.h"
+#include "html/dom/node.h"
+#include "tool/async/dispatch.h"
+#include "tool/encodings.h"
+#include "tool/hash.h"
+
+namespace qjs {
+
+namespace {
+
+// The engine's own atoms count from 1 in the order of its atom table.
+enum : uint32_t {
+    engine_atom_first = 0, // the null atom
+#define DEF(name, str) engine_atom_##name,
+#include "quickjs-atom.h"
+#undef DEF
+    engine_atom_end
+};
+
+thread_local JSRuntime* tls_runtime = nullptr;
+
+// A node's script object goes through the runtime of the thread that drops it.
+void release_node_object(void* object) {
+    if (JSRuntime* rt = tls_runtime) JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_OBJECT, object));
+}
+
+} // namespace
+
+const char* const hruntime::known_atom_names[known_atom_count] = {
+    "constructor", "prototype", "stack", "message", "componentDidMount", "componentWillUnmount",
+    "componentDidCatch", "componentDidUpdate", "once", "capture", "passive", "style", "states",
+    "maximumFractionDigits", "currency", "handleEvent", "render", "name", "type", "init", "document",
+    "window", "console", "id", "key", "tag", "value", "length", "classList", "done", "acceptNode", "class",
+    "detached", "paintBackground", "paintForeground", "paintContent", "paintOutline", "onsizechange",
+    "onsizechanging", "onvisibilitychange", "oncontentchange", "isPointInside", "onrequest",
+    "onrequestresponse", "fill", "stroke", "x", "y", "width", "height", "data", "srcX", "srcY", "srcWidth",
+    "srcHeight", "opacity", "alignment", "inner", "border", "padding", "margin", "client", "clip", "caret",
+    "selection", "icon", "parent", "screen", "content", "container", "scroll", "error", "tag-start",
+    "tag-end", "tag-head-end", "tag-empty-end", "tag-attr", "text", "comment", "cdata", "pi", "entity",
+    "doc-type", "number", "number-unit", "color", "string", "operator", "opening-paren", "closing-paren",
+    "island-end", "unknown", "Symbol.states", "Symbol.props", "Symbol.kids", "Symbol.factory",
+    "Symbol.signals",
+};
+
+// Owns the thread's runtime; its destruction at thread exit tears it down.
+struct runtime_holder {
+    hruntime* rt = nullptr;
+    ~runtime_holder() { delete rt; }
+};
+
+hruntime& hruntime::current() {
+    thread_local runtime_holder holder;
+    if (!holder.rt) {
+        auto* rt = new hruntime();
+        try {
+            rt->init();
+        } catch (...) {
+            delete rt;
+            throw;
+        }
+        holder.rt = rt;
+    }
+    return *holder.rt;
+}
+
+hruntime* hruntime::get(JSRuntime* rt) { return rt ? static_cast<hruntime*>(JS_GetRuntimeOpaque(rt)) : nullptr; }
+
+JSRuntime* hruntime::runtime_here() { return tls_runtime; }
+
+void hruntime::init() {
+    if (runtime) return;
+    JSRuntime* rt = JS_NewRuntime();
+    if (!rt) throw std::runtime_error("qjs: Cannot create runtime");
+    JS_SetModuleLoaderFunc(rt, module_url_resolver, module_loader, nullptr);
+    JS_SetRuntimeOpaque(rt, this);
+    JS_SetHostPromiseRejectionTracker(rt, promise_rejection_tracker, this);
+    JS_SetDumpCustomObject(rt, dump_ostrel_object);
+    JS_SetUnitsFactory(rt, units_factory);
+    JS_SetEntityTranslator(rt, entity_translator);
+    JS_SetInterruptHandler(rt, interrupt_handler, nullptr);
+    for (unsigned i = 0; i < known_atom_count; ++i) {
+        tool::chars name(known_atom_names[i]);
+        atoms[i] = name.starts_with(tool::chars("Symbol.")) ? JS_NewAtomSymbolLenRT(rt, name.start, name.length)
+                                                          : JS_NewAtomLenRT(rt, name.start, name.length);
+    }
+    runtime = rt;
+    tls_runtime = rt;
+    html::node::release_expando = release_node_object;
+    html::element::set_script_property = [](html::context& ctx, html::element* el, tool::chars name,
+                                            const tool::value& v) {
+        return html::set_element_property(ctx, el, name, v);
+    };
+}
+
+void hruntime::release() {
+    if (!runtime) return;
+    if (refcount > 1) {
+        --refcount;
+        JS_RunGC(runtime);
+        return;
+    }
+    refcount = 0;
+    globals.clear();
+    module_resolver.clear();
+    JS_CleanupRuntime(runtime);
+}
+
+hruntime::~hruntime() {
+    if (!runtime) return;
+    shared.clear();
+    module_resolver.clear();
+    globals.clear();
+    for (uint32_t atom : symbols.elements()) JS_FreeAtomRT(runtime, atom);
+    symbols.clear();
+    for (uint32_t& atom : atoms) {
+        JS_FreeAtomRT(runtime, atom);
+        atom = 0;
+    }
+    if (text_context) JS_FreeContext(text_context);
+    text_context = nullptr;
+    JS_CleanupRuntime(runtime);
+    // Objects still held by engine objects at thread exit would be freed
+    // under their holders' feet: the runtime is then left to the process.
+    JSMemoryUsage usage;
+    JS_ComputeMemoryUsage(runtime, &usage);
+    if (usage.obj_count == 0) JS_FreeRuntime(runtime);
+    runtime = nullptr;
+    tls_runtime = nullptr;
+}
+
+uint32_t hruntime::symbol_of(tool::chars name) {
+    unsigned h = tool::elf_hash(name.start, name.length);
+    int i = symbols.find_index(name, h);
+    if (i >= 0) return symbols[i];
+    bool ascii = true;
+    for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    uint32_t atom;
+    if (ascii) {
+        atom = JS_NewAtomLenRT(runtime, name.start ? name.start : "", name.length);
+    } else {
+        if (!text_context) text_context = JS_NewContextRaw(runtime);
+        atom = text_context ? JS_NewAtomLen(text_context, name.start, name.length) : 0;
+        if (!atom) return 0;
+    }
+    symbols(tool::string(name)) = atom;
+    return atom;
+}
+
+uint32_t hruntime::symbol_of(tool::wchars name) { return symbol_of(tool::string(name).chars()); }
+
+bool hruntime::knows_atom(uint32_t atom) const {
+    if (atom & 0x80000000u) return true; // an array index
+    if (atom < engine_atom_end) return atom != 0;
+    for (uint32_t a : atoms)
+        if (a == atom) return true;
+    for (uint32_t a : symbols.elements())
+        if (a == atom) return true;
+    return false;
+}
+
+tool::string hruntime::symbol_name_a(uint32_t atom) {
+    if (!runtime || !knows_atom(atom)) return {};
+    // The engine cuts names that need more than its buffer: ask again with
+    // a larger one until the whole name fits.
+    for (size_t size = 256;; size *= 4) {
+        tool::array<char> buf;
+        buf.size(int(size));
+        const char* s = JS_AtomGetStrRT(runtime, buf.head(), int(size), atom);
+        if (!s) return {};
+        tool::chars text(s);
+        if (s != buf.head() || text.length + 8 < size) return tool::string(text);
+    }
+}
+
+tool::ustring hruntime::symbol_name_w(uint32_t atom) { return tool::ustring(symbol_name_a(atom)); }
+
+bool hruntime::set_global_variable(tool::chars name, const tool::value& v) {
+    globals[symbol_of(name)] = v;
+    return true;
+}
+
+// --- stopping busy scripts -------------------------------------------------
+
+stop_request (*busy_poll)() = nullptr;
+
+namespace {
+
+std::atomic<int> requested{0};
+
+// The handler's view of the thread's loop. The engine calls the handler about
+// every 10,000 steps (tens of microseconds): the clock is read on every 16th
+// call only.
+struct busy_watch {
+    unsigned turns = 0;      // loop_turned's count
+    unsigned seen_turns = ~0u;
+    unsigned calls = 0;
+    int64_t next_poll_us = 0;
+};
+thread_local busy_watch watch;
+
+int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Consumes a close request; a quit stays. True when the script must stop.
+bool take_request() {
+    int r = requested.load(std::memory_order_relaxed);
+    if (r == int(stop_request::none)) return false;
+    if (r == int(stop_request::close)) requested.compare_exchange_strong(r, int(stop_request::none));
+    return true;
+}
+
+} // namespace
+
+void request_stop(stop_request r) {
+    int want = int(r), have = requested.load();
+    // A quit is never weakened into a close.
+    while (want > have && !requested.compare_exchange_weak(have, want)) {}
+}
+
+void clear_quit() {
+    int q = int(stop_request::quit);
+    requested.compare_exchange_strong(q, int(stop_request::none));
+}
+
+void loop_turned() { ++watch.turns; }
+
+int interrupt_handler(JSRuntime*, void*) {
+    if (take_request()) return 1;
+    if (++watch.calls & 15) return 0;
+    int64_t now = now_us();
+    if (watch.turns != watch.seen_turns) { // a script of this turn: not busy yet
+        watch.seen_turns = watch.turns;
+        watch.next_poll_us = now + busy_ms * 1000;
+        return 0;
+    }
+    if (now < watch.next_poll_us || !busy_poll) return 0;
+    watch.next_poll_us = now + poll_ms * 1000;
+    stop_request r = busy_poll();
+    if (r != stop_request::none) request_stop(r);
+    return take_request() ? 1 : 0;
+}
+
+// --- hooks -----------------------------------------------------------------
+
+void promise_rejection_tracker(JSContext* ctx, JSValueConst, JSValueConst reason, int is_handled, void*) {
+    if (!is_handled) {
+        xcontext(ctx).report_promise_rejection(reason);
+        return;
+    }
+    // A rejection held while modules evaluate that got its handler after all
+    // (a promise awaited in a later step) is no longer reported.
+    context* c = context::inst(ctx);
+    if (!c) return;
+    for (int i = 0; i < c->held_rejections.size(); ++i)
+        if (JS_StrictEq(ctx, c->held_rejections[i].get(), reason)) {
+            c->held_rejections.remove(i);
+            return;
+        }
+}
+
+void dump_ostrel_object(JSContext*, JSValueConst) {}
+
+namespace {
+
+struct length_suffix {
+    const char* text;
+    uint32_t unit;
+};
+// Tried as prefixes in this order: "pct" before "pc", "fx" and "fr" alike.
+const length_suffix length_suffixes[] = {
+    {"px", 7},  {"ppx", 23}, {"dip", 13}, {"pt", 11}, {"em", 1},  {"ch", 24}, {"rem", 22},
+    {"ex", 2},  {"in", 8},   {"cm", 9},   {"mm", 10}, {"pct", 3}, {"pc", 12}, {"vw", 18},
+    {"vh", 19}, {"vmin", 20}, {"vmax", 21}, {"fx", 4}, {"fr", 4},
+};
+
+// The suffix's length when the text starts with it (looking at no more than
+// five characters), else 0.
+size_t prefix(const char* text, const char* suffix) {
+    size_t n = 0;
+    while (suffix[n]) {
+        if (n >= 5 || text[n] != suffix[n]) return 0;
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+int units_factory(JSContext* ctx, const char** cursor, JSValue* result, double n) {
+    const char* text = *cursor;
+    for (const length_suffix& s : length_suffixes) {
+        if (size_t len = prefix(text, s.text)) {
+            html::size_v length(length_thousandths(n), html::size_v::unit_type(s.unit));
+            *result = new_length(ctx, length);
+            *cursor = text + len;
+            return 1;
+        }
+    }
+    size_t len;
+    if ((len = prefix(text, "ms"))) {
+        *result = conv<duration>::wrap(ctx, duration{1, duration_milliseconds(n)});
+    } else if ((len = prefix(text, "s"))) {
+        *result = conv<duration>::wrap(ctx, duration{0, duration_milliseconds(n * 1000)});
+    } else if ((len = prefix(text, "rad"))) {
+        *result = conv<angle>::wrap(ctx, angle{0, angle_radians(0, float(n))});
+    } else if ((len = prefix(text, "deg"))) {
+        *result = conv<angle>::wrap(ctx, angle{1, angle_radians(1, float(n))});
+    } else if ((len = prefix(text, "turn"))) {
+        *result = conv<angle>::wrap(ctx, angle{3, angle_radians(3, float(n))});
+    } else if ((len = prefix(text, "grad"))) {
+        *result = conv<angle>::wrap(ctx, angle{2, angle_radians(2, float(n))});
+    } else {
+        return 0;
+    }
+    *cursor = text + len;
+    return 1;
+}
+
+const uint16_t* entity_translator(JSContext* ctx, const char* name) {
+    context* c = context::inst(ctx);
+    if (!c || !name) return nullptr;
+    tool::chars entity(name);
+    tool::ustring& out = c->entity_text;
+    unsigned cp = tool::html_unescape(entity);
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        char16_t pair[2] = {char16_t(0xD800 + (cp >> 10)), char16_t(0xDC00 + (cp & 0x3FF))};
+        out = tool::wchars(pair, 2);
+    } else if (cp) {
+        char16_t unit = char16_t(cp);
+        out = tool::wchars(&unit, 1);
+    } else {
+        html::document* d = c->pdoc();
+        if (!d || !d->resolve_entity(entity, out)) return nullptr;
+    }
+    return reinterpret_cast<const uint16_t*>(out.c_str());
+}
+
+} // namespace qjs
+
+uv_loop_s* tjs_get_loop() {
+    tool::async::dispatch* d = tool::async::dispatch::local();
+    if (!d) return nullptr;
+    d->start();
+    return d->get_loop();
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The Window class: one object per script-enabled view, registered in every
+// document's context (xview::init_class). A Window object never keeps its
+// view alive: its opaque pointer is the view's weak proxy, so once the view
+// is gone the object finds no view.
+//
+// The class's members, its constructor's statics, its own-property query and
+// the making of script windows: window_frame.cpp (life, content, statics,
+// create_frame) and window_geometry.cpp (placement, state, abilities, media
+// variables).
+#include "engine/xdomjs/runtime/class_table.h"
+#include "html/view/iwindow.h"
+
+namespace html {
+struct window_params;
+}
+
+namespace qjs {
+
+class xview;
+class xcontext;
+
+extern JSClassID Window_class_id;
+
+// Integer constants on the Window constructor: window states, then types.
+member_table Window_constants();
+
+// The view behind a Window object; null for other values and once the view
+// is gone.
+xview* window_view_of(JSValueConst obj);
+// The object becomes the view's Window object (it must be of the Window
+// class): it gets a reference to the view's weak proxy.
+void adopt_window_object(xview* view, JSContext* ctx, JSValueConst obj);
+
+// The Window object and the parameters that create_frame put into the
+// record (as object proxies) become the view's.
+void take_window_params(xview* view, const html::window_params& params);
+// The view of `this` for a member; throws om::type_error "Window was deleted"
+// for other values and once the view is gone.
+xview* window_ptr_of(JSValueConst self);
+// A member's body run with the view of `this`, errors turned into script
+// exceptions.
+template <typename F> JSValue with_view(JSContext* ctx, JSValueConst self, F&& body) {
+    return guarded(ctx, [&]() -> JSValue { return body(window_ptr_of(self)); });
+}
+
+// --- The script library's part.
+// The members of Window.prototype and the statics of the constructor.
+member_table Window_def();
+member_table Window_static_def();
+// The class's exotic own-property query (a JSClassExoticMethods entry).
+int window_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop);
+// Makes a script window from the parameters object; `object` becomes the
+// new view's Window object. Throws qjs::om::error for invalid parameters;
+// null when no window could be made.
+xview* create_frame(xcontext& c, JSValueConst parameters, JSValueConst object, xview* parent,
+                    html::WINDOW_TYPE type);
+// Reads "screen", "width", "height", "x", "y" and "client" of the
+// parameters object into the record, as new Window and modal take them.
+void read_window_placement(xcontext& c, JSValueConst parameters, html::window_params& params);
+
+} // namespace qjs

@@ -1,0 +1,261 @@
+// Network from a document's script against servers on 127.0.0.1: fetch and
+// its promise, the view's request notifications, WebSocket.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include "engine/xdomjs/document_fixture.h"
+#include "engine/xdomjs/os_modules_fixture.h"
+#include "engine/xdomjs/window/xview.h"
+#include "fake_pump.h"
+#include "html/view/headless_window.h"
+#include "html/view/pump.h"
+#include "servers.h"
+#include "tool/net/http_client.h"
+#include "tool/net/websocket.h"
+
+namespace xdomjs_test {
+namespace {
+
+using net_window = html_test::headless_window_over<qjs::xview>;
+
+class network_script : public document_test_over<net_window> {
+protected:
+    void SetUp() override {
+        document_test_over<net_window>::SetUp();
+        tool::net::init();
+        internal = html::pump::use_internal_http_client;
+        html::pump::use_internal_http_client = true;
+        load("<p>x</p>");
+    }
+    void TearDown() override {
+        net_test::drain(d);
+        html::pump::use_internal_http_client = internal;
+        w->stop(); // the view's script state (its Window object)
+        document_test_over<net_window>::TearDown();
+    }
+    void set_base(int port) {
+        std::string src = "var base = 'http://127.0.0.1:" + std::to_string(port) + "'";
+        run_case(ctx, src.c_str());
+    }
+    // Runs the queue, the view's idle work and the script jobs until `done`.
+    template <typename F> bool step(F done) {
+        return tool::async::test_steps::step_until(d, [&] {
+            w->run_idle();
+            run_jobs();
+            return done();
+        });
+    }
+    // The settled value of the promise the source evaluates to, as text;
+    // "reject " and the reason's text for a rejection.
+    std::string settle(const std::string& src) {
+        qjs::hvalue p = eval(src.c_str());
+        if (JS_IsException(p.raw())) return "throw " + pending_error();
+        if (!step([&] { return JS_PromiseState(ctx, p.get()) != JS_PROMISE_PENDING; })) return "pending";
+        qjs::hvalue v(JS_PromiseResult(ctx, p.get()));
+        return (JS_PromiseState(ctx, p.get()) == JS_PROMISE_REJECTED ? "reject " : "") + text(v.get());
+    }
+
+    tool::async::dispatch* d = tool::async::dispatch::local();
+    bool internal = false;
+};
+
+net_test::reply answer(const std::string& request, int) {
+    auto is = [&](const char* path) { return request.find(std::string(path) + " HTTP") != std::string::npos; };
+    if (is("/a.json"))
+        return {net_test::response("200 OK", "{\"a\":[1,2]}", "Content-Type: application/json\r\n")};
+    if (is("/slow")) return {net_test::response("200 OK", "late"), false, 400};
+    if (is("/moved")) return {net_test::response("302 Found", "", "Location: /a.json\r\n")};
+    return {net_test::response("404 Not Found", "no")};
+}
+
+TEST_F(network_script, fetch_settles_with_a_response) {
+    net_test::http_server server(answer);
+    set_base(server.port());
+    EXPECT_EQ(run_case(ctx, "fetch(5)"), "throw TypeError: url or request expected");
+    EXPECT_EQ(run_case(ctx, "fetch('a', {headers: 5})"), "throw TypeError: not an object");
+    EXPECT_EQ(settle("fetch(base + '/a.json').then(r => [r.ok, r.status, r.mimeType, JSON.stringify(r.json()),"
+                     " JSON.stringify(r.json()) === JSON.stringify(r.json()), r.redirected].join())"),
+              "true,200,application/json,{\"a\":[1,2]},true,false");
+    EXPECT_EQ(settle("fetch(base + '/missing').then(r => [r.ok, r.status, r.text()].join())"), "false,404,no");
+    EXPECT_EQ(settle("fetch(base + '/moved').then(r => [r.redirected, r.url.endsWith('/a.json'), r.json().a].join())"),
+              "true,true,1,2");
+    // Answered by the script while it loads: 403 resolves, 0 rejects.
+    EXPECT_EQ(settle("var q = new Request(base + '/slow'); var p = fetch(q); q.reject(); p.then(r => r.ok + ',' + r.status)"),
+              "false,403");
+    EXPECT_EQ(settle("var z = new Request(base + '/slow'); var pz = fetch(z); z.reject(0);"
+                     " pz.then(() => 'resolved', e => [e instanceof Error, e.message.endsWith('/slow: aborted'),"
+                     " e.response instanceof Response, e.response.aborted, e.status].join())"),
+              "true,true,true,true,0");
+    // A failure without an answer rejects with an Error that says why.
+    EXPECT_EQ(settle("fetch('http://127.0.0.1:" + std::to_string(net_test::unused_port()) +
+                     "/x').then(() => 'resolved', e => e.message.replace(/127.*x:/, 'url:'))"),
+              "fetch http://url: connection refused");
+    // Only the latest fetch of one request settles.
+    EXPECT_EQ(settle("var t = new Request(base + '/a.json'), got = [];"
+                     "fetch(t).then(() => got.push(1)); fetch(t).then(() => got.push(2)).then(() => got.join())"),
+              "2");
+    EXPECT_EQ(run_case(ctx, "got.join()"), "2");
+}
+
+TEST_F(network_script, a_synchronous_fetch_answers_the_response_or_false) {
+    net_test::http_server server(answer);
+    set_base(server.port());
+    EXPECT_EQ(run_case(ctx, "var s = fetch(base + '/a.json', {sync: true}); [s instanceof Response, s.status, s.text()].join()"),
+              "true,200,{\"a\":[1,2]}");
+    EXPECT_EQ(run_case(ctx, "fetch(base + '/missing', {sync: true}).status"), "404");
+    unsigned saved = html::view::fetch_wait_ms;
+    html::view::fetch_wait_ms = 100;
+    EXPECT_EQ(run_case(ctx, "fetch(base + '/slow', {sync: true})"), "false");
+    html::view::fetch_wait_ms = saved;
+}
+
+TEST_F(network_script, the_window_hears_of_requests_and_may_answer_them) {
+    net_test::http_server server(answer);
+    set_base(server.port());
+    run_case(ctx, "var seen = [];"
+                  "Window.this.onrequestresponse = r => seen.push(r.url.replace(base, '') + ':' + r.status);"
+                  "Window.this.onrequest = q => {"
+                  "  if (q.url.endsWith('/virtual.json')) q.fulfill('{\"v\":1}', 'application/json');"
+                  "  if (q.url.endsWith('/boom')) throw new Error('handler failed'); }");
+    EXPECT_EQ(settle("fetch('virtual.json').then(r => r.status + ' ' + r.text())"), "200 {\"v\":1}");
+    EXPECT_EQ(settle("fetch(base + '/boom').then(r => r.status)"), "404");
+    EXPECT_EQ(settle("fetch(base + '/a.json').then(r => r.status)"), "200");
+    EXPECT_EQ(run_case(ctx, "seen.join()"), "file:///app/virtual.json:200,/boom:404,/a.json:200");
+    bool reported = false;
+    for (const std::string& l : out->lines) reported |= l.find("handler failed") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+// --- WebSocket -----------------------------------------------------------------
+
+// One frame of the client (masked); empty opcode 0xFF at the end of the stream.
+struct frame {
+    unsigned op = 0xFF;
+    std::string payload;
+};
+frame read_frame(const net_test::tcp_server::reader& read) {
+    frame f;
+    std::string head = net_test::read_exactly(read, 2);
+    if (head.size() < 2) return f;
+    f.op = unsigned(head[0]) & 0x0F;
+    size_t n = unsigned(head[1]) & 0x7F;
+    if (n == 126) {
+        std::string ext = net_test::read_exactly(read, 2);
+        n = (size_t((unsigned char)ext[0]) << 8) | (unsigned char)ext[1];
+    }
+    std::string mask = net_test::read_exactly(read, 4);
+    f.payload = net_test::read_exactly(read, n);
+    for (size_t i = 0; i < f.payload.size() && mask.size() == 4; ++i) f.payload[i] ^= mask[i % 4];
+    return f;
+}
+
+std::string handshake_answer(const std::string& request) {
+    const std::string name = "Sec-WebSocket-Key: ";
+    size_t at = request.find(name) + name.size();
+    std::string key = request.substr(at, request.find("\r\n", at) - at);
+    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+           std::string(tool::async::websocket_connection::accept_value(tool::chars(key.c_str())).c_str()) + "\r\n\r\n";
+}
+
+TEST_F(network_script, websocket_arguments) {
+    static const script_case cases[] = {
+        {"new WebSocket()", "throw SyntaxError: URL expected"},
+        {"new WebSocket(5)", "throw SyntaxError: URL expected"},
+        {"new WebSocket('http://x')", "throw SyntaxError: ws:// or wss:// URL schema is expected"},
+        {"WebSocket.prototype.send.call({}, 'x')", "throw TypeError: WebSocket was deleted"},
+        {"Object.getOwnPropertyDescriptor(WebSocket.prototype, 'readyState').get.call(WebSocket.prototype)",
+         "throw TypeError: WebSocket was deleted"},
+    };
+    for (const script_case& c : cases) EXPECT_EQ(run_case(ctx, c.src), c.out) << c.src;
+}
+
+TEST_F(network_script, a_websocket_echoes_and_closes) {
+    std::vector<frame> frames;
+    net_test::tcp_server server([&](auto write, auto read, int) {
+        write(handshake_answer(net_test::read_until(read, "\r\n\r\n")));
+        for (frame f = read_frame(read); f.op != 0xFF; f = read_frame(read)) {
+            frames.push_back(f);
+            if (f.op == 1) write(std::string(1, char(0x81)) + char(f.payload.size()) + f.payload);
+        }
+    });
+    std::string src = "var log = []; (function () { const ws = new WebSocket('ws://127.0.0.1:" +
+                      std::to_string(server.port()) +
+                      "/echo'); log.push('state ' + ws.readyState + ' ' + String(ws));"
+                      "ws.onopen = function () { log.push('open', this.bufferedAmount === 0n, this.send('hi')) };"
+                      "ws.onmessage = function (e) {"
+                      "  const b = new Uint8Array(16).map((_, i) => i);"
+                      "  log.push('message ' + e.data, this.send(new Uint8Array(b.buffer, 4, 4)),"
+                      "           this.send(new ArrayBuffer(4)), this.send(5), this.close(1000, 'x')) };"
+                      "ws.onclose = function () { log.push('close', this.send('late')) };"
+                      "})()";
+    run_case(ctx, src.c_str());
+    EXPECT_TRUE(step([&] {
+        JS_RunGC(JS_GetRuntime(ctx)); // the socket is in no variable
+        return run_case(ctx, "log.includes('close')") == "true";
+    }));
+    EXPECT_EQ(run_case(ctx, "log.join()"),
+              "state 0 [object WebSocket],open,true,true,message hi,true,false,false,true,close,false");
+    step([&] { return frames.size() >= 2; });
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].op, 1u);
+    EXPECT_EQ(frames[0].payload, "hi");
+    EXPECT_EQ(frames[1].op, 2u);
+    EXPECT_EQ(frames[1].payload, std::string("\4\5\6\7"));
+}
+
+TEST_F(network_script, a_refused_handshake_is_an_error_event) {
+    net_test::tcp_server server([&](auto write, auto read, int) {
+        net_test::read_until(read, "\r\n\r\n");
+        write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+    });
+    std::string src = "var log = []; var ws = new WebSocket('ws://127.0.0.1:" + std::to_string(server.port()) +
+                      "/');"
+                      "ws.onerror = e => { try { e.data } catch (x) { log.push(x instanceof TypeError, x.message) } };"
+                      "ws.onclose = () => log.push('close')";
+    run_case(ctx, src.c_str());
+    EXPECT_TRUE(step([&] { return run_case(ctx, "log.includes('close')") == "true"; }));
+    std::string log = run_case(ctx, "log.join('|')");
+    EXPECT_EQ(log.rfind("true|got bad status connecting to", 0), 0u) << log;
+    EXPECT_EQ(log.substr(log.size() - 6), "|close") << log;
+}
+
+// Loopback figures: the round trip of a 1 KB fetch and of a WebSocket echo,
+// and the rate of a 10 MB fetch (printed; only the data is checked).
+TEST_F(network_script, loopback_figures) {
+    const std::string kb(1024, 'k'), big(10 << 20, 'b');
+    net_test::http_server server([&](const std::string& rq, int) {
+        return net_test::reply{net_test::response("200 OK", rq.find("/big ") != std::string::npos ? big : kb)};
+    });
+    set_base(server.port());
+    auto timed = [&](const char* src, std::string& result) {
+        auto t0 = std::chrono::steady_clock::now();
+        result = settle(src);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    std::string r;
+    double small_ms = timed("fetch(base + '/kb').then(r => r.arrayBuffer().byteLength)", r);
+    EXPECT_EQ(r, "1024");
+    double big_ms = timed("fetch(base + '/big').then(r => r.arrayBuffer().byteLength)", r);
+    EXPECT_EQ(r, std::to_string(big.size()));
+
+    net_test::tcp_server echo([&](auto write, auto read, int) {
+        write(handshake_answer(net_test::read_until(read, "\r\n\r\n")));
+        for (frame f = read_frame(read); f.op != 0xFF; f = read_frame(read))
+            if (f.op == 1) write(std::string(1, char(0x81)) + char(f.payload.size()) + f.payload);
+    });
+    std::string src = "var echoed = false, w = new WebSocket('ws://127.0.0.1:" + std::to_string(echo.port()) +
+                      "/'); w.onmessage = () => { echoed = true; w.close() }";
+    run_case(ctx, src.c_str());
+    // send answers false until the handshake is done. Sent once only: the
+    // echo closes the socket, and a second send would answer false.
+    bool sent = false;
+    ASSERT_TRUE(step([&] { return sent || (sent = run_case(ctx, "w.send('ping')") == "true"); }));
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(step([&] { return run_case(ctx, "echoed") == "true"; }));
+    double ws_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("[figures] 1 KB fetch %.2f ms, 10 MB fetch %.1f ms (%.0f MB/s), WebSocket echo %.2f ms\n", small_ms,
+                big_ms, 10.0 / (big_ms / 1000.0), ws_ms);
+}
+
+} // namespace
+} // namespace xdomjs_test
