@@ -11,21 +11,22 @@ namespace {
 // logical row 0 from row 1.
 desktop::pixel_buffer view_of(gool::bitmap* bm, const gool::argb* first, const gool::argb* second) {
     desktop::pixel_buffer px;
-    if (!first) return px;
     const gool::sizei size = bm->dim();
-    px.data = reinterpret_cast<unsigned char*>(const_cast<gool::argb*>(first));
     px.width = size.x;
     px.height = size.y;
+    px.owner = bm;
+    if (!first) return px;
+    px.data = reinterpret_cast<unsigned char*>(const_cast<gool::argb*>(first));
     px.stride = second ? reinterpret_cast<const unsigned char*>(second) - reinterpret_cast<const unsigned char*>(first)
                        : ptrdiff_t(size.x) * 4;
-    px.owner = bm;
     return px;
 }
 
 } // namespace
 
 desktop::pixel_buffer pixels_of(gool::bitmap* bm) {
-    if (!bm || !bm->has_pixels()) return {};
+    if (!bm) return {};
+    if (!bm->has_pixels()) return view_of(bm, nullptr, nullptr);
     return view_of(bm, bm->row(0).start, bm->row(1).start);
 }
 

@@ -17,7 +17,8 @@ class backend;
 namespace osx {
 
 // A view of the bitmap's pixels that the bitmap keeps alive (back ends only
-// read it); empty for a null bitmap or one without pixels.
+// read it); empty for a null bitmap, and without data (but owned) for a
+// bitmap without pixels.
 desktop::pixel_buffer pixels_of(gool::bitmap* bm);
 
 // The cursor as the desktop shows it: its theme shape, else its image; the

@@ -32,7 +32,8 @@ public:
         return chooser ? chooser(q) : tool::array<tool::ustring>();
     }
     std::function<tool::array<tool::ustring>(const file_question&)> chooser;
-    // The grab is only recorded, with the name of its cursor's shape.
+    // The grab is only recorded, with the theme name of its cursor (null
+    // for an image cursor).
     bool grab_input(window* w, const cursor_shape* c) override;
     void release_input() override;
     window* grabbed = nullptr;
