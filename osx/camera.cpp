@@ -1,5 +1,6 @@
 #include "osx/camera.h"
 #include <cstring>
+#include "gool/image_reader.h"
 #include "html/behaviors/media.h"
 #include "html/behaviors/video_destination.h"
 #include "html/dom/element.h"
@@ -54,9 +55,17 @@ void camera_receiver::on_camera_frame(const desktop::camera_frame& f) {
     if (!destination || !due(f.tick_ms)) return;
     if (f.width <= 0 || f.height <= 0 || !f.data) return;
     const size_t row = size_t(f.width) * 4;
-    if (f.stride < row || f.size / f.stride < size_t(f.height)) return;
+    if (!f.jpeg && (f.stride < row || f.size / f.stride < size_t(f.height))) return;
     const uint64_t bytes = uint64_t(row) * uint64_t(f.height);
     if (bytes > UINT32_MAX) return;
+    const unsigned char* data = f.data;
+    if (f.jpeg) {
+        // Decoded straight into the packed rows: one decode a frame kept.
+        packed.resize(size_t(bytes));
+        if (!gool::decode_jpeg_into(tool::bytes(f.data, f.size), gool::sizei(f.width, f.height), packed.data(), row))
+            return;
+        data = packed.data();
+    }
     have_tick = true;
     frame_tick = f.tick_ms;
     if (!streaming || f.width != stream_width || f.height != stream_height) {
@@ -65,8 +74,7 @@ void camera_receiver::on_camera_frame(const desktop::camera_frame& f) {
         stream_width = f.width;
         stream_height = f.height;
     }
-    const unsigned char* data = f.data;
-    if (f.stride != row) {
+    if (!f.jpeg && f.stride != row) {
         packed.resize(size_t(bytes));
         for (int y = 0; y < f.height; ++y)
             std::memcpy(packed.data() + size_t(y) * row, f.data + size_t(y) * f.stride, row);

@@ -36,8 +36,9 @@ public:
     void stop();
 
     bool wants_frame(uint64_t tick_ms) override;
-    // Rows with padding are packed to width × 4 bytes; a frame whose rows
-    // do not fit its buffer is dropped.
+    // Rows with padding are packed to width × 4 bytes and JPEG frames
+    // decoded; a frame whose rows do not fit its buffer, or that does not
+    // decode to its size, is dropped.
     void on_camera_frame(const desktop::camera_frame& f) override;
 
     static constexpr uint64_t min_interval_ms = 40;
@@ -52,7 +53,7 @@ private:
     int stream_width = 0, stream_height = 0;
     bool have_tick = false;
     uint64_t frame_tick = 0; // of the last frame passed on
-    std::vector<unsigned char> packed;
+    std::vector<unsigned char> packed; // rows packed or decoded
 };
 
 class camera_ctl : public ctl {

@@ -4,6 +4,7 @@
 #include "gool/bitmap.h"
 #include "html/behaviors/file_icons.h"
 #include "osx/application.h"
+#include "osx/desktop_pixels.h"
 #include "platform/desktop/backend.h"
 #include "tool/encodings.h"
 
@@ -28,7 +29,9 @@ tool::handle<gool::bitmap> osx_get_icon_for_path(const tool::ustring& path, gool
         if (stat(tool::u16::cvt(0, subject.chars()).c_str(), &st) != 0) return {};
     }
     desktop::backend* b = desktop::current();
-    return b ? b->file_icon(subject, by_file, size) : nullptr;
+    if (!b) return nullptr;
+    bitmap_store icon;
+    return icon.take(b->file_icon(subject, by_file, size, icon));
 }
 
 void install_file_icons() {

@@ -90,7 +90,7 @@ void popup::on_closed() {
     set_native_handle(nullptr);
 }
 
-void popup::on_draw(void* ctx, const html::recti& dirty) { paint_window(ctx, dirty); }
+void popup::on_draw(void* ctx, const desktop::recti& dirty) { paint_window(ctx, dirty); }
 
 bool popup::on_input(const desktop::input& in) {
     tool::handle<html::element> r(root());
@@ -105,9 +105,9 @@ void popup::on_configure(bool, bool resized) {
     if (resized) on_size(client_dim());
 }
 
-html::pointi popup::screen_pos() { return win ? win->frame().s : frame.s; }
+html::pointi popup::screen_pos() { return win ? html::pointi(win->frame().s) : frame.s; }
 
-html::pointi popup::client_screen_pos() { return win ? win->client_rect().s : frame.s; }
+html::pointi popup::client_screen_pos() { return win ? html::pointi(win->client_rect().s) : frame.s; }
 
 html::pointi popup::cursor_pos() {
     if (!win) return html::pointi();
@@ -115,9 +115,9 @@ html::pointi popup::cursor_pos() {
     return html::pointi(p.x - c.x, p.y - c.y);
 }
 
-html::sizei popup::client_dim() { return win ? win->client_rect().size() : frame.size(); }
+html::sizei popup::client_dim() { return win ? html::sizei(win->client_rect().size()) : frame.size(); }
 
-html::sizei popup::window_dim() { return win ? win->frame().size() : frame.size(); }
+html::sizei popup::window_dim() { return win ? html::sizei(win->frame().size()) : frame.size(); }
 
 void popup::invalidate(const html::recti&) {
     // The view asks in its own coordinates, where the root sits anywhere:

@@ -46,7 +46,7 @@ public:
     html::recti frame{0, 0, 300, 150};
 
     // --- Window notifications.
-    void on_draw(void* ctx, const html::recti& dirty) override;
+    void on_draw(void* ctx, const desktop::recti& dirty) override;
     bool on_close_request() override { return true; }
     void on_closed() override;
     void on_focus(bool in) override {}

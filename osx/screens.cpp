@@ -2,6 +2,7 @@
 #include "engine/xdomjs/window/platform_hooks.h"
 #include "gool/bitmap.h"
 #include "html/view/iwindow.h"
+#include "osx/desktop_pixels.h"
 #include "platform/desktop/backend.h"
 
 using sizei = gool::geom::size_t<int>;
@@ -48,7 +49,7 @@ int screen_of(iwindow* w) {
 
 tool::handle<gool::bitmap> get_screen_shot(int index) {
     desktop::backend* b = desktop::current();
-    return b ? b->screen_shot(index) : tool::handle<gool::bitmap>();
+    return b ? osx::screen_shot(*b, index) : tool::handle<gool::bitmap>();
 }
 
 } // namespace html

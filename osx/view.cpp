@@ -8,6 +8,7 @@
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "osx/application.h"
+#include "osx/desktop_pixels.h"
 #include "osx/screens.h"
 #include "platform/desktop/backend.h"
 #include "platform/cairo/image.h"
@@ -381,7 +382,7 @@ void view::on_hot_key(uint64_t id) {
 
 // ---- tray icon
 
-void view::tray_clicked(void* native, html::pointi at, unsigned buttons, int clicks) {
+void view::tray_clicked(void* native, desktop::pointi at, unsigned buttons, int clicks) {
     // Only the main button's clicks count; the others open nothing here.
     if (buttons != 1) return;
     if (tool::handle<view> v = live(native)) v->trayicon_notify(at, buttons, clicks == 2 ? 5 : 0xFF);
@@ -396,17 +397,23 @@ bool view::trayicon_setup(const tray_icon_params& p) {
     }
     tool::handle<gool::bitmap> bmp;
     if (p.image) {
-        html::recti at;
-        const html::sizei size = tray->place(at) && !at.is_empty() ? at.size() : html::sizei(24, 24);
+        desktop::recti at;
+        const desktop::sizei size = tray->place(at) && !at.is_empty() ? at.size() : desktop::sizei(24, 24);
         bmp = p.image->get_bitmap(nullptr, gool::sizei(std::abs(size.x), std::abs(size.y)));
         if (!bmp) return false;
     }
-    return tray->set(bmp.get(), p.text.chars());
+    const desktop::pixel_buffer px = pixels_of(bmp.get());
+    return tray->set(bmp ? &px : nullptr, p.text.chars());
 }
 
 bool view::trayicon_remove() { return std::exchange(tray, nullptr) != nullptr; }
 
-bool view::trayicon_place(html::recti& out) { return tray && tray->place(out); }
+bool view::trayicon_place(html::recti& out) {
+    desktop::recti at;
+    if (!tray || !tray->place(at)) return false;
+    out = at;
+    return true;
+}
 
 bool view::on_activate(int mode) {
     const bool answer = qjs::xview::on_activate(mode);
@@ -422,7 +429,10 @@ bool view::on_activate(int mode) {
 void view::set_cursor(gool::cursor* c) {
     if (!c) return;
     c->set();
-    if (desktop::backend* b = desktop::current()) b->show_cursor(gdk_window, c);
+    if (desktop::backend* b = desktop::current()) {
+        const desktop::cursor_shape shape = shape_of(c);
+        b->show_cursor(gdk_window, &shape);
+    }
 }
 
 void view::stop() {

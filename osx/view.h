@@ -24,6 +24,7 @@ namespace desktop {
 class window;
 class tray_icon;
 struct input;
+struct pointi;
 }
 namespace html::behavior {
 class windowed;
@@ -342,7 +343,7 @@ private:
     static void hot_key_pressed(void* record);
     void release_hot_keys();
     tool::handle<desktop::tray_icon> tray;
-    static void tray_clicked(void* native, html::pointi at, unsigned buttons, int clicks);
+    static void tray_clicked(void* native, desktop::pointi at, unsigned buttons, int clicks);
     tool::handle<timer_def> timers_head;
     uint64_t pointer_watch = 0;     // the uid of the last pointer watch started
     uint32_t pointer_watch_ms = 0;  // its polling period

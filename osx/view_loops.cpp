@@ -5,6 +5,7 @@
 #include "html/dom/element.h"
 #include "osx/application.h"
 #include "osx/clipboard.h"
+#include "osx/desktop_pixels.h"
 #include "osx/window.h"
 #include "osx/view.h"
 #include "platform/desktop/backend.h"
@@ -63,7 +64,8 @@ bool view::drag_loop(bool& result) {
     set_cursor(hand);
     activate(true);
     desktop::backend* b = desktop::current();
-    bool grabbed = b && b->grab_input(w, hand);
+    const desktop::cursor_shape shape = shape_of(hand);
+    bool grabbed = b && b->grab_input(w, &shape);
     drag_state state;
     dragging = &state;
     bool alive = true;
@@ -117,7 +119,8 @@ bool view::do_drag(html::clipboard::data* data, unsigned& mode, html::element* s
     desktop::transfer_list offer;
     if (!w || !set_clipboard_data(data, offer)) return false;
     drag_source = source;
-    int done = w->drag(offer, mode, image, hot_spot);
+    const desktop::pixel_buffer icon = pixels_of(image);
+    int done = w->drag(offer, mode, image ? &icon : nullptr, hot_spot);
     drag_source = nullptr;
     if (done < 0) return false;
     mode = unsigned(done);

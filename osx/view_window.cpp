@@ -6,6 +6,7 @@
 #include <cmath>
 #include "gool/bitmap.h"
 #include "gool/image.h"
+#include "osx/desktop_pixels.h"
 #include "osx/screens.h"
 #include "osx/view.h"
 #include "osx/window.h"
@@ -96,7 +97,7 @@ bool view::is_at_position(html::pointi p) {
 
 html::recti view::window_decoration() {
     desktop::window* w = native_window();
-    return w ? w->decoration() : html::recti();
+    return w ? html::recti(w->decoration()) : html::recti();
 }
 
 bool view::move_window(const html::recti& r, bool client) {
@@ -175,7 +176,10 @@ bool view::set_icon(gool::image* img) {
     tool::handle<gool::bitmap> bmp = img->get_bitmap(nullptr, gool::sizei(256, 256));
     if (!bmp) return false;
     icon = img;
-    if (desktop::window* w = native_window()) w->set_icon(bmp.get());
+    if (desktop::window* w = native_window()) {
+        const desktop::pixel_buffer px = pixels_of(bmp.get());
+        w->set_icon(&px);
+    }
     return true;
 }
 

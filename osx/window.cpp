@@ -101,7 +101,7 @@ void native_view::replace_child(const html::recti& r, bool visible) {
 
 // ---- window notifications
 
-void native_view::on_draw(void* ctx, const html::recti& dirty) {
+void native_view::on_draw(void* ctx, const desktop::recti& dirty) {
     if (tool::handle<view> v = hview) v->paint_window(ctx, dirty);
 }
 

@@ -73,7 +73,7 @@ public:
     bool hidden = false;
 
     // --- Window notifications.
-    void on_draw(void* ctx, const html::recti& dirty) override;
+    void on_draw(void* ctx, const desktop::recti& dirty) override;
     // Asks the document (reason 0); a refusal keeps the window.
     bool on_close_request() override;
     // Stops the view, unbinds it and drops it; the main window ends the application.
@@ -98,7 +98,7 @@ public:
     bool has_marked_text() const { return marked_text.length() > 0; }
     // A drag over the window: its data, converted once on entering, goes
     // with every call; the drop target's mode is the answer (0 without one).
-    bool on_drag(desktop::drag_phase phase, const desktop::transfer_list* offer, html::pointi pos,
+    bool on_drag(desktop::drag_phase phase, const desktop::transfer_list* offer, desktop::pointi pos,
                  unsigned& actions) override;
     // The view's pointer watch looks where the pointer went.
     void on_pointer_left() override;

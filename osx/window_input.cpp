@@ -407,7 +407,7 @@ bool native_view::on_delete_surrounding(int before, int after) {
 
 namespace osx {
 
-bool native_view::on_drag(desktop::drag_phase phase, const desktop::transfer_list* offer, html::pointi pos,
+bool native_view::on_drag(desktop::drag_phase phase, const desktop::transfer_list* offer, desktop::pointi pos,
                           unsigned& actions) {
     tool::handle<view> v(hview);
     if (!v) return false;

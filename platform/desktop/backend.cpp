@@ -1,6 +1,5 @@
 #include "platform/desktop/backend.h"
 #include "platform/desktop/menu.h"
-#include "gool/bitmap.h"
 #include "platform/cairo/image.h"
 #include "platform/desktop/window.h"
 #include "platform/headless/headless.h"
@@ -23,8 +22,6 @@ backend* current() {
     tool::critical_section cs(chosen_guard);
     return chosen.get();
 }
-
-tool::handle<gool::bitmap> backend::file_icon(const tool::ustring&, bool, gool::geom::size_t<int>) { return {}; }
 
 tool::handle<raster::image> window::make_buffer(void*, int w, int h) { return raster::image::make(w, h); }
 

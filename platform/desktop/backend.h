@@ -8,15 +8,10 @@
 //
 // Coordinates are integer pixels, origin at the top left of the primary
 // screen, y pointing down: X11's own convention, so nothing is flipped.
-#include "gool/geom.h"
+#include "platform/desktop/records.h"
 #include "tool/array.h"
 #include "tool/resource.h"
 #include "tool/string.h"
-
-namespace gool {
-class bitmap;
-class cursor;
-} // namespace gool
 
 namespace desktop {
 
@@ -26,9 +21,6 @@ class window;
 class window_sink;
 struct window_spec;
 struct transfer;
-
-using recti = gool::geom::rect_t<int>;
-using pointi = gool::geom::point_t<int>;
 
 // One monitor.
 struct screen {
@@ -64,9 +56,9 @@ struct file_question {
 // An icon in the status area.
 class tray_icon : public tool::resource {
 public:
-    // The image (premultiplied; null keeps the last) and, when not empty,
-    // the tooltip; false when the image cannot be shown.
-    virtual bool set(gool::bitmap* image, tool::wchars tooltip) = 0;
+    // The image (null keeps the last) and, when not empty, the tooltip;
+    // false when the image cannot be shown.
+    virtual bool set(const pixel_buffer* image, tool::wchars tooltip) = 0;
     // Where it shows on the screen; false when it does not show.
     virtual bool place(recti& out) = 0;
 };
@@ -84,12 +76,13 @@ public:
     // theme has no colour of that name.
     virtual bool theme_color(const char* name, uint32_t& argb) { return false; }
     // Shows the cursor on a native window (a GdkWindow); nothing without one.
-    virtual void show_cursor(void* window, gool::cursor* c) {}
+    virtual void show_cursor(void* window, const cursor_shape* c) {}
     // The icon of an existing file (`by_file`) or of a file type (the text
-    // after the last dot of a name, maybe empty) at the size, premultiplied;
-    // null when there is no icon or no icon theme.
-    virtual tool::handle<gool::bitmap> file_icon(const tool::ustring& path_or_type, bool by_file,
-                                                 gool::geom::size_t<int> size);
+    // after the last dot of a name, maybe empty) at the size, into pixels
+    // of `out`; false when there is no icon or no icon theme.
+    virtual bool file_icon(const tool::ustring& path_or_type, bool by_file, sizei size, pixel_store& out) {
+        return false;
+    }
 
     // Asks the question and waits for the answer while the main context
     // keeps turning: the chosen paths in the chooser's order, empty when
@@ -97,7 +90,7 @@ public:
     virtual tool::array<tool::ustring> ask(const file_question& q) { return {}; }
     // Sends all pointer and keyboard input to the window's own handling,
     // showing the cursor, until release_input; false when it cannot.
-    virtual bool grab_input(window* w, gool::cursor* c) { return false; }
+    virtual bool grab_input(window* w, const cursor_shape* c) { return false; }
     virtual void release_input() {}
     // A system-wide key: the X11 key code with modifier bits (GDK's: shift,
     // control, Mod1, Mod4), taken also with Caps Lock and Num Lock on; each
@@ -137,8 +130,9 @@ public:
 
     // A new hidden top-level window reporting to the sink; null when it cannot be made.
     virtual tool::handle<window> create_window(const window_spec& spec, window_sink* sink) = 0;
-    // The whole screen with the visible windows on it; null for a bad index.
-    virtual tool::handle<gool::bitmap> screen_shot(int index) = 0;
+    // The whole screen with the visible windows on it, into pixels of `out`;
+    // false for a bad index.
+    virtual bool screen_shot(int index, pixel_store& out) = 0;
 };
 
 // The chosen back end; null until `choose` or `use` ran.

@@ -1,8 +1,9 @@
 #pragma once
 // desktop::camera_system: the video capture devices of the machine and the
-// capture of one of them. Frames come on a thread of the capture's own,
-// already in 32-bit B, G, R, A; the sink decides what to keep. The V4L2
-// system stands behind it unless a test installs its own.
+// capture of one of them. Frames come on a thread of the capture's own, in
+// 32-bit B, G, R, A or as the JPEG images a motion-JPEG camera streams; the
+// sink decides what to keep (and decodes what it keeps). The V4L2 system
+// stands behind it unless a test installs its own.
 #include <cstddef>
 #include <cstdint>
 #include "tool/array.h"
@@ -12,21 +13,23 @@
 namespace desktop {
 
 // One frame: `height` rows of `width` BGRA pixels, `stride` bytes apart, in
-// a buffer of `size` bytes; `tick_ms` is when it was captured (a monotonic
-// clock in milliseconds).
+// a buffer of `size` bytes, or with `jpeg` a JPEG image of width × height
+// in its `size` bytes (no rows, stride 0); `tick_ms` is when it was
+// captured (a monotonic clock in milliseconds).
 struct camera_frame {
     const unsigned char* data = nullptr;
     size_t size = 0;
     int width = 0, height = 0;
     size_t stride = 0;
     uint64_t tick_ms = 0;
+    bool jpeg = false;
 };
 
 // Called on the capture thread.
 class camera_sink {
 public:
     virtual ~camera_sink() = default;
-    // False drops a frame of that time before it is converted.
+    // False drops a frame of that time before it is converted or decoded.
     virtual bool wants_frame(uint64_t tick_ms) = 0;
     virtual void on_camera_frame(const camera_frame& f) = 0;
 };

@@ -8,7 +8,7 @@
 //
 // Coordinates are integer pixels, origin at the top left of the primary
 // screen; positions in input records are relative to the client area.
-#include "gool/geom.h"
+#include "platform/desktop/records.h"
 #include "tool/array.h"
 #include "tool/resource.h"
 #include "tool/string.h"
@@ -16,17 +16,10 @@
 namespace raster {
 class image;
 }
-namespace gool {
-class bitmap;
-}
 
 namespace desktop {
 
 class menu;
-
-using recti = gool::geom::rect_t<int>;
-using pointi = gool::geom::point_t<int>;
-using sizei = gool::geom::size_t<int>;
 
 // One input event. Modifier and button bits carry GDK's own values.
 struct input {
@@ -181,8 +174,8 @@ public:
     virtual bool resizable() = 0;
     virtual void set_keep_above(bool on) = 0;
     virtual void set_decorated(bool on) = 0;
-    // The window's icon from a premultiplied bitmap; false when it cannot.
-    virtual bool set_icon(gool::bitmap* bmp) { return false; }
+    // The window's icon (null: none); false when it cannot.
+    virtual bool set_icon(const pixel_buffer* icon) { return false; }
 
     // The client area's size limits (0: no limit on that axis) and the
     // width over height it keeps (0: none), as window-manager hints.
@@ -239,7 +232,7 @@ public:
     // icon (premultiplied; may be null) under the pointer at `hot`, and turns
     // the main context until the drag ends. Answers the drag_action done, 0
     // when nothing took the data, -1 when no drag could start.
-    virtual int drag(const transfer_list& offer, unsigned actions, gool::bitmap* icon, pointi hot) { return -1; }
+    virtual int drag(const transfer_list& offer, unsigned actions, const pixel_buffer* icon, pointi hot) { return -1; }
     // The native handle (a GdkWindow), null headless.
     virtual void* native() { return nullptr; }
     // A host's native view (a GtkWidget*) kept over the client area: placed

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include "gool/bitmap.h"
-#include "gool/cursor.h"
 #include "platform/desktop/backend.h"
 #include "platform/desktop/menu.h"
 #include "platform/desktop/window.h"
@@ -153,9 +151,9 @@ public:
         return true;
     }
 
-    void show_cursor(void* window, gool::cursor* c) override;
+    void show_cursor(void* window, const cursor_shape* c) override;
     tool::array<tool::ustring> ask(const file_question& q) override { return gtk_ask(q); }
-    bool grab_input(window* w, gool::cursor* c) override { return gtk_grab_input(w, c); }
+    bool grab_input(window* w, const cursor_shape* c) override { return gtk_grab_input(w, c); }
     void release_input() override { gtk_release_input(); }
     bool grab_key(unsigned keycode, unsigned modifiers, key_handler pressed, void* data) override {
         return gtk_grab_key(keycode, modifiers, pressed, data);
@@ -172,28 +170,32 @@ public:
     tool::array<tool::string> clipboard_targets() override;
     bool clipboard_read(tool::chars target, tool::array<unsigned char>& out) override;
     bool clipboard_write(const transfer_list& offer) override;
-    tool::handle<gool::bitmap> screen_shot(int index) override;
-    tool::handle<gool::bitmap> file_icon(const tool::ustring& path_or_type, bool by_file, gool::geom::size_t<int> size) override;
+    bool screen_shot(int index, pixel_store& out) override;
+    bool file_icon(const tool::ustring& path_or_type, bool by_file, sizei size, pixel_store& out) override;
 };
 
-void gtk_backend::show_cursor(void* window, gool::cursor* c) {
+void gtk_backend::show_cursor(void* window, const cursor_shape* c) {
     if (!window || !c) return;
     GdkWindow* w = static_cast<GdkWindow*>(window);
-    gdk_window_set_cursor(w, gdk_cursor_of(gdk_window_get_display(w), c));
+    gdk_window_set_cursor(w, gdk_cursor_of(gdk_window_get_display(w), *c));
 }
 
-// The pixbuf's pixels, scaled to the size, premultiplied into a bitmap.
-tool::handle<gool::bitmap> bitmap_of(GdkPixbuf* pb, gool::sizei size) {
+// The pixbuf's pixels, scaled to the size, premultiplied into pixels of `into`.
+bool copy_pixbuf(GdkPixbuf* pb, sizei size, pixel_store& into) {
     GdkPixbuf* scaled = nullptr;
     if (gdk_pixbuf_get_width(pb) != size.x || gdk_pixbuf_get_height(pb) != size.y)
         pb = scaled = gdk_pixbuf_scale_simple(pb, size.x, size.y, GDK_INTERP_BILINEAR);
-    if (!pb) return {};
-    tool::handle<gool::bitmap> out = new gool::bitmap(size, true);
+    if (!pb) return false;
+    const pixel_buffer out = into.make(size, true);
+    if (out.is_empty()) {
+        if (scaled) g_object_unref(scaled);
+        return false;
+    }
     int channels = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
     bool alpha = gdk_pixbuf_get_has_alpha(pb) && channels == 4;
     const guchar* px = gdk_pixbuf_read_pixels(pb);
     for (int y = 0; y < size.y; ++y) {
-        gool::argb* to = out->row_pixels(y);
+        uint32_t* to = out.row(y);
         const guchar* from = px + size_t(y) * size_t(stride);
         for (int x = 0; x < size.x; ++x, from += channels) {
             uint32_t a = alpha ? from[3] : 255;
@@ -201,13 +203,12 @@ tool::handle<gool::bitmap> bitmap_of(GdkPixbuf* pb, gool::sizei size) {
             to[x] = a << 24 | pre(from[0]) << 16 | pre(from[1]) << 8 | pre(from[2]);
         }
     }
-    out->touch();
     if (scaled) g_object_unref(scaled);
-    return out;
+    return true;
 }
 
-tool::handle<gool::bitmap> gtk_backend::file_icon(const tool::ustring& path_or_type, bool by_file, gool::geom::size_t<int> size) {
-    if (size.x <= 0 || size.y <= 0) return {};
+bool gtk_backend::file_icon(const tool::ustring& path_or_type, bool by_file, sizei size, pixel_store& into) {
+    if (size.x <= 0 || size.y <= 0) return false;
     tool::string what = tool::u16::cvt(0, path_or_type.chars());
     GIcon* icon = nullptr;
     if (by_file) {
@@ -224,13 +225,13 @@ tool::handle<gool::bitmap> gtk_backend::file_icon(const tool::ustring& path_or_t
         if (type) icon = g_content_type_get_icon(type);
         g_free(type);
     }
-    if (!icon) return {};
-    tool::handle<gool::bitmap> out;
+    if (!icon) return false;
+    bool out = false;
     if (GtkIconTheme* theme = gtk_icon_theme_get_default()) {
         GtkIconInfo* info = gtk_icon_theme_lookup_by_gicon(theme, icon, std::max(size.x, size.y), GTK_ICON_LOOKUP_FORCE_SIZE);
         if (info) {
             if (GdkPixbuf* pb = gtk_icon_info_load_icon(info, nullptr)) {
-                out = bitmap_of(pb, size);
+                out = copy_pixbuf(pb, size, into);
                 g_object_unref(pb);
             }
             g_object_unref(info);
@@ -240,14 +241,14 @@ tool::handle<gool::bitmap> gtk_backend::file_icon(const tool::ustring& path_or_t
     return out;
 }
 
-tool::handle<gool::bitmap> gtk_backend::screen_shot(int index) {
+bool gtk_backend::screen_shot(int index, pixel_store& into) {
     tool::array<screen> all = screens();
-    if (index < 0 || index >= all.size()) return {};
+    if (index < 0 || index >= all.size()) return false;
     recti m = all[index].monitor;
     GdkWindow* root = gdk_get_default_root_window();
     GdkPixbuf* pb = root ? gdk_pixbuf_get_from_window(root, m.s.x, m.s.y, m.width(), m.height()) : nullptr;
-    if (!pb) return {};
-    tool::handle<gool::bitmap> out = bitmap_of(pb, m.size());
+    if (!pb) return false;
+    const bool out = copy_pixbuf(pb, m.size(), into);
     g_object_unref(pb);
     return out;
 }
@@ -390,29 +391,39 @@ GdkCursor* gdk_cursor_named(GdkDisplay* d, const char* name) {
     return c;
 }
 
-GdkCursor* gdk_cursor_of(GdkDisplay* d, gool::cursor* c) {
-    if (c->native) return static_cast<GdkCursor*>(c->native);
+cairo_surface_t* surface_of(const pixel_buffer& px) {
+    if (px.is_empty()) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px.width, px.height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const size_t stride = size_t(cairo_image_surface_get_stride(s));
+    for (int y = 0; y < px.height; ++y) {
+        const uint32_t* row = px.row(y);
+        std::copy(row, row + px.width, reinterpret_cast<uint32_t*>(data + size_t(y) * stride));
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+GdkCursor* gdk_cursor_of(GdkDisplay* d, const cursor_shape& c) {
+    if (c.native && *c.native) return static_cast<GdkCursor*>(*c.native);
     GdkCursor* k = nullptr;
-    if (const char* name = c->native_name()) {
-        k = gdk_cursor_named(d, name);
-    } else if (c->image && c->image->has_pixels()) {
-        gool::sizei size = c->image->dim();
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.x, size.y);
-        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-            unsigned char* data = cairo_image_surface_get_data(s);
-            int stride = cairo_image_surface_get_stride(s);
-            for (int y = 0; y < size.y; ++y) {
-                tool::slice<gool::argb> row = c->image->row(y);
-                std::copy(row.start, row.start + row.length, reinterpret_cast<gool::argb*>(data + size_t(y) * size_t(stride)));
-            }
-            cairo_surface_mark_dirty(s);
-            k = gdk_cursor_new_from_surface(d, s, c->hot_spot.x, c->hot_spot.y);
-        }
+    if (c.name) {
+        k = gdk_cursor_named(d, c.name);
+    } else if (cairo_surface_t* s = surface_of(c.image)) {
+        k = gdk_cursor_new_from_surface(d, s, c.hot_spot.x, c.hot_spot.y);
         cairo_surface_destroy(s);
     }
     if (!k) k = gdk_cursor_named(d, "default");
-    c->native = k;
+    if (c.native) *c.native = k;
     return k;
+}
+
+void release_cursor(void* native) {
+    if (native) g_object_unref(native);
 }
 
 namespace {
@@ -466,7 +477,6 @@ tool::handle<backend> open_gtk() {
         if (!opened) return;
         bridge_deferred = defer;
         gdk_event_handler_set(track_keys, nullptr, nullptr);
-        gool::cursor::release_native = [](void* native) { g_object_unref(native); };
     });
     if (!opened) return {};
     return new gtk_backend();

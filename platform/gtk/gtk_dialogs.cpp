@@ -68,13 +68,13 @@ tool::array<tool::ustring> gtk_ask(const file_question& q) {
     return out;
 }
 
-bool gtk_grab_input(window* w, gool::cursor* c) {
+bool gtk_grab_input(window* w, const cursor_shape* c) {
     GdkWindow* gw = w ? static_cast<GdkWindow*>(w->native()) : nullptr;
     if (!gw) return false;
     GdkDisplay* d = gdk_window_get_display(gw);
     GdkSeat* seat = gdk_display_get_default_seat(d);
     if (!seat) return false;
-    GdkCursor* cursor = c ? gdk_cursor_of(d, c) : nullptr;
+    GdkCursor* cursor = c ? gdk_cursor_of(d, *c) : nullptr;
     return gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL, TRUE, cursor, nullptr, nullptr, nullptr) ==
            GDK_GRAB_SUCCESS;
 }

@@ -9,7 +9,7 @@ namespace desktop {
 tool::array<tool::ustring> gtk_ask(const file_question& q);
 // Grabs the seat (pointer and keyboard) for the window with the cursor;
 // events still reach our own windows.
-bool gtk_grab_input(window* w, gool::cursor* c);
+bool gtk_grab_input(window* w, const cursor_shape* c);
 void gtk_release_input();
 
 } // namespace desktop

@@ -7,7 +7,6 @@
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
 #include <algorithm>
-#include "gool/bitmap.h"
 #include "platform/gtk/gtk_window.h"
 #include "tool/array.h"
 
@@ -108,19 +107,18 @@ public:
         gtk_status_icon_set_visible(icon, false);
         g_object_unref(icon);
     }
-    bool set(gool::bitmap* image, tool::wchars tooltip) override {
-        if (image && image->has_pixels()) {
-            const gool::sizei size = image->dim();
-            GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, true, 8, size.x, size.y);
+    bool set(const pixel_buffer* image, tool::wchars tooltip) override {
+        if (image && !image->is_empty()) {
+            GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, true, 8, image->width, image->height);
             if (!pb) return false;
             guchar* px = gdk_pixbuf_get_pixels(pb);
             const int stride = gdk_pixbuf_get_rowstride(pb);
-            for (int y = 0; y < size.y; ++y) {
-                tool::slice<gool::argb> row = image->row(y);
+            for (int y = 0; y < image->height; ++y) {
+                const uint32_t* row = image->row(y);
                 guchar* out = px + size_t(y) * size_t(stride);
-                for (int x = 0; x < size.x; ++x, out += 4) {
+                for (int x = 0; x < image->width; ++x, out += 4) {
                     // Premultiplied ARGB to straight RGBA.
-                    const gool::argb c = row.start[x];
+                    const uint32_t c = row[x];
                     const unsigned a = c >> 24;
                     auto un = [a](unsigned v) { return guchar(a ? std::min(255u, (v & 0xFF) * 255 / a) : 0); };
                     out[0] = un(c >> 16), out[1] = un(c >> 8), out[2] = un(c), out[3] = guchar(a);

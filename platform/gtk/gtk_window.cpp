@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
-#include "gool/bitmap.h"
 #include "platform/cairo/image.h"
 #include "platform/desktop/menu.h"
+#include "platform/gtk/gtk_cursors.h"
 #include "tool/encodings.h"
 #include "tool/utf8.h"
 
@@ -73,7 +73,7 @@ public:
         if (on && o && o->top) gtk_window_set_transient_for(gw(), o->gw());
         gtk_window_set_modal(gw(), on);
     }
-    bool set_icon(gool::bitmap* bmp) override;
+    bool set_icon(const pixel_buffer* image) override;
     void close(bool force) override;
     void invalidate(const recti& r) override;
     void update() override;
@@ -149,7 +149,7 @@ public:
 
     // --- Drops into the window: the offer is fetched at the first motion of
     // a drag, and the sink hears of it once all of it arrived.
-    int drag(const transfer_list& offer, unsigned actions, gool::bitmap* icon, pointi hot) override;
+    int drag(const transfer_list& offer, unsigned actions, const pixel_buffer* icon, pointi hot) override;
     struct drop_state {
         GdkDragContext* ctx = nullptr; // the drag being looked at (not counted)
         transfer_list offer;
@@ -501,22 +501,21 @@ void gtk_window::set_title(tool::wchars text) {
     gtk_window_set_title(gw(), utf8.c_str());
 }
 
-bool gtk_window::set_icon(gool::bitmap* bmp) {
-    if (!bmp) {
+bool gtk_window::set_icon(const pixel_buffer* image) {
+    if (!image) {
         if (top) gtk_window_set_icon(gw(), nullptr);
         return true;
     }
-    if (!bmp->has_pixels()) return false;
-    gool::sizei size = bmp->dim();
-    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, true, 8, size.x, size.y);
+    if (image->is_empty()) return false;
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, true, 8, image->width, image->height);
     if (!pb) return false;
     guchar* px = gdk_pixbuf_get_pixels(pb);
     int stride = gdk_pixbuf_get_rowstride(pb);
-    for (int y = 0; y < size.y; ++y) {
-        tool::slice<gool::argb> row = bmp->row(y);
+    for (int y = 0; y < image->height; ++y) {
+        const uint32_t* row = image->row(y);
         guchar* to = px + size_t(y) * size_t(stride);
-        for (int x = 0; x < size.x && size_t(x) < row.length; ++x, to += 4) {
-            uint32_t c = row[size_t(x)], a = c >> 24;
+        for (int x = 0; x < image->width; ++x, to += 4) {
+            uint32_t c = row[x], a = c >> 24;
             auto un = [a](uint32_t v) { return a ? guchar(std::min<uint32_t>(255, (v * 255 + a / 2) / a)) : guchar(0); };
             to[0] = un((c >> 16) & 0xFF);
             to[1] = un((c >> 8) & 0xFF);
@@ -990,7 +989,7 @@ gboolean gtk_window::on_drag_drop(GtkWidget*, GdkDragContext* ctx, gint x, gint 
     return true;
 }
 
-int gtk_window::drag(const transfer_list& offer, unsigned actions, gool::bitmap* icon, pointi hot) {
+int gtk_window::drag(const transfer_list& offer, unsigned actions, const pixel_buffer* icon, pointi hot) {
     if (!area || dragging || offer.is_empty() || !gdk_actions_of(actions)) return -1;
     tool::handle<gtk_window> hold(this);
     GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
@@ -1023,22 +1022,12 @@ int gtk_window::drag(const transfer_list& offer, unsigned actions, gool::bitmap*
     GdkDragContext* ctx = gtk_drag_begin_with_coordinates(area, targets, gdk_actions_of(actions), button,
                                                           current_event, -1, -1);
     gtk_target_list_unref(targets);
-    if (ctx && icon && icon->has_pixels()) {
-        gool::sizei size = icon->dim();
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.x, size.y);
-        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-            unsigned char* data = cairo_image_surface_get_data(s);
-            int stride = cairo_image_surface_get_stride(s);
-            for (int y = 0; y < size.y; ++y) {
-                tool::slice<gool::argb> row = icon->row(y);
-                std::copy(row.start, row.start + row.length, reinterpret_cast<gool::argb*>(data + size_t(y) * size_t(stride)));
-            }
-            cairo_surface_mark_dirty(s);
+    if (ctx && icon)
+        if (cairo_surface_t* s = surface_of(*icon)) {
             cairo_surface_set_device_offset(s, -hot.x, -hot.y);
             gtk_drag_set_icon_surface(ctx, s);
+            cairo_surface_destroy(s);
         }
-        cairo_surface_destroy(s);
-    }
     if (ctx)
         while (!state.done && area) g_main_context_iteration(nullptr, true);
     if (area) {

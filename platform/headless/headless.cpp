@@ -1,6 +1,5 @@
 #include "platform/headless/headless.h"
 #include <cstring>
-#include "gool/bitmap.h"
 
 namespace desktop {
 
@@ -44,10 +43,10 @@ bool headless::clipboard_read(tool::chars target, tool::array<unsigned char>& ou
     return false;
 }
 
-bool headless::grab_input(window* w, gool::cursor* c) {
+bool headless::grab_input(window* w, const cursor_shape* c) {
     if (!w) return false;
     grabbed = w;
-    grab_cursor = c;
+    grab_cursor = c ? c->name : nullptr;
     return true;
 }
 
@@ -56,8 +55,8 @@ void headless::release_input() {
     grab_cursor = nullptr;
 }
 
-bool headless::tray::set(gool::bitmap* img, tool::wchars tip) {
-    if (img) image = img;
+bool headless::tray::set(const pixel_buffer* img, tool::wchars tip) {
+    if (img) image = img->owner;
     if (tip.length) tooltip = tip;
     return true;
 }

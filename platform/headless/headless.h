@@ -1,8 +1,8 @@
 #pragma once
 // desktop::headless: the desktop when no display opens: one 1920 × 1080
 // monitor at scale 1, 24 bits, its work area the whole monitor, no physical
-// size, fixed settings and a fixed light colour theme; cursors are only
-// recorded (gool::cursor::current) and there are no file icons. Tests may
+// size, fixed settings and a fixed light colour theme; cursors show nowhere
+// (the engine keeps the current one) and there are no file icons. Tests may
 // replace the monitors. Windows are headless_window objects; a screen shot
 // paints the visible ones, oldest first, over a dark grey desktop. The
 // clipboard lives in memory, and drags out of a window go to the drop site
@@ -11,7 +11,6 @@
 #include "platform/desktop/window.h"
 #include <atomic>
 #include <functional>
-#include "gool/cursor.h"
 #include "tool/array.h"
 
 namespace desktop {
@@ -24,7 +23,7 @@ public:
     settings desktop_settings() override { return fixed; }
     bool theme_color(const char* name, uint32_t& argb) override;
     tool::handle<window> create_window(const window_spec& spec, window_sink* sink) override;
-    tool::handle<gool::bitmap> screen_shot(int index) override;
+    bool screen_shot(int index, pixel_store& out) override;
 
     // No dialog shows here: the chooser a test installs answers the
     // question (paths, or none to cancel); without one every question is
@@ -33,11 +32,12 @@ public:
         return chooser ? chooser(q) : tool::array<tool::ustring>();
     }
     std::function<tool::array<tool::ustring>(const file_question&)> chooser;
-    // The grab is only recorded.
-    bool grab_input(window* w, gool::cursor* c) override;
+    // The grab is only recorded, with the theme name of its cursor (null
+    // for an image cursor).
+    bool grab_input(window* w, const cursor_shape* c) override;
     void release_input() override;
     window* grabbed = nullptr;
-    tool::handle<gool::cursor> grab_cursor;
+    const char* grab_cursor = nullptr;
     // System-wide keys are recorded; a key listed in held_elsewhere is
     // refused as another client's. press_key plays the user pressing one:
     // false when nothing holds it.
@@ -55,7 +55,7 @@ public:
     // the user clicking it.
     class tray : public tray_icon {
     public:
-        bool set(gool::bitmap* image, tool::wchars tooltip) override;
+        bool set(const pixel_buffer* image, tool::wchars tooltip) override;
         bool place(recti& out) override {
             out = at;
             return true;
@@ -66,7 +66,7 @@ public:
         tray_handler clicked = nullptr;
         void* data = nullptr;
         recti at{1880, 0, 1904, 24};
-        tool::handle<gool::bitmap> image;
+        tool::handle<tool::resource> image; // the owner of the image's pixels
         tool::ustring tooltip;
     };
     tool::handle<tray_icon> create_tray_icon(tray_handler clicked, void* data) override;
@@ -84,7 +84,7 @@ public:
     // window offers, the allowed actions, the icon and its hot spot, and
     // answers the action done (0 when it takes nothing). Without one no drop
     // site takes the data.
-    std::function<int(const transfer_list& offer, unsigned actions, gool::bitmap* icon, pointi hot)> drop_site;
+    std::function<int(const transfer_list& offer, unsigned actions, const pixel_buffer* icon, pointi hot)> drop_site;
 
     // Close buttons pressed from outside (headless_window::press_close_button)
     // whose requests the loop has not handled yet.

@@ -2,7 +2,6 @@
 #include <glib.h>
 #include <algorithm>
 #include <cstring>
-#include "gool/bitmap.h"
 #include "platform/cairo/image.h"
 #include "platform/headless/headless.h"
 
@@ -73,9 +72,9 @@ void headless_window::set_fullscreen(bool on) {
 
 void headless_window::set_menu_bar(menu* bar) { menu_bar = bar; }
 
-bool headless_window::set_icon(gool::bitmap* bmp) {
-    icon = bmp;
-    return bmp != nullptr;
+bool headless_window::set_icon(const pixel_buffer* image) {
+    icon = image ? image->owner : nullptr;
+    return image != nullptr;
 }
 
 void headless_window::close(bool force) {
@@ -214,14 +213,14 @@ tool::handle<window> headless::create_window(const window_spec& spec, window_sin
     return new headless_window(this, spec, sink);
 }
 
-tool::handle<gool::bitmap> headless::screen_shot(int index) {
-    if (index < 0 || index >= monitors.size()) return {};
+bool headless::screen_shot(int index, pixel_store& into) {
+    if (index < 0 || index >= monitors.size()) return false;
     const recti m = monitors[index].monitor;
-    tool::handle<gool::bitmap> out = new gool::bitmap(m.size(), false);
-    if (!out->has_pixels()) return {};
+    const pixel_buffer out = into.make(m.size(), false);
+    if (out.is_empty()) return false;
     for (int y = 0; y < m.height(); ++y) {
-        gool::argb* row = out->row_pixels(y);
-        std::fill(row, row + m.width(), gool::argb(0xFF303030));
+        uint32_t* row = out.row(y);
+        std::fill(row, row + m.width(), 0xFF303030u);
     }
     for (headless_window* w : windows) {
         if (!w->is_visible() || (w->state_bits & window_state::minimized) || !w->pixels) continue;
@@ -231,16 +230,15 @@ tool::handle<gool::bitmap> headless::screen_shot(int index) {
         for (int y = 0; y < w->pixels->height() / s; ++y) {
             int sy = c.s.y + y - m.s.y;
             if (sy < 0 || sy >= m.height()) continue;
-            gool::argb* row = out->row_pixels(sy);
+            uint32_t* row = out.row(sy);
             const uint32_t* from = w->pixels->pixels() + size_t(y) * size_t(s) * size_t(w->pixels->width());
             for (int x = 0; x < w->pixels->width() / s; ++x) {
                 int sx = c.s.x + x - m.s.x;
-                if (sx >= 0 && sx < m.width()) row[sx] = gool::argb(from[size_t(x) * size_t(s)]);
+                if (sx >= 0 && sx < m.width()) row[sx] = from[size_t(x) * size_t(s)];
             }
         }
     }
-    out->touch();
-    return out;
+    return true;
 }
 
 } // namespace desktop
@@ -261,7 +259,7 @@ bool headless_window::is_at(pointi p) {
     return true;
 }
 
-int headless_window::drag(const transfer_list& offer, unsigned actions, gool::bitmap* icon, pointi hot) {
+int headless_window::drag(const transfer_list& offer, unsigned actions, const pixel_buffer* icon, pointi hot) {
     return owner && owner->drop_site ? owner->drop_site(offer, actions, icon, hot) : 0;
 }
 

@@ -67,7 +67,7 @@ public:
         modal = on;
         modal_for = on ? o : nullptr;
     }
-    bool set_icon(gool::bitmap* bmp) override;
+    bool set_icon(const pixel_buffer* image) override;
     // Only kept: no menu bar takes room from the client area here.
     void set_menu_bar(menu* bar) override;
     void close(bool force) override;
@@ -84,7 +84,7 @@ public:
 
     // --- The user and the window manager, played by tests.
     // Hands the offer to the back end's drop site.
-    int drag(const transfer_list& offer, unsigned actions, gool::bitmap* icon, pointi hot) override;
+    int drag(const transfer_list& offer, unsigned actions, const pixel_buffer* icon, pointi hot) override;
 
     bool feed(const input& in) { return sink && sink->on_input(in); }
     // A drag from elsewhere over the window, as the desktop reports it.
@@ -139,7 +139,7 @@ public:
     }
     tool::handle<raster::image> pixels; // what was presented, client-sized
     bool pixels_borrowed = false;       // pixels is the client image last presented whole
-    tool::handle<gool::bitmap> icon;
+    tool::handle<tool::resource> icon; // the owner of the icon's pixels
     tool::handle<menu> menu_bar;
 
 private:

@@ -1,6 +1,5 @@
 #include "platform/v4l2/frames.h"
 #include <linux/videodev2.h>
-#include "gool/image_reader.h"
 
 namespace desktop {
 
@@ -18,8 +17,6 @@ int bytes_per_pixel(uint32_t format) {
     }
 }
 
-bool is_jpeg(uint32_t format) { return format == V4L2_PIX_FMT_MJPEG || format == V4L2_PIX_FMT_JPEG; }
-
 inline unsigned char clamp8(int v) { return (unsigned char)(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // One YUV pixel (BT.601, studio range) as B, G, R, A.
@@ -33,14 +30,14 @@ inline void yuv_to_bgra(int y, int u, int v, unsigned char* to) {
 
 } // namespace
 
-bool frame_format_taken(uint32_t format) { return bytes_per_pixel(format) || is_jpeg(format); }
+bool frame_is_jpeg(uint32_t format) { return format == V4L2_PIX_FMT_MJPEG || format == V4L2_PIX_FMT_JPEG; }
+
+bool frame_format_taken(uint32_t format) { return bytes_per_pixel(format) || frame_is_jpeg(format); }
 
 size_t frame_line_bytes(uint32_t format, int width) { return size_t(width) * size_t(bytes_per_pixel(format)); }
 
 bool frame_to_bgra(uint32_t format, const unsigned char* src, size_t used, int width, int height, size_t line,
                    unsigned char* bgra) {
-    if (is_jpeg(format))
-        return gool::decode_jpeg_into(tool::bytes(src, used), gool::sizei(width, height), bgra, size_t(width) * 4);
     if (!line || used / line < size_t(height)) return false; // a short frame
     unsigned char* to = bgra;
     for (int y = 0; y < height; ++y, src += line) {

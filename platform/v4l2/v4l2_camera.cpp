@@ -97,7 +97,7 @@ private:
 };
 
 bool v4l2_capture::set_format() {
-    // Motion JPEG last: it costs a decode a frame, but many cameras offer
+    // Motion JPEG last: it costs the sink a decode a frame, but many cameras offer
     // nothing else at this size.
     for (uint32_t asked : {V4L2_PIX_FMT_BGR24, V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG}) {
         v4l2_format f{};
@@ -159,7 +159,7 @@ bool v4l2_capture::open_device(const char* path, camera_sink* s) {
         close_all();
         return false;
     }
-    bgra.resize(size_t(width) * size_t(height) * 4);
+    if (!frame_is_jpeg(format)) bgra.resize(size_t(width) * size_t(height) * 4);
     thread = std::thread([this] { run(); });
     return true;
 }
@@ -190,14 +190,20 @@ void v4l2_capture::run() {
 }
 
 void v4l2_capture::deliver(const unsigned char* src, size_t used, uint64_t tick) {
-    if (!frame_to_bgra(format, src, used, width, height, line, bgra.data())) return;
     camera_frame f;
-    f.data = bgra.data();
-    f.size = bgra.size();
     f.width = width;
     f.height = height;
-    f.stride = size_t(width) * 4;
     f.tick_ms = tick;
+    if (frame_is_jpeg(format)) {
+        f.data = src;
+        f.size = used;
+        f.jpeg = true;
+    } else {
+        if (!frame_to_bgra(format, src, used, width, height, line, bgra.data())) return;
+        f.data = bgra.data();
+        f.size = bgra.size();
+        f.stride = size_t(width) * 4;
+    }
     sink->on_camera_frame(f);
 }
 

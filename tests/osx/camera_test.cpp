@@ -189,6 +189,36 @@ TEST_F(camera, padded_rows_are_packed_and_oversized_frames_dropped) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(pixel(x, y), 0xFF500000u | uint32_t(y) << 8 | uint32_t(x)) << x << "," << y;
 }
 
+// A motion-JPEG frame is decoded into the video; one that is cut, damaged or
+// of another size is dropped.
+TEST_F(camera, jpeg_frames_are_decoded_and_bad_ones_dropped) {
+    const int w = 16, h = 8;
+    tool::handle<gool::bitmap> picture(new gool::bitmap(gool::sizei(w, h), false));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) picture->row_pixels(y)[x] = x < w / 2 ? 0xFFFF0000u : 0xFF0000FFu; // red | blue
+    picture->touch();
+    tool::array<unsigned char> jpeg;
+    ASSERT_GT(gool::jpg_writer(jpeg).write(picture.get(), 95), 0u);
+    std::vector<unsigned char> damaged(jpeg.head(), jpeg.head() + jpeg.size());
+    damaged[1] = 0;
+    ASSERT_TRUE(call("streamFrom", {tool::value(0)}).get_bool());
+    auto frame = [&](const unsigned char* data, size_t size, int height) {
+        return desktop::camera_frame{.data = data, .size = size, .width = w, .height = height, .jpeg = true};
+    };
+    sink()->on_camera_frame(frame(jpeg.head(), jpeg.size() / 2, h));
+    sink()->on_camera_frame(frame(damaged.data(), damaged.size(), h));
+    sink()->on_camera_frame(frame(jpeg.head(), jpeg.size(), h * 2));
+    EXPECT_FALSE(video->frame);
+
+    sink()->on_camera_frame(frame(jpeg.head(), jpeg.size(), h));
+    ASSERT_TRUE(video->frame);
+    EXPECT_EQ(video->frame->dim(), gool::sizei(w, h));
+    auto near = [](uint32_t a, uint32_t b) { return std::abs(int(a & 0xFF) - int(b & 0xFF)) < 24; };
+    const uint32_t left = pixel(2, 3), right = pixel(13, 3);
+    EXPECT_TRUE(near(left >> 16, 255) && near(left >> 8, 0) && near(left, 0) && left >> 24 == 255) << std::hex << left;
+    EXPECT_TRUE(near(right >> 16, 0) && near(right >> 8, 0) && near(right, 255)) << std::hex << right;
+}
+
 TEST_F(camera, the_destination_is_kept_once_and_released_when_streaming_stops) {
     ASSERT_TRUE(cam->destination);
     const long long refs = video->get_ref_count();
@@ -233,32 +263,12 @@ TEST(camera_v4l2, no_device_lists_no_camera) {
     EXPECT_FALSE(desktop::cameras()->start(0, &sink));
 }
 
-// Frames as devices stream them become B, G, R, A rows; a motion-JPEG
-// frame is decoded, and one that is cut, damaged or of another size is
-// dropped.
+// Frames as devices stream them become B, G, R, A rows; motion-JPEG frames
+// go to the sink as they come.
 TEST(camera_frames, device_formats_become_bgra) {
-    const int w = 16, h = 8;
-    tool::handle<gool::bitmap> picture(new gool::bitmap(gool::sizei(w, h), false));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) picture->row_pixels(y)[x] = x < w / 2 ? 0xFFFF0000u : 0xFF0000FFu; // red | blue
-    picture->touch();
-    tool::array<unsigned char> jpeg;
-    ASSERT_GT(gool::jpg_writer(jpeg).write(picture.get(), 95), 0u);
-
-    std::vector<unsigned char> out(size_t(w) * h * 4);
-    ASSERT_TRUE(desktop::frame_format_taken(V4L2_PIX_FMT_MJPEG));
-    ASSERT_TRUE(desktop::frame_to_bgra(V4L2_PIX_FMT_MJPEG, jpeg.head(), jpeg.size(), w, h, 0, out.data()));
-    auto near = [](int a, int b) { return std::abs(a - b) < 24; };
-    const unsigned char* left = &out[(3 * w + 2) * 4];
-    const unsigned char* right = &out[(3 * w + 13) * 4];
-    EXPECT_TRUE(near(left[2], 255) && near(left[1], 0) && near(left[0], 0) && left[3] == 255);
-    EXPECT_TRUE(near(right[2], 0) && near(right[1], 0) && near(right[0], 255));
-
-    std::vector<unsigned char> damaged(jpeg.head(), jpeg.head() + jpeg.size());
-    damaged[1] = 0;
-    EXPECT_FALSE(desktop::frame_to_bgra(V4L2_PIX_FMT_MJPEG, jpeg.head(), jpeg.size() / 2, w, h, 0, out.data()));
-    EXPECT_FALSE(desktop::frame_to_bgra(V4L2_PIX_FMT_MJPEG, damaged.data(), damaged.size(), w, h, 0, out.data()));
-    EXPECT_FALSE(desktop::frame_to_bgra(V4L2_PIX_FMT_MJPEG, jpeg.head(), jpeg.size(), w, h * 2, 0, out.data()));
+    EXPECT_TRUE(desktop::frame_format_taken(V4L2_PIX_FMT_MJPEG));
+    EXPECT_TRUE(desktop::frame_is_jpeg(V4L2_PIX_FMT_MJPEG));
+    EXPECT_FALSE(desktop::frame_is_jpeg(V4L2_PIX_FMT_YUYV));
 
     // Packed YUV: two pixels share their colour; white and black.
     const unsigned char yuyv[] = {235, 128, 16, 128};

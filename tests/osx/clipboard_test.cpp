@@ -346,9 +346,9 @@ TEST_F(drops, dragging_out_draws_the_element_and_offers_its_data) {
     html::pointi hot;
     gool::sizei icon;
     bool locked = false;
-    desk->drop_site = [&](const desktop::transfer_list& offer, unsigned actions, gool::bitmap* image, html::pointi h) {
+    desk->drop_site = [&](const desktop::transfer_list& offer, unsigned actions, const desktop::pixel_buffer* image, html::pointi h) {
         for (const desktop::transfer& t : offer) seen += std::string(t.target.c_str()) + " ";
-        icon = image ? image->dim() : gool::sizei();
+        icon = image ? gool::sizei(image->width, image->height) : gool::sizei();
         hot = h;
         locked = v->cursor_locked;
         return int(desktop::drag_move);
@@ -370,7 +370,7 @@ TEST_F(drops, dragging_out_draws_the_element_and_offers_its_data) {
     desk->drop_site = nullptr;
     EXPECT_FALSE(v->drag_element(el("b"), d, mode));
     // A zero-size element starts no drag.
-    desk->drop_site = [&](const desktop::transfer_list&, unsigned, gool::bitmap*, html::pointi) { return 1; };
+    desk->drop_site = [&](const desktop::transfer_list&, unsigned, const desktop::pixel_buffer*, html::pointi) { return 1; };
     EXPECT_FALSE(v->drag_element(el("z"), d, mode));
     EXPECT_FALSE(el("z")->state & html::element::STATE_DRAG_SOURCE);
 }
@@ -448,7 +448,7 @@ TEST_F(editor_drops, the_editors_own_selection_moves_where_it_is_dropped) {
     // A copy (Ctrl held) leaves the selection where it was.
     ed->select(*v, at(4), at(2));
     const html::pointi before = point_at(1);
-    desk->drop_site = [&](const desktop::transfer_list& offer, unsigned, gool::bitmap*, html::pointi) {
+    desk->drop_site = [&](const desktop::transfer_list& offer, unsigned, const desktop::pixel_buffer*, html::pointi) {
         return drop(offer, before, desktop::drag_copy) ? int(desktop::drag_copy) : 0;
     };
     unsigned mode = desktop::drag_copy | desktop::drag_move;
@@ -463,7 +463,7 @@ TEST_F(editor_drops, the_editors_own_selection_moves_where_it_is_dropped) {
         v->commit_update(false);
         ed->select(*v, at(4), at(2));
         const html::pointi p = point_at(after ? 6 : 1);
-        desk->drop_site = [&](const desktop::transfer_list& offer, unsigned actions, gool::bitmap*, html::pointi) {
+        desk->drop_site = [&](const desktop::transfer_list& offer, unsigned actions, const desktop::pixel_buffer*, html::pointi) {
             EXPECT_TRUE(actions & desktop::drag_move);
             return drop(offer, p, desktop::drag_move) ? int(desktop::drag_move) : 0;
         };

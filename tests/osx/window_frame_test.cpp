@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "gool/cursor.h"
 #include "gool/image.h"
 #include "html/behaviors/window_frame.h"
 #include "html/dom/document.h"

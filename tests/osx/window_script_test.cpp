@@ -519,7 +519,7 @@ TEST_F(script_windows, perform_drag_answers_the_effect_the_drop_site_chose) {
     int called = 0, answer = 0;
     unsigned allowed = 0;
     bool had_icon = false;
-    desk->drop_site = [&](const desktop::transfer_list& offer, unsigned actions, gool::bitmap* icon, html::pointi) {
+    desk->drop_site = [&](const desktop::transfer_list& offer, unsigned actions, const desktop::pixel_buffer* icon, html::pointi) {
         ++called;
         allowed = actions;
         had_icon = icon != nullptr;
@@ -548,7 +548,7 @@ TEST_F(script_windows, perform_drag_answers_the_effect_the_drop_site_chose) {
 
     // An image is carried at the point given.
     html::pointi hot_spot;
-    desk->drop_site = [&](const desktop::transfer_list&, unsigned, gool::bitmap* icon, html::pointi hot) {
+    desk->drop_site = [&](const desktop::transfer_list&, unsigned, const desktop::pixel_buffer* icon, html::pointi hot) {
         had_icon = icon != nullptr;
         hot_spot = hot;
         return 1;

@@ -46,6 +46,7 @@
 #include "html/view/clipboard.h"
 #include "html/view/event.h"
 #include "html/view/window_params.h"
+#include "osx/desktop_pixels.h"
 #include "osx/file_icons.h"
 #include "osx/screens.h"
 #include "osx/system_colors.h"
@@ -498,7 +499,7 @@ TEST_F(gtk_windows, a_window_maps_and_hands_clicks_and_keys_to_its_view) {
 
     // What the X server shows of the client area is the device's frame.
     for (int i = 0; i < 10; ++i) app->turn();
-    tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
+    tool::handle<gool::bitmap> shot = osx::screen_shot(*gtk(), 0);
     ASSERT_NE(shot, nullptr);
     raster::image* frame = v->device() ? v->device()->buffer() : nullptr;
     ASSERT_NE(frame, nullptr);
@@ -558,7 +559,7 @@ TEST_F(gtk_windows, a_document_on_screen_equals_its_headless_frame) {
     ASSERT_NE(want, nullptr);
     want->flush();
 
-    tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
+    tool::handle<gool::bitmap> shot = osx::screen_shot(*gtk(), 0);
     ASSERT_NE(shot, nullptr);
     html::pointi c = v->client_screen_pos();
     html::sizei size = v->client_dim();
@@ -604,7 +605,7 @@ TEST_F(gtk_windows, a_large_window_shows_its_first_frame_at_the_size_it_has_then
         for (int i = 0; i < 10; ++i) app->turn();
         raster::image* fb = xw->device()->buffer();
         EXPECT_EQ(html::sizei(fb->width(), fb->height()), c.want);
-        tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
+        tool::handle<gool::bitmap> shot = osx::screen_shot(*gtk(), 0);
         ASSERT_NE(shot, nullptr);
         const html::pointi at = v->client_screen_pos();
         std::string seen;
@@ -706,7 +707,7 @@ TEST_F(gtk_windows, the_pointer_hovers_presses_and_shows_the_cursor) {
     ASSERT_TRUE(show(markup, "test:pointer"));
     html::pointi c = v->client_screen_pos();
     auto screen_pixel = [&] {
-        tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
+        tool::handle<gool::bitmap> shot = osx::screen_shot(*gtk(), 0);
         return shot ? shot->row(c.y + 100)[c.x + 100] : 0u;
     };
     ASSERT_TRUE(turn_until([&] { return screen_pixel() == 0xFF0000FFu; }));
@@ -808,7 +809,7 @@ TEST_F(gtk_windows, a_wheel_notch_scrolls_a_box) {
     // A shot after a few turns: one every turn would keep GTK from drawing.
     auto pixel = [&] {
         for (int i = 0; i < 10; ++i) app->turn();
-        tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
+        tool::handle<gool::bitmap> shot = osx::screen_shot(*gtk(), 0);
         return shot ? shot->row(c.y + 5)[c.x + 50] : 0u;
     };
     EXPECT_TRUE(turn_until([&] { return pixel() == 0xFFFF0000u; }));
@@ -1722,7 +1723,7 @@ TEST_F(gtk_windows, wheel_notches_move_a_virtual_list_of_a_million_rows_and_load
     html::pointi c = v->client_screen_pos();
     auto pixel = [&] {
         for (int i = 0; i < 10; ++i) app->turn();
-        tool::handle<gool::bitmap> shot = gtk()->screen_shot(0);
+        tool::handle<gool::bitmap> shot = osx::screen_shot(*gtk(), 0);
         return shot ? shot->row(c.y + 5)[c.x + 50] : 0u;
     };
     EXPECT_TRUE(turn_until([&] { return pixel() == 0xFFFF0000u; }));
