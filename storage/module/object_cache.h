@@ -33,8 +33,12 @@ public:
             if (o == 0 || distance(o, i) < d) return nullptr;
         }
     }
-    // Adds oid, which must not be present; false when out of memory.
+    // Adds oid, or gives it another object; false when out of memory.
     [[nodiscard]] bool insert(uint32_t oid, JSValue obj) {
+        if (cached* c = find(oid)) {
+            c->obj = obj;
+            return true;
+        }
         if ((used + 1) * 4 > capacity() * 3 && !grow()) return false;
         place(cached{oid, obj});
         ++used;

@@ -613,7 +613,9 @@ bool commit(storage* s, bool closing = false) {
         if (js_is_persistent(obj, &owner, &bound) == modified && owner == s && bound == oid) {
             if (!write_object(s, oid, obj)) {
                 ok = false;
-                s->pending[kept++] = s->pending[i]; // still held
+                // Still held, once: the collector counts each marked hold.
+                s->pending[kept] = s->pending[i];
+                if (kept++ != i) s->pending[i].second = JS_UNDEFINED;
                 continue;
             }
             // An object that only this hold keeps alive dies below:
@@ -621,7 +623,8 @@ bool commit(storage* s, bool closing = false) {
             bool last = static_cast<JSRefCountHeader*>(JS_VALUE_GET_PTR(obj))->ref_count == 1;
             if (!closing && !last) make_stub(s, oid, obj);
         }
-        JS_FreeValue(s->ctx, obj); // may free it, and its cache entry with it
+        s->pending[i].second = JS_UNDEFINED; // no longer marked
+        JS_FreeValue(s->ctx, obj);           // may free it, and its cache entry with it
     }
     s->pending.resize(kept);
     if (kept == 0 && s->pending.capacity() > 4096) s->pending.shrink_to_fit();

@@ -139,6 +139,28 @@ TEST_F(storage_module, each_object_keeps_its_own_names_whatever_was_written_befo
     run("s.close()");
 }
 
+// An object whose write fails (a getter throws) stays modified and held
+// among others that were written and freed, through a collection inside the
+// commit and after it, until a later commit writes it.
+JSValue collect(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+    JS_RunGC(JS_GetRuntime(ctx));
+    return JS_UNDEFINED;
+}
+
+TEST_F(storage_module, an_object_that_cannot_be_written_waits_for_the_next_commit) {
+    set_global("collect", JS_NewCFunction(ctx, collect, "collect", 0));
+    EXPECT_EQ(run(R"(var s = storage.open(path); var fail = true;
+        var list = Array.from({length: 300}, (_, i) => ({i}));
+        list[150] = {get v() { if (fail) throw new Error("not now"); return "now"; }};
+        list[200] = {get g() { collect(); return 1; }};
+        s.root = {list}; list = null; s.commit())"), "false");
+    JS_RunGC(rt);
+    EXPECT_EQ(run("fail = false; s.root.list[7].i = 'seven'"), "seven");
+    EXPECT_EQ(run(R"([s.commit(), s.close()].join())"), "true,true");
+    EXPECT_EQ(run(R"(s = storage.open(path); var l = s.root.list;
+        [l.length, l[150].v, l[7].i, l[299].i, l[200].g, s.close()].join())"), "300,now,seven,299,1,true");
+}
+
 // Bound objects found again by identifier while others come and go: the
 // cache of script objects must keep answering the one live object of each
 // record, and a new one after its object died.
