@@ -576,11 +576,10 @@ bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj) {
 
 // A written object drops its values (an array its elements: the engine's
 // fast element reads would not load a stub that kept them) and is loaded
-// again on its next touch. The record goes while the values are cleared so
-// that clearing is no change.
-void make_stub(storage* s, dybase_oid_t oid, JSValueConst obj) {
-    JSContext* ctx = s->ctx;
-    js_set_persistent(ctx, obj, nullptr, 0, 0);
+// again on its next touch. It counts as being loaded while the values are
+// cleared, so that clearing is no change.
+void make_stub(JSContext* ctx, JSValueConst obj) {
+    js_set_persistent_status(obj, loading);
     if (JS_IsArray(ctx, obj) > 0) {
         JS_SetPropertyStr(ctx, obj, "length", JS_NewInt32(ctx, 0));
     } else {
@@ -594,7 +593,7 @@ void make_stub(storage* s, dybase_oid_t oid, JSValueConst obj) {
             js_free(ctx, tab);
         }
     }
-    js_set_persistent(ctx, obj, s, oid, not_loaded);
+    js_set_persistent_status(obj, not_loaded);
 }
 
 // Writes every modified object, and those its values newly bind (they join
@@ -619,9 +618,14 @@ bool commit(storage* s, bool closing = false) {
                 continue;
             }
             // An object that only this hold keeps alive dies below:
-            // clearing its values first would be wasted work.
-            bool last = static_cast<JSRefCountHeader*>(JS_VALUE_GET_PTR(obj))->ref_count == 1;
-            if (!closing && !last) make_stub(s, oid, obj);
+            // clearing its values first would be wasted work. It leaves
+            // the cache and its record here, while both are at hand.
+            if (static_cast<JSRefCountHeader*>(JS_VALUE_GET_PTR(obj))->ref_count == 1) {
+                js_set_persistent(s->ctx, obj, nullptr, 0, 0);
+                if (cached* c = s->objects.find(oid)) s->objects.erase(c);
+            } else if (!closing) {
+                make_stub(s->ctx, obj);
+            }
         }
         s->pending[i].second = JS_UNDEFINED; // no longer marked
         JS_FreeValue(s->ctx, obj);           // may free it, and its cache entry with it
