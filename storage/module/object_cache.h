@@ -4,6 +4,8 @@
 // object lives. One open-addressed table of slots, so that binding, finding
 // and dropping an object allocates nothing of its own. Identifier 0 is never
 // an object's and marks a free slot.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +41,7 @@ public:
             c->obj = obj;
             return true;
         }
-        if ((used + 1) * 4 > capacity() * 3 && !grow()) return false;
+        if ((used + 1) * 4 > capacity() * 3 && !resize(capacity() ? capacity() * 2 : 64)) return false;
         place(cached{oid, obj});
         ++used;
         return true;
@@ -51,6 +53,10 @@ public:
             slots[i] = slots[j];
         slots[i] = cached{};
         --used;
+        // The table follows what the script holds: after a commit let go of
+        // many objects it shrinks (to half full), or keeps its size when
+        // memory is short.
+        if (capacity() > 64 && used * 8 < capacity()) (void)resize(std::max<size_t>(64, std::bit_ceil(used * 2)));
     }
     void clear() {
         ::free(slots);
@@ -88,8 +94,8 @@ private:
             }
         }
     }
-    bool grow() {
-        size_t old_capacity = capacity(), n = old_capacity ? old_capacity * 2 : 64;
+    bool resize(size_t n) {
+        size_t old_capacity = capacity();
         auto* fresh = static_cast<cached*>(calloc(n, sizeof(cached)));
         if (!fresh) return false;
         cached* old = slots;
