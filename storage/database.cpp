@@ -464,12 +464,7 @@ dbDatabase::dbClassDescriptor* dbDatabase::findClassDescriptor(const char* text,
 
 uint32_t dbDatabase::entryAt(offs_t index, oid_t oid)
 {
-    offs_t at = index + 4 * oid;
-    uint8_t* page = pool.find(at & ~offs_t(dbPageSize - 1));
-    uint32_t entry;
-    memcpy(&entry, page + at % dbPageSize, 4);
-    pool.unfix(page);
-    return entry;
+    return pool.readU32(index + 4 * oid);
 }
 
 uint32_t dbDatabase::getPos(oid_t oid)
@@ -505,10 +500,7 @@ size_t dbDatabase::recordSize(uint32_t entry)
             throwException(4, "Bad object descriptor");
         return dbPageSize;
     }
-    uint8_t* page = pool.find(pos & ~offs_t(dbPageSize - 1));
-    uint32_t size;
-    memcpy(&size, page + pos % dbPageSize + 4, 4);
-    pool.unfix(page);
+    uint32_t size = pool.readU32(pos + 4);
     if (size < 8 || uint64_t(pos) + size > end)
         throwException(4, "Bad object descriptor");
     return size;

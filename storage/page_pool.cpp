@@ -107,17 +107,43 @@ void dbPagePool::writePage(uint32_t i)
         fileSize = hdr[i].offs + dbPageSize;
 }
 
+uint32_t dbPagePool::lookup(offs_t offset) const
+{
+    for (uint32_t i = hashTable[(offset / dbPageSize) & hashMask]; i != 0; i = hdr[i].collisionChain)
+        if (hdr[i].offs == offset)
+            return i;
+    return 0;
+}
+
+uint32_t dbPagePool::readU32(offs_t position)
+{
+    offs_t offset = position & ~offs_t(dbPageSize - 1);
+    uint32_t value;
+    uint32_t i = lookup(offset);
+    if (i == 0) {
+        uint8_t* page = find(offset);
+        memcpy(&value, page + position % dbPageSize, 4);
+        unfix(page);
+        return value;
+    }
+    // An unpinned page moves to the front of the list, unless it is there.
+    if (hdr[i].accessCount == 0 && hdr[0].next != i) {
+        unlinkLRU(i);
+        linkAfter(0, i);
+    }
+    memcpy(&value, pageOf(i) + position % dbPageSize, 4);
+    return value;
+}
+
 uint8_t* dbPagePool::find(offs_t offset, int state)
 {
     uint32_t h = (offset / dbPageSize) & hashMask;
-    for (uint32_t i = hashTable[h]; i != 0; i = hdr[i].collisionChain) {
-        if (hdr[i].offs == offset) {
-            if (hdr[i].accessCount++ == 0)
-                unlinkLRU(i);
-            if (state & dirtyPage)
-                markDirty(i);
-            return pageOf(i);
-        }
+    if (uint32_t i = lookup(offset)) {
+        if (hdr[i].accessCount++ == 0)
+            unlinkLRU(i);
+        if (state & dirtyPage)
+            markDirty(i);
+        return pageOf(i);
     }
     uint32_t i;
     if (nextUnused <= poolSize)

@@ -23,6 +23,9 @@ public:
 
     // Pins the page at offset (a multiple of 4096); state dirtyPage announces a change.
     uint8_t* find(offs_t offset, int state = 0);
+    // The u32 at a file position (not crossing a page), read without a pin:
+    // the page counts as used, as after find and unfix.
+    uint32_t readU32(offs_t position);
     void unfix(const void* page);     // at 0 pins the page becomes most recently used
     void unfixLIFO(const void* page); // at 0 pins the page is the first to be reused
     void fix(const void* page);
@@ -55,6 +58,7 @@ private:
     };
 
     uint32_t descriptorOf(const void* page) const;
+    uint32_t lookup(offs_t offset) const; // the descriptor of a cached page, or 0
     uint8_t* pageOf(uint32_t i) const { return buffer + size_t(i - 1) * dbPageSize; }
     void unlinkLRU(uint32_t i);
     void linkAfter(uint32_t after, uint32_t i);

@@ -17,8 +17,12 @@
 #include <vector>
 #include "quickjs.h"
 #include "storage/dybase.h"
+#include "storage/module/object_cache.h"
 
 namespace {
+
+using storage_module::cached;
+using storage_module::object_cache;
 
 enum : uint32_t { not_loaded = 1, loading = 2, loaded = 3, modified = 4 };
 
@@ -34,25 +38,42 @@ struct iterator_data {
     dybase_iterator_t it;
 };
 
+// An index's key type and uniqueness never change: read once, not at every
+// call.
 struct index_data {
     storage* owner;
     dybase_oid_t oid;
+    int type;
+    bool unique;
 };
 
-struct iterator_data;
-
-// A bound object in the storage's cache. The cache gives each record one
-// script object (identity), but holds a reference only while the object has
-// changes to write: no write ever waits for, or runs inside, the collector.
-struct cached {
-    JSValue obj;
-    bool held = false;
+// The names of one list of own properties, as written: the atoms the engine
+// answered (held), and whether they go in as class fields.
+struct shape {
+    std::vector<JSAtom> atoms;
+    std::vector<std::string> names;
+    bool as_fields = false;
 };
+
+// The atom of each field of the last record loaded: records of one class
+// name their fields alike, so a load compares names instead of making atoms.
+struct field_atom {
+    std::string name;
+    JSAtom atom;
+};
+
+struct stored_value;
 
 struct storage {
     dybase_storage_t db = nullptr;
     JSContext* ctx = nullptr;
-    std::unordered_map<dybase_oid_t, cached> objects;
+    object_cache objects;
+    // Objects that turned modified since the last commit, in that order, each
+    // held until a commit writes it: no write ever waits for, or runs inside,
+    // the collector. An object that left for another storage meanwhile is
+    // only let go.
+    std::vector<std::pair<dybase_oid_t, JSValue>> pending;
+    bool committing = false;
     std::unordered_map<dybase_oid_t, JSValue> indexes; // held: an index object is small
     // Registered classes (name, constructor): their instances are stored
     // under the name and come back with the constructor's prototype.
@@ -61,6 +82,12 @@ struct storage {
     // Property name lists written as class fields in this session (names
     // joined by NULs); each new one costs a class descriptor in the file.
     std::unordered_set<std::string> shapes;
+    // The property lists last written, newest first: objects of one shape
+    // are written without converting a name or looking the list up again.
+    std::vector<shape> recent_shapes;
+    std::vector<field_atom> field_atoms;
+    std::vector<stored_value> values; // the buffer of write_object
+    bool writing = false;
     bool writable = false;
 };
 
@@ -98,7 +125,7 @@ JSValue new_index_object(storage* s, dybase_oid_t oid) {
     if (it != s->indexes.end()) return JS_DupValue(s->ctx, it->second);
     JSValue obj = JS_NewObjectClass(s->ctx, index_class_id);
     if (JS_IsException(obj)) return obj;
-    JS_SetOpaque(obj, new index_data{s, oid});
+    JS_SetOpaque(obj, new index_data{s, oid, dybase_get_index_type(s->db, oid), dybase_is_index_unique(s->db, oid) != 0});
     s->indexes.emplace(oid, JS_DupValue(s->ctx, obj));
     return obj;
 }
@@ -106,12 +133,14 @@ JSValue new_index_object(storage* s, dybase_oid_t oid) {
 JSValue placeholder(storage* s, dybase_oid_t oid, int ref_type) {
     if (oid == 0) return JS_NULL;
     if (ref_type == dybase_index_ref_type) return new_index_object(s, oid);
-    auto it = s->objects.find(oid);
-    if (it != s->objects.end()) return JS_DupValue(s->ctx, it->second.obj);
+    if (cached* c = s->objects.find(oid)) return JS_DupValue(s->ctx, c->obj);
     JSValue obj = ref_type == dybase_array_ref_type ? JS_NewArray(s->ctx) : JS_NewObject(s->ctx);
     if (JS_IsException(obj)) return obj;
+    if (!s->objects.insert(oid, obj)) {
+        JS_FreeValue(s->ctx, obj);
+        return JS_ThrowOutOfMemory(s->ctx);
+    }
     js_set_persistent(s->ctx, obj, s, oid, not_loaded);
-    s->objects.emplace(oid, cached{obj});
     // A placeholder gets its class's prototype at once: instanceof and
     // method lookups do not load the record.
     if (!s->classes.empty() && ref_type == dybase_object_ref_type)
@@ -164,6 +193,25 @@ JSValue loaded_value(storage* s, int type, void* v, int len) {
     }
 }
 
+// The atom of the field at position i of a record, kept for the next record
+// of the same class; JS_ATOM_NULL when out of memory.
+JSAtom field_atom_of(storage* s, size_t i, const char* name) {
+    auto& atoms = s->field_atoms;
+    if (i < atoms.size() && atoms[i].name == name) return atoms[i].atom;
+    JSAtom atom = JS_NewAtom(s->ctx, name);
+    if (atom == JS_ATOM_NULL) return atom;
+    if (i < atoms.size()) {
+        JS_FreeAtom(s->ctx, atoms[i].atom);
+        atoms[i] = field_atom{name, atom};
+    } else if (i == atoms.size() && i < 32) {
+        atoms.push_back(field_atom{name, atom});
+    } else {
+        JS_FreeAtom(s->ctx, atom); // only the first fields are kept
+        return JS_ATOM_NULL;
+    }
+    return atom;
+}
+
 // Fills a placeholder from its record. Marked 2 while its properties go in
 // so that the engine's read hooks do not load it again, 3 once it is whole.
 int load_object(JSContext* ctx, JSValueConst obj) {
@@ -180,7 +228,7 @@ int load_object(JSContext* ctx, JSValueConst obj) {
     }
     bool is_array = JS_IsArray(ctx, obj) > 0;
     const char* field;
-    while ((field = dybase_next_field(h)) != nullptr) {
+    for (size_t position = 0; (field = dybase_next_field(h)) != nullptr; ++position) {
         int type, len;
         void* v;
         dybase_get_value(h, &type, &v, &len);
@@ -190,7 +238,11 @@ int load_object(JSContext* ctx, JSValueConst obj) {
                 // Never written so: step over the contents.
                 for (int i = 0; i < (type == dybase_map_type ? 2 * len : len) && dybase_next_element(h); ++i) {}
             } else if (!is_array) {
-                JS_DefinePropertyValueStr(ctx, obj, field, loaded_value(s, type, v, len), JS_PROP_C_W_E);
+                JSValue val = loaded_value(s, type, v, len);
+                if (JSAtom atom = field_atom_of(s, position, field))
+                    JS_DefinePropertyValue(ctx, obj, atom, val, JS_PROP_C_W_E);
+                else
+                    JS_DefinePropertyValueStr(ctx, obj, field, val, JS_PROP_C_W_E);
             }
             continue;
         }
@@ -229,18 +281,13 @@ int is_persistable(JSValueConst) { return 1; }
 
 // The engine's notice that a bound object turned modified: it stays alive
 // until a commit writes it.
-void hold(storage* s, dybase_oid_t oid) {
-    auto it = s->objects.find(oid);
-    if (it != s->objects.end() && !it->second.held) {
-        it->second.held = true;
-        JS_DupValue(s->ctx, it->second.obj);
-    }
-}
-
 void on_modified(JSContext*, JSValueConst obj) {
     void* owner = nullptr;
     dybase_oid_t oid = 0;
-    if (js_is_persistent(obj, &owner, &oid) == modified && owner) hold(static_cast<storage*>(owner), oid);
+    if (js_is_persistent(obj, &owner, &oid) == modified && owner) {
+        auto* s = static_cast<storage*>(owner);
+        s->pending.emplace_back(oid, JS_DupValue(s->ctx, obj));
+    }
 }
 
 // A bound object being freed leaves the cache; it has nothing to write, or
@@ -250,46 +297,51 @@ void on_free(JSRuntime*, JSValueConst obj) {
     dybase_oid_t oid = 0;
     if (!js_is_persistent(obj, &owner, &oid) || !owner) return;
     auto* s = static_cast<storage*>(owner);
-    auto it = s->objects.find(oid);
-    if (it != s->objects.end() && JS_VALUE_GET_PTR(it->second.obj) == JS_VALUE_GET_PTR(obj)) s->objects.erase(it);
+    cached* c = s->objects.find(oid);
+    if (c && JS_VALUE_GET_PTR(c->obj) == JS_VALUE_GET_PTR(obj)) s->objects.erase(c);
 }
 
 // ---- writing ---------------------------------------------------------------
 
+// One value in its stored form. Text points into the script's own string
+// (held until release) unless it needs the mark byte, which takes a copy.
 struct stored_value {
     int type = dybase_object_ref_type;
     const void* ptr = nullptr;
     int len = 0;
     union { dybase_oid_t oid; int32_t i; int64_t l; double d; uint8_t b; } u{};
+    const char* script_text = nullptr; // from JS_ToCStringLen
     std::string text;
     void set_text(const char* p, size_t n) {
-        text.clear();
-        if (n > 0 && uint8_t(p[0]) <= 2) text.push_back(char(1));
-        text.append(p, n);
         type = dybase_string_type;
-        ptr = text.data();
-        len = int(text.size());
+        if (n > 0 && uint8_t(p[0]) <= 2) {
+            // A leading byte 0, 1 or 2 would read as an encoding mark.
+            text.assign(1, char(1));
+            text.append(p, n);
+            ptr = text.data();
+            len = int(text.size());
+        } else {
+            ptr = p;
+            len = int(n);
+        }
+    }
+    void release(JSContext* ctx) {
+        if (script_text) JS_FreeCString(ctx, script_text);
+        script_text = nullptr;
     }
 };
 
-// Binds an unbound plain object or array to the storage (to be written by
-// the running commit); the oid of one already bound.
-bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<dybase_oid_t>& queue);
+// Writes one object's record, binding the plain objects and arrays its values
+// hold (they join the pending list). The caller marks it clean only when this
+// answers true.
+bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj);
 
 // An object of another open storage is written there first (its pending
 // change is not lost), then leaves that storage for this one.
 void leave(storage* from, dybase_oid_t oid, JSValueConst obj) {
-    if (js_is_persistent(obj, nullptr, nullptr) == modified && from->db) {
-        std::vector<dybase_oid_t> queue;
-        write_object(from, oid, obj, queue);
-    }
-    auto it = from->objects.find(oid);
+    if (js_is_persistent(obj, nullptr, nullptr) == modified && from->db) write_object(from, oid, obj);
     js_set_persistent(from->ctx, obj, nullptr, 0, 0);
-    if (it != from->objects.end()) {
-        cached c = it->second;
-        from->objects.erase(it);
-        if (c.held) JS_FreeValue(from->ctx, c.obj);
-    }
+    if (cached* c = from->objects.find(oid)) from->objects.erase(c);
 }
 
 // The oid of an object bound to this storage, 0 for any other.
@@ -299,26 +351,33 @@ dybase_oid_t bound_oid(storage* s, JSValueConst obj) {
     return js_is_persistent(obj, &owner, &oid) && owner == s ? oid : 0;
 }
 
-// Binds an object not bound here under an identifier allocated for it.
-void adopt(storage* s, JSValueConst obj, dybase_oid_t oid, std::vector<dybase_oid_t>* queue) {
+// Binds an object not bound here under an identifier allocated for it, to be
+// written by the next commit (or by the running one, which goes on through
+// the pending list). False when out of memory.
+bool adopt(storage* s, JSValueConst obj, dybase_oid_t oid) {
     void* owner = nullptr;
     dybase_oid_t old = 0;
     if (js_is_persistent(obj, &owner, &old)) leave(static_cast<storage*>(owner), old, obj);
+    if (!s->objects.insert(oid, obj)) return false;
     js_set_persistent(s->ctx, obj, s, oid, modified);
-    s->objects.emplace(oid, cached{JS_DupValue(s->ctx, obj), true});
-    if (queue) queue->push_back(oid);
+    s->pending.emplace_back(oid, JS_DupValue(s->ctx, obj));
+    return true;
 }
 
-dybase_oid_t bind(storage* s, JSValueConst obj, std::vector<dybase_oid_t>* queue) {
+dybase_oid_t bind(storage* s, JSValueConst obj) {
     if (dybase_oid_t oid = bound_oid(s, obj)) return oid;
     dybase_oid_t oid = dybase_allocate_object(s->db);
-    if (oid) adopt(s, obj, oid, queue);
+    if (oid && !adopt(s, obj, oid)) {
+        dybase_deallocate_object(s->db, oid);
+        return 0;
+    }
     return oid;
 }
 
 // Values with no stored form (functions, symbols, foreign objects) go in as
-// null.
-void to_stored(storage* s, JSValueConst v, stored_value& out, std::vector<dybase_oid_t>* queue) {
+// null. False when a value could not be converted or bound (out of memory):
+// the record must not be written without it.
+bool to_stored(storage* s, JSValueConst v, stored_value& out) {
     JSContext* ctx = s->ctx;
     out.type = dybase_object_ref_type;
     out.u.oid = 0;
@@ -340,13 +399,12 @@ void to_stored(storage* s, JSValueConst v, stored_value& out, std::vector<dybase
         JS_ToBigInt64(ctx, &l, v);
         out.type = dybase_long_type;
         out.u.l = l;
-    } else if (tag == JS_TAG_STRING) {
+    } else if (JS_IsString(v)) { // a string built by concatenation may be a rope
         size_t n;
         const char* p = JS_ToCStringLen(ctx, &n, v);
-        if (p) {
-            out.set_text(p, n);
-            JS_FreeCString(ctx, p);
-        }
+        if (!p) return false;
+        out.script_text = p;
+        out.set_text(p, n);
     } else if (tag == JS_TAG_OBJECT) {
         if (JS_IsDate(ctx, v, &t)) {
             out.type = dybase_date_type;
@@ -356,11 +414,13 @@ void to_stored(storage* s, JSValueConst v, stored_value& out, std::vector<dybase
                 out.type = dybase_index_ref_type;
                 out.u.oid = ix->oid;
             }
-        } else if (JS_IsArray(ctx, v) > 0 || JS_IsObjectPlain(ctx, v) || class_of(s, v)) {
-            out.type = JS_IsArray(ctx, v) > 0 ? dybase_array_ref_type : dybase_object_ref_type;
-            out.u.oid = bind(s, v, queue);
+        } else if (bool array = JS_IsArray(ctx, v) > 0; array || JS_IsObjectPlain(ctx, v) || class_of(s, v)) {
+            out.type = array ? dybase_array_ref_type : dybase_object_ref_type;
+            out.u.oid = bind(s, v);
+            return out.u.oid != 0;
         }
     }
+    return true;
 }
 
 // Whether an object with these property names is written with the names as
@@ -373,50 +433,43 @@ void to_stored(storage* s, JSValueConst v, stored_value& out, std::vector<dybase
 bool stored_as_fields(storage* s, const std::vector<std::string>& names) {
     constexpr size_t max_fields = 32, max_text = 512, max_new_shapes = 256;
     if (names.empty() || names.size() > max_fields) return false;
-    std::string shape;
+    std::string text;
     for (const std::string& n : names) {
         if (n.empty() || n == "." || n.find('\0') != std::string::npos) return false;
-        shape += n;
-        shape += '\0';
+        text += n;
+        text += '\0';
     }
-    if (shape.size() > max_text) return false;
-    if (s->shapes.count(shape)) return true;
+    if (text.size() > max_text) return false;
+    if (s->shapes.count(text)) return true;
     if (s->shapes.size() >= max_new_shapes) return false;
-    s->shapes.insert(std::move(shape));
+    s->shapes.insert(std::move(text));
     return true;
 }
 
-// Writes one object's record. The caller marks it clean only when this
-// answers true.
-bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<dybase_oid_t>& queue) {
-    JSContext* ctx = s->ctx;
-    db_failed = false;
-    bool is_array = JS_IsArray(ctx, obj) > 0;
-    if (is_array) {
-        int64_t n = 0;
-        JSValue lv = JS_GetPropertyStr(ctx, obj, "length");
-        JS_ToInt64(ctx, &n, lv);
-        JS_FreeValue(ctx, lv);
-        std::vector<stored_value> vals(static_cast<size_t>(n));
-        for (int64_t i = 0; i < n; ++i) {
-            JSValue e = JS_GetPropertyUint32(ctx, obj, uint32_t(i));
-            if (JS_IsException(e)) return false;
-            to_stored(s, e, vals[size_t(i)], &queue);
-            JS_FreeValue(ctx, e);
+void free_atoms(JSRuntime* rt, shape& sh) {
+    for (JSAtom a : sh.atoms) JS_FreeAtomRT(rt, a);
+    sh.atoms.clear();
+}
+
+// The shape of an own property list: one of the recent ones (moved to the
+// front) or made now. Null when a name cannot be read.
+const shape* shape_of(storage* s, const JSPropertyEnum* tab, uint32_t count) {
+    constexpr size_t max_recent = 8;
+    auto& recent = s->recent_shapes;
+    auto same = [&](const shape& sh) {
+        if (sh.atoms.size() != count) return false;
+        for (uint32_t i = 0; i < count; ++i)
+            if (sh.atoms[i] != tab[i].atom) return false;
+        return true;
+    };
+    for (size_t i = 0; i < recent.size(); ++i)
+        if (same(recent[i])) {
+            std::rotate(recent.begin(), recent.begin() + ptrdiff_t(i), recent.begin() + ptrdiff_t(i) + 1);
+            return &recent.front();
         }
-        dybase_handle_t h = dybase_begin_store_object(s->db, oid, "Array");
-        if (!h) return false;
-        dybase_store_object_field(h, ".", dybase_array_type, nullptr, int(n));
-        for (auto& v : vals) dybase_store_array_element(h, v.type, v.ptr, v.len);
-        dybase_end_store_object(h);
-        return !db_failed;
-    }
-    JSPropertyEnum* tab = nullptr;
-    uint32_t count = 0;
-    if (JS_GetOwnPropertyNames(ctx, &tab, &count, obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) < 0) return false;
-    std::vector<std::string> names(count);
-    std::vector<stored_value> vals(count);
-    bool ok = true;
+    JSContext* ctx = s->ctx;
+    shape sh;
+    sh.names.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         // The whole name: one with a NUL inside must not lose its tail and
         // overwrite another property on load.
@@ -424,44 +477,109 @@ bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<dy
         size_t n = 0;
         const char* k = JS_IsException(name) ? nullptr : JS_ToCStringLen(ctx, &n, name);
         JS_FreeValue(ctx, name);
-        if (k) {
-            names[i].assign(k, n);
-            JS_FreeCString(ctx, k);
-        } else ok = false;
+        if (!k) {
+            free_atoms(JS_GetRuntime(ctx), sh);
+            return nullptr;
+        }
+        sh.names[i].assign(k, n);
+        JS_FreeCString(ctx, k);
+        sh.atoms.push_back(JS_DupAtom(ctx, tab[i].atom));
+    }
+    sh.as_fields = stored_as_fields(s, sh.names);
+    if (recent.size() == max_recent) {
+        free_atoms(JS_GetRuntime(ctx), recent.back());
+        recent.pop_back();
+    }
+    recent.insert(recent.begin(), std::move(sh));
+    return &recent.front();
+}
+
+void release_values(JSContext* ctx, std::vector<stored_value>& vals) {
+    for (auto& v : vals) v.release(ctx);
+}
+
+bool write_array(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<stored_value>& vals) {
+    JSContext* ctx = s->ctx;
+    int64_t n = 0;
+    JSValue lv = JS_GetPropertyStr(ctx, obj, "length");
+    JS_ToInt64(ctx, &n, lv);
+    JS_FreeValue(ctx, lv);
+    vals.resize(static_cast<size_t>(n));
+    bool ok = true;
+    for (int64_t i = 0; i < n && ok; ++i) {
+        JSValue e = JS_GetPropertyUint32(ctx, obj, uint32_t(i));
+        ok = !JS_IsException(e) && to_stored(s, e, vals[size_t(i)]);
+        JS_FreeValue(ctx, e);
+    }
+    dybase_handle_t h = ok ? dybase_begin_store_object(s->db, oid, "Array") : nullptr;
+    if (h) {
+        dybase_store_object_field(h, ".", dybase_array_type, nullptr, int(n));
+        for (auto& v : vals) dybase_store_array_element(h, v.type, v.ptr, v.len);
+        dybase_end_store_object(h);
+    }
+    release_values(ctx, vals);
+    return h && !db_failed;
+}
+
+bool write_fields(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<stored_value>& vals) {
+    JSContext* ctx = s->ctx;
+    JSPropertyEnum* tab = nullptr;
+    uint32_t count = 0;
+    if (JS_GetOwnPropertyNames(ctx, &tab, &count, obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) < 0) return false;
+    vals.resize(count);
+    bool ok = true;
+    for (uint32_t i = 0; i < count && ok; ++i) {
         JSValue v = JS_GetProperty(ctx, obj, tab[i].atom);
-        if (JS_IsException(v)) ok = false;
-        else to_stored(s, v, vals[i], &queue);
+        ok = !JS_IsException(v) && to_stored(s, v, vals[i]);
         JS_FreeValue(ctx, v);
+    }
+    // The shape only now: reading the values may have run getters that wrote
+    // other objects and so changed the recent shapes.
+    const shape* sh = ok ? shape_of(s, tab, count) : nullptr;
+    auto* cls = sh ? class_of(s, obj) : nullptr;
+    dybase_handle_t h = sh ? dybase_begin_store_object(s->db, oid, cls ? cls->first.c_str() : "Object") : nullptr;
+    if (h) {
+        if (sh->as_fields) {
+            for (uint32_t i = 0; i < count; ++i)
+                dybase_store_object_field(h, sh->names[i].c_str(), vals[i].type, vals[i].ptr, vals[i].len);
+        } else {
+            dybase_store_object_field(h, ".", dybase_map_type, nullptr, int(count));
+            stored_value key;
+            for (uint32_t i = 0; i < count; ++i) {
+                key.set_text(sh->names[i].data(), sh->names[i].size());
+                dybase_store_map_entry(h, dybase_string_type, key.ptr, key.len, vals[i].type, vals[i].ptr, vals[i].len);
+            }
+        }
+        dybase_end_store_object(h);
     }
     for (uint32_t i = 0; i < count; ++i) JS_FreeAtom(ctx, tab[i].atom);
     js_free(ctx, tab);
-    if (!ok) return false;
-    auto* cls = class_of(s, obj);
-    dybase_handle_t h = dybase_begin_store_object(s->db, oid, cls ? cls->first.c_str() : "Object");
-    if (!h) return false;
-    if (stored_as_fields(s, names)) {
-        for (uint32_t i = 0; i < count; ++i)
-            dybase_store_object_field(h, names[i].c_str(), vals[i].type, vals[i].ptr, vals[i].len);
-    } else {
-        dybase_store_object_field(h, ".", dybase_map_type, nullptr, int(count));
-        stored_value key;
-        for (uint32_t i = 0; i < count; ++i) {
-            key.set_text(names[i].data(), names[i].size());
-            dybase_store_map_entry(h, dybase_string_type, key.text.data(), int(key.text.size()), vals[i].type,
-                vals[i].ptr, vals[i].len);
-        }
+    release_values(ctx, vals);
+    return h && !db_failed;
+}
+
+bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj) {
+    db_failed = false;
+    // The values' buffer is reused from object to object; a write that a
+    // getter starts inside another takes its own.
+    std::vector<stored_value> own;
+    std::vector<stored_value>& vals = s->writing ? own : s->values;
+    bool outer = !s->writing;
+    s->writing = true;
+    bool ok = JS_IsArray(s->ctx, obj) > 0 ? write_array(s, oid, obj, vals) : write_fields(s, oid, obj, vals);
+    if (outer) {
+        s->writing = false;
+        if (vals.capacity() > 1024) std::vector<stored_value>().swap(vals); // after a long array
     }
-    dybase_end_store_object(h);
-    return !db_failed;
+    return ok;
 }
 
 // A written object drops its values (an array its elements: the engine's
 // fast element reads would not load a stub that kept them) and is loaded
-// again on its next touch. The record goes while the values are cleared so
-// that clearing is no change.
-void make_stub(storage* s, dybase_oid_t oid, JSValueConst obj) {
-    JSContext* ctx = s->ctx;
-    js_set_persistent(ctx, obj, nullptr, 0, 0);
+// again on its next touch. It counts as being loaded while the values are
+// cleared, so that clearing is no change.
+void make_stub(JSContext* ctx, JSValueConst obj) {
+    js_set_persistent_status(obj, loading);
     if (JS_IsArray(ctx, obj) > 0) {
         JS_SetPropertyStr(ctx, obj, "length", JS_NewInt32(ctx, 0));
     } else {
@@ -475,45 +593,46 @@ void make_stub(storage* s, dybase_oid_t oid, JSValueConst obj) {
             js_free(ctx, tab);
         }
     }
-    js_set_persistent(ctx, obj, s, oid, not_loaded);
+    js_set_persistent_status(obj, not_loaded);
 }
 
-// Writes every modified object (and those its values newly bind, which the
-// next pass finds), then commits the database. False when any write or the
-// commit failed; the objects not written stay modified and held for the next
-// try. Closing keeps the written values in the objects: they live on unbound
-// and a script may still read them.
+// Writes every modified object, and those its values newly bind (they join
+// the pending list as it is walked), then commits the database. False when
+// any write or the commit failed; the objects not written stay modified and
+// held for the next try. Closing keeps the written values in the objects:
+// they live on unbound and a script may still read them.
 bool commit(storage* s, bool closing = false) {
     bool ok = true;
-    std::vector<dybase_oid_t> queue;
-    for (;;) {
-        queue.clear();
-        for (auto& [oid, c] : s->objects)
-            if (c.held) queue.push_back(oid);
-        size_t written = 0;
-        for (size_t i = 0; i < queue.size(); ++i) {
-            auto it = s->objects.find(queue[i]);
-            if (it == s->objects.end() || !it->second.held) continue;
-            JSValue obj = it->second.obj; // the hold moves to this frame
-            void* owner = nullptr;
-            if (js_is_persistent(obj, &owner, nullptr) == modified && owner == s) {
-                if (!write_object(s, queue[i], obj, queue)) {
-                    ok = false;
-                    continue; // still held
-                }
-                // An object that only this hold keeps alive dies below:
-                // clearing its values first would be wasted work.
-                bool last = static_cast<JSRefCountHeader*>(JS_VALUE_GET_PTR(obj))->ref_count == 1;
-                if (!closing && !last) make_stub(s, queue[i], obj);
-                ++written;
+    s->committing = true;
+    size_t kept = 0; // entries not written stay at the front
+    for (size_t i = 0; i < s->pending.size(); ++i) {
+        auto [oid, obj] = s->pending[i]; // the hold moves to this frame
+        void* owner = nullptr;
+        dybase_oid_t bound = 0;
+        if (js_is_persistent(obj, &owner, &bound) == modified && owner == s && bound == oid) {
+            if (!write_object(s, oid, obj)) {
+                ok = false;
+                // Still held, once: the collector counts each marked hold.
+                s->pending[kept] = s->pending[i];
+                if (kept++ != i) s->pending[i].second = JS_UNDEFINED;
+                continue;
             }
-            // Writing may have rehashed the cache.
-            it = s->objects.find(queue[i]);
-            if (it != s->objects.end()) it->second.held = false;
-            JS_FreeValue(s->ctx, obj); // may free it, and its cache entry with it
+            // An object that only this hold keeps alive dies below:
+            // clearing its values first would be wasted work. It leaves
+            // the cache and its record here, while both are at hand.
+            if (static_cast<JSRefCountHeader*>(JS_VALUE_GET_PTR(obj))->ref_count == 1) {
+                js_set_persistent(s->ctx, obj, nullptr, 0, 0);
+                if (cached* c = s->objects.find(oid)) s->objects.erase(c);
+            } else if (!closing) {
+                make_stub(s->ctx, obj);
+            }
         }
-        if (!ok || written == 0) break;
+        s->pending[i].second = JS_UNDEFINED; // no longer marked
+        JS_FreeValue(s->ctx, obj);           // may free it, and its cache entry with it
     }
+    s->pending.resize(kept);
+    if (kept == 0 && s->pending.capacity() > 4096) s->pending.shrink_to_fit();
+    s->committing = false;
     if (!ok) return false;
     db_failed = false;
     dybase_commit(s->db);
@@ -534,14 +653,18 @@ void drop_iterators(storage* s) {
 void release(JSRuntime* rt, storage* s) {
     // Records go first: freeing a held object may free others of the cache,
     // which must then find no record to report.
-    std::vector<JSValue> held;
-    for (auto& [oid, c] : s->objects) {
+    s->objects.each([&](cached& c) {
         void* owner = nullptr;
         if (js_is_persistent(c.obj, &owner, nullptr) && owner == s) js_set_persistent_rt(rt, c.obj, nullptr, 0, 0);
-        if (c.held) held.push_back(c.obj);
-    }
+    });
     s->objects.clear();
-    for (JSValue v : held) JS_FreeValueRT(rt, v);
+    std::vector<std::pair<dybase_oid_t, JSValue>> held;
+    held.swap(s->pending);
+    for (auto& [oid, v] : held) JS_FreeValueRT(rt, v);
+    for (shape& sh : s->recent_shapes) free_atoms(rt, sh);
+    s->recent_shapes.clear();
+    for (field_atom& f : s->field_atoms) JS_FreeAtomRT(rt, f.atom);
+    s->field_atoms.clear();
     for (auto& [oid, obj] : s->indexes) {
         if (auto* ix = static_cast<index_data*>(JS_GetOpaque(obj, index_class_id))) ix->owner = nullptr;
         JS_FreeValueRT(rt, obj);
@@ -575,7 +698,7 @@ bool to_key(JSContext* ctx, JSValueConst v, key_value& k) {
     } else if (tag == JS_TAG_OBJECT && JS_IsDate(ctx, v, &t)) {
         k.type = dybase_date_type;
         k.u.l = int64_t(t * 10000.0) + epoch_ticks;
-    } else if (tag == JS_TAG_STRING) {
+    } else if (JS_IsString(v)) { // a flat string or a rope
         size_t n;
         const char* p = JS_ToCStringLen(ctx, &n, v);
         if (!p) return false;
@@ -601,7 +724,7 @@ JSValue index_set(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
     if (argc < 2 || !JS_IsObjectPlain(ctx, argv[1])) return JS_ThrowTypeError(ctx, "index can contain only plain objects");
     key_value k;
     if (!to_key(ctx, argv[0], k)) return JS_EXCEPTION;
-    if (k.type != dybase_get_index_type(ix->owner->db, ix->oid)) return JS_FALSE;
+    if (k.type != ix->type) return JS_FALSE;
     // An object the index refuses stays unbound: binding first would have
     // written it, and all it holds, at the next commit.
     storage* s = ix->owner;
@@ -613,7 +736,11 @@ JSValue index_set(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
         if (fresh) dybase_deallocate_object(s->db, oid);
         return JS_FALSE;
     }
-    if (fresh) adopt(s, argv[1], oid, nullptr);
+    if (fresh && !adopt(s, argv[1], oid)) {
+        dybase_remove_from_index(s->db, ix->oid, k.ptr(), k.type, k.len(), oid);
+        dybase_deallocate_object(s->db, oid);
+        return JS_ThrowOutOfMemory(ctx);
+    }
     return JS_TRUE;
 }
 
@@ -623,7 +750,7 @@ JSValue index_delete(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
     if (argc < 1) return JS_ThrowTypeError(ctx, "no key to delete");
     key_value k;
     if (!to_key(ctx, argv[0], k)) return JS_EXCEPTION;
-    if (k.type != dybase_get_index_type(ix->owner->db, ix->oid)) return JS_FALSE;
+    if (k.type != ix->type) return JS_FALSE;
     dybase_oid_t oid = 0;
     void* owner = nullptr;
     if (argc > 1 && js_is_persistent(argv[1], &owner, &oid) && owner != ix->owner) oid = 0;
@@ -641,12 +768,12 @@ JSValue index_get(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
     index_data* ix = index_of(ctx, this_val);
     if (!ix) return JS_EXCEPTION;
     storage* s = ix->owner;
-    bool unique = dybase_is_index_unique(s->db, ix->oid) != 0;
+    bool unique = ix->unique;
     key_value k;
     if (argc < 1 || !to_key(ctx, argv[0], k)) return argc < 1 ? JS_UNDEFINED : JS_EXCEPTION;
     dybase_oid_t* found = nullptr;
     int n = 0;
-    if (k.type == dybase_get_index_type(s->db, ix->oid))
+    if (k.type == ix->type)
         n = dybase_index_search(s->db, ix->oid, k.type, k.ptr(), k.len(), 1, k.ptr(), k.len(), 1, &found);
     JSValue r;
     if (unique) r = n > 0 ? placeholder(s, found[0], dybase_object_ref_type) : JS_UNDEFINED;
@@ -676,7 +803,7 @@ JSValue index_select(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
     index_data* ix = index_of(ctx, this_val);
     if (!ix) return JS_EXCEPTION;
     storage* s = ix->owner;
-    int type = dybase_get_index_type(s->db, ix->oid);
+    int type = ix->type;
     key_value lo, hi;
     bool has_lo = argc > 0 && !JS_IsNull(argv[0]) && !JS_IsUndefined(argv[0]);
     bool has_hi = argc > 1 && !JS_IsNull(argv[1]) && !JS_IsUndefined(argv[1]);
@@ -698,7 +825,7 @@ JSValue index_iterator(JSContext* ctx, JSValueConst this_val, int, JSValueConst*
     index_data* ix = index_of(ctx, this_val);
     if (!ix) return JS_EXCEPTION;
     storage* s = ix->owner;
-    int type = dybase_get_index_type(s->db, ix->oid);
+    int type = ix->type;
     return make_iterator(ctx, s, dybase_create_index_iterator(s->db, ix->oid, type, nullptr, 0, 1, nullptr, 0, 1, 1));
 }
 
@@ -706,7 +833,7 @@ JSValue index_length(JSContext* ctx, JSValueConst this_val) {
     index_data* ix = index_of(ctx, this_val);
     if (!ix) return JS_EXCEPTION;
     dybase_oid_t* found = nullptr;
-    int type = dybase_get_index_type(ix->owner->db, ix->oid);
+    int type = ix->type;
     int n = dybase_index_search(ix->owner->db, ix->oid, type, nullptr, 0, 1, nullptr, 0, 1, &found);
     if (found) dybase_free_selection(ix->owner->db, found, n);
     return JS_NewInt32(ctx, n);
@@ -715,13 +842,13 @@ JSValue index_length(JSContext* ctx, JSValueConst this_val) {
 JSValue index_unique(JSContext* ctx, JSValueConst this_val) {
     index_data* ix = index_of(ctx, this_val);
     if (!ix) return JS_EXCEPTION;
-    return JS_NewBool(ctx, dybase_is_index_unique(ix->owner->db, ix->oid) != 0);
+    return JS_NewBool(ctx, ix->unique);
 }
 
 JSValue index_type(JSContext* ctx, JSValueConst this_val) {
     index_data* ix = index_of(ctx, this_val);
     if (!ix) return JS_EXCEPTION;
-    switch (dybase_get_index_type(ix->owner->db, ix->oid)) {
+    switch (ix->type) {
     case dybase_int_type: return JS_NewString(ctx, "integer");
     case dybase_date_type: return JS_NewString(ctx, "date");
     case dybase_real_type: return JS_NewString(ctx, "float");
@@ -746,20 +873,22 @@ JSValue storage_create_index(JSContext* ctx, JSValueConst this_val, int argc, JS
     return new_index_object(s, oid);
 }
 
-JSValue iterator_next(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
+// The engine makes the result object {value, done}.
+JSValue iterator_next(JSContext* ctx, JSValueConst this_val, int, JSValueConst*, int* done, int) {
+    *done = 1;
     auto* d = static_cast<iterator_data*>(JS_GetOpaque(this_val, iterator_class_id));
     if (!d) return JS_ThrowTypeError(ctx, "not a Storage.IndexIterator");
     dybase_oid_t oid = 0;
     if (d->it && d->owner) oid = dybase_index_iterator_next(d->it);
-    JSValue r = JS_NewObject(ctx);
-    bool done = oid == 0;
-    if (done && d->it) {
-        dybase_free_index_iterator(d->it);
-        d->it = nullptr;
+    if (oid == 0) {
+        if (d->it) {
+            dybase_free_index_iterator(d->it);
+            d->it = nullptr;
+        }
+        return JS_UNDEFINED;
     }
-    JS_SetPropertyStr(ctx, r, "value", done ? JS_UNDEFINED : placeholder(d->owner, oid, dybase_object_ref_type));
-    JS_SetPropertyStr(ctx, r, "done", JS_NewBool(ctx, done));
-    return r;
+    *done = 0;
+    return placeholder(d->owner, oid, dybase_object_ref_type);
 }
 
 JSValue iterator_self(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) { return JS_DupValue(ctx, this_val); }
@@ -789,7 +918,7 @@ const JSCFunctionListEntry index_members[] = {
 };
 
 const JSCFunctionListEntry iterator_members[] = {
-    JS_CFUNC_DEF("next", 0, iterator_next),
+    JS_ITERATOR_NEXT_DEF("next", 0, iterator_next, 0),
     JS_CFUNC_DEF("[Symbol.iterator]", 0, iterator_self),
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Storage.IndexIterator", JS_PROP_CONFIGURABLE),
 };
@@ -813,8 +942,7 @@ void storage_finalizer(JSRuntime* rt, JSValue val) {
 void storage_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark) {
     auto* s = static_cast<storage*>(JS_GetOpaque(val, storage_class_id));
     if (!s) return;
-    for (auto& [oid, c] : s->objects)
-        if (c.held) JS_MarkValue(rt, c.obj, mark);
+    for (auto& [oid, obj] : s->pending) JS_MarkValue(rt, obj, mark);
     for (auto& [oid, obj] : s->indexes) JS_MarkValue(rt, obj, mark);
     for (auto& c : s->classes) JS_MarkValue(rt, c.second, mark);
 }
@@ -870,7 +998,7 @@ JSValue storage_set_root(JSContext* ctx, JSValueConst this_val, JSValueConst v) 
         return JS_UNDEFINED;
     }
     if (!JS_IsObjectPlain(ctx, v)) return JS_ThrowTypeError(ctx, "root must be a plain object or null");
-    dybase_oid_t oid = bind(s, v, nullptr);
+    dybase_oid_t oid = bind(s, v);
     if (!oid) return JS_ThrowInternalError(ctx, "cannot bind the root object");
     dybase_set_root_object(s->db, oid);
     return JS_UNDEFINED;
@@ -900,12 +1028,16 @@ JSValue storage_register_class(JSContext* ctx, JSValueConst this_val, int argc, 
 JSValue storage_commit(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
     storage* s = storage_of(ctx, this_val);
     if (!s) return JS_EXCEPTION;
+    // A getter that a commit reads may not start another, nor close the
+    // storage under it.
+    if (s->committing) return JS_ThrowTypeError(ctx, "storage is being committed");
     return JS_NewBool(ctx, commit(s));
 }
 
 JSValue storage_close(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
     storage* s = storage_of(ctx, this_val);
     if (!s) return JS_EXCEPTION;
+    if (s->committing) return JS_ThrowTypeError(ctx, "storage is being committed");
     bool ok = !s->writable || commit(s, true);
     if (!ok) dybase_rollback(s->db);
     drop_iterators(s);

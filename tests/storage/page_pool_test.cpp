@@ -33,6 +33,27 @@ TEST_F(StoragePagePool, PinsShareASlotAndEvictionWaitsForTheLast)
     EXPECT_EQ(disk->reads, reads + 9); // page 0 was evicted and read again
 }
 
+// A word read without a pin sees the cached bytes, loads a page that is not
+// cached, and makes its page the most recently used: it outlives pages used
+// before it.
+TEST_F(StoragePagePool, WordReadsSeeTheCacheAndKeepThePageRecent)
+{
+    uint8_t* p = pool.find(2 * 4096, dbPagePool::dirtyPage);
+    memcpy(p + 8, "\x01\x02\x03\x04", 4);
+    pool.unfix(p);
+    EXPECT_EQ(pool.readU32(2 * 4096 + 8), 0x04030201u);
+    EXPECT_EQ(pool.readU32(9 * 4096 + 4), 0x11111111u);
+    for (offs_t q = 3; q < 9; q++)
+        pool.unfix(pool.find(q * 4096));
+    int reads = disk->reads;
+    EXPECT_EQ(pool.readU32(2 * 4096 + 8), 0x04030201u); // touched: page 9 becomes the oldest
+    pool.unfix(pool.find(10 * 4096));
+    EXPECT_EQ(pool.readU32(2 * 4096 + 8), 0x04030201u);
+    EXPECT_EQ(disk->reads, reads + 1);
+    EXPECT_EQ(pool.readU32(9 * 4096 + 4), 0x11111111u); // evicted, read again
+    EXPECT_EQ(disk->reads, reads + 2);
+}
+
 TEST_F(StoragePagePool, DirtyVictimWrittenOnceAndFlushSortsByOffset)
 {
     uint8_t* p = pool.find(5 * 4096, dbPagePool::dirtyPage);

@@ -103,6 +103,85 @@ TEST_F(storage_module, written_objects_are_dropped_from_memory_and_load_again) {
     run("s.close()");
 }
 
+// Strings built by concatenation past a few hundred characters are kept by
+// the engine as ropes; they were written as null and refused as index keys.
+TEST_F(storage_module, long_concatenated_strings_are_stored_whole) {
+    EXPECT_EQ(run(R"(var s = storage.open(path); var long = "x".repeat(600) + "y".repeat(600);
+        var byName = s.createIndex("string"); s.root = {long, list: [long], byName};
+        [byName.set(long, {n: 1}), s.close()].join())"), "true,true");
+    EXPECT_EQ(run(R"(s = storage.open(path); var r = s.root;
+        [r.long === long, r.list[0] === long, r.byName.get(long).n, r.byName.get("x".repeat(600) + "y".repeat(600)).n].join())"),
+        "true,true,1,1");
+    run("s.close()");
+}
+
+// Objects of one storage written in one commit: many shapes in turn (more
+// than are remembered between objects), the same names in another order, a
+// getter that binds a new object while its owner is written, and one that
+// tries to commit again.
+TEST_F(storage_module, each_object_keeps_its_own_names_whatever_was_written_before) {
+    EXPECT_EQ(run(R"(var s = storage.open(path); var list = [];
+        for (var i = 0; i < 40; i++) {
+            var o = {}; o["k" + (i % 12)] = i; o.v = i;
+            list.push(o, {b: i, a: -i}, {a: i, b: -i});
+        }
+        var late = {get child() { return {made: "late"}; }, tail: 1};
+        var nested = "";
+        var greedy = {get x() { try { s.commit(); } catch (e) { nested = e.message; } return 2; }};
+        s.root = {list, late, greedy}; [s.commit(), nested].join())"), "true,storage is being committed");
+    EXPECT_EQ(run(R"(s.close(); s = storage.open(path); var l = s.root.list, bad = 0;
+        for (var i = 0; i < 40; i++) {
+            var o = l[3 * i], ba = l[3 * i + 1], ab = l[3 * i + 2];
+            if (JSON.stringify(o) !== JSON.stringify({["k" + (i % 12)]: i, v: i})) bad++;
+            if (Object.keys(ba).join() !== "b,a" || ba.a !== -i || Object.keys(ab).join() !== "a,b" || ab.b !== -i) bad++;
+        }
+        [bad, s.root.late.child.made, s.root.late.tail, s.root.greedy.x].join())"), "0,late,1,2");
+    run("s.close()");
+}
+
+// An object whose write fails (a getter throws) stays modified and held
+// among others that were written and freed, through a collection inside the
+// commit and after it, until a later commit writes it.
+JSValue collect(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+    JS_RunGC(JS_GetRuntime(ctx));
+    return JS_UNDEFINED;
+}
+
+TEST_F(storage_module, an_object_that_cannot_be_written_waits_for_the_next_commit) {
+    set_global("collect", JS_NewCFunction(ctx, collect, "collect", 0));
+    EXPECT_EQ(run(R"(var s = storage.open(path); var fail = true;
+        var list = Array.from({length: 300}, (_, i) => ({i}));
+        list[150] = {get v() { if (fail) throw new Error("not now"); return "now"; }};
+        list[200] = {get g() { collect(); return 1; }};
+        s.root = {list}; list = null; s.commit())"), "false");
+    JS_RunGC(rt);
+    EXPECT_EQ(run("fail = false; s.root.list[7].i = 'seven'"), "seven");
+    EXPECT_EQ(run(R"([s.commit(), s.close()].join())"), "true,true");
+    EXPECT_EQ(run(R"(s = storage.open(path); var l = s.root.list;
+        [l.length, l[150].v, l[7].i, l[299].i, l[200].g, s.close()].join())"), "300,now,seven,299,1,true");
+}
+
+// Bound objects found again by identifier while others come and go: the
+// cache of script objects must keep answering the one live object of each
+// record, and a new one after its object died.
+TEST_F(storage_module, objects_keep_their_identity_while_others_are_dropped) {
+    EXPECT_EQ(run(R"(var s = storage.open(path); var items = s.createIndex("integer"); s.root = {items};
+        for (var i = 0; i < 6000; i++) items.set(i, {i});
+        s.commit();
+        var kept = [];
+        for (var i = 0; i < 6000; i += 7) kept.push(items.get(i));
+        var sum = 0; for (var o of items.select()) sum += o.i;
+        sum)"), "17997000");
+    JS_RunGC(rt);
+    EXPECT_EQ(run(R"(var bad = 0;
+        for (var k = 0; k < kept.length; k++) if (items.get(7 * k) !== kept[k] || kept[k].i !== 7 * k) bad++;
+        for (var i = 1; i < 6000; i += 7) if (items.get(i).i !== i || items.get(i) !== items.get(i)) bad++;
+        kept[3].i = "changed"; s.commit(); kept = null;
+        [bad, items.get(21).i].join())"), "0,changed");
+    JS_RunGC(rt);
+    EXPECT_EQ(run("var again = items.get(21); [again.i, again === items.get(21), s.close()].join()"), "changed,true,true");
+}
+
 TEST_F(storage_module, unreachable_objects_are_collected_on_a_writable_open) {
     EXPECT_EQ(run(R"(var s = storage.open(path); s.root = {keep: {a: 1}, drop: {b: 2}}; s.commit();
                      delete s.root.drop; s.close();
