@@ -144,13 +144,26 @@ void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, t
     if (selector.is_empty()) return;
     selector_context ctx(root, selector, visible_only, false);
     if (ctx.selectors.is_empty()) return;
-    // A single selector whose rightmost compound names a tag matches only
-    // elements of that tag: the others are passed over without matching.
+    // A single selector matches only elements of the tag and a class its
+    // rightmost compound names: the others are passed over without matching.
     unsigned tag = 0;
-    if (ctx.selectors.size() == 1) {
+    tool::wchars word;
+    if (ctx.selectors.size() == 1 && ctx.selectors[0]->pseudo_element == style_def::PSEUDO_NONE) {
         const style_def* s = ctx.selectors[0].get();
-        if (s->tag != style_def::UNIVERSAL && s->pseudo_element == style_def::PSEUDO_NONE) tag = s->tag;
+        if (s->tag != style_def::UNIVERSAL) tag = s->tag;
+        for (const style_def::attr_condition& c : s->attr_conditions)
+            if (c.op == '~' && symbol_id(c.attr) == ATTR_CLASS) {
+                word = c.value.chars();
+                break;
+            }
     }
+    auto may_match = [&](const element* e) {
+        if (tag && e->tag_id() != tag) return false;
+        if (!word.start) return true;
+        for (tool::wchars w : e->atts.class_words)
+            if (w == word) return true;
+        return false;
+    };
     // The walk of element_walker, over plain pointers: nothing called here
     // changes the tree, so no step needs to hold its element (counting each
     // one cost more than matching it).
@@ -161,7 +174,7 @@ void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, t
             e = step_element(e, top, true, false);
             continue;
         }
-        if ((!tag || e->tag_id() == tag) && ctx.matches(v, e)) out.push(tool::handle<element>(e));
+        if (may_match(e) && ctx.matches(v, e)) out.push(tool::handle<element>(e));
         e = next_element_in_tree(e, top);
     }
 }

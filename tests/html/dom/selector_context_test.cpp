@@ -82,7 +82,8 @@ TEST(find_elements, all_matches_of_selectors_asked_again) {
         {u"p", "a d", "a d e"},         {u"em", "b", "b"},        {u"p.x", "a", "a"},
         {u".x", "a b", "a b"},          {u"div p", "a d", "a d e"}, {u"div > p", "a d", "a d e"},
         {u"p, em", "a b d", "a b d e"}, {u"#d", "d", "d"},        {u"*", "r a b c d", "r a b c d e"},
-        {u"em + div", "c", "c"},
+        {u"em + div", "c", "c"},        {u"p:not(.x)", "d", "d e"}, {u"[class~=x]", "a b", "a b"},
+        {u".x.y", "", ""},
     };
     for (int round = 0; round < 2; ++round) {
         for (const auto& c : cases) {
