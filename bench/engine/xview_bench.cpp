@@ -1,9 +1,10 @@
 // The script view: a one-script page loaded, a click
 // delivered to a script listener of the view, a script timer started and
 // fired on the manual clock of the recording window, children of one parent
-// removed by script then laid out, and id queries over a growing document
-// (1k, 4k and 16k children or elements: the cost must stay linear, the time
-// per query flat), and elements created by script, with text and classes,
+// removed by script then laid out, id queries and queries of every element
+// of a class or a tag over a growing document (1k, 4k and 16k children or
+// elements: the cost must stay linear, the time per query or per match
+// flat), and elements created by script, with text and classes,
 // appended and laid out, cycle after cycle in one page (the time per element
 // must stay flat as the count grows and as the cycles go by).
 #include <benchmark/benchmark.h>
@@ -127,6 +128,31 @@ void BM_query_by_id(benchmark::State& state) {
 }
 BENCHMARK(BM_query_by_id)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
+// 100 querySelectorAll calls by class and by tag in a document of n
+// paragraphs, every tenth of class "hit" and every tenth an <em>; warm: the
+// page was queried once before the timing. The time per match must stay
+// flat as the document grows.
+void query_all(benchmark::State& state, const char* selector) {
+    scene s;
+    std::string markup = "<body><main>";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        markup += i % 10 == 3 ? "<p class='hit x'>x</p>" : i % 10 == 7 ? "<em>x</em>" : "<p class=x>x</p>";
+    markup += "</main></body>";
+    s.load(markup.c_str());
+    std::string src = std::string("globalThis.found = 0; for (let i = 0; i < 100; i++) found += "
+                                  "document.querySelectorAll('") + selector + "').length";
+    s.eval(src.c_str());
+    for (auto _ : state) s.eval(src.c_str());
+    const double matches = double(JS_VALUE_GET_INT(s.eval("found").get()));
+    state.counters["matches"] = matches / 100;
+    state.counters["per_match"] = benchmark::Counter(double(state.iterations()) * matches,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+void BM_query_all_by_class(benchmark::State& state) { query_all(state, ".hit"); }
+void BM_query_all_by_tag(benchmark::State& state) { query_all(state, "em"); }
+BENCHMARK(BM_query_all_by_class)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_query_all_by_tag)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
 // The box and three makers of n divs with a class and text: one appends
 // each div as it is made, one makes them all, then appends them, and one
 // drops them uninserted.
@@ -141,27 +167,36 @@ const char* const creation_page =
     " d.className = 'item c' + (i % 10); d.textContent = 'item ' + i } }</script></body>";
 
 // One cycle: n divs made with a class and text, appended to the box (each
-// as it is made, or all once made), laid out, then dropped outside the
-// timing. The first cycle of a page is the first iteration; later ones must
-// cost no more.
-void create_elements(benchmark::State& state, bool append_each) {
+// as it is made, or all once made), committed, then dropped outside the
+// timing; the shown form also lays the page out in an 800 by 600 window, so
+// each new element's style is resolved. The first cycle of a page is the
+// first iteration; later ones must cost no more. Also reported: the time
+// per element.
+void create_elements(benchmark::State& state, bool append_each, bool shown) {
     scene s;
     s.load(creation_page);
+    if (shown) s.w->on_size({800, 600});
     std::string src = (append_each ? "make_each(" : "make_all(") + std::to_string(state.range(0)) + ")";
     for (auto _ : state) {
         s.eval(src.c_str());
         s.w->commit_update(false);
+        if (shown) s.w->doc()->measure(*s.w, s.w->client_size);
         state.PauseTiming();
         s.eval("box.innerHTML = ''");
         s.w->commit_update(false);
+        if (shown) s.w->doc()->measure(*s.w, s.w->client_size);
         state.ResumeTiming();
     }
     state.counters["elements"] = double(state.range(0));
+    state.counters["per_element"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-void BM_create_elements(benchmark::State& state) { create_elements(state, true); }
-void BM_create_elements_then_append(benchmark::State& state) { create_elements(state, false); }
+void BM_create_elements(benchmark::State& state) { create_elements(state, true, false); }
+void BM_create_elements_then_append(benchmark::State& state) { create_elements(state, false, false); }
+void BM_create_elements_shown(benchmark::State& state) { create_elements(state, true, true); }
 BENCHMARK(BM_create_elements)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_create_elements_then_append)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_create_elements_shown)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 // The same cycle over 10k elements, 20 times in one page, each timed: the
 // median of the later cycles is printed beside the first, so what

@@ -32,11 +32,23 @@ bool style_vars::set(unsigned name, const tool::value& v) {
         note_name(name);
     }
     hash_cache = 0;
+    heir_hash_cache = 0;
     return true;
 }
 
 void style_vars::merge(const style_vars& from) {
-    if (&from == this) return;
+    if (&from == this || from.items.is_empty()) return;
+    if (items.is_empty()) {
+        // The names of a set are distinct: a whole set inherited needs no
+        // search, and its hash is the one the source keeps for its heirs.
+        items.reserve(size_t(from.items.size()));
+        for (int i = from.items.size() - 1; i >= 0; --i)
+            items.push(from.items[i]);
+        names_seen = 0;
+        heir_hash_cache = 0;
+        hash_cache = from.heir_hash();
+        return;
+    }
     items.reserve(size_t(items.size() + from.items.size())); // one block, not one per growth step
     for (int i = from.items.size() - 1; i >= 0; --i) {
         const item& it = from.items[i];
@@ -48,6 +60,7 @@ void style_vars::merge(const style_vars& from) {
         }
     }
     hash_cache = 0;
+    heir_hash_cache = 0;
 }
 
 bool style_vars::differs(const style_vars& a, const style_vars& b) {
@@ -66,16 +79,30 @@ bool style_vars::operator==(const style_vars& o) const {
     return true;
 }
 
+namespace {
+
+unsigned hash_items(const style_vars::item* first, int count, int step) {
+    unsigned h = unsigned(count);
+    for (int i = 0; i < count; ++i, first += step) {
+        h = tool::hash_combine(h, first->name);
+        h = tool::hash_combine(h, first->val.hash());
+    }
+    return h;
+}
+
+} // namespace
+
 unsigned style_vars::hash() const {
     if (hash_cache) return hash_cache;
     if (items.is_empty()) return 0;
-    unsigned h = unsigned(items.size());
-    for (const item& it : items) {
-        h = tool::hash_combine(h, it.name);
-        h = tool::hash_combine(h, it.val.hash());
-    }
-    hash_cache = h;
-    return h;
+    hash_cache = hash_items(items.head(), items.size(), 1);
+    return hash_cache;
+}
+
+unsigned style_vars::heir_hash() const {
+    if (!heir_hash_cache && !items.is_empty())
+        heir_hash_cache = hash_items(items.head() + items.size() - 1, items.size(), -1);
+    return heir_hash_cache;
 }
 
 } // namespace html

@@ -38,14 +38,20 @@ public:
     void clear() {
         items.clear();
         hash_cache = 0;
+        heir_hash_cache = 0;
         names_seen = 0;
     }
 
     tool::array<item> items; // changed through the operations above
     mutable unsigned hash_cache = 0;
+    // The hash of the set an empty one becomes by merging this one (its
+    // items in reverse): every element under a theme's variables inherits
+    // the same set, which is then hashed once, not once per element.
+    mutable unsigned heir_hash_cache = 0;
 
 private:
     int index_of(unsigned name) const;
+    unsigned heir_hash() const;
 
     // A filter of the names held: a clear bit answers "absent" without a
     // search, which keeps inheriting and setting many variables linear. It

@@ -476,13 +476,19 @@ bool element::insert_nodes(int idx, tool::slice<tool::handle<node>> nodes, view*
     if (nodes.is_empty()) return true;
     for (const tool::handle<node>& n : nodes)
         if (!n || would_contain_itself(n) || too_deep_for(n)) return false;
-    // The slice may be a child list that the moves below change.
-    node_list list(nodes);
+    // The slice may be a child list that the moves below change: it is
+    // copied first (one node, the usual append, is held without a list).
+    node_list list;
+    tool::handle<node> one;
+    if (nodes.length == 1) one = nodes[0];
+    else list = node_list(nodes);
+    const tool::slice<tool::handle<node>> held = nodes.length == 1 ? tool::slice<tool::handle<node>>(&one, 1)
+                                                                   : list.items();
     int i = idx < 0 ? 0 : idx > children.size() ? children.size() : idx;
     int first = i;
     // Appending keeps current indexes current.
     bool appending = i == children.size();
-    for (const tool::handle<node>& n : list) {
+    for (const tool::handle<node>& n : held) {
         int old = take_out(n, v);
         if (old >= 0) appending = false;
         if (old >= 0 && old < i) --i;

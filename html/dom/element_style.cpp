@@ -225,7 +225,18 @@ style* element::get_similar_style(view& v) {
     element* p = parent.ptr();
     if (!p || tag_id() == 0 || (flags & ANONYMOUS)) return nullptr;
     element* sib = p->similar_neighbour(this);
-    return sib ? style_shared_with(*sib) : nullptr;
+    if (!sib) return nullptr;
+    if (html::style* st = style_shared_with(*sib)) return st;
+    // Lists cycle through a few kinds of item (odd and even rows, read and
+    // unread, the kinds of a feed): a few earlier siblings are tried too,
+    // which spares most items a cascade of their own. An element with an id
+    // shares with none.
+    if (atts.find(ATTR_ID) >= 0) return nullptr;
+    constexpr int EARLIER_SIBLINGS = 16;
+    int tried = 0;
+    for (element* e = p->prev_child(sib); e && tried < EARLIER_SIBLINGS; e = p->prev_child(e), ++tried)
+        if (html::style* st = style_shared_with(*e)) return st;
+    return nullptr;
 }
 
 style* element::style_shared_with(element& other) {

@@ -29,6 +29,28 @@ void parse_selectors(tool::wchars text, style_bag* bag, selector_list& out) {
     (void)style_def::parse_list(bag, in, out);
 }
 
+// Scripts ask the same few selectors again and again (a query in a loop, a
+// handler run per event): the lists parsed from the last few texts of this
+// thread are kept, so a repeated query parses nothing. Matching only reads
+// a parsed selector, so one list serves every query of its text.
+const selector_list& parsed_selectors(tool::wchars text) {
+    struct parsed {
+        tool::ustring text;
+        selector_list list;
+    };
+    constexpr int KEEP = 8;
+    thread_local parsed recent[KEEP];
+    thread_local int next = 0;
+    for (parsed& p : recent)
+        if (!p.text.is_empty() && p.text.chars() == text) return p.list;
+    parsed& p = recent[next];
+    next = (next + 1) % KEEP;
+    p.text = tool::ustring(text);
+    p.list.clear();
+    parse_selectors(text, nullptr, p.list);
+    return p.list;
+}
+
 bool any_matches(const selector_list& list, element* el, element* scope) {
     for (const tool::handle<style_def>& s : list)
         if (s->match(el, scope)) return true;
@@ -63,7 +85,7 @@ selector_context::selector_context(element* r, tool::wchars selector, bool visib
             selector.prune(1);
             if (root) root = root->parent_element();
         }
-    parse_selectors(selector, nullptr, selectors);
+    if (!selector.is_empty()) selectors = parsed_selectors(selector);
 }
 
 selector_context::~selector_context() = default;
@@ -119,7 +141,42 @@ void find_all(view* v, element* root, tool::wchars selector, const std::function
 
 void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, tool::wchars selector,
               bool visible_only) {
-    find_all(v, root, selector, [&](element* e) { out.push(tool::handle<element>(e)); return false; }, visible_only);
+    if (selector.is_empty()) return;
+    selector_context ctx(root, selector, visible_only, false);
+    if (ctx.selectors.is_empty()) return;
+    // A single selector matches only elements of the tag and a class its
+    // rightmost compound names: the others are passed over without matching.
+    unsigned tag = 0;
+    tool::wchars word;
+    if (ctx.selectors.size() == 1 && ctx.selectors[0]->pseudo_element == style_def::PSEUDO_NONE) {
+        const style_def* s = ctx.selectors[0].get();
+        if (s->tag != style_def::UNIVERSAL) tag = s->tag;
+        for (const style_def::attr_condition& c : s->attr_conditions)
+            if (c.op == '~' && symbol_id(c.attr) == ATTR_CLASS) {
+                word = c.value.chars();
+                break;
+            }
+    }
+    auto may_match = [&](const element* e) {
+        if (tag && e->tag_id() != tag) return false;
+        if (!word.start) return true;
+        for (tool::wchars w : e->atts.class_words)
+            if (w == word) return true;
+        return false;
+    };
+    // The walk of element_walker, over plain pointers: nothing called here
+    // changes the tree, so no step needs to hold its element (counting each
+    // one cost more than matching it).
+    element* top = ctx.root.get();
+    element* e = top ? top->first_element() : v ? static_cast<element*>(v->doc()) : nullptr;
+    while (e) {
+        if (ctx.skip_children(v, e)) {
+            e = step_element(e, top, true, false);
+            continue;
+        }
+        if (may_match(e) && ctx.matches(v, e)) out.push(tool::handle<element>(e));
+        e = next_element_in_tree(e, top);
+    }
 }
 
 element* find_first_parent(view* v, element* root, element* el, tool::wchars selector, unsigned depth) {

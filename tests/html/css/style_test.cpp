@@ -114,6 +114,34 @@ TEST(style, hash_is_cached_until_recomputed) {
     EXPECT_NE(s->hash(), h);
 }
 
+// A whole set merged into an empty one takes the hash its source keeps for
+// its heirs: it must equal the hash of the same items set one by one, and
+// follow every later change of the source and of the heir.
+TEST(style_vars, an_inherited_set_hashes_as_one_built_item_by_item) {
+    html::style_vars parent;
+    parent.set(1, tool::value(1));
+    parent.set(2, tool::value(u"two"));
+    parent.set(3, tool::value(3));
+    auto afresh = [](const html::style_vars& from) {
+        html::style_vars s;
+        for (int i = from.size(); i-- > 0;) s.set(from.items[i].name, from.items[i].val);
+        return s;
+    };
+    for (int round = 0; round < 2; ++round) {
+        html::style_vars heir;
+        heir.merge(parent);
+        html::style_vars built = afresh(parent);
+        EXPECT_EQ(heir.hash(), built.hash()) << round;
+        EXPECT_TRUE(heir == built) << round;
+        html::style_vars own;
+        own.set(2, tool::value(5));
+        heir.merge(own);
+        built.set(2, tool::value(5));
+        EXPECT_EQ(heir.hash(), built.hash()) << "merged onto, round " << round;
+        parent.set(2, tool::value(22)); // the next heir sees the change
+    }
+}
+
 TEST(style, copies) {
     tool::handle<style> src = style::create();
     EXPECT_EQ(src->private_flag, 1);

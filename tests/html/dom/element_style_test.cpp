@@ -81,6 +81,34 @@ TEST_F(element_style, similar_siblings_share_one_style_until_something_sets_them
     EXPECT_EQ(f->style.get(), sc) << "resolved, then interned to the same record";
 }
 
+TEST_F(element_style, list_items_share_the_style_of_an_earlier_alike_sibling) {
+    // The kinds cycle, so the item before is seldom alike but an earlier one
+    // is. A sibling that a rule matched by its place is never taken, nor is
+    // any for an element with an id.
+    load("<ul id=u><li class=a>0</li><li class=b>1</li><li class=c>2</li><li class=a>3</li><li class=b>4</li>"
+         "<li class=a>5</li><li class=c>6</li><li class=d>7</li><li class=d>8</li><li class=a id=i>9</li></ul>",
+         ".a { color: #0a0a0a } .b { color: #0b0b0b } .c { color: #0c0c0c } .d { color: #0d0d0d }"
+         ".b + .c { color: #0f0f0f } .d:nth-child(9) { color: #0e0e0e }");
+    html::element* ul = by_id(u"u");
+    for (int i = 0; i < ul->n_children(); ++i) ul->child(i)->get_style(v, doc.get());
+    static const struct {
+        int item;
+        int from; // the item whose style it shares; -1 none
+    } cases[] = {
+        {3, 0}, {5, 3},
+        {4, -1}, // item 1 was tested as the .b before a .c
+        {6, -1}, // item 2 follows a .b
+        {8, -1}, // item 7 was tested for its place
+        {9, -1}, // it has an id
+    };
+    for (const auto& c : cases) {
+        html::element* e = ul->child(c.item);
+        EXPECT_EQ(e->get_similar_style(v), c.from < 0 ? nullptr : ul->child(c.from)->style.get()) << c.item;
+    }
+    EXPECT_NE(ul->child(6)->style->color, ul->child(2)->style->color) << "no .b before it";
+    EXPECT_NE(ul->child(8)->style->color, ul->child(7)->style->color) << "the ninth child";
+}
+
 TEST_F(element_style, table_cells_share_the_style_of_the_cell_above) {
     load("<table id=t><tbody id=g><tr><td class=p>1</td><td class=q>2</td></tr>"
          "<tr><td class=p>3</td><td class=q>4</td></tr>"

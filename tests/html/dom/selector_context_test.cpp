@@ -65,6 +65,38 @@ TEST(find_elements, visibility_and_frames) {
     EXPECT_EQ(html::find_first(nullptr, frame, u"p", false, true), deep.get());
 }
 
+// Every match in document order, the same when a selector comes again (its
+// parsed form is kept: more selectors than are kept come round in turn) and
+// after the tree changed; a nested document is passed over.
+TEST(find_elements, all_matches_of_selectors_asked_again) {
+    auto d = parse("<div id=r><p id=a class=x></p><em id=b class=x></em><div id=c><p id=d></p></div></div>");
+    tool::handle<html::document> sub(new html::document());
+    tool::handle<html::element> deep(new html::element(html::tag::P));
+    sub->append(deep, nullptr);
+    by_id(d, u"c")->append(sub.get(), nullptr);
+    static const struct {
+        const char16_t* selector;
+        const char* before;
+        const char* after; // once <p id=e> is added under #c
+    } cases[] = {
+        {u"p", "a d", "a d e"},         {u"em", "b", "b"},        {u"p.x", "a", "a"},
+        {u".x", "a b", "a b"},          {u"div p", "a d", "a d e"}, {u"div > p", "a d", "a d e"},
+        {u"p, em", "a b d", "a b d e"}, {u"#d", "d", "d"},        {u"*", "r a b c d", "r a b c d e"},
+        {u"em + div", "c", "c"},        {u"p:not(.x)", "d", "d e"}, {u"[class~=x]", "a b", "a b"},
+        {u".x.y", "", ""},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            tool::array<tool::handle<html::element>> found;
+            html::find_all(nullptr, found, d, c.selector, false);
+            EXPECT_EQ(ids(found), round ? c.after : c.before) << tool::string(tool::wchars(c.selector)).c_str();
+        }
+        tool::handle<html::element> e(new html::element(html::tag::P));
+        e->atts.set(html::ATTR_ID, u"e");
+        by_id(d, u"c")->append(e, nullptr);
+    }
+}
+
 TEST(find_elements, upward) {
     auto d = parse("<div id=a class=x><div id=b class=x><span id=c class=x></span></div></div>");
     html::element *a = by_id(d, u"a"), *b = by_id(d, u"b"), *c = by_id(d, u"c");
