@@ -423,6 +423,7 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
         {"#p30 { clear: both }", "<div style='float: right; width: 60px; height: 40px'></div>", "enter"},
         {"#e { height: 2000px } #p25 { height: 2% }", "", "enter"},
         {"p { margin: 4px 0 }", "", "wrap"},
+        {"p { margin: 4px 0 }", "", "unwrap"}, // the widest paragraph narrows again
         {"p { margin: 5px 0 8px }", "", "join"},
         {"#e > p:nth-child(2n) { margin-top: 7px }", "", "undo"},
     };
@@ -432,8 +433,13 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
         const std::vector<box> first = boxes();
         const std::string what = c.what;
         ed->select(*w, at(u"p20", 2), bookmark());
-        if (what == "wrap") {
+        if (what == "wrap" || what == "unwrap") {
             type(long_line); // the paragraph grows by lines
+            if (what == "unwrap") {
+                boxes();
+                while (ed->undo(*w)) {
+                }
+            }
         } else if (what == "join") {
             ed->select(*w, at(u"p20", 0), bookmark());
             key(html::KEY_BACKSPACE);
