@@ -63,9 +63,15 @@ struct editor_page {
 };
 
 // Enter then the idle pass, as a window runs them: each press splits the
-// paragraph the caret is in.
+// paragraph the caret is in. The first edits mark the content modified,
+// which restyles the whole document once: they are made before the timing.
 void BM_enter_in_rich_text(benchmark::State& state) {
     editor_page page(int(state.range(0)));
+    for (int press = 0; press < 2; ++press) {
+        if (!page.v->on_key(0, KEY_ENTER, 0, 0)) state.SkipWithError("Enter was not handled");
+        page.v->commit_update(false);
+        for (int i = 0; i < 8 && page.v->on_idle();) ++i;
+    }
     for (auto _ : state) {
         if (!page.v->on_key(0, KEY_ENTER, 0, 0)) {
             state.SkipWithError("Enter was not handled");

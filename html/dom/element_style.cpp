@@ -403,8 +403,14 @@ void element::fixup_style(view& v, document* d, html::style& st) {
 
 void element::resolve_styles(view& v) {
     get_style(v, nullptr);
-    for (element* c = first_element(); c; c = next_child(c))
-        if (is_null(c->style.get())) c->resolve_styles(v);
+    // By place rather than through next_child(): every check of a layout
+    // comes here, over every child of a long document. Resolving may change
+    // the list, so its size is read at each step.
+    for (int i = 0; i < children.size(); ++i) {
+        node* n = children[i].get();
+        if (n->is_element() && is_null(static_cast<element*>(n)->style.get()))
+            static_cast<element*>(n)->resolve_styles(v);
+    }
 }
 
 void element::reset_styles(view& v) {

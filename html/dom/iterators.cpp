@@ -165,7 +165,11 @@ element* next_element_in_tree_backward(element* el, element* root) { return step
 
 bool element_iterator::next(tool::handle<element>& out) {
     while (!finished) {
-        element* nx = step_element(current, root, forward, !(prune && prune(current)));
+        // The prune filter is asked only where there are children to pass
+        // over: a focus search over thousands of paragraphs need not ask
+        // each whether it is focusable.
+        const bool enter = !prune || !(forward ? current->first_element() : current->last_element()) || !prune(current);
+        element* nx = step_element(current, root, forward, enter);
         if (!nx) break;
         current = nx;
         if (!accept || accept(nx)) {

@@ -19,6 +19,11 @@ const void* block::layout_data::class_marker() {
 void block::layout_data::drop() {
     for (int i = children.size(); i-- > 0;)
         children[i]->clear_weak_link();
+    // A second drop before the layout keeps the list that layout placed.
+    if (placed.is_empty() && placed_width != UNDEFINED_INT) {
+        placed.reserve_exact(size_t(children.size()));
+        for (const tool::handle<element>& c : children) placed.push(tool::weak_handle<element>(c.get()));
+    }
     children.clear();
     html::layout_data::drop();
 }

@@ -5,6 +5,7 @@
 // there.
 #include "html/layout/layout_class.h"
 #include "html/layout/layout_data.h"
+#include "tool/weak.h"
 
 namespace html {
 
@@ -18,7 +19,8 @@ public:
         const void* type_id() const override { return class_marker(); }
         static const void* class_marker();
 
-        // Unlinks every child (last first), empties the list and forgets the layout.
+        // Unlinks every child (last first), empties the list (into `placed`
+        // when that may serve) and forgets the layout.
         void drop() override;
         // Appends the child: links an empty parent link to `parent`, sets
         // its layout parent and child index, makes its layout valid, and
@@ -28,6 +30,19 @@ public:
         element* previous_child(const element* c) const override;
 
         element_list children;
+        // The children as the last layout placed them, noted when the list
+        // is dropped and read by the next layout: there the children still
+        // in the same places, unchanged, are moved instead of laid out
+        // again. Noted only after a layout that met no floats and no
+        // flexible heights, with the style and content width it had. Weak:
+        // a removed child goes when the list drops it, as before.
+        tool::array<tool::weak_handle<element>> placed;
+        tool::handle<style> placed_style;
+        int32_t placed_width = UNDEFINED_INT;
+        // The children's part of the content widths as last measured, and
+        // the children that gave them; unknown after rows of floats.
+        tool::weak_handle<element> widest_min, widest_max;
+        int32_t children_min = UNDEFINED_INT, children_max = UNDEFINED_INT;
         int32_t inline_baseline = UNDEFINED_INT; // from the content box's top
         // The children carry vertical springs and no floats are around: the
         // height is laid out by the flexible height layout.

@@ -61,6 +61,44 @@ range span_beside_floats(view& v, element& el, range rows) {
     return {length_sum(r.s, -(long long)o.x), length_sum(r.e, -(long long)o.x)};
 }
 
+// A height that no containing block resolves: the child's own height
+// then follows its content and style alone.
+bool height_free(const size_v& l) {
+    return !l.is_defined() || l.is_auto() || (l.is_numeric() && !l.is_percent() && !l.is_flex());
+}
+
+// The children the last layout placed that are still in the same places:
+// the common head of the old and new lists and their common tail.
+struct kept_places {
+    int head = 0, tail = 0, count = 0;
+    bool holds(int i) const { return i < head || i >= count - tail; }
+};
+
+kept_places find_kept_places(const tool::array<tool::weak_handle<element>>& was,
+                             const layout_class::element_list& now) {
+    kept_places k;
+    k.count = now.size();
+    const int n = std::min(was.size(), now.size());
+    while (k.head < n && was[k.head].ptr() == now[k.head].get()) ++k.head;
+    while (k.tail < n - k.head && was[was.size() - 1 - k.tail].ptr() == now[now.size() - 1 - k.tail].get()) ++k.tail;
+    return k;
+}
+
+// A child that keeps its box where it was placed last: laid out (for the
+// same width, as its style and the kept content width say), in the flow,
+// neither floated, positioned, collapsed nor cleared, and with no height
+// that the parent's height or a flexible share decides. Only its position
+// may change.
+bool keeps_its_box(view& v, element& c) {
+    if (!(c.flags & element::LAYOUT_SET) || !c.layout->content_ready || !c.layout->box_placed || !c.is_layout_valid())
+        return false;
+    const style& s = *c.style;
+    if (c.is_positioned_layer(v) || s.position.val(0) > style::POSITION_RELATIVE) return false;
+    if (s.visibility.val(0) == style::VISIBILITY_COLLAPSE || c.is_detached() || c.is_out_of_flow(&v)) return false;
+    if (s.clear.val(0) || vertical_flex_weight(s)) return false;
+    return height_free(s.height) && height_free(s.min_height) && height_free(s.max_height);
+}
+
 } // namespace
 
 int style::get_h_align(const style& s) {
@@ -95,7 +133,64 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
     // preferred width holds the whole row; a block child, or a float that
     // clears, starts the next one.
     int row = 0;
-    if (bd) {
+    bool floats = false;
+    element *widest_min = nullptr, *widest_max = nullptr;
+    auto add = [&](element& c) {
+        if (!displayed(c)) return;
+        c.measure_borders_x(v, {0, 0});
+        if (c.is_out_of_flow(&v) || takes_no_room(c)) return;
+        int e = c.outer_int_x_extra(v);
+        const int min = e + c.min_width(v, 0);
+        if (min > lmin) lmin = min, widest_min = &c;
+        int mx = c.max_width(v, 0);
+        if (mx == UNDEFINED_INT || mx == INT_MAX) mx = c.max_content_width(v);
+        int outer = length_sum(e, pos_value(mx));
+        if (!c.float_side(v)) row = 0;
+        else if (c.style->clear.val(0)) row = outer, floats = true;
+        else row = length_sum(row, outer), floats = true;
+        if (std::max(outer, row) > lmax) lmax = std::max(outer, row), widest_max = &c;
+        c.layout->widths_counted = true;
+    };
+    // After the list was set up again, the children still in their places
+    // and unchanged give what they gave before: when the widest of them are
+    // among those, only the others are measured.
+    bool measured = false;
+    if (bd && !bd->placed.is_empty() && bd->children_min != UNDEFINED_INT && el.kind == &block::instance()) {
+        const kept_places kept = find_kept_places(bd->placed, bd->children);
+        // Counted last time and not dropped since; kinds that set their
+        // widths again in place are measured anew.
+        auto unchanged = [&](int i) {
+            element& c = *bd->children[i];
+            return kept.holds(i) && (c.flags & element::LAYOUT_SET) && c.layout->content_ready &&
+                   c.layout->widths_counted && c.is_x_minmax_valid() &&
+                   (c.kind == &block::instance() || c.is_text_block());
+        };
+        // A width of 0 needs no child to give it.
+        auto still_there = [&](const tool::weak_handle<element>& widest, int width) {
+            if (width <= 0) return true;
+            const element* w = widest.ptr();
+            const int i = w ? w->child_index : -1;
+            return i >= 0 && i < bd->children.size() && bd->children[i] == w && unchanged(i);
+        };
+        if (still_there(bd->widest_min, bd->children_min) && still_there(bd->widest_max, bd->children_max)) {
+            lmin = bd->children_min;
+            lmax = bd->children_max;
+            widest_min = bd->widest_min.ptr();
+            widest_max = bd->widest_max.ptr();
+            const int count = bd->children.size();
+            measured = true;
+            for (int i = 0; i < count && measured; ++i) {
+                if (unchanged(i)) continue;
+                tool::handle<element> c = bd->children[i];
+                c->check_layout(v);
+                if (bd->children.size() != count) measured = false;
+                else add(*c);
+                if (floats) measured = false;
+            }
+            if (!measured) lmin = lmax = row = 0, floats = false, widest_min = widest_max = nullptr;
+        }
+    }
+    if (bd && !measured) {
         // Making a child's layout valid may change the list under the walk:
         // start again, but at most three times, then finish with the
         // children counted last (a list that keeps growing still ends).
@@ -107,22 +202,20 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
                 ++restarts;
                 count = bd->children.size();
                 lmin = lmax = row = 0;
+                floats = false;
+                widest_min = widest_max = nullptr;
                 i = -1;
                 continue;
             }
-            if (!displayed(*c)) continue;
-            c->measure_borders_x(v, {0, 0});
-            if (c->is_out_of_flow(&v) || takes_no_room(*c)) continue;
-            int e = c->outer_int_x_extra(v);
-            lmin = std::max(lmin, e + c->min_width(v, 0));
-            int mx = c->max_width(v, 0);
-            if (mx == UNDEFINED_INT || mx == INT_MAX) mx = c->max_content_width(v);
-            int outer = length_sum(e, pos_value(mx));
-            if (!c->float_side(v)) row = 0;
-            else if (c->style->clear.val(0)) row = outer;
-            else row = length_sum(row, outer);
-            lmax = std::max({lmax, outer, row});
+            add(*c);
         }
+    }
+    if (bd) {
+        // Rows of floats sum several children: no one child gives the width.
+        bd->children_min = floats ? UNDEFINED_INT : lmin;
+        bd->children_max = floats ? UNDEFINED_INT : lmax;
+        bd->widest_min = floats ? nullptr : widest_min;
+        bd->widest_max = floats ? nullptr : widest_max;
     }
     if (d.fctx) {
         lmin = std::max(lmin, d.fctx->get_min_width(v));
@@ -183,12 +276,35 @@ int block::layout_width(view& v, element& el, int width) const {
     element* prev = nullptr;
     layout_data* bd = data_of(el);
     int count = bd ? bd->children.size() : 0;
+    // Children the last layout placed at this width and style that are still
+    // in the same places and unchanged are only moved: a new paragraph lays
+    // out itself, not its thousands of siblings. Floats around, or met on
+    // the way, end that.
+    bool reuse = bd && !bd->placed.is_empty() && bd->placed_width == cw && bd->placed_style == el.style &&
+                 el.kind == &block::instance() && (!v.get_fctx() || v.get_fctx()->is_empty());
+    const kept_places kept = reuse ? find_kept_places(bd->placed, bd->children) : kept_places();
+    bool floats_met = false;
     for (int i = 0; i < count && i < bd->children.size(); ++i) {
         tool::handle<element> hc = bd->children[i];
         element& c = *hc;
         if (!displayed(c)) continue;
         html::layout_data& cd = *c.layout;
+        if (reuse && kept.holds(i) && !c.float_side(v) && keeps_its_box(v, c)) {
+            if (c.style->position.val(0) == style::POSITION_RELATIVE) el.flags |= element::RELATIVE_CONTENT;
+            y = length_sum(y, pos_value(overlapping_y(v, &el, prev, &c).gap));
+            y = length_sum(y, cd.border_outer[SIDE_TOP], cd.padding_outer[SIDE_TOP]);
+            c.set_y_pos(y);
+            widest = std::max(widest, c.min_width(v, width));
+            const int h = cd.height;
+            int m = c.max_height(v, {0, 0});
+            if (m != UNDEFINED_INT && m != INT_MAX) growth = length_sum(growth, std::max(0, length_sum(m, -(long long)h)));
+            y = length_sum(y, h, cd.border_outer[SIDE_BOTTOM], cd.padding_outer[SIDE_BOTTOM]);
+            prev = &c;
+            continue;
+        }
         if (int side = c.float_side(v)) {
+            floats_met = true;
+            reuse = false;
             sizei box{pos_value(d.width), pos_value(d.height)};
             c.measure_borders_x(v, box);
             c.measure_borders_y(v, box);
@@ -284,6 +400,7 @@ int block::layout_width(view& v, element& el, int width) const {
             c.set_height(v, h);
         else
             cd.height = h; // the flexible height pass lays it out
+        cd.box_placed = true;
         prev = &c;
     }
     if (prev && displayed(*prev)) y = length_sum(y, pos_value(overlapping_y(v, &el, prev, nullptr).gap));
@@ -299,6 +416,12 @@ int block::layout_width(view& v, element& el, int width) const {
             floats_ctx* fc = v.get_fctx();
             bd->flex_height = fc && !fc->is_empty() ? 0 : 1;
         }
+        // What the next layout may take over from this one.
+        bd->placed.clear();
+        const bool reusable = !floats_met && !weights && (!v.get_fctx() || v.get_fctx()->is_empty()) &&
+                              el.kind == &block::instance();
+        bd->placed_width = reusable ? cw : UNDEFINED_INT;
+        bd->placed_style = reusable ? el.style : tool::handle<style>();
     }
     d.extent_width = widest;
     return pos_value(widest);

@@ -23,6 +23,8 @@ void layout_data::drop() {
 }
 
 void layout_data::drop_minmax_dim() {
+    widths_counted = false;
+    box_placed = false;
     min_content_width = UNDEFINED_INT;
     min_content_height = UNDEFINED_INT;
     max_content_width = UNDEFINED_INT;

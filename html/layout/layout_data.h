@@ -93,6 +93,12 @@ public:
     uint8_t state = 0;
     // The last set-up placed the laid-out children; drop clears it.
     bool content_ready = false;
+    // The parent's content widths hold this element's as they are: set when
+    // the parent counts them, cleared with them.
+    bool widths_counted = false;
+    // The parent's last layout placed the box as it is now: only its
+    // position may change while this holds. Cleared with the content widths.
+    bool box_placed = false;
     // The first and last page that hold the element; 0 when not paginated.
     int16_t first_page = 0;
     int16_t last_page = 0;

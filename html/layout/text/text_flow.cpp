@@ -106,6 +106,8 @@ text_flow::~text_flow() = default;
 
 void text_flow::drop() {
     analysed = false;
+    widths_counted = false;
+    box_placed = false;
     min_content_width = min_content_height = UNDEFINED_INT;
     max_content_width = max_content_height = UNDEFINED_INT;
     if (in_flow || in_hit_test) return;

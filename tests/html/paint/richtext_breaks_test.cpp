@@ -1,14 +1,17 @@
 // Enter, Shift+Enter and Ctrl+Enter in the rich text editor, lists applied
 // and removed, and the block helpers they stand on, on a page shaped with
 // real fonts (the caret lands on caret positions that layout answers).
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include "editor_page.h"
 #include "html/behaviors/editing/structural.h"
 #include "html/behaviors/richtext.h"
 #include "html/dom/attribute_bag.h"
+#include "html/layout/layout_data.h"
 #include "html/view/key_names.h"
 
 namespace {
@@ -353,6 +356,7 @@ TEST_F(richtext_breaks, enter_restyles_the_paragraphs_it_touches_not_the_documen
         ASSERT_TRUE(w->on_key(0, html::KEY_ENTER, 0, 0));
         ed->select(*w, at(u"p100", 2), bookmark());
         w->commit_update(false);
+        posted(); // the idle pass resolves the styles that edit dropped
         // clear_style takes the bit away from each element it clears.
         for (const tool::handle<html::node>& n : e->children)
             if (n->is_element()) static_cast<element*>(n.get())->flags |= element::STYLE_CLEARED_AUX;
@@ -372,6 +376,112 @@ TEST_F(richtext_breaks, enter_restyles_the_paragraphs_it_touches_not_the_documen
         element* b = by_id(u"p102");
         EXPECT_EQ(a->get_style(*w)->color == b->get_style(*w)->color, !*c.rule);
     }
+}
+
+// Edits lay out what they change and move the rest: after each, every box
+// of the editor stands where a fresh page of the same content puts it.
+TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
+    using box = std::array<int, 5>;
+    // As a window shows them: after the update, the idle pass and a paint.
+    auto boxes = [&] {
+        w->commit_update(false);
+        posted();
+        snapshot();
+        std::vector<box> out;
+        for (element* c = e->first_element(); c; c = e->next_child(c)) {
+            const html::recti r = c->border_box(*w, element::TO_PARENT);
+            out.push_back({int(c->tag_id()), r.s.x, r.s.y, r.width(), r.height()});
+        }
+        const html::recti r = e->border_box(*w, element::TO_PARENT);
+        out.push_back({0, r.s.x, r.s.y, r.width(), r.height()});
+        return out;
+    };
+    auto page = [&](const std::string& rules, const std::string& content) {
+        close();
+        load("<style>#e { font: 16px 'DejaVu Sans' } p { margin: 0 } " + rules + "</style><div id=e>" + content +
+                 "</div>",
+             400, 300);
+        attach(new richtext_ctl());
+        w->set_focus(e, 0, false);
+    };
+    auto key = [&](int code) { ASSERT_TRUE(w->on_key(0, code, 0, 0)); };
+    auto type = [&](const std::string& text) {
+        for (char c : text) ASSERT_TRUE(w->on_key(html::KEY_CHAR, c, 0, 0));
+    };
+    std::string paras;
+    for (int i = 0; i < 40; ++i) paras += "<p id=p" + std::to_string(i) + ">para " + std::to_string(i) + "</p>";
+    const std::string long_line(120, 'w');
+    static const struct {
+        const char* rules;
+        const char* extra; // markup before the paragraphs
+        const char* what;
+    } cases[] = {
+        {"", "", "enter"},
+        {"p { margin: 6px 0 14px } #p20 { margin-top: 30px }", "", "enter"},
+        {"#e > p:nth-child(3n) { margin-bottom: 9px; padding-top: 3px }", "", "enter"},
+        {"", "<div style='float: left; width: 60px; height: 200px'></div>", "enter"},
+        {"#p30 { clear: both }", "<div style='float: right; width: 60px; height: 40px'></div>", "enter"},
+        {"#e { height: 2000px } #p25 { height: 2% }", "", "enter"},
+        {"p { margin: 4px 0 }", "", "wrap"},
+        {"p { margin: 4px 0 }", "", "unwrap"}, // the widest paragraph narrows again
+        {"p { margin: 5px 0 8px }", "", "join"},
+        {"#e > p:nth-child(2n) { margin-top: 7px }", "", "undo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.rules) + " " + c.extra + " " + c.what);
+        page(c.rules, c.extra + paras);
+        const std::vector<box> first = boxes();
+        const std::string what = c.what;
+        ed->select(*w, at(u"p20", 2), bookmark());
+        if (what == "wrap" || what == "unwrap") {
+            type(long_line); // the paragraph grows by lines
+            if (what == "unwrap") {
+                boxes();
+                while (ed->undo(*w)) {
+                }
+            }
+        } else if (what == "join") {
+            ed->select(*w, at(u"p20", 0), bookmark());
+            key(html::KEY_BACKSPACE);
+            key(html::KEY_BACKSPACE);
+        } else {
+            key(html::KEY_ENTER);
+            key(html::KEY_ENTER);
+            type("x");
+        }
+        if (what == "undo") {
+            for (int i = 0; i < 3 && ed->undo(*w);) ++i;
+            EXPECT_EQ(boxes(), first);
+        }
+        const std::vector<box> edited = boxes();
+        tool::value v;
+        ASSERT_TRUE(ed->get_value(*w, e, v));
+        page(c.rules, utf8(v.get(u"").chars()));
+        EXPECT_EQ(edited, boxes());
+    }
+}
+
+// Enter moves the later paragraphs: none is placed in the width again, so
+// the cost follows the paragraph, not the document.
+TEST_F(richtext_breaks, enter_places_only_the_paragraphs_it_changes) {
+    std::string paras;
+    for (int i = 0; i < 300; ++i) paras += "<p id=p" + std::to_string(i) + ">para " + std::to_string(i) + "</p>";
+    open(paras);
+    w->set_focus(e, 0, false);
+    ed->select(*w, at(u"p150", 2), bookmark());
+    ASSERT_TRUE(w->on_key(0, html::KEY_ENTER, 0, 0)); // the first edit restyles all once
+    w->commit_update(false);
+    // A paragraph placed in the width again gets its x back.
+    const int shifted = 1000;
+    for (element* c = e->first_element(); c; c = e->next_child(c)) c->set_x_pos(c->layout->x + shifted);
+    const int before = by_id(u"p200")->border_box(*w, element::TO_PARENT).s.y;
+    ASSERT_TRUE(w->on_key(0, html::KEY_ENTER, 0, 0));
+    w->commit_update(false);
+    int placed = 0;
+    for (element* c = e->first_element(); c; c = e->next_child(c))
+        if (c->layout->x < shifted) ++placed;
+    EXPECT_LE(placed, 2);
+    EXPECT_GT(by_id(u"p200")->border_box(*w, element::TO_PARENT).s.y, before);
 }
 
 // The figures of the notes: run with --gtest_also_run_disabled_tests.
