@@ -241,8 +241,15 @@ bookmark edge_caret_pos(view& v, const element& el, bool first) {
     if (el.is_atomic_box()) return edge;
     bookmark b = edge;
     while (el.advance(v, b, first ? ADVANCE_NEXT : ADVANCE_PREV, {}))
-        if (b.node && is_set(b) && b.node->is_connected() && b.node->element_of() && b.node->is_caret_pos(v, b))
+        if (b.node && is_set(b) && b.node->is_connected() && b.node->element_of() && b.node->is_caret_pos(v, b)) {
+            // A step forward lands after a character: from a collapsed leading
+            // space it passes the letter after it too. The position before
+            // that letter is the first one.
+            if (first && b.node->is_text())
+                for (int i = 0; i < b.caret_index(); ++i)
+                    if (bookmark t(b.node, i, false); b.node->is_caret_pos(v, t)) return t;
             return b;
+        }
     return edge;
 }
 

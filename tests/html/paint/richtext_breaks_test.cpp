@@ -53,6 +53,7 @@ TEST_F(richtext_breaks, enter_breaks_by_where_the_caret_stands) {
         {"<dl><dt id=t>ab</dt></dl>", 2, "<dl><dt>ab</dt><dd></dd></dl>", ":0"},
         {"<dl><dd id=t>ab</dd></dl>", 2, "<dl><dd>ab</dd><dt></dt></dl>", ":0"},
         {"<pre id=t>abcd</pre>", 2, "<pre>ab|cd</pre>", "ab|cd:3"},
+        {"<p id=t>ab cd</p>", 2, "<p>ab</p><p> cd</p>", " cd:1"},
         // An empty item leaves its list: after, before or between the halves.
         {"<ul><li>a</li><li id=t>&nbsp;</li></ul>", 0, "<ul><li>a</li></ul><p>~</p>", "~:0"},
         {"<ul><li id=t>&nbsp;</li><li>b</li></ul>", 0, "<p>~</p><ul><li>b</li></ul>", "~:0"},
