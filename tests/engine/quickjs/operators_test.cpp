@@ -119,6 +119,31 @@ TEST_F(quickjs_operators, objects_with_a_set_dispatch_to_it) {
     for (auto& c : cases) EXPECT_EQ(run(c.src), c.out) << c.src;
 }
 
+// x++ and x-- on values without a set, in a runtime that has sets: numbers
+// step as numbers, other values are converted first, and the old value is
+// the converted one.
+TEST_F(quickjs_operators, plain_values_step_beside_sets) {
+    static const struct { const char* src; const char* out; } cases[] = {
+        { "var i = 5, o = i++; [o, i].join()", "5,6" },
+        { "var m = 2147483647, o = m++; [o, m].join()", "2147483647,2147483648" },
+        { "var m2 = -2147483648; m2--; m2", "-2147483649" },
+        { "(function () { let f = 1.5; const o = f--; return [o, f].join() })()", "1.5,0.5" },
+        { "var z = -0, o = z--; [Object.is(o, -0), z].join()", "true,-1" },
+        { "var s = '5', o = s++; [typeof o, o, s].join()", "number,5,6" },
+        { "var w = 'x'; w++; w", "NaN" },
+        { "var t = true, n = null, u; t++; n--; u++; [t, n, u].join()", "2,-1,NaN" },
+        { "var g = 2n ** 64n, o = g++; [o, g].join()", "18446744073709551616,18446744073709551617" },
+        { "(function () { let k = 0n; k--; k--; return String(k) })()", "-2" },
+        { "var v = { valueOf() { return 7 } }, o = v++; [o, v].join()", "7,8" },
+        { "var y = Symbol(); try { y++ } catch (e) { e.name }", "TypeError" },
+        { "(function () { let c = 0; for (let i = 0; i < 5; i++) c += i; return c })()", "10" },
+        // mixed numbers beside a set: the fast path for two floats, then the rest
+        { "[1.5 * 2.5, 7 % 2.5, 2 ** 0.5 * 2 ** 0.5 > 1.99, 2n ** 3n * -1n].join()", "3.75,2,true,-8" },
+        { "var a = new Vec(1); a - 1.5", "object,number" },
+    };
+    for (auto& c : cases) EXPECT_EQ(run(c.src), c.out) << c.src;
+}
+
 TEST_F(quickjs_operators, invalid_sets_and_targets) {
     static const JSCFunctionListEntry bad[] = { JS_PROP_INT32_DEF("+", 1, JS_PROP_C_W_E) };
     JSValue target = eval("({})");
