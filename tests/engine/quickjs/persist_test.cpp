@@ -1,6 +1,7 @@
 // The persistence record of objects and the storage hooks, with a fake
 // storage that records the calls the engine makes.
 #include <string>
+#include <thread>
 #include <vector>
 #include "engine/quickjs/engine_fixture.h"
 
@@ -12,12 +13,16 @@ struct fake_storage {
     JSContext* ctx = nullptr;
     bool refuse = false;
     int loads = 0;
+    int persistable_calls = 0;
     // What the free hook saw: the status and the text of property "a".
     std::vector<std::pair<uint32_t, std::string>> freed;
 };
 fake_storage* storage = nullptr;
 
-int fake_is_persistable(JSValueConst) { return !storage->refuse; }
+int fake_is_persistable(JSValueConst) {
+    ++storage->persistable_calls;
+    return !storage->refuse;
+}
 
 int fake_load(JSContext* ctx, JSValueConst obj) {
     ++storage->loads;
@@ -114,6 +119,10 @@ TEST_F(persist, record_fields_and_status_zero) {
     EXPECT_EQ(where, &fake);
     EXPECT_EQ(oid, 9u);
     EXPECT_EQ(*js_get_persistent_oid_ref(plain), 9u);
+    // the record leaves the object's opaque pointer, which embedders read, alone
+    void* opaque = &fake;
+    JS_GetClassID(plain, &opaque);
+    EXPECT_EQ(opaque, nullptr);
     fake.refuse = true;
     EXPECT_EQ(js_is_persistent(plain, &where, &oid), 0u);
     fake.refuse = false;
@@ -200,46 +209,108 @@ TEST_F(persist, an_object_without_a_record) {
     EXPECT_EQ(js_get_persistent_oid_ref(plain), nullptr);
     JS_FreeValue(ctx, plain);
     EXPECT_EQ(fake.loads, 0);
+    // the object's own flag answers; the embedder's hook is not asked
+    EXPECT_EQ(fake.persistable_calls, 0);
 }
 
-// Thousands of records made, released and freed in an interleaved order:
-// each object keeps finding its own id and storage, and released or freed
-// objects leave nothing behind.
+// Thousands of records made, released and freed in an interleaved order, for
+// plain objects and for arrays, across a collection: each object keeps finding
+// its own id and storage, and released or freed objects leave nothing behind.
 TEST_F(persist, many_records_keep_their_own_ids) {
     const uint32_t n = 5000;
     fake_storage other;
-    JSValue all = eval("globalThis.all = Array.from({length: 5000}, (_, i) => ({a: i}))");
-    auto item = [&](uint32_t i) { return JS_GetPropertyUint32(ctx, all, i); };
-    for (uint32_t i = 0; i < n; ++i) {
-        JSValue o = item(i);
-        ASSERT_EQ(js_set_persistent(ctx, o, i % 2 ? &fake : &other, i + 1, 3), 1);
-        JS_FreeValue(ctx, o);
-    }
-    for (uint32_t i = 0; i < n; i += 3) {
-        JSValue o = item(i);
-        js_set_persistent(ctx, o, nullptr, 0, 0);
-        JS_FreeValue(ctx, o);
-    }
-    run("for (let i = 0; i < all.length; i += 5) all[i] = null");
-    size_t freed_with_record = 0;
-    for (uint32_t i = 0; i < n; i += 5) freed_with_record += i % 3 != 0;
-    EXPECT_EQ(fake.freed.size(), freed_with_record);
-    for (uint32_t i = 0; i < n; ++i) {
-        if (i % 5 == 0) continue;
-        JSValue o = item(i);
-        void* where = nullptr;
-        uint32_t oid = 0;
-        uint32_t status = js_is_persistent(o, &where, &oid);
-        if (i % 3 == 0) {
-            EXPECT_EQ(status, 0u) << i;
-        } else {
-            EXPECT_EQ(status, 3u) << i;
-            EXPECT_EQ(oid, i + 1) << i;
-            EXPECT_EQ(where, i % 2 ? static_cast<void*>(&fake) : &other) << i;
-            ASSERT_NE(js_get_persistent_oid_ref(o), nullptr) << i;
-            EXPECT_EQ(*js_get_persistent_oid_ref(o), i + 1) << i;
+    for (const char* make_all : {"globalThis.all = Array.from({length: 5000}, (_, i) => ({a: i}))",
+                                 "globalThis.all = Array.from({length: 5000}, (_, i) => [i])"}) {
+        JSValue all = eval(make_all);
+        fake.freed.clear();
+        auto item = [&](uint32_t i) { return JS_GetPropertyUint32(ctx, all, i); };
+        for (uint32_t i = 0; i < n; ++i) {
+            JSValue o = item(i);
+            ASSERT_EQ(js_set_persistent(ctx, o, i % 2 ? &fake : &other, i + 1, 3), 1);
+            JS_FreeValue(ctx, o);
         }
-        JS_FreeValue(ctx, o);
+        for (uint32_t i = 0; i < n; i += 3) {
+            JSValue o = item(i);
+            js_set_persistent(ctx, o, nullptr, 0, 0);
+            JS_FreeValue(ctx, o);
+        }
+        run("for (let i = 0; i < all.length; i += 5) all[i] = null");
+        JS_RunGC(rt);
+        size_t freed_with_record = 0;
+        for (uint32_t i = 0; i < n; i += 5) freed_with_record += i % 3 != 0;
+        EXPECT_EQ(fake.freed.size(), freed_with_record) << make_all;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (i % 5 == 0) continue;
+            JSValue o = item(i);
+            void* where = nullptr;
+            uint32_t oid = 0;
+            uint32_t status = js_is_persistent(o, &where, &oid);
+            if (i % 3 == 0) {
+                EXPECT_EQ(status, 0u) << i;
+            } else {
+                EXPECT_EQ(status, 3u) << i;
+                EXPECT_EQ(oid, i + 1) << i;
+                EXPECT_EQ(where, i % 2 ? static_cast<void*>(&fake) : &other) << i;
+                ASSERT_NE(js_get_persistent_oid_ref(o), nullptr) << i;
+                EXPECT_EQ(*js_get_persistent_oid_ref(o), i + 1) << i;
+            }
+            JS_FreeValue(ctx, o);
+        }
+        JS_FreeValue(ctx, all);
+        // new objects take the freed ones' memory: each binds its own record
+        JSValue fresh = eval(make_all);
+        for (uint32_t i = 0; i < n; i += 7) {
+            JSValue o = JS_GetPropertyUint32(ctx, fresh, i);
+            EXPECT_EQ(js_is_persistent(o, nullptr, nullptr), 0u) << i;
+            js_set_persistent(ctx, o, &other, n + i, 4);
+            EXPECT_EQ(*js_get_persistent_oid_ref(o), n + i) << i;
+            JS_FreeValue(ctx, o);
+        }
+        JS_FreeValue(ctx, fresh);
     }
-    JS_FreeValue(ctx, all);
+    EXPECT_EQ(fake.loads, 0);
+}
+
+namespace {
+int always_persistable(JSValueConst) { return 1; }
+} // namespace
+
+// Two runtimes bind, read, release and free records at the same time on two
+// threads, plain objects and arrays alike; each sees only its own records.
+TEST(persist_threads, two_runtimes_keep_their_records_apart) {
+    js_is_persistable = always_persistable;
+    auto work = [](uint32_t base, int* faults) {
+        JSRuntime* rt = JS_NewRuntime();
+        JSContext* ctx = JS_NewContext(rt);
+        const char* src = "globalThis.all = Array.from({length: 4000}, (_, i) => i % 2 ? {} : [])";
+        JSValue global = JS_GetGlobalObject(ctx);
+        JSValue all = JS_Eval(ctx, src, strlen(src), "<test>", JS_EVAL_TYPE_GLOBAL);
+        for (int round = 0; round < 20; ++round) {
+            for (uint32_t i = 0; i < 4000; ++i) {
+                JSValue o = JS_GetPropertyUint32(ctx, all, i);
+                uint32_t oid = base + round * 4000 + i;
+                js_set_persistent_rt(rt, o, faults, oid, 3);
+                void* where = nullptr;
+                uint32_t seen = 0;
+                if (js_is_persistent(o, &where, &seen) != 3 || seen != oid || where != faults) ++*faults;
+                if (i % 2) js_set_persistent_rt(rt, o, nullptr, 0, 0);
+                JS_FreeValue(ctx, o);
+            }
+            // the rest go with the objects: new ones replace them
+            JS_FreeValue(ctx, JS_Eval(ctx, src, strlen(src), "<test>", JS_EVAL_TYPE_GLOBAL));
+            JS_FreeValue(ctx, all);
+            all = JS_GetPropertyStr(ctx, global, "all");
+        }
+        JS_FreeValue(ctx, all);
+        JS_FreeValue(ctx, global);
+        JS_FreeContext(ctx);
+        JS_FreeRuntime(rt);
+    };
+    int faults[2] = {0, 0};
+    std::thread a(work, 1u, &faults[0]), b(work, 1000000u, &faults[1]);
+    a.join();
+    b.join();
+    js_is_persistable = nullptr;
+    EXPECT_EQ(faults[0], 0);
+    EXPECT_EQ(faults[1], 0);
 }
