@@ -231,6 +231,9 @@ bool give_window(native_view* nv, desktop::window_spec spec) {
 } // namespace
 
 native_view* create_window(unsigned flags, const html::recti* r) {
+    // The first window makes the application object, which picks the back end
+    // that knows the screens: without it the default frame fits no screen.
+    if (!r && !(flags & 0x1)) backend_for_windows();
     html::recti client = r ? *r : primary_inset();
     html::window_params params(html::FRAME_WINDOW);
     if (flags & 0x400) params.option = 1;

@@ -18,8 +18,9 @@ namespace {
 
 pid_t xvfb = -1;
 
-// Starts Xvfb; answers the display name, or empty when it did not come up in time.
-std::string start_xvfb() {
+// Starts Xvfb with one screen of this geometry; answers the display name, or
+// empty when it did not come up in time.
+std::string start_xvfb(const char* screen) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     xvfb = fork();
@@ -36,8 +37,7 @@ std::string start_xvfb() {
         }
         close(fds[0]);
         std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                              nullptr};
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr};
         execvp(argv[0], const_cast<char* const*>(argv));
         _exit(127);
     }
@@ -70,9 +70,9 @@ void stop_xvfb() {
 
 // The body of a test program's main once gtest has its arguments: runs every
 // test with DISPLAY on a private Xvfb; 1 when the server does not start.
-int run_all_tests_on_xvfb(const char* program) {
+int run_all_tests_on_xvfb(const char* program, const char* screen = "1920x1080x24") {
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    std::string display = start_xvfb();
+    std::string display = start_xvfb(screen);
     if (display.empty()) {
         std::fprintf(stderr, "%s: Xvfb did not start\n", program);
         stop_xvfb();

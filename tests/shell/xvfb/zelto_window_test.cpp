@@ -172,8 +172,15 @@ const std::vector<known_colour> about_colours = {{1, 50, 0x1d3557},  {798, 50, 0
 const std::vector<known_colour> sample_colours = {
     {600, 40, 0x264653}, {60, 160, 0xf4a261}, {320, 160, 0x2a9d8f}, {580, 160, 0x7b2cbf}};
 
+// Its window has no size of its own: the screen less 100 pixels a side, though
+// the first window is made before anything else has asked about the screen.
 TEST(zelto_window, built_in_application_opens_and_closes_with_0) {
-    open_and_close("built-in", ZELTO_PATH, nullptr, about_colours);
+    open_and_close("built-in", ZELTO_PATH, nullptr, about_colours, [](Display* d, Window w) {
+        XWindowAttributes at{};
+        ASSERT_TRUE(XGetWindowAttributes(d, w, &at));
+        EXPECT_EQ(at.width, 1000 - 200);
+        EXPECT_EQ(at.height, 960 - 200);
+    });
 }
 
 TEST(zelto_window, sample_opens_and_closes_with_0) { open_and_close("sample", ZELTO_PATH, SAMPLE_PATH, sample_colours); }
@@ -188,7 +195,7 @@ TEST(zelto_window, canvas_sample_shows_its_chart) {
 }
 
 // The window sample asks for a 480 × 320 client area centred on the screen
-// (1920 × 1080, no window manager, so no decoration) and names the window.
+// (1000 × 960, no window manager, so no decoration) and names the window.
 TEST(zelto_window, window_sample_is_sized_centred_and_titled_by_its_document) {
     open_and_close("window sample", ZELTO_PATH, WINDOW_SAMPLE_PATH, {{5, 5, 0x1d3557}}, [](Display* d, Window w) {
         XWindowAttributes at{};
@@ -198,8 +205,8 @@ TEST(zelto_window, window_sample_is_sized_centred_and_titled_by_its_document) {
         int x = 0, y = 0;
         Window child;
         XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-        EXPECT_EQ(x, (1920 - 480) / 2);
-        EXPECT_EQ(y, (1080 - 320) / 2);
+        EXPECT_EQ(x, (1000 - 480) / 2);
+        EXPECT_EQ(y, (960 - 320) / 2);
         char* name = nullptr;
         std::string title;
         if (XFetchName(d, w, &name) && name) title = name;
@@ -240,5 +247,7 @@ TEST(zelto_script, the_process_title_is_the_command) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("NO_AT_BRIDGE", "1", 1);
-    return run_all_tests_on_xvfb("zelto_window_tests");
+    // A window without a size of its own takes the screen less 100 pixels on
+    // each side: 800 x 760 here; the colour points above are placed for it.
+    return run_all_tests_on_xvfb("zelto_window_tests", "1000x960x24");
 }
