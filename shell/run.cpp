@@ -25,8 +25,8 @@ tool::ustring file_url(const tool::ustring& path) {
 }
 
 // The application object keeps the command line too: "@process" argv and
-// "@env" arguments() read it there. Handed over once the start is known, as
-// making the application object early changes how the first window is sized.
+// "@env" arguments() read it there. Handed over once the start is known and
+// before its scripts run (the first window makes the application object).
 void hand_over_arguments() {
     std::vector<const OSTREL_CHAR*> strings;
     for (const tool::ustring& a : argument_store()) strings.push_back(a.c_str());
@@ -65,7 +65,10 @@ int run(int argc, char** argv, const std::vector<unsigned char>& packed) {
     // The window lives until the engine reports it gone; main never releases it.
     zelto* window = nullptr;
     auto make_window = [&] {
-        if (!window) window = new zelto(window_flags(debug));
+        if (!window) {
+            window = new zelto(window_flags(debug));
+            hand_over_arguments(); // before the first document's scripts read them
+        }
         return window;
     };
     bool shown = false;
@@ -91,7 +94,6 @@ int run(int argc, char** argv, const std::vector<unsigned char>& packed) {
         }
     }
 
-    hand_over_arguments();
     {
         ostrel::element_holder root(window->root());
         api.OstrelWindowExec_api(window->get_hwnd(), OSTREL_WINDOW_SET_STATE, 1, 0);

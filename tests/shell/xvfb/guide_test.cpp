@@ -142,6 +142,15 @@ TEST(zelto_script, the_command_line_reaches_process_env_and_the_shell_object) {
     EXPECT_NE(r.output.find("process: args.js one two words; env: args.js one two words; zelto: args.js one two words"),
               std::string::npos)
         << r.output;
+    // A document's scripts read it while the first document loads.
+    write_file(dir / "page" / "index.htm", "<html><body><script type=module>\n"
+                                           "import * as p from '@process';\n"
+                                           "console.log('page: ' + p.argv.slice(1).join(' '));\n"
+                                           "Window.this.close();\n"
+                                           "</script></body></html>\n");
+    r = run_in(dir, dir / "home", std::string(ZELTO_PATH) + " page three");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("page: page three"), std::string::npos) << r.output;
     fs::remove_all(dir);
 }
 
