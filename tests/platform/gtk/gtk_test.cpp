@@ -899,6 +899,36 @@ TEST_F(gtk_windows, a_click_checks_a_box_and_space_presses_a_button) {
     EXPECT_TRUE(turn_until([&] { return pixel(153) == focused; })) << std::hex << pixel(153);
 }
 
+// Masked fields as the date-time sample has them: Tab out of a half-typed
+// phone number takes the focus ring to the next field, by keys GTK delivers.
+TEST_F(gtk_windows, tab_out_of_a_masked_field_shows_the_focus_on_the_next) {
+    static const char markup[] =
+        "<style>body { margin: 12px; background: white } .box { width: 240px; flow: vertical }</style>"
+        "<body><div class=box><input type=masked id=phone mask='(###) ###-####' placeholder='_'></div>"
+        "<div class=box><input type=masked id=part mask='@@-0000-__'></div>";
+    ASSERT_TRUE(show(markup, "test:masked"));
+    for (int i = 0; i < 20; ++i) app->turn();
+    html::element* phone = by_id(u"phone");
+    html::element* part = by_id(u"part");
+    ASSERT_TRUE(phone && part);
+    // Inside each field, halfway down, from its box: the pointer's search
+    // answers the nearest element, so the last field also owns every row below it.
+    auto left_middle = [&](html::element* el) {
+        return el->view_pos(*v) + html::pointi(8, el->border_box(*v).height() / 2);
+    };
+    const html::pointi in_phone = left_middle(phone), in_part = left_middle(part);
+    click(in_phone);
+    ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == phone; }));
+    const uint64_t part_idle = print_at(in_part, 8, 60);
+    for (guint k : {GDK_KEY_5, GDK_KEY_5, GDK_KEY_5, GDK_KEY_1}) key(k);
+    for (int i = 0; i < 10; ++i) app->turn();
+    const uint64_t phone_focused = print_at(in_phone, 8, 60);
+    key(GDK_KEY_Tab);
+    EXPECT_TRUE(turn_until([&] { return v->focus_element.ptr() == part; }));
+    EXPECT_TRUE(turn_until([&] { return print_at(in_part, 8, 60) != part_idle; }));
+    EXPECT_NE(print_at(in_phone, 8, 60), phone_focused);
+}
+
 // A list box on a real X server: a click selects the option under the
 // pointer and ArrowDown moves the selection, each moving the highlight.
 TEST_F(gtk_windows, a_click_and_arrow_down_move_a_lists_highlight) {
