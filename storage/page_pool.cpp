@@ -303,14 +303,12 @@ static uint8_t* gather(dbPagePool& pool, uint8_t* first, offs_t offset, size_t s
     return copy;
 }
 
-void dbGetTie::set(dbPagePool& p, offs_t offset)
+void dbGetTie::set(dbPagePool& p, offs_t offset, size_t size)
 {
     reset();
     pool = &p;
     size_t inPage = offset % dbPageSize;
     uint8_t* first = p.find(offs_t(offset - inPage));
-    uint32_t size;
-    memcpy(&size, first + inPage + 4, 4);
     if (inPage + size <= dbPageSize) {
         page = first;
         this->p = first + inPage;

@@ -89,8 +89,8 @@ public:
     dbGetTie(const dbGetTie&) = delete;
     dbGetTie& operator=(const dbGetTie&) = delete;
 
-    // The record's size is read from its second u32.
-    void set(dbPagePool& pool, offs_t offset);
+    // size: the record's, as dbDatabase::recordSize gives it.
+    void set(dbPagePool& pool, offs_t offset, size_t size);
     void reset();
     const uint8_t* get() const { return p; }
 
