@@ -11,9 +11,9 @@ typedef uint32_t oid_t;  // object identifier, an index into the object index
 typedef uint32_t offs_t; // byte offset in the logical database file
 
 const size_t dbPageSize = 4096;
-const size_t dbAllocationQuantum = 32;        // every record starts on a 32-byte boundary
-const size_t dbBitmapPageCoverage = 1 << 20;  // bytes of file one bitmap page describes
-const size_t dbBitmapIdentifiers = 4096;      // bitmap pages 3 .. 4098: up to 4 GiB
+const size_t dbAllocationQuantum = 32;        // original files: every record starts on a 32-byte boundary
+const size_t dbBitmapPageCoverage = 1 << 20;  // original files: bytes of file one bitmap page describes
+const size_t dbBitmapIdentifiers = 4096;      // bitmap pages 3 .. 4098: up to 4 GiB (1 GiB compact)
 const oid_t dbFirstBitmapId = 3;
 const oid_t dbFirstUserId = dbFirstBitmapId + dbBitmapIdentifiers; // 4099
 const size_t dbIndexEntriesPerPage = dbPageSize / 4;
