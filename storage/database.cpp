@@ -179,7 +179,7 @@ bool dbDatabase::openFile(int attributes)
     } else {
         if (uint32_t(header->curr) >= 2)
             return fail("Database file was corrupted: invalid root index");
-        useFormat(header->format == dbFormatCompact);
+        useFormat(header->isCompact());
         curr = header->curr;
         const dbRoot& c = header->root[curr];
         uint64_t indexBytes = 4ull * c.indexSize;
@@ -253,7 +253,7 @@ static void newFileHeader(dbHeader& h, const dbNewFileLayout& g, bool initialize
         root.bitmapEnd = dbFirstBitmapId + g.bitmapPages;
     }
     h.dirty = initialized ? 0 : 1;
-    h.initialized = initialized ? 1 : 0;
+    h.initialized = initialized ? (compact ? 2 : 1) : 0;
 }
 
 // A new database: first a header that announces the creation, sync; then the

@@ -3,7 +3,7 @@
 
 bool dbHeader::isValid() const
 {
-    if (initialized != 1 || uint32_t(dirty) >= 2 || uint32_t(curr) >= 2)
+    if ((initialized != 1 && !isCompact()) || uint32_t(dirty) >= 2 || uint32_t(curr) >= 2)
         return false;
     const dbRoot& r = root[curr];
     return r.index < r.size && r.shadowIndex < r.size

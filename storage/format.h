@@ -19,9 +19,11 @@ const oid_t dbFirstUserId = dbFirstBitmapId + dbBitmapIdentifiers; // 4099
 const size_t dbIndexEntriesPerPage = dbPageSize / 4;
 const size_t dbHeaderUsedBytes = 96;
 
-// Compact files carry this mark in the header's `format` word; any other
-// value there (files written before it existed hold 0) means the original
-// rules above. A compact file differs in three ways only:
+// Compact files carry this mark in the header's `format` word and say 2 in
+// `initialized`, so that a reader that knows only the original rules refuses
+// them instead of allocating over their records. Files with 1 there keep the
+// original rules whatever the word holds (files written before it existed
+// hold 0). A compact file differs in three ways only:
 // - space comes in 8-byte quanta, so a bitmap page describes 256 KiB and a
 //   file holds at most 1 GiB;
 // - a stored object under 128 bytes whose class descriptor identifier is
@@ -60,12 +62,13 @@ struct dbRoot {
 struct dbHeader {
     int32_t curr;        // which root holds the last committed state
     int32_t dirty;       // 1 from the first change after an open until a clean close
-    int32_t initialized; // 1 once the file was fully initialised
+    int32_t initialized; // once the file was fully initialised: 1, or 2 for a compact file
     dbRoot root[2];
     uint32_t format;     // dbFormatCompact, or the original format
 
     // The validity test on root[curr] (unsigned comparisons).
     bool isValid() const;
+    bool isCompact() const { return initialized == 2 && format == dbFormatCompact; }
 };
 
 static_assert(sizeof(dbRoot) == 40 && sizeof(dbHeader) == dbHeaderUsedBytes);

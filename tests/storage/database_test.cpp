@@ -55,7 +55,7 @@ TEST_F(StorageDatabase, EmptyFileBecomesANewDatabase)
         EXPECT_EQ(u32_at(f, 92), compact ? dbFormatCompact : 0u);
         EXPECT_EQ(u32_at(f, 0), 0u);  // curr
         EXPECT_EQ(u32_at(f, 4), 0u);  // dirty
-        EXPECT_EQ(u32_at(f, 8), 1u);  // initialized
+        EXPECT_EQ(u32_at(f, 8), compact ? 2u : 1u); // initialized
         for (int r = 0; r < 2; r++) {
             size_t root = 12 + 40 * r;
             EXPECT_EQ(u32_at(f, root + 0), 90112u);
@@ -137,7 +137,7 @@ TEST_F(StorageDatabase, DamagedFilesAreNeverMadeAnew)
         { std::vector<uint8_t>(100, 0), corrupted },
         { std::vector<uint8_t>(100, 'x'), "2 Database file was corrupted: invalid root index" },
         { std::vector<uint8_t>(4096, 0), corrupted },
-        { cut(92), shorter },              // a whole header, nothing after it
+        { cut(dbHeaderUsedBytes), shorter }, // a whole header, nothing after it
         { cut(good.size() - 4096), shorter },
         { cut(size), shorter },            // cut at the committed size, inside its last page
     };

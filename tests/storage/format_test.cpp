@@ -123,6 +123,16 @@ TEST(StorageFormat, HeaderValidity)
     h.curr = 1;
     h.root[1].bitmapEnd = 3;
     EXPECT_FALSE(h.isValid());
+    h.root[1].bitmapEnd = 4;
+    // A compact file says 2 and carries its mark; the mark alone changes nothing.
+    h.format = dbFormatCompact;
+    EXPECT_TRUE(h.isValid());
+    EXPECT_FALSE(h.isCompact());
+    h.initialized = 2;
+    EXPECT_TRUE(h.isValid());
+    EXPECT_TRUE(h.isCompact());
+    h.format = 0;
+    EXPECT_FALSE(h.isValid());
 }
 
 TEST(StorageFormat, ShortFormsOfIntegersInCompactFiles)
