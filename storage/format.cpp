@@ -100,7 +100,7 @@ size_t dbPackShortValue(uint8_t* out, int type, const void* value)
     if (n >= width)
         return 0;
     out[0] = uint8_t((n + 1) << 4 | type);
-    memcpy(out + 1, &v, n);
+    memcpy(out + 1, &v, 8); // whole: a fixed-size copy is cheaper than n bytes
     return n + 1;
 }
 
@@ -137,11 +137,17 @@ const uint8_t* dbUnpackValue(const uint8_t* p, const uint8_t* end, dbValue& out,
         if (n >= width || size_t(end - p) < n)
             return nullptr;
         uint64_t v = 0;
-        memcpy(&v, p, n);
+        if (end - p >= 8) { // one load, then only the value's bytes
+            memcpy(&v, p, 8);
+            v &= (uint64_t(1) << (8 * n)) - 1;
+        } else
+            for (size_t i = 0; i < n; i++)
+                v |= uint64_t(p[i]) << (8 * i);
         if (isSigned(out.type))
             v = (v >> 1) ^ uint64_t(-(v & 1));
-        memset(out.slot, 0, sizeof out.slot);
-        memcpy(out.slot, &v, width);
+        if (width == 4)
+            v = uint32_t(v);
+        memcpy(out.slot, &v, 8);
         return p + n;
     }
     size_t payload = dbPackedSize(out.type, 0) - 1;

@@ -122,9 +122,9 @@ size_t dbPackValue(uint8_t* out, int type, const void* value, size_t length);
 // The short form of an integer-like value (codes 0-2, 4, 5, 10) in compact
 // files: the type byte's high four bits hold 1 + the count of payload bytes
 // that follow, little-endian, fewer than the full width; the signed codes are
-// zigzag-encoded (0, -1, 1, -2 ... as 0, 1, 2, 3 ...). Writes it to out (at
-// least 8 bytes) and returns its length, or 0 when the value has no shorter
-// form or the code has none.
+// zigzag-encoded (0, -1, 1, -2 ... as 0, 1, 2, 3 ...). Writes it to out (9
+// bytes, all written) and returns its length, or 0 when the value has no
+// shorter form or the code has none.
 size_t dbPackShortValue(uint8_t* out, int type, const void* value);
 
 // One value read back from a packed record.

@@ -68,11 +68,10 @@ void dbStoreHandle::addValue(int type, const void* value, size_t length)
         return;
     }
     if (db.compact) {
-        uint8_t shortForm[8];
-        if (size_t k = dbPackShortValue(shortForm, type, value)) {
-            memcpy(body.grow(k), shortForm, k);
+        size_t k = dbPackShortValue(body.grow(9), type, value);
+        body.shrink(9 - k);
+        if (k)
             return;
-        }
     }
     dbPackValue(body.grow(n), type, value, length);
 }

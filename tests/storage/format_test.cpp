@@ -164,7 +164,7 @@ TEST(StorageFormat, ShortFormsOfIntegersInCompactFiles)
         SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.value));
         int32_t narrow = int32_t(c.value);
         const void* value = c.type == dbInt64 || c.type == dbDate || c.type == dbDouble ? static_cast<const void*>(&c.value) : &narrow;
-        uint8_t out[8] = {};
+        uint8_t out[9] = {};
         size_t n = dbPackShortValue(out, c.type, value);
         ASSERT_EQ(std::vector<uint8_t>(out, out + n), c.packed);
         if (n == 0)
