@@ -514,10 +514,12 @@ size_t dbDatabase::recordSize(uint32_t entry)
             throwException(4, "Bad object descriptor");
         return dbPageSize;
     }
-    uint32_t word = compact ? pool.readU32(pos) : 0;
-    bool shortHeader = compact && (word & dbShortHeaderFlag);
-    uint32_t size = shortHeader ? word >> 24 & dbShortHeaderMaxSize : pool.readU32(pos + 4);
-    if (size < (shortHeader ? 4 : 8) || uint64_t(pos) + size > end)
+    // Records start on 8-byte boundaries: both header words lie in one page.
+    uint8_t head[8];
+    pool.read8(pos, head);
+    dbRecordHead h = dbRecordHeadOf(head, compact);
+    uint32_t size = h.size;
+    if (size < h.length || uint64_t(pos) + size > end)
         throwException(4, "Bad object descriptor");
     return size;
 }
