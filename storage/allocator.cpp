@@ -10,7 +10,6 @@
 namespace {
 
 const size_t quanta_per_page = dbPageSize * 8;               // one bitmap page: 32768 quanta
-const size_t new_area_per_page = dbBitmapPageCoverage - dbPageSize;
 const int max_hint = int(quanta_per_page);
 
 // Tables over a bitmap byte (bit 0 = lowest quantum): free bits from the low
@@ -64,6 +63,17 @@ void set_bit_range(uint8_t* bits, size_t from, size_t count, bool used)
     }
 }
 
+bool allZero(const uint8_t* bytes, size_t n)
+{
+    for (size_t i = 0; i < n; i += 16) {
+        uint64_t w[2];
+        memcpy(w, bytes + i, 16);
+        if (w[0] | w[1])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool dbDatabase::isReserved(offs_t pos, size_t size) const
@@ -83,12 +93,12 @@ offs_t dbDatabase::allocate(size_t size, oid_t cloneOid)
         throwException(3, "Space released by a commit was about to be reused");
     }
     setDirty();
-    size = (size + dbAllocationQuantum - 1) & ~(dbAllocationQuantum - 1);
+    size = roundToQuantum(size);
     allocatedDelta += int64_t(size);
     if (gcThreshold != 0 && gcThreshold < allocatedDelta && !gcDone)
         gcRequested = true;
     bool pageStrategy = size % dbPageSize == 0;
-    size_t quanta = size / dbAllocationQuantum;
+    size_t quanta = size >> quantumShift;
     offs_t pos;
     bool found = findRegion(quanta, pageStrategy, pos);
     if (!found && gcThreshold != 0 && !gcDone)
@@ -121,6 +131,7 @@ bool dbDatabase::findRegion(size_t quanta, bool pageStrategy, offs_t& pos)
     oid_t& cursorPage = pageStrategy ? currPBitmapPage : currRBitmapPage;
     size_t& cursorOffs = pageStrategy ? currPBitmapOffs : currRBitmapOffs;
     oid_t end = workingRoot().bitmapEnd;
+    size_t pageBitmapBytes = dbPageSize >> quantumShift >> 3;
     oid_t start = cursorPage;
     size_t startByte = cursorOffs;
     if (start < dbFirstBitmapId || start >= end)
@@ -145,17 +156,17 @@ bool dbDatabase::findRegion(size_t quanta, bool pageStrategy, offs_t& pos)
             size_t i;
             uint64_t q = 0;
             if (pageStrategy) {
-                for (i = firstByte & ~size_t(15); i < dbPageSize; i += 16) {
-                    uint64_t w[2];
-                    memcpy(w, bits + i, 16);
-                    if (w[0] | w[1]) {
+                // One file page is a run of bitmap bytes; regions start on one.
+                size_t step = pageBitmapBytes;
+                for (i = firstByte & ~(step - 1); i < dbPageSize; i += step) {
+                    if (!allZero(bits + i, step)) {
                         carried = 0;
                         continue;
                     }
-                    carried += 128;
+                    carried += step * 8;
                     if (carried >= quanta) {
-                        q = base + (i + 16) * 8 - carried;
-                        if (isReserved(offs_t(q * dbAllocationQuantum), quanta * dbAllocationQuantum)) {
+                        q = base + (i + step) * 8 - carried;
+                        if (isReserved(offs_t(q << quantumShift), quanta << quantumShift)) {
                             carried = 0;
                             continue;
                         }
@@ -174,7 +185,7 @@ bool dbDatabase::findRegion(size_t quanta, bool pageStrategy, offs_t& pos)
                         carried = b == 0 ? carried + 8 : tables.high_zeros[b];
                         continue;
                     }
-                    if (isReserved(offs_t(q * dbAllocationQuantum), quanta * dbAllocationQuantum)) {
+                    if (isReserved(offs_t(q << quantumShift), quanta << quantumShift)) {
                         carried = 0;
                         continue;
                     }
@@ -186,7 +197,7 @@ bool dbDatabase::findRegion(size_t quanta, bool pageStrategy, offs_t& pos)
             if (found) {
                 cursorPage = p;
                 cursorOffs = i;
-                pos = offs_t(q * dbAllocationQuantum);
+                pos = offs_t(q << quantumShift);
                 return true;
             }
             // No region of this many quanta starts in this page.
@@ -197,13 +208,14 @@ bool dbDatabase::findRegion(size_t quanta, bool pageStrategy, offs_t& pos)
     return false;
 }
 
-// Grows the file by new bitmap pages, each covering 1 MiB less its own page.
-// The region starts in the free run at the end of the last bitmap page and
-// continues in the new area; the new bitmap pages follow it on the next page
-// boundary.
+// Grows the file by new bitmap pages, each covering its share of the file
+// less its own page. The region starts in the free run at the end of the
+// covered space and continues in the new area; the new bitmap pages follow it
+// on the next page boundary.
 offs_t dbDatabase::extendFile(size_t size, size_t quanta, bool pageStrategy)
 {
     dbRoot& w = workingRoot();
+    size_t coverage = bitmapCoverage(), new_area_per_page = coverage - dbPageSize;
     if (w.bitmapEnd >= dbFirstUserId)
         throwException(5, "Out of memory");
     size_t u = (std::max(extensionQuantum, size) + new_area_per_page - 1) / new_area_per_page;
@@ -212,32 +224,40 @@ offs_t dbDatabase::extendFile(size_t size, size_t quanta, bool pageStrategy)
     if (w.bitmapEnd + u > dbFirstUserId)
         throwException(5, "Out of memory");
 
-    oid_t last = w.bitmapEnd - 1;
-    uint8_t* bits = pool.find(getPos(last) & ~dbFlagsMask);
+    // The free run at the end of the covered space, across bitmap pages
+    // that are wholly free.
     size_t tail = 0;
-    if (pageStrategy) {
-        size_t zeroBytes = 0;
-        while (zeroBytes < dbPageSize && bits[dbPageSize - 1 - zeroBytes] == 0)
-            zeroBytes++;
-        tail = zeroBytes / 16 * 128;
-    } else {
-        for (size_t i = dbPageSize; i-- > 0;) {
-            if (bits[i] != 0) {
-                tail += tables.high_zeros[bits[i]];
-                break;
+    for (oid_t last = w.bitmapEnd - 1; last >= dbFirstBitmapId && tail < quanta; last--) {
+        uint8_t* bits = pool.find(getPos(last) & ~dbFlagsMask);
+        size_t pageTail = 0;
+        if (pageStrategy) {
+            size_t zeroBytes = 0;
+            while (zeroBytes < dbPageSize && bits[dbPageSize - 1 - zeroBytes] == 0)
+                zeroBytes++;
+            size_t pageBitmapBytes = dbPageSize >> quantumShift >> 3;
+            pageTail = zeroBytes / pageBitmapBytes * pageBitmapBytes * 8;
+        } else {
+            for (size_t i = dbPageSize; i-- > 0;) {
+                if (bits[i] != 0) {
+                    pageTail += tables.high_zeros[bits[i]];
+                    break;
+                }
+                pageTail += 8;
             }
-            tail += 8;
         }
+        pool.unfix(bits);
+        tail += pageTail;
+        if (pageTail < quanta_per_page)
+            break;
     }
-    pool.unfix(bits);
-    uint64_t newBase = uint64_t(w.bitmapEnd - dbFirstBitmapId) * dbBitmapPageCoverage;
-    if (tail >= quanta || isReserved(offs_t(newBase - tail * dbAllocationQuantum), tail * dbAllocationQuantum))
+    uint64_t newBase = uint64_t(w.bitmapEnd - dbFirstBitmapId) * coverage;
+    if (tail >= quanta || isReserved(offs_t(newBase - (tail << quantumShift)), tail << quantumShift))
         tail = 0;
-    uint64_t pos = newBase - tail * dbAllocationQuantum;
+    uint64_t pos = newBase - (tail << quantumShift);
     uint64_t regionEnd = pos + size;
     uint64_t pagesPos = (regionEnd + dbPageSize - 1) & ~uint64_t(dbPageSize - 1);
     uint64_t newEnd = pagesPos + u * dbPageSize;
-    if (newEnd > newBase + u * dbBitmapPageCoverage || newEnd > UINT32_MAX)
+    if (newEnd > newBase + u * coverage || newEnd > UINT32_MAX)
         throwException(5, "Out of memory");
     for (size_t k = 0; k < u; k++) {
         offs_t at = offs_t(pagesPos + k * dbPageSize);
@@ -255,7 +275,7 @@ offs_t dbDatabase::extendFile(size_t size, size_t quanta, bool pageStrategy)
     setBits(offs_t(pagesPos), u * dbPageSize, true);
     oid_t& cursorPage = pageStrategy ? currPBitmapPage : currRBitmapPage;
     size_t& cursorOffs = pageStrategy ? currPBitmapOffs : currRBitmapOffs;
-    cursorPage = oid_t(dbFirstBitmapId + regionEnd / dbBitmapPageCoverage);
+    cursorPage = oid_t(dbFirstBitmapId + regionEnd / coverage);
     cursorOffs = 0;
     return offs_t(pos);
 }
@@ -264,7 +284,7 @@ offs_t dbDatabase::extendFile(size_t size, size_t quanta, bool pageStrategy)
 // its pages describe; anything else came from a damaged file.
 void dbDatabase::checkCovered(offs_t pos, size_t size)
 {
-    uint64_t covered = uint64_t(workingRoot().bitmapEnd - dbFirstBitmapId) * dbBitmapPageCoverage;
+    uint64_t covered = uint64_t(workingRoot().bitmapEnd - dbFirstBitmapId) * bitmapCoverage();
     if (uint64_t(pos) + size > covered || workingRoot().bitmapEnd > dbFirstUserId)
         throwException(4, "Bad object descriptor");
 }
@@ -272,8 +292,8 @@ void dbDatabase::checkCovered(offs_t pos, size_t size)
 void dbDatabase::setBits(offs_t pos, size_t size, bool used)
 {
     checkCovered(pos, size);
-    uint64_t q = pos / dbAllocationQuantum;
-    size_t n = (size + dbAllocationQuantum - 1) / dbAllocationQuantum;
+    uint64_t q = pos >> quantumShift;
+    size_t n = roundToQuantum(size) >> quantumShift;
     while (n > 0) {
         oid_t p = oid_t(dbFirstBitmapId + q / quanta_per_page);
         size_t inPage = size_t(q % quanta_per_page);
@@ -315,8 +335,8 @@ void dbDatabase::cloneBitmap(offs_t pos, size_t size)
     if (size == 0)
         return;
     checkCovered(pos, size);
-    oid_t first = oid_t(dbFirstBitmapId + pos / dbBitmapPageCoverage);
-    oid_t last = oid_t(dbFirstBitmapId + (uint64_t(pos) + size - 1) / dbBitmapPageCoverage);
+    oid_t first = oid_t(dbFirstBitmapId + pos / bitmapCoverage());
+    oid_t last = oid_t(dbFirstBitmapId + (uint64_t(pos) + size - 1) / bitmapCoverage());
     for (oid_t p = first; p <= last; p++)
         if (!(getPos(p) & dbModifiedFlag))
             makeBitmapPagePrivate(p);
@@ -338,14 +358,20 @@ uint8_t* dbDatabase::putObject(dbPutTie& tie, oid_t oid)
 
 void dbDatabase::free(offs_t pos, size_t size)
 {
-    size = (size + dbAllocationQuantum - 1) & ~(dbAllocationQuantum - 1);
+    size = roundToQuantum(size);
     setBits(pos, size, false);
     allocatedDelta -= int64_t(size);
-    bool pageAligned = pos % dbPageSize == 0 && size >= dbPageSize;
-    oid_t& cursorPage = pageAligned ? currPBitmapPage : currRBitmapPage;
-    size_t& cursorOffs = pageAligned ? currPBitmapOffs : currRBitmapOffs;
-    oid_t p = oid_t(dbFirstBitmapId + pos / dbBitmapPageCoverage);
-    size_t byte = pos % dbBitmapPageCoverage / (dbAllocationQuantum * 8);
-    if (cursorPage == p && byte < cursorOffs)
-        cursorOffs = byte;
+    // The searches start again at the freed region: otherwise the covered
+    // space ahead of a cursor is used up first and the file grows while the
+    // hole stays empty. Any hole can take records; only a page-aligned one
+    // can take pages.
+    oid_t p = oid_t(dbFirstBitmapId + pos / bitmapCoverage());
+    size_t byte = pos % bitmapCoverage() >> quantumShift >> 3;
+    auto rewind = [&](oid_t& cursorPage, size_t& cursorOffs) {
+        if (p < cursorPage || (cursorPage == p && byte < cursorOffs))
+            cursorPage = p, cursorOffs = byte;
+    };
+    rewind(currRBitmapPage, currRBitmapOffs);
+    if (pos % dbPageSize == 0 && size >= dbPageSize)
+        rewind(currPBitmapPage, currPBitmapOffs);
 }

@@ -742,7 +742,7 @@ header read_header(dbDatabase& db, oid_t index, bool committed = false)
     if ((e & (dbPageObjectFlag | dbFreeFlag)) || pos == 0 || pos >= db.workingRoot().size || db.recordSize(e) != header_size)
         db.throwException(4, bad_record);
     dbGetTie tie;
-    tie.set(db.pool, pos);
+    tie.set(db.pool, pos, header_size);
     const uint8_t* p = tie.get();
     header h { u32(p + 8), u32(p + 12), u32(p + 16), u32(p + 24) };
     if (u32(p) != dbBtreeKind || u32(p + 4) != header_size || !dbBtree::isKeyType(int(h.type)) || h.height > max_height

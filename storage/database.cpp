@@ -179,6 +179,7 @@ bool dbDatabase::openFile(int attributes)
     } else {
         if (uint32_t(header->curr) >= 2)
             return fail("Database file was corrupted: invalid root index");
+        useFormat(header->isCompact());
         curr = header->curr;
         const dbRoot& c = header->root[curr];
         uint64_t indexBytes = 4ull * c.indexSize;
@@ -187,7 +188,7 @@ bool dbDatabase::openFile(int attributes)
             || c.index % dbPageSize != 0 || c.shadowIndex % dbPageSize != 0
             || c.index + indexBytes > c.size || c.shadowIndex + indexBytes > c.size
             || (c.index < c.shadowIndex + indexBytes && c.shadowIndex < c.index + indexBytes)
-            || uint64_t(c.size) > uint64_t(c.bitmapEnd - dbFirstBitmapId) * dbBitmapPageCoverage
+            || uint64_t(c.size) > uint64_t(c.bitmapEnd - dbFirstBitmapId) * bitmapCoverage()
             || c.indexSize > max_index_entries || c.freeList >= c.indexUsed)
             return fail("Header of database file is corrupted");
         // The pool reads every page below the committed size whole, the last
@@ -230,10 +231,18 @@ bool dbDatabase::openFile(int attributes)
     return true;
 }
 
+void dbDatabase::useFormat(bool compactFile)
+{
+    compact = compactFile;
+    quantumShift = compactFile ? 3 : 5;
+    static_assert(dbAllocationQuantum == 1 << 5 && dbCompactQuantum == 1 << 3);
+}
+
 // The header of a new file: both roots describe the new layout.
-static void newFileHeader(dbHeader& h, const dbNewFileLayout& g, bool initialized)
+static void newFileHeader(dbHeader& h, const dbNewFileLayout& g, bool initialized, bool compact)
 {
     memset(&h, 0, sizeof h);
+    h.format = compact ? dbFormatCompact : 0;
     for (int r = 0; r < 2; r++) {
         dbRoot& root = h.root[r];
         root.size = g.size;
@@ -244,7 +253,7 @@ static void newFileHeader(dbHeader& h, const dbNewFileLayout& g, bool initialize
         root.bitmapEnd = dbFirstBitmapId + g.bitmapPages;
     }
     h.dirty = initialized ? 0 : 1;
-    h.initialized = initialized ? 1 : 0;
+    h.initialized = initialized ? (compact ? 2 : 1) : 0;
 }
 
 // A new database: first a header that announces the creation, sync; then the
@@ -254,7 +263,8 @@ static void newFileHeader(dbHeader& h, const dbNewFileLayout& g, bool initialize
 // creates the database again; every other file is refused.
 bool dbDatabase::initializeFile()
 {
-    dbNewFileLayout g = dbNewFileGeometry(uint32_t(initIndexSize));
+    useFormat(createCompact);
+    dbNewFileLayout g = dbNewFileGeometry(uint32_t(initIndexSize), bitmapCoverage());
     auto fail = [&](const char* message) {
         closeFile();
         handleError(2, message);
@@ -262,11 +272,11 @@ bool dbDatabase::initializeFile()
     };
     curr = 0;
     memset(header, 0, dbPageSize);
-    newFileHeader(*header, g, false);
+    newFileHeader(*header, g, false, compact);
     if (file->write(0, header, dbPageSize) != 0 || file->flush() != 0)
         return fail("Failed to write to the file");
     std::vector<uint8_t> bitmap(size_t(g.bitmapPages) * dbPageSize, 0);
-    memset(bitmap.data(), 0xFF, g.size / (dbAllocationQuantum * 8));
+    memset(bitmap.data(), 0xFF, g.size >> quantumShift >> 3);
     if (file->write(g.bitmap, bitmap.data(), bitmap.size()) != 0)
         return fail("Failed to write to the file");
     std::vector<uint32_t> index(g.indexSize, 0);
@@ -279,7 +289,7 @@ bool dbDatabase::initializeFile()
         return fail("Failed to write index to the file");
     if (file->flush() != 0)
         return fail("Failed to write to the file");
-    newFileHeader(*header, g, true);
+    newFileHeader(*header, g, true, compact);
     if (file->write(0, header, dbPageSize) != 0)
         return fail("Failed to write to the file");
     if (file->flush() != 0 || file->syncFolder() != 0)
@@ -296,9 +306,11 @@ bool dbDatabase::interruptedCreation()
     uint32_t n = header->root[0].indexSize;
     if (header->initialized != 0 || n < dbFirstUserId || n > max_index_entries / 8)
         return false;
-    dbNewFileLayout g = dbNewFileGeometry(n);
+    // Either format's creation may have been cut short.
+    bool compactFile = header->format == dbFormatCompact;
+    dbNewFileLayout g = dbNewFileGeometry(n, compactFile ? dbPageSize * 8 * dbCompactQuantum : dbBitmapPageCoverage);
     dbHeader expected;
-    newFileHeader(expected, g, false);
+    newFileHeader(expected, g, false, compactFile);
     if (memcmp(header, &expected, sizeof expected) != 0)
         return false;
     const uint8_t* rest = reinterpret_cast<const uint8_t*>(header);
@@ -421,9 +433,11 @@ void dbDatabase::loadScheme()
         offs_t pos = entry & ~dbFlagsMask;
         if ((entry & (dbFreeFlag | dbPageObjectFlag)) || pos == 0 || pos >= w.size)
             throwException(4, "Bad object descriptor");
-        recordSize(entry); // a damaged size must not make the pin copy gigabytes
+        size_t recordBytes = recordSize(entry); // a damaged size must not make the pin copy gigabytes
+        if (recordBytes < 13)
+            throwException(4, "Bad object descriptor");
         dbGetTie tie;
-        tie.set(pool, pos);
+        tie.set(pool, pos, recordBytes);
         uint32_t kind, size, next;
         memcpy(&kind, tie.get(), 4);
         memcpy(&size, tie.get() + 4, 4);
@@ -493,15 +507,19 @@ size_t dbDatabase::recordSize(uint32_t entry)
     // or beyond what the bitmap describes.
     offs_t pos = entry & ~dbFlagsMask;
     uint32_t end = workingRoot().size;
-    if (pos < dbPageSize || pos % dbAllocationQuantum != 0 || pos >= end)
+    if (pos < dbPageSize || (pos & (quantum() - 1)) != 0 || pos >= end)
         throwException(4, "Bad object descriptor");
     if (entry & dbPageObjectFlag) {
         if (pos % dbPageSize != 0 || uint64_t(pos) + dbPageSize > end)
             throwException(4, "Bad object descriptor");
         return dbPageSize;
     }
-    uint32_t size = pool.readU32(pos + 4);
-    if (size < 8 || uint64_t(pos) + size > end)
+    // Records start on 8-byte boundaries: both header words lie in one page.
+    uint8_t head[8];
+    pool.read8(pos, head);
+    dbRecordHead h = dbRecordHeadOf(head, compact);
+    uint32_t size = h.size;
+    if (size < h.length || uint64_t(pos) + size > end)
         throwException(4, "Bad object descriptor");
     return size;
 }

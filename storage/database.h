@@ -110,6 +110,10 @@ public:
     void setPos(oid_t oid, uint32_t entry); // also marks the entry's index page changed
     uint32_t getCommittedPos(oid_t oid);
     size_t recordSize(uint32_t entry); // 4096 for page objects, else the stored size
+    dbRecordHead recordHead(const uint8_t* record) const { return dbRecordHeadOf(record, compact); }
+    size_t quantum() const { return size_t(1) << quantumShift; }
+    size_t roundToQuantum(size_t size) const { return (size + quantum() - 1) & ~(quantum() - 1); }
+    size_t bitmapCoverage() const { return dbPageSize * 8 << quantumShift; } // file bytes per bitmap page
     dbRoot& workingRoot() { return header->root[1 - curr]; }
     dbRoot& committedRoot() { return header->root[curr]; }
 
@@ -120,6 +124,9 @@ public:
     };
 
     dbAccessType accessType;
+    bool createCompact = true;    // the format of files this database creates
+    bool compact = false;         // the open file is in the compact format
+    unsigned quantumShift = 5;    // log2 of the open file's allocation quantum
     size_t extensionQuantum;
     size_t initIndexSize;
     dbHeader* header;             // image of page 0 (4096 bytes)
@@ -154,6 +161,7 @@ public:
 private:
     uint32_t entryAt(offs_t index, oid_t oid);
     bool openFile(int attributes);
+    void useFormat(bool compactFile);
     bool initializeFile();
     bool interruptedCreation();
     bool bitmapPagesSound();

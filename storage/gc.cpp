@@ -74,21 +74,19 @@ struct marker {
             return;
         if (pos >= db.workingRoot().size)
             db.throwException(4, bad_record);
-        db.recordSize(e); // checks the record lies inside the file
+        size_t size = db.recordSize(e); // checks the record lies inside the file
         dbGetTie tie;
-        tie.set(db.pool, pos);
+        tie.set(db.pool, pos, size);
         const uint8_t* record = tie.get();
-        uint32_t kind, size;
-        memcpy(&kind, record, 4);
-        memcpy(&size, record + 4, 4);
-        if (kind == dbBtreeKind) {
+        dbRecordHead head = db.recordHead(record);
+        if (head.kind == dbBtreeKind) {
             tie.reset();
             dbBtree::markIndex(db, oid, committed, mark_from_index, this);
-        } else if (kind >= dbFirstUserId) {
+        } else if (head.kind >= dbFirstUserId) {
             const uint8_t* end = record + size;
             dbValue value;
-            for (const uint8_t* p = record + 8; p < end;) {
-                p = dbUnpackValue(p, end, value);
+            for (const uint8_t* p = record + head.length; p < end;) {
+                p = dbUnpackValue(p, end, value, db.compact);
                 if (!p)
                     db.throwException(4, bad_record);
                 if (value.type == dbObjectRef || value.type == dbArrayRef || value.type == dbIndexRef) {
@@ -151,8 +149,7 @@ void dbDatabase::startGC()
         try {
             recordSize(entry);
             uint8_t* page = pool.find(pos & ~offs_t(dbPageSize - 1));
-            uint32_t kind;
-            memcpy(&kind, page + pos % dbPageSize, 4);
+            uint32_t kind = recordHead(page + pos % dbPageSize).kind;
             pool.unfix(page);
             if (kind == dbBtreeKind)
                 dbBtree::_drop(*this, i);

@@ -67,6 +67,12 @@ void dbStoreHandle::addValue(int type, const void* value, size_t length)
         refused = true;
         return;
     }
+    if (db.compact) {
+        size_t k = dbPackShortValue(body.grow(9), type, value);
+        body.shrink(9 - k);
+        if (k)
+            return;
+    }
     dbPackValue(body.grow(n), type, value, length);
 }
 
@@ -88,8 +94,7 @@ void dbDatabase::storeObject(dbStoreHandle& handle)
         // index header would lose every object that depends on it.
         oldSize = recordSize(entry);
         uint8_t* page = pool.find(old & ~offs_t(dbPageSize - 1));
-        uint32_t kind;
-        memcpy(&kind, page + old % dbPageSize, 4);
+        uint32_t kind = recordHead(page + old % dbPageSize).kind;
         pool.unfix(page);
         if (kind < dbFirstUserId) {
             handleError(4, bad_record);
@@ -101,12 +106,20 @@ void dbDatabase::storeObject(dbStoreHandle& handle)
         return;
     }
     dbClassDescriptor* d = findClassDescriptor(reinterpret_cast<const char*>(handle.text.data()), handle.text.size());
+    // The handle left 8 bytes for the header; a short one takes the last 4.
     uint8_t* body = handle.body.data();
-    uint32_t head[2] = { d->oid, uint32_t(handle.body.size()) };
-    memcpy(body, head, 8);
     size_t size = handle.body.size();
+    if (compact && size - 4 <= dbShortHeaderMaxSize && d->oid <= dbShortHeaderMaxKind) {
+        size -= 4;
+        body += 4;
+        uint32_t head = dbShortHeaderFlag | uint32_t(size) << 24 | d->oid;
+        memcpy(body, &head, 4);
+    } else {
+        uint32_t head[2] = { d->oid, uint32_t(size) };
+        memcpy(body, head, 8);
+    }
     offs_t pos;
-    auto quanta = [](size_t bytes) { return (bytes + dbAllocationQuantum - 1) / dbAllocationQuantum; };
+    auto quanta = [this](size_t bytes) { return roundToQuantum(bytes) >> quantumShift; };
     if (old == 0) {
         pos = allocate(size, 0);
     } else if (entry & dbModifiedFlag) {
@@ -139,10 +152,9 @@ dbLoadHandle* dbDatabase::getLoadHandle(oid_t oid)
             throwException(4, bad_record);
         size_t size = recordSize(entry);
         dbGetTie tie;
-        tie.set(pool, pos);
-        uint32_t kind;
-        memcpy(&kind, tie.get(), 4);
-        dbClassDescriptor* d = kind >= dbFirstUserId ? findClassDescriptor(kind) : nullptr;
+        tie.set(pool, pos, size);
+        dbRecordHead head = recordHead(tie.get());
+        dbClassDescriptor* d = head.kind >= dbFirstUserId ? findClassDescriptor(head.kind) : nullptr;
         if (!d)
             throwException(4, bad_record);
         void* memory = malloc(sizeof(dbLoadHandle) + d->textLength + 1 + size);
@@ -155,7 +167,7 @@ dbLoadHandle* dbDatabase::getLoadHandle(oid_t oid)
         uint8_t* record = reinterpret_cast<uint8_t*>(text + d->textLength + 1);
         memcpy(record, tie.get(), size);
         h->db = this;
-        h->pos = record + 8;
+        h->pos = record + head.length;
         h->end = record + size;
         h->nFields = d->nFields;
         h->className = text;
@@ -173,7 +185,7 @@ bool dbLoadHandle::nextValue()
 {
     if (pos >= end)
         return false;
-    const uint8_t* p = dbUnpackValue(pos, end, value);
+    const uint8_t* p = dbUnpackValue(pos, end, value, db->compact);
     // An element count can never exceed the bytes left: every value takes one.
     size_t left = p ? size_t(end - p) : 0;
     if (!p || (value.type == dbArray && value.length > left) || (value.type == dbMap && value.length > left / 2)) {

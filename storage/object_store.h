@@ -16,6 +16,7 @@ public:
     dbSmallBuffer(const dbSmallBuffer&) = delete;
     dbSmallBuffer& operator=(const dbSmallBuffer&) = delete;
     uint8_t* grow(size_t n); // room for n more bytes, counted as used
+    void shrink(size_t n) { used -= n; } // the last n bytes are not used after all
     uint8_t* data() { return bytes; }
     size_t size() const { return used; }
 

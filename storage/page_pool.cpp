@@ -115,24 +115,34 @@ uint32_t dbPagePool::lookup(offs_t offset) const
     return 0;
 }
 
-uint32_t dbPagePool::readU32(offs_t position)
+inline void dbPagePool::readInto(offs_t position, void* out, size_t n)
 {
     offs_t offset = position & ~offs_t(dbPageSize - 1);
-    uint32_t value;
     uint32_t i = lookup(offset);
     if (i == 0) {
         uint8_t* page = find(offset);
-        memcpy(&value, page + position % dbPageSize, 4);
+        memcpy(out, page + position % dbPageSize, n);
         unfix(page);
-        return value;
+        return;
     }
     // An unpinned page moves to the front of the list, unless it is there.
     if (hdr[i].accessCount == 0 && hdr[0].next != i) {
         unlinkLRU(i);
         linkAfter(0, i);
     }
-    memcpy(&value, pageOf(i) + position % dbPageSize, 4);
+    memcpy(out, pageOf(i) + position % dbPageSize, n);
+}
+
+uint32_t dbPagePool::readU32(offs_t position)
+{
+    uint32_t value;
+    readInto(position, &value, 4);
     return value;
+}
+
+void dbPagePool::read8(offs_t position, uint8_t* out)
+{
+    readInto(position, out, 8);
 }
 
 uint8_t* dbPagePool::find(offs_t offset, int state)
@@ -303,14 +313,12 @@ static uint8_t* gather(dbPagePool& pool, uint8_t* first, offs_t offset, size_t s
     return copy;
 }
 
-void dbGetTie::set(dbPagePool& p, offs_t offset)
+void dbGetTie::set(dbPagePool& p, offs_t offset, size_t size)
 {
     reset();
     pool = &p;
     size_t inPage = offset % dbPageSize;
     uint8_t* first = p.find(offs_t(offset - inPage));
-    uint32_t size;
-    memcpy(&size, first + inPage + 4, 4);
     if (inPage + size <= dbPageSize) {
         page = first;
         this->p = first + inPage;

@@ -26,6 +26,7 @@ public:
     // The u32 at a file position (not crossing a page), read without a pin:
     // the page counts as used, as after find and unfix.
     uint32_t readU32(offs_t position);
+    void read8(offs_t position, uint8_t* out); // 8 bytes, not crossing a page, the same way
     void unfix(const void* page);     // at 0 pins the page becomes most recently used
     void unfixLIFO(const void* page); // at 0 pins the page is the first to be reused
     void fix(const void* page);
@@ -58,6 +59,7 @@ private:
     };
 
     uint32_t descriptorOf(const void* page) const;
+    void readInto(offs_t position, void* out, size_t n);
     uint32_t lookup(offs_t offset) const; // the descriptor of a cached page, or 0
     uint8_t* pageOf(uint32_t i) const { return buffer + size_t(i - 1) * dbPageSize; }
     void unlinkLRU(uint32_t i);
@@ -89,8 +91,8 @@ public:
     dbGetTie(const dbGetTie&) = delete;
     dbGetTie& operator=(const dbGetTie&) = delete;
 
-    // The record's size is read from its second u32.
-    void set(dbPagePool& pool, offs_t offset);
+    // size: the record's, as dbDatabase::recordSize gives it.
+    void set(dbPagePool& pool, offs_t offset, size_t size);
     void reset();
     const uint8_t* get() const { return p; }
 

@@ -42,31 +42,39 @@ TEST_F(StorageDatabase, EmptyFileBecomesANewDatabase)
         EXPECT_FALSE(quiet.open(path.c_str()));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 2: Can not open uninitialized file in read only mode\n");
     }
-    dbDatabase db(dbDatabase::dbAllAccess, error_log::handler);
-    ASSERT_TRUE(db.open(path.c_str()));
-    db.close();
-    std::vector<uint8_t> f = file_bytes(path);
-    ASSERT_EQ(f.size(), 90112u);
-    EXPECT_EQ(u32_at(f, 0), 0u);  // curr
-    EXPECT_EQ(u32_at(f, 4), 0u);  // dirty
-    EXPECT_EQ(u32_at(f, 8), 1u);  // initialized
-    for (int r = 0; r < 2; r++) {
-        size_t root = 12 + 40 * r;
-        EXPECT_EQ(u32_at(f, root + 0), 90112u);
-        EXPECT_EQ(u32_at(f, root + 4), r == 0 ? 4096u : 45056u);
-        EXPECT_EQ(u32_at(f, root + 8), r == 0 ? 45056u : 4096u);
-        EXPECT_EQ(u32_at(f, root + 20), 4099u); // indexUsed
-        EXPECT_EQ(u32_at(f, root + 28), 4u);    // bitmapEnd
+    // Both formats: the compact one marks 8-byte quanta in the bitmap.
+    for (bool compact : { false, true }) {
+        SCOPED_TRACE(compact);
+        unlink(path.c_str());
+        dbDatabase db(dbDatabase::dbAllAccess, error_log::handler);
+        db.createCompact = compact;
+        ASSERT_TRUE(db.open(path.c_str()));
+        db.close();
+        std::vector<uint8_t> f = file_bytes(path);
+        ASSERT_EQ(f.size(), 90112u);
+        EXPECT_EQ(u32_at(f, 92), compact ? dbFormatCompact : 0u);
+        EXPECT_EQ(u32_at(f, 0), 0u);  // curr
+        EXPECT_EQ(u32_at(f, 4), 0u);  // dirty
+        EXPECT_EQ(u32_at(f, 8), compact ? 2u : 1u); // initialized
+        for (int r = 0; r < 2; r++) {
+            size_t root = 12 + 40 * r;
+            EXPECT_EQ(u32_at(f, root + 0), 90112u);
+            EXPECT_EQ(u32_at(f, root + 4), r == 0 ? 4096u : 45056u);
+            EXPECT_EQ(u32_at(f, root + 8), r == 0 ? 45056u : 4096u);
+            EXPECT_EQ(u32_at(f, root + 20), 4099u); // indexUsed
+            EXPECT_EQ(u32_at(f, root + 28), 4u);    // bitmapEnd
+        }
+        for (size_t index : { 4096u, 45056u }) {
+            EXPECT_EQ(u32_at(f, index), 4u);
+            EXPECT_EQ(u32_at(f, index + 12), 0x15001u);
+            for (size_t i = 4; i <= 4098; i++)
+                ASSERT_EQ(u32_at(f, index + 4 * i), 4u) << i;
+        }
+        size_t used = compact ? 1408 : 352;
+        for (size_t i = 0; i < used; i++)
+            ASSERT_EQ(f[86016 + i], 0xFF) << i;
+        EXPECT_EQ(f[86016 + used], 0);
     }
-    for (size_t index : { 4096u, 45056u }) {
-        EXPECT_EQ(u32_at(f, index), 4u);
-        EXPECT_EQ(u32_at(f, index + 12), 0x15001u);
-        for (size_t i = 4; i <= 4098; i++)
-            ASSERT_EQ(u32_at(f, index + 4 * i), 4u) << i;
-    }
-    for (size_t i = 0; i < 352; i++)
-        ASSERT_EQ(f[86016 + i], 0xFF) << i;
-    EXPECT_EQ(f[86016 + 352], 0);
 }
 
 TEST_F(StorageDatabase, DamagedHeadersAreRefusedAndLeftUntouched)
@@ -129,7 +137,7 @@ TEST_F(StorageDatabase, DamagedFilesAreNeverMadeAnew)
         { std::vector<uint8_t>(100, 0), corrupted },
         { std::vector<uint8_t>(100, 'x'), "2 Database file was corrupted: invalid root index" },
         { std::vector<uint8_t>(4096, 0), corrupted },
-        { cut(92), shorter },              // a whole header, nothing after it
+        { cut(dbHeaderUsedBytes), shorter }, // a whole header, nothing after it
         { cut(good.size() - 4096), shorter },
         { cut(size), shorter },            // cut at the committed size, inside its last page
     };

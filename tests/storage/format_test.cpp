@@ -1,5 +1,6 @@
 #include "storage/format.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,60 @@ TEST(StorageFormat, HeaderValidity)
     h.curr = 1;
     h.root[1].bitmapEnd = 3;
     EXPECT_FALSE(h.isValid());
+    h.root[1].bitmapEnd = 4;
+    // A compact file says 2 and carries its mark; the mark alone changes nothing.
+    h.format = dbFormatCompact;
+    EXPECT_TRUE(h.isValid());
+    EXPECT_FALSE(h.isCompact());
+    h.initialized = 2;
+    EXPECT_TRUE(h.isValid());
+    EXPECT_TRUE(h.isCompact());
+    h.format = 0;
+    EXPECT_FALSE(h.isValid());
+}
+
+TEST(StorageFormat, ShortFormsOfIntegersInCompactFiles)
+{
+    // value as the code's full width; an empty row: no short form, the full one is written
+    static const struct {
+        int type;
+        int64_t value;
+        std::vector<uint8_t> packed;
+    } cases[] = {
+        { dbInt32, 0, { 0x14 } },
+        { dbInt32, -1, { 0x24, 0x01 } },
+        { dbInt32, 64, { 0x24, 0x80 } },
+        { dbInt32, 100000, { 0x44, 0x40, 0x0D, 0x03 } },
+        { dbInt32, -8388608, { 0x44, 0xFF, 0xFF, 0xFF } },
+        { dbInt32, 8388608, {} },
+        { dbInt32, INT32_MIN, {} },
+        { dbObjectRef, 0, { 0x10 } },
+        { dbIndexRef, 0xFFFFFF, { 0x42, 0xFF, 0xFF, 0xFF } },
+        { dbArrayRef, 0x80000000, {} },
+        { dbInt64, -(int64_t(1) << 40), { 0x7A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01 } },
+        { dbDate, int64_t(1) << 54, { 0x85, 0, 0, 0, 0, 0, 0, 0x80 } },
+        { dbDate, int64_t(1) << 55, {} },
+        { dbInt64, INT64_MIN, {} },
+        { dbDouble, 0, {} },
+        { dbBoolean, 0, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.value));
+        int32_t narrow = int32_t(c.value);
+        const void* value = c.type == dbInt64 || c.type == dbDate || c.type == dbDouble ? static_cast<const void*>(&c.value) : &narrow;
+        uint8_t out[9] = {};
+        size_t n = dbPackShortValue(out, c.type, value);
+        ASSERT_EQ(std::vector<uint8_t>(out, out + n), c.packed);
+        if (n == 0)
+            continue;
+        dbValue v;
+        EXPECT_EQ(dbUnpackValue(out, out + n, v, true), out + n);
+        EXPECT_EQ(v.type, c.type);
+        int64_t back = 0;
+        memcpy(&back, v.slot, c.type == dbInt64 || c.type == dbDate ? 8 : 4);
+        EXPECT_EQ(back, c.type == dbInt64 || c.type == dbDate ? c.value : int64_t(uint32_t(narrow)));
+        EXPECT_EQ(dbUnpackValue(out, out + n - 1, v, true), nullptr); // cut short
+    }
 }
 
 TEST(StorageFormat, NewFileGeometry)

@@ -8,7 +8,7 @@ using namespace storage_test;
 
 struct StorageObjects : DybaseTest {
     std::vector<uint8_t> raw(oid_t oid) { return load(engine(), oid); }
-    uint32_t kind_of(oid_t oid) { return u32(raw(oid), 0); }
+    uint32_t kind_of(oid_t oid) { return dbRecordHeadOf(raw(oid).data(), engine().compact).kind; }
     static uint32_t u32(const std::vector<uint8_t>& b, size_t at)
     {
         uint32_t v;
@@ -22,7 +22,77 @@ struct StorageObjects : DybaseTest {
         offs_t pos = engine().getPos(oid) & ~dbFlagsMask;
         engine().pool.put(offs_t(pos + at), bytes.data(), bytes.size());
     }
+    // "type:value" of the value the handle stands on.
+    static std::string value_text(dybase_handle_t h)
+    {
+        int type, length;
+        void* v;
+        dybase_get_value(h, &type, &v, &length);
+        std::string out = std::to_string(type) + ":";
+        switch (type) {
+        case dbObjectRef: case dbArrayRef: case dbIndexRef: out += std::to_string(*static_cast<uint32_t*>(v)); break;
+        case dbBoolean: out += std::to_string(*static_cast<uint8_t*>(v)); break;
+        case dbInt32: out += std::to_string(*static_cast<int32_t*>(v)); break;
+        case dbDate: case dbInt64: out += std::to_string(*static_cast<int64_t*>(v)); break;
+        case dbDouble: out += std::to_string(*static_cast<double*>(v)); break;
+        case dbString: case dbBytes: out += std::to_string(length) + "'" + std::string(static_cast<char*>(v), length) + "'"; break;
+        default: out += "#" + std::to_string(length); break;
+        }
+        return out;
+    }
+    // "Class name=value ..." with array elements after their header; "" when
+    // the object cannot be loaded.
+    std::string dump(oid_t oid)
+    {
+        dybase_handle_t h = dybase_begin_load_object(db, oid);
+        if (!h)
+            return "";
+        std::string out = dybase_get_class_name(h);
+        while (const char* name = dybase_next_field(h)) {
+            out += std::string(" ") + name + "=" + value_text(h);
+            int type, length;
+            void* v;
+            dybase_get_value(h, &type, &v, &length);
+            for (int k = 0; type == dbArray && k < length && dybase_next_element(h); k++)
+                out += " " + value_text(h);
+        }
+        return out;
+    }
 };
+
+// A file of the original format, as written before compact files existed: an
+// integer index of three Items {id, name, n} under a Root that holds one
+// value of most kinds.
+const char* const original_format_file = R"(
+size 102400
+0 1 010000000000000001000000009001000010000000b000000028000000280000
+32 1 0b1000000000000004000000041000000a1000000090010000b0000000100000
+64 1 00280000002800000b1000000000000004000000041000000a10000000000000
+4096 1 0400000000000000000000000170010004000000040000000400000004000000
+4128 511 0400000004000000040000000400000004000000040000000400000004000000
+20480 1 04000000040000000400000000600100e0600100406001002060010001800100
+20512 1 6060010080600100a06001000000000000000000000000000000000000000000
+45056 1 0400000000000000000000000170010004000000040000000400000004000000
+45088 511 0400000004000000040000000400000004000000040000000400000004000000
+61440 1 04000000040000000400000000600100e0600100406001002060010001800100
+61472 1 6060010080600100a06001000000000000000000000000000000000000000000
+86016 11 ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+90112 1 020000001c000000071000000100000004000000000000000100000000000000
+90144 1 010000001b000000000000004974656d006964006e616d65006e000000000000
+90176 1 06100000190000000401000000676974656d2d3104f9ffffff00000000000000
+90208 1 06100000190000000402000000676974656d2d3204f2ffffff00000000000000
+90240 1 06100000190000000403000000676974656d2d3304ebffffff00000000000000
+90272 1 010000003100000006100000526f6f74006974656d7300666972737400626967
+90304 1 007768656e006600796573006c69737400000000000000000000000000000000
+90336 1 0a10000039000000020310000000051000000a00000000000100000500803ed5
+90368 1 deb19d0106000000000000f83f03012804010000003774776f00000000000000
+94208 10 ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+94528 1 ffffffffffffffffffffffffffffffff00000000000000000000000000000000
+94560 1 ff010000000000000000000000000000ffffffffffffffffffffffffffffffff
+94592 1 ffffffffffffffffffffffffffffffff00000000000000000000000000000000
+98304 1 0300000000000000010000000200000003000000000000000000000000000000
+102368 1 0000000000000000000000000000000000000000091000000810000005100000
+)";
 
 TEST_F(StorageObjects, OpenUsesTheDefaultsAndFailsCleanly)
 {
@@ -97,22 +167,7 @@ TEST_F(StorageObjects, EveryValueTypeRoundTrips)
     ASSERT_NE(h, nullptr);
     EXPECT_STREQ(dybase_get_class_name(h), "All");
     std::string seen;
-    auto value = [&] {
-        int type, length;
-        void* v;
-        dybase_get_value(h, &type, &v, &length);
-        std::string out = std::to_string(type) + ":";
-        switch (type) {
-        case dbObjectRef: case dbArrayRef: case dbIndexRef: out += std::to_string(*static_cast<uint32_t*>(v)); break;
-        case dbBoolean: out += std::to_string(*static_cast<uint8_t*>(v)); break;
-        case dbInt32: out += std::to_string(*static_cast<int32_t*>(v)); break;
-        case dbDate: case dbInt64: out += std::to_string(*static_cast<int64_t*>(v)); break;
-        case dbDouble: out += std::to_string(*static_cast<double*>(v)); break;
-        case dbString: case dbBytes: out += std::to_string(length) + "'" + std::string(static_cast<char*>(v), length) + "'"; break;
-        default: out += "#" + std::to_string(length); break;
-        }
-        return out;
-    };
+    auto value = [&] { return value_text(h); };
     while (const char* name = dybase_next_field(h)) {
         seen += std::string(name) + "=" + value() + " ";
         if (!strcmp(name, "list")) {
@@ -126,6 +181,90 @@ TEST_F(StorageObjects, EveryValueTypeRoundTrips)
     EXPECT_EQ(seen, "ref=0:4321 arr=1:4321 idx=2:4321 bool=3:1 int=4:-7 date=5:116444736000000000 real=6:2.500000 "
                     "s15=7:15'" + s15 + "' s16=7:16'" + s16 + "' empty=7:0'' list=8:#2 4:-7 8:#0 map=9:#1 7:1'k' "
                     "10:-1099511627776 long=10:-1099511627776 bytes=11:2'" + std::string("\0\1", 2) + "' ");
+}
+
+TEST_F(StorageObjects, OriginalFormatFilesReadAndTakeChangesInTheirFormat)
+{
+    dybase_close(db);
+    write_file(path, image_from_lines(original_format_file));
+    db = dybase_open(path.c_str(), 0, error_log::handler, 1);
+    ASSERT_NE(db, nullptr);
+    EXPECT_FALSE(engine().compact);
+    oid_t root = dybase_get_root_object(db);
+    const std::string rootText = dump(root);
+    EXPECT_EQ(rootText, "Root items=2:4099 first=0:4101 big=10:1099511627776 when=5:116444736000000000 f=6:1.500000 "
+                        "yes=3:1 list=8:#2 4:1 7:3'two'");
+    const oid_t items = 4099;
+    auto listing = [&] {
+        std::string out;
+        for (oid_t o : all(items))
+            out += dump(o) + "; ";
+        return out;
+    };
+    EXPECT_EQ(listing(), "Item id=4:1 name=7:6'item-1' n=4:-7; Item id=4:2 name=7:6'item-2' n=4:-14; "
+                         "Item id=4:3 name=7:6'item-3' n=4:-21; ");
+    auto put_item = [&](oid_t oid, int id, const std::string& name, int n) {
+        dybase_handle_t h = dybase_begin_store_object(db, oid, "Item");
+        dybase_store_object_field(h, "id", dbInt32, &id, 0);
+        dybase_store_object_field(h, "name", dbString, name.data(), int(name.size()));
+        dybase_store_object_field(h, "n", dbInt32, &n, 0);
+        dybase_end_store_object(h);
+    };
+    oid_t four = dybase_allocate_object(db);
+    put_item(four, 4, "item-4", -28);
+    int key = 4;
+    ASSERT_TRUE(dybase_insert_in_index(db, items, &key, dbInt32, 4, four, 0));
+    put_item(all(items)[1], 2, "a longer name", -14);
+    dybase_commit(db);
+    reopen();
+    EXPECT_FALSE(engine().compact);
+    EXPECT_EQ(listing(), "Item id=4:1 name=7:6'item-1' n=4:-7; Item id=4:2 name=7:13'a longer name' n=4:-14; "
+                         "Item id=4:3 name=7:6'item-3' n=4:-21; Item id=4:4 name=7:6'item-4' n=4:-28; ");
+    EXPECT_EQ(dump(root), rootText);
+    EXPECT_EQ(check_space(engine()), "");
+    // Written by the original rules: 8-byte header, full-width integers, 32-byte quanta.
+    EXPECT_EQ(raw(four).size(), 8u + 5 + 7 + 5);
+    EXPECT_EQ(engine().getPos(four) % 32, 0u);
+    EXPECT_EQ(engine().header->format, 0u);
+}
+
+TEST_F(StorageObjects, SmallRecordsTakeTheShortHeader)
+{
+    // One string field of L bytes: the record is 4 + 5 + L bytes with a short
+    // header, which holds sizes up to 127.
+    static const struct {
+        size_t length;
+        uint32_t header, size;
+    } cases[] = { { 1, 4, 6 }, { 118, 4, 127 }, { 119, 8, 132 }, { 300, 8, 313 } };
+    ASSERT_TRUE(engine().compact);
+    auto put_text = [&](oid_t oid, size_t length) {
+        std::string text(length, 'x');
+        dybase_handle_t h = dybase_begin_store_object(db, oid, "S");
+        dybase_store_object_field(h, "s", dbString, text.data(), int(text.size()));
+        dybase_end_store_object(h);
+    };
+    std::vector<oid_t> oids;
+    for (const auto& c : cases) {
+        oids.push_back(dybase_allocate_object(db));
+        put_text(oids.back(), c.length);
+    }
+    // The first grows past the short header, the last shrinks below it.
+    put_text(oids[0], cases[3].length);
+    put(oids[3], "S", { { "v", dbInt32, 0x7FFFFFFF } });
+    dybase_commit(db);
+    reopen();
+    for (size_t i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        const auto& c = cases[i == 0 ? 3 : i];
+        dbRecordHead head = dbRecordHeadOf(raw(oids[i]).data(), true);
+        EXPECT_EQ(head.length, c.header);
+        EXPECT_EQ(head.size, c.size);
+        EXPECT_EQ(head.kind, kind_of(oids[1]));
+        EXPECT_EQ(dump(oids[i]), "S s=7:" + std::to_string(c.length) + "'" + std::string(c.length, 'x') + "'");
+    }
+    EXPECT_EQ(dbRecordHeadOf(raw(oids[3]).data(), true).size, 4u + 5);
+    EXPECT_EQ(dump(oids[3]), "S v=4:2147483647");
+    EXPECT_EQ(check_space(engine()), "");
 }
 
 TEST_F(StorageObjects, NoFieldsEndsAtOnce)
@@ -213,22 +352,36 @@ TEST_F(StorageObjects, BadIdentifiersAndRecordsAreRefused)
 
 TEST_F(StorageObjects, DamagedRecordsReadAsErrors)
 {
-    // body layout after the 8-byte header: 0x14 = int32 field v, then 4 bytes
+    // Values too large for a short form: the body after the header is 0x04
+    // and 4 bytes for v, the same for w. `at` is counted from the body, or
+    // from the record for the header cases (negative).
     static const struct {
         const char* what;
-        size_t at;
+        int at;
         std::vector<uint8_t> bytes;
     } cases[] = {
-        { "string longer than the record", 8, { 0x07, 0xFF, 0xFF, 0, 0 } },
-        { "array count beyond the record", 8, { 0x08, 0xFF, 0xFF, 0xFF, 0x7F } },
-        { "map count beyond the record", 8, { 0x09, 0x10, 0, 0, 0 } },
-        { "record size beyond the file", 4, { 0xFF, 0xFF, 0xFF, 0x7F } },
-        { "unknown class", 0, { 0x10, 0x27, 0, 0 } },
+        { "string longer than the record", 0, { 0x07, 0xFF, 0xFF, 0, 0 } },
+        { "array count beyond the record", 0, { 0x08, 0xFF, 0xFF, 0xFF, 0x7F } },
+        { "map count beyond the record", 0, { 0x09, 0x10, 0, 0, 0 } },
+        { "short form wider than its value", 0, { 0x54 } },
+        { "short form past the record", 5, { 0x44, 0, 0, 0, 0x44 } },
+        { "record size beyond the file", -1, { 0xFF, 0xFF, 0xFF, 0x7F } },
+        { "unknown class", -2, { 0x10, 0x27, 0, 0 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        oid_t oid = make("T", { { "v", dbInt32, 1 }, { "w", dbInt32, 2 } });
-        damage(oid, c.at, c.bytes);
+        oid_t oid = make("T", { { "v", dbInt32, 0x7FFFFFFF }, { "w", dbInt32, 0x7FFFFFFF } });
+        std::vector<uint8_t> bytes = c.bytes;
+        dbRecordHead head = dbRecordHeadOf(raw(oid).data(), engine().compact);
+        size_t at = head.length + c.at;
+        if (c.at == -1) { // a full header whose size runs past the file
+            uint8_t kind[4];
+            memcpy(kind, &head.kind, 4);
+            bytes.insert(bytes.begin(), kind, kind + 4);
+            at = 0;
+        } else if (c.at == -2)
+            at = 0;
+        damage(oid, at, bytes);
         error_log::entries().clear();
         show(oid);
         EXPECT_EQ(error_log::last(), "4 Bad object descriptor");

@@ -95,7 +95,7 @@ TEST_F(StoragePagePool, RecordsCrossingPagesUseAPrivateBuffer)
     uint32_t head[2] = { 4200, 100 };
     pool.put(4096 - 100, head, 8);
     dbGetTie get;
-    get.set(pool, 4096 - 100);
+    get.set(pool, 4096 - 100, 100);
     uint8_t* page0 = pool.find(0);
     EXPECT_EQ(get.get(), page0 + 4096 - 100);
     pool.unfix(page0);
@@ -121,7 +121,7 @@ TEST_F(StoragePagePool, RecordsCrossingPagesUseAPrivateBuffer)
     // Reading a record of one byte more than fits its page gathers both pages.
     head[1] = 101;
     pool.put(4096 - 100, head, 8);
-    get.set(pool, 4096 - 100);
+    get.set(pool, 4096 - 100, 101);
     EXPECT_EQ(get.get()[100], 0x5A);
     get.reset();
 }

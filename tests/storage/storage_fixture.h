@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +117,30 @@ inline std::shared_ptr<memory_disk> disk_with(std::vector<uint8_t> image)
     return d;
 }
 
+// A file image from text: "size N", then lines "offset count hex", each
+// writing the 32 bytes of hex count times from offset on; the rest is zeros.
+inline std::vector<uint8_t> image_from_lines(const char* text)
+{
+    std::istringstream in(text);
+    std::string word, hex;
+    size_t size = 0, offset, count;
+    in >> word >> size;
+    std::vector<uint8_t> bytes(size);
+    while (in >> offset >> count >> hex)
+        for (size_t k = 0; k < count; k++)
+            for (size_t i = 0; i + 1 < hex.size(); i += 2)
+                bytes.at(offset + 32 * k + i / 2) = uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+inline void write_file(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    fclose(f);
+}
+
 // A stored object record of the given total size (at least 8), filled from seed.
 inline std::vector<uint8_t> make_record(size_t size, uint32_t seed)
 {
@@ -146,10 +171,9 @@ inline std::vector<uint8_t> load(dbDatabase& db, oid_t oid)
 {
     std::lock_guard<std::mutex> lock(db.mutex);
     uint32_t entry = db.getPos(oid);
+    size_t size = db.recordSize(entry);
     dbGetTie tie;
-    tie.set(db.pool, entry & ~dbFlagsMask);
-    uint32_t size;
-    memcpy(&size, tie.get() + 4, 4);
+    tie.set(db.pool, entry & ~dbFlagsMask, size);
     return std::vector<uint8_t>(tie.get(), tie.get() + size);
 }
 
@@ -206,7 +230,7 @@ inline std::string check_space(dbDatabase& db)
             return "overlap at " + std::to_string(pos);
         if (pos + size > w.size)
             return "beyond size at " + std::to_string(pos);
-        for (size_t q = pos / 32; q < (pos + size + 31) / 32; q++)
+        for (size_t q = pos / db.quantum(); q < (pos + size + db.quantum() - 1) / db.quantum(); q++)
             if (!bit_set(db, q))
                 return "unmarked region at " + std::to_string(pos);
         end = pos + size;
