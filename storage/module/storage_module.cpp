@@ -333,8 +333,9 @@ struct stored_value {
 
 // Writes one object's record, binding the plain objects and arrays its values
 // hold (they join the pending list). The caller marks it clean only when this
-// answers true.
-bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj);
+// answers true. With plain_only, an object that would run a script to be read
+// (an accessor, a proxy) is left unwritten.
+bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj, bool plain_only = false);
 
 // An object of another open storage is written there first (its pending
 // change is not lost), then leaves that storage for this one.
@@ -354,11 +355,25 @@ dybase_oid_t bound_oid(storage* s, JSValueConst obj) {
 // Binds an object not bound here under an identifier allocated for it, to be
 // written by the next commit (or by the running one, which goes on through
 // the pending list). False when out of memory.
-bool adopt(storage* s, JSValueConst obj, dybase_oid_t oid) {
+//
+// With write_now, an object of plain data is written at once instead, its
+// record left to the next commit like the index entry that names it: then
+// nothing holds it, and the many new objects of one transaction cost neither
+// memory nor the collector's time until the commit. A change made later
+// turns it modified and the commit writes it again. Not while a commit or
+// another write runs: a getter may bind objects there.
+bool adopt(storage* s, JSValueConst obj, dybase_oid_t oid, bool write_now = false) {
     void* owner = nullptr;
     dybase_oid_t old = 0;
     if (js_is_persistent(obj, &owner, &old)) leave(static_cast<storage*>(owner), old, obj);
     if (!s->objects.insert(oid, obj)) return false;
+    if (write_now && !s->committing && !s->writing) {
+        // Loaded while it is written: a change that its values' binding
+        // makes meanwhile turns it modified and pending, as any other.
+        js_set_persistent(s->ctx, obj, s, oid, loaded);
+        if (write_object(s, oid, obj, true)) return true;
+        if (js_is_persistent(obj, nullptr, nullptr) == modified) return true; // already pending
+    }
     js_set_persistent(s->ctx, obj, s, oid, modified);
     s->pending.emplace_back(oid, JS_DupValue(s->ctx, obj));
     return true;
@@ -451,15 +466,66 @@ void free_atoms(JSRuntime* rt, shape& sh) {
     sh.atoms.clear();
 }
 
+// The enumerable own properties of an object, names and values. An ordinary
+// object of plain data is read in one walk of its shape, without a list or a
+// lookup per name; any other takes the list of names and reads each value
+// (which may run a getter) when asked for it, or is refused with plain_only.
+class own_properties {
+public:
+    static constexpr int max_walked = 32; // as many as the field form takes
+
+    own_properties(JSContext* ctx, JSValueConst obj, bool plain_only) : ctx(ctx), obj(obj) {
+        walked = JS_GetOwnDataProperties(ctx, obj, atoms, values, max_walked);
+        if (walked >= 0) count = uint32_t(walked);
+        else if (!plain_only)
+            listed = JS_GetOwnPropertyNames(ctx, &tab, &count, obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) == 0;
+    }
+    ~own_properties() {
+        if (walked >= 0) {
+            for (int i = 0; i < walked; ++i) {
+                JS_FreeAtom(ctx, atoms[i]);
+                JS_FreeValue(ctx, values[i]);
+            }
+        } else if (tab) {
+            for (uint32_t i = 0; i < count; ++i) JS_FreeAtom(ctx, tab[i].atom);
+            js_free(ctx, tab);
+        }
+    }
+    own_properties(const own_properties&) = delete;
+    own_properties& operator=(const own_properties&) = delete;
+
+    bool ok() const { return walked >= 0 || listed; }
+    uint32_t size() const { return count; }
+    JSAtom atom(uint32_t i) const { return walked >= 0 ? atoms[i] : tab[i].atom; }
+    // The value of property i (a new reference), asked for once.
+    JSValue take_value(uint32_t i) {
+        if (walked < 0) return JS_GetProperty(ctx, obj, tab[i].atom);
+        JSValue v = values[i];
+        values[i] = JS_UNDEFINED;
+        return v;
+    }
+
+private:
+    JSContext* ctx;
+    JSValueConst obj;
+    int walked = -1;
+    bool listed = false;
+    uint32_t count = 0;
+    JSPropertyEnum* tab = nullptr;
+    JSAtom atoms[max_walked];
+    JSValue values[max_walked];
+};
+
 // The shape of an own property list: one of the recent ones (moved to the
 // front) or made now. Null when a name cannot be read.
-const shape* shape_of(storage* s, const JSPropertyEnum* tab, uint32_t count) {
+const shape* shape_of(storage* s, const own_properties& props) {
     constexpr size_t max_recent = 8;
     auto& recent = s->recent_shapes;
+    uint32_t count = props.size();
     auto same = [&](const shape& sh) {
         if (sh.atoms.size() != count) return false;
         for (uint32_t i = 0; i < count; ++i)
-            if (sh.atoms[i] != tab[i].atom) return false;
+            if (sh.atoms[i] != props.atom(i)) return false;
         return true;
     };
     for (size_t i = 0; i < recent.size(); ++i)
@@ -473,7 +539,7 @@ const shape* shape_of(storage* s, const JSPropertyEnum* tab, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         // The whole name: one with a NUL inside must not lose its tail and
         // overwrite another property on load.
-        JSValue name = JS_AtomToValue(ctx, tab[i].atom);
+        JSValue name = JS_AtomToValue(ctx, props.atom(i));
         size_t n = 0;
         const char* k = JS_IsException(name) ? nullptr : JS_ToCStringLen(ctx, &n, name);
         JS_FreeValue(ctx, name);
@@ -483,7 +549,7 @@ const shape* shape_of(storage* s, const JSPropertyEnum* tab, uint32_t count) {
         }
         sh.names[i].assign(k, n);
         JS_FreeCString(ctx, k);
-        sh.atoms.push_back(JS_DupAtom(ctx, tab[i].atom));
+        sh.atoms.push_back(JS_DupAtom(ctx, props.atom(i)));
     }
     sh.as_fields = stored_as_fields(s, sh.names);
     if (recent.size() == max_recent) {
@@ -521,21 +587,21 @@ bool write_array(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<sto
     return h && !db_failed;
 }
 
-bool write_fields(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<stored_value>& vals) {
+bool write_fields(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<stored_value>& vals, bool plain_only) {
     JSContext* ctx = s->ctx;
-    JSPropertyEnum* tab = nullptr;
-    uint32_t count = 0;
-    if (JS_GetOwnPropertyNames(ctx, &tab, &count, obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) < 0) return false;
+    own_properties props(ctx, obj, plain_only);
+    if (!props.ok()) return false;
+    uint32_t count = props.size();
     vals.resize(count);
     bool ok = true;
     for (uint32_t i = 0; i < count && ok; ++i) {
-        JSValue v = JS_GetProperty(ctx, obj, tab[i].atom);
+        JSValue v = props.take_value(i);
         ok = !JS_IsException(v) && to_stored(s, v, vals[i]);
         JS_FreeValue(ctx, v);
     }
     // The shape only now: reading the values may have run getters that wrote
     // other objects and so changed the recent shapes.
-    const shape* sh = ok ? shape_of(s, tab, count) : nullptr;
+    const shape* sh = ok ? shape_of(s, props) : nullptr;
     auto* cls = sh ? class_of(s, obj) : nullptr;
     dybase_handle_t h = sh ? dybase_begin_store_object(s->db, oid, cls ? cls->first.c_str() : "Object") : nullptr;
     if (h) {
@@ -552,13 +618,11 @@ bool write_fields(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<st
         }
         dybase_end_store_object(h);
     }
-    for (uint32_t i = 0; i < count; ++i) JS_FreeAtom(ctx, tab[i].atom);
-    js_free(ctx, tab);
     release_values(ctx, vals);
     return h && !db_failed;
 }
 
-bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj) {
+bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj, bool plain_only) {
     db_failed = false;
     // The values' buffer is reused from object to object; a write that a
     // getter starts inside another takes its own.
@@ -566,7 +630,8 @@ bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj) {
     std::vector<stored_value>& vals = s->writing ? own : s->values;
     bool outer = !s->writing;
     s->writing = true;
-    bool ok = JS_IsArray(s->ctx, obj) > 0 ? write_array(s, oid, obj, vals) : write_fields(s, oid, obj, vals);
+    bool ok = JS_IsArray(s->ctx, obj) > 0 ? !plain_only && write_array(s, oid, obj, vals)
+                                          : write_fields(s, oid, obj, vals, plain_only);
     if (outer) {
         s->writing = false;
         if (vals.capacity() > 1024) std::vector<stored_value>().swap(vals); // after a long array
@@ -583,15 +648,9 @@ void make_stub(JSContext* ctx, JSValueConst obj) {
     if (JS_IsArray(ctx, obj) > 0) {
         JS_SetPropertyStr(ctx, obj, "length", JS_NewInt32(ctx, 0));
     } else {
-        JSPropertyEnum* tab = nullptr;
-        uint32_t count = 0;
-        if (JS_GetOwnPropertyNames(ctx, &tab, &count, obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) == 0) {
-            for (uint32_t i = 0; i < count; ++i) {
-                JS_DefinePropertyValue(ctx, obj, tab[i].atom, JS_UNDEFINED, JS_PROP_C_W_E);
-                JS_FreeAtom(ctx, tab[i].atom);
-            }
-            js_free(ctx, tab);
-        }
+        own_properties props(ctx, obj, false);
+        for (uint32_t i = 0; i < props.size(); ++i)
+            JS_DefinePropertyValue(ctx, obj, props.atom(i), JS_UNDEFINED, JS_PROP_C_W_E);
     }
     js_set_persistent_status(obj, not_loaded);
 }
@@ -736,7 +795,7 @@ JSValue index_set(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
         if (fresh) dybase_deallocate_object(s->db, oid);
         return JS_FALSE;
     }
-    if (fresh && !adopt(s, argv[1], oid)) {
+    if (fresh && !adopt(s, argv[1], oid, true)) {
         dybase_remove_from_index(s->db, ix->oid, k.ptr(), k.type, k.len(), oid);
         dybase_deallocate_object(s->db, oid);
         return JS_ThrowOutOfMemory(ctx);
