@@ -53,6 +53,13 @@ struct shape {
     std::vector<JSAtom> atoms;
     std::vector<std::string> names;
     bool as_fields = false;
+    // Objects with the first 1, 2, ... of these names (held, marked): the
+    // engine frees a shape with its last object, and objects that a write
+    // lets go of at once would have it built again, name by name, for the
+    // next object of the list, written or loaded. Made when the list comes
+    // back a second time, for short lists of ordinary objects.
+    std::vector<JSValue> keepers;
+    bool keepers_tried = false;
 };
 
 // The atom of each field of the last record loaded: records of one class
@@ -461,9 +468,39 @@ bool stored_as_fields(storage* s, const std::vector<std::string>& names) {
     return true;
 }
 
-void free_atoms(JSRuntime* rt, shape& sh) {
+void release_shape(JSRuntime* rt, shape& sh) {
     for (JSAtom a : sh.atoms) JS_FreeAtomRT(rt, a);
     sh.atoms.clear();
+    for (JSValue k : sh.keepers) JS_FreeValueRT(rt, k);
+    sh.keepers.clear();
+}
+
+// Makes the keepers of a list met again, with the prototype of obj (an
+// ordinary object: reading it runs no script).
+void keep_shapes(JSContext* ctx, shape& sh, JSValueConst obj) {
+    constexpr size_t max_kept = 8;
+    sh.keepers_tried = true;
+    if (sh.atoms.size() > max_kept) return;
+    JSValue proto = JS_GetPrototype(ctx, obj);
+    if (JS_IsException(proto)) {
+        JS_FreeValue(ctx, JS_GetException(ctx));
+        return;
+    }
+    for (size_t n = 1; n <= sh.atoms.size(); ++n) {
+        JSValue k = JS_NewObjectProto(ctx, proto);
+        bool ok = !JS_IsException(k);
+        for (size_t i = 0; i < n && ok; ++i)
+            ok = JS_DefinePropertyValue(ctx, k, sh.atoms[i], JS_UNDEFINED, JS_PROP_C_W_E) >= 0;
+        if (!ok) { // out of memory: none kept
+            JS_FreeValue(ctx, k);
+            JS_FreeValue(ctx, JS_GetException(ctx));
+            for (JSValue v : sh.keepers) JS_FreeValue(ctx, v);
+            sh.keepers.clear();
+            break;
+        }
+        sh.keepers.push_back(k);
+    }
+    JS_FreeValue(ctx, proto);
 }
 
 // The enumerable own properties of an object, names and values. An ordinary
@@ -495,6 +532,8 @@ public:
     own_properties& operator=(const own_properties&) = delete;
 
     bool ok() const { return walked >= 0 || listed; }
+    // Read in one walk: an ordinary object of plain data.
+    bool plain() const { return walked >= 0; }
     uint32_t size() const { return count; }
     JSAtom atom(uint32_t i) const { return walked >= 0 ? atoms[i] : tab[i].atom; }
     // The value of property i (a new reference), asked for once.
@@ -516,9 +555,9 @@ private:
     JSValue values[max_walked];
 };
 
-// The shape of an own property list: one of the recent ones (moved to the
-// front) or made now. Null when a name cannot be read.
-const shape* shape_of(storage* s, const own_properties& props) {
+// The shape of an own property list of obj: one of the recent ones (moved
+// to the front) or made now. Null when a name cannot be read.
+const shape* shape_of(storage* s, const own_properties& props, JSValueConst obj) {
     constexpr size_t max_recent = 8;
     auto& recent = s->recent_shapes;
     uint32_t count = props.size();
@@ -530,7 +569,8 @@ const shape* shape_of(storage* s, const own_properties& props) {
     };
     for (size_t i = 0; i < recent.size(); ++i)
         if (same(recent[i])) {
-            std::rotate(recent.begin(), recent.begin() + ptrdiff_t(i), recent.begin() + ptrdiff_t(i) + 1);
+            if (i) std::rotate(recent.begin(), recent.begin() + ptrdiff_t(i), recent.begin() + ptrdiff_t(i) + 1);
+            if (!recent.front().keepers_tried && props.plain()) keep_shapes(s->ctx, recent.front(), obj);
             return &recent.front();
         }
     JSContext* ctx = s->ctx;
@@ -544,7 +584,7 @@ const shape* shape_of(storage* s, const own_properties& props) {
         const char* k = JS_IsException(name) ? nullptr : JS_ToCStringLen(ctx, &n, name);
         JS_FreeValue(ctx, name);
         if (!k) {
-            free_atoms(JS_GetRuntime(ctx), sh);
+            release_shape(JS_GetRuntime(ctx), sh);
             return nullptr;
         }
         sh.names[i].assign(k, n);
@@ -553,7 +593,7 @@ const shape* shape_of(storage* s, const own_properties& props) {
     }
     sh.as_fields = stored_as_fields(s, sh.names);
     if (recent.size() == max_recent) {
-        free_atoms(JS_GetRuntime(ctx), recent.back());
+        release_shape(JS_GetRuntime(ctx), recent.back());
         recent.pop_back();
     }
     recent.insert(recent.begin(), std::move(sh));
@@ -601,7 +641,7 @@ bool write_fields(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<st
     }
     // The shape only now: reading the values may have run getters that wrote
     // other objects and so changed the recent shapes.
-    const shape* sh = ok ? shape_of(s, props) : nullptr;
+    const shape* sh = ok ? shape_of(s, props, obj) : nullptr;
     auto* cls = sh ? class_of(s, obj) : nullptr;
     dybase_handle_t h = sh ? dybase_begin_store_object(s->db, oid, cls ? cls->first.c_str() : "Object") : nullptr;
     if (h) {
@@ -720,7 +760,7 @@ void release(JSRuntime* rt, storage* s) {
     std::vector<std::pair<dybase_oid_t, JSValue>> held;
     held.swap(s->pending);
     for (auto& [oid, v] : held) JS_FreeValueRT(rt, v);
-    for (shape& sh : s->recent_shapes) free_atoms(rt, sh);
+    for (shape& sh : s->recent_shapes) release_shape(rt, sh);
     s->recent_shapes.clear();
     for (field_atom& f : s->field_atoms) JS_FreeAtomRT(rt, f.atom);
     s->field_atoms.clear();
@@ -1004,6 +1044,8 @@ void storage_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark) {
     for (auto& [oid, obj] : s->pending) JS_MarkValue(rt, obj, mark);
     for (auto& [oid, obj] : s->indexes) JS_MarkValue(rt, obj, mark);
     for (auto& c : s->classes) JS_MarkValue(rt, c.second, mark);
+    for (const shape& sh : s->recent_shapes)
+        for (JSValue k : sh.keepers) JS_MarkValue(rt, k, mark);
 }
 
 JSValue storage_open(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {

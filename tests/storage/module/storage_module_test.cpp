@@ -213,6 +213,23 @@ TEST_F(storage_module, objects_set_in_an_index_are_not_held_until_the_commit) {
         "1004,,1,true");
 }
 
+// Objects of one class written in a row leave the storage holding what
+// keeps their engine shapes, and so the class's prototype: a storage that
+// the prototype holds in turn is still collected when the script lets go of
+// both, and what it did not commit is lost.
+TEST_F(storage_module, a_storage_that_its_class_holds_is_still_collected) {
+    EXPECT_EQ(run(R"(class P {}; var s = storage.open(path); s.registerClass(P);
+        var items = s.createIndex("integer"); s.root = {items}; s.commit();
+        for (var i = 0; i < 4; i++) { var p = new P(); p.i = i; p.name = "p" + i; items.set(i, p); }
+        P.prototype.home = s;
+        var gone = new WeakRef(s); s = items = P = p = null; "dropped")"), "dropped");
+    JSContext* job_ctx;
+    JS_ExecutePendingJob(rt, &job_ctx);
+    JS_RunGC(rt);
+    EXPECT_EQ(run(R"(var left = gone.deref(); s = storage.open(path); [left, s.root.items.length, s.close()].join())"),
+        ",0,true");
+}
+
 TEST_F(storage_module, unreachable_objects_are_collected_on_a_writable_open) {
     EXPECT_EQ(run(R"(var s = storage.open(path); s.root = {keep: {a: 1}, drop: {b: 2}}; s.commit();
                      delete s.root.drop; s.close();
