@@ -1,9 +1,10 @@
 // "@storage": script objects and arrays kept in the object database. A bound
 // object carries a persistence record (storage, oid, status); the engine calls
 // the loader when a placeholder is first touched, marks the record modified
-// on writes and tells the storage when it does. Nothing reaches the database
-// outside commit() and close(): an application that stops without committing
-// keeps its last committed state.
+// on writes and tells the storage when it does. Nothing is committed outside
+// commit() and close(): an application that stops without committing keeps
+// its last committed state, though a new object put into an index is
+// written into the open transaction at once, as its index entry is.
 //
 // Memory stays in proportion to what the script holds: the storage keeps
 // only modified objects alive (until they are written); a written object
