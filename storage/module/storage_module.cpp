@@ -3,8 +3,8 @@
 // the loader when a placeholder is first touched, marks the record modified
 // on writes and tells the storage when it does. Nothing is committed outside
 // commit() and close(): an application that stops without committing keeps
-// its last committed state, though a new object put into an index is
-// written into the open transaction at once, as its index entry is.
+// its last committed state, though new objects put into an index are written
+// into the open transaction before the commit, as their index entries are.
 //
 // Memory stays in proportion to what the script holds: the storage keeps
 // only modified objects alive (until they are written); a written object
@@ -82,6 +82,7 @@ struct storage {
     // only let go.
     std::vector<std::pair<dybase_oid_t, JSValue>> pending;
     bool committing = false;
+    dybase_oid_t last_set = 0; // the new object an index took last
     std::unordered_map<dybase_oid_t, JSValue> indexes; // held: an index object is small
     // Registered classes (name, constructor): their instances are stored
     // under the name and come back with the constructor's prototype.
@@ -363,28 +364,38 @@ dybase_oid_t bound_oid(storage* s, JSValueConst obj) {
 // Binds an object not bound here under an identifier allocated for it, to be
 // written by the next commit (or by the running one, which goes on through
 // the pending list). False when out of memory.
-//
-// With write_now, an object of plain data is written at once instead, its
-// record left to the next commit like the index entry that names it: then
-// nothing holds it, and the many new objects of one transaction cost neither
-// memory nor the collector's time until the commit. A change made later
-// turns it modified and the commit writes it again. Not while a commit or
-// another write runs: a getter may bind objects there.
-bool adopt(storage* s, JSValueConst obj, dybase_oid_t oid, bool write_now = false) {
+bool adopt(storage* s, JSValueConst obj, dybase_oid_t oid) {
     void* owner = nullptr;
     dybase_oid_t old = 0;
     if (js_is_persistent(obj, &owner, &old)) leave(static_cast<storage*>(owner), old, obj);
     if (!s->objects.insert(oid, obj)) return false;
-    if (write_now && !s->committing && !s->writing) {
-        // Loaded while it is written: a change that its values' binding
-        // makes meanwhile turns it modified and pending, as any other.
-        js_set_persistent(s->ctx, obj, s, oid, loaded);
-        if (write_object(s, oid, obj, true)) return true;
-        if (js_is_persistent(obj, nullptr, nullptr) == modified) return true; // already pending
-    }
     js_set_persistent(s->ctx, obj, s, oid, modified);
     s->pending.emplace_back(oid, JS_DupValue(s->ctx, obj));
     return true;
+}
+
+// The new object that an index took last is written when the next one comes,
+// the script having filled it meanwhile, and is no longer held: the many new
+// objects of one transaction cost neither memory nor the collector's time
+// until the commit. A change made later turns it modified and the commit
+// writes it again. One that a getter or a proxy would read waits for the
+// commit, as does any while a commit or another write runs.
+void write_back_last(storage* s) {
+    if (s->pending.empty() || s->pending.back().first != s->last_set || s->committing || s->writing) return;
+    size_t at = s->pending.size() - 1;
+    auto [oid, obj] = s->pending[at];
+    void* owner = nullptr;
+    dybase_oid_t bound = 0;
+    if (js_is_persistent(obj, &owner, &bound) != modified || owner != s || bound != oid) return;
+    // Loaded while it is written: a change that binding its values makes
+    // meanwhile turns it modified and pending again, as any other.
+    js_set_persistent_status(obj, loaded);
+    if (!write_object(s, oid, obj, true)) {
+        js_set_persistent_status(obj, modified); // still pending
+        return;
+    }
+    s->pending.erase(s->pending.begin() + ptrdiff_t(at)); // values it bound come after
+    JS_FreeValue(s->ctx, obj); // may free it, and its cache entry with it
 }
 
 dybase_oid_t bind(storage* s, JSValueConst obj) {
@@ -836,11 +847,13 @@ JSValue index_set(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
         if (fresh) dybase_deallocate_object(s->db, oid);
         return JS_FALSE;
     }
-    if (fresh && !adopt(s, argv[1], oid, true)) {
+    if (fresh) write_back_last(s);
+    if (fresh && !adopt(s, argv[1], oid)) {
         dybase_remove_from_index(s->db, ix->oid, k.ptr(), k.type, k.len(), oid);
         dybase_deallocate_object(s->db, oid);
         return JS_ThrowOutOfMemory(ctx);
     }
+    if (fresh) s->last_set = oid;
     return JS_TRUE;
 }
 

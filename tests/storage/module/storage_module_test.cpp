@@ -184,8 +184,8 @@ TEST_F(storage_module, objects_keep_their_identity_while_others_are_dropped) {
 
 // Objects put into an index are not held until the commit: the many new
 // objects of one transaction cost no memory meanwhile. What they hold, what
-// changes after, and what a getter gives at the commit still reach the file,
-// and nothing does without a commit.
+// the script sets in them after, even once others came, and what a getter
+// gives at the commit still reach the file, and nothing does without a commit.
 TEST_F(storage_module, objects_set_in_an_index_are_not_held_until_the_commit) {
     EXPECT_EQ(run(R"(var s = storage.open(path); var items = s.createIndex("integer"); s.root = {items};
         var first = {n: 0, inner: {deep: "d"}}; items.set(0, first);
@@ -196,7 +196,8 @@ TEST_F(storage_module, objects_set_in_an_index_are_not_held_until_the_commit) {
         var same = {n: 1002}; items.set(1002, same);
         var hidden = {n: 1003, 7: "seven"}; Object.defineProperty(hidden, "h", {value: 1, enumerable: false});
         items.set(1003, hidden); hidden = null;
-        v = "at commit"; items.length)"), "1004");
+        var kept = {n: "kept"}; items.set(1004, kept); items.set(1005, {n: 1005}); kept.n = "changed";
+        v = "at commit"; items.length)"), "1006");
     JSContext* job_ctx;
     JS_ExecutePendingJob(rt, &job_ctx); // the job is over: the WeakRef's target may go
     JS_RunGC(rt);
@@ -206,11 +207,12 @@ TEST_F(storage_module, objects_set_in_an_index_are_not_held_until_the_commit) {
         for (var i = 1; i < 1000; i++) if (it.get(i).n !== i) bad++;
         var h = it.get(1003);
         [bad, it.get(0).inner.deep, it.get(1000).n, it.get(1000).extra.join("/"), it.get(1001).g,
-         JSON.stringify(h), "h" in h, it.get(1002).n].join())"), "0,d,new,1/2,at commit,{\"7\":\"seven\",\"n\":1003},false,1002");
+         JSON.stringify(h), "h" in h, it.get(1002).n, it.get(1004).n, it.get(1005).n].join())"),
+        "0,d,new,1/2,at commit,{\"7\":\"seven\",\"n\":1003},false,1002,changed,1005");
     run(R"(it.set(5000, {n: "uncommitted"}); it.get(1).n = "changed"; s = it = null;)");
     JS_RunGC(rt);
     EXPECT_EQ(run(R"(s = storage.open(path); var it = s.root.items; [it.length, it.get(5000), it.get(1).n, s.close()].join())"),
-        "1004,,1,true");
+        "1006,,1,true");
 }
 
 // Objects of one class written in a row leave the storage holding what
