@@ -90,8 +90,8 @@ bool run_ostrel(const char* path, int count, figures& f)
     return true;
 }
 
-// The same objects made by a script that keeps them in an array, without
-// storage: the floor that the engine sets for the script side.
+// The same objects made by a script without storage, each let go of when
+// the next is made: the floor that the engine sets for the script side.
 bool run_engine(int count, figures& f)
 {
     JSRuntime* rt = JS_NewRuntime();
@@ -100,10 +100,10 @@ bool run_engine(int count, figures& f)
     JS_SetPropertyStr(ctx, global, "count", JS_NewInt32(ctx, count));
     JS_FreeValue(ctx, global);
     const char* source = R"(
-        var items = [];
-        for (var i = 0; i < count; i++)
-            items.push({ id: i, name: "item-" + i, n: i * 7 % 1000 });
-        items.length)";
+        var last = null, made = 0;
+        for (var i = 0; i < count; i++, made++)
+            last = { id: i, name: "item-" + i, n: i * 7 % 1000 };
+        made)";
     auto start = bench_clock::now();
     JSValue v = JS_Eval(ctx, source, strlen(source), "<bench>", JS_EVAL_TYPE_GLOBAL);
     f.insert_ms = ms_since(start);
