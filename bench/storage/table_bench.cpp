@@ -5,11 +5,15 @@
 // scan in key order. Prints the times, the file size and the peak resident
 // memory of the process; run each side in its own process so that the peaks
 // do not mix.
-//   table_bench script|ostrel|sqlite [path] [count]
+// "engine" makes the same objects in a script without storage: the floor
+// that the script engine sets. Each side runs several times (5 by default)
+// and prints the median and the spread.
+//   table_bench script|ostrel|sqlite|engine [path] [count] [runs]
 #include "../process_status.h"
 #include "quickjs.h"
 #include "storage/dybase.h"
 #include "storage/storage_module.h"
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #ifdef OSTREL_BENCH_SQLITE
 #include <sqlite3.h>
 #endif
@@ -83,6 +88,31 @@ bool run_ostrel(const char* path, int count, figures& f)
     f.scan_ms = ms_since(start);
     dybase_close(db);
     return true;
+}
+
+// The same objects made by a script without storage, each let go of when
+// the next is made: the floor that the engine sets for the script side.
+bool run_engine(int count, figures& f)
+{
+    JSRuntime* rt = JS_NewRuntime();
+    JSContext* ctx = JS_NewContext(rt);
+    JSValue global = JS_GetGlobalObject(ctx);
+    JS_SetPropertyStr(ctx, global, "count", JS_NewInt32(ctx, count));
+    JS_FreeValue(ctx, global);
+    const char* source = R"(
+        var last = null, made = 0;
+        for (var i = 0; i < count; i++, made++)
+            last = { id: i, name: "item-" + i, n: i * 7 % 1000 };
+        made)";
+    auto start = bench_clock::now();
+    JSValue v = JS_Eval(ctx, source, strlen(source), "<bench>", JS_EVAL_TYPE_GLOBAL);
+    f.insert_ms = ms_since(start);
+    int64_t result = 0;
+    bool ok = !JS_IsException(v) && JS_ToInt64(ctx, &result, v) == 0 && result == count;
+    JS_FreeValue(ctx, v);
+    JS_FreeContext(ctx);
+    JS_FreeRuntime(rt);
+    return ok;
 }
 
 bool run_script(const char* path, int count, figures& f)
@@ -170,30 +200,52 @@ int main(int argc, char** argv)
     const char* mode = argc > 1 ? argv[1] : "ostrel";
     std::string path = argc > 2 ? argv[2] : "/tmp/ostrel_table_bench_" + std::to_string(getpid()) + ".db";
     int count = argc > 3 ? atoi(argv[3]) : 100000;
-    unlink(path.c_str());
-    figures f;
-    bool ok = false;
-    if (strcmp(mode, "script") == 0)
-        ok = run_script(path.c_str(), count, f);
-    else if (strcmp(mode, "ostrel") == 0)
-        ok = run_ostrel(path.c_str(), count, f);
+    int runs = argc > 4 ? std::max(1, atoi(argv[4])) : 5;
+    std::vector<figures> all;
+    for (int r = 0; r < runs; r++) {
+        unlink(path.c_str());
+        figures f;
+        bool ok = false;
+        if (strcmp(mode, "script") == 0)
+            ok = run_script(path.c_str(), count, f);
+        else if (strcmp(mode, "engine") == 0)
+            ok = run_engine(count, f);
+        else if (strcmp(mode, "ostrel") == 0)
+            ok = run_ostrel(path.c_str(), count, f);
 #ifdef OSTREL_BENCH_SQLITE
-    else if (strcmp(mode, "sqlite") == 0)
-        ok = run_sqlite(path.c_str(), count, f);
+        else if (strcmp(mode, "sqlite") == 0)
+            ok = run_sqlite(path.c_str(), count, f);
 #endif
-    else {
-        fprintf(stderr, "unknown or unavailable mode: %s\n", mode);
-        return 2;
+        else {
+            fprintf(stderr, "unknown or unavailable mode: %s\n", mode);
+            return 2;
+        }
+        if (!ok) {
+            fprintf(stderr, "%s: the workload failed\n", mode);
+            return 1;
+        }
+        all.push_back(f);
     }
     struct stat st {};
     stat(path.c_str(), &st);
     if (argc <= 2)
         unlink(path.c_str());
-    if (!ok) {
-        fprintf(stderr, "%s: the workload failed\n", mode);
-        return 1;
-    }
-    printf("%-7s insert+commit %8.1f ms  scan %7.1f ms  file %9lld bytes  peak %7ld KiB  (checksum %lld)\n", mode,
-        f.insert_ms, f.scan_ms, (long long)st.st_size, bench::status_kib("VmHWM:"), f.checksum);
+    // The median of the runs, and their spread: one slow run (a collection
+    // at an unlucky moment, a busy machine) must not move the figure.
+    auto median = [&](double figures::*field, double& low, double& high) {
+        std::vector<double> v;
+        for (const figures& f : all)
+            v.push_back(f.*field);
+        std::sort(v.begin(), v.end());
+        low = v.front(), high = v.back();
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    double insert_low, insert_high, scan_low, scan_high;
+    double insert = median(&figures::insert_ms, insert_low, insert_high);
+    double scan = median(&figures::scan_ms, scan_low, scan_high);
+    printf("%-7s insert+commit %7.1f ms (%.1f-%.1f)  scan %6.1f ms (%.1f-%.1f)  file %9lld bytes  peak %7ld KiB"
+           "  (median of %d, checksum %lld)\n",
+        mode, insert, insert_low, insert_high, scan, scan_low, scan_high, (long long)st.st_size,
+        bench::status_kib("VmHWM:"), runs, all.back().checksum);
     return 0;
 }

@@ -1,9 +1,10 @@
 // "@storage": script objects and arrays kept in the object database. A bound
 // object carries a persistence record (storage, oid, status); the engine calls
 // the loader when a placeholder is first touched, marks the record modified
-// on writes and tells the storage when it does. Nothing reaches the database
-// outside commit() and close(): an application that stops without committing
-// keeps its last committed state.
+// on writes and tells the storage when it does. Nothing is committed outside
+// commit() and close(): an application that stops without committing keeps
+// its last committed state, though new objects put into an index are written
+// into the open transaction before the commit, as their index entries are.
 //
 // Memory stays in proportion to what the script holds: the storage keeps
 // only modified objects alive (until they are written); a written object
@@ -53,6 +54,13 @@ struct shape {
     std::vector<JSAtom> atoms;
     std::vector<std::string> names;
     bool as_fields = false;
+    // Objects with the first 1, 2, ... of these names (held, marked): the
+    // engine frees a shape with its last object, and objects that a write
+    // lets go of at once would have it built again, name by name, for the
+    // next object of the list, written or loaded. Made when the list comes
+    // back a second time, for short lists of ordinary objects.
+    std::vector<JSValue> keepers;
+    bool keepers_tried = false;
 };
 
 // The atom of each field of the last record loaded: records of one class
@@ -74,6 +82,7 @@ struct storage {
     // only let go.
     std::vector<std::pair<dybase_oid_t, JSValue>> pending;
     bool committing = false;
+    dybase_oid_t last_set = 0; // the new object an index took last
     std::unordered_map<dybase_oid_t, JSValue> indexes; // held: an index object is small
     // Registered classes (name, constructor): their instances are stored
     // under the name and come back with the constructor's prototype.
@@ -333,8 +342,9 @@ struct stored_value {
 
 // Writes one object's record, binding the plain objects and arrays its values
 // hold (they join the pending list). The caller marks it clean only when this
-// answers true.
-bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj);
+// answers true. With plain_only, an object that would run a script to be read
+// (an accessor, a proxy) is left unwritten.
+bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj, bool plain_only = false);
 
 // An object of another open storage is written there first (its pending
 // change is not lost), then leaves that storage for this one.
@@ -362,6 +372,30 @@ bool adopt(storage* s, JSValueConst obj, dybase_oid_t oid) {
     js_set_persistent(s->ctx, obj, s, oid, modified);
     s->pending.emplace_back(oid, JS_DupValue(s->ctx, obj));
     return true;
+}
+
+// The new object that an index took last is written when the next one comes,
+// the script having filled it meanwhile, and is no longer held: the many new
+// objects of one transaction cost neither memory nor the collector's time
+// until the commit. A change made later turns it modified and the commit
+// writes it again. One that a getter or a proxy would read waits for the
+// commit, as does any while a commit or another write runs.
+void write_back_last(storage* s) {
+    if (s->pending.empty() || s->pending.back().first != s->last_set || s->committing || s->writing) return;
+    size_t at = s->pending.size() - 1;
+    auto [oid, obj] = s->pending[at];
+    void* owner = nullptr;
+    dybase_oid_t bound = 0;
+    if (js_is_persistent(obj, &owner, &bound) != modified || owner != s || bound != oid) return;
+    // Loaded while it is written: a change that binding its values makes
+    // meanwhile turns it modified and pending again, as any other.
+    js_set_persistent_status(obj, loaded);
+    if (!write_object(s, oid, obj, true)) {
+        js_set_persistent_status(obj, modified); // still pending
+        return;
+    }
+    s->pending.erase(s->pending.begin() + ptrdiff_t(at)); // values it bound come after
+    JS_FreeValue(s->ctx, obj); // may free it, and its cache entry with it
 }
 
 dybase_oid_t bind(storage* s, JSValueConst obj) {
@@ -446,25 +480,109 @@ bool stored_as_fields(storage* s, const std::vector<std::string>& names) {
     return true;
 }
 
-void free_atoms(JSRuntime* rt, shape& sh) {
+void release_shape(JSRuntime* rt, shape& sh) {
     for (JSAtom a : sh.atoms) JS_FreeAtomRT(rt, a);
     sh.atoms.clear();
+    for (JSValue k : sh.keepers) JS_FreeValueRT(rt, k);
+    sh.keepers.clear();
 }
 
-// The shape of an own property list: one of the recent ones (moved to the
-// front) or made now. Null when a name cannot be read.
-const shape* shape_of(storage* s, const JSPropertyEnum* tab, uint32_t count) {
+// Makes the keepers of a list met again, with the prototype of obj (an
+// ordinary object: reading it runs no script).
+void keep_shapes(JSContext* ctx, shape& sh, JSValueConst obj) {
+    constexpr size_t max_kept = 8;
+    sh.keepers_tried = true;
+    if (sh.atoms.size() > max_kept) return;
+    JSValue proto = JS_GetPrototype(ctx, obj);
+    if (JS_IsException(proto)) {
+        JS_FreeValue(ctx, JS_GetException(ctx));
+        return;
+    }
+    for (size_t n = 1; n <= sh.atoms.size(); ++n) {
+        JSValue k = JS_NewObjectProto(ctx, proto);
+        bool ok = !JS_IsException(k);
+        for (size_t i = 0; i < n && ok; ++i)
+            ok = JS_DefinePropertyValue(ctx, k, sh.atoms[i], JS_UNDEFINED, JS_PROP_C_W_E) >= 0;
+        if (!ok) { // out of memory: none kept
+            JS_FreeValue(ctx, k);
+            JS_FreeValue(ctx, JS_GetException(ctx));
+            for (JSValue v : sh.keepers) JS_FreeValue(ctx, v);
+            sh.keepers.clear();
+            break;
+        }
+        sh.keepers.push_back(k);
+    }
+    JS_FreeValue(ctx, proto);
+}
+
+// The enumerable own properties of an object, names and values. An ordinary
+// object of plain data is read in one walk of its shape, without a list or a
+// lookup per name; any other takes the list of names and reads each value
+// (which may run a getter) when asked for it, or is refused with plain_only.
+class own_properties {
+public:
+    static constexpr int max_walked = 32; // as many as the field form takes
+
+    own_properties(JSContext* ctx, JSValueConst obj, bool plain_only) : ctx(ctx), obj(obj) {
+        walked = JS_GetOwnDataProperties(ctx, obj, atoms, values, max_walked);
+        if (walked >= 0) count = uint32_t(walked);
+        else if (!plain_only)
+            listed = JS_GetOwnPropertyNames(ctx, &tab, &count, obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) == 0;
+    }
+    ~own_properties() {
+        if (walked >= 0) {
+            for (int i = 0; i < walked; ++i) {
+                JS_FreeAtom(ctx, atoms[i]);
+                JS_FreeValue(ctx, values[i]);
+            }
+        } else if (tab) {
+            for (uint32_t i = 0; i < count; ++i) JS_FreeAtom(ctx, tab[i].atom);
+            js_free(ctx, tab);
+        }
+    }
+    own_properties(const own_properties&) = delete;
+    own_properties& operator=(const own_properties&) = delete;
+
+    bool ok() const { return walked >= 0 || listed; }
+    // Read in one walk: an ordinary object of plain data.
+    bool plain() const { return walked >= 0; }
+    uint32_t size() const { return count; }
+    JSAtom atom(uint32_t i) const { return walked >= 0 ? atoms[i] : tab[i].atom; }
+    // The value of property i (a new reference), asked for once.
+    JSValue take_value(uint32_t i) {
+        if (walked < 0) return JS_GetProperty(ctx, obj, tab[i].atom);
+        JSValue v = values[i];
+        values[i] = JS_UNDEFINED;
+        return v;
+    }
+
+private:
+    JSContext* ctx;
+    JSValueConst obj;
+    int walked = -1;
+    bool listed = false;
+    uint32_t count = 0;
+    JSPropertyEnum* tab = nullptr;
+    JSAtom atoms[max_walked];
+    JSValue values[max_walked];
+};
+
+// The shape of an own property list of obj: one of the recent ones (moved
+// to the front) or made now. Null when a name cannot be read.
+const shape* shape_of(storage* s, const own_properties& props, JSValueConst obj) {
     constexpr size_t max_recent = 8;
     auto& recent = s->recent_shapes;
+    uint32_t count = props.size();
     auto same = [&](const shape& sh) {
         if (sh.atoms.size() != count) return false;
         for (uint32_t i = 0; i < count; ++i)
-            if (sh.atoms[i] != tab[i].atom) return false;
+            if (sh.atoms[i] != props.atom(i)) return false;
         return true;
     };
     for (size_t i = 0; i < recent.size(); ++i)
         if (same(recent[i])) {
-            std::rotate(recent.begin(), recent.begin() + ptrdiff_t(i), recent.begin() + ptrdiff_t(i) + 1);
+            if (i) std::rotate(recent.begin(), recent.begin() + ptrdiff_t(i), recent.begin() + ptrdiff_t(i) + 1);
+            if (!recent.front().keepers_tried && props.plain()) keep_shapes(s->ctx, recent.front(), obj);
             return &recent.front();
         }
     JSContext* ctx = s->ctx;
@@ -473,21 +591,21 @@ const shape* shape_of(storage* s, const JSPropertyEnum* tab, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         // The whole name: one with a NUL inside must not lose its tail and
         // overwrite another property on load.
-        JSValue name = JS_AtomToValue(ctx, tab[i].atom);
+        JSValue name = JS_AtomToValue(ctx, props.atom(i));
         size_t n = 0;
         const char* k = JS_IsException(name) ? nullptr : JS_ToCStringLen(ctx, &n, name);
         JS_FreeValue(ctx, name);
         if (!k) {
-            free_atoms(JS_GetRuntime(ctx), sh);
+            release_shape(JS_GetRuntime(ctx), sh);
             return nullptr;
         }
         sh.names[i].assign(k, n);
         JS_FreeCString(ctx, k);
-        sh.atoms.push_back(JS_DupAtom(ctx, tab[i].atom));
+        sh.atoms.push_back(JS_DupAtom(ctx, props.atom(i)));
     }
     sh.as_fields = stored_as_fields(s, sh.names);
     if (recent.size() == max_recent) {
-        free_atoms(JS_GetRuntime(ctx), recent.back());
+        release_shape(JS_GetRuntime(ctx), recent.back());
         recent.pop_back();
     }
     recent.insert(recent.begin(), std::move(sh));
@@ -521,21 +639,21 @@ bool write_array(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<sto
     return h && !db_failed;
 }
 
-bool write_fields(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<stored_value>& vals) {
+bool write_fields(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<stored_value>& vals, bool plain_only) {
     JSContext* ctx = s->ctx;
-    JSPropertyEnum* tab = nullptr;
-    uint32_t count = 0;
-    if (JS_GetOwnPropertyNames(ctx, &tab, &count, obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) < 0) return false;
+    own_properties props(ctx, obj, plain_only);
+    if (!props.ok()) return false;
+    uint32_t count = props.size();
     vals.resize(count);
     bool ok = true;
     for (uint32_t i = 0; i < count && ok; ++i) {
-        JSValue v = JS_GetProperty(ctx, obj, tab[i].atom);
+        JSValue v = props.take_value(i);
         ok = !JS_IsException(v) && to_stored(s, v, vals[i]);
         JS_FreeValue(ctx, v);
     }
     // The shape only now: reading the values may have run getters that wrote
     // other objects and so changed the recent shapes.
-    const shape* sh = ok ? shape_of(s, tab, count) : nullptr;
+    const shape* sh = ok ? shape_of(s, props, obj) : nullptr;
     auto* cls = sh ? class_of(s, obj) : nullptr;
     dybase_handle_t h = sh ? dybase_begin_store_object(s->db, oid, cls ? cls->first.c_str() : "Object") : nullptr;
     if (h) {
@@ -552,13 +670,11 @@ bool write_fields(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<st
         }
         dybase_end_store_object(h);
     }
-    for (uint32_t i = 0; i < count; ++i) JS_FreeAtom(ctx, tab[i].atom);
-    js_free(ctx, tab);
     release_values(ctx, vals);
     return h && !db_failed;
 }
 
-bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj) {
+bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj, bool plain_only) {
     db_failed = false;
     // The values' buffer is reused from object to object; a write that a
     // getter starts inside another takes its own.
@@ -566,7 +682,8 @@ bool write_object(storage* s, dybase_oid_t oid, JSValueConst obj) {
     std::vector<stored_value>& vals = s->writing ? own : s->values;
     bool outer = !s->writing;
     s->writing = true;
-    bool ok = JS_IsArray(s->ctx, obj) > 0 ? write_array(s, oid, obj, vals) : write_fields(s, oid, obj, vals);
+    bool ok = JS_IsArray(s->ctx, obj) > 0 ? !plain_only && write_array(s, oid, obj, vals)
+                                          : write_fields(s, oid, obj, vals, plain_only);
     if (outer) {
         s->writing = false;
         if (vals.capacity() > 1024) std::vector<stored_value>().swap(vals); // after a long array
@@ -583,15 +700,9 @@ void make_stub(JSContext* ctx, JSValueConst obj) {
     if (JS_IsArray(ctx, obj) > 0) {
         JS_SetPropertyStr(ctx, obj, "length", JS_NewInt32(ctx, 0));
     } else {
-        JSPropertyEnum* tab = nullptr;
-        uint32_t count = 0;
-        if (JS_GetOwnPropertyNames(ctx, &tab, &count, obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) == 0) {
-            for (uint32_t i = 0; i < count; ++i) {
-                JS_DefinePropertyValue(ctx, obj, tab[i].atom, JS_UNDEFINED, JS_PROP_C_W_E);
-                JS_FreeAtom(ctx, tab[i].atom);
-            }
-            js_free(ctx, tab);
-        }
+        own_properties props(ctx, obj, false);
+        for (uint32_t i = 0; i < props.size(); ++i)
+            JS_DefinePropertyValue(ctx, obj, props.atom(i), JS_UNDEFINED, JS_PROP_C_W_E);
     }
     js_set_persistent_status(obj, not_loaded);
 }
@@ -661,7 +772,7 @@ void release(JSRuntime* rt, storage* s) {
     std::vector<std::pair<dybase_oid_t, JSValue>> held;
     held.swap(s->pending);
     for (auto& [oid, v] : held) JS_FreeValueRT(rt, v);
-    for (shape& sh : s->recent_shapes) free_atoms(rt, sh);
+    for (shape& sh : s->recent_shapes) release_shape(rt, sh);
     s->recent_shapes.clear();
     for (field_atom& f : s->field_atoms) JS_FreeAtomRT(rt, f.atom);
     s->field_atoms.clear();
@@ -736,11 +847,13 @@ JSValue index_set(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
         if (fresh) dybase_deallocate_object(s->db, oid);
         return JS_FALSE;
     }
+    if (fresh) write_back_last(s);
     if (fresh && !adopt(s, argv[1], oid)) {
         dybase_remove_from_index(s->db, ix->oid, k.ptr(), k.type, k.len(), oid);
         dybase_deallocate_object(s->db, oid);
         return JS_ThrowOutOfMemory(ctx);
     }
+    if (fresh) s->last_set = oid;
     return JS_TRUE;
 }
 
@@ -945,6 +1058,8 @@ void storage_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark) {
     for (auto& [oid, obj] : s->pending) JS_MarkValue(rt, obj, mark);
     for (auto& [oid, obj] : s->indexes) JS_MarkValue(rt, obj, mark);
     for (auto& c : s->classes) JS_MarkValue(rt, c.second, mark);
+    for (const shape& sh : s->recent_shapes)
+        for (JSValue k : sh.keepers) JS_MarkValue(rt, k, mark);
 }
 
 JSValue storage_open(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {

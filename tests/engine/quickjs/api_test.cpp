@@ -91,6 +91,55 @@ TEST_F(quickjs_api, tuples_and_plain_objects) {
     JS_FreeValue(ctx, revoked);
 }
 
+// The one-walk read of an object's own data gives what the list of names
+// and a read of each would give, or refuses the object as a whole.
+TEST_F(quickjs_api, own_data_properties_match_the_names_and_reads) {
+    static const struct { const char* src; const char* expect; int max = 8; } cases[] = {
+        { "({a: 1, b: 'x', c: {d: 2}})", "a=1 b=x c=[object Object]" },
+        { "var o = {a: 1, b: 2, c: 3}; delete o.b; o.d = 4; o", "a=1 c=3 d=4" },
+        { "var o = {a: 1, [Symbol('s')]: 2}; Object.defineProperty(o, 'h', {value: 3, enumerable: false}); o", "a=1" },
+        { "Object.defineProperty({a: 1}, 'g', {get() { return 2 }, enumerable: false})", "a=1" },
+        { "new (class P { constructor() { this.x = 1 } })", "x=1" },
+        { "({})", "" },
+        { "({a: 1, get g() { return 2 }})", "refused" },
+        { "({a: 1, 1: 'one'})", "refused" },
+        { "[1, 2]", "refused" },
+        { "new Proxy({a: 1}, {})", "refused" },
+        { "new Map([[1, 2]])", "refused" },
+        { "({a: 1, b: 2, c: 3})", "refused", 2 },
+        { "({a: 1, b: 2})", "a=1 b=2", 2 },
+    };
+    for (auto& c : cases) {
+        JSValue obj = eval(c.src);
+        JSAtom atoms[8];
+        JSValue values[8];
+        int n = JS_GetOwnDataProperties(ctx, obj, atoms, values, c.max);
+        std::string got = n < 0 ? "refused" : "";
+        for (int i = 0; i < n; ++i) {
+            const char* name = JS_AtomToCString(ctx, atoms[i]);
+            got += (i ? " " : "") + std::string(name) + "=" + text(values[i]); // text frees the value
+            JS_FreeCString(ctx, name);
+            JS_FreeAtom(ctx, atoms[i]);
+        }
+        EXPECT_EQ(got, c.expect) << c.src;
+        if (n >= 0) { // the same names, in the same order, as the general list
+            JSPropertyEnum* tab = nullptr;
+            uint32_t count = 0;
+            ASSERT_EQ(JS_GetOwnPropertyNames(ctx, &tab, &count, obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY), 0);
+            EXPECT_EQ(count, uint32_t(n)) << c.src;
+            for (uint32_t i = 0; i < count; ++i) {
+                if (i < uint32_t(n)) EXPECT_EQ(tab[i].atom, atoms[i]) << c.src;
+                JS_FreeAtom(ctx, tab[i].atom);
+            }
+            js_free(ctx, tab);
+        }
+        JS_FreeValue(ctx, obj);
+    }
+    JSAtom atom;
+    JSValue value;
+    EXPECT_EQ(JS_GetOwnDataProperties(ctx, JS_NewInt32(ctx, 1), &atom, &value, 1), -1);
+}
+
 TEST_F(quickjs_api, functions_of_same_origin) {
     static const struct { const char* src; bool same; } cases[] = {
         { "var mk = () => () => 1; [mk(), mk()]", true },

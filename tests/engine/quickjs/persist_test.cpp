@@ -108,6 +108,24 @@ TEST_F(persist, reads_load_a_placeholder_once) {
     }
 }
 
+// A placeholder read in one walk of its own data is loaded first, as any
+// read loads it.
+TEST_F(persist, own_data_properties_of_a_placeholder_load_it) {
+    make("({})", 1);
+    JSValue p = global("p");
+    JSAtom atoms[4];
+    JSValue values[4];
+    ASSERT_EQ(JS_GetOwnDataProperties(ctx, p, atoms, values, 4), 3);
+    EXPECT_EQ(fake.loads, 1);
+    EXPECT_EQ(status(), 3u);
+    EXPECT_EQ(JS_VALUE_GET_INT(values[2]), 7); // "ro"
+    for (int i = 0; i < 3; ++i) {
+        JS_FreeAtom(ctx, atoms[i]);
+        JS_FreeValue(ctx, values[i]);
+    }
+    JS_FreeValue(ctx, p);
+}
+
 TEST_F(persist, record_fields_and_status_zero) {
     JSValue plain = eval("({})");
     void* where = nullptr;

@@ -182,6 +182,56 @@ TEST_F(storage_module, objects_keep_their_identity_while_others_are_dropped) {
     EXPECT_EQ(run("var again = items.get(21); [again.i, again === items.get(21), s.close()].join()"), "changed,true,true");
 }
 
+// Objects put into an index are not held until the commit: the many new
+// objects of one transaction cost no memory meanwhile. What they hold, what
+// the script sets in them after, even once others came, and what a getter
+// gives at the commit still reach the file, and nothing does without a commit.
+TEST_F(storage_module, objects_set_in_an_index_are_not_held_until_the_commit) {
+    EXPECT_EQ(run(R"(var s = storage.open(path); var items = s.createIndex("integer"); s.root = {items};
+        var first = {n: 0, inner: {deep: "d"}}; items.set(0, first);
+        var gone = new WeakRef(first); first = null;
+        for (var i = 1; i < 1000; i++) items.set(i, {n: i});
+        var later = {n: "old"}; items.set(1000, later); later.n = "new"; later.extra = [1, 2]; later = null;
+        var v = "at set"; items.set(1001, {get g() { return v; }});
+        var same = {n: 1002}; items.set(1002, same);
+        var hidden = {n: 1003, 7: "seven"}; Object.defineProperty(hidden, "h", {value: 1, enumerable: false});
+        items.set(1003, hidden); hidden = null;
+        var kept = {n: "kept"}; items.set(1004, kept); items.set(1005, {n: 1005}); kept.n = "changed";
+        v = "at commit"; items.length)"), "1006");
+    JSContext* job_ctx;
+    JS_ExecutePendingJob(rt, &job_ctx); // the job is over: the WeakRef's target may go
+    JS_RunGC(rt);
+    EXPECT_EQ(run(R"([gone.deref(), items.get(1002) === same, items.get(1000).n, s.commit(), s.close()].join())"),
+        ",true,new,true,true");
+    EXPECT_EQ(run(R"(s = storage.open(path); var it = s.root.items, bad = 0;
+        for (var i = 1; i < 1000; i++) if (it.get(i).n !== i) bad++;
+        var h = it.get(1003);
+        [bad, it.get(0).inner.deep, it.get(1000).n, it.get(1000).extra.join("/"), it.get(1001).g,
+         JSON.stringify(h), "h" in h, it.get(1002).n, it.get(1004).n, it.get(1005).n].join())"),
+        "0,d,new,1/2,at commit,{\"7\":\"seven\",\"n\":1003},false,1002,changed,1005");
+    run(R"(it.set(5000, {n: "uncommitted"}); it.get(1).n = "changed"; s = it = null;)");
+    JS_RunGC(rt);
+    EXPECT_EQ(run(R"(s = storage.open(path); var it = s.root.items; [it.length, it.get(5000), it.get(1).n, s.close()].join())"),
+        "1006,,1,true");
+}
+
+// Objects of one class written in a row leave the storage holding what
+// keeps their engine shapes, and so the class's prototype: a storage that
+// the prototype holds in turn is still collected when the script lets go of
+// both, and what it did not commit is lost.
+TEST_F(storage_module, a_storage_that_its_class_holds_is_still_collected) {
+    EXPECT_EQ(run(R"(class P {}; var s = storage.open(path); s.registerClass(P);
+        var items = s.createIndex("integer"); s.root = {items}; s.commit();
+        for (var i = 0; i < 4; i++) { var p = new P(); p.i = i; p.name = "p" + i; items.set(i, p); }
+        P.prototype.home = s;
+        var gone = new WeakRef(s); s = items = P = p = null; "dropped")"), "dropped");
+    JSContext* job_ctx;
+    JS_ExecutePendingJob(rt, &job_ctx);
+    JS_RunGC(rt);
+    EXPECT_EQ(run(R"(var left = gone.deref(); s = storage.open(path); [left, s.root.items.length, s.close()].join())"),
+        ",0,true");
+}
+
 TEST_F(storage_module, unreachable_objects_are_collected_on_a_writable_open) {
     EXPECT_EQ(run(R"(var s = storage.open(path); s.root = {keep: {a: 1}, drop: {b: 2}}; s.commit();
                      delete s.root.drop; s.close();
@@ -264,16 +314,17 @@ TEST_F(storage_module, objects_of_every_shape_survive_reopen) {
 }
 
 // Small objects keep their property names once, not in every record: 20,000
-// objects {id, name, n} in an index take under 60 bytes each in the file
+// objects {id, name, n} in an index take under 64 bytes each in the file
 // (a 32-byte record, two object index entries, an index key, the file's
-// fixed parts), where a record repeating the names took 64 bytes alone.
+// fixed parts, and the free space that the object index's growth leaves for
+// later writes), where a record repeating the names took 64 bytes alone.
 TEST_F(storage_module, small_objects_keep_their_property_names_once) {
     EXPECT_EQ(run(R"(var s = storage.open(path); var items = s.createIndex("integer"); s.root = {items};
         for (var i = 0; i < 20000; i++) items.set(i, {id: i, name: "item-" + i, n: i % 1000});
         s.close())"), "true");
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_LT(st.st_size, 20000 * 60);
+    EXPECT_LT(st.st_size, 20000 * 64);
     EXPECT_EQ(run(R"(s = storage.open(path); var sum = 0, names = 0;
         for (var o of s.root.items.select()) sum += o.n, names += o.name === "item-" + o.id;
         s.close(); [sum, names].join())"), "9990000,20000");
