@@ -314,8 +314,8 @@ TEST_F(storage_module, objects_of_every_shape_survive_reopen) {
 }
 
 // Small objects keep their property names once, not in every record: 20,000
-// objects {id, name, n} in an index take under 64 bytes each in the file
-// (a 32-byte record, two object index entries, an index key, the file's
+// objects {id, name, n} in an index take under 60 bytes each in the file
+// (a 24-byte record, two object index entries, an index key, the file's
 // fixed parts, and the free space that the object index's growth leaves for
 // later writes), where a record repeating the names took 64 bytes alone.
 TEST_F(storage_module, small_objects_keep_their_property_names_once) {
@@ -324,7 +324,7 @@ TEST_F(storage_module, small_objects_keep_their_property_names_once) {
         s.close())"), "true");
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_LT(st.st_size, 20000 * 64);
+    EXPECT_LT(st.st_size, 20000 * 60);
     EXPECT_EQ(run(R"(s = storage.open(path); var sum = 0, names = 0;
         for (var o of s.root.items.select()) sum += o.n, names += o.name === "item-" + o.id;
         s.close(); [sum, names].join())"), "9990000,20000");
