@@ -100,7 +100,10 @@ offs_t dbDatabase::allocate(size_t size, oid_t cloneOid)
     bool pageStrategy = size % dbPageSize == 0;
     size_t quanta = size >> quantumShift;
     offs_t pos;
-    bool found = findRegion(quanta, pageStrategy, pos);
+    // A new region is marked by the search, on the bitmap page it holds,
+    // when that page is already the transaction's own.
+    bool marked = false;
+    bool found = findRegion(quanta, pageStrategy, pos, cloneOid == 0 ? &marked : nullptr);
     if (!found && gcThreshold != 0 && !gcDone)
         gcRequested = true; // the file grows now; the collection frees space for later
     if (!found)
@@ -117,7 +120,8 @@ offs_t dbDatabase::allocate(size_t size, oid_t cloneOid)
             pool.copy(pos, entry & ~dbFlagsMask, recordSize(entry));
             setPos(cloneOid, pos | (entry & (dbPageObjectFlag | dbFreeFlag)) | dbModifiedFlag);
         }
-        setBits(pos, size, true);
+        if (!marked)
+            setBits(pos, size, true);
     } catch (...) {
         reservedChain = reserved.next;
         throw;
@@ -126,7 +130,7 @@ offs_t dbDatabase::allocate(size_t size, oid_t cloneOid)
     return pos;
 }
 
-bool dbDatabase::findRegion(size_t quanta, bool pageStrategy, offs_t& pos)
+bool dbDatabase::findRegion(size_t quanta, bool pageStrategy, offs_t& pos, bool* marked)
 {
     oid_t& cursorPage = pageStrategy ? currPBitmapPage : currRBitmapPage;
     size_t& cursorOffs = pageStrategy ? currPBitmapOffs : currRBitmapOffs;
@@ -192,6 +196,16 @@ bool dbDatabase::findRegion(size_t quanta, bool pageStrategy, offs_t& pos)
                     found = true;
                     break;
                 }
+            }
+            // Inside page p < bitmapEnd the region is covered; a damaged end
+            // is left for setBits to report.
+            if (found && marked && (entry & dbModifiedFlag) && q >= base && q - base + quanta <= quanta_per_page
+                && end <= dbFirstUserId) {
+                set_bit_range(bits, size_t(q - base), quanta, true);
+                pool.modify(bits);
+                if (quanta == quanta_per_page)
+                    bitmapPageAvailableSpace[p] = 0;
+                *marked = true;
             }
             pool.unfix(bits);
             if (found) {

@@ -2,6 +2,7 @@
 #include "storage/exception.h"
 #include "storage/file.h"
 #include "storage/hashtable.h"
+#include "storage/object_store.h"
 #include <algorithm>
 #include <climits>
 #include <cstdarg>
@@ -36,6 +37,7 @@ dbDatabase::~dbDatabase()
         } catch (dbException&) {
         }
     }
+    delete spareStoreHandle.load();
     freeClassDescriptors();
     hashtable_free(classOidHash);
     hashtable_free(classSigHash);
@@ -417,6 +419,7 @@ void dbDatabase::freeClassDescriptors()
         d = next;
     }
     classDescriptors = nullptr;
+    lastStoredClass = nullptr;
     hashtable_clear(classOidHash);
     hashtable_clear(classSigHash);
 }
@@ -459,8 +462,12 @@ dbDatabase::dbClassDescriptor* dbDatabase::findClassDescriptor(oid_t oid)
 
 dbDatabase::dbClassDescriptor* dbDatabase::findClassDescriptor(const char* text, size_t length)
 {
+    // Records come in runs of one class: compare with the last before hashing.
+    dbClassDescriptor* last = lastStoredClass;
+    if (last && last->textLength == length && memcmp(last->record + 12, text, length) == 0)
+        return last;
     if (auto* d = static_cast<dbClassDescriptor*>(hashtable_get(classSigHash, text, int(length))))
-        return d;
+        return lastStoredClass = d;
     std::vector<uint8_t> record(12 + length);
     uint32_t head[3] = { dbClassDescKind, uint32_t(12 + length), workingRoot().classDescList };
     memcpy(record.data(), head, 12);
@@ -471,7 +478,7 @@ dbDatabase::dbClassDescriptor* dbDatabase::findClassDescriptor(const char* text,
     dbClassDescriptor* d = findClassDescriptor(oid);
     d->next = classDescriptors;
     classDescriptors = d;
-    return d;
+    return lastStoredClass = d;
 }
 
 // ---- index entries
@@ -808,6 +815,8 @@ void dbDatabase::rollback()
         classDescriptors = d->next;
         hashtable_remove(classOidHash, &d->oid, sizeof d->oid);
         hashtable_remove(classSigHash, d->record + 12, int(d->textLength));
+        if (lastStoredClass == d)
+            lastStoredClass = nullptr;
         ::free(d->record);
         delete[] d->fields;
         delete d;

@@ -18,6 +18,7 @@
 // gc.cpp (collection).
 #include "storage/format.h"
 #include "storage/page_pool.h"
+#include <atomic>
 #include <mutex>
 
 class dbFile;
@@ -50,6 +51,9 @@ public:
     void gc();
     // Writes the record a store handle built (object_store.cpp).
     void storeObject(dbStoreHandle& handle);
+    // A handle for a new record: the one last given back, or a new one.
+    dbStoreHandle* takeStoreHandle(oid_t oid, const char* className, size_t length);
+    void giveBackStoreHandle(dbStoreHandle* handle); // kept for the next record, or deleted
     // A handle reading the record's values, or null (reported) when the
     // identifier or the record is not sound.
     dbLoadHandle* getLoadHandle(oid_t oid);
@@ -151,12 +155,15 @@ public:
     hashtable* classOidHash;
     hashtable* classSigHash;
     dbClassDescriptor* classDescriptors = nullptr;
+    dbClassDescriptor* lastStoredClass = nullptr; // the one findClassDescriptor(text) answered last
     int64_t gcThreshold = 0;
     int64_t allocatedDelta = 0;
     bool gcDone = false;
     bool gcRequested = false;
     bool releasingSpace = false;  // a commit is freeing committed space: no allocation may reuse it
     dbErrorHandler errorHandler;
+    // Handles are built outside the mutex, possibly by several threads.
+    std::atomic<dbStoreHandle*> spareStoreHandle { nullptr };
 
 private:
     uint32_t entryAt(offs_t index, oid_t oid);
@@ -182,7 +189,9 @@ private:
     template <class Visit> void forEachReleasedRegion(Visit visit);
 
     // allocator.cpp
-    bool findRegion(size_t quanta, bool pageStrategy, offs_t& pos);
+    // With marked, also marks the region used when it lies in one bitmap
+    // page of the transaction's own, and says so.
+    bool findRegion(size_t quanta, bool pageStrategy, offs_t& pos, bool* marked = nullptr);
     offs_t extendFile(size_t size, size_t quanta, bool pageStrategy);
     void setBits(offs_t pos, size_t size, bool used);
     void checkCovered(offs_t pos, size_t size);

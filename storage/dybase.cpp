@@ -113,7 +113,7 @@ void dybase_gc(dybase_storage_t storage)
 dybase_handle_t dybase_begin_store_object(dybase_storage_t storage, dybase_oid_t oid, const char* class_name)
 {
     return guarded<dybase_handle_t>(nullptr,
-        [&] { return new dbStoreHandle(*database(storage), oid, class_name, class_name ? strlen(class_name) : 0); });
+        [&] { return database(storage)->takeStoreHandle(oid, class_name, class_name ? strlen(class_name) : 0); });
 }
 
 void dybase_store_object_field(dybase_handle_t handle, const char* field_name, int type, const void* value, int length)
@@ -152,7 +152,7 @@ void dybase_end_store_object(dybase_handle_t handle)
     if (!h)
         return;
     guarded([&] { h->db.storeObject(*h); });
-    delete h;
+    h->db.giveBackStoreHandle(h);
 }
 
 // ---- loading

@@ -42,6 +42,16 @@ dbStoreHandle::dbStoreHandle(dbDatabase& db, oid_t oid, const char* className, s
     addField(className, length);
 }
 
+void dbStoreHandle::restart(oid_t id, const char* className, size_t length)
+{
+    oid = id;
+    refused = false;
+    text.clear();
+    body.clear();
+    body.grow(8);
+    addField(className, length);
+}
+
 void dbStoreHandle::addField(const char* name, size_t length)
 {
     if (!name || memchr(name, 0, length)) {
@@ -74,6 +84,31 @@ void dbStoreHandle::addValue(int type, const void* value, size_t length)
             return;
     }
     dbPackValue(body.grow(n), type, value, length);
+}
+
+dbStoreHandle* dbDatabase::takeStoreHandle(oid_t oid, const char* className, size_t length)
+{
+    dbStoreHandle* h = spareStoreHandle.exchange(nullptr, std::memory_order_acquire);
+    if (!h)
+        return new dbStoreHandle(*this, oid, className, length);
+    try {
+        h->restart(oid, className, length);
+    } catch (...) {
+        delete h;
+        throw;
+    }
+    return h;
+}
+
+void dbDatabase::giveBackStoreHandle(dbStoreHandle* h)
+{
+    // The buffers of one large record are not kept for the small ones after it.
+    constexpr size_t kept = 16384;
+    if (h->body.reserved() > kept || h->text.reserved() > kept) {
+        delete h;
+        return;
+    }
+    delete spareStoreHandle.exchange(h, std::memory_order_acq_rel);
 }
 
 void dbDatabase::storeObject(dbStoreHandle& handle)

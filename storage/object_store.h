@@ -17,6 +17,8 @@ public:
     dbSmallBuffer& operator=(const dbSmallBuffer&) = delete;
     uint8_t* grow(size_t n); // room for n more bytes, counted as used
     void shrink(size_t n) { used -= n; } // the last n bytes are not used after all
+    void clear() { used = 0; }
+    size_t reserved() const { return capacity; }
     uint8_t* data() { return bytes; }
     size_t size() const { return used; }
 
@@ -28,6 +30,9 @@ private:
 
 struct dbStoreHandle {
     dbStoreHandle(dbDatabase& db, oid_t oid, const char* className, size_t length);
+    // Starts another record of the same database, keeping the buffers: one
+    // handle serves record after record without an allocation.
+    void restart(oid_t oid, const char* className, size_t length);
     // Names with a NUL inside are refused: they would shift every later
     // field name. The refusal is reported and the record is not written.
     void addField(const char* name, size_t length);

@@ -126,6 +126,21 @@ TEST_F(StorageObjects, ObjectsShareClassDescriptors)
     EXPECT_EQ(kind_of(d), kind_of(a));
 }
 
+// A rollback takes back the class descriptors its transaction made; the
+// next object of such a class makes it again.
+TEST_F(StorageObjects, ClassesOfARolledBackTransactionAreMadeAgain)
+{
+    dybase_set_root_object(db, make("Point", { { "x", dbInt32, 1 } }));
+    dybase_commit(db);
+    make("Line", { { "from", dbInt32, 1 } });
+    dybase_rollback(db);
+    oid_t line = make("Line", { { "from", dbInt32, 2 } });
+    EXPECT_EQ(engine().classDescriptors->oid, kind_of(line));
+    dybase_commit(db);
+    reopen();
+    EXPECT_EQ(show(line), "Line{from=4:2,}");
+}
+
 TEST_F(StorageObjects, EveryValueTypeRoundTrips)
 {
     oid_t oid = dybase_allocate_object(db);
@@ -348,6 +363,13 @@ TEST_F(StorageObjects, BadIdentifiersAndRecordsAreRefused)
     EXPECT_EQ(error_log::entries().size(), 3u);
     EXPECT_EQ(error_log::last(), "4 Bad object descriptor");
     EXPECT_EQ(show(obj), "T{v=4:1,}");
+    // A refusal ends with its record: the next one is written.
+    int32_t five = 5;
+    h = dybase_begin_store_object(db, obj, "T");
+    dybase_store_object_field(h, "v", dbInt32, &five, 0);
+    dybase_end_store_object(h);
+    EXPECT_EQ(error_log::entries().size(), 3u);
+    EXPECT_EQ(show(obj), "T{v=4:5,}");
 }
 
 TEST_F(StorageObjects, DamagedRecordsReadAsErrors)
