@@ -139,6 +139,7 @@ struct tree {
     size_t M = 0; // leaf capacity of fixed-key pages
     bool unique = false;
     bool committed = false; // read the last commit's pages (the collector)
+    oid_t index = 0;        // set by an insert: its last leaf becomes the append hint
 
     tree(dbDatabase& db, int type) : db(db), type(type), s(key_size(type))
     {
@@ -484,7 +485,38 @@ int tree::insert(oid_t oid, uint32_t height, item& it, bool replace, node_check 
                 return result;
         }
     }
-    return insert_at(oid, inner, r, it, last);
+    int result = insert_at(oid, inner, r, it, last);
+    // A split leaves the upper entries on this page: it stays the last leaf.
+    if (!inner && rightmost && index)
+        db.appendHint = { index, oid, type };
+    return result;
+}
+
+// A key above every key of the tree goes straight to the last leaf that the
+// hint names, when that leaf has room. False when it cannot (nothing done).
+bool append(dbDatabase& db, oid_t index, const void* key, int type, size_t length, oid_t oid)
+{
+    const dbDatabase::dbAppendHint hint = db.appendHint;
+    if (hint.index != index || index == 0 || hint.type != type || !key)
+        return false;
+    tree t(db, type);
+    size_t s = t.s ? t.s : length;
+    if (s > dbMaxKeyLength)
+        return false;
+    size_t n;
+    {
+        page_pin pin(db.pool);
+        const uint8_t* pg = t.read(hint.leaf, pin, false, node_check::bounds_only);
+        n = t.count(pg);
+        bool room = t.s ? n < t.M : 8 * (n + 1) + u32(pg + 4) + s <= page_space;
+        if (n == 0 || !room || t.compare_at(pg, n - 1, static_cast<const uint8_t*>(key), s) >= 0)
+            return false;
+    }
+    item it;
+    it.oid = oid;
+    it.length = uint32_t(s);
+    memcpy(it.key, key, s);
+    return t.insert_at(hint.leaf, false, n, it, true) == done;
 }
 
 // Removes entry i of a leaf in place.
@@ -847,6 +879,10 @@ bool dbBtree::insert(dbDatabase& db, oid_t index, const void* key, int type, siz
     std::lock_guard<std::mutex> lock(db.mutex);
     if (!db.canModify())
         return false;
+    if (append(db, index, key, type, length, oid)) {
+        db.collectIfRequested();
+        return true;
+    }
     header h = read_header(db, index);
     item it;
     if (!make_item(db, int(h.type), type, key, length, it))
@@ -858,6 +894,7 @@ bool dbBtree::insert(dbDatabase& db, oid_t index, const void* key, int type, siz
     }
     tree t(db, type);
     t.unique = h.unique != 0;
+    t.index = index;
     if (h.root == 0) {
         page_pin pin(db.pool);
         uint8_t* pg;
@@ -882,6 +919,7 @@ bool dbBtree::remove(dbDatabase& db, oid_t index, const void* key, int type, siz
     std::lock_guard<std::mutex> lock(db.mutex);
     if (!db.canModify())
         return false;
+    db.appendHint = {};
     header h = read_header(db, index);
     if (!h.unique && oid == 0) {
         db.handleError(4, need_object);
@@ -943,6 +981,7 @@ void dbBtree::drop(dbDatabase& db, oid_t index)
 
 void dbBtree::_clear(dbDatabase& db, oid_t index)
 {
+    db.appendHint = {};
     header h = read_header(db, index);
     if (h.root != 0) {
         tree t(db, int(h.type));

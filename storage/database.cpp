@@ -147,6 +147,7 @@ void dbDatabase::clearDirtyPagesMap()
 bool dbDatabase::openFile(int attributes)
 {
     opened = modified = failed = gcDone = gcRequested = false;
+    appendHint = {};
     clearDirtyPagesMap();
     reservedChain = nullptr;
     freeClassDescriptors();
@@ -358,6 +359,7 @@ void dbDatabase::close()
     }
     auto release = [&] {
         freeClassDescriptors();
+        appendHint = {};
         opened = false;
         pool.close();
         closeFile();
@@ -589,6 +591,7 @@ oid_t dbDatabase::allocateId()
 
 void dbDatabase::freeId(oid_t oid)
 {
+    appendHint = {};
     dbRoot& w = workingRoot();
     setPos(oid, w.freeList * 8 + dbFreeFlag);
     w.freeList = oid;
@@ -790,6 +793,7 @@ void dbDatabase::rollback()
     std::lock_guard<std::mutex> lock(mutex);
     if (!canModify() || !modified)
         return;
+    appendHint = {};
     dbRoot& c = committedRoot();
     dbRoot& w = workingRoot();
     if (c.shadowIndex != w.index)

@@ -156,6 +156,14 @@ public:
     hashtable* classSigHash;
     dbClassDescriptor* classDescriptors = nullptr;
     dbClassDescriptor* lastStoredClass = nullptr; // the one findClassDescriptor(text) answered last
+    // The last leaf of the index that took a key last (btree.cpp): keys
+    // inserted in ascending order go there directly. Inserts never move the
+    // last leaf to another page; anything else that could (a freed
+    // identifier, a removal, a rollback) clears it.
+    struct dbAppendHint {
+        oid_t index = 0, leaf = 0;
+        int type = 0;
+    } appendHint;
     int64_t gcThreshold = 0;
     int64_t allocatedDelta = 0;
     bool gcDone = false;

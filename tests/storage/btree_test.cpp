@@ -649,4 +649,61 @@ TEST_F(StorageBtree, IndexesSurviveReopenAndRollback)
     EXPECT_EQ(check_space(*static_cast<dbDatabase*>(db)), "");
 }
 
+// Keys above every key of a tree go straight to its last leaf. Whatever frees
+// or replaces that leaf (a rollback, removals, a dropped index whose
+// identifier is given again) must not leave later inserts aimed at it.
+TEST_F(StorageBtree, AscendingKeysAfterRollbackRemovalsAndFreedIndexes)
+{
+    auto insert = [&](oid_t index, int k) { return dybase_insert_in_index(db, index, &k, dybase_int_type, 4, oid_t(k + 1), 0) != 0; };
+    auto keys = [](int from, int to) {
+        std::vector<oid_t> out;
+        for (int k = from; k < to; k++)
+            out.push_back(oid_t(k + 1));
+        return out;
+    };
+    oid_t a = dybase_create_index(db, dybase_int_type, 1);
+    oid_t b = dybase_create_index(db, dybase_int_type, 1);
+    dybase_commit(db);
+    for (int k = 0; k < 3000; k++) // in turn, through several splits of each
+        ASSERT_TRUE(insert(b, k) && insert(a, k)) << k;
+    EXPECT_FALSE(insert(a, 2999)); // the last key again is no append
+    EXPECT_EQ(all(a), keys(0, 3000));
+
+    dybase_rollback(db);
+    EXPECT_TRUE(all(a).empty());
+    for (int k = 0; k < 600; k++)
+        ASSERT_TRUE(insert(a, k)) << k;
+    EXPECT_EQ(all(a), keys(0, 600));
+
+    for (int k = 0; k < 600; k++)
+        ASSERT_TRUE(dybase_remove_from_index(db, a, &k, dybase_int_type, 4, 0)) << k;
+    for (int k = 1000; k < 1600; k++)
+        ASSERT_TRUE(insert(a, k)) << k;
+    EXPECT_EQ(all(a), keys(1000, 1600));
+
+    dybase_drop_index(db, a);
+    oid_t c = dybase_create_index(db, dybase_int_type, 1);
+    for (int k = 0; k < 10; k++)
+        ASSERT_TRUE(insert(c, k)) << k;
+    EXPECT_EQ(all(c), keys(0, 10));
+
+    // An index freed as a plain object gives its identifier to the next
+    // one made, which starts empty.
+    oid_t lost = dybase_create_index(db, dybase_int_type, 1);
+    for (int k = 0; k < 600; k++)
+        ASSERT_TRUE(insert(lost, k)) << k;
+    dybase_deallocate_object(db, lost);
+    oid_t d = dybase_create_index(db, dybase_int_type, 1);
+    ASSERT_EQ(d, lost);
+    for (int k = 1000; k < 1010; k++)
+        ASSERT_TRUE(insert(d, k)) << k;
+    EXPECT_EQ(all(d), keys(1000, 1010));
+    for (int k = 3000; k < 3010; k++)
+        ASSERT_TRUE(insert(b, k)) << k;
+    reopen();
+    EXPECT_EQ(all(c), keys(0, 10));
+    EXPECT_EQ(all(b), keys(3000, 3010)); // b's first keys went with the rollback
+    EXPECT_EQ(check_space(*static_cast<dbDatabase*>(db)), "");
+}
+
 } // namespace
