@@ -18,8 +18,10 @@ bool dbPagePool::open(dbFile* f, size_t length)
     close();
     file = f;
     fileSize = length;
-    size_t hashSize = 16384;
-    while (hashSize < poolSize)
+    // Twice the pages the pool holds: chains stay short, and the table
+    // stays small enough to remain in the processor's nearest cache.
+    size_t hashSize = 1024;
+    while (hashSize < 2 * poolSize)
         hashSize <<= 1;
     buffer = static_cast<uint8_t*>(dbFile::allocateBuffer(poolSize * dbPageSize));
     hdr = static_cast<dbPageHeader*>(calloc(poolSize + 1, sizeof(dbPageHeader)));
@@ -107,7 +109,7 @@ void dbPagePool::writePage(uint32_t i)
         fileSize = hdr[i].offs + dbPageSize;
 }
 
-uint32_t dbPagePool::lookup(offs_t offset) const
+inline uint32_t dbPagePool::lookup(offs_t offset) const
 {
     for (uint32_t i = hashTable[(offset / dbPageSize) & hashMask]; i != 0; i = hdr[i].collisionChain)
         if (hdr[i].offs == offset)
