@@ -369,6 +369,7 @@ struct tree {
 
     // appended: the entry goes past the last key of the whole tree.
     int insert_at(oid_t oid, bool inner, size_t r, item& it, bool appended = false);
+    bool place(uint8_t* pg, bool inner, size_t r, const item& it);
     // rightmost: the page is the last one of its level.
     int insert(oid_t oid, uint32_t height, item& it, bool replace, node_check check = node_check::full,
         bool rightmost = false);
@@ -417,6 +418,23 @@ int tree::insert_at(oid_t oid, bool inner, size_t r, item& it, bool appended)
 {
     dbPutTie tie;
     uint8_t* pg = write(oid, tie, inner, r, true);
+    if (place(pg, inner, r, it))
+        return done;
+    uint8_t copy[dbPageSize];
+    memcpy(copy, pg, dbPageSize);
+    tie.reset();
+    uint8_t key[dbMaxKeyLength];
+    memcpy(key, it.key, it.length);
+    std::vector<entry> all;
+    oid_t last;
+    decode(copy, inner, all, last);
+    all.insert(all.begin() + r, entry { it.oid, it.length, key });
+    return store(oid, inner, all, last, it, false, r, appended);
+}
+
+// Puts it at position r of a written page when it fits there.
+bool tree::place(uint8_t* pg, bool inner, size_t r, const item& it)
+{
     size_t n = count(pg);
     if (s && n < (inner ? M - 1 : M)) {
         uint8_t* keys = pg + 8;
@@ -427,7 +445,7 @@ int tree::insert_at(oid_t oid, bool inner, size_t r, item& it, bool appended)
             memmove(pg + slot_at(r + moved), pg + slot_at(r + moved - 1), 4 * moved);
         set_child(pg, r, it.oid);
         set_u32(pg, uint32_t(n + 1));
-        return done;
+        return true;
     }
     if (!s) {
         size_t T = u32(pg + 4), entries = n + inner;
@@ -440,19 +458,10 @@ int tree::insert_at(oid_t oid, bool inner, size_t r, item& it, bool appended)
             set_u16(pg + 8 + 8 * r + 6, uint16_t(pos));
             set_u32(pg, uint32_t(n + 1));
             set_u32(pg + 4, uint32_t(T + it.length));
-            return done;
+            return true;
         }
     }
-    uint8_t copy[dbPageSize];
-    memcpy(copy, pg, dbPageSize);
-    tie.reset();
-    uint8_t key[dbMaxKeyLength];
-    memcpy(key, it.key, it.length);
-    std::vector<entry> all;
-    oid_t last;
-    decode(copy, inner, all, last);
-    all.insert(all.begin() + r, entry { it.oid, it.length, key });
-    return store(oid, inner, all, last, it, false, r, appended);
+    return false;
 }
 
 int tree::insert(oid_t oid, uint32_t height, item& it, bool replace, node_check check, bool rightmost)
@@ -500,22 +509,32 @@ bool append(dbDatabase& db, oid_t index, const void* key, int type, size_t lengt
     if (hint.index != index || index == 0 || hint.type != type || !key)
         return false;
     tree t(db, type);
-    size_t s = t.s ? t.s : length;
-    if (s > dbMaxKeyLength)
+    item it;
+    it.oid = oid;
+    it.length = uint32_t(t.s ? t.s : length);
+    if (it.length > dbMaxKeyLength)
         return false;
+    memcpy(it.key, key, it.length);
+    auto goes_last = [&](const uint8_t* pg) {
+        size_t n = t.count(pg);
+        return n > 0 && t.compare_at(pg, n - 1, it.key, it.length) < 0;
+    };
+    uint32_t e = hint.leaf < db.currIndexSize ? db.getPos(hint.leaf) : 0;
+    if ((e & (dbPageObjectFlag | dbFreeFlag | dbModifiedFlag)) == (dbPageObjectFlag | dbModifiedFlag)) {
+        // Already the transaction's own: one visit reads and writes it.
+        dbPutTie tie;
+        uint8_t* pg = t.write(hint.leaf, tie, false, 0, true);
+        return goes_last(pg) && t.place(pg, false, t.count(pg), it);
+    }
+    // Read first: a key that goes elsewhere leaves the committed page alone.
     size_t n;
     {
         page_pin pin(db.pool);
         const uint8_t* pg = t.read(hint.leaf, pin, false, node_check::bounds_only);
-        n = t.count(pg);
-        bool room = t.s ? n < t.M : 8 * (n + 1) + u32(pg + 4) + s <= page_space;
-        if (n == 0 || !room || t.compare_at(pg, n - 1, static_cast<const uint8_t*>(key), s) >= 0)
+        if (!goes_last(pg))
             return false;
+        n = t.count(pg);
     }
-    item it;
-    it.oid = oid;
-    it.length = uint32_t(s);
-    memcpy(it.key, key, s);
     return t.insert_at(hint.leaf, false, n, it, true) == done;
 }
 

@@ -700,9 +700,13 @@ TEST_F(StorageBtree, AscendingKeysAfterRollbackRemovalsAndFreedIndexes)
     EXPECT_EQ(all(d), keys(1000, 1010));
     for (int k = 3000; k < 3010; k++)
         ASSERT_TRUE(insert(b, k)) << k;
+    dybase_commit(db); // the last leaf is the last commit's again: written anew
+    for (int k = 3010; k < 3020; k++)
+        ASSERT_TRUE(insert(b, k)) << k;
+    dybase_rollback(db);
     reopen();
     EXPECT_EQ(all(c), keys(0, 10));
-    EXPECT_EQ(all(b), keys(3000, 3010)); // b's first keys went with the rollback
+    EXPECT_EQ(all(b), keys(3000, 3010)); // b's first keys went with a rollback too
     EXPECT_EQ(check_space(*static_cast<dbDatabase*>(db)), "");
 }
 
