@@ -749,6 +749,7 @@ void element::stray(view* v) {
     flags = 0;
     element_index = 0;
     content_changes = 0;
+    child_style_cleared();
     style = null_style();
     cascaded_style = null_style();
     previous_style = null_style();

@@ -99,6 +99,10 @@ public:
     // The parent's last layout placed the box as it is now: only its
     // position may change while this holds. Cleared with the content widths.
     bool box_placed = false;
+    // What the box gave its parent's last layout while box_placed holds:
+    // its minimum width there and the room its maximum height leaves.
+    int32_t placed_min_width = 0;
+    int32_t placed_growth = 0;
     // The first and last page that hold the element; 0 when not paginated.
     int16_t first_page = 0;
     int16_t last_page = 0;
