@@ -708,9 +708,10 @@ public:
         if (!p) return;
         if (p->flags & CHILD_STYLES_RESOLVED) {
             p->flags &= ~CHILD_STYLES_RESOLVED;
-            p->unstyled_child = index;
-        } else if (p->unstyled_child != index) {
-            p->unstyled_child = -1;
+            p->unstyled_child = this;
+            p->unstyled_place = index;
+        } else if (p->unstyled_child != this) {
+            p->unstyled_child = nullptr;
         }
     }
     // Children first: drops styles and states of every element whose style
@@ -1473,9 +1474,12 @@ public:
     uint64_t flags = 0;
     int32_t element_index = 0;
     int32_t child_index = -1; // place in the layout parent's laid-out children; -1 in none
-    // The place of the one child whose style went since CHILD_STYLES_RESOLVED
-    // was last set; -1 for none known (or several).
-    int32_t unstyled_child = -1;
+    // The one child whose style went since CHILD_STYLES_RESOLVED was last
+    // set, and its place then; null for none known (or several). Only
+    // compared, never followed: a child at that place that is this element
+    // is the one.
+    const element* unstyled_child = nullptr;
+    int32_t unstyled_place = -1;
     unsigned tag;
     uint32_t content_changes = 0;
     // Bits of `painters`: a script painter per layer, and the content
@@ -1548,6 +1552,8 @@ protected:
 public:
     // Sets the children's index from `from` on.
     void renumber(int from) const;
+    // The same with the element indexes, from current ones before `from`.
+    void renumber_elements(int from) const;
 };
 
 // The style variable `name` seen from the element: its own variables, then

@@ -407,17 +407,16 @@ void element::resolve_styles(view& v) {
     // Set first: a child whose style is cleared during the walk clears it
     // again. Only children that name the element as their parent report
     // that (an anonymous paragraph lists its parent's nodes).
-    const int one = unstyled_child;
-    unstyled_child = -1;
+    const element* one = unstyled_child;
+    const int at = unstyled_place;
+    unstyled_child = nullptr;
     flags |= CHILD_STYLES_RESOLVED;
     // One child lost its style since the last walk (a new paragraph): where
-    // it still stands without one, it is the only such child.
-    if (one >= 0 && one < children.size() && children[one]->is_element()) {
-        element* c = static_cast<element*>(children[one].get());
-        if (c->parent.ptr() == this && is_null(c->style.get())) {
-            c->resolve_styles(v);
-            return;
-        }
+    // it still stands where it was, it is the only child to look at.
+    if (one && at >= 0 && at < children.size() && children[at].get() == one) {
+        element* c = static_cast<element*>(children[at].get());
+        if (is_null(c->style.get())) c->resolve_styles(v);
+        return;
     }
     bool own = true;
     // By place rather than through next_child(): every check of a layout

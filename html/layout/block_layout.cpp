@@ -74,6 +74,27 @@ struct kept_places {
     bool holds(int i) const { return i < head || i >= count - tail; }
 };
 
+// A walk over thousands of children waits on memory more than it works:
+// the element some places ahead and the layout data of the one half as far
+// (whose element is fetched by then) are fetched while this one is done.
+void fetch_ahead(const layout_class::element_list& list, int i) {
+    constexpr int AHEAD = 8;
+    if (i + 2 * AHEAD < list.size()) {
+        const element* e = list[i + 2 * AHEAD].get();
+        __builtin_prefetch(e);
+        __builtin_prefetch(&e->flags);
+        __builtin_prefetch(&e->layout);
+        __builtin_prefetch(&e->style);
+        __builtin_prefetch(&e->move_ctx);
+    }
+    if (i + AHEAD < list.size()) {
+        const char* d = reinterpret_cast<const char*>(list[i + AHEAD]->layout.get());
+        __builtin_prefetch(d);
+        __builtin_prefetch(d + 64);
+        __builtin_prefetch(d + 128);
+    }
+}
+
 kept_places find_kept_places(const block::layout_data& bd) {
     kept_places k;
     k.count = bd.children.size();
@@ -177,6 +198,7 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
             const int count = bd->children.size();
             measured = true;
             for (int i = 0; i < count && measured; ++i) {
+                fetch_ahead(bd->children, i);
                 if (unchanged(i)) continue;
                 tool::handle<element> c = bd->children[i];
                 c->check_layout(v);
@@ -289,6 +311,7 @@ int block::layout_width(view& v, element& el, int width) const {
     int shift = 0;
     bool floats_met = false;
     for (int i = 0; i < count && i < bd->children.size(); ++i) {
+        if (reuse) fetch_ahead(bd->children, i);
         element& c = *bd->children[i];
         if (!displayed(c)) continue;
         html::layout_data& cd = *c.layout;

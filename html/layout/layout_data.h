@@ -78,18 +78,6 @@ public:
     int32_t laid_out_height = 0;
     int32_t notified_width = 0; // the size last reported to size-change observers
     int32_t notified_height = 0;
-    int16_t border_outer[4] = {}; // left, top, right, bottom
-    int16_t border_inner[4] = {};
-    int32_t padding_outer[4] = {};
-    int32_t padding_inner[4] = {};
-    int32_t margin[4] = {};
-    int16_t icon_box[4] = {}; // where the foreground image or list marker was painted
-    tool::handle<floats_ctx> fctx;
-    z_ctx zctx;
-    tool::handle<trans_ctx> tctx;
-    layer_ctx surface;
-    scroll_ctx scroll;
-    tool::handle<tool::resource> marker; // cached generated content
     uint8_t state = 0;
     // The last set-up placed the laid-out children; drop clears it.
     bool content_ready = false;
@@ -103,6 +91,18 @@ public:
     // its minimum width there and the room its maximum height leaves.
     int32_t placed_min_width = 0;
     int32_t placed_growth = 0;
+    int16_t border_outer[4] = {}; // left, top, right, bottom
+    int16_t border_inner[4] = {};
+    int32_t padding_outer[4] = {};
+    int32_t padding_inner[4] = {};
+    int32_t margin[4] = {};
+    int16_t icon_box[4] = {}; // where the foreground image or list marker was painted
+    tool::handle<floats_ctx> fctx;
+    z_ctx zctx;
+    tool::handle<trans_ctx> tctx;
+    layer_ctx surface;
+    scroll_ctx scroll;
+    tool::handle<tool::resource> marker; // cached generated content
     // The first and last page that hold the element; 0 when not paginated.
     int16_t first_page = 0;
     int16_t last_page = 0;

@@ -55,6 +55,8 @@ void push_child(view& v, element& el, element* child) { el.layout->push(v, &el, 
 
 tool::handle<element> push_anonymous_para(view& v, element& el, node_slice run) {
     tool::handle<element> a = v.get_anonymous_para(tag::TEXT);
+    // Its nodes keep their parent: the walk over them is never skipped.
+    a->flags &= ~element::CHILD_STYLES_RESOLVED;
     for (const tool::handle<node>& n : run)
         a->children.push(n);
     push_child(v, el, a.get());
