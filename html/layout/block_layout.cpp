@@ -78,7 +78,7 @@ struct kept_places {
 // the element some places ahead and the layout data of the one half as far
 // (whose element is fetched by then) are fetched while this one is done.
 void fetch_ahead(const layout_class::element_list& list, int i) {
-    constexpr int AHEAD = 8;
+    constexpr int AHEAD = 16;
     if (i + 2 * AHEAD < list.size()) {
         const element* e = list[i + 2 * AHEAD].get();
         __builtin_prefetch(e);
