@@ -106,15 +106,18 @@ kept_places find_kept_places(const block::layout_data& bd) {
 // same width, as its style and the kept content width say), in the flow,
 // neither floated, positioned, collapsed nor cleared, and with no height
 // that the parent's height or a flexible share decides. Only its position
-// may change.
-bool keeps_its_box(view& v, element& c) {
-    if (!(c.flags & element::LAYOUT_SET) || !c.layout->content_ready || !c.layout->box_placed || !c.is_layout_valid())
-        return false;
+// may change. The style's part, shared by thousands of paragraphs, is
+// asked once per style.
+bool style_keeps_box(view& v, element& c) {
     const style& s = *c.style;
-    if (c.is_positioned_layer(v) || s.position.val(0) > style::POSITION_RELATIVE) return false;
-    if (s.visibility.val(0) == style::VISIBILITY_COLLAPSE || c.is_detached() || c.is_out_of_flow(&v)) return false;
-    if (s.clear.val(0) || vertical_flex_weight(s)) return false;
+    if (c.float_side(v) || c.is_positioned_layer(v) || s.position.val(0) > style::POSITION_RELATIVE) return false;
+    if (s.visibility.val(0) == style::VISIBILITY_COLLAPSE || s.clear.val(0) || vertical_flex_weight(s)) return false;
     return height_free(s.height) && height_free(s.min_height) && height_free(s.max_height);
+}
+
+bool keeps_its_box(view& v, element& c) {
+    return (c.flags & element::LAYOUT_SET) && c.layout->content_ready && c.layout->box_placed &&
+           c.is_layout_valid() && !c.is_detached() && !c.is_out_of_flow(&v);
 }
 
 } // namespace
@@ -309,13 +312,15 @@ int block::layout_width(view& v, element& el, int width) const {
     const bool spaced = s.border_spacing_y.is_defined();
     bool shifting = false;
     int shift = 0;
+    const style* kept_style = nullptr; // the last style that let a child keep its box
     bool floats_met = false;
     for (int i = 0; i < count && i < bd->children.size(); ++i) {
         if (reuse) fetch_ahead(bd->children, i);
         element& c = *bd->children[i];
         if (!displayed(c)) continue;
         html::layout_data& cd = *c.layout;
-        if (reuse && kept.holds(i) && !c.float_side(v) && keeps_its_box(v, c)) {
+        if (reuse && kept.holds(i) && keeps_its_box(v, c) &&
+            (c.style.get() == kept_style || (style_keeps_box(v, c) && (kept_style = c.style.get())))) {
             if (c.style->position.val(0) == style::POSITION_RELATIVE) el.flags |= element::RELATIVE_CONTENT;
             if (shifting && prev == bd->children[i - 1].get()) {
                 y = length_sum(cd.y, shift);
