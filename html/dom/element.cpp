@@ -216,6 +216,23 @@ void element::renumber(int from) const {
     for (int i = from < 0 ? 0 : from; i < children.size(); ++i) children[i]->index = i;
 }
 
+void element::renumber_elements(int from) const {
+    int k = 0;
+    for (int i = from; i-- > 0;) {
+        node* c = children[i];
+        if (c->is_element() && c->parent.ptr() == this) {
+            k = static_cast<element*>(c)->element_index + 1;
+            break;
+        }
+    }
+    for (int i = from; i < children.size(); ++i) {
+        node* c = children[i];
+        if (c->parent.ptr() != this) continue;
+        c->index = i;
+        if (c->is_element()) static_cast<element*>(c)->element_index = k++;
+    }
+}
+
 void element::check_indexes() const {
     if (flags & INDEXES_VALID) return;
     const_cast<element*>(this)->flags = (flags | INDEXES_VALID) & ~CHILD_INDEXES_STALE;
@@ -515,12 +532,19 @@ bool element::insert(int idx, tool::handle<node> n, view* v) {
         n->take_nodes(nodes);
         return insert_nodes(idx, nodes.items(), v);
     }
-    take_out(n, v);
+    const bool moved_here = take_out(n, v) >= 0;
     idx = idx < 0 ? 0 : idx > children.size() ? children.size() : idx;
     n->got_parent(this, idx);
     children.insert(idx, n);
-    renumber(idx);
-    flags &= ~(ANCESTRY_VALID | INDEXES_VALID);
+    flags &= ~ANCESTRY_VALID;
+    // Current indexes stay current: the later children are numbered in the
+    // same pass that moves their places, not again on the next read.
+    if (moved_here || !(flags & INDEXES_VALID)) {
+        renumber(idx);
+        flags &= ~INDEXES_VALID;
+    } else {
+        renumber_elements(idx);
+    }
     if (v && v->mutator_rq(this, MUTATION_ADDED)) {
         drop_positioned_styles(v);
         v->add_to_update(this, CHANGE_CHILDREN);
@@ -749,6 +773,7 @@ void element::stray(view* v) {
     flags = 0;
     element_index = 0;
     content_changes = 0;
+    child_style_cleared();
     style = null_style();
     cascaded_style = null_style();
     previous_style = null_style();

@@ -101,6 +101,10 @@ public:
         // removing children one by one from the front stays linear.
         CHILD_INDEXES_STALE = 1ull << 37,
         WINDOW_ROOT = 1ull << 8,      // the root of a window of its own
+        // Every child element had its style when the children were last
+        // walked: clearing a child's style clears it, so the walk of every
+        // layout check passes over a long list only after a change.
+        CHILD_STYLES_RESOLVED = 1ull << 9,
         CHILD_TRANSFORMED = 1ull << 12, // some child has a transform
         LAYOUT_SET = 1ull << 13,      // layout set up
         LAYOUT_SETTING_UP = 1ull << 14, // the layout kind is being chosen (nested set-ups return)
@@ -698,6 +702,18 @@ public:
     // Forgets the style (kept while it is being determined; the previous and
     // painted styles stay for comparison).
     virtual void clear_style();
+    // The element's style went: its parent's walk must look at it again.
+    void child_style_cleared() {
+        element* p = parent.ptr();
+        if (!p) return;
+        if (p->flags & CHILD_STYLES_RESOLVED) {
+            p->flags &= ~CHILD_STYLES_RESOLVED;
+            p->unstyled_child = this;
+            p->unstyled_place = index;
+        } else if (p->unstyled_child != this) {
+            p->unstyled_child = nullptr;
+        }
+    }
     // Children first: drops styles and states of every element whose style
     // is set (of every element with deep).
     virtual void drop_styles_and_states(view* v, bool deep);
@@ -1458,6 +1474,12 @@ public:
     uint64_t flags = 0;
     int32_t element_index = 0;
     int32_t child_index = -1; // place in the layout parent's laid-out children; -1 in none
+    // The one child whose style went since CHILD_STYLES_RESOLVED was last
+    // set, and its place then; null for none known (or several). Only
+    // compared, never followed: a child at that place that is this element
+    // is the one.
+    const element* unstyled_child = nullptr;
+    int32_t unstyled_place = -1;
     unsigned tag;
     uint32_t content_changes = 0;
     // Bits of `painters`: a script painter per layer, and the content
@@ -1530,6 +1552,8 @@ protected:
 public:
     // Sets the children's index from `from` on.
     void renumber(int from) const;
+    // The same with the element indexes, from current ones before `from`.
+    void renumber_elements(int from) const;
 };
 
 // The style variable `name` seen from the element: its own variables, then

@@ -403,14 +403,33 @@ void element::fixup_style(view& v, document* d, html::style& st) {
 
 void element::resolve_styles(view& v) {
     get_style(v, nullptr);
+    if (flags & CHILD_STYLES_RESOLVED) return;
+    // Set first: a child whose style is cleared during the walk clears it
+    // again. Only children that name the element as their parent report
+    // that (an anonymous paragraph lists its parent's nodes).
+    const element* one = unstyled_child;
+    const int at = unstyled_place;
+    unstyled_child = nullptr;
+    flags |= CHILD_STYLES_RESOLVED;
+    // One child lost its style since the last walk (a new paragraph): where
+    // it still stands where it was, it is the only child to look at.
+    if (one && at >= 0 && at < children.size() && children[at].get() == one) {
+        element* c = static_cast<element*>(children[at].get());
+        if (is_null(c->style.get())) c->resolve_styles(v);
+        return;
+    }
+    bool own = true;
     // By place rather than through next_child(): every check of a layout
     // comes here, over every child of a long document. Resolving may change
     // the list, so its size is read at each step.
     for (int i = 0; i < children.size(); ++i) {
         node* n = children[i].get();
-        if (n->is_element() && is_null(static_cast<element*>(n)->style.get()))
-            static_cast<element*>(n)->resolve_styles(v);
+        if (!n->is_element()) continue;
+        element* c = static_cast<element*>(n);
+        if (c->parent.ptr() != this) own = false;
+        if (is_null(c->style.get())) c->resolve_styles(v);
     }
+    if (!own) flags &= ~CHILD_STYLES_RESOLVED;
 }
 
 void element::reset_styles(view& v) {
@@ -422,6 +441,7 @@ void element::reset_styles(view& v) {
     // variables among them): they are resolved again, and placed again.
     if (generated) generated->clear_style();
     flags &= ~(MARKER_REPLACED | SHADE_REPLACED);
+    child_style_cleared();
     html::style* st = determine_style(v, doc(), true, false);
     if (!st || !st->is_displayed()) return;
     if (st->visibility.is_defined() && st->visibility.raw() != 0) return;
@@ -447,6 +467,7 @@ void element::clear_style() {
     if (flags & DETERMINING_STYLE) return;
     style = null_style();
     cascaded_style = null_style();
+    child_style_cleared();
 }
 
 void element::drop_style(view* v) {

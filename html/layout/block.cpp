@@ -1,4 +1,5 @@
 #include "html/layout/block.h"
+#include <algorithm>
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/layout/layout_geometry.h"
@@ -19,13 +20,34 @@ const void* block::layout_data::class_marker() {
 void block::layout_data::drop() {
     for (int i = children.size(); i-- > 0;)
         children[i]->clear_weak_link();
-    // A second drop before the layout keeps the list that layout placed.
+    // A second drop before the layout keeps the list that layout placed;
+    // after a patch the children it brought were not placed.
     if (placed.is_empty() && placed_width != UNDEFINED_INT) {
-        placed.reserve_exact(size_t(children.size()));
-        for (const tool::handle<element>& c : children) placed.push(tool::weak_handle<element>(c.get()));
+        const int n = children.size();
+        placed.reserve_exact(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const bool kept = kept_head < 0 || i < kept_head || i >= n - kept_tail;
+            placed.push(tool::weak_handle<element>(kept ? children[i].get() : nullptr));
+        }
     }
+    kept_head = -1;
+    kept_tail = 0;
+    blocks_only = false;
     children.clear();
     html::layout_data::drop();
+}
+
+void block::layout_data::kept_places(int& head, int& tail) const {
+    head = tail = 0;
+    if (kept_head >= 0) {
+        head = kept_head;
+        tail = kept_tail;
+        return;
+    }
+    const int n = std::min(placed.size(), children.size());
+    while (head < n && placed[head].ptr() == children[head].get()) ++head;
+    while (tail < n - head && placed[placed.size() - 1 - tail].ptr() == children[children.size() - 1 - tail].get())
+        ++tail;
 }
 
 void block::layout_data::push(view& v, element* parent, element* child) {

@@ -26,6 +26,16 @@ public:
         // its layout parent and child index, makes its layout valid, and
         // marks the intrinsic sizes stale.
         void push(view& v, element* parent, element* child) override;
+        // Whether the last layout's places are known, the common head and
+        // tail of that layout's list and this one.
+        bool knows_places() const { return kept_head >= 0 || !placed.is_empty(); }
+        void kept_places(int& head, int& tail) const;
+        // Forgets the last layout's places (that layout is being replaced).
+        void forget_places() {
+            placed.clear();
+            kept_head = -1;
+            kept_tail = 0;
+        }
         element* next_child(const element* c) const override;
         element* previous_child(const element* c) const override;
 
@@ -39,6 +49,15 @@ public:
         tool::array<tool::weak_handle<element>> placed;
         tool::handle<style> placed_style;
         int32_t placed_width = UNDEFINED_INT;
+        // The same after the list was patched in place instead of dropped
+        // (patch_laid_out_children): the first `kept_head` children and
+        // the last `kept_tail` are in the places the last layout gave them;
+        // -1 when `placed` tells.
+        int32_t kept_head = -1, kept_tail = 0;
+        // The list holds block-level child elements only, set up from
+        // nodes that are otherwise white space or take no box: it may be
+        // patched in place.
+        bool blocks_only = false;
         // The children's part of the content widths as last measured, and
         // the children that gave them; unknown after rows of floats.
         tool::weak_handle<element> widest_min, widest_max;

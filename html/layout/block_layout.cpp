@@ -74,13 +74,31 @@ struct kept_places {
     bool holds(int i) const { return i < head || i >= count - tail; }
 };
 
-kept_places find_kept_places(const tool::array<tool::weak_handle<element>>& was,
-                             const layout_class::element_list& now) {
+// A walk over thousands of children waits on memory more than it works:
+// the element some places ahead and the layout data of the one half as far
+// (whose element is fetched by then) are fetched while this one is done.
+void fetch_ahead(const layout_class::element_list& list, int i) {
+    constexpr int AHEAD = 16;
+    if (i + 2 * AHEAD < list.size()) {
+        const element* e = list[i + 2 * AHEAD].get();
+        __builtin_prefetch(e);
+        __builtin_prefetch(&e->flags);
+        __builtin_prefetch(&e->layout);
+        __builtin_prefetch(&e->style);
+        __builtin_prefetch(&e->move_ctx);
+    }
+    if (i + AHEAD < list.size()) {
+        const char* d = reinterpret_cast<const char*>(list[i + AHEAD]->layout.get());
+        __builtin_prefetch(d);
+        __builtin_prefetch(d + 64);
+        __builtin_prefetch(d + 128);
+    }
+}
+
+kept_places find_kept_places(const block::layout_data& bd) {
     kept_places k;
-    k.count = now.size();
-    const int n = std::min(was.size(), now.size());
-    while (k.head < n && was[k.head].ptr() == now[k.head].get()) ++k.head;
-    while (k.tail < n - k.head && was[was.size() - 1 - k.tail].ptr() == now[now.size() - 1 - k.tail].get()) ++k.tail;
+    k.count = bd.children.size();
+    bd.kept_places(k.head, k.tail);
     return k;
 }
 
@@ -88,15 +106,18 @@ kept_places find_kept_places(const tool::array<tool::weak_handle<element>>& was,
 // same width, as its style and the kept content width say), in the flow,
 // neither floated, positioned, collapsed nor cleared, and with no height
 // that the parent's height or a flexible share decides. Only its position
-// may change.
-bool keeps_its_box(view& v, element& c) {
-    if (!(c.flags & element::LAYOUT_SET) || !c.layout->content_ready || !c.layout->box_placed || !c.is_layout_valid())
-        return false;
+// may change. The style's part, shared by thousands of paragraphs, is
+// asked once per style.
+bool style_keeps_box(view& v, element& c) {
     const style& s = *c.style;
-    if (c.is_positioned_layer(v) || s.position.val(0) > style::POSITION_RELATIVE) return false;
-    if (s.visibility.val(0) == style::VISIBILITY_COLLAPSE || c.is_detached() || c.is_out_of_flow(&v)) return false;
-    if (s.clear.val(0) || vertical_flex_weight(s)) return false;
+    if (c.float_side(v) || c.is_positioned_layer(v) || s.position.val(0) > style::POSITION_RELATIVE) return false;
+    if (s.visibility.val(0) == style::VISIBILITY_COLLAPSE || s.clear.val(0) || vertical_flex_weight(s)) return false;
     return height_free(s.height) && height_free(s.min_height) && height_free(s.max_height);
+}
+
+bool keeps_its_box(view& v, element& c) {
+    return (c.flags & element::LAYOUT_SET) && c.layout->content_ready && c.layout->box_placed &&
+           c.is_layout_valid() && !c.is_detached() && !c.is_out_of_flow(&v);
 }
 
 } // namespace
@@ -155,8 +176,8 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
     // and unchanged give what they gave before: when the widest of them are
     // among those, only the others are measured.
     bool measured = false;
-    if (bd && !bd->placed.is_empty() && bd->children_min != UNDEFINED_INT && el.kind == &block::instance()) {
-        const kept_places kept = find_kept_places(bd->placed, bd->children);
+    if (bd && bd->knows_places() && bd->children_min != UNDEFINED_INT && el.kind == &block::instance()) {
+        const kept_places kept = find_kept_places(*bd);
         // Counted last time and not dropped since; kinds that set their
         // widths again in place are measured anew.
         auto unchanged = [&](int i) {
@@ -180,6 +201,7 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
             const int count = bd->children.size();
             measured = true;
             for (int i = 0; i < count && measured; ++i) {
+                fetch_ahead(bd->children, i);
                 if (unchanged(i)) continue;
                 tool::handle<element> c = bd->children[i];
                 c->check_layout(v);
@@ -280,28 +302,44 @@ int block::layout_width(view& v, element& el, int width) const {
     // in the same places and unchanged are only moved: a new paragraph lays
     // out itself, not its thousands of siblings. Floats around, or met on
     // the way, end that.
-    bool reuse = bd && !bd->placed.is_empty() && bd->placed_width == cw && bd->placed_style == el.style &&
+    bool reuse = bd && bd->knows_places() && bd->placed_width == cw && bd->placed_style == el.style &&
                  el.kind == &block::instance() && (!v.get_fctx() || v.get_fctx()->is_empty());
-    const kept_places kept = reuse ? find_kept_places(bd->placed, bd->children) : kept_places();
+    const kept_places kept = reuse ? find_kept_places(*bd) : kept_places();
+    // Two neighbours that both kept their boxes keep the gap between them:
+    // a run of such children moves by the shift of its first one (none in
+    // the head, the length of the change in the tail). A spacing of the
+    // block's own may follow its height: not then.
+    const bool spaced = s.border_spacing_y.is_defined();
+    bool shifting = false;
+    int shift = 0;
+    const style* kept_style = nullptr; // the last style that let a child keep its box
     bool floats_met = false;
     for (int i = 0; i < count && i < bd->children.size(); ++i) {
-        tool::handle<element> hc = bd->children[i];
-        element& c = *hc;
+        if (reuse) fetch_ahead(bd->children, i);
+        element& c = *bd->children[i];
         if (!displayed(c)) continue;
         html::layout_data& cd = *c.layout;
-        if (reuse && kept.holds(i) && !c.float_side(v) && keeps_its_box(v, c)) {
+        if (reuse && kept.holds(i) && keeps_its_box(v, c) &&
+            (c.style.get() == kept_style || (style_keeps_box(v, c) && (kept_style = c.style.get())))) {
             if (c.style->position.val(0) == style::POSITION_RELATIVE) el.flags |= element::RELATIVE_CONTENT;
-            y = length_sum(y, pos_value(overlapping_y(v, &el, prev, &c).gap));
-            y = length_sum(y, cd.border_outer[SIDE_TOP], cd.padding_outer[SIDE_TOP]);
+            if (shifting && prev == bd->children[i - 1].get()) {
+                y = length_sum(cd.y, shift);
+            } else {
+                y = length_sum(y, pos_value(overlapping_y(v, &el, prev, &c).gap));
+                y = length_sum(y, cd.border_outer[SIDE_TOP], cd.padding_outer[SIDE_TOP]);
+                shifting = !spaced;
+                shift = length_sum(y, -(long long)cd.y);
+            }
             c.set_y_pos(y);
-            widest = std::max(widest, c.min_width(v, width));
-            const int h = cd.height;
-            int m = c.max_height(v, {0, 0});
-            if (m != UNDEFINED_INT && m != INT_MAX) growth = length_sum(growth, std::max(0, length_sum(m, -(long long)h)));
-            y = length_sum(y, h, cd.border_outer[SIDE_BOTTOM], cd.padding_outer[SIDE_BOTTOM]);
+            // What it gave the last layout, as its box is the same.
+            widest = std::max(widest, cd.placed_min_width);
+            growth = length_sum(growth, cd.placed_growth);
+            y = length_sum(y, cd.height, cd.border_outer[SIDE_BOTTOM], cd.padding_outer[SIDE_BOTTOM]);
             prev = &c;
             continue;
         }
+        tool::handle<element> hc(&c);
+        shifting = false;
         if (int side = c.float_side(v)) {
             floats_met = true;
             reuse = false;
@@ -382,7 +420,8 @@ int block::layout_width(view& v, element& el, int width) const {
             c.set_width(v, w);
         };
         place_x();
-        widest = std::max(widest, c.min_width(v, width));
+        cd.placed_min_width = c.min_width(v, width);
+        widest = std::max(widest, cd.placed_min_width);
         int h = computed_height(v, c, {0, 0});
         if (beside_floats) {
             int rows = length_sum(h, cd.border_outer[SIDE_TOP], cd.padding_outer[SIDE_TOP],
@@ -393,7 +432,8 @@ int block::layout_width(view& v, element& el, int width) const {
             }
         }
         int m = c.max_height(v, {0, 0});
-        if (m != UNDEFINED_INT && m != INT_MAX) growth = length_sum(growth, std::max(0, length_sum(m, -(long long)h)));
+        cd.placed_growth = m != UNDEFINED_INT && m != INT_MAX ? std::max(0, length_sum(m, -(long long)h)) : 0;
+        growth = length_sum(growth, cd.placed_growth);
         y = length_sum(y, h, cd.border_outer[SIDE_BOTTOM], cd.padding_outer[SIDE_BOTTOM]);
         weights += vw;
         if (weights == 0)
@@ -417,7 +457,7 @@ int block::layout_width(view& v, element& el, int width) const {
             bd->flex_height = fc && !fc->is_empty() ? 0 : 1;
         }
         // What the next layout may take over from this one.
-        bd->placed.clear();
+        bd->forget_places();
         const bool reusable = !floats_met && !weights && (!v.get_fctx() || v.get_fctx()->is_empty()) &&
                               el.kind == &block::instance();
         bd->placed_width = reusable ? cw : UNDEFINED_INT;

@@ -59,7 +59,9 @@ bool element::takes_no_space() const {
            vis == html::style::VISIBILITY_NONE;
 }
 
-bool element::is_detached() const { return parent.ptr() && (flags & DETACHED_FROM_FLOW); }
+// The bit first: the parent link is a weak one, a fetch more per element
+// of a long list.
+bool element::is_detached() const { return (flags & DETACHED_FROM_FLOW) && parent.ptr(); }
 
 element* element::containing_table_cell() const {
     for (const element* e = this; e; e = e->parent.ptr())

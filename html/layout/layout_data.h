@@ -78,6 +78,19 @@ public:
     int32_t laid_out_height = 0;
     int32_t notified_width = 0; // the size last reported to size-change observers
     int32_t notified_height = 0;
+    uint8_t state = 0;
+    // The last set-up placed the laid-out children; drop clears it.
+    bool content_ready = false;
+    // The parent's content widths hold this element's as they are: set when
+    // the parent counts them, cleared with them.
+    bool widths_counted = false;
+    // The parent's last layout placed the box as it is now: only its
+    // position may change while this holds. Cleared with the content widths.
+    bool box_placed = false;
+    // What the box gave its parent's last layout while box_placed holds:
+    // its minimum width there and the room its maximum height leaves.
+    int32_t placed_min_width = 0;
+    int32_t placed_growth = 0;
     int16_t border_outer[4] = {}; // left, top, right, bottom
     int16_t border_inner[4] = {};
     int32_t padding_outer[4] = {};
@@ -90,15 +103,6 @@ public:
     layer_ctx surface;
     scroll_ctx scroll;
     tool::handle<tool::resource> marker; // cached generated content
-    uint8_t state = 0;
-    // The last set-up placed the laid-out children; drop clears it.
-    bool content_ready = false;
-    // The parent's content widths hold this element's as they are: set when
-    // the parent counts them, cleared with them.
-    bool widths_counted = false;
-    // The parent's last layout placed the box as it is now: only its
-    // position may change while this holds. Cleared with the content widths.
-    bool box_placed = false;
     // The first and last page that hold the element; 0 when not paginated.
     int16_t first_page = 0;
     int16_t last_page = 0;

@@ -1,4 +1,6 @@
 #include "html/layout/layout_setup.h"
+#include <algorithm>
+#include <cstring>
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/dom/generated_content.h"
@@ -53,6 +55,8 @@ void push_child(view& v, element& el, element* child) { el.layout->push(v, &el, 
 
 tool::handle<element> push_anonymous_para(view& v, element& el, node_slice run) {
     tool::handle<element> a = v.get_anonymous_para(tag::TEXT);
+    // Its nodes keep their parent: the walk over them is never skipped.
+    a->flags &= ~element::CHILD_STYLES_RESOLVED;
     for (const tool::handle<node>& n : run)
         a->children.push(n);
     push_child(v, el, a.get());
@@ -334,9 +338,14 @@ void setup_layout(view& v, element& el) {
                 el.layout->drop_minmax_dim();
             else
                 el.layout->drop();
+            // A plain block listing only its own block-level children may
+            // have that list patched when children come or go.
+            block::layout_data* bd = k == LAYOUT_BLOCK && el.kind == &block::instance() ? block::data_of(el) : nullptr;
+            bool blocks_only = bd != nullptr;
             while (run.length || rest.length) {
                 if (run.length) {
                     if (!is_space_seq(v, run)) {
+                        blocks_only = false;
                         if (is_only_one_inline_block(run))
                             push_child(v, el, static_cast<element*>(run[0].get()));
                         else
@@ -344,11 +353,13 @@ void setup_layout(view& v, element& el) {
                     }
                 } else {
                     node& n = *rest[0];
+                    if (n.parent.ptr() != &el) blocks_only = false;
                     if (!is_display_none(v, n)) push_child(v, el, static_cast<element*>(&n));
                     rest = rest.sub(1);
                 }
                 run = scan_inlines(v, rest, stop);
             }
+            if (bd && block::data_of(el) == bd) bd->blocks_only = blocks_only && !el.generated;
         }
     }
     el.flags &= ~element::LAYOUT_SETTING_UP;
@@ -356,6 +367,107 @@ void setup_layout(view& v, element& el) {
     el.kind->fixup_layout(v, el);
     // note: the shared data of elements without layout never becomes ready.
     if (el.layout.get() != layout_data::null_data()) el.layout->content_ready = true;
+}
+
+namespace {
+
+bool styled(const element& e) { return e.style && e.style.get() != element::null_style(); }
+
+// A node the set-up passes over between block-level children: white space,
+// and what takes no box.
+bool passed_over(view& v, const node& n) {
+    if (n.is_text()) return n.is_space();
+    if (!n.is_element()) return true;
+    const element& e = static_cast<const element&>(n);
+    return styled(e) && boxless_in_run(v, e, false);
+}
+
+// A child the set-up would push as it stands: a block-level element of the
+// block's own, not in its list yet (one that is moved there).
+bool pushed_as_is(view& v, element& parent, const layout_class::element_list& list, node& n) {
+    if (!n.is_element() || n.parent.ptr() != &parent) return false;
+    element& e = static_cast<element&>(n);
+    const int at = e.child_index;
+    if (at >= 0 && at < list.size() && list[at].get() == &e) return false;
+    if ((e.flags & element::ANONYMOUS) || is_airborne(v, e)) return false;
+    e.get_style(v);
+    const int d = display_of(*e.style);
+    return (d == display_code::BLOCK || d == display_code::LIST_ITEM || d == display_code::TABLE) &&
+           !boxless_in_run(v, e, false);
+}
+
+} // namespace
+
+bool patch_laid_out_children(view& v, element& el) {
+    block::layout_data* bd = block::data_of(el);
+    if (!bd || !bd->blocks_only || !(el.flags & element::LAYOUT_SET) || !bd->content_ready ||
+        el.kind != &block::instance() || !bd->placed.is_empty() || el.generated || !styled(el) ||
+        (el.flags & (element::LAYOUT_SETTING_UP | element::LAYOUT_LOCKED)))
+        return false;
+    const node_list& nodes = el.children;
+    // The set-up of an editable block may put a text node first.
+    if ((el.state & element::STATE_CONTENT_EDITABLE) && shall_contain_text_at_start(&el) &&
+        (nodes.is_empty() || !(nodes[0]->is_text() || nodes[0]->is_comment())))
+        return false;
+    layout_class::element_list& list = bd->children;
+    // The common head and tail, by identity; the nodes passed over are
+    // looked at, the children kept are not.
+    int i = 0, j = 0;
+    const int n = nodes.size(), m = list.size();
+    while (i < n) {
+        if (j < m && nodes[i].get() == list[j].get()) ++i, ++j;
+        else if (passed_over(v, *nodes[i])) ++i;
+        else break;
+    }
+    int ie = n, je = m;
+    while (ie > i) {
+        if (je > j && nodes[ie - 1].get() == list[je - 1].get()) --ie, --je;
+        else if (passed_over(v, *nodes[ie - 1])) --ie;
+        else break;
+    }
+    // Between them: children that went, and new block-level ones.
+    for (int k = j; k < je; ++k)
+        if (list[k]->parent.ptr() == &el) return false;
+    tool::array<tool::handle<element>> added;
+    for (int k = i; k < ie; ++k) {
+        node& x = *nodes[k];
+        if (pushed_as_is(v, el, list, x)) added.push(tool::handle<element>(static_cast<element*>(&x)));
+        else if (!passed_over(v, x)) return false;
+    }
+    // A list emptied, or left with a run the set-up treats otherwise.
+    if (m - (je - j) + added.size() == 0) return false;
+
+    for (int k = j; k < je; ++k) list[k]->clear_weak_link();
+    // Splice the new children in place of the gone ones; the handles move
+    // as plain pointers.
+    static_assert(sizeof(tool::handle<element>) == sizeof(element*));
+    const int gone = je - j, grow = added.size() - gone;
+    for (int k = j; k < je; ++k) list[k] = nullptr;
+    if (grow > 0) list.size(m + grow);
+    auto* raw = reinterpret_cast<element**>(list.head());
+    if (grow) std::memmove(static_cast<void*>(raw + je + grow), raw + je, size_t(m - je) * sizeof(element*));
+    if (grow > 0) {
+        for (int k = je; k < je + grow; ++k) raw[k] = nullptr; // moved up
+    } else if (grow < 0) {
+        for (int k = m + grow; k < m; ++k) raw[k] = nullptr; // moved down
+        list.size(m + grow);
+    }
+    for (int k = 0; k < added.size(); ++k) list[j + k] = added[k];
+    const int renumber_end = grow ? list.size() : j + added.size();
+    for (int k = j; k < renumber_end; ++k) list[k]->child_index = k;
+    // What the next layout may take over: the head and tail kept.
+    if (bd->placed_width != UNDEFINED_INT) {
+        const int head = bd->kept_head >= 0 ? std::min(bd->kept_head, j) : j;
+        const int tail = bd->kept_head >= 0 ? std::min(bd->kept_tail, m - je) : m - je;
+        bd->kept_head = head;
+        bd->kept_tail = tail;
+    }
+    for (const tool::handle<element>& c : added) {
+        c->set_layout_parent(&el);
+        c->check_layout(v);
+        if (c->style->transforms) el.flags |= element::CHILD_TRANSFORMED;
+    }
+    return true;
 }
 
 } // namespace html

@@ -41,6 +41,14 @@ using node_slice = tool::slice<tool::handle<node>>;
 // call on an element that is being set up returns at once.
 void setup_layout(view& v, element& el);
 
+// After children of a block came or went: brings its laid-out children up
+// to its nodes in place, when the set-up would list the same children with
+// the new ones among them (the list holds only its block-level children,
+// and new ones are block-level too). The children it kept keep their
+// layout; the next layout knows which ones the last one placed. False,
+// changing nothing, when only a new set-up gives the list.
+bool patch_laid_out_children(view& v, element& el);
+
 // The kind that the style and the content imply, changing nothing.
 int discover_flow_type(view& v, element& el);
 

@@ -10,6 +10,7 @@
 #include "html/css/keyword_tables.h"
 #include "html/layout/block.h"
 #include "html/layout/block_vertical.h"
+#include "html/layout/layer_ctx.h"
 #include "html/layout/layout_data.h"
 #include "html/layout/layout_setup.h"
 #include "html/view/view.h"
@@ -266,7 +267,7 @@ bool keeps_its_size(view& v, element& e) {
 
 } // namespace
 
-void update_queue::invalidate_up(view& v, element* el, bool model) {
+void update_queue::invalidate_up(view& v, element* el, bool model, bool list_kept) {
     // A queued sized root that changed itself is laid out by its parents.
     for (int i = sized_roots.size(); i-- > 0;)
         if (sized_roots[i].el.ptr() == el) sized_roots.remove(i);
@@ -285,7 +286,13 @@ void update_queue::invalidate_up(view& v, element* el, bool model) {
     // that list it: they place it by its display and shape inline content in
     // their text flows. That is the owner or parent, and up to the layout
     // parent the inline spans and table rows between.
-    el->drop_layout(&v);
+    if (list_kept) {
+        drop_content_layers(el);
+        el->drop_content_layout(&v);
+        el->flags &= ~(element::MARKER_REPLACED | element::SHADE_REPLACED);
+    } else {
+        el->drop_layout(&v);
+    }
     if (element* p = el->parent.ptr(); p && p != el->owner_or_parent()) p->drop_layout(&v);
     for (element* p = el->owner_or_parent(); p; p = p->owner_or_parent()) {
         p->drop_layout(&v);
@@ -411,9 +418,15 @@ void update_queue::do_add(view& v, element* el, STYLE_CHANGE_TYPE kind) {
         if (el->state_dependencies & (element::STATE_EMPTY | element::STATE_HAS_CHILD | element::STATE_HAS_CHILDREN)) {
             tool::handle<style> before(el->style.get());
             el->clear_style();
-            if (styles_are_different(before.get(), el->get_style(v))) el->drop_styles(&v);
+            if (styles_are_different(before.get(), el->get_style(v))) {
+                el->drop_styles(&v);
+                invalidate_up(v, el, true);
+                break;
+            }
         }
-        invalidate_up(v, el, true);
+        // A list of block-level children is patched where they came or
+        // went: the children kept are moved, not set up and laid out anew.
+        invalidate_up(v, el, true, patch_laid_out_children(v, *el));
         break;
     default: {
         // Repaint the nearest block (or the topmost ancestor) around the element.

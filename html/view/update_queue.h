@@ -74,8 +74,10 @@ private:
     // the content layout of the layout parents above, up to the first that
     // keeps its size whatever its content (a root laid out again in place) or
     // the document; `model` drops a document's whole layout. A chain that
-    // ends early makes the document the root.
-    void invalidate_up(view& v, element* el, bool model);
+    // ends early makes the document the root. With `list_kept` the element
+    // keeps its laid-out children (patched in place): only its content
+    // layout goes.
+    void invalidate_up(view& v, element* el, bool model, bool list_kept = false);
     // The upper part of that walk, from a layout parent.
     void invalidate_from(view& v, element* p);
     // Records a sized root (its measures before anything is dropped), then

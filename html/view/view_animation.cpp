@@ -139,6 +139,7 @@ void view::remove_animations(tool::handle<element> el, const std::function<bool(
     if (!el->animations && !removed.is_empty()) {
         unlist_once(animated_elements, el.get());
         el->style = el->cascaded_style;
+        el->child_style_cleared(); // the cascaded one may be unset
     }
     if (restyles(removed)) el->drop_style(this);
 }

@@ -190,18 +190,38 @@ bool view::_ensure_visible(element* el, bool to_top, SCROLL_MANNER manner) {
     return c->scroll_to_view(*this, el, to_top, manner, false);
 }
 
+namespace {
+
+// The first element marked current under `el` in document order, entering
+// only the elements that are focusable (a paragraph keeps no current item).
+// A plain walk over the child lists: every key press in a document of
+// thousands of paragraphs passes over each of them.
+element* marked_current(view& v, element& el) {
+    for (int i = 0; i < el.children.size(); ++i) {
+        node* n = el.children[i].get();
+        if (!n->is_element()) continue;
+        element& c = static_cast<element&>(*n);
+        if (c.state & element::STATE_CURRENT) return &c;
+        // Whether it is focusable is asked only where there are children.
+        if (c.first_element() && c.is_focusable(v))
+            if (element* found = marked_current(v, c)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 element* view::get_current(element* el) {
     if (!el) el = focus_element.ptr();
     element* f = el;
     while (f && !f->is_focusable(*this)) f = f->parent.ptr();
     if (!f) return nullptr;
     for (int level = 0; level < 32; ++level) {
-        element_iterator it(
-            this, f, [](element* e) { return (e->state & element::STATE_CURRENT) != 0; },
-            [this](element* e) { return !e->is_focusable(*this); });
-        tool::handle<element> found;
-        if (!it.next(found)) return f;
-        f = found.get();
+        // A current item that is not focusable itself is not entered.
+        if (level && f->first_element() && !f->is_focusable(*this)) return f;
+        element* found = marked_current(*this, *f);
+        if (!found) return f;
+        f = found;
     }
     return nullptr;
 }

@@ -11,6 +11,7 @@
 #include "html/behaviors/editing/structural.h"
 #include "html/behaviors/richtext.h"
 #include "html/dom/attribute_bag.h"
+#include "html/layout/block.h"
 #include "html/layout/layout_data.h"
 #include "html/view/key_names.h"
 
@@ -389,7 +390,8 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
         posted();
         snapshot();
         std::vector<box> out;
-        for (element* c = e->first_element(); c; c = e->next_child(c)) {
+        // In the order of the laid-out list, as painting and the caret walk it.
+        for (element* c = html::block::ui_child(*e, 0); c && out.size() < 100; c = c->next_ui_element()) {
             const html::recti r = c->border_box(*w, element::TO_PARENT);
             out.push_back({int(c->tag_id()), r.s.x, r.s.y, r.width(), r.height()});
         }
@@ -409,13 +411,17 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
     auto type = [&](const std::string& text) {
         for (char c : text) ASSERT_TRUE(w->on_key(html::KEY_CHAR, c, 0, 0));
     };
-    std::string paras;
-    for (int i = 0; i < 40; ++i) paras += "<p id=p" + std::to_string(i) + ">para " + std::to_string(i) + "</p>";
+    auto paras = [](const char* between) {
+        std::string out;
+        for (int i = 0; i < 40; ++i) out += "<p id=p" + std::to_string(i) + ">para " + std::to_string(i) + "</p>" + between;
+        return out;
+    };
     const std::string long_line(120, 'w');
     static const struct {
         const char* rules;
         const char* extra; // markup before the paragraphs
         const char* what;
+        const char* between = ""; // markup between the paragraphs
     } cases[] = {
         {"", "", "enter"},
         {"p { margin: 6px 0 14px } #p20 { margin-top: 30px }", "", "enter"},
@@ -427,10 +433,21 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
         {"p { margin: 4px 0 }", "", "unwrap"}, // the widest paragraph narrows again
         {"p { margin: 5px 0 8px }", "", "join"},
         {"#e > p:nth-child(2n) { margin-top: 7px }", "", "undo"},
+        // White space, comments and hidden elements between the paragraphs.
+        {"p { margin: 3px 0 9px }", "", "enter", "\n  "},
+        {"p { margin: 3px 0 9px }", "", "enters", "\n  "},
+        {"", "", "enters"},
+        {"", "", "join", "<!-- c --> <b hidden>x</b>"},
+        {"", "", "undo", "\n"},
+        // Margins that collapse through empty boxes, a relative one.
+        {"p { margin: 8px 0 } #p22, #p24 { height: 0; margin: 12px 0 } #p21 { position: relative; top: 5px }", "",
+         "enter"},
+        // An inline box among the blocks: its run is set up anew.
+        {"", "<span style='display: inline-block; width: 20px'>i</span>", "enter"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.rules) + " " + c.extra + " " + c.what);
-        page(c.rules, c.extra + paras);
+        SCOPED_TRACE(std::string(c.rules) + " " + c.extra + " " + c.what + " [" + c.between + "]");
+        page(c.rules, c.extra + paras(c.between));
         const std::vector<box> first = boxes();
         const std::string what = c.what;
         ed->select(*w, at(u"p20", 2), bookmark());
@@ -448,7 +465,7 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
         } else {
             key(html::KEY_ENTER);
             key(html::KEY_ENTER);
-            type("x");
+            if (what != "enters") type("x");
         }
         if (what == "undo") {
             for (int i = 0; i < 3 && ed->undo(*w);) ++i;
