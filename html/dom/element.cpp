@@ -809,6 +809,7 @@ void element::enqueue_style_change(view* v, STYLE_CHANGE_TYPE k) {
 element* element::drop_layout(view* v) {
     if (flags & LAYOUT_SET) {
         drop_content_layers(this); // the layers showing it
+        if (layout->widths_counted) layout_data::uncount(*this);
         layout->drop();
         flags &= ~(ANCESTRY_VALID | LAYOUT_SET | MARKER_REPLACED | SHADE_REPLACED);
     }

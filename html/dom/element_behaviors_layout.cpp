@@ -51,7 +51,9 @@ bool element::is_y_minmax_valid() const {
 }
 
 void element::drop_minmax_dim() {
-    if (layout.get() != layout_data::null_data()) layout->drop_minmax_dim();
+    if (layout.get() == layout_data::null_data()) return;
+    if (layout->widths_counted) layout_data::uncount(*this);
+    layout->drop_minmax_dim();
 }
 
 void element::drop_content_layout(view* v) {

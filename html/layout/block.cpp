@@ -75,6 +75,19 @@ element* block::layout_data::previous_child(const element* c) const {
     return i > 0 && i <= children.size() ? children[i - 1].get() : nullptr;
 }
 
+void html::layout_data::uncount(element& el) {
+    html::layout_data& d = *el.layout;
+    if (!d.widths_counted) return;
+    d.widths_counted = false;
+    // Counted by the block whose list holds it; when that is not the
+    // parent found, every block learns that some child changed.
+    element* p = el.node::layout_parent();
+    block::layout_data* bd = p ? block::data_of(*p) : nullptr;
+    const int i = el.child_index;
+    if (bd && i >= 0 && i < bd->children.size() && bd->children[i] == &el) bd->note_uncounted(&el);
+    else ++uncounted_elsewhere;
+}
+
 // ---- the kind
 
 const block& block::instance() {

@@ -62,6 +62,17 @@ public:
         // the children that gave them; unknown after rows of floats.
         tool::weak_handle<element> widest_min, widest_max;
         int32_t children_min = UNDEFINED_INT, children_max = UNDEFINED_INT;
+        // The children whose counted widths went since that count: none,
+        // the one named, or several (also when a drop elsewhere did not
+        // name its element: `uncounted_elsewhere` moved on from `seen`).
+        tool::weak_handle<element> uncounted;
+        uint32_t uncounted_seen = 0;
+        bool uncounted_several = true;
+        void note_uncounted(element* c) {
+            if (uncounted_several || uncounted.ptr() == c) return;
+            if (uncounted.ptr()) uncounted_several = true;
+            else uncounted = c;
+        }
         int32_t inline_baseline = UNDEFINED_INT; // from the content box's top
         // The children carry vertical springs and no floats are around: the
         // height is laid out by the flexible height layout.

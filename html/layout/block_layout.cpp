@@ -156,10 +156,28 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
     int row = 0;
     bool floats = false;
     element *widest_min = nullptr, *widest_max = nullptr;
+    // Whether a counted child's widths hold until its element drops them
+    // (kinds that set their widths again in place are measured anew).
+    auto countable = [&](const element& c) {
+        return (c.flags & element::LAYOUT_SET) && c.layout->content_ready && c.layout->widths_counted &&
+               c.is_x_minmax_valid() && (c.kind == &block::instance() || c.is_text_block());
+    };
+    // The children that changed since the last count, then none: a child
+    // this count leaves not countable makes the next one visit every child.
+    tool::handle<element> uncounted;
+    bool uncounted_any = true;
+    if (bd) {
+        uncounted = bd->uncounted.ptr();
+        uncounted_any = bd->uncounted_several || bd->uncounted_seen != layout_data::uncounted_elsewhere;
+        bd->uncounted = nullptr;
+        bd->uncounted_several = false;
+        bd->uncounted_seen = layout_data::uncounted_elsewhere;
+    }
+    bool uncountable = false;
     auto add = [&](element& c) {
-        if (!displayed(c)) return;
+        if (!displayed(c)) return void(uncountable = true);
         c.measure_borders_x(v, {0, 0});
-        if (c.is_out_of_flow(&v) || takes_no_room(c)) return;
+        if (c.is_out_of_flow(&v) || takes_no_room(c)) return void(uncountable = true);
         int e = c.outer_int_x_extra(v);
         const int min = e + c.min_width(v, 0);
         if (min > lmin) lmin = min, widest_min = &c;
@@ -171,6 +189,7 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
         else row = length_sum(row, outer), floats = true;
         if (std::max(outer, row) > lmax) lmax = std::max(outer, row), widest_max = &c;
         c.layout->widths_counted = true;
+        if (!countable(c)) uncountable = true;
     };
     // After the list was set up again, the children still in their places
     // and unchanged give what they gave before: when the widest of them are
@@ -180,12 +199,7 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
         const kept_places kept = find_kept_places(*bd);
         // Counted last time and not dropped since; kinds that set their
         // widths again in place are measured anew.
-        auto unchanged = [&](int i) {
-            element& c = *bd->children[i];
-            return kept.holds(i) && (c.flags & element::LAYOUT_SET) && c.layout->content_ready &&
-                   c.layout->widths_counted && c.is_x_minmax_valid() &&
-                   (c.kind == &block::instance() || c.is_text_block());
-        };
+        auto unchanged = [&](int i) { return kept.holds(i) && countable(*bd->children[i]); };
         // A width of 0 needs no child to give it.
         auto still_there = [&](const tool::weak_handle<element>& widest, int width) {
             if (width <= 0) return true;
@@ -200,14 +214,25 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
             widest_max = bd->widest_max.ptr();
             const int count = bd->children.size();
             measured = true;
-            for (int i = 0; i < count && measured; ++i) {
-                fetch_ahead(bd->children, i);
-                if (unchanged(i)) continue;
+            auto visit = [&](int i) {
+                if (unchanged(i)) return;
                 tool::handle<element> c = bd->children[i];
                 c->check_layout(v);
                 if (bd->children.size() != count) measured = false;
                 else add(*c);
                 if (floats) measured = false;
+            };
+            if (uncounted_any) {
+                for (int i = 0; i < count && measured; ++i) {
+                    fetch_ahead(bd->children, i);
+                    visit(i);
+                }
+            } else {
+                // Only the places the list changed in, and the one kept
+                // child that changed since.
+                for (int i = kept.head; i < count - kept.tail && measured; ++i) visit(i);
+                const int u = uncounted ? uncounted->child_index : -1;
+                if (measured && u >= 0 && u < count && bd->children[u] == uncounted.get() && kept.holds(u)) visit(u);
             }
             if (!measured) lmin = lmax = row = 0, floats = false, widest_min = widest_max = nullptr;
         }
@@ -233,6 +258,7 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
         }
     }
     if (bd) {
+        if (uncountable) bd->uncounted_several = true;
         // Rows of floats sum several children: no one child gives the width.
         bd->children_min = floats ? UNDEFINED_INT : lmin;
         bd->children_max = floats ? UNDEFINED_INT : lmax;

@@ -22,8 +22,10 @@ void layout_data::drop() {
     surface.drop();
 }
 
+uint32_t layout_data::uncounted_elsewhere = 0;
+
 void layout_data::drop_minmax_dim() {
-    widths_counted = false;
+    uncount_widths();
     box_placed = false;
     min_content_width = UNDEFINED_INT;
     min_content_height = UNDEFINED_INT;

@@ -46,6 +46,16 @@ public:
     virtual void drop();
     // Marks only the intrinsic sizes stale.
     void drop_minmax_dim();
+    // The parent's content widths no longer hold this box's (widths_counted
+    // goes). Here the element is not known: every parent learns that some
+    // child changed. The element's own drops name the child to its parent
+    // instead (uncount).
+    void uncount_widths() {
+        if (widths_counted) widths_counted = false, ++uncounted_elsewhere;
+    }
+    static void uncount(element& el);
+    // Counts the drops of counted widths whose element was not known.
+    static uint32_t uncounted_elsewhere;
     // The border and padding of a side that lie inside the width and height.
     int inner_extra(int side) const { return border_inner[side] + padding_inner[side]; }
     // The four intrinsic sizes are measured and the laid-out size was reported.

@@ -106,7 +106,7 @@ text_flow::~text_flow() = default;
 
 void text_flow::drop() {
     analysed = false;
-    widths_counted = false;
+    uncount_widths();
     box_placed = false;
     min_content_width = min_content_height = UNDEFINED_INT;
     max_content_width = max_content_height = UNDEFINED_INT;

@@ -444,6 +444,10 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
          "enter"},
         // An inline box among the blocks: its run is set up anew.
         {"", "<span style='display: inline-block; width: 20px'>i</span>", "enter"},
+        // The editor as wide as its widest paragraph: the new paragraph of a
+        // split grows past every other one.
+        {"#e { display: inline-block }", "", "widen"},
+        {"#e { display: inline-block }", "", "wrap"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.rules) + " " + c.extra + " " + c.what + " [" + c.between + "]");
@@ -462,6 +466,9 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
             ed->select(*w, at(u"p20", 0), bookmark());
             key(html::KEY_BACKSPACE);
             key(html::KEY_BACKSPACE);
+        } else if (what == "widen") {
+            key(html::KEY_ENTER);
+            type(long_line);
         } else {
             key(html::KEY_ENTER);
             key(html::KEY_ENTER);
