@@ -217,6 +217,7 @@ void element::renumber(int from) const {
 }
 
 void element::renumber_elements(int from) const {
+    const_cast<element*>(this)->flags &= ~NO_CHILD_ELEMENTS; // an element may have come
     int k = 0;
     for (int i = from; i-- > 0;) {
         node* c = children[i];
@@ -237,14 +238,18 @@ void element::check_indexes() const {
     if (flags & INDEXES_VALID) return;
     const_cast<element*>(this)->flags = (flags | INDEXES_VALID) & ~CHILD_INDEXES_STALE;
     int n = 0;
+    bool elements = false;
     for (int i = 0; i < children.size(); ++i) {
         node* c = children[i];
+        elements = elements || c->is_element();
         // An anonymous wrapper made by layout lists children of another
         // element: their indexes belong to that element.
         if (c->parent.ptr() != this) continue;
         c->index = i;
         if (c->is_element()) static_cast<element*>(c)->element_index = n++;
     }
+    if (elements) const_cast<element*>(this)->flags &= ~NO_CHILD_ELEMENTS;
+    else const_cast<element*>(this)->flags |= NO_CHILD_ELEMENTS;
 }
 
 element* element::first_element() const {
@@ -477,6 +482,7 @@ void element::append_new(tool::handle<node> n) {
 void element::number_last_child() {
     if (!(flags & INDEXES_VALID) || children.is_empty()) return;
     node* n = children.last();
+    if (n->is_element()) flags &= ~NO_CHILD_ELEMENTS;
     if (!n->is_element() || n->parent.ptr() != this) return;
     int k = 0;
     for (int i = children.size() - 1; i-- > 0;) {

@@ -96,6 +96,9 @@ public:
         ANCESTOR_READONLY = 1ull << 5, // cached with ANCESTRY_VALID: some ancestor is read-only
         ANCESTOR_DISABLED = 1ull << 6, // and disabled
         INDEXES_VALID = 1ull << 7,    // children's index and element_index are current
+        // With INDEXES_VALID: no child was an element when the children were
+        // numbered, and none came since (holds_no_elements).
+        NO_CHILD_ELEMENTS = 1ull << 20,
         // A removal left later children's `index` behind (element_index is
         // then stale too): node_index() renumbers once on the next read, so
         // removing children one by one from the front stays linear.
@@ -547,6 +550,10 @@ public:
     node* last_visible_node() const { return kind->last_visible_node(*this); }
     element* first_element() const;
     element* last_element() const;
+    // Known without a look at the children: none of them is an element.
+    bool holds_no_elements() const {
+        return (flags & (INDEXES_VALID | NO_CHILD_ELEMENTS)) == (INDEXES_VALID | NO_CHILD_ELEMENTS);
+    }
     element* next_child(const element* c) const;
     element* prev_child(const element* c) const;
     element* next_sibling_element() const;

@@ -197,13 +197,17 @@ namespace {
 // A plain walk over the child lists: every key press in a document of
 // thousands of paragraphs passes over each of them.
 element* marked_current(view& v, element& el) {
-    for (int i = 0; i < el.children.size(); ++i) {
+    constexpr int AHEAD = 16; // a long list waits on memory more than it works
+    const int count = el.children.size();
+    for (int i = 0; i < count; ++i) {
+        if (i + AHEAD < count) __builtin_prefetch(el.children[i + AHEAD].get());
         node* n = el.children[i].get();
         if (!n->is_element()) continue;
         element& c = static_cast<element&>(*n);
         if (c.state & element::STATE_CURRENT) return &c;
-        // Whether it is focusable is asked only where there are children.
-        if (c.first_element() && c.is_focusable(v))
+        // Whether it is focusable is asked only where there are children;
+        // a paragraph of text is passed over without a look at its own.
+        if (!c.holds_no_elements() && c.first_element() && c.is_focusable(v))
             if (element* found = marked_current(v, c)) return found;
     }
     return nullptr;

@@ -9,6 +9,7 @@
 #include "html/css/style.h"
 #include "html/dom/document.h"
 #include "html/dom/scroll_data.h"
+#include "html/dom/tag.h"
 #include "html/layout/layout_data.h"
 #include "html/paint/scroll_animator.h"
 #include "html/view/scroll_ctx.h"
@@ -303,6 +304,24 @@ TEST_F(view_scrolling, refresh_stays_inside_clipping_boxes) {
     EXPECT_EQ(w->get_highlighted(), c3);
     EXPECT_FALSE(w->set_highlighted(nullptr));
     EXPECT_EQ(w->get_highlighted(), nullptr);
+}
+
+// A focusable row whose children were only text gets an element that is
+// the current item: the search enters the row again.
+TEST_F(view_scrolling, current_item_in_a_row_that_held_only_text) {
+    for (const bool append : {true, false}) {
+        SCOPED_TRACE(append ? "appended" : "inserted first");
+        element* row = at(append ? u"c3" : u"c4");
+        row->set_attr(html::ATTR_TABINDEX, u"0", w.get());
+        ASSERT_TRUE(row->is_focusable(*w));
+        w->focus_element = s.get();
+        EXPECT_EQ(w->get_current(nullptr), s.get()); // the rows were looked at
+        tool::handle<element> item(new element(html::tag::SPAN));
+        ASSERT_TRUE(append ? row->append(item, w.get()) : row->insert(0, item, w.get()));
+        item->state |= element::STATE_CURRENT;
+        EXPECT_EQ(w->get_current(nullptr), item.get());
+        item->state &= ~element::STATE_CURRENT;
+    }
 }
 
 TEST_F(view_scrolling, wheel_steps) {
