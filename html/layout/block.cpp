@@ -85,7 +85,7 @@ void html::layout_data::uncount(element& el) {
     block::layout_data* bd = p ? block::data_of(*p) : nullptr;
     const int i = el.child_index;
     if (bd && i >= 0 && i < bd->children.size() && bd->children[i] == &el) bd->note_uncounted(&el);
-    else ++uncounted_elsewhere;
+    else uncounted_elsewhere.fetch_add(1, std::memory_order_relaxed);
 }
 
 // ---- the kind

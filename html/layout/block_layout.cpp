@@ -168,10 +168,11 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
     bool uncounted_any = true;
     if (bd) {
         uncounted = bd->uncounted.ptr();
-        uncounted_any = bd->uncounted_several || bd->uncounted_seen != layout_data::uncounted_elsewhere;
+        const uint32_t elsewhere = layout_data::uncounted_elsewhere.load(std::memory_order_relaxed);
+        uncounted_any = bd->uncounted_several || bd->uncounted_seen != elsewhere;
         bd->uncounted = nullptr;
         bd->uncounted_several = false;
-        bd->uncounted_seen = layout_data::uncounted_elsewhere;
+        bd->uncounted_seen = elsewhere;
     }
     bool uncountable = false;
     auto add = [&](element& c) {

@@ -22,7 +22,7 @@ void layout_data::drop() {
     surface.drop();
 }
 
-uint32_t layout_data::uncounted_elsewhere = 0;
+std::atomic<uint32_t> layout_data::uncounted_elsewhere{0};
 
 void layout_data::drop_minmax_dim() {
     uncount_widths();

@@ -8,6 +8,7 @@
 // the declared width and height, the inner set inside it. With content-box
 // only the outer sets are filled; padding-box moves the paddings inside;
 // border-box moves the borders too. A side's total is outer + inner.
+#include <atomic>
 #include <cstdint>
 #include "gool/geom.h"
 #include "html/dom/types.h"
@@ -51,11 +52,14 @@ public:
     // child changed. The element's own drops name the child to its parent
     // instead (uncount).
     void uncount_widths() {
-        if (widths_counted) widths_counted = false, ++uncounted_elsewhere;
+        if (!widths_counted) return;
+        widths_counted = false;
+        uncounted_elsewhere.fetch_add(1, std::memory_order_relaxed);
     }
     static void uncount(element& el);
-    // Counts the drops of counted widths whose element was not known.
-    static uint32_t uncounted_elsewhere;
+    // Counts the drops of counted widths whose element was not known (views
+    // on other threads count here too: that only adds full walks).
+    static std::atomic<uint32_t> uncounted_elsewhere;
     // The border and padding of a side that lie inside the width and height.
     int inner_extra(int side) const { return border_inner[side] + padding_inner[side]; }
     // The four intrinsic sizes are measured and the laid-out size was reported.
