@@ -501,20 +501,37 @@ int tree::insert(oid_t oid, uint32_t height, item& it, bool replace, node_check 
     return result;
 }
 
+// The key as an item of an index of indexType; with report, a key that
+// cannot be one is reported.
+bool make_item(dbDatabase& db, int indexType, int type, const void* key, size_t length, item& it, bool report = true)
+{
+    if (type != indexType || !key) {
+        if (report)
+            db.handleError(4, type_mismatch);
+        return false;
+    }
+    size_t s = key_size(type);
+    if (!s && length > dbMaxKeyLength) {
+        if (report)
+            db.handleError(4, key_too_large);
+        return false;
+    }
+    it.length = uint32_t(s ? s : length);
+    if (it.length)
+        memcpy(it.key, key, it.length);
+    return true;
+}
+
 // A key above every key of the tree goes straight to the last leaf that the
 // hint names, when that leaf has room. False when it cannot (nothing done).
 bool append(dbDatabase& db, oid_t index, const void* key, int type, size_t length, oid_t oid)
 {
     const dbDatabase::dbAppendHint hint = db.appendHint;
-    if (hint.index != index || index == 0 || hint.type != type || !key)
-        return false;
-    tree t(db, type);
     item it;
-    it.oid = oid;
-    it.length = uint32_t(t.s ? t.s : length);
-    if (it.length > dbMaxKeyLength)
+    if (hint.index != index || index == 0 || !make_item(db, hint.type, type, key, length, it, false))
         return false;
-    memcpy(it.key, key, it.length);
+    it.oid = oid;
+    tree t(db, type);
     auto goes_last = [&](const uint8_t* pg) {
         size_t n = t.count(pg);
         return n > 0 && t.compare_at(pg, n - 1, it.key, it.length) < 0;
@@ -823,23 +840,6 @@ void grow(tree& t, oid_t index, oid_t root, uint32_t height, const item& up)
 }
 
 // Builds the item for a key; false (reported) for a wrong type or size.
-bool make_item(dbDatabase& db, int indexType, int type, const void* key, size_t length, item& it)
-{
-    if (type != indexType || !key) {
-        db.handleError(4, type_mismatch);
-        return false;
-    }
-    size_t s = key_size(type);
-    if (!s && length > dbMaxKeyLength) {
-        db.handleError(4, key_too_large);
-        return false;
-    }
-    it.length = uint32_t(s ? s : length);
-    if (it.length)
-        memcpy(it.key, key, it.length);
-    return true;
-}
-
 bool check_open(dbDatabase& db)
 {
     if (!db.isOpened())
