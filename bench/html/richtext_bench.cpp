@@ -1,8 +1,8 @@
 // The rich text editor on a view that shapes text: Enter pressed in the
 // middle paragraph of a document of 1,000, 4,000 and 16,000 paragraphs (about
-// 100 KB, 400 KB and 1.6 MB of text), then the idle pass that restyles and
-// lays out what changed. The time must follow the paragraph, not the
-// document.
+// 100 KB, 400 KB and 1.6 MB of text), or a letter typed there, then the idle
+// pass that restyles and lays out what changed. The time must follow the
+// paragraph, not the document.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +83,25 @@ void BM_enter_in_rich_text(benchmark::State& state) {
 }
 // A fixed count of presses, so that whole runs compare.
 BENCHMARK(BM_enter_in_rich_text)->Arg(1000)->Arg(4000)->Arg(16000)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A letter typed in the middle paragraph, then the idle pass.
+void BM_type_in_rich_text(benchmark::State& state) {
+    editor_page page(int(state.range(0)));
+    for (int press = 0; press < 2; ++press) {
+        page.v->on_key(2, 'a', 0, 0);
+        page.v->commit_update(false);
+        for (int i = 0; i < 8 && page.v->on_idle();) ++i;
+    }
+    for (auto _ : state) {
+        if (!page.v->on_key(2, 'a', 0, 0)) {
+            state.SkipWithError("the letter was not handled");
+            break;
+        }
+        page.v->commit_update(false);
+    }
+    state.counters["paragraphs"] = double(state.range(0));
+}
+BENCHMARK(BM_type_in_rich_text)->Arg(1000)->Arg(4000)->Arg(16000)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

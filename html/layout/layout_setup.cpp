@@ -382,6 +382,14 @@ bool passed_over(view& v, const node& n) {
     return styled(e) && boxless_in_run(v, e, false);
 }
 
+// A styled child that the set-up of a block pushes as it stands.
+bool block_level_as_is(view& v, const element& e) {
+    if ((e.flags & element::ANONYMOUS) || is_airborne(v, e)) return false;
+    const int d = display_of(*e.style);
+    return (d == display_code::BLOCK || d == display_code::LIST_ITEM || d == display_code::TABLE) &&
+           !boxless_in_run(v, e, false);
+}
+
 // A child the set-up would push as it stands: a block-level element of the
 // block's own, not in its list yet (one that is moved there).
 bool pushed_as_is(view& v, element& parent, const layout_class::element_list& list, node& n) {
@@ -389,11 +397,8 @@ bool pushed_as_is(view& v, element& parent, const layout_class::element_list& li
     element& e = static_cast<element&>(n);
     const int at = e.child_index;
     if (at >= 0 && at < list.size() && list[at].get() == &e) return false;
-    if ((e.flags & element::ANONYMOUS) || is_airborne(v, e)) return false;
     e.get_style(v);
-    const int d = display_of(*e.style);
-    return (d == display_code::BLOCK || d == display_code::LIST_ITEM || d == display_code::TABLE) &&
-           !boxless_in_run(v, e, false);
+    return block_level_as_is(v, e);
 }
 
 } // namespace
@@ -466,6 +471,24 @@ bool patch_laid_out_children(view& v, element& el) {
         c->set_layout_parent(&el);
         c->check_layout(v);
         if (c->style->transforms) el.flags |= element::CHILD_TRANSFORMED;
+    }
+    return true;
+}
+
+bool keeps_laid_out_children(view& v, element& parent, element& child) {
+    block::layout_data* bd = block::data_of(parent);
+    if (!bd || !bd->blocks_only || !(parent.flags & element::LAYOUT_SET) || !bd->content_ready ||
+        parent.kind != &block::instance() || parent.generated ||
+        (parent.flags & (element::LAYOUT_SETTING_UP | element::LAYOUT_LOCKED)))
+        return false;
+    const int at = child.child_index;
+    if (child.parent.ptr() != &parent || at < 0 || at >= bd->children.size() || bd->children[at].get() != &child)
+        return false;
+    // A child whose style went may no longer be listed as it is.
+    if (!styled(child) || !block_level_as_is(v, child)) return false;
+    if (bd->kept_head < 0 && bd->placed.is_empty() && bd->placed_width != UNDEFINED_INT) {
+        bd->kept_head = bd->children.size();
+        bd->kept_tail = 0;
     }
     return true;
 }

@@ -49,6 +49,13 @@ void setup_layout(view& v, element& el);
 // changing nothing, when only a new set-up gives the list.
 bool patch_laid_out_children(view& v, element& el);
 
+// After a block-level child of a block changed inside (its text, its own
+// children) but not its style: whether the block's list of laid-out
+// children stands as it is. When it does, the block's last layout is noted
+// as placing every child, so that the next one lays out the changed child
+// and moves the rest.
+bool keeps_laid_out_children(view& v, element& parent, element& child);
+
 // The kind that the style and the content imply, changing nothing.
 int discover_flow_type(view& v, element& el);
 

@@ -293,8 +293,17 @@ void update_queue::invalidate_up(view& v, element* el, bool model, bool list_kep
     } else {
         el->drop_layout(&v);
     }
-    if (element* p = el->parent.ptr(); p && p != el->owner_or_parent()) p->drop_layout(&v);
-    for (element* p = el->owner_or_parent(); p; p = p->owner_or_parent()) {
+    element* owner = el->owner_or_parent();
+    if (element* p = el->parent.ptr(); p && p != owner) p->drop_layout(&v);
+    // A block that lists the element among its block-level children as
+    // before keeps that list: the element is set up again now, as the
+    // block's set-up would, and laid out again; its siblings only move.
+    if (owner && owner == lp && el->parent.ptr() == owner && keeps_laid_out_children(v, *owner, *el)) {
+        drop_content_layers(owner);
+        el->check_layout(v);
+        owner = nullptr;
+    }
+    for (element* p = owner; p; p = p->owner_or_parent()) {
         p->drop_layout(&v);
         if (p == lp || p->is_document() || (p->layout.get() != layout_data::null_data() && !p->is_table_row())) break;
     }

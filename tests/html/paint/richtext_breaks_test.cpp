@@ -486,27 +486,66 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
     }
 }
 
-// Enter moves the later paragraphs: none is placed in the width again, so
-// the cost follows the paragraph, not the document.
-TEST_F(richtext_breaks, enter_places_only_the_paragraphs_it_changes) {
+// Enter, a letter and a letter that adds a line move the later paragraphs:
+// none is placed in the width again, and the editor's list of laid-out
+// children is patched or kept, not set up again, so the cost follows the
+// paragraph, not the document.
+TEST_F(richtext_breaks, edits_place_only_the_paragraphs_they_change) {
     std::string paras;
     for (int i = 0; i < 300; ++i) paras += "<p id=p" + std::to_string(i) + ">para " + std::to_string(i) + "</p>";
-    open(paras);
-    w->set_focus(e, 0, false);
-    ed->select(*w, at(u"p150", 2), bookmark());
-    ASSERT_TRUE(w->on_key(0, html::KEY_ENTER, 0, 0)); // the first edit restyles all once
-    w->commit_update(false);
     // A paragraph placed in the width again gets its x back.
     const int shifted = 1000;
-    for (element* c = e->first_element(); c; c = e->next_child(c)) c->set_x_pos(c->layout->x + shifted);
-    const int before = by_id(u"p200")->border_box(*w, element::TO_PARENT).s.y;
-    ASSERT_TRUE(w->on_key(0, html::KEY_ENTER, 0, 0));
-    w->commit_update(false);
-    int placed = 0;
-    for (element* c = e->first_element(); c; c = e->next_child(c))
-        if (c->layout->x < shifted) ++placed;
-    EXPECT_LE(placed, 2);
-    EXPECT_GT(by_id(u"p200")->border_box(*w, element::TO_PARENT).s.y, before);
+    auto mark = [&] {
+        for (element* c = e->first_element(); c; c = e->next_child(c)) c->set_x_pos(c->layout->x + shifted);
+    };
+    auto placed = [&] {
+        int n = 0;
+        for (element* c = e->first_element(); c; c = e->next_child(c))
+            if (c->layout->x < shifted) ++n;
+        return n;
+    };
+    auto y_of = [&](const char16_t* id) { return by_id(id)->border_box(*w, element::TO_PARENT).s.y; };
+    // A list set up again until the next layout notes the one it replaced.
+    auto list_kept = [&] { return html::block::data_of(*e)->placed.is_empty(); };
+    // As a window runs an edit: the update, the idle pass and a paint.
+    auto edit = [&](int cmd, int key) {
+        mark();
+        ASSERT_TRUE(w->on_key(cmd, key, 0, 0));
+        w->commit_update(false);
+        EXPECT_TRUE(list_kept());
+        posted();
+        snapshot();
+    };
+    for (const std::string what : {"enter", "letter", "line"}) {
+        SCOPED_TRACE(what);
+        open(paras);
+        w->set_focus(e, 0, false);
+        ed->select(*w, at(u"p150", 2), bookmark());
+        ASSERT_TRUE(w->on_key(0, html::KEY_ENTER, 0, 0)); // the first edit restyles all once
+        w->commit_update(false);
+        posted();
+        snapshot();
+        const int before = y_of(u"p200");
+        if (what == "enter") {
+            edit(0, html::KEY_ENTER);
+            EXPECT_LE(placed(), 2);
+            EXPECT_GT(y_of(u"p200"), before);
+        } else if (what == "letter") {
+            edit(html::KEY_CHAR, 'w');
+            EXPECT_LE(placed(), 1);
+            EXPECT_EQ(y_of(u"p200"), before);
+        } else {
+            // Words until the paragraph of the caret (the second half of
+            // p150) takes a second line.
+            element* para = by_id(u"p151")->prev_sibling_element();
+            auto height = [&] { return para->border_box(*w, element::TO_PARENT).height(); };
+            const int h = height();
+            for (int i = 0; i < 500 && height() == h; ++i) edit(html::KEY_CHAR, i % 3 == 2 ? ' ' : 'w');
+            ASSERT_GT(height(), h);
+            EXPECT_EQ(placed(), 1);
+            EXPECT_GT(y_of(u"p200"), before);
+        }
+    }
 }
 
 // The figures of the notes: run with --gtest_also_run_disabled_tests.
