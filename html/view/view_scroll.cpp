@@ -221,8 +221,11 @@ element* view::get_current(element* el) {
     while (f && !f->is_focusable(*this)) f = f->parent.ptr();
     if (!f) return nullptr;
     for (int level = 0; level < 32; ++level) {
-        // A current item that is not focusable itself is not entered.
+        // A current item that is not focusable itself is not entered, nor
+        // is edited content: its elements are text, not items (and an
+        // editor may hold thousands of paragraphs).
         if (level && f->first_element() && !f->is_focusable(*this)) return f;
+        if (f->state & element::STATE_CONTENT_EDITABLE) return f;
         element* found = marked_current(*this, *f);
         if (!found) return f;
         f = found;
