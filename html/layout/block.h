@@ -69,10 +69,27 @@ public:
         uint32_t uncounted_seen = 0;
         bool uncounted_several = true;
         void note_uncounted(element* c) {
-            if (uncounted_several || uncounted.ptr() == c) return;
-            if (uncounted.ptr()) uncounted_several = true;
-            else uncounted = c;
+            note_one(uncounted, uncounted_several, c);
+            note_one(changed, changed_several, c);
         }
+        static void note_one(tool::weak_handle<element>& one, bool& several, element* c) {
+            if (several || one.ptr() == c) return;
+            if (one.ptr()) several = true;
+            else one = c;
+        }
+        // The same since the last layout: there the children before the
+        // first one changed, all kept in their places, are passed over.
+        tool::weak_handle<element> changed;
+        uint32_t changed_seen = 0;
+        bool changed_several = true;
+        // What the last layout gathered from the children up to each one:
+        // the widest minimum width and the growth of children 0..i, and the
+        // first child it placed other than as a plain box in the flow.
+        struct placed_sum {
+            int32_t widest, growth;
+        };
+        tool::array<placed_sum> placed_sums;
+        int32_t placed_plain_until = 0;
         int32_t inline_baseline = UNDEFINED_INT; // from the content box's top
         // The children carry vertical springs and no floats are around: the
         // height is laid out by the flexible height layout.

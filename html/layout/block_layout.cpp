@@ -283,6 +283,33 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
     d.max_content_width = length_sum(std::max(lmin, lmax), x);
 }
 
+namespace {
+
+// The children the layout may pass over: the kept head up to the first
+// child changed since the last layout and the first one it placed other
+// than plainly. Sets the last of them as the previous child, the bottom of
+// its box as y, and the sums of the head; answers how many.
+int passed_head(view& v, block::layout_data& bd, int head, int count, element*& prev, int& y, int& widest,
+                int& growth) {
+    int limit = std::min({head, count, bd.placed_plain_until, bd.placed_sums.size()});
+    if (const element* ch = bd.changed.ptr()) {
+        const int u = ch->child_index;
+        if (u >= 0 && u < count && bd.children[u] == ch) limit = std::min(limit, u);
+    }
+    while (limit > 0 && !displayed(*bd.children[limit - 1])) --limit;
+    if (limit <= 0) return 0;
+    element& p = *bd.children[limit - 1];
+    if (!keeps_its_box(v, p)) return 0;
+    const html::layout_data& pd = *p.layout;
+    prev = &p;
+    y = length_sum(pd.y, pd.height, pd.border_outer[SIDE_BOTTOM], pd.padding_outer[SIDE_BOTTOM]);
+    widest = bd.placed_sums[limit - 1].widest;
+    growth = bd.placed_sums[limit - 1].growth;
+    return limit;
+}
+
+} // namespace
+
 int block::layout_width(view& v, element& el, int width) const {
     tool::handle<element> hold(&el);
     tool::handle<style> hold_style(el.style);
@@ -320,7 +347,7 @@ int block::layout_width(view& v, element& el, int width) const {
     bfc_scope scope(v, el);
     if (d.fctx) d.fctx->reset(v);
 
-    int y = inner_side(d, SIDE_TOP), widest = n, growth = 0, weights = 0;
+    int y = inner_side(d, SIDE_TOP), child_widest = 0, growth = 0, weights = 0;
     int align = style::get_h_align(s);
     element* prev = nullptr;
     layout_data* bd = data_of(el);
@@ -341,7 +368,24 @@ int block::layout_width(view& v, element& el, int width) const {
     int shift = 0;
     const style* kept_style = nullptr; // the last style that let a child keep its box
     bool floats_met = false;
-    for (int i = 0; i < count && i < bd->children.size(); ++i) {
+    // The kept head before the first child that changed since the last
+    // layout stands where it stood: it is passed over, and what it gave is
+    // read from the sums that layout noted. A change is known by its child
+    // dropping its counted widths; a drop that names no child, a child that
+    // was not counted, or several children changed: every child is visited.
+    int from = 0, plain_until = count;
+    bool untracked = false;
+    if (bd) {
+        const uint32_t elsewhere = layout_data::uncounted_elsewhere.load(std::memory_order_relaxed);
+        if (reuse && !bd->changed_several && bd->changed_seen == elsewhere)
+            from = passed_head(v, *bd, kept.head, count, prev, y, child_widest, growth);
+        bd->changed = nullptr;
+        bd->changed_several = false;
+        bd->changed_seen = elsewhere;
+        bd->placed_sums.size(count);
+    }
+    for (int i = from; i < count && i < bd->children.size(); ++i) {
+        if (i > from) bd->placed_sums[i - 1] = {child_widest, growth};
         if (reuse) fetch_ahead(bd->children, i);
         element& c = *bd->children[i];
         if (!displayed(c)) continue;
@@ -359,8 +403,9 @@ int block::layout_width(view& v, element& el, int width) const {
             }
             c.set_y_pos(y);
             // What it gave the last layout, as its box is the same.
-            widest = std::max(widest, cd.placed_min_width);
+            child_widest = std::max(child_widest, cd.placed_min_width);
             growth = length_sum(growth, cd.placed_growth);
+            untracked = untracked || !cd.widths_counted;
             y = length_sum(y, cd.height, cd.border_outer[SIDE_BOTTOM], cd.padding_outer[SIDE_BOTTOM]);
             prev = &c;
             continue;
@@ -368,6 +413,7 @@ int block::layout_width(view& v, element& el, int width) const {
         tool::handle<element> hc(&c);
         shifting = false;
         if (int side = c.float_side(v)) {
+            plain_until = std::min(plain_until, i);
             floats_met = true;
             reuse = false;
             sizei box{pos_value(d.width), pos_value(d.height)};
@@ -375,7 +421,7 @@ int block::layout_width(view& v, element& el, int width) const {
             c.measure_borders_y(v, box);
             c.set_width(v, computed_width(v, c, box.x));
             c.set_height(v, computed_height(v, c, box));
-            widest = std::max(widest, c.min_width(v, width));
+            child_widest = std::max(child_widest, c.min_width(v, width));
             // A float with a stacking level of its own (relative with a
             // z-index) is painted by its stacking context, not by the floats.
             if (c.is_positioned_layer(v)) c.check_positioned_containment(v);
@@ -389,6 +435,7 @@ int block::layout_width(view& v, element& el, int width) const {
         int w = premeasure(v, &c, c.style.get(), {cw, client_h}, {});
         int position = c.style->position.val(0);
         if (c.is_positioned_layer(v)) {
+            plain_until = std::min(plain_until, i);
             c.check_positioned_containment(v);
             if (position > style::POSITION_RELATIVE) {
                 c.set_pos({outer_extra(cd, SIDE_LEFT), length_sum(y, outer_extra(cd, SIDE_TOP))});
@@ -397,12 +444,17 @@ int block::layout_width(view& v, element& el, int width) const {
         }
         if (position == style::POSITION_RELATIVE && !c.is_positioned_layer(v)) el.flags |= element::RELATIVE_CONTENT;
         if (c.style->visibility.val(0) == style::VISIBILITY_COLLAPSE) {
+            plain_until = std::min(plain_until, i);
             c.set_width(v, w);
             cd.height = 0;
             continue;
         }
-        if (c.is_detached() || c.is_out_of_flow(&v)) continue;
+        if (c.is_detached() || c.is_out_of_flow(&v)) {
+            plain_until = std::min(plain_until, i);
+            continue;
+        }
         int vw = vertical_flex_weight(*c.style);
+        if (vw) plain_until = std::min(plain_until, i);
         c.measure_borders_y(v, {0, 0});
         y = length_sum(y, pos_value(overlapping_y(v, &el, prev, &c).gap));
         if (int clear = c.style->clear.val(0))
@@ -448,7 +500,7 @@ int block::layout_width(view& v, element& el, int width) const {
         };
         place_x();
         cd.placed_min_width = c.min_width(v, width);
-        widest = std::max(widest, cd.placed_min_width);
+        child_widest = std::max(child_widest, cd.placed_min_width);
         int h = computed_height(v, c, {0, 0});
         if (beside_floats) {
             int rows = length_sum(h, cd.border_outer[SIDE_TOP], cd.padding_outer[SIDE_TOP],
@@ -461,6 +513,7 @@ int block::layout_width(view& v, element& el, int width) const {
         int m = c.max_height(v, {0, 0});
         cd.placed_growth = m != UNDEFINED_INT && m != INT_MAX ? std::max(0, length_sum(m, -(long long)h)) : 0;
         growth = length_sum(growth, cd.placed_growth);
+        untracked = untracked || !cd.widths_counted || beside_floats;
         y = length_sum(y, h, cd.border_outer[SIDE_BOTTOM], cd.padding_outer[SIDE_BOTTOM]);
         weights += vw;
         if (weights == 0)
@@ -470,6 +523,13 @@ int block::layout_width(view& v, element& el, int width) const {
         cd.box_placed = true;
         prev = &c;
     }
+    if (bd) {
+        const int end = std::min(count, bd->children.size());
+        if (end > from) bd->placed_sums[end - 1] = {child_widest, growth};
+        bd->placed_plain_until = plain_until;
+        if (untracked || bd->children.size() != count) bd->changed_several = true;
+    }
+    const int widest = std::max(n, child_widest);
     if (prev && displayed(*prev)) y = length_sum(y, pos_value(overlapping_y(v, &el, prev, nullptr).gap));
 
     int r = length_sum(y, inner_side(d, SIDE_BOTTOM));

@@ -397,6 +397,8 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
         }
         const html::recti r = e->border_box(*w, element::TO_PARENT);
         out.push_back({0, r.s.x, r.s.y, r.width(), r.height()});
+        // The extent of its content, as scrolling reads it, and how far it may grow.
+        out.push_back({1, e->layout->extent_width, e->layout->extent_height, e->layout->max_content_height, 0});
         return out;
     };
     auto page = [&](const std::string& rules, const std::string& content) {
@@ -448,6 +450,12 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
         // split grows past every other one.
         {"#e { display: inline-block }", "", "widen"},
         {"#e { display: inline-block }", "", "wrap"},
+        // A paragraph above the edit wider than the editor.
+        {"#p5 { min-width: 150% }", "", "enter"},
+        {"#p5 { min-width: 150% }", "", "join"},
+        {"#p5 { max-height: 90px }", "", "join"},
+        // Above it, children placed otherwise than in the flow.
+        {"#p5 { position: absolute; right: 0 } #p6 { position: relative; z-index: 1; top: 3px }", "", "join"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.rules) + " " + c.extra + " " + c.what + " [" + c.between + "]");
@@ -486,10 +494,10 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
     }
 }
 
-// Enter, a letter and a letter that adds a line move the later paragraphs:
-// none is placed in the width again, and the editor's list of laid-out
-// children is patched or kept, not set up again, so the cost follows the
-// paragraph, not the document.
+// Enter, a letter and a letter that adds a line move the later paragraphs,
+// none placed in the width again, and pass over the earlier ones; the
+// editor's list of laid-out children is patched or kept, not set up again:
+// the cost follows the paragraph, not the document.
 TEST_F(richtext_breaks, edits_place_only_the_paragraphs_they_change) {
     std::string paras;
     for (int i = 0; i < 300; ++i) paras += "<p id=p" + std::to_string(i) + ">para " + std::to_string(i) + "</p>";
@@ -507,14 +515,20 @@ TEST_F(richtext_breaks, edits_place_only_the_paragraphs_they_change) {
     auto y_of = [&](const char16_t* id) { return by_id(id)->border_box(*w, element::TO_PARENT).s.y; };
     // A list set up again until the next layout notes the one it replaced.
     auto list_kept = [&] { return html::block::data_of(*e)->placed.is_empty(); };
-    // As a window runs an edit: the update, the idle pass and a paint.
+    // As a window runs an edit: the update, the idle pass and a paint. The
+    // paragraphs above the edit are not visited: a y put off by one there
+    // stays so.
     auto edit = [&](int cmd, int key) {
         mark();
+        html::layout_data& top = *by_id(u"p0")->layout;
+        const int y0 = ++top.y;
         ASSERT_TRUE(w->on_key(cmd, key, 0, 0));
         w->commit_update(false);
         EXPECT_TRUE(list_kept());
         posted();
         snapshot();
+        EXPECT_EQ(by_id(u"p0")->layout->y, y0);
+        by_id(u"p0")->layout->y = y0 - 1;
     };
     for (const std::string what : {"enter", "letter", "line"}) {
         SCOPED_TRACE(what);
