@@ -454,6 +454,8 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
         {"#p5 { min-width: 150% }", "", "enter"},
         {"#p5 { min-width: 150% }", "", "join"},
         {"#p5 { max-height: 90px }", "", "join"},
+        // A paragraph as wide as its text.
+        {"#p20 { width: max-content }", "", "wrap"},
         // Above it, children placed otherwise than in the flow.
         {"#p5 { position: absolute; right: 0 } #p6 { position: relative; z-index: 1; top: 3px }", "", "join"},
     };
