@@ -285,6 +285,9 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
 
 namespace {
 
+// The fewest children whose head a layout passes over.
+constexpr int PASSED_HEAD_MIN = 32;
+
 // The children the layout may pass over: the kept head up to the first
 // child changed since the last layout and the first one it placed other
 // than plainly. Sets the last of them as the previous child, the bottom of
@@ -382,10 +385,13 @@ int block::layout_width(view& v, element& el, int width) const {
         bd->changed = nullptr;
         bd->changed_several = false;
         bd->changed_seen = elsewhere;
-        bd->placed_sums.size(count);
+        // A short list is visited whole: no sums kept for it.
+        if (count >= PASSED_HEAD_MIN) bd->placed_sums.size(count);
+        else if (!bd->placed_sums.is_empty()) bd->placed_sums.clear();
     }
+    const bool summed = bd && count >= PASSED_HEAD_MIN;
     for (int i = from; i < count && i < bd->children.size(); ++i) {
-        if (i > from) bd->placed_sums[i - 1] = {child_widest, growth};
+        if (summed && i > from) bd->placed_sums[i - 1] = {child_widest, growth};
         if (reuse) fetch_ahead(bd->children, i);
         element& c = *bd->children[i];
         if (!displayed(c)) continue;
@@ -525,7 +531,7 @@ int block::layout_width(view& v, element& el, int width) const {
     }
     if (bd) {
         const int end = std::min(count, bd->children.size());
-        if (end > from) bd->placed_sums[end - 1] = {child_widest, growth};
+        if (summed && end > from) bd->placed_sums[end - 1] = {child_widest, growth};
         bd->placed_plain_until = plain_until;
         if (untracked || bd->children.size() != count) bd->changed_several = true;
     }
