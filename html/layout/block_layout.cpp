@@ -399,7 +399,9 @@ int block::layout_width(view& v, element& el, int width) const {
         if (reuse && kept.holds(i) && keeps_its_box(v, c) &&
             (c.style.get() == kept_style || (style_keeps_box(v, c) && (kept_style = c.style.get())))) {
             if (c.style->position.val(0) == style::POSITION_RELATIVE) el.flags |= element::RELATIVE_CONTENT;
-            if (shifting && prev == bd->children[i - 1].get()) {
+            // The first child of the kept tail had another neighbour last
+            // time when children went between it and the head.
+            if (shifting && prev == bd->children[i - 1].get() && i != kept.count - kept.tail) {
                 y = length_sum(cd.y, shift);
             } else {
                 y = length_sum(y, pos_value(overlapping_y(v, &el, prev, &c).gap));

@@ -454,6 +454,10 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
         {"#p5 { min-width: 150% }", "", "enter"},
         {"#p5 { min-width: 150% }", "", "join"},
         {"#p5 { max-height: 90px }", "", "join"},
+        // A paragraph removed alone, as a script removes it: the ones after
+        // close the gap.
+        {"p { margin: 3px 0 5px; padding: 1px }", "", "remove"},
+        {"p { margin: 3px 0 5px }", "", "remove", "\n"},
         // A paragraph as wide as its text.
         {"#p20 { width: max-content }", "", "wrap"},
         // Above it, children placed otherwise than in the flow.
@@ -476,6 +480,8 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
             ed->select(*w, at(u"p20", 0), bookmark());
             key(html::KEY_BACKSPACE);
             key(html::KEY_BACKSPACE);
+        } else if (what == "remove") {
+            ASSERT_TRUE(by_id(u"p21")->remove(true, w.get()));
         } else if (what == "widen") {
             key(html::KEY_ENTER);
             type(long_line);
