@@ -2,6 +2,7 @@
 // and removed, and the block helpers they stand on, on a page shaped with
 // real fonts (the caret lands on caret positions that layout answers).
 #include <array>
+#include <random>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -500,6 +501,107 @@ TEST_F(richtext_breaks, edited_blocks_lay_out_as_a_fresh_page_does) {
         page(c.rules, utf8(v.get(u"").chars()));
         EXPECT_EQ(edited, boxes());
     }
+}
+
+// Seeded runs of keys (letters, spaces, Enter, Backspace, Delete, arrows,
+// Shift with them, undo) in an editor of 60 paragraphs: after each few keys
+// the editor's boxes stand where a fresh page of its value puts them.
+TEST_F(richtext_breaks, keys_lay_out_as_a_fresh_page_does) {
+    using box = std::array<int, 5>;
+    auto boxes = [&] {
+        w->commit_update(false);
+        posted();
+        snapshot();
+        std::vector<box> out;
+        for (element* c = html::block::ui_child(*e, 0); c; c = c->next_ui_element()) {
+            const html::recti r = c->border_box(*w, element::TO_PARENT);
+            out.push_back({int(c->tag_id()), r.s.x, r.s.y, r.width(), r.height()});
+        }
+        const html::recti r = e->border_box(*w, element::TO_PARENT);
+        out.push_back({0, r.s.x, r.s.y, r.width(), r.height()});
+        out.push_back({1, e->layout->extent_width, e->layout->extent_height, 0, 0});
+        return out;
+    };
+    auto page = [&](const std::string& content) {
+        close();
+        load("<style>#e { font: 16px 'DejaVu Sans' } p { margin: 2px 0 6px; padding-top: 1px } "
+             "p:nth-child(5n) { margin-top: 9px }</style><div id=e>" +
+                 content + "</div>",
+             400, 300);
+        attach(new richtext_ctl());
+        w->set_focus(e, 0, false);
+    };
+    // One window for the fresh pages, stopped at the end: a headless view
+    // released while this one lives leaves its next restyle of the editor
+    // empty, which detaches the editor (a fault left open).
+    tool::handle<paint_test::pixel_window> fresh = new paint_test::pixel_window();
+    fresh->on_size({400, 300});
+    static const int keys[] = {html::KEY_ENTER, html::KEY_BACKSPACE, html::KEY_DELETE, html::KEY_LEFT,
+                               html::KEY_RIGHT, html::KEY_UP_ARROW, html::KEY_DOWN_ARROW, html::KEY_END};
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+        std::string content;
+        for (int i = 0; i < 60; ++i) {
+            content += "<p id=p" + std::to_string(i) + ">";
+            for (int k = 0, n = 1 + pick(12); k < n; ++k) content += "word" + std::to_string(pick(100)) + " ";
+            content += "</p>";
+        }
+        page(content);
+        const tool::handle<html::ctl> held(ed);
+        ed->select(*w, at(u"p30", 0), bookmark());
+        std::string done;
+        for (int step = 0; step < 30; ++step) {
+            for (int k = 0, n = 1 + pick(4); k < n; ++k) {
+                const int r = pick(20);
+                if (r < 8) {
+                    const char ch = r < 2 ? ' ' : char('a' + pick(26));
+                    ASSERT_TRUE(w->on_key(html::KEY_CHAR, ch, 0, 0));
+                    done += ch;
+                } else if (r < 18) {
+                    const int key = keys[pick(int(std::size(keys)))];
+                    const unsigned alts = pick(5) == 0 ? html::ALT_SHIFT : 0;
+                    w->on_key(0, key, alts, 0);
+                    done += "<" + std::to_string(key) + (alts ? "s>" : ">");
+                } else {
+                    ed->undo(*w);
+                    done += "<undo>";
+                }
+                ASSERT_TRUE(e->behavior.get()) << "seed " << seed << " step " << step << ": " << done;
+                // Some keys reach the window at once, some after a paint.
+                if (pick(3) == 0) boxes();
+            }
+            const std::vector<box> edited = boxes();
+            tool::value v;
+            ASSERT_TRUE(ed->get_value(*w, e, v));
+            const std::string value = utf8(v.get(u"").chars());
+            // A fresh page of the value, in the second window.
+            fresh->load_markup("<html><body style='margin:0'><style>#e { font: 16px 'DejaVu Sans' } "
+                               "p { margin: 2px 0 6px; padding-top: 1px } p:nth-child(5n) { margin-top: 9px }"
+                               "</style><div id=e>" +
+                               value + "</div></body></html>");
+            fresh->commit_update(false);
+            element* fe = fresh->doc()->find_by_id(tool::wchars(u"e"), true, false);
+            // With an editor on it, as the first page has: the editor puts a
+            // blank text before a leading block.
+            richtext_ctl* fresh_ed = new richtext_ctl();
+            ASSERT_TRUE(fe->attach_behavior(*fresh, fresh_ed));
+            fresh->commit_update(false);
+            fresh->snapshot();
+            std::vector<box> expected;
+            for (element* c = html::block::ui_child(*fe, 0); c; c = c->next_ui_element()) {
+                const html::recti r = c->border_box(*fresh, element::TO_PARENT);
+                expected.push_back({int(c->tag_id()), r.s.x, r.s.y, r.width(), r.height()});
+            }
+            const html::recti r = fe->border_box(*fresh, element::TO_PARENT);
+            expected.push_back({0, r.s.x, r.s.y, r.width(), r.height()});
+            expected.push_back({1, fe->layout->extent_width, fe->layout->extent_height, 0, 0});
+            fe->detach_behavior(*fresh, fresh_ed);
+            ASSERT_EQ(edited, expected) << "seed " << seed << " step " << step << ": " << done;
+            done += " | ";
+        }
+    }
+    fresh->stop();
 }
 
 // Enter, a letter and a letter that adds a line move the later paragraphs,
