@@ -531,9 +531,10 @@ TEST_F(richtext_breaks, keys_lay_out_as_a_fresh_page_does) {
         attach(new richtext_ctl());
         w->set_focus(e, 0, false);
     };
-    // One window for the fresh pages, stopped at the end: a headless view
-    // released while this one lives leaves its next restyle of the editor
-    // empty, which detaches the editor (a fault left open).
+    // One window for the fresh pages, released at the end: the fixture makes
+    // its window before the application object, so a second window released
+    // meanwhile can be the application's last holder and take the stock
+    // style sheet with it.
     tool::handle<paint_test::pixel_window> fresh = new paint_test::pixel_window();
     fresh->on_size({400, 300});
     static const int keys[] = {html::KEY_ENTER, html::KEY_BACKSPACE, html::KEY_DELETE, html::KEY_LEFT,
