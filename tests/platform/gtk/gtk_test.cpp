@@ -835,22 +835,21 @@ TEST_F(gtk_windows, tab_moves_the_focus_and_keys_reach_it) {
         for (int x : {75, 175, 275}) out += red_or_blue(fb->pixel(x, 75));
         return out;
     };
-    for (int i = 0; i < 20; ++i) app->turn();
-    // Activating the window may have focused the first box already.
-    const std::string before = colours();
-    ASSERT_TRUE(before == "BBB" || before == "RBB") << before;
-    const int start = before == "RBB" ? 0 : -1;
     auto ring = [](int i) {
         std::string s = "BBB";
         s[size_t(i)] = 'R';
         return s;
     };
+    // Activating the window may focus the first box, and the first window of
+    // a process is activated late: the run starts with the focus put there.
+    v->set_focus(by_id(u"a"), 0, false);
+    ASSERT_TRUE(turn_until([&] { return colours() == ring(0); })) << colours();
     key(GDK_KEY_Tab);
-    EXPECT_TRUE(turn_until([&] { return colours() == ring(start + 1); }));
+    EXPECT_TRUE(turn_until([&] { return colours() == ring(1); }));
     key(GDK_KEY_Tab);
-    EXPECT_TRUE(turn_until([&] { return colours() == ring(start + 2); }));
+    EXPECT_TRUE(turn_until([&] { return colours() == ring(2); }));
     key(GDK_KEY_Tab, GDK_SHIFT_MASK);
-    EXPECT_TRUE(turn_until([&] { return colours() == ring(start + 1); }));
+    EXPECT_TRUE(turn_until([&] { return colours() == ring(1); }));
 
     html::element* focused = v->focus_element.ptr();
     ASSERT_TRUE(focused);
