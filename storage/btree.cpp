@@ -839,7 +839,6 @@ void grow(tree& t, oid_t index, oid_t root, uint32_t height, const item& up)
     write_root(t.db, index, newRoot, height + 1);
 }
 
-// Builds the item for a key; false (reported) for a wrong type or size.
 bool check_open(dbDatabase& db)
 {
     if (!db.isOpened())
