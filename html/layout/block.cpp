@@ -33,7 +33,7 @@ void block::layout_data::drop() {
     kept_head = -1;
     kept_tail = 0;
     blocks_only = false;
-    changed_several = true;
+    changed.several = true;
     children.clear();
     html::layout_data::drop();
 }

@@ -62,26 +62,38 @@ public:
         // the children that gave them; unknown after rows of floats.
         tool::weak_handle<element> widest_min, widest_max;
         int32_t children_min = UNDEFINED_INT, children_max = UNDEFINED_INT;
-        // The children whose counted widths went since that count: none,
-        // the one named, or several (also when a drop elsewhere did not
-        // name its element: `uncounted_elsewhere` moved on from `seen`).
-        tool::weak_handle<element> uncounted;
-        uint32_t uncounted_seen = 0;
-        bool uncounted_several = true;
+        // The children whose counted widths went since a point: none, the
+        // one named, or several (also when a drop elsewhere did not name
+        // its element: `uncounted_elsewhere` moved on from `seen`).
+        struct noted_children {
+            tool::weak_handle<element> one;
+            uint32_t seen = 0;
+            bool several = true;
+            void note(element* c) {
+                if (several || one.ptr() == c) return;
+                if (one.ptr()) several = true;
+                else one = c;
+            }
+            // Ends the period: whether only the child named (null: none)
+            // changed in it. The next one starts empty.
+            bool restart(element*& named) {
+                const uint32_t now = uncounted_elsewhere.load(std::memory_order_relaxed);
+                const bool known = !several && seen == now;
+                named = one.ptr();
+                one = nullptr;
+                several = false;
+                seen = now;
+                return known;
+            }
+        };
+        // Since the last count of the content widths, and since the last
+        // layout: there the children before the first one changed, all
+        // kept in their places, are passed over.
+        noted_children uncounted, changed;
         void note_uncounted(element* c) {
-            note_one(uncounted, uncounted_several, c);
-            note_one(changed, changed_several, c);
+            uncounted.note(c);
+            changed.note(c);
         }
-        static void note_one(tool::weak_handle<element>& one, bool& several, element* c) {
-            if (several || one.ptr() == c) return;
-            if (one.ptr()) several = true;
-            else one = c;
-        }
-        // The same since the last layout: there the children before the
-        // first one changed, all kept in their places, are passed over.
-        tool::weak_handle<element> changed;
-        uint32_t changed_seen = 0;
-        bool changed_several = true;
         // What the last layout gathered from the children up to each one:
         // the widest minimum width and the growth of children 0..i, and the
         // first child it placed other than as a plain box in the flow.

@@ -167,12 +167,9 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
     tool::handle<element> uncounted;
     bool uncounted_any = true;
     if (bd) {
-        uncounted = bd->uncounted.ptr();
-        const uint32_t elsewhere = layout_data::uncounted_elsewhere.load(std::memory_order_relaxed);
-        uncounted_any = bd->uncounted_several || bd->uncounted_seen != elsewhere;
-        bd->uncounted = nullptr;
-        bd->uncounted_several = false;
-        bd->uncounted_seen = elsewhere;
+        element* named = nullptr;
+        uncounted_any = !bd->uncounted.restart(named);
+        uncounted = named;
     }
     bool uncountable = false;
     auto add = [&](element& c) {
@@ -259,7 +256,7 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
         }
     }
     if (bd) {
-        if (uncountable) bd->uncounted_several = true;
+        if (uncountable) bd->uncounted.several = true;
         // Rows of floats sum several children: no one child gives the width.
         bd->children_min = floats ? UNDEFINED_INT : lmin;
         bd->children_max = floats ? UNDEFINED_INT : lmax;
@@ -288,16 +285,16 @@ namespace {
 // The fewest children whose head a layout passes over.
 constexpr int PASSED_HEAD_MIN = 32;
 
-// The children the layout may pass over: the kept head up to the first
-// child changed since the last layout and the first one it placed other
-// than plainly. Sets the last of them as the previous child, the bottom of
+// The children the layout may pass over: the kept head up to the child
+// changed since the last layout and the first one it placed other than
+// plainly. Sets the last of them as the previous child, the bottom of
 // its box as y, and the sums of the head; answers how many.
-int passed_head(view& v, block::layout_data& bd, int head, int count, element*& prev, int& y, int& widest,
-                int& growth) {
+int passed_head(view& v, block::layout_data& bd, int head, int count, const element* changed, element*& prev,
+                int& y, int& widest, int& growth) {
     int limit = std::min({head, count, bd.placed_plain_until, bd.placed_sums.size()});
-    if (const element* ch = bd.changed.ptr()) {
-        const int u = ch->child_index;
-        if (u >= 0 && u < count && bd.children[u] == ch) limit = std::min(limit, u);
+    if (changed) {
+        const int u = changed->child_index;
+        if (u >= 0 && u < count && bd.children[u] == changed) limit = std::min(limit, u);
     }
     while (limit > 0 && !displayed(*bd.children[limit - 1])) --limit;
     if (limit <= 0) return 0;
@@ -379,12 +376,9 @@ int block::layout_width(view& v, element& el, int width) const {
     int from = 0, plain_until = count;
     bool untracked = false;
     if (bd) {
-        const uint32_t elsewhere = layout_data::uncounted_elsewhere.load(std::memory_order_relaxed);
-        if (reuse && !bd->changed_several && bd->changed_seen == elsewhere)
-            from = passed_head(v, *bd, kept.head, count, prev, y, child_widest, growth);
-        bd->changed = nullptr;
-        bd->changed_several = false;
-        bd->changed_seen = elsewhere;
+        element* changed = nullptr;
+        if (bd->changed.restart(changed) && reuse)
+            from = passed_head(v, *bd, kept.head, count, changed, prev, y, child_widest, growth);
         // A short list is visited whole: no sums kept for it.
         if (count >= PASSED_HEAD_MIN) bd->placed_sums.size(count);
         else if (!bd->placed_sums.is_empty()) bd->placed_sums.clear();
@@ -535,7 +529,7 @@ int block::layout_width(view& v, element& el, int width) const {
         const int end = std::min(count, bd->children.size());
         if (summed && end > from) bd->placed_sums[end - 1] = {child_widest, growth};
         bd->placed_plain_until = plain_until;
-        if (untracked || bd->children.size() != count) bd->changed_several = true;
+        if (untracked || bd->children.size() != count) bd->changed.several = true;
     }
     const int widest = std::max(n, child_widest);
     if (prev && displayed(*prev)) y = length_sum(y, pos_value(overlapping_y(v, &el, prev, nullptr).gap));
