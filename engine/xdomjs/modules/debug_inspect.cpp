@@ -126,7 +126,7 @@ JSValue debug_get_style_rules(xcontext& c, tool::handle<html::element> el) {
 
 namespace {
 
-bool stays_itself(JSContext* ctx, JSValueConst v) {
+bool stays_itself(JSContext*, JSValueConst v) {
     switch (JS_VALUE_GET_TAG(v)) {
     case JS_TAG_INT:
     case JS_TAG_FLOAT64:
@@ -137,9 +137,9 @@ bool stays_itself(JSContext* ctx, JSValueConst v) {
     case JS_TAG_UNDEFINED:
     case JS_TAG_UNINITIALIZED:
     case JS_TAG_BIG_INT:
-    case JS_TAG_SHORT_BIG_INT: return true;
-    case JS_TAG_OBJECT: return JS_IsBigFloat(ctx, v); // a number, though an object
-    default: return false;
+    case JS_TAG_SHORT_BIG_INT:
+    case JS_TAG_BIG_FLOAT: return true;
+    default: return false; // a big decimal too: shown as a record of its class
     }
 }
 
@@ -233,7 +233,8 @@ JSValue sublimate_value(xcontext& c, JSValueConst v, bool expand) {
         }
         return out.tearoff();
     }
-    put(c, out.get(), "type", c.new_string(c.value_type(v).chars()));
+    const char* type = JS_VALUE_GET_TAG(v) == JS_TAG_BIG_DECIMAL ? "BigDecimal" : nullptr;
+    put(c, out.get(), "type", type ? JS_NewString(c, type) : c.new_string(c.value_type(v).chars()));
     put(c, out.get(), "reference", new_reference(c, v));
     put(c, out.get(), "caption", conv<tool::ustring>::wrap(c, caption_of(c, v).chars()));
     int64_t count = 0;

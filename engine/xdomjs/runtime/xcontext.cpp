@@ -151,6 +151,8 @@ tool::string xcontext::value_type(JSValueConst v) const {
     case JS_TAG_SYMBOL: return tool::string("symbol");
     case JS_TAG_BIG_INT:
     case JS_TAG_SHORT_BIG_INT: return tool::string("big int");
+    case JS_TAG_BIG_FLOAT: return tool::string("big float");
+    case JS_TAG_BIG_DECIMAL: return tool::string("big decimal");
     case JS_TAG_OBJECT: {
         hvalue name(JS_GetClassName(ctx, JS_GetClassID(v, nullptr)));
         return conv<tool::string>::unwrap(ctx, name.get());

@@ -110,6 +110,41 @@ check([
     ["BigDecimal(undefined)", "!TypeError: cannot convert to bigdecimal"],
 ]);
 
+// Big floats and big decimals are values: their own typeof, === and
+// same-value by value within a kind, ordering and == by value with numbers,
+// big integers and numeric text, mixing with numbers and big integers, a
+// wrapper object that stands for its value, and JSON refusing them.
+check([
+    ["[typeof 1.5l, typeof 1.5m, typeof BigFloat(1), typeof BigDecimal(1), typeof Object(1.5l)].join()",
+     "bigfloat,bigdecimal,bigfloat,bigdecimal,object"],
+    ["[1.5l === 1.5l, BigFloat(1) / 3 === BigFloat(1) / 3, 1.5m === BigDecimal('1.50'), 1.5l === 1.5, 1.5m === 1.5l].join()",
+     "true,true,true,false,false"],
+    ["[0l === -0l, Object.is(0l, -0l), Object.is(0m, -0m), BigFloat(NaN) === BigFloat(NaN), Object.is(BigFloat(NaN), BigFloat(NaN))].join()",
+     "true,false,false,false,true"],
+    ["[[1.5l].includes(BigFloat('1.5')), [2m].indexOf(2m), new Set([1.5l, 1.5l, 1.5m]).size, new Map([[0l, 'a']]).get(-0l)].join()",
+     "true,0,2,a"],
+    ["[2n + 1.5l, 1.5m * 2n, typeof (1n + 1l), typeof (1 + 1m), 10n > 9.5l, 3n == 3m].join()",
+     "3.5,3,bigfloat,bigdecimal,true,true"],
+    ["[1.5m == 1.5l, 1.5l < 1.6m, 2m > '1.5', 2l <= '2', 1l < 'x', 1l == 'x', 1l == null, 1l < undefined].join()",
+     "true,true,true,true,false,false,false,false"],
+    ["[Object(1.5l) == 1.5l, Object(1.5l) === 1.5l, Object(1.5m) + 1, Object(2l).valueOf() === 2l].join()",
+     "true,false,2.5,true"],
+    ["[!!0l, !!0m, !!BigFloat(NaN), !!0.5l, !!0.5m, `${1.5l}|${1.5m}`].join()",
+     "false,false,false,true,true,1.5|1.5"],
+    ["let y = 1.5m; y++; --y; y--; [y, -y, +1.5l, typeof +1.5m].join()", "0.5,-0.5,1.5,bigdecimal"],
+    ["Math.sqrt(2l)", "!TypeError: cannot convert bigfloat to number"],
+    ["1m | 0", "!TypeError: cannot convert bigdecimal to number"],
+    ["[Number(2.5l), Number(2.5m), isNaN(Number(BigFloat(NaN)))].join()", "2.5,2.5,true"],
+    ["JSON.stringify({a: 1.5l})", "!TypeError: Do not know how to serialize a BigFloat"],
+    ["JSON.stringify([Object(1.5m)])", "!TypeError: Do not know how to serialize a BigDecimal"],
+    ["BigFloat.prototype.toJSON = function () { return String(this); }; try { JSON.stringify({a: 1.5l}) } finally { delete BigFloat.prototype.toJSON }",
+     '{"a":"1.5"}'],
+    ["1l + 1m", "!TypeError: cannot mix bigfloat and bigdecimal"],
+    ["Symbol() < 1l", "!TypeError: cannot convert symbol to number"],
+    ["Object.getOwnPropertySymbols(BigFloat.prototype).length + Object.getOwnPropertySymbols(BigDecimal.prototype).length",
+     "2"],
+]);
+
 // Operators: classes with sets of their own, tables between classes (the
 // set made later decides), numbers named by their class, and the errors.
 class Vec extends Operators({

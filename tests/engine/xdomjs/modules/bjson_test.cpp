@@ -49,6 +49,10 @@ TEST_F(bjson, values_round_trip) {
          "  got.push([v[0] == BigFloat(1) / 3, v[1] == BigDecimal('-1.25'), String(v[1]), v[2], v[3],"
          "            Object.prototype.toString.call(v[0]), Object.prototype.toString.call(v[1])].join()) }); got.pop()",
          "true,true,-1.25,-Infinity,NaN,[object BigFloat],[object BigDecimal]"},
+        // they are values, and an object wrapping one travels as the value
+        {"b.unpack(b.pack({f: 1.5l, d: Object(2.50m)}), v => {"
+         "  got.push([typeof v.f, v.f === 1.5l, typeof v.d, v.d === 2.5m].join()) }); got.pop()",
+         "bigfloat,true,bigdecimal,true"},
         {"b.pack(Symbol())", "throw InternalError: unsupported tag (-8)"},
         {"b.pack({get g() { return 1 }})", "throw TypeError: only value properties are supported"},
         // a string conversion that throws is the pack's exception
