@@ -433,7 +433,10 @@ bool to_stored(storage* s, JSValueConst v, stored_value& out) {
         JS_ToBigInt64(ctx, &l, v);
         out.type = dybase_long_type;
         out.u.l = l;
-    } else if (JS_IsString(v)) { // a string built by concatenation may be a rope
+    } else if (JS_IsString(v) || tag == JS_TAG_BIG_FLOAT || tag == JS_TAG_BIG_DECIMAL) {
+        // A string built by concatenation may be a rope. Big floats and big
+        // decimals have no kind of their own in the file: they keep their
+        // digits as text, which BigFloat() and BigDecimal() read back.
         size_t n;
         const char* p = JS_ToCStringLen(ctx, &n, v);
         if (!p) return false;

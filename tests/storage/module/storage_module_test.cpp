@@ -462,3 +462,17 @@ TEST_F(storage_module, a_context_without_files_opens_nothing) {
     js_storage_refused = nullptr;
     EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
+
+TEST_F(storage_module, big_floats_and_big_decimals_keep_their_digits_as_text) {
+    JS_AddIntrinsicBigFloat(ctx);
+    JS_AddIntrinsicBigDecimal(ctx);
+    EXPECT_EQ(run(R"(
+        var s = storage.open(path);
+        s.root = {f: BigFloat(1) / 3, d: -1.25m, n: BigFloat(NaN), w: Object(2.5m)};
+        [s.commit(), s.close()].join())"), "true,true");
+    EXPECT_EQ(run(R"(
+        s = storage.open(path);
+        var r = s.root;
+        [typeof r.f, BigFloat(r.f) === BigFloat(1) / 3, r.d, r.n, Object.keys(r).length, s.close()].join())"),
+        "string,true,-1.25,NaN,4,true");
+}

@@ -61,6 +61,8 @@ check([
     ["[BigFloat(10) == 10, BigFloat(10) == '10', BigFloat(10) != 10, BigFloat(1) == 'one'].join()",
      "true,true,false,false"],
     ["[BigFloat(NaN) < 1, 1 < BigFloat(NaN), BigFloat(NaN) == BigFloat(NaN)].join()", "false,false,false"],
+    ["[BigFloat(NaN) >= 1, BigFloat(NaN) <= 1, 1 >= BigFloat(NaN), 1m >= '1.0', 2m <= 1.5l].join()",
+     "false,false,false,true,false"],
     ["[BigFloat.isNaN(BigFloat(NaN)), BigFloat.isFinite(BigFloat(1)), BigFloat.isFinite(1)].join()",
      "true,true,false"],
 ]);
@@ -140,9 +142,12 @@ check([
     ["BigFloat.prototype.toJSON = function () { return String(this); }; try { JSON.stringify({a: 1.5l}) } finally { delete BigFloat.prototype.toJSON }",
      '{"a":"1.5"}'],
     ["1l + 1m", "!TypeError: cannot mix bigfloat and bigdecimal"],
+    ["[BigInt(4l), BigInt(-0l), BigInt(1e30l), BigInt(-12m), typeof BigInt(2m)].join()",
+     "4,0,1000000000000000000000000000000,-12,bigint"],
+    ["BigInt(1.5l)", "!RangeError: cannot convert to BigInt: not an integer"],
+    ["BigInt(0.5m)", "!RangeError: cannot convert to BigInt: not an integer"],
+    ["BigInt(BigFloat(Infinity))", "!RangeError: cannot convert NaN or Infinity to BigInt"],
     ["Symbol() < 1l", "!TypeError: cannot convert symbol to number"],
-    ["Object.getOwnPropertySymbols(BigFloat.prototype).length + Object.getOwnPropertySymbols(BigDecimal.prototype).length",
-     "2"],
 ]);
 
 // Operators: classes with sets of their own, tables between classes (the
@@ -166,6 +171,20 @@ Tag.prototype[Symbol.operatorSet] = Operators.create(
     { "+"() { return "tag+any"; } },
     { left: Vec, "+"() { return "vec+tag"; } },
     { right: Vec, "-"() { return "tag-vec"; } });
+// big decimals next to a class of its own, named by their class in its tables
+class Money extends Operators({
+    "+"(a, b) { return new Money(a.v + b.v); },
+}, {
+    left: BigDecimal,
+    "*"(a, b) { return new Money(a * b.v); },
+}, {
+    right: BigDecimal,
+    "*"(a, b) { return new Money(a.v * b); },
+}) {
+    constructor(v) { super(); this.v = v; }
+    toString() { return "M" + this.v; }
+}
+globalThis.Money = Money;
 globalThis.Vec = Vec;
 globalThis.Tag = Tag;
 std.gc(); // the sets hold their functions
@@ -182,6 +201,9 @@ check([
     ["Operators.create({}, {left: Object})", "!TypeError: the class has no operator set"],
     ["Operators.create({'+': 1})", "!TypeError: operator '+': not a function"],
     ["Object.getOwnPropertySymbols(Number.prototype).length", "1"],
+    ["[Number, BigFloat, BigDecimal].map(c => Object.getOwnPropertySymbols(c.prototype).length).join()", "1,2,2"],
+    ["`${2m * new Money(1.25m)} ${new Money(1.5m) * 2m} ${new Money(1m) + new Money(2.5m)}`", "M2.5 M3 M3.5"],
+    ["new Money(1m) * 2l", "!TypeError: operator *: no function defined"],
     ["Number.prototype[Symbol.operatorSet] = null; typeof Number.prototype[Symbol.operatorSet]", "object"],
 ]);
 
