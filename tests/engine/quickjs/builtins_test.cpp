@@ -53,6 +53,24 @@ TEST_F(quickjs_builtins, detached_buffer_is_not_an_array_buffer) {
     EXPECT_EQ(run("try { detached.compare(new ArrayBuffer(0)) } catch (e) { e.message }"), "ArrayBuffer expected");
 }
 
+// Big-number literals are constants of compiled code: written with the
+// bytecode and read back, they are values again, of their own kind.
+TEST_F(quickjs_builtins, big_number_constants_travel_with_bytecode) {
+    JS_AddIntrinsicBigFloat(ctx);
+    JS_AddIntrinsicBigDecimal(ctx);
+    const char* src = "[typeof 1.5l, 1.5l === BigFloat('1.5'), typeof 2.50m, 2.50m, 1.5l + 2n].join()";
+    JSValue fn = JS_Eval(ctx, src, strlen(src), "<bytecode>", JS_EVAL_TYPE_GLOBAL | JS_EVAL_FLAG_COMPILE_ONLY);
+    ASSERT_FALSE(JS_IsException(fn));
+    size_t size = 0;
+    uint8_t* bytes = JS_WriteObject(ctx, &size, fn, JS_WRITE_OBJ_BYTECODE);
+    JS_FreeValue(ctx, fn);
+    ASSERT_NE(bytes, nullptr);
+    fn = JS_ReadObject(ctx, bytes, size, JS_READ_OBJ_BYTECODE);
+    js_free(ctx, bytes);
+    ASSERT_FALSE(JS_IsException(fn));
+    EXPECT_EQ(text(JS_EvalFunction(ctx, fn)), "bigfloat,true,bigdecimal,2.5,3.5");
+}
+
 // A big float serialised in a context that has BigFloat reads back there,
 // and is refused by one that has not, without leaking what was read.
 TEST_F(quickjs_builtins, big_numbers_need_their_class_to_be_read) {
