@@ -125,6 +125,7 @@ check([
      "true,false,false,false,true"],
     ["[[1.5l].includes(BigFloat('1.5')), [2m].indexOf(2m), new Set([1.5l, 1.5l, 1.5m]).size, new Map([[0l, 'a']]).get(-0l)].join()",
      "true,0,2,a"],
+    ["new Set([1l, BigFloatEnv.setPrec(() => BigFloat(1) / 4 * 4, 500), 1.000l, 1m, 1.00m, BigDecimal(3) / 3]).size", "2"],
     ["[2n + 1.5l, 1.5m * 2n, typeof (1n + 1l), typeof (1 + 1m), 10n > 9.5l, 3n == 3m].join()",
      "3.5,3,bigfloat,bigdecimal,true,true"],
     ["[1.5m == 1.5l, 1.5l < 1.6m, 2m > '1.5', 2l <= '2', 1l < 'x', 1l == 'x', 1l == null, 1l < undefined].join()",
