@@ -154,6 +154,18 @@ TEST(install, a_program_packed_from_the_installed_zelto_runs_after_the_prefix_mo
     EXPECT_EQ(libs[0], "libostrel.so");
     const std::string soname = libs[1]; // libostrel.so.<major>
     EXPECT_TRUE(fs::is_symlink(prefix / "lib" / soname));
+    // A host finds the headers and the library through the installed ostrel.pc.
+    run_result flags = run_in(dir, home, "env PKG_CONFIG_PATH='" + (prefix / "lib" / "pkgconfig").string() +
+                                             "' pkg-config --cflags --libs ostrel");
+    std::istringstream words(flags.output);
+    int found = 0;
+    for (std::string w; words >> w;) {
+        std::error_code ec;
+        if (w.rfind("-I", 0) == 0) found += fs::equivalent(w.substr(2), prefix / "include" / "ostrel", ec);
+        if (w.rfind("-L", 0) == 0) found += fs::equivalent(w.substr(2), prefix / "lib", ec);
+        found += w == "-lostrel";
+    }
+    EXPECT_EQ(found, 3) << flags.output;
 
     todo_copy(dir / "app", add_items);
     const std::string zelto = (prefix / "bin" / "zelto").string();
