@@ -4,7 +4,8 @@
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 // Leaks of the system's sound libraries, which the sound library opens at
-// run time where they are installed; not ours to free:
+// run time where they are installed; not ours to free (the programs the tests
+// start read the same list from tests/sound_libraries.supp):
 // - ALSA keeps its configuration tree for the life of the process once a
 //   device was probed, some 20 KB, also when no device exists.
 // - Where the PulseAudio client library is installed, the sound library

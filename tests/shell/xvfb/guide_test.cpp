@@ -269,6 +269,35 @@ TEST(guide_examples, amounts_print_as_the_guide_shows) {
     fs::remove_all(dir);
 }
 
+// A page plays a sound on the system's output: the tests' machine has no
+// device, whatever sound libraries are installed (a sound server's client,
+// ALSA's plug-ins, JACK), so it plays silently, says so once, prints none of
+// the libraries' reports and ends with 0, their leaks known to the sanitizer.
+TEST(zelto_sound, a_sound_plays_silently_whatever_sound_libraries_are_installed) {
+    fs::path dir = scratch("sound"), home = dir / "home";
+    std::string wav = "RIFF";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    const uint32_t frames = 800; // 0.1 s of 8 kHz mono 16-bit silence
+    u32(36 + frames * 2);
+    wav += "WAVEfmt ";
+    for (uint32_t v : {16u, 0x00010001u, 8000u, 16000u, 0x00100002u}) u32(v);
+    wav += "data";
+    u32(frames * 2);
+    wav.append(frames * 2, '\0');
+    write_file(dir / "beep.wav", wav);
+    write_file(dir / "index.htm", "<html><body><script>\n"
+                                  "Audio.load(new URL('beep.wav', location.href).href).then(a => a.play())\n"
+                                  "  .then(() => console.log('played'), e => console.log('not played: ' + e))\n"
+                                  "  .finally(() => Window.this.close());\n"
+                                  "</script></body></html>\n");
+    run_result r = run_in(dir, home, std::string(ZELTO_PATH) + " index.htm");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output, "sound: no output device, sounds play silently\nplayed\n");
+    fs::remove_all(dir);
+}
+
 // A window-less script reads its command line in all three places.
 TEST(zelto_script, the_command_line_reaches_process_env_and_the_shell_object) {
     fs::path dir = scratch("argv");
