@@ -1,7 +1,10 @@
 # The machine every test sees, the same on a bare CI machine and on a full
 # desktop: the fonts the bootstrap installs and no others, one language and
 # time zone, a home and XDG folders of their own under the build tree, no
-# display, session bus, sound server, desktop settings or proxy of the user's.
+# display, session bus, sound server, desktop settings or proxy of the user's,
+# and none of the optional libraries a desktop adds that GTK, GLib or the
+# sound library would load when present (input methods, the accessibility
+# bridge, GIO modules, sound servers and sound library plug-ins).
 # ostrel_test_environment() gives it to every test of the calling folder.
 #
 # Fonts: a fontconfig file made here lists the folders of the font packages
@@ -17,6 +20,21 @@ set(test_runtime ${OSTREL_TEST_ROOT}/runtime)
 file(MAKE_DIRECTORY ${test_home} ${test_runtime})
 # Programs refuse a runtime folder that others can enter.
 file(CHMOD ${test_runtime} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+# Sound: the sound library tries a PulseAudio server first where its client
+# library is installed, then ALSA, then JACK, and plays to no device when all
+# fail. The tests' machine has no device: PulseAudio finds no server and
+# starts none, JACK starts no server, and ALSA reads only this configuration,
+# which defines no device (not the machine's cards, nor the plug-ins that route
+# ALSA to a sound server). A test that wants sound asks for the null backend.
+set(test_alsa_conf ${OSTREL_TEST_ROOT}/alsa.conf)
+file(WRITE ${test_alsa_conf} "# The tests' sound: no ALSA device at all.\n")
+set(test_pulse_conf ${OSTREL_TEST_ROOT}/pulse-client.conf)
+file(WRITE ${test_pulse_conf} "autospawn = no\ndefault-server = unix:${test_runtime}/no-sound-server\n")
+# GIO loads every module of its module folder (settings, virtual file
+# systems, proxies, TLS, volume monitors) on first use: the tests' folder is empty.
+set(test_gio_modules ${OSTREL_TEST_ROOT}/gio-modules)
+file(MAKE_DIRECTORY ${test_gio_modules})
 
 set(fonts_list ${PROJECT_SOURCE_DIR}/scripts/packages/fonts.list)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${fonts_list})
@@ -74,10 +92,22 @@ set(test_environment
     # bus, accessibility bus, settings daemon, virtual file systems, input
     # method or desktop scaling and theme.
     DISPLAY=unset: WAYLAND_DISPLAY=unset: GDK_BACKEND=unset: GDK_SCALE=unset: GDK_DPI_SCALE=unset: GDK_GL=unset:
-    GTK_THEME=unset: GTK_MODULES=unset: GTK_IM_MODULE=unset: XMODIFIERS=unset:
+    GTK_THEME=unset: GTK_MODULES=unset: GTK3_MODULES=unset: XMODIFIERS=unset: GTK_USE_PORTAL=unset:
+    GTK_CSD=unset: GTK_OVERLAY_SCROLLING=unset: GTK_PATH=unset: GTK_EXE_PREFIX=unset: GTK_DATA_PREFIX=unset:
     DBUS_SESSION_BUS_ADDRESS=set:disabled: NO_AT_BRIDGE=set:1 GSETTINGS_BACKEND=set:memory GIO_USE_VFS=set:local
-    # No sound server: sound goes to no device, or to the null one.
-    PULSE_SERVER=set:unix:${test_runtime}/no-sound-server
+    GIO_MODULE_DIR=set:${test_gio_modules} GIO_EXTRA_MODULES=unset:
+    # GTK's own input method (the one it chooses where no other is installed
+    # for the language), never a daemon's module (IBus, Fcitx) the desktop adds.
+    GTK_IM_MODULE=set:gtk-im-context-simple GTK_IM_MODULE_FILE=unset:
+    # GLib's debugging switches of the user's (fatal warnings, debug lines).
+    G_DEBUG=unset: G_MESSAGES_DEBUG=unset: G_SLICE=unset:
+    # No sound device and no sound server (above).
+    PULSE_SERVER=set:unix:${test_runtime}/no-sound-server PULSE_CLIENTCONFIG=set:${test_pulse_conf}
+    ALSA_CONFIG_PATH=set:${test_alsa_conf} JACK_NO_START_SERVER=set:1 JACK_DEFAULT_SERVER=set:ostrel-tests-no-server
+    # The programs a test starts (zelto playing a page's sound) know the sound
+    # libraries' leaks too; a suppression file a test sets itself comes later
+    # and wins.
+    LSAN_OPTIONS=string_prepend:suppressions=${PROJECT_SOURCE_DIR}/tests/sound_libraries.supp:print_suppressions=0:
     # Loopback servers are reached directly.
     http_proxy=unset: HTTP_PROXY=unset: https_proxy=unset: HTTPS_PROXY=unset: all_proxy=unset: ALL_PROXY=unset:)
 if(fonts_conf)

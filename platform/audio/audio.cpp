@@ -11,19 +11,28 @@ namespace tool {
 namespace {
 
 // ALSA reports every probe of a missing card on stderr: one sound on a
-// machine without an output device printed some 45 lines. Its reports are
-// dropped; a sound that finds no device says so once (below).
+// machine without an output device printed some 45 lines. JACK, where its
+// library is installed, prints five lines a sound when no JACK server runs.
+// Their reports are dropped; a sound that finds no device says so once
+// (below).
 void drop_alsa_report(const char*, int, const char*, int, const char*, ...) {}
+void drop_jack_report(const char*) {}
 
 void quiet_sound_library() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // The library miniaudio opens itself; loaded here first, it stays.
-        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
-        if (!alsa) return;
-        using report = void (*)(const char*, int, const char*, int, const char*, ...);
-        if (auto set = reinterpret_cast<int (*)(report)>(dlsym(alsa, "snd_lib_error_set_handler")))
-            set(&drop_alsa_report);
+        // The libraries miniaudio opens itself; loaded here first, they stay,
+        // with the handlers set here.
+        if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
+            using report = void (*)(const char*, int, const char*, int, const char*, ...);
+            if (auto set = reinterpret_cast<int (*)(report)>(dlsym(alsa, "snd_lib_error_set_handler")))
+                set(&drop_alsa_report);
+        }
+        if (void* jack = dlopen("libjack.so.0", RTLD_NOW | RTLD_GLOBAL)) {
+            using report = void (*)(const char*);
+            for (const char* name : {"jack_set_error_function", "jack_set_info_function"})
+                if (auto set = reinterpret_cast<void (*)(report)>(dlsym(jack, name))) set(&drop_jack_report);
+        }
     });
 }
 

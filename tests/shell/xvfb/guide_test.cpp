@@ -13,38 +13,42 @@
 #include <string>
 #include <vector>
 
+#include "shell/xvfb/doc_blocks.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using docs_test::complete_blocks;
+using docs_test::doc_block;
+using docs_test::read_file;
+using docs_test::write_file;
 
 struct run_result {
     int code = -1;
     std::string output;
+    std::string errors; // the standard error, when kept apart
 };
 
+enum class streams { merged, apart };
+
 // Runs a command headless, in `dir`, with `home` as the user's home and data
-// folders, bounded in time; stdout and stderr together.
-run_result run_in(const fs::path& dir, const fs::path& home, const std::string& command) {
+// folders, bounded in time; stdout and stderr together, or stderr apart.
+run_result run_in(const fs::path& dir, const fs::path& home, const std::string& command,
+                  streams how = streams::merged) {
+    const fs::path errors = home.parent_path() / ("stderr-" + std::to_string(getpid()));
     std::string line = "cd '" + dir.string() + "' && timeout 60 env -u DISPLAY HOME='" + home.string() +
-                       "' XDG_DATA_HOME='" + (home / "data").string() + "' " + command + " 2>&1";
+                       "' XDG_DATA_HOME='" + (home / "data").string() + "' " + command +
+                       (how == streams::merged ? " 2>&1" : " 2>'" + errors.string() + "'");
     run_result r;
     if (FILE* p = popen(line.c_str(), "r")) {
         char buf[1024];
         while (std::fgets(buf, sizeof buf, p)) r.output += buf;
         int status = pclose(p);
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (how == streams::apart) {
+        r.errors = read_file(errors);
+        fs::remove(errors);
     }
     return r;
 }
@@ -130,6 +134,170 @@ TEST(todo_app, packs_into_one_program_through_the_shell_object) {
     fs::remove_all(dir);
 }
 
+// The runtime as installed: `cmake --install` into a prefix, the to-do
+// application packed with the installed tools, then the prefix moved. The
+// packed program runs from a third folder, without LD_LIBRARY_PATH, both
+// beside the installed runtime and shipped with the library beside it.
+TEST(install, a_program_packed_from_the_installed_zelto_runs_after_the_prefix_moves) {
+    fs::path dir = scratch("install"), home = dir / "home", prefix = dir / "prefix";
+    run_result installed = run_in(dir, home, std::string(CMAKE_COMMAND_PATH) + " --install '" + BUILD_DIR +
+                                                 "' --prefix '" + prefix.string() + "'");
+    ASSERT_EQ(installed.code, 0) << installed.output;
+    for (const char* f : {"bin/zelto", "bin/sar-pack", "include/ostrel/ostrel.h", "lib/pkgconfig/ostrel.pc"})
+        EXPECT_TRUE(fs::exists(prefix / f)) << f;
+    // The library under its versioned name, and the name hosts link with.
+    std::vector<std::string> libs;
+    for (const auto& e : fs::directory_iterator(prefix / "lib"))
+        if (e.path().filename().string().rfind("libostrel.so", 0) == 0) libs.push_back(e.path().filename().string());
+    std::sort(libs.begin(), libs.end());
+    ASSERT_EQ(libs.size(), 3u) << installed.output;
+    EXPECT_EQ(libs[0], "libostrel.so");
+    const std::string soname = libs[1]; // libostrel.so.<major>
+    EXPECT_TRUE(fs::is_symlink(prefix / "lib" / soname));
+    // A host finds the headers and the library through the installed ostrel.pc.
+    run_result flags = run_in(dir, home, "env PKG_CONFIG_PATH='" + (prefix / "lib" / "pkgconfig").string() +
+                                             "' pkg-config --cflags --libs ostrel");
+    std::istringstream words(flags.output);
+    int found = 0;
+    for (std::string w; words >> w;) {
+        std::error_code ec;
+        if (w.rfind("-I", 0) == 0) found += fs::equivalent(w.substr(2), prefix / "include" / "ostrel", ec);
+        if (w.rfind("-L", 0) == 0) found += fs::equivalent(w.substr(2), prefix / "lib", ec);
+        found += w == "-lostrel";
+    }
+    EXPECT_EQ(found, 3) << flags.output;
+
+    todo_copy(dir / "app", add_items);
+    const std::string zelto = (prefix / "bin" / "zelto").string();
+    ASSERT_EQ(run_in(dir, home, zelto + " app/").code, 0);
+    write_file(dir / "app" / "drive.js", report_items);
+    run_result packed = run_in(dir, home, (prefix / "bin" / "sar-pack").string() + " app todo.sar");
+    ASSERT_EQ(packed.code, 0) << packed.output;
+    write_file(dir / "pack.js", "const answer = zelto.assembleExe(zelto.argv[0], \"todo.sar\", zelto.argv[2]);\n"
+                                "console.log(\"assembleExe: \" + answer);\n");
+    run_result assembled = run_in(dir, home, zelto + " pack.js '" + (prefix / "bin" / "todo").string() + "'");
+    ASSERT_NE(assembled.output.find("assembleExe: 1"), std::string::npos) << assembled.output;
+
+    // Shipped: the packed program with the library beside it.
+    fs::create_directories(dir / "shipped");
+    fs::copy_file(prefix / "bin" / "todo", dir / "shipped" / "todo");
+    fs::copy_file(prefix / "lib" / soname, dir / "shipped" / soname); // follows the link
+    fs::rename(prefix, dir / "moved");
+    fs::create_directories(dir / "third");
+    for (const fs::path& program : {dir / "moved" / "bin" / "todo", dir / "shipped" / "todo"}) {
+        run_result started = run_in(dir / "third", home, "env -u LD_LIBRARY_PATH '" + program.string() + "'");
+        EXPECT_EQ(started.code, 0) << program << "\n" << started.output;
+        EXPECT_NE(started.output.find(expected_items), std::string::npos) << program << "\n" << started.output;
+    }
+    fs::remove_all(dir);
+}
+
+// The expense list of the dialogs section: "Export CSV…" writes the file the
+// user picks, named by a percent-encoded file URL (here a name with a space
+// and an accent; the test answers for the dialog), and the window-less
+// script prints the same text or writes it to the file it is given.
+const char* const expected_csv = "date,what,amount\n"
+                                 "2024-03-01,Rent,950.00\n"
+                                 "2024-03-04,\"Groceries, market\",62.40\n"
+                                 "2024-03-09,\"Train \"\"day\"\" ticket\",18.00\n";
+
+TEST(guide_examples, export_csv_writes_the_chosen_file_and_the_script_prints_the_same) {
+    fs::path dir = scratch("export"), home = dir / "home";
+    ASSERT_GT(docs_test::write_blocks(DOCS_DIR, "scripting.md", dir), 0);
+    const fs::path chosen = dir / "My expenses é.csv";
+    std::string page = read_file(dir / "export" / "index.htm");
+    page.insert(page.rfind("</body>"), "<script type=\"module\">\n"
+                                       "import { pathToFileURL } from \"@url\";\n"
+                                       "Window.this.selectFile = options => pathToFileURL(\"" + chosen.string() + "\");\n"
+                                       "document.$(\"#export\").click();\n"
+                                       "setTimeout(() => { console.log(\"status: \" + document.$(\"#status\").innerText);\n"
+                                       "  Window.this.close(); }, 300);\n"
+                                       "</script>\n");
+    write_file(dir / "export" / "index.htm", page);
+    run_result r = run_in(dir, home, std::string(ZELTO_PATH) + " export/index.htm");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("status: Saved 3 rows to " + chosen.string()), std::string::npos) << r.output;
+    EXPECT_EQ(read_file(chosen), expected_csv);
+
+    run_result printed = run_in(dir, home, std::string(ZELTO_PATH) + " expenses.js", streams::apart);
+    EXPECT_EQ(printed.code, 0) << printed.errors;
+    EXPECT_EQ(printed.output, expected_csv);
+    run_result written = run_in(dir, home, std::string(ZELTO_PATH) + " expenses.js 'out file.csv'", streams::apart);
+    EXPECT_EQ(written.code, 0) << written.errors;
+    EXPECT_EQ(written.output, "wrote 3 rows to out file.csv\n");
+    EXPECT_EQ(read_file(dir / "out file.csv"), expected_csv);
+    fs::remove_all(dir);
+}
+
+// The window-less section's tool: sizes on the standard output, a file that
+// cannot be read on the standard error, and exit code 2 for it.
+TEST(guide_examples, a_window_less_tool_reports_failures_on_stderr_with_its_exit_code) {
+    fs::path dir = scratch("size"), home = dir / "home";
+    ASSERT_GT(docs_test::write_blocks(DOCS_DIR, "scripting.md", dir), 0);
+    write_file(dir / "ten.txt", "0123456789");
+    run_result good = run_in(dir, home, std::string(ZELTO_PATH) + " tools/size.js ten.txt", streams::apart);
+    EXPECT_EQ(good.code, 0) << good.errors;
+    EXPECT_EQ(good.output, "10\tten.txt\n1 of 1 files\n");
+    EXPECT_EQ(good.errors, "");
+    run_result bad = run_in(dir, home, std::string(ZELTO_PATH) + " tools/size.js ten.txt missing.txt", streams::apart);
+    EXPECT_EQ(bad.code, 2) << bad.output << bad.errors;
+    EXPECT_EQ(bad.output, "10\tten.txt\n1 of 2 files\n");
+    EXPECT_NE(bad.errors.find("missing.txt: "), std::string::npos) << bad.errors;
+    // An uncaught exception: exit code 1, the report on the standard error.
+    write_file(dir / "throws.js", "console.log(\"before\");\nthrow new Error(\"bad input\");\n");
+    run_result thrown = run_in(dir, home, std::string(ZELTO_PATH) + " throws.js", streams::apart);
+    EXPECT_EQ(thrown.code, 1);
+    EXPECT_EQ(thrown.output, "before\n");
+    EXPECT_NE(thrown.errors.find("bad input"), std::string::npos) << thrown.errors;
+    fs::remove_all(dir);
+}
+
+// The amounts the numbers section shows in its comments are what it prints.
+TEST(guide_examples, amounts_print_as_the_guide_shows) {
+    fs::path dir = scratch("intl"), home = dir / "home";
+    ASSERT_GT(docs_test::write_blocks(DOCS_DIR, "scripting.md", dir), 0);
+    const std::string script = read_file(dir / "intl" / "amounts.js");
+    std::string shown;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("// en-", 0) == 0 || line.rfind("// de-", 0) == 0) shown += line.substr(3) + "\n";
+    ASSERT_NE(shown, "");
+    run_result r = run_in(dir, home, std::string(ZELTO_PATH) + " intl/amounts.js", streams::apart);
+    EXPECT_EQ(r.code, 0) << r.errors;
+    // The guide writes the no-break space before "€" as a plain one.
+    EXPECT_EQ(std::regex_replace(r.output, std::regex("\xC2\xA0"), " "), shown);
+    fs::remove_all(dir);
+}
+
+// A page plays a sound on the system's output: the tests' machine has no
+// device, whatever sound libraries are installed (a sound server's client,
+// ALSA's plug-ins, JACK), so it plays silently, says so once, prints none of
+// the libraries' reports and ends with 0, their leaks known to the sanitizer.
+TEST(zelto_sound, a_sound_plays_silently_whatever_sound_libraries_are_installed) {
+    fs::path dir = scratch("sound"), home = dir / "home";
+    std::string wav = "RIFF";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    const uint32_t frames = 800; // 0.1 s of 8 kHz mono 16-bit silence
+    u32(36 + frames * 2);
+    wav += "WAVEfmt ";
+    for (uint32_t v : {16u, 0x00010001u, 8000u, 16000u, 0x00100002u}) u32(v);
+    wav += "data";
+    u32(frames * 2);
+    wav.append(frames * 2, '\0');
+    write_file(dir / "beep.wav", wav);
+    write_file(dir / "index.htm", "<html><body><script>\n"
+                                  "Audio.load(new URL('beep.wav', location.href).href).then(a => a.play())\n"
+                                  "  .then(() => console.log('played'), e => console.log('not played: ' + e))\n"
+                                  "  .finally(() => Window.this.close());\n"
+                                  "</script></body></html>\n");
+    run_result r = run_in(dir, home, std::string(ZELTO_PATH) + " index.htm");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output, "sound: no output device, sounds play silently\nplayed\n");
+    fs::remove_all(dir);
+}
+
 // A window-less script reads its command line in all three places.
 TEST(zelto_script, the_command_line_reaches_process_env_and_the_shell_object) {
     fs::path dir = scratch("argv");
@@ -154,39 +322,6 @@ TEST(zelto_script, the_command_line_reaches_process_env_and_the_shell_object) {
     fs::remove_all(dir);
 }
 
-// A fenced block whose info string names a file after its language
-// ("```html hello/index.htm") is part of a complete application: the blocks
-// of one page are written into one folder at their paths, and every page and
-// every script outside a page's folder is started. Pages are closed by a
-// script added at their end; window-less scripts end by themselves.
-struct doc_block {
-    std::string path, text;
-};
-
-std::vector<doc_block> complete_blocks(const std::string& markdown) {
-    std::vector<doc_block> blocks;
-    std::istringstream in(markdown);
-    std::string line;
-    doc_block* open = nullptr;
-    bool in_other = false;
-    static const std::regex fence(R"(^```(\w+)\s+(\S+)\s*$)");
-    while (std::getline(in, line)) {
-        std::smatch m;
-        if (open) {
-            if (line.rfind("```", 0) == 0) open = nullptr;
-            else open->text += line + "\n";
-        } else if (in_other) {
-            if (line.rfind("```", 0) == 0) in_other = false;
-        } else if (std::regex_match(line, m, fence)) {
-            blocks.push_back({m[2].str(), {}});
-            open = &blocks.back();
-        } else if (line.rfind("```", 0) == 0) {
-            in_other = true;
-        }
-    }
-    return blocks;
-}
-
 // The guide shows the to-do application whole: its files are the sample's.
 TEST(guide, the_getting_started_files_are_the_todo_sample) {
     int compared = 0;
@@ -200,6 +335,8 @@ TEST(guide, the_getting_started_files_are_the_todo_sample) {
 
 bool is_page(const fs::path& p) { return p.extension() == ".htm" || p.extension() == ".html"; }
 
+// Pages are closed by a script added at their end; window-less scripts end
+// by themselves.
 TEST(guide, complete_programs_and_pages_run_without_a_script_error) {
     int started = 0;
     for (const auto& entry : fs::directory_iterator(DOCS_DIR)) {

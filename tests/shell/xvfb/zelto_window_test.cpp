@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <sys/resource.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/xvfb.h"
 #include "shell/packed.h"
+#include "shell/xvfb/doc_blocks.h"
 
 namespace {
 
@@ -161,6 +165,60 @@ void open_and_close(const char* what, const char* program, const char* argument,
     XCloseDisplay(d);
 }
 
+// The pixel at a point of the window, 0xRRGGBB (0 outside it).
+unsigned long pixel_at(Display* d, Window w, int x, int y) {
+    XImage* img = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0;
+    unsigned long px = XGetPixel(img, 0, 0) & 0xFFFFFF;
+    XDestroyImage(img);
+    return px;
+}
+
+// Waits at most 10 s for the pixel at (x, y) to become `rgb`, or (with
+// `changed`) to be anything else.
+enum class until { equal, changed };
+bool wait_for_pixel(Display* d, Window w, int x, int y, unsigned long rgb, until how = until::equal) {
+    for (int i = 0; i < 200; ++i) {
+        unsigned long px = pixel_at(d, w, x, y);
+        if ((px == rgb) == (how == until::equal)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// A person's input through the server: a button clicked at a point of the
+// window, a key pressed and released where the pointer is.
+void move_to(Display* d, Window w, int x, int y) {
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(d, -1, rx, ry, 0);
+    XFlush(d);
+}
+
+void click_at(Display* d, Window w, int x, int y, unsigned button = 1) {
+    move_to(d, w, x, y);
+    XTestFakeButtonEvent(d, button, True, 0);
+    XTestFakeButtonEvent(d, button, False, 0);
+    XFlush(d);
+}
+
+void press_key(Display* d, KeySym key) {
+    KeyCode code = XKeysymToKeycode(d, key);
+    XTestFakeKeyEvent(d, code, True, 0);
+    XTestFakeKeyEvent(d, code, False, 0);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// The blocks of a page of the guide, written into a folder of their own.
+std::string guide_folder(const char* page) {
+    std::string dir = testing::TempDir() + "zelto-guide-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    EXPECT_GT(docs_test::write_blocks(DOCS_DIR, page, dir), 0);
+    return dir;
+}
+
 } // namespace
 
 // The about page: the ends of the banner's gradient, the red of its logo
@@ -223,6 +281,50 @@ TEST(zelto_window, packed_copy_runs) {
               1);
     open_and_close("packed sample", out.c_str(), nullptr, sample_colours);
     std::remove(out.c_str());
+}
+
+// The guide's chart, drawn by its paint hook: three bars, the last in the
+// other colour; the user adds a month (Tab to the button, Space) and the
+// hook draws four, so the third bar turns back to the first colour.
+TEST(guide_window, the_chart_is_drawn_by_its_hook_and_again_when_a_month_is_added) {
+    const std::string dir = guide_folder("scripting.md");
+    const std::string page = dir + "/drawing/index.htm";
+    // Content box at (10, 10), 360 × 180; bars end 20 px above its bottom.
+    open_and_close("guide chart", ZELTO_PATH, page.c_str(), {{70, 165, 0x2a9d8f}, {270, 165, 0xe76f51}},
+                   [](Display* d, Window w) {
+                       move_to(d, w, 500, 500); // the pointer over the window: its keys go there
+                       press_key(d, XK_Tab);
+                       press_key(d, XK_space);
+                       EXPECT_TRUE(wait_for_pixel(d, w, 270, 165, 0x2a9d8f)) << std::hex << pixel_at(d, w, 270, 165);
+                       EXPECT_EQ(pixel_at(d, w, 330, 165), 0xe76f51u);
+                   });
+    std::filesystem::remove_all(dir);
+}
+
+// The guide's menus with real input: a right click on a row and the first
+// item of its context menu marks that row paid; File, then its first item,
+// adds a row.
+TEST(guide_window, context_menu_and_menu_bar_items_run_their_commands) {
+    const std::string dir = guide_folder("controls.md");
+    const std::string page = dir + "/menus/index.htm";
+    const unsigned long row = 0xf4f1ea, paid = 0xb7e4c7;
+    open_and_close("guide menus", ZELTO_PATH, page.c_str(), {{300, 50, row}, {300, 75, row}},
+                   [&](Display* d, Window w) {
+                       click_at(d, w, 50, 50, 3);
+                       ASSERT_TRUE(wait_for_pixel(d, w, 90, 70, row, until::changed)) << "no context menu";
+                       press_key(d, XK_Down);
+                       press_key(d, XK_Return);
+                       EXPECT_TRUE(wait_for_pixel(d, w, 300, 50, paid)) << std::hex << pixel_at(d, w, 300, 50);
+                       EXPECT_EQ(pixel_at(d, w, 300, 75), row);
+                       const unsigned long before = pixel_at(d, w, 300, 101);
+                       EXPECT_NE(before, row);
+                       click_at(d, w, 24, 15);
+                       ASSERT_TRUE(wait_for_pixel(d, w, 40, 45, paid, until::changed)) << "no File menu";
+                       press_key(d, XK_Down);
+                       press_key(d, XK_Return);
+                       EXPECT_TRUE(wait_for_pixel(d, w, 300, 101, row)) << std::hex << pixel_at(d, w, 300, 101);
+                   });
+    std::filesystem::remove_all(dir);
 }
 
 // The process title a window-less script reads is the command that started it.
