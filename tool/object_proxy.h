@@ -2,18 +2,24 @@
 // tool::object_proxy: the counted proxy through which a value refers to one
 // script object. The script runtime implements it; values read items through
 // it, set keyed items, compare proxies, visit pairs and ask for the plain data
-// the object stands for.
+// the object stands for. The runtime keeps its proxies in a list per script
+// context, so that a context going away can make each one let go of its value.
 #include <functional>
+#include "tool/l2elem.h"
 #include "tool/resource.h"
+#include "tool/string.h"
 
 namespace tool {
 
 class value;
 
-class object_proxy : public resource {
+class object_proxy : public resource, public l2elem<object_proxy> {
 public:
     using visitor = std::function<bool(const value& key, const value& val)>;
 
+    using resource::class_name;
+    // The object's text (an array gives its items joined by commas).
+    virtual ustring class_name() = 0;
     virtual unsigned size() = 0;
     // Undefined when absent.
     virtual value get_by_index(unsigned index) = 0;
@@ -31,6 +37,9 @@ public:
     virtual bool visit(const visitor& v) = 0;
     // The plain value the object yields: arrays and maps of plain values.
     virtual value isolate() = 0;
+    // Lets go of the object and leaves its list; every operation then
+    // answers empty.
+    virtual void free_reference() = 0;
 };
 
 } // namespace tool

@@ -116,12 +116,16 @@ bool request::run_callbacks() {
     return false;
 }
 
-bool request::add_recipient(html::element* el) {
-    for (html::element* e : recipients)
+static bool add_once(tool::array<html::element*>& list, html::element* el) {
+    for (html::element* e : list)
         if (e == el) return false;
-    recipients.push(el);
+    list.push(el);
     return true;
 }
+
+bool request::add_recipient(html::element* el) { return add_once(recipients, el); }
+
+bool request::add_requester(html::element* el) { return add_once(requesters, el); }
 
 string request::effective_url() const {
     if (content_url.is_empty() || content_url == url) return url;

@@ -90,6 +90,8 @@ public:
     bool is_consumed() const { return consumed == 1; }
     // Enters the element (null: the view itself) in `recipients` once; true when new.
     bool add_recipient(html::element* el);
+    // Enters the element in `requesters` once; true when new.
+    bool add_requester(html::element* el);
 
     // The URL, what is sent and what is received: http_request.
     tool::weak_handle<pump> owner;
@@ -110,6 +112,7 @@ public:
     int consumed = 255;    // 1 once a consumer took the data
     bool synchronous = false; // the caller waits for the data itself
     tool::array<html::element*> recipients; // identities only, never dereferenced
+    tool::array<html::element*> requesters; // the elements that answer for it; identities only
     int no_cache = 255;
     int host_delayed = 255; // 1: the host will deliver the data later
     // A style sheet whose data arrives later is parsed by its document with

@@ -382,6 +382,12 @@ public:
     virtual bool on_element_data_arrived(element* el, request* rq);
     // A consumer received the request's data (el null: the view itself).
     virtual void on_request_data_arrived(element* el, request* rq) {}
+    // Registers the element once as a requester of the request, then tells
+    // the view (on_data_request_notify): elements that host content answer
+    // for what that content asks.
+    void bind_request_element(element* el, request* rq);
+    // An element became a requester of the request.
+    virtual void on_data_request_notify(element* el, request* rq) {}
     // A finished document request without element becomes the view's
     // document: its bytes are parsed into a new document for the request's
     // effective URL, which replaces the old one. Answers true.

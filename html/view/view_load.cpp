@@ -401,6 +401,10 @@ bool view::on_element_data_arrived(element* el, request* rq) {
     return offer_data(*this, el, [&](ctl* c) { return c->on_data_arrived(*this, el, rq); });
 }
 
+void view::bind_request_element(element* el, request* rq) {
+    if (el && rq && rq->add_requester(el)) on_data_request_notify(el, rq);
+}
+
 bool element::on_data_request(view& v, request* rq) {
     // The ancestors see the request first (a frame resolves what its nested
     // document asks of the page around it); their answer does not count.

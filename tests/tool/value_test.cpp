@@ -34,6 +34,7 @@ struct counted_asset {
 class fake_proxy : public object_proxy {
 public:
     explicit fake_proxy(value data) : data(std::move(data)) {}
+    ustring class_name() override { return ustring(u"[fake]"); }
     unsigned size() override { return 0; }
     value get_by_index(unsigned i) override { return data.nth_element(int(i)); }
     bool set_by_index(unsigned, const value&) override { return false; }
@@ -47,6 +48,7 @@ public:
     bool equal(object_proxy* other) override { return data.equal(static_cast<fake_proxy*>(other)->data); }
     bool visit(const visitor& v) override { return data.visit(v); }
     value isolate() override { return data; }
+    void free_reference() override { data.clear(); }
     value data;
 };
 

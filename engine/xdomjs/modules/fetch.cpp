@@ -124,9 +124,15 @@ void notify(xview& view, html::element* el, html::request* rq, const char* handl
 } // namespace
 
 bool xview::on_element_data_request(html::element* el, html::request* rq) {
-    notify(*this, el, rq, "onrequest", false);
+    // Each element on the request's way hears of it once, however many
+    // roads lead it there (an editor also binds itself to its content's).
+    bind_request_element(el, rq);
     if (rq->is_done()) return true; // the handler answered it
     return html::view::on_element_data_request(el, rq);
+}
+
+void xview::on_data_request_notify(html::element* el, html::request* rq) {
+    notify(*this, el, rq, "onrequest", false);
 }
 
 void xview::on_request_data_arrived(html::element* el, html::request* rq) {

@@ -25,6 +25,10 @@ namespace html {
 class request;
 }
 
+namespace tool {
+class object_proxy;
+}
+
 namespace qjs {
 
 class object_proxy;
@@ -226,7 +230,7 @@ private:
     tool::handle<html::element> detached_nodes; // the fragment holding script-made nodes
     hvalue uint8_clamped_array_ctor, uint8_array_ctor;
     element_ctx_in_make* in_make = nullptr;
-    tool::l2elem<object_proxy> proxies; // the list's sentinel
+    tool::l2elem<tool::object_proxy> proxies; // the list's sentinel
 };
 
 // The context's document, view (also as the script-enabled view) and next

@@ -5,14 +5,13 @@
 // context's thread (qjs::exec). A proxy whose context let go of it, or whose
 // context is out of reach, answers empty results.
 #include "engine/xdomjs/runtime/hvalue.h"
-#include "tool/l2elem.h"
 #include "tool/object_proxy.h"
 #include "tool/string.h"
 #include "tool/value.h"
 
 namespace qjs {
 
-class object_proxy : public tool::object_proxy, public tool::l2elem<object_proxy> {
+class object_proxy : public tool::object_proxy {
 public:
     // Joins the context's proxy list and holds a reference to the value.
     // note: on the context's thread.
@@ -25,7 +24,7 @@ public:
     using tool::resource::class_name;
     // The value's text: an array gives its items joined by commas; "[object]"
     // when it has none.
-    tool::ustring class_name();
+    tool::ustring class_name() override;
     unsigned size() override;
     tool::value get_by_index(unsigned index) override;
     bool set_by_index(unsigned index, const tool::value& v) override;
@@ -52,7 +51,7 @@ public:
     // Lets go of the value and leaves the context's list (the context is
     // going); every operation then answers empty.
     // note: on the context's thread.
-    void free_reference();
+    void free_reference() override;
 
     bool is_live() const { return cx.get() && JS_VALUE_GET_TAG(value) != JS_TAG_UNINITIALIZED; }
     JSContext* context_of() const { return cx.get(); }

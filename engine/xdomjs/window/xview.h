@@ -79,6 +79,7 @@ public:
     // before it is loaded and may answer it; "onrequestresponse" sees each
     // request delivered to an element or to the view.
     bool on_element_data_request(html::element* el, html::request* rq) override;
+    void on_data_request_notify(html::element* el, html::request* rq) override;
     void on_request_data_arrived(html::element* el, html::request* rq) override;
 
     // --- Idle work: the task queue, then one script job per idle call.

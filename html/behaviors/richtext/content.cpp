@@ -190,7 +190,9 @@ bool richtext_ctl::check_cannonic_document_structure(view& v, element* el, actio
 bool richtext_ctl::on_data_request(view& v, element* el, request* rq) {
     if (!self || !rq) return false;
     if (rq->data_type == RT_DATA_HTML && rq->element.ptr() == self) pending_request = rq;
-    // todo: bind the element to the request once the view keeps requesters.
+    // The editor stands for its content: its listeners hear of what the
+    // content asks for (images, style sheets).
+    v.bind_request_element(self, rq);
     return false;
 }
 

@@ -49,6 +49,7 @@ std::string markup_of(const element* el) {
 // A script function: the body gets the call's one argument.
 struct fake_function : tool::object_proxy {
     std::function<tool::value(const tool::value&)> body;
+    tool::ustring class_name() override { return {}; }
     unsigned size() override { return 0; }
     tool::value get_by_index(unsigned) override { return {}; }
     bool set_by_index(unsigned, const tool::value&) override { return false; }
@@ -62,6 +63,7 @@ struct fake_function : tool::object_proxy {
     }
     bool visit(const visitor&) override { return true; }
     tool::value isolate() override { return {}; }
+    void free_reference() override {}
 };
 
 UINT64 content_atom(const char* name) { return std::hash<std::string>()(name) | 1; }
@@ -374,6 +376,26 @@ TEST_F(richtext_content, load_takes_markup_bytes_or_a_url_and_refuses_anything_e
     ed->set_value(*w, e, ustr("<p>x</p>"));
     EXPECT_FALSE(ed->api_set_url(tool::ustring(u"file:///d/y.htm")));
     EXPECT_EQ(text_utf8(prop("url").get().chars()), "");
+}
+
+// What the content asks for (an image of a paragraph) is bound to the editor
+// once, however often the request passes it: its listeners hear of it once.
+TEST_F(richtext_content, the_contents_requests_are_bound_to_the_editor_once) {
+    open();
+    call("load", {ustr("<html><body><p>a<img src='i.png'></p></body></html>"), ustr("file:///d/r.htm")});
+    element* body = ed->editing_root();
+    ASSERT_TRUE(body);
+    html::document* content = body->doc();
+    ASSERT_TRUE(content);
+    for (int kind : {html::RT_DATA_IMAGE, html::RT_DATA_STYLE}) {
+        tool::handle<html::request> rq = new html::request(tool::chars("file:///d/i.png"), kind);
+        rq->element = content; // as the document's image registry asks
+        content->on_data_request(*w, rq);
+        content->on_data_request(*w, rq);
+        int bound = 0;
+        for (html::element* r : rq->requesters) bound += r == e;
+        EXPECT_EQ(bound, 1) << kind;
+    }
 }
 
 TEST_F(richtext_content, content_to_source_and_back_restores_content_url_and_selection) {

@@ -122,6 +122,20 @@ TEST_F(proxies, after_the_context_let_go) {
     make_context(view.get());
 }
 
+// Engine code holds proxies through the library's interface alone: its text
+// and its letting go reach the runtime's proxy, which then leaves its
+// context's list and answers empty.
+TEST_F(proxies, the_library_interface_reaches_the_runtime) {
+    tool::value arr = unwrap("[4,5]");
+    tool::object_proxy* p = arr.get_proxy();
+    EXPECT_EQ(p->class_name(), tool::ustring(u"4,5"));
+    EXPECT_TRUE(p->is_linked());
+    p->free_reference();
+    EXPECT_FALSE(p->is_linked());
+    EXPECT_EQ(p->size(), 0u);
+    EXPECT_TRUE(p->class_name().is_empty());
+}
+
 // A proxy let go while its context lives, even without a view, leaves the
 // context's list: destroying the context later reaches no freed proxy.
 TEST_F(proxies, a_dropped_proxy_leaves_its_context) {
