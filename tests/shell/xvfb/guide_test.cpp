@@ -423,6 +423,26 @@ poll();
     fs::remove_all(dir);
 }
 
+// The echo page's table: its border attribute draws the table's border and
+// its cells', in grey; a table without one draws none.
+TEST(nested_documents_app, a_table_border_attribute_draws_table_and_cell_borders) {
+    fs::path dir = scratch("borders");
+    write_file(dir / "page" / "index.htm", R"(<html><body><table border=1 cellpadding=4><tr><td>name</td><td>Ada</td></tr></table>
+<table id="plain"><tr><td>plain</td></tr></table><script>
+const look = el => ["border-left-width", "border-bottom-style", "border-top-color"].map(n => el.style.getPropertyValue(n)).join(" ");
+setTimeout(() => {
+  console.log("borders: " + look(document.$("table")) + " | " + look(document.$("td")) + " | " +
+              document.$("#plain td").style.getPropertyValue("border-left-width"));
+  Window.this.close();
+}, 100);
+</script></body></html>
+)");
+    run_result r = run_in(dir, dir / "home", std::string(ZELTO_PATH) + " page");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "borders: 1dip solid rgb(128,128,128) | 1dip solid rgb(128,128,128) | 0dip\n")) << r.output;
+    fs::remove_all(dir);
+}
+
 // The sample says what its "home:" is: the folder of the executable.
 TEST(cli_sample, paths_names_home_as_the_folder_of_the_executable) {
     fs::path dir = scratch("paths");
