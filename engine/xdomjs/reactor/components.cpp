@@ -116,8 +116,7 @@ bool rx_do_component_update(xcontext& c, tool::handle<html::element> el, uint32_
         if (!is_vnode(c, result.get())) return false;
         // The host takes the tag of what it renders now, as when it was made;
         // a component root is expanded, and tagged, by the patch.
-        if (JS_IsString(hvalue(vnode_tag(c, result.get())).get()) && !is_fragment(c, result.get()))
-            html::take_root_tag(c, el, result);
+        if (JS_IsString(vnode_tag(c, result.get()).get())) html::take_root_tag(c, el, result);
         rx_patch(c, el, result, 0);
         hvalue did_update = get(c, obj.get(), ATOM_COMPONENT_DID_UPDATE);
         if (JS_IsFunction(c, did_update.get())) call(c, did_update.get(), obj.get(), 0, nullptr);
