@@ -5,22 +5,31 @@
 
 namespace tool {
 
-// Writes every piece between CR or LF as one line; a last piece only when not empty.
-void default_debug_printer(void*, unsigned, unsigned, const char16_t* text, unsigned length) {
+// Writes every piece between CR or LF as one line; a last piece only when not
+// empty. Warnings and errors (severity 1 and 2) go to standard error, so that
+// a program's own output stays apart from its complaints.
+void default_debug_printer(void*, unsigned, unsigned severity, const char16_t* text, unsigned length) {
     if (!length) return;
+    FILE* out = severity >= 1 ? stderr : stdout;
+    if (out == stderr) std::fflush(stdout); // what was printed before shows before
     string bytes(wchars(text, length));
     const char *p = bytes.c_str(), *end = p + bytes.length(), *piece = p;
     string line;
     for (; p < end; ++p) {
         if (*p != '\r' && *p != '\n') continue;
         line.set(chars(piece, size_t(p - piece)));
-        std::puts(line.c_str());
+        std::fputs(line.c_str(), out);
+        std::fputc('\n', out);
         piece = p + 1;
     }
-    if (piece < end) std::puts(piece);
+    if (piece < end) {
+        std::fputs(piece, out);
+        std::fputc('\n', out);
+    }
     // Lines show as they are written, also through a pipe or into a file, and
-    // are not lost when the process is killed.
-    std::fflush(stdout);
+    // are not lost when the process is killed; the two streams keep their
+    // order where they meet.
+    std::fflush(out);
 }
 
 namespace {

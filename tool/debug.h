@@ -1,8 +1,8 @@
 #pragma once
 // The process-wide debug output sink. Diagnostics that are not aimed at one view
 // (parse errors, load failures, evaluation failures) end here. The sink starts
-// as a printer that writes each line to standard output; a null callback
-// silences it. Subsystem codes: 0 HTML and loading, 2 CSS, 3 script; parse and
+// as a printer that writes each line to standard output, warnings and errors
+// (severity 1 and 2) to standard error; a null callback silences it. Subsystem codes: 0 HTML and loading, 2 CSS, 3 script; parse and
 // load diagnostics use severity 1, context lines severity 2.
 #include "tool/slice.h"
 

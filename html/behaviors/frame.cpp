@@ -38,6 +38,22 @@ element* find_named(view& v, element* root, tool::wchars text, bool frames_only)
     return nullptr;
 }
 
+// A failed request keeps what the client last held: the body it was to send
+// when no answer came. What the server answered (its error page) is a
+// document; anything else is not.
+bool has_answer(const request* rq) { return rq->succeeded || !rq->response_headers.is_empty(); }
+
+// The frame's "error": the URL and why, with the status when there was one.
+void post_load_error(view& v, element* el, const request* rq) {
+    tool::value data = tool::value::make_map();
+    data.set_prop(tool::value(tool::ustring(u"url")), tool::value(tool::ustring(rq->url)));
+    data.set_prop(tool::value(tool::ustring(u"status")), tool::value(int(rq->status)));
+    data.set_prop(tool::value(tool::ustring(u"failure")), tool::value(tool::ustring(rq->failure)));
+    event_behavior e(el, el, LOAD + 1, 0);
+    e.set_data(data);
+    v.post_behavior_event(e, false);
+}
+
 // The request remembers each element that asked for it once.
 void add_requester(request* rq, element* el) {
     if (!rq->element.ptr()) rq->element = el;
@@ -114,6 +130,13 @@ bool frame_ctl::on_data_arrived(view& v, element* el, request* rq) {
     rq->consumed = 1;
     // The frame shows it: the element's content must not be replaced by it.
     rq->delivered = 1;
+    if (!rq->succeeded) {
+        post_load_error(v, el, rq);
+        if (!has_answer(rq)) {
+            pending = nullptr; // the current document stays
+            return false;
+        }
+    }
     loaded = rq;
     load(v, el, rq->effective_url(), rq->data.items(), rq->encoding);
     return false;

@@ -21,7 +21,9 @@ bool is_null_style(const style* s) { return !s || s == element::null_style(); }
 
 // Restyles after an attribute change that style rules may depend on: the
 // element (its subtree when deep) and the next sibling, whose selectors may
-// read this one. Inside a batch (mutator_rq refusing) nothing is queued.
+// read this one. Inside a batch (mutator_rq refusing) nothing is queued: the
+// batch restyles the element when it ends, but not its subtree nor its next
+// sibling, whose styles are dropped here.
 // An element outside any document (made by script, not yet inserted) has
 // no style or layout to drop: it is styled when it joins one.
 void restyle_for_attr(element& el, unsigned name, view* given, bool removal) {
@@ -33,6 +35,9 @@ void restyle_for_attr(element& el, unsigned name, view* given, bool removal) {
         v = el.pview();
         if (!v) return;
     } else if (!v->mutator_rq(&el, 4)) {
+        if (deep) el.drop_layout_tree(v, true);
+        if (element* next = el.next_sibling_element())
+            if (!is_null_style(next->style.get())) next->drop_styles(v);
         return;
     }
     element* t = el.text_container(true);

@@ -3,7 +3,7 @@
    sample_host ARCHIVE [ROUNDS]
 
    It opens a window (headless when there is no display), serves the
-   document "app://index.htm" and its style sheet from its own resource
+   document "app://sample/index.htm" and its style sheet from its own resource
    archive through the load-data notification, prints the window's debug
    output, counts clicks with a window handler and supplies the behavior
    "click-meter" that the sample's style sheet names. It prints the
@@ -21,7 +21,7 @@
    the gauge's pixels; with ROUNDS it also times rectangles and a text line
    drawn into a 1920 x 1080 image and the making of a text for an element.
 
-   Last it loads "app://video.htm", answers its video element's bind request
+   Last it loads "app://sample/video.htm", answers its video element's bind request
    and feeds the element a moving pattern from a thread of its own for about
    three seconds while the window's loop runs, then counts the pattern's
    pixels in a picture of the element. */
@@ -40,12 +40,27 @@ static HWINDOW window;
 static HSARCHIVE archive;
 static unsigned documents_served, styles_served, clicks, meter_events, button_clicks;
 
-/* "app://name" gives "name"; other URIs are not the host's. */
+/* The host's documents are named "app://sample/NAME", so that a relative
+   link inside one resolves beside it: "style.css" in "app://sample/index.htm"
+   is "app://sample/style.css". (A document named "app://index.htm" would
+   have its links resolve below the host name "index.htm", as
+   "app://index.htm/style.css".) */
+static const char app_prefix[] = "app://sample/";
+
+/* "app://sample/name" gives "name"; other URIs are not the host's. */
 static const OSTREL_CHAR* item_name(const uint16_t* uri) {
-    static const char prefix[] = "app://";
-    for (size_t i = 0; i < sizeof prefix - 1; ++i)
-        if (!uri || uri[i] != (uint16_t)prefix[i]) return NULL;
-    return (const OSTREL_CHAR*)(uri + sizeof prefix - 1);
+    for (size_t i = 0; i < sizeof app_prefix - 1; ++i)
+        if (!uri || uri[i] != (uint16_t)app_prefix[i]) return NULL;
+    return (const OSTREL_CHAR*)(uri + sizeof app_prefix - 1);
+}
+
+/* The URL of an archive item as UTF-16, in a buffer of 64 units. */
+static const OSTREL_CHAR* app_url(OSTREL_CHAR* out, const char* name) {
+    size_t n = 0;
+    for (const char* p = app_prefix; *p && n < 63; ++p) out[n++] = (OSTREL_CHAR)*p;
+    for (const char* p = name; *p && n < 63; ++p) out[n++] = (OSTREL_CHAR)*p;
+    out[n] = 0;
+    return out;
 }
 
 static INT meter_proc(void* tag, HELEMENT he, UINT group, void* record) {
@@ -454,7 +469,8 @@ static void* feed_video(void* arg) {
 }
 
 static void show_video(void) {
-    const OSTREL_CHAR url[] = {'a', 'p', 'p', ':', '/', '/', 'v', 'i', 'd', 'e', 'o', '.', 'h', 't', 'm', 0};
+    OSTREL_CHAR url[64];
+    app_url(url, "video.htm");
     HELEMENT root = NULL, screen = NULL;
     if (!api->OstrelLoadFile_api(window, url) || api->OstrelGetRootElement_api(window, &root) != 0) return;
     if (!(screen = find_first(root, "video")) || api->OstrelAttachEventHandler_api(screen, video_proc, NULL) != 0) return;
@@ -513,12 +529,11 @@ int main(int argc, char** argv) {
     api->OstrelSetupDebugOutput_api(window, NULL, print_debug);
     api->OstrelWindowAttachEventHandler_api(window, click_counter, &clicks, GROUP_MOUSE);
 
-    const OSTREL_CHAR url[] = {'a', 'p', 'p', ':', '/', '/', 'i', 'n', 'd', 'e', 'x', '.', 'h', 't', 'm', 0};
+    OSTREL_CHAR url[64];
+    app_url(url, "index.htm");
     BOOL loaded = api->OstrelLoadFile_api(window, url);
     printf("loaded: %s; documents served %u, style sheets served %u\n", loaded ? "yes" : "no", documents_served,
            styles_served);
-    /* todo: style sheets of <link> elements are requested by the document's
-       loading sequence, which this build does not have yet. */
     if (loaded && documents_served) printf("document served from the archive\n");
 
     HELEMENT root = NULL;

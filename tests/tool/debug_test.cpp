@@ -15,12 +15,17 @@ void collect(void* param, unsigned sub, unsigned sev, const char16_t* text, unsi
 }
 } // namespace
 
-TEST(debug_output, default_printer_splits_lines) {
+// Information to standard output; warnings and errors to standard error.
+TEST(debug_output, default_printer_splits_lines_by_severity) {
     testing::internal::CaptureStdout();
-    debug_print(0, 1, u"a\r\nb");
+    testing::internal::CaptureStderr();
+    debug_print(3, 0, u"a\r\nb");
     debug_printf(0, 1, "x=%d\n", 5);
     debug_print(0, 1, u"");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "a\n\nb\nx=5\n");
+    debug_print(3, 2, u"failed");
+    debug_print(3, 0, u"c");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "x=5\nfailed\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "a\n\nb\nc\n");
 }
 
 TEST(debug_output, callback_and_silence) {

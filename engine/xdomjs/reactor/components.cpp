@@ -114,6 +114,9 @@ bool rx_do_component_update(xcontext& c, tool::handle<html::element> el, uint32_
             result = call(c, render.get(), obj.get(), 2, args);
         }
         if (!is_vnode(c, result.get())) return false;
+        // The host takes the tag of what it renders now, as when it was made;
+        // a component root is expanded, and tagged, by the patch.
+        if (JS_IsString(vnode_tag(c, result.get()).get())) html::take_root_tag(c, el, result);
         rx_patch(c, el, result, 0);
         hvalue did_update = get(c, obj.get(), ATOM_COMPONENT_DID_UPDATE);
         if (JS_IsFunction(c, did_update.get())) call(c, did_update.get(), obj.get(), 0, nullptr);
@@ -197,11 +200,26 @@ hvalue construct(qjs::xcontext& c, JSValueConst cls, JSValueConst props, JSValue
     return r;
 }
 
-// The render output's tag names the host's tag.
+} // namespace
+
+// The render output's tag names the host's tag. A host already shown is
+// styled and laid out anew: its box may change kind (a paragraph that
+// becomes a table), and its children's selectors may name the tag.
 void take_root_tag(qjs::xcontext& c, element* host, const hvalue& root) {
+    if (!host) return;
     tool::string name = qjs::vnode_tagname(c, root.get());
-    if (!name.is_empty() && !(name == "fragment")) host->tag = tag_id_of(name);
+    if (name.is_empty() || name == "fragment") return;
+    const unsigned t = tag_id_of(name);
+    if (host->tag_id() == t) return;
+    host->tag = t;
+    view* v = c.pview();
+    if (!v || !host->is_connected()) return;
+    v->refresh(host, recti());
+    host->drop_layout_tree(v, true);
+    v->add_to_update(host, CHANGE_MODEL);
 }
+
+namespace {
 
 hvalue expand_class(qjs::xcontext& c, const hvalue& vnode, JSValueConst cls, const hvalue& render,
                     const hvalue& this_fn, tool::handle<node>& host, node* parent) {

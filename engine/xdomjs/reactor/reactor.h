@@ -192,6 +192,8 @@ qjs::hvalue node_element_expand(context& c, const qjs::hvalue& vnode, tool::hand
 // Carries id, name, type, key and class of the source's props onto the
 // destination's props.
 void tunnel_atts(qjs::xcontext& c, const qjs::hvalue& destination, const qjs::hvalue& source);
+// The host takes the tag of its render output's root (none for a fragment).
+void take_root_tag(qjs::xcontext& c, element* host, const qjs::hvalue& root);
 
 // Patching (patch.cpp).
 // The callbacks are html::morph_options (html/dom/morph.h): the patch asks

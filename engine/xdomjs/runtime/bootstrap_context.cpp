@@ -148,11 +148,17 @@ int run(const tool::string& url, url_loader loader) {
     // The runtime stays in use while the context lives; letting go of it
     // afterwards drops the jobs the script left and collects the cycles
     // between its modules and functions, so the context goes with them.
+    // A script that failed (it could not be loaded, or an exception or a
+    // rejection went unhandled, also in the application loop it ran) fails
+    // the process, whatever it stored as its exit code.
     hruntime& rt = hruntime::current();
     rt.add_ref();
+    bool failed = false;
     try {
         auto* c = new bootstrap_context(std::move(loader));
-        c->load_script(url);
+        const bool ran = c->load_script(url);
+        if (!ran && !c->uncaught_reports) tool::debug_printf(3, 2, "cannot run \"%s\": not found\n", url.c_str());
+        failed = !ran || c->uncaught_reports > 0;
         c->destroy(); // the engine context's release deletes the object
     } catch (const std::exception& e) {
         tool::debug_printf(3, 2, "cannot run \"%s\": %s\n", url.c_str(), e.what());
@@ -160,7 +166,7 @@ int run(const tool::string& url, url_loader loader) {
         return 1;
     }
     rt.release();
-    return retval;
+    return failed ? 1 : retval;
 }
 
 bool run_script_jobs() {

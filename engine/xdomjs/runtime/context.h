@@ -153,6 +153,9 @@ public:
     hvalue unhandled_exception_handler;
     hvalue console_output_handler;
     hvalue resource_arrival_handler;
+    // Uncaught exceptions and unhandled rejections reported so far, past any
+    // handler: a window-less script that met one has failed.
+    int uncaught_reports = 0;
 
     // The debugger (debugger.cpp). Execution stops at a breakpoint, at a
     // `debugger` statement and where the last stop asked to step to; each

@@ -175,7 +175,13 @@ bool xcontext::log(unsigned severity, tool::slice<JSValue> args) const {
         text = tool::ustring(tool::wchars(joined.data(), joined.size()));
     }
     text += u'\n';
-    line_out(pview(), severity, text.chars());
+    // A context without a view of its own (a window-less script) offers its
+    // lines to the console handler it installed, as a view offers its own.
+    qjs::context* c = qjs::context::inst(ctx);
+    if (c && !c->view_handle() && JS_IsFunction(ctx, c->console_output_handler.get()))
+        c->output(script_subsystem, severity, text.chars());
+    else
+        line_out(pview(), severity, text.chars());
     return true;
 }
 
@@ -201,6 +207,7 @@ tool::ustring xcontext::report_exception(JSValueConst e) const {
             e = taken.get();
         }
     }
+    ++c->uncaught_reports;
     tool::ustring text = to_wstring(ctx, e);
     tool::ustring stack = stack_of(*this, e);
     if (!stack.is_empty()) {
@@ -238,6 +245,7 @@ void xcontext::report_promise_rejection(JSValueConst reason) const {
         if (v) v->debug_print(script_subsystem, error_severity, text);
         else if (!c->pdoc()) tool::debug_print(script_subsystem, error_severity, text);
     };
+    ++c->uncaught_reports;
     tool::ustring line(u"Unhandled rejection:");
     line += to_wstring(ctx, reason);
     line += u'\n';

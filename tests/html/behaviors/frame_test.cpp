@@ -97,6 +97,7 @@ TEST_F(frame_ctls, only_the_latest_request_is_loaded) {
     const std::string pa = "<p>a</p>", pb = "<p>b</p>";
     a->data.push((const unsigned char*)pa.data(), pa.size());
     b->data.push((const unsigned char*)pb.data(), pb.size());
+    a->succeeded = b->succeeded = true;
     c->on_data_arrived(*w, frame_el(), a);
     EXPECT_EQ(inner(), nullptr);
     c->on_data_arrived(*w, frame_el(), b);

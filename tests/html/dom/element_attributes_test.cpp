@@ -58,14 +58,18 @@ TEST_F(element_attributes, set_attr_restyles_by_what_depends_on_the_attribute) {
     EXPECT_FALSE(img->set_attr(attr_id("width"), u"20", &v)); // no hook: false, still stored
     EXPECT_EQ(v.calls, (std::vector<call>{{"add_to_update", img.get(), 4}}));
 
-    // Inside a batch the view collects the change: nothing queued here,
-    // the behaviors are still told.
+    // Inside a batch the view collects the change: nothing queued here, the
+    // batch restyles the element when it ends; what else reads the attribute
+    // (the subtree for a deep one) loses its style now. The behaviors are
+    // still told.
     v.calls.clear();
     log.clear();
     v.accept_mutations = false;
+    int drops = e->layout_tree_drops;
     e->set_attr(attr_id("class"), u"y", &v);
     EXPECT_TRUE(v.of("add_to_update").empty());
-    EXPECT_TRUE(v.of("drop_styles").empty());
+    EXPECT_EQ(count("drop_styles", e.get()), 0);
+    EXPECT_GT(e->layout_tree_drops, drops);
     EXPECT_EQ(log.size(), 1u);
 }
 

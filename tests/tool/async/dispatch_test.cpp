@@ -16,13 +16,13 @@ using namespace tool::async::test_steps;
 
 namespace {
 
-// What reaches the debug output while it lives, through the default printer,
-// which writes each line to standard output.
+// The warnings that reach the debug output while it lives, through the
+// default printer, which writes them to standard error.
 struct debug_capture {
-    debug_capture() { testing::internal::CaptureStdout(); }
+    debug_capture() { testing::internal::CaptureStderr(); }
     std::string text() {
         if (!taken) {
-            got = testing::internal::GetCapturedStdout();
+            got = testing::internal::GetCapturedStderr();
             taken = true;
         }
         return got;

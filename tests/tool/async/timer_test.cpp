@@ -125,13 +125,13 @@ TEST(task_queue_timer, releasing_the_queue_stops_its_timers) {
 TEST(task_queue_timer, throwing_callback_is_reported) {
     handle<dispatch> d(dispatch::create());
     bool fired = false;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     new timer(d, 1, [&] {
         fired = true;
         throw std::runtime_error("late");
     });
     bool done = step_until(d, [&] { return fired; });
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "a timer callback threw: late\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "a timer callback threw: late\n");
     EXPECT_TRUE(done);
     EXPECT_FALSE(d->is_alive());
 }
