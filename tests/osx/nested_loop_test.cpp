@@ -116,7 +116,7 @@ TEST(file_names, type_lists_of_filters) {
     };
     for (const auto& c : cases) {
         std::string list;
-        osx::each_filter(c.filter, [&](tool::wchars caption, const tool::array<tool::ustring>& patterns) {
+        osx::each_filter(tool::wchars(c.filter), [&](tool::wchars caption, const tool::array<tool::ustring>& patterns) {
             list += utf8(caption) + "=";
             for (size_t i = 0; i < patterns.size(); ++i)
                 list += utf8(patterns[i]) + (patterns.size() > 1 ? "," : "");

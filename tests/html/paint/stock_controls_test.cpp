@@ -2,6 +2,7 @@
 // view's mouse handling: what a person sees after clicking, hovering and
 // focusing, compared pixel by pixel.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -180,21 +181,19 @@ TEST_F(stock_controls, a_slider_knob_shows_its_value_from_the_first_paint) {
         const char16_t* id;
         double at; // the knob's centre as a share of the track from the left
     } cases[] = {{u"h", 0.3}, {u"i", 0.8}, {u"z", 0.0}, {u"f", 1.0}};
+    auto blue = [](uint32_t p) { return int(p & 0xFF) > int(p >> 16 & 0xFF) + 40; };
     for (int pass = 0; pass < 2; ++pass) {
         settle();
         handle<raster::image> img = w->snapshot();
         for (const auto& c : cases) {
-            html::element* el = by_id(c.id);
-            html::element* knob = el->first_element();
-            ASSERT_TRUE(knob);
-            const recti track = box(c.id), k = knob->border_box(*w, html::element::TO_VIEW);
-            const int want = track.s.x + int(track.width() * c.at);
-            EXPECT_LE(std::abs((k.s.x + k.e.x) / 2 - want), 2)
-                << tool::string(c.id).c_str() << " pass " << pass << ": knob " << k.s.x << "-" << k.e.x;
-            // On screen: the knob's colour at its place.
-            const int px = std::clamp(want, k.s.x + 2, k.e.x - 3);
-            const uint32_t p = img->pixel(px, (track.s.y + track.e.y) / 2);
-            EXPECT_GT(int(p & 0xFF), int(p >> 16 & 0xFF) + 40) << tool::string(c.id).c_str() << " the knob's blue";
+            const recti track = box(c.id);
+            const int y = (track.s.y + track.e.y) / 2;
+            const int want = std::clamp(track.s.x + int(track.width() * c.at), track.s.x + 1, track.e.x - 2);
+            EXPECT_TRUE(blue(img->pixel(want, y))) << tool::string(c.id).c_str() << " pass " << pass << " at " << want;
+            // Away from the knob, the track.
+            for (int x : {track.s.x + 1, track.e.x - 2})
+                if (std::abs(x - want) > 30)
+                    EXPECT_FALSE(blue(img->pixel(x, y))) << tool::string(c.id).c_str() << " pass " << pass << " at " << x;
         }
         w->set_focus(by_id(u"h"), 0, false);
     }
