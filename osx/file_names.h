@@ -1,7 +1,8 @@
 #pragma once
-// The texts behind the file questions: the extensions of a filter, and where
-// a chooser opens for an initial path.
+// The texts behind the file questions: the extensions and the type list of a
+// filter, and where a chooser opens for an initial path.
 #include <functional>
+#include "tool/array.h"
 #include "tool/string.h"
 
 namespace osx {
@@ -12,6 +13,13 @@ namespace osx {
 // text after its last "." ("*" adds nothing, a pattern without "." an empty
 // extension). An empty filter calls nothing.
 void each_extension(tool::wchars filter, const std::function<void(tool::wchars)>& each);
+
+// Calls `each` for every description of the filter with its patterns, in
+// order, as a chooser's type list shows them. "*.*" is any file ("*"); a
+// description without patterns is left out, and an empty one is named by its
+// patterns.
+void each_filter(tool::wchars filter,
+                 const std::function<void(tool::wchars caption, const tool::array<tool::ustring>& patterns)>& each);
 
 // Splits an initial path into the folder a chooser opens in and the proposed
 // name: "docs/" gives "docs" and no name, "docs/a.txt" gives "docs" and

@@ -49,6 +49,26 @@ void each_extension(tool::wchars filter, const std::function<void(tool::wchars)>
     }
 }
 
+void each_filter(tool::wchars filter,
+                 const std::function<void(tool::wchars caption, const tool::array<tool::ustring>& patterns)>& each) {
+    tool::wchars rest = filter;
+    tool::array<tool::ustring> found;
+    while (rest.length) {
+        const tool::wchars caption = take_until(rest, u'|');
+        tool::wchars patterns = take_until(rest, u'|');
+        found.clear();
+        tool::ustring named;
+        while (patterns.length) {
+            const tool::wchars pattern = take_until(patterns, u';');
+            if (!pattern.length) continue;
+            found.push(pattern == tool::wchars(u"*.*") ? tool::ustring(u"*") : tool::ustring(pattern));
+            if (named.length()) named += u";";
+            named += pattern;
+        }
+        if (found.size()) each(caption.length ? caption : named.chars(), found);
+    }
+}
+
 void split_initial_path(tool::wchars path, tool::ustring& folder, tool::ustring& name) {
     folder = tool::ustring();
     name = tool::ustring();
@@ -78,6 +98,9 @@ tool::array<tool::ustring> view::ask_file_name(html::AFN_MODE mode, tool::wchars
     else split_initial_path(initial_path, q.folder, q.name);
     if (q.kind != desktop::file_question::save) q.name = tool::ustring(); // an open chooser proposes nothing
     each_extension(filter, [&](tool::wchars ext) { q.extensions.push(tool::ustring(ext)); });
+    each_filter(filter, [&](tool::wchars caption, const tool::array<tool::ustring>& patterns) {
+        q.filters.push(desktop::file_filter{tool::ustring(caption), patterns});
+    });
     tool::array<tool::ustring> out = b->ask(q);
     // The dialog had the focus and covered the window.
     if (!html::is_set(stopped) && native_window()) {

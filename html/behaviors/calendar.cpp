@@ -232,9 +232,18 @@ void day_view::render(view& v, element* calendar, const date& d, byte_buffer& ou
     const tool::ustring lang = calendar->get_lang();
     const int first = first_day_of_week_for(calendar);
     append(out, "<table><tbody><tr>");
+    // Abbreviated names where the language has short ones; where they are
+    // words (Arabic, Hebrew) they do not fit a day's column, and the narrow
+    // names (a letter or two) head the columns instead.
+    tool::ustring names[7];
+    bool long_names = false;
+    for (int i = 0; i < 7; ++i) {
+        names[i] = tool::date_time::week_day_name((first + i) % 7, 3, lang);
+        long_names = long_names || names[i].length() > 4;
+    }
     for (int i = 0; i < 7; ++i) {
         append(out, "<th .weekday>");
-        append_html_escaped(out, tool::date_time::week_day_name((first + i) % 7, 3, lang));
+        append_html_escaped(out, long_names ? tool::date_time::week_day_name((first + i) % 7, 1, lang) : names[i]);
         append(out, "</th>");
     }
     append(out, "</tr>");

@@ -510,6 +510,9 @@ bool dd_select_ctl::parts_width(view& v, int& out) {
     // Measured as shown: the control is as wide as its widest option while
     // the list is closed too.
     int64_t w = int64_t(max_content_width_when_shown(v, *list)) + list->outer_int_x_extra(v);
+    // The caption as it reads now: a placeholder may be wider than every
+    // option, and ends before the button all the same.
+    w = std::max<int64_t>(w, int64_t(caption->max_content_width(v)) + caption->outer_int_x_extra(v));
     const int button_max = button->declared_max_width(v);
     if (button_max != 2147483647 && button_max > 0) w += button_max;
     w += horizontal_extra(button->margin_distance(v)) + larger_margin(v, caption.get());

@@ -202,15 +202,25 @@ void slider_ctl::on_size_changed(view& v, element* el) {
         offset = saturated_int(std::trunc(w * f));
     }
     const int64_t thousandths = std::clamp<int64_t>(int64_t(offset) * 1000, INT32_MIN, INT32_MAX);
-    el->set_style_variable(&v, tool::chars("slider-position"),
-                           tool::value::make_length(int(thousandths), tool::value::PPX), true);
+    if (!el->set_style_variable(&v, tool::chars("slider-position"),
+                                tool::value::make_length(int(thousandths), tool::value::PPX), true))
+        return;
+    // The knob's margin comes from the variable: its new style takes a new
+    // layout of the track, else the knob stays where the last layout put it
+    // (at the start of the track after the first one) until something else
+    // lays the slider out again. While the slider paints, its layout stays
+    // for this frame and the next one takes the new.
+    if (!painting) el->drop_layout_tree(&v, false);
+    v.add_to_update(el, CHANGE_LAYOUT);
 }
 
 bool slider_ctl::draw_background(view& v, element* el, gool::graphics*, gool::geom::point_t<int>) {
     const sizei d = el->dim();
     if (d.x != last_size.x || d.y != last_size.y) {
         last_size = {d.x, d.y};
+        painting = true;
         on_size_changed(v, el);
+        painting = false;
     }
     return false;
 }

@@ -66,6 +66,7 @@ public:
     double value = UNSET;
     bool float_values = false;
     gool::geom::size_t<int> last_size{0, 0};
+    bool painting = false; // on_size_changed called from draw_background
     // The element attached to, for script property writes.
     tool::weak_handle<element> self;
 };

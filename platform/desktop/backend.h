@@ -42,6 +42,12 @@ struct settings {
     bool dark_theme = false;
 };
 
+// One entry of a chooser's type list: its caption and its glob patterns.
+struct file_filter {
+    tool::ustring caption;
+    tool::array<tool::ustring> patterns;
+};
+
 // A file or folder question to the user, modal for `parent`.
 struct file_question {
     enum kind_t : uint8_t { open, open_several, save, choose_folder };
@@ -50,6 +56,7 @@ struct file_question {
     tool::ustring folder;                  // where the chooser opens; empty: its own choice
     tool::ustring name;                    // the proposed file name (save)
     tool::array<tool::ustring> extensions; // allowed extensions without the dot; empty: any file
+    tool::array<file_filter> filters;      // the type list, in order; empty: any file
     class window* parent = nullptr;
 };
 

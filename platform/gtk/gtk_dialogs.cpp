@@ -20,6 +20,17 @@ tool::string utf8(const tool::ustring& s) { return tool::string(s); }
 
 } // namespace
 
+void gtk_add_filters(GtkFileChooser* chooser, const file_question& q) {
+    // The type list as the filter string gives it: each caption with its
+    // patterns, the first one chosen.
+    for (const file_filter& f : q.filters) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        for (const tool::ustring& pattern : f.patterns) gtk_file_filter_add_pattern(filter, utf8(pattern).c_str());
+        gtk_file_filter_set_name(filter, utf8(f.caption).c_str());
+        gtk_file_chooser_add_filter(chooser, filter); // the chooser takes it
+    }
+}
+
 tool::array<tool::ustring> gtk_ask(const file_question& q) {
     tool::array<tool::ustring> out;
     gtk_start_accessibility(); // a dialog may come before any window's frame
@@ -39,23 +50,7 @@ tool::array<tool::ustring> gtk_ask(const file_question& q) {
         if (q.name.length()) gtk_file_chooser_set_current_name(chooser, utf8(q.name).c_str());
     }
     if (q.folder.length()) gtk_file_chooser_set_current_folder(chooser, utf8(q.folder).c_str());
-    if (q.kind != file_question::choose_folder) {
-        GtkFileFilter* filter = nullptr;
-        tool::ustring label;
-        for (const tool::ustring& ext : q.extensions) {
-            if (!ext.length()) continue;
-            tool::ustring pattern(u"*.");
-            pattern += ext;
-            if (!filter) filter = gtk_file_filter_new();
-            else label += u";";
-            label += pattern;
-            gtk_file_filter_add_pattern(filter, utf8(pattern).c_str());
-        }
-        if (filter) {
-            gtk_file_filter_set_name(filter, utf8(label).c_str());
-            gtk_file_chooser_add_filter(chooser, filter); // the chooser takes it
-        }
-    }
+    if (q.kind != file_question::choose_folder) gtk_add_filters(chooser, q);
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         GSList* names = gtk_file_chooser_get_filenames(chooser);
         for (GSList* n = names; n; n = n->next) {

@@ -101,6 +101,31 @@ TEST(file_names, extensions_of_filters) {
     EXPECT_EQ(extensions(nullptr), v{});
 }
 
+// The chooser's type list: each caption with its patterns, as the filter
+// string gives them ("*.*" is any file, so names without a dot show too).
+TEST(file_names, type_lists_of_filters) {
+    struct {
+        const char16_t* filter;
+        const char* list;
+    } cases[] = {
+        {u"Text files (*.txt)|*.txt|All files (*.*)|*.*", "Text files (*.txt)=*.txt / All files (*.*)=* / "},
+        {u"Web pages|*.htm;*.html", "Web pages=*.htm,*.html, / "},
+        {u"|*.png;;*.jpg|Nothing|", "*.png;*.jpg=*.png,*.jpg, / "},
+        {u"Images", ""},
+        {u"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string list;
+        osx::each_filter(tool::wchars(c.filter), [&](tool::wchars caption, const tool::array<tool::ustring>& patterns) {
+            list += utf8(caption) + "=";
+            for (size_t i = 0; i < patterns.size(); ++i)
+                list += utf8(patterns[i]) + (patterns.size() > 1 ? "," : "");
+            list += " / ";
+        });
+        EXPECT_EQ(list, c.list) << utf8(c.filter);
+    }
+}
+
 TEST(file_names, initial_paths) {
     struct {
         const char16_t* path;
@@ -137,6 +162,8 @@ TEST_F(nested_loops, file_questions_go_to_the_chooser_and_bring_back_its_answer)
     EXPECT_EQ(utf8(shown[0].name), "");
     ASSERT_EQ(shown[0].extensions.size(), 1u);
     EXPECT_EQ(utf8(shown[0].extensions[0]), "txt");
+    ASSERT_EQ(shown[0].filters.size(), 1u);
+    EXPECT_EQ(utf8(shown[0].filters[0].caption), "Text");
     EXPECT_EQ(shown[0].parent, nv->window());
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(utf8(got[0]), "/tmp/x/a.txt");
@@ -146,6 +173,7 @@ TEST_F(nested_loops, file_questions_go_to_the_chooser_and_bring_back_its_answer)
     EXPECT_EQ(utf8(shown[1].folder), "docs");
     EXPECT_EQ(utf8(shown[1].name), "a.txt");
     EXPECT_EQ(shown[1].extensions.size(), 0u);
+    EXPECT_EQ(shown[1].filters.size(), 0u);
 
     // Several answers: one in mode 0, all in the chooser's order in mode 1.
     answer.push(u"/tmp/x/b.txt");

@@ -427,6 +427,9 @@ TEST_F(calendar, languages_name_months_and_days) {
     load_calendar("value=2021-03-10", "", "ja");
     EXPECT_EQ(text_of(first(u"div.month")), "3月");
     EXPECT_EQ(text_of(all(u"th.weekday")[0]), "日");
+    // Arabic's abbreviated names are whole words: the narrow ones head the columns.
+    load_calendar("value=2021-03-10", "", "ar");
+    for (element* e : all(u"th.weekday")) EXPECT_LE(text_of(e).size(), 4u) << text_of(e);
 }
 
 TEST_F(calendar, a_calendar_in_a_date_popup_takes_the_input_zone) {

@@ -2,8 +2,11 @@
 // view's mouse handling: what a person sees after clicking, hovering and
 // focusing, compared pixel by pixel.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <tuple>
+#include <utility>
 #include "html/behaviors/families.h"
 #include "html/dom/document.h"
 #include "html/dom/selector_context.h"
@@ -164,6 +167,179 @@ TEST_F(stock_controls, a_slider_track_shows_from_the_start) {
     }
 }
 
+// A slider's knob stands where its value puts it from the first paint on
+// (it sat at the start of the track until the first click), and stays there
+// after a restyle such as the focus coming: across from the left for a
+// plain one, from the right for an inverted one.
+TEST_F(stock_controls, a_slider_knob_shows_its_value_from_the_first_paint) {
+    w->on_size({400, 160});
+    load("", "<div>title</div><input id=h type=hslider value=30 style='width: 200px'>"
+             "<input id=i type=hslider min=0 max=50 value=10 inverted style='width: 200px'>"
+             "<input id=z type=hslider value=0 style='width: 200px'>"
+             "<input id=f type=hslider value=100 style='width: 200px'>");
+    struct {
+        const char16_t* id;
+        double at; // the knob's centre as a share of the track from the left
+    } cases[] = {{u"h", 0.3}, {u"i", 0.8}, {u"z", 0.0}, {u"f", 1.0}};
+    auto blue = [](uint32_t p) { return int(p & 0xFF) > int(p >> 16 & 0xFF) + 40; };
+    for (int pass = 0; pass < 2; ++pass) {
+        settle();
+        handle<raster::image> img = w->snapshot();
+        for (const auto& c : cases) {
+            const recti track = box(c.id);
+            const int y = (track.s.y + track.e.y) / 2;
+            const int want = std::clamp(track.s.x + int(track.width() * c.at), track.s.x + 1, track.e.x - 2);
+            EXPECT_TRUE(blue(img->pixel(want, y))) << tool::string(c.id).c_str() << " pass " << pass << " at " << want;
+            // Away from the knob, the track.
+            for (int x : {track.s.x + 1, track.e.x - 2})
+                if (std::abs(x - want) > 30)
+                    EXPECT_FALSE(blue(img->pixel(x, y))) << tool::string(c.id).c_str() << " pass " << pass << " at " << x;
+        }
+        w->set_focus(by_id(u"h"), 0, false);
+    }
+}
+
+// The rows of the box's column `x` whose pixels differ from `ground` by more
+// than a shade: the first and the last (-1 when none).
+std::pair<int, int> rows_off(raster::image& img, int x, int y0, int y1, uint32_t ground) {
+    int first = -1, last = -1;
+    for (int y = y0; y < y1; ++y) {
+        const uint32_t p = img.pixel(x, y);
+        bool off = false;
+        for (int s = 0; s < 24; s += 8) off = off || std::abs(int(p >> s & 0xFF) - int(ground >> s & 0xFF)) > 24;
+        if (!off) continue;
+        if (first < 0) first = y;
+        last = y;
+    }
+    return {first, last};
+}
+
+// A toggle's track and its label share a middle line (the track sat 5 px
+// high), and with an author's ground and padding the track stays inside.
+TEST_F(stock_controls, a_toggles_track_sits_on_its_labels_middle) {
+    load(".own { background: #ffcc88; padding: 4px; }",
+         "<div>A <toggle id=t><option id=o>off</option><option>on</option></toggle> "
+         "<toggle id=u class=own checked><option>off</option><option id=p>on</option></toggle> B</div>");
+    handle<raster::image> img = w->snapshot();
+    for (auto [id, label, ground] : {std::tuple{u"t", u"o", 0xFFFFFFu}, std::tuple{u"u", u"p", 0xFFCC88u}}) {
+        const recti t = box(id), l = box(label);
+        const recti c = by_id(id)->content_box(*w, html::element::TO_VIEW);
+        // The track's left end is round: look a third of the way in.
+        const auto [top, bottom] = rows_off(*img, c.s.x + 9, t.s.y, t.e.y, ground);
+        ASSERT_GE(top, 0) << tool::string(id).c_str();
+        EXPECT_LE(std::abs((top + bottom) - (l.s.y + l.e.y)), 3)
+            << tool::string(id).c_str() << ": track " << top << "-" << bottom << ", label " << l.s.y << "-" << l.e.y;
+        EXPECT_GE(top, c.s.y) << "inside the box";
+        EXPECT_LE(bottom, c.e.y);
+    }
+}
+
+// A progress bar beside a button and text stands on their middle line.
+TEST_F(stock_controls, a_progress_bar_stands_on_its_rows_middle) {
+    load("", "<div style='flow: horizontal; border-spacing: 8px'><button id=b>Load again</button>"
+             "<progress id=p value=40 max=100></progress><meter id=m value=0.5></meter><span>loading</span></div>");
+    for (const char16_t* id : {u"p", u"m"})
+        EXPECT_LE(std::abs((box(id).s.y + box(id).e.y) - (box(u"b").s.y + box(u"b").e.y)), 2) << tool::string(id).c_str();
+}
+
+// Tab puts a ring around a menu button, a selector, a slider and a
+// drop-down, as around a plain button.
+TEST_F(stock_controls, tab_shows_a_focus_ring_on_menu_buttons_sliders_and_drop_downs) {
+    w->on_size({400, 200});
+    load("div { margin: 8px 4px }",
+         "<div><button id=m type=menu>Menu<menu><li>First</li></menu></button></div>"
+         "<div><button id=s type=selector value=a><menu class=popup><li value=a>Small</li></menu></button></div>"
+         "<div><input id=h type=hslider value=30></div>"
+         "<div><select id=d><option>Apple</option></select></div>");
+    for (const char16_t* id : {u"m", u"s", u"h", u"d"}) {
+        const recti r = box(id);
+        const pointi ring(r.s.x + r.width() / 2, r.s.y - 2);
+        EXPECT_EQ(w->snapshot()->pixel(ring.x, ring.y) & 0xFFFFFF, 0xFFFFFFu) << tool::string(id).c_str();
+        w->set_focus(by_id(id), 2, false); // by Tab
+        settle();
+        EXPECT_NE(w->snapshot()->pixel(ring.x, ring.y) & 0xFFFFFF, 0xFFFFFFu) << tool::string(id).c_str() << " ring";
+        w->set_focus(nullptr, 0, false);
+        settle();
+    }
+}
+
+// A text field's selection is drawn dimmed while the field has no focus:
+// only the focused field shows the selection colour.
+TEST_F(stock_controls, an_unfocused_fields_selection_is_dimmed) {
+    load("", "<input id=a value=one><input id=n type=number value=12>"
+             "<select id=e editable><option>Apple</option></select>");
+    html::element* fields[] = {by_id(u"a"), by_id(u"n"), by_id(u"e")};
+    for (html::element* f : fields) {
+        // The field itself or the caption that edits its text.
+        html::element* text = f == fields[0] ? f : html::find_first(w.get(), f, tool::wchars(u"caption"), false, false);
+        ASSERT_TRUE(text);
+        const uint32_t off = text->get_style(*w)->text_selection_background_color.to_argb();
+        w->set_focus(text, 1, false);
+        settle();
+        const uint32_t on = text->get_style(*w)->text_selection_background_color.to_argb();
+        EXPECT_NE(off & 0xFFFFFF, on & 0xFFFFFF);
+        const int r = int(off >> 16 & 0xFF), g = int(off >> 8 & 0xFF), b = int(off & 0xFF);
+        EXPECT_LE(std::abs(r - b) + std::abs(g - b), 8) << std::hex << off << ": grey, not the accent";
+        w->set_focus(nullptr, 0, false);
+        settle();
+    }
+}
+
+// Small expander arrows with a gap before their labels, and a drop-down
+// whose caption (a placeholder here) ends before its button; the selector
+// shows the drop-down arrow.
+TEST_F(stock_controls, tree_arrows_are_small_and_captions_end_before_the_button) {
+    w->on_size({400, 200});
+    load("", "<select type=tree id=t style='height: 80px; width: 160px'><option expanded><caption id=c>Animals"
+             "</caption><option>Cat</option></option></select>"
+             "<select id=d placeholder='Choose a city'><option>Oslo</option></select>"
+             "<button id=s type=selector value=a><menu class=popup><li value=a>Small</li></menu></button>");
+    handle<raster::image> img = w->snapshot();
+    const recti t = box(u"t"), c = box(u"c");
+    int left = -1, right = -1, top = -1, bottom = -1;
+    for (int y = c.s.y; y < c.e.y; ++y)
+        for (int x = t.s.x + 2; x < c.s.x; ++x)
+            if ((img->pixel(x, y) >> 8 & 0xFF) < 0x90) {
+                if (left < 0 || x < left) left = x;
+                right = std::max(right, x);
+                if (top < 0) top = y;
+                bottom = y;
+            }
+    ASSERT_GE(left, 0) << "an arrow before the label";
+    EXPECT_LE(right - left, 10) << "small";
+    EXPECT_LE(bottom - top, 7);
+    EXPECT_GE(c.s.x - right, 4) << "a gap before the label";
+
+    html::element* d = by_id(u"d");
+    html::element* cap = html::find_first(w.get(), d, tool::wchars(u"caption"), false, false);
+    html::element* button = html::find_first(w.get(), d, tool::wchars(u"button"), false, false);
+    ASSERT_TRUE(cap && button);
+    const recti cr = cap->border_box(*w, html::element::TO_VIEW), br = button->border_box(*w, html::element::TO_VIEW);
+    EXPECT_LE(cr.e.x, br.s.x);
+    EXPECT_LE(cap->max_content_width(*w), cap->content_box(*w).width()) << "the placeholder shows whole";
+
+    const recti s = box(u"s");
+    const auto [atop, abottom] = rows_off(*img, s.e.x - 14, s.s.y + 2, s.e.y - 2, img->pixel(s.e.x - 4, s.s.y + 4));
+    EXPECT_GE(atop, 0) << "the selector's arrow";
+}
+
+// The shortcuts of a menu line up in a column at its right edge.
+TEST_F(stock_controls, menu_shortcuts_line_up) {
+    w->on_size({400, 260});
+    load("menu.context { visibility: visible }",
+         "<menu class=context><li id=u>Undo<span class=accesskey>Ctrl+Z</span></li>"
+         "<li id=c>Cut<span class=accesskey>Ctrl+X</span></li>"
+         "<li id=a>Select All<span class=accesskey>Ctrl+A</span></li></menu>");
+    tool::array<handle<html::element>> keys;
+    html::find_all(w.get(), keys, w->doc(), tool::wchars(u".accesskey"), true);
+    ASSERT_EQ(keys.size(), 3u);
+    const recti first = keys[0]->border_box(*w, html::element::TO_VIEW);
+    for (const handle<html::element>& k : keys) {
+        const recti r = k->border_box(*w, html::element::TO_VIEW);
+        EXPECT_LE(std::abs(r.e.x - first.e.x), 1) << tool::string(k->get_text(*w)).c_str();
+    }
+}
+
 // The multi-select drop-down's pointer area is its drawn box: a press
 // beside it opens nothing (its area once reached far past the box).
 TEST_F(stock_controls, a_multi_select_takes_presses_on_its_box_only) {
@@ -200,9 +376,9 @@ TEST_F(stock_controls, a_tooltip_has_colours_of_its_own) {
 }
 
 // Calendars: every cell of a right-to-left calendar with long weekday names
-// lies inside the calendar (its first column was cut at the left edge), and
-// the footer shows today's date with no stray ":" before it. A fieldset's
-// legend sits on the frame's top edge.
+// lies inside the calendar (its first column was cut at the left edge), each
+// weekday name shows whole, and the footer shows today's date with no stray
+// ":" before it. A fieldset's legend sits on the frame's top edge.
 TEST_F(stock_controls, calendar_cells_stay_inside_footers_have_no_colon_and_legends_sit_on_the_edge) {
     w->on_size({600, 400});
     load("", "<div style='flow:horizontal'><widget type=calendar id=l lang=en-US value=2025-09-09></widget>"
@@ -223,6 +399,13 @@ TEST_F(stock_controls, calendar_cells_stay_inside_footers_have_no_colon_and_lege
             EXPECT_LE(r.e.x, outer.e.x) << tool::string(id).c_str() << " cell " << cells;
         }
         EXPECT_GE(cells, 7 * 7);
+        // Each weekday name fits its column whole (Arabic's abbreviated names
+        // are words: they were cut at both ends).
+        tool::array<handle<html::element>> heads;
+        html::find_all(w.get(), heads, cal, tool::wchars(u"th"), true);
+        for (const handle<html::element>& h : heads)
+            EXPECT_LE(h->max_content_width(*w), h->content_box(*w).width())
+                << tool::string(id).c_str() << " " << tool::string(h->get_text(*w)).c_str();
         html::element* footer = html::find_first(w.get(), cal, tool::wchars(u"footer"), false, false);
         ASSERT_TRUE(footer);
         const tool::ustring text = footer->get_text(*w);

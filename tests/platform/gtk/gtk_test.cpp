@@ -678,19 +678,29 @@ TEST_F(gtk_windows, file_dialogs_open_for_the_window_and_answer) {
     EXPECT_TRUE(open.modal_for_owner);
     EXPECT_EQ(open.title, "Open a text");
 
-    std::string proposed;
+    // The type list shows the filter's captions, in its order, the first chosen.
+    std::string proposed, types, chosen_type;
     player save{[&](GtkFileChooserDialog* d) {
                     gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(d));
                     proposed = name ? name : "";
                     g_free(name);
+                    GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(d));
+                    for (GSList* f = filters; f; f = f->next)
+                        types += std::string(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data))) + ";";
+                    g_slist_free(filters);
+                    if (GtkFileFilter* f = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(d)))
+                        chosen_type = gtk_file_filter_get_name(f);
                     gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
                     return true;
                 },
                 owner};
     g_timeout_add(20, run_player, &save);
-    got = v->ask_file_name(html::AFN_SAVE, u"Save", tool::ustring(tool::chars((dir + "/new.txt").c_str())), u"", u"");
+    got = v->ask_file_name(html::AFN_SAVE, u"Save", tool::ustring(tool::chars((dir + "/new.txt").c_str())), u"",
+                           u"Text files (*.txt)|*.txt|All files (*.*)|*.*");
     EXPECT_EQ(got.size(), 0u);
     EXPECT_EQ(proposed, "new.txt");
+    EXPECT_EQ(types, "Text files (*.txt);All files (*.*);");
+    EXPECT_EQ(chosen_type, "Text files (*.txt)");
     printf("[ an open dialog came up, chose and returned in %lld ms ]\n", (long long)open_ms);
 
     std::remove(file.c_str());
