@@ -251,8 +251,18 @@ bool view::handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, uns
         result = deliver(e, hover());
         apply_cursor = false;
         break;
-    case MOUSE_TICK:
-    case MOUSE_TCLICK: result = deliver(e, hover()); break;
+    case MOUSE_TICK: result = deliver(e, hover()); break;
+    case MOUSE_TCLICK: {
+        // A third quick press is still a press: what has no use for triple
+        // clicks (a button counting its clicks) takes it as a repeated one.
+        result = deliver(e, hover());
+        if (result || !hover()) break;
+        event_mouse again(e);
+        again.cmd = MOUSE_DCLICK;
+        again.target = hover();
+        result = deliver(again, hover());
+        break;
+    }
     case MOUSE_IDLE: {
         result = deliver(e, hover());
         if (result || tooltip_owner.ptr() || buttons != 0) break;
@@ -376,7 +386,7 @@ element* view::find_element(pointi pt, FIND_MODE mode) {
         if (!root->is_it_visible_for(*this, mode)) continue;
         const pointi origin = root->border_box(*this, RELATIVE_TO_VIEW).s;
         if (!inside_hit_box(*this, *root, origin, pt)) continue;
-        if (element* hit = root->find_element(*this, pt - origin, mode, false)) return hit;
+        if (element* hit = root->find_element(*this, pt - origin, mode, true)) return hit;
     }
     // Element windows shown in the view, the last moved first: whatever lies
     // under one is hidden by it.
@@ -385,14 +395,19 @@ element* view::find_element(pointi pt, FIND_MODE mode) {
         if (!m || m->pview() != this || get_iwindow_of(m.get()) || m->is_disabled()) continue;
         if (!m->is_it_visible_for(*this, mode)) continue;
         const pointi origin = m->border_box(*this, RELATIVE_TO_VIEW).s;
-        if (inside_hit_box(*this, *m, origin, pt)) return m->find_element(*this, pt - origin, mode, false);
+        if (inside_hit_box(*this, *m, origin, pt)) return m->find_element(*this, pt - origin, mode, true);
     }
     if (tool::handle<element> c = capture_element.get()) {
         const pointi origin = c->border_box(*this, RELATIVE_TO_VIEW).s;
         element* hit = c->find_element(*this, pt - origin, mode, false);
         return hit ? hit : c.get();
     }
-    return d->find_element(*this, pt - d->pos(*this), mode, false);
+    // A point hits an element only inside its box (or the hit margins its
+    // style gives it), never the nearest one from outside: the gap between
+    // two buttons presses neither, a parent's padding is the parent's. Off
+    // every box, the document has it.
+    if (element* hit = d->find_element(*this, pt - d->pos(*this), mode, true)) return hit;
+    return d->is_it_visible_for(*this, mode) ? d.get() : nullptr;
 }
 
 element* view::element_under_cursor(pointi p) { return find_element(p, FIND_INPUT); }

@@ -100,7 +100,7 @@ TEST_F(numbers, spin_box_builds_caption_and_buttons_and_keeps_them) {
     EXPECT_EQ(caption_text(), "7");
 
     load_one(R"(<input id=x type=integer>)");
-    EXPECT_EQ(x()->children.size(), 1u) << "no step: no buttons";
+    EXPECT_EQ(x()->children.size(), 3u) << "no step: the buttons still";
     EXPECT_EQ(tool::string(b::numeric_ctl::caption(x())->atts.get(gool::name::symbol("maxlength"))), tool::string("0"));
 }
 
@@ -252,14 +252,16 @@ TEST_F(numbers, a_changing_handler_replaces_the_new_value) {
     EXPECT_EQ(notices_now(), strings({"4/1"}));
 }
 
-TEST_F(numbers, a_step_that_is_no_number_steps_nothing) {
-    load_one(R"(<input id=x type=number value=1 step=abc>)");
-    EXPECT_EQ(x()->children.size(), 3u) << "a step is defined";
-    focus();
-    EXPECT_FALSE(key(UP));
-    html::event_mouse wheel(x(), 6, {5, 5}, 120);
-    EXPECT_TRUE(x()->behavior->on(*w, x(), wheel)) << "the wheel is still taken";
-    EXPECT_EQ(text_of(value()), "i:1");
+TEST_F(numbers, without_a_numeric_step_the_value_steps_by_one) {
+    for (const char* markup : {R"(<input id=x type=number value=1 step=abc>)", R"(<input id=x type=number value=1>)"}) {
+        load_one(markup);
+        EXPECT_EQ(x()->children.size(), 3u) << markup;
+        focus();
+        EXPECT_TRUE(key(UP)) << markup;
+        html::event_mouse wheel(x(), 6, {5, 5}, 120);
+        EXPECT_TRUE(x()->behavior->on(*w, x(), wheel)) << markup;
+        EXPECT_EQ(text_of(value()), "i:3") << markup;
+    }
 }
 
 TEST_F(numbers, auto_width_counts_digits_of_the_caption_font) {
