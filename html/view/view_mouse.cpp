@@ -371,6 +371,28 @@ bool inside_hit_box(view& v, element& el, pointi origin, pointi pt) {
 
 } // namespace
 
+namespace {
+
+// A point hits an element only inside its box (or the hit margins its style
+// gives it): the document's search answers the nearest element, which gives
+// way to the nearest of its containers that holds the point. The gap
+// between two buttons presses neither; a parent's padding is the parent's.
+// A box not laid out yet, moved by a transform or shown as a popup (whose
+// box is its window's) is taken as found.
+element* holding(view& v, element* hit, element* top, pointi pt) {
+    for (element* e = hit; e && e != top; e = e->parent_element()) {
+        const element* p = e->parent_element();
+        if ((e->flags & element::HITS_OUTSIDE_BOX) || (e->state & element::STATE_POPUP) ||
+            (p && (p->flags & element::CHILD_TRANSFORMED)))
+            return e;
+        const recti b = e->hit_box(v, element::TO_VIEW);
+        if (b.is_empty() || (pt.x >= b.s.x && pt.y >= b.s.y && pt.x < b.e.x && pt.y < b.e.y)) return e;
+    }
+    return top;
+}
+
+} // namespace
+
 element* view::find_element(pointi pt, FIND_MODE mode) {
     tool::handle<document> d(doc());
     if (!d) return nullptr;
@@ -386,7 +408,7 @@ element* view::find_element(pointi pt, FIND_MODE mode) {
         if (!root->is_it_visible_for(*this, mode)) continue;
         const pointi origin = root->border_box(*this, RELATIVE_TO_VIEW).s;
         if (!inside_hit_box(*this, *root, origin, pt)) continue;
-        if (element* hit = root->find_element(*this, pt - origin, mode, true)) return hit;
+        if (element* hit = root->find_element(*this, pt - origin, mode, false)) return hit;
     }
     // Element windows shown in the view, the last moved first: whatever lies
     // under one is hidden by it.
@@ -395,19 +417,15 @@ element* view::find_element(pointi pt, FIND_MODE mode) {
         if (!m || m->pview() != this || get_iwindow_of(m.get()) || m->is_disabled()) continue;
         if (!m->is_it_visible_for(*this, mode)) continue;
         const pointi origin = m->border_box(*this, RELATIVE_TO_VIEW).s;
-        if (inside_hit_box(*this, *m, origin, pt)) return m->find_element(*this, pt - origin, mode, true);
+        if (inside_hit_box(*this, *m, origin, pt)) return m->find_element(*this, pt - origin, mode, false);
     }
     if (tool::handle<element> c = capture_element.get()) {
         const pointi origin = c->border_box(*this, RELATIVE_TO_VIEW).s;
         element* hit = c->find_element(*this, pt - origin, mode, false);
         return hit ? hit : c.get();
     }
-    // A point hits an element only inside its box (or the hit margins its
-    // style gives it), never the nearest one from outside: the gap between
-    // two buttons presses neither, a parent's padding is the parent's. Off
-    // every box, the document has it.
-    if (element* hit = d->find_element(*this, pt - d->pos(*this), mode, true)) return hit;
-    return d->is_it_visible_for(*this, mode) ? d.get() : nullptr;
+    element* hit = d->find_element(*this, pt - d->pos(*this), mode, false);
+    return hit ? holding(*this, hit, d, pt) : nullptr;
 }
 
 element* view::element_under_cursor(pointi p) { return find_element(p, FIND_INPUT); }

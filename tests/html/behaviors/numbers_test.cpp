@@ -112,8 +112,8 @@ TEST_F(numbers, spin_buttons_lie_inside_their_field_and_clicks_step_it) {
     load_one("<div id=row><div class=box><input id=n type=number min=0 max=10 step=0.5 value=2.5></div>"
              "<div class=box><input id=i type=integer min=-10 max=100 step=5 value=20></div>"
              "<div class=box><input id=d type=decimal max=5 step=0.25 value=1></div></div>",
-             "body { font: 14px 'DejaVu Sans' } #row { flow: horizontal; border-spacing: 24px }"
-             " .box { width: 180px } input { display: inline-block; height: 24px }");
+             "body { font: 14px 'DejaVu Sans' } #row { flow: horizontal; border-spacing: 12px }"
+             " .box { width: 120px } input { display: inline-block; width: 110px; height: 24px }");
     struct row {
         const char16_t* id;
         double up, down;
@@ -273,8 +273,10 @@ TEST_F(numbers, auto_width_counts_digits_of_the_caption_font) {
     element* cap = b::numeric_ctl::caption(x());
     gool::font* f = w->get_font(cap->get_style(*w));
     const int digit = int((f ? f->ch_width() : 0) + 0.5f);
+    auto* minus = static_cast<element*>(x()->children[2].get());
+    const int buttons = std::max(0, minus->max_content_width(*w)) + minus->outer_int_x_extra(*w);
     x()->behavior->get_auto_width(*w, x(), out);
-    EXPECT_EQ(out, 5 * digit + 6);
+    EXPECT_EQ(out, 5 * digit + 6 + buttons);
 }
 
 // --- sliders

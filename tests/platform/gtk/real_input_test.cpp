@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 #include <chrono>
+#include <functional>
 #include <string>
 #include "engine/xdomjs/window/xview.h"
+#include "gool/name.h"
 #include "html/dom/element.h"
+#include "html/dom/selector_context.h"
+#include "html/dom/tag.h"
 #include "tests/platform/gtk/shown_window.h"
 #include "tests/platform/gtk/xtest_input.h"
 
@@ -72,6 +76,11 @@ protected:
     int count(const std::string& id, const char* kind) {
         const std::string r = js(("counts['" + id + ":" + kind + "'] || 0").c_str());
         return r.empty() || r == "(failed)" ? -1 : std::stoi(r);
+    }
+    std::string focus_id() {
+        html::element* f = v->focus_element.ptr();
+        if (!f) return "(none)";
+        return std::string(tool::string(f->atts.get(gool::name::symbol("id"))).c_str()) + "/" + std::to_string(f->tag);
     }
     std::string value_of(const std::string& id) {
         return js(("JSON.stringify(document.$('#" + id + "').value)").c_str());
@@ -210,5 +219,245 @@ TEST_F(real_input, a_caption_drag_moves_the_window_by_the_whole_drag) {
         EXPECT_TRUE(s.turn_until([&] { return s.v->client_screen_pos() == before + html::pointi(60, 40); }))
             << steps << " steps: moved " << s.v->client_screen_pos().x - before.x << ","
             << s.v->client_screen_pos().y - before.y;
+    }
+}
+
+// One-line fields, each typed into as a person types: the value, where the
+// caret went (Home then a key inserts at the start), and one "input" per
+// change.
+TEST_F(real_input, single_line_fields_take_typed_text_once) {
+    ASSERT_TRUE(show_logged(
+        "<input id=text><input id=pw type=password><input id=zip filter='0~9' maxlength=5>"
+        "<input id=short maxlength=3>"
+        "<input id=mask type=masked mask='##-##'><input id=date type=date lang=en-US timezone=utc>"));
+    struct row {
+        const char* id;
+        const char* typed;
+        bool home_x; // then Home and "X"
+        const char* value;
+        int inputs;
+    };
+    const row rows[] = {
+        {"text", "abc", true, "\"Xabc\"", 4},
+        {"pw", "pw1", false, "\"pw1\"", 3},
+        {"zip", "a1b2c345678", false, "\"12345\"", 5},
+        {"short", "abcdef", true, "\"abc\"", 3},
+        {"mask", "1234", false, "\"12-34\"", 4},
+        {"date", "06152025", false, "\"2025-06-15T00:00:00.000Z\"", 8},
+    };
+    for (const row& r : rows) {
+        html::element* el = by_id(tool::ustring(tool::chars(r.id)).c_str());
+        ASSERT_TRUE(el) << r.id;
+        click(el);
+        ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() && v->focus_element.ptr()->belongs_to(el, true); }))
+            << r.id;
+        const html::pointi p = middle(el);
+        const html::recti box = el->border_box(*v, html::element::TO_VIEW);
+        const uint64_t before = print_at(p, p.x - box.s.x, box.e.x - p.x);
+        in->type(r.typed);
+        if (r.home_x) {
+            in->key(XK_Home);
+            in->type("X");
+        }
+        EXPECT_TRUE(turn_until([&] { return value_of(r.id) == r.value; })) << r.id << ": " << value_of(r.id);
+        EXPECT_EQ(count(r.id, "input"), r.inputs) << r.id;
+        EXPECT_NE(print_at(p, p.x - box.s.x, box.e.x - p.x), before) << r.id << ": the typed text is drawn";
+    }
+}
+
+// Characters no key of the keymap makes arrive once each, as typed.
+TEST_F(real_input, non_ascii_text_arrives_once) {
+    ASSERT_TRUE(show_logged("<input id=t><textarea id=a></textarea>"));
+    for (const char* id : {"t", "a"}) {
+        html::element* el = by_id(tool::ustring(tool::chars(id)).c_str());
+        click(el);
+        ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == el; })) << id;
+        in->type("é☕ö");
+        EXPECT_TRUE(turn_until([&] { return value_of(id) == "\"é☕ö\""; })) << id << ": " << value_of(id);
+        EXPECT_EQ(count(id, "input"), 3) << id;
+    }
+}
+
+// samples/date-time/: Tab from the phone goes to the part number, then to
+// the date, each showing its focus.
+TEST_F(real_input, tab_from_the_phone_field_reaches_the_part_number) {
+    sample_window s(app, "date-time");
+    ASSERT_TRUE(s);
+    html::element* phone = s.by_id(u"phone");
+    html::element* part = s.by_id(u"part");
+    html::element* date = s.by_id(u"d-en");
+    ASSERT_TRUE(phone && part && date);
+    auto focused = [&] {
+        html::element* f = s.v->focus_element.ptr();
+        for (html::element* e = f; e; e = e->parent_element())
+            if (e->atts.get(gool::name::symbol("id")).length()) return tool::string(e->atts.get(gool::name::symbol("id")));
+        return tool::string("(none)");
+    };
+    const html::recti pb = phone->border_box(*s.v, html::element::TO_VIEW);
+    const html::pointi at = s.v->client_screen_pos() + html::pointi((pb.s.x + pb.e.x) / 2, (pb.s.y + pb.e.y) / 2);
+    in->click(at.x, at.y);
+    ASSERT_TRUE(s.turn_until([&] { return focused() == tool::string("phone"); })) << focused().c_str();
+    in->type("555");
+    in->key(XK_Tab);
+    EXPECT_TRUE(s.turn_until([&] { return focused() == tool::string("part"); })) << focused().c_str();
+    in->key(XK_Tab);
+    EXPECT_TRUE(s.turn_until([&] { return focused() == tool::string("d-en"); })) << focused().c_str();
+    EXPECT_TRUE(date->state & html::element::STATE_FOCUS);
+    // Typing there changes the date, and what it shows.
+    const html::recti db = date->border_box(*s.v, html::element::TO_VIEW);
+    const html::pointi mid((db.s.x + db.e.x) / 2, (db.s.y + db.e.y) / 2);
+    const uint64_t shown = s.print_at(mid, mid.x - db.s.x, db.e.x - mid.x);
+    tool::value was, now;
+    date->get_value(*s.v, was, 0);
+    in->type("07");
+    EXPECT_TRUE(s.turn_until([&] {
+        date->get_value(*s.v, now, 0);
+        return !(now == was);
+    }));
+    EXPECT_TRUE(s.turn_until([&] { return s.print_at(mid, mid.x - db.s.x, db.e.x - mid.x) != shown; }))
+        << "the new date is drawn";
+}
+
+// Check boxes, radios and a toggle: a click and Space each flip a check box
+// once with one "change", a radio's click moves its group, a toggle's click
+// turns it, and Tab goes through them in document order.
+TEST_F(real_input, checks_radios_and_toggles_answer_clicks_space_and_tab) {
+    ASSERT_TRUE(show_logged("<input type=checkbox id=c><input type=radio name=g id=r1 checked>"
+                            "<input type=radio name=g id=r2><toggle id=t><option>off</option><option>on</option></toggle>"));
+    using E = html::element;
+    auto checked = [&](const char16_t* id) { return (by_id(id)->state & E::STATE_CHECKED) != 0; };
+    click(by_id(u"c"));
+    EXPECT_TRUE(turn_until([&] { return checked(u"c"); }));
+    in->key(XK_space);
+    EXPECT_TRUE(turn_until([&] { return !checked(u"c"); }));
+    EXPECT_EQ(count("c", "change"), 2);
+
+    click(by_id(u"r2"));
+    EXPECT_TRUE(turn_until([&] { return checked(u"r2") && !checked(u"r1"); }));
+    EXPECT_EQ(count("r2", "change"), 1);
+
+    // Tab order from the check box: each radio of the group, then the toggle.
+    click(by_id(u"c"));
+    turn_until([&] { return checked(u"c"); });
+    for (const char16_t* id : {u"r1", u"r2", u"t"}) {
+        in->key(XK_Tab);
+        EXPECT_TRUE(turn_until([&] { return v->focus_element.ptr() == by_id(id); })) << focus_id();
+    }
+    const std::string before = value_of("t");
+    click(by_id(u"t"));
+    EXPECT_TRUE(turn_until([&] { return value_of("t") != before; })) << before;
+    EXPECT_EQ(count("t", "change"), 1);
+}
+
+// Lists and drop-downs: in a list a click, the arrows and a typed prefix
+// choose, one "change" a choice; Escape closes a drop-down.
+TEST_F(real_input, selects_choose_by_mouse_arrows_and_prefix) {
+    ASSERT_TRUE(show_logged(
+        "<select type=list id=l size=4><option>Apple</option><option>Banana</option><option>Cherry</option>"
+        "<option>Date</option></select>"
+        "<select id=d><option>Red</option><option>Green</option><option>Blue</option></select>"));
+    html::element* l = by_id(u"l");
+    ASSERT_TRUE(l && l->first_element());
+    click(l->first_element()->next_sibling_element());
+    EXPECT_TRUE(turn_until([&] { return value_of("l") == "\"Banana\""; })) << value_of("l");
+    in->key(XK_Down);
+    EXPECT_TRUE(turn_until([&] { return value_of("l") == "\"Cherry\""; })) << value_of("l");
+    in->type("d");
+    EXPECT_TRUE(turn_until([&] { return value_of("l") == "\"Date\""; })) << value_of("l");
+    EXPECT_EQ(count("l", "change"), 3);
+
+    // A click opens the drop-down, Escape closes it and keeps the value.
+    html::element* d = by_id(u"d");
+    click(d);
+    EXPECT_TRUE(turn_until([&] { return (d->state & html::element::STATE_OWNS_POPUP) != 0; })) << "opened";
+    in->key(XK_Escape);
+    EXPECT_TRUE(turn_until([&] { return !(d->state & html::element::STATE_OWNS_POPUP); })) << "Escape closes";
+    EXPECT_EQ(value_of("d"), "\"Red\"");
+    EXPECT_EQ(count("d", "change"), 0);
+}
+
+// A text area's editing keys: typing, Enter, Backspace and Delete, Home and
+// End, Shift+arrows with Ctrl+X and Ctrl+V, Ctrl+A, Ctrl+Z and Ctrl+Y.
+TEST_F(real_input, a_text_area_takes_its_editing_keys) {
+    ASSERT_TRUE(show_logged("<textarea id=a></textarea>"));
+    html::element* a = by_id(u"a");
+    click(a);
+    ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == a; }));
+    struct step {
+        std::function<void()> keys;
+        const char* value;
+    };
+    const step steps[] = {
+        {[&] { in->type("hello\nworld"); }, "\"hello\\nworld\""},
+        {[&] { in->key(XK_BackSpace); }, "\"hello\\nworl\""},
+        {[&] { in->key(XK_Home); in->key(XK_Delete); }, "\"hello\\norl\""},
+        {[&] { in->key(XK_End); in->type("d"); }, "\"hello\\norld\""},
+        // The last two characters cut and pasted at the start of the line.
+        {[&] { in->key(XK_Left, {XK_Shift_L}); in->key(XK_Left, {XK_Shift_L}); in->key(XK_x, {XK_Control_L});
+               in->key(XK_Home); in->key(XK_v, {XK_Control_L}); }, "\"hello\\nldor\""},
+        {[&] { in->key(XK_z, {XK_Control_L}); }, "\"hello\\nor\""},
+        {[&] { in->key(XK_y, {XK_Control_L}); }, "\"hello\\nldor\""},
+        {[&] { in->key(XK_a, {XK_Control_L}); in->type("x"); }, "\"x\""},
+    };
+    int n = 0;
+    for (const step& s : steps) {
+        s.keys();
+        EXPECT_TRUE(turn_until([&] { return value_of("a") == s.value; })) << "step " << n << ": " << value_of("a");
+        ++n;
+    }
+}
+
+// A slider: the arrows step it and a drag along its track moves it, one
+// "input" a change.
+TEST_F(real_input, a_slider_takes_arrows_and_a_drag) {
+    ASSERT_TRUE(show_logged("<input type=hslider id=s min=0 max=100 step=1 value=50 style='width: 300px'>"));
+    html::element* s = by_id(u"s");
+    click(s);
+    ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == s; }));
+    const std::string clicked = value_of("s");
+    in->key(XK_Right);
+    EXPECT_TRUE(turn_until([&] { return value_of("s") == std::to_string(std::stoi(clicked) + 1); }))
+        << clicked << " " << value_of("s");
+    const html::recti b = s->border_box(*v, html::element::TO_VIEW);
+    const html::pointi from = screen(middle(s)), to = screen(html::pointi(b.s.x - 30, (b.s.y + b.e.y) / 2));
+    const int inputs = count("s", "input");
+    in->drag(from.x, from.y, to.x, to.y);
+    EXPECT_TRUE(turn_until([&] { return value_of("s") == "0"; })) << value_of("s");
+    EXPECT_GT(count("s", "input"), inputs);
+}
+
+// The samples with stock fields, each field clicked once and typed into as a
+// person would try them: a field that takes text changes its value, and
+// nothing crashes or hangs on the way.
+TEST_F(real_input, every_sample_field_takes_a_click_and_a_key) {
+    for (const char* name : {"inputs", "numbers", "date-time", "gallery", "textarea", "todo"}) {
+        sample_window s(app, name);
+        ASSERT_TRUE(s) << name;
+        tool::array<tool::handle<html::element>> fields;
+        html::find_all(s.v.get(), fields, s.v->doc(), tool::wchars(u"input, textarea"), true);
+        for (const auto& f : fields) {
+            html::element* el = f.get();
+            if (!el->is_visible(*s.v) || el->is_disabled() || el->atts.exists(gool::name::symbol("readonly"))) continue;
+            const tool::string type(el->atts.get(gool::name::symbol("type")));
+            const tool::string id(el->atts.get(gool::name::symbol("id")));
+            const html::recti b = el->border_box(*s.v, html::element::TO_VIEW);
+            if (b.is_empty() || b.e.y > s.v->client_dim().y) continue;
+            const bool text = type.length() == 0 || type == tool::string("text") || type == tool::string("number") ||
+                              type == tool::string("integer") || type == tool::string("decimal") ||
+                              el->tag == html::tag::TEXTAREA;
+            if (!text) continue;
+            tool::value before, after;
+            el->get_value(*s.v, before, 0);
+            // Near the left edge: clear of spin buttons and icons at the right.
+            const html::pointi p = s.v->client_screen_pos() + html::pointi(b.s.x + 6, (b.s.y + b.e.y) / 2);
+            in->click(p.x, p.y);
+            in->key(XK_End);
+            in->type("7");
+            EXPECT_TRUE(s.turn_until([&] {
+                el->get_value(*s.v, after, 0);
+                return !(after == before);
+            })) << name << " #" << id.c_str();
+            pause_past_double_click();
+        }
     }
 }
