@@ -335,10 +335,13 @@ bool menu_ctl::do_click(view& v, tool::handle<element> menu, tool::handle<elemen
         return true;
     }
     set_current(v, menu, nullptr, by_mouse);
+    // The popups close before the item's command runs: a command that opens
+    // a dialog (a nested loop) would otherwise find the menu still painted
+    // over it until the command returns. The owner hears of it on a later turn.
+    tool::handle<element> owner(is_open(menu) ? menu->get_event_owner(&v) : nullptr);
+    close_after_click(v, menu, item);
     send_event(v, anchor, item, MENU_ITEM_CLICK, by_mouse ? 0 : 1);
-    // The popups close on a later turn: the click's handlers still see them.
-    view* pv = &v; // the queue that holds the call belongs to the view
-    v.post(new tool::void_function_functor([pv, menu, item] { close_after_click(*pv, menu, item); }), false);
+    if (owner) post_event(v, menu, owner, MENU_CHAIN_CLOSED, 0);
     return true;
 }
 
@@ -355,10 +358,8 @@ static void close_menu_chain(view& v, element* menu) {
 }
 
 void menu_ctl::close_after_click(view& v, element* menu, element* item) {
-    tool::handle<element> owner(is_open(menu) ? menu->get_event_owner(&v) : nullptr);
     if (tool::handle<element> parent = item->parent_element()) v.close_popup_tree(parent);
     if (menu->parent_element()) close_menu_chain(v, menu);
-    if (owner) post_event(v, menu, owner, MENU_CHAIN_CLOSED, 0);
 }
 
 // --- menu-bar

@@ -84,7 +84,7 @@ public:
     bool move_current(view& v, element* menu, bool forward);
     // An input inside a leaf item reached by the keyboard takes the focus.
     void focus_item_content(view& v, element* menu, element* item, bool flag);
-    // The posted end of a choice: the popups close, the owner hears 34.
+    // The end of a choice, before its command runs: the popups close.
     static void close_after_click(view& v, element* menu, element* item);
 
 protected:

@@ -136,9 +136,10 @@ void numeric_ctl::validate(view& v, element* el) {
 }
 
 bool numeric_ctl::step(view& v, element* el, bool up, uint64_t reason) {
+    // Without a step of its own (or with "any") the value moves by one.
     tool::value st;
     get_numeric_attr(el, "step", st);
-    if (!is_numeric(st)) return false;
+    if (!is_numeric(st)) st = tool::value(1);
     tool::value val;
     if (!caption_value(v, el, val)) val = tool::value(0);
     const tool::value old = val;
@@ -182,15 +183,13 @@ void numeric_ctl::focus_caption(view& v, element* el, bool on, uint32_t cause) {
 bool numeric_ctl::attach(view& v, element* el) {
     tool::value initial = tool::value::from_string(get_attr(el, "value"));
     normalize(initial);
-    tool::value st;
-    const bool has_step = get_numeric_attr(el, "step", st);
     const tool::ustring lo = get_attr(el, "min"), hi = get_attr(el, "max");
     const tool::ustring shown = is_numeric(initial) ? initial.get(u"") : tool::ustring();
 
     const auto& kids = el->children;
-    const bool kept = has_step ? kids.size() == 3 && is_tag(kids[0], caption_tag()) && is_tag(kids[1], tag::BUTTON) &&
-                                     is_tag(kids[2], tag::BUTTON)
-                               : kids.size() == 1 && is_tag(kids[0], caption_tag());
+    // The spin buttons come with or without a step: they step by one without.
+    const bool kept = kids.size() == 3 && is_tag(kids[0], caption_tag()) && is_tag(kids[1], tag::BUTTON) &&
+                      is_tag(kids[2], tag::BUTTON);
     if (!kept) {
         el->clear(&v);
         tool::handle<element> cap(new element(caption_tag()));
@@ -203,15 +202,13 @@ bool numeric_ctl::attach(view& v, element* el) {
         el->append(cap, &v);
         mark_generated(cap);
         cap->resolve_style(v, nullptr);
-        if (has_step) {
-            for (const char16_t* cls : {u"plus", u"minus"}) {
-                tool::handle<element> b(new element(tag::BUTTON));
-                b->set_attr(ATTR_CLASS, tool::wchars(cls), nullptr);
-                mark_generated(b);
-                el->append(b, &v);
-            }
-            cap->resolve_style(v, nullptr);
+        for (const char16_t* cls : {u"plus", u"minus"}) {
+            tool::handle<element> b(new element(tag::BUTTON));
+            b->set_attr(ATTR_CLASS, tool::wchars(cls), nullptr);
+            mark_generated(b);
+            el->append(b, &v);
         }
+        cap->resolve_style(v, nullptr);
         v.add_to_update(el, CHANGE_MODEL);
     }
     if (is_numeric(initial)) set_caption_value(v, el, initial);
@@ -277,18 +274,23 @@ bool numeric_ctl::on(view& v, element* el, event_mouse& e) {
 }
 
 bool numeric_ctl::on(view& v, element* el, event_key& e) {
+    if (e.is_sinking()) return false;
     if (e.cmd == KEY_DOWN && e.code == KEY_DOWN_ARROW) return step(v, el, false, 1);
     if (e.cmd == KEY_DOWN && e.code == KEY_UP_ARROW) return step(v, el, true, 1);
     element* c = caption(el);
     if (!c) return false;
-    c->on(v, e);
+    // Keys aimed at the caption (the current item while the control has the
+    // focus) reached it on their way here; only those aimed at the control
+    // itself are handed on, or each would be taken twice.
+    if (e.target && e.target->belongs_to(c, true)) return false;
+    const bool handled = c->on(v, e);
     tool::value val;
     caption_value(v, el, val);
     v.refresh(el, recti());
     el->drop_styles(&v);
     current = val;
     v.refresh(el, recti());
-    return false;
+    return handled;
 }
 
 bool numeric_ctl::on(view& v, element* el, event_focus& e) {

@@ -251,8 +251,18 @@ bool view::handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, uns
         result = deliver(e, hover());
         apply_cursor = false;
         break;
-    case MOUSE_TICK:
-    case MOUSE_TCLICK: result = deliver(e, hover()); break;
+    case MOUSE_TICK: result = deliver(e, hover()); break;
+    case MOUSE_TCLICK: {
+        // A third quick press is still a press: what has no use for triple
+        // clicks (a button counting its clicks) takes it as a repeated one.
+        result = deliver(e, hover());
+        if (result || !hover()) break;
+        event_mouse again(e);
+        again.cmd = MOUSE_DCLICK;
+        again.target = hover();
+        result = deliver(again, hover());
+        break;
+    }
     case MOUSE_IDLE: {
         result = deliver(e, hover());
         if (result || tooltip_owner.ptr() || buttons != 0) break;
@@ -361,6 +371,28 @@ bool inside_hit_box(view& v, element& el, pointi origin, pointi pt) {
 
 } // namespace
 
+namespace {
+
+// A point hits an element only inside its box (or the hit margins its style
+// gives it): the document's search answers the nearest element, which gives
+// way to the nearest of its containers that holds the point. The gap
+// between two buttons presses neither; a parent's padding is the parent's.
+// A box not laid out yet, moved by a transform or shown as a popup (whose
+// box is its window's) is taken as found.
+element* holding(view& v, element* hit, element* top, pointi pt) {
+    for (element* e = hit; e && e != top; e = e->parent_element()) {
+        const element* p = e->parent_element();
+        if ((e->flags & element::HITS_OUTSIDE_BOX) || (e->state & element::STATE_POPUP) ||
+            (p && (p->flags & element::CHILD_TRANSFORMED)))
+            return e;
+        const recti b = e->hit_box(v, element::TO_VIEW);
+        if (b.is_empty() || (pt.x >= b.s.x && pt.y >= b.s.y && pt.x < b.e.x && pt.y < b.e.y)) return e;
+    }
+    return top;
+}
+
+} // namespace
+
 element* view::find_element(pointi pt, FIND_MODE mode) {
     tool::handle<document> d(doc());
     if (!d) return nullptr;
@@ -392,7 +424,8 @@ element* view::find_element(pointi pt, FIND_MODE mode) {
         element* hit = c->find_element(*this, pt - origin, mode, false);
         return hit ? hit : c.get();
     }
-    return d->find_element(*this, pt - d->pos(*this), mode, false);
+    element* hit = d->find_element(*this, pt - d->pos(*this), mode, false);
+    return hit ? holding(*this, hit, d, pt) : nullptr;
 }
 
 element* view::element_under_cursor(pointi p) { return find_element(p, FIND_INPUT); }

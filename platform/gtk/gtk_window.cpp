@@ -108,6 +108,12 @@ public:
     tool::array<GtkAccelGroup*> accels; // attached for the bar, counted
     GtkIMContext* im = nullptr;
     GdkEventKey* current_key = nullptr; // the key event being handled
+    // The last button press, on the screen: a move begun from a drag holds
+    // the window where the press grabbed it, not where the drag was noticed.
+    struct {
+        guint button = 0;
+        int x = 0, y = 0;
+    } last_press;
     unsigned last_state = 0;
     recti last_frame;
     recti initial; // the client rectangle before the window is realized
@@ -280,6 +286,13 @@ bool gtk_window::begin_move() {
         GdkModifierType held = GdkModifierType(0);
         gdk_window_get_device_position(w, pointer, nullptr, nullptr, &held);
         if (!(held & (GDK_BUTTON1_MASK << (button - 1)))) return false;
+    }
+    // The pointer has gone some way since the press (a drag is noticed only
+    // after a few pixels, a fast one perhaps at its end): the window moves by
+    // all of that, from the press on.
+    if (last_press.button == guint(button)) {
+        x = last_press.x;
+        y = last_press.y;
     }
     // Without a window manager that moves windows, GDK moves it itself.
     gtk_window_begin_move_drag(gw(), button, x, y, time);
@@ -781,7 +794,12 @@ gboolean gtk_window::on_event(GtkWidget* w, GdkEvent* e, gtk_window* self) {
         // GDK's own double and triple presses are left out: clicks are counted here.
         in.kind = e->type == GDK_BUTTON_PRESS ? input::button_press : input::button_release;
         in.button = e->button.button;
-        if (in.kind == input::button_press) gtk_widget_grab_focus(self->area);
+        if (in.kind == input::button_press) {
+            gtk_widget_grab_focus(self->area);
+            self->last_press.button = e->button.button;
+            self->last_press.x = int(e->button.x_root);
+            self->last_press.y = int(e->button.y_root);
+        }
         break;
     case GDK_MOTION_NOTIFY: in.kind = input::motion; break;
     case GDK_SCROLL: {

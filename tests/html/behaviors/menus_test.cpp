@@ -260,15 +260,15 @@ TEST_F(popup_menus, left_closes_a_submenu_and_escape_only_a_popup) {
     EXPECT_FALSE(key(ESCAPE)) << "a menu in place leaves Escape to the document";
 }
 
-TEST_F(popup_menus, a_choice_clicks_first_and_closes_the_chain_on_the_next_turn) {
+TEST_F(popup_menus, a_choice_closes_the_chain_before_its_click) {
     element* sub = at(u"sub");
     key(DOWN);
     key(RIGHT);
     key(DOWN);
     events();
     key(ENTER);
-    EXPECT_TRUE(open(sub)) << "nothing closes inside the click";
-    EXPECT_EQ(log, strings{"11/1@s2 open=2"});
+    EXPECT_FALSE(open(sub)) << "a command that opens a dialog finds no menu over it";
+    EXPECT_EQ(log, strings{"11/1@s2 open=0"});
     log.clear();
     drain();
     EXPECT_FALSE(open(sub));
@@ -290,7 +290,7 @@ TEST_F(popup_menus, a_release_over_another_item_only_clears_the_current_one) {
     EXPECT_TRUE(open(m));
     move(center(at(u"b")));
     release(center(at(u"b")));
-    EXPECT_EQ(events(), (strings{"11/0@b open=1", "10/0@b", "34/0@anchor"})) << "the click is sent, the rest posted";
+    EXPECT_EQ(events(), (strings{"11/0@b open=0", "10/0@b", "34/0@anchor"})) << "the menu closes, the click is sent, the rest posted";
 }
 
 TEST_F(popup_menus, the_focus_leaving_closes_it_an_input_inside_keeps_it) {
@@ -345,7 +345,7 @@ TEST_F(bars, a_press_opens_the_submenu_on_the_next_turn_and_hovering_switches) {
     // (by keys: a pointer that then rests outside the bar would clear it).
     key(DOWN);
     key(ENTER);
-    EXPECT_EQ(events(), (strings{"10/0@file", "10/0@edit", "11/1@cut open=1", "10/0@cut", "34/0@edit", "10/1@edit"}));
+    EXPECT_EQ(events(), (strings{"10/0@file", "10/0@edit", "11/1@cut open=0", "10/0@cut", "34/0@edit", "10/1@edit"}));
     EXPECT_FALSE(open(em));
     EXPECT_EQ(current(bar), "edit");
     EXPECT_EQ(focus_id(), "bar");

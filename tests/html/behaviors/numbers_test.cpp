@@ -100,7 +100,7 @@ TEST_F(numbers, spin_box_builds_caption_and_buttons_and_keeps_them) {
     EXPECT_EQ(caption_text(), "7");
 
     load_one(R"(<input id=x type=integer>)");
-    EXPECT_EQ(x()->children.size(), 1u) << "no step: no buttons";
+    EXPECT_EQ(x()->children.size(), 3u) << "no step: the buttons still";
     EXPECT_EQ(tool::string(b::numeric_ctl::caption(x())->atts.get(gool::name::symbol("maxlength"))), tool::string("0"));
 }
 
@@ -112,8 +112,8 @@ TEST_F(numbers, spin_buttons_lie_inside_their_field_and_clicks_step_it) {
     load_one("<div id=row><div class=box><input id=n type=number min=0 max=10 step=0.5 value=2.5></div>"
              "<div class=box><input id=i type=integer min=-10 max=100 step=5 value=20></div>"
              "<div class=box><input id=d type=decimal max=5 step=0.25 value=1></div></div>",
-             "body { font: 14px 'DejaVu Sans' } #row { flow: horizontal; border-spacing: 24px }"
-             " .box { width: 180px } input { display: inline-block; height: 24px }");
+             "body { font: 14px 'DejaVu Sans' } #row { flow: horizontal; border-spacing: 12px }"
+             " .box { width: 120px } input { display: inline-block; width: 110px; height: 24px }");
     struct row {
         const char16_t* id;
         double up, down;
@@ -252,14 +252,16 @@ TEST_F(numbers, a_changing_handler_replaces_the_new_value) {
     EXPECT_EQ(notices_now(), strings({"4/1"}));
 }
 
-TEST_F(numbers, a_step_that_is_no_number_steps_nothing) {
-    load_one(R"(<input id=x type=number value=1 step=abc>)");
-    EXPECT_EQ(x()->children.size(), 3u) << "a step is defined";
-    focus();
-    EXPECT_FALSE(key(UP));
-    html::event_mouse wheel(x(), 6, {5, 5}, 120);
-    EXPECT_TRUE(x()->behavior->on(*w, x(), wheel)) << "the wheel is still taken";
-    EXPECT_EQ(text_of(value()), "i:1");
+TEST_F(numbers, without_a_numeric_step_the_value_steps_by_one) {
+    for (const char* markup : {R"(<input id=x type=number value=1 step=abc>)", R"(<input id=x type=number value=1>)"}) {
+        load_one(markup);
+        EXPECT_EQ(x()->children.size(), 3u) << markup;
+        focus();
+        EXPECT_TRUE(key(UP)) << markup;
+        html::event_mouse wheel(x(), 6, {5, 5}, 120);
+        EXPECT_TRUE(x()->behavior->on(*w, x(), wheel)) << markup;
+        EXPECT_EQ(text_of(value()), "i:3") << markup;
+    }
 }
 
 TEST_F(numbers, auto_width_counts_digits_of_the_caption_font) {
@@ -271,8 +273,10 @@ TEST_F(numbers, auto_width_counts_digits_of_the_caption_font) {
     element* cap = b::numeric_ctl::caption(x());
     gool::font* f = w->get_font(cap->get_style(*w));
     const int digit = int((f ? f->ch_width() : 0) + 0.5f);
+    auto* minus = static_cast<element*>(x()->children[2].get());
+    const int buttons = std::max(0, minus->max_content_width(*w)) + minus->outer_int_x_extra(*w);
     x()->behavior->get_auto_width(*w, x(), out);
-    EXPECT_EQ(out, 5 * digit + 6);
+    EXPECT_EQ(out, 5 * digit + 6 + buttons);
 }
 
 // --- sliders

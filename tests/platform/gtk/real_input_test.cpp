@@ -1,0 +1,463 @@
+// Stock controls under a real keyboard and mouse: keys and clicks made by the
+// X server (XTest) reach the window through GDK's key handling and input
+// method, as a person's do. Each family of controls is typed into and
+// clicked, and its value, caret, drawn text and the count of its "input"
+// and "change" events are checked.
+#include <gtest/gtest.h>
+#include <X11/keysym.h>
+#include <chrono>
+#include <functional>
+#include <string>
+#include "engine/xdomjs/window/xview.h"
+#include "gool/name.h"
+#include "html/dom/element.h"
+#include "html/dom/selector_context.h"
+#include "html/dom/tag.h"
+#include "tests/platform/gtk/shown_window.h"
+#include "tests/platform/gtk/xtest_input.h"
+
+namespace {
+
+// A window test with the XTest driver on the window's display.
+class real_input : public gtk_windows {
+protected:
+    void SetUp() override {
+        gtk_windows::SetUp();
+        Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        in.reset(new gtk_test::xtest_input(d, [this] { app->turn(); }));
+        ASSERT_TRUE(*in) << "the X server has no XTest";
+    }
+    void TearDown() override {
+        gtk_windows::TearDown();
+        in.reset();
+    }
+
+    // The view's point on the screen.
+    html::pointi screen(html::pointi p) { return v->client_screen_pos() + p; }
+    html::pointi middle(html::element* el) {
+        const html::recti box = el->border_box(*v, html::element::TO_VIEW);
+        return html::pointi((box.s.x + box.e.x) / 2, (box.s.y + box.e.y) / 2);
+    }
+    void click(html::pointi p, int count = 1) {
+        const html::pointi s = screen(p);
+        in->click(s.x, s.y, 1, count);
+    }
+    void click(html::element* el) { click(middle(el)); }
+    // Turns the loop for longer than the desktop's double-click time, so
+    // that the next press starts a new series.
+    void pause_past_double_click() {
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(gtk()->desktop_settings().double_click_ms + 100);
+        while (std::chrono::steady_clock::now() < end) app->turn();
+    }
+    // A script expression's value as a string ("" when it fails).
+    std::string js(const char* expr) {
+        tool::value r;
+        if (!qjs::eval(v.get(), tool::chars(expr), &r)) return "(failed)";
+        return std::string(tool::string(r.get(u"")).c_str());
+    }
+    // A document with an event log: every "input" and "change" of the
+    // elements is counted in `counts`, as "id:input" and "id:change".
+    bool show_logged(const std::string& body) {
+        const std::string markup =
+            "<html><head><style>body { font: 14px sans-serif } input, textarea { margin: 4px; display: block }</style>"
+            "</head><body>" +
+            body +
+            "<script>globalThis.counts = {};"
+            "function count(e, kind) { const k = (e.target.id || e.target.tag) + ':' + kind;"
+            "  counts[k] = (counts[k] || 0) + 1; }"
+            "document.on('input', (e) => count(e, 'input'));"
+            "document.on('change', (e) => count(e, 'change'));"
+            "</script></body></html>";
+        if (!show(markup, "test:real-input", html::recti(300, 200, 900, 700))) return false;
+        for (int i = 0; i < 10; ++i) app->turn();
+        return true;
+    }
+    int count(const std::string& id, const char* kind) {
+        const std::string r = js(("counts['" + id + ":" + kind + "'] || 0").c_str());
+        return r.empty() || r == "(failed)" ? -1 : std::stoi(r);
+    }
+    std::string focus_id() {
+        html::element* f = v->focus_element.ptr();
+        if (!f) return "(none)";
+        return std::string(tool::string(f->atts.get(gool::name::symbol("id"))).c_str()) + "/" + std::to_string(f->tag);
+    }
+    std::string value_of(const std::string& id) {
+        return js(("JSON.stringify(document.$('#" + id + "').value)").c_str());
+    }
+
+    std::unique_ptr<gtk_test::xtest_input> in;
+};
+
+} // namespace
+
+// The number family takes typed digits once each, with one "input" per
+// key; arrows step with one "input" per step.
+TEST_F(real_input, number_fields_take_each_typed_key_once) {
+    ASSERT_TRUE(show_logged("<input type=number id=n><input type=integer id=i><input type=decimal id=d>"
+                            "<input type=number id=s step=0.5 value=1><input type=text id=t>"));
+    struct row {
+        const char* id;
+        const char* typed;
+        const char* value;
+        int inputs;
+    };
+    const row rows[] = {
+        {"n", "42.5", "42.5", 4},
+        {"i", "-17", "-17", 3},
+        {"d", "3.25", "3.25", 4},
+        {"t", "42.5", "\"42.5\"", 4},
+    };
+    for (const row& r : rows) {
+        html::element* el = by_id(tool::ustring(tool::chars(r.id)).c_str());
+        ASSERT_TRUE(el) << r.id;
+        click(el);
+        ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == el; })) << r.id;
+        in->type(r.typed);
+        EXPECT_TRUE(turn_until([&] { return value_of(r.id) == r.value; })) << r.id << ": " << value_of(r.id);
+        EXPECT_EQ(count(r.id, "input"), r.inputs) << r.id;
+        EXPECT_FALSE(el->state & html::element::STATE_INVALID) << r.id;
+    }
+    html::element* s = by_id(u"s");
+    click(s);
+    ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == s; }));
+    in->key(XK_Up);
+    in->key(XK_Up);
+    in->key(XK_Down);
+    EXPECT_TRUE(turn_until([&] { return value_of("s") == "1.5"; })) << value_of("s");
+    EXPECT_EQ(count("s", "input"), 3);
+}
+
+// A spin box draws its buttons with a step and without one; without, a
+// click on them steps by one.
+TEST_F(real_input, number_fields_show_spin_buttons_with_and_without_a_step) {
+    ASSERT_TRUE(show_logged("<input type=number id=a value=5><input type=number id=b step=0.01 value=5>"));
+    for (const char* id : {"a", "b"}) {
+        html::element* el = by_id(tool::ustring(tool::chars(id)).c_str());
+        ASSERT_TRUE(el);
+        ASSERT_EQ(el->children.size(), 3u) << id;
+        auto* plus = static_cast<html::element*>(el->children[1].get());
+        const html::recti box = plus->border_box(*v, html::element::TO_VIEW);
+        EXPECT_GT(box.width(), 4) << id << ": the plus button is drawn";
+        click(plus);
+    }
+    EXPECT_TRUE(turn_until([&] { return value_of("a") == "6" && value_of("b") == "5.01"; }))
+        << value_of("a") << " " << value_of("b");
+    EXPECT_EQ(count("a", "input"), 1);
+}
+
+// Presses count one click each, however fast: a triple click is three.
+TEST_F(real_input, fast_double_and_triple_clicks_count_every_click) {
+    ASSERT_TRUE(show_logged("<button id=b>plus one</button><script>globalThis.clicks = 0;"
+                            "document.$('#b').on('click', () => ++clicks);</script>"));
+    html::element* b = by_id(u"b");
+    ASSERT_TRUE(b);
+    int expected = 0;
+    for (int n : {1, 2, 3}) {
+        click(middle(b), n);
+        expected += n;
+        EXPECT_TRUE(turn_until([&] { return js("clicks") == std::to_string(expected); }))
+            << n << " presses: " << js("clicks") << " clicks in all";
+        pause_past_double_click();
+    }
+}
+
+// The pointer hits an element only inside its box: the gap between two
+// buttons in a row and a parent's padding around its only child are the
+// parent's.
+TEST_F(real_input, the_pointer_hits_only_inside_a_box) {
+    ASSERT_TRUE(show_logged(
+        "<div id=row style='padding: 10px'><button id=l style='margin-right: 12px'>Press me</button>"
+        "<button id=r>OK</button></div>"
+        "<div id=pad style='padding: 20px; width: 300px; background: #eee'><div id=inner style='height: 40px; "
+        "background: white'>inner</div></div>"
+        "<script>globalThis.clicks = '';"
+        "for (const id of ['l', 'r']) document.$('#' + id).on('click', () => clicks += id);</script>"));
+    html::element* l = by_id(u"l");
+    html::element* r = by_id(u"r");
+    html::element* pad = by_id(u"pad");
+    html::element* inner = by_id(u"inner");
+    ASSERT_TRUE(l && r && pad && inner);
+    const html::recti lb = l->border_box(*v, html::element::TO_VIEW), rb = r->border_box(*v, html::element::TO_VIEW);
+    ASSERT_GE(rb.s.x - lb.e.x, 10) << "the gap";
+    const html::pointi gap((lb.e.x + rb.s.x) / 2, (rb.s.y + rb.e.y) / 2);
+    const html::pointi s = screen(gap);
+    in->move(s.x, s.y);
+    in->settle();
+    EXPECT_FALSE(r->state & html::element::STATE_HOVER) << "hovered from the gap";
+    EXPECT_FALSE(l->state & html::element::STATE_HOVER) << "hovered from the gap";
+    click(gap);
+    click(middle(r));
+    EXPECT_TRUE(turn_until([&] { return js("clicks") == "r"; })) << js("clicks");
+
+    const html::recti ib = inner->border_box(*v, html::element::TO_VIEW);
+    const html::pointi in_padding = screen(html::pointi((ib.s.x + ib.e.x) / 2, ib.s.y - 14));
+    in->move(in_padding.x, in_padding.y);
+    in->settle();
+    EXPECT_TRUE(pad->state & html::element::STATE_HOVER);
+    EXPECT_FALSE(inner->state & html::element::STATE_HOVER) << "hovered from the parent's padding";
+    const html::pointi inside = screen(middle(inner));
+    in->move(inside.x, inside.y);
+    in->settle();
+    EXPECT_TRUE(turn_until([&] { return (inner->state & html::element::STATE_HOVER) != 0; }));
+}
+
+// A caption drag moves the frame sample by all the pointer moved from the
+// press: in one jump and in steps.
+TEST_F(real_input, a_caption_drag_moves_the_window_by_the_whole_drag) {
+    sample_window s(app, "frame");
+    ASSERT_TRUE(s);
+    html::element* title = s.by_id(u"title");
+    ASSERT_TRUE(title);
+    for (int steps : {1, 6}) {
+        // A second press on the caption soon after would be a double click, which maximizes.
+        pause_past_double_click();
+        const html::recti t = title->border_box(*s.v, html::element::TO_VIEW);
+        const html::pointi from = s.v->client_screen_pos() + html::pointi((t.s.x + t.e.x) / 2, (t.s.y + t.e.y) / 2);
+        const html::pointi before = s.v->client_screen_pos();
+        in->drag(from.x, from.y, from.x + 60, from.y + 40, steps);
+        EXPECT_TRUE(s.turn_until([&] { return s.v->client_screen_pos() == before + html::pointi(60, 40); }))
+            << steps << " steps: moved " << s.v->client_screen_pos().x - before.x << ","
+            << s.v->client_screen_pos().y - before.y;
+    }
+}
+
+// One-line fields, each typed into as a person types: the value, where the
+// caret went (Home then a key inserts at the start), and one "input" per
+// change.
+TEST_F(real_input, single_line_fields_take_typed_text_once) {
+    ASSERT_TRUE(show_logged(
+        "<input id=text><input id=pw type=password><input id=zip filter='0~9' maxlength=5>"
+        "<input id=short maxlength=3>"
+        "<input id=mask type=masked mask='##-##'><input id=date type=date lang=en-US timezone=utc>"));
+    struct row {
+        const char* id;
+        const char* typed;
+        bool home_x; // then Home and "X"
+        const char* value;
+        int inputs;
+    };
+    const row rows[] = {
+        {"text", "abc", true, "\"Xabc\"", 4},
+        {"pw", "pw1", false, "\"pw1\"", 3},
+        {"zip", "a1b2c345678", false, "\"12345\"", 5},
+        {"short", "abcdef", true, "\"abc\"", 3},
+        {"mask", "1234", false, "\"12-34\"", 4},
+        {"date", "06152025", false, "\"2025-06-15T00:00:00.000Z\"", 8},
+    };
+    for (const row& r : rows) {
+        html::element* el = by_id(tool::ustring(tool::chars(r.id)).c_str());
+        ASSERT_TRUE(el) << r.id;
+        click(el);
+        ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() && v->focus_element.ptr()->belongs_to(el, true); }))
+            << r.id;
+        const html::pointi p = middle(el);
+        const html::recti box = el->border_box(*v, html::element::TO_VIEW);
+        const uint64_t before = print_at(p, p.x - box.s.x, box.e.x - p.x);
+        in->type(r.typed);
+        if (r.home_x) {
+            in->key(XK_Home);
+            in->type("X");
+        }
+        EXPECT_TRUE(turn_until([&] { return value_of(r.id) == r.value; })) << r.id << ": " << value_of(r.id);
+        EXPECT_EQ(count(r.id, "input"), r.inputs) << r.id;
+        EXPECT_NE(print_at(p, p.x - box.s.x, box.e.x - p.x), before) << r.id << ": the typed text is drawn";
+    }
+}
+
+// Characters no key of the keymap makes arrive once each, as typed.
+TEST_F(real_input, non_ascii_text_arrives_once) {
+    ASSERT_TRUE(show_logged("<input id=t><textarea id=a></textarea>"));
+    for (const char* id : {"t", "a"}) {
+        html::element* el = by_id(tool::ustring(tool::chars(id)).c_str());
+        click(el);
+        ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == el; })) << id;
+        in->type("é☕ö");
+        EXPECT_TRUE(turn_until([&] { return value_of(id) == "\"é☕ö\""; })) << id << ": " << value_of(id);
+        EXPECT_EQ(count(id, "input"), 3) << id;
+    }
+}
+
+// samples/date-time/: Tab from the phone goes to the part number, then to
+// the date, each showing its focus.
+TEST_F(real_input, tab_from_the_phone_field_reaches_the_part_number) {
+    sample_window s(app, "date-time");
+    ASSERT_TRUE(s);
+    html::element* phone = s.by_id(u"phone");
+    html::element* part = s.by_id(u"part");
+    html::element* date = s.by_id(u"d-en");
+    ASSERT_TRUE(phone && part && date);
+    auto focused = [&] {
+        html::element* f = s.v->focus_element.ptr();
+        for (html::element* e = f; e; e = e->parent_element())
+            if (e->atts.get(gool::name::symbol("id")).length()) return tool::string(e->atts.get(gool::name::symbol("id")));
+        return tool::string("(none)");
+    };
+    const html::recti pb = phone->border_box(*s.v, html::element::TO_VIEW);
+    const html::pointi at = s.v->client_screen_pos() + html::pointi((pb.s.x + pb.e.x) / 2, (pb.s.y + pb.e.y) / 2);
+    in->click(at.x, at.y);
+    ASSERT_TRUE(s.turn_until([&] { return focused() == tool::string("phone"); })) << focused().c_str();
+    in->type("555");
+    in->key(XK_Tab);
+    EXPECT_TRUE(s.turn_until([&] { return focused() == tool::string("part"); })) << focused().c_str();
+    in->key(XK_Tab);
+    EXPECT_TRUE(s.turn_until([&] { return focused() == tool::string("d-en"); })) << focused().c_str();
+    EXPECT_TRUE(date->state & html::element::STATE_FOCUS);
+    // Typing there changes the date, and what it shows.
+    const html::recti db = date->border_box(*s.v, html::element::TO_VIEW);
+    const html::pointi mid((db.s.x + db.e.x) / 2, (db.s.y + db.e.y) / 2);
+    const uint64_t shown = s.print_at(mid, mid.x - db.s.x, db.e.x - mid.x);
+    tool::value was, now;
+    date->get_value(*s.v, was, 0);
+    in->type("07");
+    EXPECT_TRUE(s.turn_until([&] {
+        date->get_value(*s.v, now, 0);
+        return !(now == was);
+    }));
+    EXPECT_TRUE(s.turn_until([&] { return s.print_at(mid, mid.x - db.s.x, db.e.x - mid.x) != shown; }))
+        << "the new date is drawn";
+}
+
+// Check boxes, radios and a toggle: a click and Space each flip a check box
+// once with one "change", a radio's click moves its group, a toggle's click
+// turns it, and Tab goes through them in document order.
+TEST_F(real_input, checks_radios_and_toggles_answer_clicks_space_and_tab) {
+    ASSERT_TRUE(show_logged("<input type=checkbox id=c><input type=radio name=g id=r1 checked>"
+                            "<input type=radio name=g id=r2><toggle id=t><option>off</option><option>on</option></toggle>"));
+    using E = html::element;
+    auto checked = [&](const char16_t* id) { return (by_id(id)->state & E::STATE_CHECKED) != 0; };
+    click(by_id(u"c"));
+    EXPECT_TRUE(turn_until([&] { return checked(u"c"); }));
+    in->key(XK_space);
+    EXPECT_TRUE(turn_until([&] { return !checked(u"c"); }));
+    EXPECT_EQ(count("c", "change"), 2);
+
+    click(by_id(u"r2"));
+    EXPECT_TRUE(turn_until([&] { return checked(u"r2") && !checked(u"r1"); }));
+    EXPECT_EQ(count("r2", "change"), 1);
+
+    // Tab order from the check box: each radio of the group, then the toggle.
+    click(by_id(u"c"));
+    turn_until([&] { return checked(u"c"); });
+    for (const char16_t* id : {u"r1", u"r2", u"t"}) {
+        in->key(XK_Tab);
+        EXPECT_TRUE(turn_until([&] { return v->focus_element.ptr() == by_id(id); })) << focus_id();
+    }
+    const std::string before = value_of("t");
+    click(by_id(u"t"));
+    EXPECT_TRUE(turn_until([&] { return value_of("t") != before; })) << before;
+    EXPECT_EQ(count("t", "change"), 1);
+}
+
+// Lists and drop-downs: in a list a click, the arrows and a typed prefix
+// choose, one "change" a choice; Escape closes a drop-down.
+TEST_F(real_input, selects_choose_by_mouse_arrows_and_prefix) {
+    ASSERT_TRUE(show_logged(
+        "<select type=list id=l size=4><option>Apple</option><option>Banana</option><option>Cherry</option>"
+        "<option>Date</option></select>"
+        "<select id=d><option>Red</option><option>Green</option><option>Blue</option></select>"));
+    html::element* l = by_id(u"l");
+    ASSERT_TRUE(l && l->first_element());
+    click(l->first_element()->next_sibling_element());
+    EXPECT_TRUE(turn_until([&] { return value_of("l") == "\"Banana\""; })) << value_of("l");
+    in->key(XK_Down);
+    EXPECT_TRUE(turn_until([&] { return value_of("l") == "\"Cherry\""; })) << value_of("l");
+    in->type("d");
+    EXPECT_TRUE(turn_until([&] { return value_of("l") == "\"Date\""; })) << value_of("l");
+    EXPECT_EQ(count("l", "change"), 3);
+
+    // A click opens the drop-down, Escape closes it and keeps the value.
+    html::element* d = by_id(u"d");
+    click(d);
+    EXPECT_TRUE(turn_until([&] { return (d->state & html::element::STATE_OWNS_POPUP) != 0; })) << "opened";
+    in->key(XK_Escape);
+    EXPECT_TRUE(turn_until([&] { return !(d->state & html::element::STATE_OWNS_POPUP); })) << "Escape closes";
+    EXPECT_EQ(value_of("d"), "\"Red\"");
+    EXPECT_EQ(count("d", "change"), 0);
+}
+
+// A text area's editing keys: typing, Enter, Backspace and Delete, Home and
+// End, Shift+arrows with Ctrl+X and Ctrl+V, Ctrl+A, Ctrl+Z and Ctrl+Y.
+TEST_F(real_input, a_text_area_takes_its_editing_keys) {
+    ASSERT_TRUE(show_logged("<textarea id=a></textarea>"));
+    html::element* a = by_id(u"a");
+    click(a);
+    ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == a; }));
+    struct step {
+        std::function<void()> keys;
+        const char* value;
+    };
+    const step steps[] = {
+        {[&] { in->type("hello\nworld"); }, "\"hello\\nworld\""},
+        {[&] { in->key(XK_BackSpace); }, "\"hello\\nworl\""},
+        {[&] { in->key(XK_Home); in->key(XK_Delete); }, "\"hello\\norl\""},
+        {[&] { in->key(XK_End); in->type("d"); }, "\"hello\\norld\""},
+        // The last two characters cut and pasted at the start of the line.
+        {[&] { in->key(XK_Left, {XK_Shift_L}); in->key(XK_Left, {XK_Shift_L}); in->key(XK_x, {XK_Control_L});
+               in->key(XK_Home); in->key(XK_v, {XK_Control_L}); }, "\"hello\\nldor\""},
+        {[&] { in->key(XK_z, {XK_Control_L}); }, "\"hello\\nor\""},
+        {[&] { in->key(XK_y, {XK_Control_L}); }, "\"hello\\nldor\""},
+        {[&] { in->key(XK_a, {XK_Control_L}); in->type("x"); }, "\"x\""},
+    };
+    int n = 0;
+    for (const step& s : steps) {
+        s.keys();
+        EXPECT_TRUE(turn_until([&] { return value_of("a") == s.value; })) << "step " << n << ": " << value_of("a");
+        ++n;
+    }
+}
+
+// A slider: the arrows step it and a drag along its track moves it, one
+// "input" a change.
+TEST_F(real_input, a_slider_takes_arrows_and_a_drag) {
+    ASSERT_TRUE(show_logged("<input type=hslider id=s min=0 max=100 step=1 value=50 style='width: 300px'>"));
+    html::element* s = by_id(u"s");
+    click(s);
+    ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == s; }));
+    const std::string clicked = value_of("s");
+    in->key(XK_Right);
+    EXPECT_TRUE(turn_until([&] { return value_of("s") == std::to_string(std::stoi(clicked) + 1); }))
+        << clicked << " " << value_of("s");
+    const html::recti b = s->border_box(*v, html::element::TO_VIEW);
+    const html::pointi from = screen(middle(s)), to = screen(html::pointi(b.s.x - 30, (b.s.y + b.e.y) / 2));
+    const int inputs = count("s", "input");
+    in->drag(from.x, from.y, to.x, to.y);
+    EXPECT_TRUE(turn_until([&] { return value_of("s") == "0"; })) << value_of("s");
+    EXPECT_GT(count("s", "input"), inputs);
+}
+
+// The samples with stock fields, each field clicked once and typed into as a
+// person would try them: a field that takes text changes its value, and
+// nothing crashes or hangs on the way.
+TEST_F(real_input, every_sample_field_takes_a_click_and_a_key) {
+    for (const char* name : {"inputs", "numbers", "date-time", "gallery", "textarea", "todo"}) {
+        sample_window s(app, name);
+        ASSERT_TRUE(s) << name;
+        tool::array<tool::handle<html::element>> fields;
+        html::find_all(s.v.get(), fields, s.v->doc(), tool::wchars(u"input, textarea"), true);
+        for (const auto& f : fields) {
+            html::element* el = f.get();
+            if (!el->is_visible(*s.v) || el->is_disabled() || el->atts.exists(gool::name::symbol("readonly"))) continue;
+            const tool::string type(el->atts.get(gool::name::symbol("type")));
+            const tool::string id(el->atts.get(gool::name::symbol("id")));
+            const html::recti b = el->border_box(*s.v, html::element::TO_VIEW);
+            if (b.is_empty() || b.e.y > s.v->client_dim().y) continue;
+            const bool text = type.length() == 0 || type == tool::string("text") || type == tool::string("number") ||
+                              type == tool::string("integer") || type == tool::string("decimal") ||
+                              el->tag == html::tag::TEXTAREA;
+            if (!text) continue;
+            tool::value before, after;
+            el->get_value(*s.v, before, 0);
+            // Near the left edge: clear of spin buttons and icons at the right.
+            const html::pointi p = s.v->client_screen_pos() + html::pointi(b.s.x + 6, (b.s.y + b.e.y) / 2);
+            in->click(p.x, p.y);
+            in->key(XK_End);
+            in->type("7");
+            EXPECT_TRUE(s.turn_until([&] {
+                el->get_value(*s.v, after, 0);
+                return !(after == before);
+            })) << name << " #" << id.c_str();
+            pause_past_double_click();
+        }
+    }
+}
