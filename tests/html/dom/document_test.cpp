@@ -74,14 +74,15 @@ TEST(document, duplicate_ids_answer_the_first_bearer_in_document_order) {
     EXPECT_EQ(d->get_element_by_id(u"X"), nullptr); // ids compare exactly
     // The first leaves: the second answers; back after the second, it no
     // longer comes first; a new bearer put before both does.
+    element* box = second->parent_element();
     handle<element> hold(first);
     first->remove(false, nullptr);
     EXPECT_EQ(d->get_element_by_id(u"x"), second);
-    d->get_body()->append(first, nullptr);
+    box->append(first, nullptr);
     EXPECT_EQ(d->get_element_by_id(u"x"), second);
     handle<element> made(new element(html::tag::SPAN));
     made->atts.set(html::ATTR_ID, u"x");
-    d->get_body()->insert(0, made.get(), nullptr);
+    box->insert(0, made.get(), nullptr);
     EXPECT_EQ(d->get_element_by_id(u"x"), made.get());
 }
 
@@ -101,7 +102,7 @@ TEST(document, ids_follow_the_attribute_and_the_tree) {
     box->append(two, nullptr);
     EXPECT_EQ(d->get_element_by_id(u"a"), nullptr);
     // The subtree joins the tree: its bearers are answered.
-    d->get_body()->append(box.get(), nullptr);
+    nth_with_id(d, u"b", 0)->parent_element()->append(box.get(), nullptr);
     EXPECT_EQ(d->get_element_by_id(u"a"), two);
     // Taken by a direct write and told: answered from now on.
     element* p = nth_with_id(d, u"b", 0);
