@@ -252,18 +252,15 @@ void element::check_indexes() const {
     else const_cast<element*>(this)->flags |= NO_CHILD_ELEMENTS;
 }
 
-// Children whose indexes removals left behind are not renumbered for a look
-// at the first or last child: removing from the front one by one (the first
-// child, then the new first) would renumber on every step.
 element* element::first_element() const {
-    if (!(flags & CHILD_INDEXES_STALE)) check_indexes();
+    check_indexes();
     for (const tool::handle<node>& c : children)
         if (c->is_element()) return static_cast<element*>(c.get());
     return nullptr;
 }
 
 element* element::last_element() const {
-    if (!(flags & CHILD_INDEXES_STALE)) check_indexes();
+    check_indexes();
     for (int i = children.size(); i-- > 0;)
         if (children[i]->is_element()) return static_cast<element*>(children[i].get());
     return nullptr;
