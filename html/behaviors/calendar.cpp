@@ -289,7 +289,7 @@ void day_view::update(view& v, element* calendar, const date& d) {
     last_day = 0;
     element* body = tbody_of(calendar);
     int row_index = 0;
-    for (const tool::handle<node>& rn : body ? body->children : tool::array<tool::handle<node>>()) {
+    for (const tool::handle<node>& rn : body ? body->children.items() : tool::slice<tool::handle<node>>()) {
         if (!rn->is_element()) continue;
         if (row_index++ == 0) continue; // the weekday names
         if (row_index > 7) break;

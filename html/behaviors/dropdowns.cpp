@@ -149,7 +149,7 @@ bool dd_select_ctl::attach(view& v, element* el) {
     el->drop_layout(&v);
     if (!list) {
         tool::handle<element> p(new_part(tag::POPUP));
-        tool::array<tool::handle<node>> kids = el->children;
+        tool::array<tool::handle<node>> kids(el->children.items());
         el->remove_nodes(0, el->children.size(), nullptr);
         for (auto& k : kids) p->append(k, nullptr);
         p->atts.set(ATTR_CLASS, u"list");

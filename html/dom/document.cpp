@@ -1,6 +1,7 @@
 #include "html/dom/document.h"
 #include "tool/heap_pages.h"
 #include "gool/cursor.h"
+#include "html/dom/id_table.h"
 #include "html/dom/image_map.h"
 #include "html/css/stock_styles.h"
 #include "html/css/style_bag.h"
@@ -355,65 +356,19 @@ bool document::load_mounted_data(tool::chars u, tool::array<unsigned char>& out)
     return up && up->load_mounted_data(u, out);
 }
 
-namespace {
+element* document::get_element_by_id(tool::wchars id) { return ids ? ids->first(id, this) : nullptr; }
 
-// Still in the document's own tree, with a view or without: every step up is
-// a child its parent holds, and no nested document (a frame's) lies between.
-bool in_tree(const node* n, const document* d) {
-    for (; n != d; n = n->parent.ptr())
-        if (!n->parent.ptr() || n->index == -1 || n->is_document()) return false;
-    return true;
+void document::elements_by_id(tool::wchars id, tool::array<element*>& out) {
+    if (ids) ids->all(id, this, out);
+    else out.clear();
 }
 
-} // namespace
-
-element* document::get_element_by_id(tool::wchars id) {
-    if (!id.length) return nullptr;
-    // Looked up as a slice: a hit allocates nothing.
-    if (int i = element_ids.find_index(id, tool::elf_hash(id.start, id.length)); i >= 0) {
-        element* e = element_ids[i].ptr();
-        if (e && in_tree(e, this) && e->atts.get(ATTR_ID) == id) return e;
-        element_ids.remove(tool::ustring(id));
-    }
-    for (element* e = first_element(); e;) {
-        bool enter = !e->is_document();
-        if (enter) {
-            int i = e->atts.find(ATTR_ID);
-            if (i >= 0 && !e->atts.items[i].value.is_empty()) {
-                const tool::ustring& v = e->atts.items[i].value;
-                bool created = false;
-                tool::weak_handle<element>& entry = element_ids.get_ref(v, created);
-                element* held = created ? nullptr : entry.ptr();
-                if (held && held != e && in_tree(held, this) && held->atts.get(ATTR_ID) == v.chars())
-                    ambiguous_ids(v) = true;
-                entry = e;
-                if (v == id) return e;
-            }
-        }
-        e = step_element(e, this, true, enter);
-    }
-    return nullptr;
-}
-
-void document::add_element_id(element* el, tool::wchars id) {
-    if (!id.length) return;
-    element* first = get_element_by_id(id);
-    if (first == el) return;
-    if (first) ambiguous_ids(tool::ustring(id)) = true;
-    element_ids(tool::ustring(id)) = el;
-}
-
-bool document::id_may_be_ambiguous(tool::wchars id) const {
-    return !ambiguous_ids.is_empty() && ambiguous_ids.find_index(id, tool::elf_hash(id.start, id.length)) >= 0;
-}
-
-void document::element_id_joined(tool::wchars id) {
-    if (id.length && !element_ids.is_empty() && element_ids.find_index(id, tool::elf_hash(id.start, id.length)) >= 0)
-        ambiguous_ids(tool::ustring(id)) = true;
-}
-
-void document::remove_element_id(element* el, tool::wchars id) {
-    if (id.length && get_element_by_id(id) == el) element_ids.remove(tool::ustring(id));
+void document::note_id(element* el) {
+    if (el == this) return;
+    int i = el->atts.find(ATTR_ID);
+    if (i < 0 || el->atts.items[i].value.is_empty() || !in_document_tree(el, this)) return;
+    if (!ids) ids = std::make_unique<id_table>();
+    ids->enter(el->atts.items[i].value.chars(), el, this);
 }
 
 element* document::head_or_body(tool::weak_handle<element>& cache, unsigned t) {
@@ -441,11 +396,6 @@ bool document::is_large() {
         if (n->is_element() && static_cast<element*>(n.get())->tag_id() == tag::BODY)
             return static_cast<element*>(n.get())->children.size() > 64;
     return false;
-}
-
-element* document::element_by_registered_id(tool::wchars id) const {
-    tool::weak_handle<element> held;
-    return element_ids.find(tool::ustring(id), held) ? held.ptr() : nullptr;
 }
 
 bool document::resolve_entity(tool::chars name, tool::ustring& out) const {

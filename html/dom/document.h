@@ -25,6 +25,8 @@ class doc_style_bag;
 class image_map;
 class media_vars_provider;
 
+class id_table;
+
 class document : public element {
 public:
     explicit document(unsigned t = tag::HTML);
@@ -321,25 +323,15 @@ public:
 
     // ---- Ids and load state.
     // The first element in document order bearing the id (exactly), not
-    // looking into nested documents. Lookups are cached: a walk enters every
-    // id it passes (a later element replacing an earlier one) and stops at
-    // the first match; a cached entry counts only while its element is
-    // connected, in this document and still bears the id.
+    // looking into nested documents: answered from the document's id table,
+    // which every element of the tree with an id is entered into.
     element* get_element_by_id(tool::wchars id);
-    // The element answers the id from now on (unless it does already).
-    void add_element_id(element* el, tool::wchars id);
-    // Forgets the id when it names this element.
-    void remove_element_id(element* el, tool::wchars id);
-    // The element cached under the id, or null (no walk, no checks).
-    element* element_by_registered_id(tool::wchars id) const;
-    // Whether the entry for the id may name another bearer than the first in
-    // document order: a walk or add_element_id replaced the live entry of
-    // another element, or an element bearing the id joined the tree while
-    // the table held the id. Otherwise a live entry names the first bearer,
-    // which selector queries rely on.
-    bool id_may_be_ambiguous(tool::wchars id) const;
-    // An element bearing the id joined this document's tree.
-    void element_id_joined(tool::wchars id);
+    // Every element of the tree bearing the id, in document order.
+    void elements_by_id(tool::wchars id, tool::array<element*>& out);
+    // The element joined this document's tree or took its id by a write to
+    // its attributes: the table answers it for its id from now on. Giving
+    // up an id or leaving the tree needs no call.
+    void note_id(element* el);
     // 255 at creation, 1 once parsed or its scripts ran, 0 when it strays;
     // style changes start transitions only at 1.
     uint8_t load_state = 255;
@@ -362,8 +354,7 @@ private:
     tool::array<running_eval> evals;
     element* head_or_body(tool::weak_handle<element>& cache, unsigned tag);
     tool::weak_handle<element> body_element, head_element;
-    tool::hash_table<tool::ustring, tool::weak_handle<element>> element_ids{64};
-    tool::hash_table<tool::ustring, bool> ambiguous_ids{8};
+    std::unique_ptr<id_table> ids;
     tool::dictionary<tool::string, tool::ustring, 127> entities;
     tool::handle<doc_style_bag> styles;
 };

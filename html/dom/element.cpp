@@ -313,6 +313,7 @@ element* element::child(int n) const {
 }
 
 int element::n_children() const {
+    check_indexes();
     element* e = last_element();
     if (!e) return 0;
     return e->element_index + 1 > 1 ? e->element_index + 1 : 1;
@@ -583,15 +584,9 @@ int element::find_child(const node* n) const {
 void element::remove_child(node* n) {
     int i = n ? find_child(n) : -1;
     if (i < 0) return;
-    tool::handle<node> held = std::move(children[i]);
-    // The later children move down one place as plain pointers: moving
-    // handles one by one makes removing from the front of a long list slow.
-    static_assert(sizeof(tool::handle<node>) == sizeof(node*));
-    const int last = children.size() - 1;
-    auto* raw = reinterpret_cast<node**>(children.head());
-    std::memmove(static_cast<void*>(raw + i), raw + i + 1, size_t(last - i) * sizeof(node*));
-    raw[last] = nullptr; // the moved-from slot the shrink below destroys
-    children.size(last);
+    // The list moves its shorter side: removing from either end moves no
+    // other child.
+    tool::handle<node> held = children.remove(i);
     n->index = -1;
     // Their indexes are renumbered once, when one is next read: renumbering
     // them on every removal makes removing one by one from the front
@@ -616,8 +611,7 @@ void element::remove_nodes(int first, int end, view* v) {
         c->parent.reset();
         c->index = -1;
     }
-    tool::move(children.head() + first, children.head() + end, size_t(n - end));
-    children.size(n - (end - first));
+    children.remove_range(first, end);
     renumber(first);
     flags &= ~(INDEXES_VALID | ANCESTRY_VALID);
     if (notify) {
@@ -704,7 +698,7 @@ int element::unsplit(view* v) {
     ne->remove(true, v);
     // The sibling lets go of its children before they join this element.
     node_list moved;
-    moved.take(ne->children);
+    ne->children.take_into(moved);
     for (const tool::handle<node>& c : moved) c->unlink();
     append_nodes(moved.items(), v);
     return n;
@@ -726,9 +720,8 @@ bool element::remove(bool for_good, view* v) {
 
 void element::got_parent(element* p, int idx) {
     node::got_parent(p, idx);
-    // It may come before the element the id table names for its id.
-    if (int i = atts.find(ATTR_ID); i >= 0)
-        if (document* d = doc()) d->element_id_joined(atts.at(i).value.chars());
+    if (atts.find(ATTR_ID) >= 0)
+        if (document* d = doc()) d->note_id(this);
     flags &= ~(ANCESTRY_VALID | STRAYING);
     drop_layout(nullptr);
     clear_style();

@@ -12,6 +12,7 @@
 #include "html/css/states.h"
 #include "html/css/style_vars.h"
 #include "html/dom/attribute_bag.h"
+#include "html/dom/child_list.h"
 #include "html/dom/node.h"
 #include "html/layout/layout_class.h"
 #include "html/view/event_target.h"
@@ -1381,6 +1382,9 @@ public:
     bool set_attr(unsigned name, tool::wchars value, view* v);
     // False when the attribute was absent.
     bool remove_attr(unsigned name, view* v);
+    // After a write to `atts` that bypassed set_attr: the document's id
+    // table learns the element's id (one given up needs no call).
+    void note_id();
     // Replaces the attribute set (the id stays unless with_id); true when
     // anything changed.
     bool set_attributes(context& ctx, const attribute_bag& bag, bool with_id);
@@ -1510,7 +1514,7 @@ public:
     // Whether the Reactor patches the element's children: 0 as its behavior
     // says (a plain element is patched), 1 never, 2 always.
     uint8_t reconciliation_mode : 2 = 0;
-    tool::array<tool::handle<node>> children;
+    child_list children;
     const layout_class* kind;
     tool::handle<layout_data> layout;
     tool::handle<html::style> style;

@@ -83,17 +83,12 @@ void relayout_for(element& el, view* v, void (element::*notify)(view*)) {
 
 bool element::set_attr(unsigned name, tool::wchars value, view* v) {
     unsigned id = symbol_id(name);
-    tool::ustring old_id;
-    bool had_id = id == ATTR_ID && atts.get(name, old_id);
     // The same style text again still drops what was set at run time.
     const bool restyle = id == ATTR_STYLE && inline_rules;
     if (!atts.set(name, value) && !restyle) return false;
     if (id == ATTR_STYLE) inline_rules = nullptr;
     if (!is_connected()) return true;
     tool::handle<element> self(this);
-    // The id table never answers this element by an id it lost.
-    if (had_id)
-        if (document* d = doc()) d->remove_element_id(this, old_id.chars());
     bool r = on_set_attr(id, value);
     if (is_positioned_attr(name)) {
         view* pv = v ? v : pview();
@@ -104,6 +99,11 @@ bool element::set_attr(unsigned name, tool::wchars value, view* v) {
     }
     if (view* nv = v ? v : pview()) notify_attribute_change(*nv, name);
     return r;
+}
+
+void element::note_id() {
+    if (atts.find(ATTR_ID) >= 0)
+        if (document* d = doc()) d->note_id(this);
 }
 
 bool element::remove_attr(unsigned name, view* v) {
@@ -148,7 +148,7 @@ bool element::on_set_attr(unsigned id, tool::wchars value) {
     switch (id) {
     case ATTR_STYLE: flags |= STYLE_ATTR_SET; return true;
     case ATTR_ID:
-        if (document* d = doc()) d->add_element_id(this, value);
+        if (document* d = doc()) d->note_id(this);
         return true;
     case ATTR_HREF:
         state = value.length ? state | STATE_LINK : state & ~STATE_LINK;
@@ -186,9 +186,7 @@ bool element::on_remove_attr(unsigned id, tool::wchars old_value) {
     kind->on_attr_change(*this, id, true);
     view* v = pview();
     switch (id) {
-    case ATTR_ID:
-        if (document* d = doc()) d->remove_element_id(this, old_value);
-        return true;
+    case ATTR_ID: return true; // the id table drops the entry when it next meets it
     case ATTR_HREF: state &= ~STATE_LINK; return true;
     case ATTR_LANG:
         relayout_for(*this, v, &element::on_lang_change);

@@ -43,10 +43,9 @@ bool document_fragment::is_of_type(const void* marker) const {
 }
 
 bool document_fragment::take_nodes(tool::array<tool::handle<node>>& out) {
-    if (&out == &children) return true;
     tool::array<tool::handle<node>> mine;
-    mine.take(children);
-    children.take(out);
+    children.take_into(mine);
+    for (tool::handle<node>& n : out) children.push(std::move(n));
     out.take(mine);
     for (const tool::handle<node>& n : out) n->unlink();
     // What the array held now belongs here.

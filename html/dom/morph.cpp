@@ -108,7 +108,7 @@ public:
     }
 
 private:
-    static node* later_equal(const tool::array<tool::handle<node>>& list, int from, node* n) {
+    static node* later_equal(const child_list& list, int from, node* n) {
         for (int k = from; k < list.size(); ++k)
             if (nodes_equal(list[k], n)) return list[k];
         return nullptr;
@@ -118,6 +118,7 @@ private:
         if (same_atts(t->atts, a)) return;
         if (o.update_atts(t, a)) {
             t->atts = a;
+            t->note_id();
             if (v) v->add_to_update(t, CHANGE_STYLE_RESET);
         }
     }

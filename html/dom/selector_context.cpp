@@ -3,6 +3,7 @@
 #include "html/css/style_bag.h"
 #include "html/css/style_def.h"
 #include "html/dom/document.h"
+#include "html/dom/id_table.h"
 #include "html/dom/iterators.h"
 #include "html/view/view.h"
 
@@ -58,22 +59,30 @@ bool any_matches(const selector_list& list, element* el, element* scope) {
 }
 
 // A selector whose rightmost compound names an id matches only bearers of
-// that id. The document's id table names the first bearer in document order:
-// when it lies below the root and matches the whole selector it is the first
-// match (every other candidate comes after it). Null leaves it to the walk.
-element* first_by_id(view* v, selector_context& ctx) {
-    if (ctx.selectors.size() != 1 || ctx.enter_documents) return nullptr;
+// that id, which the document's id table lists in document order. Answers
+// whether the table could stand for the walk (a single selector over the
+// document's own tree); `out` gets the matches in order, at most one unless
+// `every`.
+bool by_id(view* v, selector_context& ctx, bool every, tool::array<element*>& out) {
+    out.clear();
+    if (ctx.selectors.size() != 1 || ctx.enter_documents) return false;
     const style_def* s = ctx.selectors[0].get();
-    if (s->id.chars().is_empty() || s->pseudo_element != style_def::PSEUDO_NONE) return nullptr;
+    if (s->id.chars().is_empty() || s->pseudo_element != style_def::PSEUDO_NONE) return false;
     element* root = ctx.root.get();
     document* d = root ? root->doc() : v ? v->doc() : nullptr;
-    if (!d) return nullptr;
+    if (!d) return false;
     // Without a root the walk offers the document itself first.
-    if (!root && d->atts.get(ATTR_ID) == s->id.chars()) return nullptr;
-    if (d->id_may_be_ambiguous(s->id.chars())) return nullptr;
-    element* e = d->get_element_by_id(s->id.chars());
-    if (!e || e == root || !e->belongs_to(root ? root : d, false)) return nullptr;
-    return ctx.matches(v, e) ? e : nullptr;
+    if (!root && d->atts.get(ATTR_ID) == s->id.chars()) return false;
+    // A removed subtree is not in the table.
+    if (root && root != d && !in_document_tree(root, d)) return false;
+    tool::array<element*> bearers;
+    d->elements_by_id(s->id.chars(), bearers);
+    for (element* e : bearers) {
+        if (e == root || (root && root != d && !e->belongs_to(root, false)) || !ctx.matches(v, e)) continue;
+        out.push(e);
+        if (!every) break;
+    }
+    return true;
 }
 
 } // namespace
@@ -123,7 +132,7 @@ bool element_walker::next(tool::handle<element>& out) {
 element* find_first(view* v, element* root, tool::wchars selector, bool visible_only, bool enter_documents) {
     if (selector.is_empty()) return nullptr;
     selector_context ctx(root, selector, visible_only, enter_documents);
-    if (element* e = first_by_id(v, ctx)) return e;
+    if (tool::array<element*> found; by_id(v, ctx, false, found)) return found.is_empty() ? nullptr : found[0];
     element_walker walk(v, ctx.root.get(), ctx);
     tool::handle<element> found;
     return walk.next(found) ? found.get() : nullptr; // the tree keeps it
@@ -144,6 +153,10 @@ void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, t
     if (selector.is_empty()) return;
     selector_context ctx(root, selector, visible_only, false);
     if (ctx.selectors.is_empty()) return;
+    if (tool::array<element*> found; by_id(v, ctx, true, found)) {
+        for (element* e : found) out.push(tool::handle<element>(e));
+        return;
+    }
     // A single selector matches only elements of the tag and a class its
     // rightmost compound names: the others are passed over without matching.
     unsigned tag = 0;

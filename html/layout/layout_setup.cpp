@@ -409,7 +409,7 @@ bool patch_laid_out_children(view& v, element& el) {
         el.kind != &block::instance() || !bd->placed.is_empty() || el.generated || !styled(el) ||
         (el.flags & (element::LAYOUT_SETTING_UP | element::LAYOUT_LOCKED)))
         return false;
-    const node_list& nodes = el.children;
+    const child_list& nodes = el.children;
     // The set-up of an editable block may put a text node first.
     if ((el.state & element::STATE_CONTENT_EDITABLE) && shall_contain_text_at_start(&el) &&
         (nodes.is_empty() || !(nodes[0]->is_text() || nodes[0]->is_comment())))

@@ -118,7 +118,7 @@ bool mount(xview* v, tool::handle<html::element> el, xcontext& c, context& cx) {
     tool::handle<html::element> node = made.make(false);
     if (!node || !parent || el->parent.ptr() != parent.get()) return false;
     if (as_content) {
-        tool::array<tool::handle<html::node>> kids = node->children;
+        tool::array<tool::handle<html::node>> kids(node->children.items());
         parent->check_indexes();
         int at = el->node_index();
         el->remove(true, v);

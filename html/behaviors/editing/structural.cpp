@@ -437,6 +437,7 @@ void change_attr::apply(view& v, bool has, const tool::ustring& value) {
         el->atts.set(sym, value.chars());
     else
         el->atts.remove(sym);
+    el->note_id();
     queue_update(v, el);
 }
 
@@ -456,11 +457,13 @@ void attributes_changed::record(view& v, editing_ctx* ctx, action* a, element* e
 
 void attributes_changed::undo(view& v, editing_ctx* ctx) {
     el->atts = before;
+    el->note_id();
     queue_update(v, el);
 }
 
 void attributes_changed::redo(view& v, editing_ctx* ctx) {
     el->atts = after;
+    el->note_id();
     queue_update(v, el);
 }
 

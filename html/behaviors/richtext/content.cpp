@@ -134,7 +134,7 @@ bool richtext_ctl::check_cannonic_document_structure(view& v, element* el) {
     for (const tool::handle<node>& n : s.head_items) n->remove(true, &v);
     if (s.head) s.head->remove(true, &v);
     if (s.body) s.body->remove(true, &v);
-    tool::array<tool::handle<node>> rest = d->children;
+    tool::array<tool::handle<node>> rest(d->children.items());
     for (const tool::handle<node>& n : rest) n->remove(true, &v);
     if (!s.head_items.is_empty() && !s.head) s.head = new element(tag::HEAD);
     if (s.head) {
@@ -167,7 +167,7 @@ bool richtext_ctl::check_cannonic_document_structure(view& v, element* el, actio
     for (const tool::handle<node>& n : s.head_items) take_out(n);
     if (s.head) take_out(s.head);
     if (s.body) take_out(s.body);
-    tool::array<tool::handle<node>> rest = d->children;
+    tool::array<tool::handle<node>> rest(d->children.items());
     if (!rest.is_empty()) delete_nodes_range::exec(v, this, a, d, 0, rest.size());
     if (!s.head_items.is_empty() && !s.head) s.head = new element(tag::HEAD);
     if (s.head) {

@@ -378,7 +378,7 @@ TEST_F(document_lifecycle, stray_empties_what_belongs_to_the_view_and_keeps_the_
     EXPECT_TRUE(doc->load_mounted_data("lib/a.txt", bytes)); // archives stay
     tool::ustring e;
     EXPECT_TRUE(doc->resolve_entity("e", e));
-    EXPECT_EQ(doc->element_by_registered_id(u"b"), body.get());
+    EXPECT_EQ(doc->get_element_by_id(u"b"), body.get());
     EXPECT_EQ(doc->get_body(), body.get());
 }
 

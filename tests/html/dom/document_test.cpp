@@ -4,6 +4,7 @@
 #include <string>
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"
+#include "html/dom/selector_context.h"
 #include "html/dom/tag.h"
 #include "tool/zip.h"
 
@@ -61,38 +62,54 @@ TEST(document, a_body_of_more_than_64_children_is_large) {
     }
 }
 
-TEST(document, duplicate_ids_answer_in_document_order_until_a_walk_passes_both) {
+TEST(document, duplicate_ids_answer_the_first_bearer_in_document_order) {
     handle<html::document> d = parsed("<div id=x>1</div><div id=x>2</div><p id=y>y</p>");
     element* first = nth_with_id(d, u"x", 0);
     element* second = nth_with_id(d, u"x", 1);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(d->get_element_by_id(u"x"), first);
-    ASSERT_TRUE(d->get_element_by_id(u"y")); // walks past both x
-    EXPECT_EQ(d->get_element_by_id(u"x"), second);
+    ASSERT_TRUE(d->get_element_by_id(u"y"));
+    EXPECT_EQ(d->get_element_by_id(u"x"), first) << "a lookup of another id changes nothing";
     EXPECT_EQ(d->get_element_by_id(u"z"), nullptr);
     EXPECT_EQ(d->get_element_by_id(u"X"), nullptr); // ids compare exactly
+    // The first leaves: the second answers; back after the second, it no
+    // longer comes first; a new bearer put before both does.
+    element* box = second->parent_element();
+    handle<element> hold(first);
+    first->remove(false, nullptr);
+    EXPECT_EQ(d->get_element_by_id(u"x"), second);
+    box->append(first, nullptr);
+    EXPECT_EQ(d->get_element_by_id(u"x"), second);
+    handle<element> made(new element(html::tag::SPAN));
+    made->atts.set(html::ATTR_ID, u"x");
+    box->insert(0, made.get(), nullptr);
+    EXPECT_EQ(d->get_element_by_id(u"x"), made.get());
 }
 
-TEST(document, stale_id_entries_are_dropped_and_the_walk_runs_again) {
+TEST(document, ids_follow_the_attribute_and_the_tree) {
     handle<html::document> d = parsed("<div id=a>1</div><div id=a>2</div><p id=b>b</p>");
     element* one = nth_with_id(d, u"a", 0);
     element* two = nth_with_id(d, u"a", 1);
     EXPECT_EQ(d->get_element_by_id(u"a"), one);
-    // The id removed: the lookup walks again and finds the other element.
+    // The id given up, even by a direct write: the other bearer answers.
     one->atts.remove(html::ATTR_ID);
-    d->remove_element_id(one, u"a");
     EXPECT_EQ(d->get_element_by_id(u"a"), two);
-    // Removing an id whose entry names another element leaves it.
-    d->remove_element_id(one, u"a");
-    EXPECT_EQ(d->element_by_registered_id(u"a"), two);
-    // A detached element is not answered.
+    // A detached element is not answered, nor one in a detached subtree.
     handle<element> hold(two);
     two->remove(false, nullptr);
     EXPECT_EQ(d->get_element_by_id(u"a"), nullptr);
-    // Added: answered from now on.
+    handle<element> box(new element(html::tag::DIV));
+    box->append(two, nullptr);
+    EXPECT_EQ(d->get_element_by_id(u"a"), nullptr);
+    // The subtree joins the tree: its bearers are answered.
+    nth_with_id(d, u"b", 0)->parent_element()->append(box.get(), nullptr);
+    EXPECT_EQ(d->get_element_by_id(u"a"), two);
+    // Taken by a direct write and told: answered from now on.
     element* p = nth_with_id(d, u"b", 0);
-    d->add_element_id(p, u"b");
-    EXPECT_EQ(d->element_by_registered_id(u"b"), p);
+    p->atts.set(html::ATTR_ID, u"c");
+    p->note_id();
+    EXPECT_EQ(d->get_element_by_id(u"c"), p);
+    EXPECT_EQ(d->get_element_by_id(u"b"), nullptr);
 }
 
 TEST(document, ids_inside_a_frame_document_are_not_found) {
@@ -146,3 +163,147 @@ TEST(document, archives_serve_under_their_prefix_and_frames_ask_their_parent) {
         }
 }
 
+
+namespace {
+
+// What a fresh document answers: a plain walk in document order, not
+// entering nested documents.
+void walk_elements(element* e, const std::function<void(element*)>& f) {
+    for (auto& c : e->children) {
+        if (!c->is_element()) continue;
+        auto* ce = static_cast<element*>(c.get());
+        f(ce);
+        if (!ce->is_document()) walk_elements(ce, f);
+    }
+}
+
+tool::ustring text(const std::string& s) { return tool::ustring(tool::chars(s.data(), s.size())); }
+
+bool has_class(element* e, const std::u16string& word) {
+    for (tool::wchars w : e->atts.class_words)
+        if (std::u16string(w.start, w.length) == word) return true;
+    return false;
+}
+
+} // namespace
+
+// Ids and classes given, renamed and taken back, elements made, moved and
+// removed from both ends and the middle, subtrees with them, many times over
+// with a fixed seed: every id lookup and id or class query answers what a
+// walk of the tree answers.
+TEST(document, id_and_class_queries_answer_as_a_walk_after_many_changes) {
+    handle<html::document> d = parsed("<div id=list></div><div id=side></div>");
+    element* list = d->get_element_by_id(u"list");
+    element* side = d->get_element_by_id(u"side");
+    ASSERT_TRUE(list && side);
+    uint32_t seed = 198;
+    auto rnd = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    auto id_of = [](uint32_t k) { return text("i" + std::to_string(k)); };
+    auto classes = [&] { return text("item c" + std::to_string(rnd(5))); };
+    auto any_element = [&]() -> element* {
+        tool::array<element*> all;
+        walk_elements(d, [&](element* e) { all.push(e); });
+        return all.is_empty() ? nullptr : all[int(rnd(uint32_t(all.size())))];
+    };
+    auto movable = [&](element* e) {
+        return e && e != list && e != side && !e->is_ancestor_of(list) && !e->is_ancestor_of(side);
+    };
+    tool::array<handle<element>> detached;
+    auto make = [&] {
+        handle<element> e(new element(rnd(3) ? html::tag::DIV : html::tag::SPAN));
+        if (rnd(4)) e->atts.set(html::ATTR_ID, id_of(rnd(24)).chars());
+        e->atts.set(html::ATTR_CLASS, classes().chars());
+        return e;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        element* target = rnd(5) ? list : side;
+        switch (rnd(11)) {
+        case 0:
+        case 1: target->append(make().get(), nullptr); break;
+        case 2: target->insert(int(rnd(uint32_t(target->children.size() + 1))), make().get(), nullptr); break;
+        case 3:
+            if (element* e = target->first_element()) e->remove(rnd(2), nullptr);
+            break;
+        case 4:
+            if (element* e = target->last_element()) e->remove(rnd(2), nullptr);
+            break;
+        case 5: // a subtree: an element gets a child, or goes off for later
+            if (element* e = any_element(); movable(e)) {
+                if (rnd(2)) {
+                    e->append(make().get(), nullptr);
+                } else {
+                    detached.push(handle<element>(e));
+                    e->remove(false, nullptr);
+                }
+            }
+            break;
+        case 6: // a subtree comes back, or one made detached joins
+            if (!detached.is_empty() && rnd(2)) {
+                handle<element> e = detached.remove(int(rnd(uint32_t(detached.size()))));
+                if (!e->parent_element() || e->node_index() < 0) target->insert(int(rnd(3)), e.get(), nullptr);
+            } else {
+                handle<element> box = make();
+                box->append(make().get(), nullptr);
+                box->append(make().get(), nullptr);
+                target->insert(0, box.get(), nullptr);
+            }
+            break;
+        case 7: // an id renamed or taken back
+            if (element* e = any_element(); movable(e)) {
+                if (rnd(3)) e->set_attr(html::ATTR_ID, id_of(rnd(24)).chars(), nullptr);
+                else e->remove_attr(html::ATTR_ID, nullptr);
+            }
+            break;
+        case 8: // classes changed
+            if (element* e = any_element(); movable(e))
+                e->set_attr(html::ATTR_CLASS, classes().chars(), nullptr);
+            break;
+        case 9: // a move within the tree
+            if (element* e = any_element(); movable(e) && !e->is_ancestor_of(target))
+                target->insert(int(rnd(uint32_t(target->children.size() + 1))), e, nullptr);
+            break;
+        default:
+            if (rnd(8) == 0) list->clear(nullptr);
+            break;
+        }
+        if (step % 10) continue;
+        for (uint32_t k = 0; k < 24; ++k) {
+            const tool::ustring id = id_of(k);
+            tool::array<element*> bearers;
+            walk_elements(d, [&](element* e) {
+                if (e->atts.get(html::ATTR_ID) == id.chars()) bearers.push(e);
+            });
+            element* first = bearers.is_empty() ? nullptr : bearers[0];
+            ASSERT_EQ(d->get_element_by_id(id.chars()), first) << "step " << step << " id " << k;
+            const tool::ustring sel = text("#") + id;
+            ASSERT_EQ(html::find_first(nullptr, d, sel.chars(), false, false), first) << "step " << step;
+            tool::array<handle<element>> found;
+            html::find_all(nullptr, found, d, sel.chars(), false);
+            ASSERT_EQ(found.size(), bearers.size()) << "step " << step << " id " << k;
+            for (int i = 0; i < found.size(); ++i) ASSERT_EQ(found[i].get(), bearers[i]);
+            // Scoped to the side list.
+            element* in_side = nullptr;
+            for (element* e : bearers)
+                if (e->belongs_to(side, false)) {
+                    in_side = e;
+                    break;
+                }
+            ASSERT_EQ(html::find_first(nullptr, side, sel.chars(), false, false), in_side) << "step " << step;
+        }
+        for (int c = 0; c < 5; ++c) {
+            const std::u16string word = u"c" + std::u16string(1, char16_t(u'0' + c));
+            tool::array<element*> expected;
+            walk_elements(d, [&](element* e) {
+                if (e->tag_id() == html::tag::DIV && has_class(e, u"item") && has_class(e, word)) expected.push(e);
+            });
+            const std::u16string sel = u"div.item." + word;
+            tool::array<handle<element>> found;
+            html::find_all(nullptr, found, d, tool::wchars(sel.data(), sel.size()), false);
+            ASSERT_EQ(found.size(), expected.size()) << "step " << step << " class " << c;
+            for (int i = 0; i < found.size(); ++i) ASSERT_EQ(found[i].get(), expected[i]);
+        }
+    }
+}

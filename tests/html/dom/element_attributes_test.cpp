@@ -147,16 +147,16 @@ TEST_F(element_attributes, lang_dir_and_theme_reach_the_subtree) {
 TEST_F(element_attributes, ids_follow_the_attribute) {
     setup();
     e->set_attr(html::ATTR_ID, u"one", &v);
-    EXPECT_EQ(doc->element_by_registered_id(u"one"), e.get());
+    EXPECT_EQ(doc->get_element_by_id(u"one"), e.get());
     e->set_attr(html::ATTR_ID, u"two", &v);
-    EXPECT_EQ(doc->element_by_registered_id(u"one"), nullptr) << "the old id is forgotten";
-    EXPECT_EQ(doc->element_by_registered_id(u"two"), e.get());
+    EXPECT_EQ(doc->get_element_by_id(u"one"), nullptr) << "the old id is forgotten";
+    EXPECT_EQ(doc->get_element_by_id(u"two"), e.get());
     // An id that names another element now stays with it.
     next->set_attr(html::ATTR_ID, u"two", &v);
     e->set_attr(html::ATTR_ID, u"three", &v);
-    EXPECT_EQ(doc->element_by_registered_id(u"two"), next.get());
+    EXPECT_EQ(doc->get_element_by_id(u"two"), next.get());
     next->remove_attr(html::ATTR_ID, &v);
-    EXPECT_EQ(doc->element_by_registered_id(u"two"), nullptr);
+    EXPECT_EQ(doc->get_element_by_id(u"two"), nullptr);
 }
 
 TEST_F(element_attributes, set_attributes_replaces_all_but_the_id) {
