@@ -370,6 +370,7 @@ struct tree {
     // appended: the entry goes past the last key of the whole tree.
     int insert_at(oid_t oid, bool inner, size_t r, item& it, bool appended = false);
     bool place(uint8_t* pg, bool inner, size_t r, const item& it);
+    bool has_room(const uint8_t* pg, bool inner, const item& it) const;
     // rightmost: the page is the last one of its level.
     int insert(oid_t oid, uint32_t height, item& it, bool replace, node_check check = node_check::full,
         bool rightmost = false);
@@ -432,11 +433,20 @@ int tree::insert_at(oid_t oid, bool inner, size_t r, item& it, bool appended)
     return store(oid, inner, all, last, it, false, r, appended);
 }
 
+// Whether place() can put it on the page.
+bool tree::has_room(const uint8_t* pg, bool inner, const item& it) const
+{
+    size_t n = count(pg);
+    if (s)
+        return n < (inner ? M - 1 : M);
+    return 8 * (n + inner + 1) + u32(pg + 4) + it.length <= page_space;
+}
+
 // Puts it at position r of a written page when it fits there.
 bool tree::place(uint8_t* pg, bool inner, size_t r, const item& it)
 {
     size_t n = count(pg);
-    if (s && n < (inner ? M - 1 : M)) {
+    if (s && has_room(pg, inner, it)) {
         uint8_t* keys = pg + 8;
         memmove(keys + (r + 1) * s, keys + r * s, (n - r) * s);
         memcpy(keys + r * s, it.key, s);
@@ -447,9 +457,9 @@ bool tree::place(uint8_t* pg, bool inner, size_t r, const item& it)
         set_u32(pg, uint32_t(n + 1));
         return true;
     }
-    if (!s) {
+    if (!s && has_room(pg, inner, it)) {
         size_t T = u32(pg + 4), entries = n + inner;
-        if (8 * (entries + 1) + T + it.length <= page_space) {
+        {
             size_t pos = page_space - T - it.length;
             memcpy(pg + 8 + pos, it.key, it.length);
             memmove(pg + 8 + 8 * (r + 1), pg + 8 + 8 * r, 8 * (entries - r));
@@ -543,16 +553,19 @@ bool append(dbDatabase& db, oid_t index, const void* key, int type, size_t lengt
         uint8_t* pg = t.write(hint.leaf, tie, false, 0, true);
         return goes_last(pg) && t.place(pg, false, t.count(pg), it);
     }
-    // Read first: a key that goes elsewhere leaves the committed page alone.
+    // Read first: a key that goes elsewhere, or a leaf that must split, leaves
+    // the committed page alone. A split needs the parent, which only the walk
+    // from the root has: splitting here would orphan the new lower page.
     size_t n;
     {
         page_pin pin(db.pool);
         const uint8_t* pg = t.read(hint.leaf, pin, false, node_check::bounds_only);
-        if (!goes_last(pg))
+        if (!goes_last(pg) || !t.has_room(pg, false, it))
             return false;
         n = t.count(pg);
     }
-    return t.insert_at(hint.leaf, false, n, it, true) == done;
+    dbPutTie tie;
+    return t.place(t.write(hint.leaf, tie, false, n, true), false, n, it);
 }
 
 // Removes entry i of a leaf in place.
