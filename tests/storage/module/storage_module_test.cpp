@@ -462,3 +462,39 @@ TEST_F(storage_module, a_context_without_files_opens_nothing) {
     js_storage_refused = nullptr;
     EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
+
+// While one process holds a storage open for writing, another is refused
+// both ways with the file's name and the reason, and the holder's committed
+// and pending changes are untouched.
+TEST_F(storage_module, a_storage_open_for_writing_is_refused_to_another_process) {
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(ready[0]);
+        close(go[1]);
+        run(R"(var s = storage.open(path); s.root = {v: 1, list: [1, 2]}; s.commit();
+               s.root.v = 2; s.root.list.push(3);)");
+        char c;
+        if (write(ready[1], "x", 1) != 1 || read(go[0], &c, 1) != 1) _exit(2);
+        _exit(run("[s.commit(), s.close()].join()") == "true,true" ? 0 : 3);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    std::string writable = run("try { storage.open(path); 'opened' } catch (e) { e.message }");
+    std::string readonly = run("try { storage.open(path, false); 'opened' } catch (e) { e.message }");
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    int status;
+    waitpid(pid, &status, 0);
+    close(ready[0]);
+    close(go[1]);
+    EXPECT_EQ(writable, "Database file " + path + " is in use: it is open for writing in another process");
+    EXPECT_EQ(readonly, "Can not open file " + path + " in read only mode: it is open for writing in another process");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(run(R"(var s = storage.open(path); var out = [s.root.v, s.root.list.join("/")].join(); s.close(); out)"),
+        "2,1/2/3");
+}
