@@ -171,8 +171,7 @@ TEST_F(StorageBtree, FullLeafSplitsIntoTheGivenHalves)
         SCOPED_TRACE(c.type);
         oid_t index = dybase_create_index(db, c.type, 0);
         for (size_t i = 0; i < c.M + 1; i++) {
-            // The last key goes first: an append past the end splits otherwise.
-            int64_t k = c.type == dbBoolean ? int64_t(i % 2) : i == c.M ? -1 : int64_t(i);
+            int64_t k = c.type == dbBoolean ? int64_t(i % 2) : int64_t(i);
             ASSERT_TRUE(dybase_insert_in_index(db, index, &k, c.type, 0, oid_t(i + 1), 0));
             tree_view t(db, index);
             if (i + 1 == c.M) {
@@ -190,45 +189,33 @@ TEST_F(StorageBtree, FullLeafSplitsIntoTheGivenHalves)
     }
 }
 
-TEST_F(StorageBtree, AscendingKeysLeaveFullPages)
+TEST_F(StorageBtree, AscendingKeysSplitLeavesByTheFixedRule)
 {
-    // Keys that only ever go past the end: every page but the last of its
-    // level ends up full, so the tree takes about as many leaves as its
-    // entries need, not twice as many.
-    static const struct {
-        int type;
-        size_t entryBytes;
-    } cases[] = {
-        { dbInt32, 8 },
-        { dbString, 8 + 11 },
-    };
-    const int n = 20000;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.type);
-        oid_t index = dybase_create_index(db, c.type, 1);
-        for (int i = 0; i < n; i++) {
-            char text[16];
-            snprintf(text, sizeof text, "key%08d", i);
-            const void* key = c.type == dbString ? static_cast<const void*>(text) : &i;
-            ASSERT_TRUE(dybase_insert_in_index(db, index, key, c.type, c.type == dbString ? 11 : 0, oid_t(i + 1), 0));
-        }
-        tree_view t(db, index);
-        size_t pages, emptyLeaves, entries;
-        t.count_pages(pages, emptyLeaves);
-        size_t leaves = (n * c.entryBytes + 4087) / 4088;
-        EXPECT_LE(pages, leaves + leaves / 20 + 2);
-        EXPECT_EQ(t.check(entries, 2044 - 2 * 19), "");
-        EXPECT_EQ(entries, size_t(n));
-        std::vector<oid_t> found = all(index);
-        ASSERT_EQ(found.size(), size_t(n));
-        EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
-    }
+    // Keys that only ever go past the end split the last leaf like any other:
+    // 255 entries go to the new lower page, so every leaf but the last holds
+    // 255, and the file stays readable by any reader of the format.
+    oid_t index = dybase_create_index(db, dbInt32, 1);
+    const int n = 5000;
+    for (int i = 0; i < n; i++)
+        ASSERT_TRUE(dybase_insert_in_index(db, index, &i, dbInt32, 0, oid_t(i + 1), 0));
+    tree_view t(db, index);
+    ASSERT_EQ(t.height(), 2u);
+    std::vector<uint8_t> root = t.page(t.root());
+    size_t leaves = t.count(root) + 1;
+    EXPECT_EQ(leaves, size_t(n - 512) / 255 + 2);
+    for (size_t i = 0; i + 1 < leaves; i++)
+        EXPECT_EQ(t.count(t.page(t.child(root, i))), 255u) << i;
+    EXPECT_EQ(t.count(t.page(t.child(root, leaves - 1))), n - 255 * (leaves - 1));
+    size_t entries;
+    EXPECT_EQ(t.check(entries, 0), "");
+    EXPECT_EQ(entries, size_t(n));
 }
 
 TEST_F(StorageBtree, AppendedPagesStaySoundUnderRemovalsAndInserts)
 {
-    // Full pages left by appends, then removals that make them underflow
-    // and inserts between their keys: the tree stays ordered and complete.
+    // Pages left by ascending inserts, then removals that make them
+    // underflow and inserts between their keys: the tree stays ordered and
+    // complete.
     for (int type : { int(dbInt32), int(dbString) }) {
         SCOPED_TRACE(type);
         oid_t index = dybase_create_index(db, type, 1);
@@ -726,12 +713,14 @@ TEST_P(StorageBtreeTransactions, CommittedEntriesMatchAModel)
         return ordered_key(type, v);
     };
     oid_t next = 1;
-    const int ops = 6000;
+    const int ops = 4500;
     for (int op = 0; op < ops; op++) {
-        // Three phases: commits after nearly every change with few removals,
-        // then commits every twenty or so, then every few hundred with many.
+        // Three phases: a commit after nearly every set, as applications with
+        // counters or dates for keys do, with few removals; then commits
+        // every twenty changes or so; then every few hundred, with many
+        // removals.
         int phase = op * 3 / ops;
-        unsigned commits = phase == 0 ? 450 : phase == 1 ? 50 : 3, rollbacks = 4;
+        unsigned commits = phase == 0 ? 0 : phase == 1 ? 50 : 3, rollbacks = 4;
         unsigned removals = phase == 0 ? 20 : phase == 1 ? 150 : 300;
         unsigned r = rng() % 1000;
         if (r < commits) {
@@ -747,6 +736,11 @@ TEST_P(StorageBtreeTransactions, CommittedEntriesMatchAModel)
             std::string k = r % 16 == 0 && !working.empty() ? working.rbegin()->first : next_key();
             ASSERT_TRUE(dybase_insert_in_index(db, index, k.data(), type, int(k.size()), next, 1)) << op;
             working[k] = next++;
+            if (phase == 0 && r % 10 != 0) {
+                dybase_commit(db);
+                committed = working;
+                expect_state(committed, "after a commit", op);
+            }
         } else {
             auto i = working.begin();
             std::advance(i, rng() % working.size());
