@@ -199,16 +199,17 @@ JSValue loaded_value(storage* s, int type, void* v, int len) {
 
 // The atom of the field at position i of a record, kept for the next record
 // of the same class; JS_ATOM_NULL when out of memory.
-JSAtom field_atom_of(storage* s, size_t i, const char* name) {
+JSAtom field_atom_of(storage* s, size_t i, const char* name, size_t length) {
     auto& atoms = s->field_atoms;
-    if (i < atoms.size() && atoms[i].name == name) return atoms[i].atom;
-    JSAtom atom = JS_NewAtom(s->ctx, name);
+    if (i < atoms.size() && atoms[i].name.size() == length && memcmp(atoms[i].name.data(), name, length) == 0)
+        return atoms[i].atom;
+    JSAtom atom = JS_NewAtomLen(s->ctx, name, length);
     if (atom == JS_ATOM_NULL) return atom;
     if (i < atoms.size()) {
         JS_FreeAtom(s->ctx, atoms[i].atom);
-        atoms[i] = field_atom{name, atom};
+        atoms[i] = field_atom{std::string(name, length), atom};
     } else if (i == atoms.size() && i < 32) {
-        atoms.push_back(field_atom{name, atom});
+        atoms.push_back(field_atom{std::string(name, length), atom});
     } else {
         JS_FreeAtom(s->ctx, atom); // only the first fields are kept
         return JS_ATOM_NULL;
@@ -244,7 +245,7 @@ int load_object(JSContext* ctx, JSValueConst obj) {
                 for (int i = 0; i < (type == dybase_map_type ? 2 * len : len) && dybase_next_element(h); ++i) {}
             } else if (!is_array) {
                 JSValue val = loaded_value(s, type, v, len);
-                if (JSAtom atom = field_atom_of(s, position, field))
+                if (JSAtom atom = field_atom_of(s, position, field, strlen(field)))
                     JS_DefinePropertyValue(ctx, obj, atom, val, JS_PROP_C_W_E);
                 else
                     JS_DefinePropertyValueStr(ctx, obj, field, val, JS_PROP_C_W_E);
@@ -265,16 +266,23 @@ int load_object(JSContext* ctx, JSValueConst obj) {
                 int kt, kn;
                 void* k;
                 dybase_get_value(h, &kt, &k, &kn);
-                std::string key = kt == dybase_string_type && kn > 0 ? std::string(static_cast<char*>(k), size_t(kn)) : std::string();
-                if (!key.empty() && key[0] == 1) key.erase(0, 1);
+                const char* key = static_cast<const char*>(k);
+                size_t length = kt == dybase_string_type && kn > 0 ? size_t(kn) : 0;
+                if (length > 0 && key[0] == 1) ++key, --length;
                 if (!dybase_next_element(h)) break;
                 int t, n;
                 void* e;
                 dybase_get_value(h, &t, &e, &n);
                 JSValue val = loaded_value(s, t, e, n);
-                JSAtom atom = JS_NewAtomLen(ctx, key.data(), key.size());
-                JS_DefinePropertyValue(ctx, obj, atom, val, JS_PROP_C_W_E);
-                JS_FreeAtom(ctx, atom);
+                // Objects of one kind name their properties alike: the atoms
+                // of the last names met at each position are kept.
+                if (JSAtom atom = field_atom_of(s, size_t(i), length ? key : "", length)) {
+                    JS_DefinePropertyValue(ctx, obj, atom, val, JS_PROP_C_W_E);
+                } else {
+                    atom = JS_NewAtomLen(ctx, length ? key : "", length);
+                    JS_DefinePropertyValue(ctx, obj, atom, val, JS_PROP_C_W_E);
+                    JS_FreeAtom(ctx, atom);
+                }
             }
         }
     }
