@@ -375,17 +375,18 @@ void dbDatabase::free(offs_t pos, size_t size)
     size = roundToQuantum(size);
     setBits(pos, size, false);
     allocatedDelta -= int64_t(size);
-    // The searches start again at the freed region: otherwise the covered
-    // space ahead of a cursor is used up first and the file grows while the
-    // hole stays empty. Any hole can take records; only a page-aligned one
-    // can take pages.
+    // A hole in the cursor's own bitmap page, behind the cursor, is where the
+    // next search starts; holes in earlier pages are found when the search
+    // wraps around, before the file grows. Records take holes through the
+    // object cursor, whole pages through the page cursor.
     oid_t p = oid_t(dbFirstBitmapId + pos / bitmapCoverage());
     size_t byte = pos % bitmapCoverage() >> quantumShift >> 3;
-    auto rewind = [&](oid_t& cursorPage, size_t& cursorOffs) {
-        if (p < cursorPage || (cursorPage == p && byte < cursorOffs))
-            cursorPage = p, cursorOffs = byte;
+    auto rewind = [&](oid_t cursorPage, size_t& cursorOffs) {
+        if (cursorPage == p && byte < cursorOffs)
+            cursorOffs = byte;
     };
-    rewind(currRBitmapPage, currRBitmapOffs);
     if (pos % dbPageSize == 0 && size >= dbPageSize)
         rewind(currPBitmapPage, currPBitmapOffs);
+    else
+        rewind(currRBitmapPage, currRBitmapOffs);
 }

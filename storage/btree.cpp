@@ -318,26 +318,10 @@ struct tree {
         return oid;
     }
 
-    // Where an entry appended past the last key of the tree splits a page:
-    // the lower page keeps everything else, so that keys inserted in
-    // ascending order leave full pages behind instead of half-full ones.
-    // n when the lower part would not fit (cannot happen for a page that held
-    // it before).
-    size_t append_point(bool inner, const std::vector<entry>& all)
-    {
-        size_t n = all.size();
-        if (n < (inner ? 3 : 2))
-            return n;
-        size_t k = inner ? n - 2 : n - 1;
-        size_t upperN = inner ? n - k - 1 : n - k;
-        return fits(inner, all.data(), k) && fits(inner, all.data() + n - upperN, upperN) ? k : n;
-    }
-
     // Writes all (with last for inner pages) over page oid, splitting it in
     // two when it does not fit; then up carries the separator and the new
     // lower page.
-    int store(oid_t oid, bool inner, std::vector<entry>& all, oid_t last, item& up, bool balanced, size_t inserted = 0,
-        bool appended = false)
+    int store(oid_t oid, bool inner, std::vector<entry>& all, oid_t last, item& up, bool balanced, size_t inserted = 0)
     {
         dbPutTie tie;
         uint8_t* pg = db.put(tie, oid);
@@ -345,9 +329,7 @@ struct tree {
             encode(pg, inner, all.data(), all.size(), last);
             return done;
         }
-        size_t k = appended ? append_point(inner, all) : all.size();
-        if (k == all.size())
-            k = split_point(inner, all, balanced, inserted);
+        size_t k = split_point(inner, all, balanced, inserted);
         page_pin lowerPin(db.pool);
         uint8_t* lower;
         oid_t lowerId = new_page(lowerPin, lower);
@@ -367,9 +349,9 @@ struct tree {
         return split;
     }
 
-    // appended: the entry goes past the last key of the whole tree.
-    int insert_at(oid_t oid, bool inner, size_t r, item& it, bool appended = false);
+    int insert_at(oid_t oid, bool inner, size_t r, item& it);
     bool place(uint8_t* pg, bool inner, size_t r, const item& it);
+    bool has_room(const uint8_t* pg, bool inner, const item& it) const;
     // rightmost: the page is the last one of its level.
     int insert(oid_t oid, uint32_t height, item& it, bool replace, node_check check = node_check::full,
         bool rightmost = false);
@@ -414,7 +396,7 @@ uint8_t* tree::write(oid_t oid, dbPutTie& tie, bool inner, size_t pos, bool past
 }
 
 // Inserts it at position r of a page: in place when it fits, else by a split.
-int tree::insert_at(oid_t oid, bool inner, size_t r, item& it, bool appended)
+int tree::insert_at(oid_t oid, bool inner, size_t r, item& it)
 {
     dbPutTie tie;
     uint8_t* pg = write(oid, tie, inner, r, true);
@@ -429,14 +411,23 @@ int tree::insert_at(oid_t oid, bool inner, size_t r, item& it, bool appended)
     oid_t last;
     decode(copy, inner, all, last);
     all.insert(all.begin() + r, entry { it.oid, it.length, key });
-    return store(oid, inner, all, last, it, false, r, appended);
+    return store(oid, inner, all, last, it, false, r);
+}
+
+// Whether place() can put it on the page.
+bool tree::has_room(const uint8_t* pg, bool inner, const item& it) const
+{
+    size_t n = count(pg);
+    if (s)
+        return n < (inner ? M - 1 : M);
+    return 8 * (n + inner + 1) + u32(pg + 4) + it.length <= page_space;
 }
 
 // Puts it at position r of a written page when it fits there.
 bool tree::place(uint8_t* pg, bool inner, size_t r, const item& it)
 {
     size_t n = count(pg);
-    if (s && n < (inner ? M - 1 : M)) {
+    if (s && has_room(pg, inner, it)) {
         uint8_t* keys = pg + 8;
         memmove(keys + (r + 1) * s, keys + r * s, (n - r) * s);
         memcpy(keys + r * s, it.key, s);
@@ -447,9 +438,9 @@ bool tree::place(uint8_t* pg, bool inner, size_t r, const item& it)
         set_u32(pg, uint32_t(n + 1));
         return true;
     }
-    if (!s) {
+    if (!s && has_room(pg, inner, it)) {
         size_t T = u32(pg + 4), entries = n + inner;
-        if (8 * (entries + 1) + T + it.length <= page_space) {
+        {
             size_t pos = page_space - T - it.length;
             memcpy(pg + 8 + pos, it.key, it.length);
             memmove(pg + 8 + 8 * (r + 1), pg + 8 + 8 * r, 8 * (entries - r));
@@ -494,7 +485,7 @@ int tree::insert(oid_t oid, uint32_t height, item& it, bool replace, node_check 
                 return result;
         }
     }
-    int result = insert_at(oid, inner, r, it, last);
+    int result = insert_at(oid, inner, r, it);
     // A split leaves the upper entries on this page: it stays the last leaf.
     if (!inner && rightmost && index)
         db.appendHint = { index, oid, type };
@@ -543,16 +534,19 @@ bool append(dbDatabase& db, oid_t index, const void* key, int type, size_t lengt
         uint8_t* pg = t.write(hint.leaf, tie, false, 0, true);
         return goes_last(pg) && t.place(pg, false, t.count(pg), it);
     }
-    // Read first: a key that goes elsewhere leaves the committed page alone.
+    // Read first: a key that goes elsewhere, or a leaf that must split, leaves
+    // the committed page alone. A split needs the parent, which only the walk
+    // from the root has: splitting here would orphan the new lower page.
     size_t n;
     {
         page_pin pin(db.pool);
         const uint8_t* pg = t.read(hint.leaf, pin, false, node_check::bounds_only);
-        if (!goes_last(pg))
+        if (!goes_last(pg) || !t.has_room(pg, false, it))
             return false;
         n = t.count(pg);
     }
-    return t.insert_at(hint.leaf, false, n, it, true) == done;
+    dbPutTie tie;
+    return t.place(t.write(hint.leaf, tie, false, n, true), false, n, it);
 }
 
 // Removes entry i of a leaf in place.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -107,9 +108,12 @@ bool dbDatabase::open(const char* path, int attributes)
         }
     } else {
         file = new dbFile;
-        if (file->open(path, attributes) != 0) {
+        if (int rc = file->open(path, attributes); rc != 0) {
             closeFile();
-            handleError(2, "Failed to create database file");
+            if (rc == dbFile::in_use)
+                handleError(2, ("Database file " + std::string(path) + " is in use: it is open for writing in another process").c_str());
+            else
+                handleError(2, "Failed to create database file");
             return false;
         }
     }
@@ -203,8 +207,16 @@ bool dbDatabase::openFile(int attributes)
             return fail("Failed to allocate page pool");
         dbRoot& w = header->root[1 - curr];
         if (header->dirty) {
-            if (readOnly)
-                return fail("Can not open dirty file in read only mode");
+            if (readOnly) {
+                // A file that is dirty now belongs to a running writer or to
+                // one that stopped without closing it.
+                std::string name = file->name() ? file->name() : "of the database";
+                std::string message = file->heldForWriting()
+                    ? "Can not open file " + name + " in read only mode: it is open for writing in another process"
+                    : "Can not open dirty file " + name + " in read only mode: it was not closed after its last "
+                      "change; a writable open recovers it";
+                return fail(message.c_str());
+            }
             // The file was not closed after its last change: forget whatever
             // the interrupted transaction wrote by restoring the working index.
             try {

@@ -128,7 +128,10 @@ public:
     };
 
     dbAccessType accessType;
-    bool createCompact = true;    // the format of files this database creates
+    // Files this database creates are in the published format; only tests
+    // make files of the compact form that an earlier version wrote, which
+    // still open, read and take changes in their own form.
+    bool createCompact = false;
     bool compact = false;         // the open file is in the compact format
     unsigned quantumShift = 5;    // log2 of the open file's allocation quantum
     size_t extensionQuantum;

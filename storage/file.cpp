@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -17,19 +18,50 @@ dbFile::~dbFile()
     free(path);
 }
 
+const int dbFile::in_use = EWOULDBLOCK;
+
 int dbFile::open(const char* name, int attributes)
 {
-    int flags = (attributes & read_only) ? O_RDONLY : O_RDWR | O_CREAT;
-    if (attributes & truncate)
-        flags |= O_TRUNC;
-    fd = ::open(name, flags | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        fd = -1;
+    bool writing = !(attributes & read_only);
+    int f = ::open(name, (writing ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0666);
+    if (f < 0)
         return errno;
+    // One writer at a time: a second one would take the first one's open
+    // transaction for the remains of a crash and undo it under its feet. The
+    // lock goes with the descriptor. File systems without locks keep working
+    // as before.
+    int rc = 0;
+    if (writing) {
+        int locked;
+        while ((locked = flock(f, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0 && errno == EWOULDBLOCK)
+            rc = in_use;
     }
+    // Emptied only once the lock is held: the holder's data stays untouched.
+    if (rc == 0 && writing && (attributes & truncate) && ftruncate(f, 0) != 0)
+        rc = errno;
+    if (rc != 0) {
+        ::close(f);
+        return rc;
+    }
+    fd = f;
     free(path);
     path = strdup(name);
     return 0;
+}
+
+bool dbFile::heldForWriting()
+{
+    if (fd < 0)
+        return false;
+    int rc;
+    while ((rc = flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0)
+        return errno == EWOULDBLOCK;
+    flock(fd, LOCK_UN);
+    return false;
 }
 
 int dbFile::close()
@@ -171,6 +203,14 @@ int dbMultiFile::close()
     segment = nullptr;
     nSegments = 0;
     return 0;
+}
+
+bool dbMultiFile::heldForWriting()
+{
+    for (int i = 0; i < nSegments; i++)
+        if (segment[i].heldForWriting())
+            return true;
+    return false;
 }
 
 int dbMultiFile::syncFolder()
@@ -379,9 +419,10 @@ dbFile* dbOpenDescribedFile(const char* descriptionPath, int attributes, const c
         list.push_back({ segments[i].name.c_str(), pages, uint32_t(segments[i].offs) });
     }
     dbMultiFile* file = raid ? new dbRaidFile(size_t(blockSize)) : new dbMultiFile;
-    if (file->open(int(list.size()), list.data(), attributes) != 0) {
+    if (int rc = file->open(int(list.size()), list.data(), attributes); rc != 0) {
         delete file;
-        *error = "Failed to create database file";
+        *error = rc == dbFile::in_use ? "A segment file of the database is open for writing in another process"
+                                      : "Failed to create database file";
         return nullptr;
     }
     return file;

@@ -28,8 +28,14 @@ public:
     // new database.
     virtual bool isEmpty();
 
-    // Creates the file when missing (mode 0666 before the umask) unless read only.
+    // Creates the file when missing (mode 0666 before the umask) unless read
+    // only. A writable open holds an exclusive advisory lock on the file
+    // until it is closed, and gives in_use when another open holds it.
     int open(const char* path, int attributes);
+    static const int in_use;
+    // Whether another open holds the file for writing.
+    virtual bool heldForWriting();
+    const char* name() const { return path; } // null when not opened by path
     // Transfers at the current position, without the mutex.
     int write(const void* buffer, size_t size);
     int read(void* buffer, size_t size);
@@ -67,6 +73,7 @@ public:
     int write(size_t offset, const void* buffer, size_t size) override;
     int read(size_t offset, void* buffer, size_t size) override;
     int syncFolder() override;
+    bool heldForWriting() override;
     // Every segment is empty: one emptied segment beside others that hold
     // data is damage.
     bool isEmpty() override;

@@ -61,9 +61,10 @@ bool run_ostrel(const char* path, int count, figures& f)
         dybase_oid_t oid = dybase_allocate_object(db);
         int n = number_of(i), length = name_of(i, name);
         h = dybase_begin_store_object(db, oid, "Object");
-        dybase_store_object_field(h, "id", dybase_int_type, &i, 0);
-        dybase_store_object_field(h, "name", dybase_string_type, name, length);
-        dybase_store_object_field(h, "n", dybase_int_type, &n, 0);
+        dybase_store_object_field(h, ".", dybase_map_type, nullptr, 3);
+        dybase_store_map_entry(h, dybase_string_type, "id", 2, dybase_int_type, &i, 0);
+        dybase_store_map_entry(h, dybase_string_type, "name", 4, dybase_string_type, name, length);
+        dybase_store_map_entry(h, dybase_string_type, "n", 1, dybase_int_type, &n, 0);
         dybase_end_store_object(h);
         if (!dybase_insert_in_index(db, index, &i, dybase_int_type, 4, oid, 0))
             return false;
@@ -77,11 +78,16 @@ bool run_ostrel(const char* path, int count, figures& f)
         h = dybase_begin_load_object(db, oid);
         if (!h)
             return false;
-        while (dybase_next_field(h)) { // releases the handle at the end
-            int type, length;
-            void* value;
-            dybase_get_value(h, &type, &value, &length);
-            f.checksum += type == dybase_int_type ? *static_cast<int*>(value) : length;
+        // One field "." holding the map of names and values.
+        if (dybase_next_field(h)) {
+            for (bool isValue = false; dybase_next_element(h); isValue = !isValue) {
+                int type, length;
+                void* value;
+                dybase_get_value(h, &type, &value, &length);
+                if (isValue)
+                    f.checksum += type == dybase_int_type ? *static_cast<int*>(value) : length;
+            }
+            dybase_end_load_object(h);
         }
     }
     dybase_free_index_iterator(it);

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 #include "quickjs.h"
 #include "storage/dybase.h"
@@ -49,11 +48,10 @@ struct index_data {
 };
 
 // The names of one list of own properties, as written: the atoms the engine
-// answered (held), and whether they go in as class fields.
+// answered (held) and their text.
 struct shape {
     std::vector<JSAtom> atoms;
     std::vector<std::string> names;
-    bool as_fields = false;
     // Objects with the first 1, 2, ... of these names (held, marked): the
     // engine frees a shape with its last object, and objects that a write
     // lets go of at once would have it built again, name by name, for the
@@ -88,9 +86,6 @@ struct storage {
     // under the name and come back with the constructor's prototype.
     std::vector<std::pair<std::string, JSValue>> classes;
     std::vector<iterator_data*> iterators; // live ones: released before the database closes
-    // Property name lists written as class fields in this session (names
-    // joined by NULs); each new one costs a class descriptor in the file.
-    std::unordered_set<std::string> shapes;
     // The property lists last written, newest first: objects of one shape
     // are written without converting a name or looking the list up again.
     std::vector<shape> recent_shapes;
@@ -204,16 +199,17 @@ JSValue loaded_value(storage* s, int type, void* v, int len) {
 
 // The atom of the field at position i of a record, kept for the next record
 // of the same class; JS_ATOM_NULL when out of memory.
-JSAtom field_atom_of(storage* s, size_t i, const char* name) {
+JSAtom field_atom_of(storage* s, size_t i, const char* name, size_t length) {
     auto& atoms = s->field_atoms;
-    if (i < atoms.size() && atoms[i].name == name) return atoms[i].atom;
-    JSAtom atom = JS_NewAtom(s->ctx, name);
+    if (i < atoms.size() && atoms[i].name.size() == length && memcmp(atoms[i].name.data(), name, length) == 0)
+        return atoms[i].atom;
+    JSAtom atom = JS_NewAtomLen(s->ctx, name, length);
     if (atom == JS_ATOM_NULL) return atom;
     if (i < atoms.size()) {
         JS_FreeAtom(s->ctx, atoms[i].atom);
-        atoms[i] = field_atom{name, atom};
+        atoms[i] = field_atom{std::string(name, length), atom};
     } else if (i == atoms.size() && i < 32) {
-        atoms.push_back(field_atom{name, atom});
+        atoms.push_back(field_atom{std::string(name, length), atom});
     } else {
         JS_FreeAtom(s->ctx, atom); // only the first fields are kept
         return JS_ATOM_NULL;
@@ -242,13 +238,14 @@ int load_object(JSContext* ctx, JSValueConst obj) {
         void* v;
         dybase_get_value(h, &type, &v, &len);
         if (strcmp(field, ".") != 0) {
-            // An object written with its property names as the class's fields.
+            // An object written by an earlier version, its property names as
+            // the class's fields.
             if (type == dybase_array_type || type == dybase_map_type) {
                 // Never written so: step over the contents.
                 for (int i = 0; i < (type == dybase_map_type ? 2 * len : len) && dybase_next_element(h); ++i) {}
             } else if (!is_array) {
                 JSValue val = loaded_value(s, type, v, len);
-                if (JSAtom atom = field_atom_of(s, position, field))
+                if (JSAtom atom = field_atom_of(s, position, field, strlen(field)))
                     JS_DefinePropertyValue(ctx, obj, atom, val, JS_PROP_C_W_E);
                 else
                     JS_DefinePropertyValueStr(ctx, obj, field, val, JS_PROP_C_W_E);
@@ -269,16 +266,23 @@ int load_object(JSContext* ctx, JSValueConst obj) {
                 int kt, kn;
                 void* k;
                 dybase_get_value(h, &kt, &k, &kn);
-                std::string key = kt == dybase_string_type && kn > 0 ? std::string(static_cast<char*>(k), size_t(kn)) : std::string();
-                if (!key.empty() && key[0] == 1) key.erase(0, 1);
+                const char* key = static_cast<const char*>(k);
+                size_t length = kt == dybase_string_type && kn > 0 ? size_t(kn) : 0;
+                if (length > 0 && key[0] == 1) ++key, --length;
                 if (!dybase_next_element(h)) break;
                 int t, n;
                 void* e;
                 dybase_get_value(h, &t, &e, &n);
                 JSValue val = loaded_value(s, t, e, n);
-                JSAtom atom = JS_NewAtomLen(ctx, key.data(), key.size());
-                JS_DefinePropertyValue(ctx, obj, atom, val, JS_PROP_C_W_E);
-                JS_FreeAtom(ctx, atom);
+                // Objects of one kind name their properties alike: the atoms
+                // of the last names met at each position are kept.
+                if (JSAtom atom = field_atom_of(s, size_t(i), length ? key : "", length)) {
+                    JS_DefinePropertyValue(ctx, obj, atom, val, JS_PROP_C_W_E);
+                } else {
+                    atom = JS_NewAtomLen(ctx, length ? key : "", length);
+                    JS_DefinePropertyValue(ctx, obj, atom, val, JS_PROP_C_W_E);
+                    JS_FreeAtom(ctx, atom);
+                }
             }
         }
     }
@@ -460,29 +464,6 @@ bool to_stored(storage* s, JSValueConst v, stored_value& out) {
     return true;
 }
 
-// Whether an object with these property names is written with the names as
-// its class's fields, once in the class descriptor, instead of as a map that
-// repeats every name in every record: for small objects that halves the
-// record. Objects used as dictionaries would make a descriptor per key set,
-// so only a bounded number of new name lists take the field form in each
-// session, and only short ones. The name "." and names with a NUL (field
-// names end at one) stay in the map.
-bool stored_as_fields(storage* s, const std::vector<std::string>& names) {
-    constexpr size_t max_fields = 32, max_text = 512, max_new_shapes = 256;
-    if (names.empty() || names.size() > max_fields) return false;
-    std::string text;
-    for (const std::string& n : names) {
-        if (n.empty() || n == "." || n.find('\0') != std::string::npos) return false;
-        text += n;
-        text += '\0';
-    }
-    if (text.size() > max_text) return false;
-    if (s->shapes.count(text)) return true;
-    if (s->shapes.size() >= max_new_shapes) return false;
-    s->shapes.insert(std::move(text));
-    return true;
-}
-
 void release_shape(JSRuntime* rt, shape& sh) {
     for (JSAtom a : sh.atoms) JS_FreeAtomRT(rt, a);
     sh.atoms.clear();
@@ -524,7 +505,7 @@ void keep_shapes(JSContext* ctx, shape& sh, JSValueConst obj) {
 // (which may run a getter) when asked for it, or is refused with plain_only.
 class own_properties {
 public:
-    static constexpr int max_walked = 32; // as many as the field form takes
+    static constexpr int max_walked = 32; // objects with more are read name by name
 
     own_properties(JSContext* ctx, JSValueConst obj, bool plain_only) : ctx(ctx), obj(obj) {
         walked = JS_GetOwnDataProperties(ctx, obj, atoms, values, max_walked);
@@ -606,7 +587,6 @@ const shape* shape_of(storage* s, const own_properties& props, JSValueConst obj)
         JS_FreeCString(ctx, k);
         sh.atoms.push_back(JS_DupAtom(ctx, props.atom(i)));
     }
-    sh.as_fields = stored_as_fields(s, sh.names);
     if (recent.size() == max_recent) {
         release_shape(JS_GetRuntime(ctx), recent.back());
         recent.pop_back();
@@ -632,7 +612,7 @@ bool write_array(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<sto
         ok = !JS_IsException(e) && to_stored(s, e, vals[size_t(i)]);
         JS_FreeValue(ctx, e);
     }
-    dybase_handle_t h = ok ? dybase_begin_store_object(s->db, oid, "Array") : nullptr;
+    dybase_handle_t h = ok ? dybase_begin_store_object(s->db, oid, "") : nullptr;
     if (h) {
         dybase_store_object_field(h, ".", dybase_array_type, nullptr, int(n));
         for (auto& v : vals) dybase_store_array_element(h, v.type, v.ptr, v.len);
@@ -660,16 +640,13 @@ bool write_fields(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<st
     auto* cls = sh ? class_of(s, obj) : nullptr;
     dybase_handle_t h = sh ? dybase_begin_store_object(s->db, oid, cls ? cls->first.c_str() : "Object") : nullptr;
     if (h) {
-        if (sh->as_fields) {
-            for (uint32_t i = 0; i < count; ++i)
-                dybase_store_object_field(h, sh->names[i].c_str(), vals[i].type, vals[i].ptr, vals[i].len);
-        } else {
-            dybase_store_object_field(h, ".", dybase_map_type, nullptr, int(count));
-            stored_value key;
-            for (uint32_t i = 0; i < count; ++i) {
-                key.set_text(sh->names[i].data(), sh->names[i].size());
-                dybase_store_map_entry(h, dybase_string_type, key.ptr, key.len, vals[i].type, vals[i].ptr, vals[i].len);
-            }
+        // One field "." holding a map of names and values: the record any
+        // reader of the format takes for a plain object.
+        dybase_store_object_field(h, ".", dybase_map_type, nullptr, int(count));
+        stored_value key;
+        for (uint32_t i = 0; i < count; ++i) {
+            key.set_text(sh->names[i].data(), sh->names[i].size());
+            dybase_store_map_entry(h, dybase_string_type, key.ptr, key.len, vals[i].type, vals[i].ptr, vals[i].len);
         }
         dybase_end_store_object(h);
     }

@@ -114,18 +114,21 @@ TEST_P(StorageAllocator, FileGrowsByBitmapPages)
     EXPECT_EQ(error_log::last(), "5 Out of memory");
 }
 
-TEST_P(StorageAllocator, FreedHolesFillBeforeTheFileGrows)
+TEST_P(StorageAllocator, FreedSpaceBehindACursorIsTakenFirst)
 {
+    // A freed region behind the cursor of its kind, in the cursor's bitmap
+    // page, is where the next search of that kind starts.
     allocate(40);
     offs_t hole = allocate(65536); // page-aligned, as a moved index is
+    std::vector<offs_t> small;
     for (int i = 0; i < 100; i++)
-        allocate(40);
+        small.push_back(allocate(40));
     release(hole, 65536);
+    release(small[10], 40);
     uint32_t size = db.workingRoot().size;
-    for (int i = 0; i < 1000; i++) { // the hole, or smaller free space below it
-        offs_t at = allocate(40);
-        ASSERT_LE(at + 40, hole + 65536) << i;
-    }
+    EXPECT_EQ(allocate(40), small[10]);
+    EXPECT_EQ(allocate(4096), hole);
+    EXPECT_EQ(allocate(4096), hole + 4096);
     EXPECT_EQ(db.workingRoot().size, size);
     EXPECT_EQ(check_space(db), "");
 }

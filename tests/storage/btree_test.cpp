@@ -1,10 +1,12 @@
 #include "dybase_fixture.h"
 #include "storage/btree.h"
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -169,8 +171,7 @@ TEST_F(StorageBtree, FullLeafSplitsIntoTheGivenHalves)
         SCOPED_TRACE(c.type);
         oid_t index = dybase_create_index(db, c.type, 0);
         for (size_t i = 0; i < c.M + 1; i++) {
-            // The last key goes first: an append past the end splits otherwise.
-            int64_t k = c.type == dbBoolean ? int64_t(i % 2) : i == c.M ? -1 : int64_t(i);
+            int64_t k = c.type == dbBoolean ? int64_t(i % 2) : int64_t(i);
             ASSERT_TRUE(dybase_insert_in_index(db, index, &k, c.type, 0, oid_t(i + 1), 0));
             tree_view t(db, index);
             if (i + 1 == c.M) {
@@ -188,45 +189,33 @@ TEST_F(StorageBtree, FullLeafSplitsIntoTheGivenHalves)
     }
 }
 
-TEST_F(StorageBtree, AscendingKeysLeaveFullPages)
+TEST_F(StorageBtree, AscendingKeysSplitLeavesByTheFixedRule)
 {
-    // Keys that only ever go past the end: every page but the last of its
-    // level ends up full, so the tree takes about as many leaves as its
-    // entries need, not twice as many.
-    static const struct {
-        int type;
-        size_t entryBytes;
-    } cases[] = {
-        { dbInt32, 8 },
-        { dbString, 8 + 11 },
-    };
-    const int n = 20000;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.type);
-        oid_t index = dybase_create_index(db, c.type, 1);
-        for (int i = 0; i < n; i++) {
-            char text[16];
-            snprintf(text, sizeof text, "key%08d", i);
-            const void* key = c.type == dbString ? static_cast<const void*>(text) : &i;
-            ASSERT_TRUE(dybase_insert_in_index(db, index, key, c.type, c.type == dbString ? 11 : 0, oid_t(i + 1), 0));
-        }
-        tree_view t(db, index);
-        size_t pages, emptyLeaves, entries;
-        t.count_pages(pages, emptyLeaves);
-        size_t leaves = (n * c.entryBytes + 4087) / 4088;
-        EXPECT_LE(pages, leaves + leaves / 20 + 2);
-        EXPECT_EQ(t.check(entries, 2044 - 2 * 19), "");
-        EXPECT_EQ(entries, size_t(n));
-        std::vector<oid_t> found = all(index);
-        ASSERT_EQ(found.size(), size_t(n));
-        EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
-    }
+    // Keys that only ever go past the end split the last leaf like any other:
+    // 255 entries go to the new lower page, so every leaf but the last holds
+    // 255, and the file stays readable by any reader of the format.
+    oid_t index = dybase_create_index(db, dbInt32, 1);
+    const int n = 5000;
+    for (int i = 0; i < n; i++)
+        ASSERT_TRUE(dybase_insert_in_index(db, index, &i, dbInt32, 0, oid_t(i + 1), 0));
+    tree_view t(db, index);
+    ASSERT_EQ(t.height(), 2u);
+    std::vector<uint8_t> root = t.page(t.root());
+    size_t leaves = t.count(root) + 1;
+    EXPECT_EQ(leaves, size_t(n - 512) / 255 + 2);
+    for (size_t i = 0; i + 1 < leaves; i++)
+        EXPECT_EQ(t.count(t.page(t.child(root, i))), 255u) << i;
+    EXPECT_EQ(t.count(t.page(t.child(root, leaves - 1))), n - 255 * (leaves - 1));
+    size_t entries;
+    EXPECT_EQ(t.check(entries, 0), "");
+    EXPECT_EQ(entries, size_t(n));
 }
 
 TEST_F(StorageBtree, AppendedPagesStaySoundUnderRemovalsAndInserts)
 {
-    // Full pages left by appends, then removals that make them underflow
-    // and inserts between their keys: the tree stays ordered and complete.
+    // Pages left by ascending inserts, then removals that make them
+    // underflow and inserts between their keys: the tree stays ordered and
+    // complete.
     for (int type : { int(dbInt32), int(dbString) }) {
         SCOPED_TRACE(type);
         oid_t index = dybase_create_index(db, type, 1);
@@ -618,6 +607,160 @@ TEST_P(StorageBtreeWorkload, AgreesWithAModel)
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyTypes, StorageBtreeWorkload, testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 10, 11));
+
+// Keys in a given order of a sequence number v < 20000, order kept.
+std::string ordered_key(int type, uint32_t v)
+{
+    std::string k;
+    auto raw = [&](const auto& x) { k.assign(reinterpret_cast<const char*>(&x), sizeof x); };
+    switch (type) {
+    case dbBoolean: k.push_back(char(v > 0)); break;
+    case dbObjectRef: case dbArrayRef: case dbIndexRef: raw(uint32_t(v * 150001u)); break; // crosses 2^31
+    case dbInt32: raw(int32_t(v) - 10000); break;
+    case dbDate: case dbInt64: raw((int64_t(v) - 10000) * 3000000007LL); break;
+    case dbDouble: raw((double(v) - 10000) / 3); break;
+    case dbString: {
+        char digits[16];
+        snprintf(digits, sizeof digits, "%08u", v);
+        k = digits + std::string(v % 97 == 0 ? 600 : v % 40, 'k');
+        break;
+    }
+    default: // byte strings: big-endian, then a few zero bytes
+        for (int shift = 24; shift >= 0; shift -= 8)
+            k.push_back(char(v >> shift));
+        k.append(v % 5, '\0');
+    }
+    return k;
+}
+
+enum class key_order { ascending, descending, random };
+
+// A file in memory whose syncs cost nothing: the test commits thousands of
+// times and is about what the engine writes, not about what the disk keeps.
+class quick_file : public dbFile {
+public:
+    explicit quick_file(std::shared_ptr<std::vector<uint8_t>> bytes) : bytes(std::move(bytes)) {}
+    int write(size_t offset, const void* buffer, size_t size) override
+    {
+        if (bytes->size() < offset + size)
+            bytes->resize(offset + size);
+        memcpy(bytes->data() + offset, buffer, size);
+        return 0;
+    }
+    int read(size_t offset, void* buffer, size_t size) override
+    {
+        if (offset + size > bytes->size())
+            return -1;
+        memcpy(buffer, bytes->data() + offset, size);
+        return 0;
+    }
+    int flush() override { return 0; }
+    int close() override { return 0; }
+    int setSize(size_t) override { return 0; }
+    int syncFolder() override { return 0; }
+    bool isEmpty() override { return bytes->empty(); }
+
+    std::shared_ptr<std::vector<uint8_t>> bytes;
+};
+
+struct StorageBtreeTransactions : StorageBtree, testing::WithParamInterface<std::tuple<int, key_order>> {
+    void SetUp() override
+    {
+        StorageBtree::SetUp();
+        reopen_in_memory();
+    }
+    void reopen_in_memory()
+    {
+        dybase_close(db);
+        auto* engine = new dbDatabase(dbDatabase::dbAllAccess, error_log::handler);
+        ASSERT_TRUE(engine->open(new quick_file(bytes)));
+        db = engine;
+    }
+    std::shared_ptr<std::vector<uint8_t>> bytes = std::make_shared<std::vector<uint8_t>>();
+};
+
+// Sets, removals, commits and rollbacks in random sequence against a model of
+// the working and the committed state; commits come every one to a few
+// hundred changes, so that the last leaf is now the transaction's own and now
+// the last commit's when keys go past it.
+TEST_P(StorageBtreeTransactions, CommittedEntriesMatchAModel)
+{
+    auto [type, order] = GetParam();
+    std::mt19937 rng(unsigned(type) * 3 + unsigned(order) + 7);
+    oid_t index = dybase_create_index(db, type, 1);
+    dybase_set_root_object(db, index);
+    dybase_commit(db);
+    struct key_less {
+        int type;
+        bool operator()(const std::string& a, const std::string& b) const
+        {
+            return dbBtree::compareKeys(type, a.data(), a.size(), b.data(), b.size()) < 0;
+        }
+    };
+    typedef std::map<std::string, oid_t, key_less> model_map;
+    model_map working(key_less { type }), committed(key_less { type });
+    auto expect_state = [&](const model_map& m, const char* when, int op) {
+        std::vector<oid_t> expected;
+        for (auto& [k, oid] : m)
+            expected.push_back(oid);
+        ASSERT_EQ(all(index), expected) << when << " at op " << op;
+    };
+    uint32_t counter = 0;
+    auto next_key = [&] {
+        uint32_t v = order == key_order::random ? rng() % 20000
+            : order == key_order::ascending     ? counter++
+                                                : 19999 - counter++;
+        return ordered_key(type, v);
+    };
+    oid_t next = 1;
+    const int ops = 4500;
+    for (int op = 0; op < ops; op++) {
+        // Three phases: a commit after nearly every set, as applications with
+        // counters or dates for keys do, with few removals; then commits
+        // every twenty changes or so; then every few hundred, with many
+        // removals.
+        int phase = op * 3 / ops;
+        unsigned commits = phase == 0 ? 0 : phase == 1 ? 50 : 3, rollbacks = 4;
+        unsigned removals = phase == 0 ? 20 : phase == 1 ? 150 : 300;
+        unsigned r = rng() % 1000;
+        if (r < commits) {
+            dybase_commit(db);
+            committed = working;
+            expect_state(committed, "after a commit", op);
+        } else if (r < commits + rollbacks) {
+            dybase_rollback(db);
+            working = committed;
+            expect_state(committed, "after a rollback", op);
+        } else if (r < 1000 - removals || working.empty()) {
+            // Mostly new keys; now and then one set again.
+            std::string k = r % 16 == 0 && !working.empty() ? working.rbegin()->first : next_key();
+            ASSERT_TRUE(dybase_insert_in_index(db, index, k.data(), type, int(k.size()), next, 1)) << op;
+            working[k] = next++;
+            if (phase == 0 && r % 10 != 0) {
+                dybase_commit(db);
+                committed = working;
+                expect_state(committed, "after a commit", op);
+            }
+        } else {
+            auto i = working.begin();
+            std::advance(i, rng() % working.size());
+            ASSERT_TRUE(dybase_remove_from_index(db, index, i->first.data(), type, int(i->first.size()), 0)) << op;
+            working.erase(i);
+        }
+    }
+    dybase_commit(db);
+    reopen_in_memory();
+    expect_state(working, "after reopening", ops);
+    size_t entries;
+    EXPECT_EQ(tree_view(db, index).check(entries, 0), "");
+    EXPECT_EQ(entries, working.size());
+    EXPECT_EQ(check_space(engine()), "");
+    EXPECT_TRUE(error_log::entries().empty()) << error_log::last();
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyTypes, StorageBtreeTransactions,
+    testing::Combine(testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 10, 11),
+        testing::Values(key_order::ascending, key_order::descending, key_order::random)));
 
 TEST_F(StorageBtree, IndexesSurviveReopenAndRollback)
 {

@@ -7,6 +7,16 @@ namespace {
 using namespace storage_test;
 
 struct StorageObjects : DybaseTest {
+    // A new file in the compact form an earlier version wrote.
+    void use_compact_file()
+    {
+        dybase_close(db);
+        unlink(path.c_str());
+        auto* compact = new dbDatabase(dbDatabase::dbAllAccess, error_log::handler);
+        compact->createCompact = true;
+        ASSERT_TRUE(compact->open(path.c_str()));
+        db = compact;
+    }
     std::vector<uint8_t> raw(oid_t oid) { return load(engine(), oid); }
     uint32_t kind_of(oid_t oid) { return dbRecordHeadOf(raw(oid).data(), engine().compact).kind; }
     static uint32_t u32(const std::vector<uint8_t>& b, size_t at)
@@ -243,10 +253,11 @@ TEST_F(StorageObjects, OriginalFormatFilesReadAndTakeChangesInTheirFormat)
     EXPECT_EQ(engine().header->format, 0u);
 }
 
-TEST_F(StorageObjects, SmallRecordsTakeTheShortHeader)
+TEST_F(StorageObjects, SmallRecordsOfCompactFilesTakeTheShortHeader)
 {
     // One string field of L bytes: the record is 4 + 5 + L bytes with a short
     // header, which holds sizes up to 127.
+    use_compact_file();
     static const struct {
         size_t length;
         uint32_t header, size;
@@ -381,32 +392,40 @@ TEST_F(StorageObjects, DamagedRecordsReadAsErrors)
         const char* what;
         int at;
         std::vector<uint8_t> bytes;
+        bool compactOnly = false;
     } cases[] = {
         { "string longer than the record", 0, { 0x07, 0xFF, 0xFF, 0, 0 } },
         { "array count beyond the record", 0, { 0x08, 0xFF, 0xFF, 0xFF, 0x7F } },
         { "map count beyond the record", 0, { 0x09, 0x10, 0, 0, 0 } },
-        { "short form wider than its value", 0, { 0x54 } },
-        { "short form past the record", 5, { 0x44, 0, 0, 0, 0x44 } },
+        { "short form wider than its value", 0, { 0x54 }, true },
+        { "short form past the record", 5, { 0x44, 0, 0, 0, 0x44 }, true },
         { "record size beyond the file", -1, { 0xFF, 0xFF, 0xFF, 0x7F } },
         { "unknown class", -2, { 0x10, 0x27, 0, 0 } },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        oid_t oid = make("T", { { "v", dbInt32, 0x7FFFFFFF }, { "w", dbInt32, 0x7FFFFFFF } });
-        std::vector<uint8_t> bytes = c.bytes;
-        dbRecordHead head = dbRecordHeadOf(raw(oid).data(), engine().compact);
-        size_t at = head.length + c.at;
-        if (c.at == -1) { // a full header whose size runs past the file
-            uint8_t kind[4];
-            memcpy(kind, &head.kind, 4);
-            bytes.insert(bytes.begin(), kind, kind + 4);
-            at = 0;
-        } else if (c.at == -2)
-            at = 0;
-        damage(oid, at, bytes);
-        error_log::entries().clear();
-        show(oid);
-        EXPECT_EQ(error_log::last(), "4 Bad object descriptor");
+    // The short forms exist in compact files only.
+    for (bool compact : { false, true }) {
+        if (compact)
+            use_compact_file();
+        for (const auto& c : cases) {
+            if (c.compactOnly && !compact)
+                continue;
+            SCOPED_TRACE(c.what);
+            oid_t oid = make("T", { { "v", dbInt32, 0x7FFFFFFF }, { "w", dbInt32, 0x7FFFFFFF } });
+            std::vector<uint8_t> bytes = c.bytes;
+            dbRecordHead head = dbRecordHeadOf(raw(oid).data(), engine().compact);
+            size_t at = head.length + c.at;
+            if (c.at == -1) { // a full header whose size runs past the file
+                uint8_t kind[4];
+                memcpy(kind, &head.kind, 4);
+                bytes.insert(bytes.begin(), kind, kind + 4);
+                at = 0;
+            } else if (c.at == -2)
+                at = 0;
+            damage(oid, at, bytes);
+            error_log::entries().clear();
+            show(oid);
+            EXPECT_EQ(error_log::last(), "4 Bad object descriptor");
+        }
     }
     // More values than the class has fields.
     oid_t oid = make("T", { { "v", dbInt32, 1 } });

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 #include "engine/quickjs/engine_fixture.h"
+#include "storage/database.h"
+#include "storage/dybase.h"
 #include "storage/storage_module.h"
 
 // Each case runs scripts against a fresh storage file through the module's
@@ -313,21 +315,56 @@ TEST_F(storage_module, objects_of_every_shape_survive_reopen) {
     run("s.close()");
 }
 
-// Small objects keep their property names once, not in every record: 20,000
-// objects {id, name, n} in an index take under 60 bytes each in the file
-// (a 24-byte record, two object index entries, an index key, the file's
-// fixed parts, and the free space that the object index's growth leaves for
-// later writes), where a record repeating the names took 64 bytes alone.
-TEST_F(storage_module, small_objects_keep_their_property_names_once) {
-    EXPECT_EQ(run(R"(var s = storage.open(path); var items = s.createIndex("integer"); s.root = {items};
-        for (var i = 0; i < 20000; i++) items.set(i, {id: i, name: "item-" + i, n: i % 1000});
-        s.close())"), "true");
-    struct stat st {};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_LT(st.st_size, 20000 * 60);
-    EXPECT_EQ(run(R"(s = storage.open(path); var sum = 0, names = 0;
-        for (var o of s.root.items.select()) sum += o.n, names += o.name === "item-" + o.id;
-        s.close(); [sum, names].join())"), "9990000,20000");
+// The bytes of a record and of its class descriptor as the file holds them.
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    int c;
+    while ((c = fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
+    fclose(f);
+    return bytes;
+}
+uint32_t u32_in(const std::vector<uint8_t>& b, size_t at) {
+    uint32_t v = 0;
+    if (at + 4 <= b.size()) memcpy(&v, b.data() + at, 4);
+    return v;
+}
+// The record of identifier oid in the committed state of a closed file.
+std::vector<uint8_t> record_of(const std::vector<uint8_t>& file, uint32_t oid) {
+    uint32_t root = 12 + 40 * u32_in(file, 0);
+    uint32_t entry = u32_in(file, u32_in(file, root + 4) + 4 * size_t(oid));
+    size_t at = entry & ~7u, size = u32_in(file, at + 4);
+    if (at + size > file.size()) return {};
+    return std::vector<uint8_t>(file.begin() + ptrdiff_t(at), file.begin() + ptrdiff_t(at + size));
+}
+
+// A plain object is a record of class "Object" with one field "." holding a
+// map of its names and values; an array one of the empty class name whose
+// field "." is an array header and the elements.
+TEST_F(storage_module, objects_and_arrays_are_recorded_as_maps_and_arrays) {
+    EXPECT_EQ(run(R"(var s = storage.open(path); s.root = {a: 1, b: "x", list: [true, 2.5]}; s.close())"), "true");
+    std::vector<uint8_t> file = read_file(path);
+    uint32_t root = 12 + 40 * u32_in(file, 0);
+    std::vector<uint8_t> object = record_of(file, u32_in(file, root + 32));
+    ASSERT_EQ(object.size(), 30u);
+    uint32_t list = u32_in(object, 26);
+    std::vector<uint8_t> expected = {0, 0, 0, 0, 30, 0, 0, 0, 0x39, 0x17, 'a', 4, 1, 0, 0, 0, 0x17, 'b', 0x17, 'x',
+                                     0x47, 'l', 'i', 's', 't', 1, 0, 0, 0, 0};
+    memcpy(expected.data(), object.data(), 4); // the class descriptor's identifier
+    memcpy(expected.data() + 26, &list, 4);
+    EXPECT_EQ(object, expected);
+    std::vector<uint8_t> objectClass = record_of(file, u32_in(object, 0));
+    ASSERT_EQ(objectClass.size(), 21u);
+    objectClass[8] = objectClass[9] = objectClass[10] = objectClass[11] = 0; // the next one's identifier
+    EXPECT_EQ(objectClass, std::vector<uint8_t>({1, 0, 0, 0, 21, 0, 0, 0, 0, 0, 0, 0, 'O', 'b', 'j', 'e', 'c', 't', 0, '.', 0}));
+    std::vector<uint8_t> array = record_of(file, list);
+    ASSERT_EQ(array.size(), 20u);
+    EXPECT_EQ(std::vector<uint8_t>(array.begin() + 4, array.end()),
+              std::vector<uint8_t>({20, 0, 0, 0, 0x28, 3, 1, 6, 0, 0, 0, 0, 0, 0, 4, 0x40}));
+    std::vector<uint8_t> arrayClass = record_of(file, u32_in(array, 0));
+    ASSERT_EQ(arrayClass.size(), 15u);
+    EXPECT_EQ(std::vector<uint8_t>(arrayClass.begin() + 12, arrayClass.end()), std::vector<uint8_t>({0, '.', 0}));
 }
 
 // A file written before objects kept their names in class descriptors: every
@@ -475,4 +512,73 @@ TEST_F(storage_module, big_floats_and_big_decimals_keep_their_digits_as_text) {
         var r = s.root;
         [typeof r.f, BigFloat(r.f) === BigFloat(1) / 3, r.d, r.n, Object.keys(r).length, s.close()].join())"),
         "string,true,-1.25,NaN,4,true");
+}
+
+// While one process holds a storage open for writing, another is refused
+// both ways with the file's name and the reason, and the holder's committed
+// and pending changes are untouched.
+TEST_F(storage_module, a_storage_open_for_writing_is_refused_to_another_process) {
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(ready[0]);
+        close(go[1]);
+        run(R"(var s = storage.open(path); s.root = {v: 1, list: [1, 2]}; s.commit();
+               s.root.v = 2; s.root.list.push(3);)");
+        char c;
+        if (write(ready[1], "x", 1) != 1 || read(go[0], &c, 1) != 1) _exit(2);
+        _exit(run("[s.commit(), s.close()].join()") == "true,true" ? 0 : 3);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    std::string writable = run("try { storage.open(path); 'opened' } catch (e) { e.message }");
+    std::string readonly = run("try { storage.open(path, false); 'opened' } catch (e) { e.message }");
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    int status;
+    waitpid(pid, &status, 0);
+    close(ready[0]);
+    close(go[1]);
+    EXPECT_EQ(writable, "Database file " + path + " is in use: it is open for writing in another process");
+    EXPECT_EQ(readonly, "Can not open file " + path + " in read only mode: it is open for writing in another process");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(run(R"(var s = storage.open(path); var out = [s.root.v, s.root.list.join("/")].join(); s.close(); out)"),
+        "2,1/2/3");
+}
+
+// A file in the compact form an earlier version wrote: 8-byte quanta, short
+// record headers and integers, and plain objects with their property names
+// as class fields. It still opens, reads and takes changes.
+TEST_F(storage_module, compact_files_of_an_earlier_version_read_and_take_changes) {
+    {
+        auto* db = new dbDatabase(dbDatabase::dbAllAccess);
+        db->createCompact = true;
+        ASSERT_TRUE(db->open(path.c_str()));
+        dybase_oid_t root = dybase_allocate_object(db), list = dybase_allocate_object(db);
+        int32_t n = 7;
+        dybase_handle_t h = dybase_begin_store_object(db, root, "Object");
+        dybase_store_object_field(h, "n", dybase_int_type, &n, 0);
+        dybase_store_object_field(h, "name", dybase_string_type, "old", 3);
+        dybase_store_object_field(h, "list", dybase_array_ref_type, &list, 0);
+        dybase_end_store_object(h);
+        h = dybase_begin_store_object(db, list, "Array");
+        dybase_store_object_field(h, ".", dybase_array_type, nullptr, 2);
+        dybase_store_array_element(h, dybase_int_type, &n, 0);
+        dybase_store_array_element(h, dybase_string_type, "two", 3);
+        dybase_end_store_object(h);
+        dybase_set_root_object(db, root);
+        dybase_close(db);
+    }
+    EXPECT_EQ(run(R"(var s = storage.open(path); var r = s.root;
+        var before = [r.n, r.name, JSON.stringify(r.list)].join();
+        r.n = 8; r.list.push({z: 1}); r.added = "new"; s.close();
+        s = storage.open(path); r = s.root;
+        var after = [r.n, r.name, JSON.stringify(r.list), r.added].join(); s.close();
+        before + " " + after)"), R"(7,old,[7,"two"] 8,old,[7,"two",{"z":1}],new)");
+    std::vector<uint8_t> file = read_file(path);
+    EXPECT_EQ(u32_in(file, 8), 2u); // still compact
 }
