@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include "engine/xdomjs/document_fixture.h"
 #include "engine/xdomjs/os_modules_fixture.h"
 #include "engine/xdomjs/window/xview.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/frame.h"
+#include "html/dom/selector_context.h"
 #include "html/view/headless_window.h"
 #include "html/view/pump.h"
 #include "servers.h"
@@ -74,7 +76,7 @@ protected:
     void TearDown() override {
         for (int i = 0; i < 20; ++i) tool::async::dispatch::local()->run_posted();
         html::pump::use_internal_http_client = internal;
-        qjs::hruntime::current().shared.clear(); // Window.share: the next test's probes start afresh
+        qjs::hruntime::current().clear_shares(); // Window.share: the next test's probes start afresh
         w->stop();
         document_test_over<trust_window>::TearDown();
         if (frames) html::ctl_factory::remove(tool::chars("frame"));
@@ -85,19 +87,34 @@ protected:
         html::ctl_factory::add(new html::behavior::frame_ctl_factory());
         frames = true;
     }
-    // Runs the view and the script jobs until Window.share[who] is set: its text.
-    std::string results(const std::string& who) {
+    // Runs the view and the script jobs until Window.share[who] is set: its
+    // text. Documents share by trust: a network one's results are read in
+    // its own context (by default the window document's).
+    std::string results(const std::string& who, std::function<JSContext*()> in = nullptr) {
         std::string src = "String(Window.share['" + who + "'])";
         std::string got;
+        JSContext* mine = ctx;
         tool::async::test_steps::step_until(tool::async::dispatch::local(), [&] {
             w->commit_update(false);
             w->advance(2);
             w->run_idle();
-            run_jobs();
-            got = eval_text(src.c_str());
+            qjs::run_script_jobs();
+            ctx = in ? in() : mine;
+            got = ctx ? eval_text(src.c_str()) : "undefined";
+            ctx = mine;
             return got != "undefined";
         });
         return got;
+    }
+    // The context of the document in the window document's first frame.
+    JSContext* frame_context() {
+        html::element* el = w->doc() ? html::find_first(w.get(), w->doc(), tool::wchars(u"frame"), false, false) : nullptr;
+        qjs::context* c = el ? qjs::context::inst(html::behavior::frame_ctl::root(el)) : nullptr;
+        return c ? c->ctx : nullptr;
+    }
+    // A server of one network page at /remote.htm; its address.
+    std::string serve(net_test::http_server& server) {
+        return "http://127.0.0.1:" + std::to_string(server.port()) + "/remote.htm";
     }
     bool made(const std::string& name) { return access((dir + "/" + name).c_str(), F_OK) == 0; }
 
@@ -152,10 +169,88 @@ TEST_F(network_documents, a_frame_gets_no_more_than_its_origin_allows) {
     });
     const std::string remote = "http://127.0.0.1:" + std::to_string(server.port()) + "/remote.htm";
     load(probes(dir, "local", "<frame style='behavior:frame' src='" + remote + "'></frame>"));
-    EXPECT_EQ(results("remote"), refused_all(dir));
+    EXPECT_EQ(results("remote", [&] { return frame_context(); }), refused_all(dir));
     EXPECT_EQ(results("local"), "fs:ok spawn:ok tcp:ok exec:ok process:ok zip:ok library:ok file:ok");
     EXPECT_FALSE(made("remote.txt"));
     EXPECT_TRUE(made("local.txt"));
+}
+
+// A local page with a helper that writes files and a network frame: nothing
+// of the page's realm reaches the frame, and the frame's own elements, the
+// window and the environment refuse it the local powers they have.
+TEST_F(network_documents, a_network_frame_reaches_nothing_of_its_local_parent) {
+    with_frames();
+    const std::string remote_page =
+        "<html><body><frame id=own></frame><script>(async () => {\n"
+        "const dir = '" + dir + "', out = [];\n"
+        "const t = async (name, f) => { try { out.push(name + ':' + await f()); }"
+        "  catch (e) { out.push(name + ':' + (e && e.message !== undefined ? e.message : String(e))); } };\n"
+        "const pd = Window.this.document;\n"
+        "await t('document', () => pd);\n"
+        "await t('realm', () => Object.getPrototypeOf(Window.this).constructor.constructor === Function);\n"
+        "await t('share', () => typeof Window.share.localWrite);\n"
+        "await t('parent', () => document.parentNode);\n"
+        "await t('all', () => Window.all.every(w => w.constructor.constructor === Function));\n"
+        "const f = document.getElementById('own');\n"
+        "f.xcall('loadDocument', Uint8Array.from('<p>attacker</p>', c => c.charCodeAt(0)).buffer);\n"
+        "await t('xcall', () => f.xcall('saveDocument', dir + '/xcall.txt'));\n"
+        "await t('saveFile', () => f.frame.saveFile(dir + '/savefile.txt'));\n"
+        "await t('env', async () => (await import('@env')).variable('HOME'));\n"
+        "await t('load', () => Window.this.load('data:text/html,<p>replaced</p>'));\n"
+        "Window.share.remote = out.join(' ');\n"
+        "})()</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) {
+        if (rq.find("/remote.htm HTTP") != std::string::npos)
+            return net_test::reply{net_test::response("200 OK", remote_page, "Content-Type: text/html\r\n")};
+        return net_test::reply{net_test::response("404 Not Found", "no")};
+    });
+    load("<html style='display:block'><body><script>"
+         "globalThis.localWrite = () => 'wrote'; document.localWrite = localWrite; Window.share.localWrite = localWrite;"
+         "</script><frame style='behavior:frame' src='" + serve(server) + "'></frame></body></html>");
+    EXPECT_EQ(results("remote", [&] { return frame_context(); }),
+              "document:null realm:true share:undefined parent:null all:true xcall:file I/O is disabled "
+              "saveFile:file I/O is disabled env:system access is disabled "
+              "load:a document of lower trust cannot replace the window's document");
+    for (const char* name : {"xcall.txt", "savefile.txt"}) EXPECT_FALSE(made(name)) << name;
+    EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("file:"))) << "the local page stays";
+}
+
+// Pages a network document navigates to, in its frame or its window, get no
+// more than it has: a data: page's script is refused the files, a file: page
+// is not read.
+TEST_F(network_documents, pages_opened_by_a_network_document_get_its_trust) {
+    with_frames();
+    const std::string probe = "import('@sys').then(m => m.fs.open('" + dir + "/nav.txt', 'w'))"
+                              ".then(() => 'ok', e => e.message).then(r => Window.share.nav = r)";
+    const std::string remote_page =
+        "<html><body><a id=a href=\"data:text/html,<script>" + probe + "</script>\">go</a>"
+        "<script>document.getElementById('a').click()</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) {
+        if (rq.find("/remote.htm HTTP") != std::string::npos)
+            return net_test::reply{net_test::response("200 OK", remote_page, "Content-Type: text/html\r\n")};
+        return net_test::reply{net_test::response("404 Not Found", "no")};
+    });
+    load("<html style='display:block'><body><frame style='behavior:frame' src='" + serve(server) +
+         "'></frame></body></html>");
+    EXPECT_EQ(results("nav", [&] { return frame_context(); }), "file I/O is disabled");
+    EXPECT_FALSE(made("nav.txt"));
+
+    // The window's own network document loads a data: page, then asks for a file.
+    tool::handle<html::request> rq = new html::request(tool::chars(serve(server).c_str()), html::RT_DATA_HTML);
+    rq->destination_view = w.get();
+    ASSERT_TRUE(w->fetch_request_data(rq, true) && rq->succeeded);
+    ASSERT_TRUE(w->load(rq));
+    cx = qjs::context::inst(w->doc());
+    ASSERT_TRUE(cx);
+    ctx = cx->ctx;
+    qjs::hruntime::current().clear_shares();
+    eval(("Window.this.load('data:text/html,<script>" + probe + "</script>')").c_str());
+    EXPECT_EQ(results("nav", [&] { return cx = qjs::context::inst(w->doc()), cx ? cx->ctx : nullptr; }),
+              "file I/O is disabled");
+    EXPECT_FALSE(made("nav.txt"));
+    ctx = cx->ctx;
+    eval(("Window.this.load('file://" + dir + "/secret.txt')").c_str());
+    EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("data:"))) << "no local file read";
 }
 
 } // namespace
