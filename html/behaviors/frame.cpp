@@ -116,6 +116,7 @@ bool frame_ctl::on_data_arrived(view& v, element* el, request* rq) {
     rq->consumed = 1;
     // The frame shows it: the element's content must not be replaced by it.
     rq->delivered = 1;
+    navigation_cap &= rq->features_cap;
     loaded = rq;
     load(v, el, rq->effective_url(), rq->data.items(), rq->encoding);
     return false;

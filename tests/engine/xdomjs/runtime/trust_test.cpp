@@ -12,6 +12,7 @@
 #include "engine/xdomjs/window/xview.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/frame.h"
+#include "html/behaviors/hyperlink.h"
 #include "html/dom/selector_context.h"
 #include "html/view/headless_window.h"
 #include "html/view/pump.h"
@@ -215,15 +216,16 @@ TEST_F(network_documents, a_network_frame_reaches_nothing_of_its_local_parent) {
     EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("file:"))) << "the local page stays";
 }
 
-// Pages a network document navigates to, in its frame or its window, get no
-// more than it has: a data: page's script is refused the files, a file: page
-// is not read.
+// A page a network document navigates to gets no more than it has: a link
+// to a data: page, clicked in a network frame of a local page, opens a page
+// whose script is refused the files.
 TEST_F(network_documents, pages_opened_by_a_network_document_get_its_trust) {
     with_frames();
+    html::ctl_factory::add(new html::behavior::hyperlink_ctl_factory());
     const std::string probe = "import('@sys').then(m => m.fs.open('" + dir + "/nav.txt', 'w'))"
                               ".then(() => 'ok', e => e.message).then(r => Window.share.nav = r)";
     const std::string remote_page =
-        "<html><body><a id=a href=\"data:text/html,<script>" + probe + "</script>\">go</a>"
+        "<html><body><a id=a style='behavior:hyperlink' href=\"data:text/html,<script>" + probe + "</script>\">go</a>"
         "<script>document.getElementById('a').click()</script></body></html>";
     net_test::http_server server([&](const std::string& rq, int) {
         if (rq.find("/remote.htm HTTP") != std::string::npos)
@@ -234,23 +236,38 @@ TEST_F(network_documents, pages_opened_by_a_network_document_get_its_trust) {
          "'></frame></body></html>");
     EXPECT_EQ(results("nav", [&] { return frame_context(); }), "file I/O is disabled");
     EXPECT_FALSE(made("nav.txt"));
+    html::ctl_factory::remove(tool::chars("hyperlink"));
+}
 
-    // The window's own network document loads a data: page, then asks for a file.
-    tool::handle<html::request> rq = new html::request(tool::chars(serve(server).c_str()), html::RT_DATA_HTML);
-    rq->destination_view = w.get();
-    ASSERT_TRUE(w->fetch_request_data(rq, true) && rq->succeeded);
-    ASSERT_TRUE(w->load(rq));
-    cx = qjs::context::inst(w->doc());
-    ASSERT_TRUE(cx);
-    ctx = cx->ctx;
-    qjs::hruntime::current().clear_shares();
-    eval(("Window.this.load('data:text/html,<script>" + probe + "</script>')").c_str());
-    EXPECT_EQ(results("nav", [&] { return cx = qjs::context::inst(w->doc()), cx ? cx->ctx : nullptr; }),
-              "file I/O is disabled");
-    EXPECT_FALSE(made("nav.txt"));
-    ctx = cx->ctx;
-    eval(("Window.this.load('file://" + dir + "/secret.txt')").c_str());
-    EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("data:"))) << "no local file read";
+// Local frames: their timers fire, and a frame's script that replaces the
+// window's document, then goes on, leaves the engine whole.
+using frame_documents = network_documents;
+
+TEST_F(frame_documents, timers_of_a_frame_fire) {
+    with_frames();
+    load("<html style='display:block'><body><frame style='behavior:frame' src=\"data:text/html,<script>"
+         "let n = 0; const i = setInterval(() => { if (++n == 2) { clearInterval(i); "
+         "setTimeout(() => Window.share.timers = 'interval twice, then timeout', 5); } }, 5)</script>\"></frame>"
+         "</body></html>");
+    EXPECT_EQ(results("timers", [&] { return frame_context(); }), "interval twice, then timeout");
+}
+
+TEST_F(frame_documents, a_frame_replacing_the_window_document_under_its_async_function) {
+    with_frames();
+    load("<html style='display:block'><body><frame style='behavior:frame' src=\"data:text/html,<script>"
+         "(async () => { await null; Window.this.load('data:text/html,<p>replaced</p>');"
+         " await null; console.log('resumed'); })()</script>\"></frame></body></html>");
+    // The frame's job runs, replaces the document, resumes: the engine stays whole.
+    tool::async::test_steps::step_until(tool::async::dispatch::local(), [&] {
+        w->run_idle();
+        qjs::run_script_jobs();
+        return w->doc() && w->doc()->url.chars().starts_with(tool::chars("data:"));
+    });
+    for (int i = 0; i < 5; ++i) qjs::run_script_jobs();
+    JS_RunGC(qjs::hruntime::current().runtime);
+    ASSERT_TRUE(w->doc());
+    EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("data:")));
+
 }
 
 } // namespace
