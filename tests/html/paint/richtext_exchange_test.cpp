@@ -402,7 +402,7 @@ TEST_F(richtext_outside, pasted_dropped_and_inserted_html_loses_what_would_run_o
         // Animations that would set a handler, a link or a style come out.
         {"<svg><set attributeName='onclick' to='RAN.push(1)'/><animate attributeName=' HREF' values='x'/>"
          "<animate attributeName='r' values='1;2'/></svg>",
-         "<p id=\"t\">ab<svg><animate attributename=\"r\" values=\"1;2\"></animate></svg>cd</p>"},
+         "<p id=\"t\">ab<svg><animate attributeName=\"r\" values=\"1;2\"></animate></svg>cd</p>"},
     };
     for (int how = 0; how < 3; ++how) {
         const char* const ways[] = {"paste", "drop", "insert-html"};
