@@ -8,6 +8,7 @@
 #include "html/dom/markup_istream.h"
 #include "html/dom/svg_sniff.h"
 #include "html/dom/tag.h"
+#include "html/dom/trust.h"
 #include "html/view/event.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
@@ -100,6 +101,7 @@ bool frame_ctl::load_src_document(view& v) {
     if (!d) return false;
     tool::string url = el->atts.get_url(d->url, ATTR_SRC);
     if (url.is_empty()) return true;
+    navigation_cap = -1;
     tool::handle<request> rq = new request(url.chars(), RT_DATA_HTML);
     rq->element = el.get();
     pending = rq;
@@ -137,6 +139,7 @@ bool frame_ctl::on_data_arrived(view& v, element* el, request* rq) {
             return false;
         }
     }
+    navigation_cap &= rq->features_cap;
     loaded = rq;
     load(v, el, rq->effective_url(), rq->data.items(), rq->encoding);
     return false;
@@ -169,6 +172,8 @@ bool frame_ctl::load(view& v, element* el, const tool::string& url, tool::bytes 
             in.decoder = get_char_utf16;
         }
         tool::handle<document> d = new document(url, is_svg_markup(in) ? unsigned(tag::SVG) : unsigned(tag::HTML));
+        d->features_cap = navigation_cap;
+        navigation_cap = -1;
         d->media_vars_provider = this;
         d->debug = debug || el->atts.get_bool(gool::name::symbol(tool::chars("debug-mode")));
         tool::ustring dir;
@@ -261,7 +266,11 @@ bool frame_ctl::on_method_call(view& v, element* el, method_params& p) {
 }
 
 bool frame_ctl::request_into(view& v, element* frame, const tool::string& url, element* initiator) {
+    // A link gives the page it opens no more than its own document has.
+    const int cap = initiator ? element_features(initiator) : -1;
+    if (auto* target = dynamic_cast<frame_ctl*>(frame->get_named_behavior("frame"))) target->navigation_cap = cap;
     tool::handle<request> rq = new request(url.chars(), RT_DATA_HTML);
+    rq->features_cap = cap;
     rq->element = frame;
     if (initiator) rq->second_element = initiator;
     v.request_data(rq);
@@ -292,7 +301,7 @@ bool frame_ctl::navigate(view& v, element* el, event_behavior& e) {
         if (element* frame = find_named(v, get_history_root(v, el), target.chars(), true))
             return request_into(v, frame, url, e.target.get());
     if (!el->parent_element()) return false;
-    return request_into(v, el, url, nullptr);
+    return request_into(v, el, url, e.target.get() ? e.target.get() : d);
 }
 
 bool frame_ctl::on(view& v, element* el, event_behavior& e) {

@@ -109,6 +109,10 @@ public:
 
     tool::dictionary<tool::string, tool::value> vars;
     tool::handle<request> pending;
+    // The features of the document (or script) that started the navigation
+    // under way: the next document gets no more. -1: only its origin and
+    // holder limit it.
+    int navigation_cap = -1;
     tool::handle<request> loaded;
     bool debug = false;
     tool::weak_handle<element> self;

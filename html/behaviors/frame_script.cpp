@@ -59,6 +59,7 @@ bool frame_ctl::request_document(view& v, const tool::string& url) {
     if (!el) return false;
     tool::handle<request> rq = new request(url.chars(), RT_DATA_HTML);
     rq->element = el;
+    rq->features_cap = navigation_cap;
     v.request_data(rq);
     return true;
 }
@@ -110,13 +111,16 @@ bool frame_ctl::api_load_html(const tool::value& html, const tool::ustring& url)
     element* el = self.ptr();
     view* v = el ? el->pview() : nullptr;
     if (!v) return false;
+    navigation_cap = calling_features;
     return load(*v, el, outer_url(tool::url::escape(url.chars(), false, true)), data, tool::string());
 }
 
 bool frame_ctl::api_load_file(const tool::ustring& path) {
     element* el = self.ptr();
     view* v = el ? el->pview() : nullptr;
-    return v && request_document(*v, outer_url(tool::string(path)));
+    if (!v) return false;
+    navigation_cap = calling_features;
+    return request_document(*v, outer_url(tool::string(path)));
 }
 
 bool frame_ctl::api_load_empty() {
@@ -133,7 +137,7 @@ tool::array<unsigned char> frame_ctl::api_save_bytes() {
 }
 
 tool::value frame_ctl::api_save_file(const tool::ustring& path) {
-    if (!(element_features(self.ptr()) & FEATURE_FILES)) return tool::value::make_error(feature_refusal(FEATURE_FILES));
+    if (!(door_features(self.ptr()) & FEATURE_FILES)) return tool::value::make_error(feature_refusal(FEATURE_FILES));
     const tool::string file(tool::url::file_url_to_path(path.chars()));
     if (!write_file(file, api_save_bytes())) return tool::value::make_error("file I/O error");
     return tool::value(true);
@@ -175,6 +179,7 @@ bool frame_ctl::on_x_method_call(view& v, element* el, tool::chars name, const t
                                  tool::value& retval) {
     document* outer = el->doc();
     const tool::string base = outer ? outer->url : tool::string();
+    if (name == tool::chars("loadDocument") || name == tool::chars("clearDocument")) navigation_cap = calling_features;
     if (name == tool::chars("loadDocument") && argc == 1) {
         if (argv[0].type() == tool::value::T_BYTES)
             retval = tool::value(load(v, el, base, argv[0].get_bytes(), tool::string("utf-8")));
@@ -203,6 +208,11 @@ bool frame_ctl::on_x_method_call(view& v, element* el, tool::chars name, const t
     if (name == tool::chars("saveDocument") && argc == 1) {
         if (!argv[0].is_string()) {
             retval = tool::value::make_error("path is not a string");
+            return true;
+        }
+        // The same door as saveFile, and the same refusal.
+        if (!(door_features(el) & FEATURE_FILES)) {
+            retval = tool::value::make_error(feature_refusal(FEATURE_FILES));
             return true;
         }
         tool::string path(argv[0].get());

@@ -338,6 +338,9 @@ public:
     // A view made the document from markup / it is loaded there and not
     // unloaded yet.
     bool made_by_view = false;
+    // The most the document may reach (dom/trust.h): what the document that
+    // navigated to it had; -1 when nothing but its origin limits it.
+    int features_cap = -1;
     bool loaded = false;
     // The script view ran the document's scripts (the load ended).
     bool scripts_done = false;

@@ -1,6 +1,7 @@
 #include "html/dom/document_commands.h"
 #include "gool/name.h"
 #include "html/dom/attribute_bag.h"
+#include "html/dom/trust.h"
 #include "html/view/event.h"
 #include "html/view/event_dispatch.h"
 #include "html/view/key_names.h"
@@ -123,9 +124,12 @@ bool is_local_anchor(const tool::string& url) {
            url.chars().length && url.chars()[0] == '#';
 }
 
-bool request_document(view& v, element* initiator, const tool::string& url) {
+// The page a document's link opens gets no more than that document has
+// (dom/trust.h), and no local file is read for a document without them.
+bool request_document(view& v, element* initiator, const tool::string& url, int cap) {
     tool::handle<request> rq(new request(url.chars(), RT_DATA_HTML));
     rq->element = initiator;
+    rq->features_cap = cap;
     v.request_data(rq.get());
     return true;
 }
@@ -143,17 +147,27 @@ bool navigate(view& v, document& d, const tool::value& data) {
             return true;
         }
     }
-    if (target == tool::ustring(u"@system") || target == tool::ustring(u"system"))
+    const int cap = document_features(&d);
+    if (target == tool::ustring(u"@system") || target == tool::ustring(u"system")) {
+        // Starting a program is the system's power, which the document must have.
+        if (!(cap & FEATURE_SYSTEM)) return false;
         return tool::launch(tool::url::file_url_to_path(url.chars()));
+    }
     if (target.length() && target.chars()[0] == u'_') return false;
     if (target.length())
         for (element* scope = &d; scope; scope = scope->parent.ptr() ? scope->parent.ptr()->doc() : nullptr) {
             if (element* frame = find_named(v, scope, ATTR_ID, ATTR_NAME, target.chars(), is_frame))
-                return request_document(v, frame, url);
+                return request_document(v, frame, url, cap);
             if (!scope->parent.ptr()) break;
         }
-    if (!d.parent.ptr()) return v.doc() == &d ? v.load_url(url, false) : false;
-    return request_document(v, &d, url);
+    if (!d.parent.ptr()) {
+        if (v.doc() != &d) return false;
+        tool::handle<request> rq(new request(url.chars(), RT_DATA_HTML));
+        rq->destination_view = &v;
+        rq->features_cap = cap;
+        return v.fetch_request_data(rq, false) && !rq->data.is_empty() && v.load(rq);
+    }
+    return request_document(v, &d, url, cap);
 }
 
 } // namespace

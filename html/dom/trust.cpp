@@ -8,6 +8,7 @@
 namespace html {
 
 int (*script_features_hook)(const document* d) = nullptr;
+thread_local int calling_features = -1;
 
 bool is_network_url(tool::chars url) {
     tool::url u(url);
@@ -16,6 +17,8 @@ bool is_network_url(tool::chars url) {
 
 int origin_features(const document* d) {
     int features = is_network_url(d->url.chars()) ? 0 : runtime_features | LOCAL_ORIGIN;
+    // A navigation gives no more than the document that started it had.
+    features &= d->features_cap;
     // A frame's document: its frame element belongs to the holder.
     if (element* host = d->parent.ptr())
         if (document* holder = host->doc(); holder && holder != d) features &= document_features(holder);
@@ -33,6 +36,8 @@ int element_features(const element* el) {
     document* d = el ? el->doc() : nullptr;
     return d ? document_features(d) : 0;
 }
+
+int door_features(const element* el) { return element_features(el) & calling_features; }
 
 const char* feature_refusal(int mask) {
     if (mask & FEATURE_FILES) return "file I/O is disabled";

@@ -36,6 +36,19 @@ int element_features(const element* el);
 // Installed by the script runtime: the features of the document's script
 // context; -1 when it has none.
 extern int (*script_features_hook)(const document* d);
+// The features of the script calling into a behavior now (a passport's
+// method or property, a named call); -1 when no script calls.
+extern thread_local int calling_features;
+struct calling_scope {
+    explicit calling_scope(int features) : saved(calling_features) { calling_features = features; }
+    ~calling_scope() { calling_features = saved; }
+    calling_scope(const calling_scope&) = delete;
+    calling_scope& operator=(const calling_scope&) = delete;
+    int saved;
+};
+// What a door of the element (saving, loading) may do for its caller: the
+// features of the element's document capped by the calling script's.
+int door_features(const element* el);
 // The refusal a door gives when a bit of the mask is missing:
 // "file I/O is disabled", "network access is disabled", "system access is
 // disabled", "local file access is disabled" (LOCAL_ORIGIN).

@@ -115,6 +115,10 @@ public:
     tool::array<html::element*> requesters; // the elements that answer for it; identities only
     int no_cache = 255;
     int host_delayed = 255; // 1: the host will deliver the data later
+    // The features (html/dom/trust.h) of the document or script that asked
+    // for a page: no local file is read for one without LOCAL_ORIGIN, and
+    // the page gets no more. -1: the requesting element's document decides.
+    int features_cap = -1;
     // A style sheet whose data arrives later is parsed by its document with
     // these: the origin key and media text of its @import, and the sheets
     // whose imports led to it (so that a cycle is refused then too).

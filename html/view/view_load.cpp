@@ -208,7 +208,7 @@ bool view::do_load_data(request* rq) {
         return false;
     }
     rq->done.exchange(1);
-    bool local_denied = from_network(requesting_document(this, rq));
+    bool local_denied = from_network(requesting_document(this, rq)) || !(rq->features_cap & LOCAL_ORIGIN);
     auto deny = [&] {
         rq->status = 404;
         rq->succeeded = false;

@@ -110,12 +110,14 @@ bool view::replace_document(const tool::string& url, unsigned kind, const std::f
     current_view_state current(this);
     tool::handle<view> self(this);
     tool::handle<document> old = root_doc;
+    const int cap = loading_request ? loading_request->features_cap : -1;
 
     if (!unload_doc(false)) return false;
     if (stopped == 1) return false;
     uses_viewport_units = false;
 
     tool::handle<document> d = new document(url, kind);
+    d->features_cap = cap;
     root_doc = d;
     loading_request = nullptr; // the document holds the data now
     d->pview(this);

@@ -1,4 +1,5 @@
 // Timers of the view: its own and those of its document's elements.
+#include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
@@ -116,7 +117,10 @@ bool view::on_timer(uint64_t uid) {
     if (!doc()) return false;
     timer_def t = timers.remove(i);
     set_timer(t.uid, 0, t.platform_handle);
-    if (el->doc() != doc() || !el->on_timer(*this, t)) return false;
+    // The element's document must still be shown by this view: its own
+    // document or one in a frame of it.
+    document* d = el->doc();
+    if (!d || d->pview() != this || !el->on_timer(*this, t)) return false;
     set_timer(t.uid, t.interval, t.platform_handle);
     t.due = get_ticks() + t.interval;
     timers.push(std::move(t));

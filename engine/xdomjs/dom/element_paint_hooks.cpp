@@ -5,9 +5,11 @@
 #include "engine/xdomjs/dom/dom_classes.h"
 #include "engine/xdomjs/dom/element_ops.h"
 #include "engine/xdomjs/runtime/class_table.h"
+#include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/hruntime.h"
 #include "engine/xdomjs/runtime/script_classes.h"
 #include "engine/xdomjs/runtime/xcontext.h"
+#include "html/dom/trust.h"
 #include "html/behaviors/ctl.h"
 #include "html/behaviors/method_params.h"
 #include "html/dom/element.h"
@@ -76,6 +78,7 @@ JSValue xcall(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
         p.argc = unsigned(args.size());
         p.argv = args.size() ? &args[0] : nullptr;
         html::view* v = c.pview();
+        html::calling_scope caller(features_of(ctx));
         if (!v || !el->call_behavior_method(*v, p)) {
             tool::string msg;
             msg.format("unknown name '%s'", name.c_str());

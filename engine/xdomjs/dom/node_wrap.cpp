@@ -256,7 +256,10 @@ void set_element_script_property(JSContext* ctx, html::element* el, tool::chars 
 JSValue wrap_element(JSContext* ctx, html::element* el) {
     if (!el) return JS_NULL;
     if (el->is_document()) return wrap_document(ctx, static_cast<html::document*>(el));
+    // A document of lower trust sees no element of one above it.
+    if (!may_hold(ctx, el)) return JS_NULL;
     if (!el->expando && !(el->flags & html::element::STRAYING)) {
+        ctx = realm_for(ctx, el);
         JSValue obj = new_kept_object(ctx, el, element_class_of(el));
         if (!JS_IsObject(obj)) return obj;
         if (html::view* v = xcontext(ctx).pview()) el->get_style(*v);
@@ -276,17 +279,19 @@ JSValue wrap_element(JSContext* ctx, html::element* el) {
 }
 
 JSValue wrap_document(JSContext* ctx, html::document* doc) {
-    if (!doc) return JS_NULL;
+    if (!doc || !may_hold(ctx, doc)) return JS_NULL;
     if (doc->expando) return kept_object(ctx, doc);
     // A document that left its view no longer keeps an object.
     if (doc->flags & html::element::STRAYING) return JS_NULL;
-    return new_kept_object(ctx, doc, Document_class_id);
+    return new_kept_object(realm_for(ctx, doc), doc, Document_class_id);
 }
 
 JSValue wrap_node(JSContext* ctx, html::node* n) {
     if (!n) return JS_NULL;
     if (n->is_document()) return wrap_document(ctx, static_cast<html::document*>(n));
+    if (!may_hold(ctx, n)) return JS_NULL;
     if (n->expando) return kept_object(ctx, n);
+    ctx = realm_for(ctx, n);
     JSClassID id = n->is_element()   ? element_class_of(static_cast<html::element*>(n))
                    : n->is_comment() ? Comment_class_id
                    : n->is_text()    ? Text_class_id

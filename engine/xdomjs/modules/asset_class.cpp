@@ -74,6 +74,8 @@ JSValue js_method(JSContext* ctx, JSValueConst self, int argc, JSValueConst* arg
     }
     for (int i = 0; i < n; ++i) args[i] = conv<tool::value>::unwrap(ctx, argv[i]);
     tool::value out;
+    // The behaviors' doors check the caller as well as their element.
+    html::calling_scope caller(features_of(ctx));
     if (!def.func(a, UINT(n), as_host(args), as_host(&out)))
         return JS_ThrowTypeError(ctx, "method %s::%s", name_of(p->name).c_str(), name_of(def.name).c_str());
     return conv<tool::value>::wrap(ctx, out);
@@ -186,6 +188,7 @@ int asset_set(JSContext* ctx, JSValueConst obj, JSAtom a, JSValueConst value, JS
     if (const ostrel::om::property_def* def = property_named(p, a)) {
         if (!def->setter) return refuse(ctx, "property '%s' is read-only", a);
         tool::value x = conv<tool::value>::unwrap(ctx, value);
+        html::calling_scope caller(features_of(ctx));
         if (def->setter(asset, as_host(&x))) return 1;
         if (x.is_error()) {
             tool::string text(x.get_chars());

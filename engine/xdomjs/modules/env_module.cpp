@@ -156,9 +156,10 @@ JSValue path_url(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 JSValue variable(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     tool::string name;
     if (!text_arg(ctx, argc, argv, 0, name)) return JS_EXCEPTION;
+    // The environment tells about the machine and its user, and reaches
+    // every program started later: reading it is as local as writing it.
+    if (refuse_without(ctx, html::FEATURE_SYSTEM)) return JS_EXCEPTION;
     if (argc > 1 && !JS_IsUndefined(argv[1])) {
-        // The environment reaches every program started later.
-        if (refuse_without(ctx, html::FEATURE_SYSTEM)) return JS_EXCEPTION;
         if (JS_IsNull(argv[1])) {
             uv_os_unsetenv(name.c_str());
         } else if (JS_IsString(argv[1])) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 #include "engine/xdomjs/runtime/class_table.h"
+#include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/hruntime.h"
 #include "gool/application.h"
 #include "gool/color.h"
@@ -175,11 +176,18 @@ bool run_script_jobs() {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(job_slice_ms);
     while (JS_IsJobPending(rt)) {
         JSContext* job_ctx = nullptr;
+        // A job of a context whose document went is stopped, not reported.
+        auto report = [&] {
+            context* c = context::inst(job_ctx);
+            if (job_ctx && !(c && !c->ctx)) xcontext(job_ctx).report_exception();
+            else if (job_ctx) JS_FreeValue(job_ctx, JS_GetException(job_ctx));
+        };
         try {
-            if (JS_ExecutePendingJob(rt, &job_ctx) < 0 && job_ctx) xcontext(job_ctx).report_exception();
+            if (JS_ExecutePendingJob(rt, &job_ctx) < 0) report();
         } catch (const exec_exception&) {
-            if (job_ctx) xcontext(job_ctx).report_exception();
+            report();
         }
+        hruntime::get(rt)->free_dying_contexts();
         if (std::chrono::steady_clock::now() >= end) break;
     }
     return JS_IsJobPending(rt);

@@ -12,6 +12,7 @@
 #include "html/dom/trust.h"
 #include "html/view/request.h"
 #include "storage/storage_module.h"
+#include "tool/environment.h"
 
 namespace qjs {
 
@@ -180,6 +181,7 @@ void context::drop_script_state() {
     resource_arrival_handler.clear();
     uint8_clamped_array_ctor.clear();
     uint8_array_ctor.clear();
+    own_windows.clear();
     held_rejections.clear();
     loader_error.clear();
     drop_debug_state();
@@ -191,6 +193,14 @@ void context::destroy() {
     free_proxies();
     drop_script_state();
     ctx = nullptr;
+    // Under a running script of the runtime the engine context stays until
+    // the script is done: freeing it there collects what the running
+    // function still uses.
+    hruntime* rt = hruntime::get(JS_GetRuntime(c));
+    if (rt && JS_GetCallerContextRT(rt->runtime)) {
+        rt->dying_contexts.push(c);
+        return;
+    }
     JS_FreeContext(c); // may delete this context
 }
 
@@ -308,6 +318,23 @@ bool refuse_without(JSContext* ctx, int mask) {
 
 void require_features(JSContext* ctx, int mask) {
     if ((features_of(ctx) & mask) != mask) throw om::type_error(html::feature_refusal(mask & ~features_of(ctx)));
+}
+
+bool may_hold(JSContext* ctx, int features) { return (features & ~features_of(ctx)) == 0; }
+
+bool may_hold(JSContext* ctx, const html::node* n) {
+    const int mine = features_of(ctx);
+    // A context with every feature a document can start with reaches all.
+    if (((runtime_features | html::LOCAL_ORIGIN) & ~mine) == 0) return true;
+    const html::document* d = n ? n->owner_doc() : nullptr;
+    return !d || (html::document_features(d) & ~mine) == 0;
+}
+
+JSContext* realm_for(JSContext* ctx, const html::node* n) {
+    html::document* d = n ? n->owner_doc() : nullptr;
+    context* c = d ? context::inst(d) : nullptr;
+    if (!c || c->ctx == ctx) return ctx;
+    return c->features != features_of(ctx) && may_hold(ctx, c->features) ? c->ctx : ctx;
 }
 
 } // namespace qjs

@@ -22,6 +22,7 @@
 #include "tool/weak.h"
 
 namespace html {
+class node;
 class request;
 }
 
@@ -61,6 +62,9 @@ public:
     // is made, from the document's origin, the document holding it and the
     // window's cap; the host's features for a window-less context.
     int features = 0;
+    // Window objects of this context for views whose own Window object
+    // belongs to a document this context may not reach.
+    tool::array<hvalue> own_windows;
     // The view with a count, or null once it is gone or going.
     tool::handle<html::view> view_handle() const;
 
@@ -251,6 +255,17 @@ int features_of(JSContext* ctx);
 bool refuse_without(JSContext* ctx, int mask);
 // The same for code under guarded(): throws om::type_error.
 void require_features(JSContext* ctx, int mask);
+// Script objects never cross from a document to one of lower trust: whether
+// scripts of ctx may hold objects of a context (or of a document) with the
+// given features, that is whether ctx has every one of them.
+bool may_hold(JSContext* ctx, int features);
+// The same for the node's script object: the features of its document (the
+// one that owns it, attached or not); a node of no document is reachable.
+bool may_hold(JSContext* ctx, const html::node* n);
+// The engine context a new script object of the node is made in: the node's
+// document's own when that one has fewer features than ctx (so that its
+// scripts never meet an object of a realm above them), else ctx.
+JSContext* realm_for(JSContext* ctx, const html::node* n);
 
 // What a document's script_context slot holds: the document's engine
 // context. Letting go of it tears the context down.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "engine/xdomjs/graphics/units.h"
 #include "engine/xdomjs/reactor/signal.h"
+#include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/conv.h"
 #include "engine/xdomjs/runtime/hruntime.h"
 #include "engine/xdomjs/runtime/object_proxy.h"
@@ -85,6 +86,9 @@ JSValue wrap_proxy(JSContext* ctx, const tool::value& v) {
     auto* p = dynamic_cast<object_proxy*>(v.get_proxy());
     // Only a live value of this thread's runtime can go back to a script.
     if (!p || !p->is_live() || JS_GetRuntime(p->context_of()) != JS_GetRuntime(ctx)) return JS_UNDEFINED;
+    // Nor does a value of a document of higher trust reach a lower one's
+    // scripts (through an event's data, a call's arguments...).
+    if (p->context_of() != ctx && !may_hold(ctx, features_of(p->context_of()))) return JS_UNDEFINED;
     return JS_DupValue(ctx, p->script_value());
 }
 

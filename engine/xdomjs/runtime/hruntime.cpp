@@ -15,7 +15,9 @@
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/node.h"
+#include "html/dom/trust.h"
 #include "tool/async/dispatch.h"
+#include "tool/environment.h"
 #include "tool/encodings.h"
 #include "tool/hash.h"
 
@@ -120,9 +122,23 @@ void hruntime::release() {
     JS_CleanupRuntime(runtime);
 }
 
+void hruntime::free_dying_contexts() {
+    if (!runtime || JS_GetCallerContextRT(runtime)) return;
+    while (int n = dying_contexts.size()) JS_FreeContext(dying_contexts.remove(n - 1));
+}
+
+hvalue& hruntime::share_for(int features) {
+    if (((runtime_features | html::LOCAL_ORIGIN) & ~features) == 0) return shared;
+    for (lower_share& s : lower_shares)
+        if (s.features == features) return s.object;
+    lower_shares.push(lower_share{features, hvalue()});
+    return lower_shares.last().object;
+}
+
 hruntime::~hruntime() {
     if (!runtime) return;
-    shared.clear();
+    free_dying_contexts();
+    clear_shares();
     module_resolver.clear();
     globals.clear();
     for (uint32_t atom : symbols.elements()) JS_FreeAtomRT(runtime, atom);
@@ -242,8 +258,10 @@ void clear_quit() {
 
 void loop_turned() { ++watch.turns; }
 
-int interrupt_handler(JSRuntime*, void*) {
+int interrupt_handler(JSRuntime* rt, void*) {
     if (take_request()) return 1;
+    // A script whose document is gone stops.
+    if (context* c = context::inst(JS_GetCallerContextRT(rt)); c && !c->ctx) return 1;
     if (++watch.calls & 15) return 0;
     int64_t now = now_us();
     if (watch.turns != watch.seen_turns) { // a script of this turn: not busy yet

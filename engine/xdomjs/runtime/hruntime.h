@@ -10,6 +10,7 @@
 // one thread (qjs::exec carries work there from other threads).
 #include <cstdint>
 #include "engine/xdomjs/runtime/hvalue.h"
+#include "tool/array.h"
 #include "tool/hash_table.h"
 #include "tool/string.h"
 #include "tool/value.h"
@@ -77,6 +78,24 @@ public:
     uint32_t atoms[known_atom_count] = {};
     tool::dictionary<uint32_t, tool::value> globals;
     hvalue shared;          // the object every window of the thread shares
+    // Documents with fewer features than the host gives share one object per
+    // set of features instead: none reaches one that a document above made.
+    struct lower_share {
+        int features;
+        hvalue object;
+    };
+    tool::array<lower_share> lower_shares;
+    // The shared object for scripts with the features; made on first use.
+    hvalue& share_for(int features);
+    // Engine contexts whose document went while a script ran (a frame's
+    // script replaced the window's document): let go once no script runs,
+    // not under the running function.
+    tool::array<JSContext*> dying_contexts;
+    void free_dying_contexts();
+    void clear_shares() {
+        shared.clear();
+        lower_shares.clear();
+    }
     hvalue module_resolver; // installed by script; nothing when none
     tool::hash_table<tool::string, uint32_t> symbols{32};
 

@@ -67,6 +67,20 @@ void xview::init_class(JSContext* ctx) {
 
 JSValue wrap_window(JSContext* ctx, xview* view) {
     if (!view) return JS_NULL;
+    // A document of lower trust than the one that made the Window object (a
+    // network frame of a local page) gets one of its own over the same view.
+    if (JS_IsObject(view->window_object.get()) && !may_hold(ctx, view->window_object_features)) {
+        context* c = context::inst(ctx);
+        if (!c) return JS_NULL;
+        for (const hvalue& w : c->own_windows)
+            if (window_view_of(w.get()) == view) return w.copy();
+        if (!Window_class_id || !JS_IsRegisteredClass(JS_GetRuntime(ctx), Window_class_id)) return JS_NULL;
+        hvalue obj(JS_NewObjectClass(ctx, int(Window_class_id)));
+        if (JS_IsException(obj.raw())) return JS_EXCEPTION;
+        JS_SetOpaque(obj.get(), tool::weakable::get_proxy(view));
+        c->own_windows.push(obj);
+        return obj.tearoff();
+    }
     if (!JS_IsObject(view->window_object.get())) {
         if (!Window_class_id || !JS_IsRegisteredClass(JS_GetRuntime(ctx), Window_class_id)) return JS_NULL;
         hvalue obj(JS_NewObjectClass(ctx, int(Window_class_id)));
@@ -81,6 +95,7 @@ void adopt_window_object(xview* view, JSContext* ctx, JSValueConst obj) {
     if (tool::weak::proxy* old = proxy_of(obj)) old->release();
     JS_SetOpaque(obj, tool::weakable::get_proxy(view));
     view->window_object = hvalue(ctx, obj);
+    view->window_object_features = features_of(ctx);
 }
 
 xview* window_view_of(JSValueConst obj) {

@@ -14,6 +14,7 @@
 #include "engine/xdomjs/window/xview.h"
 #include "gool/bitmap.h"
 #include "gool/image.h"
+#include "html/dom/trust.h"
 #include "html/dom/element.h"
 #include "html/view/clipboard.h"
 #include "html/view/event.h"
@@ -153,6 +154,7 @@ JSValue window_xcall(JSContext* ctx, JSValueConst self, int argc, JSValueConst* 
         tool::array<tool::value> args;
         for (int i = 1; i < argc; ++i) args.push(conv<tool::value>::unwrap(ctx, argv[i]));
         tool::value result;
+        html::calling_scope caller(features_of(ctx));
         // The behaviors of the window itself, not of an element.
         if (!v->call_behavior_method(nullptr, name.chars(), args.size() ? &args[0] : nullptr, size_t(args.size()),
                                      result)) {

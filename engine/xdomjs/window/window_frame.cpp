@@ -16,6 +16,7 @@
 #include "gool/application.h"
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
+#include "html/dom/trust.h"
 #include "html/view/request.h"
 #include "html/view/window_params.h"
 #include "sdk/eom_passport.h"
@@ -43,11 +44,19 @@ JSValue window_load(JSContext* ctx, JSValueConst self, int argc, JSValueConst* a
     return guarded(ctx, [&]() -> JSValue {
         tool::handle<xview> v(window_ptr_of(self));
         tool::string url = argc > 0 ? conv<tool::string>::unwrap(ctx, argv[0]) : tool::string();
+        // A frame's script of lower trust (a network page in a local one)
+        // does not replace the document above it.
+        if (v->doc() && !may_hold(ctx, html::document_features(v->doc())))
+            throw om::type_error("a document of lower trust cannot replace the window's document");
         // A document that refuses to go stays, with what its user chose to
         // keep: nothing is loaded over it.
         if (v->doc() && !v->unload_doc(false)) return JS_FALSE;
         v->window_object.clear();
-        v->load_url(url, false);
+        // The page gets no more than the script that asked for it.
+        tool::handle<html::request> rq = new html::request(url.chars(), html::RT_DATA_HTML);
+        rq->destination_view = v.get();
+        rq->features_cap = features_of(ctx);
+        if (v->fetch_request_data(rq, false) && !rq->data.is_empty()) v->load(rq);
         return JS_TRUE;
     });
 }
@@ -85,8 +94,9 @@ JSValue window_this(JSContext* ctx, JSValueConst) {
 JSValue window_share(JSContext* ctx, JSValueConst) {
     hruntime* rt = hruntime::get(JS_GetRuntime(ctx));
     if (!rt) return JS_UNDEFINED;
-    if (!JS_IsObject(rt->shared.get())) rt->shared = hvalue(JS_NewObject(ctx));
-    return rt->shared.copy();
+    hvalue& shared = rt->share_for(features_of(ctx));
+    if (!JS_IsObject(shared.get())) shared = hvalue(JS_NewObject(ctx));
+    return shared.copy();
 }
 
 JSValue window_all(JSContext* ctx, JSValueConst) {

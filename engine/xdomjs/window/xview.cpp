@@ -172,7 +172,7 @@ void xview::stop() {
     subscriptions.clear();
     if (is_main_window()) {
         retval = hvalue(JS_UNDEFINED);
-        if (JSRuntime* rt = hruntime::runtime_here()) hruntime::get(rt)->shared.clear();
+        if (JSRuntime* rt = hruntime::runtime_here()) hruntime::get(rt)->clear_shares();
     }
     window_object.clear();
     if (holds_runtime) {

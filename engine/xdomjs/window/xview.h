@@ -240,6 +240,7 @@ public:
 
     hvalue retval;        // what a dialog or window returns; undefined at first
     hvalue window_object; // the view's Window object; nothing until needed
+    int window_object_features = 0; // those of the context that made it
     hvalue parameters;    // what the window was made with
     // The most its documents' contexts get (html/dom/trust.h): all for the
     // host's windows, the creating script's features for a script's window.

@@ -247,7 +247,7 @@ bool plaintext_ctl::api_load(const tool::ustring& url) {
 }
 
 tool::value plaintext_ctl::api_save(const tool::ustring& url, bool unescape) {
-    if (!(element_features(self) & FEATURE_FILES)) return tool::value::make_error(feature_refusal(FEATURE_FILES));
+    if (!(door_features(self) & FEATURE_FILES)) return tool::value::make_error(feature_refusal(FEATURE_FILES));
     const tool::string resolved = resolve(self, url.chars());
     tool::ustring path = tool::url::file_url_to_path(resolved.chars());
     if (unescape) path = tool::url::unescape(path.chars());

@@ -83,7 +83,42 @@ node* insert_split(view& v, editing_ctx* ctx, action* a, bookmark& at, element* 
 
 // Elements that run, load or restyle something by being in a document: they
 // go with all they hold.
+bool is_active_element(const element* e);
+
+char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+// The text lower-cased without white space or control characters, which a
+// reader skips inside a scheme ("java\tscript:" is "javascript:").
+tool::array<char16_t> squeezed(tool::wchars s) {
+    tool::array<char16_t> out;
+    for (char16_t c : s)
+        if (c > u' ') out.push(lower(c));
+    return out;
+}
+
+// An SVG animation (set, animate...) that changes a handler, a link or a
+// style: it would put back what cleaning took out.
+bool is_active_animation(const element* e) {
+    auto id = [](const char* name) { return tag::symbol(tool::chars(name), true); };
+    static const unsigned animations[] = {id("set"), id("animate"), id("animatetransform"), id("animatemotion")};
+    bool animation = false;
+    for (unsigned t : animations) animation = animation || e->tag_id() == t;
+    if (!animation) return false;
+    for (const attribute_bag::item& it : e->atts.items) {
+        const tool::string attr = attribute_bag::name_of(it);
+        const tool::array<char16_t> lowered = squeezed(tool::ustring(attr).chars());
+        if (!(lowered.items() == tool::wchars(u"attributename"))) continue;
+        const tool::array<char16_t> name = squeezed(it.value.chars());
+        const tool::wchars n = name.items();
+        if (n.starts_with(tool::wchars(u"on")) || n.index_of(tool::wchars(u"href")) >= 0 ||
+            n == tool::wchars(u"style") || n == tool::wchars(u"src"))
+            return true;
+    }
+    return false;
+}
+
 bool is_active_element(const element* e) {
+    if (is_active_animation(e)) return true;
     switch (e->tag_id()) {
     case tag::SCRIPT:
     case tag::STYLE:
@@ -100,17 +135,6 @@ bool is_active_element(const element* e) {
     for (unsigned t : more)
         if (e->tag_id() == t) return true;
     return false;
-}
-
-char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
-// The text lower-cased without white space or control characters, which a
-// reader skips inside a scheme ("java\tscript:" is "javascript:").
-tool::array<char16_t> squeezed(tool::wchars s) {
-    tool::array<char16_t> out;
-    for (char16_t c : s)
-        if (c > u' ') out.push(lower(c));
-    return out;
 }
 
 bool is_script_url(tool::wchars t) {
@@ -131,8 +155,38 @@ bool is_active_declaration(tool::wchars decl) {
            t.index_of(u'\\') >= 0;
 }
 
+// A data: URL of anything but a raster image: HTML or SVG in it would run.
+bool is_active_data_url(tool::wchars t) {
+    if (!t.starts_with(tool::wchars(u"data:"))) return false;
+    return !t.starts_with(tool::wchars(u"data:image/")) || t.starts_with(tool::wchars(u"data:image/svg"));
+}
+
+// The text without its comments (outside quotes): a declaration after one
+// ("color:red;/**/behavior:frame") is classified by what it says.
+tool::array<char16_t> without_comments(tool::wchars style) {
+    tool::array<char16_t> out;
+    char16_t quote = 0;
+    for (size_t i = 0; i < style.length; ++i) {
+        const char16_t c = style[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'/' && i + 1 < style.length && style[i + 1] == u'*') {
+            size_t end = i + 2;
+            while (end + 1 < style.length && !(style[end] == u'*' && style[end + 1] == u'/')) ++end;
+            i = end + 1; // an open comment runs to the end
+            continue;
+        }
+        out.push(c);
+    }
+    return out;
+}
+
 // The style attribute's declarations less the active ones.
-tool::ustring harmless_style(tool::wchars style) {
+tool::ustring harmless_style(tool::wchars text) {
+    const tool::array<char16_t> plain = without_comments(text);
+    const tool::wchars style = plain.items();
     tool::array<char16_t> out;
     auto take = [&](tool::wchars decl) {
         if (squeezed(decl).is_empty() || is_active_declaration(decl)) return;
@@ -168,10 +222,12 @@ void clean_attributes(element* e) {
         const attribute_bag::item& it = atts.items[i];
         const tool::string name = attribute_bag::name_of(it);
         const tool::chars n = name.chars();
-        // Handlers (onclick, onload ...), style sets loaded from a URL, and
-        // any URL that is a script.
+        const tool::array<char16_t> squeezed_value = squeezed(it.value.chars());
+        const tool::wchars value = squeezed_value.items();
+        // Handlers (onclick, onload ...), style sets loaded from a URL, any
+        // URL that is a script, and data: URLs other than images.
         if ((n.length > 2 && (n[0] == 'o' || n[0] == 'O') && (n[1] == 'n' || n[1] == 'N')) ||
-            symbol_id(it.name) == ATTR_STYLESET || is_script_url(squeezed(it.value.chars()).items())) {
+            symbol_id(it.name) == ATTR_STYLESET || is_script_url(value) || is_active_data_url(value)) {
             atts.remove_at(i);
             continue;
         }

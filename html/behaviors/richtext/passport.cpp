@@ -165,7 +165,7 @@ tool::value richtext_ctl::api_save(const tool::ustring& where) {
     if (starts(u"file://") || starts(u"home://")) path = tool::url::file_url_to_path(w);
     view* v = self ? self->pview() : nullptr;
     if (!v) return tool::value(false);
-    if (!(element_features(self) & FEATURE_FILES)) return tool::value::make_error(feature_refusal(FEATURE_FILES));
+    if (!(door_features(self) & FEATURE_FILES)) return tool::value::make_error(feature_refusal(FEATURE_FILES));
     ostream_8 os;
     os.out.push(utf8_bom, sizeof(utf8_bom));
     // The loaded document when there is one: the element itself may hold a

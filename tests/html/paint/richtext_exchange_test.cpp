@@ -395,6 +395,14 @@ TEST_F(richtext_outside, pasted_dropped_and_inserted_html_loses_what_would_run_o
          "<p id=\"t\">abfcd</p>"},
         {"<include src='file:///etc/hostname'>fallback</include>i", "<p id=\"t\">abicd</p>"},
         {"<reactor>x</reactor><component>y</component>z", "<p id=\"t\">abzcd</p>"},
+        // Links to HTML or SVG data: pages go, data: images stay.
+        {"<a href='Data:text/html,<script>RAN.push(1)</script>'>h</a><a href='data:image/svg+xml,<svg/>'>s</a>"
+         "<img src='data:image/png;base64,AA=='>",
+         "<p id=\"t\">ab<a>h</a><a>s</a><img src=\"data:image/png;base64,AA==\"/>cd</p>"},
+        // Animations that would set a handler, a link or a style come out.
+        {"<svg><set attributeName='onclick' to='RAN.push(1)'/><animate attributeName=' HREF' values='x'/>"
+         "<animate attributeName='r' values='1;2'/></svg>",
+         "<p id=\"t\">ab<svg><animate attributeName=\"r\" values=\"1;2\"></animate></svg>cd</p>"},
     };
     for (int how = 0; how < 3; ++how) {
         const char* const ways[] = {"paste", "drop", "insert-html"};
@@ -428,7 +436,7 @@ TEST_F(richtext_outside, pasted_dropped_and_inserted_html_loses_what_would_run_o
     open("<p id=t>abcd</p>");
     ed->select(*w, at(u"t", 2), bookmark());
     cb::set(data_of({html_item(fragment("<b style='color:red; background:url(javascript:alert(1)); behavior:frame;"
-                                        "Prototype: X url(x.js); asp\\65 ct:f'>x</b>"))
+                                        "Prototype: X url(x.js); asp\\65 ct:f;/**/behavior:frame;be/* */havior:frame'>x</b>"))
                          .get()}));
     ASSERT_TRUE(command(u"edit:paste"));
     snapshot();
