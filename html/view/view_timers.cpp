@@ -120,7 +120,7 @@ bool view::on_timer(uint64_t uid) {
     // The element's document must still be shown by this view: its own
     // document or one in a frame of it.
     document* d = el->doc();
-    if (!d || d->pview() != this || !el->on_timer(*this, t)) return false;
+    if (!d || (d != doc() && d->pview() != this) || !el->on_timer(*this, t)) return false;
     set_timer(t.uid, t.interval, t.platform_handle);
     t.due = get_ticks() + t.interval;
     timers.push(std::move(t));

@@ -123,7 +123,7 @@ TEST_F(options_test, window_less_run_installs_the_bootstrap_loader) {
     EXPECT_EQ(loaded_url, u"app:main.js");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.head()), size_t(b.size())), "globalThis.ran = 1;");
 
-    EXPECT_EQ(OstrelExec_api(OSTREL_EXEC_RUN_SCRIPT, 0, 0), 0); // nothing to load
+    EXPECT_EQ(OstrelExec_api(OSTREL_EXEC_RUN_SCRIPT, 0, 0), 1); // nothing to load: a failure
     tool::array<unsigned char> none;
     EXPECT_FALSE(html::view::bootstrap_loader(tool::chars("app:main.js"), none));
     EXPECT_EQ(none.size(), 0);
