@@ -413,7 +413,9 @@ TEST(zelto_script, an_uncaught_failure_exits_with_1_and_reports_on_stderr) {
         write_file(dir / "main.js", k.source);
         split_result r = run_split(dir, dir / "home", std::string(ZELTO_PATH) + " main.js");
         EXPECT_EQ(r.code, k.code) << k.source << "\n" << r.out << r.err;
-        if (has(k.source, "before")) EXPECT_EQ(r.out, "before\n") << k.source;
+        if (has(k.source, "before")) {
+            EXPECT_EQ(r.out, "before\n") << k.source;
+        }
         if (k.report) {
             EXPECT_TRUE(has(r.err, k.report)) << k.source << "\n" << r.err;
             EXPECT_FALSE(has(r.out, k.report)) << k.source << "\n" << r.out;
