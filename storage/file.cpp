@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -149,8 +150,42 @@ int dbFile::read(void* buffer, size_t size)
     return transfer_all(call, static_cast<char*>(buffer), size, 0);
 }
 
-void* dbFile::allocateBuffer(size_t size) { return malloc(size); }
-void dbFile::deallocateBuffer(void* buffer, size_t) { free(buffer); }
+// A page cache of 2 MiB or more is mapped on huge page bounds and asks for
+// huge pages: first touching it then costs one fault per 2 MiB instead of
+// one per page, which on a virtual machine was a fifth of writing a new
+// database. Smaller buffers come from the heap.
+namespace {
+constexpr size_t huge_page = size_t(2) << 20;
+
+size_t mapped_size(size_t size) { return (size + huge_page - 1) & ~(huge_page - 1); }
+} // namespace
+
+void* dbFile::allocateBuffer(size_t size)
+{
+    if (size < huge_page)
+        return malloc(size);
+    size_t length = mapped_size(size);
+    // Over-map by one huge page, then trim both ends to the aligned part.
+    void* p = mmap(nullptr, length + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    uintptr_t aligned = (start + huge_page - 1) & ~uintptr_t(huge_page - 1);
+    if (aligned > start)
+        munmap(p, aligned - start);
+    if (size_t tail = start + length + huge_page - (aligned + length))
+        munmap(reinterpret_cast<void*>(aligned + length), tail);
+    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE); // a hint: refused, pages stay small
+    return reinterpret_cast<void*>(aligned);
+}
+
+void dbFile::deallocateBuffer(void* buffer, size_t size)
+{
+    if (size < huge_page)
+        free(buffer);
+    else if (buffer)
+        munmap(buffer, mapped_size(size));
+}
 
 void dbFile::errorText(int code, char* buffer, size_t length)
 {
