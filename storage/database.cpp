@@ -471,7 +471,13 @@ void dbDatabase::loadScheme()
 
 dbDatabase::dbClassDescriptor* dbDatabase::findClassDescriptor(oid_t oid)
 {
-    return static_cast<dbClassDescriptor*>(hashtable_get(classOidHash, &oid, sizeof oid));
+    // Records of one class come in runs, loaded as well as stored.
+    if (dbClassDescriptor* last = lastStoredClass; last && last->oid == oid)
+        return last;
+    auto* d = static_cast<dbClassDescriptor*>(hashtable_get(classOidHash, &oid, sizeof oid));
+    if (d)
+        lastStoredClass = d;
+    return d;
 }
 
 dbDatabase::dbClassDescriptor* dbDatabase::findClassDescriptor(const char* text, size_t length)

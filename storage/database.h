@@ -158,7 +158,7 @@ public:
     hashtable* classOidHash;
     hashtable* classSigHash;
     dbClassDescriptor* classDescriptors = nullptr;
-    dbClassDescriptor* lastStoredClass = nullptr; // the one findClassDescriptor(text) answered last
+    dbClassDescriptor* lastStoredClass = nullptr; // the one findClassDescriptor answered last
     // The last leaf of the index that took a key last (btree.cpp): keys
     // inserted in ascending order go there directly. Inserts never move the
     // last leaf to another page; anything else that could (a freed
