@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sanitizer/asan_interface.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -176,6 +177,9 @@ void* dbFile::allocateBuffer(size_t size)
     if (size_t tail = start + length + huge_page - (aligned + length))
         munmap(reinterpret_cast<void*>(aligned + length), tail);
     madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE); // a hint: refused, pages stay small
+    // The rounding beyond size is no one's: the address sanitizer reports a
+    // touch there as it would past the end of a heap block.
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(aligned + size), length - size);
     return reinterpret_cast<void*>(aligned);
 }
 
@@ -183,8 +187,10 @@ void dbFile::deallocateBuffer(void* buffer, size_t size)
 {
     if (size < huge_page)
         free(buffer);
-    else if (buffer)
+    else if (buffer) {
+        ASAN_UNPOISON_MEMORY_REGION(buffer, mapped_size(size));
         munmap(buffer, mapped_size(size));
+    }
 }
 
 void dbFile::errorText(int code, char* buffer, size_t length)

@@ -144,3 +144,28 @@ TEST_F(StoragePagePool, CopyCrossesPageBoundariesOnBothSides)
 }
 
 } // namespace
+
+// A pool of more than 2 MiB that is no multiple of it (its buffer is mapped
+// and rounded up): every slot holds its own page at once, all of them
+// pinned, and each reaches the file whole.
+TEST(StoragePagePoolLarge, EverySlotOfAMappedBufferHoldsItsOwnPage)
+{
+    constexpr offs_t pages = 700;
+    auto disk = disk_with({});
+    memory_file file { disk };
+    dbPagePool pool { pages };
+    ASSERT_TRUE(pool.open(&file, 0));
+    std::vector<uint8_t*> pinned;
+    for (offs_t p = 0; p < pages; p++) {
+        uint8_t* page = pool.find(p * 4096, dbPagePool::dirtyPage);
+        memset(page, int(p % 251), 4096);
+        pinned.push_back(page);
+    }
+    for (uint8_t* page : pinned)
+        pool.unfix(page);
+    pool.flush();
+    ASSERT_EQ(disk->current.size(), size_t(pages) * 4096);
+    for (offs_t p = 0; p < pages; p++)
+        ASSERT_EQ(disk->current[p * 4096 + (p * 37) % 4096], uint8_t(p % 251)) << "page " << p;
+    pool.close();
+}
