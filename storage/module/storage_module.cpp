@@ -90,6 +90,10 @@ struct storage {
     // are written without converting a name or looking the list up again.
     std::vector<shape> recent_shapes;
     std::vector<field_atom> field_atoms;
+    // An empty plain object (held, marked) that keeps the engine's shape of
+    // one alive: a scan loads each placeholder before it makes the next, and
+    // the shape would otherwise be gone and made again for every one.
+    JSValue empty_keeper = JS_UNDEFINED;
     std::vector<stored_value> values; // the buffer of write_object
     bool writing = false;
     bool writable = false;
@@ -140,6 +144,11 @@ JSValue placeholder(storage* s, dybase_oid_t oid, int ref_type) {
     if (cached* c = s->objects.find(oid)) return JS_DupValue(s->ctx, c->obj);
     JSValue obj = ref_type == dybase_array_ref_type ? JS_NewArray(s->ctx) : JS_NewObject(s->ctx);
     if (JS_IsException(obj)) return obj;
+    if (ref_type == dybase_object_ref_type && JS_IsUndefined(s->empty_keeper)) {
+        JSValue k = JS_NewObject(s->ctx);
+        if (JS_IsException(k)) JS_FreeValue(s->ctx, JS_GetException(s->ctx)); // none kept
+        else s->empty_keeper = k;
+    }
     if (!s->objects.insert(oid, obj)) {
         JS_FreeValue(s->ctx, obj);
         return JS_ThrowOutOfMemory(s->ctx);
@@ -756,6 +765,8 @@ void release(JSRuntime* rt, storage* s) {
     s->recent_shapes.clear();
     for (field_atom& f : s->field_atoms) JS_FreeAtomRT(rt, f.atom);
     s->field_atoms.clear();
+    JS_FreeValueRT(rt, s->empty_keeper);
+    s->empty_keeper = JS_UNDEFINED;
     for (auto& [oid, obj] : s->indexes) {
         if (auto* ix = static_cast<index_data*>(JS_GetOpaque(obj, index_class_id))) ix->owner = nullptr;
         JS_FreeValueRT(rt, obj);
@@ -1038,6 +1049,7 @@ void storage_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark) {
     for (auto& [oid, obj] : s->pending) JS_MarkValue(rt, obj, mark);
     for (auto& [oid, obj] : s->indexes) JS_MarkValue(rt, obj, mark);
     for (auto& c : s->classes) JS_MarkValue(rt, c.second, mark);
+    JS_MarkValue(rt, s->empty_keeper, mark);
     for (const shape& sh : s->recent_shapes)
         for (JSValue k : sh.keepers) JS_MarkValue(rt, k, mark);
 }
