@@ -207,7 +207,9 @@ dbLoadHandle* dbDatabase::getLoadHandle(oid_t oid)
         h->nFields = d->nFields;
         h->className = text;
         h->textEnd = text + d->textLength;
-        h->nextName = text + strlen(text) + 1;
+        // The first field name follows the class name; the descriptor knows
+        // where, so the name is not measured again for every record.
+        h->nextName = text + (d->nFields > 0 ? size_t(d->fields[0] - d->className) : d->textLength);
         return h;
     } catch (dbException& e) {
         if (e.getErrCode() != 4)
