@@ -461,3 +461,37 @@ TEST_F(real_input, every_sample_field_takes_a_click_and_a_key) {
         }
     }
 }
+
+// A currency field takes the focus and typed text; Space turns a toggle; in
+// an open drop-down, Down then Enter chooses the next option and closes it.
+TEST_F(real_input, currency_fields_toggles_and_drop_downs_take_their_keys) {
+    ASSERT_TRUE(show_logged("<input type=currency id=m>"
+                            "<toggle id=t><option>off</option><option>on</option></toggle>"
+                            "<select id=d><option>Red</option><option>Green</option><option>Blue</option></select>"));
+    html::element* m = by_id(u"m");
+    click(m);
+    EXPECT_TRUE(turn_until([&] { return v->focus_element.ptr() && v->focus_element.ptr()->belongs_to(m, true); }))
+        << focus_id();
+    in->type("12.5");
+    EXPECT_TRUE(turn_until([&] { return value_of("m") == "\"12.5\""; })) << value_of("m");
+    EXPECT_EQ(count("m", "input"), 4);
+
+    html::element* t = by_id(u"t");
+    click(t);
+    ASSERT_TRUE(turn_until([&] { return value_of("t") == "\"on\""; })) << value_of("t");
+    in->key(XK_space);
+    EXPECT_TRUE(turn_until([&] { return value_of("t") == "\"off\""; })) << value_of("t");
+    in->key(XK_space);
+    EXPECT_TRUE(turn_until([&] { return value_of("t") == "\"on\""; })) << value_of("t");
+    EXPECT_EQ(count("t", "change"), 3);
+
+    html::element* d = by_id(u"d");
+    click(d);
+    ASSERT_TRUE(turn_until([&] { return (d->state & html::element::STATE_OWNS_POPUP) != 0; })) << "opened";
+    in->key(XK_Down);
+    in->key(XK_Return);
+    EXPECT_TRUE(turn_until([&] { return !(d->state & html::element::STATE_OWNS_POPUP); })) << "Enter closes";
+    EXPECT_TRUE(turn_until([&] { return value_of("d") == "\"Green\""; })) << value_of("d");
+    EXPECT_EQ(count("d", "change"), 1);
+}
+
