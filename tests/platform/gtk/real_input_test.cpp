@@ -495,3 +495,172 @@ TEST_F(real_input, currency_fields_toggles_and_drop_downs_take_their_keys) {
     EXPECT_EQ(count("d", "change"), 1);
 }
 
+
+// A multi-select list and a tree: a click chooses one, Ctrl+click adds,
+// Shift+click extends, the arrows and a typed prefix move; in the tree Left
+// and Right collapse and expand a node. One "change" a change of choice.
+TEST_F(real_input, multi_selects_and_trees_take_clicks_keys_and_prefixes) {
+    ASSERT_TRUE(show_logged(
+        "<select id=m multiple size=5><option>Ant</option><option>Bee</option><option>Cat</option>"
+        "<option>Dog</option><option>Eel</option></select>"
+        "<select type=tree id=t><option id=n expanded><caption>Fruit</caption><option>Apple</option>"
+        "<option>Pear</option></option><option>Loose</option></select>"));
+    html::element* m = by_id(u"m");
+    ASSERT_TRUE(m);
+    auto option = [&](html::element* list, int i) {
+        html::element* o = list->first_element();
+        while (o && i--) o = o->next_sibling_element();
+        return o;
+    };
+    auto modified_click = [&](html::element* el, unsigned long mod) {
+        in->press(mod);
+        click(el);
+        in->release(mod);
+    };
+    struct step {
+        std::function<void()> act;
+        const char* value;
+    };
+    const step list_steps[] = {
+        {[&] { click(option(m, 1)); }, "[\"Bee\"]"},
+        {[&] { modified_click(option(m, 3), XK_Control_L); }, "[\"Bee\",\"Dog\"]"},
+        {[&] { modified_click(option(m, 4), XK_Shift_L); }, "[\"Dog\",\"Eel\"]"},
+        {[&] { click(option(m, 0)); }, "[\"Ant\"]"},
+        {[&] { in->key(XK_Down, {XK_Shift_L}); }, "[\"Ant\",\"Bee\"]"},
+        {[&] { in->type("c"); }, "[\"Cat\"]"},
+    };
+    int n = 0;
+    for (const step& s : list_steps) {
+        s.act();
+        EXPECT_TRUE(turn_until([&] { return value_of("m") == s.value; })) << "step " << n << ": " << value_of("m");
+        pause_past_double_click();
+        ++n;
+    }
+    EXPECT_EQ(count("m", "change"), 6);
+
+    html::element* t = by_id(u"t");
+    html::element* node = by_id(u"n");
+    ASSERT_TRUE(t && node);
+    html::element* apple = option(node, 1);
+    ASSERT_TRUE(apple);
+    const step tree_steps[] = {
+        {[&] { click(apple); }, "\"Apple\""},
+        {[&] { in->key(XK_Down); }, "\"Pear\""},
+        {[&] { in->key(XK_Down); }, "\"Loose\""},
+        {[&] { in->type("p"); }, "\"Pear\""},
+    };
+    n = 0;
+    for (const step& s : tree_steps) {
+        s.act();
+        EXPECT_TRUE(turn_until([&] { return value_of("t") == s.value; })) << "tree step " << n << ": " << value_of("t");
+        ++n;
+    }
+    // From a leaf Left goes to its node, then collapses it; Right expands it again.
+    in->key(XK_Left);
+    in->key(XK_Left);
+    EXPECT_TRUE(turn_until([&] { return (node->state & html::element::STATE_COLLAPSED) != 0; }));
+    EXPECT_FALSE(apple->is_visible(*v)) << "a collapsed node hides its options";
+    in->key(XK_Right);
+    EXPECT_TRUE(turn_until([&] { return (node->state & html::element::STATE_EXPANDED) != 0; }));
+}
+
+// A calendar: a click on a day chooses it, the arrows move by a day and a
+// week, PageUp and PageDown by a month; one "change" a move.
+TEST_F(real_input, a_calendar_takes_clicks_arrows_and_pages) {
+    ASSERT_TRUE(show_logged("<input type=calendar id=c value=2025-06-15 timezone=utc>"));
+    html::element* c = by_id(u"c");
+    ASSERT_TRUE(c);
+    auto day = [&] {
+        return js("(d => d ? d.getUTCFullYear() + '-' + (d.getUTCMonth() + 1) + '-' + d.getUTCDate() : String(d))"
+                  "(document.$('#c').value)");
+    };
+    html::element* cell = html::find_first(v.get(), c, tool::wchars(u"td[value='2025-06-18']"), false, false);
+    ASSERT_TRUE(cell);
+    click(cell);
+    EXPECT_TRUE(turn_until([&] { return day() == "2025-6-18"; })) << day();
+    struct row {
+        unsigned long key;
+        const char* day;
+    };
+    const row rows[] = {{XK_Right, "2025-6-19"}, {XK_Down, "2025-6-26"}, {XK_Left, "2025-6-25"},
+                        {XK_Up, "2025-6-18"},    {XK_Next, "2025-7-18"}, {XK_Prior, "2025-6-18"}};
+    for (const row& r : rows) {
+        in->key(r.key);
+        EXPECT_TRUE(turn_until([&] { return day() == r.day; })) << r.day << ": " << day();
+    }
+    EXPECT_EQ(count("c", "change"), 7);
+}
+
+// A context menu by a right click, walked with the arrows and chosen with
+// Enter; an item whose handler opens a modal dialog finds its menu closed.
+TEST_F(real_input, a_context_menu_closes_before_its_item_opens_a_dialog) {
+    ASSERT_TRUE(show_logged(
+        "<style>#t { width: 200px; height: 80px; background: #ddd; context-menu: selector(#m) }"
+        "menu li { display: block; height: 24px }</style>"
+        "<div id=t></div><menu class=context id=m><li id=one>One</li><li id=two>Dialog</li></menu>"
+        "<script>globalThis.chosen = ''; globalThis.open_then = 'unseen';"
+        "document.on('click', 'menu#m > li', (e, li) => {"
+        "  chosen += li.id;"
+        "  if (li.id != 'two') return;"
+        "  open_then = document.$('#m').state.popup ? 'open' : 'closed';"
+        "  Window.this.modal({html: '<html><body>dialog<script>setTimeout(() => Window.this.close(1), 300)'"
+        "    + '</' + 'script></body></html>'});"
+        "  chosen += '+';"
+        "});</script>"));
+    html::element* t = by_id(u"t");
+    html::element* m = by_id(u"m");
+    ASSERT_TRUE(t && m);
+    const html::pointi p = screen(middle(t));
+    in->click(p.x, p.y, 3);
+    ASSERT_TRUE(turn_until([&] { return (m->state & html::element::STATE_POPUP) != 0; })) << "shown";
+    in->key(XK_Escape);
+    EXPECT_TRUE(turn_until([&] { return !(m->state & html::element::STATE_POPUP); })) << "Escape closes";
+    EXPECT_EQ(js("chosen"), "");
+
+    for (const char* expected : {"one", "onetwo+"}) {
+        in->click(p.x, p.y, 3);
+        ASSERT_TRUE(turn_until([&] { return (m->state & html::element::STATE_POPUP) != 0; })) << expected;
+        in->key(XK_Down);
+        if (std::string(expected) != "one") in->key(XK_Down);
+        in->key(XK_Return);
+        EXPECT_TRUE(turn_until([&] { return js("chosen") == expected; })) << js("chosen");
+        EXPECT_FALSE(m->state & html::element::STATE_POPUP);
+    }
+    EXPECT_EQ(js("open_then"), "closed");
+}
+
+// A scrolling box: the wheel over it and its keys scroll it.
+TEST_F(real_input, a_scrolling_box_takes_the_wheel_and_keys) {
+    ASSERT_TRUE(show_logged("<div id=s tabindex=0 style='height: 100px; width: 200px; overflow-y: scroll'>"
+                            "<div style='height: 1000px'>tall</div></div>"));
+    html::element* s = by_id(u"s");
+    ASSERT_TRUE(s);
+    const html::pointi p = screen(middle(s));
+    in->wheel(p.x, p.y, -2);
+    EXPECT_TRUE(turn_until([&] { return s->scroll_pos().y > 0; })) << "the wheel scrolls down";
+    const int after_wheel = s->scroll_pos().y;
+    in->wheel(p.x, p.y, 1);
+    EXPECT_TRUE(turn_until([&] { return s->scroll_pos().y < after_wheel; })) << "and up";
+    click(s);
+    in->key(XK_End);
+    EXPECT_TRUE(turn_until([&] { return s->scroll_pos().y >= 1000 - 100 - 20; })) << s->scroll_pos().y;
+    in->key(XK_Home);
+    EXPECT_TRUE(turn_until([&] { return s->scroll_pos().y == 0; })) << s->scroll_pos().y;
+    in->key(XK_Next);
+    EXPECT_TRUE(turn_until([&] { return s->scroll_pos().y > 40; })) << s->scroll_pos().y;
+}
+
+// A tooltip shows after the pointer rests on an element with a title and
+// goes when the pointer leaves.
+TEST_F(real_input, a_tooltip_shows_on_hover_and_goes_on_leaving) {
+    ASSERT_TRUE(show_logged("<span id=a title='A tip'>hover here</span><p id=b>elsewhere</p>"));
+    html::element* a = by_id(u"a");
+    html::element* b = by_id(u"b");
+    const html::pointi pa = screen(middle(a)), pb = screen(middle(b));
+    in->move(pa.x, pa.y);
+    in->settle();
+    EXPECT_EQ(v->tooltip_owner.ptr(), nullptr) << "not at once";
+    EXPECT_TRUE(turn_until([&] { return v->tooltip_owner.ptr() == a; }));
+    in->move(pb.x, pb.y);
+    EXPECT_TRUE(turn_until([&] { return v->tooltip_owner.ptr() == nullptr; }));
+}
