@@ -842,6 +842,9 @@ bool select_multiple_ctl::attach(view& v, element* el) {
 bool select_multiple_ctl::select_option(view& v, element* list, element* option, uint32_t alts, SET_WHAT) {
     const uint32_t mods = alts & (ALT_CONTROL | ALT_SHIFT | ALT_OPTION | ALT_COMMAND);
     if (mods == TOGGLE_ALT) {
+        // The option toggled is the one a later Shift+click extends from.
+        for (element* e = get_first_option(v, list); e; e = next_option(v, list, e))
+            if (e != option && (e->state & ANCHOR)) write_states(v, e, ANCHOR, 0);
         if (option->state & CHECKED) {
             set_option_state(v, list, option, ANCHOR | CURRENT, CHECKED);
         } else {

@@ -636,8 +636,10 @@ TEST_F(real_input, a_scrolling_box_takes_the_wheel_and_keys) {
     html::element* s = by_id(u"s");
     ASSERT_TRUE(s);
     const html::pointi p = screen(middle(s));
+    // The wheel scrolls with momentum: the next notch waits until it is spent.
+    auto settled = [&] { return !(s->state & html::element::STATE_SCROLL_ANIMATING); };
     in->wheel(p.x, p.y, -2);
-    EXPECT_TRUE(turn_until([&] { return s->scroll_pos().y > 0; })) << "the wheel scrolls down";
+    EXPECT_TRUE(turn_until([&] { return s->scroll_pos().y > 0 && settled(); })) << "the wheel scrolls down";
     const int after_wheel = s->scroll_pos().y;
     in->wheel(p.x, p.y, 1);
     EXPECT_TRUE(turn_until([&] { return s->scroll_pos().y < after_wheel; })) << "and up";
@@ -653,7 +655,7 @@ TEST_F(real_input, a_scrolling_box_takes_the_wheel_and_keys) {
 // A tooltip shows after the pointer rests on an element with a title and
 // goes when the pointer leaves.
 TEST_F(real_input, a_tooltip_shows_on_hover_and_goes_on_leaving) {
-    ASSERT_TRUE(show_logged("<span id=a title='A tip'>hover here</span><p id=b>elsewhere</p>"));
+    ASSERT_TRUE(show_logged("<span id=a title='A tip' style='display: inline-block'>hover here</span><p id=b>elsewhere</p>"));
     html::element* a = by_id(u"a");
     html::element* b = by_id(u"b");
     const html::pointi pa = screen(middle(a)), pb = screen(middle(b));
