@@ -666,3 +666,94 @@ TEST_F(real_input, a_tooltip_shows_on_hover_and_goes_on_leaving) {
     in->move(pb.x, pb.y);
     EXPECT_TRUE(turn_until([&] { return v->tooltip_owner.ptr() == nullptr; }));
 }
+
+// A free scroll bar: its arrow steps, a click on the track pages, a drag of
+// the slider moves it, one "change" a move.
+TEST_F(real_input, a_scroll_bar_takes_arrows_track_clicks_and_a_drag) {
+    ASSERT_TRUE(show_logged("<widget type=hscrollbar id=sb style='width: 200px; height: 16px'></widget>"));
+    html::element* sb = by_id(u"sb");
+    ASSERT_TRUE(sb);
+    const html::recti b = sb->border_box(*v, html::element::TO_VIEW);
+    const int y = (b.s.y + b.e.y) / 2;
+    // 16 px arrows at both ends; the slider covers a quarter of the track.
+    click(html::pointi(b.e.x - 8, y));
+    EXPECT_TRUE(turn_until([&] { return value_of("sb") == "10"; })) << value_of("sb");
+    pause_past_double_click();
+    click(html::pointi(b.e.x - 30, y));
+    EXPECT_TRUE(turn_until([&] { return value_of("sb") == "35"; })) << value_of("sb");
+    pause_past_double_click();
+    click(html::pointi(b.s.x + 8, y));
+    EXPECT_TRUE(turn_until([&] { return value_of("sb") == "25"; })) << value_of("sb");
+    EXPECT_EQ(count("sb", "change"), 3);
+    // The slider starts a quarter of the way along: dragged to the far end.
+    pause_past_double_click();
+    const int track = b.width() - 32;
+    const html::pointi from = screen(html::pointi(b.s.x + 16 + track / 4 + track / 8, y));
+    const html::pointi to = screen(html::pointi(b.e.x + 40, y));
+    in->drag(from.x, from.y, to.x, to.y);
+    // The far end: the range less the page the slider stands for.
+    EXPECT_TRUE(turn_until([&] { return value_of("sb") == "75"; })) << value_of("sb");
+    EXPECT_GT(count("sb", "change"), 3);
+}
+
+// A menu button: a click opens its menu, the arrows move, Enter chooses and
+// closes, Escape closes without choosing, a click on an item chooses it.
+TEST_F(real_input, a_menu_button_opens_walks_and_chooses) {
+    ASSERT_TRUE(show_logged("<button type=menu id=mb>Menu<menu id=m><li id=m1>First</li><li id=m2>Second</li>"
+                            "</menu></button><script>globalThis.chosen = '';"
+                            "document.on('click', 'menu#m > li', (e, li) => { chosen += li.id; });</script>"));
+    html::element* mb = by_id(u"mb");
+    html::element* m = by_id(u"m");
+    ASSERT_TRUE(mb && m);
+    auto open = [&] { return (m->state & html::element::STATE_POPUP) != 0; };
+    click(mb);
+    ASSERT_TRUE(turn_until(open));
+    in->key(XK_Escape);
+    EXPECT_TRUE(turn_until([&] { return !open(); })) << "Escape closes";
+    pause_past_double_click();
+    click(mb);
+    ASSERT_TRUE(turn_until(open));
+    // A menu a button opens starts on its first item; Down moves on, and wraps.
+    EXPECT_TRUE(by_id(u"m1")->state & html::element::STATE_CURRENT);
+    in->key(XK_Down);
+    in->key(XK_Down);
+    in->key(XK_Down);
+    in->key(XK_Return);
+    EXPECT_TRUE(turn_until([&] { return js("chosen") == "m2"; })) << js("chosen");
+    EXPECT_FALSE(open());
+    // A click on an item chooses it.
+    pause_past_double_click();
+    click(mb);
+    ASSERT_TRUE(turn_until(open));
+    const html::recti first = by_id(u"m1")->border_box(*v, html::element::TO_SCREEN);
+    in->click((first.s.x + first.e.x) / 2, (first.s.y + first.e.y) / 2);
+    EXPECT_TRUE(turn_until([&] { return js("chosen") == "m2m1"; })) << js("chosen");
+}
+
+// Date and time parts step with the arrows: Up and Down change the part
+// with the caret, Right moves to the next part; one "input" a step.
+TEST_F(real_input, time_and_date_parts_step_with_the_arrows) {
+    ASSERT_TRUE(show_logged("<input type=time id=tm value='10:30' lang=en-GB timezone=utc>"
+                            "<input type=date id=dt value='2025-06-15' lang=en-US timezone=utc>"));
+    struct row {
+        const char* id;
+        const char* up;   // after Up on the first part
+        const char* then; // after Right, Up, Down, Down
+    };
+    const row rows[] = {{"tm", "T11:30:00", "T11:29:00"}, {"dt", "2025-07-15T", "2025-07-14T"}};
+    for (const row& r : rows) {
+        html::element* el = by_id(tool::ustring(tool::chars(r.id)).c_str());
+        ASSERT_TRUE(el);
+        const html::recti b = el->border_box(*v, html::element::TO_VIEW);
+        click(html::pointi(b.s.x + 6, (b.s.y + b.e.y) / 2));
+        ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() && v->focus_element.ptr()->belongs_to(el, true); }));
+        auto has = [&](const char* part) { return value_of(r.id).find(part) != std::string::npos; };
+        in->key(XK_Up);
+        EXPECT_TRUE(turn_until([&] { return has(r.up); })) << r.id << ": " << value_of(r.id);
+        in->key(XK_Right);
+        for (unsigned long k : {XK_Up, XK_Down, XK_Down}) in->key(k);
+        EXPECT_TRUE(turn_until([&] { return has(r.then); })) << r.id << ": " << value_of(r.id);
+        EXPECT_EQ(count(r.id, "input"), 4) << r.id;
+        pause_past_double_click();
+    }
+}
