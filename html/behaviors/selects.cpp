@@ -595,6 +595,11 @@ void select_ctl::notify_state_change(view& v, element* list, element* option, in
 
 bool select_ctl::on(view& v, element* el, event_mouse& e) {
     element* option = get_target_option(v, el, e.target.get());
+    // The events of a press the list held come to the list itself (the
+    // release too, once the hold ends): the option is the one under the
+    // pointer, as for a release on a mark or a drag over the options.
+    if (!option && e.target.get() == el)
+        option = get_target_option(v, el, v.find_element(e.pos_view(), FIND_INPUT));
     switch (e.cmd) {
     case MOUSE_DOWN:
         if (e.buttons == 1) {
