@@ -562,6 +562,22 @@ TEST_F(real_input, multi_selects_and_trees_take_clicks_keys_and_prefixes) {
     EXPECT_FALSE(apple->is_visible(*v)) << "a collapsed node hides its options";
     in->key(XK_Right);
     EXPECT_TRUE(turn_until([&] { return (node->state & html::element::STATE_EXPANDED) != 0; }));
+    // A click on the node's arrow (before its caption) collapses it, another expands it.
+    auto arrow = [&] {
+        const html::recti nb = node->border_box(*v, html::element::TO_VIEW);
+        const html::recti cb = node->first_element()->border_box(*v, html::element::TO_VIEW);
+        const int mid = (cb.s.y + cb.e.y) / 2;
+        for (int x = nb.s.x; x < nb.e.x; ++x)
+            if (node->is_on_icon(*v, html::pointi(x - nb.s.x, mid - nb.s.y))) return html::pointi(x + 2, mid);
+        return html::pointi(-1, -1);
+    };
+    for (auto bit : {html::element::STATE_COLLAPSED, html::element::STATE_EXPANDED}) {
+        const html::pointi at = arrow();
+        ASSERT_GE(at.x, 0) << "the node shows an arrow";
+        pause_past_double_click();
+        click(at);
+        EXPECT_TRUE(turn_until([&] { return (node->state & bit) != 0; })) << bit << " at " << at.x << "," << at.y;
+    }
 }
 
 // A calendar: a click on a day chooses it, the arrows move by a day and a
@@ -756,4 +772,35 @@ TEST_F(real_input, time_and_date_parts_step_with_the_arrows) {
         EXPECT_EQ(count(r.id, "input"), 4) << r.id;
         pause_past_double_click();
     }
+}
+
+// A check-mark list: a click on an option's mark checks or unchecks it, a
+// click on its text only makes it current; Space toggles the current one.
+TEST_F(real_input, a_check_mark_list_toggles_by_its_marks_and_space) {
+    ASSERT_TRUE(show_logged("<select type=list multiple=checkmarks id=l><option>Apple</option>"
+                            "<option checked>Banana</option><option>Cherry</option></select>"));
+    html::element* l = by_id(u"l");
+    ASSERT_TRUE(l && l->first_element());
+    html::element* apple = l->first_element();
+    html::element* banana = apple->next_sibling_element();
+    auto mark = [&](html::element* o) {
+        const html::recti b = o->border_box(*v, html::element::TO_VIEW);
+        for (int x = b.s.x; x < b.e.x; ++x)
+            if (o->is_on_icon(*v, html::pointi(x - b.s.x, b.height() / 2))) return html::pointi(x + 3, (b.s.y + b.e.y) / 2);
+        return html::pointi(-1, -1);
+    };
+    const html::pointi on_apple = mark(apple);
+    ASSERT_GE(on_apple.x, 0) << "the option shows a mark";
+    click(on_apple);
+    EXPECT_TRUE(turn_until([&] { return value_of("l") == "[\"Apple\",\"Banana\"]"; })) << value_of("l");
+    pause_past_double_click();
+    click(mark(banana));
+    EXPECT_TRUE(turn_until([&] { return value_of("l") == "[\"Apple\"]"; })) << value_of("l");
+    pause_past_double_click();
+    const html::recti text = banana->border_box(*v, html::element::TO_VIEW);
+    click(html::pointi(text.e.x - 10, (text.s.y + text.e.y) / 2));
+    EXPECT_TRUE(turn_until([&] { return (banana->state & html::element::STATE_CURRENT) != 0; }));
+    EXPECT_EQ(value_of("l"), "[\"Apple\"]") << "the text does not check";
+    in->key(XK_space);
+    EXPECT_TRUE(turn_until([&] { return value_of("l") == "[\"Apple\",\"Banana\"]"; })) << value_of("l");
 }
