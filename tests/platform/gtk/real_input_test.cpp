@@ -633,16 +633,38 @@ TEST_F(real_input, a_context_menu_closes_before_its_item_opens_a_dialog) {
     EXPECT_TRUE(turn_until([&] { return !(m->state & html::element::STATE_POPUP); })) << "Escape closes";
     EXPECT_EQ(js("chosen"), "");
 
+    // While the dialog is up (a nested loop), what the screen shows: the
+    // windows mapped, and whether the menu's is one of them.
+    struct look {
+        html::view* v;
+        html::element* m;
+        int windows = 0;
+        bool menu_shown = false;
+    } seen{v.get(), m};
     for (const char* expected : {"one", "onetwo+"}) {
         in->click(p.x, p.y, 3);
         ASSERT_TRUE(turn_until([&] { return (m->state & html::element::STATE_POPUP) != 0; })) << expected;
         in->key(XK_Down);
-        if (std::string(expected) != "one") in->key(XK_Down);
+        if (std::string(expected) != "one") {
+            in->key(XK_Down);
+            g_timeout_add(150, [](gpointer p) -> gboolean {
+                auto* s = static_cast<look*>(p);
+                GList* all = gdk_screen_get_toplevel_windows(gdk_screen_get_default());
+                for (GList* w = all; w; w = w->next) s->windows += gdk_window_is_viewable(GDK_WINDOW(w->data)) ? 1 : 0;
+                g_list_free(all);
+                html::iwindow* mw = s->v->get_iwindow_of(s->m);
+                auto* dw = mw ? static_cast<desktop::window*>(mw->native_handle()) : nullptr;
+                s->menu_shown = dw && gdk_window_is_viewable(static_cast<GdkWindow*>(dw->native()));
+                return G_SOURCE_REMOVE;
+            }, &seen);
+        }
         in->key(XK_Return);
         EXPECT_TRUE(turn_until([&] { return js("chosen") == expected; })) << js("chosen");
         EXPECT_FALSE(m->state & html::element::STATE_POPUP);
     }
     EXPECT_EQ(js("open_then"), "closed");
+    EXPECT_GE(seen.windows, 2) << "the dialog was up beside the window";
+    EXPECT_FALSE(seen.menu_shown) << "the menu was still shown over the dialog";
 }
 
 // A scrolling box: the wheel over it and its keys scroll it.
