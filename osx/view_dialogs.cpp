@@ -31,6 +31,21 @@ bool is_folder(const tool::ustring& path) {
     return path.length() && std::filesystem::is_directory(std::string(tool::string(path).c_str()), ec);
 }
 
+// A saved file's name without an extension of its own gets the default one:
+// "notes" saved with "txt" is "notes.txt", "a.b" stays; a dot in the folder
+// or at the start of the name (".profile") is no extension.
+tool::ustring with_default_extension(const tool::ustring& path, tool::wchars ext) {
+    while (ext.length && ext.start[0] == u'.') ++ext.start, --ext.length;
+    const tool::wchars p = path.chars();
+    const long slash = last_of(p, u'/');
+    const tool::wchars name(p.start + slash + 1, p.length - size_t(slash + 1));
+    if (!ext.length || !name.length || last_of(name, u'.') > 0) return path;
+    tool::ustring out = path;
+    out += u".";
+    out += ext;
+    return out;
+}
+
 } // namespace
 
 void each_extension(tool::wchars filter, const std::function<void(tool::wchars)>& each) {
@@ -83,7 +98,7 @@ void split_initial_path(tool::wchars path, tool::ustring& folder, tool::ustring&
 }
 
 tool::array<tool::ustring> view::ask_file_name(html::AFN_MODE mode, tool::wchars caption, tool::wchars initial_path,
-                                               tool::wchars, tool::wchars filter) {
+                                               tool::wchars extension, tool::wchars filter) {
     desktop::backend* b = desktop::current();
     if (!b || html::is_set(stopped)) return {};
     tool::handle<view> hold(this);
@@ -109,6 +124,7 @@ tool::array<tool::ustring> view::ask_file_name(html::AFN_MODE mode, tool::wchars
         invalidate(html::recti(0, 0, sz.x, sz.y));
     }
     if (q.kind != desktop::file_question::open_several && out.size() > 1) out.size(1);
+    if (q.kind == desktop::file_question::save && out.size() == 1) out[0] = with_default_extension(out[0], extension);
     return out;
 }
 

@@ -505,8 +505,8 @@ bool date_ctl::on(view& v, element* el, event_behavior& e) {
         } else {
             return false;
         }
+        // The caption reports the new value as an edit, which is the one change.
         put_item(e.data, group, tool::value(result));
-        post_event(v, el, el, CHANGE_CODE, 1);
         return true;
     }
     if (code == CHANGE && (e.cmd & ~int(HANDLED)) == CHANGE) {

@@ -595,6 +595,11 @@ void select_ctl::notify_state_change(view& v, element* list, element* option, in
 
 bool select_ctl::on(view& v, element* el, event_mouse& e) {
     element* option = get_target_option(v, el, e.target.get());
+    // The events of a press the list held come to the list itself (the
+    // release too, once the hold ends): the option is the one under the
+    // pointer, as for a release on a mark or a drag over the options.
+    if (!option && e.target.get() == el)
+        option = get_target_option(v, el, v.find_element(e.pos_view(), FIND_INPUT));
     switch (e.cmd) {
     case MOUSE_DOWN:
         if (e.buttons == 1) {
@@ -842,6 +847,9 @@ bool select_multiple_ctl::attach(view& v, element* el) {
 bool select_multiple_ctl::select_option(view& v, element* list, element* option, uint32_t alts, SET_WHAT) {
     const uint32_t mods = alts & (ALT_CONTROL | ALT_SHIFT | ALT_OPTION | ALT_COMMAND);
     if (mods == TOGGLE_ALT) {
+        // The option toggled is the one a later Shift+click extends from.
+        for (element* e = get_first_option(v, list); e; e = next_option(v, list, e))
+            if (e != option && (e->state & ANCHOR)) write_states(v, e, ANCHOR, 0);
         if (option->state & CHECKED) {
             set_option_state(v, list, option, ANCHOR | CURRENT, CHECKED);
         } else {

@@ -143,6 +143,34 @@ TEST(file_names, initial_paths) {
     }
 }
 
+// A saved name without an extension takes the default one; an open
+// dialog's answers and names with an extension come back as chosen.
+TEST_F(nested_loops, a_saved_name_without_an_extension_takes_the_default_one) {
+    osx::view* v = window()->engine();
+    tool::array<tool::ustring> answer;
+    desk->chooser = [&](const desktop::file_question&) { return answer; };
+    struct row {
+        html::AFN_MODE mode;
+        const char16_t* chosen;
+        const char16_t* extension;
+        const char* got;
+    } rows[] = {
+        {html::AFN_SAVE, u"/tmp/x/notes", u"txt", "/tmp/x/notes.txt"},
+        {html::AFN_SAVE, u"/tmp/x.d/notes", u".txt", "/tmp/x.d/notes.txt"},
+        {html::AFN_SAVE, u"/tmp/x/.profile", u"txt", "/tmp/x/.profile.txt"},
+        {html::AFN_SAVE, u"/tmp/x/a.b", u"txt", "/tmp/x/a.b"},
+        {html::AFN_SAVE, u"/tmp/x/notes", u"", "/tmp/x/notes"},
+        {html::AFN_OPEN, u"/tmp/x/notes", u"txt", "/tmp/x/notes"},
+    };
+    for (const row& r : rows) {
+        answer = tool::array<tool::ustring>();
+        answer.push(r.chosen);
+        tool::array<tool::ustring> got = v->ask_file_name(r.mode, u"", u"", r.extension, u"Text|*.txt");
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(utf8(got[0]), r.got);
+    }
+}
+
 TEST_F(nested_loops, file_questions_go_to_the_chooser_and_bring_back_its_answer) {
     osx::native_view* nv = window();
     osx::view* v = nv->engine();

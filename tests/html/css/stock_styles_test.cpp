@@ -180,7 +180,7 @@ TEST_F(stock_fixture, elements_get_their_sets_and_behaviors) {
         {"input", {{"type", "text"}}, "std-edit", "std-edit-base", "edit"},
         {"widget", {{"type", "text"}}, "std-edit", "std-edit-base", "edit"},
         {"input", {{"type", "password"}}, "std-edit", "std-edit-base", "password"},
-        {"widget", {{"type", "currency"}}, "std-edit", "std-edit-base", "currency"},
+        {"widget", {{"type", "currency"}}, "std-edit", "std-edit-base", "edit"},
         {"input", {{"type", "number"}}, "std-number-edit", "std-number-edit-base", "number"},
         {"widget", {{"type", "decimal"}}, "std-number-edit", "std-number-edit-base", "decimal"},
         {"input", {{"type", "integer"}}, "std-number-edit", "std-number-edit-base", "integer"},

@@ -461,3 +461,368 @@ TEST_F(real_input, every_sample_field_takes_a_click_and_a_key) {
         }
     }
 }
+
+// A currency field takes the focus and typed text; Space turns a toggle; in
+// an open drop-down, Down then Enter chooses the next option and closes it.
+TEST_F(real_input, currency_fields_toggles_and_drop_downs_take_their_keys) {
+    ASSERT_TRUE(show_logged("<input type=currency id=m>"
+                            "<toggle id=t><option>off</option><option>on</option></toggle>"
+                            "<select id=d><option>Red</option><option>Green</option><option>Blue</option></select>"));
+    html::element* m = by_id(u"m");
+    click(m);
+    EXPECT_TRUE(turn_until([&] { return v->focus_element.ptr() && v->focus_element.ptr()->belongs_to(m, true); }))
+        << focus_id();
+    in->type("12.5");
+    EXPECT_TRUE(turn_until([&] { return value_of("m") == "\"12.5\""; })) << value_of("m");
+    EXPECT_EQ(count("m", "input"), 4);
+
+    html::element* t = by_id(u"t");
+    click(t);
+    ASSERT_TRUE(turn_until([&] { return value_of("t") == "\"on\""; })) << value_of("t");
+    in->key(XK_space);
+    EXPECT_TRUE(turn_until([&] { return value_of("t") == "\"off\""; })) << value_of("t");
+    in->key(XK_space);
+    EXPECT_TRUE(turn_until([&] { return value_of("t") == "\"on\""; })) << value_of("t");
+    EXPECT_EQ(count("t", "change"), 3);
+
+    html::element* d = by_id(u"d");
+    click(d);
+    ASSERT_TRUE(turn_until([&] { return (d->state & html::element::STATE_OWNS_POPUP) != 0; })) << "opened";
+    in->key(XK_Down);
+    in->key(XK_Return);
+    EXPECT_TRUE(turn_until([&] { return !(d->state & html::element::STATE_OWNS_POPUP); })) << "Enter closes";
+    EXPECT_TRUE(turn_until([&] { return value_of("d") == "\"Green\""; })) << value_of("d");
+    EXPECT_EQ(count("d", "change"), 1);
+}
+
+
+// A multi-select list and a tree: a click chooses one, Ctrl+click adds,
+// Shift+click extends, the arrows and a typed prefix move; in the tree Left
+// and Right collapse and expand a node. One "change" a change of choice.
+TEST_F(real_input, multi_selects_and_trees_take_clicks_keys_and_prefixes) {
+    ASSERT_TRUE(show_logged(
+        "<select id=m multiple size=5><option>Ant</option><option>Bee</option><option>Cat</option>"
+        "<option>Dog</option><option>Eel</option></select>"
+        "<select type=tree id=t><option id=n expanded><caption>Fruit</caption><option>Apple</option>"
+        "<option>Pear</option></option><option>Loose</option></select>"));
+    html::element* m = by_id(u"m");
+    ASSERT_TRUE(m);
+    auto option = [&](html::element* list, int i) {
+        html::element* o = list->first_element();
+        while (o && i--) o = o->next_sibling_element();
+        return o;
+    };
+    auto modified_click = [&](html::element* el, unsigned long mod) {
+        in->press(mod);
+        click(el);
+        in->release(mod);
+    };
+    struct step {
+        std::function<void()> act;
+        const char* value;
+    };
+    const step list_steps[] = {
+        {[&] { click(option(m, 1)); }, "[\"Bee\"]"},
+        {[&] { modified_click(option(m, 3), XK_Control_L); }, "[\"Bee\",\"Dog\"]"},
+        {[&] { modified_click(option(m, 4), XK_Shift_L); }, "[\"Dog\",\"Eel\"]"},
+        {[&] { click(option(m, 0)); }, "[\"Ant\"]"},
+        {[&] { in->key(XK_Down, {XK_Shift_L}); }, "[\"Ant\",\"Bee\"]"},
+        {[&] { in->type("c"); }, "[\"Cat\"]"},
+    };
+    int n = 0;
+    for (const step& s : list_steps) {
+        s.act();
+        EXPECT_TRUE(turn_until([&] { return value_of("m") == s.value; })) << "step " << n << ": " << value_of("m");
+        pause_past_double_click();
+        ++n;
+    }
+    EXPECT_EQ(count("m", "change"), 6);
+
+    html::element* t = by_id(u"t");
+    html::element* node = by_id(u"n");
+    ASSERT_TRUE(t && node);
+    html::element* apple = option(node, 1);
+    ASSERT_TRUE(apple);
+    const step tree_steps[] = {
+        {[&] { click(apple); }, "\"Apple\""},
+        {[&] { in->key(XK_Down); }, "\"Pear\""},
+        {[&] { in->key(XK_Down); }, "\"Loose\""},
+        {[&] { in->type("p"); }, "\"Pear\""},
+    };
+    n = 0;
+    for (const step& s : tree_steps) {
+        s.act();
+        EXPECT_TRUE(turn_until([&] { return value_of("t") == s.value; })) << "tree step " << n << ": " << value_of("t");
+        ++n;
+    }
+    // From a leaf Left goes to its node, then collapses it; Right expands it again.
+    in->key(XK_Left);
+    in->key(XK_Left);
+    EXPECT_TRUE(turn_until([&] { return (node->state & html::element::STATE_COLLAPSED) != 0; }));
+    EXPECT_FALSE(apple->is_visible(*v)) << "a collapsed node hides its options";
+    in->key(XK_Right);
+    EXPECT_TRUE(turn_until([&] { return (node->state & html::element::STATE_EXPANDED) != 0; }));
+    // A click on the node's arrow (before its caption) collapses it, another expands it.
+    auto arrow = [&] {
+        const html::recti nb = node->border_box(*v, html::element::TO_VIEW);
+        const html::recti cb = node->first_element()->border_box(*v, html::element::TO_VIEW);
+        const int mid = (cb.s.y + cb.e.y) / 2;
+        for (int x = nb.s.x; x < nb.e.x; ++x)
+            if (node->is_on_icon(*v, html::pointi(x - nb.s.x, mid - nb.s.y))) return html::pointi(x + 2, mid);
+        return html::pointi(-1, -1);
+    };
+    for (auto bit : {html::element::STATE_COLLAPSED, html::element::STATE_EXPANDED}) {
+        const html::pointi at = arrow();
+        ASSERT_GE(at.x, 0) << "the node shows an arrow";
+        pause_past_double_click();
+        click(at);
+        EXPECT_TRUE(turn_until([&] { return (node->state & bit) != 0; })) << bit << " at " << at.x << "," << at.y;
+    }
+}
+
+// A calendar: a click on a day chooses it, the arrows move by a day and a
+// week, PageUp and PageDown by a month; one "change" a move.
+TEST_F(real_input, a_calendar_takes_clicks_arrows_and_pages) {
+    ASSERT_TRUE(show_logged("<input type=calendar id=c value=2025-06-15 timezone=utc>"));
+    html::element* c = by_id(u"c");
+    ASSERT_TRUE(c);
+    auto day = [&] {
+        return js("(d => d ? d.getUTCFullYear() + '-' + (d.getUTCMonth() + 1) + '-' + d.getUTCDate() : String(d))"
+                  "(document.$('#c').value)");
+    };
+    html::element* cell = html::find_first(v.get(), c, tool::wchars(u"td[value='2025-06-18']"), false, false);
+    ASSERT_TRUE(cell);
+    click(cell);
+    EXPECT_TRUE(turn_until([&] { return day() == "2025-6-18"; })) << day();
+    struct row {
+        unsigned long key;
+        const char* day;
+    };
+    const row rows[] = {{XK_Right, "2025-6-19"}, {XK_Down, "2025-6-26"}, {XK_Left, "2025-6-25"},
+                        {XK_Up, "2025-6-18"},    {XK_Next, "2025-7-18"}, {XK_Prior, "2025-6-18"}};
+    for (const row& r : rows) {
+        in->key(r.key);
+        EXPECT_TRUE(turn_until([&] { return day() == r.day; })) << r.day << ": " << day();
+    }
+    EXPECT_EQ(count("c", "change"), 7);
+}
+
+// A context menu by a right click, walked with the arrows and chosen with
+// Enter; an item whose handler opens a modal dialog finds its menu closed.
+TEST_F(real_input, a_context_menu_closes_before_its_item_opens_a_dialog) {
+    ASSERT_TRUE(show_logged(
+        "<style>#t { width: 200px; height: 80px; background: #ddd; context-menu: selector(#m) }"
+        "menu li { display: block; height: 24px }</style>"
+        "<div id=t></div><menu class=context id=m><li id=one>One</li><li id=two>Dialog</li></menu>"
+        "<script>globalThis.chosen = ''; globalThis.open_then = 'unseen';"
+        "document.on('click', 'menu#m > li', (e, li) => {"
+        "  chosen += li.id;"
+        "  if (li.id != 'two') return;"
+        "  open_then = document.$('#m').state.popup ? 'open' : 'closed';"
+        "  Window.this.modal({html: '<html><body>dialog<script>setTimeout(() => Window.this.close(1), 300)'"
+        "    + '</' + 'script></body></html>'});"
+        "  chosen += '+';"
+        "});</script>"));
+    html::element* t = by_id(u"t");
+    html::element* m = by_id(u"m");
+    ASSERT_TRUE(t && m);
+    const html::pointi p = screen(middle(t));
+    in->click(p.x, p.y, 3);
+    ASSERT_TRUE(turn_until([&] { return (m->state & html::element::STATE_POPUP) != 0; })) << "shown";
+    in->key(XK_Escape);
+    EXPECT_TRUE(turn_until([&] { return !(m->state & html::element::STATE_POPUP); })) << "Escape closes";
+    EXPECT_EQ(js("chosen"), "");
+
+    // While the dialog is up (a nested loop), what the screen shows: the
+    // windows mapped, and whether the menu's is one of them.
+    struct look {
+        html::view* v;
+        html::element* m;
+        int windows = 0;
+        bool menu_shown = false;
+    } seen{v.get(), m};
+    for (const char* expected : {"one", "onetwo+"}) {
+        in->click(p.x, p.y, 3);
+        ASSERT_TRUE(turn_until([&] { return (m->state & html::element::STATE_POPUP) != 0; })) << expected;
+        in->key(XK_Down);
+        if (std::string(expected) != "one") {
+            in->key(XK_Down);
+            g_timeout_add(150, [](gpointer p) -> gboolean {
+                auto* s = static_cast<look*>(p);
+                GList* all = gdk_screen_get_toplevel_windows(gdk_screen_get_default());
+                for (GList* w = all; w; w = w->next) s->windows += gdk_window_is_viewable(GDK_WINDOW(w->data)) ? 1 : 0;
+                g_list_free(all);
+                html::iwindow* mw = s->v->get_iwindow_of(s->m);
+                auto* dw = mw ? static_cast<desktop::window*>(mw->native_handle()) : nullptr;
+                s->menu_shown = dw && gdk_window_is_viewable(static_cast<GdkWindow*>(dw->native()));
+                return G_SOURCE_REMOVE;
+            }, &seen);
+        }
+        in->key(XK_Return);
+        EXPECT_TRUE(turn_until([&] { return js("chosen") == expected; })) << js("chosen");
+        EXPECT_FALSE(m->state & html::element::STATE_POPUP);
+    }
+    EXPECT_EQ(js("open_then"), "closed");
+    EXPECT_GE(seen.windows, 2) << "the dialog was up beside the window";
+    EXPECT_FALSE(seen.menu_shown) << "the menu was still shown over the dialog";
+}
+
+// A scrolling box: the wheel over it and its keys scroll it.
+TEST_F(real_input, a_scrolling_box_takes_the_wheel_and_keys) {
+    ASSERT_TRUE(show_logged("<div id=s tabindex=0 style='height: 100px; width: 200px; overflow-y: scroll'>"
+                            "<div style='height: 1000px'>tall</div></div>"));
+    html::element* s = by_id(u"s");
+    ASSERT_TRUE(s);
+    const html::pointi p = screen(middle(s));
+    // The wheel scrolls with momentum: the next notch waits until it is spent.
+    auto settled = [&] { return !(s->state & html::element::STATE_SCROLL_ANIMATING); };
+    in->wheel(p.x, p.y, -2);
+    EXPECT_TRUE(turn_until([&] { return s->scroll_pos().y > 0 && settled(); })) << "the wheel scrolls down";
+    const int after_wheel = s->scroll_pos().y;
+    in->wheel(p.x, p.y, 1);
+    EXPECT_TRUE(turn_until([&] { return s->scroll_pos().y < after_wheel; })) << "and up";
+    click(s);
+    in->key(XK_End);
+    EXPECT_TRUE(turn_until([&] { return s->scroll_pos().y >= 1000 - 100 - 20; })) << s->scroll_pos().y;
+    in->key(XK_Home);
+    EXPECT_TRUE(turn_until([&] { return s->scroll_pos().y == 0; })) << s->scroll_pos().y;
+    in->key(XK_Next);
+    EXPECT_TRUE(turn_until([&] { return s->scroll_pos().y > 40; })) << s->scroll_pos().y;
+}
+
+// A tooltip shows after the pointer rests on an element with a title and
+// goes when the pointer leaves.
+TEST_F(real_input, a_tooltip_shows_on_hover_and_goes_on_leaving) {
+    ASSERT_TRUE(show_logged("<span id=a title='A tip' style='display: inline-block'>hover here</span><p id=b>elsewhere</p>"));
+    html::element* a = by_id(u"a");
+    html::element* b = by_id(u"b");
+    const html::pointi pa = screen(middle(a)), pb = screen(middle(b));
+    in->move(pa.x, pa.y);
+    in->settle();
+    EXPECT_EQ(v->tooltip_owner.ptr(), nullptr) << "not at once";
+    EXPECT_TRUE(turn_until([&] { return v->tooltip_owner.ptr() == a; }));
+    in->move(pb.x, pb.y);
+    EXPECT_TRUE(turn_until([&] { return v->tooltip_owner.ptr() == nullptr; }));
+}
+
+// A free scroll bar: its arrow steps, a click on the track pages, a drag of
+// the slider moves it, one "change" a move.
+TEST_F(real_input, a_scroll_bar_takes_arrows_track_clicks_and_a_drag) {
+    ASSERT_TRUE(show_logged("<widget type=hscrollbar id=sb style='width: 200px; height: 16px'></widget>"));
+    html::element* sb = by_id(u"sb");
+    ASSERT_TRUE(sb);
+    const html::recti b = sb->border_box(*v, html::element::TO_VIEW);
+    const int y = (b.s.y + b.e.y) / 2;
+    // 16 px arrows at both ends; the slider covers a quarter of the track.
+    click(html::pointi(b.e.x - 8, y));
+    EXPECT_TRUE(turn_until([&] { return value_of("sb") == "10"; })) << value_of("sb");
+    pause_past_double_click();
+    click(html::pointi(b.e.x - 30, y));
+    EXPECT_TRUE(turn_until([&] { return value_of("sb") == "35"; })) << value_of("sb");
+    pause_past_double_click();
+    click(html::pointi(b.s.x + 8, y));
+    EXPECT_TRUE(turn_until([&] { return value_of("sb") == "25"; })) << value_of("sb");
+    EXPECT_EQ(count("sb", "change"), 3);
+    // The slider starts a quarter of the way along: dragged to the far end.
+    pause_past_double_click();
+    const int track = b.width() - 32;
+    const html::pointi from = screen(html::pointi(b.s.x + 16 + track / 4 + track / 8, y));
+    const html::pointi to = screen(html::pointi(b.e.x + 40, y));
+    in->drag(from.x, from.y, to.x, to.y);
+    // The far end: the range less the page the slider stands for.
+    EXPECT_TRUE(turn_until([&] { return value_of("sb") == "75"; })) << value_of("sb");
+    EXPECT_GT(count("sb", "change"), 3);
+}
+
+// A menu button: a click opens its menu, the arrows move, Enter chooses and
+// closes, Escape closes without choosing, a click on an item chooses it.
+TEST_F(real_input, a_menu_button_opens_walks_and_chooses) {
+    ASSERT_TRUE(show_logged("<button type=menu id=mb>Menu<menu id=m><li id=m1>First</li><li id=m2>Second</li>"
+                            "</menu></button><script>globalThis.chosen = '';"
+                            "document.on('click', 'menu#m > li', (e, li) => { chosen += li.id; });</script>"));
+    html::element* mb = by_id(u"mb");
+    html::element* m = by_id(u"m");
+    ASSERT_TRUE(mb && m);
+    auto open = [&] { return (m->state & html::element::STATE_POPUP) != 0; };
+    click(mb);
+    ASSERT_TRUE(turn_until(open));
+    in->key(XK_Escape);
+    EXPECT_TRUE(turn_until([&] { return !open(); })) << "Escape closes";
+    pause_past_double_click();
+    click(mb);
+    ASSERT_TRUE(turn_until(open));
+    // A menu a button opens starts on its first item; Down moves on, and wraps.
+    EXPECT_TRUE(by_id(u"m1")->state & html::element::STATE_CURRENT);
+    in->key(XK_Down);
+    in->key(XK_Down);
+    in->key(XK_Down);
+    in->key(XK_Return);
+    EXPECT_TRUE(turn_until([&] { return js("chosen") == "m2"; })) << js("chosen");
+    EXPECT_FALSE(open());
+    // A click on an item chooses it.
+    pause_past_double_click();
+    click(mb);
+    ASSERT_TRUE(turn_until(open));
+    const html::recti first = by_id(u"m1")->border_box(*v, html::element::TO_SCREEN);
+    in->click((first.s.x + first.e.x) / 2, (first.s.y + first.e.y) / 2);
+    EXPECT_TRUE(turn_until([&] { return js("chosen") == "m2m1"; })) << js("chosen");
+}
+
+// Date and time parts step with the arrows: Up and Down change the part
+// with the caret, Right moves to the next part; one "input" a step.
+TEST_F(real_input, time_and_date_parts_step_with_the_arrows) {
+    ASSERT_TRUE(show_logged("<input type=time id=tm value='10:30' lang=en-GB timezone=utc>"
+                            "<input type=date id=dt value='2025-06-15' lang=en-US timezone=utc>"));
+    struct row {
+        const char* id;
+        const char* up;   // after Up on the first part
+        const char* then; // after Right, Up, Down, Down
+    };
+    const row rows[] = {{"tm", "T11:30:00", "T11:29:00"}, {"dt", "2025-07-15T", "2025-07-14T"}};
+    for (const row& r : rows) {
+        html::element* el = by_id(tool::ustring(tool::chars(r.id)).c_str());
+        ASSERT_TRUE(el);
+        const html::recti b = el->border_box(*v, html::element::TO_VIEW);
+        click(html::pointi(b.s.x + 6, (b.s.y + b.e.y) / 2));
+        ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() && v->focus_element.ptr()->belongs_to(el, true); }));
+        auto has = [&](const char* part) { return value_of(r.id).find(part) != std::string::npos; };
+        in->key(XK_Up);
+        EXPECT_TRUE(turn_until([&] { return has(r.up); })) << r.id << ": " << value_of(r.id);
+        in->key(XK_Right);
+        for (unsigned long k : {XK_Up, XK_Down, XK_Down}) in->key(k);
+        EXPECT_TRUE(turn_until([&] { return has(r.then); })) << r.id << ": " << value_of(r.id);
+        EXPECT_EQ(count(r.id, "input"), 4) << r.id;
+        pause_past_double_click();
+    }
+}
+
+// A check-mark list: a click on an option's mark checks or unchecks it, a
+// click on its text only makes it current; Space toggles the current one.
+TEST_F(real_input, a_check_mark_list_toggles_by_its_marks_and_space) {
+    ASSERT_TRUE(show_logged("<select type=list multiple=checkmarks id=l><option>Apple</option>"
+                            "<option checked>Banana</option><option>Cherry</option></select>"));
+    html::element* l = by_id(u"l");
+    ASSERT_TRUE(l && l->first_element());
+    html::element* apple = l->first_element();
+    html::element* banana = apple->next_sibling_element();
+    auto mark = [&](html::element* o) {
+        const html::recti b = o->border_box(*v, html::element::TO_VIEW);
+        for (int x = b.s.x; x < b.e.x; ++x)
+            if (o->is_on_icon(*v, html::pointi(x - b.s.x, b.height() / 2))) return html::pointi(x + 3, (b.s.y + b.e.y) / 2);
+        return html::pointi(-1, -1);
+    };
+    const html::pointi on_apple = mark(apple);
+    ASSERT_GE(on_apple.x, 0) << "the option shows a mark";
+    click(on_apple);
+    EXPECT_TRUE(turn_until([&] { return value_of("l") == "[\"Apple\",\"Banana\"]"; })) << value_of("l");
+    pause_past_double_click();
+    click(mark(banana));
+    EXPECT_TRUE(turn_until([&] { return value_of("l") == "[\"Apple\"]"; })) << value_of("l");
+    pause_past_double_click();
+    const html::recti text = banana->border_box(*v, html::element::TO_VIEW);
+    click(html::pointi(text.e.x - 10, (text.s.y + text.e.y) / 2));
+    EXPECT_TRUE(turn_until([&] { return (banana->state & html::element::STATE_CURRENT) != 0; }));
+    EXPECT_EQ(value_of("l"), "[\"Apple\"]") << "the text does not check";
+    in->key(XK_space);
+    EXPECT_TRUE(turn_until([&] { return value_of("l") == "[\"Apple\",\"Banana\"]"; })) << value_of("l");
+}
