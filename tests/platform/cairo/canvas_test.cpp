@@ -310,14 +310,14 @@ TEST_F(raster_canvas, a_run_of_touching_glyphs_keeps_what_hinting_lifts) {
     ASSERT_TRUE(face);
     const float advance = 7.8281f; // the shaper's advance of every glyph of the face at 13 px
     std::vector<uint16_t> ids;
-    std::vector<point> at;
+    std::vector<point> pos;
     for (char ch : std::string("#main")) {
-        at.push_back({advance * float(ids.size()), 0});
+        pos.push_back({advance * float(ids.size()), 0});
         ids.push_back(uint16_t(face->glyph_index(unsigned(ch))));
     }
     auto top_ink = [&](size_t first, size_t count) {
         c.draw_color(0xFFFFFFFF, blend_mode::src);
-        c.draw_glyphs(face, tool::slice<uint16_t>(ids.data() + first, count), tool::slice<point>(at.data() + first, count),
+        c.draw_glyphs(face, tool::slice<uint16_t>(ids.data() + first, count), tool::slice<point>(pos.data() + first, count),
                       point{4.5f, 17}, solid(0xFF000000, true));
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 40; ++x)
