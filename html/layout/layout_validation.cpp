@@ -151,8 +151,7 @@ bool do_ensure_valid_layout(view& v, element& el) {
     }
     if (!is_layout_valid(el)) {
         el.check_layout(v);
-        // todo: commit the element's measurement (commit_measure) here; it
-        // re-measures elements that layout sized by hand and loses their width.
+        el.commit_measure(v);
     }
     return is_layout_valid(el);
 }

@@ -98,8 +98,12 @@ bool element::commit_measure(view& v) {
             return true;
         }
         if (!is_visible(v)) return true;
+        element* p = layout_parent();
+        // A root that nobody has sized has no size to lay its content out
+        // at: the content keeps the sizes it was given by hand.
+        if ((!p || p == this) && pos_value(layout->width) == 0 && pos_value(layout->height) == 0) return true;
         drop_content_layout(&v);
-        if (element* p = layout_parent(); p && p != this) {
+        if (p && p != this) {
             p->drop_content_layout(&v);
             p->commit_measure(v);
             if (is_connected() && !is_layout_valid()) {

@@ -117,7 +117,13 @@ tool::handle<scaled_face> scaled_face::make(face* f, float size) {
     cairo_matrix_init_scale(&font_matrix, size, size);
     cairo_matrix_init_identity(&ctm);
     cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    // Advances and positions come from the shaper; the rasterizer's metrics
+    // only bound the glyphs it composites. Unhinted, those bounds miss what
+    // hinting moves up (the dot of an i at 13 px lies a pixel above them),
+    // and a run whose glyph boxes touch is drawn through a mask cut to them:
+    // "#main" lost its dot where "main" kept it. Hinted bounds hold the
+    // hinted images.
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
     cairo_scaled_font_t* sf = cairo_scaled_font_create(f->cairo_face(), &font_matrix, &ctm, options);
     cairo_font_options_destroy(options);
     if (cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) {

@@ -325,6 +325,11 @@ JSValue box(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
         else if (is(part, "icon")) {
             if (const html::layout_data* ld = el->layout.get())
                 r = html::recti(ld->icon_box[0], ld->icon_box[1], ld->icon_box[2], ld->icon_box[3]);
+        } else {
+            // A word that names no box would answer an empty rectangle that
+            // looks like a measured one; "dimension" and the other answer
+            // shapes belong to `state.box` (part, edge).
+            throw om::type_error((tool::string("unknown box \"") + part + "\"").c_str());
         }
         bool device = false;
         JSValueConst rel = arg(argc, argv, 1);

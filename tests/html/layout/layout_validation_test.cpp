@@ -72,6 +72,20 @@ TEST_F(layout_validation, measure_inplace_needs_a_container) {
     EXPECT_EQ(loose->layout->width, 0);
 }
 
+// A query on an element whose content changed commits its measurement: the
+// element answers with a valid layout at the size it had.
+TEST_F(layout_validation, a_query_commits_the_measurement_of_a_changed_element) {
+    box->set_width(v, 100);
+    box->set_height(v, 20);
+    ASSERT_TRUE(box->is_layout_valid());
+    box->layout->drop_minmax_dim(); // its content changed
+    measured_kind::content_h = 40;
+    ASSERT_FALSE(box->is_layout_valid());
+    EXPECT_TRUE(html::do_ensure_valid_layout(v, *box));
+    EXPECT_EQ(box->layout->width, 100);
+    EXPECT_EQ(box->layout->min_content_height, 40);
+}
+
 TEST_F(layout_validation, typing_into_a_fixed_height_block_stays_local) {
     box->style->height = px(30);
     box->set_width(v, 100);

@@ -231,6 +231,28 @@ TEST(render_html, text_in_a_rounded_clipping_box_keeps_its_glyph_tops) {
     EXPECT_NEAR(ink_clipped, ink_plain, 3) << "the same glyphs, whole";
 }
 
+// At 13 px the dot of an i is the highest ink of "#main": hinting lifts it
+// a pixel above the glyph's outline box. It is drawn in the word as it is
+// in a lone "i" (it was lost where the glyphs of the word touch).
+TEST(render_html, the_dot_of_an_i_is_drawn_inside_a_word) {
+    const char* pre = "<pre style='margin:0; height:20px; font:13px \"DejaVu Sans Mono\"; color:black'>";
+    const std::string page = std::string("<html><body style='margin:0; background:white'>") + pre + "#main</pre>" +
+                             pre + "i</pre>" + pre + "main</pre></body></html>";
+    tool::handle<raster::image> got = render_page(page.c_str(), 60, 60);
+    ASSERT_TRUE(got);
+    // The first row of each 20 px line that holds ink.
+    auto top_ink = [&](int line) {
+        for (int y = line * 20; y < line * 20 + 20; ++y)
+            for (int x = 0; x < 60; ++x)
+                if ((got->pixel(x, y) & 0xFF) < 0x80) return y - line * 20;
+        return -1;
+    };
+    const int lone = top_ink(1);
+    ASSERT_GE(lone, 0);
+    EXPECT_EQ(top_ink(0), lone) << "#main";
+    EXPECT_EQ(top_ink(2), lone) << "main";
+}
+
 // Collapsed borders of a table with three rows: four horizontal lines one
 // pixel thick, each cell drawn once in its collapsed box.
 TEST(render_html, collapsed_table_borders_are_one_line_between_rows) {

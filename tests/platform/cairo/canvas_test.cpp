@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cairo.h>
 #include <cmath>
+#include <string>
 #include <vector>
 #include "platform/cairo/canvas.h"
 #include "platform/cairo/image.h"
@@ -296,6 +297,36 @@ TEST_F(raster_canvas, glyphs_scaled_past_the_rasterizer_paint_and_keep_the_face_
     tool::handle<fonts::scaled_face> small = fonts::scaled_face::make(f, 12);
     ASSERT_TRUE(small);
     EXPECT_GT(small->ascent(), 0);
+}
+
+// Glyphs drawn in one run whose boxes touch are composited through a mask
+// cut to their boxes; hinting lifts the dot of an i at 13 px a pixel above
+// its outline's box. The boxes must hold the hinted images: the run draws
+// the dot where the lone glyph does.
+TEST_F(raster_canvas, a_run_of_touching_glyphs_keeps_what_hinting_lifts) {
+    tool::handle<fonts::face> f = fonts::match_family("DejaVu Sans Mono", 400, false);
+    ASSERT_TRUE(f);
+    tool::handle<fonts::scaled_face> face = fonts::scaled_face::make(f, 13);
+    ASSERT_TRUE(face);
+    const float advance = 7.8281f; // the shaper's advance of every glyph of the face at 13 px
+    std::vector<uint16_t> ids;
+    std::vector<point> pos;
+    for (char ch : std::string("#main")) {
+        pos.push_back({advance * float(ids.size()), 0});
+        ids.push_back(uint16_t(face->glyph_index(unsigned(ch))));
+    }
+    auto top_ink = [&](size_t first, size_t count) {
+        c.draw_color(0xFFFFFFFF, blend_mode::src);
+        c.draw_glyphs(face, tool::slice<uint16_t>(ids.data() + first, count), tool::slice<point>(pos.data() + first, count),
+                      point{4.5f, 17}, solid(0xFF000000, true));
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (ch(at(x, y), 0) < 0x80) return y;
+        return -1;
+    };
+    const int lone_i = top_ink(3, 1);
+    ASSERT_GE(lone_i, 0);
+    EXPECT_EQ(top_ink(0, ids.size()), lone_i);
 }
 
 // An image made elsewhere is taken as it is when its pixels are ours

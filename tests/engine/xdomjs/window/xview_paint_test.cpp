@@ -269,6 +269,21 @@ TEST_F(graphics_test, paint_hooks_store_painters_and_draw_layers) {
     EXPECT_EQ(pixel(f, 25, 25), green);
 }
 
+// A painter reads its element's boxes while it paints: the state's answer
+// shapes by edge, the element's boxes by name. A word that names no box is
+// an error, not an empty box.
+TEST_F(graphics_test, a_painter_reads_its_boxes) {
+    open("<div id=a style='width:40px; height:30px; padding:5px'></div>");
+    run("var seen = []; document.$('#a').paintContent = function(g) {"
+        "  seen = [this.state.box('dimension', 'inner'), this.state.box('xywh', 'inner'),"
+        "          this.state.box('xywh', 'border'), this.box('inner').width, this.box('padding').height];"
+        "  try { this.box('dimension', 'inner') } catch (e) { seen.push(e.name + ': ' + e.message) }"
+        "  return false; }");
+    w->paint_frame();
+    EXPECT_EQ(run("seen.join(' | ')"), "40,30 | 0,0,40,30 | -5,-5,50,40 | 40 | 40 | TypeError: unknown box \"dimension\"");
+    EXPECT_EQ(run("document.$('#a').box('xywh')"), "TypeError: unknown box \"xywh\"");
+}
+
 TEST_F(graphics_test, own_properties_and_behavior_calls) {
     // Passports are named by the host table's atoms.
     OSTREL_API table{};
