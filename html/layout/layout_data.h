@@ -115,11 +115,14 @@ public:
     z_ctx zctx;
     tool::handle<trans_ctx> tctx;
     layer_ctx surface;
-    scroll_ctx scroll;
-    tool::handle<tool::resource> marker; // cached generated content
+    // The pages go in the scroll context's tail padding (it is never copied
+    // whole): every laid-out element carries this record, and the eight
+    // bytes saved take a block's and a paragraph's data a size class down.
+    [[no_unique_address]] scroll_ctx scroll;
     // The first and last page that hold the element; 0 when not paginated.
     int16_t first_page = 0;
     int16_t last_page = 0;
+    tool::handle<tool::resource> marker; // cached generated content
 };
 
 // Sides of the four-sided fields.

@@ -4,6 +4,7 @@
 // a desktop's memory.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include "headless_window.h"
@@ -19,18 +20,39 @@
 #define OSTREL_ASAN 1
 #endif
 #ifdef OSTREL_ASAN
-// The sanitizer's allocator statistics (its header is not always installed).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
+// The sanitizer's allocator hooks (its header is not always installed).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                        void (*)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void*);
 #endif
 
 namespace {
 
-// Bytes the program holds from the allocator (what it asked for).
+#ifdef OSTREL_ASAN
+// What glibc's allocator takes for a request: the size word, rounded up to
+// 16 bytes, 32 at least; large blocks are mapped in whole pages.
+size_t glibc_block(size_t n) {
+    if (n >= 128 * 1024) return (n + 16 + 4095) & ~size_t(4095);
+    size_t b = (n + 8 + 15) & ~size_t(15);
+    return b < 32 ? 32 : b;
+}
+std::atomic<long long> held_blocks{0};
+void count_malloc(const volatile void*, size_t n) { held_blocks += (long long)glibc_block(n); }
+void count_free(const volatile void* p) { held_blocks -= (long long)glibc_block(__sanitizer_get_allocated_size(p)); }
+#endif
+
+// Bytes the program holds from the allocator as the release build's
+// allocator holds them, block overheads included, whatever the build: the
+// sanitizer's allocator lays blocks out its own way, so under it each
+// request is counted as glibc would serve it.
 size_t allocated_bytes() {
 #ifdef OSTREL_ASAN
-    return __sanitizer_get_current_allocated_bytes();
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(count_malloc, count_free) != 0;
+    EXPECT_TRUE(hooked);
+    return size_t(held_blocks.load());
 #else
-    return mallinfo2().uordblks;
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 #endif
 }
 
@@ -74,6 +96,9 @@ TEST(element_memory, common_elements_stay_under_a_kilobyte) {
         {"inline-styled float with a paragraph", "<body>",
          "<div style='float:left;width:50px;color:red'><p>x</p></div>", "</body>", 2, 1024},
     };
+    // The first page fills the process's shared caches (stock styles, fonts):
+    // measured on its own, that would count against the first case.
+    bytes_per_element("<body><table><tr>", "<td>1</td><div style='float:left'><p>x</p></div>", "</tr></table></body>", 10);
     for (const auto& c : cases) {
         double per = bytes_per_element(c.before, c.item, c.after, n) / c.per_item;
         std::printf("%s: %.0f bytes an element\n", c.name, per);
