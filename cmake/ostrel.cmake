@@ -36,14 +36,38 @@ function(ostrel_library name)
     endif()
 endfunction()
 
-# Precompiles tests/precompiled.h for a test executable, or the variant
-# tests/precompiled_<variant>.h.
+# Gives a test executable the precompiled tests/precompiled.h. A variant
+# compiles it with the usage of the library ostrel_<variant> (its flags must
+# match the executable's, or the compiler refuses the header), and the html
+# variant compiles tests/precompiled_html.h. Each header is compiled once, in
+# a small target of its own, and every test executable of its variant reuses
+# it: one compile per executable took minutes of a two-core build.
 function(ostrel_test_pch name)
+    set(variant common)
     set(header ${PROJECT_SOURCE_DIR}/tests/precompiled.h)
+    set(deps GTest::gtest)
     if(ARGC GREATER 1)
-        set(header ${PROJECT_SOURCE_DIR}/tests/precompiled_${ARGV1}.h)
+        set(variant ${ARGV1})
+        list(APPEND deps ostrel_${variant})
+        if(EXISTS ${PROJECT_SOURCE_DIR}/tests/precompiled_${variant}.h)
+            set(header ${PROJECT_SOURCE_DIR}/tests/precompiled_${variant}.h)
+        endif()
     endif()
-    target_precompile_headers(${name} PRIVATE ${header})
+    set(pch ostrel_test_pch_${variant})
+    if(NOT TARGET ${pch})
+        add_library(${pch} OBJECT ${PROJECT_SOURCE_DIR}/tests/precompiled.cpp)
+        target_include_directories(${pch} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+        target_link_libraries(${pch} PRIVATE ${deps})
+        target_precompile_headers(${pch} PRIVATE ${header})
+        # Compiled as the executables' own files are, or the compiler
+        # refuses the header for them.
+        set_target_properties(${pch} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+        target_compile_options(${pch} PRIVATE -fPIE)
+        if(OSTREL_PCH_LAUNCHER)
+            set_target_properties(${pch} PROPERTIES CXX_COMPILER_LAUNCHER "${OSTREL_PCH_LAUNCHER}")
+        endif()
+    endif()
+    target_precompile_headers(${name} REUSE_FROM ${pch})
     if(OSTREL_PCH_LAUNCHER)
         set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${OSTREL_PCH_LAUNCHER}")
     endif()

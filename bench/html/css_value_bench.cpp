@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int count = 100000;
+constexpr int values_per_run = 100000;
 
 const char16_t* const typical[] = {
     u"10px",
@@ -34,7 +34,7 @@ const char16_t* const typical[] = {
 void BM_crack_attribute_value(benchmark::State& state) {
     tool::setup_debug_output(nullptr, nullptr);
     std::vector<std::u16string> texts;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < values_per_run; ++i)
         texts.push_back(typical[i % (sizeof typical / sizeof *typical)]);
     tool::string url("file:///bench/a.css");
     tool::array<tool::value> out;
@@ -46,7 +46,7 @@ void BM_crack_attribute_value(benchmark::State& state) {
             benchmark::DoNotOptimize(ok);
         }
     }
-    state.SetItemsProcessed(state.iterations() * count);
+    state.SetItemsProcessed(state.iterations() * values_per_run);
 }
 BENCHMARK(BM_crack_attribute_value)->Unit(benchmark::kMillisecond);
 
