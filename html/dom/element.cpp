@@ -213,7 +213,11 @@ void element::copy_content_from(view* v, const element& src) {
 // ---- navigation
 
 void element::renumber(int from) const {
-    for (int i = from < 0 ? 0 : from; i < children.size(); ++i) children[i]->index = i;
+    // Numbers shifted alike stay so past `from`; from the start they are exact.
+    int base = 0;
+    if (from > 0 && indexes_shifted()) base = children[0]->index;
+    else if (from <= 0) const_cast<element*>(this)->flags &= ~CHILD_INDEXES_STALE;
+    for (int i = from < 0 ? 0 : from; i < children.size(); ++i) children[i]->index = base + i;
 }
 
 void element::renumber_elements(int from) const {
@@ -235,7 +239,7 @@ void element::renumber_elements(int from) const {
 }
 
 void element::check_indexes() const {
-    if (flags & INDEXES_VALID) return;
+    if ((flags & (INDEXES_VALID | CHILD_INDEXES_STALE)) == INDEXES_VALID) return;
     const_cast<element*>(this)->flags = (flags | INDEXES_VALID) & ~CHILD_INDEXES_STALE;
     int n = 0;
     bool elements = false;
@@ -252,15 +256,22 @@ void element::check_indexes() const {
     else const_cast<element*>(this)->flags |= NO_CHILD_ELEMENTS;
 }
 
+// Shifted numbers are left as they are: a look at the first or last child
+// reads none, and renumbering here would make removing children one by one
+// from either end quadratic.
 element* element::first_element() const {
-    check_indexes();
+    if (!indexes_shifted()) check_indexes();
+    // A search over the tree asks each element: the children of one that
+    // holds none are not loaded.
+    if (holds_no_elements()) return nullptr;
     for (const tool::handle<node>& c : children)
         if (c->is_element()) return static_cast<element*>(c.get());
     return nullptr;
 }
 
 element* element::last_element() const {
-    check_indexes();
+    if (!indexes_shifted()) check_indexes();
+    if (holds_no_elements()) return nullptr;
     for (int i = children.size(); i-- > 0;)
         if (children[i]->is_element()) return static_cast<element*>(children[i].get());
     return nullptr;
@@ -313,15 +324,25 @@ element* element::child(int n) const {
 }
 
 int element::n_children() const {
-    check_indexes();
     element* e = last_element();
     if (!e) return 0;
-    return e->element_index + 1 > 1 ? e->element_index + 1 : 1;
+    int i = 0;
+    if (e->parent.ptr() == this) {
+        i = e->element_index_in_parent();
+    } else {
+        check_indexes();
+        i = e->element_index;
+    }
+    return i + 1 > 1 ? i + 1 : 1;
 }
 
 int element::element_index_in_parent() const {
     element* p = parent.ptr();
     if (!p) return 0;
+    if (p->indexes_shifted()) {
+        const element* first = p->first_element();
+        if (first && first->parent.ptr() == p) return element_index - first->element_index;
+    }
     p->check_indexes();
     return element_index;
 }
@@ -483,6 +504,11 @@ void element::append_new(tool::handle<node> n) {
 void element::number_last_child() {
     if (!(flags & INDEXES_VALID) || children.is_empty()) return;
     node* n = children.last();
+    // Shifted numbers stay shifted alike: the new child's too.
+    if (flags & CHILD_INDEXES_STALE) {
+        if (children.size() == 1) flags &= ~CHILD_INDEXES_STALE;
+        else if (n->parent.ptr() == this) n->index = children[0]->index + children.size() - 1;
+    }
     if (n->is_element()) flags &= ~NO_CHILD_ELEMENTS;
     if (!n->is_element() || n->parent.ptr() != this) return;
     int k = 0;
@@ -509,6 +535,8 @@ bool element::insert_nodes(int idx, tool::slice<tool::handle<node>> nodes, view*
     const tool::slice<tool::handle<node>> held = nodes.length == 1 ? tool::slice<tool::handle<node>>(&one, 1)
                                                                    : list.items();
     int i = idx < 0 ? 0 : idx > children.size() ? children.size() : idx;
+    // Only appending keeps shifted numbers shifted.
+    if (i < children.size() && indexes_shifted()) check_indexes();
     int first = i;
     // Appending keeps current indexes current.
     bool appending = i == children.size();
@@ -539,6 +567,7 @@ bool element::insert(int idx, tool::handle<node> n, view* v) {
         n->take_nodes(nodes);
         return insert_nodes(idx, nodes.items(), v);
     }
+    if (indexes_shifted()) check_indexes();
     const bool moved_here = take_out(n, v) >= 0;
     idx = idx < 0 ? 0 : idx > children.size() ? children.size() : idx;
     n->got_parent(this, idx);
@@ -588,10 +617,32 @@ void element::remove_child(node* n) {
     // other child.
     tool::handle<node> held = children.remove(i);
     n->index = -1;
-    // Their indexes are renumbered once, when one is next read: renumbering
-    // them on every removal makes removing one by one from the front
-    // quadratic.
-    if (i < children.size()) flags = (flags & ~INDEXES_VALID) | CHILD_INDEXES_STALE;
+    const int rest = children.size();
+    if (rest == 0) {
+        flags &= ~CHILD_INDEXES_STALE;
+        return;
+    }
+    if (i == rest) return; // none moved
+    if (!(flags & INDEXES_VALID)) {
+        // Unknown already: node_index() renumbers on its next read.
+        flags |= CHILD_INDEXES_STALE;
+        return;
+    }
+    // The numbers stay exact, or shifted alike (by the first child's), at
+    // the cost of the shorter side: the later children numbered one down,
+    // or the earlier ones one up (the shift grows by one).
+    const bool was_element = n->is_element();
+    const bool front = i > 0 && i < rest - i;
+    for (int j = front ? 0 : i, end = front ? i : rest; i > 0 && j < end; ++j) {
+        node* c = children[j];
+        if (c->parent.ptr() != this) continue;
+        c->index += front ? 1 : -1;
+        if (was_element && c->is_element()) static_cast<element*>(c)->element_index += front ? 1 : -1;
+    }
+    if (i > 0 && !front) return;
+    // The shift is read from the first child, which must be one of ours.
+    if (children[0]->parent.ptr() == this) flags |= CHILD_INDEXES_STALE;
+    else flags &= ~(INDEXES_VALID | CHILD_INDEXES_STALE);
 }
 
 void element::remove_nodes(int first, int end, view* v) {

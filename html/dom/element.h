@@ -96,13 +96,16 @@ public:
         DETACHED_FROM_FLOW = 1ull << 3, // shown as a popup: out of its parent's flow
         ANCESTOR_READONLY = 1ull << 5, // cached with ANCESTRY_VALID: some ancestor is read-only
         ANCESTOR_DISABLED = 1ull << 6, // and disabled
-        INDEXES_VALID = 1ull << 7,    // children's index and element_index are current
+        INDEXES_VALID = 1ull << 7,    // children's index and element_index are current (see below)
         // With INDEXES_VALID: no child was an element when the children were
         // numbered, and none came since (holds_no_elements).
         NO_CHILD_ELEMENTS = 1ull << 20,
-        // A removal left later children's `index` behind (element_index is
-        // then stale too): node_index() renumbers once on the next read, so
-        // removing children one by one from the front stays linear.
+        // With INDEXES_VALID: removals left the children's numbers shifted
+        // alike, by the first child's `index` (element_index by the first
+        // child element's), so reads subtract it and removing children one
+        // by one from either end renumbers none. check_indexes makes the
+        // numbers exact again. Without INDEXES_VALID: a removal left them
+        // behind, and node_index() renumbers on its next read.
         CHILD_INDEXES_STALE = 1ull << 37,
         WINDOW_ROOT = 1ull << 8,      // the root of a window of its own
         // Every child element had its style when the children were last
@@ -573,8 +576,12 @@ public:
     // item with a non-zero "value" on the way ends the count with it.
     int get_list_index() const;
     // Re-numbers the children (those whose parent this element is) unless
-    // the indexes are valid.
+    // the indexes are exact.
     void check_indexes() const;
+    // The children's numbers are shifted alike (CHILD_INDEXES_STALE).
+    bool indexes_shifted() const {
+        return (flags & (INDEXES_VALID | CHILD_INDEXES_STALE)) == (INDEXES_VALID | CHILD_INDEXES_STALE);
+    }
     element* element_of() const override { return const_cast<element*>(this); }
     element* ui_element_of() const override { return const_cast<element*>(this); }
     bool belongs_to(const node* n, bool include_self) const override;

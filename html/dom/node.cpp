@@ -132,7 +132,9 @@ document* node::owner_doc() const {
 
 int node::node_index() const {
     element* p = parent.ptr();
-    if (index >= 0 && p && (p->flags & element::CHILD_INDEXES_STALE)) p->check_indexes();
+    if (index < 0 || !p || !(p->flags & element::CHILD_INDEXES_STALE)) return index;
+    if (p->indexes_shifted()) return index - p->children[0]->index;
+    p->check_indexes();
     return index;
 }
 

@@ -39,7 +39,7 @@ const selector_list& parsed_selectors(tool::wchars text) {
         tool::ustring text;
         selector_list list;
     };
-    constexpr int KEEP = 8;
+    constexpr int KEEP = 16;
     thread_local parsed recent[KEEP];
     thread_local int next = 0;
     for (parsed& p : recent)
@@ -157,25 +157,31 @@ void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, t
         for (element* e : found) out.push(tool::handle<element>(e));
         return;
     }
-    // A single selector matches only elements of the tag and a class its
-    // rightmost compound names: the others are passed over without matching.
+    // A single selector matches only elements of the tag and every class
+    // its rightmost compound names: the others are passed over without
+    // matching (a list's common class alone would pass every item).
     unsigned tag = 0;
-    tool::wchars word;
+    constexpr int MAX_WORDS = 4;
+    tool::wchars words[MAX_WORDS];
+    int n_words = 0;
     if (ctx.selectors.size() == 1 && ctx.selectors[0]->pseudo_element == style_def::PSEUDO_NONE) {
         const style_def* s = ctx.selectors[0].get();
         if (s->tag != style_def::UNIVERSAL) tag = s->tag;
         for (const style_def::attr_condition& c : s->attr_conditions)
-            if (c.op == '~' && symbol_id(c.attr) == ATTR_CLASS) {
-                word = c.value.chars();
-                break;
-            }
+            if (c.op == '~' && symbol_id(c.attr) == ATTR_CLASS && n_words < MAX_WORDS)
+                words[n_words++] = c.value.chars();
     }
-    auto may_match = [&](const element* e) {
-        if (tag && e->tag_id() != tag) return false;
-        if (!word.start) return true;
+    auto has_word = [](const element* e, tool::wchars word) {
         for (tool::wchars w : e->atts.class_words)
             if (w == word) return true;
         return false;
+    };
+    auto may_match = [&](const element* e) {
+        if (tag && e->tag_id() != tag) return false;
+        // The last word is the most telling in the usual "item cK" lists.
+        for (int k = n_words; k-- > 0;)
+            if (!has_word(e, words[k])) return false;
+        return true;
     };
     // The walk of element_walker, over plain pointers: nothing called here
     // changes the tree, so no step needs to hold its element (counting each

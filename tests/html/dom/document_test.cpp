@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
+#include <vector>
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"
 #include "html/dom/selector_context.h"
 #include "html/dom/tag.h"
+#include "html/dom/text.h"
 #include "tool/zip.h"
 
 using tool::handle;
@@ -305,5 +307,120 @@ TEST(document, id_and_class_queries_answer_as_a_walk_after_many_changes) {
             ASSERT_EQ(found.size(), expected.size()) << "step " << step << " class " << c;
             for (int i = 0; i < found.size(); ++i) ASSERT_EQ(found[i].get(), expected[i]);
         }
+    }
+}
+
+// Children's places: after appends, inserts, moves and removals at both
+// ends and in the middle, every child's node index and element index (and
+// the walks by first and next element) agree with a plain list.
+
+namespace {
+
+void expect_child_places(const element* list, const std::vector<html::node*>& model, int step) {
+    ASSERT_EQ(list->children.size(), int(model.size())) << "step " << step;
+    int k = 0;
+    for (int i = 0; i < int(model.size()); ++i) {
+        html::node* n = model[i];
+        ASSERT_EQ(list->children[i].get(), n) << "step " << step;
+        ASSERT_EQ(n->node_index(), i) << "step " << step << " child " << i;
+        if (n->is_element()) {
+            ASSERT_EQ(static_cast<element*>(n)->element_index_in_parent(), k) << "step " << step << " child " << i;
+            ++k;
+        }
+    }
+    ASSERT_EQ(list->n_children(), k) << "step " << step;
+    int walked = 0;
+    for (element* e = list->first_element(); e; e = e->next_sibling_element()) ++walked;
+    ASSERT_EQ(walked, k) << "step " << step;
+    walked = 0;
+    for (element* e = list->last_element(); e; e = e->prev_sibling_element()) ++walked;
+    ASSERT_EQ(walked, k) << "step " << step;
+}
+
+} // namespace
+
+TEST(child_indexes, places_agree_with_a_plain_list_after_a_seeded_mix_of_changes) {
+    handle<element> list(new element(html::tag::DIV));
+    std::vector<handle<html::node>> held; // keeps removed nodes alive for the run
+    std::vector<html::node*> model;
+    uint32_t seed = 198;
+    auto rnd = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    auto make = [&]() -> html::node* {
+        handle<html::node> n;
+        if (rnd(4)) n = new element(html::tag::DIV);
+        else n = new html::text(tool::wchars(u"t"));
+        held.push_back(n);
+        return n.get();
+    };
+    auto drop_at = [&](int i) {
+        html::node* n = model[i];
+        model.erase(model.begin() + i);
+        n->remove(rnd(2), nullptr);
+    };
+    for (int step = 0; step < 6000; ++step) {
+        const int size = int(model.size());
+        // Runs of removals from one end, as a list being emptied does.
+        switch (rnd(12)) {
+        case 0:
+        case 1:
+        case 2: {
+            html::node* n = make();
+            list->append(n, nullptr);
+            model.push_back(n);
+            break;
+        }
+        case 3: {
+            const int at = int(rnd(uint32_t(size + 1)));
+            html::node* n = make();
+            list->insert(at, n, nullptr);
+            model.insert(model.begin() + at, n);
+            break;
+        }
+        case 4:
+        case 5:
+            for (int r = int(rnd(4)); r >= 0 && !model.empty(); --r) drop_at(0);
+            break;
+        case 6:
+            for (int r = int(rnd(4)); r >= 0 && !model.empty(); --r) drop_at(int(model.size()) - 1);
+            break;
+        case 7:
+            if (size) drop_at(int(rnd(uint32_t(size))));
+            break;
+        case 8: // the first element child through its element, as scripts remove it
+            if (element* e = list->first_element()) {
+                for (int i = 0; i < size; ++i)
+                    if (model[i] == e) {
+                        drop_at(i);
+                        break;
+                    }
+            }
+            break;
+        case 9: // a child moved within the list
+            if (size > 1) {
+                const int from = int(rnd(uint32_t(size)));
+                html::node* n = model[from];
+                model.erase(model.begin() + from);
+                const int to = int(rnd(uint32_t(size)));
+                list->insert(to, n, nullptr);
+                model.insert(model.begin() + to, n);
+            }
+            break;
+        case 10: // a look at one child's place only, between removals
+            if (size) {
+                const int i = int(rnd(uint32_t(size)));
+                ASSERT_EQ(model[i]->node_index(), i) << "step " << step;
+            }
+            break;
+        default:
+            if (rnd(30) == 0) {
+                list->clear(nullptr);
+                model.clear();
+            }
+            break;
+        }
+        if (step % 7 == 0) expect_child_places(list, model, step);
     }
 }
