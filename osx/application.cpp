@@ -293,6 +293,8 @@ void application::post_quit(int code) {
     wake();
 }
 
+bool application::quitting() const { return exit_code.load() != undefined_code; }
+
 void application::stop() {
     exit_code.store(stop_code);
     wake();

@@ -742,6 +742,23 @@ TEST_F(script_windows, a_close_request_stops_only_its_own_windows_script) {
     EXPECT_EQ(out->count("interrupted"), 1) << out->all;
 }
 
+// A signal ends the loop also while a script waits in a message box: the
+// nested loop ends with it.
+TEST_F(script_windows, sigterm_ends_the_loop_under_a_message_box) {
+    tool::handle<osx::view> v = open(page);
+    ASSERT_TRUE(v);
+    js(v, "globalThis.answer = 'none'; setTimeout(() => { answer = String(Window.this.modal('Wait')); }, 1); ''");
+    int code = 0;
+    {
+        outside_user user([] { kill(getpid(), SIGTERM); });
+        code = app->run();
+        ASSERT_TRUE(user.acted_at);
+        EXPECT_LT(ms_between(user.acted_at, g_get_monotonic_time()), 1000.0);
+    }
+    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_EQ(js(v, "answer"), "undefined");
+}
+
 // SIGINT and SIGTERM end the loop with 128 + the signal's number, through a
 // busy script as through an idle loop; the next run goes on as usual.
 TEST_F(script_windows, sigint_and_sigterm_end_the_loop_and_a_busy_script) {
