@@ -168,13 +168,17 @@ void watch_signals(GMainContext* ctx, int watch, void* out[4]) {
 }
 
 // While a script keeps the loop busy: the signals seen (their watch on a
-// context of its own, which only this turns) and the close buttons pressed.
-qjs::stop_request poll_while_busy() {
+// context of its own, which only this turns) and the close button of the
+// running script's own window. Another window's request waits for the loop:
+// its script is not the one running.
+qjs::stop_request poll_while_busy(html::view* running) {
     application* a = application::instance;
     if (!a || !a->on_loop_thread()) return qjs::stop_request::none;
     a->poll_signals();
     desktop::backend* b = a->backend();
-    return b && b->close_requested() ? qjs::stop_request::close : qjs::stop_request::none;
+    auto* v = dynamic_cast<osx::view*>(running);
+    desktop::window* w = v ? v->native_window() : nullptr;
+    return b && w && b->close_requested(w) ? qjs::stop_request::close : qjs::stop_request::none;
 }
 
 } // namespace
@@ -288,6 +292,8 @@ void application::post_quit(int code) {
     exit_code.store(code == undefined_code ? stop_code : code);
     wake();
 }
+
+bool application::quitting() const { return exit_code.load() != undefined_code; }
 
 void application::stop() {
     exit_code.store(stop_code);

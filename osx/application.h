@@ -57,6 +57,9 @@ public:
     void post_quit(int code) override;
     // Ends the loop without a code: run answers 0. Any thread.
     void stop();
+    // A quit or stop waits for the loop: nested loops (modal windows, a
+    // script's doEvent, drags) end so that the run can see it.
+    bool quitting() const;
     // One turn of the loop: the heartbeat, then one wait until something is
     // due, of at most `longest_ms` (no bound when negative). run turns
     // without a bound; callers that step the loop themselves keep the default.

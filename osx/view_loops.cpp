@@ -40,7 +40,7 @@ bool view::do_event(html::DO_EVENT_MANNER manner, bool& result) {
     if (manner == html::DO_EVENT_DRAG) return drag_loop(result);
     for (;;) {
         bool dispatched = app->turn(turn_ms);
-        if (html::is_set(stopped) || !native_view()) return false;
+        if (html::is_set(stopped) || !native_view() || app->quitting()) return false;
         idle_all_views();
         switch (manner) {
         case html::DO_EVENT_WAIT:
@@ -71,7 +71,7 @@ bool view::drag_loop(bool& result) {
     bool alive = true;
     while (!state.done) {
         app->turn(osx::application::no_bound);
-        if (html::is_set(stopped) || !native_view()) {
+        if (html::is_set(stopped) || !native_view() || app->quitting()) {
             alive = false;
             break;
         }

@@ -62,11 +62,21 @@ int run(int argc, char** argv, const std::vector<unsigned char>& packed) {
         args.push_back(a ? tool::ustring(tool::chars(a)) : tool::ustring());
     }
 
-    // The window lives until the engine reports it gone; main never releases it.
+    // The window lives until the engine reports it gone. Main holds a
+    // reference of its own until the loop ends: a document's script may
+    // close the window while it loads (a timer firing under a modal box),
+    // and the engine's report then drops the window's references.
     zelto* window = nullptr;
+    struct held {
+        zelto*& w;
+        ~held() {
+            if (w) w->asset_release();
+        }
+    } hold{window};
     auto make_window = [&] {
         if (!window) {
             window = new zelto(window_flags(debug));
+            window->asset_add_ref();
             hand_over_arguments(); // before the first document's scripts read them
         }
         return window;

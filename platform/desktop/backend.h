@@ -131,9 +131,9 @@ public:
     // headless desktop keeps.
     virtual tool::handle<menu> create_menu(bool bar, const menu_owner& owner);
 
-    // A window's close button was pressed and the request still waits for
+    // The window's close button was pressed and the request still waits for
     // the loop, which a busy script holds up. Leaves the request queued.
-    virtual bool close_requested() { return false; }
+    virtual bool close_requested(window* w) { return false; }
 
     // A new hidden top-level window reporting to the sink; null when it cannot be made.
     virtual tool::handle<window> create_window(const window_spec& spec, window_sink* sink) = 0;

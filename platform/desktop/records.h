@@ -26,13 +26,21 @@ template <typename R>
 concept corner_shaped = xy_shaped<decltype(R::s)> && xy_shaped<decltype(R::e)> &&
                         std::constructible_from<R, int, int, int, int>;
 
+struct pointi;
+struct sizei;
+// Such a type from outside: points and sizes convert to these by their own
+// operators, and between each other by constructors only, so that a
+// conversion has one candidate.
+template <typename P>
+concept outside_xy = xy_shaped<P> && !std::same_as<P, pointi> && !std::same_as<P, sizei>;
+
 struct pointi {
     int x = 0, y = 0;
 
     constexpr pointi() = default;
     constexpr pointi(int x, int y) : x(x), y(y) {}
     template <xy_shaped P> constexpr pointi(const P& p) : x(p.x), y(p.y) {}
-    template <xy_shaped P> constexpr operator P() const { return P(x, y); }
+    template <outside_xy P> constexpr operator P() const { return P(x, y); }
 
     constexpr pointi operator+(pointi p) const { return pointi(x + p.x, y + p.y); }
     constexpr pointi operator-(pointi p) const { return pointi(x - p.x, y - p.y); }
@@ -48,7 +56,7 @@ struct sizei {
     constexpr sizei() = default;
     constexpr sizei(int x, int y) : x(x), y(y) {}
     template <xy_shaped S> constexpr sizei(const S& s) : x(s.x), y(s.y) {}
-    template <xy_shaped S> constexpr operator S() const { return S(x, y); }
+    template <outside_xy S> constexpr operator S() const { return S(x, y); }
 
     constexpr bool operator==(const sizei&) const = default;
     template <xy_shaped S>

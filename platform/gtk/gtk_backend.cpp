@@ -166,7 +166,7 @@ public:
         return make_gtk_window(spec, sink);
     }
     tool::handle<menu> create_menu(bool bar, const menu_owner& owner) override { return make_gtk_menu(bar, owner); }
-    bool close_requested() override;
+    bool close_requested(window* w) override;
     tool::array<tool::string> clipboard_targets() override;
     bool clipboard_read(tool::chars target, tool::array<unsigned char>& out) override;
     bool clipboard_write(const transfer_list& offer) override;
@@ -280,25 +280,28 @@ void wait_for(const shared_request& r) {
 
 namespace {
 
-// The window manager's close message (WM_PROTOCOLS carrying WM_DELETE_WINDOW).
+// The window manager's close message (WM_PROTOCOLS carrying WM_DELETE_WINDOW)
+// to one window.
 struct close_message {
     Atom protocols, delete_window;
+    Window to;
 };
 
 Bool is_close_message(Display*, XEvent* e, XPointer arg) {
     auto* m = reinterpret_cast<close_message*>(arg);
-    return e->type == ClientMessage && e->xclient.message_type == m->protocols && e->xclient.format == 32 &&
-           Atom(e->xclient.data.l[0]) == m->delete_window;
+    return e->type == ClientMessage && e->xclient.window == m->to && e->xclient.message_type == m->protocols &&
+           e->xclient.format == 32 && Atom(e->xclient.data.l[0]) == m->delete_window;
 }
 
 } // namespace
 
-bool gtk_backend::close_requested() {
+bool gtk_backend::close_requested(window* w) {
     GdkDisplay* d = gdk_display_get_default();
-    if (!d || !GDK_IS_X11_DISPLAY(d)) return false;
+    auto* g = static_cast<GdkWindow*>(w->native());
+    if (!d || !GDK_IS_X11_DISPLAY(d) || !g || !GDK_IS_X11_WINDOW(g)) return false;
     Display* x = GDK_DISPLAY_XDISPLAY(d);
     close_message m{gdk_x11_get_xatom_by_name_for_display(d, "WM_PROTOCOLS"),
-                    gdk_x11_get_xatom_by_name_for_display(d, "WM_DELETE_WINDOW")};
+                    gdk_x11_get_xatom_by_name_for_display(d, "WM_DELETE_WINDOW"), GDK_WINDOW_XID(g)};
     // Reads what the server sent without waiting; the message found goes back
     // to the queue, where GDK will find it once the loop turns.
     XEvent e;

@@ -86,10 +86,9 @@ public:
     // site takes the data.
     std::function<int(const transfer_list& offer, unsigned actions, const pixel_buffer* icon, pointi hot)> drop_site;
 
-    // Close buttons pressed from outside (headless_window::press_close_button)
-    // whose requests the loop has not handled yet.
-    bool close_requested() override { return closes_waiting.load() > 0; }
-    std::atomic<int> closes_waiting{0};
+    // The window's close button was pressed from outside
+    // (headless_window::press_close_button) and the loop has not handled it.
+    bool close_requested(window* w) override;
 
     tool::array<screen> monitors;
     settings fixed;

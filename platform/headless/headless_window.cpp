@@ -94,22 +94,20 @@ void headless_window::close(bool force) {
     }
 }
 
+bool headless::close_requested(window* w) { return static_cast<headless_window*>(w)->closes_waiting.load() > 0; }
+
 void headless_window::press_close_button() {
-    struct pressed {
-        tool::handle<headless_window> w;
-        headless* desk;
-    };
-    if (owner) ++owner->closes_waiting;
-    auto* p = new pressed{this, owner};
+    ++closes_waiting;
+    auto* p = new tool::handle<headless_window>(this);
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            auto* p = static_cast<pressed*>(data);
-            if (p->desk) --p->desk->closes_waiting;
-            p->w->request_close();
+            headless_window* w = static_cast<tool::handle<headless_window>*>(data)->get();
+            --w->closes_waiting;
+            w->request_close();
             return G_SOURCE_REMOVE;
         },
-        p, [](gpointer data) { delete static_cast<pressed*>(data); });
+        p, [](gpointer data) { delete static_cast<tool::handle<headless_window>*>(data); });
 }
 
 void headless_window::invalidate(const recti& r) {

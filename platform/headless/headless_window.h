@@ -6,6 +6,7 @@
 #include "platform/desktop/menu.h"
 #include "platform/desktop/window.h"
 #include "tool/array.h"
+#include <atomic>
 
 namespace desktop {
 
@@ -99,6 +100,8 @@ public:
     // the request waits on the main context until the loop turns, as the
     // window manager's message waits in the display's queue.
     void press_close_button();
+    // Presses whose requests the loop has not handled yet.
+    std::atomic<int> closes_waiting{0};
     void set_focus(bool in) { if (sink) sink->on_focus(in); }
     void set_scale(int s);
     // Paints what is marked (the whole client area when nothing is).

@@ -407,6 +407,25 @@ TEST_F(script_windows, a_modal_dialog_closes_with_its_parent_and_a_closing_paren
               "TypeError: parent window is closing");
 }
 
+// A window closed by its own timer while its script waits in a message box:
+// the box goes, the waiting call returns into a document that is gone, and
+// the window closes without the script state being freed under it.
+TEST_F(script_windows, a_window_closed_by_its_timer_under_its_own_message_box) {
+    static const char* scripts[] = {
+        "setTimeout(() => { setTimeout(() => Window.this.close(), 50); Window.this.modal(<info>Hi</info>); }, 1); ''",
+        "setTimeout(() => Window.this.close(), 50); String(Window.this.modal(<info>Hi</info>))",
+    };
+    for (const char* script : scripts) {
+        tool::handle<osx::view> v = open(page);
+        auto* w = static_cast<desktop::headless_window*>(v->native_window());
+        tool::handle<desktop::headless_window> held(w);
+        js(v, script);
+        turn_until([&] { return bool(w->closed); });
+        EXPECT_TRUE(w->closed) << script;
+        EXPECT_TRUE(html::is_set(v->stopped)) << script;
+    }
+}
+
 TEST_F(script_windows, do_event_runs_the_loop_in_the_manner_asked) {
     tool::handle<osx::view> opener = open(page);
     js(opener, "Window.this.doEvent('untilQuit')");
@@ -685,6 +704,59 @@ TEST_F(script_windows, a_close_request_stops_a_busy_script_and_the_window_closes
     }
     EXPECT_TRUE(w->closed);
     EXPECT_EQ(out->count("interrupted"), 1) << out->all;
+}
+
+// A close button of another window leaves a busy script running: its request
+// waits for the loop. Pressing the busy window's own button stops the script
+// (once), and then both windows close.
+TEST_F(script_windows, a_close_request_stops_only_its_own_windows_script) {
+    tool::handle<osx::view> idle = open(page), busy = open(page);
+    ASSERT_TRUE(idle && busy);
+    auto* out = new console_record();
+    busy->set_host_output(out);
+    auto* wi = static_cast<desktop::headless_window*>(idle->native_window());
+    auto* wb = static_cast<desktop::headless_window*>(busy->native_window());
+    tool::handle<desktop::headless_window> held_i(wi), held_b(wb);
+    js(busy, "setTimeout(() => { for (;;) {} }, 1); ''");
+    gint64 stopped_at = 0;
+    std::atomic<gint64> own_pressed_at{0};
+    {
+        outside_user user([&] {
+            wi->press_close_button();
+            // Long enough for several polls of the busy script.
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            own_pressed_at = g_get_monotonic_time();
+            wb->press_close_button();
+        });
+        gint64 end = g_get_monotonic_time() + 6000000;
+        while (!(wi->closed && wb->closed) && g_get_monotonic_time() < end) {
+            app->turn();
+            if (!stopped_at && user.acted_at) stopped_at = g_get_monotonic_time();
+        }
+        ASSERT_TRUE(own_pressed_at);
+        EXPECT_GE(stopped_at, own_pressed_at.load()) << "stopped by the other window's request";
+        EXPECT_LT(ms_between(own_pressed_at, stopped_at), 1000.0);
+    }
+    EXPECT_TRUE(wi->closed);
+    EXPECT_TRUE(wb->closed);
+    EXPECT_EQ(out->count("interrupted"), 1) << out->all;
+}
+
+// A signal ends the loop also while a script waits in a message box: the
+// nested loop ends with it.
+TEST_F(script_windows, sigterm_ends_the_loop_under_a_message_box) {
+    tool::handle<osx::view> v = open(page);
+    ASSERT_TRUE(v);
+    js(v, "globalThis.answer = 'none'; setTimeout(() => { answer = String(Window.this.modal('Wait')); }, 1); ''");
+    int code = 0;
+    {
+        outside_user user([] { kill(getpid(), SIGTERM); });
+        code = app->run();
+        ASSERT_TRUE(user.acted_at);
+        EXPECT_LT(ms_between(user.acted_at, g_get_monotonic_time()), 1000.0);
+    }
+    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_EQ(js(v, "answer"), "undefined");
 }
 
 // SIGINT and SIGTERM end the loop with 128 + the signal's number, through a

@@ -47,7 +47,12 @@ bool decompress_bytes(tool::bytes in, tool::chars method, tool::array<unsigned c
     if (too_large) *too_large = false;
     if (method == tool::chars("gzip") || method == tool::chars("gz")) {
         if (in.length == 0) return true;
-        bool ok = tool::gzip(false, in, out, method == tool::chars("gzip"), limit);
+        // The data says which wrapper it has: a gzip file handed in as
+        // "gzip" inflates (and a bomb meets the limit) instead of failing
+        // the zlib header check. The two cannot be confused: a zlib header's
+        // first byte has 8 in its low four bits, a gzip header starts 1F 8B.
+        bool gzip_header = in.length >= 2 && in.start[0] == 0x1F && in.start[1] == 0x8B;
+        bool ok = tool::gzip(false, in, out, !gzip_header, limit);
         // What a failed run appended stays: within one buffer of the limit,
         // the limit stopped it.
         if (!ok && too_large) *too_large = size_t(out.size()) + gzip_step >= limit;

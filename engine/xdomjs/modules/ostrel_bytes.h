@@ -8,7 +8,8 @@ namespace qjs {
 
 // compress / decompress: "gzip" is a zlib stream, "gz" a gzip stream,
 // anything else the LZF frame (a 4-byte big-endian length and an LZF block,
-// or 0xFF and the bytes stored). Decompression answers false for damaged
+// or 0xFF and the bytes stored); either of the first two decompresses both
+// wrappers, told apart by their headers. Decompression answers false for damaged
 // data, a declared length the input cannot yield, or more than `limit`
 // bytes (`too_large` then set); `out` is then empty.
 bool compress_bytes(tool::bytes in, tool::chars method, tool::array<unsigned char>& out);

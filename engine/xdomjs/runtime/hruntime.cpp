@@ -212,7 +212,7 @@ bool hruntime::set_global_variable(tool::chars name, const tool::value& v) {
 
 // --- stopping busy scripts -------------------------------------------------
 
-stop_request (*busy_poll)() = nullptr;
+stop_request (*busy_poll)(html::view*) = nullptr;
 
 namespace {
 
@@ -261,7 +261,8 @@ void loop_turned() { ++watch.turns; }
 int interrupt_handler(JSRuntime* rt, void*) {
     if (take_request()) return 1;
     // A script whose document is gone stops.
-    if (context* c = context::inst(JS_GetCallerContextRT(rt)); c && !c->ctx) return 1;
+    context* c = context::inst(JS_GetCallerContextRT(rt));
+    if (c && !c->ctx) return 1;
     if (++watch.calls & 15) return 0;
     int64_t now = now_us();
     if (watch.turns != watch.seen_turns) { // a script of this turn: not busy yet
@@ -271,7 +272,7 @@ int interrupt_handler(JSRuntime* rt, void*) {
     }
     if (now < watch.next_poll_us || !busy_poll) return 0;
     watch.next_poll_us = now + poll_ms * 1000;
-    stop_request r = busy_poll();
+    stop_request r = busy_poll(c ? c->pview() : nullptr);
     if (r != stop_request::none) request_stop(r);
     return take_request() ? 1 : 0;
 }

@@ -9,6 +9,9 @@
 #include <cstdint>
 
 struct JSRuntime;
+namespace html {
+class view;
+}
 
 namespace qjs {
 
@@ -30,9 +33,11 @@ void loop_turned();
 // asked; then it is asked every poll_ms.
 constexpr int64_t busy_ms = 250;
 constexpr int64_t poll_ms = 40;
-// The platform's answer while a script is busy (none when unset). It may
-// raise a request itself; what it answers is raised as well.
-extern stop_request (*busy_poll)();
+// The platform's answer while a script is busy (none when unset), given the
+// view of the running script's document (null without one): a close answers
+// only for that view's own window. It may raise a request itself; what it
+// answers is raised as well.
+extern stop_request (*busy_poll)(html::view* running);
 
 // The engine's interrupt handler (hruntime installs it): cheap in the common
 // case, one counter and one flag.

@@ -346,6 +346,31 @@ TEST(zelto_script, the_process_title_is_the_command) {
     EXPECT_NE(out.find(std::string("title:") + ZELTO_PATH), std::string::npos) << out;
 }
 
+// A document that waits in a message box while it loads and closes its window
+// from a timer meanwhile: the shell goes on with a window that is gone and
+// ends with 0.
+TEST(zelto_window, closed_by_a_timer_under_a_message_box_while_loading) {
+    std::string page = testing::TempDir() + "zelto-modal-" + std::to_string(getpid()) + ".htm";
+    {
+        FILE* f = std::fopen(page.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs("<html><head><script>setTimeout(() => Window.this.close(), 300);"
+                   "Window.this.modal(<info>Closing</info>);</script></head><body></body></html>\n",
+                   f);
+        std::fclose(f);
+    }
+    std::string out;
+    int status = -1;
+    if (FILE* p = popen(("timeout -s KILL 60 " + std::string(ZELTO_PATH) + " " + page + " 2>&1").c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        status = pclose(p);
+    }
+    std::remove(page.c_str());
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("NO_AT_BRIDGE", "1", 1);

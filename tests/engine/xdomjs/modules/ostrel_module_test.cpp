@@ -129,17 +129,22 @@ TEST(ostrel_functions, decompress_caps_the_declared_length) {
     EXPECT_TRUE(back.is_empty());
     EXPECT_TRUE(qjs::decompress_bytes(out.items(), tool::chars(), back, 4096));
     EXPECT_EQ(back.size(), 4096);
-    // A stream that inflates past the limit says so; a damaged one does not.
-    for (const char* method : {"gzip", "gz"}) {
+    // A stream that inflates past the limit says so, whichever of the two
+    // wrappers it has and which of the two names it is handed in under; a
+    // damaged one does not.
+    static const char* pairs[][2] = {{"gzip", "gzip"}, {"gz", "gz"}, {"gz", "gzip"}, {"gzip", "gz"}};
+    for (auto [made, read] : pairs) {
         big.size(64 * 1024);
         memset(big.head(), 0, 64 * 1024);
-        ASSERT_TRUE(qjs::compress_bytes(big.items(), tool::chars(method), out));
+        ASSERT_TRUE(qjs::compress_bytes(big.items(), tool::chars(made), out));
         bool too_large = false;
-        EXPECT_FALSE(qjs::decompress_bytes(out.items(), tool::chars(method), back, 8192, &too_large));
-        EXPECT_TRUE(too_large) << method;
+        EXPECT_TRUE(qjs::decompress_bytes(out.items(), tool::chars(read), back, 1 << 20)) << made << read;
+        EXPECT_EQ(back.size(), 64 * 1024);
+        EXPECT_FALSE(qjs::decompress_bytes(out.items(), tool::chars(read), back, 8192, &too_large));
+        EXPECT_TRUE(too_large) << made << " read as " << read;
         out.size(out.size() / 2);
-        EXPECT_FALSE(qjs::decompress_bytes(out.items(), tool::chars(method), back, 1 << 20, &too_large));
-        EXPECT_FALSE(too_large) << method;
+        EXPECT_FALSE(qjs::decompress_bytes(out.items(), tool::chars(read), back, 1 << 20, &too_large));
+        EXPECT_FALSE(too_large) << made << " read as " << read;
     }
 }
 
