@@ -820,7 +820,9 @@ void element::stray(view* v) {
     for (element* c = first_element(); c; c = next_child(c)) c->stray(v);
     detach_behaviors(v);
     layout->detach();
-    flags = 0;
+    // The children's numbers may be shifted: they are renumbered on their
+    // next read rather than taken as exact.
+    flags = children.is_empty() ? 0 : CHILD_INDEXES_STALE;
     element_index = 0;
     content_changes = 0;
     child_style_cleared();
