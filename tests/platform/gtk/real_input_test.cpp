@@ -407,6 +407,71 @@ TEST_F(real_input, a_text_area_takes_its_editing_keys) {
     }
 }
 
+// The plain and the rich text editor under the text area's editing keys:
+// typing with Enter, Backspace and Delete, Home and End, Shift+arrows with
+// Ctrl+X, Ctrl+C and Ctrl+V, Ctrl+A, Ctrl+Z and Ctrl+Y. After each step the
+// value (the text, or the markup), the selected text where the step selects,
+// and one "input" per change, each after its "change".
+TEST_F(real_input, the_text_editors_take_their_editing_keys) {
+    ASSERT_TRUE(show_logged("<style>plaintext, htmlarea { display: block; width: 400px; height: 90px }</style>"
+                            "<plaintext id=p></plaintext><htmlarea id=r></htmlarea>"));
+    struct step {
+        std::function<void()> keys;
+        const char* text;     // the plain editor's value
+        const char* markup;   // the rich editor's value; the first line stays in its own bare block
+        const char* selected; // the selected text; null: not checked
+        int inputs;           // the "input" events of the step
+    };
+    const unsigned long shift = XK_Shift_L, ctrl = XK_Control_L;
+    const step steps[] = {
+        {[&] { in->type("hello\nworld"); }, "hello\r\nworld", "hello<p>world</p>", "", 11},
+        {[&] { in->key(XK_BackSpace); }, "hello\r\nworl", "hello<p>worl</p>", nullptr, 1},
+        {[&] { in->key(XK_Home); in->key(XK_Delete); }, "hello\r\norl", "hello<p>orl</p>", nullptr, 1},
+        {[&] { in->key(XK_End); in->type("d"); }, "hello\r\norld", "hello<p>orld</p>", nullptr, 1},
+        {[&] { in->key(XK_Left, {shift}); in->key(XK_Left, {shift}); },
+         "hello\r\norld", "hello<p>orld</p>", "ld", 0},
+        // The selection cut and pasted at the start of the line.
+        {[&] { in->key(XK_x, {ctrl}); in->key(XK_Home); in->key(XK_v, {ctrl}); },
+         "hello\r\nldor", "hello<p>ldor</p>", "", 2},
+        {[&] { in->key(XK_z, {ctrl}); }, "hello\r\nor", "hello<p>or</p>", nullptr, 1},
+        {[&] { in->key(XK_y, {ctrl}); }, "hello\r\nldor", "hello<p>ldor</p>", nullptr, 1},
+        // The line copied and pasted after itself.
+        {[&] { in->key(XK_End); in->key(XK_Home, {shift}); in->key(XK_c, {ctrl}); },
+         "hello\r\nldor", "hello<p>ldor</p>", "ldor", 0},
+        {[&] { in->key(XK_End); in->key(XK_v, {ctrl}); },
+         "hello\r\nldorldor", "hello<p>ldorldor</p>", "", 1},
+        {[&] { in->key(XK_a, {ctrl}); },
+         "hello\r\nldorldor", "hello<p>ldorldor</p>", nullptr, 0},
+        {[&] { in->type("x"); }, "x", "x", "", 1},
+        {[&] { in->key(XK_z, {ctrl}); }, "hello\r\nldorldor", "hello<p>ldorldor</p>", nullptr, 1},
+    };
+    for (const char* id : {"p", "r"}) {
+        const bool plain = id[0] == 'p';
+        html::element* el = by_id(tool::ustring(tool::chars(id)).c_str());
+        ASSERT_TRUE(el) << id;
+        pause_past_double_click();
+        click(el);
+        ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == el; })) << id << ": " << focus_id();
+        const std::string q = std::string("document.$('#") + id + "')";
+        auto value = [&] { return js((q + ".value").c_str()); };
+        auto selected = [&] { return js((q + ".selection.toString()").c_str()); };
+        int n = 0, inputs = 0;
+        for (const step& s : steps) {
+            s.keys();
+            const std::string want = plain ? s.text : s.markup;
+            inputs += s.inputs;
+            EXPECT_TRUE(turn_until([&] { return value() == want; })) << id << " step " << n << ": " << value();
+            if (s.selected)
+                EXPECT_TRUE(turn_until([&] { return selected() == s.selected; }))
+                    << id << " step " << n << ": selected " << selected();
+            EXPECT_TRUE(turn_until([&] { return count(id, "input") >= inputs; })) << id << " step " << n;
+            EXPECT_EQ(count(id, "input"), inputs) << id << " step " << n;
+            ++n;
+        }
+        EXPECT_EQ(count(id, "change"), inputs) << id;
+    }
+}
+
 // A slider: the arrows step it and a drag along its track moves it, one
 // "input" a change.
 TEST_F(real_input, a_slider_takes_arrows_and_a_drag) {
