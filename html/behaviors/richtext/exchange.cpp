@@ -161,6 +161,18 @@ bool is_active_data_url(tool::wchars t) {
     return !t.starts_with(tool::wchars(u"data:image/")) || t.starts_with(tool::wchars(u"data:image/svg"));
 }
 
+// Steps the quote state of a declaration scan over `c`: true when `c` opens,
+// closes or stands inside a quoted string.
+bool quoted(char16_t c, char16_t& quote) {
+    if (quote) {
+        if (c == quote) quote = 0;
+        return true;
+    }
+    if (c != u'"' && c != u'\'') return false;
+    quote = c;
+    return true;
+}
+
 // The text without its comments (outside quotes): a declaration after one
 // ("color:red;/**/behavior:frame") is classified by what it says.
 tool::array<char16_t> without_comments(tool::wchars style) {
@@ -168,10 +180,7 @@ tool::array<char16_t> without_comments(tool::wchars style) {
     char16_t quote = 0;
     for (size_t i = 0; i < style.length; ++i) {
         const char16_t c = style[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
+        if (quoted(c, quote)) {
         } else if (c == u'/' && i + 1 < style.length && style[i + 1] == u'*') {
             size_t end = i + 2;
             while (end + 1 < style.length && !(style[end] == u'*' && style[end + 1] == u'/')) ++end;
@@ -199,10 +208,7 @@ tool::ustring harmless_style(tool::wchars text) {
     char16_t quote = 0;
     for (size_t i = 0; i < style.length; ++i) {
         const char16_t c = style[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
+        if (quoted(c, quote)) {
         } else if (c == u'(') {
             ++depth;
         } else if (c == u')') {
