@@ -167,6 +167,10 @@ public:
         oid_t index = 0, leaf = 0;
         int type = 0;
     } appendHint;
+    // The page of the record loaded last: loads that move on to the next or
+    // the previous page are a scan in file order, which will not come back
+    // to the page it left (getLoadHandle).
+    offs_t lastLoadPage = 0;
     int64_t gcThreshold = 0;
     int64_t allocatedDelta = 0;
     bool gcDone = false;
