@@ -198,10 +198,18 @@ dbLoadHandle* dbDatabase::getLoadHandle(oid_t oid)
                 pool.demote(lastLoadPage);
             lastLoadPage = page;
         }
-        size_t size = recordSize(entry);
+        // The record's page is pinned once, for the header and the bytes.
+        // Records start on quantum bounds: the header lies in one page.
+        if (pos < dbPageSize || (pos & (quantum() - 1)) != 0)
+            throwException(4, bad_record);
         dbGetTie tie;
-        tie.set(pool, pos, size);
+        tie.set(pool, pos, 8);
         dbRecordHead head = recordHead(tie.get());
+        size_t size = head.size;
+        if (size < head.length || uint64_t(pos) + size > workingRoot().size)
+            throwException(4, bad_record);
+        if (pos % dbPageSize + size > dbPageSize)
+            tie.set(pool, pos, size); // crosses a page bound: copied whole
         dbClassDescriptor* d = head.kind >= dbFirstUserId ? findClassDescriptor(head.kind) : nullptr;
         if (!d)
             throwException(4, bad_record);
