@@ -335,6 +335,7 @@ void dbDatabase::makeBitmapPagePrivate(oid_t pageId)
 
 uint8_t* dbDatabase::put(dbPutTie& tie, oid_t bitmapPageId)
 {
+    pageChanges++;
     uint32_t entry = getPos(bitmapPageId);
     if (!(entry & dbModifiedFlag)) {
         makeBitmapPagePrivate(bitmapPageId);
@@ -358,6 +359,7 @@ void dbDatabase::cloneBitmap(offs_t pos, size_t size)
 
 uint8_t* dbDatabase::putObject(dbPutTie& tie, oid_t oid)
 {
+    pageChanges++;
     uint32_t entry = getPos(oid);
     offs_t pos = entry & ~dbFlagsMask;
     size_t size = recordSize(entry);

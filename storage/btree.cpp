@@ -1143,11 +1143,40 @@ void dbBtreeIterator::checkFarBound(const uint8_t* leafPage)
     }
 }
 
+// Copies the entries from the leaf's current position on whose following
+// entry still lies in the leaf and within the far bound.
+void dbBtreeIterator::readAhead(const uint8_t* pg)
+{
+    tree t(db, type);
+    ahead.clear();
+    aheadNext = 0;
+    aheadChanges = db.pageChanges;
+    int n = int(t.count(pg)), d = ascending ? 1 : -1;
+    for (int p = stack.back().pos; p + d >= 0 && p + d < n && ahead.size() < aheadWindow; p += d) {
+        if (ascending ? hasTill : hasFrom) {
+            int c = t.compare_at(pg, size_t(p + d), ascending ? till.data() : from.data(), ascending ? till.size() : from.size());
+            if (ascending ? (c > 0 || (c == 0 && !tillInclusive)) : (c < 0 || (c == 0 && !fromInclusive)))
+                break;
+        }
+        ahead.push_back(t.child(pg, size_t(p)));
+    }
+}
+
 oid_t dbBtreeIterator::next()
 {
     std::lock_guard<std::mutex> lock(db.mutex);
     if (stack.empty() || !db.isOpened())
         return 0;
+    if (aheadNext < ahead.size()) {
+        if (aheadChanges == db.pageChanges) {
+            stack.back().pos += ascending ? 1 : -1;
+            return ahead[aheadNext++];
+        }
+        aheadWindow = 1;
+    } else if (!ahead.empty())
+        aheadWindow = std::min<size_t>(aheadWindow * 2, 1024);
+    ahead.clear();
+    aheadNext = 0;
     tree t(db, type);
     oid_t oid;
     {
@@ -1165,6 +1194,8 @@ oid_t dbBtreeIterator::next()
         if (following >= 0 && following < n) {
             leaf.pos = following;
             checkFarBound(pg);
+            if (!stack.empty())
+                readAhead(pg);
             return oid;
         }
     }

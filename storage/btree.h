@@ -80,4 +80,15 @@ private:
     bool fromInclusive, tillInclusive;
     std::vector<uint8_t> from, till;
     std::vector<level> stack; // one level per tree level; empty = exhausted
+    // The entries of the leaf that the next steps return, read with the
+    // leaf: each lies before the leaf's end and the far bound, so a step
+    // that takes one needs neither the page nor a move to another leaf.
+    // Good while the database's pageChanges is what it was then. The copy
+    // grows while copies are used up, and shrinks to one entry when changes
+    // between steps spoil it, so that a scan that writes as it goes does
+    // not copy a leaf at every step.
+    std::vector<oid_t> ahead;
+    size_t aheadNext = 0, aheadWindow = 16;
+    uint64_t aheadChanges = 0;
+    void readAhead(const uint8_t* leafPage);
 };

@@ -520,6 +520,7 @@ uint32_t dbDatabase::getCommittedPos(oid_t oid)
 
 void dbDatabase::setPos(oid_t oid, uint32_t entry)
 {
+    pageChanges++;
     markIndexPageDirty(oid);
     offs_t at = workingRoot().index + 4 * oid;
     uint8_t* page = pool.find(at & ~offs_t(dbPageSize - 1), dbPagePool::dirtyPage);
@@ -719,6 +720,7 @@ template <class Visit> void dbDatabase::forEachReleasedRegion(Visit visit)
 
 void dbDatabase::commitTransaction()
 {
+    pageChanges++;
     if (!modified) {
         gcDone = false; // a collection that changed nothing still ends with its transaction
         return;
@@ -812,6 +814,7 @@ void dbDatabase::rollback()
     if (!canModify() || !modified)
         return;
     appendHint = {};
+    pageChanges++;
     dbRoot& c = committedRoot();
     dbRoot& w = workingRoot();
     if (c.shadowIndex != w.index)

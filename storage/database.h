@@ -111,7 +111,7 @@ public:
 
     // Index entries: working (root[1 - curr]) and committed (root[curr]).
     uint32_t getPos(oid_t oid);
-    void setPos(oid_t oid, uint32_t entry); // also marks the entry's index page changed
+    void setPos(oid_t oid, uint32_t entry); // also marks the entry's index page changed, and counts a page change
     uint32_t getCommittedPos(oid_t oid);
     size_t recordSize(uint32_t entry); // 4096 for page objects, else the stored size
     dbRecordHead recordHead(const uint8_t* record) const { return dbRecordHeadOf(record, compact); }
@@ -167,6 +167,15 @@ public:
         oid_t index = 0, leaf = 0;
         int type = 0;
     } appendHint;
+    // Counts the steps that may move or rewrite a page of an index (a
+    // changed index entry, a page pinned for writing, a commit, a rollback):
+    // while it stays the same, an iterator takes its next entries from what
+    // it read of the leaf before.
+    uint64_t pageChanges = 0;
+    // The page of the record loaded last: loads that move on to the next or
+    // the previous page are a scan in file order, which will not come back
+    // to the page it left (getLoadHandle).
+    offs_t lastLoadPage = 0;
     int64_t gcThreshold = 0;
     int64_t allocatedDelta = 0;
     bool gcDone = false;

@@ -185,10 +185,31 @@ dbLoadHandle* dbDatabase::getLoadHandle(oid_t oid)
         offs_t pos = entry & ~dbFlagsMask;
         if ((entry & (dbFreeFlag | dbPageObjectFlag)) || pos == 0 || pos >= workingRoot().size)
             throwException(4, bad_record);
-        size_t size = recordSize(entry);
+        // A scan of records in the order they lie in the file (as objects
+        // made one after another are) leaves each page for good when it
+        // reaches the next: the page left goes first when the cache needs
+        // room, and not the pages of the index and the tree that every
+        // step uses, or the ones the scan will meet next. A file larger
+        // than the cache is then read once per scan, not once per page met.
+        // (Before the record is read: reading it may need room.)
+        offs_t page = pos & ~offs_t(dbPageSize - 1);
+        if (page != lastLoadPage) {
+            if (lastLoadPage != 0 && (page == lastLoadPage + dbPageSize || lastLoadPage == page + dbPageSize))
+                pool.demote(lastLoadPage);
+            lastLoadPage = page;
+        }
+        // The record's page is pinned once, for the header and the bytes.
+        // Records start on quantum bounds: the header lies in one page.
+        if (pos < dbPageSize || (pos & (quantum() - 1)) != 0)
+            throwException(4, bad_record);
         dbGetTie tie;
-        tie.set(pool, pos, size);
+        tie.set(pool, pos, 8);
         dbRecordHead head = recordHead(tie.get());
+        size_t size = head.size;
+        if (size < head.length || uint64_t(pos) + size > workingRoot().size)
+            throwException(4, bad_record);
+        if (pos % dbPageSize + size > dbPageSize)
+            tie.set(pool, pos, size); // crosses a page bound: copied whole
         dbClassDescriptor* d = head.kind >= dbFirstUserId ? findClassDescriptor(head.kind) : nullptr;
         if (!d)
             throwException(4, bad_record);

@@ -211,6 +211,15 @@ void dbPagePool::unfixLIFO(const void* page)
         linkAfter(hdr[0].prev, i);
 }
 
+void dbPagePool::demote(offs_t offset)
+{
+    uint32_t i = lookup(offset);
+    if (i != 0 && hdr[i].accessCount == 0 && hdr[0].prev != i) {
+        unlinkLRU(i);
+        linkAfter(hdr[0].prev, i);
+    }
+}
+
 void dbPagePool::fix(const void* page)
 {
     hdr[descriptorOf(page)].accessCount++;

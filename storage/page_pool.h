@@ -29,6 +29,9 @@ public:
     void read8(offs_t position, uint8_t* out); // 8 bytes, not crossing a page, the same way
     void unfix(const void* page);     // at 0 pins the page becomes most recently used
     void unfixLIFO(const void* page); // at 0 pins the page is the first to be reused
+    // A cached page that is not pinned becomes the first to be reused, as
+    // after a pin released with unfixLIFO; nothing happens to any other.
+    void demote(offs_t offset);
     void fix(const void* page);
     void modify(const void* page);
     // A mark for the page's current bytes, cleared whenever the page is read

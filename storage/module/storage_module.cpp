@@ -94,6 +94,7 @@ struct storage {
     // one alive: a scan loads each placeholder before it makes the next, and
     // the shape would otherwise be gone and made again for every one.
     JSValue empty_keeper = JS_UNDEFINED;
+    std::vector<JSValue> load_models; // held, marked, newest first
     std::vector<stored_value> values; // the buffer of write_object
     bool writing = false;
     bool writable = false;
@@ -226,6 +227,90 @@ JSAtom field_atom_of(storage* s, size_t i, const char* name, size_t length) {
     return atom;
 }
 
+// An object holding the property list of a loaded object, all undefined,
+// with its prototype, made when the list first comes back (not for lists
+// naming a property twice). A later object of that list and prototype takes
+// the model's shape and its values in one step.
+void keep_load_model(storage* s, JSValueConst obj, const JSAtom* atoms, int n) {
+    constexpr size_t max_models = 4;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < i; ++j)
+            if (atoms[i] == atoms[j]) return;
+    JSContext* ctx = s->ctx;
+    JSValue proto = JS_GetPrototype(ctx, obj);
+    if (JS_IsException(proto)) {
+        JS_FreeValue(ctx, JS_GetException(ctx));
+        return;
+    }
+    JSValue model = JS_NewObjectProto(ctx, proto);
+    JS_FreeValue(ctx, proto);
+    bool ok = !JS_IsException(model);
+    for (int i = 0; i < n && ok; ++i) ok = JS_DefinePropertyValue(ctx, model, atoms[i], JS_UNDEFINED, JS_PROP_C_W_E) >= 0;
+    if (!ok) { // out of memory: none kept
+        JS_FreeValue(ctx, model);
+        JS_FreeValue(ctx, JS_GetException(ctx));
+        return;
+    }
+    auto& models = s->load_models;
+    if (models.size() == max_models) {
+        JS_FreeValue(ctx, models.back());
+        models.pop_back();
+    }
+    models.insert(models.begin(), model);
+}
+
+// Reads the count pairs of a map field (name, value) into obj: objects of
+// one kind name their properties alike, so the atoms of the last names met
+// at each position are kept, and an object of a known list takes its
+// properties at once.
+void load_map(storage* s, dybase_handle_t h, JSValueConst obj, int count, bool is_array) {
+    JSContext* ctx = s->ctx;
+    constexpr int max_taken = 16; // longer lists are defined one by one
+    JSAtom atoms[max_taken];
+    JSValue values[max_taken];
+    bool owned[max_taken];
+    int n = 0;
+    bool at_once = count <= max_taken && !is_array;
+    for (int i = 0; i < count && dybase_next_element(h); ++i) {
+        int kt, kn;
+        void* k;
+        dybase_get_value(h, &kt, &k, &kn);
+        const char* key = static_cast<const char*>(k);
+        size_t length = kt == dybase_string_type && kn > 0 ? size_t(kn) : 0;
+        if (length > 0 && key[0] == 1) ++key, --length;
+        if (!dybase_next_element(h)) break;
+        int t, vn;
+        void* e;
+        dybase_get_value(h, &t, &e, &vn);
+        JSValue val = loaded_value(s, t, e, vn);
+        JSAtom atom = field_atom_of(s, size_t(i), length ? key : "", length);
+        bool own = atom == JS_ATOM_NULL;
+        if (own) atom = JS_NewAtomLen(ctx, length ? key : "", length);
+        if (at_once && !JS_IsException(val)) {
+            atoms[n] = atom;
+            values[n] = val;
+            owned[n++] = own;
+            continue;
+        }
+        JS_DefinePropertyValue(ctx, obj, atom, val, JS_PROP_C_W_E);
+        if (own) JS_FreeAtom(ctx, atom);
+    }
+    if (n == 0) return;
+    bool done = false;
+    for (size_t m = 0; m < s->load_models.size() && !done; ++m)
+        if (JS_SetOwnDataProperties(ctx, obj, s->load_models[m], atoms, values, n) == 0) {
+            done = true;
+            if (m) std::rotate(s->load_models.begin(), s->load_models.begin() + ptrdiff_t(m), s->load_models.begin() + ptrdiff_t(m) + 1);
+        }
+    if (!done) {
+        // In order, as one by one; a name met twice keeps its last value.
+        for (int i = 0; i < n; ++i) JS_DefinePropertyValue(ctx, obj, atoms[i], values[i], JS_PROP_C_W_E);
+        keep_load_model(s, obj, atoms, n);
+    }
+    for (int i = 0; i < n; ++i)
+        if (owned[i]) JS_FreeAtom(ctx, atoms[i]);
+}
+
 // Fills a placeholder from its record. Marked 2 while its properties go in
 // so that the engine's read hooks do not load it again, 3 once it is whole.
 int load_object(JSContext* ctx, JSValueConst obj) {
@@ -271,28 +356,7 @@ int load_object(JSContext* ctx, JSValueConst obj) {
                 else JS_FreeValue(ctx, val);
             }
         } else if (type == dybase_map_type) {
-            for (int i = 0; i < len && dybase_next_element(h); ++i) {
-                int kt, kn;
-                void* k;
-                dybase_get_value(h, &kt, &k, &kn);
-                const char* key = static_cast<const char*>(k);
-                size_t length = kt == dybase_string_type && kn > 0 ? size_t(kn) : 0;
-                if (length > 0 && key[0] == 1) ++key, --length;
-                if (!dybase_next_element(h)) break;
-                int t, n;
-                void* e;
-                dybase_get_value(h, &t, &e, &n);
-                JSValue val = loaded_value(s, t, e, n);
-                // Objects of one kind name their properties alike: the atoms
-                // of the last names met at each position are kept.
-                if (JSAtom atom = field_atom_of(s, size_t(i), length ? key : "", length)) {
-                    JS_DefinePropertyValue(ctx, obj, atom, val, JS_PROP_C_W_E);
-                } else {
-                    atom = JS_NewAtomLen(ctx, length ? key : "", length);
-                    JS_DefinePropertyValue(ctx, obj, atom, val, JS_PROP_C_W_E);
-                    JS_FreeAtom(ctx, atom);
-                }
-            }
+            load_map(s, h, obj, len, is_array);
         }
     }
     js_set_persistent_status(obj, loaded);
@@ -767,6 +831,8 @@ void release(JSRuntime* rt, storage* s) {
     s->field_atoms.clear();
     JS_FreeValueRT(rt, s->empty_keeper);
     s->empty_keeper = JS_UNDEFINED;
+    for (JSValue m : s->load_models) JS_FreeValueRT(rt, m);
+    s->load_models.clear();
     for (auto& [oid, obj] : s->indexes) {
         if (auto* ix = static_cast<index_data*>(JS_GetOpaque(obj, index_class_id))) ix->owner = nullptr;
         JS_FreeValueRT(rt, obj);
@@ -1050,6 +1116,7 @@ void storage_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark) {
     for (auto& [oid, obj] : s->indexes) JS_MarkValue(rt, obj, mark);
     for (auto& c : s->classes) JS_MarkValue(rt, c.second, mark);
     JS_MarkValue(rt, s->empty_keeper, mark);
+    for (JSValue m : s->load_models) JS_MarkValue(rt, m, mark);
     for (const shape& sh : s->recent_shapes)
         for (JSValue k : sh.keepers) JS_MarkValue(rt, k, mark);
 }

@@ -357,6 +357,54 @@ TEST_F(StorageBtree, RangesAndDirections)
     EXPECT_EQ(search(wide, dbInt32, &from, 0, true, nullptr, 0, true), std::vector<oid_t>({ 2 }));
 }
 
+// An iterator reads its leaf ahead, yet meets the index as it is at each
+// step: an entry put in ahead of it is met, one removed ahead of it is not,
+// and a scan that writes at every step, through several leaves, meets every
+// entry once.
+TEST_F(StorageBtree, StepsSeeTheChangesMadeBetweenThem)
+{
+    oid_t index = dybase_create_index(db, dbInt32, 1);
+    std::vector<oid_t> want;
+    for (int32_t k = 0; k < 200; k += 2) {
+        dybase_insert_in_index(db, index, &k, dbInt32, 0, oid_t(k + 1), 0);
+        if (k == 12)
+            want.push_back(12); // key 11, put in at the fifth step
+        if (k != 14)
+            want.push_back(oid_t(k + 1));
+    }
+    dybase_iterator_t it = dybase_create_index_iterator(db, index, dbInt32, nullptr, 0, 1, nullptr, 0, 1, 1);
+    std::vector<oid_t> got;
+    while (oid_t oid = dybase_index_iterator_next(it)) {
+        got.push_back(oid);
+        if (got.size() == 5) { // at key 8
+            int32_t added = 11, removed = 14;
+            ASSERT_TRUE(dybase_insert_in_index(db, index, &added, dbInt32, 0, 12, 0));
+            ASSERT_TRUE(dybase_remove_from_index(db, index, &removed, dbInt32, 0, 15));
+        }
+    }
+    dybase_free_index_iterator(it);
+    EXPECT_EQ(got, want);
+
+    oid_t big = dybase_create_index(db, dbInt32, 1);
+    for (int32_t k = 0; k < 3000; k++)
+        dybase_insert_in_index(db, big, &k, dbInt32, 0, oid_t(k + 1), 0);
+    oid_t other = dybase_allocate_object(db);
+    for (bool ascending : { true, false }) {
+        it = dybase_create_index_iterator(db, big, dbInt32, nullptr, 0, 1, nullptr, 0, 1, ascending);
+        got.clear();
+        while (oid_t oid = dybase_index_iterator_next(it)) {
+            got.push_back(oid);
+            dybase_handle_t h = dybase_begin_store_object(db, other, "Step");
+            dybase_store_object_field(h, "n", dybase_int_type, &oid, 0);
+            dybase_end_store_object(h);
+        }
+        dybase_free_index_iterator(it);
+        ASSERT_EQ(got.size(), 3000u);
+        for (size_t i = 0; i < got.size(); i++)
+            ASSERT_EQ(got[i], ascending ? oid_t(i + 1) : oid_t(3000 - i));
+    }
+}
+
 TEST_F(StorageBtree, RemovingEverythingEmptiesTheTree)
 {
     oid_t index = dybase_create_index(db, dbInt32, 1);

@@ -104,6 +104,51 @@ size 102400
 102368 1 0000000000000000000000000000000000000000091000000810000005100000
 )";
 
+// Loading records one after another in the order they lie in the file, in
+// either direction, leaves behind the pages it has read: with more records
+// than the cache holds, a scan still finds cached the pages it has not yet
+// reached, instead of pushing out each one just before it needs it.
+TEST(StorageScans, AScanInFileOrderKeepsThePagesAheadOfIt)
+{
+    auto disk = std::make_shared<memory_disk>();
+    const int cachePages = 32, recordPages = 80;
+    dbDatabase db(dbDatabase::dbAllAccess, error_log::handler, cachePages);
+    ASSERT_TRUE(db.open(new memory_file(disk)));
+    // 120-byte records, 32 to a page.
+    std::vector<oid_t> ids;
+    std::string text(100, 'x');
+    for (int i = 0; i < recordPages * 32; i++) {
+        oid_t oid = db.allocate();
+        dbStoreHandle* h = db.takeStoreHandle(oid, "Row", 3);
+        h->addField("text", 4);
+        h->addValue(dbString, text.data(), text.size());
+        db.storeObject(*h);
+        db.giveBackStoreHandle(h);
+        ids.push_back(oid);
+    }
+    db.commit();
+    auto scan = [&](bool ascending) {
+        int before = disk->reads;
+        for (size_t k = 0; k < ids.size(); k++) {
+            dbLoadHandle* h = db.getLoadHandle(ids[ascending ? k : ids.size() - 1 - k]);
+            if (!h)
+                return -1;
+            h->~dbLoadHandle();
+            free(h);
+        }
+        return disk->reads - before;
+    };
+    // Each scan reads the pages that the last one left behind, and finds
+    // most of the cache's pages still there; in least recently used order
+    // it would read every page, every time. (The cache also keeps the
+    // index's pages, and pages that the commit used last.)
+    for (bool ascending : { true, true, false, true }) {
+        int reads = scan(ascending);
+        EXPECT_GE(reads, 0);
+        EXPECT_LE(reads, recordPages - cachePages / 2) << (ascending ? "ascending" : "descending");
+    }
+}
+
 TEST_F(StorageObjects, OpenUsesTheDefaultsAndFailsCleanly)
 {
     EXPECT_EQ(engine().extensionQuantum, 0x80000u);

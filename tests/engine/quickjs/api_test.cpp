@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -138,6 +139,67 @@ TEST_F(quickjs_api, own_data_properties_match_the_names_and_reads) {
     JSAtom atom;
     JSValue value;
     EXPECT_EQ(JS_GetOwnDataProperties(ctx, JS_NewInt32(ctx, 1), &atom, &value, 1), -1);
+}
+
+// An object takes a model's properties in one step only when the outcome is
+// what defining the names in turn would give; after that it and the model
+// change apart.
+TEST_F(quickjs_api, own_data_properties_set_from_a_model) {
+    static const struct { const char* obj; const char* model; const char* names; bool taken; } cases[] = {
+        { "({})", "({a: 0, b: 0})", "a b", true },
+        { "var P = {}; Object.create(P)", "Object.create(P, {a: {value: 0, writable: true, enumerable: true, configurable: true}})", "a", true },
+        { "({})", "({})", "", true },
+        { "({x: 1})", "({a: 0})", "a", false },              // the object has a property already
+        { "({})", "({b: 0, a: 0})", "a b", false },           // names in another order
+        { "({})", "({a: 0})", "a b", false },                 // another count
+        { "({})", "({a: 0, get b() { return 1 }})", "a b", false },
+        { "({})", "Object.defineProperty({a: 0}, 'b', {value: 0, enumerable: false, writable: true, configurable: true})", "a b", false },
+        { "Object.create(null)", "({a: 0})", "a", false },    // another prototype
+        { "({})", "var m = {a: 0, b: 0, c: 0}; delete m.c; m", "a b", false },
+        { "Object.preventExtensions({})", "({a: 0})", "a", false },
+        { "[]", "({a: 0})", "a", false },
+        { "({})", "[0]", "0", false },
+    };
+    for (auto& c : cases) {
+        JSValue obj = eval(c.obj), model = eval(c.model);
+        ASSERT_FALSE(JS_IsException(obj) || JS_IsException(model)) << c.obj << " " << c.model;
+        std::vector<JSAtom> atoms;
+        std::vector<JSValue> values;
+        std::string names = c.names;
+        for (size_t at = 0; at < names.size();) {
+            size_t end = std::min(names.find(' ', at), names.size());
+            atoms.push_back(JS_NewAtomLen(ctx, names.data() + at, end - at));
+            values.push_back(JS_NewString(ctx, ("v" + names.substr(at, end - at)).c_str()));
+            at = end + 1;
+        }
+        int r = JS_SetOwnDataProperties(ctx, obj, model, atoms.data(), values.data(), int(atoms.size()));
+        EXPECT_EQ(r == 0, c.taken) << c.obj << " " << c.model;
+        if (r != 0)
+            for (JSValue v : values) JS_FreeValue(ctx, v); // not taken
+        for (JSAtom a : atoms) JS_FreeAtom(ctx, a);
+        JS_FreeValue(ctx, obj);
+        JS_FreeValue(ctx, model);
+    }
+
+    set_global("obj", JS_NewObject(ctx));
+    set_global("other", JS_NewObject(ctx));
+    ASSERT_EQ(run("var model = {a: 0, b: 0}; 1"), "1");
+    JSValue model = global("model");
+    JSAtom atoms[2] = { JS_NewAtom(ctx, "a"), JS_NewAtom(ctx, "b") };
+    for (const char* name : { "obj", "other" }) {
+        JSValue target = global(name);
+        JSValue values[2] = { JS_NewString(ctx, name), JS_NewInt32(ctx, 2) };
+        ASSERT_EQ(JS_SetOwnDataProperties(ctx, target, model, atoms, values, 2), 0);
+        JS_FreeValue(ctx, target);
+    }
+    EXPECT_EQ(run("JSON.stringify([obj, other, model])"), R"([{"a":"obj","b":2},{"a":"other","b":2},{"a":0,"b":0}])");
+    EXPECT_EQ(run("obj.c = 3; delete obj.a; other.b = 5; Object.freeze(other); JSON.stringify([obj, other, model])"),
+        R"([{"b":2,"c":3},{"a":"other","b":5},{"a":0,"b":0}])");
+    EXPECT_EQ(run("model.z = 1; Object.isFrozen(other) && !Object.isFrozen(model) && !('z' in other) && Object.keys(model).join()"),
+        "a,b,z");
+    JS_FreeAtom(ctx, atoms[0]);
+    JS_FreeAtom(ctx, atoms[1]);
+    JS_FreeValue(ctx, model);
 }
 
 TEST_F(quickjs_api, functions_of_same_origin) {

@@ -315,6 +315,68 @@ TEST_F(storage_module, objects_of_every_shape_survive_reopen) {
     run("s.close()");
 }
 
+// Objects loaded with one list of names share what the engine knows of that
+// list, and nothing more: each keeps its own values and its prototype, and
+// changes to one after the load leave the others as they were. Lists of
+// more kinds than are kept, a long list and a record naming a property
+// twice load as written.
+TEST_F(storage_module, objects_loaded_alike_change_apart) {
+    EXPECT_EQ(run(R"(var s = storage.open(path); class P { sum() { return this.a + this.b; } } s.registerClass(P);
+        var list = [];
+        for (var i = 0; i < 36; i++) {
+            var k = i % 6, o = k == 5 ? new P() : {};
+            if (k == 1) o.b = -i;
+            o.a = i;
+            if (k != 1) o.b = k == 2 ? "t" + i : i * 2;
+            if (k == 3) o.c = null;
+            if (k == 4) for (var j = 0; j < 20; j++) o["p" + j] = j + i;
+            list.push(o);
+        }
+        s.root = {list}; s.close())"), "true");
+    EXPECT_EQ(run(R"(s = storage.open(path); s.registerClass(P); var l = s.root.list, bad = [];
+        for (var i = 0; i < 36; i++) {
+            var o = l[i], k = i % 6;
+            var want = k == 1 ? ["b", "a"] : k == 3 ? ["a", "b", "c"] : ["a", "b"];
+            if (k == 4) for (var j = 0; j < 20; j++) want.push("p" + j);
+            if (Object.keys(o).join() != want.join() || o.a !== i || (o instanceof P) != (k == 5)) bad.push(i);
+            if (k == 2 && o.b !== "t" + i || k == 5 && o.sum() !== 3 * i || k == 4 && o.p19 !== 19 + i) bad.push(i);
+        }
+        bad.join())"), "");
+    EXPECT_EQ(run(R"(l[0].z = 1; delete l[6].a; Object.freeze(l[12]); l[5].b = 0; l[11].a = 100;
+        [JSON.stringify([l[0], l[6], l[12], l[18], l[5], l[11]]), Object.isFrozen(l[12]), Object.isFrozen(l[18]),
+         l[11].sum(), l[17].sum()].join(" "))"),
+        R"([{"a":0,"b":0,"z":1},{"b":12},{"a":12,"b":24},{"a":18,"b":36},{"a":5,"b":0},{"a":100,"b":22}] true false 122 51)");
+    EXPECT_EQ(run(R"(l[18].c = 2; s.close(); s = storage.open(path); s.registerClass(P); l = s.root.list;
+        [JSON.stringify([l[0], l[6], l[12], l[18]]), l[11].sum()].join(" "))"),
+        R"([{"a":0,"b":0,"z":1},{"b":12},{"a":12,"b":24},{"a":18,"b":36,"c":2}] 122)");
+    run("s.close()");
+
+    // Records written through the C interface that name "a" twice.
+    unlink(path.c_str());
+    dybase_storage_t db = dybase_open(path.c_str(), 0, nullptr, 1);
+    ASSERT_NE(db, nullptr);
+    dybase_oid_t root = dybase_allocate_object(db), twice[2] = { dybase_allocate_object(db), dybase_allocate_object(db) };
+    for (int r = 0; r < 2; ++r) {
+        int one = 1 + r, two = 2, three = 3;
+        dybase_handle_t h = dybase_begin_store_object(db, twice[r], "Object");
+        dybase_store_object_field(h, ".", dybase_map_type, nullptr, 3);
+        dybase_store_map_entry(h, dybase_string_type, "a", 1, dybase_int_type, &one, 0);
+        dybase_store_map_entry(h, dybase_string_type, "b", 1, dybase_int_type, &three, 0);
+        dybase_store_map_entry(h, dybase_string_type, "a", 1, dybase_int_type, &two, 0);
+        dybase_end_store_object(h);
+    }
+    dybase_handle_t h = dybase_begin_store_object(db, root, "Object");
+    dybase_store_object_field(h, ".", dybase_map_type, nullptr, 2);
+    dybase_store_map_entry(h, dybase_string_type, "x", 1, dybase_object_ref_type, &twice[0], 0);
+    dybase_store_map_entry(h, dybase_string_type, "y", 1, dybase_object_ref_type, &twice[1], 0);
+    dybase_end_store_object(h);
+    dybase_set_root_object(db, root);
+    dybase_commit(db);
+    dybase_close(db);
+    EXPECT_EQ(run(R"(s = storage.open(path); var t = JSON.stringify([s.root.x, s.root.y]); s.close(); t)"),
+        R"([{"a":2,"b":3},{"a":2,"b":3}])");
+}
+
 // The bytes of a record and of its class descriptor as the file holds them.
 std::vector<uint8_t> read_file(const std::string& path) {
     std::vector<uint8_t> bytes;
