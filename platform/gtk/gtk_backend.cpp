@@ -512,8 +512,10 @@ tool::handle<backend> open_gtk() {
         // loads the desktop's after the first frame, or at once when a
         // widget GTK draws itself or a theme colour is wanted first
         // (gtk_use_theme). A GTK_THEME of the user's own holds, and so does
-        // a GTK_CSD that has GTK draw the title bars.
-        bool blank = !g_getenv("GTK_THEME") && g_strcmp0(g_getenv("GTK_CSD"), "1") != 0;
+        // a GTK_CSD that has GTK draw the title bars; a host that opened GTK
+        // itself has its theme loaded already.
+        bool blank = !g_getenv("GTK_THEME") && g_strcmp0(g_getenv("GTK_CSD"), "1") != 0 &&
+                     !gdk_display_get_default();
         if (blank) {
             ostrel_blank_theme_register_resource();
             g_setenv("GTK_THEME", "ostrel-blank", true);

@@ -787,8 +787,7 @@ TEST_F(real_input, a_scroll_bar_takes_arrows_track_clicks_and_a_drag) {
     pause_past_double_click();
     click(html::pointi(b.s.x + 8, y));
     EXPECT_TRUE(turn_until([&] { return value_of("sb") == "25"; })) << value_of("sb");
-    // The event comes in a later turn than the value.
-    EXPECT_TRUE(turn_until([&] { return count("sb", "change") == 3; })) << count("sb", "change");
+    EXPECT_EQ(count("sb", "change"), 3);
     // The slider starts a quarter of the way along: dragged to the far end.
     pause_past_double_click();
     const int track = b.width() - 32;
