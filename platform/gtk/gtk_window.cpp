@@ -567,18 +567,8 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     if (!ctx || !img) return;
     cairo_t* cr = static_cast<cairo_t*>(ctx);
     img->flush();
-    // The image holds device pixels: on a scaled window each logical pixel
-    // takes `s` of them. The pattern says so rather than the image's own
-    // device scale, whose change cairo takes for a modification of an image
-    // the X server may still be reading: the frame would wait for the server
-    // to finish drawing it before going on.
-    const int s = scale();
-    cairo_pattern_t* frame = cairo_pattern_create_for_surface(img->surface());
-    if (s != 1) {
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, s, s);
-        cairo_pattern_set_matrix(frame, &m);
-    }
+    int s = scale();
+    cairo_surface_set_device_scale(img->surface(), s, s);
     cairo_save(cr);
     cairo_rectangle(cr, r.s.x, r.s.y, r.width(), r.height());
     cairo_clip(cr);
@@ -590,10 +580,10 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     }
-    cairo_set_source(cr, frame);
+    cairo_set_source_surface(cr, img->surface(), 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
-    cairo_pattern_destroy(frame);
+    cairo_surface_set_device_scale(img->surface(), 1, 1); // the view draws into it in device pixels
     gtk_start_accessibility();
 }
 
