@@ -1,11 +1,13 @@
 // The start of the shell's built-in application as a whole process: the desktop
 // back end chosen as the shell chooses it (GTK when DISPLAY is set, else
 // headless), the application, a main window on the about page, and the loop
-// turned until the first frame is presented; then the process ends at once.
+// turned until the first frame is presented (under GTK, until the X server
+// has drawn it); then the process ends at once.
 // Time it from outside for the whole process (wall time and peak RSS); with
 // --phases it prints on stderr where the time, the memory and the page faults
 // went:
 //   start_bench [--phases]
+#include <gdk/gdk.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -111,6 +113,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     while (!(xw->device() && xw->device()->buffer())) osx::application::instance->turn();
+    // The frame is on the screen once the server has drawn what it was sent.
+    if (std::strcmp(b->name(), "gtk") == 0)
+        if (GdkDisplay* d = gdk_display_get_default()) gdk_display_sync(d);
     p.mark("first frame");
     if (p.print) std::fprintf(stderr, "peak RSS %.1f MiB\n", bench::status_kib("VmHWM:") / 1024.0);
     std::fflush(stderr);

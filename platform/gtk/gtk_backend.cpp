@@ -134,6 +134,7 @@ public:
     }
 
     bool theme_color(const char* name, uint32_t& argb) override {
+        gtk_use_theme();
         // The style of a plain window, where the theme defines its colours.
         static GtkStyleContext* style = [] {
             GtkStyleContext* c = gtk_style_context_new();
@@ -429,17 +430,47 @@ void release_cursor(void* native) {
     if (native) g_object_unref(native);
 }
 
+// The blank theme's resource (blank_theme.gresource.xml), compiled in by
+// glib-compile-resources.
+extern "C" void ostrel_blank_theme_register_resource(void);
+
 namespace {
 
-// Set while the accessibility bridge waits for the first frame.
+// Set while the accessibility bridge and the desktop's theme wait for the
+// first frame.
 bool bridge_deferred = false;
+bool theme_deferred = false;
+bool theme_posted = false; // its load waits for an idle turn
+
+// The theme was loaded, by us or because its name or variant changed.
+void on_theme_name(GObject*, GParamSpec*, gpointer) { theme_deferred = false; }
 
 } // namespace
 
+void gtk_use_theme() {
+    if (!theme_deferred) return;
+    // GtkSettings loads its theme again when told that the name changed;
+    // GTK_THEME is gone by now, so the name is the desktop's.
+    if (GtkSettings* s = gtk_settings_get_default()) g_object_notify(G_OBJECT(s), "gtk-theme-name");
+    theme_deferred = false;
+}
+
 void gtk_start_accessibility() {
+    if (!bridge_deferred && !(theme_deferred && !theme_posted)) return;
+    // After what is pending (the frame going to the display), when idle;
+    // each in a turn of its own, so that input waits for one at most.
+    if (theme_deferred && !theme_posted) {
+        theme_posted = true;
+        g_idle_add_full(
+            G_PRIORITY_LOW,
+            [](gpointer) -> gboolean {
+                gtk_use_theme();
+                return G_SOURCE_REMOVE;
+            },
+            nullptr, nullptr);
+    }
     if (!bridge_deferred) return;
     bridge_deferred = false;
-    // After what is pending (the frame going to the display), when idle.
     g_idle_add_full(
         G_PRIORITY_LOW,
         [](gpointer) -> gboolean {
@@ -474,11 +505,33 @@ tool::handle<backend> open_gtk() {
         // holds; ours is withdrawn again as GDK_GL is.
         bool defer = !g_getenv("NO_AT_BRIDGE");
         if (defer) g_setenv("NO_AT_BRIDGE", "1", true);
+        // GtkSettings loads the desktop's theme as it is made: Adwaita's
+        // 170 KB of CSS parsed into rules, most of the work of a window's
+        // set-up, while a first frame draws no widget of GTK's (the drawing
+        // area shows the view's own frames). Made under a blank theme, it
+        // loads the desktop's after the first frame, or at once when a
+        // widget GTK draws itself or a theme colour is wanted first
+        // (gtk_use_theme). A GTK_THEME of the user's own holds, and so does
+        // a GTK_CSD that has GTK draw the title bars; a host that opened GTK
+        // itself has its theme loaded already.
+        bool blank = !g_getenv("GTK_THEME") && g_strcmp0(g_getenv("GTK_CSD"), "1") != 0 &&
+                     !gdk_display_get_default();
+        if (blank) {
+            ostrel_blank_theme_register_resource();
+            g_setenv("GTK_THEME", "ostrel-blank", true);
+        }
         opened = gtk_init_check(nullptr, nullptr);
+        GtkSettings* settings = opened ? gtk_settings_get_default() : nullptr;
         if (ours) g_unsetenv("GDK_GL");
         if (defer) g_unsetenv("NO_AT_BRIDGE");
+        if (blank) g_unsetenv("GTK_THEME");
         if (!opened) return;
         bridge_deferred = defer;
+        if (blank && settings) {
+            theme_deferred = true;
+            g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_name), nullptr);
+            g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme_name), nullptr);
+        }
         gdk_event_handler_set(track_keys, nullptr, nullptr);
     });
     if (!opened) return {};

@@ -33,7 +33,9 @@ void gtk_add_filters(GtkFileChooser* chooser, const file_question& q) {
 
 tool::array<tool::ustring> gtk_ask(const file_question& q) {
     tool::array<tool::ustring> out;
-    gtk_start_accessibility(); // a dialog may come before any window's frame
+    // A dialog may come before any window's frame.
+    gtk_use_theme();
+    gtk_start_accessibility();
     GtkFileChooserAction action = q.kind == file_question::save     ? GTK_FILE_CHOOSER_ACTION_SAVE
                                   : q.kind == file_question::choose_folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;

@@ -21,6 +21,7 @@ unsigned gdk_modifiers(unsigned m) {
 class gtk_menu : public menu {
 public:
     gtk_menu(bool bar, const menu_owner& o) : menu(bar, o) {
+        gtk_use_theme(); // a bar shows with the window's first frame
         shell = bar ? gtk_menu_bar_new() : gtk_menu_new();
         g_object_ref_sink(shell);
         accel = gtk_accel_group_new();

@@ -98,6 +98,7 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 class gtk_tray : public tray_icon {
 public:
     gtk_tray(backend::tray_handler clicked, void* data) : clicked(clicked), data(data) {
+        gtk_use_theme(); // its tooltip is GTK's
         icon = gtk_status_icon_new();
         g_signal_connect(icon, "button-press-event", G_CALLBACK(on_press), this);
         gtk_status_icon_set_visible(icon, true);

@@ -185,6 +185,7 @@ public:
 
 void gtk_window::place_child(void* view, const recti& r, bool shown) {
     if (!view || !overlay) return;
+    gtk_use_theme();
     GtkWidget* child = GTK_WIDGET(view);
     if (!children) {
         children = gtk_fixed_new();

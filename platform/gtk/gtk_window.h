@@ -10,10 +10,15 @@ namespace desktop {
 
 tool::handle<window> make_gtk_window(const window_spec& spec, window_sink* sink);
 
-// Starts the accessibility bridge, which open_gtk holds back, once the loop
-// is idle; called when the first frame is presented and before a dialog
-// shows without a window (gtk_backend.cpp). Later calls do nothing.
+// Starts the accessibility bridge and loads the desktop's theme, which
+// open_gtk holds back, once the loop is idle; called when a frame is
+// presented and before a dialog shows without a window (gtk_backend.cpp).
+// Later calls do nothing.
 void gtk_start_accessibility();
+// Loads the desktop's theme now if it still waits: before a widget that GTK
+// draws itself (dialog, menu, host view, status icon) is made or shown, and
+// before a theme colour is read. Later calls do nothing.
+void gtk_use_theme();
 
 // Menus as GtkMenu and GtkMenuBar widgets (gtk_menu.cpp): the back end's
 // create_menu; the widget of a menu made so (a GtkWidget*, null for any

@@ -429,6 +429,27 @@ TEST_F(gtk_windows, a_large_window_shows_its_first_frame_at_the_size_it_has_then
     }
 }
 
+// The toolkit starts under a blank theme and takes the desktop's once a
+// window's first frame is out, unasked: what GTK draws itself later (a
+// dialog, a menu) has the theme's look.
+TEST_F(gtk_windows, the_desktop_theme_is_in_place_after_a_first_frame) {
+    ASSERT_TRUE(show("<body>themed</body>", "test:theme"));
+    auto themed = [] {
+        GtkStyleContext* c = gtk_style_context_new();
+        GtkWidgetPath* path = gtk_widget_path_new();
+        gtk_widget_path_append_type(path, GTK_TYPE_WINDOW);
+        gtk_style_context_set_path(c, path);
+        gtk_widget_path_free(path);
+        gtk_style_context_set_screen(c, gdk_screen_get_default());
+        GdkRGBA colour;
+        const bool found = gtk_style_context_lookup_color(c, "theme_bg_color", &colour);
+        g_object_unref(c);
+        return found;
+    };
+    EXPECT_TRUE(turn_until(themed));
+    close();
+}
+
 // A real file chooser opens modal for the window; a timer plays the user (a
 // chosen file, then a cancel) and the question returns.
 TEST_F(gtk_windows, file_dialogs_open_for_the_window_and_answer) {
