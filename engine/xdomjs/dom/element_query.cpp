@@ -13,13 +13,26 @@ namespace qjs {
 
 namespace {
 
-// A new plain array of the elements' objects, in order.
+// A new plain array of the elements' objects, in order, made in one block
+// (a query may answer ten thousand elements). The array is reachable from
+// no script while it is filled, so its block stays where it is.
 JSValue element_array(JSContext* ctx, const tool::array<tool::handle<html::element>>& found) {
-    JSValue arr = JS_NewArray(ctx);
+    JSValue arr = JS_NewFastArray(ctx, found.size(), nullptr);
     if (JS_IsException(arr)) return arr;
-    for (int i = 0; i < found.size(); ++i)
-        JS_DefinePropertyValueUint32(ctx, arr, uint32_t(i), wrap_element(ctx, found[i]),
-                                     JS_PROP_C_W_E);
+    JSValue* items = nullptr;
+    uint32_t count = 0;
+    if (!JS_GetFastArray(ctx, arr, &items, &count) || count != uint32_t(found.size())) {
+        JS_FreeValue(ctx, arr);
+        return JS_ThrowInternalError(ctx, "no array for the query's elements");
+    }
+    for (int i = 0; i < found.size(); ++i) {
+        JSValue v = wrap_element(ctx, found[i]);
+        if (JS_IsException(v)) {
+            JS_FreeValue(ctx, arr);
+            return v;
+        }
+        items[i] = v;
+    }
     return arr;
 }
 
