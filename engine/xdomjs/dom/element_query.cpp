@@ -36,10 +36,25 @@ JSValue element_array(JSContext* ctx, const tool::array<tool::handle<html::eleme
     return arr;
 }
 
+// The list of one query at a time keeps its room for the next, so that a
+// query answering thousands of elements takes no fresh pages from the
+// system each time (a query made while one is filled has its own list).
 JSValue find_all_of(xcontext& c, html::element* el, tool::wchars selector) {
-    tool::array<tool::handle<html::element>> found;
+    constexpr size_t KEEP_AT_MOST = 64 * 1024;
+    thread_local tool::array<tool::handle<html::element>> kept;
+    thread_local bool kept_in_use = false;
+    tool::array<tool::handle<html::element>> own;
+    const bool mine = !kept_in_use;
+    tool::array<tool::handle<html::element>>& found = mine ? kept : own;
+    kept_in_use = true;
     html::find_all(c.pview(), found, el, selector, false);
-    return element_array(c.ctx, found);
+    JSValue arr = element_array(c.ctx, found);
+    if (mine) {
+        if (found.capacity() > KEEP_AT_MOST) found.clear();
+        else found.size(0);
+        kept_in_use = false;
+    }
+    return arr;
 }
 
 // The words of a space-separated list, an empty word for each doubled or
