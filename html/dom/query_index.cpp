@@ -33,9 +33,10 @@ struct query_index::tables {
 query_index::query_index() : t(new tables()) {}
 query_index::~query_index() { delete t; }
 
-bool query_index::ready(document* d) {
+bool query_index::ready(document* d, when_stale stale) {
     const uint64_t now = dom_generation();
     if (built_at == now) return true;
+    if (stale == when_stale::walk) return false;
     if (asked_at != now) {
         asked_at = now;
         return false;

@@ -6,7 +6,7 @@
 // anywhere makes the picture stale, and the next query that needs it takes a
 // new one in one walk. A query right after a change walks the tree instead, so
 // changes between single queries cost no more than before; the picture pays
-// off from the second query in a row.
+// off from the second query of all matches in a row.
 #include <cstdint>
 #include "tool/array.h"
 #include "tool/slice.h"
@@ -48,9 +48,12 @@ public:
         }
     };
 
-    // Whether the picture is current, taking it anew when a query of the
-    // same generation asked before (the first after a change walks).
-    bool ready(document* d);
+    // Whether the picture is current. A query of all matches takes it anew
+    // when another of the same generation asked before (the first after a
+    // change walks); a query of the first match, whose walk may stop early,
+    // only uses a current one.
+    enum class when_stale { take_anew, walk };
+    bool ready(document* d, when_stale stale);
     // The elements of the document's own tree (not the document, not nested
     // documents) with the class word / the tag, in document order; empty
     // when none. Valid until the next change.

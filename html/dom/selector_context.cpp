@@ -138,7 +138,7 @@ bool by_name(view* v, selector_context& ctx, tool::wchars text, bool every, Out&
     for (const style_def::attr_condition& c : s->attr_conditions) by_class |= is_class_condition(c);
     if (!by_tag && !by_class) return false;
     query_index& lists = d->lists_by_name();
-    if (!lists.ready(d)) return false;
+    if (!lists.ready(d, every ? query_index::when_stale::take_anew : query_index::when_stale::walk)) return false;
     // The class words and their numbers; a word no element has matches none.
     constexpr int MAX_WORDS = 8;
     tool::wchars words[MAX_WORDS];
@@ -249,13 +249,15 @@ void find_all(view* v, element* root, tool::wchars selector, const std::function
         if (cb(found.get())) break;
 }
 
-void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, tool::wchars selector,
-              bool visible_only) {
+namespace {
+
+template <typename Out>
+void find_all_into(view* v, Out& out, element* root, tool::wchars selector, bool visible_only) {
     if (selector.is_empty()) return;
     selector_context ctx(root, selector, visible_only, false);
     if (ctx.selectors.is_empty()) return;
     if (tool::array<element*> found; by_id(v, ctx, true, found)) {
-        for (element* e : found) out.push(tool::handle<element>(e));
+        for (element* e : found) add_match(out, e);
         return;
     }
     if (by_name(v, ctx, selector, true, out)) return;
@@ -295,9 +297,20 @@ void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, t
             e = step_element(e, top, true, false);
             continue;
         }
-        if (may_match(e) && ctx.matches(v, e)) out.push(tool::handle<element>(e));
+        if (may_match(e) && ctx.matches(v, e)) add_match(out, e);
         e = next_element_in_tree(e, top);
     }
+}
+
+} // namespace
+
+void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, tool::wchars selector,
+              bool visible_only) {
+    find_all_into(v, out, root, selector, visible_only);
+}
+
+void find_all(view* v, tool::array<element*>& out, element* root, tool::wchars selector, bool visible_only) {
+    find_all_into(v, out, root, selector, visible_only);
 }
 
 element* find_first_parent(view* v, element* root, element* el, tool::wchars selector, unsigned depth) {

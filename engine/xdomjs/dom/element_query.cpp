@@ -16,7 +16,7 @@ namespace {
 // A new plain array of the elements' objects, in order, made in one block
 // (a query may answer ten thousand elements). The array is reachable from
 // no script while it is filled, so its block stays where it is.
-JSValue element_array(JSContext* ctx, const tool::array<tool::handle<html::element>>& found) {
+template <typename List> JSValue element_array(JSContext* ctx, const List& found) {
     JSValue arr = JS_NewFastArray(ctx, found.size(), nullptr);
     if (JS_IsException(arr)) return arr;
     JSValue* items = nullptr;
@@ -36,19 +36,32 @@ JSValue element_array(JSContext* ctx, const tool::array<tool::handle<html::eleme
     return arr;
 }
 
-// The list of one query at a time keeps its room for the next, so that a
-// query answering thousands of elements takes no fresh pages from the
-// system each time (a query made while one is filled has its own list).
+// The matches of one query at a time keep their room for the next, so that
+// a query answering thousands of elements takes no fresh pages from the
+// system each time (a query made while one is answered has its own list).
+// They are found as plain pointers: when every one already has its object,
+// answering runs no script and the tree cannot change under the list;
+// otherwise making an object may run one, and the elements are held.
 JSValue find_all_of(xcontext& c, html::element* el, tool::wchars selector) {
     constexpr size_t KEEP_AT_MOST = 64 * 1024;
-    thread_local tool::array<tool::handle<html::element>> kept;
+    thread_local tool::array<html::element*> kept;
     thread_local bool kept_in_use = false;
-    tool::array<tool::handle<html::element>> own;
+    tool::array<html::element*> own;
     const bool mine = !kept_in_use;
-    tool::array<tool::handle<html::element>>& found = mine ? kept : own;
+    tool::array<html::element*>& found = mine ? kept : own;
     kept_in_use = true;
     html::find_all(c.pview(), found, el, selector, false);
-    JSValue arr = element_array(c.ctx, found);
+    bool all_kept = true;
+    for (html::element* e : found) all_kept = all_kept && e->expando && !e->is_document();
+    JSValue arr;
+    if (all_kept) {
+        arr = element_array(c.ctx, found);
+    } else {
+        tool::array<tool::handle<html::element>> held;
+        held.reserve(size_t(found.size()));
+        for (html::element* e : found) held.push(tool::handle<html::element>(e));
+        arr = element_array(c.ctx, held);
+    }
     if (mine) {
         if (found.capacity() > KEEP_AT_MOST) found.clear();
         else found.size(0);
