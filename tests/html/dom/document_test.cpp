@@ -299,6 +299,19 @@ TEST(document, id_and_class_queries_answer_as_a_walk_after_many_changes) {
         // list, plain and with more to match than names: each checked
         // against a walk under its root.
         for (int c = 0; c < 5; ++c) {
+            // One change alone (a class, an element added, one removed) after
+            // the lists were taken: the queries after it must not be answered
+            // from those lists.
+            if (element* e = any_element(); movable(e)) {
+                handle<element> made = make();
+                for (int twice = 0; twice < 2; ++twice) {
+                    tool::array<handle<element>> taken;
+                    html::find_all(nullptr, taken, d, u".item", false);
+                }
+                if (c % 3 == 0) e->set_attr(html::ATTR_CLASS, classes().chars(), nullptr);
+                else if (c % 3 == 1) e->append(made.get(), nullptr);
+                else e->remove(false, nullptr);
+            }
             const std::u16string word = u"c" + std::u16string(1, char16_t(u'0' + c));
             const struct {
                 std::u16string selector;
