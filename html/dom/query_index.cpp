@@ -28,6 +28,12 @@ void note_dom_change() { dom_changes.fetch_add(1, std::memory_order_relaxed); }
 struct query_index::tables {
     std::unordered_map<tool::ustring, class_list, text_key_hash, text_key_equal> classes;
     std::unordered_map<unsigned, indexed_list> tags;
+    // Each pictured element's place and the place after its last
+    // descendant, made when a query below an element first needs them.
+    std::unordered_map<const element*, std::pair<uint32_t, uint32_t>> spans;
+    uint32_t pictured = 0;
+    bool spans_made = false;
+    document* doc = nullptr; // the index's owner
 };
 
 query_index::query_index() : t(new tables()) {}
@@ -54,6 +60,9 @@ void query_index::build(document* d) {
         it = it->second.elements.capacity() ? std::next(it) : t->classes.erase(it);
     int next_number = 0;
     for (auto& [word, list] : t->classes) list.number = next_number++;
+    t->spans.clear();
+    t->spans_made = false;
+    uint32_t pos = 0;
     tool::array<class_list*> lists; // the element's, one per distinct word
     // The search walk's order and extent: nested documents and their trees
     // are not the document's own.
@@ -62,7 +71,7 @@ void query_index::build(document* d) {
             e = step_element(e, d, true, false);
             continue;
         }
-        entry en{e, {}, 0};
+        entry en{e, pos++, {}, 0};
         lists.size(0);
         for (tool::wchars w : e->atts.class_words) {
             if (!w.length) continue;
@@ -86,7 +95,41 @@ void query_index::build(document* d) {
         if (list.elements.is_empty()) list.elements.clear();
     for (auto it = t->tags.begin(); it != t->tags.end();)
         it = it->second.is_empty() ? t->tags.erase(it) : std::next(it);
+    t->pictured = pos;
+    t->doc = d;
     built_at = dom_generation();
+}
+
+bool query_index::places_below(element* e, uint32_t& from, uint32_t& to) {
+    if (!t->spans_made) {
+        // The walk of build again: an element's span closes at the place of
+        // the first element met that is not its descendant.
+        t->spans.reserve(t->pictured);
+        tool::array<element*> open;
+        uint32_t pos = 0;
+        document* d = t->doc;
+        auto close = [&] {
+            t->spans[open.last()].second = pos;
+            open.size(open.size() - 1);
+        };
+        for (element* x = d ? d->first_element() : nullptr; x;) {
+            if (x->is_document()) {
+                x = step_element(x, d, true, false);
+                continue;
+            }
+            while (!open.is_empty() && open.last() != x->parent_element()) close();
+            t->spans[x] = {pos++, 0};
+            open.push(x);
+            x = next_element_in_tree(x, d);
+        }
+        while (!open.is_empty()) close();
+        t->spans_made = true;
+    }
+    auto it = t->spans.find(e);
+    if (it == t->spans.end()) return false;
+    from = it->second.first + 1;
+    to = it->second.second;
+    return true;
 }
 
 tool::slice<query_index::entry> query_index::with_class(tool::wchars word) const {

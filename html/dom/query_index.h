@@ -35,6 +35,7 @@ public:
     struct entry {
         static constexpr int FEW = 3;
         element* el;
+        uint32_t pos; // the element's place in document order among those pictured
         uint16_t classes[FEW];
         uint16_t count; // class numbers held; MORE when the element has more
         static constexpr uint16_t MORE = 0xFFFF;
@@ -61,6 +62,9 @@ public:
     tool::slice<entry> with_tag(unsigned tag) const;
     // The number of a class word of the picture; -1 when no element has it.
     int class_number(tool::wchars word) const;
+    // The places of the element's descendants: [from, to). False when the
+    // element is not pictured.
+    bool places_below(element* e, uint32_t& from, uint32_t& to);
 
 private:
     void build(document* d);

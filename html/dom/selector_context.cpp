@@ -1,4 +1,5 @@
 #include "html/dom/selector_context.h"
+#include <algorithm>
 #include "html/css/css_istream.h"
 #include "html/css/style_bag.h"
 #include "html/css/style_def.h"
@@ -161,14 +162,25 @@ bool by_name(view* v, selector_context& ctx, tool::wchars text, bool every, Out&
         if (!chosen || named.length < few.length) few = named;
         chosen = true;
     }
+    // Below an element, the list's part between the places of its first
+    // and last descendants.
+    if (root != d) {
+        uint32_t from = 0, to = 0;
+        if (!lists.places_below(root, from, to)) return false;
+        auto place_at_least = [&](uint32_t p) {
+            return size_t(std::lower_bound(few.begin(), few.end(), p,
+                                           [](const query_index::entry& en, uint32_t v) { return en.pos < v; }) -
+                          few.begin());
+        };
+        const size_t lo = place_at_least(from), hi = place_at_least(to);
+        few = tool::slice<query_index::entry>(few.start + lo, hi - lo);
+    }
     // A plain selector is answered from the lists alone, the element read
     // for its tag only.
     const bool plain = every_word_held && names_only(text);
-    const bool whole_tree = root == d;
     if (every) out.reserve(size_t(out.size()) + few.length);
     for (const query_index::entry& en : few) {
         element* e = en.el;
-        if (!whole_tree && !e->belongs_to(root, false)) continue;
         if (plain) {
             if (by_tag && e->tag_id() != s->tag) continue;
             bool all = true;
