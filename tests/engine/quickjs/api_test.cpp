@@ -62,7 +62,7 @@ TEST_F(quickjs_api, fast_arrays) {
     EXPECT_EQ(count, 3u);
     items[1] = JS_NewInt32(ctx, 5);
     set_global("c", c);
-    EXPECT_EQ(run("[c.length, c[0], c[1], 1 in c, c.push(6), c.join()].join('|')"), "3|undefined|5|true|4|,5,,6");
+    EXPECT_EQ(run("[c.length, typeof c[0], c[1], 1 in c, c.push(6), c.join()].join('|')"), "3|undefined|5|true|4|,5,,6");
 
     JSValue o = eval("({})");
     count = 7;
