@@ -49,6 +49,18 @@ JSValue find_all_of(xcontext& c, html::element* el, tool::wchars selector) {
     tool::array<html::element*> own;
     const bool mine = !kept_in_use;
     tool::array<html::element*>& found = mine ? kept : own;
+    // The list is given back however the query ends (a failed allocation
+    // throws).
+    struct give_back {
+        bool mine;
+        tool::array<html::element*>& found;
+        ~give_back() {
+            if (!mine) return;
+            if (found.capacity() > KEEP_AT_MOST) found.clear();
+            else found.size(0);
+            kept_in_use = false;
+        }
+    } back{mine, found};
     kept_in_use = true;
     html::find_all(c.pview(), found, el, selector, false);
     bool all_kept = true;
@@ -61,11 +73,6 @@ JSValue find_all_of(xcontext& c, html::element* el, tool::wchars selector) {
         held.reserve(size_t(found.size()));
         for (html::element* e : found) held.push(tool::handle<html::element>(e));
         arr = element_array(c.ctx, held);
-    }
-    if (mine) {
-        if (found.capacity() > KEEP_AT_MOST) found.clear();
-        else found.size(0);
-        kept_in_use = false;
     }
     return arr;
 }
