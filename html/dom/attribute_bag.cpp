@@ -1,5 +1,6 @@
 #include "html/dom/attribute_bag.h"
 #include "gool/name.h"
+#include "html/dom/query_index.h"
 
 namespace html {
 
@@ -27,6 +28,7 @@ attribute_bag& attribute_bag::operator=(const attribute_bag& b) {
 
 attribute_bag& attribute_bag::operator=(attribute_bag&& b) noexcept {
     if (this == &b) return *this;
+    if (!class_words.is_empty() || !b.class_words.is_empty()) note_dom_change();
     items = std::move(b.items);
     class_words = std::move(b.class_words);
     version = b.version;
@@ -38,6 +40,7 @@ attribute_bag& attribute_bag::operator=(attribute_bag&& b) noexcept {
 
 void attribute_bag::take_exact(attribute_bag& b) {
     if (this == &b) return;
+    if (!class_words.is_empty() || !b.class_words.is_empty()) note_dom_change();
     items.clear();
     class_words.clear();
     items.reserve_exact(size_t(b.items.size()));
@@ -140,10 +143,15 @@ void attribute_bag::remove_at(int index) {
     // An emptied bag keeps no block: a style attribute moved into the
     // element's own map leaves most styled elements without attributes.
     if (items.is_empty()) items.clear();
-    if (was_class) class_words.clear();
+    if (was_class) {
+        class_words.clear();
+        note_dom_change();
+    }
 }
 
 void attribute_bag::split_class_words() {
+    // Queries by class picture the tree's class lists (query_index.h).
+    note_dom_change();
     class_words.clear();
     int i = find(ATTR_CLASS);
     if (i < 0) return;

@@ -1,6 +1,7 @@
 #include "html/dom/child_list.h"
 #include <cstdlib>
 #include <new>
+#include "html/dom/query_index.h"
 #include "html/dom/node.h"
 #include "tool/block_size.h"
 
@@ -48,6 +49,7 @@ void child_list::make_room(bool at_front) {
 int child_list::insert(int i, item n) {
     const int len = size();
     i = i < 0 ? 0 : i > len ? len : i;
+    note_dom_change();
     // The shorter side moves.
     const bool front = i < len / 2;
     make_room(front);
@@ -66,6 +68,7 @@ int child_list::insert(int i, item n) {
 item child_list::remove(int i) {
     const int len = size();
     if (i < 0 || i >= len) return item();
+    note_dom_change();
     item* p = head();
     item r(std::move(p[i]));
     p[i].~item();
@@ -85,6 +88,7 @@ void child_list::remove_range(int from, int to) {
     from = from < 0 ? 0 : from > len ? len : from;
     to = to < from ? from : to > len ? len : to;
     if (from == to) return;
+    note_dom_change();
     item* p = head();
     for (int k = from; k < to; ++k) p[k].~item();
     const int gone = to - from;
@@ -105,6 +109,7 @@ void child_list::size(long long n) {
 
 void child_list::clear() {
     if (!b) return;
+    note_dom_change();
     item* p = head();
     for (int k = 0; k < b->length; ++k) p[k].~item();
     std::free(b);

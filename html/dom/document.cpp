@@ -1,6 +1,7 @@
 #include "html/dom/document.h"
 #include "tool/heap_pages.h"
 #include "gool/cursor.h"
+#include "html/dom/query_index.h"
 #include "html/dom/id_table.h"
 #include "html/dom/image_map.h"
 #include "html/css/stock_styles.h"
@@ -369,6 +370,11 @@ void document::note_id(element* el) {
     if (i < 0 || el->atts.items[i].value.is_empty() || !in_document_tree(el, this)) return;
     if (!ids) ids = std::make_unique<id_table>();
     ids->enter(el->atts.items[i].value.chars(), el, this);
+}
+
+query_index& document::lists_by_name() {
+    if (!by_name) by_name = std::make_unique<query_index>();
+    return *by_name;
 }
 
 element* document::head_or_body(tool::weak_handle<element>& cache, unsigned t) {

@@ -26,6 +26,7 @@ class image_map;
 class media_vars_provider;
 
 class id_table;
+class query_index;
 
 class document : public element {
 public:
@@ -332,6 +333,9 @@ public:
     // its attributes: the table answers it for its id from now on. Giving
     // up an id or leaving the tree needs no call.
     void note_id(element* el);
+    // The tree's elements by class and by tag for selector queries, made on
+    // first use (query_index.h).
+    query_index& lists_by_name();
     // 255 at creation, 1 once parsed or its scripts ran, 0 when it strays;
     // style changes start transitions only at 1.
     uint8_t load_state = 255;
@@ -358,6 +362,7 @@ private:
     element* head_or_body(tool::weak_handle<element>& cache, unsigned tag);
     tool::weak_handle<element> body_element, head_element;
     std::unique_ptr<id_table> ids;
+    std::unique_ptr<query_index> by_name;
     tool::dictionary<tool::string, tool::ustring, 127> entities;
     tool::handle<doc_style_bag> styles;
 };

@@ -7,6 +7,7 @@
 #include "html/dom/document.h"
 #include "html/dom/element_geometry_util.h"
 #include "html/dom/iterators.h"
+#include "html/dom/query_index.h"
 #include "html/dom/tag.h"
 #include "html/view/view.h"
 #include "tool/value.h"
@@ -34,6 +35,7 @@ bool interchangeable(const element* a, const element* b) {
 
 // Puts `in` where the child at `idx` of `p` stands (p may be null).
 void put_at(element* p, int idx, element* in) {
+    note_dom_change();
     if (p) {
         p->flags &= ~element::INDEXES_VALID;
         p->children[idx] = in;

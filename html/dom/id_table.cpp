@@ -1,24 +1,12 @@
 #include "html/dom/id_table.h"
 #include <unordered_map>
 #include "html/dom/document.h"
-#include "tool/hash.h"
+#include "html/dom/text_key.h"
 #include "tool/weak.h"
 
 namespace html {
 
 namespace {
-
-struct id_hash {
-    using is_transparent = void;
-    size_t operator()(tool::wchars s) const { return tool::elf_hash(s.start, s.length); }
-    size_t operator()(const tool::ustring& s) const { return (*this)(s.chars()); }
-};
-struct id_equal {
-    using is_transparent = void;
-    static tool::wchars of(tool::wchars s) { return s; }
-    static tool::wchars of(const tool::ustring& s) { return s.chars(); }
-    template <typename A, typename B> bool operator()(const A& a, const B& b) const { return of(a) == of(b); }
-};
 
 // The bearers of one id: nearly always one, held without a list.
 struct bearers {
@@ -60,7 +48,7 @@ int depth_of(const node* n) {
 
 } // namespace
 
-struct id_table::entries : std::unordered_map<tool::ustring, bearers, id_hash, id_equal> {};
+struct id_table::entries : std::unordered_map<tool::ustring, bearers, text_key_hash, text_key_equal> {};
 
 bool in_document_tree(const element* e, const document* d) {
     for (const node* n = e; n != d; n = n->parent.ptr())

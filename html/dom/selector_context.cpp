@@ -1,10 +1,12 @@
 #include "html/dom/selector_context.h"
+#include <algorithm>
 #include "html/css/css_istream.h"
 #include "html/css/style_bag.h"
 #include "html/css/style_def.h"
 #include "html/dom/document.h"
 #include "html/dom/id_table.h"
 #include "html/dom/iterators.h"
+#include "html/dom/query_index.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -85,6 +87,116 @@ bool by_id(view* v, selector_context& ctx, bool every, tool::array<element*>& ou
     return true;
 }
 
+// Whether the text is a tag and class names and nothing else ("div",
+// "div.item.c3", ".a.b"): a selector of which an element with the tag and
+// every class matches, with nothing to check but those.
+bool names_only(tool::wchars text) {
+    auto name_start = [](char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_'; };
+    auto name_char = [&](char16_t c) { return name_start(c) || (c >= '0' && c <= '9'); };
+    size_t i = 0;
+    const size_t n = text.length;
+    for (bool first = true; i < n; first = false) {
+        if (text[i] == '.') ++i;
+        else if (!first) return false;
+        if (i == n || !name_start(text[i])) return false;
+        while (i < n && name_char(text[i])) ++i;
+    }
+    return n > 0;
+}
+
+bool has_class_word(const element* e, tool::wchars word) {
+    for (tool::wchars w : e->atts.class_words)
+        if (w == word) return true;
+    return false;
+}
+
+bool is_class_condition(const style_def::attr_condition& c) {
+    return c.op == '~' && symbol_id(c.attr) == ATTR_CLASS;
+}
+
+void add_match(tool::array<element*>& out, element* e) { out.push(e); }
+void add_match(tool::array<tool::handle<element>>& out, element* e) { out.push(tool::handle<element>(e)); }
+
+// A single selector whose rightmost compound names a class or a tag
+// matches only elements on the document's list of that class or tag (the
+// shortest of them is taken), which is in document order. Answers whether
+// the lists could stand for the walk: a query of the document's own tree
+// while the lists are current (query_index.h). The matches are appended to
+// `out` in order, at most one unless `every`.
+template <typename Out>
+bool by_name(view* v, selector_context& ctx, tool::wchars text, bool every, Out& out) {
+    // Finding what is visible may style elements, which must not change the
+    // lists under the loop.
+    if (ctx.selectors.size() != 1 || ctx.enter_documents || ctx.visible_only) return false;
+    style_def* s = ctx.selectors[0].get();
+    if (s->pseudo_element != style_def::PSEUDO_NONE) return false;
+    element* root = ctx.root.get();
+    if (!root) return false;
+    document* d = root->is_document() ? static_cast<document*>(root) : root->doc();
+    if (!d || (root != d && !in_document_tree(root, d))) return false;
+    const bool by_tag = s->tag && s->tag != style_def::UNIVERSAL;
+    bool by_class = false;
+    for (const style_def::attr_condition& c : s->attr_conditions) by_class |= is_class_condition(c);
+    if (!by_tag && !by_class) return false;
+    query_index& lists = d->lists_by_name();
+    if (!lists.ready(d, every ? query_index::when_stale::take_anew : query_index::when_stale::walk)) return false;
+    // The class words and their numbers; a word no element has matches none.
+    constexpr int MAX_WORDS = 8;
+    tool::wchars words[MAX_WORDS];
+    int numbers[MAX_WORDS];
+    int n_words = 0;
+    bool every_word_held = true;
+    tool::slice<query_index::entry> few = by_tag ? lists.with_tag(s->tag) : tool::slice<query_index::entry>();
+    bool chosen = by_tag;
+    for (const style_def::attr_condition& c : s->attr_conditions) {
+        if (!is_class_condition(c)) continue;
+        const int k = lists.class_number(c.value.chars());
+        if (k < 0) return true;
+        if (n_words < MAX_WORDS) {
+            words[n_words] = c.value.chars();
+            numbers[n_words++] = k;
+        } else {
+            every_word_held = false;
+        }
+        tool::slice<query_index::entry> named = lists.with_class(c.value.chars());
+        if (!chosen || named.length < few.length) few = named;
+        chosen = true;
+    }
+    // Below an element, the list's part between the places of its first
+    // and last descendants.
+    if (root != d) {
+        uint32_t from = 0, to = 0;
+        if (!lists.places_below(root, from, to)) return false;
+        auto place_at_least = [&](uint32_t p) {
+            return size_t(std::lower_bound(few.begin(), few.end(), p,
+                                           [](const query_index::entry& en, uint32_t v) { return en.pos < v; }) -
+                          few.begin());
+        };
+        const size_t lo = place_at_least(from), hi = place_at_least(to);
+        few = tool::slice<query_index::entry>(few.start + lo, hi - lo);
+    }
+    // A plain selector is answered from the lists alone, the element read
+    // for its tag only.
+    const bool plain = every_word_held && names_only(text);
+    if (every) out.reserve(size_t(out.size()) + few.length);
+    for (const query_index::entry& en : few) {
+        element* e = en.el;
+        if (plain) {
+            if (by_tag && e->tag_id() != s->tag) continue;
+            bool all = true;
+            for (int i = 0; i < n_words && all; ++i) {
+                const int held = en.has_class(numbers[i]);
+                all = held > 0 || (held < 0 && has_class_word(e, words[i]));
+            }
+            if (!all) continue;
+        } else if (!ctx.matches(v, e))
+            continue;
+        add_match(out, e);
+        if (!every) break;
+    }
+    return true;
+}
+
 } // namespace
 
 selector_context::selector_context(element* r, tool::wchars selector, bool visible_only, bool enter_documents)
@@ -132,7 +244,8 @@ bool element_walker::next(tool::handle<element>& out) {
 element* find_first(view* v, element* root, tool::wchars selector, bool visible_only, bool enter_documents) {
     if (selector.is_empty()) return nullptr;
     selector_context ctx(root, selector, visible_only, enter_documents);
-    if (tool::array<element*> found; by_id(v, ctx, false, found)) return found.is_empty() ? nullptr : found[0];
+    if (tool::array<element*> found; by_id(v, ctx, false, found) || by_name(v, ctx, selector, false, found))
+        return found.is_empty() ? nullptr : found[0];
     element_walker walk(v, ctx.root.get(), ctx);
     tool::handle<element> found;
     return walk.next(found) ? found.get() : nullptr; // the tree keeps it
@@ -148,15 +261,18 @@ void find_all(view* v, element* root, tool::wchars selector, const std::function
         if (cb(found.get())) break;
 }
 
-void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, tool::wchars selector,
-              bool visible_only) {
+namespace {
+
+template <typename Out>
+void find_all_into(view* v, Out& out, element* root, tool::wchars selector, bool visible_only) {
     if (selector.is_empty()) return;
     selector_context ctx(root, selector, visible_only, false);
     if (ctx.selectors.is_empty()) return;
     if (tool::array<element*> found; by_id(v, ctx, true, found)) {
-        for (element* e : found) out.push(tool::handle<element>(e));
+        for (element* e : found) add_match(out, e);
         return;
     }
+    if (by_name(v, ctx, selector, true, out)) return;
     // A single selector matches only elements of the tag and every class
     // its rightmost compound names: the others are passed over without
     // matching (a list's common class alone would pass every item).
@@ -193,9 +309,20 @@ void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, t
             e = step_element(e, top, true, false);
             continue;
         }
-        if (may_match(e) && ctx.matches(v, e)) out.push(tool::handle<element>(e));
+        if (may_match(e) && ctx.matches(v, e)) add_match(out, e);
         e = next_element_in_tree(e, top);
     }
+}
+
+} // namespace
+
+void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, tool::wchars selector,
+              bool visible_only) {
+    find_all_into(v, out, root, selector, visible_only);
+}
+
+void find_all(view* v, tool::array<element*>& out, element* root, tool::wchars selector, bool visible_only) {
+    find_all_into(v, out, root, selector, visible_only);
 }
 
 element* find_first_parent(view* v, element* root, element* el, tool::wchars selector, unsigned depth) {

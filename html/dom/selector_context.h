@@ -55,6 +55,9 @@ public:
 element* find_first(view* v, element* root, tool::wchars selector, bool visible_only, bool enter_documents);
 void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, tool::wchars selector,
               bool visible_only);
+// The same as plain pointers, which hold while the tree stays as it is: for
+// a caller that makes nothing of them that could change it.
+void find_all(view* v, tool::array<element*>& out, element* root, tool::wchars selector, bool visible_only);
 // Calls `cb` for each match until it answers true.
 void find_all(view* v, element* root, tool::wchars selector, const std::function<bool(element*)>& cb,
               bool visible_only);

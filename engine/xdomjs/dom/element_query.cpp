@@ -13,20 +13,68 @@ namespace qjs {
 
 namespace {
 
-// A new plain array of the elements' objects, in order.
-JSValue element_array(JSContext* ctx, const tool::array<tool::handle<html::element>>& found) {
-    JSValue arr = JS_NewArray(ctx);
+// A new plain array of the elements' objects, in order, made in one block
+// (a query may answer ten thousand elements). The array is reachable from
+// no script while it is filled, so its block stays where it is.
+template <typename List> JSValue element_array(JSContext* ctx, const List& found) {
+    JSValue arr = JS_NewFastArray(ctx, found.size(), nullptr);
     if (JS_IsException(arr)) return arr;
-    for (int i = 0; i < found.size(); ++i)
-        JS_DefinePropertyValueUint32(ctx, arr, uint32_t(i), wrap_element(ctx, found[i]),
-                                     JS_PROP_C_W_E);
+    JSValue* items = nullptr;
+    uint32_t count = 0;
+    if (!JS_GetFastArray(ctx, arr, &items, &count) || count != uint32_t(found.size())) {
+        JS_FreeValue(ctx, arr);
+        return JS_ThrowInternalError(ctx, "no array for the query's elements");
+    }
+    for (int i = 0; i < found.size(); ++i) {
+        JSValue v = wrap_element(ctx, found[i]);
+        if (JS_IsException(v)) {
+            JS_FreeValue(ctx, arr);
+            return v;
+        }
+        items[i] = v;
+    }
     return arr;
 }
 
+// The matches of one query at a time keep their room for the next, so that
+// a query answering thousands of elements takes no fresh pages from the
+// system each time (a query made while one is answered has its own list).
+// They are found as plain pointers: when every one already has its object,
+// answering runs no script and the tree cannot change under the list;
+// otherwise making an object may run one, and the elements are held.
 JSValue find_all_of(xcontext& c, html::element* el, tool::wchars selector) {
-    tool::array<tool::handle<html::element>> found;
+    constexpr size_t KEEP_AT_MOST = 64 * 1024;
+    thread_local tool::array<html::element*> kept;
+    thread_local bool kept_in_use = false;
+    tool::array<html::element*> own;
+    const bool mine = !kept_in_use;
+    tool::array<html::element*>& found = mine ? kept : own;
+    // The list is given back however the query ends (a failed allocation
+    // throws).
+    struct give_back {
+        bool mine;
+        tool::array<html::element*>& found;
+        ~give_back() {
+            if (!mine) return;
+            if (found.capacity() > KEEP_AT_MOST) found.clear();
+            else found.size(0);
+            kept_in_use = false;
+        }
+    } back{mine, found};
+    kept_in_use = true;
     html::find_all(c.pview(), found, el, selector, false);
-    return element_array(c.ctx, found);
+    bool all_kept = true;
+    for (html::element* e : found) all_kept = all_kept && e->expando && !e->is_document();
+    JSValue arr;
+    if (all_kept) {
+        arr = element_array(c.ctx, found);
+    } else {
+        tool::array<tool::handle<html::element>> held;
+        held.reserve(size_t(found.size()));
+        for (html::element* e : found) held.push(tool::handle<html::element>(e));
+        arr = element_array(c.ctx, held);
+    }
+    return arr;
 }
 
 // The words of a space-separated list, an empty word for each doubled or

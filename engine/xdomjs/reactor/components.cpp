@@ -11,6 +11,7 @@
 #include "engine/xdomjs/runtime/script_classes.h"
 #include "engine/xdomjs/window/xview.h"
 #include "html/dom/document.h"
+#include "html/dom/query_index.h"
 #include "html/dom/tag.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
@@ -212,6 +213,7 @@ void take_root_tag(qjs::xcontext& c, element* host, const hvalue& root) {
     const unsigned t = tag_id_of(name);
     if (host->tag_id() == t) return;
     host->tag = t;
+    html::note_dom_change();
     view* v = c.pview();
     if (!v || !host->is_connected()) return;
     v->refresh(host, recti());

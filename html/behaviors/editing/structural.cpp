@@ -4,6 +4,7 @@
 #include "html/dom/element.h"
 #include "html/dom/insert_html.h"
 #include "html/dom/markup_istream.h"
+#include "html/dom/query_index.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
 #include "html/view/event.h"
@@ -230,6 +231,7 @@ bool morph_element::exec(view& v, editing_ctx* ctx, action* a, element* el, unsi
     st->tag_after = tag;
     a->link(st);
     el->tag = tag;
+    note_dom_change();
     v.refresh(el, recti());
     el->drop_styles(&v);
     if (to_p) {
@@ -249,6 +251,7 @@ bool morph_element::exec(view& v, editing_ctx* ctx, action* a, element* el, unsi
 
 void morph_element::set_tag(view& v, unsigned t) {
     el->tag = t;
+    note_dom_change();
     v.refresh(el, recti());
     el->drop_styles(&v);
     v.post_behavior_event(event_behavior(el, el, CONTENT_CHANGED, 4), false);

@@ -56,6 +56,15 @@ TEST_F(quickjs_api, fast_arrays) {
     EXPECT_EQ(JS_VALUE_GET_INT(items[2]), 3);
     JS_FreeValue(ctx, b);
 
+    // Without values: undefined items of the length asked, for the host to
+    // fill in place; the array then behaves as one made from the values.
+    JSValue c = JS_NewFastArray(ctx, 3, nullptr);
+    ASSERT_TRUE(JS_GetFastArray(ctx, c, &items, &count));
+    EXPECT_EQ(count, 3u);
+    items[1] = JS_NewInt32(ctx, 5);
+    set_global("c", c);
+    EXPECT_EQ(run("[c.length, typeof c[0], c[1], 1 in c, c.push(6), c.join()].join('|')"), "3|undefined|5|true|4|,5,,6");
+
     JSValue o = eval("({})");
     count = 7;
     EXPECT_FALSE(JS_GetFastArray(ctx, o, &items, &count));

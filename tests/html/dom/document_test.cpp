@@ -295,19 +295,123 @@ TEST(document, id_and_class_queries_answer_as_a_walk_after_many_changes) {
                 }
             ASSERT_EQ(html::find_first(nullptr, side, sel.chars(), false, false), in_side) << "step " << step;
         }
+        // Queries by class and by tag, from the document and from the side
+        // list, plain and with more to match than names: each checked
+        // against a walk under its root.
         for (int c = 0; c < 5; ++c) {
+            // One change alone (a class, an element added, one removed) after
+            // the lists were taken: the queries after it must not be answered
+            // from those lists.
+            if (element* e = any_element(); movable(e)) {
+                handle<element> made = make();
+                for (int twice = 0; twice < 2; ++twice) {
+                    tool::array<handle<element>> taken;
+                    html::find_all(nullptr, taken, d, u".item", false);
+                }
+                if (c % 3 == 0) e->set_attr(html::ATTR_CLASS, classes().chars(), nullptr);
+                else if (c % 3 == 1) e->append(made.get(), nullptr);
+                else e->remove(false, nullptr);
+            }
             const std::u16string word = u"c" + std::u16string(1, char16_t(u'0' + c));
-            tool::array<element*> expected;
-            walk_elements(d, [&](element* e) {
-                if (e->tag_id() == html::tag::DIV && has_class(e, u"item") && has_class(e, word)) expected.push(e);
-            });
-            const std::u16string sel = u"div.item." + word;
-            tool::array<handle<element>> found;
-            html::find_all(nullptr, found, d, tool::wchars(sel.data(), sel.size()), false);
-            ASSERT_EQ(found.size(), expected.size()) << "step " << step << " class " << c;
-            for (int i = 0; i < found.size(); ++i) ASSERT_EQ(found[i].get(), expected[i]);
+            const struct {
+                std::u16string selector;
+                element* root;
+                std::function<bool(element*)> wanted;
+            } queries[] = {
+                {u"div.item." + word, d, [&](element* e) {
+                     return e->tag_id() == html::tag::DIV && has_class(e, u"item") && has_class(e, word);
+                 }},
+                {u"." + word, side, [&](element* e) { return has_class(e, word); }},
+                {u"span", d, [&](element* e) { return e->tag_id() == html::tag::SPAN; }},
+                {u"span." + word + u".item", side,
+                 [&](element* e) {
+                     return e->tag_id() == html::tag::SPAN && has_class(e, word) && has_class(e, u"item");
+                 }},
+                {u"div > ." + word, d,
+                 [&](element* e) {
+                     element* p = e->parent_element();
+                     return has_class(e, word) && p && p->tag_id() == html::tag::DIV;
+                 }},
+            };
+            for (const auto& q : queries) {
+                tool::array<element*> expected;
+                walk_elements(q.root, [&](element* e) {
+                    if (q.wanted(e)) expected.push(e);
+                });
+                const tool::wchars sel(q.selector.data(), q.selector.size());
+                tool::array<handle<element>> found;
+                html::find_all(nullptr, found, q.root, sel, false);
+                const std::string what = "step " + std::to_string(step) + " " + tool::string(sel).c_str();
+                ASSERT_EQ(found.size(), expected.size()) << what;
+                for (int i = 0; i < found.size(); ++i) ASSERT_EQ(found[i].get(), expected[i]) << what;
+                ASSERT_EQ(html::find_first(nullptr, q.root, sel, false, false),
+                          expected.is_empty() ? nullptr : expected[0])
+                    << what;
+            }
         }
     }
+}
+
+namespace {
+
+// The ids of every match, asked twice: the first query after a change walks
+// the tree, the second is answered from the document's lists.
+std::string ids_found_twice(element* root, const char16_t* selector) {
+    std::string out[2];
+    for (std::string& ids : out) {
+        tool::array<handle<element>> found;
+        html::find_all(nullptr, found, root, selector, false);
+        for (const handle<element>& e : found)
+            ids += (ids.empty() ? "" : " ") + std::string(tool::string(e->atts.get(html::ATTR_ID).chars()).c_str());
+    }
+    EXPECT_EQ(out[0], out[1]) << tool::string(tool::wchars(selector)).c_str();
+    return out[1];
+}
+
+} // namespace
+
+// A class written twice lists its element once, class names keep their
+// case, a query keeps to its root, a removed subtree and a nested document
+// are out of the document's lists, and a class set on the attributes
+// directly counts at once.
+TEST(document, class_and_tag_queries_keep_to_the_tree_and_the_root) {
+    handle<html::document> d = parsed("<div id=a class='x y x'><p id=p1 class=x></p></div>"
+                                      "<div id=b class=X><p id=p2 class=x></p><span id=s></span></div>");
+    element* b = d->get_element_by_id(u"b");
+    handle<html::document> sub = parsed("<p id=inner class=x></p>");
+    d->get_element_by_id(u"s")->append(sub.get(), nullptr);
+    static const struct {
+        const char16_t* root;
+        const char16_t* selector;
+        const char* ids;
+    } cases[] = {
+        {nullptr, u".x", "a p1 p2"},
+        {nullptr, u".x.y", "a"},
+        {nullptr, u".X", "b"},
+        {nullptr, u"p", "p1 p2"},
+        {nullptr, u"P.x", "p1 p2"},
+        {nullptr, u".z", ""},
+        {u"b", u".x", "p2"},
+        {u"b", u"p", "p2"},
+        {u"a", u".y", ""},
+        {u"a", u"#b .x", ""},
+        {nullptr, u"div .x", "p1 p2"},
+    };
+    for (const auto& c : cases) {
+        element* root = c.root ? d->get_element_by_id(c.root) : d.get();
+        EXPECT_EQ(ids_found_twice(root, c.selector), c.ids) << tool::string(tool::wchars(c.selector)).c_str();
+    }
+
+    handle<element> held(b);
+    b->remove(false, nullptr);
+    EXPECT_EQ(ids_found_twice(d, u".x"), "a p1");
+    EXPECT_EQ(ids_found_twice(b, u".x"), "p2") << "a query of the removed subtree itself";
+
+    d->get_element_by_id(u"p1")->atts.set(html::ATTR_CLASS, u"y");
+    EXPECT_EQ(ids_found_twice(d, u".y"), "a p1");
+    d->get_element_by_id(u"a")->atts.remove(html::ATTR_CLASS);
+    EXPECT_EQ(ids_found_twice(d, u".y"), "p1");
+    EXPECT_EQ(html::find_first(nullptr, d, u".y", false, false), d->get_element_by_id(u"p1"));
 }
 
 // Children's places: after appends, inserts, moves and removals at both

@@ -118,6 +118,11 @@ TEST_F(members_test, tree_changes) {
 
 TEST_F(members_test, queries) {
     static const script_case cases[] = {
+        // Elements answered the first time get their objects then; the same
+        // objects answer again.
+        {"const first = list.querySelectorAll('li'), again = list.$$('li'); "
+         "[first.length, again.every((e, i) => e === first[i]), first.map(e => e.id).join('')].join()",
+         "3,true,abc"},
         {"[list.querySelector(''), list.$(''), list.querySelector('li').id, list.$('.y').id].join()",
          ",,a,a"},
         {"[inner.closest('span') === inner, inner.closest('div').id, inner.closest('html'), "
