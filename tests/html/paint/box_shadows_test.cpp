@@ -7,6 +7,8 @@
 #include "paint_fixture.h"
 #include "xgl/application.h"
 
+namespace box_shadows_test {
+
 using namespace paint_test;
 using gool::color_v;
 
@@ -127,3 +129,5 @@ TEST_F(box_shadows, corner_radii_fit_the_box) {
 }
 
 } // namespace
+
+} // namespace box_shadows_test

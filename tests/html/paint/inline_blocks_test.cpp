@@ -9,6 +9,8 @@
 #include "pixel_window.h"
 #include "xgl/application.h"
 
+namespace inline_blocks_test {
+
 namespace {
 
 using tool::handle;
@@ -85,3 +87,5 @@ TEST_F(inline_blocks, a_point_finds_the_block_it_lies_on_among_its_neighbours) {
         EXPECT_EQ(hit, b) << tool::string(id).c_str();
     }
 }
+
+} // namespace inline_blocks_test

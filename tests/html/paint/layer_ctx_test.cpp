@@ -10,6 +10,8 @@
 #include "pixel_window.h"
 #include "xgl/application.h"
 
+namespace layer_ctx_test {
+
 namespace {
 
 using paint_test::opaque;
@@ -130,3 +132,5 @@ TEST_F(content_layers, without_a_layer_image_the_content_is_drawn_directly) {
 }
 
 } // namespace
+
+} // namespace layer_ctx_test

@@ -7,6 +7,8 @@
 #include "paint_fixture.h"
 #include "xgl/application.h"
 
+namespace outlines_test {
+
 using namespace paint_test;
 using gool::color_v;
 using strings = std::vector<std::string>;
@@ -156,3 +158,5 @@ TEST_F(outline_pass, skips_positioned_children_and_stops_at_clipping_ones) {
 }
 
 } // namespace
+
+} // namespace outlines_test

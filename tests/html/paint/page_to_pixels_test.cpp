@@ -27,6 +27,8 @@
 #include "xgl/application.h"
 #include "xgl/graphics.h"
 
+namespace page_to_pixels_test {
+
 using tool::handle;
 
 namespace {
@@ -244,3 +246,5 @@ TEST_F(page_to_pixels, new_text_inside_a_clipped_panel_moves_nothing_after_it) {
         EXPECT_EQ(img->pixel(5, after->view_pos(*w).y + 5), opaque(0, 160, 0)) << panel;
     }
 }
+
+} // namespace page_to_pixels_test

@@ -12,6 +12,8 @@
 #include "render_view.h"
 #include "xgl/application.h"
 
+namespace render_layout_test {
+
 namespace {
 
 using html::recti;
@@ -305,3 +307,5 @@ TEST(render_layout, collapsed_submenus_take_no_room_in_their_items) {
     EXPECT_EQ(actions.width(), bare.width());
     EXPECT_EQ(actions.height(), bare.height());
 }
+
+} // namespace render_layout_test

@@ -15,6 +15,8 @@
 #include "pixel_window.h"
 #include "xgl/application.h"
 
+namespace stock_controls_test {
+
 namespace {
 
 using tool::handle;
@@ -481,3 +483,5 @@ TEST_F(stock_controls, a_bar_without_a_style_set_has_the_stock_look) {
     settle();
     EXPECT_LT(grey(w->snapshot()->pixel(x, thumb_y)), thumb) << "hovered";
 }
+
+} // namespace stock_controls_test

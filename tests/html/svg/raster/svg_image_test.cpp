@@ -15,6 +15,8 @@
 #include "html/svg/svg_image.h"
 #include "xgl/application.h"
 
+namespace svg_image_test {
+
 namespace {
 
 using tool::handle;
@@ -254,3 +256,5 @@ TEST(svg_image_lifetime, dropped_images_documents_go_at_the_views_passes) {
 }
 
 } // namespace
+
+} // namespace svg_image_test
