@@ -16,9 +16,9 @@ namespace {
 
 // Shadows are rendered through the raster application's bitmap surfaces.
 struct box_shadows : ::testing::Test {
+    tool::handle<xgl::application> app = xgl::app_factory();
     html_test::fake_view v;
     tool::handle<html::style> st = html::style::create();
-    box_shadows() { xgl::app_factory(); }
 
     // The style's shadow list becomes this one shadow (black unless told).
     html::shadow_def& shadow(int x, int y, int blur, int spread, bool inset = false,

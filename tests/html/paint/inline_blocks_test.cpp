@@ -16,9 +16,9 @@ namespace {
 using tool::handle;
 
 struct inline_blocks : ::testing::Test {
+    tool::handle<xgl::application> app = xgl::app_factory();
     handle<paint_test::pixel_window> w = new paint_test::pixel_window();
     inline_blocks() {
-        xgl::app_factory();
         osx::install_text_services();
         w->on_size({300, 120});
     }

@@ -30,9 +30,9 @@ struct counting_ctl : html::ctl {
 };
 
 struct content_layers : ::testing::Test {
+    tool::handle<xgl::application> app = xgl::app_factory();
     handle<paint_test::pixel_window> w = new paint_test::pixel_window();
     content_layers() {
-        xgl::app_factory();
         osx::install_text_services();
         w->on_size({200, 120});
     }

@@ -87,9 +87,9 @@ std::string percent_encoded(const std::string& s) {
 }
 
 struct page_to_pixels : ::testing::Test {
+    tool::handle<xgl::application> app = xgl::app_factory();
     handle<pixel_window> w = new pixel_window();
     void SetUp() override {
-        xgl::app_factory();
         osx::install_text_services();
         w->on_size({320, 200});
     }

@@ -26,8 +26,8 @@ tool::bytes bytes_of(const char* page) {
 
 // A page loaded into a headless view of the size, for its boxes.
 struct laid_out_page {
+    tool::handle<xgl::application> app = xgl::app_factory();
     laid_out_page(const char* page, int width, int height) {
-        xgl::app_factory();
         view = new render::render_view(html::sizei(width, height));
         view->on_size(html::sizei(width, height));
         view->load_html(bytes_of(page), tool::string(page_url.c_str()));

@@ -24,6 +24,7 @@ using html::pointi;
 using html::recti;
 
 struct stock_controls : ::testing::Test {
+    tool::handle<xgl::application> app = xgl::app_factory();
     handle<paint_test::pixel_window> w = new paint_test::pixel_window();
     static void SetUpTestSuite() {
         html::behavior::init_buttons();
@@ -33,7 +34,6 @@ struct stock_controls : ::testing::Test {
         html::behavior::init_datetime();
     }
     stock_controls() {
-        xgl::app_factory();
         osx::install_text_services();
         w->on_size({300, 120});
     }
