@@ -15,6 +15,8 @@
 #include "servers.h"
 #include "sh/handle_table.h"
 
+namespace form_submit_loopback_test {
+
 namespace {
 
 const OSTREL_API* api() { return OstrelAPI(); }
@@ -122,3 +124,5 @@ TEST_F(form_submit_loopback, get_query_post_body_and_multipart_file_part) {
 }
 
 } // namespace
+
+} // namespace form_submit_loopback_test

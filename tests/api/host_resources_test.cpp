@@ -13,6 +13,8 @@
 #include "platform/cairo/image.h"
 #include "platform/headless/headless_window.h"
 
+namespace host_resources_test {
+
 namespace {
 
 const OSTREL_API* api() { return OstrelAPI(); }
@@ -79,3 +81,5 @@ TEST(host_resources, an_image_from_the_hosts_archive_is_painted) {
 }
 
 } // namespace
+
+} // namespace host_resources_test

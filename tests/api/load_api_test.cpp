@@ -16,6 +16,8 @@
 #include "tool/sar.h"
 #include "tool/weak.h"
 
+namespace load_api_test {
+
 namespace {
 
 using namespace api_test;
@@ -409,3 +411,5 @@ TEST_F(load_api, handles_in_values_and_the_script_bridge) {
 }
 
 } // namespace
+
+} // namespace load_api_test

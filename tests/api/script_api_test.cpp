@@ -15,6 +15,8 @@
 #include "html/view/headless_window.h"
 #include "sdk/eom_passport.h"
 
+namespace script_api_test {
+
 namespace {
 
 using script_window = html_test::headless_window_over<qjs::xview>;
@@ -205,3 +207,5 @@ TEST(global_assets, the_second_of_a_name_wins_and_goes_once) {
     EXPECT_FALSE(OstrelReleaseGlobalAsset_api(&bare));
     EXPECT_EQ(second.refs, 1);
 }
+
+} // namespace script_api_test

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "gool/geom.h"
 
+namespace geom_test {
+
 using namespace gool::geom;
 using recti = rect_t<int>;
 
@@ -53,3 +55,5 @@ TEST(trans_affine, multiply_applies_this_then_the_other) {
     trans_affine<float> shear(1, 0.5f, 0.25f, 1, 0, 0); // x' = x + y/4, y' = x/2 + y
     EXPECT_EQ(shear.transform(point_t<float>(4, 8)), point_t<float>(6, 10));
 }
+
+} // namespace geom_test

@@ -6,6 +6,8 @@
 #include "gool/gif_decoder.h"
 #include "gool/image_reader.h"
 
+namespace gif_decoder_test {
+
 using namespace gool;
 using test::gif_builder;
 using test::pixels_of;
@@ -138,3 +140,5 @@ TEST(gif_decoder, garbage_after_the_header_never_reads_out_of_bounds) {
         decode_gif(v.data(), v.size(), out);
     }
 }
+
+} // namespace gif_decoder_test

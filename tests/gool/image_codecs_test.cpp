@@ -15,6 +15,8 @@
 #include "gool/image_writer.h"
 #include "tool/checksums.h"
 
+namespace image_codecs_test {
+
 using namespace gool;
 using test::byte_vector;
 using test::make_bitmap;
@@ -617,3 +619,5 @@ TEST(webp, one_frame_animation_stays_animated_and_broken_stills_are_nothing) {
     ASSERT_EQ(WebPGetFeatures(cut.data(), cut.size(), &f), VP8_STATUS_OK);
     EXPECT_FALSE(webp_reader(bytes_of(cut), "").read(nullptr));
 }
+
+} // namespace image_codecs_test

@@ -13,6 +13,8 @@
 #include "recording_path.h"
 #include "tool/value.h"
 
+namespace path_image_test {
+
 using namespace gool;
 using test::recording_path;
 
@@ -362,3 +364,5 @@ TEST(built_in_resources, are_found_by_name_in_any_letter_case) {
     EXPECT_TRUE(get_resource(u"no-such-item.css").is_empty());
     EXPECT_TRUE(get_resource(nullptr).is_empty());
 }
+
+} // namespace path_image_test

@@ -2,6 +2,8 @@
 #include <cmath>
 #include "recording_path.h"
 
+namespace path_test {
+
 using namespace gool;
 using test::recording_path;
 
@@ -207,3 +209,5 @@ TEST(path, base_answers) {
     EXPECT_FALSE(p.is_started());
     EXPECT_EQ(p.class_name(), tool::chars("[native x-object]"));
 }
+
+} // namespace path_test

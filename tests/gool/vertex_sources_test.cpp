@@ -3,6 +3,8 @@
 #include <vector>
 #include "gool/vertex_sources.h"
 
+namespace vertex_sources_test {
+
 using namespace gool;
 
 namespace {
@@ -165,3 +167,5 @@ TEST(bezier_arc_svg, radii_scale_up_to_span_the_chord) {
     EXPECT_EQ(l[1].x, 8);
     EXPECT_EQ(l[1].y, 6);
 }
+
+} // namespace vertex_sources_test

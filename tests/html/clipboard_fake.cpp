@@ -6,7 +6,7 @@
 
 namespace html::clipboard {
 
-namespace {
+namespace clipboard_fake {
 
 class local_store : public provider {
 public:
@@ -79,6 +79,6 @@ private:
 local_store store;
 const bool installed = (install(&store), true);
 
-} // namespace
+} // namespace clipboard_fake
 
 } // namespace html::clipboard

@@ -7,6 +7,8 @@
 #include "sh/shandle.h"
 #include "tool/resource.h"
 
+namespace handle_table_test {
+
 using namespace tool;
 
 namespace {
@@ -319,3 +321,5 @@ TEST_F(handle_table, threads_create_and_release_concurrently) {
     EXPECT_EQ(st.live, 0);
     EXPECT_EQ(st.created, 8000);
 }
+
+} // namespace handle_table_test

@@ -1,6 +1,7 @@
 #include "fake_table.h"
 
 #include <algorithm>
+#include "shell/packed.h"
 
 namespace shell_test {
 
@@ -77,8 +78,10 @@ INT_PTR window_exec(HWINDOW, UINT code, UINT_PTR a1, UINT_PTR) {
 calls& recorded() { return *current; }
 
 fake_table::fake_table() : table(*OstrelAPI()) {
+    // The application archive may be held from an earlier test's table: it
+    // closes through the table that opened it.
+    shell::open_app_archive(nullptr, 0);
     current = new calls;
-    // The application archive may be held from an earlier test's table.
     table.OstrelSetOption_api = &set_option;
     table.OstrelCreateWindow_api = &create_window;
     table.OstrelLoadFile_api = reinterpret_cast<decltype(table.OstrelLoadFile_api)>(&load_file);
@@ -102,6 +105,8 @@ fake_table::~fake_table() {
         window->detached(nullptr);
         window->on_engine_destroyed();
     }
+    // An archive opened through this table closes through it, not the engine's.
+    shell::open_app_archive(nullptr, 0);
     ostrel::api_table() = OstrelAPI();
     delete current;
     current = nullptr;

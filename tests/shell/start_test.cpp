@@ -9,6 +9,8 @@
 #include "shell/run.h"
 #include "shell/start.h"
 
+namespace start_test {
+
 namespace fs = std::filesystem;
 using shell::start_kind;
 
@@ -196,3 +198,5 @@ TEST(shell_start, packed_applications) {
         }
     }
 }
+
+} // namespace start_test

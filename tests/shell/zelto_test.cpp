@@ -7,6 +7,8 @@
 #include "shell/start.h"
 #include "shell/zelto.h"
 
+namespace zelto_test {
+
 namespace {
 
 struct counted_zelto : zelto {
@@ -170,3 +172,5 @@ TEST(shell_zelto, embedding_free_functions) {
     EXPECT_EQ(ostrel::application::hinstance(), nullptr);
     EXPECT_TRUE(ostrel::application::argv().empty());
 }
+
+} // namespace zelto_test

@@ -8,6 +8,8 @@
 #include <set>
 #include <tuple>
 
+namespace btree_test {
+
 namespace {
 
 using namespace storage_test;
@@ -902,3 +904,5 @@ TEST_F(StorageBtree, AscendingKeysAfterRollbackRemovalsAndFreedIndexes)
 }
 
 } // namespace
+
+} // namespace btree_test

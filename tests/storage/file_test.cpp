@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace file_test {
+
 namespace {
 
 std::string temp_path(const std::string& name)
@@ -182,3 +184,5 @@ TEST(StorageFile, EmptiedSegmentIsNotANewDatabase)
 }
 
 } // namespace
+
+} // namespace file_test

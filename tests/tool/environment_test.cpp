@@ -9,6 +9,8 @@
 #include "tool/environment.h"
 #include "tool/test_files.h"
 
+namespace environment_test {
+
 using namespace tool;
 
 using test::temp_dir;
@@ -189,3 +191,5 @@ TEST(environment, ticks_move_forward) {
     EXPECT_GE(b - a, 15);
     EXPECT_STREQ(environment::platform_name(), "Linux");
 }
+
+} // namespace environment_test

@@ -22,6 +22,8 @@
 #include "xgl/window.h"
 #include "small_document.h"
 
+namespace window_test {
+
 namespace {
 
 constexpr gool::argb red = 0xFFFF0000, blue = 0xFF0000FF;
@@ -452,3 +454,5 @@ TEST_F(raster_windows, a_running_headless_desktop_draws_marked_windows) {
 }
 
 } // namespace
+
+} // namespace window_test

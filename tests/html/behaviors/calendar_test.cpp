@@ -11,6 +11,8 @@
 #include "html/dom/selector_context.h"
 #include "html/view/event.h"
 
+namespace calendar_test {
+
 using namespace html_test;
 using html::element;
 namespace b = html::behavior;
@@ -464,3 +466,5 @@ TEST_F(calendar, figures) {
 }
 
 } // namespace
+
+} // namespace calendar_test

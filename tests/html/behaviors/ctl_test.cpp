@@ -25,6 +25,8 @@
 #include "html/view/view.h"
 #include "sdk/ostrel.h"
 
+namespace ctl_test {
+
 using namespace html_test;
 using html::element;
 
@@ -337,3 +339,5 @@ TEST(behavior_passport, behaviors_show_their_script_names) {
 }
 
 } // namespace
+
+} // namespace ctl_test

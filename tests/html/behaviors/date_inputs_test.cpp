@@ -12,6 +12,8 @@
 #include "../view/popup_host.h"
 #include "tool/zone_scope.h"
 
+namespace date_inputs_test {
+
 using namespace html_test;
 using html::element;
 namespace b = html::behavior;
@@ -361,3 +363,5 @@ TEST_F(inputs, time_default_group_and_value_units) {
 }
 
 } // namespace
+
+} // namespace date_inputs_test

@@ -10,6 +10,8 @@
 #include "html/dom/text.h"
 #include "html/view/popup.h"
 
+namespace dropdowns_test {
+
 using namespace html_test;
 using html::element;
 using html::pointi;
@@ -447,3 +449,5 @@ TEST_F(dropdowns, the_list_opens_under_its_select_after_the_layout_above_changed
     EXPECT_EQ(box.s.y, before + 24);
     EXPECT_EQ(win->shown[0].s.y, box.e.y + 120) << "right below the control (client origin at 120)";
 }
+
+} // namespace dropdowns_test

@@ -9,6 +9,8 @@
 #include "html/behaviors/frame.h"
 #include "html/view/request.h"
 
+namespace forms_test {
+
 namespace {
 
 using html::behavior::form_ctl;
@@ -243,3 +245,5 @@ TEST_F(forms, timing_of_a_thousand_fields) {
 }
 
 } // namespace
+
+} // namespace forms_test

@@ -20,6 +20,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 
+namespace frame_test {
+
 namespace {
 
 using html::behavior::frame_ctl;
@@ -468,3 +470,5 @@ TEST_F(frame_ctls, timing_of_loads_and_history_steps) {
 }
 
 } // namespace
+
+} // namespace frame_test

@@ -8,6 +8,8 @@
 #include "html/view/clipboard.h"
 #include "html/view/event.h"
 
+namespace masked_edit_test {
+
 using namespace html_test;
 using html::element;
 namespace b = html::behavior;
@@ -349,3 +351,5 @@ TEST_F(masked, figures) {
 }
 
 } // namespace
+
+} // namespace masked_edit_test

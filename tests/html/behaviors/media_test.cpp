@@ -15,6 +15,8 @@
 #include "sdk/eom_passport.h"
 #include "sdk/ostrel_video.h"
 
+namespace media_test {
+
 using namespace html_test;
 using html::element;
 namespace b = html::behavior;
@@ -515,3 +517,5 @@ TEST_F(videos, a_c_host_feeds_the_sink_through_the_c_table) {
 }
 
 } // namespace
+
+} // namespace media_test

@@ -11,6 +11,8 @@
 #include "html/dom/tag.h"
 #include "html/view/popup.h"
 
+namespace menus_test {
+
 using namespace html_test;
 using html::element;
 using html::pointi;
@@ -572,3 +574,5 @@ TEST_F(menus, down_in_a_500_item_menu) {
 }
 
 } // namespace
+
+} // namespace menus_test

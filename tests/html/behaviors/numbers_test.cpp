@@ -13,6 +13,8 @@
 #include "html/dom/tag.h"
 #include "html/view/event.h"
 
+namespace numbers_test {
+
 using namespace html_test;
 using html::element;
 namespace b = html::behavior;
@@ -417,3 +419,5 @@ TEST_F(numbers, timings) {
     EXPECT_LT(step_us, 100000);
     EXPECT_LT(move_us, 100000);
 }
+
+} // namespace numbers_test

@@ -14,6 +14,8 @@
 #include "html/view/event.h"
 #include "sdk/eom_passport.h"
 
+namespace scroll_controls_test {
+
 using namespace html_test;
 using html::element;
 using html::pointi;
@@ -492,3 +494,5 @@ TEST_F(resizers, a_double_click_on_a_grip_asks_the_cell) {
 }
 
 } // namespace
+
+} // namespace scroll_controls_test

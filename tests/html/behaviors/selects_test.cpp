@@ -7,6 +7,8 @@
 #include "html/view/update_queue.h"
 #include "html/view/event.h"
 
+namespace selects_test {
+
 using namespace html_test;
 using html::element;
 namespace b = html::behavior;
@@ -525,3 +527,5 @@ TEST_F(selects, ten_thousand_node_checkmark_tree) {
 }
 
 } // namespace
+
+} // namespace selects_test

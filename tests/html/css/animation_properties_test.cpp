@@ -8,6 +8,8 @@
 #include "tool/function_value.h"
 #include "tool/mutex.h"
 
+namespace animation_properties_test {
+
 using html_test::declared;
 using html_test::utf8;
 using V = tool::value;
@@ -236,3 +238,5 @@ TEST_F(animations, animation_properties) {
     bag = nullptr;
     EXPECT_FALSE(st->keyframes_source.get()) << "only a weak reference";
 }
+
+} // namespace animation_properties_test

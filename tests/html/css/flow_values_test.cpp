@@ -7,6 +7,8 @@
 #include "tool/function_value.h"
 #include "tool/value_handle.h"
 
+namespace flow_values_test {
+
 using V = tool::value;
 
 namespace {
@@ -195,3 +197,5 @@ TEST(value_handle, identity_by_the_objects_own_equality) {
     a.clear();
     EXPECT_TRUE(a.is_undefined());
 }
+
+} // namespace flow_values_test

@@ -4,6 +4,8 @@
 #include "html/css/shadow_def.h"
 #include "html/css/shadow_effect.h"
 
+namespace font_text_properties_test {
+
 using html::size_v;
 using html_test::declared;
 using html_test::utf8;
@@ -246,3 +248,5 @@ TEST_F(font_text, shadows) {
     EXPECT_TRUE(apply(html::set_font_text_property, TEXT_SHADOW, tool::slice<V>(object, 1)));
     EXPECT_EQ(st->text_shadow.get(), shared.get()) << "a shadow object is shared";
 }
+
+} // namespace font_text_properties_test

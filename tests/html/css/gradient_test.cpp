@@ -6,6 +6,8 @@
 #include "html/fake_view.h"
 #include "html/paint/property_ctx.h"
 
+namespace gradient_test {
+
 using html_test::parsed;
 using V = tool::value;
 
@@ -221,3 +223,5 @@ TEST(gradient, transitions_move_stops_and_geometry) {
     }
     EXPECT_TRUE(em->stops[2].color.is_undefined());
 }
+
+} // namespace gradient_test

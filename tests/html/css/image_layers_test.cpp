@@ -8,6 +8,8 @@
 #include "html/css/keyword_tables.h"
 #include "html/css/value_dump.h"
 
+namespace image_layers_test {
+
 using html_test::declared;
 using V = tool::value;
 
@@ -212,3 +214,5 @@ TEST_F(image_fixture, cursors) {
     EXPECT_EQ(c.get(), own.get());
     EXPECT_EQ(gool::cursor::system(17), gool::cursor::system(0)); // ids without a shape show the arrow
 }
+
+} // namespace image_layers_test

@@ -4,6 +4,8 @@
 #include "html/css/keyword_tables.h"
 #include "html/dom/types.h"
 
+namespace keyword_tables_test {
+
 using html::code_v;
 using V = tool::value;
 
@@ -176,3 +178,5 @@ TEST(keyword_tables, typed_fields_share_the_codes) {
     EXPECT_FALSE(lines.has(html::TEXT_DECORATION_OVERLINE));
     EXPECT_EQ(lines.raw(), 5);
 }
+
+} // namespace keyword_tables_test

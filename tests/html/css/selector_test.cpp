@@ -6,6 +6,8 @@
 #include "html/css/style_def.h"
 #include "tool/eval/conduit.h"
 
+namespace selector_test {
+
 using html::css_istream;
 using html::style_def;
 using namespace html_test;
@@ -301,3 +303,5 @@ TEST(selector_match, marks_on_elements) {
     EXPECT_TRUE(matches(u":root", d));
     EXPECT_FALSE(matches(u":root", a));
 }
+
+} // namespace selector_test

@@ -5,6 +5,8 @@
 #include "tool/function_value.h"
 #include "tool/value.h"
 
+namespace size_v_test {
+
 using html::size_v;
 using V = tool::value;
 
@@ -329,3 +331,5 @@ TEST(size_v, plain_value_conversions) {
     EXPECT_FLOAT_EQ(html::value_to_radians(V::make_int64(90), 9), 1.570797f);
     EXPECT_FLOAT_EQ(html::value_to_radians(V(tool::wchars(u"90")), 9), 9);
 }
+
+} // namespace size_v_test

@@ -16,6 +16,8 @@
 #include "value_dump.h"
 #include "tool/debug.h"
 
+namespace stock_styles_test {
+
 using namespace html_test;
 
 namespace {
@@ -422,3 +424,5 @@ TEST(stock_sheets, every_resource_they_name_is_built_in) {
     }
     EXPECT_GE(named, 8);
 }
+
+} // namespace stock_styles_test

@@ -7,6 +7,8 @@
 #include "html/css/style_records.h"
 #include "tool/value.h"
 
+namespace style_at_rules_test {
+
 using namespace html_test;
 
 namespace {
@@ -491,3 +493,5 @@ TEST(style_at_rules, image_maps) {
                          "in @image-map statement at (file:///d/main.css(3))\n"}));
     EXPECT_EQ(doc->get_style_bag()->rules.size(), 1);
 }
+
+} // namespace style_at_rules_test

@@ -7,6 +7,8 @@
 #include "html/css/style_prop_list.h"
 #include "tool/function_value.h"
 
+namespace style_prop_list_test {
+
 using V = tool::value;
 
 namespace {
@@ -166,3 +168,5 @@ TEST(style_prop_map, change_type_and_layout_check) {
     EXPECT_EQ(c.max_change, std::max(html::cssa::symbol_change_type(id("color")),
                                      html::cssa::symbol_change_type(id("width"))));
 }
+
+} // namespace style_prop_list_test

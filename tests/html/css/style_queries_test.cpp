@@ -4,6 +4,8 @@
 #include "html/paint/style_services.h"
 #include "../fake_view.h"
 
+namespace style_queries_test {
+
 using namespace html_test;
 using html::size_v;
 using html::style;
@@ -63,3 +65,5 @@ TEST(style_queries, rounded_corners) {
 }
 
 } // namespace
+
+} // namespace style_queries_test

@@ -9,6 +9,8 @@
 #include "html/css/transforms.h"
 #include "tool/pool.h"
 
+namespace style_test {
+
 using html::style;
 using html::size_v;
 
@@ -220,3 +222,5 @@ TEST(style_pool, the_101st_insertion_collects_first) {
     for (int k = 0; k < 50; ++k) EXPECT_EQ(pool[k]->z_index.raw(), 2 * k);
     EXPECT_EQ(pool.intern(kept[10].get(), false), 10);
 }
+
+} // namespace style_test

@@ -15,6 +15,8 @@
 #include "html/layout/layout_setup.h"
 #include "html/view/media_vars.h"
 
+namespace document_lifecycle_test {
+
 namespace {
 
 using namespace layout_test;
@@ -424,3 +426,5 @@ TEST_F(document_lifecycle, frames_debug_mode_and_sandbox_come_from_the_enclosing
 }
 
 } // namespace
+
+} // namespace document_lifecycle_test

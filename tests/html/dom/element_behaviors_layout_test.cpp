@@ -1,6 +1,8 @@
 #include "geometry_fixture.h"
 #include "html/layout/floats_ctx.h"
 
+namespace element_behaviors_layout_test {
+
 using namespace geometry_test;
 
 namespace {
@@ -153,3 +155,5 @@ TEST_F(layout_invalidation, prototypes_are_reported_without_entering_nested_docu
     outer->check_prototypes_tree(pv);
     EXPECT_EQ(pv.bound, std::vector<E*>{bound.get()});
 }
+
+} // namespace element_behaviors_layout_test

@@ -5,6 +5,8 @@
 #include "html/dom/document.h"
 #include "parse_helpers.h"
 
+namespace element_behaviors_test {
+
 using namespace html_test;
 
 namespace {
@@ -328,3 +330,5 @@ TEST(element_values, a_behavior_answers_emptiness_first) {
     a->detach_behaviors(&v);
     d->pview(nullptr);
 }
+
+} // namespace element_behaviors_test

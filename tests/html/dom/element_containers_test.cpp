@@ -3,6 +3,8 @@
 #include "html/css/keyword_tables.h"
 #include "html/dom/element_geometry.h"
 
+namespace element_containers_test {
+
 using namespace geometry_test;
 
 namespace {
@@ -122,3 +124,5 @@ TEST_F(containers, language_and_theme_are_lower_cased_inherited_and_cached) {
 }
 
 } // namespace
+
+} // namespace element_containers_test

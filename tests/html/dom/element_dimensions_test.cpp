@@ -3,6 +3,8 @@
 #include "html/dom/element_geometry.h"
 #include "html/view/airborn_ctx.h"
 
+namespace element_dimensions_test {
+
 using namespace geometry_test;
 
 namespace {
@@ -174,3 +176,5 @@ TEST_F(dimensions, intrinsic_sizes_are_computed_once) {
 }
 
 } // namespace
+
+} // namespace element_dimensions_test

@@ -11,6 +11,8 @@
 #include "html/dom/element_geometry.h"
 #include "html/view/airborn_ctx.h"
 
+namespace element_geometry_test {
+
 using namespace geometry_test;
 
 namespace {
@@ -368,3 +370,5 @@ TEST_F(frames, view_matrix_includes_transforms_and_conversions_truncate) {
 }
 
 } // namespace
+
+} // namespace element_geometry_test

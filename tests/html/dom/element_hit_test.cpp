@@ -7,6 +7,8 @@
 #include "html/paint/animation.h"
 #include "html/paint/z_ctx.h"
 
+namespace element_hit_test {
+
 namespace {
 
 using namespace layout_test;
@@ -291,3 +293,5 @@ TEST_F(hit_testing, figure_find_element_on_ten_thousand_elements) {
 }
 
 } // namespace
+
+} // namespace element_hit_test

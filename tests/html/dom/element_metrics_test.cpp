@@ -5,6 +5,8 @@
 #include "html/css/element_context.h"
 #include "html/dom/tag.h"
 
+namespace element_metrics_test {
+
 namespace {
 
 using namespace layout_test;
@@ -174,3 +176,5 @@ TEST_F(metrics, the_foreground_image_box_of_a_layer) {
 }
 
 } // namespace
+
+} // namespace element_metrics_test

@@ -6,6 +6,8 @@
 #include "html/view/event.h"
 #include "html/view/scrollbar.h"
 
+namespace element_scroll_test {
+
 using namespace geometry_test;
 
 namespace {
@@ -231,3 +233,5 @@ TEST_F(sizing, alignment_of_overflowing_content) {
 }
 
 } // namespace
+
+} // namespace element_scroll_test

@@ -3,6 +3,8 @@
 #include <vector>
 #include "html/dom/markup_istream.h"
 
+namespace markup_istream_test {
+
 namespace {
 tool::bytes bytes_of(const std::string& s) {
     return tool::bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
@@ -114,3 +116,5 @@ TEST(markup_istream, includes) {
     EXPECT_EQ(rw.url, "doc.htm");
     EXPECT_EQ(read_all(rw), u"12");
 }
+
+} // namespace markup_istream_test

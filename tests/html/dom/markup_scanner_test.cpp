@@ -7,6 +7,8 @@
 #include "html/dom/markup_istream.h"
 #include "html/dom/markup_scanner.h"
 
+namespace markup_scanner_test {
+
 using namespace tool::markup;
 using scanner16 = scanner<char16_t>;
 
@@ -301,3 +303,5 @@ TEST(markup_scanner, token_callbacks) {
     EXPECT_EQ(starts, 3); // the tag and two attribute scans
     EXPECT_EQ(ends, (std::vector<int>{-1, -1, 0, 0, 0}));
 }
+
+} // namespace markup_scanner_test

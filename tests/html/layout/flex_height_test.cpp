@@ -5,6 +5,8 @@
 #include "html/layout/used_size.h"
 #include "layout_fixture.h"
 
+namespace flex_height_test {
+
 namespace {
 
 using namespace layout_test;
@@ -139,3 +141,5 @@ TEST_F(flex_height, content_alignment_places_the_rest) {
 }
 
 } // namespace
+
+} // namespace flex_height_test

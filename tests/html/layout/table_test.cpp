@@ -9,6 +9,8 @@
 #include "recording_painter.h"
 #include "row_fixture.h"
 
+namespace table_test {
+
 namespace {
 
 using namespace layout_test;
@@ -440,3 +442,5 @@ TEST_F(table_draw, points_between_cells_hit_the_row_or_the_nearest_cell) {
 }
 
 } // namespace
+
+} // namespace table_test

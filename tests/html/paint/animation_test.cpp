@@ -8,6 +8,8 @@
 #include "html/dom/image_ref.h"
 #include <algorithm>
 
+namespace animation_test {
+
 using namespace html_test;
 
 namespace {
@@ -305,3 +307,5 @@ TEST_F(animations, an_animated_update_with_animations_off_runs_at_once) {
 }
 
 } // namespace
+
+} // namespace animation_test

@@ -14,6 +14,8 @@
 #include "html/paint/style_painting.h"
 #include "paint_fixture.h"
 
+namespace backgrounds_test {
+
 using namespace paint_test;
 using gool::color_v;
 using gool::rectf;
@@ -375,3 +377,5 @@ TEST(backdrop, stops_at_isolating_ancestors_and_does_not_nest) {
     child->do_draw_backdrop(v, g.get(), recti(0, 0, 10, 10), blur);
     EXPECT_EQ(g->calls, strings{}) << "no backdrop inside another";
 }
+
+} // namespace backgrounds_test

@@ -3,6 +3,8 @@
 #include "gool/path_image.h"
 #include "paint_fixture.h"
 
+namespace borders_test {
+
 using namespace paint_test;
 using gool::color_v;
 using strings = std::vector<std::string>;
@@ -147,3 +149,5 @@ TEST(border_pixels, dotted_side_alternates_and_square_sides_meet) {
 }
 
 } // namespace
+
+} // namespace borders_test

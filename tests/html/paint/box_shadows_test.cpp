@@ -7,6 +7,8 @@
 #include "paint_fixture.h"
 #include "xgl/application.h"
 
+namespace box_shadows_test {
+
 using namespace paint_test;
 using gool::color_v;
 
@@ -14,9 +16,9 @@ namespace {
 
 // Shadows are rendered through the raster application's bitmap surfaces.
 struct box_shadows : ::testing::Test {
+    tool::handle<xgl::application> app = xgl::app_factory();
     html_test::fake_view v;
     tool::handle<html::style> st = html::style::create();
-    box_shadows() { xgl::app_factory(); }
 
     // The style's shadow list becomes this one shadow (black unless told).
     html::shadow_def& shadow(int x, int y, int blur, int spread, bool inset = false,
@@ -127,3 +129,5 @@ TEST_F(box_shadows, corner_radii_fit_the_box) {
 }
 
 } // namespace
+
+} // namespace box_shadows_test

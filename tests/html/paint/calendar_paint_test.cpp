@@ -6,6 +6,8 @@
 #include "html/dom/selector_context.h"
 #include "page_fixture.h"
 
+namespace calendar_paint_test {
+
 namespace {
 
 using html::element;
@@ -88,3 +90,5 @@ TEST_F(calendar_page, the_caption_arrows_paint_as_chevrons) {
 }
 
 } // namespace
+
+} // namespace calendar_paint_test

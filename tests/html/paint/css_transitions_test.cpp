@@ -10,6 +10,8 @@
 #include "html/paint/style_services.h"
 #include "html/css/style.h"
 
+namespace css_transitions_test {
+
 using namespace html_test;
 
 namespace {
@@ -354,3 +356,5 @@ TEST_F(transitions, keyframes_that_cannot_play) {
 }
 
 } // namespace
+
+} // namespace css_transitions_test

@@ -3,6 +3,8 @@
 #include "html/paint/ease.h"
 #include "tool/value.h"
 
+namespace ease_test {
+
 namespace ease = html::ease;
 using V = tool::value;
 
@@ -76,3 +78,5 @@ TEST(ease, curves) {
     EXPECT_LT(ease::cubic_bezier(p, 0.2f, 0, 1, 1), 0.2f);
     EXPECT_FLOAT_EQ(ease::linear(p, 0.5f, 10, 20, 2), 15.0f) << "start, change and duration";
 }
+
+} // namespace ease_test

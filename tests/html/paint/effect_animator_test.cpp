@@ -7,6 +7,8 @@
 #include "gool/bitmap.h"
 #include "html/css/transition_item.h"
 
+namespace effect_animator_test {
+
 using namespace html_test;
 
 namespace {
@@ -164,3 +166,5 @@ TEST_F(effects, a_content_change_under_an_effect_runs_the_change) {
 }
 
 } // namespace
+
+} // namespace effect_animator_test

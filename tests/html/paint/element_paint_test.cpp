@@ -10,6 +10,8 @@
 #include "../../gool/fake_application.h"
 #include "paint_fixture.h"
 
+namespace element_paint_test {
+
 using namespace paint_test;
 using gool::color_v;
 using html::element;
@@ -309,3 +311,5 @@ TEST_F(element_paint, half_opacity_composes_the_subtree_once) {
 }
 
 } // namespace
+
+} // namespace element_paint_test

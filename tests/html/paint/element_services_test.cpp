@@ -8,6 +8,8 @@
 #include "html/layout/text/selection_ctx.h"
 #include "paint_fixture.h"
 
+namespace element_services_test {
+
 using html::element;
 
 namespace {
@@ -124,3 +126,5 @@ TEST_F(element_services, invalidating_the_surface_drops_the_cached_layer_once) {
 }
 
 } // namespace
+
+} // namespace element_services_test

@@ -9,6 +9,8 @@
 #include "../css/value_dump.h"
 #include "paint_fixture.h"
 
+namespace filters_test {
+
 using namespace paint_test;
 
 namespace {
@@ -135,3 +137,5 @@ TEST(tinted_image, recolours_through_the_colorize_filter) {
     EXPECT_EQ(c & 0xFFFF00FFu, 0xFF000000u) << "black takes the tint";
     EXPECT_GE((c >> 8) & 0xFF, 0xF0u);
 }
+
+} // namespace filters_test

@@ -8,6 +8,8 @@
 #include "html/view/view.h"
 #include "page_fixture.h"
 
+namespace focus_selection_test {
+
 namespace {
 
 using html::bookmark;
@@ -53,3 +55,5 @@ TEST_F(focus_selection, a_selection_shows_only_while_the_view_has_a_focus_elemen
 }
 
 } // namespace
+
+} // namespace focus_selection_test

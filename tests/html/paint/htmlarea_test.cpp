@@ -30,6 +30,8 @@
 #include "tool/function_value.h"
 #include "tool/utf8.h"
 
+namespace htmlarea_test {
+
 namespace {
 
 using html::bookmark;
@@ -573,3 +575,5 @@ TEST_F(transaction, without_an_editor_it_changes_nothing) {
 }
 
 } // namespace
+
+} // namespace htmlarea_test

@@ -9,14 +9,16 @@
 #include "pixel_window.h"
 #include "xgl/application.h"
 
+namespace inline_blocks_test {
+
 namespace {
 
 using tool::handle;
 
 struct inline_blocks : ::testing::Test {
+    tool::handle<xgl::application> app = xgl::app_factory();
     handle<paint_test::pixel_window> w = new paint_test::pixel_window();
     inline_blocks() {
-        xgl::app_factory();
         osx::install_text_services();
         w->on_size({300, 120});
     }
@@ -85,3 +87,5 @@ TEST_F(inline_blocks, a_point_finds_the_block_it_lies_on_among_its_neighbours) {
         EXPECT_EQ(hit, b) << tool::string(id).c_str();
     }
 }
+
+} // namespace inline_blocks_test

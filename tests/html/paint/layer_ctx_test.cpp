@@ -10,6 +10,8 @@
 #include "pixel_window.h"
 #include "xgl/application.h"
 
+namespace layer_ctx_test {
+
 namespace {
 
 using paint_test::opaque;
@@ -28,9 +30,9 @@ struct counting_ctl : html::ctl {
 };
 
 struct content_layers : ::testing::Test {
+    tool::handle<xgl::application> app = xgl::app_factory();
     handle<paint_test::pixel_window> w = new paint_test::pixel_window();
     content_layers() {
-        xgl::app_factory();
         osx::install_text_services();
         w->on_size({200, 120});
     }
@@ -130,3 +132,5 @@ TEST_F(content_layers, without_a_layer_image_the_content_is_drawn_directly) {
 }
 
 } // namespace
+
+} // namespace layer_ctx_test

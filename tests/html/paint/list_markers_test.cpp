@@ -6,6 +6,8 @@
 #include "html/paint/list_markers.h"
 #include "paint_fixture.h"
 
+namespace list_markers_test {
+
 using namespace paint_test;
 using gool::color_v;
 
@@ -104,3 +106,5 @@ TEST_F(markers, text_is_made_once_per_type_and_number) {
 }
 
 } // namespace
+
+} // namespace list_markers_test

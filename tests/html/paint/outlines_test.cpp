@@ -7,6 +7,8 @@
 #include "paint_fixture.h"
 #include "xgl/application.h"
 
+namespace outlines_test {
+
 using namespace paint_test;
 using gool::color_v;
 using strings = std::vector<std::string>;
@@ -24,11 +26,11 @@ struct path_recorder : recorder {
 };
 
 struct outlines : ::testing::Test {
+    tool::handle<xgl::application> app = xgl::app_factory();
     html_test::fake_view v;
     tool::handle<html::style> st = html::style::create();
     tool::handle<path_recorder> g = new path_recorder();
     outlines() {
-        xgl::app_factory();
         st->outline_style = 1;
         st->outline_width = px(2);
         st->outline_color = color_v::literal(0, 0, 255);
@@ -156,3 +158,5 @@ TEST_F(outline_pass, skips_positioned_children_and_stops_at_clipping_ones) {
 }
 
 } // namespace
+
+} // namespace outlines_test

@@ -14,6 +14,8 @@
 #include "html/dom/text.h"
 #include "page_fixture.h"
 
+namespace page_edits_test {
+
 namespace {
 
 using html::element;
@@ -129,3 +131,5 @@ TEST_F(page_edits, blocks_changed_through_the_view_lay_out_as_a_fresh_page_does)
 }
 
 } // namespace
+
+} // namespace page_edits_test

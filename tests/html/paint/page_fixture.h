@@ -13,12 +13,14 @@
 namespace paint_test {
 
 struct page : ::testing::Test {
+    // The raster application, for the test's life: one left behind would stand
+    // in for the fake application of a later test.
+    tool::handle<xgl::application> app = xgl::app_factory();
     decltype(html::view::text_shaper) shaper = html::view::text_shaper;
     decltype(html::view::glyph_run_painter) painter = html::view::glyph_run_painter;
     tool::handle<pixel_window> w = new pixel_window();
 
     page() {
-        xgl::app_factory();
         osx::install_text_services();
     }
     ~page() override {

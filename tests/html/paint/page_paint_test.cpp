@@ -4,6 +4,8 @@
 #include <utility>
 #include "page_fixture.h"
 
+namespace page_paint_test {
+
 using namespace paint_test;
 
 namespace {
@@ -113,3 +115,5 @@ TEST_F(page_paint, boxes_at_the_largest_length_paint_without_overflow) {
     tool::handle<raster::image> img = snapshot();
     ASSERT_TRUE(img);
 }
+
+} // namespace page_paint_test

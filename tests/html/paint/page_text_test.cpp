@@ -6,6 +6,8 @@
 #include "html/css/style.h"
 #include "page_fixture.h"
 
+namespace page_text_test {
+
 using namespace paint_test;
 
 namespace {
@@ -122,3 +124,5 @@ TEST_F(page_text, an_overflowing_line_keeps_the_tops_of_its_glyphs) {
 }
 
 } // namespace
+
+} // namespace page_text_test

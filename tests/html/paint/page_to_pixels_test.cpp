@@ -27,6 +27,8 @@
 #include "xgl/application.h"
 #include "xgl/graphics.h"
 
+namespace page_to_pixels_test {
+
 using tool::handle;
 
 namespace {
@@ -85,9 +87,9 @@ std::string percent_encoded(const std::string& s) {
 }
 
 struct page_to_pixels : ::testing::Test {
+    tool::handle<xgl::application> app = xgl::app_factory();
     handle<pixel_window> w = new pixel_window();
     void SetUp() override {
-        xgl::app_factory();
         osx::install_text_services();
         w->on_size({320, 200});
     }
@@ -244,3 +246,5 @@ TEST_F(page_to_pixels, new_text_inside_a_clipped_panel_moves_nothing_after_it) {
         EXPECT_EQ(img->pixel(5, after->view_pos(*w).y + 5), opaque(0, 160, 0)) << panel;
     }
 }
+
+} // namespace page_to_pixels_test

@@ -20,7 +20,10 @@
 #include "tool/environment.h"
 #include "tool/function_value.h"
 
+// The engine's global, declared outside this file's namespace.
 extern int runtime_features;
+
+namespace plaintext_test {
 
 namespace {
 
@@ -491,3 +494,5 @@ TEST_F(plaintext, DISABLED_figures) {
 }
 
 } // namespace
+
+} // namespace plaintext_test

@@ -12,6 +12,8 @@
 #include "render_view.h"
 #include "xgl/application.h"
 
+namespace render_layout_test {
+
 namespace {
 
 using html::recti;
@@ -24,8 +26,8 @@ tool::bytes bytes_of(const char* page) {
 
 // A page loaded into a headless view of the size, for its boxes.
 struct laid_out_page {
+    tool::handle<xgl::application> app = xgl::app_factory();
     laid_out_page(const char* page, int width, int height) {
-        xgl::app_factory();
         view = new render::render_view(html::sizei(width, height));
         view->on_size(html::sizei(width, height));
         view->load_html(bytes_of(page), tool::string(page_url.c_str()));
@@ -305,3 +307,5 @@ TEST(render_layout, collapsed_submenus_take_no_room_in_their_items) {
     EXPECT_EQ(actions.width(), bare.width());
     EXPECT_EQ(actions.height(), bare.height());
 }
+
+} // namespace render_layout_test

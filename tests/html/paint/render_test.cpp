@@ -16,6 +16,8 @@
 #include "render.h"
 #include "tool/array.h"
 
+namespace render_test {
+
 namespace {
 
 const std::string cases_dir = std::string(OSTREL_SOURCE_DIR) + "/tests/html/paint/render/";
@@ -366,3 +368,5 @@ TEST(render_html, the_about_page_banner_logo_and_dashed_swatch) {
     EXPECT_GT(border, 50);
     EXPECT_GT(gap, 30);
 }
+
+} // namespace render_test

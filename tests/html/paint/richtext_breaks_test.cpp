@@ -16,6 +16,8 @@
 #include "html/layout/layout_data.h"
 #include "html/view/key_names.h"
 
+namespace richtext_breaks_test {
+
 namespace {
 
 using html::bookmark;
@@ -699,3 +701,5 @@ TEST_F(richtext_breaks, DISABLED_figures) {
 }
 
 } // namespace
+
+} // namespace richtext_breaks_test

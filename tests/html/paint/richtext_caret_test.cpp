@@ -10,6 +10,8 @@
 #include "platform/cairo/image.h"
 #include "xgl/graphics.h"
 
+namespace richtext_caret_test {
+
 namespace {
 
 using html::bookmark;
@@ -98,3 +100,5 @@ TEST_F(richtext_caret, block_marks_are_drawn_at_the_screen_scale) {
 }
 
 } // namespace
+
+} // namespace richtext_caret_test

@@ -21,6 +21,8 @@
 #include "html/view/event.h"
 #include "tool/spell_checker.h"
 
+namespace richtext_exchange_test {
+
 namespace {
 
 using html::bookmark;
@@ -771,3 +773,5 @@ TEST_F(richtext_spelling, DISABLED_paste_and_spell_check_figures) {
 }
 
 } // namespace
+
+} // namespace richtext_exchange_test

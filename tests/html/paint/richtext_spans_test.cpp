@@ -19,6 +19,8 @@
 #include "page_fixture.h"
 #include "tool/error.h"
 
+namespace richtext_spans_test {
+
 namespace {
 
 using html::bookmark;
@@ -469,3 +471,5 @@ TEST_F(richtext_spans, DISABLED_figures) {
 }
 
 } // namespace
+
+} // namespace richtext_spans_test

@@ -10,6 +10,8 @@
 #include "html/behaviors/richtext.h"
 #include "tool/error.h"
 
+namespace richtext_typing_test {
+
 namespace {
 
 using html::bookmark;
@@ -376,3 +378,5 @@ TEST_F(richtext_typing, DISABLED_figures) {
 }
 
 } // namespace
+
+} // namespace richtext_typing_test

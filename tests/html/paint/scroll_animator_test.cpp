@@ -19,6 +19,8 @@
 #include "xgl/application.h"
 #include "xgl/graphics.h"
 
+namespace scroll_animator_test {
+
 using namespace geometry_test;
 
 namespace {
@@ -299,3 +301,5 @@ TEST_F(box_effects, pictures_hold_the_outline_and_become_pixels_once) {
 }
 
 } // namespace
+
+} // namespace scroll_animator_test

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "paint_fixture.h"
 
+namespace shapes_test {
+
 using namespace paint_test;
 using gool::color_v;
 using strings = std::vector<std::string>;
@@ -65,3 +67,5 @@ TEST_F(shapes, percentage_margins_resolve_against_the_given_rectangle) {
 }
 
 } // namespace
+
+} // namespace shapes_test

@@ -15,6 +15,8 @@
 #include "pixel_window.h"
 #include "xgl/application.h"
 
+namespace stock_controls_test {
+
 namespace {
 
 using tool::handle;
@@ -22,6 +24,7 @@ using html::pointi;
 using html::recti;
 
 struct stock_controls : ::testing::Test {
+    tool::handle<xgl::application> app = xgl::app_factory();
     handle<paint_test::pixel_window> w = new paint_test::pixel_window();
     static void SetUpTestSuite() {
         html::behavior::init_buttons();
@@ -31,7 +34,6 @@ struct stock_controls : ::testing::Test {
         html::behavior::init_datetime();
     }
     stock_controls() {
-        xgl::app_factory();
         osx::install_text_services();
         w->on_size({300, 120});
     }
@@ -481,3 +483,5 @@ TEST_F(stock_controls, a_bar_without_a_style_set_has_the_stock_look) {
     settle();
     EXPECT_LT(grey(w->snapshot()->pixel(x, thumb_y)), thumb) << "hovered";
 }
+
+} // namespace stock_controls_test

@@ -11,6 +11,8 @@
 #include "html/paint/text_paint.h"
 #include "paint_fixture.h"
 
+namespace text_paint_test {
+
 using namespace line_test;
 using paint_test::recorder;
 using html::text_block;
@@ -412,3 +414,5 @@ TEST_F(text_painting, list_marker_numbers_sit_on_the_first_baseline) {
 }
 
 } // namespace
+
+} // namespace text_paint_test

@@ -28,6 +28,8 @@
 #include "page_fixture.h"
 #include "tool/utf8.h"
 
+namespace textarea_test {
+
 namespace {
 
 using html::element;
@@ -1271,3 +1273,5 @@ TEST_F(spelling, undo_paste_and_spell_check_figures) {
                 undo_ms, paste_ms, spell_ms);
     EXPECT_LT(undo_ms, 120e3);
 }
+
+} // namespace textarea_test

@@ -5,6 +5,8 @@
 #include "html/paint/z_ctx.h"
 #include "paint_fixture.h"
 
+namespace z_ctx_test {
+
 namespace {
 
 using namespace layout_test;
@@ -113,3 +115,5 @@ TEST_F(stacking, stale_entries_are_repaired_at_the_next_paint) {
 }
 
 } // namespace
+
+} // namespace z_ctx_test

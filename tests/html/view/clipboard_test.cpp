@@ -5,6 +5,8 @@
 #include "html/layout/text/selection_ctx.h"
 #include "html/view/clipboard.h"
 
+namespace clipboard_test {
+
 using namespace html::clipboard;
 
 namespace {
@@ -180,3 +182,5 @@ TEST_F(clipboard_selection, a_range_gives_text_and_html) {
     html_cf(rv, *sel, html);
     EXPECT_NE(html.size(), 0);
 }
+
+} // namespace clipboard_test

@@ -18,6 +18,8 @@
 #include "tool/environment.h"
 #include "tool/utf8.h"
 
+namespace delivery_test {
+
 using namespace html_test;
 using namespace html;
 
@@ -463,3 +465,5 @@ TEST(view_behaviors, live_regions_announce_content_changes) {
     EXPECT_EQ(t.w->posted_events[0]->reason(), 2u);
     EXPECT_EQ(t.w->posted_events[0]->target.get(), live.get());
 }
+
+} // namespace delivery_test

@@ -12,6 +12,8 @@
 #include "html/view/request.h"
 #include "tool/async/dispatch.h"
 
+namespace document_load_test {
+
 using namespace html_test;
 using tool::handle;
 using ev = headless_window::sent_event;
@@ -282,3 +284,5 @@ TEST(mutation_batch, push_twice_absorb_inside_report_outside) {
     }
     EXPECT_FALSE(w->has_mutation_scope());
 }
+
+} // namespace document_load_test

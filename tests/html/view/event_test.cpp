@@ -7,6 +7,8 @@
 #include "html/view/event.h"
 #include "html/view/event_table.h"
 
+namespace event_test {
+
 using namespace html;
 
 namespace {
@@ -228,3 +230,5 @@ TEST(subscriptions, handler_element_by_selector) {
     s.selector = u".x";
     EXPECT_FALSE(untargeted.match(*v, s, handler));
 }
+
+} // namespace event_test

@@ -12,6 +12,8 @@
 #include "html/view/event_dispatch.h"
 #include "html/view/key_names.h"
 
+namespace keyboard_test {
+
 using namespace html_test;
 using html::element;
 
@@ -538,3 +540,5 @@ TEST_F(keyboard, figures) {
 }
 
 } // namespace
+
+} // namespace keyboard_test

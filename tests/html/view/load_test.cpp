@@ -18,6 +18,8 @@
 #include "tool/url.h"
 #include "tool/zip.h"
 
+namespace load_test {
+
 using namespace html_test;
 using html::request;
 using tool::handle;
@@ -599,3 +601,5 @@ TEST(view_load, a_document_request_without_element_becomes_the_document) {
     EXPECT_EQ(w->doc(), before.get());
     std::filesystem::remove_all(dir);
 }
+
+} // namespace load_test

@@ -14,6 +14,8 @@
 #include "html/view/event_dispatch.h"
 #include "html/view/update_queue.h"
 
+namespace mouse_test {
+
 using namespace html_test;
 using html::element;
 using html::pointi;
@@ -492,3 +494,5 @@ TEST_F(pointer, update_scopes) {
 }
 
 } // namespace
+
+} // namespace mouse_test

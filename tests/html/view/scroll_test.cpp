@@ -16,6 +16,8 @@
 #include "html/view/scrollbar.h"
 #include "html/view/update_queue.h"
 
+namespace scroll_test {
+
 using namespace html_test;
 using html::element;
 using html::pointi;
@@ -665,3 +667,5 @@ TEST_F(scrollbar_styling, behaviors_hear_of_updated_bars_until_one_takes_it) {
     EXPECT_EQ(second->seen, 0) << "the first answered yes";
     EXPECT_FALSE(s->layout->scroll.get_vscrollbar());
 }
+
+} // namespace scroll_test

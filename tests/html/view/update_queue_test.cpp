@@ -12,6 +12,8 @@
 #include "html/view/update_queue.h"
 #include "tool/environment.h"
 
+namespace update_queue_test {
+
 using namespace html_test;
 using tool::handle;
 
@@ -358,3 +360,5 @@ TEST_F(relayout, a_colour_change_drops_no_layout) {
     EXPECT_EQ(measured(), before);
     EXPECT_TRUE(w->get_update_queue()->roots.is_empty());
 }
+
+} // namespace update_queue_test

@@ -12,6 +12,8 @@
 #include "tool/functor.h"
 #include "tool/mutex.h"
 
+namespace view_test {
+
 using namespace html_test;
 using html::view;
 
@@ -258,3 +260,5 @@ TEST(view_window_state, the_root_attribute_change_is_announced) {
     w->doc()->behavior = nullptr;
     EXPECT_EQ(p->names, std::vector<unsigned>{html::ATTR_WINDOW_STATE});
 }
+
+} // namespace view_test

@@ -8,6 +8,8 @@
 #include "platform/fonts/face.h"
 #include "platform/fonts/matcher.h"
 
+namespace canvas_test {
+
 using namespace raster;
 
 namespace {
@@ -363,3 +365,5 @@ TEST(raster_image, adopts_only_packed_premultiplied_surfaces) {
     }
     EXPECT_FALSE(image::adopt(nullptr));
 }
+
+} // namespace canvas_test

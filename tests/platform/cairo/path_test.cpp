@@ -2,6 +2,8 @@
 #include <cmath>
 #include "platform/cairo/path.h"
 
+namespace path_test {
+
 using namespace raster;
 
 TEST(raster_path_model, a_segment_after_a_close_starts_at_the_contour_start) {
@@ -65,3 +67,5 @@ TEST(raster_path_model, combining_bounds_its_work) {
     EXPECT_TRUE(r.contains({5, 5}));
     EXPECT_FALSE(r.contains({15, 15}));
 }
+
+} // namespace path_test

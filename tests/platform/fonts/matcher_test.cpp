@@ -8,6 +8,8 @@
 #include "platform/fonts/matcher.h"
 #include "tool/utf8.h"
 
+namespace matcher_test {
+
 namespace {
 
 const char* serif_file = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
@@ -159,3 +161,5 @@ TEST(font_faces, glyphs_and_advances_in_bulk_match_one_by_one) {
     EXPECT_GT(w, 5);
     EXPECT_GT(h, 5);
 }
+
+} // namespace matcher_test

@@ -5,6 +5,8 @@
 #include <vector>
 #include "platform/text/shaper.h"
 
+namespace paragraph_levels_test {
+
 namespace {
 
 std::vector<int> levels_of(const std::u16string& text, bool rtl) {
@@ -30,3 +32,5 @@ TEST(paragraph_levels, each_paragraph_keeps_its_own_levels) {
 }
 
 } // namespace
+
+} // namespace paragraph_levels_test

@@ -10,6 +10,8 @@
 #include "tool/async/pump.h"
 #include "tool/test_files.h"
 
+namespace process_test {
+
 using namespace tool;
 using test::pump;
 using test::settle;
@@ -147,3 +149,5 @@ TEST(process, closed_child_is_reaped_when_it_exits) {
     }
     EXPECT_TRUE(gone);
 }
+
+} // namespace process_test

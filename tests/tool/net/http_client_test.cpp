@@ -14,6 +14,8 @@
 #include "tool/net/http_client.h"
 #include "tool/net/tls.h"
 
+namespace http_client_test {
+
 using namespace tool;
 using namespace tool::async::test_steps;
 using net_test::reply;
@@ -335,3 +337,5 @@ TEST(request, completion_and_content_types) {
     rq.content_url = "http://h/b";
     EXPECT_EQ(rq.effective_url(), string("http://h/b#top"));
 }
+
+} // namespace http_client_test

@@ -7,6 +7,8 @@
 #include "tool/net/http_client.h"
 #include "tool/net/system_http.h"
 
+namespace system_http_test {
+
 using namespace tool;
 using namespace tool::async::test_steps;
 using net_test::body_of;
@@ -243,3 +245,5 @@ TEST_F(system_http, stop_cancels_the_transfers_of_its_thread) {
     EXPECT_EQ(rq->status, 0u);
     EXPECT_FALSE(rq->succeeded);
 }
+
+} // namespace system_http_test

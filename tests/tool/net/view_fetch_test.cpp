@@ -9,6 +9,8 @@
 #include "tool/gzip.h"
 #include "tool/net/http_client.h"
 
+namespace view_fetch_test {
+
 using tool::handle;
 
 TEST(view_fetch, a_waiting_fetch_gets_a_gzip_document_inflated) {
@@ -34,3 +36,5 @@ TEST(view_fetch, a_waiting_fetch_gets_a_gzip_document_inflated) {
     EXPECT_TRUE(w->requests.is_empty()); // dispatched: it left the pump's list
     net_test::drain(tool::async::dispatch::local());
 }
+
+} // namespace view_fetch_test

@@ -11,7 +11,7 @@
 #include "tool/zip.h"
 
 namespace xdomjs_test {
-namespace {
+namespace zip_class_test {
 
 struct zip_entry {
     const char* name;
@@ -221,5 +221,5 @@ TEST_F(zip_class, mounting_needs_a_document) {
     EXPECT_EQ(run_case(c->ctx, "new Zip().mountTo('x', 'global')"), "throw TypeError: no document");
 }
 
-} // namespace
+} // namespace zip_class_test
 } // namespace xdomjs_test

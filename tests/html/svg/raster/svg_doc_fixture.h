@@ -15,11 +15,10 @@
 namespace svg_test {
 
 struct svg_doc : ::testing::Test {
+    tool::handle<xgl::application> app = xgl::app_factory();
     tool::handle<html_test::fake_view> held = new html_test::fake_view(); // behaviors hold the view
     html_test::fake_view& v = *held;
     tool::handle<html::document> doc;
-
-    svg_doc() { xgl::app_factory(); }
 
     // The body's content, laid out in 400 × 300.
     void load(const std::string& body) {

@@ -15,6 +15,8 @@
 #include "html/svg/svg_image.h"
 #include "xgl/application.h"
 
+namespace svg_image_test {
+
 namespace {
 
 using tool::handle;
@@ -28,11 +30,11 @@ struct scaled_view : html_test::fake_view {
 };
 
 struct svg_images : ::testing::Test {
+    tool::handle<xgl::application> app = xgl::app_factory();
     tool::handle<scaled_view> held = new scaled_view(); // behaviors hold the view
     scaled_view& v = *held;
     handle<html::document> host;
     svg_images() {
-        xgl::app_factory();
         html::install_svg_reader();
         host = html::load_html(&v, as_bytes("<html><body><p>host</p><p style='fill: red'>red</p></body></html>"),
                                "file:///page.htm");
@@ -221,7 +223,7 @@ namespace {
 // Parsing queues each SVG document in the view's update queue and posts
 // events for it: they hold the document until the view's passes run them.
 TEST(svg_image_lifetime, dropped_images_documents_go_at_the_views_passes) {
-    xgl::app_factory();
+    tool::handle<xgl::application> app = xgl::app_factory();
     html::install_svg_reader();
     tool::handle<html_bench::quiet_view> v = new html_bench::quiet_view();
     handle<html::document> host = new html::document(tool::string("file:///page.htm"));
@@ -254,3 +256,5 @@ TEST(svg_image_lifetime, dropped_images_documents_go_at_the_views_passes) {
 }
 
 } // namespace
+
+} // namespace svg_image_test

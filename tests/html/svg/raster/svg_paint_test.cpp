@@ -7,6 +7,8 @@
 #include "svg_doc_fixture.h"
 #include "tool/value.h"
 
+namespace svg_paint_test {
+
 namespace {
 
 using svg_test::svg_doc;
@@ -122,3 +124,5 @@ TEST(svg_paint, comma_separated_lengths_from_arrays_only) {
 }
 
 } // namespace
+
+} // namespace svg_paint_test

@@ -4,6 +4,8 @@
 #include "html/dom/element.h"
 #include "svg_doc_fixture.h"
 
+namespace svg_render_test {
+
 namespace {
 
 using svg_test::svg_doc;
@@ -85,3 +87,5 @@ TEST_F(svg_doc, hits_go_through_transforms_and_paths) {
 }
 
 } // namespace
+
+} // namespace svg_render_test

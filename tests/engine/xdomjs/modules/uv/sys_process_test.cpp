@@ -12,7 +12,7 @@
 #include "engine/xdomjs/modules/uv/sys.h"
 
 namespace xdomjs_test {
-namespace {
+namespace sys_process_test {
 
 const char* const process_helpers = R"(
 globalThis.read_all = async s => {
@@ -132,5 +132,5 @@ TEST_F(sys_process, random_fills_the_part_asked_for) {
               "RangeError array buffer overflow,TypeError,0000,true");
 }
 
-} // namespace
+} // namespace sys_process_test
 } // namespace xdomjs_test
