@@ -77,18 +77,16 @@ endfunction()
 # folders of tests/ (less the EXCLUDE folders of tests/), run as SHARDS CTest
 # tests (see ostrel_gtest_shards).
 function(ostrel_tests name)
-    cmake_parse_arguments(A "NO_UNITY" "SHARDS;PCH" "DIRS;DEPS;EXCLUDE;ALONE" ${ARGN})
+    cmake_parse_arguments(A "" "SHARDS;PCH" "DIRS;DEPS;EXCLUDE;ALONE" ${ARGN})
     ostrel_glob(srcs ${PROJECT_SOURCE_DIR}/tests "${A_DIRS}" "${A_EXCLUDE}" "*.cpp")
     add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/sanitizer_options.cpp)
     # Test files share most of what they instantiate (the fixtures, the
     # engine's templates, GoogleTest's): compiled eight to a unit, the test
-    # build takes less than half the time. NO_UNITY: one file a unit.
-    if(NOT A_NO_UNITY)
-        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-        # A fixture in an anonymous namespace of an included file is as private
-        # to its unit as it was to its file.
-        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    endif()
+    # build takes less than half the time.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A fixture in an anonymous namespace of an included file is as private
+    # to its unit as it was to its file.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     ostrel_test_pch(${name} ${A_PCH})
