@@ -21,6 +21,8 @@
 #include "platform/headless/headless.h"
 #include "xgl/application.h"
 
+namespace camera_test {
+
 namespace {
 
 namespace b = html::behavior;
@@ -280,3 +282,5 @@ TEST(camera_frames, device_formats_become_bgra) {
 }
 
 } // namespace
+
+} // namespace camera_test

@@ -21,6 +21,8 @@
 #include "xgl/application.h"
 #include "xgl/window.h"
 
+namespace clipboard_test {
+
 using namespace html::clipboard;
 
 namespace {
@@ -475,3 +477,5 @@ TEST_F(editor_drops, the_editors_own_selection_moves_where_it_is_dropped) {
     }
     desk->drop_site = nullptr;
 }
+
+} // namespace clipboard_test

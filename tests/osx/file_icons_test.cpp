@@ -6,6 +6,8 @@
 #include "platform/desktop/backend.h"
 #include "platform/headless/headless.h"
 
+namespace file_icons_test {
+
 TEST(file_icons, what_the_desktop_is_asked) {
     tool::ustring home = tool::ustring(tool::chars(g_get_home_dir()));
     struct { const char16_t* path; bool by_file; tool::ustring subject; } table[] = {
@@ -30,3 +32,5 @@ TEST(file_icons, headless_and_missing_files_give_none) {
     EXPECT_FALSE(osx::osx_get_icon_for_path(u"/", gool::sizei(0, 16), true));
     desktop::use(nullptr);
 }
+
+} // namespace file_icons_test

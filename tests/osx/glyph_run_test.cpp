@@ -5,6 +5,8 @@
 #include "platform/cairo/image.h"
 #include "xgl/app_fixture.h"
 
+namespace glyph_run_test {
+
 namespace {
 
 using gool::pointf;
@@ -89,3 +91,5 @@ TEST_F(platform_glyph_runs, indices_past_the_arrays_read_glyph_0) {
 }
 
 } // namespace
+
+} // namespace glyph_run_test

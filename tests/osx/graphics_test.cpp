@@ -6,6 +6,8 @@
 #include "platform/cairo/image.h"
 #include "xgl/surface_fixture.h"
 
+namespace graphics_test {
+
 namespace {
 
 using gool::pointf;
@@ -294,3 +296,5 @@ TEST(platform_images, converted_once_until_a_pixel_changes_and_copied_top_first)
 }
 
 } // namespace
+
+} // namespace graphics_test

@@ -4,6 +4,8 @@
 #include "osx/key_tables.h"
 #include "platform/desktop/backend.h"
 
+namespace key_tables_test {
+
 TEST(key_tables, native_codes_name_physical_keys) {
     osx::install_key_tables();
     static const struct {
@@ -36,3 +38,5 @@ TEST(key_tables, key_state_follows_the_back_end_key_events) {
     desktop::set_key_down(600, true); // outside the table: ignored
     EXPECT_FALSE(html::event::get_key_state(600));
 }
+
+} // namespace key_tables_test

@@ -17,6 +17,8 @@
 #include "tool/async/timer.h"
 #include "xgl/application.h"
 
+namespace loop_test {
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -103,6 +105,9 @@ TEST(application_loop, an_idle_turn_waits_for_an_event_and_only_jobs_keep_it_sho
     qjs::hruntime::current();
     JSRuntime* rt = qjs::hruntime::runtime_here();
     JSContext* ctx = JS_NewContext(rt);
+    // Contexts that earlier tests' windows let go of are freed after a job,
+    // inside the time slice: freed first, they leave the slice to the jobs.
+    qjs::hruntime::get(rt)->free_dying_contexts();
     // The turn's heartbeat drains the queue: many quick jobs leave nothing.
     static int ran_jobs;
     ran_jobs = 0;
@@ -208,3 +213,5 @@ TEST(application_start, the_factory_makes_one_application) {
     EXPECT_EQ(osx::app_factory(), a);
     EXPECT_EQ(gool::app(), a);
 }
+
+} // namespace loop_test

@@ -20,6 +20,8 @@
 #include "xgl/window.h"
 #include "headless_windows.h"
 
+namespace nested_loop_test {
+
 namespace {
 
 using desktop::input;
@@ -383,3 +385,5 @@ TEST_F(nested_loops, modal_window_runs_until_closed) {
 }
 
 } // namespace
+
+} // namespace nested_loop_test

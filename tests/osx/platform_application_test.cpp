@@ -7,6 +7,8 @@
 #include "osx/graphics.h"
 #include "platform/fonts/matcher.h"
 
+namespace platform_application_test {
+
 namespace {
 
 struct platform_fonts : testing::Test {
@@ -131,3 +133,5 @@ TEST_F(platform_fonts, the_application_makes_platform_paths_and_bitmap_surfaces)
 }
 
 } // namespace
+
+} // namespace platform_application_test

@@ -5,6 +5,8 @@
 #include "platform/headless/headless.h"
 #include "xgl/application.h"
 
+namespace screens_test {
+
 namespace {
 
 using html::recti;
@@ -74,3 +76,5 @@ TEST(screens, the_desktop_resolution_resets_to_the_main_screen) {
     r->reset_resolution();
     EXPECT_EQ(r->pixels_per_inch(), gool::sizei(144, 144));
 }
+
+} // namespace screens_test

@@ -8,6 +8,8 @@
 #include "platform/headless/headless.h"
 #include "xgl/application.h"
 
+namespace stock_release_test {
+
 TEST(stock_release, final_release_drops_the_stock_document_and_tag_styles) {
     desktop::use(new desktop::headless());
     {
@@ -21,3 +23,5 @@ TEST(stock_release, final_release_drops_the_stock_document_and_tag_styles) {
     tool::handle<xgl::application> again(new xgl::application());
     EXPECT_TRUE(html::tag::intrinsic_style(html::tag::DIV, true));
 }
+
+} // namespace stock_release_test

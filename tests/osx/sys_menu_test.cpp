@@ -16,6 +16,8 @@
 #include "platform/headless/headless_window.h"
 #include "xgl/application.h"
 
+namespace sys_menu_test {
+
 namespace {
 
 using desktop::menu_item;
@@ -226,3 +228,5 @@ TEST_F(sys_menu, detaching_takes_the_bar_away) {
 }
 
 } // namespace
+
+} // namespace sys_menu_test

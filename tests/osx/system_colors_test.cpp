@@ -4,6 +4,8 @@
 #include "platform/desktop/backend.h"
 #include "platform/headless/headless.h"
 
+namespace system_colors_test {
+
 namespace {
 
 // The headless desktop with the selection colour chosen by the test.
@@ -62,3 +64,5 @@ TEST(system_colors, the_platform_installs_the_hook) {
     EXPECT_EQ(window.to_argb(), 0xFFFFFFFFu);
     desktop::use(nullptr);
 }
+
+} // namespace system_colors_test

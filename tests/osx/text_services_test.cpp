@@ -15,6 +15,8 @@
 #include "platform/headless/headless.h"
 #include "xgl/application.h"
 
+namespace text_services_test {
+
 namespace {
 
 struct text_services : testing::Test {
@@ -68,3 +70,5 @@ TEST_F(text_services, a_plain_view_shapes_and_draws_text) {
 }
 
 } // namespace
+
+} // namespace text_services_test

@@ -3,6 +3,8 @@
 #include "gool/graphics.h"
 #include "osx/theme.h"
 
+namespace theme_test {
+
 using gool::theme;
 
 TEST(platform_theme, parts_metrics_and_expansion) {
@@ -69,3 +71,5 @@ TEST(platform_theme, the_current_theme_is_made_renewed_and_released) {
     EXPECT_EQ(button->dim(), gool::sizei(0, 0));
     EXPECT_TRUE(button->is_transparent());
 }
+
+} // namespace theme_test

@@ -15,6 +15,8 @@
 #include "tool/value.h"
 #include "xgl/application.h"
 
+namespace view_test {
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -283,3 +285,5 @@ TEST_F(platform_view, a_headless_cursor_is_a_record) {
     v->set_cursor(gool::cursor::system(16));
     EXPECT_EQ(gool::cursor::current()->native_name(), std::string("none"));
 }
+
+} // namespace view_test

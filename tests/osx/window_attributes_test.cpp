@@ -17,6 +17,8 @@
 #include "xgl/window.h"
 #include "headless_windows.h"
 
+namespace window_attributes_test {
+
 namespace {
 
 using html::recti;
@@ -216,3 +218,5 @@ TEST_F(window_attributes, host_views_follow_their_elements) {
 }
 
 } // namespace
+
+} // namespace window_attributes_test

@@ -27,6 +27,8 @@
 #include "xgl/window.h"
 #include "headless_windows.h"
 
+namespace window_frame_test {
+
 namespace {
 
 using desktop::input;
@@ -501,3 +503,5 @@ TEST_F(window_frame, figures) {
 }
 
 } // namespace
+
+} // namespace window_frame_test

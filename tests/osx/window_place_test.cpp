@@ -15,6 +15,8 @@
 #include "xgl/window.h"
 #include "headless_windows.h"
 
+namespace window_place_test {
+
 namespace {
 
 using html::recti;
@@ -164,3 +166,5 @@ TEST_F(window_place, figures) {
 }
 
 } // namespace
+
+} // namespace window_place_test

@@ -30,6 +30,8 @@
 #include "xgl/application.h"
 #include "xgl/window.h"
 
+namespace window_script_test {
+
 namespace {
 
 // A frame whose document may refuse to go.
@@ -781,3 +783,5 @@ TEST_F(script_windows, sigint_and_sigterm_end_the_loop_and_a_busy_script) {
     }
     EXPECT_EQ(js(v, "String(1 + 1)"), "2");
 }
+
+} // namespace window_script_test

@@ -24,6 +24,8 @@
 #include "xgl/window.h"
 #include "headless_windows.h"
 
+namespace window_test {
+
 namespace {
 
 using desktop::input;
@@ -619,3 +621,5 @@ TEST_F(platform_media, without_a_native_view_the_screen_size) {
 }
 
 } // namespace
+
+} // namespace window_test
