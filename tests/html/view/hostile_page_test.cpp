@@ -1,8 +1,8 @@
 // Pages written to hurt: absurd lengths and font sizes, and very wide trees.
 // They load, lay out and paint without overflow, leaks or quadratic passes.
 #include <gtest/gtest.h>
+#include <time.h>
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include "headless_window.h"
 #include "html/dom/document.h"
@@ -100,20 +100,26 @@ TEST(hostile_pages, dropping_styles_of_many_siblings_reaches_every_one) {
 // The same costs one step per sibling: sixteen times the siblings take
 // about sixteen times as long (more when the large tree falls out of the
 // caches), where a search of the siblings for each (the fault this guards
-// against) takes some 250 times as long. The best of three drops counts, so
-// a loaded machine does not decide.
+// against) takes some 250 times as long. The thread's own processor time
+// and the best of five drops count, so another process taking the core
+// between two readings of the clock does not decide.
 TEST(hostile_pages, dropping_styles_of_many_siblings_is_linear) {
     auto best_drop_ms = [](int siblings) {
         std::string page = "<body id=b>";
         for (int i = 0; i < siblings; ++i) page += "<p>a</p>";
         tool::handle<headless_window> w = laid_out(page + "</body>");
         html::element* body = by_id(*w, u"b");
+        auto cpu_ms = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+        };
         double best = 1e30;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             for (html::element* p = body->first_element(); p; p = body->next_child(p)) p->get_style(*w);
-            auto start = std::chrono::steady_clock::now();
+            double start = cpu_ms();
             w->drop_styles(w->doc());
-            best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            best = std::min(best, cpu_ms() - start);
         }
         w->stop();
         return best;
