@@ -44,23 +44,38 @@ void say_no_device_once() {
 
 std::atomic<audio::output> chosen_output{audio::output::system};
 
-// The context of the null backend alone, made on first use, closed at exit.
-struct null_context {
+// A context made on first use and closed at exit.
+struct kept_context {
     ma_context ctx;
     bool ready = false;
-    ~null_context() {
+    ~kept_context() {
         if (ready) ma_context_uninit(&ctx);
     }
 };
 
+// The context of the null backend alone.
 ma_context* null_backend() {
-    static null_context nc;
+    static kept_context nc;
     static std::once_flag once;
     std::call_once(once, [] {
         ma_backend backends[] = {ma_backend_null};
         nc.ready = ma_context_init(backends, 1, nullptr, &nc.ctx) == MA_SUCCESS;
     });
     return nc.ready ? &nc.ctx : nullptr;
+}
+
+// The system's backends, probed once for the process: a device opened
+// without a context probes them all again, which delays every sound, and
+// where the PulseAudio client is installed with no server to answer, each
+// probe leaves some 40 KB behind inside that library.
+ma_context* system_backend() {
+    static kept_context sc;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        quiet_sound_library();
+        sc.ready = ma_context_init(nullptr, 0, nullptr, &sc.ctx) == MA_SUCCESS;
+    });
+    return sc.ready ? &sc.ctx : nullptr;
 }
 
 } // namespace
@@ -151,10 +166,8 @@ int audio::start_device() {
     cfg.notificationCallback = &player::on_notification;
     cfg.pUserData = this;
     output o = chosen_output.load();
-    ma_context* ctx = o == output::null_only ? null_backend() : nullptr;
-    bool can_open = o == output::system || ctx;
-    if (o == output::system) quiet_sound_library();
-    if (!can_open || ma_device_init(ctx, &cfg, &live->device) != MA_SUCCESS) {
+    ma_context* ctx = o == output::null_only ? null_backend() : o == output::system ? system_backend() : nullptr;
+    if (!ctx || ma_device_init(ctx, &cfg, &live->device) != MA_SUCCESS) {
         ma_decoder_uninit(&live->decoder);
         delete live;
         live = nullptr;

@@ -13,12 +13,7 @@
 #include "html/view/request.h"
 #include "sdk/eom_passport.h"
 #include "tool/environment.h"
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's count of the bytes allocated now.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
+#include "tool/allocated_bytes.h"
 
 namespace frame_test {
 
@@ -290,14 +285,7 @@ struct script_class {
 
 std::string text(const tool::value& v) { return tool::string(v.get(u"<none>")).c_str(); }
 
-// Bytes the allocator holds now (the sanitizer's count under ASan).
-size_t allocated_bytes() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
+using test_memory::allocated_bytes;
 
 
 TEST_F(frame_ctls, the_frame_class_loads_saves_and_names) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include "engine/xdomjs/document_fixture.h"
 #include "platform/audio/audio.h"
+#include "tool/allocated_bytes.h"
 
 namespace xdomjs_test {
 namespace {
@@ -233,6 +234,29 @@ TEST(audio_device, no_output_device_is_said_once) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said.find("ALSA"), std::string::npos) << said;
     EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// An application that plays a sound now and then keeps its memory: the
+// system's sound libraries are probed once for the process, where a probe
+// per sound kept some 40 KB each time in the PulseAudio client (installed
+// with no server running).
+TEST(audio_device, many_sounds_keep_no_memory) {
+    tool::audio::set_output(tool::audio::output::system);
+    std::string bytes = wav_bytes(20);
+    testing::internal::CaptureStderr();
+    auto play_some = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            tool::handle<timed_audio> a(new timed_audio());
+            a->play(tool::array<unsigned char>(tool::bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())));
+            a->stop();
+        }
+    };
+    play_some(2);
+    size_t before = test_memory::allocated_bytes();
+    play_some(20);
+    size_t after = test_memory::allocated_bytes();
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT(after, before + 64 * 1024) << (after - before) / 20 << " bytes kept per sound";
 }
 
 TEST(audio_device, first_period_and_cost) {
