@@ -292,6 +292,10 @@ JSValue Element_rangeFromPoint(JSContext* ctx, JSValueConst self, int argc, JSVa
         if (!v) return JS_NULL;
         gool::sizei ppi = v->pixels_per_inch();
         gool::geom::point_t<int> p(int(x * float(ppi.x) / 96.0f), int(y * float(ppi.y) / 96.0f));
+        // The text search answers the nearest position wherever the point
+        // lies, as a click beside a line needs; a point outside the element
+        // has no text under it.
+        if (!el->find_element(*v, p, html::FIND_INPUT, true)) return JS_NULL;
         html::bookmark b = el->kind->find_text_pos(*v, *el, p, html::FIND_INPUT);
         if (!b.valid()) return JS_NULL;
         return conv<tool::handle<range>>::wrap(ctx, tool::handle<range>(new range(b, b)));

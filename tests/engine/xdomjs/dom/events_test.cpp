@@ -326,12 +326,14 @@ TEST_F(events_test, phases_and_kept_events) {
 }
 
 TEST_F(events_test, mouse_input_through_the_view_reaches_script) {
-    run("btn.on('mousedown', e => { log.push('down:' + e.target.id + ':' + e.buttons) });"
+    // On an element with no behavior of its own: a button's takes its mouse
+    // presses, and its ancestors' handlers do not see them.
+    run("p.on('mousedown', e => { log.push('down:' + e.target.id + ':' + e.buttons) });"
         " outer.onmousedown = e => { log.push('parent:' + e.currentTarget.id) }");
-    html::element* target = by_id("b");
+    html::element* target = by_id("p");
     html::event_mouse e(target, 4, target->view_pos(*w), 1);
     w->send_mouse_event(target, e);
-    EXPECT_EQ(run("log.join()"), "down:b:1,parent:outer");
+    EXPECT_EQ(run("log.join()"), "down:p:1,parent:outer");
 }
 
 // A behavior that asks its element for something gives a map and reads the

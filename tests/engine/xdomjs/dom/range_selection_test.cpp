@@ -5,6 +5,7 @@
 #include "engine/xdomjs/dom_fixture.h"
 #include "html/behaviors/ctl.h"
 #include "html/layout/text/selection_ctx.h"
+#include "xgl/application.h"
 
 namespace xdomjs_test {
 namespace {
@@ -116,9 +117,29 @@ TEST_F(range_test, members_on_other_objects_answer_neutral_values) {
     check(cases);
 }
 
-TEST_F(range_test, range_from_point_outside_any_text_gives_null) {
+// Points over text measured as a window measures it: without the raster
+// application nothing is shaped, and no point finds a text position.
+class range_from_point_test : public range_test {
+protected:
+    void SetUp() override {
+        raster_app = xgl::app_factory();
+        range_test::SetUp();
+    }
+    void TearDown() override {
+        range_test::TearDown();
+        raster_app = nullptr;
+    }
+    tool::handle<xgl::application> raster_app;
+};
+
+TEST_F(range_from_point_test, a_point_gives_the_text_position_under_it_and_none_outside_the_element) {
     static const script_case cases[] = {
-        {"t.rangeFromPoint(-50, -50)", "null"},
+        {"const r = t.rangeFromPoint(1, 5); [r.collapsed, r.startContainer === t.firstChild, r.startOffset].join()",
+         "true,true,0"},
+        {"const o = t.rangeFromPoint(40, 5).startOffset; o > 0 && o < 11", "true"},
+        // Beside the line, inside the element: the line's last position.
+        {"t.rangeFromPoint(300, 5).startOffset", "10"},
+        {"[t.rangeFromPoint(-50, -50), t.rangeFromPoint(5, -3), t.rangeFromPoint(500, 5), t.rangeFromPoint(5, 500)].join()", ",,,"},
     };
     check(cases);
 }

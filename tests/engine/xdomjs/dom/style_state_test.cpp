@@ -90,8 +90,14 @@ protected:
         dom_test::TearDown();
         open(markup, ids, ppi);
     }
+    void TearDown() override {
+        dom_test::TearDown();
+        rec = nullptr;
+        raster_app = nullptr;
+    }
 
     tool::handle<recording_window> rec;
+    tool::handle<xgl::application> raster_app; // made by a test that paints frames
 };
 
 TEST_F(style_test, style_accessors_read_the_computed_style_and_write_declarations) {
@@ -345,15 +351,13 @@ TEST_F(style_test, costs) {
                 read - empty, box - empty, empty, write);
 }
 
-// note: the first frame painted makes the raster application of the
-// process; the documents of later tests in this suite then lose their stock
-// styles, so this test comes last.
 // The write goes through the update queue: the next frame paints the new
 // colour, with nothing repainted at the write itself.
 TEST_F(style_test, a_colour_written_by_script_is_painted_by_the_next_frame) {
     reopen("<html><body style='margin:0'><div id=d style='width:20px; height:20px; border:10px solid; color:blue'>"
            "</div></body></html>",
            {"d"}, 96);
+    raster_app = xgl::app_factory();
     tool::handle<raster::image> before = rec->paint_frame();
     EXPECT_EQ(before->pixel(5, 5), 0xFF0000FFu);
     win->invalidated.clear();

@@ -513,7 +513,7 @@ protected:
         reactor_view_test::SetUp();
         html::ctl_factory::add(new held_value_factory());
         load("<html><head><style>.held { behavior: held-value }</style></head><body>"
-             "<div id=run><span id=v class=held></span><input id=plain value=x></div></body></html>");
+             "<div id=run><span id=v class=held></span><input id=plain value=x style=\"behavior:none\"></div></body></html>");
     }
     void TearDown() override {
         html::ctl_factory::remove(tool::chars("held-value"));

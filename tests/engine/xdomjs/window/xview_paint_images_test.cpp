@@ -33,9 +33,14 @@ class image_test : public document_test_over<image_window> {
 protected:
     void SetUp() override {
         document_test_over<image_window>::SetUp();
-        xgl::app_factory();
+        raster_app = xgl::app_factory(); // paths and canvas buffers come from it
         w->on_size({200, 200});
     }
+    void TearDown() override {
+        document_test_over<image_window>::TearDown();
+        raster_app = nullptr; // after the window, whose document used it
+    }
+    tool::handle<xgl::application> raster_app;
     void open(const char* body) {
         load(std::string("<html><head><style>body{margin:0; background:white}</style></head><body>") + body +
              "</body></html>");

@@ -27,9 +27,14 @@ class graphics_test : public document_test_over<painting_window> {
 protected:
     void SetUp() override {
         document_test_over<painting_window>::SetUp();
-        xgl::app_factory(); // paths and canvas buffers come from it
+        raster_app = xgl::app_factory(); // paths and canvas buffers come from it
         w->on_size({200, 200});
     }
+    void TearDown() override {
+        document_test_over<painting_window>::TearDown();
+        raster_app = nullptr; // after the window, whose document used it
+    }
+    tool::handle<xgl::application> raster_app;
     void open(const char* body) {
         load(std::string("<html><head><style>body{margin:0; background:white} .cv{behavior:graphics; display:inline-block; width:auto; height:auto}</style></head>"
                          "<body>") +

@@ -290,7 +290,14 @@ TEST_F(sys_module, objects_collected_while_open_let_go_of_their_resources) {
     JS_RunGC(qjs::hruntime::current().runtime);
     pump_loop(ctx, 20);
     JS_RunGC(qjs::hruntime::current().runtime);
-    EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+    // The number is free, or another open (of an earlier test's work still
+    // on the loop) took it again: either way it no longer names the file.
+    struct stat file{}, now{};
+    ASSERT_EQ(stat(at("f").c_str(), &file), 0);
+    if (fcntl(fd, F_GETFD) != -1) {
+        ASSERT_EQ(fstat(fd, &now), 0);
+        EXPECT_FALSE(now.st_dev == file.st_dev && now.st_ino == file.st_ino) << "descriptor " << fd << " still open";
+    }
     EXPECT_EQ(handles_on_loop(), before);
 }
 
