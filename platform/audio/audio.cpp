@@ -167,7 +167,11 @@ int audio::start_device() {
     cfg.pUserData = this;
     output o = chosen_output.load();
     ma_context* ctx = o == output::null_only ? null_backend() : o == output::system ? system_backend() : nullptr;
-    if (!ctx || ma_device_init(ctx, &cfg, &live->device) != MA_SUCCESS) {
+    bool opened = ctx && ma_device_init(ctx, &cfg, &live->device) == MA_SUCCESS;
+    // The system's backend found no output device: the sound plays silently.
+    if (!opened && o == output::system)
+        if (ma_context* n = null_backend()) opened = ma_device_init(n, &cfg, &live->device) == MA_SUCCESS;
+    if (!opened) {
         ma_decoder_uninit(&live->decoder);
         delete live;
         live = nullptr;

@@ -228,7 +228,7 @@ TEST(audio_device, no_output_device_is_said_once) {
     testing::internal::CaptureStderr();
     for (int i = 0; i < 2; ++i) {
         tool::handle<timed_audio> a(new timed_audio());
-        a->play(tool::array<unsigned char>(tool::bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())));
+        EXPECT_EQ(a->play(tool::array<unsigned char>(tool::bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))), 0);
         a->stop();
     }
     const std::string said = testing::internal::GetCapturedStderr();
@@ -247,7 +247,7 @@ TEST(audio_device, many_sounds_keep_no_memory) {
     auto play_some = [&](int n) {
         for (int i = 0; i < n; ++i) {
             tool::handle<timed_audio> a(new timed_audio());
-            a->play(tool::array<unsigned char>(tool::bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())));
+            EXPECT_EQ(a->play(tool::array<unsigned char>(tool::bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))), 0);
             a->stop();
         }
     };
