@@ -333,12 +333,14 @@ TEST_F(xview_test, script_listeners_go_before_behaviors_and_content_changes_need
     EXPECT_EQ(eval_text("String(seen)"), "mousedown,content");
 }
 
-// An idle pass drains the jobs, those the jobs queue included.
+// Idle passes drain the jobs, those the jobs queue included. A pass stops
+// at the end of its time slice (on a loaded machine, after one job): the
+// view then still wants idle time.
 TEST_F(xview_test, an_idle_call_drains_the_jobs) {
     load_script("globalThis.log = []; Promise.resolve().then(() => log.push(1)).then(() => log.push(2))");
     EXPECT_TRUE(qjs::xview::has_pending_script_jobs());
     EXPECT_TRUE(w->wants_idle());
-    w->run_idle();
+    for (int pass = 0; pass < 100 && w->wants_idle(); ++pass) w->run_idle();
     EXPECT_EQ(w->log_text(), "1,2");
     EXPECT_FALSE(qjs::xview::has_pending_script_jobs());
 }
