@@ -26,12 +26,9 @@
 
 namespace {
 
-double clock_ms(clockid_t id) {
-    timespec t{};
-    clock_gettime(id, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-double now_ms() { return clock_ms(CLOCK_MONOTONIC); }
+using bench::clock_ms;
+using bench::now_ms;
+using bench::process_start_ms;
 // The process's CPU time: on a loaded machine the wall time says little.
 double cpu_ms() { return clock_ms(CLOCK_PROCESS_CPUTIME_ID); }
 // The main thread's alone: helpers may work beside it.
@@ -43,28 +40,6 @@ long faults() {
     getrusage(RUSAGE_SELF, &u);
     return u.ru_minflt + u.ru_majflt;
 }
-
-// When the process started, on the monotonic clock (the boot-time clock of
-// /proc/self/stat counts from the same origin on Linux unless suspended).
-double process_start_ms() {
-    std::ifstream f("/proc/self/stat");
-    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    size_t close = all.rfind(')');
-    if (close == std::string::npos) return now_ms();
-    const char* p = all.c_str() + close + 2;
-    unsigned long long start = 0;
-    for (int field = 3; field <= 22 && *p; ++field) { // field 22: starttime in ticks
-        if (field == 22) start = std::strtoull(p, nullptr, 10);
-        p = std::strchr(p, ' ');
-        if (!p) break;
-        ++p;
-    }
-    timespec boot{};
-    clock_gettime(CLOCK_BOOTTIME, &boot);
-    double boot_ms = double(boot.tv_sec) * 1e3 + double(boot.tv_nsec) / 1e6;
-    return now_ms() - (boot_ms - double(start) * 1e3 / double(sysconf(_SC_CLK_TCK)));
-}
-
 
 struct phases {
     bool print = false;
