@@ -610,6 +610,29 @@ int element::find_child(const node* n) const {
     return i >= 0 ? i : children.index_of(tool::handle<node>(const_cast<node*>(n)));
 }
 
+namespace {
+
+// Children are mostly removed in a row, from the front or from the back:
+// the neighbour the list closes up on is the next one removed. Its parts,
+// scattered over the heap once lists were rebuilt, are fetched while this
+// removal goes on: the element of the one after it, and the layout data
+// and first child of the next, whose element was fetched the time before.
+void fetch_lines(const void* at, size_t size) {
+    const char* p = static_cast<const char*>(at);
+    for (size_t k = 0; k < size; k += 64) __builtin_prefetch(p + k);
+}
+
+void fetch_next_removed(const child_list& list, int next, int after) {
+    if (after >= 0 && after < list.size()) fetch_lines(list[after].get(), sizeof(element));
+    const node* n = list[next].get();
+    if (!n->is_element()) return;
+    const element* e = static_cast<const element*>(n);
+    if (const layout_data* d = e->layout.get()) fetch_lines(d, 192);
+    if (!e->children.is_empty()) fetch_lines(e->children[0].get(), 128);
+}
+
+} // namespace
+
 void element::remove_child(node* n) {
     int i = n ? find_child(n) : -1;
     if (i < 0) return;
@@ -618,6 +641,8 @@ void element::remove_child(node* n) {
     tool::handle<node> held = children.remove(i);
     n->index = -1;
     const int rest = children.size();
+    if (i < rest) fetch_next_removed(children, i, i + 1);
+    else if (i > 0) fetch_next_removed(children, i - 1, i - 2);
     if (rest == 0) {
         flags &= ~CHILD_INDEXES_STALE;
         return;

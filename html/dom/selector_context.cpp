@@ -147,7 +147,7 @@ bool by_name(view* v, selector_context& ctx, tool::wchars text, bool every, Out&
     int n_words = 0;
     bool every_word_held = true;
     tool::slice<query_index::entry> few = by_tag ? lists.with_tag(s->tag) : tool::slice<query_index::entry>();
-    bool chosen = by_tag;
+    bool chosen = by_tag, tag_list = by_tag;
     for (const style_def::attr_condition& c : s->attr_conditions) {
         if (!is_class_condition(c)) continue;
         const int k = lists.class_number(c.value.chars());
@@ -159,7 +159,10 @@ bool by_name(view* v, selector_context& ctx, tool::wchars text, bool every, Out&
             every_word_held = false;
         }
         tool::slice<query_index::entry> named = lists.with_class(c.value.chars());
-        if (!chosen || named.length < few.length) few = named;
+        if (!chosen || named.length < few.length) {
+            few = named;
+            tag_list = false;
+        }
         chosen = true;
     }
     // Below an element, the list's part between the places of its first
@@ -176,13 +179,20 @@ bool by_name(view* v, selector_context& ctx, tool::wchars text, bool every, Out&
         few = tool::slice<query_index::entry>(few.start + lo, hi - lo);
     }
     // A plain selector is answered from the lists alone, the element read
-    // for its tag only.
+    // for its tag only, and not at all on the list of its tag.
     const bool plain = every_word_held && names_only(text);
     if (every) out.reserve(size_t(out.size()) + few.length);
+    if (plain && tag_list && n_words == 0) {
+        for (const query_index::entry& en : few) {
+            add_match(out, en.el);
+            if (!every) break;
+        }
+        return true;
+    }
     for (const query_index::entry& en : few) {
         element* e = en.el;
         if (plain) {
-            if (by_tag && e->tag_id() != s->tag) continue;
+            if (by_tag && !tag_list && e->tag_id() != s->tag) continue;
             bool all = true;
             for (int i = 0; i < n_words && all; ++i) {
                 const int held = en.has_class(numbers[i]);

@@ -36,12 +36,58 @@ template <typename List> JSValue element_array(JSContext* ctx, const List& found
     return arr;
 }
 
+// The query's elements as a new plain array of their objects, in order.
+// An element that has its object already gives it straight from its slot
+// when the context may hold the object of any node (the usual case): a
+// query answering ten thousand elements then costs a load and a count per
+// element. Making an object may run a script that changes the tree, so
+// from the first element without one on, the rest are held before any
+// object is made.
+JSValue answer_array(JSContext* ctx, const tool::array<html::element*>& found) {
+    const int n = found.size();
+    JSValue arr = JS_NewFastArray(ctx, n, nullptr);
+    if (JS_IsException(arr)) return arr;
+    JSValue* items = nullptr;
+    uint32_t count = 0;
+    if (!JS_GetFastArray(ctx, arr, &items, &count) || count != uint32_t(n)) {
+        JS_FreeValue(ctx, arr);
+        return JS_ThrowInternalError(ctx, "no array for the query's elements");
+    }
+    int i = 0;
+    if (may_hold_every_node(ctx)) {
+        // The elements and their objects are scattered over the heap: the
+        // slot some places ahead and the object half as far are fetched
+        // while this one is stored.
+        constexpr int AHEAD = 8;
+        for (; i < n; ++i) {
+            if (i + 2 * AHEAD < n) __builtin_prefetch(&found[i + 2 * AHEAD]->expando);
+            if (i + AHEAD < n)
+                if (void* ahead = found[i + AHEAD]->expando) __builtin_prefetch(ahead, 1);
+            void* obj = found[i]->expando;
+            if (!obj) break;
+            items[i] = JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, obj));
+        }
+        if (i == n) return arr;
+    }
+    tool::array<tool::handle<html::element>> held;
+    held.reserve(size_t(n - i));
+    for (int k = i; k < n; ++k) held.push(tool::handle<html::element>(found[k]));
+    for (int k = 0; k < held.size(); ++k) {
+        JSValue v = wrap_element(ctx, held[k]);
+        if (JS_IsException(v)) {
+            JS_FreeValue(ctx, arr);
+            return v;
+        }
+        items[i + k] = v;
+    }
+    return arr;
+}
+
 // The matches of one query at a time keep their room for the next, so that
 // a query answering thousands of elements takes no fresh pages from the
 // system each time (a query made while one is answered has its own list).
-// They are found as plain pointers: when every one already has its object,
-// answering runs no script and the tree cannot change under the list;
-// otherwise making an object may run one, and the elements are held.
+// They are found as plain pointers, held only where answering may run a
+// script (answer_array).
 JSValue find_all_of(xcontext& c, html::element* el, tool::wchars selector) {
     constexpr size_t KEEP_AT_MOST = 64 * 1024;
     thread_local tool::array<html::element*> kept;
@@ -63,18 +109,7 @@ JSValue find_all_of(xcontext& c, html::element* el, tool::wchars selector) {
     } back{mine, found};
     kept_in_use = true;
     html::find_all(c.pview(), found, el, selector, false);
-    bool all_kept = true;
-    for (html::element* e : found) all_kept = all_kept && e->expando && !e->is_document();
-    JSValue arr;
-    if (all_kept) {
-        arr = element_array(c.ctx, found);
-    } else {
-        tool::array<tool::handle<html::element>> held;
-        held.reserve(size_t(found.size()));
-        for (html::element* e : found) held.push(tool::handle<html::element>(e));
-        arr = element_array(c.ctx, held);
-    }
-    return arr;
+    return answer_array(c.ctx, found);
 }
 
 // The words of a space-separated list, an empty word for each doubled or

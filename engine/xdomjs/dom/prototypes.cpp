@@ -281,19 +281,33 @@ void xview::on_element_mount(xcontext& c, tool::handle<html::element> el, bool a
     on_element_prototype_change(c, el.get());
 }
 
-void xview::on_element_unmount(xcontext& c, html::element* el) {
-    tool::handle<html::element> hold(el);
-    drop_global_subscriptions(*this, el);
+namespace {
+
+// The element's global subscriptions go and its object, if it has one,
+// hears componentWillUnmount.
+void will_unmount(xview& v, xcontext& c, html::element* el) {
+    drop_global_subscriptions(v, el);
     if (!el->expando) return;
     hvalue obj(wrap_element(c, el));
     call_method(c, obj.get(), hruntime::ATOM_COMPONENT_WILL_UNMOUNT, 0, nullptr);
-    on_element_prototype_change(c, el);
 }
 
+} // namespace
+
+void xview::on_element_unmount(xcontext& c, html::element* el) {
+    tool::handle<html::element> hold(el);
+    will_unmount(*this, c, el);
+    if (el->expando) on_element_prototype_change(c, el);
+}
+
+// A removed element's flags are cleared as it strays, so what its object
+// can do is not looked up again (nine lookups an element, where removing
+// thousands costs no more than a lookup or two each).
 void xview::on_element_removing(html::element* el) {
     html::view::on_element_removing(el);
+    tool::handle<html::element> hold(el);
     xcontext xc(el->doc());
-    if (xc.ctx && el->expando) on_element_unmount(xc, el);
+    if (xc.ctx && el->expando) will_unmount(*this, xc, el);
     else drop_global_subscriptions(*this, el);
 }
 

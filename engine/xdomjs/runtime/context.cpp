@@ -322,12 +322,14 @@ void require_features(JSContext* ctx, int mask) {
 
 bool may_hold(JSContext* ctx, int features) { return (features & ~features_of(ctx)) == 0; }
 
+bool may_hold_every_node(JSContext* ctx) {
+    return ((runtime_features | html::LOCAL_ORIGIN) & ~features_of(ctx)) == 0;
+}
+
 bool may_hold(JSContext* ctx, const html::node* n) {
-    const int mine = features_of(ctx);
-    // A context with every feature a document can start with reaches all.
-    if (((runtime_features | html::LOCAL_ORIGIN) & ~mine) == 0) return true;
+    if (may_hold_every_node(ctx)) return true;
     const html::document* d = n ? n->owner_doc() : nullptr;
-    return !d || (html::document_features(d) & ~mine) == 0;
+    return !d || (html::document_features(d) & ~features_of(ctx)) == 0;
 }
 
 JSContext* realm_for(JSContext* ctx, const html::node* n) {

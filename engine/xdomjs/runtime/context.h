@@ -262,6 +262,9 @@ bool may_hold(JSContext* ctx, int features);
 // The same for the node's script object: the features of its document (the
 // one that owns it, attached or not); a node of no document is reachable.
 bool may_hold(JSContext* ctx, const html::node* n);
+// Whether ctx may hold the script object of any node: it has every feature
+// a document can start with.
+bool may_hold_every_node(JSContext* ctx);
 // The engine context a new script object of the node is made in: the node's
 // document's own when that one has fewer features than ctx (so that its
 // scripts never meet an object of a realm above them), else ctx.

@@ -140,6 +140,14 @@ TEST_F(members_test, queries) {
         {"const all = list.querySelectorAll('li'); list.removeChild(all[0]); "
          "[Array.isArray(all), all.length, all.map(e => e.id).join(''), list.$$('li').length].join()",
          "true,3,abc,2"},
+        // Elements with objects and without, in any order: each answers its
+        // own object, in document order, by tag and by class.
+        {"run.innerHTML = '<p id=p0 class=k></p><p id=p1></p><p id=p2 class=k></p><p id=p3></p><p id=p4 class=k></p>'; "
+         "const p0 = document.getElementById('p0'), p3 = document.getElementById('p3'); "
+         "const ps = run.querySelectorAll('p'), ks = document.querySelectorAll('p.k'); "
+         "[ps.map(e => e.id).join(''), ps[0] === p0, ps[3] === p3, ks.map(e => e.id).join(''), "
+         "ks.every(e => ps.includes(e)), run.$$('p').every((e, i) => e === ps[i])].join()",
+         "p0p1p2p3p4,true,true,p0p2p4,true,true"},
     };
     check(cases);
     // A name is matched as it stands, whatever it holds.

@@ -112,6 +112,31 @@ TEST_F(prototypes, a_class_changed_to_none_unmounts_and_a_new_one_mounts) {
     EXPECT_EQ(object_test("n", "o => o instanceof A && o.id"), "n");
 }
 
+// Answering a query makes the objects of elements that had none, and a
+// class's constructor may query or change the tree meanwhile: the outer
+// query still answers every element it found, each with its one object
+// (an element removed before it got one is a plain element).
+TEST_F(prototypes, a_query_answers_while_constructors_query_and_remove) {
+    taken_log();
+    const char* add = "document.body.insertAdjacentHTML('beforeend', '<section id=q><p class=a id=q1></p>"
+                      "<p class=a id=q2></p><p class=a id=q3></p></section>'); 0";
+    const char* query = "(() => { const outer = document.querySelectorAll('#q p'); delete log.push; "
+                        "const again = document.querySelectorAll('#q p'); "
+                        "return [outer.map(e => e.id).join(''), outer.map(e => e instanceof A ? 'A' : e.parentNode ? '?' : '-').join(''), "
+                        "again.map(e => e.id).join(''), again.every((e, i) => e === outer[i]), inner.join()].join(); })()";
+    eval_text(add);
+    eval_text("globalThis.inner = []; log.push = function (e) { "
+              "if (e === 'new A') inner.push(document.querySelectorAll('p.a').length); "
+              "return Array.prototype.push.call(this, e); }; 0");
+    EXPECT_EQ(eval_text(query), "q1q2q3,AAA,q1q2q3,true,3,3,3");
+    eval_text("document.getElementById('q').remove(); 0");
+    eval_text(add);
+    eval_text("globalThis.inner = []; log.push = function (e) { "
+              "if (e === 'new A') document.getElementById('q3')?.remove(); "
+              "return Array.prototype.push.call(this, e); }; 0");
+    EXPECT_EQ(eval_text(query), "q1q2q3,AA-,q1q2,true,");
+}
+
 TEST_F(prototypes, removal_unmounts_the_class) {
     taken_log();
     eval_text("document.querySelector('#s').remove()");
