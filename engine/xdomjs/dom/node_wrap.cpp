@@ -259,15 +259,20 @@ JSValue wrap_element(JSContext* ctx, html::element* el) {
     // A document of lower trust sees no element of one above it.
     if (!may_hold(ctx, el)) return JS_NULL;
     if (!el->expando && !(el->flags & html::element::STRAYING)) {
+        // Resolving its style may run its class's constructor, which may
+        // remove it.
+        tool::handle<html::element> hold(el);
         ctx = realm_for(ctx, el);
         JSValue obj = new_kept_object(ctx, el, element_class_of(el));
         if (!JS_IsObject(obj)) return obj;
         if (html::view* v = xcontext(ctx).pview()) el->get_style(*v);
         // Resolving the style may have made the element an instance of its
-        // style's prototype class: that object answers.
+        // style's prototype class: that object answers. Removed meanwhile,
+        // the element keeps none: the one made here answers.
         if (el->expando != JS_VALUE_GET_PTR(obj)) {
+            if (!el->expando) return obj;
             JS_FreeValue(ctx, obj);
-            return el->expando ? kept_object(ctx, el) : JS_NULL;
+            return kept_object(ctx, el);
         }
         // A fragment gets a new object each time it reaches script.
         const bool kept = !(el->is_fragment() || !el->parent.ptr());

@@ -174,6 +174,7 @@ void xview::process_prototype(tool::handle<html::element> el, tool::string name,
         else if (xc.is_string(ctor_name.get(), have) && have == name) return; // of that class already
     }
     hvalue instance;
+    const bool placed = el->parent.ptr() || el->is_document();
     try {
         const tool::string url = el->style->prototype_url;
         hvalue cls = find_function(xc, name, url, true);
@@ -194,6 +195,9 @@ void xview::process_prototype(tool::handle<html::element> el, tool::string name,
         JS_SetOpaque(instance.get(), el.get());
         el->add_ref();
     }
+    // The constructor removed the element: nothing would cut the tie
+    // between it and an object kept now.
+    if ((el->flags & html::element::STRAYING) || (placed && !el->parent.ptr() && !el->is_document())) return;
     void* old = el->expando;
     el->expando = JS_VALUE_GET_PTR(instance.get());
     instance.tearoff(); // the slot's reference

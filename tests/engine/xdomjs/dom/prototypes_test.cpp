@@ -137,6 +137,23 @@ TEST_F(prototypes, a_query_answers_while_constructors_query_and_remove) {
     EXPECT_EQ(eval_text(query), "q1q2q3,AA-,q1q2,true,");
 }
 
+// A class whose constructor removes its own element: the element strays
+// as it is made an instance, keeps no object (the element and its object
+// would keep each other, and the document's whole script context with
+// them), and the query that met it answers a plain element.
+TEST_F(prototypes, a_constructor_that_removes_its_element_leaves_nothing_held) {
+    taken_log();
+    eval_text("document.body.insertAdjacentHTML('beforeend', '<section id=q><p class=a id=q1></p><p class=a id=q2></p></section>'); "
+              "log.push = function (e) { if (e === 'new A') document.getElementById('q1')?.remove(); "
+              "return Array.prototype.push.call(this, e); }; 0");
+    EXPECT_EQ(eval_text("const e = document.querySelector('#q1'); [e.id, e instanceof A, e.parentNode].join()"),
+              "q1,false,");
+    // Met by a query of all matches, while another element's object is made.
+    EXPECT_EQ(eval_text("document.body.insertAdjacentHTML('beforeend', '<p class=a id=q1></p>'); "
+                        "document.querySelectorAll('p.a').map(e => e.id + (e.parentNode ? '' : '-')).join()"),
+              "q2,q1-");
+}
+
 TEST_F(prototypes, removal_unmounts_the_class) {
     taken_log();
     eval_text("document.querySelector('#s').remove()");
