@@ -13,27 +13,40 @@ namespace qjs {
 
 namespace {
 
-// A new plain array of the elements' objects, in order, made in one block
-// (a query may answer ten thousand elements). The array is reachable from
-// no script while it is filled, so its block stays where it is.
-template <typename List> JSValue element_array(JSContext* ctx, const List& found) {
-    JSValue arr = JS_NewFastArray(ctx, found.size(), nullptr);
+// A new plain array of n undefined items, made in one block (a query may
+// answer ten thousand elements), and where its items lie. The array is
+// reachable from no script while it is filled, so they stay where they are.
+JSValue new_array_of(JSContext* ctx, int n, JSValue*& items) {
+    JSValue arr = JS_NewFastArray(ctx, n, nullptr);
     if (JS_IsException(arr)) return arr;
-    JSValue* items = nullptr;
     uint32_t count = 0;
-    if (!JS_GetFastArray(ctx, arr, &items, &count) || count != uint32_t(found.size())) {
+    if (!JS_GetFastArray(ctx, arr, &items, &count) || count != uint32_t(n)) {
         JS_FreeValue(ctx, arr);
         return JS_ThrowInternalError(ctx, "no array for the query's elements");
     }
-    for (int i = 0; i < found.size(); ++i) {
-        JSValue v = wrap_element(ctx, found[i]);
+    return arr;
+}
+
+// Stores the held elements' objects, in order, from items on, and answers
+// the array; a failure frees it and answers the exception.
+JSValue fill_with_objects(JSContext* ctx, JSValue arr, JSValue* items,
+                          const tool::array<tool::handle<html::element>>& held) {
+    for (int k = 0; k < held.size(); ++k) {
+        JSValue v = wrap_element(ctx, held[k]);
         if (JS_IsException(v)) {
             JS_FreeValue(ctx, arr);
             return v;
         }
-        items[i] = v;
+        items[k] = v;
     }
     return arr;
+}
+
+// A new plain array of the held elements' objects, in order.
+JSValue element_array(JSContext* ctx, const tool::array<tool::handle<html::element>>& found) {
+    JSValue* items = nullptr;
+    JSValue arr = new_array_of(ctx, found.size(), items);
+    return JS_IsException(arr) ? arr : fill_with_objects(ctx, arr, items, found);
 }
 
 // The query's elements as a new plain array of their objects, in order.
@@ -45,14 +58,9 @@ template <typename List> JSValue element_array(JSContext* ctx, const List& found
 // object is made.
 JSValue answer_array(JSContext* ctx, const tool::array<html::element*>& found) {
     const int n = found.size();
-    JSValue arr = JS_NewFastArray(ctx, n, nullptr);
-    if (JS_IsException(arr)) return arr;
     JSValue* items = nullptr;
-    uint32_t count = 0;
-    if (!JS_GetFastArray(ctx, arr, &items, &count) || count != uint32_t(n)) {
-        JS_FreeValue(ctx, arr);
-        return JS_ThrowInternalError(ctx, "no array for the query's elements");
-    }
+    JSValue arr = new_array_of(ctx, n, items);
+    if (JS_IsException(arr)) return arr;
     int i = 0;
     if (may_hold_every_node(ctx)) {
         // The elements and their objects are scattered over the heap: the
@@ -72,15 +80,7 @@ JSValue answer_array(JSContext* ctx, const tool::array<html::element*>& found) {
     tool::array<tool::handle<html::element>> held;
     held.reserve(size_t(n - i));
     for (int k = i; k < n; ++k) held.push(tool::handle<html::element>(found[k]));
-    for (int k = 0; k < held.size(); ++k) {
-        JSValue v = wrap_element(ctx, held[k]);
-        if (JS_IsException(v)) {
-            JS_FreeValue(ctx, arr);
-            return v;
-        }
-        items[i + k] = v;
-    }
-    return arr;
+    return fill_with_objects(ctx, arr, items + i, held);
 }
 
 // The matches of one query at a time keep their room for the next, so that
