@@ -174,7 +174,7 @@ void xview::process_prototype(tool::handle<html::element> el, tool::string name,
         else if (xc.is_string(ctor_name.get(), have) && have == name) return; // of that class already
     }
     hvalue instance;
-    const bool placed = el->parent.ptr() || el->is_document();
+    const bool placed = el->parent.ptr() != nullptr;
     try {
         const tool::string url = el->style->prototype_url;
         hvalue cls = find_function(xc, name, url, true);
@@ -197,7 +197,7 @@ void xview::process_prototype(tool::handle<html::element> el, tool::string name,
     }
     // The constructor removed the element: nothing would cut the tie
     // between it and an object kept now.
-    if ((el->flags & html::element::STRAYING) || (placed && !el->parent.ptr() && !el->is_document())) return;
+    if ((el->flags & html::element::STRAYING) || (placed && !el->parent.ptr())) return;
     void* old = el->expando;
     el->expando = JS_VALUE_GET_PTR(instance.get());
     instance.tearoff(); // the slot's reference
