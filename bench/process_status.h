@@ -12,7 +12,6 @@
 namespace bench {
 
 // A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); 0 when absent.
-
 inline long status_kib(const char* field) {
     std::ifstream f("/proc/self/status");
     std::string line;

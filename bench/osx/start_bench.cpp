@@ -10,12 +10,9 @@
 #include <gdk/gdk.h>
 #include <sys/resource.h>
 #include <time.h>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <string>
 #include "bench/process_status.h"
 #include "osx/application.h"
 #include "osx/view.h"
