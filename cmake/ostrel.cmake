@@ -126,3 +126,18 @@ function(ostrel_gtest_shards name shards)
         set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
     endforeach()
 endfunction()
+
+# The shell's heap is jemalloc's, linked into the program: its malloc, defined
+# there, serves every library of the process. glibc's coalesces a freed block
+# with its neighbours, at once or at the next large request; once an
+# application has rebuilt a list, those neighbours lie scattered over the
+# heap, and removing elements waited on them (the later rebuilds of a list
+# took half again as long as the first). Blocks kept apart by size class
+# need no such walk. Sanitizer and fuzzing builds keep their own allocator.
+function(ostrel_link_shell_allocator target)
+    if(OSTREL_SANITIZE OR OSTREL_FUZZ)
+        return()
+    endif()
+    find_library(OSTREL_JEMALLOC_PIC NAMES libjemalloc_pic.a REQUIRED)
+    target_link_libraries(${target} PRIVATE ${OSTREL_JEMALLOC_PIC} pthread ${CMAKE_DL_LIBS} m)
+endfunction()
