@@ -140,4 +140,7 @@ function(ostrel_link_shell_allocator target)
     endif()
     find_library(OSTREL_JEMALLOC_PIC NAMES libjemalloc_pic.a REQUIRED)
     target_link_libraries(${target} PRIVATE ${OSTREL_JEMALLOC_PIC} pthread ${CMAKE_DL_LIBS} m)
+    # The engine finds its control entry at run time (huge pages while a
+    # large document loads).
+    target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=mallctl)
 endfunction()

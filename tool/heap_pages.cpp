@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #if defined(__GLIBC__)
+#include <dlfcn.h>
+#include <jemalloc/jemalloc.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -43,6 +46,65 @@ size_t cap_for_machine(size_t bytes) {
     return std::min(bytes, cap);
 }
 
+// Where the program links jemalloc in (the shell does), its heap is not
+// grown with sbrk but in mappings of its own: while a hold lasts, the mappings
+// the calling thread's arena takes are marked for huge pages as they come.
+// Its entry point is looked up, not linked: a host keeps its own allocator.
+namespace jemalloc {
+
+using mallctl_fn = int (*)(const char*, void*, size_t*, void*, size_t);
+
+mallctl_fn control() {
+    static const mallctl_fn f = reinterpret_cast<mallctl_fn>(dlsym(RTLD_DEFAULT, "mallctl"));
+    return f;
+}
+
+extent_hooks_t* original = nullptr;
+extent_hooks_t advising;
+unsigned arena = 0;
+
+void* alloc_advised(extent_hooks_t*, void* at, size_t size, size_t alignment, bool* zero, bool* commit,
+                    unsigned index) {
+    void* p = original->alloc(original, at, size, alignment, zero, commit, index);
+    if (p && size >= huge_page) {
+        const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + huge_page - 1) & ~uintptr_t(huge_page - 1);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(p) + size;
+        if (from < end) madvise(reinterpret_cast<void*>(from), size_t(end - from), MADV_HUGEPAGE);
+    }
+    return p;
+}
+
+std::string hooks_name(unsigned index) { return "arena." + std::to_string(index) + ".extent_hooks"; }
+
+// True where jemalloc serves the process and the hooks are now in place.
+bool hook() {
+    mallctl_fn ctl = control();
+    if (!ctl) return false;
+    size_t size = sizeof arena;
+    if (ctl("thread.arena", &arena, &size, nullptr, 0) != 0) return true;
+    const std::string name = hooks_name(arena);
+    size = sizeof original;
+    if (ctl(name.c_str(), &original, &size, nullptr, 0) != 0 || !original || !original->alloc) {
+        original = nullptr;
+        return true;
+    }
+    advising = *original;
+    advising.alloc = alloc_advised;
+    extent_hooks_t* mine = &advising;
+    if (ctl(name.c_str(), nullptr, nullptr, &mine, sizeof mine) != 0) original = nullptr;
+    return true;
+}
+
+void unhook() {
+    if (!original) return;
+    extent_hooks_t* back = original;
+    control()(hooks_name(arena).c_str(), nullptr, nullptr, &back, sizeof back);
+    // The hooks stay as they were copied: an extent being mapped as the hold
+    // ends may still reach them.
+}
+
+} // namespace jemalloc
+
 void grow_and_advise(size_t reserve) {
     mallopt(M_TOP_PAD, int(reserve));
     char* start = static_cast<char*>(sbrk(0));
@@ -67,13 +129,15 @@ void grow_and_advise(size_t reserve) {
 void hold_large_heap(size_t bytes) {
     std::lock_guard<std::mutex> lock(holds_lock);
     if (holds++ > 0 || !huge_pages_offered()) return;
-    grow_and_advise(cap_for_machine(bytes));
+    if (!jemalloc::hook()) grow_and_advise(cap_for_machine(bytes));
 }
 
 void release_large_heap() {
     std::lock_guard<std::mutex> lock(holds_lock);
     if (holds == 0 || --holds > 0) return;
-    if (huge_pages_offered()) mallopt(M_TOP_PAD, ordinary_top_pad);
+    if (!huge_pages_offered()) return;
+    if (jemalloc::control()) jemalloc::unhook();
+    else mallopt(M_TOP_PAD, ordinary_top_pad);
 }
 
 #else
