@@ -90,6 +90,8 @@ TEST_F(transitions, a_restyle_halfway_starts_again_from_the_painted_values) {
     setup(".tr { transition: opacity 1000ms linear } .tr.a { opacity: 0.5 } .tr.b { opacity: 0 }", u"tr");
     to_class(u"tr a");
     auto* first = running();
+    // Held, so that a new animator cannot be made at the freed one's address.
+    const tool::handle<html::animation> held(first);
     frame_at(1500);
     to_class(u"tr b");
     ASSERT_TRUE(running());

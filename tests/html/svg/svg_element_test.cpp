@@ -162,6 +162,8 @@ TEST_F(svg_shapes, bounds_take_the_children_unless_clipped) {
 TEST_F(svg_shapes, attribute_changes_rebuild_and_unchanged_styles_do_not) {
     eh r = shape(tag::RECT, {{html::ATTR_WIDTH, u"20"}, {html::ATTR_HEIGHT, u"20"}});
     const arc_path* first = path_of(r);
+    // Held, so that a new path cannot be made at the freed one's address.
+    const tool::handle<gool::path> held(block_svg_element::data_of(*r)->path);
     EXPECT_EQ(path_of(r), first);
     r->set_attr(html::ATTR_WIDTH, tool::wchars(u"30"), nullptr);
     const arc_path* second = path_of(r);
