@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+#include <vector>
 #include "platform/cairo/image.h"
 #include "platform/desktop/menu.h"
 #include "platform/gtk/gtk_cursors.h"
@@ -126,6 +127,7 @@ public:
     // change only by our own calls, which drop this.
     std::optional<recti> unmapped;
     bool rgba = false; // the window has an alpha channel
+    bool presented = false; // a frame went to the screen
     // The first frame's buffer, made on another thread at the size the
     // window asked for while the document loads: cairo clears a new image,
     // and the first write to each fresh page of a window-sized block costs
@@ -563,11 +565,86 @@ void gtk_window::update() {
     G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
+namespace {
+
+// The frame's pixels over white, put straight into an opaque window of the
+// screen's usual format (24 bits in 32, red highest) in strips: the X server
+// copies each from the request it arrived in. Drawn from the shared segment
+// instead, the server's first read of each of its pages is a fault of its
+// own, some 600 of them for a first frame at 1080x600. Answers false where
+// it cannot, and the caller draws as ever.
+bool put_over_white(cairo_t* cr, raster::image* img, const recti& r) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB) return false;
+    Display* dpy = cairo_xlib_surface_get_display(target);
+    Visual* visual = cairo_xlib_surface_get_visual(target);
+    cairo_surface_t* src = img->surface();
+    if (!dpy || !visual || cairo_xlib_surface_get_depth(target) != 24 || visual->red_mask != 0xFF0000 ||
+        visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF || cairo_image_surface_get_format(src) != CAIRO_FORMAT_ARGB32)
+        return false;
+    int zbpp = 0;
+    int n = 0;
+    if (XPixmapFormatValues* f = XListPixmapFormats(dpy, &n)) {
+        for (int i = 0; i < n; ++i)
+            if (f[i].depth == 24) zbpp = f[i].bits_per_pixel;
+        XFree(f);
+    }
+    if (zbpp != 32) return false;
+    // The area's place in the target, which may be the toplevel's window.
+    double ox = 0, oy = 0, sx = 0, sy = 0;
+    cairo_user_to_device(cr, &ox, &oy);
+    cairo_surface_get_device_offset(target, &sx, &sy);
+    const int x0 = std::max(r.s.x, 0), y0 = std::max(r.s.y, 0);
+    const int x1 = std::min(r.e.x, cairo_image_surface_get_width(src)), y1 = std::min(r.e.y, cairo_image_surface_get_height(src));
+    if (x0 >= x1 || y0 >= y1) return true;
+    const int w = x1 - x0;
+    const int dx = int(ox + sx) + x0, dy = int(oy + sy);
+    cairo_surface_flush(target); // what cairo queued goes first
+    const unsigned char* pixels = cairo_image_surface_get_data(src);
+    const size_t stride = size_t(cairo_image_surface_get_stride(src));
+    // Strips under the server's usual request buffer (64 KiB), which it keeps
+    // between requests, so that its own memory is not fresh either.
+    const int rows = std::max(1, int(60 * 1024 / (size_t(w) * 4)));
+    std::vector<uint32_t> strip(size_t(w) * size_t(std::min(rows, y1 - y0)));
+    GC gc = XCreateGC(dpy, cairo_xlib_surface_get_drawable(target), 0, nullptr);
+    for (int y = y0; y < y1; y += rows) {
+        const int h = std::min(rows, y1 - y);
+        for (int i = 0; i < h; ++i) {
+            const uint32_t* from = reinterpret_cast<const uint32_t*>(pixels + size_t(y + i) * stride) + x0;
+            uint32_t* to = strip.data() + size_t(i) * size_t(w);
+            for (int x = 0; x < w; ++x) {
+                // Premultiplied: white under adds 255 - alpha to each channel.
+                const uint32_t p = from[x], gap = 255 - (p >> 24);
+                to[x] = 0xFF000000 | ((p & 0xFFFFFF) + (gap << 16 | gap << 8 | gap));
+            }
+        }
+        XImage* xi = XCreateImage(dpy, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(strip.data()), unsigned(w),
+                                  unsigned(h), 32, w * 4);
+        if (!xi) break;
+        XPutImage(dpy, cairo_xlib_surface_get_drawable(target), gc, xi, 0, 0, dx, dy + y, unsigned(w), unsigned(h));
+        xi->data = nullptr; // ours
+        XDestroyImage(xi);
+    }
+    XFreeGC(dpy, gc);
+    cairo_surface_mark_dirty(target);
+    return true;
+}
+
+} // namespace
+
 void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     if (!ctx || !img) return;
     cairo_t* cr = static_cast<cairo_t*>(ctx);
     img->flush();
     int s = scale();
+    // The first frame of an opaque window: later ones come from the segment,
+    // whose pages the server has by then.
+    if (!presented && !rgba && s == 1 && put_over_white(cr, img, r)) {
+        presented = true;
+        gtk_start_accessibility();
+        return;
+    }
+    presented = true;
     cairo_surface_set_device_scale(img->surface(), s, s);
     cairo_save(cr);
     cairo_rectangle(cr, r.s.x, r.s.y, r.width(), r.height());
