@@ -4,7 +4,6 @@
 #include <gtk/gtk.h>
 #include <algorithm>
 #include <optional>
-#include <thread>
 #include <vector>
 #include "platform/cairo/image.h"
 #include "platform/desktop/menu.h"
@@ -79,7 +78,6 @@ public:
     void invalidate(const recti& r) override;
     void update() override;
     void present(void* ctx, raster::image* img, const recti& r) override;
-    tool::handle<raster::image> make_buffer(void* ctx, int w, int h) override;
     int scale() override { return top ? gtk_widget_get_scale_factor(top) : 1; }
     pointi pointer() override;
     // X reports every crossing: the pointer leaving the toplevel or the
@@ -127,17 +125,6 @@ public:
     // change only by our own calls, which drop this.
     std::optional<recti> unmapped;
     bool rgba = false; // the window has an alpha channel
-    bool presented = false; // a frame went to the screen
-    // The first frame's buffer, made on another thread at the size the
-    // window asked for while the document loads: cairo clears a new image,
-    // and the first write to each fresh page of a window-sized block costs
-    // a fault, some 20 ms at 1280x1024 on a virtual machine.
-    struct {
-        std::thread maker;
-        cairo_surface_t* surface = nullptr;
-    } early;
-    void prepare_buffer(sizei size);
-    cairo_surface_t* take_early_buffer();
     bool focus_lent = false; // the focus went to one of our popups: its return is no activation
 
     // Signal handlers.
@@ -429,7 +416,6 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     gtk_widget_set_double_buffered(top, false);
     G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_widget_realize(top); // a GdkWindow for cursors, not yet shown
-    if (!spec.popup) prepare_buffer(spec.client.size());
     im = gtk_im_multicontext_new();
     g_signal_connect(area, "realize", G_CALLBACK(on_realize), this);
     g_signal_connect(im, "commit", G_CALLBACK(on_commit), this);
@@ -440,7 +426,6 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
 }
 
 gtk_window::~gtk_window() {
-    if (cairo_surface_t* e = take_early_buffer()) cairo_surface_destroy(e);
     if (drop.leave_idle) g_source_remove(drop.leave_idle);
     set_menu_bar(nullptr);
     if (im) {
@@ -569,10 +554,11 @@ namespace {
 
 // The frame's pixels over white, put straight into an opaque window of the
 // screen's usual format (24 bits in 32, red highest) in strips: the X server
-// copies each from the request it arrived in. Drawn from the shared segment
-// instead, the server's first read of each of its pages is a fault of its
-// own, some 600 of them for a first frame at 1080x600. Answers false where
-// it cannot, and the caller draws as ever.
+// copies each from the request it arrived in. From a shared segment instead,
+// the server's first read of each page of it is a fault of its own (some 600
+// for a window of 1080x600, on the first frame's path), and cairo would make
+// the segment a copy of the frame or the frame a segment of 4 KiB pages.
+// Answers false where it cannot, and the caller draws with cairo.
 bool put_over_white(cairo_t* cr, raster::image* img, const recti& r) {
     cairo_surface_t* target = cairo_get_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB) return false;
@@ -637,14 +623,10 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     cairo_t* cr = static_cast<cairo_t*>(ctx);
     img->flush();
     int s = scale();
-    // The first frame of an opaque window: later ones come from the segment,
-    // whose pages the server has by then.
-    if (!presented && !rgba && s == 1 && put_over_white(cr, img, r)) {
-        presented = true;
+    if (!rgba && s == 1 && put_over_white(cr, img, r)) {
         gtk_start_accessibility();
         return;
     }
-    presented = true;
     cairo_surface_set_device_scale(img->surface(), s, s);
     cairo_save(cr);
     cairo_rectangle(cr, r.s.x, r.s.y, r.width(), r.height());
@@ -662,57 +644,6 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     cairo_restore(cr);
     cairo_surface_set_device_scale(img->surface(), 1, 1); // the view draws into it in device pixels
     gtk_start_accessibility();
-}
-
-void gtk_window::prepare_buffer(sizei size) {
-    // Worth it for a window of some size only: a small one faults little.
-    int s = scale();
-    int w = size.x * s, h = size.y * s;
-    if (w <= 0 || h <= 0 || size_t(w) * size_t(h) < 256 * 1024) return;
-    GdkWindow* g = top ? gtk_widget_get_window(top) : nullptr;
-    if (!g || !GDK_IS_X11_WINDOW(g)) return;
-    // A first small image here sets cairo up for the display's shared
-    // memory (which checks the server with a global error handler); the
-    // thread then only asks for a new segment. Xlib locks its connection.
-    cairo_surface_t* probe = gdk_window_create_similar_image_surface(g, CAIRO_FORMAT_ARGB32, 1, 1, 1);
-    cairo_surface_destroy(probe);
-    // The image is made like the screen's root window, which outlives this
-    // one (closed at once, the window may be gone while the thread works).
-    GdkScreen* screen = gdk_window_get_screen(g);
-    cairo_surface_t* like =
-        cairo_xlib_surface_create(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(gdk_screen_get_root_window(screen)),
-                                  GDK_VISUAL_XVISUAL(gdk_screen_get_system_visual(screen)), 1, 1);
-    try {
-        early.maker = std::thread([this, like, w, h] {
-            early.surface = cairo_surface_create_similar_image(like, CAIRO_FORMAT_ARGB32, w, h);
-            cairo_surface_destroy(like);
-        });
-    } catch (const std::system_error&) {
-        cairo_surface_destroy(like); // no thread to spare: made at the first frame as ever
-    }
-}
-
-cairo_surface_t* gtk_window::take_early_buffer() {
-    if (early.maker.joinable()) early.maker.join();
-    return std::exchange(early.surface, nullptr);
-}
-
-tool::handle<raster::image> gtk_window::make_buffer(void* ctx, int w, int h) {
-    if (cairo_surface_t* e = take_early_buffer()) {
-        if (cairo_image_surface_get_width(e) != w || cairo_image_surface_get_height(e) != h)
-            cairo_surface_destroy(e); // the window changed size before its first frame
-        else if (auto img = raster::image::adopt(e)) // which frees what it cannot use
-            return img;
-    }
-    // An image the X server reads where it lies (shared memory, when the
-    // display has it): a frame goes to the window without first being copied
-    // into a segment of cairo's own, and no second window-sized block of
-    // fresh pages is touched for it.
-    if (ctx)
-        if (auto img = raster::image::adopt(cairo_surface_create_similar_image(cairo_get_target(static_cast<cairo_t*>(ctx)),
-                                                                               CAIRO_FORMAT_ARGB32, w, h)))
-            return img;
-    return window::make_buffer(ctx, w, h);
 }
 
 pointi gtk_window::pointer() {
