@@ -25,6 +25,8 @@ backend* current() {
 
 tool::handle<raster::image> window::make_buffer(void*, int w, int h) { return raster::image::make_buffer(w, h); }
 
+tool::handle<raster::image> window::replace_buffer(raster::image*) { return {}; }
+
 tool::handle<menu> backend::create_menu(bool bar, const menu_owner& owner) { return new menu(bar, owner); }
 
 void use(backend* b) {

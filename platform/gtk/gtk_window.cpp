@@ -125,6 +125,17 @@ public:
     // change only by our own calls, which drop this.
     std::optional<recti> unmapped;
     bool rgba = false; // the window has an alpha channel
+    bool presented = false; // a frame went to the screen
+    // The buffer of the frames after the first, in memory the X server reads
+    // where it lies (a shared segment, where the display has one): made when
+    // the loop is idle after the first frame, which went without it.
+    struct {
+        guint idle = 0;
+        sizei size;
+        cairo_surface_t* surface = nullptr;
+    } later;
+    static gboolean make_later_buffer(gpointer self);
+    tool::handle<raster::image> replace_buffer(raster::image* current) override;
     bool focus_lent = false; // the focus went to one of our popups: its return is no activation
 
     // Signal handlers.
@@ -426,6 +437,8 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
 }
 
 gtk_window::~gtk_window() {
+    if (later.idle) g_source_remove(later.idle);
+    if (later.surface) cairo_surface_destroy(later.surface);
     if (drop.leave_idle) g_source_remove(drop.leave_idle);
     set_menu_bar(nullptr);
     if (im) {
@@ -586,8 +599,6 @@ bool put_over_white(cairo_t* cr, raster::image* img, const recti& r) {
     const int w = x1 - x0;
     const int dx = int(ox + sx) + x0, dy = int(oy + sy);
     cairo_surface_flush(target); // what cairo queued goes first
-    const unsigned char* pixels = cairo_image_surface_get_data(src);
-    const size_t stride = size_t(cairo_image_surface_get_stride(src));
     // Strips under the server's usual request buffer (64 KiB), which it keeps
     // between requests, so that its own memory is not fresh either.
     const int rows = std::max(1, int(60 * 1024 / (size_t(w) * 4)));
@@ -595,15 +606,19 @@ bool put_over_white(cairo_t* cr, raster::image* img, const recti& r) {
     GC gc = XCreateGC(dpy, cairo_xlib_surface_get_drawable(target), 0, nullptr);
     for (int y = y0; y < y1; y += rows) {
         const int h = std::min(rows, y1 - y);
-        for (int i = 0; i < h; ++i) {
-            const uint32_t* from = reinterpret_cast<const uint32_t*>(pixels + size_t(y + i) * stride) + x0;
-            uint32_t* to = strip.data() + size_t(i) * size_t(w);
-            for (int x = 0; x < w; ++x) {
-                // Premultiplied: white under adds 255 - alpha to each channel.
-                const uint32_t p = from[x], gap = 255 - (p >> 24);
-                to[x] = 0xFF000000 | ((p & 0xFFFFFF) + (gap << 16 | gap << 8 | gap));
-            }
-        }
+        // White, then the frame over it, by pixman's own loops.
+        cairo_surface_t* part = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(strip.data()),
+                                                                    CAIRO_FORMAT_ARGB32, w, h, w * 4);
+        cairo_t* c = cairo_create(part);
+        cairo_set_source_rgb(c, 1, 1, 1);
+        cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(c);
+        cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+        cairo_set_source_surface(c, src, -x0, -y);
+        cairo_paint(c);
+        cairo_destroy(c);
+        cairo_surface_finish(part);
+        cairo_surface_destroy(part);
         XImage* xi = XCreateImage(dpy, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(strip.data()), unsigned(w),
                                   unsigned(h), 32, w * 4);
         if (!xi) break;
@@ -613,6 +628,11 @@ bool put_over_white(cairo_t* cr, raster::image* img, const recti& r) {
     }
     XFreeGC(dpy, gc);
     cairo_surface_mark_dirty(target);
+    // The frame is drawn before the loop goes on, as one from a shared
+    // segment waits for the server to have read it: input sent at once
+    // after a change on the screen (a drop-down just opened) must reach the
+    // server after the window's own requests, or it is lost.
+    XSync(dpy, False);
     return true;
 }
 
@@ -623,10 +643,14 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     cairo_t* cr = static_cast<cairo_t*>(ctx);
     img->flush();
     int s = scale();
-    if (!rgba && s == 1 && put_over_white(cr, img, r)) {
+    if (!presented && !rgba && s == 1 && put_over_white(cr, img, r)) {
+        presented = true;
+        later.size = sizei(img->width(), img->height());
+        if (!later.idle) later.idle = g_idle_add_full(G_PRIORITY_LOW, make_later_buffer, this, nullptr);
         gtk_start_accessibility();
         return;
     }
+    presented = true;
     cairo_surface_set_device_scale(img->surface(), s, s);
     cairo_save(cr);
     cairo_rectangle(cr, r.s.x, r.s.y, r.width(), r.height());
@@ -644,6 +668,28 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     cairo_restore(cr);
     cairo_surface_set_device_scale(img->surface(), 1, 1); // the view draws into it in device pixels
     gtk_start_accessibility();
+}
+
+gboolean gtk_window::make_later_buffer(gpointer p) {
+    auto* self = static_cast<gtk_window*>(p);
+    self->later.idle = 0;
+    GdkWindow* g = self->top ? gtk_widget_get_window(self->top) : nullptr;
+    if (g && !self->later.surface)
+        self->later.surface =
+            gdk_window_create_similar_image_surface(g, CAIRO_FORMAT_ARGB32, self->later.size.x, self->later.size.y, 1);
+    return G_SOURCE_REMOVE;
+}
+
+tool::handle<raster::image> gtk_window::replace_buffer(raster::image* current) {
+    cairo_surface_t* next = std::exchange(later.surface, nullptr);
+    if (!next) return {};
+    tool::handle<raster::image> img = raster::image::adopt(next); // which frees what it cannot use
+    if (!img || !current || img->width() != current->width() || img->height() != current->height()) return {};
+    current->flush();
+    cairo_surface_flush(img->surface());
+    std::copy(current->pixels(), current->pixels() + size_t(current->width()) * size_t(current->height()), img->pixels());
+    cairo_surface_mark_dirty(img->surface());
+    return img;
 }
 
 pointi gtk_window::pointer() {
