@@ -48,6 +48,12 @@ tool::handle<image> image::make_buffer(int width, int height) {
     // give, it gives small ones as ever.
     madvise(memory, bytes / huge * huge, MADV_HUGEPAGE);
 #endif
+#ifdef MADV_POPULATE_WRITE
+    // The first frame writes every page at once: made present in one call,
+    // the tail's small pages cost a fraction of a fault each. Kernels
+    // without it refuse, and the pages come by faults as ever.
+    madvise(memory, bytes, MADV_POPULATE_WRITE);
+#endif
     return wrap(static_cast<uint32_t*>(memory), width, height, block.get());
 }
 
