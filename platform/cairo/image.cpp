@@ -38,8 +38,9 @@ tool::handle<image> image::make_buffer(int width, int height) {
     constexpr size_t huge = size_t(2) << 20;
     if (width <= 0 || height <= 0 || width > max_side || height > max_side) return make(width, height);
     const size_t bytes = size_t(width) * size_t(height) * 4;
+    // A small one faults little.
     void* memory = nullptr;
-    if (bytes < huge || posix_memalign(&memory, huge, bytes) != 0) return make(width, height);
+    if (bytes < huge / 8 || posix_memalign(&memory, bytes < huge ? 4096 : huge, bytes) != 0) return make(width, height);
     tool::handle<aligned_block> block = new aligned_block();
     block->memory = memory;
 #ifdef MADV_HUGEPAGE

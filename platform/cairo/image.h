@@ -19,8 +19,9 @@ public:
     static tool::handle<image> make(int width, int height);
     // Pixels of its own whose content is undefined, for a buffer cleared
     // before each use (a window's frames): the whole 2 MiB blocks of a large
-    // one are asked of the system as huge pages, so that its first writes
-    // cost a fault per block instead of one per 4 KiB page.
+    // one are asked of the system as huge pages, and its pages are made
+    // present at once, rather than by a fault per 4 KiB page at its first
+    // writes.
     static tool::handle<image> make_buffer(int width, int height);
     // Draws from and into `pixels` (width × height words, rows packed) without
     // copying; `keeper` (may be null) is held while the image lives.
