@@ -643,14 +643,16 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     cairo_t* cr = static_cast<cairo_t*>(ctx);
     img->flush();
     int s = scale();
-    if (!presented && !rgba && s == 1 && put_over_white(cr, img, r)) {
-        presented = true;
+    const bool first = !presented;
+    presented = true;
+    if (first) {
         later.size = sizei(img->width(), img->height());
         if (!later.idle) later.idle = g_idle_add_full(G_PRIORITY_LOW, make_later_buffer, this, nullptr);
+    }
+    if (first && !rgba && s == 1 && put_over_white(cr, img, r)) {
         gtk_start_accessibility();
         return;
     }
-    presented = true;
     cairo_surface_set_device_scale(img->surface(), s, s);
     cairo_save(cr);
     cairo_rectangle(cr, r.s.x, r.s.y, r.width(), r.height());
