@@ -136,6 +136,7 @@ public:
     } later;
     static gboolean make_later_buffer(gpointer self);
     tool::handle<raster::image> replace_buffer(raster::image* current) override;
+    tool::handle<raster::image> make_buffer(void* ctx, int w, int h) override;
     bool focus_lent = false; // the focus went to one of our popups: its return is no activation
 
     // Signal handlers.
@@ -692,6 +693,17 @@ tool::handle<raster::image> gtk_window::replace_buffer(raster::image* current) {
     std::copy(current->pixels(), current->pixels() + size_t(current->width()) * size_t(current->height()), img->pixels());
     cairo_surface_mark_dirty(img->surface());
     return img;
+}
+
+tool::handle<raster::image> gtk_window::make_buffer(void* ctx, int w, int h) {
+    // After the first frame (a new size): an image the X server reads where
+    // it lies, as the later buffer is. The first frame's comes from the
+    // process's own memory, which faults least.
+    if (presented && ctx)
+        if (auto img = raster::image::adopt(cairo_surface_create_similar_image(cairo_get_target(static_cast<cairo_t*>(ctx)),
+                                                                               CAIRO_FORMAT_ARGB32, w, h)))
+            return img;
+    return window::make_buffer(ctx, w, h);
 }
 
 pointi gtk_window::pointer() {
