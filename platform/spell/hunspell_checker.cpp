@@ -3,9 +3,8 @@
 // en_* dictionary in name order. Words are found by ICU's word-break
 // iterator, so only runs of letters are looked up.
 #include <hunspell/hunspell.hxx>
-#include <unicode/brkiter.h>
+#include <unicode/ubrk.h>
 #include <unicode/ucnv.h>
-#include <unicode/unistr.h>
 #include <algorithm>
 #include <dirent.h>
 #include <memory>
@@ -62,14 +61,13 @@ public:
     bool check(wchars text, const report& r) override {
         if (!text.length || !converter) return true;
         UErrorCode err = U_ZERO_ERROR;
-        icu::UnicodeString s(false, text.start, int32_t(text.length));
-        std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(locale, err));
-        if (U_FAILURE(err)) return true;
-        words->setText(s);
+        std::unique_ptr<UBreakIterator, void (*)(UBreakIterator*)> words(
+            ubrk_open(UBRK_WORD, locale.c_str(), text.start, int32_t(text.length), &err), ubrk_close);
+        if (U_FAILURE(err) || !words) return true;
         bool clean = true;
-        for (int32_t start = words->first(), end = words->next(); end != icu::BreakIterator::DONE;
-             start = end, end = words->next()) {
-            int32_t status = words->getRuleStatus();
+        for (int32_t start = ubrk_first(words.get()), end = ubrk_next(words.get()); end != UBRK_DONE;
+             start = end, end = ubrk_next(words.get())) {
+            int32_t status = ubrk_getRuleStatus(words.get());
             if (status < UBRK_WORD_LETTER || status >= UBRK_WORD_LETTER_LIMIT) continue;
             if (dictionary->spell(encode(text.sub(start, end)))) continue;
             clean = false;
@@ -107,7 +105,7 @@ private:
     }
 
     std::unique_ptr<Hunspell> dictionary;
-    icu::Locale locale;
+    std::string locale;
     UConverter* converter = nullptr;
 };
 

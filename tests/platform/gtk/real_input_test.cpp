@@ -194,7 +194,8 @@ TEST_F(real_input, the_pointer_hits_only_inside_a_box) {
     const html::pointi in_padding = screen(html::pointi((ib.s.x + ib.e.x) / 2, ib.s.y - 14));
     in->move(in_padding.x, in_padding.y);
     in->settle();
-    EXPECT_TRUE(pad->state & html::element::STATE_HOVER);
+    // On a loaded machine the motion may come a turn after the settling.
+    EXPECT_TRUE(turn_until([&] { return (pad->state & html::element::STATE_HOVER) != 0; }));
     EXPECT_FALSE(inner->state & html::element::STATE_HOVER) << "hovered from the parent's padding";
     const html::pointi inside = screen(middle(inner));
     in->move(inside.x, inside.y);
