@@ -46,6 +46,13 @@ size_t cap_for_machine(size_t bytes) {
     return std::min(bytes, cap);
 }
 
+// Marks [from, end) for huge pages from its first 2 MiB boundary on.
+void advise_huge(const void* from, const void* end) {
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(from) + huge_page - 1) & ~uintptr_t(huge_page - 1);
+    const uintptr_t b = reinterpret_cast<uintptr_t>(end);
+    if (a < b) madvise(reinterpret_cast<void*>(a), size_t(b - a), MADV_HUGEPAGE);
+}
+
 // Where the program links jemalloc in (the shell does), its heap is not
 // grown with sbrk but in mappings of its own: while a hold lasts, the mappings
 // the calling thread's arena takes are marked for huge pages as they come.
@@ -66,11 +73,7 @@ unsigned arena = 0;
 void* alloc_advised(extent_hooks_t*, void* at, size_t size, size_t alignment, bool* zero, bool* commit,
                     unsigned index) {
     void* p = original->alloc(original, at, size, alignment, zero, commit, index);
-    if (p && size >= huge_page) {
-        const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + huge_page - 1) & ~uintptr_t(huge_page - 1);
-        const uintptr_t end = reinterpret_cast<uintptr_t>(p) + size;
-        if (from < end) madvise(reinterpret_cast<void*>(from), size_t(end - from), MADV_HUGEPAGE);
-    }
+    if (p && size >= huge_page) advise_huge(p, static_cast<char*>(p) + size);
     return p;
 }
 
@@ -118,10 +121,7 @@ void grow_and_advise(size_t reserve) {
         ++n;
     }
     for (int i = n - 1; i >= 0; --i) std::free(probes[i]);
-    char* end = static_cast<char*>(sbrk(0));
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + huge_page - 1) & ~uintptr_t(huge_page - 1);
-    if (from < reinterpret_cast<uintptr_t>(end))
-        madvise(reinterpret_cast<void*>(from), size_t(reinterpret_cast<uintptr_t>(end) - from), MADV_HUGEPAGE);
+    advise_huge(start, sbrk(0));
 }
 
 } // namespace
