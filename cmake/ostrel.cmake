@@ -144,3 +144,15 @@ function(ostrel_link_shell_allocator target)
     # large document loads).
     target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=mallctl)
 endfunction()
+
+# A shared library bound on first call rather than at load
+# (tool/lazy_library.h): `target` compiles with the library's soname, read
+# from `file` (the library the linker would have taken), as the definition
+# OSTREL_SONAME_<name>, and does not link it.
+function(ostrel_lazy_library target name file)
+    execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE failed ERROR_QUIET)
+    if(failed OR NOT dump MATCHES "SONAME +([^ \n]+)")
+        message(FATAL_ERROR "no soname found in ${file}")
+    endif()
+    target_compile_definitions(${target} PRIVATE OSTREL_SONAME_${name}="${CMAKE_MATCH_1}")
+endfunction()

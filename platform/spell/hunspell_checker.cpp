@@ -2,7 +2,7 @@
 // (/usr/share/hunspell). A tag "en-US" opens en_US; a bare "en" the first
 // en_* dictionary in name order. Words are found by ICU's word-break
 // iterator, so only runs of letters are looked up.
-#include <hunspell/hunspell.hxx>
+#include <hunspell/hunspell.h>
 #include <unicode/ubrk.h>
 #include <unicode/ucnv.h>
 #include <algorithm>
@@ -47,11 +47,11 @@ std::string find_dictionary(wchars language) {
 class hunspell_checker : public spell_checker {
 public:
     hunspell_checker(const std::string& dict, wchars language)
-        : dictionary(std::make_unique<Hunspell>((dictionary_dir + dict + ".aff").c_str(),
-                                                (dictionary_dir + dict + ".dic").c_str())),
+        : dictionary(Hunspell_create((dictionary_dir + dict + ".aff").c_str(),
+                                     (dictionary_dir + dict + ".dic").c_str())),
           locale(dict.c_str()) {
         UErrorCode err = U_ZERO_ERROR;
-        converter = ucnv_open(dictionary->get_dict_encoding().c_str(), &err);
+        converter = ucnv_open(Hunspell_get_dic_encoding(dictionary.get()), &err);
         if (U_FAILURE(err)) converter = nullptr;
     }
     ~hunspell_checker() override {
@@ -69,7 +69,7 @@ public:
              start = end, end = ubrk_next(words.get())) {
             int32_t status = ubrk_getRuleStatus(words.get());
             if (status < UBRK_WORD_LETTER || status >= UBRK_WORD_LETTER_LIMIT) continue;
-            if (dictionary->spell(encode(text.sub(start, end)))) continue;
+            if (Hunspell_spell(dictionary.get(), encode(text.sub(start, end)).c_str())) continue;
             clean = false;
             if (r) r(SPELL_CORRECTIVE_ACTION, start, end - start, wchars());
         }
@@ -79,10 +79,10 @@ public:
     array<ustring> guesses(wchars word) override {
         array<ustring> out;
         if (!word.length || !converter) return out;
-        for (const std::string& g : dictionary->suggest(encode(word))) {
-            if (out.size() >= max_guesses) break;
-            out.push(decode(g));
-        }
+        char** list = nullptr;
+        const int n = Hunspell_suggest(dictionary.get(), &list, encode(word).c_str());
+        for (int i = 0; i < n && out.size() < max_guesses; ++i) out.push(decode(list[i]));
+        if (list) Hunspell_free_list(dictionary.get(), &list, n);
         return out;
     }
 
@@ -95,16 +95,19 @@ private:
         ucnv_fromUChars(converter, out.data(), n, w.start, int32_t(w.length), &err);
         return U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING ? std::string() : out;
     }
-    ustring decode(const std::string& s) {
+    ustring decode(const char* s) {
         UErrorCode err = U_ZERO_ERROR;
-        int32_t n = ucnv_toUChars(converter, nullptr, 0, s.data(), int32_t(s.size()), &err);
+        int32_t n = ucnv_toUChars(converter, nullptr, 0, s, -1, &err);
         std::u16string out(size_t(std::max(n, 0)), u'\0');
         err = U_ZERO_ERROR;
-        ucnv_toUChars(converter, out.data(), n, s.data(), int32_t(s.size()), &err);
+        ucnv_toUChars(converter, out.data(), n, s, -1, &err);
         return ustring(wchars(out.data(), out.size()));
     }
 
-    std::unique_ptr<Hunspell> dictionary;
+    struct destroy {
+        void operator()(Hunhandle* h) const { Hunspell_destroy(h); }
+    };
+    std::unique_ptr<Hunhandle, destroy> dictionary;
     std::string locale;
     UConverter* converter = nullptr;
 };

@@ -6,6 +6,8 @@
 #include "tool/mutex.h"
 #include "tool/weak.h"
 
+namespace resource_test {
+
 using namespace tool;
 
 namespace {
@@ -166,3 +168,5 @@ TEST(lock, is_recursive) {
     critical_section b(lock());
     SUCCEED();
 }
+
+} // namespace resource_test
