@@ -129,7 +129,7 @@ const eom_asset_class_t asset_class = {&asset_add_ref, &asset_release, &asset_qu
 
 } // namespace
 
-style_bag::style_bag(style_bag* parent) : pool(new tool::handle_pool<style>(128)), parent(parent) {
+style_bag::style_bag(style_bag* parent) : parent(parent) {
     isa = &asset_class;
 }
 
@@ -149,6 +149,11 @@ style_bag::~style_bag() {
     delete index;
 }
 
+tool::handle_pool<style>& style_bag::style_pool() {
+    if (!pool) pool = new tool::handle_pool<style>(128);
+    return *pool;
+}
+
 void style_bag::rules_changed() {
     delete index;
     index = nullptr;
@@ -165,7 +170,7 @@ const style_bag::rule_index& style_bag::indexed_rules() {
 
 void style_bag::clear() {
     rule_counter = 0;
-    pool->clear();
+    if (pool) pool->clear();
     named_sets.clear();
     rules.clear();
     rules_changed();
@@ -360,7 +365,8 @@ tool::handle<style> style_bag::style_for(tool::wchars name, ui_state state, elem
     element_context ctx(nullptr, e);
     for (const style_list::item& it : list.items)
         it.bag->apply_to(ctx, *st, it.parts, false);
-    return (*pool)[pool->intern(st.get())];
+    tool::handle_pool<style>& p = style_pool();
+    return p[p.intern(st.get())];
 }
 
 void style_bag::add_rule(const tool::string& origin_key, style_def* rule,
