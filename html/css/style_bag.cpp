@@ -129,7 +129,11 @@ const eom_asset_class_t asset_class = {&asset_add_ref, &asset_release, &asset_qu
 
 } // namespace
 
-style_bag::style_bag(style_bag* parent) : parent(parent) {
+// A named set rarely holds sets, constants, mixins or key frames of its own,
+// and the stock sheets make sixty-odd sets: their tables start small.
+style_bag::style_bag(style_bag* parent)
+    : named_sets(parent ? 4 : 32), parent(parent), constants(parent ? 4 : 32), mixins(parent ? 4 : 32),
+      key_frames(parent ? 4 : 32) {
     isa = &asset_class;
 }
 

@@ -116,11 +116,11 @@ public:
     uint32_t rule_counter = 0;      // the sequence number of the last rule added
     tool::array<tool::handle<style_def>> rules;
     uint32_t level = 0; // derivation depth of a named set
-    tool::hash_table<tool::string, tool::handle<style_bag>> named_sets{32};
+    tool::hash_table<tool::string, tool::handle<style_bag>> named_sets;
     style_bag* parent; // the enclosing bag of a named set
-    tool::hash_table<tool::ustring, tool::handle<const_def>> constants{32};
-    tool::hash_table<tool::ustring, tool::handle<mixin>> mixins{32};
-    tool::hash_table<tool::ustring, tool::handle<html::keyframes>> key_frames{32};
+    tool::hash_table<tool::ustring, tool::handle<const_def>> constants;
+    tool::hash_table<tool::ustring, tool::handle<mixin>> mixins;
+    tool::hash_table<tool::ustring, tool::handle<html::keyframes>> key_frames;
     tool::hash_table<unsigned, bool> attributes{32};
 
 private:
