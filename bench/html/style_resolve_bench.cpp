@@ -39,11 +39,11 @@ void resolve_styles_10000_elements(benchmark::State& state) {
                 it.bag->apply_to(ctx, *st, it.parts, false);
             html::element* p = e->parent_element();
             st->resolve(v, e, p && p->style ? *p->style : *root);
-            e->style = (*bag.pool)[bag.pool->intern(st.get())];
+            e->style = bag.style_pool()[bag.style_pool().intern(st.get())];
         }
     }
     state.counters["elements"] = double(elements.size());
-    state.counters["pooled"] = double(bag.pool->size());
+    state.counters["pooled"] = double(bag.style_pool().size());
     state.counters["ns_per_element"] =
         benchmark::Counter(double(state.iterations()) * double(elements.size()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -84,7 +84,7 @@ void determine_styles_10000_elements(benchmark::State& state) {
         if (e->get_similar_style(v)) ++shared;
     html::style_bag& bag = *doc->get_style_bag();
     state.counters["elements"] = double(elements.size());
-    state.counters["pooled"] = double(bag.pool->size());
+    state.counters["pooled"] = double(bag.style_pool().size());
     state.counters["share_rate"] = double(shared) / double(elements.size());
     state.counters["ns_per_element"] =
         benchmark::Counter(double(state.iterations()) * double(elements.size()),

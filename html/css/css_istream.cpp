@@ -69,13 +69,6 @@ css_istream::css_istream(tool::wchars text, const tool::string& url, int first_l
     if (!start) start = end = pos = token_start = u"";
 }
 
-void css_istream::finish_text() {
-    // Keep a NUL after the text without counting it.
-    int n = buffer.size();
-    buffer.push(0);
-    buffer.size(n);
-}
-
 uint32_t css_istream::error() {
     if (pos < end) {
         if (*pos == '\n') ++line;
@@ -175,18 +168,20 @@ template <typename F> bool css_istream::take_first(F accepts) {
 
 template <typename F> void css_istream::append_while(F accepts) {
     while (pos < end) {
-        char16_t c = *pos;
-        if (c == '\\') {
-            if (!unescape(c)) break;
-        } else if (!accepts(c))
-            break;
+        // A run of plain characters goes into the buffer at once.
+        const char16_t* run = pos;
+        while (pos < end && *pos != '\\' && accepts(*pos)) ++pos;
+        if (pos > run) buffer.append(run, size_t(pos - run));
+        if (pos >= end || *pos != '\\') break;
+        char16_t c = '\\';
+        if (!unescape(c)) break;
         append(c);
         ++pos;
     }
 }
 
 bool css_istream::scan_nmtoken(NMTOKEN_VARIATIONS v) {
-    buffer.size(0);
+    buffer.clear();
     if (!take_first([v](char16_t c) { return is_letter(c) || c == '-' || c == '_' || (c == '@' && v == NMTOKEN_AT); }))
         return false;
     append_while([v](char16_t c) {
@@ -197,26 +192,26 @@ bool css_istream::scan_nmtoken(NMTOKEN_VARIATIONS v) {
 }
 
 bool css_istream::scan_attr_name() {
-    buffer.size(0);
+    buffer.clear();
     if (!take_first([](char16_t c) { return is_letter(c) || c == '-' || c == '_'; })) return false;
     append_while([](char16_t c) { return is_letter_or_digit(c) || c == '!' || c == '-' || c == '_'; });
     return true;
 }
 
 bool css_istream::scan_name() {
-    buffer.size(0);
+    buffer.clear();
     append_while([](char16_t c) { return is_letter_or_digit(c) || c == '-' || c == '_'; });
     return true;
 }
 
 bool css_istream::scan_chars_only() {
-    buffer.size(0);
+    buffer.clear();
     append_while(is_letter);
     return true;
 }
 
 bool css_istream::scan_number() {
-    buffer.size(0);
+    buffer.clear();
     if (pos >= end) return false;
     append(*pos++);
     while (pos < end && is_digit(*pos)) append(*pos++);
@@ -224,7 +219,7 @@ bool css_istream::scan_number() {
 }
 
 bool css_istream::scan_color() {
-    buffer.size(0);
+    buffer.clear();
     append('#');
     ++pos;
     int digits = 0;
@@ -236,7 +231,7 @@ bool css_istream::scan_color() {
 }
 
 bool css_istream::scan_string() {
-    buffer.size(0);
+    buffer.clear();
     char16_t quote = *pos++;
     while (pos < end) {
         char16_t c = *pos;
@@ -258,7 +253,7 @@ bool css_istream::scan_string() {
 }
 
 uint32_t css_istream::scan_number_unit() {
-    buffer.size(0);
+    buffer.clear();
     char16_t c = current();
     if (c == '*') {
         append('*');
@@ -298,29 +293,17 @@ uint32_t css_istream::scan_number_unit() {
     return point ? T_REAL : T_NUMBER;
 }
 
-uint32_t css_istream::s_token(bool skip, bool letters_only) {
-    uint32_t t = s_token_(skip, letters_only);
-    finish_text();
-    return t;
-}
+uint32_t css_istream::s_token(bool skip, bool letters_only) { return s_token_(skip, letters_only); }
 
-uint32_t css_istream::b_token() {
-    uint32_t t = b_token_();
-    finish_text();
-    return t;
-}
+uint32_t css_istream::b_token() { return b_token_(); }
 
-uint32_t css_istream::a_token() {
-    uint32_t t = a_token_();
-    finish_text();
-    return t;
-}
+uint32_t css_istream::a_token() { return a_token_(); }
 
 uint32_t css_istream::s_token_(bool skip, bool letters_only) {
     for (;;) {
         if (skip) skip_spaces();
         token_start = pos;
-        buffer.size(0);
+        buffer.clear();
         if (pos >= end) return T_END;
         char16_t c = *pos;
         switch (c) {
@@ -411,7 +394,7 @@ bool css_istream::start_token(uint32_t& token) {
     for (;;) {
         skip_spaces();
         token_start = pos;
-        buffer.size(0);
+        buffer.clear();
         if (pos >= end) {
             token = T_END;
             return false;
@@ -448,9 +431,7 @@ uint32_t css_istream::b_token_() {
         return is_var ? T_VAR : T_ATTR;
     }
     if (name.starts_with(tool::wchars(u"--"))) {
-        int n = buffer.size();
-        for (int i = 2; i < n; ++i) buffer[i - 2] = buffer[i];
-        buffer.size(n - 2);
+        buffer.erase(0, 2);
         return T_VAR;
     }
     return T_NAME;
@@ -519,7 +500,7 @@ uint32_t css_istream::a_function() {
     else if (is(u"path"))
         kind = T_PATH;
     if (kind) {
-        buffer.size(0);
+        buffer.clear();
         skip_spaces();
         char16_t q = current();
         if (q == '"' || q == '\'') {
@@ -534,13 +515,13 @@ uint32_t css_istream::a_function() {
     }
     if (is(u"icon") || is(u"calc")) {
         kind = is(u"icon") ? T_ICON : T_CALC;
-        buffer.size(0);
+        buffer.clear();
         capture_argument(true);
         return kind;
     }
     if (is(u"selector") || is(u"library")) {
         kind = is(u"selector") ? T_SELECTOR : T_LIBRARY;
-        buffer.size(0);
+        buffer.clear();
         capture_argument(false);
         return kind;
     }

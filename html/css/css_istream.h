@@ -13,6 +13,7 @@
 // text with another. The stream counts lines for diagnostics; a NUL ends the
 // text in every reader. It reports nothing itself: failures are T_ERROR.
 #include <cstdint>
+#include <string>
 #include "tool/array.h"
 #include "tool/string.h"
 
@@ -78,7 +79,7 @@ public:
     uint32_t a_token();
 
     // The text of the last token; the buffer keeps a NUL after it.
-    tool::wchars token_text() const { return buffer.items(); }
+    tool::wchars token_text() const { return tool::wchars(buffer.data(), buffer.size()); }
     // Steps back to the start of the last token, lines included.
     void push_back();
     // Passes white space; the next character, 0 at the end.
@@ -140,10 +141,11 @@ private:
     // false with the whole token (T_END, or a '/' that starts no comment).
     bool start_token(uint32_t& token);
     uint32_t error();
-    void finish_text();
-    void append(char16_t c) { buffer.push(c); }
+    void append(char16_t c) { buffer.push_back(c); }
 
-    tool::array<char16_t> buffer;
+    // A standard string: appending a character is inline, and it keeps a
+    // NUL after the text by itself.
+    std::u16string buffer;
 };
 
 } // namespace html

@@ -129,7 +129,11 @@ const eom_asset_class_t asset_class = {&asset_add_ref, &asset_release, &asset_qu
 
 } // namespace
 
-style_bag::style_bag(style_bag* parent) : pool(new tool::handle_pool<style>(128)), parent(parent) {
+// A named set rarely holds sets, constants, mixins or key frames of its own,
+// and the stock sheets make sixty-odd sets: their tables start small.
+style_bag::style_bag(style_bag* parent)
+    : named_sets(parent ? 4 : 32), parent(parent), constants(parent ? 4 : 32), mixins(parent ? 4 : 32),
+      key_frames(parent ? 4 : 32) {
     isa = &asset_class;
 }
 
@@ -149,6 +153,11 @@ style_bag::~style_bag() {
     delete index;
 }
 
+tool::handle_pool<style>& style_bag::style_pool() {
+    if (!pool) pool = new tool::handle_pool<style>(128);
+    return *pool;
+}
+
 void style_bag::rules_changed() {
     delete index;
     index = nullptr;
@@ -165,7 +174,7 @@ const style_bag::rule_index& style_bag::indexed_rules() {
 
 void style_bag::clear() {
     rule_counter = 0;
-    pool->clear();
+    if (pool) pool->clear();
     named_sets.clear();
     rules.clear();
     rules_changed();
@@ -360,7 +369,8 @@ tool::handle<style> style_bag::style_for(tool::wchars name, ui_state state, elem
     element_context ctx(nullptr, e);
     for (const style_list::item& it : list.items)
         it.bag->apply_to(ctx, *st, it.parts, false);
-    return (*pool)[pool->intern(st.get())];
+    tool::handle_pool<style>& p = style_pool();
+    return p[p.intern(st.get())];
 }
 
 void style_bag::add_rule(const tool::string& origin_key, style_def* rule,
@@ -376,11 +386,54 @@ void style_bag::add_rule(const tool::string& origin_key, style_def* rule,
             attributes(c->attr_conditions[i].attr) = true;
 }
 
+namespace {
+
+// The specificity counts of one rule, taken once before sorting: the
+// comparison would otherwise walk both chains at every step.
+struct ranked_rule {
+    unsigned ids = 0, conditions = 0, types = 0;
+    style_def* rule = nullptr;
+};
+
+// cmp_style_defs after the specificity counts.
+bool cmp_equal_specificity(const style_def* a, const style_def* b) {
+    if (a->level != b->level) return a->level < b->level;
+    // Unsigned bytes: the keys of late sheets (0x7F and up) sort last.
+    size_t al = size_t(a->origin_key.length()), bl = size_t(b->origin_key.length());
+    int k = std::memcmp(a->origin_key.c_str(), b->origin_key.c_str(), std::min(al, bl));
+    if (k != 0) return k < 0;
+    if (al != bl) return al < bl;
+    return a->sequence_no < b->sequence_no;
+}
+
+bool cmp_ranked(const ranked_rule& a, const ranked_rule& b) {
+    if (a.ids != b.ids) return a.ids < b.ids;
+    if (a.conditions != b.conditions) return a.conditions < b.conditions;
+    if (a.types != b.types) return a.types < b.types;
+    return cmp_equal_specificity(a.rule, b.rule);
+}
+
+} // namespace
+
 void style_bag::reorder() {
-    std::sort(rules.begin(), rules.end(),
-              [](const tool::handle<style_def>& a, const tool::handle<style_def>& b) {
-                  return cmp_style_defs(a.get(), b.get());
-              });
+    int n = rules.size();
+    if (n > 1) {
+        std::vector<ranked_rule> ranked(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            ranked_rule& r = ranked[size_t(i)];
+            r.rule = rules[i].get();
+            style_def::specificity(r.rule, r.ids, r.conditions, r.types);
+        }
+        // A bag is sorted again after each sheet and set it takes: most
+        // calls find it in order already.
+        if (!std::is_sorted(ranked.begin(), ranked.end(), cmp_ranked)) {
+            std::sort(ranked.begin(), ranked.end(), cmp_ranked);
+            tool::array<tool::handle<style_def>> sorted;
+            sorted.reserve_exact(size_t(n));
+            for (const ranked_rule& r : ranked) sorted.push(tool::handle<style_def>(r.rule));
+            rules.take(sorted);
+        }
+    }
     rules_changed();
 }
 
@@ -412,13 +465,7 @@ bool cmp_style_defs(const style_def* a, const style_def* b) {
     if (ai != bi) return ai < bi;
     if (ac != bc) return ac < bc;
     if (at != bt) return at < bt;
-    if (a->level != b->level) return a->level < b->level;
-    // Unsigned bytes: the keys of late sheets (0x7F and up) sort last.
-    size_t al = size_t(a->origin_key.length()), bl = size_t(b->origin_key.length());
-    int k = std::memcmp(a->origin_key.c_str(), b->origin_key.c_str(), std::min(al, bl));
-    if (k != 0) return k < 0;
-    if (al != bl) return al < bl;
-    return a->sequence_no < b->sequence_no;
+    return cmp_equal_specificity(a, b);
 }
 
 tool::handle<mixin> find_mixin(style_bag* bag, tool::wchars name) {

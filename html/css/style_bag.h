@@ -110,15 +110,17 @@ public:
     // `rules` other than through the operations above calls this.
     void rules_changed();
 
-    tool::handle_pool<style>* pool; // interned computed styles, 128 buckets
+    // The interned computed styles (128 buckets), made on first use: most
+    // named sets of the stock sheets never intern a style.
+    tool::handle_pool<style>& style_pool();
     uint32_t rule_counter = 0;      // the sequence number of the last rule added
     tool::array<tool::handle<style_def>> rules;
     uint32_t level = 0; // derivation depth of a named set
-    tool::hash_table<tool::string, tool::handle<style_bag>> named_sets{32};
+    tool::hash_table<tool::string, tool::handle<style_bag>> named_sets;
     style_bag* parent; // the enclosing bag of a named set
-    tool::hash_table<tool::ustring, tool::handle<const_def>> constants{32};
-    tool::hash_table<tool::ustring, tool::handle<mixin>> mixins{32};
-    tool::hash_table<tool::ustring, tool::handle<html::keyframes>> key_frames{32};
+    tool::hash_table<tool::ustring, tool::handle<const_def>> constants;
+    tool::hash_table<tool::ustring, tool::handle<mixin>> mixins;
+    tool::hash_table<tool::ustring, tool::handle<html::keyframes>> key_frames;
     tool::hash_table<unsigned, bool> attributes{32};
 
 private:
@@ -128,6 +130,7 @@ private:
     // match.
     const rule_index& indexed_rules();
     rule_index* index = nullptr;
+    tool::handle_pool<style>* pool = nullptr;
 };
 
 // A document's bag: no parent.

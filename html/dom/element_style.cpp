@@ -123,8 +123,9 @@ void append_list(style_list& to, style_list& from) {
 
 // The interned equal of a computed style in the bag's pool.
 style* intern_style(style_bag* bag, style* st) {
-    if (!bag || !bag->pool) return st;
-    return (*bag->pool)[bag->pool->intern(st)].get();
+    if (!bag) return st;
+    tool::handle_pool<style>& pool = bag->style_pool();
+    return pool[pool.intern(st)].get();
 }
 
 // Private, or carrying what the pool must not share: transition definitions

@@ -1,6 +1,7 @@
 // Style bags: the order of rules, collecting them for an element, named and
 // forced style sets, named styles, removing a sheet's styles, media changes.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include "../dom/parse_helpers.h"
 #include "style_sheet_helpers.h"
 #include "html/css/shadow_def.h"
@@ -79,6 +80,21 @@ TEST(style_bag, rules_sort_by_specificity_level_key_and_sequence) {
     c->level = 1;
     g.bag().reorder();
     EXPECT_EQ(order(g.bag()), "d  | b  | a  | c ");
+
+    // Ids, then conditions (attributes, states, nth tests), then types, over
+    // whole chains; sorting again keeps the order.
+    sheet_fixture h;
+    h.parse(u"#i { } a b { } .c { } a { } a:hover { } #i.c { } li:first-child { } [x] b { } * { } "
+            u"ul > li + li { } b.c.d { } a#i { }");
+    const char* sorted = "*  | a  | a b  | ul > li + li  | .c  | a:hover  | li:first-child  | [x] b  | "
+                         "b.c.d  | #i  | a#i  | #i.c ";
+    EXPECT_EQ(order(h.bag()), sorted);
+    auto cmp = [](const tool::handle<html::style_def>& x, const tool::handle<html::style_def>& y) {
+        return html::cmp_style_defs(x.get(), y.get());
+    };
+    EXPECT_TRUE(std::is_sorted(h.bag().rules.begin(), h.bag().rules.end(), cmp));
+    h.bag().reorder();
+    EXPECT_EQ(order(h.bag()), sorted);
 }
 
 TEST(style_bag, rules_for_pseudo_elements_and_marks) {

@@ -275,7 +275,7 @@ TEST_F(element_style, important_pass_only_when_needed_and_private_or_interned_re
     EXPECT_FALSE(w->cascaded_style->private_flag);
     html::style_bag* bag = doc->get_style_bag();
     bool pooled = false;
-    for (int i = 0; i < bag->pool->size(); ++i) pooled = pooled || (*bag->pool)[i].get() == w->cascaded_style.get();
+    for (int i = 0; i < bag->style_pool().size(); ++i) pooled = pooled || bag->style_pool()[i].get() == w->cascaded_style.get();
     EXPECT_TRUE(pooled);
 
     rec->passes.clear();
@@ -285,8 +285,8 @@ TEST_F(element_style, important_pass_only_when_needed_and_private_or_interned_re
 
     // Variables and inline rules leave the result shareable: it is pooled.
     auto in_pool = [&] {
-        for (int i = 0; i < bag->pool->size(); ++i)
-            if ((*bag->pool)[i].get() == w->cascaded_style.get()) return true;
+        for (int i = 0; i < bag->style_pool().size(); ++i)
+            if (bag->style_pool()[i].get() == w->cascaded_style.get()) return true;
         return false;
     };
     w->set_style_variable(nullptr, "x", tool::value(1), false);
