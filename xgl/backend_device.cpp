@@ -24,6 +24,8 @@ struct BackendDevice::window_context {
         if (width <= 0 || height <= 0) return nullptr;
         if (!pixels || pixels->width() != width || pixels->height() != height)
             pixels = native ? native->make_buffer(native_context, width, height) : raster::image::make(width, height);
+        else if (native)
+            if (tool::handle<raster::image> next = native->replace_buffer(pixels.get())) pixels = next;
         return pixels.get();
     }
 };

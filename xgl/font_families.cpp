@@ -31,27 +31,34 @@ template <typename F> bool each_item(tool::wchars list, F&& f) {
 bool is(tool::wchars s, const char16_t* text) { return s == tool::wchars(text); }
 
 // The concrete list of a generic name; empty for any other name. cursive and
-// fantasy take fontconfig's own alias first.
+// fantasy take fontconfig's own alias first, asked when the name first comes
+// (a match each, which most documents never need).
 tool::wchars generic_list(tool::wchars name, unsigned& serif) {
-    static const tool::ustring cursive = fonts::generic_family("cursive") + u",serif";
-    static const tool::ustring fantasy = fonts::generic_family("fantasy") + u",sans-serif";
     struct entry {
         const char16_t* name;
         tool::wchars list;
         unsigned serif;
     };
-    const entry table[] = {
+    static const entry table[] = {
         {u"serif", u"DejaVu Serif,Liberation Serif,Noto Serif", 1},
         {u"sans-serif", u"DejaVu Sans,Liberation Sans,Noto Sans", 0},
         {u"monospace", u"DejaVu Sans Mono,Liberation Mono,Noto Sans Mono", 0},
-        {u"cursive", cursive.chars(), 0},
-        {u"fantasy", fantasy.chars(), 0},
     };
     for (const entry& e : table)
         if (tool::equal_ignore_case(name, tool::wchars(e.name))) {
             serif = e.serif;
             return e.list;
         }
+    if (tool::equal_ignore_case(name, tool::wchars(u"cursive"))) {
+        static const tool::ustring cursive = fonts::generic_family("cursive") + u",serif";
+        serif = 0;
+        return cursive.chars();
+    }
+    if (tool::equal_ignore_case(name, tool::wchars(u"fantasy"))) {
+        static const tool::ustring fantasy = fonts::generic_family("fantasy") + u",sans-serif";
+        serif = 0;
+        return fantasy.chars();
+    }
     return {};
 }
 

@@ -1,13 +1,21 @@
 #include "platform/cairo/image.h"
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include "platform/cairo/cairo_bridge.h"
 
 namespace raster {
 
 namespace {
 std::atomic<uint64_t> generations{0};
+
+// Memory of posix_memalign, freed with the image that draws on it.
+struct aligned_block : tool::resource {
+    void* memory = nullptr;
+    ~aligned_block() override { std::free(memory); }
+};
 } // namespace
 
 image::image(cairo_surface_t* s, uint32_t* bits, int w, int h, tool::resource* keeper)
@@ -24,6 +32,30 @@ tool::handle<image> image::make(int width, int height) {
     }
     auto* bits = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
     return new image(s, bits, width, height, nullptr);
+}
+
+tool::handle<image> image::make_buffer(int width, int height) {
+    constexpr size_t huge = size_t(2) << 20;
+    if (width <= 0 || height <= 0 || width > max_side || height > max_side) return make(width, height);
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    // A small one faults little.
+    void* memory = nullptr;
+    if (bytes < huge / 8 || posix_memalign(&memory, bytes < huge ? 4096 : huge, bytes) != 0) return make(width, height);
+    tool::handle<aligned_block> block = new aligned_block();
+    block->memory = memory;
+#ifdef MADV_HUGEPAGE
+    // Whole blocks only: the tail stays in small pages, and the image takes
+    // no more memory than its pixels. Where the system has no huge pages to
+    // give, it gives small ones as ever.
+    madvise(memory, bytes / huge * huge, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    // The first frame writes every page at once: made present in one call,
+    // the tail's small pages cost a fraction of a fault each. Kernels
+    // without it refuse, and the pages come by faults as ever.
+    madvise(memory, bytes, MADV_POPULATE_WRITE);
+#endif
+    return wrap(static_cast<uint32_t*>(memory), width, height, block.get());
 }
 
 tool::handle<image> image::wrap(uint32_t* pixels, int width, int height, tool::resource* keeper) {

@@ -17,6 +17,12 @@ public:
 
     // Transparent pixels of its own; null when a side is negative or too big.
     static tool::handle<image> make(int width, int height);
+    // Pixels of its own whose content is undefined, for a buffer cleared
+    // before each use (a window's frames): the whole 2 MiB blocks of a large
+    // one are asked of the system as huge pages, and its pages are made
+    // present at once, rather than by a fault per 4 KiB page at its first
+    // writes.
+    static tool::handle<image> make_buffer(int width, int height);
     // Draws from and into `pixels` (width × height words, rows packed) without
     // copying; `keeper` (may be null) is held while the image lives.
     static tool::handle<image> wrap(uint32_t* pixels, int width, int height, tool::resource* keeper);

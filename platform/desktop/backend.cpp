@@ -23,7 +23,9 @@ backend* current() {
     return chosen.get();
 }
 
-tool::handle<raster::image> window::make_buffer(void*, int w, int h) { return raster::image::make(w, h); }
+tool::handle<raster::image> window::make_buffer(void*, int w, int h) { return raster::image::make_buffer(w, h); }
+
+tool::handle<raster::image> window::replace_buffer(raster::image*) { return {}; }
 
 tool::handle<menu> backend::create_menu(bool bar, const menu_owner& owner) { return new menu(bar, owner); }
 

@@ -210,8 +210,12 @@ public:
     virtual void present(void* ctx, raster::image* img, const recti& r) = 0;
     // A client image of w × h device pixels, its content undefined, for
     // present() to show from the drawing context `ctx` of on_draw (may be
-    // null). The default is an image of the process's own memory.
+    // null). The default is an image of the process's own memory, in huge
+    // pages where it is large.
     virtual tool::handle<raster::image> make_buffer(void* ctx, int w, int h);
+    // An image to take the place of `current` from the next frame on, its
+    // size and content the same, or null to keep `current` (the default).
+    virtual tool::handle<raster::image> replace_buffer(raster::image* current);
     // Device pixels per layout pixel.
     virtual int scale() = 0;
     // The pointer on the screen.

@@ -117,18 +117,6 @@ tool::handle<face> matched_face(FcConfig* c, tool::chars family, int weight, boo
     return f;
 }
 
-// Answers of family_exists by lower-cased name: a fontconfig match costs
-// about 100 µs, and every style's font asks for its family.
-struct family_answers {
-    std::mutex lock;
-    std::unordered_map<std::string, bool> known;
-};
-
-family_answers& answers() {
-    static family_answers a;
-    return a;
-}
-
 std::string folded(tool::chars family) {
     std::string key(family.start, family.length);
     for (char& c : key)
@@ -136,25 +124,96 @@ std::string folded(tool::chars family) {
     return key;
 }
 
+// Answers of family_exists, match_family and generic_family by question: a
+// fontconfig match costs about 100 µs (more while its caches are cold), and
+// a first layout asks the same ones again for each size of a font. Kept
+// until forget_families.
+struct family_answers {
+    std::mutex lock;
+    std::unordered_map<std::string, bool> known;               // by lower-cased name
+    std::unordered_map<std::string, tool::handle<face>> faces; // by name, weight and slant
+    std::unordered_map<std::string, std::string> generics;     // by lower-cased generic name
+};
+
+family_answers& answers() {
+    static family_answers a;
+    return a;
+}
+
+// The remembered answer, or the one `make` gives, remembered.
+template <typename T, typename Make>
+T answer(std::unordered_map<std::string, T>& known, const std::string& key, Make&& make) {
+    family_answers& a = answers();
+    {
+        std::lock_guard<std::mutex> hold(a.lock);
+        if (auto i = known.find(key); i != known.end()) return i->second;
+    }
+    T made = make();
+    std::lock_guard<std::mutex> hold(a.lock);
+    return known.emplace(key, std::move(made)).first->second;
+}
+
+bool exists_in(FcConfig* c, tool::chars family) {
+    return answer(answers().known, folded(family), [&] {
+        pattern q(family, 400, false);
+        FcPattern* m = q.match(c);
+        bool found = m && has_family(m, family);
+        if (m) FcPatternDestroy(m);
+        return found;
+    });
+}
+
+tool::handle<face> family_face_in(FcConfig* c, tool::chars family, int weight, bool italic) {
+    std::string key = folded(family);
+    key += '\n';
+    key += std::to_string(weight);
+    key += italic ? 'i' : 'r';
+    return answer(answers().faces, key, [&] {
+        pattern q(family, weight, italic);
+        FcPattern* m = q.match(c);
+        tool::handle<face> f = m && has_family(m, family) ? face_of(m) : tool::handle<face>();
+        if (m) FcPatternDestroy(m);
+        return f;
+    });
+}
+
+std::string generic_in(FcConfig* c, tool::chars generic) {
+    return answer(answers().generics, folded(generic), [&] {
+        pattern q(generic, 400, false);
+        FcPattern* m = q.match(c);
+        FcChar8* name = nullptr;
+        std::string family;
+        if (m && FcPatternGetString(m, FC_FAMILY, 0, &name) == FcResultMatch)
+            family = reinterpret_cast<const char*>(name);
+        if (m) FcPatternDestroy(m);
+        return family;
+    });
+}
+
 } // namespace
 
 void load_in_background() {
     std::call_once(early_once, [] {
         // Made here, before the exit handler below, so that at exit the
-        // helper is joined before the table goes.
+        // helper is joined before the tables go.
         (void)opened();
+        (void)answers();
         try {
             early_loader = new std::thread([] {
                 early_config = FcInitLoadConfigAndFonts();
-                // The faces a first document most likely takes: the generic
-                // families' regular (and the default's bold), opened while
-                // nothing else can look at the table of opened faces.
-                static const struct {
-                    const char* family;
-                    int weight;
-                } likely[] = {{"sans-serif", 400}, {"sans-serif", 700}, {"monospace", 400}};
+                // What a first document most likely asks: the families of
+                // "sans-serif" and "monospace", and their faces (the first's
+                // bold too), opened while nothing else can look at the table
+                // of opened faces.
                 if (early_config)
-                    for (const auto& l : likely) (void)matched_face(early_config, tool::chars(l.family), l.weight, false);
+                    for (const char* generic : {"sans-serif", "monospace"}) {
+                        std::string family = generic_in(early_config, tool::chars(generic));
+                        if (family.empty()) continue;
+                        const tool::chars name(family.c_str(), family.size());
+                        (void)exists_in(early_config, name);
+                        (void)family_face_in(early_config, name, 400, false);
+                        if (generic[0] == 's') (void)family_face_in(early_config, name, 700, false);
+                    }
                 std::lock_guard<std::mutex> hold(early_lock);
                 early_done = true;
                 early_finished.notify_all();
@@ -171,36 +230,18 @@ void load_in_background() {
     });
 }
 
-bool family_exists(tool::chars family) {
-    if (!family.length) return false;
-    std::string key = folded(family);
-    family_answers& a = answers();
-    {
-        std::lock_guard<std::mutex> hold(a.lock);
-        if (auto i = a.known.find(key); i != a.known.end()) return i->second;
-    }
-    pattern q(family, 400, false);
-    FcPattern* m = q.match();
-    bool found = m && has_family(m, family);
-    if (m) FcPatternDestroy(m);
-    std::lock_guard<std::mutex> hold(a.lock);
-    a.known[key] = found;
-    return found;
-}
+bool family_exists(tool::chars family) { return family.length && exists_in(config(), family); }
 
 void forget_families() {
     family_answers& a = answers();
     std::lock_guard<std::mutex> hold(a.lock);
     a.known.clear();
+    a.faces.clear();
+    a.generics.clear();
 }
 
 tool::handle<face> match_family(tool::chars family, int weight, bool italic) {
-    if (!family.length) return {};
-    pattern q(family, weight, italic);
-    FcPattern* m = q.match();
-    tool::handle<face> f = m && has_family(m, family) ? face_of(m) : tool::handle<face>();
-    if (m) FcPatternDestroy(m);
-    return f;
+    return family.length ? family_face_in(config(), family, weight, italic) : tool::handle<face>();
 }
 
 tool::handle<face> match_default(int weight, bool italic) {
@@ -208,14 +249,8 @@ tool::handle<face> match_default(int weight, bool italic) {
 }
 
 tool::ustring generic_family(tool::chars generic) {
-    pattern q(generic, 400, false);
-    FcPattern* m = q.match();
-    FcChar8* name = nullptr;
-    tool::ustring family;
-    if (m && FcPatternGetString(m, FC_FAMILY, 0, &name) == FcResultMatch)
-        family = tool::ustring(tool::bytes(name, std::strlen(reinterpret_cast<const char*>(name))));
-    if (m) FcPatternDestroy(m);
-    return family;
+    std::string family = generic_in(config(), generic);
+    return tool::ustring(tool::bytes(reinterpret_cast<const unsigned char*>(family.data()), family.size()));
 }
 
 tool::handle<face> match_character(int weight, bool italic, tool::chars language, unsigned code_point) {

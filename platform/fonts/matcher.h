@@ -17,15 +17,16 @@ void load_in_background();
 // Whether a family of that name is installed. Answers are remembered by
 // name (case ignored) until forget_families.
 bool family_exists(tool::chars family);
-// Drops the remembered answers of family_exists: the set of installed fonts changed.
+// Drops the remembered answers of family_exists, match_family and
+// generic_family: the set of installed fonts changed.
 void forget_families();
 // The installed face of that family nearest the weight and italic flag; null
-// when the family is not installed.
+// when the family is not installed. Remembered as family_exists's answers are.
 tool::handle<face> match_family(tool::chars family, int weight, bool italic);
 // The face fontconfig's "sans-serif" matches, nearest the style: the last resort.
 tool::handle<face> match_default(int weight, bool italic);
 // The family fontconfig chooses for a generic name ("sans-serif", "cursive"...);
-// empty when none is installed.
+// empty when none is installed. Remembered as family_exists's answers are.
 tool::ustring generic_family(tool::chars generic);
 // A face that has the character, chosen by character coverage, then the
 // language (e.g. "zh-tw", may be empty), then the style; null when no

@@ -486,9 +486,9 @@ tool::handle<backend> open_gtk() {
     static bool opened = false;
     std::call_once(once, [] {
         gdk_set_allowed_backends("x11");
-        // A window's first buffer is made on a helper thread (cairo asks the
-        // server for a shared segment): Xlib must lock its connections. Its
-        // recent releases do so from the start; older ones need this first.
+        // Threads beside the loop's may speak to the display: Xlib must lock
+        // its connections. Its recent releases do so from the start; older
+        // ones need this first.
         XInitThreads();
         // The windows draw with cairo into image surfaces and never with GL,
         // but GDK's X11 back end probes GLX for its visuals when the display

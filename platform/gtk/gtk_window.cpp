@@ -4,7 +4,7 @@
 #include <gtk/gtk.h>
 #include <algorithm>
 #include <optional>
-#include <thread>
+#include <vector>
 #include "platform/cairo/image.h"
 #include "platform/desktop/menu.h"
 #include "platform/gtk/gtk_cursors.h"
@@ -78,7 +78,6 @@ public:
     void invalidate(const recti& r) override;
     void update() override;
     void present(void* ctx, raster::image* img, const recti& r) override;
-    tool::handle<raster::image> make_buffer(void* ctx, int w, int h) override;
     int scale() override { return top ? gtk_widget_get_scale_factor(top) : 1; }
     pointi pointer() override;
     // X reports every crossing: the pointer leaving the toplevel or the
@@ -126,16 +125,18 @@ public:
     // change only by our own calls, which drop this.
     std::optional<recti> unmapped;
     bool rgba = false; // the window has an alpha channel
-    // The first frame's buffer, made on another thread at the size the
-    // window asked for while the document loads: cairo clears a new image,
-    // and the first write to each fresh page of a window-sized block costs
-    // a fault, some 20 ms at 1280x1024 on a virtual machine.
+    bool presented = false; // a frame went to the screen
+    // The buffer of the frames after the first, in memory the X server reads
+    // where it lies (a shared segment, where the display has one): made when
+    // the loop is idle after the first frame, which went without it.
     struct {
-        std::thread maker;
+        guint idle = 0;
+        sizei size;
         cairo_surface_t* surface = nullptr;
-    } early;
-    void prepare_buffer(sizei size);
-    cairo_surface_t* take_early_buffer();
+    } later;
+    static gboolean make_later_buffer(gpointer self);
+    tool::handle<raster::image> replace_buffer(raster::image* current) override;
+    tool::handle<raster::image> make_buffer(void* ctx, int w, int h) override;
     bool focus_lent = false; // the focus went to one of our popups: its return is no activation
 
     // Signal handlers.
@@ -427,7 +428,6 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     gtk_widget_set_double_buffered(top, false);
     G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_widget_realize(top); // a GdkWindow for cursors, not yet shown
-    if (!spec.popup) prepare_buffer(spec.client.size());
     im = gtk_im_multicontext_new();
     g_signal_connect(area, "realize", G_CALLBACK(on_realize), this);
     g_signal_connect(im, "commit", G_CALLBACK(on_commit), this);
@@ -438,7 +438,8 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
 }
 
 gtk_window::~gtk_window() {
-    if (cairo_surface_t* e = take_early_buffer()) cairo_surface_destroy(e);
+    if (later.idle) g_source_remove(later.idle);
+    if (later.surface) cairo_surface_destroy(later.surface);
     if (drop.leave_idle) g_source_remove(drop.leave_idle);
     set_menu_bar(nullptr);
     if (im) {
@@ -563,11 +564,96 @@ void gtk_window::update() {
     G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
+namespace {
+
+// The frame's pixels over white, put straight into an opaque window of the
+// screen's usual format (24 bits in 32, red highest) in strips: the X server
+// copies each from the request it arrived in. From a shared segment instead,
+// the server's first read of each page of it is a fault of its own (some 600
+// for a window of 1080x600, on the first frame's path), and cairo would make
+// the segment a copy of the frame or the frame a segment of 4 KiB pages.
+// Answers false where it cannot, and the caller draws with cairo.
+bool put_over_white(cairo_t* cr, raster::image* img, const recti& r) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB) return false;
+    Display* dpy = cairo_xlib_surface_get_display(target);
+    Visual* visual = cairo_xlib_surface_get_visual(target);
+    cairo_surface_t* src = img->surface();
+    if (!dpy || !visual || cairo_xlib_surface_get_depth(target) != 24 || visual->red_mask != 0xFF0000 ||
+        visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF || cairo_image_surface_get_format(src) != CAIRO_FORMAT_ARGB32)
+        return false;
+    int zbpp = 0;
+    int n = 0;
+    if (XPixmapFormatValues* f = XListPixmapFormats(dpy, &n)) {
+        for (int i = 0; i < n; ++i)
+            if (f[i].depth == 24) zbpp = f[i].bits_per_pixel;
+        XFree(f);
+    }
+    if (zbpp != 32) return false;
+    // The area's place in the target, which may be the toplevel's window.
+    double ox = 0, oy = 0, sx = 0, sy = 0;
+    cairo_user_to_device(cr, &ox, &oy);
+    cairo_surface_get_device_offset(target, &sx, &sy);
+    const int x0 = std::max(r.s.x, 0), y0 = std::max(r.s.y, 0);
+    const int x1 = std::min(r.e.x, cairo_image_surface_get_width(src)), y1 = std::min(r.e.y, cairo_image_surface_get_height(src));
+    if (x0 >= x1 || y0 >= y1) return true;
+    const int w = x1 - x0;
+    const int dx = int(ox + sx) + x0, dy = int(oy + sy);
+    cairo_surface_flush(target); // what cairo queued goes first
+    // Strips under the server's usual request buffer (64 KiB), which it keeps
+    // between requests, so that its own memory is not fresh either.
+    const int rows = std::max(1, int(60 * 1024 / (size_t(w) * 4)));
+    std::vector<uint32_t> strip(size_t(w) * size_t(std::min(rows, y1 - y0)));
+    GC gc = XCreateGC(dpy, cairo_xlib_surface_get_drawable(target), 0, nullptr);
+    for (int y = y0; y < y1; y += rows) {
+        const int h = std::min(rows, y1 - y);
+        // White, then the frame over it, by pixman's own loops.
+        cairo_surface_t* part = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(strip.data()),
+                                                                    CAIRO_FORMAT_ARGB32, w, h, w * 4);
+        cairo_t* c = cairo_create(part);
+        cairo_set_source_rgb(c, 1, 1, 1);
+        cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(c);
+        cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+        cairo_set_source_surface(c, src, -x0, -y);
+        cairo_paint(c);
+        cairo_destroy(c);
+        cairo_surface_finish(part);
+        cairo_surface_destroy(part);
+        XImage* xi = XCreateImage(dpy, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(strip.data()), unsigned(w),
+                                  unsigned(h), 32, w * 4);
+        if (!xi) break;
+        XPutImage(dpy, cairo_xlib_surface_get_drawable(target), gc, xi, 0, 0, dx, dy + y, unsigned(w), unsigned(h));
+        xi->data = nullptr; // ours
+        XDestroyImage(xi);
+    }
+    XFreeGC(dpy, gc);
+    cairo_surface_mark_dirty(target);
+    // The frame is drawn before the loop goes on, as one from a shared
+    // segment waits for the server to have read it: input sent at once
+    // after a change on the screen (a drop-down just opened) must reach the
+    // server after the window's own requests, or it is lost.
+    XSync(dpy, False);
+    return true;
+}
+
+} // namespace
+
 void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     if (!ctx || !img) return;
     cairo_t* cr = static_cast<cairo_t*>(ctx);
     img->flush();
     int s = scale();
+    const bool first = !presented;
+    presented = true;
+    if (first) {
+        later.size = sizei(img->width(), img->height());
+        if (!later.idle) later.idle = g_idle_add_full(G_PRIORITY_LOW, make_later_buffer, this, nullptr);
+    }
+    if (first && !rgba && s == 1 && put_over_white(cr, img, r)) {
+        gtk_start_accessibility();
+        return;
+    }
     cairo_surface_set_device_scale(img->surface(), s, s);
     cairo_save(cr);
     cairo_rectangle(cr, r.s.x, r.s.y, r.width(), r.height());
@@ -587,51 +673,33 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     gtk_start_accessibility();
 }
 
-void gtk_window::prepare_buffer(sizei size) {
-    // Worth it for a window of some size only: a small one faults little.
-    int s = scale();
-    int w = size.x * s, h = size.y * s;
-    if (w <= 0 || h <= 0 || size_t(w) * size_t(h) < 256 * 1024) return;
-    GdkWindow* g = top ? gtk_widget_get_window(top) : nullptr;
-    if (!g || !GDK_IS_X11_WINDOW(g)) return;
-    // A first small image here sets cairo up for the display's shared
-    // memory (which checks the server with a global error handler); the
-    // thread then only asks for a new segment. Xlib locks its connection.
-    cairo_surface_t* probe = gdk_window_create_similar_image_surface(g, CAIRO_FORMAT_ARGB32, 1, 1, 1);
-    cairo_surface_destroy(probe);
-    // The image is made like the screen's root window, which outlives this
-    // one (closed at once, the window may be gone while the thread works).
-    GdkScreen* screen = gdk_window_get_screen(g);
-    cairo_surface_t* like =
-        cairo_xlib_surface_create(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(gdk_screen_get_root_window(screen)),
-                                  GDK_VISUAL_XVISUAL(gdk_screen_get_system_visual(screen)), 1, 1);
-    try {
-        early.maker = std::thread([this, like, w, h] {
-            early.surface = cairo_surface_create_similar_image(like, CAIRO_FORMAT_ARGB32, w, h);
-            cairo_surface_destroy(like);
-        });
-    } catch (const std::system_error&) {
-        cairo_surface_destroy(like); // no thread to spare: made at the first frame as ever
-    }
+gboolean gtk_window::make_later_buffer(gpointer p) {
+    auto* self = static_cast<gtk_window*>(p);
+    self->later.idle = 0;
+    GdkWindow* g = self->top ? gtk_widget_get_window(self->top) : nullptr;
+    if (g && !self->later.surface)
+        self->later.surface =
+            gdk_window_create_similar_image_surface(g, CAIRO_FORMAT_ARGB32, self->later.size.x, self->later.size.y, 1);
+    return G_SOURCE_REMOVE;
 }
 
-cairo_surface_t* gtk_window::take_early_buffer() {
-    if (early.maker.joinable()) early.maker.join();
-    return std::exchange(early.surface, nullptr);
+tool::handle<raster::image> gtk_window::replace_buffer(raster::image* current) {
+    cairo_surface_t* next = std::exchange(later.surface, nullptr);
+    if (!next) return {};
+    tool::handle<raster::image> img = raster::image::adopt(next); // which frees what it cannot use
+    if (!img || !current || img->width() != current->width() || img->height() != current->height()) return {};
+    current->flush();
+    cairo_surface_flush(img->surface());
+    std::copy(current->pixels(), current->pixels() + size_t(current->width()) * size_t(current->height()), img->pixels());
+    cairo_surface_mark_dirty(img->surface());
+    return img;
 }
 
 tool::handle<raster::image> gtk_window::make_buffer(void* ctx, int w, int h) {
-    if (cairo_surface_t* e = take_early_buffer()) {
-        if (cairo_image_surface_get_width(e) != w || cairo_image_surface_get_height(e) != h)
-            cairo_surface_destroy(e); // the window changed size before its first frame
-        else if (auto img = raster::image::adopt(e)) // which frees what it cannot use
-            return img;
-    }
-    // An image the X server reads where it lies (shared memory, when the
-    // display has it): a frame goes to the window without first being copied
-    // into a segment of cairo's own, and no second window-sized block of
-    // fresh pages is touched for it.
-    if (ctx)
+    // After the first frame (a new size): an image the X server reads where
+    // it lies, as the later buffer is. The first frame's comes from the
+    // process's own memory, which faults least.
+    if (presented && ctx)
         if (auto img = raster::image::adopt(cairo_surface_create_similar_image(cairo_get_target(static_cast<cairo_t*>(ctx)),
                                                                                CAIRO_FORMAT_ARGB32, w, h)))
             return img;

@@ -393,13 +393,17 @@ TEST_F(gtk_windows, a_document_on_screen_equals_its_headless_frame) {
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
-// A large window's first buffer is made beside the document's loading, at
-// the size the window asked for: the frame shows whole, and a window resized
-// before its first frame paints at its new size; one closed before it shows
-// leaves nothing behind.
+// A large window's first frame shows whole at the size the window has then:
+// one resized before its first frame paints at its new size, and one closed
+// before it shows leaves nothing behind. The frames after the first come
+// from another buffer, which takes over the first one's pixels: a change
+// shows there, and the rest of the frame with it.
 TEST_F(gtk_windows, a_large_window_shows_its_first_frame_at_the_size_it_has_then) {
-    static const char markup[] = "<html><body style='margin:0; background:#0000FF'>"
-                                 "<div style='width:100px; height:100px; background:#FF0000'></div></body></html>";
+    static const char markup[] = "<html><head><style>#b { position:absolute; left:200px; top:0; width:100px; "
+                                 "height:100px; background:#FF0000 } #b.off { background:#0000FF }</style></head>"
+                                 "<body style='margin:0; background:#0000FF'>"
+                                 "<div style='width:100px; height:100px; background:#FF0000'></div>"
+                                 "<div id=b></div></body></html>";
     {
         html::recti r(40, 30, 840, 630);
         osx::native_view* never = osx::create_window(0x6, &r);
@@ -425,6 +429,18 @@ TEST_F(gtk_windows, a_large_window_shows_its_first_frame_at_the_size_it_has_then
         for (html::pointi p : {html::pointi(50, 50), html::pointi(150, 50), html::pointi(c.want.x - 2, c.want.y - 2)})
             seen += red_or_blue(shot->row(at.y + p.y)[at.x + p.x]);
         EXPECT_EQ(seen, "RBB");
+        if (c.then.is_empty()) {
+            for (int i = 0; i < 10; ++i) app->turn(); // the loop idles: the later buffer is made
+            tool::value done;
+            ASSERT_TRUE(qjs::eval(v.get(), "document.$('#b').classList.add('off'); true", &done));
+            for (int i = 0; i < 10; ++i) app->turn();
+            tool::handle<gool::bitmap> later = osx::screen_shot(*gtk(), 0);
+            ASSERT_NE(later, nullptr);
+            std::string now;
+            for (html::pointi p : {html::pointi(50, 50), html::pointi(250, 50), html::pointi(150, 50)})
+                now += red_or_blue(later->row(at.y + p.y)[at.x + p.x]);
+            EXPECT_EQ(now, "RBB");
+        }
         close();
     }
 }

@@ -629,7 +629,12 @@ TEST_F(real_input, multi_selects_and_trees_take_clicks_keys_and_prefixes) {
     in->key(XK_Right);
     EXPECT_TRUE(turn_until([&] { return (node->state & html::element::STATE_EXPANDED) != 0; }));
     // A click on the node's arrow (before its caption) collapses it, another expands it.
+    // The node's boxes, and its arrow's, follow a change of its state at the
+    // next frame, and the change moves the whole tree (it stands on the list's
+    // baseline and gains or loses two rows): the arrow is aimed at where the
+    // frame showing the change puts it, which the loop may not have drawn yet.
     auto arrow = [&] {
+        frame();
         const html::recti nb = node->border_box(*v, html::element::TO_VIEW);
         const html::recti cb = node->first_element()->border_box(*v, html::element::TO_VIEW);
         const int mid = (cb.s.y + cb.e.y) / 2;
