@@ -77,6 +77,16 @@ protected:
         const std::string r = js(("counts['" + id + ":" + kind + "'] || 0").c_str());
         return r.empty() || r == "(failed)" ? -1 : std::stoi(r);
     }
+    // The count once the loop has delivered what was posted: controls post
+    // their "input" and "change" events, which reach the page's handlers a
+    // turn or two after the value has changed (keys typed in one turn change
+    // it at once). Read when it reaches `expected`, or the wait ends, and
+    // again a few turns later, so that an extra event still shows.
+    int count_after(const std::string& id, const char* kind, int expected) {
+        turn_until([&] { return count(id, kind) >= expected; });
+        for (int i = 0; i < 5; ++i) app->turn();
+        return count(id, kind);
+    }
     std::string focus_id() {
         html::element* f = v->focus_element.ptr();
         if (!f) return "(none)";
@@ -115,7 +125,7 @@ TEST_F(real_input, number_fields_take_each_typed_key_once) {
         ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == el; })) << r.id;
         in->type(r.typed);
         EXPECT_TRUE(turn_until([&] { return value_of(r.id) == r.value; })) << r.id << ": " << value_of(r.id);
-        EXPECT_EQ(count(r.id, "input"), r.inputs) << r.id;
+        EXPECT_EQ(count_after(r.id, "input", r.inputs), r.inputs) << r.id;
         EXPECT_FALSE(el->state & html::element::STATE_INVALID) << r.id;
     }
     html::element* s = by_id(u"s");
@@ -125,7 +135,7 @@ TEST_F(real_input, number_fields_take_each_typed_key_once) {
     in->key(XK_Up);
     in->key(XK_Down);
     EXPECT_TRUE(turn_until([&] { return value_of("s") == "1.5"; })) << value_of("s");
-    EXPECT_EQ(count("s", "input"), 3);
+    EXPECT_EQ(count_after("s", "input", 3), 3);
 }
 
 // A spin box draws its buttons with a step and without one; without, a
@@ -143,7 +153,7 @@ TEST_F(real_input, number_fields_show_spin_buttons_with_and_without_a_step) {
     }
     EXPECT_TRUE(turn_until([&] { return value_of("a") == "6" && value_of("b") == "5.01"; }))
         << value_of("a") << " " << value_of("b");
-    EXPECT_EQ(count("a", "input"), 1);
+    EXPECT_EQ(count_after("a", "input", 1), 1);
 }
 
 // Presses count one click each, however fast: a triple click is three.
@@ -261,7 +271,7 @@ TEST_F(real_input, single_line_fields_take_typed_text_once) {
             in->type("X");
         }
         EXPECT_TRUE(turn_until([&] { return value_of(r.id) == r.value; })) << r.id << ": " << value_of(r.id);
-        EXPECT_EQ(count(r.id, "input"), r.inputs) << r.id;
+        EXPECT_EQ(count_after(r.id, "input", r.inputs), r.inputs) << r.id;
         EXPECT_NE(print_at(p, p.x - box.s.x, box.e.x - p.x), before) << r.id << ": the typed text is drawn";
     }
 }
@@ -275,7 +285,7 @@ TEST_F(real_input, non_ascii_text_arrives_once) {
         ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == el; })) << id;
         in->type("é☕ö");
         EXPECT_TRUE(turn_until([&] { return value_of(id) == "\"é☕ö\""; })) << id << ": " << value_of(id);
-        EXPECT_EQ(count(id, "input"), 3) << id;
+        EXPECT_EQ(count_after(id, "input", 3), 3) << id;
     }
 }
 
@@ -331,11 +341,11 @@ TEST_F(real_input, checks_radios_and_toggles_answer_clicks_space_and_tab) {
     EXPECT_TRUE(turn_until([&] { return checked(u"c"); }));
     in->key(XK_space);
     EXPECT_TRUE(turn_until([&] { return !checked(u"c"); }));
-    EXPECT_EQ(count("c", "change"), 2);
+    EXPECT_EQ(count_after("c", "change", 2), 2);
 
     click(by_id(u"r2"));
     EXPECT_TRUE(turn_until([&] { return checked(u"r2") && !checked(u"r1"); }));
-    EXPECT_EQ(count("r2", "change"), 1);
+    EXPECT_EQ(count_after("r2", "change", 1), 1);
 
     // Tab order from the check box: each radio of the group, then the toggle.
     click(by_id(u"c"));
@@ -347,7 +357,7 @@ TEST_F(real_input, checks_radios_and_toggles_answer_clicks_space_and_tab) {
     const std::string before = value_of("t");
     click(by_id(u"t"));
     EXPECT_TRUE(turn_until([&] { return value_of("t") != before; })) << before;
-    EXPECT_EQ(count("t", "change"), 1);
+    EXPECT_EQ(count_after("t", "change", 1), 1);
 }
 
 // Lists and drop-downs: in a list a click, the arrows and a typed prefix
@@ -365,7 +375,7 @@ TEST_F(real_input, selects_choose_by_mouse_arrows_and_prefix) {
     EXPECT_TRUE(turn_until([&] { return value_of("l") == "\"Cherry\""; })) << value_of("l");
     in->type("d");
     EXPECT_TRUE(turn_until([&] { return value_of("l") == "\"Date\""; })) << value_of("l");
-    EXPECT_EQ(count("l", "change"), 3);
+    EXPECT_EQ(count_after("l", "change", 3), 3);
 
     // A click opens the drop-down, Escape closes it and keeps the value.
     html::element* d = by_id(u"d");
@@ -374,7 +384,7 @@ TEST_F(real_input, selects_choose_by_mouse_arrows_and_prefix) {
     in->key(XK_Escape);
     EXPECT_TRUE(turn_until([&] { return !(d->state & html::element::STATE_OWNS_POPUP); })) << "Escape closes";
     EXPECT_EQ(value_of("d"), "\"Red\"");
-    EXPECT_EQ(count("d", "change"), 0);
+    EXPECT_EQ(count_after("d", "change", 0), 0);
 }
 
 // A text area's editing keys: typing, Enter, Backspace and Delete, Home and
@@ -466,10 +476,10 @@ TEST_F(real_input, the_text_editors_take_their_editing_keys) {
                 EXPECT_TRUE(turn_until([&] { return selected() == s.selected; }))
                     << id << " step " << n << ": selected " << selected();
             EXPECT_TRUE(turn_until([&] { return count(id, "input") >= inputs; })) << id << " step " << n;
-            EXPECT_EQ(count(id, "input"), inputs) << id << " step " << n;
+            EXPECT_EQ(count_after(id, "input", inputs), inputs) << id << " step " << n;
             ++n;
         }
-        EXPECT_EQ(count(id, "change"), inputs) << id;
+        EXPECT_EQ(count_after(id, "change", inputs), inputs) << id;
     }
 }
 
@@ -540,7 +550,7 @@ TEST_F(real_input, currency_fields_toggles_and_drop_downs_take_their_keys) {
         << focus_id();
     in->type("12.5");
     EXPECT_TRUE(turn_until([&] { return value_of("m") == "\"12.5\""; })) << value_of("m");
-    EXPECT_EQ(count("m", "input"), 4);
+    EXPECT_EQ(count_after("m", "input", 4), 4);
 
     html::element* t = by_id(u"t");
     click(t);
@@ -549,7 +559,7 @@ TEST_F(real_input, currency_fields_toggles_and_drop_downs_take_their_keys) {
     EXPECT_TRUE(turn_until([&] { return value_of("t") == "\"off\""; })) << value_of("t");
     in->key(XK_space);
     EXPECT_TRUE(turn_until([&] { return value_of("t") == "\"on\""; })) << value_of("t");
-    EXPECT_EQ(count("t", "change"), 3);
+    EXPECT_EQ(count_after("t", "change", 3), 3);
 
     html::element* d = by_id(u"d");
     click(d);
@@ -558,7 +568,7 @@ TEST_F(real_input, currency_fields_toggles_and_drop_downs_take_their_keys) {
     in->key(XK_Return);
     EXPECT_TRUE(turn_until([&] { return !(d->state & html::element::STATE_OWNS_POPUP); })) << "Enter closes";
     EXPECT_TRUE(turn_until([&] { return value_of("d") == "\"Green\""; })) << value_of("d");
-    EXPECT_EQ(count("d", "change"), 1);
+    EXPECT_EQ(count_after("d", "change", 1), 1);
 }
 
 
@@ -602,7 +612,7 @@ TEST_F(real_input, multi_selects_and_trees_take_clicks_keys_and_prefixes) {
         pause_past_double_click();
         ++n;
     }
-    EXPECT_EQ(count("m", "change"), 6);
+    EXPECT_EQ(count_after("m", "change", 6), 6);
 
     html::element* t = by_id(u"t");
     html::element* node = by_id(u"n");
@@ -675,7 +685,7 @@ TEST_F(real_input, a_calendar_takes_clicks_arrows_and_pages) {
         in->key(r.key);
         EXPECT_TRUE(turn_until([&] { return day() == r.day; })) << r.day << ": " << day();
     }
-    EXPECT_EQ(count("c", "change"), 7);
+    EXPECT_EQ(count_after("c", "change", 7), 7);
 }
 
 // A context menu by a right click, walked with the arrows and chosen with
@@ -793,7 +803,7 @@ TEST_F(real_input, a_scroll_bar_takes_arrows_track_clicks_and_a_drag) {
     pause_past_double_click();
     click(html::pointi(b.s.x + 8, y));
     EXPECT_TRUE(turn_until([&] { return value_of("sb") == "25"; })) << value_of("sb");
-    EXPECT_EQ(count("sb", "change"), 3);
+    EXPECT_EQ(count_after("sb", "change", 3), 3);
     // The slider starts a quarter of the way along: dragged to the far end.
     pause_past_double_click();
     const int track = b.width() - 32;
@@ -862,7 +872,7 @@ TEST_F(real_input, time_and_date_parts_step_with_the_arrows) {
         in->key(XK_Right);
         for (unsigned long k : {XK_Up, XK_Down, XK_Down}) in->key(k);
         EXPECT_TRUE(turn_until([&] { return has(r.then); })) << r.id << ": " << value_of(r.id);
-        EXPECT_EQ(count(r.id, "input"), 4) << r.id;
+        EXPECT_EQ(count_after(r.id, "input", 4), 4) << r.id;
         pause_past_double_click();
     }
 }
