@@ -147,9 +147,11 @@ endfunction()
 
 # A shared library bound on first call rather than at load
 # (tool/lazy_library.h): `target` compiles with the library's soname, read
-# from `file` (the library the linker would have taken), as the definition
-# OSTREL_SONAME_<name>, and does not link it.
-function(ostrel_lazy_library target name file)
+# from `files` (the library the linker would have taken, first of a
+# pkg-config module's list), as the definition OSTREL_SONAME_<name>, and does
+# not link it.
+function(ostrel_lazy_library target name files)
+    list(GET files 0 file)
     execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE failed ERROR_QUIET)
     if(failed OR NOT dump MATCHES "SONAME +([^ \n]+)")
         message(FATAL_ERROR "no soname found in ${file}")

@@ -1,6 +1,6 @@
 #pragma once
 // Functions of a shared library bound on first call instead of at load.
-// A library the first frame seldom needs (ICU, TLS, image codecs, archives)
+// A library the first frame seldom needs (ICU, TLS, WebP, archives, spelling)
 // costs every start its loading and relocation when linked; bound on first
 // use it costs a start nothing. A file of entries defines each function the
 // engine calls under the name the library's header declares, so callers are
