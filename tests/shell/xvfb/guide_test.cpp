@@ -136,6 +136,14 @@ TEST(todo_app, items_come_back_after_a_restart) {
 
 // The guide's way to ship: pack the folder, then a window-less script asks
 // the shell object for a copy of zelto with the archive appended.
+// The guide's pack.js: the running zelto, appended with the archive, is
+// written to `output` (a script expression).
+std::string pack_script(const std::string& output) {
+    return "import { exepath } from \"@sys\";\n"
+           "const answer = zelto.assembleExe(exepath(), \"todo.sar\", " + output + ");\n"
+           "console.log(\"assembleExe: \" + answer);\n";
+}
+
 TEST(todo_app, packs_into_one_program_through_the_shell_object) {
     fs::path dir = scratch("packed"), home = dir / "home";
     todo_copy(dir / "app", add_items);
@@ -144,8 +152,7 @@ TEST(todo_app, packs_into_one_program_through_the_shell_object) {
 
     run_result packed = run_in(dir, home, std::string(SAR_PACK_PATH) + " app todo.sar");
     ASSERT_EQ(packed.code, 0) << packed.output;
-    write_file(dir / "pack.js", "const answer = zelto.assembleExe(zelto.argv[0], \"todo.sar\", \"todo\");\n"
-                                "console.log(\"assembleExe: \" + answer);\n");
+    write_file(dir / "pack.js", pack_script("\"todo\""));
     run_result assembled = run_in(dir, home, std::string(ZELTO_PATH) + " pack.js");
     EXPECT_NE(assembled.output.find("assembleExe: 1"), std::string::npos) << assembled.output;
     ASSERT_TRUE(fs::exists(dir / "todo"));
@@ -198,9 +205,11 @@ TEST(install, a_program_packed_from_the_installed_zelto_runs_after_the_prefix_mo
     write_file(dir / "app" / "drive.js", report_items);
     run_result packed = run_in(dir, home, (prefix / "bin" / "sar-pack").string() + " app todo.sar");
     ASSERT_EQ(packed.code, 0) << packed.output;
-    write_file(dir / "pack.js", "const answer = zelto.assembleExe(zelto.argv[0], \"todo.sar\", zelto.argv[2]);\n"
-                                "console.log(\"assembleExe: \" + answer);\n");
-    run_result assembled = run_in(dir, home, zelto + " pack.js '" + (prefix / "bin" / "todo").string() + "'");
+    write_file(dir / "pack.js", pack_script("zelto.argv[2]"));
+    // Started as people start an installed program: found through PATH, so
+    // that its command line names no file.
+    run_result assembled = run_in(dir, home, "env PATH='" + (prefix / "bin").string() + ":/usr/bin:/bin' zelto pack.js '" +
+                                                 (prefix / "bin" / "todo").string() + "'");
     ASSERT_NE(assembled.output.find("assembleExe: 1"), std::string::npos) << assembled.output;
 
     // Shipped: the packed program with the library beside it.
