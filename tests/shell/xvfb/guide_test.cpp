@@ -170,6 +170,9 @@ TEST(install, a_program_packed_from_the_installed_zelto_runs_after_the_prefix_mo
     ASSERT_EQ(installed.code, 0) << installed.output;
     for (const char* f : {"bin/zelto", "bin/sar-pack", "include/ostrel/ostrel.h", "lib/pkgconfig/ostrel.pc"})
         EXPECT_TRUE(fs::exists(prefix / f)) << f;
+    // No run path of the installed programs and library reaches the working folder.
+    run_result paths = run_in(dir, home, std::string(CHECK_RUN_PATHS) + " '" + prefix.string() + "'");
+    EXPECT_EQ(paths.code, 0) << paths.output;
     // The library under its versioned name, and the name hosts link with.
     std::vector<std::string> libs;
     for (const auto& e : fs::directory_iterator(prefix / "lib"))
