@@ -104,10 +104,6 @@ set(test_environment
     # No sound device and no sound server (above).
     PULSE_SERVER=set:unix:${test_runtime}/no-sound-server PULSE_CLIENTCONFIG=set:${test_pulse_conf}
     ALSA_CONFIG_PATH=set:${test_alsa_conf} JACK_NO_START_SERVER=set:1 JACK_DEFAULT_SERVER=set:ostrel-tests-no-server
-    # The programs a test starts (zelto playing a page's sound) know the sound
-    # libraries' leaks too; a suppression file a test sets itself comes later
-    # and wins.
-    LSAN_OPTIONS=string_prepend:suppressions=${PROJECT_SOURCE_DIR}/tests/sound_libraries.supp:print_suppressions=0:
     # Loopback servers are reached directly.
     http_proxy=unset: HTTP_PROXY=unset: https_proxy=unset: HTTPS_PROXY=unset: all_proxy=unset: ALL_PROXY=unset:)
 if(fonts_conf)

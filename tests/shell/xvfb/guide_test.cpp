@@ -177,6 +177,9 @@ TEST(install, a_program_packed_from_the_installed_zelto_runs_after_the_prefix_mo
     ASSERT_EQ(installed.code, 0) << installed.output;
     for (const char* f : {"bin/zelto", "bin/sar-pack", "include/ostrel/ostrel.h", "lib/pkgconfig/ostrel.pc"})
         EXPECT_TRUE(fs::exists(prefix / f)) << f;
+    // No run path of the installed programs and library reaches the working folder.
+    run_result paths = run_in(dir, home, std::string(CHECK_RUN_PATHS) + " '" + prefix.string() + "'");
+    EXPECT_EQ(paths.code, 0) << paths.output;
     // The library under its versioned name, and the name hosts link with.
     std::vector<std::string> libs;
     for (const auto& e : fs::directory_iterator(prefix / "lib"))
@@ -306,7 +309,8 @@ TEST(guide_examples, amounts_print_as_the_guide_shows) {
 // A page plays a sound on the system's output: the tests' machine has no
 // device, whatever sound libraries are installed (a sound server's client,
 // ALSA's plug-ins, JACK), so it plays silently, says so once, prints none of
-// the libraries' reports and ends with 0, their leaks known to the sanitizer.
+// the libraries' reports and ends with 0, their leaks known to the sanitizer
+// build's zelto without a suppression file.
 TEST(zelto_sound, a_sound_plays_silently_whatever_sound_libraries_are_installed) {
     fs::path dir = scratch("sound"), home = dir / "home";
     std::string wav = "RIFF";
@@ -326,9 +330,37 @@ TEST(zelto_sound, a_sound_plays_silently_whatever_sound_libraries_are_installed)
                                   "  .then(() => console.log('played'), e => console.log('not played: ' + e))\n"
                                   "  .finally(() => Window.this.close());\n"
                                   "</script></body></html>\n");
-    run_result r = run_in(dir, home, std::string(ZELTO_PATH) + " index.htm");
+    run_result r = run_in(dir, home, "env -u LSAN_OPTIONS " + std::string(ZELTO_PATH) + " index.htm");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(r.output, "sound: no output device, sounds play silently\nplayed\n");
+    fs::remove_all(dir);
+}
+
+// The sanitizer build's zelto knows the system libraries' leaks by itself
+// (a clean run needs no suppression file), and a leak of code it runs still
+// fails the run: a native library of the application's folder loses blocks.
+TEST(zelto_script, a_leak_of_its_own_fails_the_sanitizer_build_and_a_clean_run_ends_with_0) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "not a sanitizer build";
+#endif
+    fs::path dir = scratch("leak");
+    // Native libraries are loaded from the program's own folder: a copy of zelto.
+    fs::copy_file(ZELTO_PATH, dir / "zelto");
+    fs::copy_file(TEST_LIBRARY_PATH, dir / "test_library.so");
+    fs::copy_file(LEAKING_LIBRARY_PATH, dir / "test_library_leak.so");
+    struct leak_case {
+        const char* library;
+        bool leaks;
+    };
+    for (const leak_case& c : {leak_case{"test_library", false}, leak_case{"test_library_leak", true}}) {
+        write_file(dir / "load.js", std::string("import { loadLibrary } from '@ostrel';\n"
+                                                "console.log('loaded: ' + loadLibrary('") + c.library + "'));\n");
+        run_result r = run_in(dir, dir / "home", "env -u LSAN_OPTIONS ./zelto load.js");
+        EXPECT_NE(r.output.find("loaded: 42"), std::string::npos) << c.library << "\n" << r.output;
+        EXPECT_EQ(r.code != 0, c.leaks) << c.library << "\n" << r.output;
+        EXPECT_EQ(r.output.find("LeakSanitizer: detected memory leaks") != std::string::npos, c.leaks)
+            << c.library << "\n" << r.output;
+    }
     fs::remove_all(dir);
 }
 

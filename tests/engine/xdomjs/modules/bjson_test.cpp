@@ -81,6 +81,25 @@ TEST_F(bjson, records_cut_anywhere_are_delivered_once_when_whole) {
     run_all(cases);
 }
 
+// A property name that repeats drops the first value while a later
+// back-reference still names it: the reference must find it alive.
+TEST_F(bjson, a_value_replaced_by_a_repeated_name_stays_for_its_back_references) {
+    run("var named = (v, from, to) => { const r = rec(v); r[r.indexOf(from.charCodeAt(0), 5)] = to.charCodeAt(0); return r; };"
+        "var t = new Uint8Array([7, 8]), d = new Date(0), o = {k: 1};");
+    static const script_case cases[] = {
+        // "b" renamed "a": {a: t, a: 1, c: t}
+        {"got = []; feed(named({a: t, b: 1, c: t}, 'b', 'a')) + ' ' + got.join()", "true {\"a\":1,\"c\":{\"0\":7,\"1\":8}}"},
+        {"got = []; feed(named({a: o, b: 2, c: [o, o]}, 'b', 'a')) + ' ' + got.join()", "true {\"a\":2,\"c\":[{\"k\":1},{\"k\":1}]}"},
+        {"got = []; feed(named({a: d, b: t, c: d}, 'b', 'a')) + ' ' + got.join()", "true {\"a\":{\"0\":7,\"1\":8},\"c\":\"1970-01-01T00:00:00.000Z\"}"},
+        // the fuzzer's input, in its chunks of 53 bytes: both records are refused later on
+        {"got = []; var all = [52,0,0,0,66,4,5,4,117,56,2,102,4,97,98,2,115,2,110,8,5,2,14,2,3,0,15,3,1,2,3,4,14,10,2,0,15,16,0,26,0,0,0,19,4,3,2,120,2,110,2,121,8,2,2,8,1,4,5,2,6,19,1,18,7,2,136,10,18,5,6,0,0,0,21,4,2,4,6,9,4,1,6,0,0,2,2,247,253,250,249,19,0,4,19,0],"
+         "    answers = [];"
+         "for (let at = 1; at < all.length; at += all[0] + 1) answers.push(feed(all.slice(at, at + all[0] + 1)));"
+         "answers.push(feed([])); answers.join() + ' ' + got.length", "true,false,false 0"},
+    };
+    run_all(cases);
+}
+
 TEST_F(bjson, a_failed_record_is_reported_and_the_next_still_comes) {
     run("var two = [...rec('first'), ...rec('second')];"
         "var once = true, thrower = v => { if (once) { once = false; throw new Error('cb ' + v) } got.push(v) };");
