@@ -57,7 +57,9 @@ protected:
         return std::string(tool::string(r.get(u"")).c_str());
     }
     // A document with an event log: every "input" and "change" of the
-    // elements is counted in `counts`, as "id:input" and "id:change".
+    // elements is counted in `counts`, as "id:input" and "id:change", by its
+    // target; in `heard` as listeners on each element with an id hear them,
+    // as an application's own listeners on a field do.
     bool show_logged(const std::string& body) {
         const std::string markup =
             "<html><head><style>body { font: 14px sans-serif } input, textarea { margin: 4px; display: block }</style>"
@@ -68,13 +70,17 @@ protected:
             "  counts[k] = (counts[k] || 0) + 1; }"
             "document.on('input', (e) => count(e, 'input'));"
             "document.on('change', (e) => count(e, 'change'));"
+            "globalThis.heard = {};"
+            "for (const el of document.$$('[id]')) for (const kind of ['input', 'change'])"
+            "  el.on(kind, () => { const k = el.id + ':' + kind; heard[k] = (heard[k] || 0) + 1; });"
             "</script></body></html>";
         if (!show(markup, "test:real-input", html::recti(300, 200, 900, 700))) return false;
         for (int i = 0; i < 10; ++i) app->turn();
         return true;
     }
-    int count(const std::string& id, const char* kind) {
-        const std::string r = js(("counts['" + id + ":" + kind + "'] || 0").c_str());
+    // `log` is "counts" (by target) or "heard" (by the element's listeners).
+    int count(const std::string& id, const char* kind, const char* log = "counts") {
+        const std::string r = js((std::string(log) + "['" + id + ":" + kind + "'] || 0").c_str());
         return r.empty() || r == "(failed)" ? -1 : std::stoi(r);
     }
     // The count once the loop has delivered what was posted: controls post
@@ -82,10 +88,10 @@ protected:
     // turn or two after the value has changed (keys typed in one turn change
     // it at once). Read when it reaches `expected`, or the wait ends, and
     // again a few turns later, so that an extra event still shows.
-    int count_after(const std::string& id, const char* kind, int expected) {
-        turn_until([&] { return count(id, kind) >= expected; });
+    int count_after(const std::string& id, const char* kind, int expected, const char* log = "counts") {
+        turn_until([&] { return count(id, kind, log) >= expected; });
         for (int i = 0; i < 5; ++i) app->turn();
-        return count(id, kind);
+        return count(id, kind, log);
     }
     std::string focus_id() {
         html::element* f = v->focus_element.ptr();
@@ -102,7 +108,8 @@ protected:
 } // namespace
 
 // The number family takes typed digits once each, with one "input" per
-// key; arrows step with one "input" per step.
+// key; arrows step with one "input" per step. The field's own listeners
+// hear each once too: not the inner caption's as well.
 TEST_F(real_input, number_fields_take_each_typed_key_once) {
     ASSERT_TRUE(show_logged("<input type=number id=n><input type=integer id=i><input type=decimal id=d>"
                             "<input type=number id=s step=0.5 value=1><input type=text id=t>"));
@@ -126,6 +133,7 @@ TEST_F(real_input, number_fields_take_each_typed_key_once) {
         in->type(r.typed);
         EXPECT_TRUE(turn_until([&] { return value_of(r.id) == r.value; })) << r.id << ": " << value_of(r.id);
         EXPECT_EQ(count_after(r.id, "input", r.inputs), r.inputs) << r.id;
+        EXPECT_EQ(count_after(r.id, "input", r.inputs, "heard"), r.inputs) << r.id << ": heard on the field";
         EXPECT_FALSE(el->state & html::element::STATE_INVALID) << r.id;
     }
     html::element* s = by_id(u"s");
@@ -136,6 +144,7 @@ TEST_F(real_input, number_fields_take_each_typed_key_once) {
     in->key(XK_Down);
     EXPECT_TRUE(turn_until([&] { return value_of("s") == "1.5"; })) << value_of("s");
     EXPECT_EQ(count_after("s", "input", 3), 3);
+    EXPECT_EQ(count_after("s", "input", 3, "heard"), 3);
 }
 
 // A spin box draws its buttons with a step and without one; without, a
@@ -272,6 +281,7 @@ TEST_F(real_input, single_line_fields_take_typed_text_once) {
         }
         EXPECT_TRUE(turn_until([&] { return value_of(r.id) == r.value; })) << r.id << ": " << value_of(r.id);
         EXPECT_EQ(count_after(r.id, "input", r.inputs), r.inputs) << r.id;
+        EXPECT_EQ(count_after(r.id, "input", r.inputs, "heard"), r.inputs) << r.id << ": heard on the field";
         EXPECT_NE(print_at(p, p.x - box.s.x, box.e.x - p.x), before) << r.id << ": the typed text is drawn";
     }
 }
