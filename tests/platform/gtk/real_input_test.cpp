@@ -917,3 +917,61 @@ TEST_F(real_input, a_check_mark_list_toggles_by_its_marks_and_space) {
     in->key(XK_space);
     EXPECT_TRUE(turn_until([&] { return value_of("l") == "[\"Apple\",\"Banana\"]"; })) << value_of("l");
 }
+
+// A long list keeps its current option in view with the arrows, scrolling
+// only as far as that needs: not while the new current option was in view,
+// and then by no more than brings it to the near edge.
+TEST_F(real_input, a_long_list_scrolls_only_to_keep_the_current_option_in_view) {
+    std::string options;
+    for (int i = 1; i <= 60; ++i) options += "<option>Row " + std::to_string(i) + "</option>";
+    ASSERT_TRUE(show_logged("<select type=list id=l style='height: 300px'>" + options + "</select>"));
+    html::element* l = by_id(u"l");
+    ASSERT_TRUE(l && l->first_element());
+    auto option = [&](int i) {
+        html::element* o = l->first_element();
+        while (o && i--) o = o->next_sibling_element();
+        return o;
+    };
+    auto client = [&] {
+        html::recti r = l->client_rect(*v);
+        r.offset(l->view_pos(*v));
+        return r;
+    };
+    auto shown = [&](int i) {
+        frame();
+        const html::recti b = option(i)->border_box(*v, html::element::TO_VIEW), c = client();
+        return b.s.y >= c.s.y && b.e.y <= c.e.y;
+    };
+    auto current = [&](int i) { return (option(i)->state & html::element::STATE_CURRENT) != 0; };
+    click(option(1));
+    ASSERT_TRUE(turn_until([&] { return current(1); }));
+    int rows_shown = 0;
+    while (rows_shown < 60 && shown(rows_shown)) ++rows_shown;
+    ASSERT_GT(rows_shown, 5);
+    // Down through the shown rows, then past the last one; Up back to the top.
+    int at = 1, changes = 1;
+    auto press = [&](unsigned long key, int to) {
+        const int before = l->scroll_pos().y;
+        const bool was_shown = shown(to);
+        in->key(key);
+        EXPECT_TRUE(turn_until([&] { return current(to); })) << "row " << to;
+        for (int i = 0; i < 3; ++i) app->turn();
+        EXPECT_TRUE(shown(to)) << "row " << to << " is in view, scrolled to " << l->scroll_pos().y;
+        if (was_shown) EXPECT_EQ(l->scroll_pos().y, before) << "row " << to << " was in view";
+        else EXPECT_GT(std::abs(l->scroll_pos().y - before), 0) << "row " << to;
+        // Scrolled no further than needed: the row stands at the near edge.
+        if (!was_shown) {
+            const html::recti b = option(to)->border_box(*v, html::element::TO_VIEW), c = client();
+            EXPECT_EQ(key == XK_Down ? b.e.y : b.s.y, key == XK_Down ? c.e.y : c.s.y) << "row " << to;
+        }
+        at = to;
+        ++changes;
+    };
+    while (at < rows_shown + 2) press(XK_Down, at + 1);
+    const int scrolled = l->scroll_pos().y;
+    EXPECT_GT(scrolled, 0);
+    // Up: nothing moves until the current row reaches the top of the view.
+    while (at > 0) press(XK_Up, at - 1);
+    EXPECT_EQ(l->scroll_pos().y, 0);
+    EXPECT_EQ(count_after("l", "change", changes), changes);
+}
