@@ -698,6 +698,40 @@ TEST_F(real_input, a_calendar_takes_clicks_arrows_and_pages) {
     EXPECT_EQ(count_after("c", "change", 7), 7);
 }
 
+// Left and Right move the current day as the days are drawn: in a
+// right-to-left calendar the next day stands to the left.
+TEST_F(real_input, calendar_arrows_move_as_the_days_are_drawn) {
+    ASSERT_TRUE(show_logged("<input type=calendar id=l value=2025-06-18 timezone=utc>"
+                            "<input type=calendar id=r dir=rtl lang=ar value=2025-06-18 timezone=utc>"));
+    for (const char* id : {"l", "r"}) {
+        html::element* c = by_id(tool::ustring(tool::chars(id)).c_str());
+        ASSERT_TRUE(c);
+        // The current day's cell: the calendar draws its days anew on a move.
+        auto current_x = [&] {
+            frame();
+            html::element* cell = html::find_first(v.get(), c, tool::wchars(u"td:current"), false, false);
+            if (!cell) return -1;
+            const html::recti b = cell->border_box(*v, html::element::TO_VIEW);
+            return (b.s.x + b.e.x) / 2;
+        };
+        html::element* cell = html::find_first(v.get(), c, tool::wchars(u"td[value='2025-06-18']"), false, false);
+        ASSERT_TRUE(cell) << id;
+        pause_past_double_click();
+        click(cell);
+        ASSERT_TRUE(turn_until([&] { return current_x() >= 0; })) << id;
+        // 18 June 2025 is a Wednesday: a day either way stays in its week's row.
+        for (unsigned long key : {XK_Right, XK_Left, XK_Left}) {
+            const int was = current_x();
+            in->key(key);
+            EXPECT_TRUE(turn_until([&] {
+                const int now = current_x();
+                return now >= 0 && (key == XK_Right ? now > was : now < was);
+            })) << id << (key == XK_Right ? ": Right" : ": Left") << " from x " << was << " to " << current_x();
+        }
+        EXPECT_EQ(count_after(id, "change", 4), 4) << id;
+    }
+}
+
 // A context menu by a right click, walked with the arrows and chosen with
 // Enter; an item whose handler opens a modal dialog finds its menu closed.
 TEST_F(real_input, a_context_menu_closes_before_its_item_opens_a_dialog) {
