@@ -5,6 +5,7 @@
 // and "change" events are checked.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
+#include <X11/Xatom.h>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -103,6 +104,66 @@ protected:
     }
 
     std::unique_ptr<gtk_test::xtest_input> in;
+};
+
+// A window manager that does just what one does with a move a program hands
+// it (_NET_WM_MOVERESIZE): it takes the pointer and moves the window with
+// each motion from the point the message names, until the button is let go.
+// While it runs GDK hands caption drags to it, where without one GDK moves
+// the window itself, release included.
+class moving_window_manager {
+public:
+    explicit moving_window_manager(Display* app_display) : d(XOpenDisplay(DisplayString(app_display))) {
+        if (!d) return;
+        root = DefaultRootWindow(d);
+        moveresize = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
+        check = XCreateSimpleWindow(d, root, -10, -10, 1, 1, 0, 0, 0);
+        const Atom check_atom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        auto* id = reinterpret_cast<unsigned char*>(&check);
+        XChangeProperty(d, check, check_atom, XA_WINDOW, 32, PropModeReplace, id, 1);
+        XChangeProperty(d, root, XInternAtom(d, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&moveresize), 1);
+        XChangeProperty(d, root, check_atom, XA_WINDOW, 32, PropModeReplace, id, 1);
+        XSelectInput(d, root, SubstructureNotifyMask);
+        XSync(d, False);
+    }
+    ~moving_window_manager() {
+        if (!d) return;
+        XDeleteProperty(d, root, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));
+        XDeleteProperty(d, root, XInternAtom(d, "_NET_SUPPORTED", False));
+        XDestroyWindow(d, check);
+        XCloseDisplay(d);
+    }
+    explicit operator bool() const { return d; }
+    // Handles what has come.
+    void pump() {
+        while (d && XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == moveresize && e.xclient.data.l[2] == 8) {
+                moving = e.xclient.window;
+                start_x = int(e.xclient.data.l[0]), start_y = int(e.xclient.data.l[1]);
+                Window child;
+                XTranslateCoordinates(d, moving, root, 0, 0, &win_x, &win_y, &child);
+                XGrabPointer(d, root, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
+                             None, CurrentTime);
+                ++moves_taken;
+            } else if (e.type == MotionNotify && moving) {
+                XMoveWindow(d, moving, win_x + e.xmotion.x_root - start_x, win_y + e.xmotion.y_root - start_y);
+            } else if (e.type == ButtonRelease && moving) {
+                XUngrabPointer(d, CurrentTime);
+                moving = 0;
+            }
+            XFlush(d);
+        }
+    }
+    int moves_taken = 0;
+
+private:
+    Display* d;
+    Window root = 0, check = 0, moving = 0;
+    Atom moveresize = 0;
+    int start_x = 0, start_y = 0, win_x = 0, win_y = 0;
 };
 
 } // namespace
@@ -240,6 +301,58 @@ TEST_F(real_input, a_caption_drag_moves_the_window_by_the_whole_drag) {
             << steps << " steps: moved " << s.v->client_screen_pos().x - before.x << ","
             << s.v->client_screen_pos().y - before.y;
     }
+}
+
+// Under a window manager, which moves a window only at the motions that
+// come after it takes the drag, a caption drag of one motion moves the frame
+// sample by the whole drag too, pauses between press, motion and release
+// included.
+TEST_F(real_input, a_caption_drag_moves_the_window_under_a_window_manager) {
+    sample_window s(app, "frame");
+    ASSERT_TRUE(s);
+    html::element* title = s.by_id(u"title");
+    ASSERT_TRUE(title);
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    GdkScreen* screen = gdk_screen_get_default();
+    GdkAtom hint = gdk_atom_intern_static_string("_NET_WM_MOVERESIZE");
+    {
+        moving_window_manager wm(d);
+        ASSERT_TRUE(wm);
+        ASSERT_TRUE(s.turn_until([&] { return gdk_x11_screen_supports_net_wm_hint(screen, hint) != 0; }));
+        auto wait = [&](auto done) {
+            return s.turn_until([&] {
+                wm.pump();
+                return done();
+            });
+        };
+        auto pause = [&] {
+            in->settle();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            wait([&] { return std::chrono::steady_clock::now() > end; });
+        };
+        for (int steps : {1, 3}) {
+            pause_past_double_click();
+            const html::recti t = title->border_box(*s.v, html::element::TO_VIEW);
+            const html::pointi from = s.v->client_screen_pos() + html::pointi((t.s.x + t.e.x) / 2, (t.s.y + t.e.y) / 2);
+            const html::pointi before = s.v->client_screen_pos();
+            const int taken = wm.moves_taken;
+            in->move(from.x, from.y);
+            in->button(1, true);
+            pause();
+            for (int i = 1; i <= steps; ++i) {
+                in->move(from.x + 60 * i / steps, from.y + 40 * i / steps);
+                pause();
+            }
+            EXPECT_TRUE(wait([&] { return wm.moves_taken > taken; })) << steps << " steps: the move was handed over";
+            in->button(1, false);
+            pause();
+            EXPECT_TRUE(wait([&] { return s.v->client_screen_pos() == before + html::pointi(60, 40); }))
+                << steps << " steps: moved " << s.v->client_screen_pos().x - before.x << ","
+                << s.v->client_screen_pos().y - before.y;
+        }
+    }
+    // Later tests find no window manager again.
+    EXPECT_TRUE(s.turn_until([&] { return !gdk_x11_screen_supports_net_wm_hint(screen, hint); }));
 }
 
 // One-line fields, each typed into as a person types: the value, where the
