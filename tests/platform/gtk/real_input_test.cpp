@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 #include "engine/xdomjs/window/xview.h"
 #include "gool/name.h"
 #include "html/dom/element.h"
@@ -1121,4 +1122,61 @@ TEST_F(real_input, a_long_list_scrolls_only_to_keep_the_current_option_in_view) 
     while (at > 0) press(XK_Up, at - 1);
     EXPECT_EQ(l->scroll_pos().y, 0);
     EXPECT_EQ(count_after("l", "change", changes), changes);
+}
+
+// samples/controls/: Tab reaches every control a user can operate, each
+// once, and each shows that it has the focus; Space at the details' summary
+// opens them.
+TEST_F(real_input, tab_reaches_every_control_of_the_controls_sample_and_shows_it) {
+    sample_window s(app, "controls");
+    ASSERT_TRUE(s);
+    auto name = [&](html::element* el) {
+        if (!el) return std::string("(none)");
+        const tool::string id(el->atts.get(gool::name::symbol("id")));
+        return id.length() ? std::string(id.c_str()) : std::string(html::tag::symbol_name(el->tag).c_str());
+    };
+    // The pixels of the element's box and a band around it, where a ring stands.
+    auto look = [&](html::element* el) {
+        html::recti b = el->border_box(*s.v, html::element::TO_VIEW);
+        raster::image* fb = s.frame();
+        uint64_t sum = 0;
+        for (int y = std::max(0, b.s.y - 5); y < b.e.y + 5; ++y)
+            for (int x = std::max(0, b.s.x - 5); x < b.e.x + 5; ++x) sum = sum * 31 + fb->pixel(x, y);
+        return sum;
+    };
+    const html::pointi top = s.v->client_screen_pos() + html::pointi(400, 14);
+    in->click(top.x, top.y);
+    in->settle();
+    struct stop {
+        tool::handle<html::element> el;
+        uint64_t focused;
+    };
+    std::vector<stop> stops;
+    for (int i = 0; i < 30; ++i) {
+        in->key(XK_Tab);
+        html::element* was = stops.empty() ? nullptr : stops.back().el.get();
+        s.turn_until([&] { return s.v->focus_element.ptr() && s.v->focus_element.ptr() != was; });
+        html::element* f = s.v->focus_element.ptr();
+        if (!f || (!stops.empty() && f == stops.front().el.get())) break;
+        for (int k = 0; k < 5; ++k) app->turn();
+        stops.push_back({f, look(f)});
+    }
+    std::string order;
+    for (const stop& st : stops) order += name(st.el.get()) + " ";
+    EXPECT_EQ(order, "press ok two three a1 a2 b1 b2 wifi wired power link list summary ");
+    // Away from them (the focus on the first again), each looks otherwise.
+    ASSERT_TRUE(s.turn_until([&] { return s.v->focus_element.ptr() == stops.front().el.get(); }));
+    for (size_t i = 1; i < stops.size(); ++i)
+        EXPECT_NE(look(stops[i].el.get()), stops[i].focused) << name(stops[i].el.get()) << " shows no focus";
+    // Space at the summary opens the details.
+    html::element* more = s.by_id(u"more");
+    ASSERT_TRUE(more);
+    for (int i = 0; i < 30 && name(s.v->focus_element.ptr()) != "summary"; ++i) {
+        in->key(XK_Tab);
+        in->settle();
+    }
+    ASSERT_EQ(name(s.v->focus_element.ptr()), "summary");
+    const bool open = more->state & html::element::STATE_EXPANDED;
+    in->key(XK_space);
+    EXPECT_TRUE(s.turn_until([&] { return bool(more->state & html::element::STATE_EXPANDED) != open; }));
 }
