@@ -1068,11 +1068,14 @@ TEST_F(real_input, a_check_mark_list_toggles_by_its_marks_and_space) {
 
 // A long list keeps its current option in view with the arrows, scrolling
 // only as far as that needs: not while the new current option was in view,
-// and then by no more than brings it to the near edge.
+// and then by no more than brings it to the near edge. The page shows each
+// choice below the list, as an application does.
 TEST_F(real_input, a_long_list_scrolls_only_to_keep_the_current_option_in_view) {
     std::string options;
     for (int i = 1; i <= 60; ++i) options += "<option>Row " + std::to_string(i) + "</option>";
-    ASSERT_TRUE(show_logged("<select type=list id=l style='height: 300px'>" + options + "</select>"));
+    ASSERT_TRUE(show_logged("<select type=list id=l style='height: 300px'>" + options + "</select><p id=chosen></p>"
+                            "<script>document.$('#l').on('change', () => "
+                            "document.$('#chosen').textContent = document.$('#l').value + ' ' + document.$('#l').scrollTop);</script>"));
     html::element* l = by_id(u"l");
     ASSERT_TRUE(l && l->first_element());
     auto option = [&](int i) {
