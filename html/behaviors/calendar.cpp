@@ -717,8 +717,10 @@ bool calendar_ctl::on(view& v, element* el, event_key& e) {
         if (level == 0) return false;
         go_down(v, el);
         return true;
-    case KEY_RIGHT: tv->move(v, el, 1, 1); return true;
-    case KEY_LEFT: tv->move(v, el, -1, 1); return true;
+    // A right-to-left calendar draws the next cell to the left of the
+    // current one: Left and Right move as the cells are drawn.
+    case KEY_RIGHT: tv->move(v, el, is_right_to_left(el) ? -1 : 1, 1); return true;
+    case KEY_LEFT: tv->move(v, el, is_right_to_left(el) ? 1 : -1, 1); return true;
     case KEY_DOWN_ARROW: tv->move(v, el, tv->row_length(), 1); return true;
     case KEY_UP_ARROW: tv->move(v, el, -tv->row_length(), 1); return true;
     case KEY_PAGE_UP: shift ? tv->big_page(v, el, -1, 1) : tv->page(v, el, -1, 1); return true;

@@ -439,11 +439,12 @@ bool date_ctl::on(view& v, element* el, event_command& e) {
 }
 
 bool date_ctl::on(view& v, element* el, event_behavior& e) {
-    if (e.is_sinking()) return false;
     tool::handle<element> hold(el);
     element* cap = find_caption(el);
     const int code = e.event_code();
-    if (code == EDIT_INPUT && cap && e.target.get() == cap) {
+    // The caption's own "input" is taken on its way down and marked handled,
+    // so that the field's listeners hear only the field's: one per change.
+    if (e.cmd == (int(EDIT_INPUT) | int(SINKING)) && cap && e.target.get() == cap) {
         bool empty = false;
         is_empty(v, el, empty);
         if (empty) {
@@ -458,6 +459,7 @@ bool date_ctl::on(view& v, element* el, event_behavior& e) {
         post_event(v, el, el, CHANGE_CODE, 1);
         return true;
     }
+    if (e.is_sinking()) return false;
     if (code == MASKED_STEP_REQUEST && cap && e.target.get() == cap) {
         int yi, mi, di;
         date_indexes(date_order(el), yi, mi, di);

@@ -146,6 +146,13 @@ bool details_ctl::attach(view& v, element* el) {
     return true;
 }
 
+bool details_ctl::focusable(const element* el) const {
+    static const unsigned summary = tag::symbol(tool::chars("summary"), false);
+    for (const tool::handle<node>& n : el->children)
+        if (n->is_element() && static_cast<const element*>(n.get())->tag == summary) return false;
+    return true;
+}
+
 void details_ctl::on_attr_change(view& v, element* el, unsigned name) {
     if (name == open_name()) el->state_on(v, el->atts.get_bool(name, false) ? EXPANDED : COLLAPSED);
 }

@@ -41,7 +41,10 @@ public:
     const char* behavior_name() const override;
     int get_type() const override { return 19; }
     bool attach(view& v, element* el) override;
-    bool focusable(const element*) const override { return true; }
+    // Its `summary` child, a button, takes the focus and opens and closes
+    // it: the element is no Tab stop of its own then, where neither Space
+    // nor Enter would do anything.
+    bool focusable(const element* el) const override;
     element* get_reconciliation_target(element* el) override { return el; }
     void on_attr_change(view& v, element* el, unsigned name) override;
     bool on(view& v, element* el, event_behavior& e) override;

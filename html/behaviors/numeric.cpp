@@ -312,7 +312,9 @@ bool numeric_ctl::on(view& v, element* el, event_behavior& e) {
         if (kids.size() > 1 && kids[1].get() == t && is_tag(kids[1], tag::BUTTON)) return step(v, el, true, 2);
         return false;
     }
-    if (e.cmd == EDIT_INPUT && e.target.get() && e.target.get() == caption(el)) {
+    // The caption's own "input" is taken on its way down and marked handled,
+    // so that the field's listeners hear only the field's: one per change.
+    if (e.cmd == (int(EDIT_INPUT) | int(SINKING)) && e.target.get() && e.target.get() == caption(el)) {
         validate(v, el);
         post_event(v, el, el, EDIT_INPUT, e.reason());
         return true;

@@ -238,7 +238,9 @@ bool document::on(view& v, event_behavior& e) {
 bool document::on(view& v, event_key& e) {
     if (element::on(v, e)) return true;
     if (e.is_sinking()) return false;
-    if (e.event_code() != 0 || parent.ptr()) return false;
+    // Only a key nobody took scrolls: a list that moved its current option
+    // by the arrow has handled it, and scrolls itself as far as it needs.
+    if (e.is_handled() || e.event_code() != 0 || parent.ptr()) return false;
     v.remove_tooltips();
     if (e.code < KEY_RIGHT || e.code > KEY_END) return false;
     static const int codes[] = {2, 3, 2, 3, 5, 4, 0, 1};

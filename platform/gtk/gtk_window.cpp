@@ -288,13 +288,18 @@ bool gtk_window::begin_move() {
         GdkModifierType held = GdkModifierType(0);
         gdk_window_get_device_position(w, pointer, nullptr, nullptr, &held);
         if (!(held & (GDK_BUTTON1_MASK << (button - 1)))) return false;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
     }
     // The pointer has gone some way since the press (a drag is noticed only
     // after a few pixels, a fast one perhaps at its end): the window moves by
-    // all of that, from the press on.
-    if (last_press.button == guint(button)) {
-        x = last_press.x;
-        y = last_press.y;
+    // all of that at once, and the move goes on from where the pointer is.
+    // A window manager moves a window only at motions that come after it took
+    // the drag: from the press point, a drag of one motion would leave the
+    // window where it was.
+    if (last_press.button == guint(button) && (x != last_press.x || y != last_press.y)) {
+        const recti f = frame();
+        origin.reset();
+        gtk_window_move(gw(), f.s.x + x - last_press.x, f.s.y + y - last_press.y);
     }
     // Without a window manager that moves windows, GDK moves it itself.
     gtk_window_begin_move_drag(gw(), button, x, y, time);

@@ -5,9 +5,11 @@
 // and "change" events are checked.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
+#include <X11/Xatom.h>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 #include "engine/xdomjs/window/xview.h"
 #include "gool/name.h"
 #include "html/dom/element.h"
@@ -57,7 +59,9 @@ protected:
         return std::string(tool::string(r.get(u"")).c_str());
     }
     // A document with an event log: every "input" and "change" of the
-    // elements is counted in `counts`, as "id:input" and "id:change".
+    // elements is counted in `counts`, as "id:input" and "id:change", by its
+    // target; in `heard` as listeners on each element with an id hear them,
+    // as an application's own listeners on a field do.
     bool show_logged(const std::string& body) {
         const std::string markup =
             "<html><head><style>body { font: 14px sans-serif } input, textarea { margin: 4px; display: block }</style>"
@@ -68,13 +72,17 @@ protected:
             "  counts[k] = (counts[k] || 0) + 1; }"
             "document.on('input', (e) => count(e, 'input'));"
             "document.on('change', (e) => count(e, 'change'));"
+            "globalThis.heard = {};"
+            "for (const el of document.$$('[id]')) for (const kind of ['input', 'change'])"
+            "  el.on(kind, () => { const k = el.id + ':' + kind; heard[k] = (heard[k] || 0) + 1; });"
             "</script></body></html>";
         if (!show(markup, "test:real-input", html::recti(300, 200, 900, 700))) return false;
         for (int i = 0; i < 10; ++i) app->turn();
         return true;
     }
-    int count(const std::string& id, const char* kind) {
-        const std::string r = js(("counts['" + id + ":" + kind + "'] || 0").c_str());
+    // `log` is "counts" (by target) or "heard" (by the element's listeners).
+    int count(const std::string& id, const char* kind, const char* log = "counts") {
+        const std::string r = js((std::string(log) + "['" + id + ":" + kind + "'] || 0").c_str());
         return r.empty() || r == "(failed)" ? -1 : std::stoi(r);
     }
     // The count once the loop has delivered what was posted: controls post
@@ -82,10 +90,10 @@ protected:
     // turn or two after the value has changed (keys typed in one turn change
     // it at once). Read when it reaches `expected`, or the wait ends, and
     // again a few turns later, so that an extra event still shows.
-    int count_after(const std::string& id, const char* kind, int expected) {
-        turn_until([&] { return count(id, kind) >= expected; });
+    int count_after(const std::string& id, const char* kind, int expected, const char* log = "counts") {
+        turn_until([&] { return count(id, kind, log) >= expected; });
         for (int i = 0; i < 5; ++i) app->turn();
-        return count(id, kind);
+        return count(id, kind, log);
     }
     std::string focus_id() {
         html::element* f = v->focus_element.ptr();
@@ -99,10 +107,71 @@ protected:
     std::unique_ptr<gtk_test::xtest_input> in;
 };
 
+// A window manager that does just what one does with a move a program hands
+// it (_NET_WM_MOVERESIZE): it takes the pointer and moves the window with
+// each motion from the point the message names, until the button is let go.
+// While it runs GDK hands caption drags to it, where without one GDK moves
+// the window itself, release included.
+class moving_window_manager {
+public:
+    explicit moving_window_manager(Display* app_display) : d(XOpenDisplay(DisplayString(app_display))) {
+        if (!d) return;
+        root = DefaultRootWindow(d);
+        moveresize = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
+        check = XCreateSimpleWindow(d, root, -10, -10, 1, 1, 0, 0, 0);
+        const Atom check_atom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        auto* id = reinterpret_cast<unsigned char*>(&check);
+        XChangeProperty(d, check, check_atom, XA_WINDOW, 32, PropModeReplace, id, 1);
+        XChangeProperty(d, root, XInternAtom(d, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&moveresize), 1);
+        XChangeProperty(d, root, check_atom, XA_WINDOW, 32, PropModeReplace, id, 1);
+        XSelectInput(d, root, SubstructureNotifyMask);
+        XSync(d, False);
+    }
+    ~moving_window_manager() {
+        if (!d) return;
+        XDeleteProperty(d, root, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));
+        XDeleteProperty(d, root, XInternAtom(d, "_NET_SUPPORTED", False));
+        XDestroyWindow(d, check);
+        XCloseDisplay(d);
+    }
+    explicit operator bool() const { return d; }
+    // Handles what has come.
+    void pump() {
+        while (d && XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == moveresize && e.xclient.data.l[2] == 8) {
+                moving = e.xclient.window;
+                start_x = int(e.xclient.data.l[0]), start_y = int(e.xclient.data.l[1]);
+                Window child;
+                XTranslateCoordinates(d, moving, root, 0, 0, &win_x, &win_y, &child);
+                XGrabPointer(d, root, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
+                             None, CurrentTime);
+                ++moves_taken;
+            } else if (e.type == MotionNotify && moving) {
+                XMoveWindow(d, moving, win_x + e.xmotion.x_root - start_x, win_y + e.xmotion.y_root - start_y);
+            } else if (e.type == ButtonRelease && moving) {
+                XUngrabPointer(d, CurrentTime);
+                moving = 0;
+            }
+            XFlush(d);
+        }
+    }
+    int moves_taken = 0;
+
+private:
+    Display* d;
+    Window root = 0, check = 0, moving = 0;
+    Atom moveresize = 0;
+    int start_x = 0, start_y = 0, win_x = 0, win_y = 0;
+};
+
 } // namespace
 
 // The number family takes typed digits once each, with one "input" per
-// key; arrows step with one "input" per step.
+// key; arrows step with one "input" per step. The field's own listeners
+// hear each once too: not the inner caption's as well.
 TEST_F(real_input, number_fields_take_each_typed_key_once) {
     ASSERT_TRUE(show_logged("<input type=number id=n><input type=integer id=i><input type=decimal id=d>"
                             "<input type=number id=s step=0.5 value=1><input type=text id=t>"));
@@ -126,6 +195,7 @@ TEST_F(real_input, number_fields_take_each_typed_key_once) {
         in->type(r.typed);
         EXPECT_TRUE(turn_until([&] { return value_of(r.id) == r.value; })) << r.id << ": " << value_of(r.id);
         EXPECT_EQ(count_after(r.id, "input", r.inputs), r.inputs) << r.id;
+        EXPECT_EQ(count_after(r.id, "input", r.inputs, "heard"), r.inputs) << r.id << ": heard on the field";
         EXPECT_FALSE(el->state & html::element::STATE_INVALID) << r.id;
     }
     html::element* s = by_id(u"s");
@@ -136,6 +206,7 @@ TEST_F(real_input, number_fields_take_each_typed_key_once) {
     in->key(XK_Down);
     EXPECT_TRUE(turn_until([&] { return value_of("s") == "1.5"; })) << value_of("s");
     EXPECT_EQ(count_after("s", "input", 3), 3);
+    EXPECT_EQ(count_after("s", "input", 3, "heard"), 3);
 }
 
 // A spin box draws its buttons with a step and without one; without, a
@@ -233,6 +304,58 @@ TEST_F(real_input, a_caption_drag_moves_the_window_by_the_whole_drag) {
     }
 }
 
+// Under a window manager, which moves a window only at the motions that
+// come after it takes the drag, a caption drag of one motion moves the frame
+// sample by the whole drag too, pauses between press, motion and release
+// included.
+TEST_F(real_input, a_caption_drag_moves_the_window_under_a_window_manager) {
+    sample_window s(app, "frame");
+    ASSERT_TRUE(s);
+    html::element* title = s.by_id(u"title");
+    ASSERT_TRUE(title);
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    GdkScreen* screen = gdk_screen_get_default();
+    GdkAtom hint = gdk_atom_intern_static_string("_NET_WM_MOVERESIZE");
+    {
+        moving_window_manager wm(d);
+        ASSERT_TRUE(wm);
+        ASSERT_TRUE(s.turn_until([&] { return gdk_x11_screen_supports_net_wm_hint(screen, hint) != 0; }));
+        auto wait = [&](auto done) {
+            return s.turn_until([&] {
+                wm.pump();
+                return done();
+            });
+        };
+        auto pause = [&] {
+            in->settle();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            wait([&] { return std::chrono::steady_clock::now() > end; });
+        };
+        for (int steps : {1, 3}) {
+            pause_past_double_click();
+            const html::recti t = title->border_box(*s.v, html::element::TO_VIEW);
+            const html::pointi from = s.v->client_screen_pos() + html::pointi((t.s.x + t.e.x) / 2, (t.s.y + t.e.y) / 2);
+            const html::pointi before = s.v->client_screen_pos();
+            const int taken = wm.moves_taken;
+            in->move(from.x, from.y);
+            in->button(1, true);
+            pause();
+            for (int i = 1; i <= steps; ++i) {
+                in->move(from.x + 60 * i / steps, from.y + 40 * i / steps);
+                pause();
+            }
+            EXPECT_TRUE(wait([&] { return wm.moves_taken > taken; })) << steps << " steps: the move was handed over";
+            in->button(1, false);
+            pause();
+            EXPECT_TRUE(wait([&] { return s.v->client_screen_pos() == before + html::pointi(60, 40); }))
+                << steps << " steps: moved " << s.v->client_screen_pos().x - before.x << ","
+                << s.v->client_screen_pos().y - before.y;
+        }
+    }
+    // Later tests find no window manager again.
+    EXPECT_TRUE(s.turn_until([&] { return !gdk_x11_screen_supports_net_wm_hint(screen, hint); }));
+}
+
 // One-line fields, each typed into as a person types: the value, where the
 // caret went (Home then a key inserts at the start), and one "input" per
 // change.
@@ -272,6 +395,7 @@ TEST_F(real_input, single_line_fields_take_typed_text_once) {
         }
         EXPECT_TRUE(turn_until([&] { return value_of(r.id) == r.value; })) << r.id << ": " << value_of(r.id);
         EXPECT_EQ(count_after(r.id, "input", r.inputs), r.inputs) << r.id;
+        EXPECT_EQ(count_after(r.id, "input", r.inputs, "heard"), r.inputs) << r.id << ": heard on the field";
         EXPECT_NE(print_at(p, p.x - box.s.x, box.e.x - p.x), before) << r.id << ": the typed text is drawn";
     }
 }
@@ -688,6 +812,40 @@ TEST_F(real_input, a_calendar_takes_clicks_arrows_and_pages) {
     EXPECT_EQ(count_after("c", "change", 7), 7);
 }
 
+// Left and Right move the current day as the days are drawn: in a
+// right-to-left calendar the next day stands to the left.
+TEST_F(real_input, calendar_arrows_move_as_the_days_are_drawn) {
+    ASSERT_TRUE(show_logged("<input type=calendar id=l value=2025-06-18 timezone=utc>"
+                            "<input type=calendar id=r dir=rtl lang=ar value=2025-06-18 timezone=utc>"));
+    for (const char* id : {"l", "r"}) {
+        html::element* c = by_id(tool::ustring(tool::chars(id)).c_str());
+        ASSERT_TRUE(c);
+        // The current day's cell: the calendar draws its days anew on a move.
+        auto current_x = [&] {
+            frame();
+            html::element* cell = html::find_first(v.get(), c, tool::wchars(u"td:current"), false, false);
+            if (!cell) return -1;
+            const html::recti b = cell->border_box(*v, html::element::TO_VIEW);
+            return (b.s.x + b.e.x) / 2;
+        };
+        html::element* cell = html::find_first(v.get(), c, tool::wchars(u"td[value='2025-06-18']"), false, false);
+        ASSERT_TRUE(cell) << id;
+        pause_past_double_click();
+        click(cell);
+        ASSERT_TRUE(turn_until([&] { return current_x() >= 0; })) << id;
+        // 18 June 2025 is a Wednesday: a day either way stays in its week's row.
+        for (unsigned long key : {XK_Right, XK_Left, XK_Left}) {
+            const int was = current_x();
+            in->key(key);
+            EXPECT_TRUE(turn_until([&] {
+                const int now = current_x();
+                return now >= 0 && (key == XK_Right ? now > was : now < was);
+            })) << id << (key == XK_Right ? ": Right" : ": Left") << " from x " << was << " to " << current_x();
+        }
+        EXPECT_EQ(count_after(id, "change", 4), 4) << id;
+    }
+}
+
 // A context menu by a right click, walked with the arrows and chosen with
 // Enter; an item whose handler opens a modal dialog finds its menu closed.
 TEST_F(real_input, a_context_menu_closes_before_its_item_opens_a_dialog) {
@@ -906,4 +1064,122 @@ TEST_F(real_input, a_check_mark_list_toggles_by_its_marks_and_space) {
     EXPECT_EQ(value_of("l"), "[\"Apple\"]") << "the text does not check";
     in->key(XK_space);
     EXPECT_TRUE(turn_until([&] { return value_of("l") == "[\"Apple\",\"Banana\"]"; })) << value_of("l");
+}
+
+// A long list keeps its current option in view with the arrows, scrolling
+// only as far as that needs: not while the new current option was in view,
+// and then by no more than brings it to the near edge. The page shows each
+// choice below the list, as an application does.
+TEST_F(real_input, a_long_list_scrolls_only_to_keep_the_current_option_in_view) {
+    std::string options;
+    for (int i = 1; i <= 60; ++i) options += "<option>Row " + std::to_string(i) + "</option>";
+    ASSERT_TRUE(show_logged("<select type=list id=l style='height: 300px'>" + options + "</select><p id=chosen></p>"
+                            "<script>document.$('#l').on('change', () => "
+                            "document.$('#chosen').textContent = document.$('#l').value + ' ' + document.$('#l').scrollTop);</script>"));
+    html::element* l = by_id(u"l");
+    ASSERT_TRUE(l && l->first_element());
+    auto option = [&](int i) {
+        html::element* o = l->first_element();
+        while (o && i--) o = o->next_sibling_element();
+        return o;
+    };
+    auto client = [&] {
+        html::recti r = l->client_rect(*v);
+        r.offset(l->view_pos(*v));
+        return r;
+    };
+    auto shown = [&](int i) {
+        frame();
+        const html::recti b = option(i)->border_box(*v, html::element::TO_VIEW), c = client();
+        return b.s.y >= c.s.y && b.e.y <= c.e.y;
+    };
+    auto current = [&](int i) { return (option(i)->state & html::element::STATE_CURRENT) != 0; };
+    click(option(1));
+    ASSERT_TRUE(turn_until([&] { return current(1); }));
+    int rows_shown = 0;
+    while (rows_shown < 60 && shown(rows_shown)) ++rows_shown;
+    ASSERT_GT(rows_shown, 5);
+    // Down through the shown rows, then past the last one; Up back to the top.
+    int at = 1, changes = 1;
+    auto press = [&](unsigned long key, int to) {
+        const int before = l->scroll_pos().y;
+        const bool was_shown = shown(to);
+        in->key(key);
+        EXPECT_TRUE(turn_until([&] { return current(to); })) << "row " << to;
+        for (int i = 0; i < 3; ++i) app->turn();
+        EXPECT_TRUE(shown(to)) << "row " << to << " is in view, scrolled to " << l->scroll_pos().y;
+        if (was_shown) EXPECT_EQ(l->scroll_pos().y, before) << "row " << to << " was in view";
+        else EXPECT_GT(std::abs(l->scroll_pos().y - before), 0) << "row " << to;
+        // Scrolled no further than needed: the row stands at the near edge.
+        if (!was_shown) {
+            const html::recti b = option(to)->border_box(*v, html::element::TO_VIEW), c = client();
+            EXPECT_EQ(key == XK_Down ? b.e.y : b.s.y, key == XK_Down ? c.e.y : c.s.y) << "row " << to;
+        }
+        at = to;
+        ++changes;
+    };
+    while (at < rows_shown + 2) press(XK_Down, at + 1);
+    const int scrolled = l->scroll_pos().y;
+    EXPECT_GT(scrolled, 0);
+    // Up: nothing moves until the current row reaches the top of the view.
+    while (at > 0) press(XK_Up, at - 1);
+    EXPECT_EQ(l->scroll_pos().y, 0);
+    EXPECT_EQ(count_after("l", "change", changes), changes);
+}
+
+// samples/controls/: Tab reaches every control a user can operate, each
+// once, and each shows that it has the focus; Space at the details' summary
+// opens them.
+TEST_F(real_input, tab_reaches_every_control_of_the_controls_sample_and_shows_it) {
+    sample_window s(app, "controls");
+    ASSERT_TRUE(s);
+    auto name = [&](html::element* el) {
+        if (!el) return std::string("(none)");
+        const tool::string id(el->atts.get(gool::name::symbol("id")));
+        return id.length() ? std::string(id.c_str()) : std::string(html::tag::symbol_name(el->tag).c_str());
+    };
+    // The pixels of the element's box and a band around it, where a ring stands.
+    auto look = [&](html::element* el) {
+        html::recti b = el->border_box(*s.v, html::element::TO_VIEW);
+        raster::image* fb = s.frame();
+        uint64_t sum = 0;
+        for (int y = std::max(0, b.s.y - 5); y < b.e.y + 5; ++y)
+            for (int x = std::max(0, b.s.x - 5); x < b.e.x + 5; ++x) sum = sum * 31 + fb->pixel(x, y);
+        return sum;
+    };
+    const html::pointi top = s.v->client_screen_pos() + html::pointi(400, 14);
+    in->click(top.x, top.y);
+    in->settle();
+    struct stop {
+        tool::handle<html::element> el;
+        uint64_t focused;
+    };
+    std::vector<stop> stops;
+    for (int i = 0; i < 30; ++i) {
+        in->key(XK_Tab);
+        html::element* was = stops.empty() ? nullptr : stops.back().el.get();
+        s.turn_until([&] { return s.v->focus_element.ptr() && s.v->focus_element.ptr() != was; });
+        html::element* f = s.v->focus_element.ptr();
+        if (!f || (!stops.empty() && f == stops.front().el.get())) break;
+        for (int k = 0; k < 5; ++k) app->turn();
+        stops.push_back({f, look(f)});
+    }
+    std::string order;
+    for (const stop& st : stops) order += name(st.el.get()) + " ";
+    EXPECT_EQ(order, "press ok two three a1 a2 b1 b2 wifi wired power link list summary ");
+    // Away from them (the focus on the first again), each looks otherwise.
+    ASSERT_TRUE(s.turn_until([&] { return s.v->focus_element.ptr() == stops.front().el.get(); }));
+    for (size_t i = 1; i < stops.size(); ++i)
+        EXPECT_NE(look(stops[i].el.get()), stops[i].focused) << name(stops[i].el.get()) << " shows no focus";
+    // Space at the summary opens the details.
+    html::element* more = s.by_id(u"more");
+    ASSERT_TRUE(more);
+    for (int i = 0; i < 30 && name(s.v->focus_element.ptr()) != "summary"; ++i) {
+        in->key(XK_Tab);
+        in->settle();
+    }
+    ASSERT_EQ(name(s.v->focus_element.ptr()), "summary");
+    const bool open = more->state & html::element::STATE_EXPANDED;
+    in->key(XK_space);
+    EXPECT_TRUE(s.turn_until([&] { return bool(more->state & html::element::STATE_EXPANDED) != open; }));
 }
