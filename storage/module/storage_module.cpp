@@ -12,6 +12,7 @@
 #include "storage/storage_module.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -285,6 +286,8 @@ JSValue loaded_value(storage* s, int type, void* v, int len) {
         return JS_NewBigInt64(ctx, l);
     }
     case dybase_string_type: return text_value(ctx, static_cast<const char*>(v), len);
+    case dybase_bytes_type:
+        return len > 0 ? JS_NewArrayBufferCopy(ctx, static_cast<const uint8_t*>(v), size_t(len)) : JS_NULL;
     default: return JS_NULL;
     }
 }
@@ -664,6 +667,23 @@ bool to_stored(storage* s, JSValueConst v, stored_value& out) {
             out.type = array ? dybase_array_ref_type : dybase_object_ref_type;
             out.u.oid = bind(s, v);
             return out.u.oid != 0;
+        } else {
+            // An ArrayBuffer keeps a copy of its bytes (a getter's buffer
+            // may go before the record is written); other objects have no
+            // stored form.
+            size_t n = 0;
+            uint8_t* bytes = JS_GetArrayBuffer(ctx, &n, v);
+            if (!bytes && JS_HasException(ctx)) {
+                JS_FreeValue(ctx, JS_GetException(ctx)); // not an ArrayBuffer, or detached
+            } else if (n > size_t(INT32_MAX)) {
+                JS_ThrowTypeError(ctx, "an ArrayBuffer of 2 GiB or more cannot be stored");
+                return false;
+            } else {
+                out.type = dybase_bytes_type;
+                out.text.assign(reinterpret_cast<const char*>(bytes), n);
+                out.ptr = out.text.data();
+                out.len = int(n);
+            }
         }
     }
     return true;

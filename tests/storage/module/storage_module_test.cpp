@@ -52,6 +52,18 @@ TEST_F(storage_module, values_survive_commit_close_and_reopen) {
     EXPECT_EQ(run("s.close()"), "true");
 }
 
+// An ArrayBuffer keeps its bytes, in an object as in an array, also one a
+// getter makes at the commit; an empty one comes back as null.
+TEST_F(storage_module, array_buffers_keep_their_bytes) {
+    EXPECT_EQ(run(R"(var s = storage.open(path);
+        s.root = {buf: new Uint8Array([1, 2, 255]).buffer, empty: new ArrayBuffer(0), list: [new Uint8Array([7]).buffer],
+                  get made() { return new Uint8Array(3000).fill(9).buffer; }};
+        s.close(); s = storage.open(path); var r = s.root;
+        var out = [r.buf instanceof ArrayBuffer, new Uint8Array(r.buf).join("/"), r.empty, new Uint8Array(r.list[0])[0],
+                   r.made.byteLength, new Uint8Array(r.made)[2999]].join(); s.close(); out)"),
+        "true,1/2/255,,7,3000,9");
+}
+
 TEST_F(storage_module, changes_after_the_last_commit_are_lost_when_the_storage_is_dropped) {
     run(R"(var s = storage.open(path); s.root = {n: 1, list: [1]}; s.commit();
            s.root.n = 2; s.root.list.push(2); s.root.extra = {z: 1}; s = null;)");
