@@ -110,8 +110,10 @@ bool dbDatabase::open(const char* path, int attributes)
         file = new dbFile;
         if (int rc = file->open(path, attributes); rc != 0) {
             closeFile();
-            if (rc == dbFile::in_use)
-                handleError(2, ("Database file " + std::string(path) + " is in use: it is open for writing in another process").c_str());
+            if (rc == dbFile::in_use || rc == dbFile::in_use_here)
+                handleError(2, ("Database file " + std::string(path) + " is in use: it is "
+                    + (rc == dbFile::in_use ? "open for writing in another process" : "already open for writing in this process"))
+                                   .c_str());
             else
                 handleError(2, "Failed to create database file");
             return false;
@@ -209,12 +211,15 @@ bool dbDatabase::openFile(int attributes)
         if (header->dirty) {
             if (readOnly) {
                 // A file that is dirty now belongs to a running writer or to
-                // one that stopped without closing it.
-                std::string name = file->name() ? file->name() : "of the database";
-                std::string message = file->heldForWriting()
-                    ? "Can not open file " + name + " in read only mode: it is open for writing in another process"
-                    : "Can not open dirty file " + name + " in read only mode: it was not closed after its last "
-                      "change; a writable open recovers it";
+                // one that stopped without closing it. Callers match the
+                // first sentence; the file and the reason follow it.
+                std::string name = file->name() ? file->name() : "the database";
+                dbFile::holder writer = file->writer();
+                std::string message = "Can not open dirty file in read only mode: " + name
+                    + (writer == dbFile::holder::other_process ? " is open for writing in another process"
+                        : writer == dbFile::holder::this_process
+                        ? " is already open for writing in this process"
+                        : " was not closed after its last change; a writable open recovers it");
                 return fail(message.c_str());
             }
             // The file was not closed after its last change: forget whatever

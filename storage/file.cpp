@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sanitizer/asan_interface.h>
 #include <string>
 #include <unistd.h>
@@ -21,6 +22,33 @@ dbFile::~dbFile()
 }
 
 const int dbFile::in_use = EWOULDBLOCK;
+const int dbFile::in_use_here = EALREADY;
+
+namespace {
+
+// The files this process holds open for writing, by device and inode: the
+// lock alone cannot tell a second open of this process from another
+// process's.
+struct held_files {
+    std::mutex mutex;
+    std::vector<std::pair<uint64_t, uint64_t>> files;
+
+    static held_files& all()
+    {
+        static held_files* one = new held_files; // note: lives to the end of the process
+        return *one;
+    }
+    bool has(uint64_t device, uint64_t inode)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& f : files)
+            if (f.first == device && f.second == inode)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
 
 int dbFile::open(const char* name, int attributes)
 {
@@ -33,12 +61,16 @@ int dbFile::open(const char* name, int attributes)
     // lock goes with the descriptor. File systems without locks keep working
     // as before.
     int rc = 0;
+    struct stat st {};
+    fstat(f, &st);
+    device = uint64_t(st.st_dev);
+    inode = uint64_t(st.st_ino);
     if (writing) {
         int locked;
         while ((locked = flock(f, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
         }
         if (locked != 0 && errno == EWOULDBLOCK)
-            rc = in_use;
+            rc = held_files::all().has(device, inode) ? in_use_here : in_use;
     }
     // Emptied only once the lock is held: the holder's data stays untouched.
     if (rc == 0 && writing && (attributes & truncate) && ftruncate(f, 0) != 0)
@@ -50,26 +82,45 @@ int dbFile::open(const char* name, int attributes)
     fd = f;
     free(path);
     path = strdup(name);
+    if (writing) {
+        held_files& held = held_files::all();
+        std::lock_guard<std::mutex> lock(held.mutex);
+        held.files.emplace_back(device, inode);
+        holding = true;
+    }
     return 0;
 }
 
-bool dbFile::heldForWriting()
+dbFile::holder dbFile::writer()
 {
     if (fd < 0)
-        return false;
+        return holder::none;
+    if (!holding && held_files::all().has(device, inode))
+        return holder::this_process;
     int rc;
     while ((rc = flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
     }
     if (rc != 0)
-        return errno == EWOULDBLOCK;
+        return errno == EWOULDBLOCK ? holder::other_process : holder::none;
     flock(fd, LOCK_UN);
-    return false;
+    return holder::none;
 }
 
 int dbFile::close()
 {
     if (fd < 0)
         return 0;
+    if (holding) {
+        held_files& held = held_files::all();
+        std::lock_guard<std::mutex> lock(held.mutex);
+        auto& files = held.files;
+        for (size_t i = 0; i < files.size(); i++)
+            if (files[i].first == device && files[i].second == inode) {
+                files.erase(files.begin() + ptrdiff_t(i));
+                break;
+            }
+        holding = false;
+    }
     if (::close(fd) != 0 && errno != EINTR)
         return errno;
     fd = -1; // note: after EINTR the descriptor is gone on Linux; closing again could hit another file
@@ -246,12 +297,12 @@ int dbMultiFile::close()
     return 0;
 }
 
-bool dbMultiFile::heldForWriting()
+dbFile::holder dbMultiFile::writer()
 {
     for (int i = 0; i < nSegments; i++)
-        if (segment[i].heldForWriting())
-            return true;
-    return false;
+        if (holder h = segment[i].writer(); h != holder::none)
+            return h;
+    return holder::none;
 }
 
 int dbMultiFile::syncFolder()
@@ -463,7 +514,8 @@ dbFile* dbOpenDescribedFile(const char* descriptionPath, int attributes, const c
     if (int rc = file->open(int(list.size()), list.data(), attributes); rc != 0) {
         delete file;
         *error = rc == dbFile::in_use ? "A segment file of the database is open for writing in another process"
-                                      : "Failed to create database file";
+            : rc == dbFile::in_use_here ? "A segment file of the database is already open for writing in this process"
+                                        : "Failed to create database file";
         return nullptr;
     }
     return file;

@@ -30,11 +30,14 @@ public:
 
     // Creates the file when missing (mode 0666 before the umask) unless read
     // only. A writable open holds an exclusive advisory lock on the file
-    // until it is closed, and gives in_use when another open holds it.
+    // until it is closed, and gives in_use when another process holds it,
+    // in_use_here when another open of this process does.
     int open(const char* path, int attributes);
     static const int in_use;
-    // Whether another open holds the file for writing.
-    virtual bool heldForWriting();
+    static const int in_use_here;
+    // Who holds the file for writing, other than this open.
+    enum class holder { none, this_process, other_process };
+    virtual holder writer();
     const char* name() const { return path; } // null when not opened by path
     // Transfers at the current position, without the mutex.
     int write(const void* buffer, size_t size);
@@ -49,6 +52,11 @@ protected:
     int fd = -1;
     char* path = nullptr;
     std::mutex mutex;
+
+private:
+    // The file's identity, kept while this open holds it for writing.
+    uint64_t device = 0, inode = 0;
+    bool holding = false;
 };
 
 // The logical file is the concatenation of segments; everything beyond the
@@ -73,7 +81,7 @@ public:
     int write(size_t offset, const void* buffer, size_t size) override;
     int read(size_t offset, void* buffer, size_t size) override;
     int syncFolder() override;
-    bool heldForWriting() override;
+    holder writer() override;
     // Every segment is empty: one emptied segment beside others that hold
     // data is damage.
     bool isEmpty() override;

@@ -11,6 +11,8 @@
 // becomes a stub again, its values dropped and loaded on the next touch.
 #include "storage/storage_module.h"
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -85,6 +87,9 @@ struct storage {
     // Registered classes (name, constructor): their instances are stored
     // under the name and come back with the constructor's prototype.
     std::vector<std::pair<std::string, JSValue>> classes;
+    // Prototypes met last (held, marked) and the class name their objects
+    // are written under (empty: "Object").
+    std::vector<std::pair<JSValue, std::string>> class_names;
     std::vector<iterator_data*> iterators; // live ones: released before the database closes
     // The property lists last written, newest first: objects of one shape
     // are written without converting a name or looking the list up again.
@@ -125,6 +130,80 @@ const std::pair<std::string, JSValue>* class_of(storage* s, JSValueConst obj) {
     return nullptr;
 }
 
+// The "constructor" of a prototype chain and its "name", when both are
+// data properties met without running a script (no getter, no proxy); the
+// empty string otherwise.
+std::string constructor_name(JSContext* ctx, JSValueConst proto) {
+    constexpr JSClassID ordinary = 1; // the engine's plain object class
+    auto own_data = [&](JSValueConst obj, const char* name, JSValue& out) {
+        out = JS_UNDEFINED;
+        if (JS_GetClassID(obj, nullptr) != ordinary && JS_IsObjectPlain(ctx, obj)) return -1; // a proxy
+        JSAtom atom = JS_NewAtom(ctx, name);
+        JSPropertyDescriptor d;
+        int found = atom == JS_ATOM_NULL ? -1 : JS_GetOwnProperty(ctx, &d, obj, atom);
+        JS_FreeAtom(ctx, atom);
+        if (found <= 0) return found;
+        if (d.flags & JS_PROP_GETSET) {
+            JS_FreeValue(ctx, d.getter);
+            JS_FreeValue(ctx, d.setter);
+            return -1;
+        }
+        out = d.value;
+        return 1;
+    };
+    std::string name;
+    JSValue p = JS_DupValue(ctx, proto), ctor = JS_UNDEFINED;
+    for (int depth = 0; depth < 32 && JS_IsObject(p); ++depth) {
+        int found = own_data(p, "constructor", ctor);
+        if (found != 0) break;
+        JSValue up = JS_GetPrototype(ctx, p);
+        JS_FreeValue(ctx, p);
+        p = up;
+    }
+    JS_FreeValue(ctx, p);
+    JSValue n = JS_UNDEFINED;
+    if (JS_IsFunction(ctx, ctor) && own_data(ctor, "name", n) > 0 && JS_IsString(n)) {
+        size_t len;
+        if (const char* text = JS_ToCStringLen(ctx, &len, n)) {
+            if (!memchr(text, 0, len)) name.assign(text, len); // a class name holds no NUL
+            JS_FreeCString(ctx, text);
+        }
+    }
+    JS_FreeValue(ctx, n);
+    JS_FreeValue(ctx, ctor);
+    if (JS_HasException(ctx)) JS_FreeValue(ctx, JS_GetException(ctx)); // out of memory: no name
+    return name;
+}
+
+// The class name an object is recorded under: the name of its own
+// constructor when its prototype is not the ordinary object prototype, so
+// that an instance comes back as what it was once its class is registered,
+// registered when it was written or not, and an instance of a subclass as
+// the subclass; "Object" for plain objects and where no name is found. The
+// names of the last prototypes met are kept: the objects of one list are
+// mostly of one class.
+const char* class_name_of(storage* s, JSValueConst obj) {
+    constexpr size_t max_kept = 4;
+    JSContext* ctx = s->ctx;
+    JSValue proto = JS_GetPrototype(ctx, obj);
+    if (JS_IsException(proto)) JS_FreeValue(ctx, JS_GetException(ctx));
+    if (!JS_IsObject(proto)) return "Object";
+    auto& known = s->class_names;
+    for (size_t i = 0; i < known.size(); ++i)
+        if (JS_VALUE_GET_PTR(known[i].first) == JS_VALUE_GET_PTR(proto)) {
+            JS_FreeValue(ctx, proto);
+            if (i) std::rotate(known.begin(), known.begin() + ptrdiff_t(i), known.begin() + ptrdiff_t(i) + 1);
+            return known.front().second.empty() ? "Object" : known.front().second.c_str();
+        }
+    std::string name = constructor_name(ctx, proto);
+    if (known.size() == max_kept) {
+        JS_FreeValue(ctx, known.back().first);
+        known.pop_back();
+    }
+    known.insert(known.begin(), {proto, std::move(name)}); // the hold moves here
+    return known.front().second.empty() ? "Object" : known.front().second.c_str();
+}
+
 // ---- loading ---------------------------------------------------------------
 
 JSValue placeholder(storage* s, dybase_oid_t oid, int ref_type);
@@ -157,6 +236,9 @@ JSValue placeholder(storage* s, dybase_oid_t oid, int ref_type) {
     js_set_persistent(s->ctx, obj, s, oid, not_loaded);
     // A placeholder gets its class's prototype at once: instanceof and
     // method lookups do not load the record.
+    // A damaged record met here is reported and shows when it loads; it
+    // must not count against the record being loaded meanwhile.
+    bool failed_before = db_failed;
     if (!s->classes.empty() && ref_type == dybase_object_ref_type)
         if (dybase_handle_t h = dybase_begin_load_object(s->db, oid)) {
             const char* cls = dybase_get_class_name(h);
@@ -169,6 +251,7 @@ JSValue placeholder(storage* s, dybase_oid_t oid, int ref_type) {
                 }
             dybase_end_load_object(h);
         }
+    db_failed = failed_before;
     return obj;
 }
 
@@ -203,6 +286,8 @@ JSValue loaded_value(storage* s, int type, void* v, int len) {
         return JS_NewBigInt64(ctx, l);
     }
     case dybase_string_type: return text_value(ctx, static_cast<const char*>(v), len);
+    case dybase_bytes_type:
+        return len > 0 ? JS_NewArrayBufferCopy(ctx, static_cast<const uint8_t*>(v), size_t(len)) : JS_NULL;
     default: return JS_NULL;
     }
 }
@@ -262,8 +347,8 @@ void keep_load_model(storage* s, JSValueConst obj, const JSAtom* atoms, int n) {
 // Reads the count pairs of a map field (name, value) into obj: objects of
 // one kind name their properties alike, so the atoms of the last names met
 // at each position are kept, and an object of a known list takes its
-// properties at once.
-void load_map(storage* s, dybase_handle_t h, JSValueConst obj, int count, bool is_array) {
+// properties at once. False when the record ends before the count.
+bool load_map(storage* s, dybase_handle_t h, JSValueConst obj, int count, bool is_array) {
     JSContext* ctx = s->ctx;
     constexpr int max_taken = 16; // longer lists are defined one by one
     JSAtom atoms[max_taken];
@@ -271,7 +356,8 @@ void load_map(storage* s, dybase_handle_t h, JSValueConst obj, int count, bool i
     bool owned[max_taken];
     int n = 0;
     bool at_once = count <= max_taken && !is_array;
-    for (int i = 0; i < count && dybase_next_element(h); ++i) {
+    int i = 0;
+    for (; i < count && dybase_next_element(h); ++i) {
         int kt, kn;
         void* k;
         dybase_get_value(h, &kt, &k, &kn);
@@ -295,7 +381,8 @@ void load_map(storage* s, dybase_handle_t h, JSValueConst obj, int count, bool i
         JS_DefinePropertyValue(ctx, obj, atom, val, JS_PROP_C_W_E);
         if (own) JS_FreeAtom(ctx, atom);
     }
-    if (n == 0) return;
+    bool whole = i == count;
+    if (n == 0) return whole;
     bool done = false;
     for (size_t m = 0; m < s->load_models.size() && !done; ++m)
         if (JS_SetOwnDataProperties(ctx, obj, s->load_models[m], atoms, values, n) == 0) {
@@ -309,6 +396,24 @@ void load_map(storage* s, dybase_handle_t h, JSValueConst obj, int count, bool i
     }
     for (int i = 0; i < n; ++i)
         if (owned[i]) JS_FreeAtom(ctx, atoms[i]);
+    return whole;
+}
+
+// A record found damaged while it loads gives no part of itself: the object
+// is left with no values, as one whose record cannot be read at all.
+void drop_partial_load(JSContext* ctx, JSValueConst obj, bool is_array) {
+    if (is_array) {
+        JS_SetPropertyStr(ctx, obj, "length", JS_NewInt32(ctx, 0));
+        return;
+    }
+    JSPropertyEnum* tab = nullptr;
+    uint32_t count = 0;
+    if (JS_GetOwnPropertyNames(ctx, &tab, &count, obj, JS_GPN_STRING_MASK | JS_GPN_SYMBOL_MASK) != 0) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        JS_DeleteProperty(ctx, obj, tab[i].atom, 0);
+        JS_FreeAtom(ctx, tab[i].atom);
+    }
+    js_free(ctx, tab);
 }
 
 // Fills a placeholder from its record. Marked 2 while its properties go in
@@ -326,6 +431,9 @@ int load_object(JSContext* ctx, JSValueConst obj) {
         return -1;
     }
     bool is_array = JS_IsArray(ctx, obj) > 0;
+    bool failed_before = db_failed; // of a write that touched this placeholder
+    db_failed = false;
+    bool whole = true;
     const char* field;
     for (size_t position = 0; (field = dybase_next_field(h)) != nullptr; ++position) {
         int type, len;
@@ -347,7 +455,8 @@ int load_object(JSContext* ctx, JSValueConst obj) {
             continue;
         }
         if (type == dybase_array_type) {
-            for (int i = 0; i < len && dybase_next_element(h); ++i) {
+            int i = 0;
+            for (; i < len && dybase_next_element(h); ++i) {
                 int t, n;
                 void* e;
                 dybase_get_value(h, &t, &e, &n);
@@ -355,12 +464,17 @@ int load_object(JSContext* ctx, JSValueConst obj) {
                 if (is_array) JS_DefinePropertyValueUint32(ctx, obj, uint32_t(i), val, JS_PROP_C_W_E);
                 else JS_FreeValue(ctx, val);
             }
+            whole = whole && i == len;
         } else if (type == dybase_map_type) {
-            load_map(s, h, obj, len, is_array);
+            whole = load_map(s, h, obj, len, is_array) && whole;
         }
     }
+    if (!whole && !db_failed) on_db_error(4, "Bad object descriptor"); // ends before its count
+    bool damaged = db_failed;
+    db_failed = failed_before;
+    if (damaged) drop_partial_load(ctx, obj, is_array);
     js_set_persistent_status(obj, loaded);
-    return 0;
+    return damaged ? -1 : 0;
 }
 
 int is_persistable(JSValueConst) { return 1; }
@@ -468,7 +582,9 @@ void write_back_last(storage* s) {
     // meanwhile turns it modified and pending again, as any other.
     js_set_persistent_status(obj, loaded);
     if (!write_object(s, oid, obj, true)) {
-        js_set_persistent_status(obj, modified); // still pending
+        // Still pending: the commit writes it, or throws what stopped it.
+        js_set_persistent_status(obj, modified);
+        if (JS_HasException(s->ctx)) JS_FreeValue(s->ctx, JS_GetException(s->ctx));
         return;
     }
     s->pending.erase(s->pending.begin() + ptrdiff_t(at)); // values it bound come after
@@ -485,9 +601,22 @@ dybase_oid_t bind(storage* s, JSValueConst obj) {
     return oid;
 }
 
+// A BigInt's value in 64 bits: 1, or 0 when it does not fit (the engine's
+// conversion would wrap it to another value), -1 out of memory (pending).
+int bigint64(JSContext* ctx, JSValueConst v, int64_t& out) {
+    if (JS_ToBigInt64(ctx, &out, v) != 0) return -1;
+    JSValue back = JS_NewBigInt64(ctx, out);
+    if (JS_IsException(back)) return -1;
+    bool same = JS_StrictEq(ctx, back, v);
+    JS_FreeValue(ctx, back);
+    return same ? 1 : 0;
+}
+
 // Values with no stored form (functions, symbols, foreign objects) go in as
-// null. False when a value could not be converted or bound (out of memory):
-// the record must not be written without it.
+// null. False when a value could not be converted or bound (out of memory,
+// or a value the file cannot hold as it is: a big float, a big decimal, a
+// BigInt beyond 64 bits, refused with a TypeError pending): the record must
+// not be written without it.
 bool to_stored(storage* s, JSValueConst v, stored_value& out) {
     JSContext* ctx = s->ctx;
     out.type = dybase_object_ref_type;
@@ -506,14 +635,20 @@ bool to_stored(storage* s, JSValueConst v, stored_value& out) {
         out.type = dybase_real_type;
         out.u.d = JS_VALUE_GET_FLOAT64(v);
     } else if (JS_IsBigInt(ctx, v)) {
-        int64_t l = 0;
-        JS_ToBigInt64(ctx, &l, v);
+        int in_range = bigint64(ctx, v, out.u.l);
+        if (in_range <= 0) {
+            if (in_range == 0) JS_ThrowTypeError(ctx, "a BigInt beyond 64 bits cannot be stored");
+            return false;
+        }
         out.type = dybase_long_type;
-        out.u.l = l;
-    } else if (JS_IsString(v) || tag == JS_TAG_BIG_FLOAT || tag == JS_TAG_BIG_DECIMAL) {
-        // A string built by concatenation may be a rope. Big floats and big
-        // decimals have no kind of their own in the file: they keep their
-        // digits as text, which BigFloat() and BigDecimal() read back.
+    } else if (tag == JS_TAG_BIG_FLOAT || tag == JS_TAG_BIG_DECIMAL) {
+        // The file has no kind for them: as text they would come back as
+        // strings, as doubles with fewer digits. Refused, never changed.
+        JS_ThrowTypeError(ctx, "a %s cannot be stored: the database has no kind for it",
+            tag == JS_TAG_BIG_FLOAT ? "BigFloat" : "BigDecimal");
+        return false;
+    } else if (JS_IsString(v)) {
+        // A string built by concatenation may be a rope.
         size_t n;
         const char* p = JS_ToCStringLen(ctx, &n, v);
         if (!p) return false;
@@ -532,6 +667,23 @@ bool to_stored(storage* s, JSValueConst v, stored_value& out) {
             out.type = array ? dybase_array_ref_type : dybase_object_ref_type;
             out.u.oid = bind(s, v);
             return out.u.oid != 0;
+        } else {
+            // An ArrayBuffer keeps a copy of its bytes (a getter's buffer
+            // may go before the record is written); other objects have no
+            // stored form.
+            size_t n = 0;
+            uint8_t* bytes = JS_GetArrayBuffer(ctx, &n, v);
+            if (!bytes && JS_HasException(ctx)) {
+                JS_FreeValue(ctx, JS_GetException(ctx)); // not an ArrayBuffer, or detached
+            } else if (n > size_t(INT32_MAX)) {
+                JS_ThrowTypeError(ctx, "an ArrayBuffer of 2 GiB or more cannot be stored");
+                return false;
+            } else {
+                out.type = dybase_bytes_type;
+                out.text.assign(reinterpret_cast<const char*>(bytes), n);
+                out.ptr = out.text.data();
+                out.len = int(n);
+            }
         }
     }
     return true;
@@ -710,8 +862,7 @@ bool write_fields(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<st
     // The shape only now: reading the values may have run getters that wrote
     // other objects and so changed the recent shapes.
     const shape* sh = ok ? shape_of(s, props, obj) : nullptr;
-    auto* cls = sh ? class_of(s, obj) : nullptr;
-    dybase_handle_t h = sh ? dybase_begin_store_object(s->db, oid, cls ? cls->first.c_str() : "Object") : nullptr;
+    dybase_handle_t h = sh ? dybase_begin_store_object(s->db, oid, class_name_of(s, obj)) : nullptr;
     if (h) {
         // One field "." holding a map of names and values: the record any
         // reader of the format takes for a plain object.
@@ -767,6 +918,7 @@ void make_stub(JSContext* ctx, JSValueConst obj) {
 // they live on unbound and a script may still read them.
 bool commit(storage* s, bool closing = false) {
     bool ok = true;
+    JSValue thrown = JS_UNINITIALIZED; // the last write's exception, left pending at the end
     s->committing = true;
     size_t kept = 0; // entries not written stay at the front
     for (size_t i = 0; i < s->pending.size(); ++i) {
@@ -776,6 +928,10 @@ bool commit(storage* s, bool closing = false) {
         if (js_is_persistent(obj, &owner, &bound) == modified && owner == s && bound == oid) {
             if (!write_object(s, oid, obj)) {
                 ok = false;
+                if (JS_HasException(s->ctx)) {
+                    JS_FreeValue(s->ctx, thrown);
+                    thrown = JS_GetException(s->ctx);
+                }
                 // Still held, once: the collector counts each marked hold.
                 s->pending[kept] = s->pending[i];
                 if (kept++ != i) s->pending[i].second = JS_UNDEFINED;
@@ -797,7 +953,10 @@ bool commit(storage* s, bool closing = false) {
     s->pending.resize(kept);
     if (kept == 0 && s->pending.capacity() > 4096) s->pending.shrink_to_fit();
     s->committing = false;
-    if (!ok) return false;
+    if (!ok) {
+        if (!JS_IsUninitialized(thrown)) JS_Throw(s->ctx, thrown);
+        return false;
+    }
     db_failed = false;
     dybase_commit(s->db);
     return !db_failed;
@@ -840,6 +999,8 @@ void release(JSRuntime* rt, storage* s) {
     s->indexes.clear();
     for (auto& c : s->classes) JS_FreeValueRT(rt, c.second);
     s->classes.clear();
+    for (auto& c : s->class_names) JS_FreeValueRT(rt, c.first);
+    s->class_names.clear();
 }
 
 
@@ -854,26 +1015,59 @@ struct key_value {
     int len() const { return type == dybase_string_type ? int(text.size()) : 0; }
 };
 
-// The key code of a script value, -1 when it cannot be a key.
-bool to_key(JSContext* ctx, JSValueConst v, key_value& k) {
+// The key of a script value for an index of the given key type, judged by
+// the value and never by how the engine holds a number: an integer index
+// takes every number with an integral value in its range (2 ** 31 - 1 and
+// 2.5 * 2 as well as 5), a float index every number but NaN (a key unequal
+// to itself could never be found again), a long index BigInts in its range
+// (a larger one would wrap to another key), a date index valid dates. Any
+// other value (a fraction for an integer index, a string for a number
+// index) leaves k.type at -1: no key of this index. False only when a
+// string could not be read (the exception is pending).
+bool to_key(JSContext* ctx, JSValueConst v, int index_type, key_value& k) {
+    k.type = -1;
     int tag = JS_VALUE_GET_TAG(v);
-    double t;
-    if (tag == JS_TAG_INT) k.type = dybase_int_type, k.u.i = JS_VALUE_GET_INT(v);
-    else if (JS_TAG_IS_FLOAT64(tag)) k.type = dybase_real_type, k.u.d = JS_VALUE_GET_FLOAT64(v);
-    else if (JS_IsBigInt(ctx, v)) {
-        k.type = dybase_long_type;
-        JS_ToBigInt64(ctx, &k.u.l, v);
-    } else if (tag == JS_TAG_OBJECT && JS_IsDate(ctx, v, &t)) {
-        k.type = dybase_date_type;
-        k.u.l = int64_t(t * 10000.0) + epoch_ticks;
-    } else if (JS_IsString(v)) { // a flat string or a rope
-        size_t n;
-        const char* p = JS_ToCStringLen(ctx, &n, v);
-        if (!p) return false;
-        k.type = dybase_string_type;
-        k.text.assign(p, n);
-        JS_FreeCString(ctx, p);
-    } else k.type = -1;
+    bool number = tag == JS_TAG_INT || JS_TAG_IS_FLOAT64(tag);
+    double d = tag == JS_TAG_INT ? double(JS_VALUE_GET_INT(v)) : number ? JS_VALUE_GET_FLOAT64(v) : 0;
+    switch (index_type) {
+    case dybase_int_type:
+        if (number && d >= INT32_MIN && d <= INT32_MAX && d == double(int32_t(d))) {
+            k.type = dybase_int_type;
+            k.u.i = int32_t(d);
+        }
+        break;
+    case dybase_real_type:
+        if (number && d == d) {
+            k.type = dybase_real_type;
+            k.u.d = d;
+        }
+        break;
+    case dybase_long_type:
+        if (JS_IsBigInt(ctx, v)) {
+            int in_range = bigint64(ctx, v, k.u.l);
+            if (in_range < 0) return false;
+            if (in_range) k.type = dybase_long_type;
+        }
+        break;
+    case dybase_date_type:
+        // Ticks of 100 ns from 1601 in 64 bits reach some 29,000 years
+        // either way, less than a date may.
+        if (tag == JS_TAG_OBJECT && JS_IsDate(ctx, v, &d) && d == d && std::fabs(d) * 10000.0 < 9e18) {
+            k.type = dybase_date_type;
+            k.u.l = int64_t(d * 10000.0) + epoch_ticks;
+        }
+        break;
+    case dybase_string_type:
+        if (JS_IsString(v)) { // a flat string or a rope
+            size_t n;
+            const char* p = JS_ToCStringLen(ctx, &n, v);
+            if (!p) return false;
+            k.type = dybase_string_type;
+            k.text.assign(p, n);
+            JS_FreeCString(ctx, p);
+        }
+        break;
+    }
     return true;
 }
 
@@ -891,7 +1085,7 @@ JSValue index_set(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
     if (!ix) return JS_EXCEPTION;
     if (argc < 2 || !JS_IsObjectPlain(ctx, argv[1])) return JS_ThrowTypeError(ctx, "index can contain only plain objects");
     key_value k;
-    if (!to_key(ctx, argv[0], k)) return JS_EXCEPTION;
+    if (!to_key(ctx, argv[0], ix->type, k)) return JS_EXCEPTION;
     if (k.type != ix->type) return JS_FALSE;
     // An object the index refuses stays unbound: binding first would have
     // written it, and all it holds, at the next commit.
@@ -919,7 +1113,7 @@ JSValue index_delete(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
     if (!ix) return JS_EXCEPTION;
     if (argc < 1) return JS_ThrowTypeError(ctx, "no key to delete");
     key_value k;
-    if (!to_key(ctx, argv[0], k)) return JS_EXCEPTION;
+    if (!to_key(ctx, argv[0], ix->type, k)) return JS_EXCEPTION;
     if (k.type != ix->type) return JS_FALSE;
     dybase_oid_t oid = 0;
     void* owner = nullptr;
@@ -940,7 +1134,7 @@ JSValue index_get(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
     storage* s = ix->owner;
     bool unique = ix->unique;
     key_value k;
-    if (argc < 1 || !to_key(ctx, argv[0], k)) return argc < 1 ? JS_UNDEFINED : JS_EXCEPTION;
+    if (argc < 1 || !to_key(ctx, argv[0], ix->type, k)) return argc < 1 ? JS_UNDEFINED : JS_EXCEPTION;
     dybase_oid_t* found = nullptr;
     int n = 0;
     if (k.type == ix->type)
@@ -977,8 +1171,8 @@ JSValue index_select(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
     key_value lo, hi;
     bool has_lo = argc > 0 && !JS_IsNull(argv[0]) && !JS_IsUndefined(argv[0]);
     bool has_hi = argc > 1 && !JS_IsNull(argv[1]) && !JS_IsUndefined(argv[1]);
-    if (has_lo && !to_key(ctx, argv[0], lo)) return JS_EXCEPTION;
-    if (has_hi && !to_key(ctx, argv[1], hi)) return JS_EXCEPTION;
+    if (has_lo && !to_key(ctx, argv[0], type, lo)) return JS_EXCEPTION;
+    if (has_hi && !to_key(ctx, argv[1], type, hi)) return JS_EXCEPTION;
     // The iterator takes the key type of the lower bound: a missing one with
     // an upper bound given has no type.
     int key_type = has_lo ? lo.type : (argc > 0 && has_hi ? -1 : type);
@@ -1115,6 +1309,7 @@ void storage_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark) {
     for (auto& [oid, obj] : s->pending) JS_MarkValue(rt, obj, mark);
     for (auto& [oid, obj] : s->indexes) JS_MarkValue(rt, obj, mark);
     for (auto& c : s->classes) JS_MarkValue(rt, c.second, mark);
+    for (auto& c : s->class_names) JS_MarkValue(rt, c.first, mark);
     JS_MarkValue(rt, s->empty_keeper, mark);
     for (JSValue m : s->load_models) JS_MarkValue(rt, m, mark);
     for (const shape& sh : s->recent_shapes)
@@ -1205,7 +1400,11 @@ JSValue storage_commit(JSContext* ctx, JSValueConst this_val, int, JSValueConst*
     // A getter that a commit reads may not start another, nor close the
     // storage under it.
     if (s->committing) return JS_ThrowTypeError(ctx, "storage is being committed");
-    return JS_NewBool(ctx, commit(s));
+    // A value that could not be written (a refused big number, a getter that
+    // threw) is thrown: nothing was committed. A database error answers false.
+    bool ok = commit(s);
+    if (!ok && JS_HasException(ctx)) return JS_EXCEPTION;
+    return JS_NewBool(ctx, ok);
 }
 
 JSValue storage_close(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
@@ -1218,6 +1417,9 @@ JSValue storage_close(JSContext* ctx, JSValueConst this_val, int, JSValueConst*)
     dybase_close(s->db);
     s->db = nullptr;
     release(JS_GetRuntime(ctx), s);
+    // Closed all the same, the changes of the transaction lost: the
+    // script learns what stopped them.
+    if (!ok && JS_HasException(ctx)) return JS_EXCEPTION;
     return JS_NewBool(ctx, ok);
 }
 

@@ -412,8 +412,8 @@ TEST_F(StorageDatabase, ReadOnlyRefusesADirtyFile)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(disk->durable.data()), disk->durable.size());
     dbDatabase ro(dbDatabase::dbReadOnly, error_log::handler);
     EXPECT_FALSE(ro.open(path.c_str()));
-    EXPECT_EQ(error_log::last(), "2 Can not open dirty file " + path
-            + " in read only mode: it was not closed after its last change; a writable open recovers it");
+    EXPECT_EQ(error_log::last(), "2 Can not open dirty file in read only mode: " + path
+            + " was not closed after its last change; a writable open recovers it");
     dbDatabase rw;
     ASSERT_TRUE(rw.open(path.c_str()));
     rw.close();

@@ -158,6 +158,7 @@ int run(const tool::string& url, url_loader loader) {
     try {
         auto* c = new bootstrap_context(std::move(loader));
         const bool ran = c->load_script(url);
+        rt.report_held_rejections(); // the jobs the script left do not run
         if (!ran && !c->uncaught_reports) tool::debug_printf(3, 2, "cannot run \"%s\": not found\n", url.c_str());
         failed = !ran || c->uncaught_reports > 0;
         c->destroy(); // the engine context's release deletes the object
@@ -190,6 +191,10 @@ bool run_script_jobs() {
         hruntime::get(rt)->free_dying_contexts();
         if (std::chrono::steady_clock::now() >= end) break;
     }
+    // The turn is over once no job is left: a rejection still without a
+    // handler now has none.
+    if (JS_IsJobPending(rt)) return true;
+    hruntime::get(rt)->report_held_rejections();
     return JS_IsJobPending(rt);
 }
 

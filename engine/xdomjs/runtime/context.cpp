@@ -18,7 +18,9 @@ namespace qjs {
 
 namespace {
 
-void delete_context(JSRuntime*, JSContext* ctx) {
+void delete_context(JSRuntime* rt, JSContext* ctx) {
+    // Let go of without destroy(): its held rejections go with it.
+    if (hruntime* h = hruntime::get(rt)) h->stop_holding_rejections(ctx);
     delete context::inst(ctx);
 }
 
@@ -183,6 +185,7 @@ void context::drop_script_state() {
     uint8_array_ctor.clear();
     own_windows.clear();
     held_rejections.clear();
+    if (hruntime* rt = hruntime::get(JS_GetRuntime(ctx))) rt->stop_holding_rejections(ctx);
     loader_error.clear();
     drop_debug_state();
 }

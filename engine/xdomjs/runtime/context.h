@@ -192,11 +192,18 @@ public:
     code_line last_stop; // no file: not stepping
     int saved_depth = 0;
     int step = STEP_RUN;
-    // Rejections met while modules evaluate wait for the outermost one to
-    // end: a module's own failure is reported as its exception, not as a
+    // Rejections that had no handler when they happened wait for the end of
+    // the job turn (hruntime::report_held_rejections): an `await` or a
+    // `catch` attaches its handler a moment later, and such a rejection is
+    // not reported. While modules evaluate they wait for the outermost one
+    // to end: a module's own failure is reported as its exception, not as a
     // rejection too (module_evaluation in script_loading.cpp).
+    struct held_rejection {
+        hvalue promise;
+        hvalue reason;
+    };
     int module_evaluations = 0;
-    tool::array<hvalue> held_rejections;
+    tool::array<held_rejection> held_rejections;
     // The error the module loader failed with last (module_loader.cpp): an
     // import failing with it fails for no fault of the importer's own, and
     // when the loader reported it (a syntax error) it is not reported again.

@@ -279,20 +279,32 @@ int interrupt_handler(JSRuntime* rt, void*) {
 
 // --- hooks -----------------------------------------------------------------
 
-void promise_rejection_tracker(JSContext* ctx, JSValueConst, JSValueConst reason, int is_handled, void*) {
-    if (!is_handled) {
-        xcontext(ctx).report_promise_rejection(reason);
-        return;
-    }
-    // A rejection held while modules evaluate that got its handler after all
-    // (a promise awaited in a later step) is no longer reported.
-    context* c = context::inst(ctx);
-    if (!c) return;
-    for (int i = 0; i < c->held_rejections.size(); ++i)
-        if (JS_StrictEq(ctx, c->held_rejections[i].get(), reason)) {
-            c->held_rejections.remove(i);
-            return;
+// The engine tells of a rejection without a handler at once, and of the
+// handler when it comes: `await` attaches one a moment after the awaited
+// function has thrown.
+void promise_rejection_tracker(JSContext* ctx, JSValueConst promise, JSValueConst reason, int is_handled, void*) {
+    if (is_handled) xcontext(ctx).forget_promise_rejection(promise);
+    else xcontext(ctx).hold_promise_rejection(promise, reason);
+}
+
+void hruntime::report_held_rejections() {
+    if (holding_rejections.is_empty()) return;
+    // Held for the walk: a report runs the script's handler, which may let a
+    // context go or hold new rejections (they wait for the next turn).
+    tool::array<hcontext> list;
+    for (JSContext* cx : holding_rejections.items()) list.push(hcontext(cx));
+    holding_rejections.clear();
+    for (const hcontext& cx : list) {
+        context* c = context::inst(cx.get());
+        if (!c || !c->ctx) continue;
+        if (c->module_evaluations > 0) {
+            if (holding_rejections.index_of(cx.get()) < 0) holding_rejections.push(cx.get());
+            continue;
         }
+        tool::array<context::held_rejection> held;
+        held.take(c->held_rejections);
+        for (const context::held_rejection& r : held.items()) xcontext(cx.get()).report_promise_rejection(r.reason.get());
+    }
 }
 
 void dump_ostrel_object(JSContext*, JSValueConst) {}

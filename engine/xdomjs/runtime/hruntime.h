@@ -92,6 +92,17 @@ public:
     // not under the running function.
     tool::array<JSContext*> dying_contexts;
     void free_dying_contexts();
+    // Engine contexts holding rejections that had no handler yet
+    // (context::held_rejections). At the end of a job turn those still
+    // without one are reported, except in contexts whose modules are still
+    // evaluating.
+    tool::array<JSContext*> holding_rejections;
+    void report_held_rejections();
+    // A context going: nothing of it is reported any more.
+    void stop_holding_rejections(JSContext* ctx) {
+        int at = holding_rejections.index_of(ctx);
+        if (at >= 0) holding_rejections.remove(at);
+    }
     void clear_shares() {
         shared.clear();
         lower_shares.clear();

@@ -220,13 +220,30 @@ tool::ustring xcontext::report_exception(JSValueConst e) const {
     return text;
 }
 
+void xcontext::hold_promise_rejection(JSValueConst promise, JSValueConst reason) const {
+    qjs::context* c = qjs::context::inst(ctx);
+    if (!c || !c->ctx) return;
+    hruntime* rt = hruntime::get(JS_GetRuntime(ctx));
+    if (rt && rt->holding_rejections.index_of(ctx) < 0) rt->holding_rejections.push(ctx);
+    c->held_rejections.push(qjs::context::held_rejection{hvalue(ctx, promise), hvalue(ctx, reason)});
+    // The turn that reports it comes even when no job is left.
+    if (html::view* v = c->pview()) v->request_idle();
+}
+
+void xcontext::forget_promise_rejection(JSValueConst promise) const {
+    qjs::context* c = qjs::context::inst(ctx);
+    if (!c) return;
+    auto& held = c->held_rejections;
+    for (int i = 0; i < held.size(); ++i)
+        if (JS_VALUE_GET_PTR(held[i].promise.get()) == JS_VALUE_GET_PTR(promise)) {
+            held.remove(i);
+            return;
+        }
+}
+
 void xcontext::report_promise_rejection(JSValueConst reason) const {
     qjs::context* c = qjs::context::inst(ctx);
     if (!c || !c->ctx) return;
-    if (c->module_evaluations > 0) {
-        c->held_rejections.push(hvalue(ctx, reason));
-        return;
-    }
     {
         hvalue handler = std::move(c->unhandled_exception_handler);
         auto put_back = tool::scope_exit([&] {

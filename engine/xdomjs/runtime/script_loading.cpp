@@ -54,9 +54,10 @@ tool::string folder_of(tool::chars url) {
     return tool::string(slash < 0 ? url : url.sub(0, size_t(slash) + 1));
 }
 
-// Brackets the evaluation of a module: rejections held meanwhile are
-// reported at the end, except those with the module's own failure as their
-// reason (the promises of its evaluation), which is reported as an exception.
+// Brackets the evaluation of a module: rejections held meanwhile wait for
+// the end of the job turn after it, except those with the module's own
+// failure as their reason (the promises of its evaluation), which is
+// reported as an exception and dropped here.
 class module_evaluation {
 public:
     explicit module_evaluation(JSContext* ctx) : c(context::inst(ctx)) {
@@ -67,13 +68,11 @@ public:
         if (!c || done) return;
         done = true;
         if (--c->module_evaluations > 0) return;
-        tool::array<hvalue> held;
-        held.take(c->held_rejections);
         JSContext* ctx = c->ctx;
-        if (!ctx) return;
-        for (const hvalue& reason : held)
-            if (JS_IsUninitialized(failure) || !JS_StrictEq(ctx, reason.get(), failure))
-                xcontext(ctx).report_promise_rejection(reason.get());
+        if (!ctx || JS_IsUninitialized(failure)) return;
+        auto& held = c->held_rejections;
+        for (int i = held.size(); --i >= 0;)
+            if (JS_StrictEq(ctx, held[i].reason.get(), failure)) held.remove(i);
     }
     // The pending exception, left pending.
     static hvalue peek_exception(JSContext* ctx) {

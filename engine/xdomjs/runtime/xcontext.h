@@ -129,6 +129,10 @@ public:
     tool::ustring report_exception(JSValueConst e = JS_UNINITIALIZED) const;
     // Reports a promise rejection nobody handled to the view's debug output.
     void report_promise_rejection(JSValueConst reason) const;
+    // Keeps a rejection that has no handler yet for the end of the job turn;
+    // it is reported then unless forget_promise_rejection came first.
+    void hold_promise_rejection(JSValueConst promise, JSValueConst reason) const;
+    void forget_promise_rejection(JSValueConst promise) const;
 
     JSContext* ctx;
 };

@@ -220,7 +220,7 @@ void xview::notify_resource_arrival(tool::handle<html::request> rq) {
 
 bool xview::has_pending_script_jobs() {
     JSRuntime* rt = hruntime::runtime_here();
-    return rt && JS_IsJobPending(rt);
+    return rt && (JS_IsJobPending(rt) || !hruntime::get(rt)->holding_rejections.is_empty());
 }
 
 bool xview::wants_idle() { return html::view::wants_idle() || has_pending_script_jobs(); }

@@ -12,6 +12,7 @@
 #include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/conv.h"
 #include "engine/xdomjs/runtime/hruntime.h"
+#include "engine/xdomjs/window/xview.h"
 #include "html/dom/document.h"
 #include "html/view/headless_window.h"
 #include "html/view/request.h"
@@ -104,10 +105,10 @@ protected:
         qjs::hvalue v = eval(src);
         return text(v.raw());
     }
-    // Runs the pending jobs of the runtime.
+    // Runs the pending jobs of the runtime, turn after turn, as the loop
+    // does: rejections left without a handler are reported at the end.
     void run_jobs() {
-        JSContext* job_ctx = nullptr;
-        while (JS_ExecutePendingJob(JS_GetRuntime(ctx), &job_ctx) > 0) {}
+        while (qjs::run_script_jobs()) {}
     }
     // The pending exception's text, taken out ("" when none).
     std::string pending_error() {

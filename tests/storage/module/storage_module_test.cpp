@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +50,18 @@ TEST_F(storage_module, values_survive_commit_close_and_reopen) {
          r[""] === 5, r.f1 === null, r[("k").repeat(2000)]].join())"),
         "true,true,true,true,true,true,true,true,true,2,true,true,true,true,true,long");
     EXPECT_EQ(run("s.close()"), "true");
+}
+
+// An ArrayBuffer keeps its bytes, in an object as in an array, also one a
+// getter makes at the commit; an empty one comes back as null.
+TEST_F(storage_module, array_buffers_keep_their_bytes) {
+    EXPECT_EQ(run(R"(var s = storage.open(path);
+        s.root = {buf: new Uint8Array([1, 2, 255]).buffer, empty: new ArrayBuffer(0), list: [new Uint8Array([7]).buffer],
+                  get made() { return new Uint8Array(3000).fill(9).buffer; }};
+        s.close(); s = storage.open(path); var r = s.root;
+        var out = [r.buf instanceof ArrayBuffer, new Uint8Array(r.buf).join("/"), r.empty, new Uint8Array(r.list[0])[0],
+                   r.made.byteLength, new Uint8Array(r.made)[2999]].join(); s.close(); out)"),
+        "true,1/2/255,,7,3000,9");
 }
 
 TEST_F(storage_module, changes_after_the_last_commit_are_lost_when_the_storage_is_dropped) {
@@ -155,7 +168,7 @@ TEST_F(storage_module, an_object_that_cannot_be_written_waits_for_the_next_commi
         var list = Array.from({length: 300}, (_, i) => ({i}));
         list[150] = {get v() { if (fail) throw new Error("not now"); return "now"; }};
         list[200] = {get g() { collect(); return 1; }};
-        s.root = {list}; list = null; s.commit())"), "false");
+        s.root = {list}; list = null; s.commit())"), "!Error: not now");
     JS_RunGC(rt);
     EXPECT_EQ(run("fail = false; s.root.list[7].i = 'seven'"), "seven");
     EXPECT_EQ(run(R"([s.commit(), s.close()].join())"), "true,true");
@@ -253,7 +266,7 @@ TEST_F(storage_module, indexes_keep_their_entries_across_reopen) {
     EXPECT_EQ(run(R"(var u = s.createIndex("integer"), m = s.createIndex("integer", false), f = s.createIndex("float");
         var l = s.createIndex("long"), d = s.createIndex("date"), t = s.createIndex("string");
         [u.get(3), JSON.stringify(m.get(3)), f.set(1.5, {}), f.set(1, {}), l.set(1, {}), l.set(2n, {}),
-         u.type, m.unique, String(u)].join())"), ",[],true,false,false,true,integer,false,[object Storage.Index]");
+         u.type, m.unique, String(u)].join())"), ",[],true,true,false,true,integer,false,[object Storage.Index]");
     EXPECT_EQ(run(R"(for (const k of [3, 1, 2]) { u.set(k, {k}); m.set(1, {k}); }
         t.set("b", {v: "b"}); t.set("a", {v: "a"}); d.set(new Date(5), {v: 5});
         s.root = {u, m, t, d};
@@ -268,6 +281,96 @@ TEST_F(storage_module, indexes_keep_their_entries_across_reopen) {
         [r.u.get(1).k, r.u.type, Array.from(r.t, o => o.v).join(""), r.d.get(new Date(5)).v, r.m.get(1).length,
          r.u.delete(1), r.u.length, r.u === s.root.u].join())"), "9,integer,ab,5,3,true,2,true");
     run("s.close()");
+}
+
+// A key is judged by its value, never by how the engine holds the number:
+// an integral number computed any way is a key of an integer index, any
+// number one of a float index. Keys outside an index's type are refused
+// (set and delete answer false, get finds nothing), and so are keys that
+// could not be found again or would wrap.
+TEST_F(storage_module, index_keys_are_judged_by_value) {
+    static const struct {
+        const char* key;
+        const char* type;
+        const char* out; // set, get, select from it, delete
+    } cases[] = {
+        {"5", "integer", "true,5,5,true"},
+        {"2.5 * 2", "integer", "true,5,5,true"},
+        {"2 ** 31 - 1", "integer", "true,2147483647,2147483647,true"},
+        {"-2147483648 + Math.floor(0.7 * 2 ** 32)", "integer", "true,858993459,858993459,true"},
+        {"-0", "integer", "true,0,0,true"},
+        {"+'1.0'", "integer", "true,1,1,true"},
+        {"2.5", "integer", "false,,,false"},
+        {"2 ** 31", "integer", "false,,,false"},
+        {"'5'", "integer", "false,,,false"},
+        {"5n", "integer", "false,,,false"},
+        {"5", "float", "true,5,5,true"},
+        {"1e3", "float", "true,1000,1000,true"},
+        {"+'1.0'", "float", "true,1,1,true"},
+        {"0.1 + 0.2", "float", "true,0.30000000000000004,0.30000000000000004,true"},
+        {"NaN", "float", "false,,,false"},
+        {"'1.5'", "float", "false,,,false"},
+        {"2n ** 63n - 1n", "long", "true,9223372036854775807,9223372036854775807,true"},
+        {"2n ** 64n + 5n", "long", "false,,,false"},
+        {"5", "long", "false,,,false"},
+        {"new Date(NaN)", "date", "false,,,false"},
+        {"5", "string", "false,,,false"},
+    };
+    run(R"(var s = storage.open(path); s.root = {}; var k;
+        function probe(type, key) {
+            var ix = s.createIndex(type); s.root[type] = ix; k = key;
+            var set = ix.set(key, {k: key}), got = ix.get(key), from;
+            try { from = Array.from(ix.select(key, key), o => String(o.k)).join(); } catch (e) { from = ""; }
+            return [set, got ? String(got.k) : "", from, ix.delete(key, got)].join();
+        })");
+    for (const auto& c : cases)
+        EXPECT_EQ(run(("probe('" + std::string(c.type) + "', " + c.key + ")").c_str()), c.out) << c.type << " " << c.key;
+    // Keys made in different ways meet in one entry, and order by value.
+    EXPECT_EQ(run(R"(var ints = s.createIndex("integer"), floats = s.createIndex("float", false); s.root.ints = ints;
+        s.root.floats = floats;
+        for (var v of [7, 2.5 * 2, 2 ** 31 - 1, -3]) ints.set(v, {v});
+        for (var v of [1, 0.5, 1000, -2.25]) floats.set(v, {v});
+        var again = ints.set(10 / 2, {});
+        s.commit(); s.close(); s = storage.open(path, false);
+        var r = [again, Array.from(s.root.ints, o => o.v).join(), s.root.ints.get(5.0).v,
+                 Array.from(s.root.floats, o => o.v).join(), s.root.floats.get(1000)[0].v];
+        s.close(); r.join(" "))"),
+        "false -3,5,7,2147483647 5 -2.25,0.5,1,1000 1000");
+}
+
+// An object is recorded under its own constructor's name, whether its class
+// was registered when it was written or not: it comes back as an instance
+// once that class is registered, a subclass's instance as the subclass.
+TEST_F(storage_module, objects_are_recorded_under_their_own_class_name) {
+    EXPECT_EQ(run(R"(class Pt { x() { return "Pt"; } } class Sub extends Pt { x() { return "Sub"; } } class Foo {}
+        var s = storage.open(path); s.registerClass(Pt);
+        var o = Object.create(null); o.n = 0;
+        s.root = {foo: Object.assign(new Foo(), {n: 1}), sub: Object.assign(new Sub(), {n: 2}),
+                  pt: Object.assign(new Pt(), {n: 3}), bare: o, plain: {n: 4}};
+        s.close();
+        function kinds() {
+            var r = s.root;
+            return [r.foo instanceof Foo, r.sub instanceof Sub, r.sub instanceof Pt, r.sub.n, r.pt.x(),
+                    Object.getPrototypeOf(r.bare) === Object.prototype, r.plain.n].join();
+        }
+        s = storage.open(path); s.registerClass(Pt); var onlyPt = kinds(); s.close();
+        s = storage.open(path); s.registerClass(Foo); s.registerClass(Sub); s.registerClass(Pt);
+        var all = kinds(); s.close(); onlyPt + " " + all)"),
+        "false,false,false,2,Pt,true,4 true,true,true,2,Pt,true,4");
+}
+
+// Two writers of one file are refused within one process too, and told so;
+// a read-only open of a file with changes under way is refused with the
+// sentence callers match first, the file and the reason after it.
+TEST_F(storage_module, a_storage_open_for_writing_is_refused_to_a_second_open_here) {
+    EXPECT_EQ(run(R"(var s = storage.open(path);
+        function tryOpen(write) { try { storage.open(path, write).close(); return "opened"; } catch (e) { return e.message; } }
+        var clean = tryOpen(false); s.root = {n: 1};
+        [clean, tryOpen(true), tryOpen(false), s.close(), tryOpen(false)].join("\n"))"),
+        "opened\n"
+        "Database file " + path + " is in use: it is already open for writing in this process\n"
+        "Can not open dirty file in read only mode: " + path + " is already open for writing in this process\n"
+        "true\nopened");
 }
 
 // An object a unique index refuses leaves nothing in the file, nor does
@@ -562,18 +665,29 @@ TEST_F(storage_module, a_context_without_files_opens_nothing) {
     EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
-TEST_F(storage_module, big_floats_and_big_decimals_keep_their_digits_as_text) {
+// The file has no kind for big floats and big decimals, and holds BigInts in
+// 64 bits: a commit that meets one it cannot hold throws and commits nothing,
+// rather than bring it back as a string or as another number; without it the
+// next commit goes through. Closing closes all the same.
+TEST_F(storage_module, big_numbers_the_file_cannot_hold_are_refused_not_changed) {
     JS_AddIntrinsicBigFloat(ctx);
     JS_AddIntrinsicBigDecimal(ctx);
-    EXPECT_EQ(run(R"(
-        var s = storage.open(path);
-        s.root = {f: BigFloat(1) / 3, d: -1.25m, n: BigFloat(NaN), w: Object(2.5m)};
-        [s.commit(), s.close()].join())"), "true,true");
-    EXPECT_EQ(run(R"(
-        s = storage.open(path);
-        var r = s.root;
-        [typeof r.f, BigFloat(r.f) === BigFloat(1) / 3, r.d, r.n, Object.keys(r).length, s.close()].join())"),
-        "string,true,-1.25,NaN,4,true");
+    EXPECT_EQ(run(R"(var s = storage.open(path); s.root = {n: 1}; s.commit();
+        var keys = s.createIndex("float"); s.root.keys = keys; s.root.n = 2; s.root.f = BigFloat(1) / 3;
+        var e = ""; try { s.commit(); } catch (x) { e = x.constructor.name + ": " + x.message; }
+        delete s.root.f; s.root.list = [1, -1.25m];
+        var e2 = ""; try { s.commit(); } catch (x) { e2 = x.message; }
+        s.root.list.pop(); s.root.huge = 2n ** 64n + 5n;
+        var e3 = ""; try { s.commit(); } catch (x) { e3 = x.message; }
+        s.root.huge = -(2n ** 63n);
+        [e, e2, e3, s.commit(), keys.set(2.5m, {}), keys.length].join(" | "))"),
+        "TypeError: a BigFloat cannot be stored: the database has no kind for it | "
+        "a BigDecimal cannot be stored: the database has no kind for it | "
+        "a BigInt beyond 64 bits cannot be stored | true | false | 0");
+    EXPECT_EQ(run(R"(s.root.d = 1m; var e = ""; try { s.close(); } catch (x) { e = x.message; }
+        s = storage.open(path); var r = s.root;
+        [e, r.n, r.list.join(), "f" in r, "d" in r, r.huge === -(2n ** 63n), s.close()].join(" | "))"),
+        "a BigDecimal cannot be stored: the database has no kind for it | 2 | 1 | false | false | true | true");
 }
 
 // While one process holds a storage open for writing, another is refused
@@ -606,7 +720,7 @@ TEST_F(storage_module, a_storage_open_for_writing_is_refused_to_another_process)
     close(ready[0]);
     close(go[1]);
     EXPECT_EQ(writable, "Database file " + path + " is in use: it is open for writing in another process");
-    EXPECT_EQ(readonly, "Can not open file " + path + " in read only mode: it is open for writing in another process");
+    EXPECT_EQ(readonly, "Can not open dirty file in read only mode: " + path + " is open for writing in another process");
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(run(R"(var s = storage.open(path); var out = [s.root.v, s.root.list.join("/")].join(); s.close(); out)"),
         "2,1/2/3");
@@ -643,4 +757,27 @@ TEST_F(storage_module, compact_files_of_an_earlier_version_read_and_take_changes
         before + " " + after)"), R"(7,old,[7,"two"] 8,old,[7,"two",{"z":1}],new)");
     std::vector<uint8_t> file = read_file(path);
     EXPECT_EQ(u32_in(file, 8), 2u); // still compact
+}
+
+// A record damaged in the file gives the script no part of itself: the
+// object holds no values, and the damage is reported once.
+TEST_F(storage_module, a_damaged_record_gives_no_partial_object) {
+    EXPECT_EQ(run(R"(var s = storage.open(path); s.root = {a: 1, s: "x".repeat(20), c: 3, list: [1, 2, 3]}; s.close())"),
+        "true");
+    std::vector<uint8_t> file = read_file(path);
+    uint32_t root = 12 + 40 * u32_in(file, 0);
+    uint32_t at = u32_in(file, u32_in(file, root + 4) + 4 * size_t(u32_in(file, root + 32))) & ~7u;
+    const uint8_t long_text[] = {7, 20, 0, 0, 0};
+    auto found = std::search(file.begin() + at, file.begin() + at + u32_in(file, at + 4), std::begin(long_text), std::end(long_text));
+    ASSERT_NE(found, file.begin() + at + u32_in(file, at + 4));
+    found[4] = 0x7f; // a length far past the record's end
+    FILE* f = fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(file.data(), 1, file.size(), f), file.size());
+    fclose(f);
+    testing::internal::CaptureStderr();
+    std::string seen = run(R"(s = storage.open(path, false); var r = s.root;
+        var out = [JSON.stringify(r), r.a, JSON.stringify(r)].join(); s.close(); out)");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Storage error: 4 - 'Bad object descriptor'\n");
+    EXPECT_EQ(seen, "{},,{}");
 }

@@ -192,6 +192,31 @@ TEST(bootstrap_context, reports_a_failing_start_script) {
     EXPECT_NE(out.lines.back().find("SyntaxError"), std::string::npos);
 }
 
+// A window-less script fails (exit 1) on a rejection nobody handled, reported
+// once; one it awaits and catches, or handles a moment later, is no failure.
+TEST(bootstrap_context, only_an_unhandled_rejection_fails_the_script) {
+    static const struct {
+        const char* source;
+        int code;
+        const char* lines;
+    } cases[] = {
+        {"try { await (async () => { throw new Error('x'); })(); } catch (e) { console.log('caught'); }", 0, "caught|"},
+        {"const p = Promise.reject(new Error('later')); await null; p.catch(() => console.log('handled'));", 0,
+         "handled|"},
+        {"Promise.reject(new Error('nobody')); console.log('ran');", 1,
+         "ran|Unhandled rejection:Error: nobody|"},
+    };
+    for (const auto& c : cases) {
+        output_sink out;
+        qjs::retval = 0;
+        EXPECT_EQ(qjs::run("app://x/main.js", table_loader({{"app://x/main.js", c.source}})), c.code) << c.source;
+        std::string lines;
+        for (const std::string& l : out.lines)
+            if (l.rfind("    ", 0) != 0) lines += l + "|"; // not the stack's lines
+        EXPECT_EQ(lines, c.lines) << c.source;
+    }
+}
+
 // A script that imports modules, leaves jobs and a cycle behind and never
 // runs the loop: the run answers retval and leaves nothing of the context.
 TEST(bootstrap_context, a_run_without_loop_leaves_nothing) {

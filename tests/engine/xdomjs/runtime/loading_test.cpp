@@ -209,6 +209,42 @@ TEST_F(script_loading, a_rejection_a_module_handles_is_not_reported) {
     EXPECT_EQ(out->lines[0], "3:2 Unhandled rejection:Error: nobody\n");
 }
 
+// A rejection is reported only when no handler is attached by the end of
+// the job turn, in classic scripts as in modules: an `await` in a `try`
+// attaches its handler a moment after the awaited function threw. One that
+// nobody handles is reported once, to the script's handler as to the output.
+TEST_F(script_loading, a_rejection_is_reported_only_when_unhandled_at_the_end_of_the_turn) {
+    load("<p>x</p>");
+    cx->unhandled_exception_handler = eval("globalThis.got = []; (e, rejected) => { got.push(String(e)); return false; }");
+    static const struct {
+        const char* source;
+        bool module;
+        const char* reported;
+    } cases[] = {
+        {"(async () => { try { await (async () => { throw new Error('x'); })(); } catch (e) {} r.push('caught'); })();",
+         false, ""},
+        {"var p = Promise.reject(new Error('later')); Promise.resolve().then(() => p.catch(() => r.push('caught')));",
+         false, ""},
+        {"Promise.reject(new Error('nobody')).finally(() => r.push('settled'));", false, "Error: nobody|"},
+        {"(async () => { throw new Error('thrown'); })(); r.push('ran');", false, "Error: thrown|"},
+        {"try { await (async () => { throw new Error('x'); })(); } catch (e) { r.push('caught'); }", true, ""},
+        {"await null; Promise.reject(new Error('in a module')); r.push('ran');", true, "Error: in a module|"},
+    };
+    for (const auto& c : cases) {
+        out->lines.clear();
+        eval("globalThis.r = []; got.length = 0;");
+        qjs::xview::run(w->doc(), tool::chars(c.source), tool::chars(c.module ? "file:///app/m.js" : "file:///app/c.js"),
+                        c.module, 1);
+        run_jobs();
+        std::string reported;
+        for (const std::string& l : out->lines)
+            if (l.rfind("3:2 Unhandled rejection:", 0) == 0) reported += l.substr(24, l.size() - 25) + "|";
+        EXPECT_EQ(reported, c.reported) << c.source;
+        EXPECT_EQ(eval_text("got.join('|')") + (reported.empty() ? "" : "|"), reported) << c.source;
+        EXPECT_NE(eval_text("r.join()"), "") << c.source; // the script went on
+    }
+}
+
 TEST_F(script_loading, files_through_the_window_road) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("ostrel_scripts_" + std::to_string(::getpid()));
