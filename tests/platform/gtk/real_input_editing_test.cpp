@@ -1,11 +1,15 @@
 // The editing samples under a real keyboard and mouse (XTest): table
-// commands of the rich text editor's context menu, a form whose send fails,
-// a time typed into its groups, and the question before changes are dropped.
+// commands of the rich text editor's context menu, the question before
+// changes are dropped, and a form whose send fails.
 #include <gtest/gtest.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 #include <X11/keysym.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -121,8 +125,9 @@ protected:
     bool js_becomes(const std::string& expr, const std::string& want) {
         return s->turn_until([&] { return js(expr) == want; });
     }
+    // The first element the selector finds, in nested documents too.
     html::element* first(const char* selector) {
-        return html::find_first(s->v.get(), s->v->doc(), tool::ustring(tool::chars(selector)).chars(), false, false);
+        return html::find_first(s->v.get(), s->v->doc(), tool::ustring(tool::chars(selector)).chars(), false, true);
     }
     // Turns the loop for longer than the desktop's double-click time, so
     // that the next press starts a new series.
@@ -239,6 +244,55 @@ TEST_F(editing, the_plain_text_sample_asks_before_closing_with_changes) {
     const bool kept = g_list_find(all, s->top) && gdk_window_is_viewable(s->top);
     g_list_free(all);
     EXPECT_TRUE(kept) << "a declined close keeps the window";
+}
+
+// A loopback port on which nothing listens: one the system gave and took back.
+int closed_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    const bool ok = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0;
+    if (fd >= 0) close(fd);
+    return ok ? ntohs(a.sin_port) : 0;
+}
+
+// samples/nested-documents/: Send with no server listening keeps the form
+// with what was typed and shows, in red under it, that it was not sent and why.
+TEST_F(editing, a_failed_send_keeps_the_form_and_says_so) {
+    ASSERT_TRUE(open("nested-documents"));
+    ASSERT_TRUE(s->turn_until([&] { return first("button[name=send]") != nullptr; }));
+    const int port = closed_port();
+    ASSERT_GT(port, 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/signup";
+    const std::string page = "document.$('#main').frame.document";
+    ASSERT_EQ(js("(" + page + ".$('form').setAttribute('action', '" + url + "'), 'set')"), "set");
+    html::element* name = first("input[name=name]");
+    ASSERT_TRUE(name);
+    click(name);
+    in->key(XK_End);
+    in->type("X");
+    ASSERT_TRUE(js_becomes(page + ".$('form').value.name", "AdaX"));
+    click(first("button[name=send]"));
+    const std::string note = page + ".$('#send-failed').textContent";
+    EXPECT_TRUE(s->turn_until([&] { return js(note).rfind("Not sent: " + url, 0) == 0; })) << js(note);
+    EXPECT_NE(js(note).find("connect"), std::string::npos) << "the reason: " << js(note);
+    EXPECT_EQ(js(page + ".$('form').value.name"), "AdaX") << "the form stays as typed";
+    // Drawn: red text in the message's box.
+    html::element* shown = first("#send-failed");
+    ASSERT_TRUE(shown);
+    s->turn_until([&] { return shown->border_box(*s->v, html::element::TO_VIEW).height() > 0; });
+    const html::recti box = shown->border_box(*s->v, html::element::TO_VIEW);
+    raster::image* fb = s->frame();
+    int red = 0;
+    for (int y = box.s.y; y < box.e.y; ++y)
+        for (int x = box.s.x; x < box.e.x; ++x) {
+            const uint32_t c = fb->pixel(x, y);
+            red += ((c >> 16) & 0xFF) > 140 && ((c >> 8) & 0xFF) < 90 ? 1 : 0;
+        }
+    EXPECT_GT(red, 50) << "the message is drawn in red";
 }
 
 } // namespace real_input_editing_test
