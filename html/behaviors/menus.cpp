@@ -334,7 +334,8 @@ static element* outermost_anchor(view& v, element* menu) {
     element* anchor = v.popup_anchor(menu);
     for (int depth = 0; anchor && depth < 64; ++depth) {
         element* above = anchor->parent_element();
-        element* up = above && get_submenu(v, anchor) == menu ? v.popup_anchor(above) : nullptr;
+        const bool item_of_menu = is_menu(above) && is_menu_item(v, anchor) && get_submenu(v, anchor) == menu;
+        element* up = item_of_menu ? v.popup_anchor(above) : nullptr;
         if (!up) break;
         menu = above;
         anchor = up;
