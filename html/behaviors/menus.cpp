@@ -327,9 +327,25 @@ bool menu_ctl::on(view& v, element* el, event_focus& e) {
     return false;
 }
 
+// What the menu tree was opened for: a submenu's anchor is its item in the
+// menu above, so the walk goes up to the outermost popup's anchor. A command
+// of a context menu's submenu thus reaches the editor, not the item.
+static element* outermost_anchor(view& v, element* menu) {
+    element* anchor = v.popup_anchor(menu);
+    for (int depth = 0; anchor && depth < 64; ++depth) {
+        element* above = anchor->parent_element();
+        const bool item_of_menu = is_menu(above) && is_menu_item(v, anchor) && get_submenu(v, anchor) == menu;
+        element* up = item_of_menu ? v.popup_anchor(above) : nullptr;
+        if (!up) break;
+        menu = above;
+        anchor = up;
+    }
+    return anchor;
+}
+
 bool menu_ctl::do_click(view& v, tool::handle<element> menu, tool::handle<element> item, bool by_mouse) {
     if (!item || item->is_disabled()) return true;
-    tool::handle<element> anchor(v.popup_anchor(menu));
+    tool::handle<element> anchor(outermost_anchor(v, menu));
     if (element* sub = get_submenu(v, item)) {
         if (!is_open(sub)) open_submenu(v, item, sub);
         return true;

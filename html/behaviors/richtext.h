@@ -345,6 +345,9 @@ public:
     bool multi_cell_selected(view& v);
     // A multi-cell selection or a current cell: what the table commands work on.
     bool has_table_cells(view& v);
+    // A position inside one of the selected cells is on a cell selection: a
+    // right click there keeps the cells for the context menu.
+    bool is_on_selection(view& v, const bookmark& pos) override;
     // A cell the split command works on spans more than one row or column.
     bool can_split_cells(view& v);
     // The table commands, each one undoable step on the selected cells or

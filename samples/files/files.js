@@ -3,6 +3,7 @@
 // text goes to the system clipboard.
 import { fs } from "@sys";
 import { encode, decode } from "@ostrel";
+import { mayDiscard, askBeforeClosing } from "./discard.js";
 
 const win = Window.this;
 const area = document.getElementById("text");
@@ -18,15 +19,8 @@ function show(message) {
   win.caption = (changed ? "* " : "") + (fileUrl ? fileUrl.replace(/^.*\//, "") : "New text") + " — Files";
 }
 
-// True when there is nothing to lose, or the user agreed to lose it.
-function mayDiscard() {
-  if (!changed) return true;
-  const answer = win.modal(<question caption="Discard changes?">{"The text has changes that are not saved.\nDiscard them?"}</question>);
-  return answer == "yes";
-}
-
 function open() {
-  if (!mayDiscard()) return;
+  if (!mayDiscard(changed)) return;
   const url = win.selectFile({ mode: "open", filter, caption: "Open a text file" });
   if (!url) return show("Nothing opened.");
   try {
@@ -59,7 +53,7 @@ function save(choose) {
 }
 
 document.getElementById("new").on("click", () => {
-  if (!mayDiscard()) return;
+  if (!mayDiscard(changed)) return;
   area.value = "";
   fileUrl = null;
   changed = false;
@@ -76,9 +70,7 @@ document.getElementById("about").on("click", () => {
   win.modal("Files: open, edit and save text files.\nThe dialogs are the desktop's own.");
 });
 // Closing the window asks first, as New and Open do: a declined close keeps it.
-document.on("closerequest", (evt) => {
-  if (!mayDiscard()) evt.preventDefault();
-});
+askBeforeClosing(() => changed);
 area.on("input", () => {
   if (!changed) {
     changed = true;

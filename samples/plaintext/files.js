@@ -1,6 +1,9 @@
 // Opening and saving the editor's text as a file, through the editor's
 // "plaintext" interface (load, save, lines, isModified). Files are chosen
-// with the platform's dialogs.
+// with the platform's dialogs. Changes that are not saved are dropped only
+// after a question box asked, as in the files sample.
+import { mayDiscard, askBeforeClosing } from "../files/discard.js";
+
 const win = Window.this;
 const editor = document.getElementById("editor");
 const plain = editor.plaintext;
@@ -43,8 +46,10 @@ function save(choose) {
   }
 }
 
-document.getElementById("open").on("click",
-  () => open(win.selectFile({ mode: "open", filter, caption: "Open a text file" })));
+document.getElementById("open").on("click", () => {
+  if (mayDiscard(plain.isModified)) open(win.selectFile({ mode: "open", filter, caption: "Open a text file" }));
+});
+askBeforeClosing(() => plain.isModified);
 document.getElementById("save").on("click", () => save(false));
 document.getElementById("save-as").on("click", () => save(true));
 document.on("keydown", (e) => {

@@ -1,6 +1,11 @@
 // Opening and saving the editor's content as a file: a bar of buttons over
 // the editor, driven through the editor's "richtext" interface (load, save,
 // isModified, update). Files are chosen with the platform's dialogs.
+// Changes that are not saved are dropped only after a question box asked, as
+// in the files sample: before another document is opened, and before the
+// window closes or a link leaves the page.
+import { mayDiscard, askBeforeClosing } from "../files/discard.js";
+
 const win = Window.this;
 const editor = document.getElementById("editor");
 const rich = editor.richtext;
@@ -36,9 +41,13 @@ function save(choose) {
   }
 }
 
-document.getElementById("open").on("click",
-  () => open(win.selectFile({ mode: "open", filter, caption: "Open an HTML document" })));
-document.getElementById("letter").on("click", () => open(document.url("letter.htm")));
+document.getElementById("open").on("click", () => {
+  if (mayDiscard(rich.isModified)) open(win.selectFile({ mode: "open", filter, caption: "Open an HTML document" }));
+});
+document.getElementById("letter").on("click", () => {
+  if (mayDiscard(rich.isModified)) open(document.url("letter.htm"));
+});
+askBeforeClosing(() => rich.isModified);
 document.getElementById("save").on("click", () => save(false));
 document.getElementById("save-as").on("click", () => save(true));
 // One undoable step made by script: the last paragraph gets a signature.

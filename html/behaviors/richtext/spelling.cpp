@@ -83,9 +83,11 @@ bool richtext_ctl::on(view& v, element* el, event_behavior& e) {
                 e.set_data(data);
             }
             offer_suggestions(v, menu);
+            // The item's "disabled" attribute, not only its state: the
+            // menu's restyle reads the state again from the attribute.
             if (element* tables = find_first(&v, menu, tool::wchars(u"li.table-operations"), false, false)) {
-                if (is_editable(self) && has_table_cells(v)) tables->state_off(v, element::STATE_DISABLED);
-                else tables->state_on(v, element::STATE_DISABLED);
+                if (is_editable(self) && has_table_cells(v)) tables->remove_attr(ATTR_DISABLED, &v);
+                else tables->set_attr(ATTR_DISABLED, tool::wchars(), &v);
             }
         }
     } else if (code == INPUT_LANG_CHANGE) {

@@ -227,6 +227,11 @@ bool richtext_ctl::multi_cell_selected(view& v) {
 
 bool richtext_ctl::has_table_cells(view& v) { return multi_cell_selected(v) || get_current_cell(); }
 
+bool richtext_ctl::is_on_selection(view& v, const bookmark& pos) {
+    if (caret.valid() && anchor.valid() && multi_cell_selected(v)) return selection_ctx::is_on_selection(v, pos);
+    return htmlarea_ctl::is_on_selection(v, pos);
+}
+
 bool richtext_ctl::can_split_cells(view& v) {
     const auto spans = [](element* c) {
         return c->is_table_cell() && (c->atts.get_int(ATTR_COLSPAN, 1) > 1 || c->atts.get_int(ATTR_ROWSPAN, 1) > 1);
