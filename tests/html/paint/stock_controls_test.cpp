@@ -287,30 +287,52 @@ TEST_F(stock_controls, an_unfocused_fields_selection_is_dimmed) {
     }
 }
 
-// Small expander arrows with a gap before their labels, and a drop-down
-// whose caption (a placeholder here) ends before its button; the selector
-// shows the drop-down arrow.
-TEST_F(stock_controls, tree_arrows_are_small_and_captions_end_before_the_button) {
-    w->on_size({400, 200});
-    load("", "<select type=tree id=t style='height: 80px; width: 160px'><option expanded><caption id=c>Animals"
-             "</caption><option>Cat</option></option></select>"
-             "<select id=d placeholder='Choose a city'><option>Oslo</option></select>"
-             "<button id=s type=selector value=a><menu class=popup><li value=a>Small</li></menu></button>");
-    handle<raster::image> img = w->snapshot();
-    const recti t = box(u"t"), c = box(u"c");
+// The dark pixels (green below 0x90) of the box: their bounds.
+recti dark_bounds(raster::image& img, const recti& r) {
     int left = -1, right = -1, top = -1, bottom = -1;
-    for (int y = c.s.y; y < c.e.y; ++y)
-        for (int x = t.s.x + 2; x < c.s.x; ++x)
-            if ((img->pixel(x, y) >> 8 & 0xFF) < 0x90) {
+    for (int y = r.s.y; y < r.e.y; ++y)
+        for (int x = r.s.x; x < r.e.x; ++x)
+            if ((img.pixel(x, y) >> 8 & 0xFF) < 0x90) {
                 if (left < 0 || x < left) left = x;
                 right = std::max(right, x);
                 if (top < 0) top = y;
                 bottom = y;
             }
-    ASSERT_GE(left, 0) << "an arrow before the label";
-    EXPECT_LE(right - left, 10) << "small";
-    EXPECT_LE(bottom - top, 7);
-    EXPECT_GE(c.s.x - right, 4) << "a gap before the label";
+    return recti(pointi(left, top), pointi(right, bottom));
+}
+
+// Small expander arrows with a gap before their labels, each centred on its
+// label's letters, open or closed, at two font sizes (they stood 4 px above
+// the middle, at the top of the row); a drop-down whose caption (a
+// placeholder here) ends before its button; the selector shows the
+// drop-down arrow.
+TEST_F(stock_controls, tree_arrows_are_small_and_captions_end_before_the_button) {
+    w->on_size({400, 200});
+    for (const char* size : {"14px", "20px"}) {
+        load(std::string("#t { font-size: ") + size + " }",
+             "<select type=tree id=t style='height: 120px; width: 180px'><option expanded><caption id=c>Animals"
+             "</caption><option><caption id=k>Birds</caption><option>Owl</option></option><option>Cat</option>"
+             "</option></select>");
+        handle<raster::image> img = w->snapshot();
+        const recti t = box(u"t");
+        for (const char16_t* id : {u"c", u"k"}) {
+            const recti c = box(id);
+            const recti arrow = dark_bounds(*img, recti(pointi(t.s.x + 2, c.s.y - 4), pointi(c.s.x, c.e.y)));
+            const recti letters = dark_bounds(*img, c);
+            const std::string at = std::string(size) + " " + tool::string(id).c_str();
+            ASSERT_GE(arrow.s.x, 0) << at << ": an arrow before the label";
+            EXPECT_LE(arrow.width(), 10) << at << ": small";
+            EXPECT_LE(arrow.height(), 8) << at;
+            EXPECT_GE(c.s.x - arrow.e.x, 4) << at << ": a gap before the label";
+            EXPECT_LE(std::abs((arrow.s.y + arrow.e.y) - (letters.s.y + letters.e.y)), 2)
+                << at << ": arrow " << arrow.s.y << "-" << arrow.e.y << ", letters " << letters.s.y << "-"
+                << letters.e.y;
+        }
+    }
+
+    load("", "<select id=d placeholder='Choose a city'><option>Oslo</option></select>"
+             "<button id=s type=selector value=a><menu class=popup><li value=a>Small</li></menu></button>");
+    handle<raster::image> img = w->snapshot();
 
     html::element* d = by_id(u"d");
     html::element* cap = html::find_first(w.get(), d, tool::wchars(u"caption"), false, false);
@@ -323,6 +345,29 @@ TEST_F(stock_controls, tree_arrows_are_small_and_captions_end_before_the_button)
     const recti s = box(u"s");
     const auto [atop, abottom] = rows_off(*img, s.e.x - 14, s.s.y + 2, s.e.y - 2, img->pixel(s.e.x - 4, s.s.y + 4));
     EXPECT_GE(atop, 0) << "the selector's arrow";
+}
+
+// A list with no author height is as tall as its `size` rows and scrolls
+// the rest (it showed every option); an author's height stands.
+TEST_F(stock_controls, a_list_shows_its_size_in_rows) {
+    w->on_size({400, 400});
+    struct row {
+        const char* attrs;
+        int options, rows; // rows 0: the author's 100 px
+    };
+    for (const row r : {row{"size=4", 8, 4}, row{"size=6 type=list", 8, 6}, row{"size=3 multiple", 5, 3},
+                        row{"type=list multiple=checkmarks size=2", 4, 2}, row{"size=3 style='height: 100px'", 5, 0}}) {
+        std::string options;
+        for (int i = 0; i < r.options; ++i) options += "<option id=o" + std::to_string(i) + ">Fruit</option>";
+        load("", std::string("<select id=l ") + r.attrs + ">" + options + "</select>");
+        const recti list = by_id(u"l")->content_box(*w, html::element::TO_VIEW);
+        const int row_height = box(u"o0").height();
+        ASSERT_GT(row_height, 10) << r.attrs;
+        EXPECT_EQ(list.height(), r.rows ? r.rows * row_height : 100) << r.attrs;
+        if (!r.rows) continue;
+        const std::string first_hidden = "o" + std::to_string(r.rows);
+        EXPECT_GE(box(tool::ustring(tool::string(first_hidden.c_str())).c_str()).s.y, list.e.y) << r.attrs;
+    }
 }
 
 // The shortcuts of a menu line up in a column at its right edge.
