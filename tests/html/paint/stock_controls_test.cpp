@@ -347,6 +347,48 @@ TEST_F(stock_controls, tree_arrows_are_small_and_captions_end_before_the_button)
     EXPECT_GE(atop, 0) << "the selector's arrow";
 }
 
+// A drop-down keeps its width when a choice replaces its placeholder (it
+// shrank from 130 to 98 px) and when more of a multiple choice's options are
+// checked (it widened with the counter), and its caption's letters end with
+// a gap before the button's arrow (3 px).
+TEST_F(stock_controls, a_drop_down_keeps_its_width_and_a_gap_before_its_arrow) {
+    w->on_size({500, 200});
+    load("", "<div><select id=d placeholder='Choose a city'><option>Lisbon</option><option>Oslo</option>"
+             "</select></div><div><select id=m multiple><option>Monday</option><option>Tuesday</option>"
+             "<option>Wednesday</option><option>Thursday</option><option>Friday</option></select></div>");
+    // The last column of the caption's letters and the arrow's first.
+    auto gap = [&](const char16_t* id) {
+        handle<raster::image> img = w->snapshot();
+        const recti r = box(id);
+        const uint32_t ground = img->pixel(r.e.x - 3, r.s.y + 3);
+        int last_letter = -1, arrow = -1;
+        html::element* button = html::find_first(w.get(), by_id(id), tool::wchars(u"button"), false, false);
+        const int button_x = button->border_box(*w, html::element::TO_VIEW).s.x;
+        for (int x = r.s.x + 3; x < r.e.x - 3; ++x) {
+            const auto [top, bottom] = rows_off(*img, x, r.s.y + 3, r.e.y - 3, ground);
+            if (top < 0) continue;
+            if (x < button_x) last_letter = x;
+            else if (arrow < 0) arrow = x;
+        }
+        return arrow - last_letter - 1;
+    };
+    const int d_width = box(u"d").width(), m_width = box(u"m").width();
+    EXPECT_GE(gap(u"d"), 5) << "after the placeholder";
+    by_id(u"d")->set_value(*w, tool::value(tool::ustring(u"Oslo")), 0);
+    settle();
+    w->snapshot();
+    EXPECT_EQ(box(u"d").width(), d_width) << "a city chosen";
+
+    tool::value days = tool::value::make_array();
+    for (const char16_t* day : {u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday"}) {
+        days.push(tool::value(tool::ustring(day)));
+        by_id(u"m")->set_value(*w, days, 0);
+        settle();
+        w->snapshot();
+        EXPECT_EQ(box(u"m").width(), m_width) << "up to " << tool::string(day).c_str() << " checked";
+    }
+}
+
 // A list with no author height is as tall as its `size` rows and scrolls
 // the rest (it showed every option); an author's height stands.
 TEST_F(stock_controls, a_list_shows_its_size_in_rows) {
