@@ -265,25 +265,27 @@ TEST_F(stock_controls, tab_shows_a_focus_ring_on_menu_buttons_sliders_and_drop_d
     }
 }
 
-// A text field's selection is drawn dimmed while the field has no focus:
-// only the focused field shows the selection colour.
-TEST_F(stock_controls, an_unfocused_fields_selection_is_dimmed) {
-    load("", "<input id=a value=one><input id=n type=number value=12>"
-             "<select id=e editable><option>Apple</option></select>");
-    html::element* fields[] = {by_id(u"a"), by_id(u"n"), by_id(u"e")};
-    for (html::element* f : fields) {
+// Only the focused field shows a selection: a one-line field that Tab went
+// through (focus by Tab selects its whole text) looks, once the focus has
+// left, like its twin that was never selected (each kept a grey selection).
+TEST_F(stock_controls, a_field_shows_its_selection_only_while_focused) {
+    w->on_size({400, 260});
+    load("input, select { display: block; margin: 4px }",
+         "<input id=a value=one><input id=b value=one><input id=n type=number value=12>"
+         "<input id=m type=number value=12><select id=e editable><option>Apple</option></select>"
+         "<select id=f editable><option>Apple</option></select><button id=z>Next</button>");
+    for (auto [id, twin] : {std::pair{u"a", u"b"}, {u"n", u"m"}, {u"e", u"f"}}) {
+        html::element* f = by_id(id);
         // The field itself or the caption that edits its text.
-        html::element* text = f == fields[0] ? f : html::find_first(w.get(), f, tool::wchars(u"caption"), false, false);
+        html::element* text = *id == u'a' ? f : html::find_first(w.get(), f, tool::wchars(u"caption"), false, false);
         ASSERT_TRUE(text);
-        const uint32_t off = text->get_style(*w)->text_selection_background_color.to_argb();
-        w->set_focus(text, 1, false);
+        w->set_focus(text, 2, false); // by Tab
         settle();
-        const uint32_t on = text->get_style(*w)->text_selection_background_color.to_argb();
-        EXPECT_NE(off & 0xFFFFFF, on & 0xFFFFFF);
-        const int r = int(off >> 16 & 0xFF), g = int(off >> 8 & 0xFF), b = int(off & 0xFF);
-        EXPECT_LE(std::abs(r - b) + std::abs(g - b), 8) << std::hex << off << ": grey, not the accent";
-        w->set_focus(nullptr, 0, false);
+        const recti c = f->content_box(*w, html::element::TO_VIEW), d = by_id(twin)->content_box(*w, html::element::TO_VIEW);
+        EXPECT_GT(differing(*w->snapshot(), c, d), 20) << tool::string(id).c_str() << ": selected while focused";
+        w->set_focus(by_id(u"z"), 2, false); // Tab on
         settle();
+        EXPECT_EQ(differing(*w->snapshot(), box(id), box(twin)), 0) << tool::string(id).c_str() << " after";
     }
 }
 
