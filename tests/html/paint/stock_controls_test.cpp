@@ -391,6 +391,27 @@ TEST_F(stock_controls, a_drop_down_keeps_its_width_and_a_gap_before_its_arrow) {
     }
 }
 
+// An empty date field has the plain border of a filled one, not the error's
+// red (which read as an error before anything was typed); a typed date that
+// does not exist still shows red.
+TEST_F(stock_controls, an_empty_date_field_shows_no_error) {
+    load("input { display: block; margin: 4px }",
+         "<input type=date id=e lang=en-US><input type=date id=f lang=en-US value=2025-06-15>"
+         "<input type=date id=x lang=en-US>");
+    w->set_focus(html::find_first(w.get(), by_id(u"x"), tool::wchars(u"caption"), false, false), 1, false);
+    for (char16_t c : std::u16string(u"02312025")) w->on_key(2, c, 0, 0);
+    w->set_focus(nullptr, 0, false);
+    settle();
+    handle<raster::image> img = w->snapshot();
+    auto border = [&](const char16_t* id) {
+        const recti r = box(id);
+        return img->pixel(r.s.x, (r.s.y + r.e.y) / 2) & 0xFFFFFF;
+    };
+    EXPECT_EQ(border(u"e"), border(u"f"));
+    const uint32_t red = border(u"x");
+    EXPECT_GT(int(red >> 16 & 0xFF), int(red & 0xFF) + 0x40) << std::hex << red << ": a wrong date is red";
+}
+
 // A list with no author height is as tall as its `size` rows and scrolls
 // the rest (it showed every option); an author's height stands.
 TEST_F(stock_controls, a_list_shows_its_size_in_rows) {
