@@ -391,6 +391,21 @@ TEST_F(stock_controls, a_drop_down_keeps_its_width_and_a_gap_before_its_arrow) {
     }
 }
 
+// A one-line field's text longer than the field stays inside its padding:
+// it was drawn past the right border, up to the next control.
+TEST_F(stock_controls, a_long_line_stays_inside_its_field) {
+    w->on_size({400, 120});
+    load("", "<input id=a value='Right-click me for the edit menu, a line longer than the field'>");
+    handle<raster::image> img = w->snapshot();
+    const recti r = box(u"a");
+    const recti inside = by_id(u"a")->padding_box(*w, html::element::TO_VIEW);
+    ASSERT_LT(r.e.x + 40, 400);
+    const recti past_border(pointi(r.e.x, r.s.y), pointi(r.e.x + 40, r.e.y));
+    EXPECT_EQ(dark_bounds(*img, past_border).s.x, -1) << "letters right of the field";
+    const recti letters = dark_bounds(*img, recti(inside.s, pointi(inside.e.x + 40, inside.e.y)));
+    EXPECT_LT(letters.e.x, inside.e.x);
+}
+
 // An empty date field has the plain border of a filled one, not the error's
 // red (which read as an error before anything was typed); a typed date that
 // does not exist still shows red.
