@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 #include "html/behaviors/families.h"
 #include "html/dom/document.h"
 #include "html/dom/selector_context.h"
@@ -404,6 +405,53 @@ TEST_F(stock_controls, a_long_line_stays_inside_its_field) {
     EXPECT_EQ(dark_bounds(*img, past_border).s.x, -1) << "letters right of the field";
     const recti letters = dark_bounds(*img, recti(inside.s, pointi(inside.e.x + 40, inside.e.y)));
     EXPECT_LT(letters.e.x, inside.e.x);
+}
+
+// The stock bars show their groove the whole length of the track, the thumb
+// hovered or not, and a thumb as long as the visible share (0 to 100 by a
+// page of 25: a quarter of the track between the 12 px arrows). The track
+// around the thumb was bare and the thumb lost 2 px at each end, a 10 px
+// square in an 80 px bar.
+TEST_F(stock_controls, scroll_bars_show_their_groove_and_a_thumb_of_the_visible_share) {
+    w->on_size({300, 160});
+    load("widget { display: block; margin: 4px }",
+         "<widget type=vscrollbar id=v style='width: 14px; height: 80px'></widget>"
+         "<widget type=hscrollbar id=h style='width: 200px; height: 14px'></widget>");
+    for (const char16_t* id : {u"v", u"h"}) {
+        const bool vertical = *id == u'v';
+        const recti r = box(id);
+        // Along the bar's middle line: each pixel's green, from the bar's start.
+        auto line = [&](raster::image& img) {
+            std::vector<int> g;
+            const int len = vertical ? r.height() : r.width();
+            for (int i = 0; i < len; ++i)
+                g.push_back(int((vertical ? img.pixel((r.s.x + r.e.x) / 2, r.s.y + i)
+                                          : img.pixel(r.s.x + i, (r.s.y + r.e.y) / 2)) >> 8 & 0xFF));
+            return g;
+        };
+        for (bool hovered : {false, true}) {
+            // Hovered: the pointer on the track past the thumb.
+            const pointi over = vertical ? pointi((r.s.x + r.e.x) / 2, r.e.y - 14) : pointi(r.e.x - 14, (r.s.y + r.e.y) / 2);
+            move(hovered ? over : pointi(290, 150));
+            settle();
+            handle<raster::image> img = w->snapshot();
+            const std::vector<int> g = line(*img);
+            const int len = int(g.size()), track = len - 24;
+            const int groove = g[len - 14];
+            const std::string at = tool::string(id).c_str() + std::string(hovered ? " hovered" : "");
+            EXPECT_LT(groove, 0xF8) << at << ": the groove is not the page's white";
+            // The thumb: the run of pixels darker than the groove after the first arrow.
+            int first = -1, last = -1;
+            for (int i = 12; i < len - 12; ++i)
+                if (g[i] < groove - 16) {
+                    if (first < 0) first = i;
+                    last = i;
+                }
+            ASSERT_GE(first, 0) << at;
+            EXPECT_NEAR(last - first + 1, track / 4, 1) << at << ": thumb " << first << "-" << last;
+            for (int i = 12; i < first; ++i) EXPECT_EQ(g[i], groove) << at << " before the thumb, at " << i;
+        }
+    }
 }
 
 // An empty date field has the plain border of a filled one, not the error's
