@@ -919,7 +919,8 @@ TEST_F(gtk_windows, the_lists_sample_selects_by_mouse_keys_and_letters) {
     std::vector<html::element*> opts;
     for (html::element* o = fruit->first_element(); o; o = fruit->next_child(o)) opts.push_back(o);
     ASSERT_GE(opts.size(), 4u);
-    const int right = fruit->border_box(*w.v, html::element::TO_VIEW).e.x - 6;
+    // Left of the scroll bar: the list shows 6 of its 8 options.
+    const int right = fruit->border_box(*w.v, html::element::TO_VIEW).e.x - 24;
     auto colour = [&](html::element* o) { return w.pixel(w.point_on(o, right)); };
     const uint32_t plain = colour(opts[0]);
     const uint32_t selected = colour(opts[1]); // Banana starts selected
