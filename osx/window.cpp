@@ -284,12 +284,16 @@ tool::handle<view> create_frame(const html::window_params& params) {
     case html::TOOL_WINDOW: spec.utility = true; break;
     case html::DIALOG_WINDOW:
         spec.resizable = false;
-        if (params.parent)
-            if (auto* o = dynamic_cast<view*>(params.parent))
-                if (desktop::window* owner = o->native_window()) spec.transient_for = owner;
+        spec.dialog = true;
         break;
     default: break;
     }
+    // A dialog, and a window given an owner, stay above the owner: a click on
+    // the owner does not hide them. The creator's window, an owner only by
+    // default, is not kept under.
+    if (!spec.popup && params.parent && (spec.dialog || !params.implicit_owner))
+        if (auto* o = dynamic_cast<view*>(params.parent))
+            if (desktop::window* owner = o->native_window()) spec.transient_for = owner;
     if (!give_window(nv.get(), spec)) return {};
     desktop::window* w = nv->window();
     tool::ustring title = params.caption;

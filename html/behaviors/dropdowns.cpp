@@ -2,10 +2,12 @@
 #include "html/behaviors/dropdowns.h"
 #include "sdk/eom_passport.h"
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <string>
 #include "gool/name.h"
+#include "gool/text_layout.h"
 #include "html/behaviors/families.h"
 #include "html/behaviors/passport.h"
 #include "html/css/properties.h"
@@ -75,6 +77,26 @@ int horizontal_extra(const recti& d) { return d.s.x + d.e.x; }
 int larger_margin(view& v, element* el) {
     const recti m = el->margin_distance(v), b = el->border_distance(v);
     return std::max(m.s.x - b.s.x, m.e.x - b.e.x);
+}
+
+// The width of the text as the element would show it, in whole pixels.
+int text_width(view& v, element& host, tool::wchars text) {
+    tool::handle<gool::text_layout> t = v.create_text_layout(text);
+    t->set_host(&host, {});
+    return int(std::ceil(t->width_max()));
+}
+
+// The counter of a multiple choice for `more` options checked beyond the one
+// the caption shows: "+N", or one space for none. Answers its length.
+size_t counter_text(int more, char16_t (&text)[16]) {
+    if (more < 1) {
+        text[0] = u' ', text[1] = 0;
+        return 1;
+    }
+    char buf[16];
+    const int n = std::snprintf(buf, sizeof buf, "+%d", more);
+    for (int i = 0; i <= n; ++i) text[i] = char16_t(buf[i]);
+    return size_t(n);
 }
 
 element* new_part(unsigned tag_id) {
@@ -510,9 +532,15 @@ bool dd_select_ctl::parts_width(view& v, int& out) {
     // Measured as shown: the control is as wide as its widest option while
     // the list is closed too.
     int64_t w = int64_t(max_content_width_when_shown(v, *list)) + list->outer_int_x_extra(v);
-    // The caption as it reads now: a placeholder may be wider than every
-    // option, and ends before the button all the same.
-    w = std::max<int64_t>(w, int64_t(caption->max_content_width(v)) + caption->outer_int_x_extra(v));
+    // The placeholder may be wider than every option, and ends before the
+    // button all the same. It counts whether it shows or not, so the control
+    // keeps its width once a choice replaces it; an editable caption's own
+    // text counts as it reads now.
+    int caption_w = caption_is_editable() ? caption->max_content_width(v) : 0;
+    tool::ustring hint;
+    if (placeholder && self && self->atts.get(attr_symbol("placeholder"), hint))
+        caption_w = std::max(caption_w, text_width(v, *caption, hint.chars()));
+    w = std::max<int64_t>(w, int64_t(caption_w) + caption->outer_int_x_extra(v));
     const int button_max = button->declared_max_width(v);
     if (button_max != 2147483647 && button_max > 0) w += button_max;
     w += horizontal_extra(button->margin_distance(v)) + larger_margin(v, caption.get());
@@ -597,13 +625,9 @@ bool dd_multi_select_ctl::set_caption(view& v, element* el) {
             checked += (e->state & CHECKED) ? 1 : 0;
             return true;
         });
-    char16_t text[16] = u" ";
-    if (checked >= 2) {
-        char buf[16];
-        const int n = std::snprintf(buf, sizeof buf, "+%d", checked - 1);
-        for (int i = 0; i <= n; ++i) text[i] = char16_t(buf[i]);
-    }
-    counter->set_text_value(v, tool::wchars(text, std::char_traits<char16_t>::length(text)));
+    char16_t text[16];
+    const size_t n = counter_text(checked - 1, text);
+    counter->set_text_value(v, tool::wchars(text, n));
     return changed;
 }
 
@@ -620,7 +644,21 @@ bool dd_multi_select_ctl::get_auto_width(view& v, element* el, int& out) {
     int w;
     if (!parts_width(v, w)) return true;
     const recti cd = counter->border_distance(v);
-    out = w + horizontal_extra(cd) + computed_width(v, *counter, 0);
+    // Room for the widest count the list can reach ("+N" with every option
+    // checked), so checking options does not widen the control.
+    int options = 0;
+    if (element* list = popup.ptr())
+        for_each_option(v, list, [&](element*) {
+            ++options;
+            return true;
+        });
+    int counter_w = computed_width(v, *counter, 0);
+    if (options >= 2) {
+        char16_t text[16];
+        const size_t n = counter_text(options - 1, text);
+        counter_w = std::max(counter_w, text_width(v, *counter, tool::wchars(text, n)));
+    }
+    out = w + horizontal_extra(cd) + counter_w;
     return true;
 }
 

@@ -97,6 +97,15 @@ bool edit_ctl::get_auto_height(view& v, element* el, int& out) {
     return true;
 }
 
+bool edit_ctl::draw_content(view& v, element* el, gool::graphics* g, gool::geom::point_t<int> origin) {
+    // A single line shows its selection only while it has the focus: the
+    // fields a Tab went through keep theirs, unseen, so that only one field
+    // of a form looks selected. A read-only field has no caret but shows
+    // what is selected in it while focused.
+    if (!(el->state & element::STATE_OWNS_FOCUS) && !has_caret_focus(v, el)) return false;
+    return textarea_ctl::draw_content(v, el, g, origin);
+}
+
 bool edit_ctl::can_spell_check(view& v) {
     tool::ustring s;
     return self && boolean_setting(s, self->atts.get(gool::name::symbol("spellcheck"), s));

@@ -18,6 +18,8 @@ public:
     bool get_auto_width(view& v, element* el, int& out) override;
     // The line height when set, else the font's ascent plus descent.
     bool get_auto_height(view& v, element* el, int& out) override;
+    // The text alone while the field has no focus, the selection too while it has.
+    bool draw_content(view& v, element* el, gool::graphics* g, gool::geom::point_t<int> origin) override;
     bool is_standalone() const override { return standalone; }
     bool is_multiline() const override { return false; }
     // The first text node's characters (one text node, no trailing line break).

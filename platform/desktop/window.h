@@ -140,7 +140,8 @@ struct window_spec {
     bool utility = false;   // a utility (panel) window
     bool rgba = false;      // a visual with alpha
     bool popup = false;     // undecorated, outside the window manager's list
-    class window* transient_for = nullptr; // dialogs stay above their owner
+    bool dialog = false;    // a dialog: a title and a close box, nothing to minimise or maximise
+    class window* transient_for = nullptr; // owned windows and dialogs stay above their owner
 };
 
 class window : public tool::resource {

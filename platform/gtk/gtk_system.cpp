@@ -135,8 +135,11 @@ public:
         return true;
     }
     bool place(recti& out) override {
+        // Without a tray to hold it the icon shows nowhere (GTK then answers
+        // its unshown 1 × 1 window at 0, 0): there is no place.
         GdkRectangle area{};
-        if (!gtk_status_icon_get_geometry(icon, nullptr, &area, nullptr)) return false;
+        if (!gtk_status_icon_is_embedded(icon) || !gtk_status_icon_get_geometry(icon, nullptr, &area, nullptr))
+            return false;
         out = recti(area.x, area.y, area.x + area.width, area.y + area.height);
         return true;
     }

@@ -51,7 +51,13 @@ public:
     }
     void set_title(tool::wchars text) override;
     tool::ustring title() override { return top ? wide(gtk_window_get_title(gw())) : tool::ustring(); }
-    void set_resizable(bool on) override { unmapped.reset(); if (top) gtk_window_set_resizable(gw(), on); }
+    void set_resizable(bool on) override {
+        unmapped.reset();
+        if (!top) return;
+        // A resizable window takes its size from the user, not a request.
+        if (on) gtk_widget_set_size_request(box, -1, -1);
+        gtk_window_set_resizable(gw(), on);
+    }
     bool resizable() override { return top && gtk_window_get_resizable(gw()); }
     void set_keep_above(bool on) override { if (top) gtk_window_set_keep_above(gw(), on); }
     void set_decorated(bool on) override { unmapped.reset(); if (top) gtk_window_set_decorated(gw(), on); }
@@ -348,6 +354,14 @@ void gtk_window::set_functions(bool minimizable, bool maximizable) {
     if (minimizable) f |= GDK_FUNC_MINIMIZE;
     if (maximizable) f |= GDK_FUNC_MAXIMIZE;
     gdk_window_set_functions(w, GdkWMFunction(f));
+    // Some window managers draw the buttons whatever the functions say, and
+    // leave out only those the decorations omit.
+    if (!gtk_window_get_decorated(gw())) return;
+    unsigned d = GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU;
+    if (gtk_window_get_resizable(gw())) d |= GDK_DECOR_RESIZEH;
+    if (minimizable) d |= GDK_DECOR_MINIMIZE;
+    if (maximizable) d |= GDK_DECOR_MAXIMIZE;
+    gdk_window_set_decorations(w, GdkWMDecoration(d));
 }
 
 gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.client) {
@@ -359,6 +373,9 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     gtk_window_set_resizable(w, spec.resizable);
     if (spec.keep_above) gtk_window_set_keep_above(w, true);
     if (spec.utility) gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_UTILITY);
+    // Window managers give a dialog only a close box (many leave minimise
+    // and maximise on a normal window whatever its functions say).
+    else if (spec.dialog) gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_DIALOG);
     if (spec.transient_for)
         if (auto* owner = dynamic_cast<gtk_window*>(spec.transient_for); owner && owner->top)
             gtk_window_set_transient_for(w, owner->gw());
@@ -506,7 +523,16 @@ void gtk_window::set_frame(const recti& r) {
     origin.reset(); // X may place it before telling
     unmapped.reset();
     gtk_window_move(gw(), r.s.x, r.s.y);
-    gtk_window_resize(gw(), std::max(1, r.width() - d.s.x - d.e.x), std::max(1, r.height() - d.s.y - d.e.y));
+    const int cw = std::max(1, r.width() - d.s.x - d.e.x), ch = std::max(1, r.height() - d.s.y - d.e.y);
+    // GTK keeps a window that cannot be resized at the larger of its
+    // default size and its content's request: both say the new size, so
+    // that it can shrink too (a message box fitted to its text stayed at
+    // its first size, 50 px and more below its buttons).
+    if (!gtk_window_get_resizable(gw())) {
+        gtk_window_set_default_size(gw(), cw, ch);
+        gtk_widget_set_size_request(box, cw, ch);
+    }
+    gtk_window_resize(gw(), cw, ch);
     initial = recti(r.s.x + d.s.x, r.s.y + d.s.y, r.e.x - d.e.x, r.e.y - d.e.y);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 #include "html/behaviors/families.h"
 #include "html/dom/document.h"
 #include "html/dom/selector_context.h"
@@ -265,52 +266,76 @@ TEST_F(stock_controls, tab_shows_a_focus_ring_on_menu_buttons_sliders_and_drop_d
     }
 }
 
-// A text field's selection is drawn dimmed while the field has no focus:
-// only the focused field shows the selection colour.
-TEST_F(stock_controls, an_unfocused_fields_selection_is_dimmed) {
-    load("", "<input id=a value=one><input id=n type=number value=12>"
-             "<select id=e editable><option>Apple</option></select>");
-    html::element* fields[] = {by_id(u"a"), by_id(u"n"), by_id(u"e")};
-    for (html::element* f : fields) {
+// Only the focused field shows a selection: a one-line field that Tab went
+// through (focus by Tab selects its whole text) looks, once the focus has
+// left, like its twin that was never selected (each kept a grey selection).
+TEST_F(stock_controls, a_field_shows_its_selection_only_while_focused) {
+    w->on_size({400, 260});
+    load("input, select { display: block; margin: 4px }",
+         "<input id=a value=one><input id=b value=one><input id=n type=number value=12>"
+         "<input id=m type=number value=12><select id=e editable><option>Apple</option></select>"
+         "<select id=f editable><option>Apple</option></select><button id=z>Next</button>");
+    for (auto [id, twin] : {std::pair{u"a", u"b"}, {u"n", u"m"}, {u"e", u"f"}}) {
+        html::element* f = by_id(id);
         // The field itself or the caption that edits its text.
-        html::element* text = f == fields[0] ? f : html::find_first(w.get(), f, tool::wchars(u"caption"), false, false);
+        html::element* text = *id == u'a' ? f : html::find_first(w.get(), f, tool::wchars(u"caption"), false, false);
         ASSERT_TRUE(text);
-        const uint32_t off = text->get_style(*w)->text_selection_background_color.to_argb();
-        w->set_focus(text, 1, false);
+        w->set_focus(text, 2, false); // by Tab
         settle();
-        const uint32_t on = text->get_style(*w)->text_selection_background_color.to_argb();
-        EXPECT_NE(off & 0xFFFFFF, on & 0xFFFFFF);
-        const int r = int(off >> 16 & 0xFF), g = int(off >> 8 & 0xFF), b = int(off & 0xFF);
-        EXPECT_LE(std::abs(r - b) + std::abs(g - b), 8) << std::hex << off << ": grey, not the accent";
-        w->set_focus(nullptr, 0, false);
+        const recti c = f->content_box(*w, html::element::TO_VIEW), d = by_id(twin)->content_box(*w, html::element::TO_VIEW);
+        EXPECT_GT(differing(*w->snapshot(), c, d), 20) << tool::string(id).c_str() << ": selected while focused";
+        w->set_focus(by_id(u"z"), 2, false); // Tab on
         settle();
+        EXPECT_EQ(differing(*w->snapshot(), box(id), box(twin)), 0) << tool::string(id).c_str() << " after";
     }
 }
 
-// Small expander arrows with a gap before their labels, and a drop-down
-// whose caption (a placeholder here) ends before its button; the selector
-// shows the drop-down arrow.
-TEST_F(stock_controls, tree_arrows_are_small_and_captions_end_before_the_button) {
-    w->on_size({400, 200});
-    load("", "<select type=tree id=t style='height: 80px; width: 160px'><option expanded><caption id=c>Animals"
-             "</caption><option>Cat</option></option></select>"
-             "<select id=d placeholder='Choose a city'><option>Oslo</option></select>"
-             "<button id=s type=selector value=a><menu class=popup><li value=a>Small</li></menu></button>");
-    handle<raster::image> img = w->snapshot();
-    const recti t = box(u"t"), c = box(u"c");
+// The dark pixels (green below 0x90) of the box: their bounds.
+recti dark_bounds(raster::image& img, const recti& r) {
     int left = -1, right = -1, top = -1, bottom = -1;
-    for (int y = c.s.y; y < c.e.y; ++y)
-        for (int x = t.s.x + 2; x < c.s.x; ++x)
-            if ((img->pixel(x, y) >> 8 & 0xFF) < 0x90) {
+    for (int y = r.s.y; y < r.e.y; ++y)
+        for (int x = r.s.x; x < r.e.x; ++x)
+            if ((img.pixel(x, y) >> 8 & 0xFF) < 0x90) {
                 if (left < 0 || x < left) left = x;
                 right = std::max(right, x);
                 if (top < 0) top = y;
                 bottom = y;
             }
-    ASSERT_GE(left, 0) << "an arrow before the label";
-    EXPECT_LE(right - left, 10) << "small";
-    EXPECT_LE(bottom - top, 7);
-    EXPECT_GE(c.s.x - right, 4) << "a gap before the label";
+    return recti(pointi(left, top), pointi(right, bottom));
+}
+
+// Small expander arrows with a gap before their labels, each centred on its
+// label's letters, open or closed, at two font sizes (they stood 4 px above
+// the middle, at the top of the row); a drop-down whose caption (a
+// placeholder here) ends before its button; the selector shows the
+// drop-down arrow.
+TEST_F(stock_controls, tree_arrows_are_small_and_captions_end_before_the_button) {
+    w->on_size({400, 200});
+    for (const char* size : {"14px", "20px"}) {
+        load(std::string("#t { font-size: ") + size + " }",
+             "<select type=tree id=t style='height: 120px; width: 180px'><option expanded><caption id=c>Animals"
+             "</caption><option><caption id=k>Birds</caption><option>Owl</option></option><option>Cat</option>"
+             "</option></select>");
+        handle<raster::image> img = w->snapshot();
+        const recti t = box(u"t");
+        for (const char16_t* id : {u"c", u"k"}) {
+            const recti c = box(id);
+            const recti arrow = dark_bounds(*img, recti(pointi(t.s.x + 2, c.s.y - 4), pointi(c.s.x, c.e.y)));
+            const recti letters = dark_bounds(*img, c);
+            const std::string at = std::string(size) + " " + tool::string(id).c_str();
+            ASSERT_GE(arrow.s.x, 0) << at << ": an arrow before the label";
+            EXPECT_LE(arrow.width(), 10) << at << ": small";
+            EXPECT_LE(arrow.height(), 8) << at;
+            EXPECT_GE(c.s.x - arrow.e.x, 4) << at << ": a gap before the label";
+            EXPECT_LE(std::abs((arrow.s.y + arrow.e.y) - (letters.s.y + letters.e.y)), 2)
+                << at << ": arrow " << arrow.s.y << "-" << arrow.e.y << ", letters " << letters.s.y << "-"
+                << letters.e.y;
+        }
+    }
+
+    load("", "<select id=d placeholder='Choose a city'><option>Oslo</option></select>"
+             "<button id=s type=selector value=a><menu class=popup><li value=a>Small</li></menu></button>");
+    handle<raster::image> img = w->snapshot();
 
     html::element* d = by_id(u"d");
     html::element* cap = html::find_first(w.get(), d, tool::wchars(u"caption"), false, false);
@@ -323,6 +348,154 @@ TEST_F(stock_controls, tree_arrows_are_small_and_captions_end_before_the_button)
     const recti s = box(u"s");
     const auto [atop, abottom] = rows_off(*img, s.e.x - 14, s.s.y + 2, s.e.y - 2, img->pixel(s.e.x - 4, s.s.y + 4));
     EXPECT_GE(atop, 0) << "the selector's arrow";
+}
+
+// A drop-down keeps its width when a choice replaces its placeholder (it
+// shrank from 130 to 98 px) and when more of a multiple choice's options are
+// checked (it widened with the counter), and its caption's letters end with
+// a gap before the button's arrow (3 px).
+TEST_F(stock_controls, a_drop_down_keeps_its_width_and_a_gap_before_its_arrow) {
+    w->on_size({500, 200});
+    load("", "<div><select id=d placeholder='Choose a city'><option>Lisbon</option><option>Oslo</option>"
+             "</select></div><div><select id=m multiple><option>Monday</option><option>Tuesday</option>"
+             "<option>Wednesday</option><option>Thursday</option><option>Friday</option></select></div>");
+    // The last column of the caption's letters and the arrow's first.
+    auto gap = [&](const char16_t* id) {
+        handle<raster::image> img = w->snapshot();
+        const recti r = box(id);
+        const uint32_t ground = img->pixel(r.e.x - 3, r.s.y + 3);
+        int last_letter = -1, arrow = -1;
+        html::element* button = html::find_first(w.get(), by_id(id), tool::wchars(u"button"), false, false);
+        const int button_x = button->border_box(*w, html::element::TO_VIEW).s.x;
+        for (int x = r.s.x + 3; x < r.e.x - 3; ++x) {
+            const auto [top, bottom] = rows_off(*img, x, r.s.y + 3, r.e.y - 3, ground);
+            if (top < 0) continue;
+            if (x < button_x) last_letter = x;
+            else if (arrow < 0) arrow = x;
+        }
+        return arrow - last_letter - 1;
+    };
+    const int d_width = box(u"d").width(), m_width = box(u"m").width();
+    EXPECT_GE(gap(u"d"), 5) << "after the placeholder";
+    by_id(u"d")->set_value(*w, tool::value(tool::ustring(u"Oslo")), 0);
+    settle();
+    w->snapshot();
+    EXPECT_EQ(box(u"d").width(), d_width) << "a city chosen";
+
+    tool::value days = tool::value::make_array();
+    for (const char16_t* day : {u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday"}) {
+        days.push(tool::value(tool::ustring(day)));
+        by_id(u"m")->set_value(*w, days, 0);
+        settle();
+        w->snapshot();
+        EXPECT_EQ(box(u"m").width(), m_width) << "up to " << tool::string(day).c_str() << " checked";
+    }
+}
+
+// A one-line field's text longer than the field stays inside its padding:
+// it was drawn past the right border, up to the next control.
+TEST_F(stock_controls, a_long_line_stays_inside_its_field) {
+    w->on_size({400, 120});
+    load("", "<input id=a value='Right-click me for the edit menu, a line longer than the field'>");
+    handle<raster::image> img = w->snapshot();
+    const recti r = box(u"a");
+    const recti inside = by_id(u"a")->padding_box(*w, html::element::TO_VIEW);
+    ASSERT_LT(r.e.x + 40, 400);
+    const recti past_border(pointi(r.e.x, r.s.y), pointi(r.e.x + 40, r.e.y));
+    EXPECT_EQ(dark_bounds(*img, past_border).s.x, -1) << "letters right of the field";
+    const recti letters = dark_bounds(*img, recti(inside.s, pointi(inside.e.x + 40, inside.e.y)));
+    EXPECT_LT(letters.e.x, inside.e.x);
+}
+
+// The stock bars show their groove the whole length of the track, the thumb
+// hovered or not, and a thumb as long as the visible share (0 to 100 by a
+// page of 25: a quarter of the track between the 12 px arrows). The track
+// around the thumb was bare and the thumb lost 2 px at each end, a 10 px
+// square in an 80 px bar.
+TEST_F(stock_controls, scroll_bars_show_their_groove_and_a_thumb_of_the_visible_share) {
+    w->on_size({300, 160});
+    load("widget { display: block; margin: 4px }",
+         "<widget type=vscrollbar id=v style='width: 14px; height: 80px'></widget>"
+         "<widget type=hscrollbar id=h style='width: 200px; height: 14px'></widget>");
+    for (const char16_t* id : {u"v", u"h"}) {
+        const bool vertical = *id == u'v';
+        const recti r = box(id);
+        // Along the bar's middle line: each pixel's green, from the bar's start.
+        auto line = [&](raster::image& img) {
+            std::vector<int> g;
+            const int len = vertical ? r.height() : r.width();
+            for (int i = 0; i < len; ++i)
+                g.push_back(int((vertical ? img.pixel((r.s.x + r.e.x) / 2, r.s.y + i)
+                                          : img.pixel(r.s.x + i, (r.s.y + r.e.y) / 2)) >> 8 & 0xFF));
+            return g;
+        };
+        for (bool hovered : {false, true}) {
+            // Hovered: the pointer on the track past the thumb.
+            const pointi over = vertical ? pointi((r.s.x + r.e.x) / 2, r.e.y - 14) : pointi(r.e.x - 14, (r.s.y + r.e.y) / 2);
+            move(hovered ? over : pointi(290, 150));
+            settle();
+            handle<raster::image> img = w->snapshot();
+            const std::vector<int> g = line(*img);
+            const int len = int(g.size()), track = len - 24;
+            const int groove = g[len - 14];
+            const std::string at = tool::string(id).c_str() + std::string(hovered ? " hovered" : "");
+            EXPECT_LT(groove, 0xF8) << at << ": the groove is not the page's white";
+            // The thumb: the run of pixels darker than the groove after the first arrow.
+            int first = -1, last = -1;
+            for (int i = 12; i < len - 12; ++i)
+                if (g[i] < groove - 16) {
+                    if (first < 0) first = i;
+                    last = i;
+                }
+            ASSERT_GE(first, 0) << at;
+            EXPECT_NEAR(last - first + 1, track / 4, 1) << at << ": thumb " << first << "-" << last;
+            for (int i = 12; i < first; ++i) EXPECT_EQ(g[i], groove) << at << " before the thumb, at " << i;
+        }
+    }
+}
+
+// An empty date field has the plain border of a filled one, not the error's
+// red (which read as an error before anything was typed); a typed date that
+// does not exist still shows red.
+TEST_F(stock_controls, an_empty_date_field_shows_no_error) {
+    load("input { display: block; margin: 4px }",
+         "<input type=date id=e lang=en-US><input type=date id=f lang=en-US value=2025-06-15>"
+         "<input type=date id=x lang=en-US>");
+    w->set_focus(html::find_first(w.get(), by_id(u"x"), tool::wchars(u"caption"), false, false), 1, false);
+    for (char16_t c : std::u16string(u"02312025")) w->on_key(2, c, 0, 0);
+    w->set_focus(nullptr, 0, false);
+    settle();
+    handle<raster::image> img = w->snapshot();
+    auto border = [&](const char16_t* id) {
+        const recti r = box(id);
+        return img->pixel(r.s.x, (r.s.y + r.e.y) / 2) & 0xFFFFFF;
+    };
+    EXPECT_EQ(border(u"e"), border(u"f"));
+    const uint32_t red = border(u"x");
+    EXPECT_GT(int(red >> 16 & 0xFF), int(red & 0xFF) + 0x40) << std::hex << red << ": a wrong date is red";
+}
+
+// A list with no author height is as tall as its `size` rows and scrolls
+// the rest (it showed every option); an author's height stands.
+TEST_F(stock_controls, a_list_shows_its_size_in_rows) {
+    w->on_size({400, 400});
+    struct row {
+        const char* attrs;
+        int options, rows; // rows 0: the author's 100 px
+    };
+    for (const row r : {row{"size=4", 8, 4}, row{"size=6 type=list", 8, 6}, row{"size=3 multiple", 5, 3},
+                        row{"type=list multiple=checkmarks size=2", 4, 2}, row{"size=3 style='height: 100px'", 5, 0}}) {
+        std::string options;
+        for (int i = 0; i < r.options; ++i) options += "<option id=o" + std::to_string(i) + ">Fruit</option>";
+        load("", std::string("<select id=l ") + r.attrs + ">" + options + "</select>");
+        const recti list = by_id(u"l")->content_box(*w, html::element::TO_VIEW);
+        const int row_height = box(u"o0").height();
+        ASSERT_GT(row_height, 10) << r.attrs;
+        EXPECT_EQ(list.height(), r.rows ? r.rows * row_height : 100) << r.attrs;
+        if (!r.rows) continue;
+        const std::string first_hidden = "o" + std::to_string(r.rows);
+        EXPECT_GE(box(tool::ustring(tool::string(first_hidden.c_str())).c_str()).s.y, list.e.y) << r.attrs;
+    }
 }
 
 // The shortcuts of a menu line up in a column at its right edge.

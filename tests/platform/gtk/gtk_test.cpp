@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -918,7 +919,8 @@ TEST_F(gtk_windows, the_lists_sample_selects_by_mouse_keys_and_letters) {
     std::vector<html::element*> opts;
     for (html::element* o = fruit->first_element(); o; o = fruit->next_child(o)) opts.push_back(o);
     ASSERT_GE(opts.size(), 4u);
-    const int right = fruit->border_box(*w.v, html::element::TO_VIEW).e.x - 6;
+    // Left of the scroll bar: the list shows 6 of its 8 options.
+    const int right = fruit->border_box(*w.v, html::element::TO_VIEW).e.x - 24;
     auto colour = [&](html::element* o) { return w.pixel(w.point_on(o, right)); };
     const uint32_t plain = colour(opts[0]);
     const uint32_t selected = colour(opts[1]); // Banana starts selected
@@ -1127,6 +1129,50 @@ TEST_F(gtk_windows, a_script_window_maps_at_its_size_and_unmaps_when_closed) {
     tool::value alive;
     qjs::eval(ov.get(), "W.isAlive", &alive);
     EXPECT_EQ(alive, tool::value(false));
+    opener->window()->close(true);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
+// A dialog is a dialog to the window manager, and it and a window given an
+// owner stay above the owner (a click on the owner hid an owned window); a
+// window its creator owns only by default does not. On a desktop without a
+// tray a tray icon has no place.
+TEST_F(gtk_windows, dialogs_and_owned_windows_stay_above_their_owner_and_no_tray_gives_no_place) {
+    static const char markup[] = "<html><body></body></html>";
+    osx::native_view* opener = show_document(
+        app, tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:opener");
+    ASSERT_NE(opener, nullptr);
+    tool::handle<osx::view> ov(opener->engine());
+    GdkWindow* owner = static_cast<GdkWindow*>(opener->window()->native());
+    auto made = [&](const char* script) -> GdkWindow* {
+        tool::value r;
+        if (!qjs::eval(ov.get(), script, &r)) return nullptr;
+        tool::handle<osx::view> v(dynamic_cast<osx::view*>(html::view::all.elements().last().get()));
+        return v && v != ov ? static_cast<GdkWindow*>(v->native_window()->native()) : nullptr;
+    };
+    GdkWindow* dialog = made("globalThis.D = new Window({html: '<p>d</p>', type: Window.DIALOG_WINDOW}); 1");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(gdk_window_get_type_hint(dialog), GDK_WINDOW_TYPE_HINT_DIALOG);
+    GdkWindow* owned = made("globalThis.O = new Window({html: '<p>o</p>', parent: Window.this}); 1");
+    GdkWindow* free = made("globalThis.F = new Window({html: '<p>f</p>'}); 1");
+    ASSERT_TRUE(owned && free);
+    // The transient relation as the window manager reads it.
+    auto transient_for = [&](GdkWindow* w) -> Window {
+        Window to = 0;
+        XGetTransientForHint(GDK_WINDOW_XDISPLAY(w), GDK_WINDOW_XID(w), &to);
+        return to;
+    };
+    EXPECT_EQ(transient_for(dialog), GDK_WINDOW_XID(owner));
+    EXPECT_EQ(transient_for(owned), GDK_WINDOW_XID(owner));
+    EXPECT_EQ(transient_for(free), Window(0));
+
+    // The tests' server has no tray: an icon asked for has no place (it
+    // answered GTK's unshown 1 x 1 window at 0, 0).
+    tool::value place;
+    ASSERT_TRUE(qjs::eval(ov.get(), "Window.this.trayIcon({text: 't'}); String(Window.this.trayIcon('place'))", &place));
+    EXPECT_EQ(place, tool::value(tool::ustring(u"null")));
+    tool::value closed;
+    qjs::eval(ov.get(), "D.close(); O.close(); F.close()", &closed);
     opener->window()->close(true);
     for (int i = 0; i < 5; ++i) app->turn();
 }

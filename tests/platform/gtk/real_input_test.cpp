@@ -453,6 +453,62 @@ TEST_F(real_input, tab_from_the_phone_field_reaches_the_part_number) {
         << "the new date is drawn";
 }
 
+// samples/gallery/: once Tab has gone from the first text field through the
+// password and the number field to the integer field, only that one shows
+// a selection: the fields it passed look as they did before (each kept a
+// grey selection, so four fields looked selected at once).
+TEST_F(real_input, fields_that_tab_passed_show_no_selection) {
+    sample_window s(app, "gallery");
+    ASSERT_TRUE(s);
+    auto field = [&](const char16_t* selector) {
+        return html::find_first(s.v.get(), s.v->doc(), tool::wchars(selector, std::char_traits<char16_t>::length(selector)),
+                                true, false);
+    };
+    html::element* passed[] = {field(u"input[type=text]"), field(u"input[type=password]"), field(u"input[type=number]")};
+    html::element* last = field(u"input[type=integer]");
+    for (html::element* f : passed) ASSERT_TRUE(f);
+    ASSERT_TRUE(last);
+    // Each field's content as it looks before any input.
+    auto print = [&](html::element* f) {
+        const html::recti c = f->content_box(*s.v, html::element::TO_VIEW);
+        raster::image* fb = s.frame();
+        uint64_t sum = 0;
+        for (int y = c.s.y; y < c.e.y; ++y)
+            for (int x = c.s.x; x < c.e.x; ++x) sum = sum * 31 + fb->pixel(x, y);
+        return sum;
+    };
+    // The page animates (a progress bar), so the loop is turned a while, or
+    // until what is waited for, rather than until the server falls quiet.
+    auto turns = [&] {
+        for (int i = 0; i < 10; ++i) app->turn();
+    };
+    const html::pointi away = s.v->client_screen_pos() + html::pointi(4, 4);
+    in->move(away.x, away.y);
+    turns();
+    uint64_t before[3];
+    for (int i = 0; i < 3; ++i) before[i] = print(passed[i]);
+
+    const html::pointi at = s.v->client_screen_pos() + middle(passed[0]);
+    in->move(at.x, at.y);
+    in->button(1, true);
+    in->button(1, false);
+    ASSERT_TRUE(s.turn_until([&] { return passed[0]->state & html::element::STATE_FOCUS; }));
+    in->move(away.x, away.y);
+    auto focus_in_last = [&] {
+        html::element* f = s.v->focus_element.ptr();
+        return f && f->belongs_to(last, true);
+    };
+    for (int tab = 0; tab < 8 && !focus_in_last(); ++tab) {
+        html::element* was = s.v->focus_element.ptr();
+        in->press(XK_Tab);
+        in->release(XK_Tab);
+        s.turn_until([&] { return s.v->focus_element.ptr() != was; });
+    }
+    ASSERT_TRUE(focus_in_last());
+    turns();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(print(passed[i]), before[i]) << "field " << i << " looks selected";
+}
+
 // Check boxes, radios and a toggle: a click and Space each flip a check box
 // once with one "change", a radio's click moves its group, a toggle's click
 // turns it, and Tab goes through them in document order.
