@@ -149,12 +149,12 @@ void view::commit_update(bool redraw) {
 
 STYLE_CHANGE_TYPE update_queue::queued_kind(element* el) const {
     int i = changes.get_index(key_of(el));
-    return i < 0 ? CHANGE_NONE : changes.elements()[i].kind;
+    return i < 0 ? CHANGE_NONE : changes.value(i).kind;
 }
 
 void update_queue::queue(view& v, element* el, STYLE_CHANGE_TYPE kind) {
     if (is_empty()) v.request_idle();
-    change& c = changes(key_of(el));
+    change& c = changes[key_of(el)];
     if (!c.el) c.el = el;
     c.kind = merged(c.kind, kind);
 }
@@ -499,9 +499,18 @@ void update_queue::update(view& v) {
     // read right after it are current. The rounds are bounded in case a
     // measure keeps changing something.
     for (int round = 0; round < 4 && (round == 0 || changes.size() != 0); ++round) {
-        tool::array<change> taken = changes.elements();
+        tool::array<change> taken;
+        taken.reserve(size_t(changes.size()));
+        for (const auto& it : changes) taken.push(it.value);
         changes.clear();
         for (const change& c : taken) do_add(v, c.el, c.kind);
+        // The styles the changes dropped are resolved now: an element whose
+        // box changed with its style queues that change for the next round,
+        // and one whose colour alone changed lays nothing out again.
+        if (tool::handle<element> r = v.pending_style_root.get()) {
+            v.pending_style_root.reset();
+            resolve_dropped_styles(v, r);
+        }
         for (int pass = 0; pass < 10 && !roots.is_empty(); ++pass) {
             spare_roots.clear();
             spare_roots.take(roots);
