@@ -443,6 +443,10 @@ void update_queue::do_add(view& v, element* el, STYLE_CHANGE_TYPE kind) {
         while (!area->is_block_container() && area->parent.ptr()) area = area->parent.ptr();
         v.refresh(area, recti());
         el->drop_styles(&v);
+        // Resolved now, the element's subtree alone: one whose box changed
+        // with its style queues that change for the next round, one whose
+        // colour alone changed lays nothing out again.
+        el->resolve_styles(v);
         break;
     }
     }
@@ -504,13 +508,6 @@ void update_queue::update(view& v) {
         for (const auto& it : changes) taken.push(it.value);
         changes.clear();
         for (const change& c : taken) do_add(v, c.el, c.kind);
-        // The styles the changes dropped are resolved now: an element whose
-        // box changed with its style queues that change for the next round,
-        // and one whose colour alone changed lays nothing out again.
-        if (tool::handle<element> r = v.pending_style_root.get()) {
-            v.pending_style_root.reset();
-            resolve_dropped_styles(v, r);
-        }
         for (int pass = 0; pass < 10 && !roots.is_empty(); ++pass) {
             spare_roots.clear();
             spare_roots.take(roots);
