@@ -43,11 +43,16 @@ void restyle_for_attr(element& el, unsigned name, view* given, bool removal) {
     element* t = el.text_container(true);
     if (!t) t = &el;
     v->refresh(t, recti());
-    if (deep)
+    // Selectors of the subtree read a class too, but a new class mostly
+    // changes colours: the subtree's styles go, and each element whose new
+    // style changes its box queues its own layout change when the update
+    // resolves it again. A highlighted row lays nothing out again.
+    const bool relayout = deep && symbol_id(name) != ATTR_CLASS;
+    if (relayout)
         el.drop_layout_tree(v, true);
     else
         el.drop_styles(v);
-    v->add_to_update(t, deep ? CHANGE_MODEL : CHANGE_REDRAW);
+    v->add_to_update(t, relayout ? CHANGE_MODEL : CHANGE_REDRAW);
     if (element* next = el.next_sibling_element())
         if (!is_null_style(next->style.get())) {
             next->drop_styles(v);

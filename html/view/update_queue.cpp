@@ -149,12 +149,12 @@ void view::commit_update(bool redraw) {
 
 STYLE_CHANGE_TYPE update_queue::queued_kind(element* el) const {
     int i = changes.get_index(key_of(el));
-    return i < 0 ? CHANGE_NONE : changes.elements()[i].kind;
+    return i < 0 ? CHANGE_NONE : changes.value(i).kind;
 }
 
 void update_queue::queue(view& v, element* el, STYLE_CHANGE_TYPE kind) {
     if (is_empty()) v.request_idle();
-    change& c = changes(key_of(el));
+    change& c = changes[key_of(el)];
     if (!c.el) c.el = el;
     c.kind = merged(c.kind, kind);
 }
@@ -443,6 +443,10 @@ void update_queue::do_add(view& v, element* el, STYLE_CHANGE_TYPE kind) {
         while (!area->is_block_container() && area->parent.ptr()) area = area->parent.ptr();
         v.refresh(area, recti());
         el->drop_styles(&v);
+        // Resolved now, the element's subtree alone: one whose box changed
+        // with its style queues that change for the next round, one whose
+        // colour alone changed lays nothing out again.
+        el->resolve_styles(v);
         break;
     }
     }
@@ -499,7 +503,9 @@ void update_queue::update(view& v) {
     // read right after it are current. The rounds are bounded in case a
     // measure keeps changing something.
     for (int round = 0; round < 4 && (round == 0 || changes.size() != 0); ++round) {
-        tool::array<change> taken = changes.elements();
+        tool::array<change> taken;
+        taken.reserve(size_t(changes.size()));
+        for (const auto& it : changes) taken.push(it.value);
         changes.clear();
         for (const change& c : taken) do_add(v, c.el, c.kind);
         for (int pass = 0; pass < 10 && !roots.is_empty(); ++pass) {

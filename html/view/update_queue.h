@@ -57,7 +57,9 @@ public:
     bool updating = false;
     bool mouse_check_pending = false;
     tool::array<tool::handle<element>> roots, spare_roots;
-    tool::hash_table<unsigned long long, change> changes{64};
+    // By element, in the order they came. Its index grows with it: a class
+    // changed on each of thousands of elements costs the same per element.
+    tool::dictionary<unsigned long long, change> changes;
     tool::array<scroll_request> scroll_requests;
     // Roots whose size their content cannot change: laid out again in place.
     // The intrinsic widths they had tell whether their parents must follow.

@@ -42,8 +42,8 @@ TEST_F(element_attributes, set_attr_restyles_by_what_depends_on_the_attribute) {
     EXPECT_EQ(e->layout_tree_drops, 0);
     EXPECT_EQ(log, std::vector<std::string>{"attr e " + std::to_string(attr_id("bgcolor"))});
 
-    // Deep ones (class, or one a selector tests): the layout tree, kind 5.
-    for (const char* name : {"class", "lang", "dir", "name"}) {
+    // Deep ones (lang, dir, or one a selector tests): the layout tree, kind 5.
+    for (const char* name : {"lang", "dir", "name"}) {
         v.calls.clear();
         int drops = e->layout_tree_drops;
         e->set_attr(attr_id(name), u"x", &v);
@@ -51,6 +51,15 @@ TEST_F(element_attributes, set_attr_restyles_by_what_depends_on_the_attribute) {
         ASSERT_FALSE(v.of("add_to_update").empty()) << name;
         EXPECT_EQ(v.of("add_to_update").back().kind, 5) << name;
     }
+    // A class reaches the subtree's styles too, but only their styles go:
+    // kind 2, the layout kept until a new style changes a box.
+    v.calls.clear();
+    int kept = e->layout_tree_drops;
+    e->set_attr(attr_id("class"), u"x", &v);
+    EXPECT_EQ(e->layout_tree_drops, kept);
+    EXPECT_EQ(count("drop_styles", e.get()), 1);
+    ASSERT_EQ(v.of("add_to_update").size(), 1u);
+    EXPECT_EQ(v.of("add_to_update")[0].kind, 2);
 
     // An image's width sizes it: kind 4, no restyle.
     tool::handle<probe> img = add_probe(by_id(u"body"), 61);

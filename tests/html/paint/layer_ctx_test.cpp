@@ -63,7 +63,10 @@ TEST_F(content_layers, a_layer_holds_the_client_area_at_the_device_scale) {
 }
 
 TEST_F(content_layers, a_repaint_reuses_the_layer_until_the_content_changes) {
-    load("#l { layer: force; width: 100px; height: 50px } #c { height: 50px; background-color: rgb(0, 128, 0) }",
+    // The child's height comes from a rule its new id still meets: the
+    // paint after the change shows the box the new style gives.
+    load("#l { layer: force; width: 100px; height: 50px } #l div { height: 50px }"
+         " #c { background-color: rgb(0, 128, 0) }",
          "<div id=l><div id=c></div></div>");
     handle<counting_ctl> counter = new counting_ctl();
     by_id(u"l")->behavior = counter.get();

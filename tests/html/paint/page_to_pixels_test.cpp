@@ -185,8 +185,8 @@ TEST_F(page_to_pixels, a_served_page_is_painted_and_kept_current) {
     a->set_attr(html::ATTR_ID, tool::wchars(u"blue"), w);
     html::update_queue& q = *w->get_update_queue();
     ASSERT_EQ(q.changes.size(), 1);
-    EXPECT_EQ(q.changes[0].kind, html::CHANGE_REDRAW);
-    EXPECT_TRUE(a->belongs_to(q.changes[0].el, true));
+    EXPECT_EQ(q.changes.value(0).kind, html::CHANGE_REDRAW);
+    EXPECT_TRUE(a->belongs_to(q.changes.value(0).el, true));
     img = w->snapshot();
     EXPECT_EQ(img->pixel(10, 10), opaque(0, 0, 255));
 

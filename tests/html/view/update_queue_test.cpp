@@ -361,4 +361,65 @@ TEST_F(relayout, a_colour_change_drops_no_layout) {
     EXPECT_TRUE(w->get_update_queue()->roots.is_empty());
 }
 
+// A class change restyles the element and what its class reaches below;
+// only a style that changes a box lays anything out again, and the boxes
+// are current once the flush is done.
+TEST_F(relayout, a_class_change_lays_out_only_the_boxes_its_rules_change) {
+    static const struct {
+        const char* to;
+        bool lays_out;
+        int inner_height, next_top;
+    } cases[] = {
+        {"row red", false, 10, 10},   // a colour
+        {"row pad", true, 10, 16},    // its own padding
+        {"row tall", true, 30, 30},   // a rule for its child
+        {"row", false, 10, 10},       // back to the first class
+    };
+    load("<div id=list><div id=r class=row><div id=in></div></div><div id=next class=row></div></div>",
+         ".row { color: black } .row div { height: 10px } .red { color: red } .pad { padding: 3px }"
+         " .tall div { height: 30px }");
+    for (const auto& c : cases) {
+        at(u"r")->set_attr(html::ATTR_CLASS, tool::wchars(u"row"), w.get());
+        relay();
+        int before = measured();
+        at(u"r")->set_attr(html::ATTR_CLASS, tool::ustring(c.to).chars(), w.get());
+        w->commit_update(false);
+        EXPECT_EQ(measured() != before || !w->get_update_queue()->roots.is_empty(), c.lays_out) << c.to;
+        w->doc()->measure(*w, w->client_size);
+        EXPECT_EQ(at(u"in")->dim().y, c.inner_height) << c.to;
+        EXPECT_EQ(at(u"next")->view_pos(*w).y, c.next_top) << c.to;
+        EXPECT_EQ(w->get_update_queue()->changes.size(), 0) << c.to;
+    }
+}
+
+// Rows whose class changed to one that pads them, then removed one by one
+// from the front: each removal is queued beside what the queue still holds,
+// so the entries the restyle leaves there are counted at every removal. The
+// count grows with the rows, not with their square.
+TEST_F(relayout, removing_rows_after_their_class_changed_stays_linear) {
+    auto removal_work = [&](int rows) {
+        std::string body = "<div id=list>";
+        for (int i = 0; i < rows; ++i)
+            body += "<div id=e" + std::to_string(i) + " class='item c" + std::to_string(i % 3) + "'>item</div>";
+        load(body + "</div>", ".item { height: 2px; overflow: hidden } .item.on { padding: 3px 6px; color: #900 }"
+                              " .c1 { color: #200 }");
+        html::element* list = at(u"list");
+        int i = 0;
+        for (html::element* e = list->first_element(); e; e = list->next_child(e), ++i)
+            e->set_attr(html::ATTR_CLASS, tool::wchars(i % 3 ? u"item on c1" : u"item on c0"), w.get());
+        relay();
+        EXPECT_EQ(at(u"e1")->view_pos(*w).y - at(u"e0")->view_pos(*w).y, 8); // padded
+        long long held = 0;
+        while (html::element* e = list->first_element()) {
+            held += w->get_update_queue()->changes.size();
+            e->remove(true, w.get());
+        }
+        relay();
+        EXPECT_EQ(list->dim().y, 0);
+        return held;
+    };
+    const long long small = removal_work(300), large = removal_work(600);
+    EXPECT_LE(large, 2 * small + 10) << small << " then " << large;
+}
+
 } // namespace update_queue_test
