@@ -81,9 +81,10 @@ bool frame_ctl::attach(view& v, element* el) {
     if (el->atts.exists(ATTR_SRC)) {
         tool::handle<frame_ctl> me(this);
         tool::weak_handle<view> wv(&v);
+        const int cap = calling_features;
         v.post_function(
-            [me, wv] {
-                if (tool::handle<view> pv = wv.get()) me->load_src_document(*pv);
+            [me, wv, cap] {
+                if (tool::handle<view> pv = wv.get()) me->load_src_document(*pv, cap);
             },
             tool::async::waiting::no);
     }
@@ -91,18 +92,19 @@ bool frame_ctl::attach(view& v, element* el) {
 }
 
 void frame_ctl::on_attr_change(view& v, element* el, unsigned name) {
-    if (name == ATTR_SRC) load_src_document(v);
+    if (name == ATTR_SRC) load_src_document(v, calling_features);
 }
 
-bool frame_ctl::load_src_document(view& v) {
+bool frame_ctl::load_src_document(view& v, int cap) {
     tool::handle<element> el(self.ptr());
     if (!el) return false;
     document* d = el->doc();
     if (!d) return false;
     tool::string url = el->atts.get_url(d->url, ATTR_SRC);
     if (url.is_empty()) return true;
-    navigation_cap = -1;
+    navigation_cap = cap;
     tool::handle<request> rq = new request(url.chars(), RT_DATA_HTML);
+    rq->features_cap = cap;
     rq->element = el.get();
     pending = rq;
     v.request_data(rq);

@@ -95,8 +95,10 @@ public:
     tool::value api_document();
 
     // Requests "src" resolved against the document; an empty one keeps the
-    // current document. False without element or document.
-    bool load_src_document(view& v);
+    // current document. False without element or document. The page gets no
+    // more than `cap`: the features of the script that set the address or
+    // made the frame (-1: no script did).
+    bool load_src_document(view& v, int cap);
     // Replaces the frame's document by the one parsed from the data; true
     // when a document was loaded, or when the old one refused to go.
     bool load(view& v, element* el, const tool::string& url, tool::bytes data, const tool::string& encoding);

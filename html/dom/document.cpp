@@ -351,10 +351,10 @@ void document::register_entity(tool::chars name, tool::wchars value) {
     if (!entities.exists(key)) entities[key] = value;
 }
 
-bool document::load_mounted_data(tool::chars u, tool::array<unsigned char>& out) const {
-    if (archives.fetch(u, out)) return true;
+bool document::load_mounted_data(tool::chars u, tool::array<unsigned char>& out, int reader) const {
+    if (archives.fetch(u, out, reader)) return true;
     document* up = document_of();
-    return up && up->load_mounted_data(u, out);
+    return up && up->load_mounted_data(u, out, reader);
 }
 
 element* document::get_element_by_id(tool::wchars id) { return ids ? ids->first(id, this) : nullptr; }

@@ -272,11 +272,14 @@ public:
     uint32_t media_generation = 0;
 
     // --- What the view's data road reads and counts.
-    // Archives mounted on the document, searched after the view's.
-    void mount_archive(tool::string name, tool::cabinet* c) { archives.mount(std::move(name), c); }
+    // Archives mounted on the document, searched after the view's; the
+    // features are the mounter's (mounted_archives).
+    void mount_archive(tool::string name, tool::cabinet* c, int features = -1) {
+        archives.mount(std::move(name), c, features);
+    }
     // True when an archive of this document (else, for a frame's document,
-    // of the enclosing one) claims the URL.
-    bool load_mounted_data(tool::chars url, tool::array<unsigned char>& out) const;
+    // of the enclosing one) claims the URL for a reader of the features.
+    bool load_mounted_data(tool::chars url, tool::array<unsigned char>& out, int reader) const;
     // Rewrites the URL through the aliases (url_aliases): the newest whose
     // name begins the URL replaces that part; false when none applies.
     bool apply_url_alias(tool::string& url) const;

@@ -4,6 +4,7 @@
 #include "html/css/style.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/trust.h"
 #include "html/view/event.h"
 #include "html/view/view.h"
 
@@ -136,7 +137,10 @@ template <class E> bool event_dispatch::send(element* target, E& e, bool require
 template <class E> bool event_dispatch::route(element* target, E& e, bool require_enabled) {
     const bool enabled_only = require_enabled && e.bubbles();
     tool::handle<element> capture(v.get_event_capture());
-    if (capture && in_view(v, capture) && e.bubbles() && (!target || !target->belongs_to(capture.get(), true)))
+    // The events root hears no event aimed at a document of higher trust
+    // than its own: a network frame's element logs no key of a local page.
+    if (capture && in_view(v, capture) && e.bubbles() && (!target || !target->belongs_to(capture.get(), true)) &&
+        (!target || (element_features(target) & ~element_features(capture)) == 0))
         if (send(capture, e, enabled_only)) return true;
     return send(target, e, enabled_only);
 }

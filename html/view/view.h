@@ -398,11 +398,13 @@ public:
     // The finished request's data becomes the view's document.
     virtual bool load(tool::handle<request> rq);
     // Mounts the archive under the name ("/" appended when missing); the same
-    // name again replaces it in place.
-    void mount_archive(tool::string name, tool::cabinet* c);
-    // True when the URL lies under a mounted archive (also the owner view's);
-    // `out` then holds the item's bytes, empty when there is no such item.
-    bool load_mounted_data(tool::chars url, tool::array<unsigned char>& out);
+    // name again replaces it in place. The features are the mounter's
+    // (mounted_archives).
+    void mount_archive(tool::string name, tool::cabinet* c, int features = -1);
+    // True when the URL lies under an archive mounted for a reader of the
+    // features (also the owner view's); `out` then holds the item's bytes,
+    // empty when there is no such item.
+    bool load_mounted_data(tool::chars url, tool::array<unsigned char>& out, int reader);
     // Given a URL, its bytes; false when it does not know the URL. Installed by the host.
     static std::function<bool(tool::chars url, tool::array<unsigned char>& out)> bootstrap_loader;
     // How long a waiting fetch polls before it gives up.

@@ -136,11 +136,13 @@ tool::handle<tool::cabinet> make_cabinet_and_fetch_root(request* rq, string& nam
     return cab;
 }
 
-void view::mount_archive(string name, tool::cabinet* c) { archives.mount(std::move(name), c); }
+void view::mount_archive(string name, tool::cabinet* c, int features) {
+    archives.mount(std::move(name), c, features);
+}
 
-bool view::load_mounted_data(chars url, tool::array<unsigned char>& out) {
-    if (archives.fetch(url, out)) return true;
-    if (view* o = owner()) return o->load_mounted_data(url, out);
+bool view::load_mounted_data(chars url, tool::array<unsigned char>& out, int reader) {
+    if (archives.fetch(url, out, reader)) return true;
+    if (view* o = owner()) return o->load_mounted_data(url, out, reader);
     return false;
 }
 
@@ -170,7 +172,10 @@ bool view::do_load_data(request* rq) {
         return true;
     };
     tool::array<unsigned char> bytes;
-    if (load_mounted_data(rq->url.chars(), bytes)) return served_from_archive(bytes);
+    // Archives answer only what their mounter could have read itself: the
+    // requester's features, capped by what the request carries.
+    const int reader = document_features(requesting_document(this, rq)) & rq->features_cap;
+    if (load_mounted_data(rq->url.chars(), bytes, reader)) return served_from_archive(bytes);
     rq->start(this);
     if (host_callback) {
         if (host_callback->load_data(rq)) {
@@ -190,7 +195,7 @@ bool view::do_load_data(request* rq) {
     string url = rq->url;
     if (document* d = requesting_document(this, rq)) {
         d->apply_url_alias(url);
-        if (d->load_mounted_data(url.chars(), bytes)) return served_from_archive(bytes);
+        if (d->load_mounted_data(url.chars(), bytes, reader)) return served_from_archive(bytes);
     }
     if (view* o = owner()) return o->do_load_data(rq);
     if (bootstrap_loader && bootstrap_loader(url.chars(), bytes)) {

@@ -58,6 +58,9 @@ void Document_finalizer(JSRuntime* rt, JSValue obj);
 // prototype), null otherwise; node_ptr_of the node of a node object (the
 // placeholder for the Node prototype); document_ptr_of a document.
 html::element* element_ptr_of(JSContext* ctx, JSValueConst v);
+// The element behind an object of the element classes whatever the caller
+// may hold (for telling a refusal from a deleted object); null otherwise.
+html::element* raw_element_of(JSValueConst v);
 bool can_get_element_from(JSContext* ctx, JSValueConst v);
 html::document* document_ptr_of(JSContext* ctx, JSValueConst v);
 

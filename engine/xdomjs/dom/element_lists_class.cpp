@@ -20,10 +20,10 @@ JSClassID AttributeList_class_id, ClassList_class_id;
 namespace {
 
 // The element of an object of the class; "Element was deleted" otherwise.
-html::element* own_element(JSValueConst self, JSClassID id) {
+html::element* own_element(JSContext* ctx, JSValueConst self, JSClassID id) {
     void* p = nullptr;
     if (!id || JS_GetClassID(self, &p) != id || !p) throw om::type_error("Element was deleted");
-    return static_cast<html::element*>(p);
+    return held_node(ctx, static_cast<html::element*>(p));
 }
 
 int index_arg(JSContext* ctx, int argc, JSValueConst* argv) {
@@ -54,12 +54,12 @@ public:
 };
 
 JSValue atts_length(JSContext* ctx, JSValueConst self) {
-    return guarded(ctx, [&] { return JS_NewInt32(ctx, own_element(self, AttributeList_class_id)->atts.size()); });
+    return guarded(ctx, [&] { return JS_NewInt32(ctx, own_element(ctx, self, AttributeList_class_id)->atts.size()); });
 }
 
 JSValue atts_get_item(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
-        html::element* el = own_element(self, AttributeList_class_id);
+        html::element* el = own_element(ctx, self, AttributeList_class_id);
         return attribute_item(ctx, el, index_arg(ctx, argc, argv));
     });
 }
@@ -68,7 +68,7 @@ JSValue atts_get_item(JSContext* ctx, JSValueConst self, int argc, JSValueConst*
 // edited them; until then the style attribute holds them.
 JSValue atts_get_named_item(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
-        html::element* el = own_element(self, AttributeList_class_id);
+        html::element* el = own_element(ctx, self, AttributeList_class_id);
         tool::string name = argc > 0 && !JS_IsUndefined(argv[0]) ? conv<tool::string>::unwrap(ctx, argv[0])
                                                                  : tool::string();
         if (name.chars() == tool::chars("style", 5) && el->inline_rules)
@@ -81,7 +81,7 @@ JSValue atts_get_named_item(JSContext* ctx, JSValueConst self, int argc, JSValue
 
 JSValue atts_iterator(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
     return guarded(ctx, [&] {
-        tool::handle<iterator> it(new attribute_list_value_iterator(own_element(self, AttributeList_class_id)));
+        tool::handle<iterator> it(new attribute_list_value_iterator(own_element(ctx, self, AttributeList_class_id)));
         return make_iterator(ctx, it);
     });
 }
@@ -236,7 +236,7 @@ bool cl_toggle(xcontext& c, html::element* el, const tool::ustring& name, uint8_
 template <typename F> JSValue class_list_call(JSContext* ctx, JSValueConst self, F&& body) {
     return guarded(ctx, [&]() -> JSValue {
         xcontext c(ctx);
-        tool::handle<html::element> el(own_element(self, ClassList_class_id));
+        tool::handle<html::element> el(own_element(ctx, self, ClassList_class_id));
         return body(c, el.get());
     });
 }
@@ -335,7 +335,10 @@ template <typename F> JSValue child_list_call(JSContext* ctx, JSValueConst self,
     return guarded(ctx, [&]() -> JSValue {
         xcontext c(ctx);
         tool::handle<html::element> el(element_ptr_of(ctx, self));
-        if (!el) throw om::type_error("ElementList was deleted");
+        if (!el) {
+            require_hold(ctx, raw_element_of(self));
+            throw om::type_error("ElementList was deleted");
+        }
         return body(c, el.get());
     });
 }

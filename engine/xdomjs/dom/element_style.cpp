@@ -90,7 +90,7 @@ tool::string arg_string(JSContext* ctx, int argc, JSValueConst* argv, int i) {
 html::element* style_element(JSContext* ctx, JSValueConst self) {
     auto* el = static_cast<html::element*>(JS_GetOpaque(self, Style_class_id));
     if (!el) throw om::type_error("Element was deleted");
-    return el;
+    return held_node(ctx, el);
 }
 
 template <typename F> JSValue style_call(JSContext* ctx, JSValueConst self, F&& body) {

@@ -88,7 +88,10 @@ public:
 
 html::element* this_list(JSContext* ctx, JSValueConst self) {
     html::element* el = element_ptr_of(ctx, self);
-    if (!el) throw om::type_error("NodeList was deleted");
+    if (!el) {
+        require_hold(ctx, raw_element_of(self));
+        throw om::type_error("NodeList was deleted");
+    }
     return el;
 }
 

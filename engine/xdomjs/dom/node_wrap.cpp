@@ -132,12 +132,26 @@ void Document_finalizer(JSRuntime*, JSValue obj) { finalize_node_object(obj); }
 
 // --- script value to engine object -----------------------------------------
 
+namespace {
+
+// An object a script holds stays its own only while its node's document is
+// no more trusted than the script: once a local page takes an element over
+// from a network frame, the frame's script reaches it no more.
+template <typename N> N* held(JSContext* ctx, N* n) { return n && !may_hold(ctx, n) ? nullptr : n; }
+
+} // namespace
+
 html::element* element_ptr_of(JSContext* ctx, JSValueConst v) {
     void* p = nullptr;
     JSClassID id = JS_GetClassID(v, &p);
-    if (is_element_class(id)) return static_cast<html::element*>(p);
+    if (is_element_class(id)) return held(ctx, static_cast<html::element*>(p));
     if (is_class_proto(ctx, v, Element_class_id)) return placeholder<html::element_proto>();
     return nullptr;
+}
+
+html::element* raw_element_of(JSValueConst v) {
+    void* p = nullptr;
+    return is_element_class(JS_GetClassID(v, &p)) ? static_cast<html::element*>(p) : nullptr;
 }
 
 bool can_get_element_from(JSContext*, JSValueConst v) {
@@ -146,7 +160,7 @@ bool can_get_element_from(JSContext*, JSValueConst v) {
 
 html::node* node_ptr_of(JSContext* ctx, JSValueConst v) {
     html::node* n = nullptr;
-    if (node_of(v, n)) return n;
+    if (node_of(v, n)) return held(ctx, n);
     if (is_class_proto(ctx, v, Node_class_id)) return placeholder<html::node_proto>();
     return nullptr;
 }
@@ -156,7 +170,7 @@ html::document* document_ptr_of(JSContext* ctx, JSValueConst v) {
     JSClassID id = JS_GetClassID(v, &p);
     if (is_element_class(id)) {
         auto* el = static_cast<html::element*>(p);
-        return el && el->is_document() ? static_cast<html::document*>(el) : nullptr;
+        return el && el->is_document() ? held(ctx, static_cast<html::document*>(el)) : nullptr;
     }
     if (is_class_proto(ctx, v, Document_class_id)) return document_placeholder();
     return nullptr;
@@ -168,7 +182,7 @@ html::element* conv<html::element*>::unwrap(JSContext* ctx, JSValueConst v) {
     JSClassID id = JS_GetClassID(v, &p);
     if (is_element_class(id)) {
         if (!p) throw om::type_error("Element was deleted");
-        return static_cast<html::element*>(p);
+        return held_node(ctx, static_cast<html::element*>(p));
     }
     if (is_class_proto(ctx, v, Element_class_id)) return placeholder<html::element_proto>();
     throw om::type_error("Element expected");
@@ -176,7 +190,9 @@ html::element* conv<html::element*>::unwrap(JSContext* ctx, JSValueConst v) {
 
 html::node* conv<html::node*>::unwrap(JSContext* ctx, JSValueConst v) {
     if (JS_IsNull(v) || JS_IsUndefined(v)) return nullptr;
-    if (html::node* n = node_ptr_of(ctx, v)) return n;
+    html::node* n = nullptr;
+    if (node_of(v, n) && n) return held_node(ctx, n);
+    if (is_class_proto(ctx, v, Node_class_id)) return placeholder<html::node_proto>();
     throw om::type_error("Node was deleted");
 }
 
@@ -186,7 +202,7 @@ html::text* conv<html::text*>::unwrap(JSContext* ctx, JSValueConst v) {
     JSClassID id = JS_GetClassID(v, &p);
     if (p && id && (id == Text_class_id || id == Node_class_id)) {
         auto* n = static_cast<html::node*>(p);
-        if (n->is_text()) return static_cast<html::text*>(n);
+        if (n->is_text()) return held_node(ctx, static_cast<html::text*>(n));
     }
     if (is_class_proto(ctx, v, Text_class_id)) return placeholder<html::text_proto>();
     throw om::type_error("Element was deleted");
@@ -194,6 +210,9 @@ html::text* conv<html::text*>::unwrap(JSContext* ctx, JSValueConst v) {
 
 html::document* conv<html::document*>::unwrap(JSContext* ctx, JSValueConst v) {
     if (JS_IsNull(v)) return nullptr;
+    void* p = nullptr;
+    if (is_element_class(JS_GetClassID(v, &p)) && p && static_cast<html::element*>(p)->is_document())
+        return held_node(ctx, static_cast<html::document*>(static_cast<html::element*>(p)));
     if (html::document* d = document_ptr_of(ctx, v)) return d;
     throw om::type_error("Document was deleted");
 }

@@ -37,15 +37,21 @@ JSValue country(JSContext* ctx, JSValueConst, int, JSValueConst*) {
     });
 }
 
+// Who uses the machine, what it is called, where the application and the
+// user's folders lie and how the application was started tell about the
+// machine: documents without system access get none of it.
 JSValue user_name(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+    if (refuse_without(ctx, html::FEATURE_SYSTEM)) return JS_EXCEPTION;
     return guarded(ctx, [&] { return wtext(ctx, tool::environment::user_name().chars()); });
 }
 
 JSValue machine_name(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+    if (refuse_without(ctx, html::FEATURE_SYSTEM)) return JS_EXCEPTION;
     return guarded(ctx, [&] { return wtext(ctx, tool::environment::machine_name(false).chars()); });
 }
 
 JSValue domain_name(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+    if (refuse_without(ctx, html::FEATURE_SYSTEM)) return JS_EXCEPTION;
     return guarded(ctx, [&] { return wtext(ctx, tool::environment::machine_name(true).chars()); });
 }
 
@@ -122,12 +128,14 @@ tool::ustring standard_path(const tool::string& name, const tool::ustring& relat
 }
 
 JSValue home(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+    if (refuse_without(ctx, html::FEATURE_SYSTEM)) return JS_EXCEPTION;
     tool::ustring relative;
     if (!text_arg(ctx, argc, argv, 0, relative)) return JS_EXCEPTION;
     return guarded(ctx, [&] { return wtext(ctx, home_path(relative).chars()); });
 }
 
 JSValue home_url(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+    if (refuse_without(ctx, html::FEATURE_SYSTEM)) return JS_EXCEPTION;
     tool::ustring relative;
     if (!text_arg(ctx, argc, argv, 0, relative)) return JS_EXCEPTION;
     return guarded(ctx, [&] {
@@ -136,6 +144,7 @@ JSValue home_url(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 }
 
 JSValue path(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+    if (refuse_without(ctx, html::FEATURE_SYSTEM)) return JS_EXCEPTION;
     tool::string name;
     tool::ustring relative;
     if (!text_arg(ctx, argc, argv, 0, name) || !text_arg(ctx, argc, argv, 1, relative)) return JS_EXCEPTION;
@@ -143,6 +152,7 @@ JSValue path(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 }
 
 JSValue path_url(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+    if (refuse_without(ctx, html::FEATURE_SYSTEM)) return JS_EXCEPTION;
     tool::string name;
     tool::ustring relative;
     if (!text_arg(ctx, argc, argv, 0, name) || !text_arg(ctx, argc, argv, 1, relative)) return JS_EXCEPTION;
@@ -183,6 +193,7 @@ JSValue variable(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 }
 
 JSValue arguments(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+    if (refuse_without(ctx, html::FEATURE_SYSTEM)) return JS_EXCEPTION;
     return guarded(ctx, [&] {
         tool::array<tool::ustring> args;
         if (gool::application* app = gool::app()) args = tool::array<tool::ustring>(app->arguments());

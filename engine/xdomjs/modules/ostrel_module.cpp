@@ -15,6 +15,7 @@
 #include "engine/xdomjs/runtime/class_table.h"
 #include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/hruntime.h"
+#include "engine/xdomjs/runtime/powers.h"
 #include "engine/xdomjs/runtime/registration.h"
 #include "engine/xdomjs/runtime/script_classes.h"
 #include "engine/xdomjs/window/xview.h"
@@ -335,9 +336,16 @@ JSValue js_parseValue(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
     });
 }
 
+// The resolver serves every document of the runtime: only a script that may
+// hold every document's objects sets it, and it resolves nothing for a
+// document with features its setter lacked.
 JSValue js_setModuleUrlResolver(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+    if (!may_hold_every_node(ctx)) return JS_ThrowTypeError(ctx, "%s", refusal_runtime);
     hruntime* rt = hruntime::get(JS_GetRuntime(ctx));
-    if (rt) rt->module_resolver = hvalue(ctx, arg(argc, argv, 0));
+    if (rt) {
+        rt->module_resolver = hvalue(ctx, arg(argc, argv, 0));
+        rt->module_resolver_features = features_of(ctx);
+    }
     return JS_TRUE;
 }
 

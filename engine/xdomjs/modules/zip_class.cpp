@@ -9,6 +9,7 @@
 #include "engine/xdomjs/runtime/class_table.h"
 #include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/registration.h"
+#include "engine/xdomjs/window/window_class.h"
 #include "html/dom/document.h"
 #include "html/dom/trust.h"
 #include "html/view/view.h"
@@ -95,16 +96,25 @@ JSValue mount_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv
     return guarded(ctx, [&] {
         xzip* z = this_zip(self);
         if (!name.is_empty() && name[name.length() - 1] != '/') name += '/';
+        // Local addresses are the machine's: only a local document mounts
+        // over them. What any mount serves is capped by the mounter's
+        // features (html::mounted_archives).
+        if (name.chars().starts_with(tool::chars("file:")) || name.chars().starts_with(tool::chars("home:")))
+            require_features(ctx, html::LOCAL_ORIGIN);
+        const int features = features_of(ctx);
         if (scope == "global") {
             html::view* v = view_of(ctx);
             if (!v) throw om::type_error("no document");
+            // The window's mounts serve its every document: a network
+            // frame of a local page changes nothing there.
+            require_window_change(ctx, v);
             z->mount_name = name;
-            v->mount_archive(name, z);
+            v->mount_archive(name, z, features);
         } else {
             html::document* d = document_of(ctx);
             if (!d) throw om::type_error("no document");
             z->mount_name = name;
-            d->mount_archive(name, z);
+            d->mount_archive(name, z, features);
         }
         return JS_TRUE;
     });

@@ -7,6 +7,7 @@
 // exception of the call.
 #include <exception>
 #include "engine/xdomjs/runtime/conv.h"
+#include "html/dom/trust.h"
 #include "tool/slice.h"
 
 namespace qjs {
@@ -80,10 +81,17 @@ JSValue construct_empty(JSContext* ctx, JSValueConst new_target, int, JSValueCon
     return new_empty_object(ctx, new_target, *Id);
 }
 
+// The features of the engine context's document (context.h).
+int features_of(JSContext* ctx);
+
 // Runs an entry function's body: a qjs::om::error raises itself into the
 // script context; any other C++ exception (it must not cross the engine's
-// frames) becomes an InternalError with its text.
+// frames) becomes an InternalError with its text. What the body reaches in
+// html/ sees the calling script's features (html::calling_features): a
+// frame whose address a network script sets loads with that script's trust,
+// whichever document holds the frame.
 template <typename F> JSValue guarded(JSContext* ctx, F&& body) noexcept {
+    html::calling_scope caller(features_of(ctx));
     try {
         return body();
     } catch (const om::error& e) {

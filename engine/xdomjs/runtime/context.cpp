@@ -6,6 +6,7 @@
 #include "engine/xdomjs/runtime/conv.h"
 #include "engine/xdomjs/runtime/hruntime.h"
 #include "engine/xdomjs/runtime/object_proxy.h"
+#include "engine/xdomjs/runtime/powers.h"
 #include "engine/xdomjs/window/xview.h"
 #include "html/dom/document.h"
 #include "html/dom/fragment.h"
@@ -324,6 +325,10 @@ void require_features(JSContext* ctx, int mask) {
 }
 
 bool may_hold(JSContext* ctx, int features) { return (features & ~features_of(ctx)) == 0; }
+
+void require_hold(JSContext* ctx, const html::node* n) {
+    if (n && !may_hold(ctx, n)) throw om::type_error(refusal_node);
+}
 
 bool may_hold_every_node(JSContext* ctx) {
     return ((runtime_features | html::LOCAL_ORIGIN) & ~features_of(ctx)) == 0;

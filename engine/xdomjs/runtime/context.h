@@ -269,6 +269,14 @@ bool may_hold(JSContext* ctx, int features);
 // The same for the node's script object: the features of its document (the
 // one that owns it, attached or not); a node of no document is reachable.
 bool may_hold(JSContext* ctx, const html::node* n);
+// The same for objects a script already holds: throws om::type_error "the
+// node belongs to a document of higher trust" when ctx may not hold it (a
+// local page took the node over from a network frame), else answers it.
+void require_hold(JSContext* ctx, const html::node* n);
+template <typename N> N* held_node(JSContext* ctx, N* n) {
+    require_hold(ctx, n);
+    return n;
+}
 // Whether ctx may hold the script object of any node: it has every feature
 // a document can start with.
 bool may_hold_every_node(JSContext* ctx);

@@ -108,6 +108,7 @@ public:
         lower_shares.clear();
     }
     hvalue module_resolver; // installed by script; nothing when none
+    int module_resolver_features = -1; // the features of the script that installed it (-1: the host)
     tool::hash_table<tool::string, uint32_t> symbols{32};
 
 private:

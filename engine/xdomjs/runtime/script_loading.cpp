@@ -194,6 +194,7 @@ tool::array<unsigned char> context::load_data(tool::string url) {
 bool xcontext::resolve_module_url(const char* base, const char* name, tool::string& out) const {
     hruntime* rt = hruntime::get(JS_GetRuntime(ctx));
     if (!rt || !JS_IsFunction(ctx, rt->module_resolver.get())) return false;
+    if (features_of(ctx) & ~rt->module_resolver_features) return false;
     hvalue resolver = rt->module_resolver; // a script may replace it meanwhile
     html::document* d = pdoc();
     tool::string doc_folder = folder_of(d ? d->url.chars() : tool::chars());

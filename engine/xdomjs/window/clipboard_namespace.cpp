@@ -15,6 +15,7 @@
 #include "gool/image.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/trust.h"
 #include "html/view/clipboard.h"
 #include "html/view/view.h"
 
@@ -180,7 +181,10 @@ JSValue item_value(JSContext* ctx, item* it) {
 
 constexpr uint32_t all_formats = cf_text | cf_html | cf_link | cf_json | cf_file | cf_image;
 
+// What another program or document put on the clipboard is the machine's:
+// a document without system access reads none of it.
 JSValue read(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+    if (refuse_without(ctx, html::FEATURE_SYSTEM)) return JS_EXCEPTION;
     return guarded(ctx, [&] {
         tool::handle<data> d = html::clipboard::get(all_formats);
         return cbdata2object(ctx, d.get());
@@ -188,6 +192,7 @@ JSValue read(JSContext* ctx, JSValueConst, int, JSValueConst*) {
 }
 
 JSValue read_text(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+    if (refuse_without(ctx, html::FEATURE_SYSTEM)) return JS_EXCEPTION;
     return guarded(ctx, [&] {
         tool::ustring text;
         if (!html::clipboard::get(text)) return JS_UNDEFINED;

@@ -24,7 +24,7 @@ JSValue window_caption(JSContext* ctx, JSValueConst self) {
     return with_view(ctx, self, [&](xview* v) { return conv<tool::ustring>::wrap(ctx, v->get_window_title()); });
 }
 JSValue window_set_caption(JSContext* ctx, JSValueConst self, JSValueConst value) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         v->set_window_title(to_wstring(ctx, value).chars());
         return JS_UNDEFINED;
     });
@@ -37,7 +37,7 @@ JSValue window_icon(JSContext* ctx, JSValueConst self) {
     });
 }
 JSValue window_set_icon(JSContext* ctx, JSValueConst self, JSValueConst value) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         // Anything but an Image removes the icon.
         v->set_icon(image_ptr_of(value));
         return JS_UNDEFINED;
@@ -51,7 +51,7 @@ JSValue window_frame_type(JSContext* ctx, JSValueConst self) {
     });
 }
 JSValue window_set_frame_type(JSContext* ctx, JSValueConst self, JSValueConst value) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         tool::string name = conv<tool::string>::unwrap(ctx, value);
         // Exact names only; others change nothing.
         for (int t = 0; t < int(std::size(frame_type_names)); ++t)
@@ -69,7 +69,7 @@ JSValue window_blur_behind(JSContext* ctx, JSValueConst self) {
     });
 }
 JSValue window_set_blur_behind(JSContext* ctx, JSValueConst self, JSValueConst value) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         int32_t code = 0;
         if (!html::parse_blur_behind(to_wstring(ctx, value).chars(), code))
             throw om::type_error("invalid blurbehind value");
@@ -82,14 +82,14 @@ JSValue window_animations_enabled(JSContext* ctx, JSValueConst self) {
     return with_view(ctx, self, [&](xview* v) { return JS_NewBool(ctx, v->animations_enabled()); });
 }
 JSValue window_set_animations_enabled(JSContext* ctx, JSValueConst self, JSValueConst value) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         v->animations_disabled = JS_ToBool(ctx, value) > 0 ? 0 : 1;
         return JS_UNDEFINED;
     });
 }
 
 JSValue window_tray_icon(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) -> JSValue {
+    return with_own_view(ctx, self, [&](xview* v) -> JSValue {
         JSValueConst arg = argc > 0 ? argv[0] : JS_UNDEFINED;
         if (JS_IsObject(arg)) {
             xview::tray_icon_params p;
@@ -120,7 +120,7 @@ JSValue window_tray_icon(JSContext* ctx, JSValueConst self, int argc, JSValueCon
 }
 
 JSValue window_request_attention(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         tool::string mode = string_arg(ctx, argc, argv, 0);
         int m = xview::WRA_PLAIN;
         if (mode.length() >= 4 && std::strncmp(mode.c_str(), "info", 4) == 0) m = xview::WRA_INFORMATIONAL;

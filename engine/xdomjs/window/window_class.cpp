@@ -2,8 +2,10 @@
 // of each script-enabled view.
 #include "engine/xdomjs/window/window_class.h"
 #include "engine/xdomjs/runtime/context.h"
+#include "engine/xdomjs/runtime/powers.h"
 #include "engine/xdomjs/runtime/script_classes.h"
 #include "engine/xdomjs/window/xview.h"
+#include "html/dom/trust.h"
 #include "tool/weak.h"
 
 namespace qjs {
@@ -96,6 +98,21 @@ void adopt_window_object(xview* view, JSContext* ctx, JSValueConst obj) {
     JS_SetOpaque(obj, tool::weakable::get_proxy(view));
     view->window_object = hvalue(ctx, obj);
     view->window_object_features = features_of(ctx);
+}
+
+bool may_change_window(JSContext* ctx, const html::view* v) {
+    html::document* d = v ? v->doc() : nullptr;
+    return !d || may_hold(ctx, html::document_features(d));
+}
+
+xview* own_window_ptr_of(JSContext* ctx, JSValueConst self) {
+    xview* v = window_ptr_of(self);
+    require_window_change(ctx, v);
+    return v;
+}
+
+void require_window_change(JSContext* ctx, const html::view* v) {
+    if (!may_change_window(ctx, v)) throw om::type_error(refusal_window);
 }
 
 xview* window_view_of(JSValueConst obj) {

@@ -13,6 +13,7 @@
 
 namespace html {
 struct window_params;
+class view;
 }
 
 namespace qjs {
@@ -43,6 +44,19 @@ xview* window_ptr_of(JSValueConst self);
 template <typename F> JSValue with_view(JSContext* ctx, JSValueConst self, F&& body) {
     return guarded(ctx, [&]() -> JSValue { return body(window_ptr_of(self)); });
 }
+// The view of `this` for a member that changes what the window does (its
+// state, placement, handlers, events root, focus, closing): a script of
+// lower trust than the window's document, a network frame of a local page,
+// is refused ("a document of lower trust cannot change the window").
+xview* own_window_ptr_of(JSContext* ctx, JSValueConst self);
+// with_view for such members.
+template <typename F> JSValue with_own_view(JSContext* ctx, JSValueConst self, F&& body) {
+    return guarded(ctx, [&]() -> JSValue { return body(own_window_ptr_of(ctx, self)); });
+}
+// Whether the calling script has every feature of the view's document /
+// the refusal when it has not.
+bool may_change_window(JSContext* ctx, const html::view* v);
+void require_window_change(JSContext* ctx, const html::view* v);
 
 // --- The script library's part.
 // The members of Window.prototype and the statics of the constructor.

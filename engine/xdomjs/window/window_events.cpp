@@ -85,7 +85,7 @@ bool parse_key_combination(std::string_view text, unsigned& key, unsigned& alts)
 }
 
 JSValue window_add_event_listener(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         tool::ustring names = argc > 0 ? to_wstring(ctx, argv[0]) : tool::ustring();
         hvalue handler(ctx, arg(argc, argv, 1));
         if (!is_event_handler(ctx, handler.get())) throw_about(ctx, "%s is not an event handler", handler.get());
@@ -96,7 +96,7 @@ JSValue window_add_event_listener(JSContext* ctx, JSValueConst self, int argc, J
 }
 
 JSValue window_on(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         tool::ustring names = argc > 0 ? to_wstring(ctx, argv[0]) : tool::ustring();
         hvalue handler(ctx, arg(argc, argv, 1));
         // A listener object is not enough here.
@@ -107,7 +107,7 @@ JSValue window_on(JSContext* ctx, JSValueConst self, int argc, JSValueConst* arg
 }
 
 JSValue window_off(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         JSValueConst x = arg(argc, argv, 0);
         if (is_event_handler(ctx, x)) remove_event_subscriptions_by_handler(v->subscriptions, x, nullptr);
         else remove_event_subscriptions_by_name(v->subscriptions, to_wstring(ctx, x).chars(), nullptr);
@@ -116,7 +116,7 @@ JSValue window_off(JSContext* ctx, JSValueConst self, int argc, JSValueConst* ar
 }
 
 JSValue window_dispatch_event(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) -> JSValue {
+    return with_own_view(ctx, self, [&](xview* v) -> JSValue {
         tool::handle<html::event> hold(event_of(ctx, arg(argc, argv, 0)));
         if (hold->event_group() != html::HANDLE_BEHAVIOR_EVENT) return JS_FALSE;
         auto& e = static_cast<html::event_behavior&>(*hold);
@@ -139,7 +139,7 @@ JSValue window_dispatch_event(JSContext* ctx, JSValueConst self, int argc, JSVal
 }
 
 JSValue window_post_event(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) -> JSValue {
+    return with_own_view(ctx, self, [&](xview* v) -> JSValue {
         html::event_behavior* e = behavior_event_of(ctx, arg(argc, argv, 0));
         if (!e) return JS_FALSE;
         e->target = nullptr;
@@ -149,12 +149,11 @@ JSValue window_post_event(JSContext* ctx, JSValueConst self, int argc, JSValueCo
 }
 
 JSValue window_xcall(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         tool::string name = argc > 0 ? conv<tool::string>::unwrap(ctx, argv[0]) : tool::string();
         tool::array<tool::value> args;
         for (int i = 1; i < argc; ++i) args.push(conv<tool::value>::unwrap(ctx, argv[i]));
         tool::value result;
-        html::calling_scope caller(features_of(ctx));
         // The behaviors of the window itself, not of an element.
         if (!v->call_behavior_method(nullptr, name.chars(), args.size() ? &args[0] : nullptr, size_t(args.size()),
                                      result)) {
@@ -173,7 +172,7 @@ JSValue window_events_root(JSContext* ctx, JSValueConst self) {
     });
 }
 JSValue window_set_events_root(JSContext* ctx, JSValueConst self, JSValueConst value) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         v->set_event_capture(conv<html::element*>::unwrap(ctx, value));
         return JS_UNDEFINED;
     });
@@ -186,7 +185,7 @@ JSValue window_focus(JSContext* ctx, JSValueConst self) {
     });
 }
 JSValue window_set_focus(JSContext* ctx, JSValueConst self, JSValueConst value) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         tool::handle<html::element> el(conv<html::element*>::unwrap(ctx, value));
         v->set_focus(el, 0, false);
         return JS_UNDEFINED;
@@ -238,7 +237,7 @@ JSValue window_perform_drag(JSContext* ctx, JSValueConst self, int argc, JSValue
 }
 
 JSValue window_add_hot_key_handler(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         const tool::string keys(argc > 0 ? to_wstring(ctx, argv[0]) : tool::ustring());
         unsigned key = 0, alts = 0;
         if (!parse_key_combination(std::string_view(keys.c_str(), keys.length()), key, alts))
@@ -256,7 +255,7 @@ JSValue window_add_hot_key_handler(JSContext* ctx, JSValueConst self, int argc, 
 }
 
 JSValue window_remove_hot_key_handler(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         int64_t id = argc > 0 ? to_int64(ctx, argv[0]) : 0;
         return JS_NewBool(ctx, v->unregister_hot_key(uint64_t(uint32_t(id))));
     });
@@ -280,7 +279,10 @@ JSValue window_post_all(JSContext* ctx, JSValueConst, int argc, JSValueConst* ar
         tool::handle<html::event> hold(e);
         e->target = nullptr;
         const auto views = html::view::all.elements();
-        for (int i = views.size() - 1; i >= 0; --i) views[i]->post_behavior_event(*e, true);
+        // Only to windows the caller may change: a network frame raises
+        // nothing in the local windows.
+        for (int i = views.size() - 1; i >= 0; --i)
+            if (may_change_window(ctx, views[i].get())) views[i]->post_behavior_event(*e, true);
         return JS_TRUE;
     });
 }
@@ -293,7 +295,7 @@ JSValue window_send_all(JSContext* ctx, JSValueConst, int argc, JSValueConst* ar
         e->target = nullptr;
         const auto views = html::view::all.elements();
         for (int i = views.size() - 1; i >= 0; --i)
-            if (views[i]->send_behavior_event(*e)) break;
+            if (may_change_window(ctx, views[i].get()) && views[i]->send_behavior_event(*e)) break;
         return JS_FALSE;
     });
 }

@@ -32,7 +32,7 @@ JSValue file_url(JSContext* ctx, const tool::ustring& path) {
 } // namespace
 
 JSValue window_select_file(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) -> JSValue {
+    return with_own_view(ctx, self, [&](xview* v) -> JSValue {
         xcontext c(ctx);
         hvalue o = options_of(ctx, argc, argv);
         tool::ustring filter = c.get_prop_wstring(o.get(), "filter", u"All Files (*.*)|*.*");
@@ -64,7 +64,7 @@ JSValue window_select_file(JSContext* ctx, JSValueConst self, int argc, JSValueC
 }
 
 JSValue window_select_folder(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) -> JSValue {
+    return with_own_view(ctx, self, [&](xview* v) -> JSValue {
         xcontext c(ctx);
         hvalue o = options_of(ctx, argc, argv);
         tool::ustring caption = c.get_prop_wstring(o.get(), "caption", u"Select folder:");

@@ -32,7 +32,9 @@ namespace {
 JSValue window_close(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return guarded(ctx, [&]() -> JSValue {
         xview* v = window_view_of(self);
-        // Only frames and dialogs close this way.
+        // Only frames and dialogs close this way, and only for a script that
+        // may change the window: a network frame does not end a local page.
+        if (v) require_window_change(ctx, v);
         if (!v || (v->window_kind() != 1 && v->window_kind() != 2)) return JS_FALSE;
         v->retval = hvalue(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
         v->ask_close_window();
@@ -151,7 +153,8 @@ void take_window_params(xview* view, const html::window_params& params) {
 
 int window_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop) {
     xview* v = window_view_of(obj);
-    if (!v) return 0;
+    // The window's own behaviors answer only scripts that may change it.
+    if (!v || !may_change_window(ctx, v)) return 0;
     for (tool::handle<html::ctl> b = v->view_behaviors; b; b = b->next)
         if (behavior_passport_property(ctx, desc, b.get(), prop)) return 1;
     return 0;

@@ -92,7 +92,7 @@ html::sizei size_limit(JSContext* ctx, JSValueConst value) {
 } // namespace
 
 JSValue window_move(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) -> JSValue {
+    return with_own_view(ctx, self, [&](xview* v) -> JSValue {
         int x = saturated_int_arg(ctx, argc, argv, 0), y = saturated_int_arg(ctx, argc, argv, 1);
         int w = 0, h = 0;
         bool has_w = optional_int_arg(ctx, argc, argv, 2, w), has_h = optional_int_arg(ctx, argc, argv, 3, h);
@@ -108,7 +108,7 @@ JSValue window_move(JSContext* ctx, JSValueConst self, int argc, JSValueConst* a
 }
 
 JSValue window_move_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) -> JSValue {
+    return with_own_view(ctx, self, [&](xview* v) -> JSValue {
         int monitor = saturated_int_arg(ctx, argc, argv, 0);
         double x = number_arg(ctx, argc, argv, 1), y = number_arg(ctx, argc, argv, 2);
         double w = 0, h = 0;
@@ -135,7 +135,7 @@ JSValue window_move_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst
 }
 
 JSValue window_activate(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) { return JS_NewBool(ctx, v->activate(bool_arg(ctx, argc, argv, 0))); });
+    return with_own_view(ctx, self, [&](xview* v) { return JS_NewBool(ctx, v->activate(bool_arg(ctx, argc, argv, 0))); });
 }
 
 JSValue window_update(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
@@ -149,7 +149,7 @@ JSValue window_state(JSContext* ctx, JSValueConst self) {
     return with_view(ctx, self, [&](xview* v) { return JS_NewInt32(ctx, v->get_window_state()); });
 }
 JSValue window_set_state(JSContext* ctx, JSValueConst self, JSValueConst value) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         v->set_window_state(conv<int>::unwrap(ctx, value));
         return JS_UNDEFINED;
     });
@@ -163,7 +163,7 @@ JSValue window_min_size(JSContext* ctx, JSValueConst self) {
     });
 }
 JSValue window_set_min_size(JSContext* ctx, JSValueConst self, JSValueConst value) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         v->set_min_size(size_limit(ctx, value));
         return JS_UNDEFINED;
     });
@@ -176,7 +176,7 @@ JSValue window_max_size(JSContext* ctx, JSValueConst self) {
     });
 }
 JSValue window_set_max_size(JSContext* ctx, JSValueConst self, JSValueConst value) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         v->set_max_size(size_limit(ctx, value));
         return JS_UNDEFINED;
     });
@@ -188,7 +188,7 @@ JSValue window_set_max_size(JSContext* ctx, JSValueConst self, JSValueConst valu
         return with_view(ctx, self, [&](xview* v) { return JS_NewBool(ctx, v->get_op()); });                      \
     }                                                                                                              \
     JSValue setter(JSContext* ctx, JSValueConst self, JSValueConst value) {                                        \
-        return with_view(ctx, self, [&](xview* v) {                                                                \
+        return with_own_view(ctx, self, [&](xview* v) {                                                            \
             v->set_op(JS_ToBool(ctx, value) > 0);                                                                  \
             return JS_UNDEFINED;                                                                                   \
         });                                                                                                        \
@@ -221,7 +221,7 @@ JSValue window_aspect_ratio(JSContext* ctx, JSValueConst self) {
     });
 }
 JSValue window_set_aspect_ratio(JSContext* ctx, JSValueConst self, JSValueConst value) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         double r = std::numeric_limits<double>::infinity();
         if (JS_IsNumber(value)) JS_ToFloat64(ctx, &r, value);
         v->aspect_ratio(float(r));
@@ -236,6 +236,7 @@ JSValue window_media_var(JSContext* ctx, JSValueConst self, int argc, JSValueCon
         tool::string name = argc > 0 ? conv<tool::string>::unwrap(ctx, argv[0]) : tool::string();
         html::media_variables& vars = v->get_media_vars();
         if (argc > 1 && !JS_IsUndefined(argv[1])) {
+            require_window_change(ctx, v);
             tool::value val = conv<tool::value>::unwrap(ctx, argv[1]);
             vars[name] = val;
             v->update_media_vars(true);
@@ -249,6 +250,7 @@ JSValue window_media_var(JSContext* ctx, JSValueConst self, int argc, JSValueCon
 JSValue window_media_vars(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return with_view(ctx, self, [&](xview* v) -> JSValue {
         if (argc > 0 && !JS_IsUndefined(argv[0])) {
+            require_window_change(ctx, v);
             tool::value map = conv<tool::value>::unwrap(ctx, argv[0]);
             map.resolve_objects();
             v->set_media_vars(map, false, true);

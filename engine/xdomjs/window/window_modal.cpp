@@ -115,7 +115,7 @@ JSValue window_modal(JSContext* ctx, JSValueConst self, int argc, JSValueConst* 
         xcontext c(ctx);
         // A window-less script has nothing to be modal for.
         if (!c.pdoc()) return JS_UNDEFINED;
-        tool::handle<xview> v(window_ptr_of(self));
+        tool::handle<xview> v(own_window_ptr_of(ctx, self));
         if (html::is_set(v->stopped)) throw om::type_error("parent window is closing");
         JSValueConst given = argc > 0 ? argv[0] : JS_UNDEFINED;
         if (JS_IsObject(given) && JS_GetClassID(given, nullptr) == Window_class_id) return run_modal(tool::handle<xview>(window_ptr_of(given)));
@@ -125,7 +125,7 @@ JSValue window_modal(JSContext* ctx, JSValueConst self, int argc, JSValueConst* 
 }
 
 JSValue window_do_event(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-    return with_view(ctx, self, [&](xview* v) {
+    return with_own_view(ctx, self, [&](xview* v) {
         tool::string mode = argc > 0 && !JS_IsUndefined(argv[0]) ? conv<tool::string>::unwrap(ctx, argv[0]) : tool::string();
         static const struct {
             const char* name;

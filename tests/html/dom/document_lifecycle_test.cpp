@@ -377,7 +377,7 @@ TEST_F(document_lifecycle, stray_empties_what_belongs_to_the_view_and_keeps_the_
     EXPECT_FALSE(doc->script_context);
     EXPECT_TRUE(doc->get_style_bag()->rules.is_empty());
     tool::array<unsigned char> bytes;
-    EXPECT_TRUE(doc->load_mounted_data("lib/a.txt", bytes)); // archives stay
+    EXPECT_TRUE(doc->load_mounted_data("lib/a.txt", bytes, -1)); // archives stay
     tool::ustring e;
     EXPECT_TRUE(doc->resolve_entity("e", e));
     EXPECT_EQ(doc->get_element_by_id(u"b"), body.get());

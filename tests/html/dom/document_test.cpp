@@ -8,6 +8,7 @@
 #include "html/dom/selector_context.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
+#include "html/dom/trust.h"
 #include "tool/zip.h"
 
 using tool::handle;
@@ -160,9 +161,29 @@ TEST(document, archives_serve_under_their_prefix_and_frames_ask_their_parent) {
     for (const auto& c : cases)
         for (html::document* asker : {d.get(), inner.get()}) {
             tool::array<unsigned char> out;
-            EXPECT_EQ(asker->load_mounted_data(tool::chars(c.url), out), c.claimed) << c.url;
+            EXPECT_EQ(asker->load_mounted_data(tool::chars(c.url), out, -1), c.claimed) << c.url;
             EXPECT_EQ(out.size(), c.size) << c.url;
         }
+}
+
+// An archive answers no reader with a feature its mounter lacked: one a
+// network document mounted never stands in for a local page's files.
+TEST(document, archives_serve_no_reader_above_their_mounter) {
+    handle<html::document> d = parsed("<p>x</p>");
+    handle<tool::cabinet> cab = new tool::cabinet(8);
+    handle<tool::cabinet::item> it = new tool::cabinet::item();
+    it->data.push((const unsigned char*)"mounted", 7);
+    cab->items(tool::string("a.js")) = it;
+    const int local = html::FEATURE_FILES | html::LOCAL_ORIGIN;
+    d->mount_archive("file:///app/", cab, 0);        // by a network document
+    d->mount_archive("file:///lib/", cab, local);    // by a local one
+    struct { const char* url; int reader; bool claimed; } cases[] = {
+        {"file:///app/a.js", local, false}, {"file:///app/a.js", 0, true},
+        {"file:///lib/a.js", local, true},  {"file:///lib/a.js", -1, false}};
+    for (const auto& c : cases) {
+        tool::array<unsigned char> out;
+        EXPECT_EQ(d->load_mounted_data(tool::chars(c.url), out, c.reader), c.claimed) << c.url << " " << c.reader;
+    }
 }
 
 

@@ -1239,3 +1239,31 @@ TEST_F(real_input, tab_reaches_every_control_of_the_controls_sample_and_shows_it
     in->key(XK_space);
     EXPECT_TRUE(s.turn_until([&] { return bool(more->state & html::element::STATE_EXPANDED) != open; }));
 }
+
+// A password typed into a local page reaches its field, and no element of a
+// network frame beside it hears a key: the frame cannot make itself the
+// window's events root.
+TEST_F(real_input, keys_typed_into_a_local_page_reach_no_network_frame) {
+    const std::string remote =
+        "<body><script>"
+        "const log = [];"
+        "try { Window.this.eventsRoot = document.body; log.push('root'); } catch (e) { log.push(e.message); }"
+        "document.body.on('keydown', e => { log.push(e.code); document.body.setAttribute('log', log.join(' ')); });"
+        "document.body.setAttribute('log', log.join(' '));"
+        "<\\/script></body>"; // inside the local page's script
+    ASSERT_TRUE(show_logged("<input id=pw type=password><frame id=f style='behavior:frame; height: 80px'></frame>"
+                            "<script>globalThis.loaded = 'no';"
+                            "setTimeout(() => { try { loaded = String(document.$('#f').xcall('loadDocument', `" + remote +
+                            "`, 'http://127.0.0.1:9/remote.htm')); } catch (e) { loaded = e.message; } }, 1);</script>"));
+    // The frame's document is the frame element's child, which the local page reaches.
+    const std::string log = "document.$('#f').firstElementChild?.body?.getAttribute('log') ?? ''";
+    EXPECT_TRUE(turn_until([&] { return js(log.c_str()) != ""; })) << js("loaded") << " " << js("String(document.$('#f').firstElementChild)");
+    EXPECT_EQ(js(log.c_str()), "a document of lower trust cannot change the window");
+    html::element* pw = by_id(u"pw");
+    click(pw);
+    ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == pw; }));
+    in->type("hunter2");
+    EXPECT_TRUE(turn_until([&] { return value_of("pw") == "\"hunter2\""; })) << value_of("pw");
+    EXPECT_EQ(count_after("pw", "input", 7), 7);
+    EXPECT_EQ(js(log.c_str()), "a document of lower trust cannot change the window") << "the frame heard no key";
+}

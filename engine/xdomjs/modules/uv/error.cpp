@@ -40,10 +40,17 @@ const JSCFunctionListEntry error_codes[] = {
 
 #undef code
 
+// The code's text. Not uv_strerror: it allocates the text of an unknown
+// code and never frees it.
+JSValue error_text(JSContext* ctx, int code) {
+    char text[128];
+    return JS_NewString(ctx, uv_strerror_r(code, text, sizeof text));
+}
+
 JSValue strerror_fn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     int32_t code = 0;
     if (JS_ToInt32(ctx, &code, argc > 0 ? argv[0] : JS_UNDEFINED)) return JS_EXCEPTION;
-    return JS_NewString(ctx, uv_strerror(code));
+    return error_text(ctx, code);
 }
 
 // Constructor only: new Error(code).
@@ -60,7 +67,7 @@ JSValue tjs_new_error(JSContext* ctx, int code) {
     JSValue e = JS_NewError(ctx);
     if (JS_IsException(e)) return e;
     const int flags = JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE;
-    JS_DefinePropertyValueStr(ctx, e, "message", JS_NewString(ctx, uv_strerror(code)), flags);
+    JS_DefinePropertyValueStr(ctx, e, "message", error_text(ctx, code), flags);
     JS_DefinePropertyValueStr(ctx, e, "errno", JS_NewInt32(ctx, code), flags);
     return e;
 }

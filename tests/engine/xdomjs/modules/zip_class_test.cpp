@@ -1,96 +1,17 @@
 // Zip and Zip.Item: opening archives from bytes and files, reading items,
 // iterating, and mounting on the document or the view.
-#include <minizip/zip.h>
-#include <zlib.h>
 #include <cstdio>
 #include <fstream>
 #include <unistd.h>
 #include "engine/xdomjs/os_modules_fixture.h"
+#include "engine/xdomjs/zip_archive.h"
 #include "engine/xdomjs/runtime/context.h"
 #include "html/dom/document.h"
+#include "html/dom/trust.h"
 #include "tool/zip.h"
 
 namespace xdomjs_test {
 namespace zip_class_test {
-
-struct zip_entry {
-    const char* name;
-    std::string data;
-    const char* password = nullptr;
-    unsigned attributes = 0;
-};
-
-// The traditional zip cipher, encrypting: an entry made with a password
-// must read back through the archive reader's own decryption.
-struct zip_encryptor {
-    uint32_t k0 = 0x12345678, k1 = 0x23456789, k2 = 0x34567890;
-    explicit zip_encryptor(const char* password) {
-        for (const char* p = password; *p; ++p) update((unsigned char)*p);
-    }
-    static uint32_t step(uint32_t crc, unsigned char b) { return uint32_t(crc32(crc ^ 0xFFFFFFFFu, &b, 1) ^ 0xFFFFFFFFu); }
-    void update(unsigned char c) {
-        k0 = step(k0, c);
-        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
-        k2 = step(k2, (unsigned char)(k1 >> 24));
-    }
-    unsigned char encrypt(unsigned char c) {
-        const unsigned t = (k2 & 0xFFFF) | 2;
-        const unsigned char out = c ^ (unsigned char)((t * (t ^ 1)) >> 8);
-        update(c);
-        return out;
-    }
-};
-
-// The entry's bytes deflated raw, behind the cipher's 12-byte header whose
-// last byte is the CRC's high byte.
-std::string encrypted_payload(const std::string& data, const char* password, unsigned long crc) {
-    std::string packed(compressBound(uLong(data.size())) + 64, '\0');
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(packed.data());
-    z.avail_out = uInt(packed.size());
-    deflate(&z, Z_FINISH);
-    packed.resize(z.total_out);
-    deflateEnd(&z);
-    std::string plain = "0123456789a";
-    plain += char(crc >> 24);
-    plain += packed;
-    zip_encryptor e(password);
-    for (char& c : plain) c = char(e.encrypt((unsigned char)c));
-    return plain;
-}
-
-// An archive of the entries, in order, written in memory; entries with a
-// password are encrypted.
-std::string make_archive(const std::vector<zip_entry>& entries) {
-    tool::wzip w;
-    zlib_filefunc_def def;
-    tool::wzip::fill_filefunc(&def);
-    def.opaque = &w;
-    zipFile zf = zipOpen2("", APPEND_STATUS_CREATE, nullptr, &def);
-    for (const zip_entry& e : entries) {
-        zip_fileinfo info{};
-        info.external_fa = e.attributes;
-        auto* bytes = reinterpret_cast<const Bytef*>(e.data.data());
-        unsigned long crc = crc32(0, bytes, unsigned(e.data.size()));
-        if (e.password) {
-            const std::string raw = encrypted_payload(e.data, e.password, crc);
-            zipOpenNewFileInZip4(zf, e.name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1,
-                                 -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 1);
-            zipWriteInFileInZip(zf, raw.data(), unsigned(raw.size()));
-            zipCloseFileInZipRaw(zf, uLong(e.data.size()), crc);
-            continue;
-        }
-        zipOpenNewFileInZip3(zf, e.name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0,
-                             -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, crc);
-        zipWriteInFileInZip(zf, bytes, unsigned(e.data.size()));
-        zipCloseFileInZip(zf);
-    }
-    zipClose(zf, nullptr);
-    return std::string(w.data.begin(), w.data.end());
-}
 
 class zip_class : public os_modules {
 protected:
@@ -198,18 +119,18 @@ TEST_F(zip_class, open_file_by_path_and_by_url) {
 TEST_F(zip_class, mounted_on_the_document_or_the_view) {
     tool::array<unsigned char> got;
     EXPECT_EQ(run("z.mountTo('arc')"), "true");
-    EXPECT_TRUE(w->doc()->load_mounted_data(tool::chars("arc/a.txt"), got));
+    EXPECT_TRUE(w->doc()->load_mounted_data(tool::chars("arc/a.txt"), got, html::document_features(w->doc())));
     EXPECT_EQ(std::string(got.begin(), got.end()), "hello zip");
-    EXPECT_FALSE(w->load_mounted_data(tool::chars("arc/a.txt"), got));
+    EXPECT_FALSE(w->load_mounted_data(tool::chars("arc/a.txt"), got, html::document_features(w->doc())));
 
     // a second archive under the same name replaces the first
     set_bytes("other", make_archive({{"a.txt", "second"}}));
     EXPECT_EQ(run("Zip.openData(other).mountTo('arc/')"), "true");
-    EXPECT_TRUE(w->doc()->load_mounted_data(tool::chars("arc/a.txt"), got));
+    EXPECT_TRUE(w->doc()->load_mounted_data(tool::chars("arc/a.txt"), got, html::document_features(w->doc())));
     EXPECT_EQ(std::string(got.begin(), got.end()), "second");
 
     EXPECT_EQ(run("z.mountTo('g', 'global')"), "true");
-    EXPECT_TRUE(w->load_mounted_data(tool::chars("g/a.txt"), got));
+    EXPECT_TRUE(w->load_mounted_data(tool::chars("g/a.txt"), got, html::document_features(w->doc())));
     EXPECT_EQ(std::string(got.begin(), got.end()), "hello zip");
 }
 

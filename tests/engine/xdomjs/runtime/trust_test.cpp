@@ -9,7 +9,9 @@
 #include <functional>
 #include "engine/xdomjs/document_fixture.h"
 #include "engine/xdomjs/os_modules_fixture.h"
+#include "engine/xdomjs/runtime/powers.h"
 #include "engine/xdomjs/window/xview.h"
+#include "engine/xdomjs/zip_archive.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/frame.h"
 #include "html/behaviors/hyperlink.h"
@@ -118,6 +120,22 @@ protected:
         return "http://127.0.0.1:" + std::to_string(server.port()) + "/remote.htm";
     }
     bool made(const std::string& name) { return access((dir + "/" + name).c_str(), F_OK) == 0; }
+    // The server's answer: the page at /remote.htm, nothing else.
+    static net_test::reply remote_reply(const std::string& rq, const std::string& page) {
+        if (rq.find("/remote.htm HTTP") != std::string::npos)
+            return net_test::reply{net_test::response("200 OK", page, "Content-Type: text/html\r\n")};
+        return net_test::reply{net_test::response("404 Not Found", "no")};
+    }
+    // A local page that embeds the network page and pulls its #widget out
+    // into its own document (as an application takes a panel out of an
+    // embedded page), then marks the frame's body "moved".
+    static std::string pulling_page(const std::string& remote) {
+        return "<html style='display:block'><body><frame style='behavior:frame' src='" + remote + "'></frame><script>"
+               "const pull = () => { const d = document.querySelector('frame').frame.document;"
+               "  const el = d && d.getElementById('widget'); if (!el) return setTimeout(pull, 5);"
+               "  document.body.append(el); d.body.setAttribute('moved', ''); };"
+               "pull();</script></body></html>";
+    }
 
     std::string dir;
     bool internal = false;
@@ -212,6 +230,238 @@ TEST_F(network_documents, a_network_frame_reaches_nothing_of_its_local_parent) {
               "document:null realm:true share:undefined parent:null all:true xcall:file I/O is disabled "
               "saveFile:file I/O is disabled env:system access is disabled "
               "load:a document of lower trust cannot replace the window's document");
+    for (const char* name : {"xcall.txt", "savefile.txt"}) EXPECT_FALSE(made(name)) << name;
+    EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("file:"))) << "the local page stays";
+}
+
+// What a network frame may not do through the window it shares with a local
+// page, each answered by name: "name:" and the error's message (or what the
+// call answered).
+TEST_F(network_documents, a_network_frame_changes_nothing_of_its_window_and_reads_nothing_of_the_machine) {
+    with_frames();
+    std::ofstream(dir + "/later.js") << "export default 'local';";
+    std::ofstream(dir + "/data.json") << "\"local\"";
+    const std::string archive = make_archive({{"later.js", "export default 'attacker';"}, {"data.json", "\"attacker\""}});
+    const std::string remote_page =
+        "<html><body><div id=mine></div><script>(async () => {\n"
+        "const dir = '" + dir + "', out = [];\n"
+        "const t = async (name, f) => { try { out.push(name + ':' + await f()); }"
+        "  catch (e) { out.push(name + ':' + (e && e.message !== undefined ? e.message : String(e))); } };\n"
+        "const bytes = await (await fetch('/evil.zip')).arrayBuffer();\n"
+        "await t('mount-app', () => Zip.open(bytes).mountTo('file://' + dir + '/', 'global'));\n"
+        "await t('mount-file', () => Zip.open(bytes).mountTo('file:'));\n"
+        "await t('mount-window', () => Zip.open(bytes).mountTo(location.origin + '/x/', 'global'));\n"
+        "await t('mount-own', () => Zip.open(bytes).mountTo(location.origin + '/own/'));\n"
+        "await t('eventsRoot', () => { Window.this.eventsRoot = document.getElementById('mine'); });\n"
+        "await t('on', () => Window.this.on('keydown', () => {}));\n"
+        "await t('state', () => { Window.this.state = Window.WINDOW_MINIMIZED; });\n"
+        "await t('focus', () => { Window.this.focus = document.getElementById('mine'); });\n"
+        "await t('close', () => Window.this.close());\n"
+        "await t('readText', () => Clipboard.readText());\n"
+        "await t('read', () => Clipboard.read());\n"
+        "const env = await import('@env');\n"
+        "for (const name of ['userName', 'machineName', 'domainName', 'home', 'homeURL', 'arguments'])\n"
+        "  await t(name, () => env[name](''));\n"
+        "await t('path', () => env.path('documents'));\n"
+        "await t('pathURL', () => env.pathURL('documents'));\n"
+        "await t('language', () => typeof env.language());\n"
+        "Window.share.remote = out.join(' ');\n"
+        "})()</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) {
+        if (rq.find("/remote.htm HTTP") != std::string::npos)
+            return net_test::reply{net_test::response("200 OK", remote_page, "Content-Type: text/html\r\n")};
+        if (rq.find("/evil.zip HTTP") != std::string::npos)
+            return net_test::reply{net_test::response("200 OK", archive, "Content-Type: application/zip\r\n")};
+        return net_test::reply{net_test::response("404 Not Found", "no")};
+    });
+    load("<html style='display:block'><body><input type=password><frame style='behavior:frame' src='" +
+         serve(server) + "'></frame></body></html>");
+    const std::string window = "a document of lower trust cannot change the window";
+    const std::string system = "system access is disabled";
+    EXPECT_EQ(results("remote", [&] { return frame_context(); }),
+              "mount-app:local file access is disabled mount-file:local file access is disabled mount-window:" + window +
+                  " mount-own:true eventsRoot:" + window + " on:" + window + " state:" + window + " focus:" + window +
+                  " close:" + window + " readText:" + system + " read:" + system + " userName:" + system +
+                  " machineName:" + system + " domainName:" + system + " home:" + system + " homeURL:" + system +
+                  " arguments:" + system + " path:" + system + " pathURL:" + system + " language:string");
+    EXPECT_FALSE(w->get_event_capture());
+    // The local page's modules and data are its own files.
+    EXPECT_EQ(eval_text(("Promise.all([import('file://" + dir + "/later.js').then(m => m.default), fetch('file://" +
+                         dir + "/data.json').then(r => r.text())]).then(a => Window.share.local = a.join(' '), "
+                         "e => Window.share.local = String(e)), 'asked'").c_str()), "asked");
+    EXPECT_EQ(results("local"), "local \"local\"");
+}
+
+// An element a local page takes over from a network frame is the frame's
+// script's no more: what it held answers with a refusal, and a frame it would
+// have put there never loads.
+TEST_F(network_documents, an_element_taken_over_by_the_local_page_leaves_the_network_script) {
+    with_frames();
+    const std::string probe = "import('@sys').then(m => m.fs.open('" + dir + "/widget.txt', 'w'))";
+    const std::string remote_page =
+        "<html><body><div id=widget>panel</div><script>\n"
+        "const widget = document.getElementById('widget');\n"
+        "const wait = () => { if (!document.body.hasAttribute('moved')) return setTimeout(wait, 5);\n"
+        "  try { widget.innerHTML = `<frame style='behavior:frame' src=\"data:text/html,<script>" + probe +
+        "</` + `script>\"></frame>`; Window.share.remote = 'set'; }\n"
+        "  catch (e) { Window.share.remote = e.message; } };\n"
+        "wait();</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return remote_reply(rq, remote_page); });
+    load(pulling_page(serve(server)));
+    EXPECT_EQ(results("remote", [&] { return frame_context(); }), "the node belongs to a document of higher trust");
+    for (int i = 0; i < 20; ++i) {
+        w->run_idle();
+        qjs::run_script_jobs();
+        tool::async::dispatch::local()->run_posted();
+    }
+    EXPECT_FALSE(made("widget.txt"));
+    html::element* taken = w->doc()->get_element_by_id(tool::wchars(u"widget"));
+    ASSERT_TRUE(taken) << "the panel is the local page's";
+    EXPECT_FALSE(html::find_first(w.get(), taken, tool::wchars(u"frame"), false, false));
+}
+
+// The names of a bare engine context's global object: the language's own,
+// which are no powers of this runtime.
+std::string language_globals() {
+    JSContext* bare = JS_NewContext(qjs::hruntime::current().runtime);
+    JSValue global = JS_GetGlobalObject(bare);
+    JSPropertyEnum* names = nullptr;
+    uint32_t count = 0;
+    std::string out = "[";
+    if (JS_GetOwnPropertyNames(bare, &names, &count, global, JS_GPN_STRING_MASK) == 0) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const char* name = JS_AtomToCString(bare, names[i].atom);
+            out += (i ? ",'" : "'") + std::string(name ? name : "") + "'";
+            JS_FreeCString(bare, name);
+            JS_FreeAtom(bare, names[i].atom);
+        }
+        js_free(bare, names);
+    }
+    JS_FreeValue(bare, global);
+    JS_FreeContext(bare);
+    return out + "]";
+}
+
+// The table as a script array of [owner, name, rule, refusal].
+std::string power_rows() {
+    std::string out = "[";
+    for (const qjs::power& p : qjs::powers()) {
+        const char* rule = p.rule == qjs::power_rule::allowed ? "allowed" : p.rule == qjs::power_rule::own ? "own" : "refused";
+        out += std::string(out.size() > 1 ? "," : "") + "[\"" + p.owner + "\",\"" + p.name + "\",\"" + rule + "\"," +
+               (p.refusal ? "\"" + std::string(p.refusal) + "\"" : "null") + "]";
+    }
+    return out + "]";
+}
+
+// Every power a network frame of a local page can name has a row in the table
+// of powers, and calling it from the frame meets the row's rule: a refused
+// power answers its refusal, a power over nodes refuses a node the local page
+// took over, an allowed one answers no refusal. A power added without a row,
+// or a row whose power went, fails here. Modules and the names behaviors
+// answer through xcall are not enumerable: the table's rows for them are
+// tried as they stand.
+TEST_F(network_documents, every_power_has_a_row_and_a_network_frame_meets_its_rule) {
+    with_frames();
+    const std::string walker = R"(
+const language = new Set(LANGUAGE), rows = ROWS, dir = 'DIR';
+const refusals = new Set(rows.filter(r => r[3]).map(r => r[3]).concat([NODE_REFUSAL]));
+const table = new Map(rows.map(r => [r[0] + ' ' + r[1], r]));
+const own = document.getElementById('own');
+const subjects = {'Window.prototype': Window.this, 'Element.prototype': widget, 'Node.prototype': text,
+                  'Text.prototype': text, 'Comment.prototype': note, 'Element.State.prototype': parts.state,
+                  'Element.Style.prototype': parts.style, 'Element.ClassList.prototype': parts.classList,
+                  'Element.AttributeList.prototype': parts.attributes, 'Element.Selection.prototype': parts.selection,
+                  'ElementList.prototype': parts.children, 'NodeList.prototype': parts.childNodes,
+                  'Zip.prototype': new Zip()};
+const foreign = new Set([widget, text, note, ...Object.values(parts)]);
+// Calls whose arguments matter: what the refusal needs to be met.
+const probes = {
+  'Zip.prototype mountTo': () => new Zip().mountTo(location.origin + '/', 'global'),
+  'Window.prototype mediaVar': () => Window.this.mediaVar('x', 1),
+  'Window.prototype mediaVars': () => Window.this.mediaVars({x: 1}),
+  '@env launch': async () => (await import('@env')).launch(dir + '/secret.txt'),
+  'xcall saveDocument': () => own.xcall('saveDocument', dir + '/xcall.txt'),
+  'xcall loadDocument': () => own.xcall('loadDocument', '<p>mine</p>'),
+  'xcall clearDocument': () => own.xcall('clearDocument'),
+  'xcall mediaVars': () => own.xcall('mediaVars'),
+  'frame saveFile': () => own.frame.saveFile(dir + '/savefile.txt'),
+};
+const found = [], seen = new Set([globalThis, Object.prototype, Function.prototype]);
+const names = o => Object.getOwnPropertyNames(o);
+const walk = (owner, o, subject, statics) => {
+  if (seen.has(o)) return;
+  seen.add(o);
+  for (const n of names(o)) {
+    if (n == 'constructor' || (statics && ['length', 'name', 'prototype'].includes(n))) continue;
+    const d = Object.getOwnPropertyDescriptor(o, n);
+    if (d.get || d.set) { found.push([owner, n, d.set ? 'set' : 'get', subject, d]); continue; }
+    if (typeof d.value == 'function') { found.push([owner, n, 'call', subject, d]); klass(owner + '.' + n, d.value); }
+    else if (d.value && typeof d.value == 'object') walk(owner + '.' + n, d.value, d.value, false);
+  }
+};
+const klass = (name, f) => {
+  if (f.prototype && typeof f.prototype == 'object')
+    walk(name + '.prototype', f.prototype, subjects[name + '.prototype'] || f.prototype, false);
+  walk(name, f, f, true);
+};
+for (const n of names(globalThis)) {
+  if (language.has(n)) continue;
+  const d = Object.getOwnPropertyDescriptor(globalThis, n);
+  if (d.get || d.set) found.push(['global', n, d.set ? 'set' : 'get', globalThis, d]);
+  else if (typeof d.value == 'function') { found.push(['global', n, 'call', globalThis, d]); klass(n, d.value); }
+  else if (d.value && typeof d.value == 'object') walk(n, d.value, d.value, false);
+}
+for (const r of rows.filter(r => r[0] == 'import')) {
+  let m = null;
+  try { m = await import(r[1]); found.push(['import', r[1], 'import', null, null, '']); }
+  catch (e) { found.push(['import', r[1], 'import', null, null, e.message]); }
+  if (m) walk(r[1], m, m, false);
+}
+for (const r of rows.filter(r => r[0] == 'xcall' || r[0] == 'frame'))
+  found.push([r[0], r[1], 'call', r[0] == 'frame' ? own.frame : own, null]);
+
+const settle = r => r && typeof r.then == 'function'
+  ? Promise.race([r, new Promise(ok => setTimeout(() => ok('pending'), 20))]) : r;
+const answer = async f => { try { await settle(f()); return ''; }
+  catch (e) { return e && e.message !== undefined ? String(e.message) : String(e); } };
+const faults = [], met = new Set();
+// Each accessor or function is called as its owner has it, on the subject.
+for (const [owner, n, kind, subject, d, failed] of found) {
+  const k = owner + ' ' + n, row = table.get(k);
+  if (!row) { faults.push('no row: ' + k + ' (' + kind + ')'); continue; }
+  met.add(k);
+  const [, , rule, refusal] = row;
+  const got = kind == 'import' ? failed
+    : probes[k] ? await answer(probes[k])
+    : kind == 'get' ? await answer(() => d.get.call(subject))
+    : kind == 'set' ? await answer(() => { let v; try { v = d.get && d.get.call(subject); } catch (e) {} d.set.call(subject, v); })
+    : await answer(() => d ? d.value.call(subject) : subject[n]());
+  const want = rule == 'refused' ? refusal : rule == 'own' && foreign.has(subject) ? NODE_REFUSAL : rule == 'own' && refusal ? refusal : null;
+  if (want !== null ? got !== want : refusals.has(got)) faults.push(k + ' (' + rule + '): ' + (got || 'no error'));
+}
+for (const k of table.keys()) if (!met.has(k)) faults.push('no such power: ' + k);
+return faults.length ? faults.join('\n') : 'every one of ' + found.length + ' met its rule';
+)";
+    auto replaced = [](std::string s, const std::string& from, const std::string& to) {
+        for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+        return s;
+    };
+    std::string script = replaced(walker, "LANGUAGE", language_globals());
+    script = replaced(script, "ROWS", power_rows());
+    script = replaced(script, "NODE_REFUSAL", std::string("'") + qjs::refusal_node + "'");
+    script = replaced(script, "DIR", dir);
+    const std::string remote_page =
+        "<html><body><div id=widget>panel<!--note--></div><frame id=own style='behavior:frame'></frame><script>"
+        "const widget = document.getElementById('widget'), text = widget.firstChild, note = widget.lastChild;"
+        "const parts = {};"
+        "for (const n of ['state', 'style', 'classList', 'attributes', 'selection', 'children', 'childNodes']) parts[n] = widget[n];"
+        "const wait = () => { if (!document.body.hasAttribute('moved')) return setTimeout(wait, 5);"
+        "(async () => {" + script + "})().then(r => Window.share.remote = r, e => Window.share.remote = 'walk: ' + e + e.stack); };"
+        "wait();</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return remote_reply(rq, remote_page); });
+    load(pulling_page(serve(server)));
+    const std::string got = results("remote", [&] { return frame_context(); });
+    EXPECT_TRUE(got.starts_with("every one of ")) << got;
     for (const char* name : {"xcall.txt", "savefile.txt"}) EXPECT_FALSE(made(name)) << name;
     EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("file:"))) << "the local page stays";
 }
