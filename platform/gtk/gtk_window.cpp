@@ -637,6 +637,13 @@ bool put_over_white(cairo_t* cr, raster::image* img, const recti& r) {
     return true;
 }
 
+// Every request of the target sent, and done by the X server.
+void wait_for_server(cairo_surface_t* target) {
+    cairo_surface_flush(target);
+    if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_XLIB)
+        if (Display* dpy = cairo_xlib_surface_get_display(target)) XSync(dpy, False);
+}
+
 } // namespace
 
 void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
@@ -670,6 +677,12 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_surface_set_device_scale(img->surface(), 1, 1); // the view draws into it in device pixels
+    // The first frame lies in the process's own memory, which cairo hands
+    // to the server through a shared segment of its pool; the segment may be
+    // taken again once the paint returns, and an alpha window's frame was
+    // then lost whole (a tooltip showed what lay beneath it). The server
+    // reads the frame before the window goes on.
+    if (first) wait_for_server(cairo_get_target(cr));
     gtk_start_accessibility();
 }
 
