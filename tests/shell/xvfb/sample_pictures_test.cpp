@@ -397,7 +397,7 @@ const shot first_frames[] = {
     {"plaintext", "plaintext", {}, {}},
     {"pointer", "pointer", {}, {}},
     {"popups", "popups", {}, {}},
-    {"reactor", "reactor", {}, {{20, 260, 400, 655}}},
+    {"reactor", "reactor", {}, {{20, 260, 400, 710}}},
     {"richtext", "richtext", {}, {}},
     {"scripts", "scripts", shows(400, 300, 0xFFD166), {}},
     {"scroll-controls", "scroll-controls", {}, {}},
