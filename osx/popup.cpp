@@ -97,6 +97,12 @@ bool popup::on_input(const desktop::input& in) {
     tool::handle<view> v(r ? dynamic_cast<view*>(r->pview()) : nullptr);
     if (!v || !win) return false;
     tool::handle<popup> self(this); // the view may close this popup while it handles the input
+    // Where the keyboard follows the pointer, keys come to the popup under
+    // it: they are the view's, as from its own window.
+    if (in.kind == desktop::input::key_press || in.kind == desktop::input::key_release) {
+        tool::handle<native_view> nv(v->native_view());
+        return nv && nv->on_input(in);
+    }
     const html::pointi shift = client_screen_pos() - v->client_screen_pos();
     return forward_pointer_input(*v, in, shift, clicks);
 }

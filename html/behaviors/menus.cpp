@@ -503,7 +503,10 @@ bool menu_bar_ctl::on(view& v, element* el, event_behavior& e) {
         if (!t || !t->belongs_to(v, el, false) || t->tag_id() != tag::LI || t->is_disabled()) return false;
         return click_item(v, el, t, false);
     case MENU_CHAIN_CLOSED: {
-        if (!t || t->parent_element() != el) return false;
+        // A choice in a submenu names the submenu's own item: the bar's item
+        // is the one that holds it.
+        while (t && t->parent_element() != el) t = t->parent_element();
+        if (!t) return false;
         // The bar keeps the focus; its item stays highlighted only under the
         // pointer. A choice made with the mouse in the submenu leaves the
         // pointer off the bar, where no leave will come to clear it.

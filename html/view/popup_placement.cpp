@@ -187,9 +187,12 @@ bool place_popup(const popup_place_input& in, uint32_t& placement, popup_place_r
         return true;
     }
     if (v == 32) {
+        // The corner at the pointer, the menu's first row of pixels just
+        // below its hot spot: the pointer stays on the page, so the click
+        // that opened the menu and the next one land where they were aimed.
         recti r = margin_box(in.size, in.margins);
-        if (in.rtl) move_to(r, in.at.x - r.width(), in.at.y);
-        else move_to(r, in.at.x, in.at.y);
+        if (in.rtl) move_to(r, in.at.x - r.width(), in.at.y + 1);
+        else move_to(r, in.at.x, in.at.y + 1);
         fit(r);
         out.rect = without(r, in.margins);
         return true;

@@ -579,6 +579,9 @@ void gtk_window::close(bool force) {
     if (!top) return;
     if (!force && sink && !sink->on_close_request()) return;
     gtk_widget_destroy(top); // "destroy" tells the sink
+    // Gone from the screen before the loop goes on: a click at once where a
+    // closed menu lay (its corner is at the pointer) reaches what is under it.
+    gdk_display_flush(gdk_display_get_default());
 }
 
 void gtk_window::invalidate(const recti& r) {
@@ -668,6 +671,13 @@ bool put_over_white(cairo_t* cr, raster::image* img, const recti& r) {
     return true;
 }
 
+// Every request of the target sent, and done by the X server.
+void wait_for_server(cairo_surface_t* target) {
+    cairo_surface_flush(target);
+    if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_XLIB)
+        if (Display* dpy = cairo_xlib_surface_get_display(target)) XSync(dpy, False);
+}
+
 } // namespace
 
 void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
@@ -701,6 +711,12 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_surface_set_device_scale(img->surface(), 1, 1); // the view draws into it in device pixels
+    // The first frame lies in the process's own memory, which cairo hands
+    // to the server through a shared segment of its pool; the segment may be
+    // taken again once the paint returns, and an alpha window's frame was
+    // then lost whole (a tooltip showed what lay beneath it). The server
+    // reads the frame before the window goes on.
+    if (first) wait_for_server(cairo_get_target(cr));
     gtk_start_accessibility();
 }
 

@@ -47,8 +47,8 @@ TEST(popup_placement, table) {
         {"2 rtl aligns right edges", 2, 0, {100, 100, 200, 120}, {}, true, 2, {120, 120, 200, 220}, 2, 0},
         {"18 goes above as 8", 18, 0, {100, 760, 200, 780}, {}, false, 2, {100, 660, 180, 760}, 8, 0},
         {"type 3 stays off screen", 18, 0, {100, 760, 200, 780}, {}, false, 3, {100, 780, 180, 880}, 18, 0},
-        {"32 ltr", 32, 0, {}, {}, false, 2, {300, 300, 380, 400}, 32, 0},
-        {"32 rtl", 32, 0, {}, {}, true, 2, {220, 300, 300, 400}, 32, 0},
+        {"32 ltr", 32, 0, {}, {}, false, 2, {300, 301, 380, 401}, 32, 0},
+        {"32 rtl", 32, 0, {}, {}, true, 2, {220, 301, 300, 401}, 32, 0},
         {"popup point 7 on anchor point 3", 0x70003, 0, {100, 100, 200, 120}, {}, false, 2, {200, 120, 280, 220}, 0x70003, 0},
         {"22 flips to 20", 22, 0, {900, 100, 990, 120}, {}, false, 2, {820, 60, 900, 160}, 20, 0},
     };
@@ -308,8 +308,9 @@ TEST_F(popups, context_menu) {
     element* cm = at(u"cm");
     EXPECT_TRUE(cm->state & element::STATE_POPUP);
     ASSERT_FALSE(w->made.empty());
-    // At the pointer: the client's screen origin is (100, 120).
-    EXPECT_EQ(w->made.back()->frame.s, pointi(120, 425));
+    // At the pointer, a row below its hot spot: the client's screen origin
+    // is (100, 120).
+    EXPECT_EQ(w->made.back()->frame.s, pointi(120, 426));
     // Items by the context element's answers to their queries.
     element* cut = cm->children[0]->element_of();
     EXPECT_TRUE(cut->state & element::STATE_DISABLED);
@@ -328,7 +329,7 @@ TEST_F(popups, context_menu) {
     // A handler moves it.
     l->move_menu_to = {50, 60};
     ASSERT_TRUE(w->on_context_menu({20, 305}));
-    EXPECT_EQ(w->made.back()->frame.s, pointi(150, 180));
+    EXPECT_EQ(w->made.back()->frame.s, pointi(150, 181));
     w->close_popup(cm, false);
     drain();
 

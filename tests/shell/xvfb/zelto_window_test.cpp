@@ -302,7 +302,7 @@ TEST(guide_window, the_chart_is_drawn_by_its_hook_and_again_when_a_month_is_adde
 }
 
 // The guide's menus with real input: a right click on a row and the first
-// item of its context menu marks that row paid; File, then its first item,
+// item of its context menu (under the pointer, Enter) marks that row paid; File, then its first item,
 // adds a row.
 TEST(guide_window, context_menu_and_menu_bar_items_run_their_commands) {
     const std::string dir = guide_folder("controls.md");
@@ -312,7 +312,10 @@ TEST(guide_window, context_menu_and_menu_bar_items_run_their_commands) {
                    [&](Display* d, Window w) {
                        click_at(d, w, 50, 50, 3);
                        ASSERT_TRUE(wait_for_pixel(d, w, 90, 70, row, until::changed)) << "no context menu";
-                       press_key(d, XK_Down);
+                       // Its corner is at the pointer: the first item is the
+                       // one under it.
+                       move_to(d, w, 70, 62);
+                       std::this_thread::sleep_for(std::chrono::milliseconds(200));
                        press_key(d, XK_Return);
                        EXPECT_TRUE(wait_for_pixel(d, w, 300, 50, paid)) << std::hex << pixel_at(d, w, 300, 50);
                        EXPECT_EQ(pixel_at(d, w, 300, 75), row);

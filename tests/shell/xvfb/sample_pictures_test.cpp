@@ -1,0 +1,451 @@
+// Pictures of what the samples show: zelto on each windowed sample, on a
+// private X server, and the window's pixels (with the popups over it)
+// compared with a reference picture kept in tests/shell/xvfb/pictures. States
+// a user reaches are pictured too: a tooltip, a bar menu, a context menu, a
+// drop-down and the gallery after Tab went through its fields.
+//
+// With OSTREL_UPDATE_PICTURES=1 the test writes the references instead of
+// comparing; a reference is looked at before it is committed.
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <cairo.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sample_pictures_test {
+
+struct picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> px; // 0xRRGGBB
+    bool operator==(const picture&) const = default;
+};
+
+// The screen's pixels in the rectangle: the window and what lies over it.
+picture grab(Display* d, int x, int y, int w, int h) {
+    picture p;
+    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (!img) return p;
+    p.width = w;
+    p.height = h;
+    p.px.resize(size_t(w) * size_t(h));
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) p.px[size_t(j) * size_t(w) + size_t(i)] = uint32_t(XGetPixel(img, i, j) & 0xFFFFFF);
+    XDestroyImage(img);
+    return p;
+}
+
+bool save_png(const picture& p, const std::string& file) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, p.width, p.height);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int j = 0; j < p.height; ++j)
+        std::copy_n(p.px.data() + size_t(j) * size_t(p.width), p.width, reinterpret_cast<uint32_t*>(data + j * stride));
+    cairo_surface_mark_dirty(s);
+    const bool ok = cairo_surface_write_to_png(s, file.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+bool load_png(const std::string& file, picture& p) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    const bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+    if (ok) {
+        cairo_surface_flush(s);
+        p.width = cairo_image_surface_get_width(s);
+        p.height = cairo_image_surface_get_height(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        p.px.resize(size_t(p.width) * size_t(p.height));
+        for (int j = 0; j < p.height; ++j)
+            for (int i = 0; i < p.width; ++i)
+                p.px[size_t(j) * size_t(p.width) + size_t(i)] =
+                    reinterpret_cast<const uint32_t*>(data + j * stride)[i] & 0xFFFFFF;
+    }
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+// Antialiased edges move by a shade between runs: a pixel differs when a
+// channel is off by more than this, and a picture when more than a small
+// share of its pixels do (a caret, a glyph's edge).
+constexpr int channel_tolerance = 40;
+constexpr double share_tolerance = 0.001;
+
+struct difference {
+    size_t count = 0;
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // bounding box of the differing pixels
+};
+
+bool differs(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > channel_tolerance) return true;
+    return false;
+}
+
+difference compare(const picture& want, const picture& got, picture* diff) {
+    difference r;
+    if (diff) *diff = got;
+    r.x0 = got.width;
+    r.y0 = got.height;
+    for (int j = 0; j < got.height; ++j)
+        for (int i = 0; i < got.width; ++i) {
+            const size_t k = size_t(j) * size_t(got.width) + size_t(i);
+            const bool off = j >= want.height || i >= want.width ||
+                             differs(want.px[size_t(j) * size_t(want.width) + size_t(i)], got.px[k]);
+            if (diff) diff->px[k] = off ? 0xFF0000 : (got.px[k] >> 2 & 0x3F3F3F) + 0x808080; // faded, red where off
+            if (!off) continue;
+            ++r.count;
+            r.x0 = std::min(r.x0, i);
+            r.y0 = std::min(r.y0, j);
+            r.x1 = std::max(r.x1, i);
+            r.y1 = std::max(r.y1, j);
+        }
+    return r;
+}
+
+// The mapped top-level windows of the server, bottom to top.
+std::vector<Window> mapped_windows(Display* d) {
+    std::vector<Window> out;
+    Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes at{};
+        if (XGetWindowAttributes(d, children[i], &at) && at.map_state == IsViewable && at.width > 10)
+            out.push_back(children[i]);
+    }
+    XFree(children);
+    return out;
+}
+
+// A part of the window that shows the time or an animation: filled with one
+// colour before pictures are compared (or kept).
+struct box {
+    int x0, y0, x1, y1;
+};
+using masks = std::vector<box>;
+
+void mask(picture& p, const masks& m) {
+    for (const box& b : m)
+        for (int j = std::max(b.y0, 0); j < std::min(b.y1, p.height); ++j)
+            for (int i = std::max(b.x0, 0); i < std::min(b.x1, p.width); ++i)
+                p.px[size_t(j) * size_t(p.width) + size_t(i)] = 0xFF00FF;
+}
+
+// The process's processor time so far, in clock ticks (threads included).
+long cpu_ticks(pid_t pid) {
+    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return -1;
+    char buf[1024];
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char* p = std::strrchr(buf, ')'); // the command may hold spaces
+    long utime = 0, stime = 0;
+    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime) != 2) return -1;
+    return utime + stime;
+}
+
+// The screen in the rectangle once the sample has settled: the program idle
+// (at most 3 ticks of processor time in 200 ms: a caret's blink; a sample
+// with masked animations is never idle and need not be) and the
+// pixels the same in three grabs 200 ms apart, and not one colour (a window
+// not yet painted). Idle, not only still: a machine busy with other tests
+// may leave a sample a second between two frames, a focus ring or a spell
+// checker's marks still to come. After 3 s two equal grabs are enough (a
+// caret that blinks keeps the sanitizer build busy); at most 10 s.
+picture settled(Display* d, pid_t pid, int x, int y, int w, int h, const masks& m) {
+    picture last = grab(d, x, y, w, h);
+    mask(last, m);
+    long ticks = cpu_ticks(pid);
+    int same = 0;
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        picture now = grab(d, x, y, w, h);
+        const long t = cpu_ticks(pid);
+        const bool idle = !m.empty() || t - ticks <= 3, late = i >= 15;
+        ticks = t;
+        const bool flat = std::all_of(now.px.begin(), now.px.end(), [&](uint32_t c) { return c == now.px[0]; });
+        mask(now, m);
+        same = now == last && (idle || late) && !flat ? same + 1 : 0;
+        if (same == 2 || (late && same == 1)) return now;
+        last = std::move(now);
+    }
+    return last;
+}
+
+// A person's input, at a point of the window.
+struct at_window {
+    Display* d;
+    int x, y; // the window's place on the screen
+
+    void move(int px, int py) const {
+        XTestFakeMotionEvent(d, -1, x + px, y + py, 0);
+        XFlush(d);
+    }
+    void click(int px, int py, unsigned button = 1) const {
+        move(px, py);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        XTestFakeButtonEvent(d, button, True, 0);
+        XTestFakeButtonEvent(d, button, False, 0);
+        XFlush(d);
+    }
+    void key(KeySym k) const {
+        const KeyCode code = XKeysymToKeycode(d, k);
+        XTestFakeKeyEvent(d, code, True, 0);
+        XTestFakeKeyEvent(d, code, False, 0);
+        XFlush(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    // Waits at most 5 s for another window (a popup) to be mapped.
+    bool popup_shown(size_t before) const {
+        for (int i = 0; i < 100; ++i) {
+            if (mapped_windows(d).size() > before) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+};
+
+// What a user does before the picture is taken; false when the state did
+// not come.
+using action = std::function<bool(const at_window&)>;
+
+struct shot {
+    const char* name;   // the reference's name
+    const char* sample; // the folder under samples/
+    action act;
+    masks hidden;
+};
+
+// Starts zelto on the sample, takes the settled picture of its window after
+// the action and compares it with the reference (or writes it).
+void check_picture(const shot& s) {
+    Display* d = XOpenDisplay(nullptr);
+    for (int i = 0; i < 40 && !d; ++i) { // a busy server may refuse for a moment
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        d = XOpenDisplay(nullptr);
+    }
+    ASSERT_NE(d, nullptr);
+    const std::string sample = std::string(SAMPLES_DIR) + "/" + s.sample + "/";
+    XTestFakeMotionEvent(d, -1, 0, 0, 0); // the pointer starts away from every window
+    XFlush(d);
+    // zelto's output goes to a file, shown when no window comes.
+    const std::string log = testing::TempDir() + "picture-" + s.name + ".log";
+    auto start = [&] {
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (FILE* f = std::freopen(log.c_str(), "w", stderr)) dup2(fileno(f), 1);
+            const char* argv[] = {ZELTO_PATH, sample.c_str(), nullptr};
+            execv(ZELTO_PATH, const_cast<char* const*>(argv));
+            _exit(127);
+        }
+        return pid;
+    };
+    auto wait_for_window = [&] {
+        for (int i = 0; i < 300; ++i) { // at most 15 s
+            std::vector<Window> all = mapped_windows(d);
+            if (!all.empty()) return all.front();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return Window(0);
+    };
+    pid_t pid = start();
+    ASSERT_GE(pid, 0);
+    Window w = wait_for_window();
+    if (!w) { // once more: a machine busy with other tests
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = start();
+        ASSERT_GE(pid, 0);
+        w = wait_for_window();
+    }
+    XWindowAttributes at{};
+    if (w && XGetWindowAttributes(d, w, &at)) {
+        at_window user{d, at.x, at.y};
+        // The window has the keyboard as soon as it is mapped, as a window
+        // manager would give it, not in the midst of an action; the pointer
+        // rests at its bottom left corner, where no sample has anything (a
+        // scroll bar at the right shows itself under it).
+        XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+        user.move(2, at.height - 2);
+        XSync(d, False);
+        picture got = settled(d, pid, at.x, at.y, at.width, at.height, s.hidden);
+        bool reached = true;
+        if (s.act) {
+            reached = s.act(user);
+            got = settled(d, pid, at.x, at.y, at.width, at.height, s.hidden);
+        }
+        EXPECT_TRUE(reached) << s.name << ": the state did not come";
+        const std::string ref = std::string(PICTURES_DIR) + "/" + s.name + ".png";
+        if (std::getenv("OSTREL_UPDATE_PICTURES")) {
+            EXPECT_TRUE(save_png(got, ref)) << ref;
+        } else {
+            picture want;
+            EXPECT_TRUE(load_png(ref, want)) << "no reference " << ref << " (OSTREL_UPDATE_PICTURES=1 makes it)";
+            EXPECT_EQ(got.width, want.width) << s.name;
+            EXPECT_EQ(got.height, want.height) << s.name;
+            picture diff;
+            const difference r = compare(want, got, &diff);
+            const size_t allowed = size_t(share_tolerance * double(got.px.size()));
+            if (r.count > allowed) {
+                const std::string base = testing::TempDir() + "picture-" + s.name;
+                save_png(got, base + ".actual.png");
+                save_png(diff, base + ".diff.png");
+                ADD_FAILURE() << s.name << ": " << r.count << " pixels differ (at most " << allowed << "), within x "
+                              << r.x0 << "-" << r.x1 << ", y " << r.y0 << "-" << r.y1 << "; see " << base
+                              << ".actual.png and " << base << ".diff.png";
+            }
+        }
+    } else {
+        std::string out;
+        if (FILE* f = std::fopen(log.c_str(), "r")) {
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, f) && out.size() < 4000) out += buf;
+            std::fclose(f);
+        }
+        ADD_FAILURE() << s.name << ": no window; zelto said:\n" << out;
+    }
+    std::remove(log.c_str());
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    // Its windows are gone before the next sample starts.
+    for (int i = 0; i < 100 && !mapped_windows(d).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    XCloseDisplay(d);
+}
+
+// Rests the pointer on a point until a tooltip comes.
+action rest_on(int x, int y) {
+    return [=](const at_window& u) {
+        const size_t before = mapped_windows(u.d).size();
+        u.move(x, y);
+        return u.popup_shown(before);
+    };
+}
+
+action click_for_popup(int x, int y, unsigned button = 1) {
+    return [=](const at_window& u) {
+        const size_t before = mapped_windows(u.d).size();
+        u.click(x, y, button);
+        return u.popup_shown(before);
+    };
+}
+
+// Waits at most 5 s for a point of the window to show a colour (what a timer
+// of the sample's brings).
+action shows(int x, int y, uint32_t rgb) {
+    return [=](const at_window& u) {
+        for (int i = 0; i < 100; ++i) {
+            if (grab(u.d, u.x + x, u.y + y, 1, 1).px == std::vector<uint32_t>{rgb}) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+}
+
+// The gallery's calendar links to today.
+constexpr box gallery_today = {370, 675, 610, 705};
+
+// Every windowed sample's first frame. What shows the time or moves by
+// itself is masked: the calendar's and gallery's links to today, the clock
+// and turning list of reactor, the field of date-time that starts at the
+// present time, the animations of lottie and media, the moving ball of
+// frames, and all but the last line of outputs, whose values, bars and
+// marquees change every half second. scripts is pictured once its timer
+// has scrolled the window.
+const shot first_frames[] = {
+    {"archive", "archive", {}, {}},
+    {"calendar", "calendar", {}, {{0, 298, 800, 320}, {0, 488, 800, 510}, {0, 583, 800, 605}}},
+    {"canvas", "canvas", {}, {}},
+    {"code", "code", {}, {}},
+    {"controls", "controls", {}, {}},
+    {"date-time", "date-time", {}, {{515, 185, 800, 275}}},
+    {"debugger", "debugger", {}, {}},
+    {"document-menus", "document-menus", {}, {}},
+    {"dom-script", "dom-script", {}, {}},
+    {"dropdowns", "dropdowns", {}, {}},
+    {"events", "events", {}, {}},
+    {"files", "files", {}, {}},
+    {"frame", "frame", {}, {}},
+    {"frames", "frames", {}, {{0, 0, 800, 90}}},
+    {"gallery", "gallery", {}, {gallery_today}},
+    {"hello", "hello", {}, {}},
+    {"inputs", "inputs", {}, {}},
+    {"intl", "intl", {}, {}},
+    {"keyboard", "keyboard", {}, {}},
+    {"lists", "lists", {}, {}},
+    {"lottie", "lottie", {}, {{0, 90, 800, 285}, {0, 350, 800, 545}}},
+    {"media", "media", {}, {{15, 105, 525, 355}}},
+    {"nested-documents", "nested-documents", {}, {}},
+    {"network", "network", {}, {}},
+    {"numbers", "numbers", {}, {}},
+    {"outputs", "outputs", {}, {{0, 25, 800, 400}}},
+    {"plaintext", "plaintext", {}, {}},
+    {"pointer", "pointer", {}, {}},
+    {"popups", "popups", {}, {}},
+    {"reactor", "reactor", {}, {{20, 260, 400, 710}}},
+    {"richtext", "richtext", {}, {}},
+    {"scripts", "scripts", shows(400, 300, 0xFFD166), {}},
+    {"scroll-controls", "scroll-controls", {}, {}},
+    {"scrolling", "scrolling", {}, {}},
+    {"selectable", "selectable", {}, {}},
+    {"sys-menu", "sys-menu", {}, {}},
+    {"terminal", "terminal", {}, {}},
+    {"textarea", "textarea", {}, {}},
+    {"todo", "todo", {}, {}},
+    {"virtual-list", "virtual-list", {}, {}},
+    {"window", "window", {}, {}},
+    {"windows", "windows", {}, {}},
+};
+
+void PrintTo(const shot& s, std::ostream* out) { *out << s.name; }
+
+class first_frame : public testing::TestWithParam<shot> {};
+
+TEST_P(first_frame, matches_its_reference) { check_picture(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(samples, first_frame, testing::ValuesIn(first_frames), [](const auto& info) {
+    std::string n = info.param.name;
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n;
+});
+
+// States a user reaches, by real input through the server.
+TEST(sample_states, tooltip_of_a_button) { check_picture({"popups-tooltip", "popups", rest_on(42, 117), {}}); }
+
+TEST(sample_states, bar_menu_open) { check_picture({"document-menus-file", "document-menus", click_for_popup(20, 13), {}}); }
+
+TEST(sample_states, context_menu_open) {
+    check_picture({"popups-context-menu", "popups", click_for_popup(100, 333, 3), {}});
+}
+
+TEST(sample_states, drop_downs_open) {
+    check_picture({"dropdowns-plain", "dropdowns", click_for_popup(60, 81), {}});
+    check_picture({"document-menus-selector", "document-menus", click_for_popup(200, 117), {}});
+}
+
+TEST(sample_states, gallery_after_tab_through_its_fields) {
+    check_picture({"gallery-tabbed", "gallery", [](const at_window& u) {
+                       // Past the buttons, check boxes, radios, toggles, text
+                       // and number fields, to the sliders.
+                       for (int i = 0; i < 16; ++i) u.key(XK_Tab);
+                       return true;
+                   },
+                   {gallery_today}});
+}
+
+} // namespace sample_pictures_test
