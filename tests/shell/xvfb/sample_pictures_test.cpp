@@ -358,7 +358,7 @@ action shows(int x, int y, uint32_t rgb) {
 }
 
 // The gallery's calendar links to today.
-constexpr box gallery_today = {370, 675, 610, 705};
+constexpr box gallery_today = {370, 698, 610, 720};
 
 // Every windowed sample's first frame. What shows the time or moves by
 // itself is masked: the calendar's and gallery's links to today, the clock
