@@ -233,8 +233,10 @@ void xcontext::hold_promise_rejection(JSValueConst promise, JSValueConst reason)
 void xcontext::forget_promise_rejection(JSValueConst promise) const {
     qjs::context* c = qjs::context::inst(ctx);
     if (!c) return;
+    // From the newest: a handler comes mostly for the rejection just held
+    // (an `await` a moment after the throw), so a long turn stays linear.
     auto& held = c->held_rejections;
-    for (int i = 0; i < held.size(); ++i)
+    for (int i = held.size(); --i >= 0;)
         if (JS_VALUE_GET_PTR(held[i].promise.get()) == JS_VALUE_GET_PTR(promise)) {
             held.remove(i);
             return;
