@@ -579,9 +579,6 @@ void gtk_window::close(bool force) {
     if (!top) return;
     if (!force && sink && !sink->on_close_request()) return;
     gtk_widget_destroy(top); // "destroy" tells the sink
-    // Gone from the screen before the loop goes on: a click at once where a
-    // closed menu lay (its corner is at the pointer) reaches what is under it.
-    gdk_display_flush(gdk_display_get_default());
 }
 
 void gtk_window::invalidate(const recti& r) {
