@@ -378,7 +378,11 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     if (spec.keep_above) gtk_window_set_keep_above(w, true);
     if (spec.utility) gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_UTILITY);
     // Window managers give a dialog only a close box (many leave minimise
-    // and maximise on a normal window whatever its functions say).
+    // and maximise on a normal window whatever its functions say). Openbox,
+    // as it comes, draws every button of its title layout on a dialog too:
+    // only a toolbar or menu window goes without, and such a window does not
+    // get the keyboard when it shows. There maximise does nothing on a
+    // window of one size, and minimise takes the owner along.
     else if (spec.dialog) gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_DIALOG);
     if (spec.transient_for)
         if (auto* owner = dynamic_cast<gtk_window*>(spec.transient_for); owner && owner->top)
