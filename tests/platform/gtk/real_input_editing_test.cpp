@@ -138,6 +138,17 @@ protected:
     html::element* first(const char* selector) {
         return html::find_first(s->v.get(), s->v->doc(), tool::ustring(tool::chars(selector)).chars(), false, true);
     }
+    // Right-click on the element, then in the context menu the last item
+    // ("Table operations"), its submenu, the item `down` places below its
+    // first, Enter.
+    void table_command(html::element* at, int down) {
+        click(at, 3);
+        for (int i = 0; i < 10; ++i) app->turn();
+        in->key(XK_Up);
+        in->key(XK_Right);
+        for (int i = 0; i < down; ++i) in->key(XK_Down);
+        in->key(XK_Return);
+    }
     // Turns the loop for longer than the desktop's double-click time, so
     // that the next press starts a new series.
     void pause_past_double_click() {
@@ -160,16 +171,6 @@ TEST_F(editing, rich_text_table_commands_work_on_the_caret_cell_and_dragged_cell
     const std::string cells = "document.$('#editor').querySelectorAll('td, th').length";
     ASSERT_EQ(js(rows), "4");
     ASSERT_EQ(js(cells), "11");
-    // Right-click, the last item ("Table operations"), its submenu, the item
-    // `down` places below its first, Enter.
-    auto table_command = [&](html::element* at, int down) {
-        click(at, 3);
-        for (int i = 0; i < 10; ++i) app->turn();
-        in->key(XK_Up);
-        in->key(XK_Right);
-        for (int i = 0; i < down; ++i) in->key(XK_Down);
-        in->key(XK_Return);
-    };
     html::element* size = first("#editor td:nth-child(2)"); // "2 KB"
     ASSERT_TRUE(size);
     click(size);
@@ -193,6 +194,55 @@ TEST_F(editing, rich_text_table_commands_work_on_the_caret_cell_and_dragged_cell
     EXPECT_EQ(js("(c => c.getAttribute('rowspan') + 'x' + c.getAttribute('colspan'))"
                  "(document.$('#editor tbody td'))"),
               "3x2");
+}
+
+// Every cell of the table as "x,y wxh" from the table's corner, in document order.
+std::string cell_boxes(html::view& v, html::element* table) {
+    const html::recti t = table->border_box(v, html::element::TO_VIEW);
+    std::string out;
+    for (html::element* g = table->first_element(); g; g = g->next_sibling_element())
+        for (html::element* r = g->first_element(); r; r = r->next_sibling_element())
+            for (html::element* c = r->first_element(); c; c = c->next_sibling_element()) {
+                const html::recti b = c->border_box(v, html::element::TO_VIEW);
+                out += std::to_string(b.s.x - t.s.x) + "," + std::to_string(b.s.y - t.s.y) + " " +
+                       std::to_string(b.width()) + "x" + std::to_string(b.height()) + "; ";
+            }
+    return out;
+}
+
+// samples/richtext/, the tables page: cells merged through a drag and the
+// context menu are laid out as the same table laid out afresh (its columns
+// widened for the merged text, which stays on one line below the header),
+// and Ctrl+Z, pressed right after, lays the table out as it was.
+TEST_F(editing, merged_table_cells_are_laid_out_as_the_same_table_laid_out_afresh) {
+    ASSERT_TRUE(open("richtext", "table.htm"));
+    const std::string cells = "document.$('#editor').querySelectorAll('td, th').length";
+    html::element* table = first("#editor table");
+    html::element* notes = first("#editor tbody tr:nth-child(1) > td:nth-child(1)");
+    html::element* photo_size = first("#editor tbody tr:nth-child(2) > td:nth-child(2)");
+    ASSERT_TRUE(table && notes && photo_size);
+    const std::string before = cell_boxes(*s->v, table);
+
+    const html::pointi from = on_screen(notes, 0.3), to = on_screen(photo_size, 0.5);
+    in->drag(from.x, from.y, to.x, to.y, 6);
+    ASSERT_TRUE(s->turn_until([&] { return (photo_size->state & html::element::STATE_SELECTED) != 0; }));
+    table_command(photo_size, 4); // "Merge cells"
+    ASSERT_TRUE(js_becomes(cells, "8")) << js(cells);
+    for (int i = 0; i < 10; ++i) app->turn();
+    const std::string merged = cell_boxes(*s->v, table);
+
+    // The same tree laid out from nothing.
+    html::document* doc = s->v->doc();
+    doc->drop_layout_tree(s->v.get(), false);
+    s->v->add_to_update(doc, html::CHANGE_MODEL);
+    s->v->commit_update(false);
+    for (int i = 0; i < 10; ++i) app->turn();
+    EXPECT_EQ(merged, cell_boxes(*s->v, table));
+
+    in->key(XK_z, {XK_Control_L});
+    ASSERT_TRUE(js_becomes(cells, "11")) << js(cells);
+    for (int i = 0; i < 10; ++i) app->turn();
+    EXPECT_EQ(cell_boxes(*s->v, table), before);
 }
 
 // samples/richtext/: changes are dropped only after the question "Discard
