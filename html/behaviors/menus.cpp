@@ -353,8 +353,10 @@ bool menu_ctl::do_click(view& v, tool::handle<element> menu, tool::handle<elemen
     set_current(v, menu, nullptr, by_mouse);
     // The popups close before the item's command runs: a command that opens
     // a dialog (a nested loop) would otherwise find the menu still painted
-    // over it until the command returns. The owner hears of it on a later turn.
-    tool::handle<element> owner(is_open(menu) ? menu->get_event_owner(&v) : nullptr);
+    // over it until the command returns. The owner hears of it on a later turn
+    // and takes the focus back: the owner of the whole chain, as a submenu's
+    // own anchor is an item of a menu that is closing too.
+    tool::handle<element> owner(is_open(menu) ? (anchor ? anchor.get() : menu->get_event_owner(&v)) : nullptr);
     close_after_click(v, menu, item);
     send_event(v, anchor, item, MENU_ITEM_CLICK, by_mouse ? 0 : 1);
     if (owner) post_event(v, menu, owner, MENU_CHAIN_CLOSED, 0);

@@ -131,6 +131,12 @@ void block_table_body::calc_intrinsic_widths(view& v, element& el) const {
     tool::handle<element> hold(&el);
     tool::handle<html::layout_data> hold_data(d);
     el.resolve_styles(v);
+    // A row keeps its style when only its cells' went (a cell removed from
+    // the row drops the styles its siblings matched by place), and the walk
+    // above stops at it: each row resolves its own cells, or a cell without
+    // a style reads as not displayed and widens no column.
+    for (const row_def& row : d->rows)
+        if (row.row) row.row->resolve_styles(v);
     bool collapsed = table::collapsed(el);
     int S = cell_spacing_x(v, &el);
     int first = 0;

@@ -124,7 +124,9 @@ public:
     // serves requests until another owner takes over); an empty list leaves
     // the clipboard empty.
     virtual bool clipboard_write(const tool::array<transfer>& offer) { return false; }
-    static constexpr unsigned clipboard_wait_ms = 1000;
+    // A megabyte comes in pieces, each a round trip to the owner: a busy
+    // owner needs more than a second for it, and a paste given up is lost.
+    static constexpr unsigned clipboard_wait_ms = 3000;
 
     // A new empty menu (a menu bar with `bar`) whose items report to the
     // owner; the base makes the plain model (desktop/menu.h), which the

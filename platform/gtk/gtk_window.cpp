@@ -37,6 +37,10 @@ public:
     recti frame() override;
     recti client_rect() override;
     recti decoration() override;
+    // The window manager's frame around the toplevel (none while unmapped),
+    // and that with the menu bar above the drawing area: the decoration.
+    recti frame_insets();
+    recti with_menu_bar(recti insets);
     void set_frame(const recti& r) override;
     void show() override { if (top) gtk_widget_show_all(top); }
     void hide() override { if (top) gtk_widget_hide(top); }
@@ -374,7 +378,11 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     if (spec.keep_above) gtk_window_set_keep_above(w, true);
     if (spec.utility) gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_UTILITY);
     // Window managers give a dialog only a close box (many leave minimise
-    // and maximise on a normal window whatever its functions say).
+    // and maximise on a normal window whatever its functions say). Openbox,
+    // as it comes, draws every button of its title layout on a dialog too:
+    // only a toolbar or menu window goes without, and such a window does not
+    // get the keyboard when it shows. There maximise does nothing on a
+    // window of one size, and minimise takes the owner along.
     else if (spec.dialog) gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_DIALOG);
     if (spec.transient_for)
         if (auto* owner = dynamic_cast<gtk_window*>(spec.transient_for); owner && owner->top)
@@ -512,18 +520,43 @@ recti gtk_window::client_rect() {
     return recti(x, y, x + w, y + h);
 }
 
-recti gtk_window::decoration() {
-    recti f = frame(), c = client_rect();
-    return recti(c.s.x - f.s.x, c.s.y - f.s.y, f.e.x - c.e.x, f.e.y - c.e.y);
+recti gtk_window::frame_insets() {
+    GdkWindow* g = top ? gtk_widget_get_window(top) : nullptr;
+    if (!g || !gtk_widget_get_mapped(top)) return recti();
+    // The toplevel as the server has it now, as its frame's extents come:
+    // GDK's record of its size waits for the configure event.
+    int x = 0, y = 0, w = 0, h = 0;
+    gdk_window_get_geometry(g, nullptr, nullptr, &w, &h);
+    gdk_window_get_origin(g, &x, &y);
+    GdkRectangle f;
+    gdk_window_get_frame_extents(g, &f);
+    return recti(x - f.x, y - f.y, f.x + f.width - x - w, f.y + f.height - y - h);
 }
+
+recti gtk_window::with_menu_bar(recti d) {
+    int ax = 0, ay = 0;
+    if (gtk_widget_get_mapped(top) && gtk_widget_translate_coordinates(area, top, 0, 0, &ax, &ay)) {
+        d.s.x += ax;
+        d.s.y += ay;
+    }
+    return d;
+}
+
+// Not the frame less the client rectangle: the drawing area keeps its old
+// allocation until the toplevel's new size comes back from the server, and
+// a dialog moved just after it was shown at the size of its content took the
+// difference for its frame (asked for 200 x 100, it came out 350 x 228).
+recti gtk_window::decoration() { return top ? with_menu_bar(frame_insets()) : recti(); }
 
 void gtk_window::set_frame(const recti& r) {
     if (!top) return;
-    recti d = decoration();
+    // The toplevel takes the frame less the window manager's part; the
+    // client rectangle is that less the menu bar too.
+    const recti wm = frame_insets(), d = with_menu_bar(wm);
     origin.reset(); // X may place it before telling
     unmapped.reset();
     gtk_window_move(gw(), r.s.x, r.s.y);
-    const int cw = std::max(1, r.width() - d.s.x - d.e.x), ch = std::max(1, r.height() - d.s.y - d.e.y);
+    const int cw = std::max(1, r.width() - wm.s.x - wm.e.x), ch = std::max(1, r.height() - wm.s.y - wm.e.y);
     // GTK keeps a window that cannot be resized at the larger of its
     // default size and its content's request: both say the new size, so
     // that it can shrink too (a message box fitted to its text stayed at
@@ -579,9 +612,6 @@ void gtk_window::close(bool force) {
     if (!top) return;
     if (!force && sink && !sink->on_close_request()) return;
     gtk_widget_destroy(top); // "destroy" tells the sink
-    // Gone from the screen before the loop goes on: a click at once where a
-    // closed menu lay (its corner is at the pointer) reaches what is under it.
-    gdk_display_flush(gdk_display_get_default());
 }
 
 void gtk_window::invalidate(const recti& r) {

@@ -1,6 +1,8 @@
 #pragma once
 // A private X server for tests that need a real display: Xvfb on a display
-// number of its own choosing, answering within 10 s or not at all.
+// number of its own choosing (or, on a machine that hands out display
+// numbers, the one OSTREL_XVFB_DISPLAY names, ":21", plus the gtest shard
+// index), answering within 10 s or not at all.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <fcntl.h>
@@ -21,6 +23,12 @@ pid_t xvfb = -1;
 // Starts Xvfb with one screen of this geometry; answers the display name, or
 // empty when it did not come up in time.
 std::string start_xvfb(const char* screen) {
+    // Each shard of a test program takes the display after the previous one's.
+    std::string given;
+    if (const char* d = std::getenv("OSTREL_XVFB_DISPLAY"); d && d[0] == ':') {
+        const char* shard = std::getenv("GTEST_SHARD_INDEX");
+        given = ":" + std::to_string(std::atoi(d + 1) + (shard ? std::atoi(shard) : 0));
+    }
     int fds[2];
     if (pipe(fds) != 0) return {};
     xvfb = fork();
@@ -37,7 +45,9 @@ std::string start_xvfb(const char* screen) {
         }
         close(fds[0]);
         std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr, nullptr};
+        // A display given goes last: the server still writes its number to the pipe.
+        if (!given.empty()) argv[8] = given.c_str();
         execvp(argv[0], const_cast<char* const*>(argv));
         _exit(127);
     }

@@ -275,7 +275,9 @@ TEST_F(popup_menus, a_choice_closes_the_chain_before_its_click) {
     drain();
     EXPECT_FALSE(open(sub));
     EXPECT_FALSE(open(m));
-    EXPECT_EQ(events(), strings{"34/0@a"}) << "the owner of the submenu is its item";
+    // The submenu's own owner, its item, lies in a menu that closed too.
+    EXPECT_EQ(events(), strings{"34/0@anchor"}) << "the owner of the whole chain hears of it";
+    EXPECT_EQ(focus_id(), "anchor") << "and takes the focus back";
 }
 
 TEST_F(popup_menus, a_release_over_another_item_only_clears_the_current_one) {

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -64,6 +65,7 @@
 #include "xgl/popup.h"
 #include "xgl/small_document.h"
 #include "xgl/window.h"
+#include "tests/platform/gtk/framing_window_manager.h"
 #include "tests/platform/gtk/shown_window.h"
 
 TEST(gtk_backend, opens_on_the_x_display) {
@@ -1177,6 +1179,62 @@ TEST_F(gtk_windows, dialogs_and_owned_windows_stay_above_their_owner_and_no_tray
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
+// A dialog moved to a client size just as it shows takes that size, on a
+// bare server and in the frame of a window manager, which adds its extents
+// round it. The frame was taken for the toplevel's size less the drawing
+// area's, whose allocation still had the size the dialog was made at: asked
+// for 200 x 100, it came out 350 x 228.
+TEST_F(gtk_windows, a_dialog_moved_as_it_shows_takes_the_client_size_asked_for) {
+    static const char markup[] = "<html><body></body></html>";
+    osx::native_view* opener = show_document(
+        app, tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:opener");
+    ASSERT_NE(opener, nullptr);
+    tool::handle<osx::view> ov(opener->engine());
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    // The window's rectangle on the screen, as the server has it.
+    auto on_server = [&](Window w) {
+        Window root = 0, child = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (!w || !XGetGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth)) return html::recti();
+        XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
+        return html::recti(x, y, x + int(width), y + int(height));
+    };
+    using wm = gtk_test::framing_window_manager;
+    for (bool framed : {false, true}) {
+        std::unique_ptr<wm> manager;
+        if (framed) {
+            manager.reset(new wm(d));
+            ASSERT_TRUE(*manager);
+            ASSERT_TRUE(turn_until(gtk_test::gdk_sees_a_framing_window_manager));
+        }
+        tool::value r;
+        ASSERT_TRUE(qjs::eval(ov.get(),
+                              "globalThis.D = new Window({html: '<html window-resizable=false><body>d</body></html>',"
+                              " type: Window.DIALOG_WINDOW, parent: Window.this});"
+                              "D.move(150, 120, 200, 100, true); 1",
+                              &r));
+        tool::handle<osx::view> dv(dynamic_cast<osx::view*>(html::view::all.elements().last().get()));
+        ASSERT_TRUE(dv && dv != ov);
+        const Window xid = GDK_WINDOW_XID(static_cast<GdkWindow*>(dv->native_window()->native()));
+        const html::recti client = framed ? html::recti(153, 142, 353, 242) : html::recti(150, 120, 350, 220);
+        EXPECT_TRUE(turn_until([&] { return on_server(xid) == client && dv->client_dim() == client.size(); }))
+            << (framed ? "framed: " : "bare: ") << on_server(xid).width() << "x" << on_server(xid).height() << " at "
+            << on_server(xid).s.x << "," << on_server(xid).s.y;
+        if (framed) {
+            EXPECT_EQ(on_server(manager->frame_of(xid)), html::recti(150, 120, 356, 245));
+            EXPECT_EQ(dv->window_decoration(), html::recti(wm::left, wm::top, wm::right, wm::bottom));
+        }
+        qjs::eval(ov.get(), "D.close()", &r);
+        dv = nullptr;
+        for (int i = 0; i < 5; ++i) app->turn();
+    }
+    // Later tests find no window manager again.
+    EXPECT_TRUE(turn_until([] { return !gtk_test::gdk_sees_a_framing_window_manager(); }));
+    opener->window()->close(true);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
 // The frame sample draws its own frame: the window maps without the window
 // manager's decoration, under its head's title, its caption and band answer
 // the hit test, and its close button closes it.
@@ -2099,6 +2157,17 @@ TEST_F(gtk_windows, the_sys_menu_sample_shows_a_menu_bar_whose_items_and_keys_cl
     ASSERT_TRUE(GTK_IS_CHECK_MENU_ITEM(view_items[0]) && GTK_IS_CHECK_MENU_ITEM(view_items[1]));
     EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(view_items[0])));
     EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(view_items[1])));
+
+    // Moved by its page's size, the page gets that size below the bar; moved
+    // by its frame, the frame gets it. Each move lost the bar's height.
+    w.v->move_window(html::recti(200, 150, 700, 450), true);
+    EXPECT_TRUE(w.turn_until([&] { return w.v->client_dim() == html::sizei(500, 300); }))
+        << w.v->client_dim().x << "x" << w.v->client_dim().y;
+    EXPECT_EQ(w.v->client_screen_pos(), html::pointi(200, 150));
+    w.v->move_window(html::recti(200, 150, 700, 450), false);
+    EXPECT_TRUE(w.turn_until([&] {
+        return w.v->window_dim() == html::sizei(500, 300) && w.v->client_dim().y == 300 - bar_box.height;
+    })) << w.v->window_dim().x << "x" << w.v->window_dim().y;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "html/dom/selector_context.h"
 #include "html/view/view.h"
 #include "sdk/ostrel.h"
+#include "tests/platform/gtk/framing_window_manager.h"
 #include "tests/platform/gtk/shown_window.h"
 #include "tests/platform/gtk/xtest_input.h"
 
@@ -28,11 +30,14 @@ namespace real_input_editing_test {
 // Answers the question box titled `title` when it comes up (a nested loop
 // runs meanwhile) with a key, as a person would; gives up after a while by
 // closing the box, so that a key that never arrives cannot hold the test.
+// `look`, when given, sees the box first, each tick until it answers true
+// (at most 5 s).
 struct question_answerer {
     const char* title;
     unsigned long key;
-    bool seen = false, gone = false;
-    int ticks = 0;
+    std::function<bool(GdkWindow*)> look = nullptr;
+    bool seen = false, gone = false, looked = false;
+    int ticks = 0, looks = 0;
 
     static gboolean tick(gpointer p) {
         auto* a = static_cast<question_answerer*>(p);
@@ -52,6 +57,10 @@ struct question_answerer {
         if (a->gone) a->source = 0;
         if (!box) return a->gone ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
         a->seen = true;
+        if (a->look && !a->looked) {
+            a->looked = a->look(box) || ++a->looks > 50;
+            return G_SOURCE_CONTINUE;
+        }
         if (++a->ticks > 30) {
             GdkEvent* e = gdk_event_new(GDK_DELETE);
             e->any.window = GDK_WINDOW(g_object_ref(box));
@@ -129,6 +138,17 @@ protected:
     html::element* first(const char* selector) {
         return html::find_first(s->v.get(), s->v->doc(), tool::ustring(tool::chars(selector)).chars(), false, true);
     }
+    // Right-click on the element, then in the context menu the last item
+    // ("Table operations"), its submenu, the item `down` places below its
+    // first, Enter.
+    void table_command(html::element* at, int down) {
+        click(at, 3);
+        for (int i = 0; i < 10; ++i) app->turn();
+        in->key(XK_Up);
+        in->key(XK_Right);
+        for (int i = 0; i < down; ++i) in->key(XK_Down);
+        in->key(XK_Return);
+    }
     // Turns the loop for longer than the desktop's double-click time, so
     // that the next press starts a new series.
     void pause_past_double_click() {
@@ -151,16 +171,6 @@ TEST_F(editing, rich_text_table_commands_work_on_the_caret_cell_and_dragged_cell
     const std::string cells = "document.$('#editor').querySelectorAll('td, th').length";
     ASSERT_EQ(js(rows), "4");
     ASSERT_EQ(js(cells), "11");
-    // Right-click, the last item ("Table operations"), its submenu, the item
-    // `down` places below its first, Enter.
-    auto table_command = [&](html::element* at, int down) {
-        click(at, 3);
-        for (int i = 0; i < 10; ++i) app->turn();
-        in->key(XK_Up);
-        in->key(XK_Right);
-        for (int i = 0; i < down; ++i) in->key(XK_Down);
-        in->key(XK_Return);
-    };
     html::element* size = first("#editor td:nth-child(2)"); // "2 KB"
     ASSERT_TRUE(size);
     click(size);
@@ -184,6 +194,55 @@ TEST_F(editing, rich_text_table_commands_work_on_the_caret_cell_and_dragged_cell
     EXPECT_EQ(js("(c => c.getAttribute('rowspan') + 'x' + c.getAttribute('colspan'))"
                  "(document.$('#editor tbody td'))"),
               "3x2");
+}
+
+// Every cell of the table as "x,y wxh" from the table's corner, in document order.
+std::string cell_boxes(html::view& v, html::element* table) {
+    const html::recti t = table->border_box(v, html::element::TO_VIEW);
+    std::string out;
+    for (html::element* g = table->first_element(); g; g = g->next_sibling_element())
+        for (html::element* r = g->first_element(); r; r = r->next_sibling_element())
+            for (html::element* c = r->first_element(); c; c = c->next_sibling_element()) {
+                const html::recti b = c->border_box(v, html::element::TO_VIEW);
+                out += std::to_string(b.s.x - t.s.x) + "," + std::to_string(b.s.y - t.s.y) + " " +
+                       std::to_string(b.width()) + "x" + std::to_string(b.height()) + "; ";
+            }
+    return out;
+}
+
+// samples/richtext/, the tables page: cells merged through a drag and the
+// context menu are laid out as the same table laid out afresh (its columns
+// widened for the merged text, which stays on one line below the header),
+// and Ctrl+Z, pressed right after, lays the table out as it was.
+TEST_F(editing, merged_table_cells_are_laid_out_as_the_same_table_laid_out_afresh) {
+    ASSERT_TRUE(open("richtext", "table.htm"));
+    const std::string cells = "document.$('#editor').querySelectorAll('td, th').length";
+    html::element* table = first("#editor table");
+    html::element* notes = first("#editor tbody tr:nth-child(1) > td:nth-child(1)");
+    html::element* photo_size = first("#editor tbody tr:nth-child(2) > td:nth-child(2)");
+    ASSERT_TRUE(table && notes && photo_size);
+    const std::string before = cell_boxes(*s->v, table);
+
+    const html::pointi from = on_screen(notes, 0.3), to = on_screen(photo_size, 0.5);
+    in->drag(from.x, from.y, to.x, to.y, 6);
+    ASSERT_TRUE(s->turn_until([&] { return (photo_size->state & html::element::STATE_SELECTED) != 0; }));
+    table_command(photo_size, 4); // "Merge cells"
+    ASSERT_TRUE(js_becomes(cells, "8")) << js(cells);
+    for (int i = 0; i < 10; ++i) app->turn();
+    const std::string merged = cell_boxes(*s->v, table);
+
+    // The same tree laid out from nothing.
+    html::document* doc = s->v->doc();
+    doc->drop_layout_tree(s->v.get(), false);
+    s->v->add_to_update(doc, html::CHANGE_MODEL);
+    s->v->commit_update(false);
+    for (int i = 0; i < 10; ++i) app->turn();
+    EXPECT_EQ(merged, cell_boxes(*s->v, table));
+
+    in->key(XK_z, {XK_Control_L});
+    ASSERT_TRUE(js_becomes(cells, "11")) << js(cells);
+    for (int i = 0; i < 10; ++i) app->turn();
+    EXPECT_EQ(cell_boxes(*s->v, table), before);
 }
 
 // samples/richtext/: changes are dropped only after the question "Discard
@@ -244,6 +303,116 @@ TEST_F(editing, the_plain_text_sample_asks_before_closing_with_changes) {
     const bool kept = g_list_find(all, s->top) && gdk_window_is_viewable(s->top);
     g_list_free(all);
     EXPECT_TRUE(kept) << "a declined close keeps the window";
+}
+
+// samples/files/: its message boxes, the question "Discard changes?" that New
+// asks after typing and the information About shows, are as tall as what
+// they show, the body's 16 px below their buttons (70 px more stayed empty),
+// on a bare server and in the frame of a window manager. There each is a
+// dialog of the sample's window when it asks to be mapped: a dialog's type,
+// only moving and closing, a title, border and menu but no minimise or
+// maximise, and one size, the box's.
+TEST_F(editing, the_files_message_boxes_fit_what_they_show_and_are_dialogs) {
+    using wm = gtk_test::framing_window_manager;
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    struct seen_box {
+        Window xid = 0;
+        html::recti on_server, frame;
+        int bar_bottom = 0;
+        html::recti decoration;
+        XSizeHints size{};
+    };
+    // The box once its size on the server is its view's, twice running.
+    auto looker = [&](seen_box& out, const wm* manager) {
+        return [&out, d, manager, last = html::recti()](GdkWindow* box) mutable {
+            osx::view* bv = nullptr;
+            for (const auto& v : html::view::all.elements())
+                if (auto* ov = dynamic_cast<osx::view*>(v.get()); ov && ov->native_window() &&
+                                                                   ov->native_window()->native() == box)
+                    bv = ov;
+            html::element* bar =
+                bv && bv->doc() ? bv->doc()->find_by_id(tool::wchars(u"button-bar"), true, false) : nullptr;
+            if (!bar) return false;
+            const Window xid = GDK_WINDOW_XID(box);
+            Window root = 0, child = 0;
+            int x = 0, y = 0;
+            unsigned w = 0, h = 0, border = 0, depth = 0;
+            XGetGeometry(d, xid, &root, &x, &y, &w, &h, &border, &depth);
+            XTranslateCoordinates(d, xid, root, 0, 0, &x, &y, &child);
+            const html::recti now(x, y, x + int(w), y + int(h));
+            const bool settled = now == last && now.size() == bv->client_dim();
+            last = now;
+            if (!settled) return false;
+            out.xid = xid;
+            out.on_server = now;
+            out.bar_bottom = bar->border_box(*bv, html::element::TO_VIEW).e.y;
+            out.decoration = bv->window_decoration();
+            long supplied = 0;
+            XGetWMNormalHints(d, xid, &out.size, &supplied);
+            if (manager && manager->frame_of(xid)) {
+                XGetGeometry(d, manager->frame_of(xid), &root, &x, &y, &w, &h, &border, &depth);
+                out.frame = html::recti(x, y, x + int(w), y + int(h));
+            }
+            return true;
+        };
+    };
+    // Size hints that allow that size only.
+    auto one_size = [](const XSizeHints& h, html::sizei size) {
+        return (h.flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize) && h.min_width == size.x &&
+               h.max_width == size.x && h.min_height == size.y && h.max_height == size.y;
+    };
+    for (bool framed : {false, true}) {
+        const char* where = framed ? "framed" : "bare";
+        std::unique_ptr<wm> manager;
+        if (framed) {
+            manager.reset(new wm(d));
+            ASSERT_TRUE(*manager);
+            ASSERT_TRUE(turn_loop_until(app, gtk_test::gdk_sees_a_framing_window_manager));
+        }
+        ASSERT_TRUE(open("files"));
+        click(s->by_id(u"text"));
+        in->type("x");
+        ASSERT_TRUE(js_becomes("document.$('#status').textContent", "Changed.")) << where;
+        struct ask {
+            const char* title;
+            const char16_t* button;
+            unsigned long answer;
+        };
+        for (const ask& a : {ask{"Discard changes?", u"new", XK_Escape}, ask{"information", u"about", XK_Return}}) {
+            seen_box box;
+            question_answerer q{a.title, a.answer, looker(box, manager.get())};
+            q.watch();
+            click(s->by_id(a.button));
+            EXPECT_TRUE(s->turn_until([&] { return q.gone; })) << where << ": " << a.title;
+            ASSERT_TRUE(q.looked && box.xid) << where << ": " << a.title << " seen settled";
+            const html::sizei size = box.on_server.size();
+            EXPECT_NEAR(size.y - box.bar_bottom, 16, 2) << where << ": " << a.title << " is " << size.y << " tall";
+            EXPECT_TRUE(one_size(box.size, size)) << where << ": " << a.title;
+            if (!framed) {
+                EXPECT_EQ(box.decoration, html::recti()) << a.title;
+                continue;
+            }
+            EXPECT_EQ(box.frame, html::recti(box.on_server.s.x - wm::left, box.on_server.s.y - wm::top,
+                                             box.on_server.e.x + wm::right, box.on_server.e.y + wm::bottom))
+                << a.title;
+            EXPECT_EQ(box.decoration, html::recti(wm::left, wm::top, wm::right, wm::bottom)) << a.title;
+            const wm::hints* hints = manager->asked(box.xid);
+            ASSERT_TRUE(hints) << a.title;
+            EXPECT_EQ(hints->type, manager->atom("_NET_WM_WINDOW_TYPE_DIALOG")) << a.title;
+            ASSERT_TRUE(hints->has_motif) << a.title;
+            // Functions and decorations given; move and close; border, title and menu.
+            EXPECT_EQ(hints->motif[0], 0x3) << a.title;
+            EXPECT_EQ(hints->motif[1], 0x24) << a.title;
+            EXPECT_EQ(hints->motif[2], 0x1a) << a.title;
+            EXPECT_TRUE(one_size(hints->size, html::sizei(hints->size.min_width, hints->size.min_height)))
+                << a.title << ": one size when mapped";
+            EXPECT_EQ(hints->transient_for, GDK_WINDOW_XID(s->top)) << a.title;
+        }
+        s.reset();
+        for (int i = 0; i < 10; ++i) app->turn();
+    }
+    // Later tests find no window manager again.
+    EXPECT_TRUE(turn_loop_until(app, [] { return !gtk_test::gdk_sees_a_framing_window_manager(); }));
 }
 
 // A loopback port on which nothing listens: one the system gave and took back.

@@ -115,6 +115,12 @@ difference compare(const picture& want, const picture& got, picture* diff) {
     return r;
 }
 
+// Whether a picture passes for the reference.
+bool matches(const picture& want, const picture& got) {
+    return got.width == want.width && got.height == want.height &&
+           compare(want, got, nullptr).count <= size_t(share_tolerance * double(got.px.size()));
+}
+
 // The mapped top-level windows of the server, bottom to top.
 std::vector<Window> mapped_windows(Display* d) {
     std::vector<Window> out;
@@ -166,10 +172,14 @@ long cpu_ticks(pid_t pid) {
 // not yet painted). Idle, not only still: a machine busy with other tests
 // may leave a sample a second between two frames, a focus ring or a spell
 // checker's marks still to come. After 3 s two equal grabs are enough (a
-// caret that blinks keeps the sanitizer build busy); at most 10 s.
-picture settled(Display* d, pid_t pid, int x, int y, int w, int h, const masks& m) {
+// caret that blinks keeps the sanitizer build busy); at most 10 s. A grab
+// that already matches the reference `want` is taken at once: the sample
+// has reached what it must show, and waiting for its stillness only costs
+// the suite seconds a sample.
+picture settled(Display* d, pid_t pid, int x, int y, int w, int h, const masks& m, const picture* want = nullptr) {
     picture last = grab(d, x, y, w, h);
     mask(last, m);
+    if (want && matches(*want, last)) return last;
     long ticks = cpu_ticks(pid);
     int same = 0;
     for (int i = 0; i < 50; ++i) {
@@ -180,6 +190,7 @@ picture settled(Display* d, pid_t pid, int x, int y, int w, int h, const masks& 
         ticks = t;
         const bool flat = std::all_of(now.px.begin(), now.px.end(), [&](uint32_t c) { return c == now.px[0]; });
         mask(now, m);
+        if (want && !flat && matches(*want, now)) return now;
         same = now == last && (idle || late) && !flat ? same + 1 : 0;
         if (same == 2 || (late && same == 1)) return now;
         last = std::move(now);
@@ -283,19 +294,22 @@ void check_picture(const shot& s) {
         XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
         user.move(2, at.height - 2);
         XSync(d, False);
-        picture got = settled(d, pid, at.x, at.y, at.width, at.height, s.hidden);
+        const std::string ref = std::string(PICTURES_DIR) + "/" + s.name + ".png";
+        const bool update = std::getenv("OSTREL_UPDATE_PICTURES");
+        picture want;
+        const bool have = !update && load_png(ref, want);
+        const picture* goal = have ? &want : nullptr;
+        picture got = settled(d, pid, at.x, at.y, at.width, at.height, s.hidden, s.act ? nullptr : goal);
         bool reached = true;
         if (s.act) {
             reached = s.act(user);
-            got = settled(d, pid, at.x, at.y, at.width, at.height, s.hidden);
+            got = settled(d, pid, at.x, at.y, at.width, at.height, s.hidden, goal);
         }
         EXPECT_TRUE(reached) << s.name << ": the state did not come";
-        const std::string ref = std::string(PICTURES_DIR) + "/" + s.name + ".png";
-        if (std::getenv("OSTREL_UPDATE_PICTURES")) {
+        if (update) {
             EXPECT_TRUE(save_png(got, ref)) << ref;
         } else {
-            picture want;
-            EXPECT_TRUE(load_png(ref, want)) << "no reference " << ref << " (OSTREL_UPDATE_PICTURES=1 makes it)";
+            EXPECT_TRUE(have) << "no reference " << ref << " (OSTREL_UPDATE_PICTURES=1 makes it)";
             EXPECT_EQ(got.width, want.width) << s.name;
             EXPECT_EQ(got.height, want.height) << s.name;
             picture diff;
