@@ -141,9 +141,8 @@ int element_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValue
     // behavior's script object or passport takes the name of an element
     // member, and a loop that sets classes and walks to the next sibling
     // must not resolve every style one by one (the next layout resolves
-    // them together). A script class the new style assigns takes over such
-    // a name once the style is resolved: by the next layout, or the first
-    // read of a name the element's members lack.
+    // them together). A script class the new style gives comes with the
+    // view's update whether or not the style was resolved here.
     const html::style* st = el->style.get();
     bool dropped = !st || st == html::element::null_style();
     if (v && el->doc() && dropped && !prototype_answers(ctx, obj, prop)) el->get_style(*v);
