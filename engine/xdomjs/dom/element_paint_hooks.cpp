@@ -114,13 +114,38 @@ namespace {
 // An Element object's element; null for objects no longer bound.
 html::element* element_of(JSContext* ctx, JSValueConst obj) { return element_ptr_of(ctx, obj); }
 
+// Whether the object's prototype chain has the name: the element's own
+// members (nextElementSibling, className, ...) and what script added there.
+bool prototype_answers(JSContext* ctx, JSValueConst obj, JSAtom prop) {
+    JSValue proto = JS_GetPrototype(ctx, obj);
+    if (JS_IsException(proto)) {
+        drop_exception(ctx);
+        return false;
+    }
+    int r = JS_IsObject(proto) ? JS_HasProperty(ctx, proto, prop) : 0;
+    JS_FreeValue(ctx, proto);
+    if (r < 0) {
+        drop_exception(ctx);
+        return false;
+    }
+    return r > 0;
+}
+
 int element_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop) {
     html::element* el = element_of(ctx, obj);
     if (!el) return 0;
     xcontext c(ctx);
     html::view* v = c.pview();
-    // The style names the behaviors; resolving it attaches them.
-    if (v && el->doc()) el->get_style(*v);
+    // The style names the behaviors; resolving it attaches them. A dropped
+    // style is resolved here only for a name the prototype chain lacks: no
+    // behavior's script object or passport takes the name of an element
+    // member, and a loop that sets classes and walks to the next sibling
+    // must not resolve every style one by one (the next layout resolves
+    // them together). A script class the new style gives comes with the
+    // view's update whether or not the style was resolved here.
+    const html::style* st = el->style.get();
+    bool dropped = !st || st == html::element::null_style();
+    if (v && el->doc() && dropped && !prototype_answers(ctx, obj, prop)) el->get_style(*v);
     for (tool::handle<html::ctl> b(el->behavior.get()); b; b = b->next) {
         hvalue iface;
         if (b->get_script_interface(c, iface) && JS_IsObject(iface.get())) {

@@ -313,6 +313,37 @@ TEST_F(graphics_test, own_properties_and_behavior_calls) {
     html::view::plugin_api = before;
 }
 
+// A class change shows the behaviors its rules attach on the next read of a
+// name they answer, while reading element members (the walk to the next
+// sibling) leaves the dropped styles to the next layout.
+TEST_F(graphics_test, a_class_change_shows_its_behaviors_at_once) {
+    OSTREL_API table{};
+    table.OstrelAtomValue_api = [](const char* name) -> UINT64 {
+        return qjs::hruntime::current().symbol_of(tool::chars(name, std::strlen(name)));
+    };
+    const OSTREL_API* before = html::view::plugin_api;
+    html::view::plugin_api = &table;
+    open("<style>.sb{behavior:scroll-bar}</style><div id=a></div>"
+         "<section id=l><p class=x>1</p><p class=x>2</p><p class=x>3</p></section>");
+    check({
+        {"var a = document.$('#a'); [typeof a.getContext, typeof a.scrollbar].join()", "undefined,undefined"},
+        {"a.className = 'cv'; typeof a.getContext", "function"},
+        {"a.className = 'sb'; [typeof a.getContext, typeof a.scrollbar].join()", "undefined,object"},
+        {"a.className = ''; typeof a.scrollbar", "undefined"},
+        {"for (let e = document.$('#l').firstElementChild; e; e = e.nextElementSibling) e.className = 'y'; true",
+         "true"},
+    });
+    html::element* l = w->doc()->find_by_id(u"l", true, false);
+    ASSERT_TRUE(l);
+    auto dropped = [](html::element* e) { return !e->style.get() || e->style.get() == html::element::null_style(); };
+    int n = 0;
+    for (html::element* p = l->first_element(); p; p = l->next_child(p), ++n) EXPECT_TRUE(dropped(p)) << n;
+    EXPECT_EQ(n, 3);
+    w->commit_update(false);
+    for (html::element* p = l->first_element(); p; p = l->next_child(p)) EXPECT_FALSE(dropped(p));
+    html::view::plugin_api = before;
+}
+
 // Figures: printed, not held to limits.
 TEST_F(graphics_test, costs) {
     open("<div id=c class=cv width=400 height=400></div>");
