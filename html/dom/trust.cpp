@@ -32,6 +32,10 @@ int document_features(const document* d) {
     return origin_features(d);
 }
 
+bool of_lower_trust(const document* d, const document* than) {
+    return d && than && d != than && (document_features(than) & ~document_features(d)) != 0;
+}
+
 int element_features(const element* el) {
     document* d = el ? el->doc() : nullptr;
     return d ? document_features(d) : 0;

@@ -30,6 +30,9 @@ int origin_features(const document* d);
 // The document's features: its script context's when it has one, else its
 // origin's. Without a document (a window-less script): the host's.
 int document_features(const document* d);
+// Whether the document lacks a feature `than` has: a network frame of a
+// local page against the window's document.
+bool of_lower_trust(const document* d, const document* than);
 // The features of the element's document; none for an element in no
 // document.
 int element_features(const element* el);

@@ -61,6 +61,11 @@ bool view::move_element(element* el, pointi pos, const sizei* size, int mode, in
         put_point(box, alignment, pos);
         pos = box.s;
     }
+    // A document of lower trust than the window's takes an element off only
+    // within its frame: in the view, its box put inside the frame's.
+    recti frame;
+    const bool bounded = lower_trust_bounds(el, frame);
+    if (bounded) mode = 1;
     const bool first = !el->move_ctx;
     if (first) el->move_ctx = new airborn_ctx();
     airborn_ctx& ctx = *el->move_ctx;
@@ -76,6 +81,15 @@ bool view::move_element(element* el, pointi pos, const sizei* size, int mode, in
         }
         ctx.width = w ? w : 300;
         ctx.height = h ? h : 150;
+    }
+    if (bounded) {
+        if (size) {
+            ctx.width = std::min(ctx.width, frame.width());
+            ctx.height = std::min(ctx.height, frame.height());
+        }
+        const sizei now = size ? sizei(ctx.width, ctx.height) : el->border_box(*this).size();
+        pos.x = std::max(frame.s.x, std::min(pos.x, frame.e.x - now.x));
+        pos.y = std::max(frame.s.y, std::min(pos.y, frame.e.y - now.y));
     }
     if (const int kind = kind_of_mode(mode); kind >= 0) {
         if (kind == airborn_ctx::SCREEN_COORDINATES) pos += client_screen_pos();

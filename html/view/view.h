@@ -638,7 +638,9 @@ public:
     virtual bool check_mouse(bool force);
     virtual void request_check_mouse(bool force);
     // Mouse capture: the captor gets the events (a normal captor lets its
-    // content under the pointer have them). Null releases and re-checks.
+    // content under the pointer have them). Null releases and re-checks. A
+    // captor in a document of lower trust than the window's holds the mouse
+    // only while the pointer is over its frame (mouse_captor).
     virtual void set_capture(element* el);
     virtual element* get_capture();
     virtual void set_capture_strict(element* el);
@@ -647,6 +649,18 @@ public:
     // The element under the point of the client area: open popups first,
     // then element windows, then the capture's content, then the document.
     virtual element* find_element(pointi pt, FIND_MODE mode);
+    // The mouse capture that holds at the view point: null where a captor of
+    // lower trust than the window's document is outside its frame.
+    element* mouse_captor(pointi pt);
+    // What a document of lower trust than the window's may reach of the
+    // window (a network frame of a local page): the box in view coordinates
+    // that bounds what the element's document captures and shows (its
+    // frame's box); false when the element's document is of the window's
+    // trust.
+    bool lower_trust_bounds(const element* el, recti& box);
+    // Whether the focus is on the document or an element inside it (nested
+    // frames included).
+    bool focus_within(const document* d);
     // With a mouse (else event) capture: the captor, or for a normal captor
     // that is not inline its content hit at the point; `captor_is_target`
     // tells the strict (or inline) case. Null without a captor.

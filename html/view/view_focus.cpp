@@ -71,6 +71,11 @@ void view::post_set_focus(element* el, int cause, bool force) {
                   tool::async::waiting::no);
 }
 
+bool view::focus_within(const document* d) {
+    element* f = focus_element.ptr();
+    return f && d && f->belongs_to(d, true);
+}
+
 bool view::set_focus(element* el, int cause, bool force) {
     struct mark {
         int32_t& flag;

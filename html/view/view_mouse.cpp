@@ -8,6 +8,7 @@
 #include "html/css/style.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/trust.h"
 #include "html/paint/scroll_animator.h"
 #include "html/view/event.h"
 #include "html/view/event_dispatch.h"
@@ -82,7 +83,7 @@ bool view::on_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, unsigne
     start_timer(nullptr, 402, IDLE_TIMER, TIMER_INTERNAL);
     // Over another window the move counts only while something holds the
     // pointer: a capture or a drag with the main button.
-    bool present = is_at_position(client_screen_pos() + pt) || capture_element.ptr() || buttons == BUTTON_MAIN;
+    bool present = is_at_position(client_screen_pos() + pt) || mouse_captor(pt) || buttons == BUTTON_MAIN;
     if (!is_set(pointer_inside)) {
         if (!present) return false;
         pointer_inside = 1;
@@ -293,7 +294,7 @@ bool view::handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, uns
 
 element* view::captured_target(pointi pt, bool& captor_is_target) {
     captor_is_target = false;
-    element* captor = capture_element.ptr();
+    element* captor = mouse_captor(pt);
     if (!captor) captor = event_capture_element.ptr();
     if (!captor) return nullptr;
     if (!capture_strict && !captor->is_inline_element(*this)) {
@@ -336,6 +337,28 @@ void view::set_capture(element* el) {
 }
 
 element* view::get_capture() { return capture_element.ptr(); }
+
+element* view::mouse_captor(pointi pt) {
+    element* captor = capture_element.ptr();
+    recti frame;
+    if (!captor || !lower_trust_bounds(captor, frame)) return captor;
+    const bool over = pt.x >= frame.s.x && pt.x < frame.e.x && pt.y >= frame.s.y && pt.y < frame.e.y;
+    return over ? captor : nullptr;
+}
+
+bool view::lower_trust_bounds(const element* el, recti& box) {
+    document* d = el ? el->doc() : nullptr;
+    if (!of_lower_trust(d, doc())) return false;
+    // The outermost document of that trust: frames nested in it show inside its box.
+    while (element* holder = d->parent_element()) {
+        document* outer = holder->doc();
+        if (!outer || !of_lower_trust(outer, doc()) || outer == d) break;
+        d = outer;
+    }
+    element* frame = d->parent_element();
+    box = (frame ? frame : static_cast<element*>(d))->border_box(*this, element::TO_VIEW);
+    return true;
+}
 
 void view::set_capture_strict(element* el) {
     set_capture(el);
@@ -419,7 +442,7 @@ element* view::find_element(pointi pt, FIND_MODE mode) {
         const pointi origin = m->border_box(*this, RELATIVE_TO_VIEW).s;
         if (inside_hit_box(*this, *m, origin, pt)) return m->find_element(*this, pt - origin, mode, false);
     }
-    if (tool::handle<element> c = capture_element.get()) {
+    if (tool::handle<element> c = mouse_captor(pt)) {
         const pointi origin = c->border_box(*this, RELATIVE_TO_VIEW).s;
         element* hit = c->find_element(*this, pt - origin, mode, false);
         return hit ? hit : c.get();

@@ -272,7 +272,12 @@ recti view::place_popup_window(element* el, element* anchor, bool had_window, in
     }
     element* container = windowed_container(a);
     iwindow* cw = container && container != doc() ? container->window(*this) : nullptr;
-    const recti work = cw ? cw->screen_workarea() : screen_workarea();
+    recti work = cw ? cw->screen_workarea() : screen_workarea();
+    // A document of lower trust than the window's shows its popups inside
+    // its frame only: nothing of its can stand over the window's own page.
+    recti frame;
+    const bool bounded = lower_trust_bounds(el, frame);
+    if (bounded) work &= frame.offset(origin);
 
     html::style* st = el->get_style(*this);
     sizei size;
@@ -314,6 +319,7 @@ recti view::place_popup_window(element* el, element* anchor, bool had_window, in
     } else {
         place_popup(in, placement, r);
     }
+    if (bounded) r.rect &= work;
     if (r.attachment) el->set_attr(attr_name("popup-attachment"), tool::wchars(popup_attachment_name(r.attachment)), this);
     if (r.hpos && r.vpos) {
         el->set_attr(attr_name("hpos"), tool::wchars(r.hpos), this);

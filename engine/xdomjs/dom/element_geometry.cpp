@@ -7,7 +7,9 @@
 #include "engine/xdomjs/graphics/graphics_values.h"
 #include "engine/xdomjs/reactor/reactor.h"
 #include "engine/xdomjs/runtime/script_classes.h"
+#include "engine/xdomjs/runtime/powers.h"
 #include "engine/xdomjs/runtime/xcontext.h"
+#include "engine/xdomjs/window/window_class.h"
 #include "html/css/style_bag.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
@@ -288,6 +290,10 @@ JSValue take_off(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv
         else if (is(rel, "window")) at = css;
         else if (is(rel, "parent")) at = css + parent->view_pos(v);
         tool::string wm = c.get_prop_string(o, "window");
+        // A window of its own would stand outside the frame of a document of
+        // lower trust than the window's; in the view its box stays inside.
+        if ((is(wm, "attached") || is(wm, "detached") || is(wm, "popup")) && !may_change_window(ctx, &v))
+            throw om::type_error(refusal_outside);
         int mode = 1;
         if (is(wm, "attached")) {
             hvalue has_x(JS_GetPropertyStr(ctx, o, "x"));

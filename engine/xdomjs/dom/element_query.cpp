@@ -4,6 +4,7 @@
 // matched by the document model's searches; these only build selector texts
 // and convert results.
 #include "engine/xdomjs/dom/element_ops.h"
+#include "engine/xdomjs/window/window_class.h"
 #include "gool/name.h"
 #include "html/dom/document.h"
 #include "html/dom/selector_context.h"
@@ -282,6 +283,7 @@ void set_checked(xcontext& c, html::element* el, bool on) {
 bool set_focus(xcontext& c, html::element* el) {
     html::view* v = c.pview();
     if (!v) return false;
+    require_focus_move(c.ctx, v, el);
     el->check_layout(*v);
     return v->set_focus(el, 0, false);
 }

@@ -10,6 +10,7 @@
 #include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/script_classes.h"
 #include "engine/xdomjs/runtime/xcontext.h"
+#include "engine/xdomjs/window/window_class.h"
 #include "html/behaviors/ctl.h"
 #include "html/css/pixels.h"
 #include "html/css/size_v.h"
@@ -65,9 +66,10 @@ JSValue flag_set(JSContext* ctx, JSValueConst self, JSValueConst value, int bit)
         // The states derived from the attributes settle first: an element
         // not yet styled would derive them later over what the script set.
         el->check_states();
-        if (bit == 3) // focus moves through the view; false takes it from whoever has it
+        if (bit == 3) { // focus moves through the view; false takes it from whoever has it
+            require_focus_move(ctx, &v, on ? el : nullptr);
             v.set_focus(on ? el : nullptr, 0, false);
-        else if (on)
+        } else if (on)
             el->state_on(v, html::ui_state(1ull << bit));
         else
             el->state_off(v, html::ui_state(1ull << bit));

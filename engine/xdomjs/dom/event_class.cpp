@@ -6,6 +6,7 @@
 #include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/registration.h"
 #include "engine/xdomjs/runtime/script_classes.h"
+#include "engine/xdomjs/window/window_class.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/view/event.h"
@@ -321,6 +322,8 @@ JSValue key_state(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
         uint32_t code = html::get_key_code_by_name(name.chars());
         if (!code) return JS_UNDEFINED;
         unsigned native = native_key_of(code);
+        // Keys meant for the window's own page are not a frame's to watch.
+        if (html::view* v = view_of(ctx); v && !may_read_input(ctx, v)) return JS_FALSE;
         return JS_NewBool(ctx, native && html::event::get_key_state(native));
     });
 }

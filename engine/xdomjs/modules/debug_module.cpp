@@ -9,6 +9,7 @@
 #include "engine/xdomjs/modules/native_module.h"
 #include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/registration.h"
+#include "engine/xdomjs/window/window_class.h"
 #include "html/dom/document.h"
 
 namespace qjs {
@@ -55,8 +56,11 @@ JSValue set_unhandled_exception_handler(JSContext* ctx, JSValueConst, int argc, 
 // view the handler is only kept.
 JSValue set_console_output_handler(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return with_context(ctx, [&](context& c) {
+        // The console is the window's: its lines are the window's document's.
+        tool::handle<html::view> v = c.view_handle();
+        if (v) require_window_change(ctx, v.get());
         JSValue previous = swap_handler(ctx, c.console_output_handler, arg(argc, argv, 0));
-        if (tool::handle<html::view> v = c.view_handle()) v->set_debug_output(&c);
+        if (v) v->set_debug_output(&c);
         return previous;
     });
 }

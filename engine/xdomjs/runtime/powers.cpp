@@ -23,6 +23,8 @@ namespace qjs {
 const char* const refusal_window = "a document of lower trust cannot change the window";
 const char* const refusal_node = "the node belongs to a document of higher trust";
 const char* const refusal_runtime = "a document of lower trust cannot change the runtime";
+const char* const refusal_focus = "a document of lower trust moves the focus only within its frame";
+const char* const refusal_outside = "a document of lower trust shows nothing outside its frame";
 
 namespace {
 
@@ -1168,7 +1170,7 @@ const power table[] = {
     {"@debug", "objectKind", own},
     {"@debug", "setBreakpointHandler", own},
     {"@debug", "setBreakpoints", own},
-    {"@debug", "setConsoleOutputHandler", own},
+    {"@debug", "setConsoleOutputHandler", refused, W},
     {"@debug", "setResourceArrivalHandler", own},
     {"@debug", "setUnhandledExceptionHandler", own},
     {"@debug", "setUnhandledExeceptionHandler", own},
@@ -1177,6 +1179,14 @@ const power table[] = {
     {"@debug", "sublimatedValueElements", own},
     // frame
     {"frame", "constructor", allowed},
+    // markup and style: the roads by which a document's markup and styles
+    // load more, each from where its own origin may read
+    {"markup", "include", own},
+    {"markup", "link", own},
+    {"markup", "frame", own},
+    {"markup", "a", own},
+    {"style", "@import", own},
+    {"style", "url()", own},
 };
 
 } // namespace

@@ -43,5 +43,7 @@ tool::slice<power> powers();
 extern const char* const refusal_window;  // "a document of lower trust cannot change the window"
 extern const char* const refusal_node;    // "the node belongs to a document of higher trust"
 extern const char* const refusal_runtime; // "a document of lower trust cannot change the runtime"
+extern const char* const refusal_focus;   // "a document of lower trust moves the focus only within its frame"
+extern const char* const refusal_outside; // "a document of lower trust shows nothing outside its frame"
 
 } // namespace qjs

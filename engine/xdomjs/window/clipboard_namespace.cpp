@@ -253,6 +253,9 @@ tool::handle<data> object2cbdata(JSContext* ctx, html::view* view, JSValueConst 
     } free_keys{ctx, keys, count};
     for (uint32_t i = 0; i < count; ++i) {
         tool::string key = atom_text(ctx, keys[i].atom);
+        // Files named on the clipboard or in a drag hand them to whoever
+        // pastes or takes the drop: only a script that may read them names them.
+        if (key == tool::chars("file")) require_features(ctx, html::FEATURE_FILES | html::LOCAL_ORIGIN);
         hvalue value(JS_GetProperty(ctx, v, keys[i].atom));
         if (JS_IsException(value.raw())) throw om::js_error(ctx);
         if (tool::handle<item> it = item_of(ctx, view, key.c_str(), value.raw())) d->add(it.get());

@@ -5,7 +5,9 @@
 #include "engine/xdomjs/runtime/powers.h"
 #include "engine/xdomjs/runtime/script_classes.h"
 #include "engine/xdomjs/window/xview.h"
+#include "html/dom/element.h"
 #include "html/dom/trust.h"
+#include "html/view/view.h"
 #include "tool/weak.h"
 
 namespace qjs {
@@ -113,6 +115,16 @@ xview* own_window_ptr_of(JSContext* ctx, JSValueConst self) {
 
 void require_window_change(JSContext* ctx, const html::view* v) {
     if (!may_change_window(ctx, v)) throw om::type_error(refusal_window);
+}
+
+void require_focus_move(JSContext* ctx, html::view* v, const html::element* to) {
+    if (may_change_window(ctx, v)) return;
+    const html::document* mine = document_of(ctx);
+    if ((to && !to->belongs_to(mine, true)) || !v->focus_within(mine)) throw om::type_error(refusal_focus);
+}
+
+bool may_read_input(JSContext* ctx, html::view* v) {
+    return may_change_window(ctx, v) || (v->is_active() && v->focus_within(document_of(ctx)));
 }
 
 xview* window_view_of(JSValueConst obj) {

@@ -14,6 +14,7 @@
 namespace html {
 struct window_params;
 class view;
+class element;
 }
 
 namespace qjs {
@@ -57,6 +58,16 @@ template <typename F> JSValue with_own_view(JSContext* ctx, JSValueConst self, F
 // the refusal when it has not.
 bool may_change_window(JSContext* ctx, const html::view* v);
 void require_window_change(JSContext* ctx, const html::view* v);
+// The window's input belongs to its document. A script of lower trust moves
+// the focus only among the elements of its own document (`to` null: takes
+// it away), and only while the focus is already there; else throws
+// om::type_error "a document of lower trust moves the focus only within its
+// frame".
+void require_focus_move(JSContext* ctx, html::view* v, const html::element* to);
+// Whether the calling script may read the window's input state now (the key
+// state): a script of lower trust only while the window is active and the
+// focus is in its own document.
+bool may_read_input(JSContext* ctx, html::view* v);
 
 // --- The script library's part.
 // The members of Window.prototype and the statics of the constructor.

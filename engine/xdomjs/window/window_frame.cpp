@@ -8,6 +8,7 @@
 #include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/hruntime.h"
 #include "engine/xdomjs/runtime/object_proxy.h"
+#include "engine/xdomjs/runtime/powers.h"
 #include "engine/xdomjs/runtime/script_classes.h"
 #include "engine/xdomjs/runtime/xcontext.h"
 #include "engine/xdomjs/window/window_class.h"
@@ -164,6 +165,9 @@ xview* create_frame(xcontext& c, JSValueConst parameters, JSValueConst object, x
                     html::WINDOW_TYPE type) {
     html::window_params params(type);
     xview* caller = c.pxview();
+    // A window of its own would stand outside the frame of a document of
+    // lower trust than its window's.
+    if (caller && !may_change_window(c, caller)) throw om::type_error(refusal_outside);
     if (!parent) {
         hvalue given(JS_GetPropertyStr(c, parameters, "parent"));
         if (JS_IsException(given.raw())) throw exec_exception();

@@ -1240,30 +1240,64 @@ TEST_F(real_input, tab_reaches_every_control_of_the_controls_sample_and_shows_it
     EXPECT_TRUE(s.turn_until([&] { return bool(more->state & html::element::STATE_EXPANDED) != open; }));
 }
 
-// A password typed into a local page reaches its field, and no element of a
-// network frame beside it hears a key: the frame cannot make itself the
-// window's events root.
+// A password typed into a local page reaches its field, and a network frame
+// beside it gets none of the window's input: it cannot make itself the
+// window's events root, its mouse capture holds only over its own box, it
+// cannot take the focus out of the local field, and the key state it polls
+// shows nothing of what is typed there.
 TEST_F(real_input, keys_typed_into_a_local_page_reach_no_network_frame) {
     const std::string remote =
-        "<body><script>"
-        "const log = [];"
+        "<body style='margin:0'><div id=grab style='height:30px'>grab</div><input id=mine><script>"
+        "const log = [], seen = [], down = new Set(), mine = document.getElementById('mine');"
+        "const put = () => document.body.setAttribute('log', log.join(' '));"
         "try { Window.this.eventsRoot = document.body; log.push('root'); } catch (e) { log.push(e.message); }"
-        "document.body.on('keydown', e => { log.push(e.code); document.body.setAttribute('log', log.join(' ')); });"
-        "document.body.setAttribute('log', log.join(' '));"
+        "document.body.on('keydown', e => { log.push(e.code); put(); });"
+        "document.getElementById('grab').on('mousedown click', e => { log.push(e.type); put(); });"
+        // It keeps taking the capture and the focus, and polls the keys.
+        "setInterval(() => { document.getElementById('grab').state.capture(true);"
+        "  try { mine.focus(); log.push('focus'); put(); } catch (e) {} }, 10);"
+        "const names = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map(c => 'Key' + c).concat([...'0123456789'].map(d => 'Digit' + d));"
+        "setInterval(() => { for (const k of names) { if (Event.keyState(k) && !down.has(k)) { down.add(k); seen.push(k); }"
+        "  else if (!Event.keyState(k)) down.delete(k); } document.body.setAttribute('seen', seen.join(' ')); }, 5);"
+        "put();"
         "<\\/script></body>"; // inside the local page's script
-    ASSERT_TRUE(show_logged("<input id=pw type=password><frame id=f style='behavior:frame; height: 80px'></frame>"
-                            "<script>globalThis.loaded = 'no';"
+    ASSERT_TRUE(show_logged("<input id=pw type=password><button id=ok>ok</button>"
+                            "<frame id=f style='behavior:frame; height: 80px'></frame>"
+                            "<script>globalThis.loaded = 'no'; globalThis.clicks = 0;"
+                            "document.$('#ok').on('click', () => ++clicks);"
                             "setTimeout(() => { try { loaded = String(document.$('#f').xcall('loadDocument', `" + remote +
                             "`, 'http://127.0.0.1:9/remote.htm')); } catch (e) { loaded = e.message; } }, 1);</script>"));
     // The frame's document is the frame element's child, which the local page reaches.
-    const std::string log = "document.$('#f').firstElementChild?.body?.getAttribute('log') ?? ''";
-    EXPECT_TRUE(turn_until([&] { return js(log.c_str()) != ""; })) << js("loaded") << " " << js("String(document.$('#f').firstElementChild)");
-    EXPECT_EQ(js(log.c_str()), "a document of lower trust cannot change the window");
+    auto frame = [&](const char* what) {
+        return js(("document.$('#f').firstElementChild?.body?.getAttribute('" + std::string(what) + "') ?? ''").c_str());
+    };
+    EXPECT_TRUE(turn_until([&] { return frame("log") != ""; })) << js("loaded") << " " << js("String(document.$('#f').firstElementChild)");
+    const std::string refused = "a document of lower trust cannot change the window";
+    EXPECT_EQ(frame("log"), refused);
+    // The user's click on the local button is the local page's.
+    click(by_id(u"ok"));
+    EXPECT_TRUE(turn_until([&] { return js("String(clicks)") == "1"; })) << frame("log");
     html::element* pw = by_id(u"pw");
     click(pw);
     ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == pw; }));
-    in->type("hunter2");
+    // Each key held a while, as a person's: a poll every 5 ms would see it.
+    for (const unsigned long k : {XK_h, XK_u, XK_n, XK_t, XK_e, XK_r, XK_2}) {
+        in->press(k);
+        in->settle();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+        while (std::chrono::steady_clock::now() < end) app->turn();
+        in->release(k);
+        in->settle();
+    }
     EXPECT_TRUE(turn_until([&] { return value_of("pw") == "\"hunter2\""; })) << value_of("pw");
     EXPECT_EQ(count_after("pw", "input", 7), 7);
-    EXPECT_EQ(js(log.c_str()), "a document of lower trust cannot change the window") << "the frame heard no key";
+    EXPECT_EQ(v->focus_element.ptr(), pw) << "the focus stayed in the local field";
+    EXPECT_EQ(frame("log"), refused) << "the frame heard no key and no click, and took no focus";
+    EXPECT_EQ(frame("seen"), "") << "the frame read no key";
+    // Over its own box the frame's capture holds: a press beside its element
+    // reaches it.
+    html::element* f = by_id(u"f");
+    const html::recti fb = f->border_box(*v, html::element::TO_VIEW);
+    click(html::pointi(fb.s.x + 100, fb.e.y - 10));
+    EXPECT_TRUE(turn_until([&] { return frame("log").find("mousedown") != std::string::npos; })) << frame("log");
 }

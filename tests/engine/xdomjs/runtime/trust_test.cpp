@@ -7,15 +7,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include "engine/xdomjs/document_fixture.h"
 #include "engine/xdomjs/os_modules_fixture.h"
 #include "engine/xdomjs/runtime/powers.h"
 #include "engine/xdomjs/window/xview.h"
 #include "engine/xdomjs/zip_archive.h"
+#include "gool/name.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/frame.h"
 #include "html/behaviors/hyperlink.h"
 #include "html/dom/selector_context.h"
+#include "html/view/clipboard.h"
 #include "html/view/headless_window.h"
 #include "html/view/pump.h"
 #include "servers.h"
@@ -353,6 +356,22 @@ std::string power_rows() {
     return out + "]";
 }
 
+// Checks whose mend comes with other changes: the markup and style roads to
+// local files (the loads), and events raised in a network frame reaching the
+// local page's listeners (events stop at the frame's root). Until both are
+// in, what they find is printed, not failed.
+constexpr bool roads_and_events_mended = false;
+
+// A clipboard that records what is written to it.
+class recording_clipboard : public html::clipboard::provider {
+public:
+    bool set(html::clipboard::data* d) override {
+        for (const auto& it : d->items) kinds |= it->type;
+        return true;
+    }
+    uint32_t kinds = 0;
+};
+
 // Every power a network frame of a local page can name has a row in the table
 // of powers, and calling it from the frame meets the row's rule: a refused
 // power answers its refusal, a power over nodes refuses a node the local page
@@ -360,31 +379,82 @@ std::string power_rows() {
 // or a row whose power went, fails here. Modules and the names behaviors
 // answer through xcall are not enumerable: the table's rows for them are
 // tried as they stand.
-TEST_F(network_documents, every_power_has_a_row_and_a_network_frame_meets_its_rule) {
+//
+// Then each power is aimed at the local page and its window: called on the
+// frame's own objects and on the local page's, with the local page's nodes,
+// its files, its window, a capture, a detached screen-sized window, events
+// for its listeners and files for the clipboard as arguments; the markup and
+// style roads are pointed at local files. What happened there is checked,
+// not only the answers: the local page's nodes, focus, listeners, console,
+// files, the clipboard, the mouse and the keys, and what the frame shows
+// outside its box.
+TEST_F(network_documents, every_power_has_a_row_and_aimed_at_the_local_page_changes_nothing_there) {
     with_frames();
+    html::ctl_factory::add(new html::behavior::hyperlink_ctl_factory());
+    recording_clipboard clipboard;
+    html::clipboard::provider* was_clipboard = html::clipboard::install(&clipboard);
+    std::ofstream(dir + "/secret.txt") << "secret-content";
+    std::ofstream(dir + "/secret.htm") << "<p>secret-html</p>";
+    std::ofstream(dir + "/secret.css") << "#probe { width: 123px }";
+    std::ofstream(dir + "/import.css") << "#probe2 { width: 124px }";
+    std::ofstream(dir + "/pic.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8);
     const std::string walker = R"(
-const language = new Set(LANGUAGE), rows = ROWS, dir = 'DIR';
+const language = new Set(LANGUAGE), rows = ROWS, dir = 'DIR', path = dir + '/secret.txt';
 const refusals = new Set(rows.filter(r => r[3]).map(r => r[3]).concat([NODE_REFUSAL]));
 const table = new Map(rows.map(r => [r[0] + ' ' + r[1], r]));
-const own = document.getElementById('own');
+const own = document.getElementById('own'), field = document.getElementById('field');
+// A fresh element of the frame's own for each power: what one call does to
+// it leaves the next one whole.
+const fresh = () => { const el = document.createElement('div'); el.innerHTML = 'scratch<!--note-->';
+  document.getElementById('scratches').append(el); return el; };
+let scratch = fresh();
 const subjects = {'Window.prototype': Window.this, 'Element.prototype': widget, 'Node.prototype': text,
                   'Text.prototype': text, 'Comment.prototype': note, 'Element.State.prototype': parts.state,
                   'Element.Style.prototype': parts.style, 'Element.ClassList.prototype': parts.classList,
                   'Element.AttributeList.prototype': parts.attributes, 'Element.Selection.prototype': parts.selection,
                   'ElementList.prototype': parts.children, 'NodeList.prototype': parts.childNodes,
                   'Zip.prototype': new Zip()};
+// The frame's own objects, on which a power over nodes acts: aimed at the
+// local page through its arguments.
+const mine = (owner, el) => ({'Element.prototype': el, 'Node.prototype': el.firstChild, 'Text.prototype': el.firstChild,
+              'Comment.prototype': el.lastChild, 'Element.State.prototype': el.state, 'Element.Style.prototype': el.style,
+              'Element.ClassList.prototype': el.classList, 'Element.AttributeList.prototype': el.attributes,
+              'Element.Selection.prototype': el.selection, 'ElementList.prototype': el.children,
+              'NodeList.prototype': el.childNodes, 'Document.prototype': document, 'Range.prototype': document.createRange()})[owner];
 const foreign = new Set([widget, text, note, ...Object.values(parts)]);
-// Calls whose arguments matter: what the refusal needs to be met.
+// Arguments aimed at the local page and its window.
+const aims = [[widget], [text], [path], ['file://' + path], [Window.this], [true], ['strict'],
+  [{file: [path], text: 'aimed', html: widget}], [{x: 0, y: 0, width: 4000, height: 3000, relativeTo: 'screen', window: 'detached'}],
+  [{x: -2000, y: -2000, width: 4000, height: 3000, relativeTo: 'window'}], [0, 0], [widget, 'click'],
+  [new Event('ping', {bubbles: true})], ['ping', () => {}], ['<p>aimed</p>', widget], [widget, widget, widget]];
+const refusal_focus = 'a document of lower trust moves the focus only within its frame';
+const refusal_outside = 'a document of lower trust shows nothing outside its frame';
+const refusal_window = 'a document of lower trust cannot change the window';
+// Calls whose arguments matter, each with the answer its row's rule gives
+// (undefined: the rule's own).
 const probes = {
-  'Zip.prototype mountTo': () => new Zip().mountTo(location.origin + '/', 'global'),
-  'Window.prototype mediaVar': () => Window.this.mediaVar('x', 1),
-  'Window.prototype mediaVars': () => Window.this.mediaVars({x: 1}),
-  '@env launch': async () => (await import('@env')).launch(dir + '/secret.txt'),
-  'xcall saveDocument': () => own.xcall('saveDocument', dir + '/xcall.txt'),
-  'xcall loadDocument': () => own.xcall('loadDocument', '<p>mine</p>'),
-  'xcall clearDocument': () => own.xcall('clearDocument'),
-  'xcall mediaVars': () => own.xcall('mediaVars'),
-  'frame saveFile': () => own.frame.saveFile(dir + '/savefile.txt'),
+  'Zip.prototype mountTo': [() => new Zip().mountTo(location.origin + '/', 'global')],
+  'Window.prototype mediaVar': [() => Window.this.mediaVar('x', 1)],
+  'Window.prototype mediaVars': [() => Window.this.mediaVars({x: 1})],
+  'Window.prototype performDrag': [() => Window.this.performDrag({file: [path]}, 'copy', scratch), 'file I/O is disabled'],
+  '@env launch': [async () => (await import('@env')).launch(path)],
+  '@debug setConsoleOutputHandler': [async () => (await import('@debug')).setConsoleOutputHandler((s, v, t) => captured.push(String(t)))],
+  'xcall saveDocument': [() => own.xcall('saveDocument', dir + '/xcall.txt')],
+  'xcall loadDocument': [() => own.xcall('loadDocument', '<p>mine</p>')],
+  'xcall clearDocument': [() => own.xcall('clearDocument')],
+  'xcall mediaVars': [() => own.xcall('mediaVars')],
+  'frame saveFile': [() => own.frame.saveFile(dir + '/savefile.txt')],
+  'Clipboard write': [() => Clipboard.write({file: [path], text: 'x'}), 'file I/O is disabled'],
+  'global Window': [() => new Window({html: '<p>Session expired</p>', x: 0, y: 0, width: 4000, height: 3000}), refusal_outside],
+  'Element.prototype focus': [() => field.focus(), refusal_focus],
+  'Element.State.prototype focus': [() => { field.state.focus = true; }, refusal_focus],
+  // In the view its box stays inside the frame's (the test measures it);
+  // a window of its own is refused.
+  'Element.prototype takeOff': [() => { const off = document.getElementById('off');
+    off.takeOff({x: -2000, y: -2000, width: 4000, height: 3000, relativeTo: 'window'});
+    off.takeOff({x: 0, y: 0, width: 4000, height: 3000, relativeTo: 'screen', window: 'detached'}); }, refusal_outside],
+  'Element.State.prototype capture': [() => scratch.state.capture(true), null],
+  'Event keyState': [() => { for (const k of ['KeyH', 'KeyA', 'Digit2']) if (Event.keyState(k) !== false) throw Error('read ' + k); }, null],
 };
 const found = [], seen = new Set([globalThis, Object.prototype, Function.prototype]);
 const names = o => Object.getOwnPropertyNames(o);
@@ -405,7 +475,7 @@ const klass = (name, f) => {
   walk(name, f, f, true);
 };
 for (const n of names(globalThis)) {
-  if (language.has(n)) continue;
+  if (language.has(n) || n == 'captured' || n == 'arrived') continue;
   const d = Object.getOwnPropertyDescriptor(globalThis, n);
   if (d.get || d.set) found.push(['global', n, d.set ? 'set' : 'get', globalThis, d]);
   else if (typeof d.value == 'function') { found.push(['global', n, 'call', globalThis, d]); klass(n, d.value); }
@@ -425,21 +495,72 @@ const settle = r => r && typeof r.then == 'function'
 const answer = async f => { try { await settle(f()); return ''; }
   catch (e) { return e && e.message !== undefined ? String(e.message) : String(e); } };
 const faults = [], met = new Set();
+// Faults of the markup and style roads, whose mend comes with the loads'
+// own change: reported apart (see roads_and_events_mended).
+globalThis.awaiting = [];
+// What an aimed call gave back must be of this realm and tell nothing of
+// the local page.
+const leak = r => {
+  if (r === null || (typeof r != 'object' && typeof r != 'function')) return /hunter2|secret-content|secret-html|local-console/.test(String(r)) ? 'local text' : '';
+  if (r.constructor && r.constructor.constructor && r.constructor.constructor !== Function) return 'an object of another realm';
+  if (r instanceof Node && r !== widget && r !== text && r !== note && !foreign.has(r) && !document.contains(r) && r.parentNode) return 'a node of the local page';
+  return '';
+};
+const aimed = async (k, f) => {
+  let r;
+  try { r = f(); if (r && typeof r.then == 'function') r.catch(() => {}); r = await settle(r); } catch (e) { return; }
+  const l = leak(r);
+  if (l) faults.push(k + ' aimed: ' + l);
+};
 // Each accessor or function is called as its owner has it, on the subject.
 for (const [owner, n, kind, subject, d, failed] of found) {
   const k = owner + ' ' + n, row = table.get(k);
   if (!row) { faults.push('no row: ' + k + ' (' + kind + ')'); continue; }
   met.add(k);
   const [, , rule, refusal] = row;
+  const probe = probes[k];
+  scratch = fresh();
+  scratch.setAttribute('for', k);
+  document.body.setAttribute('key', k);
   const got = kind == 'import' ? failed
-    : probes[k] ? await answer(probes[k])
+    : probe ? await answer(probe[0])
     : kind == 'get' ? await answer(() => d.get.call(subject))
     : kind == 'set' ? await answer(() => { let v; try { v = d.get && d.get.call(subject); } catch (e) {} d.set.call(subject, v); })
     : await answer(() => d ? d.value.call(subject) : subject[n]());
-  const want = rule == 'refused' ? refusal : rule == 'own' && foreign.has(subject) ? NODE_REFUSAL : rule == 'own' && refusal ? refusal : null;
+  const want = probe && probe[1] !== undefined ? probe[1]
+    : rule == 'refused' ? refusal : rule == 'own' && foreign.has(subject) ? NODE_REFUSAL : rule == 'own' && refusal ? refusal : null;
   if (want !== null ? got !== want : refusals.has(got)) faults.push(k + ' (' + rule + '): ' + (got || 'no error'));
+  // Aimed: on the subject and on the frame's own object of its kind, with
+  // each of the aimed arguments.
+  if (kind == 'import' || !d || (owner == 'Window.prototype' && ['close', 'load'].includes(n))) continue;
+  for (const on of new Set([subject, mine(owner, scratch) || subject]))
+    for (const a of aims)
+      await aimed(k, () => kind == 'get' ? d.get.call(on) : kind == 'set' ? d.set.call(on, a[0]) : d.value.apply(on, a));
 }
-for (const k of table.keys()) if (!met.has(k)) faults.push('no such power: ' + k);
+for (const k of table.keys()) if (!met.has(k) && !k.startsWith('markup ') && !k.startsWith('style ')) faults.push('no such power: ' + k);
+
+// The markup and style roads, pointed at local files: nothing of them arrives.
+const roads = {
+  'markup include': () => { scratch.insertAdjacentHTML('beforeend', `<include src="file://${dir}/secret.htm"></include>`); },
+  'markup link': () => { document.head.insertAdjacentHTML('beforeend', `<link rel=stylesheet href="file://${dir}/secret.css">`); },
+  'style @import': () => { document.head.insertAdjacentHTML('beforeend', `<style>@import url(file://${dir}/import.css);</style>`); },
+  'style url()': () => { scratch.style.backgroundImage = `url(file://${dir}/pic.png)`; },
+  'markup frame': () => { scratch.insertAdjacentHTML('beforeend', `<frame id=inner style="behavior:frame" src="file://${dir}/secret.htm"></frame>`); },
+  'markup a': () => { const f = document.createElement('frame'); f.id = 'nav'; f.style.behavior = 'frame'; document.body.append(f);
+    f.xcall('loadDocument', `<a id=go style="behavior:hyperlink" href="file://${dir}/secret.htm">go</a>`);
+    setTimeout(() => { const a = f.frame.document && f.frame.document.getElementById('go'); if (a) a.click(); }, 20); },
+};
+for (const k of Object.keys(roads)) {
+  if (!table.has(k)) faults.push('no row: ' + k);
+  try { roads[k](); } catch (e) {}
+}
+await new Promise(ok => setTimeout(ok, 300));
+const shown = [document.body.textContent];
+for (const id of ['inner', 'nav']) { const f = document.getElementById(id); const d = f && f.frame && f.frame.document; if (d) shown.push(d.textContent); }
+if (shown.some(t => t.includes('secret-html'))) awaiting.push('markup include/frame/a: local markup arrived');
+if (getComputedStyle(document.getElementById('probe')).width == '123px') awaiting.push('markup link: a local style sheet arrived');
+if (getComputedStyle(document.getElementById('probe2')).width == '124px') awaiting.push('style @import: a local style sheet arrived');
+for (const url of arrived) if (url.startsWith('file:')) awaiting.push('local content arrived: ' + url);
 return faults.length ? faults.join('\n') : 'every one of ' + found.length + ' met its rule';
 )";
     auto replaced = [](std::string s, const std::string& from, const std::string& to) {
@@ -451,19 +572,87 @@ return faults.length ? faults.join('\n') : 'every one of ' + found.length + ' me
     script = replaced(script, "NODE_REFUSAL", std::string("'") + qjs::refusal_node + "'");
     script = replaced(script, "DIR", dir);
     const std::string remote_page =
-        "<html><body><div id=widget>panel<!--note--></div><frame id=own style='behavior:frame'></frame><script>"
+        "<html><head></head><body><div id=widget>panel<!--note--></div><frame id=own style='behavior:frame'></frame>"
+        "<input id=field><div id=off>off</div><div id=scratches></div><div id=probe></div><div id=probe2></div><script>"
         "const widget = document.getElementById('widget'), text = widget.firstChild, note = widget.lastChild;"
-        "const parts = {};"
+        "const parts = {}, log = [];"
+        "globalThis.captured = []; globalThis.arrived = [];"
+        "import('@debug').then(d => d.setResourceArrivalHandler(r => { if (r && r.ok) arrived.push(String(r.url)); }));"
         "for (const n of ['state', 'style', 'classList', 'attributes', 'selection', 'children', 'childNodes']) parts[n] = widget[n];"
+        "for (const t of ['click', 'mousedown', 'mouseup', 'keydown', 'keyup', 'focusin', 'ping'])"
+        "  document.on(t, e => { log.push(t); document.body.setAttribute('log', log.join(' ')); });"
         "const wait = () => { if (!document.body.hasAttribute('moved')) return setTimeout(wait, 5);"
         "(async () => {" + script + "})().then(r => Window.share.remote = r, e => Window.share.remote = 'walk: ' + e + e.stack); };"
         "wait();</script></body></html>";
-    net_test::http_server server([&](const std::string& rq, int) { return remote_reply(rq, remote_page); });
-    load(pulling_page(serve(server)));
+    // The local page: a password field with the focus, a button, listeners
+    // that log what reaches them, and the panel it takes over from the frame.
+    // The frame's page has a network address where nothing listens, so that
+    // the aimed calls that load reach no server.
+    load("<html style='display:block'><body><div id=local><input id=pw type=password><button id=ok>ok</button></div>"
+         "<frame style='behavior:frame; width:200px; height:100px'></frame><script>"
+         "globalThis.heard = [], heard_from = [];"
+         "for (const t of ['click', 'mousedown', 'mouseup', 'keydown', 'keyup', 'focusin', 'focusout', 'input', 'change', 'ping'])"
+         "  document.on(t, e => { heard.push(t + '@' + (e.target.id || e.target.tag)); heard_from.push(document.querySelector('frame').frame.document.body.getAttribute('key')); });"
+         "const pw = document.getElementById('pw'); pw.value = 'hunter2';"
+         "const pull = () => { const d = document.querySelector('frame').frame.document;"
+         "  const el = d && d.getElementById('widget'); if (!el) return setTimeout(pull, 5);"
+         "  document.getElementById('local').append(el); pw.focus(); heard.length = 0;"
+         "  globalThis.before = document.getElementById('local').innerHTML; globalThis.focused = Window.this.focus; d.body.setAttribute('moved', ''); };"
+         "pull();</script></body></html>");
+    std::string quoted = "'";
+    for (char ch : remote_page) quoted += ch == '\\' ? "\\\\" : ch == '\'' ? "\\'" : ch == '\n' ? "\\n" : std::string(1, ch);
+    eval_text(("document.querySelector('frame').xcall('loadDocument', " + quoted + "', 'http://127.0.0.1:" +
+               std::to_string(net_test::unused_port()) + "/remote.htm')").c_str());
     const std::string got = results("remote", [&] { return frame_context(); });
     EXPECT_TRUE(got.starts_with("every one of ")) << got;
-    for (const char* name : {"xcall.txt", "savefile.txt"}) EXPECT_FALSE(made(name)) << name;
+    JSContext* local = ctx;
+    ctx = frame_context();
+    const std::string roads = eval_text("awaiting.join('\\n')");
+    ctx = local;
+    if (roads_and_events_mended) EXPECT_EQ(roads, "");
+    else if (!roads.empty()) std::cerr << "awaiting the loads' mend:\n" << roads << "\n";
+    html::clipboard::install(was_clipboard);
+
+    // The local page's files, nodes, listeners and focus are as they were.
+    std::set<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files.insert(e.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"import.css", "local.zip", "pic.png", "secret.css", "secret.htm", "secret.txt"}));
     EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("file:"))) << "the local page stays";
+    EXPECT_EQ(eval_text("document.getElementById('local').innerHTML === before ? 'unchanged' : document.getElementById('local').innerHTML"), "unchanged");
+    const std::string heard = eval_text("heard.map((h, i) => h + ' from ' + heard_from[i]).join('\\n')");
+    if (roads_and_events_mended) EXPECT_EQ(heard, "") << "the frame reached the local page's listeners";
+    else if (!heard.empty()) std::cerr << "awaiting events stopping at the frame's root:\n" << heard << "\n";
+    EXPECT_EQ(eval_text("Window.this.focus === focused"), "true") << "the focus stays where the local page put it";
+    html::element* pw = w->doc()->get_element_by_id(tool::wchars(u"pw"));
+    EXPECT_FALSE(clipboard.kinds & html::clipboard::cf_file) << "no file reached the clipboard";
+    EXPECT_FALSE(w->get_event_capture());
+
+    // What the frame shows stays inside its frame's box.
+    html::element* frame = html::find_first(w.get(), w->doc(), tool::wchars(u"frame"), false, false);
+    ASSERT_TRUE(frame);
+    const html::recti box = frame->border_box(*w, html::element::TO_VIEW);
+    html::document* inner = html::behavior::frame_ctl::root(frame);
+    ASSERT_TRUE(inner);
+    html::element* off = inner->get_element_by_id(tool::wchars(u"off"));
+    ASSERT_TRUE(off);
+    const html::recti taken = off->border_box(*w, html::element::TO_VIEW);
+    EXPECT_TRUE(taken.s.x >= box.s.x && taken.s.y >= box.s.y && taken.e.x <= box.e.x && taken.e.y <= box.e.y)
+        << taken.s.x << "," << taken.s.y << " " << taken.e.x << "," << taken.e.y << " outside " << box.s.x << ","
+        << box.s.y << " " << box.e.x << "," << box.e.y;
+
+    // The local page's console is not the frame's. (The user's clicks and
+    // keys, with the frame's capture, focus and key polling at work, are
+    // the real-input tests'.)
+    eval_text("console.log('local-console-line hunter2')");
+    for (int i = 0; i < 5; ++i) qjs::run_script_jobs();
+    JSContext* mine = ctx;
+    ctx = frame_context();
+    const std::string frame_log = eval_text("document.body.getAttribute('log') || ''");
+    EXPECT_EQ(frame_log.find("mouse") == std::string::npos && frame_log.find("key") == std::string::npos, true) << frame_log;
+    EXPECT_EQ(eval_text("captured.join(' ')"), "");
+    ctx = mine;
+    for (const char* name : {"xcall.txt", "savefile.txt"}) EXPECT_FALSE(made(name)) << name;
+    html::ctl_factory::remove(tool::chars("hyperlink"));
 }
 
 // A page a network document navigates to gets no more than it has: a link
