@@ -1,9 +1,15 @@
 /* Runs one script file in a fresh engine and reports the process's CPU time
    and peak memory. The same program is built against the engine as shipped
    and against the unpatched source, so the two builds run the same kernel
-   under the same driver: the figures compare engines, not drivers.
+   under the same driver: the figures compare engines, not drivers. Both
+   are linked with the allocator the shell links, as an application runs
+   them: its size classes do not hang on what was allocated before, so an
+   array grown item by item takes the same room in both. (Where the room a
+   block is given over its request follows the history of the heap, as
+   under valgrind's massif, the engine adds it to the array's capacity and
+   the peak of the arrays kernel moved by a sixth, either engine, with one
+   line of script put before it.)
    Usage: kernel_run FILE [REPEAT]  (exit status 1 when the script throws) */
-#include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -56,15 +62,6 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: kernel_run FILE [REPEAT]\n");
         return 2;
     }
-    /* glibc raises its threshold for serving a block from its own mapping
-       to the size of the last such block freed, and from then on serves
-       large blocks from the heap, where a freed block stays resident and a
-       growing one is copied. Which of two engines meets that, and at which
-       of a kernel's large arrays, follows from every allocation before it:
-       the peak of the arrays kernel swung between 8 and 12.5 MiB with the
-       length of the script. A fixed threshold makes the peak that of what
-       the engine holds. */
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     src = read_file(argv[1], &len);
     if (!src) {
         fprintf(stderr, "kernel_run: cannot read %s\n", argv[1]);
