@@ -1,4 +1,5 @@
 #include "html/view/request.h"
+#include <climits>
 #include "html/dom/document.h"
 #include "html/view/pump.h"
 #include "tool/async/dispatch.h"
@@ -137,9 +138,12 @@ void request::data_chunk_arrived(tool::bytes chunk) {
         if (r == tool::inflater::too_large) {
             string why;
             if (room < bound)
-                why.format("the document's responses pass %zu bytes once decoded", document_inflation_limit);
+                why.format("the document's responses inflate past %u KiB in all",
+                           unsigned(std::min<size_t>(document_inflation_limit >> 10, UINT_MAX)));
             else
-                why.format("the response passes %zu bytes once decoded (from %zu received)", bound, received);
+                why.format("the response inflates past its bound (%u KiB from %u KiB received)",
+                           unsigned(std::min<size_t>(bound >> 10, UINT_MAX)),
+                           unsigned(std::min<size_t>((received + 1023) >> 10, UINT_MAX)));
             refuse(why);
             return;
         }

@@ -5,6 +5,10 @@
 #include <string>
 #include <thread>
 #include "fake_pump.h"
+// libuv's terminal header names macros that the style values use as unit names.
+#undef VMIN
+#undef VMAX
+#include "html/dom/document.h"
 #include "servers.h"
 #include "tool/debug.h"
 #include "tool/gzip.h"
@@ -262,6 +266,7 @@ struct either_client : system_http {
         system_http::TearDown();
         html::request::inflation_floor = size_t(8) << 20;
         html::request::inflation_ratio = 64;
+        html::request::document_inflation_limit = size_t(256) << 20;
     }
 };
 
@@ -345,7 +350,7 @@ TEST_F(either_client, encoded_bodies_inflate_within_their_bound) {
         const char* failure; // empty: succeeds
         const std::string* result;
     } cases[] = {
-        {"bomb", &bomb, "passes", nullptr},
+        {"bomb", &bomb, "the response inflates past its bound (", nullptr},
         {"text", &zipped, "", &text},
         {"damaged", &damaged, "damaged", nullptr},
         {"cut", &cut, "cut short", nullptr},
@@ -370,6 +375,48 @@ TEST_F(either_client, encoded_bodies_inflate_within_their_bound) {
             EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 48 << 10) << what << ": KiB more at the peak";
             pump.dispatched.clear();
         }
+    }
+}
+
+// The responses a document has on the way share one bound: while one is
+// half in, another that would take them past it fails; the first, alone
+// within it, completes.
+TEST_F(either_client, a_document_s_responses_share_a_bound) {
+    html::request::document_inflation_limit = 400 << 10;
+    std::string text;
+    for (unsigned i = 0; text.size() < (300u << 10); ++i) text += std::to_string(i * 7919u % 100003u) + ' ';
+    array<unsigned char> out;
+    ASSERT_TRUE(tool::gzip(true, bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size()), out));
+    const std::string zipped(reinterpret_cast<const char*>(out.head()), size_t(out.size()));
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                             std::to_string(zipped.size()) + "\r\n\r\n";
+    for (bool internal : {false, true}) {
+        use(internal);
+        std::atomic<bool> go_on{false};
+        net_test::tcp_server slow([&](auto write, auto read, int) {
+            net_test::read_until(read, "\r\n\r\n");
+            write(head + zipped.substr(0, zipped.size() * 3 / 4));
+            for (int i = 0; i < 500 && !go_on; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            write(zipped.substr(zipped.size() * 3 / 4));
+        });
+        net_test::http_server whole([&](const std::string&, int) { return ok(zipped, "Content-Encoding: gzip\r\n"); });
+        tool::handle<html::document> doc = new html::document(tool::string("http://127.0.0.1/"));
+        auto first = net_test::make_request(url(slow.port(), "/first"));
+        first->element = doc.get();
+        pump.send(first);
+        ASSERT_TRUE(step_until(d, [&] { return first->data.size() > (200 << 10); })) << internal;
+        auto second = net_test::make_request(url(whole.port(), "/second"));
+        second->element = doc.get();
+        run(second);
+        EXPECT_NE(std::string(second->failure.c_str()).find("the document's responses inflate past 400 KiB"),
+                  std::string::npos)
+            << internal << ": " << second->failure.c_str();
+        go_on = true;
+        EXPECT_TRUE(step_until(d, [&] { return first->is_done(); })) << internal;
+        EXPECT_TRUE(first->succeeded) << internal << ": " << first->failure.c_str();
+        EXPECT_EQ(body_of(*first), text) << internal;
+        EXPECT_EQ(doc->decoded_in_flight, 0u) << internal;
+        pump.dispatched.clear();
     }
 }
 
