@@ -12,7 +12,7 @@ namespace html {
 using tool::chars;
 using tool::string;
 
-size_t request::inflation_floor = size_t(8) << 20;
+size_t request::inflation_floor = size_t(1) << 20;
 size_t request::inflation_ratio = 64;
 size_t request::document_inflation_limit = size_t(256) << 20;
 

@@ -264,7 +264,7 @@ struct either_client : system_http {
     }
     void TearDown() override {
         system_http::TearDown();
-        html::request::inflation_floor = size_t(8) << 20;
+        html::request::inflation_floor = size_t(1) << 20;
         html::request::inflation_ratio = 64;
         html::request::document_inflation_limit = size_t(256) << 20;
     }
