@@ -8,6 +8,7 @@
 #include "osx/view.h"
 #include "osx/window.h"
 #include <cstdlib>
+#include <utility>
 #include "engine/xdomjs/runtime/hruntime.h"
 #include "engine/xdomjs/runtime/interrupt.h"
 #include "engine/xdomjs/window/xview.h"
@@ -84,10 +85,38 @@ void register_once() {
     tool::net::init();
 }
 
+// The GLib loop depth at which the turn under way dispatches; a dispatch
+// deeper than that runs in a loop of someone else's (a native modal dialog),
+// which does not serve libuv.
+thread_local int turn_depth = -1;
+
 // A source over libuv's descriptor: ready when libuv has I/O, so the wait
-// ends; the next turn's heartbeat serves it.
-gboolean libuv_ready(GSource*, GSourceFunc, gpointer) { return G_SOURCE_CONTINUE; }
+// ends; the next turn's heartbeat serves it. A loop that does not turn
+// ours would find it ready again at once, and spin at full speed while
+// sources of lower priority (the dialog's drawing) never run: there it
+// stops watching until our next turn.
+struct libuv_source {
+    GSource base;
+    gpointer tag;
+    bool quiet;
+};
+
+gboolean libuv_ready(GSource* s, GSourceFunc, gpointer) {
+    auto* u = reinterpret_cast<libuv_source*>(s);
+    if (g_main_depth() > turn_depth && !u->quiet) {
+        g_source_modify_unix_fd(s, u->tag, GIOCondition(0));
+        u->quiet = true;
+    }
+    return G_SOURCE_CONTINUE;
+}
 GSourceFuncs libuv_funcs = {nullptr, nullptr, libuv_ready, nullptr, nullptr, nullptr};
+
+void watch_libuv_again(void* watch) {
+    auto* u = static_cast<libuv_source*>(watch);
+    if (!u || !u->quiet) return;
+    g_source_modify_unix_fd(&u->base, u->tag, G_IO_IN);
+    u->quiet = false;
+}
 
 // One iteration of the context, waiting at most `wait_ms` for a source (no
 // bound when negative).
@@ -111,7 +140,11 @@ bool iterate(GMainContext* ctx, int wait_ms) {
     if (wait_ms >= 0 && (timeout < 0 || timeout > wait_ms)) timeout = wait_ms;
     g_main_context_get_poll_func(ctx)(fds, guint(n), timeout);
     bool due = g_main_context_check(ctx, priority, fds, n);
-    if (due) g_main_context_dispatch(ctx);
+    if (due) {
+        int outer = std::exchange(turn_depth, g_main_depth() + 1);
+        g_main_context_dispatch(ctx);
+        turn_depth = outer;
+    }
     g_main_context_release(ctx);
     return due;
 }
@@ -251,8 +284,10 @@ desktop::backend* application::backend() const { return static_cast<desktop::bac
 void application::watch_libuv() {
     uv_loop_t* loop = tool::async::dispatch::local()->get_loop();
     if (!loop) return;
-    GSource* s = g_source_new(&libuv_funcs, sizeof(GSource));
-    g_source_add_unix_fd(s, uv_backend_fd(loop), GIOCondition(G_IO_IN));
+    GSource* s = g_source_new(&libuv_funcs, sizeof(libuv_source));
+    auto* u = reinterpret_cast<libuv_source*>(s);
+    u->tag = g_source_add_unix_fd(s, uv_backend_fd(loop), GIOCondition(G_IO_IN));
+    u->quiet = false;
     g_source_attach(s, g_main_context_default());
     libuv_watch = s;
 }
@@ -260,6 +295,7 @@ void application::watch_libuv() {
 void application::wake() { g_main_context_wakeup(g_main_context_default()); }
 
 bool application::turn(int longest_ms) {
+    watch_libuv_again(libuv_watch);
     qjs::loop_turned();
     qjs::heartbeat();
     return iterate(g_main_context_default(), next_wait(longest_ms));

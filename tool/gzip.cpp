@@ -1,4 +1,5 @@
 #include "tool/gzip.h"
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <stdexcept>
@@ -101,6 +102,57 @@ bool gzip(bool compress, bytes in, array<unsigned char>& out, bool zlib_wrapper,
     if (compress) deflateEnd(&zs);
     else inflateEnd(&zs);
     return rc == Z_STREAM_END;
+}
+
+inflater::inflater(bool either_wrapper) : zs(new z_stream{}) {
+    // 15 + 32: zlib or gzip, told by the header.
+    if (inflateInit2(static_cast<z_stream*>(zs), either_wrapper ? 15 + 32 : gzip_window) != Z_OK) state = damaged;
+}
+
+inflater::~inflater() {
+    auto* z = static_cast<z_stream*>(zs);
+    inflateEnd(z);
+    delete z;
+}
+
+inflater::result inflater::feed(bytes in, array<unsigned char>& out, size_t limit) {
+    auto* z = static_cast<z_stream*>(zs);
+    unsigned char buf[16384];
+    size_t fed = 0;
+    bool full = false; // the last step filled the buffer: zlib may hold more output
+    while (state == more) {
+        if (z->avail_in == 0) {
+            if (fed < in.length) { // inputs beyond 4 GiB are fed in pieces
+                size_t n = in.length - fed > UINT_MAX ? UINT_MAX : in.length - fed;
+                z->next_in = const_cast<unsigned char*>(in.start + fed);
+                z->avail_in = uInt(n);
+                fed += n;
+            } else if (!full) {
+                break;
+            }
+        }
+        z->next_out = buf;
+        z->avail_out = sizeof buf;
+        int rc = inflate(z, Z_NO_FLUSH);
+        size_t n = sizeof buf - z->avail_out;
+        full = z->avail_out == 0;
+        if (n > limit - std::min(limit, total_out)) {
+            state = too_large;
+            break;
+        }
+        try {
+            out.push(buf, n);
+        } catch (const std::bad_alloc&) {
+            state = too_large;
+            break;
+        }
+        total_out += n;
+        if (rc == Z_STREAM_END) state = end;
+        else if (rc == Z_BUF_ERROR && n == 0) break; // no progress: it wants more input
+        else if (rc != Z_OK && rc != Z_BUF_ERROR) state = damaged;
+    }
+    z->avail_in = 0; // what is left of `in` is not kept
+    return state;
 }
 
 } // namespace tool

@@ -49,6 +49,8 @@ void dom_builder::on_include(const attribute_bag& atts, bool empty) {
     tool::string url = atts.get_url(input.url, ATTR_SRC);
     if (!url.is_empty() && pview && check_mquery(atts.get(ATTR_MEDIA).chars())) {
         tool::handle<request> rq(new request(url.chars(), RT_DATA_HTML));
+        // The document being built asks: a network document reads no local file.
+        rq->element = doc.get();
         if (pview->fetch_request_data(rq, true) && !rq->data.is_empty()) {
             // The include's own content is the fallback; it goes with the tag.
             if (!empty) skip_until_end_of(tag::INCLUDE);

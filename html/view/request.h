@@ -13,6 +13,10 @@
 #include "tool/string.h"
 #include "tool/weak.h"
 
+namespace tool {
+class inflater;
+}
+
 namespace html {
 
 class request;
@@ -55,6 +59,7 @@ public:
 class request : public tool::net::http_request, public tool::weakable, public response {
 public:
     request(tool::chars url, int data_type);
+    ~request() override;
 
     request* get_request() override { return this; }
 
@@ -63,8 +68,12 @@ public:
     void done_with_success(unsigned status) override;
     // Records the code as the status and completes as failed.
     void done_with_failure(unsigned status) override;
-    // Appends received bytes.
+    // Appends received bytes; a body the response says is gzip or deflate
+    // encoded is inflated as it arrives, within the bounds below. A body past
+    // them fails the request with a message in `failure`, and the client
+    // closes the connection.
     void data_chunk_arrived(tool::bytes chunk) override;
+    void response_restarts() override;
     // What the request finally loads: the content URL when set and different
     // (with the requested URL's fragment carried over), else the URL.
     tool::string effective_url() const override;
@@ -79,7 +88,8 @@ public:
     bool is_done() const { return done.load(std::memory_order_acquire) != 0; }
 
     // Cancels a request nobody consumed yet: status 0, done, dispatched at
-    // once to the owner, which then lets it go.
+    // once to the owner, which then lets it go; a transfer on its way is
+    // closed.
     void cancel();
     // Makes the function the head of the completion / progress chain.
     void set_callback(std::function<bool(request*)> f);
@@ -127,10 +137,30 @@ public:
     tool::array<tool::string> importers;
     bool host_told = false; // the host's data-loaded notification ran (it runs once)
     int delivered = 255;    // 1 once the requesting document's handler for its kind ran
+    size_t received = 0;    // body bytes as they came over the wire
+
+    // The bounds of decoding: a body inflates to at most `inflation_floor`
+    // bytes plus `inflation_ratio` times what was received, and the
+    // responses a document has on the way hold at most
+    // `document_inflation_limit` decoded bytes in all.
+    static size_t inflation_floor;
+    static size_t inflation_ratio;
+    static size_t document_inflation_limit;
 
 private:
     void complete();
-    void decode_content();
+    // Ends the decoding when the body is complete: false when it failed.
+    bool finish_decoding();
+    // Fails the request now with `why`, abandoning what is still to come.
+    void refuse(const tool::string& why);
+    // Hands the decoded bytes counted in the requesting document back.
+    void release_decoded();
+
+    enum : unsigned char { not_decided, inflating, as_received } decoding = not_decided;
+    tool::inflater* decoder = nullptr;
+    tool::array<unsigned char> encoded_head; // what came before the first decoded byte
+    size_t counted_decoded = 0;              // bytes counted in `decoded_by`
+    tool::weak_handle<html::element> decoded_by; // the document that counts them
 };
 
 } // namespace html

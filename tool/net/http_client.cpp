@@ -57,6 +57,16 @@ const void* http_connection::marker() {
 
 // ---- choosing a connection --------------------------------------------------
 
+void inet_client_internal::abort(tool::net::http_request* r) {
+    tool::async::dispatch* d = tool::async::dispatch::local();
+    if (!d) return;
+    tool::async::entity* found = d->find([r](tool::async::entity* e) {
+        return e->is_of_type(http_connection::marker()) &&
+               static_cast<http_connection*>(static_cast<tool::async::pipe_connection*>(e))->carries(r);
+    });
+    if (found) static_cast<http_connection*>(static_cast<tool::async::pipe_connection*>(found))->stop();
+}
+
 void inet_client_internal::exec(tool::net::http_request* r) {
     tool::handle<tool::net::http_request> hold(r);
     tool::async::dispatch* d = tool::async::dispatch::local();
@@ -206,6 +216,10 @@ void http_connection::handle_read(bytes data) {
         fetch(next); // a redirect carried on here; what followed its response is dropped
         return;
     }
+    if (rq && rq->abandoned()) { // given up while its body arrived
+        stop();
+        return;
+    }
     if (HTTP_PARSER_ERRNO(&parser) != HPE_OK || parser.upgrade || n != data.length) {
         if (rq) {
             tool::debug_printf(0, 1, "HTTP: malformed response from %s: %s\n", url.compose(false, true).c_str(),
@@ -298,8 +312,9 @@ int http_connection::on_headers_complete() {
 }
 
 int http_connection::on_body(bytes data) {
-    if (rq) rq->data_chunk_arrived(data);
-    return 0;
+    if (!rq) return 0;
+    rq->data_chunk_arrived(data);
+    return rq->abandoned() ? 1 : 0; // the rest is not read
 }
 
 int http_connection::on_message_complete() {
@@ -339,8 +354,7 @@ bool http_connection::redirect(const string& location, bool& same_object) {
         tool::net::remove_header(r->request_headers, "Cookie");
     }
     // The response body gathered so far belongs to the redirect, not to the next request.
-    r->data.clear();
-    r->response_headers.clear();
+    r->response_restarts();
     bool to_get = (status_code == 303 && r->method != "HEAD") ||
                   ((status_code == 301 || status_code == 302) && r->method == "POST");
     if (to_get) {

@@ -34,6 +34,8 @@ class inet_client_internal : public tool::net::http_client {
 public:
     // Takes an idle connection to the same scheme, host and port, or makes one, and fetches.
     void exec(tool::net::http_request* rq) override;
+    // Closes the connection that carries the request.
+    void abort(tool::net::http_request* rq) override;
 };
 
 class http_connection : public tool::async::pipe_connection, public tool::weakable {
@@ -52,6 +54,8 @@ public:
 
     // Waiting for reuse.
     bool is_idle() const;
+    // The request in progress is `r`.
+    bool carries(const tool::net::http_request* r) const { return rq.get() == r; }
     // The same scheme, host and port.
     bool serves(const tool::url& u) const;
 

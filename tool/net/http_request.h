@@ -3,6 +3,7 @@
 // The clients fill an http_request: they read what is sent, write what is
 // received and complete it; the document view's request implements it and
 // its pump sends through an http_client.
+#include <atomic>
 #include "tool/array.h"
 #include "tool/hash_table.h"
 #include "tool/resource.h"
@@ -52,6 +53,15 @@ public:
     // Records the received content type (null: empty) and answers whether it
     // suits what was asked for.
     virtual bool accept_content_type(const char* content_type) = 0;
+    // A response was dropped (a redirect's): the next one starts afresh.
+    virtual void response_restarts() {
+        data.clear();
+        response_headers.clear();
+    }
+    // The sender wants no more of the response (it was cancelled, or its body
+    // passed a bound) and has completed it itself: the client closes the
+    // connection as soon as it sees this, and its completion calls do nothing.
+    bool abandoned() const { return abandoned_flag.load(std::memory_order_acquire); }
 
     tool::string url;
     tool::string content_url; // where the data really came from: a followed redirect's target
@@ -74,12 +84,16 @@ public:
 
 protected:
     explicit http_request(tool::chars u) : url(u) {}
+    std::atomic<bool> abandoned_flag{false};
 };
 
 // An HTTP client: sends the request and reports through its completion calls.
 class http_client : public tool::resource {
 public:
     virtual void exec(http_request* rq) = 0;
+    // Closes the connection of an abandoned request now, when this thread
+    // carries it; its completion calls are not made.
+    virtual void abort(http_request*) {}
 };
 
 // The clients' makers, installed by init() (http_client.h) from the network

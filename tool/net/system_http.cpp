@@ -128,7 +128,7 @@ struct curl_transfer {
     }
 
     void fail(unsigned code) {
-        if (completed) return;
+        if (completed || rq->abandoned()) return;
         completed = true;
         rq->done_with_failure(code);
     }
@@ -195,15 +195,17 @@ void curl_transfer::header_line(chars line) {
 
 size_t curl_transfer::body(const char* data, size_t n) {
     if (!read_head()) return CURL_WRITEFUNC_ERROR;
-    for (size_t at = 0; at < n; at += chunk_size) {
+    for (size_t at = 0; at < n && !rq->abandoned(); at += chunk_size) {
         size_t len = n - at < chunk_size ? n - at : chunk_size;
         rq->data_chunk_arrived(bytes(reinterpret_cast<const unsigned char*>(data) + at, len));
     }
-    return n;
+    // A request given up while its body arrives ends the transfer, and
+    // libcurl closes a connection whose response was not read to its end.
+    return rq->abandoned() ? CURL_WRITEFUNC_ERROR : n;
 }
 
 void curl_transfer::finish(CURLcode result) {
-    if (completed) return;
+    if (completed || rq->abandoned()) return;
     if (result != CURLE_OK) {
         rq->failure = error[0] ? error : curl().easy_strerror(result);
         tool::debug_printf(0, 1, "HTTP: %s: %s\n", url.c_str(), rq->failure.c_str());
@@ -233,6 +235,10 @@ public:
     void start(osx_inet_client* c, tool::handle<request> rq, const tool::url& u);
     // Cancels the transfers of `c`; null cancels all. Their requests fail with 0.
     void cancel(osx_inet_client* c);
+    // Ends the transfer of a request given up, closing its connection; false
+    // when this engine has none for it, or is inside libcurl now (the
+    // transfer then ends on its next callback).
+    bool abort(const request* rq);
 
     void stop() override { shut_down(); }
     bool is_live() const override { return multi != nullptr; }
@@ -271,6 +277,7 @@ private:
     uv_timer_t* timeout = nullptr; // libcurl's own time-outs
     uv_timer_t* idle = nullptr;    // the wait after the last transfer
     int open_handles = 0;          // libuv handles not yet closed
+    int acting = 0;                // inside libcurl's socket action
     tool::array<curl_transfer*> transfers;
     tool::array<watch*> watches;
 };
@@ -336,6 +343,14 @@ void curl_engine::start(osx_inet_client* c, tool::handle<request> rq, const tool
         return static_cast<curl_transfer*>(x)->body(p, n);
     });
     curl().easy_setopt(e, CURLOPT_WRITEDATA, t);
+    // Checked about once a second even while nothing arrives: a request given
+    // up then ends its transfer.
+    curl().easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl().easy_setopt(e, CURLOPT_XFERINFOFUNCTION,
+                       +[](void* x, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+                           return static_cast<curl_transfer*>(x)->rq->abandoned() ? 1 : 0;
+                       });
+    curl().easy_setopt(e, CURLOPT_XFERINFODATA, t);
 
     // The method, and the body when there is one; libcurl keeps its own copy,
     // which a 307 or 308 redirect sends again.
@@ -421,10 +436,25 @@ void curl_engine::cancel(osx_inet_client* c) {
     if (transfers.is_empty()) uv_timer_start(idle, idle_expired, osx_inet_client::idle_timeout_ms, 0);
 }
 
+bool curl_engine::abort(const request* rq) {
+    if (!multi || acting) return false;
+    for (curl_transfer* t : transfers) {
+        if (t->rq.get() != rq) continue;
+        remove(t);
+        t->client->transfers.fetch_sub(1, std::memory_order_acq_rel);
+        delete t;
+        if (transfers.is_empty()) uv_timer_start(idle, idle_expired, osx_inet_client::idle_timeout_ms, 0);
+        return true;
+    }
+    return false;
+}
+
 void curl_engine::act(curl_socket_t fd, int flags) {
     if (!multi) return;
     int running = 0;
+    ++acting;
     curl().multi_socket_action(multi, fd, flags, &running);
+    --acting;
     if (multi) collect_done();
 }
 
@@ -530,6 +560,14 @@ void osx_inet_client::exec(request* r) {
         return;
     }
     e->start(this, rq, u);
+}
+
+void osx_inet_client::abort(request* rq) {
+    tool::async::dispatch* d = tool::async::dispatch::local();
+    if (!d) return;
+    d->each([rq](tool::async::entity* e) {
+        if (e->is_of_type(curl_engine::marker())) static_cast<curl_engine*>(e)->abort(rq);
+    });
 }
 
 void osx_inet_client::stop() {

@@ -21,6 +21,9 @@ public:
     // Starts the request on the calling thread's transfer engine. A GET sends
     // its parameters in the query; a URL without a host fails with 0.
     void exec(tool::net::http_request* rq) override;
+    // Ends the transfer of a request given up on this thread, closing its
+    // connection.
+    void abort(tool::net::http_request* rq) override;
     // Cancels the transfers of this client started on the calling thread:
     // their requests fail with 0. Those of other threads finish on their own.
     void stop();

@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -60,6 +62,7 @@
 #include "platform/gtk/gtk_cursors.h"
 #include "platform/xvfb.h"
 #include "tool/scope_exit.h"
+#include "tool/async/dispatch.h"
 #include "xgl/application.h"
 #include "xgl/backend_device.h"
 #include "xgl/popup.h"
@@ -67,6 +70,8 @@
 #include "xgl/window.h"
 #include "tests/platform/gtk/framing_window_manager.h"
 #include "tests/platform/gtk/shown_window.h"
+// Last: it brings the terminal macros (VMIN...) that other headers use as names.
+#include <uv.h>
 
 TEST(gtk_backend, opens_on_the_x_display) {
     ASSERT_NE(gtk(), nullptr);
@@ -558,6 +563,107 @@ TEST_F(gtk_windows, file_dialogs_open_for_the_window_and_answer) {
 
     std::remove(file.c_str());
     rmdir(dir.c_str());
+}
+
+// A folder dialog opened from the loop while a socket's bytes wait for it
+// (a transfer under way): the dialog's own loop does not serve them, so it
+// must neither spin on them nor starve its drawing. The dialog shows more
+// than one colour on the screen and the process stays mostly idle.
+TEST_F(gtk_windows, a_dialog_over_waiting_io_paints_and_sleeps) {
+    ASSERT_TRUE(show("<body>waiting</body>", "test:waiting"));
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ASSERT_EQ(write(pair[1], "x", 1), 1); // never read: the descriptor stays readable
+    uv_poll_t poll{};
+    uv_loop_t* loop = tool::async::dispatch::local()->get_loop();
+    ASSERT_EQ(uv_poll_init(loop, &poll, pair[0]), 0);
+    uv_poll_start(&poll, UV_READABLE, [](uv_poll_t*, int, int) {});
+
+    struct watch {
+        double cpu_s = -1, wall_s = 0;
+        int colours = 0;
+        std::chrono::steady_clock::time_point first{}, seen{};
+        double cpu_at_seen = 0;
+    } w;
+    auto cpu_now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    struct context {
+        watch* w;
+        std::function<double()> cpu;
+    } cx{&w, cpu_now};
+    // Every 50 ms while the dialog is up; over the second after one to
+    // settle: the CPU time it took, the colours it shows; then it is cancelled.
+    guint player = g_timeout_add(50, [](gpointer p) -> gboolean {
+        auto* c = static_cast<context*>(p);
+        GtkWidget* dialog = nullptr;
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* t = tops; t; t = t->next)
+            if (GTK_IS_FILE_CHOOSER_DIALOG(t->data) && gtk_widget_get_mapped(GTK_WIDGET(t->data)))
+                dialog = GTK_WIDGET(t->data);
+        g_list_free(tops);
+        if (!dialog) return G_SOURCE_CONTINUE;
+        // The chooser settles first (it reads the folder, loads its icons).
+        auto now = std::chrono::steady_clock::now();
+        if (c->w->first == std::chrono::steady_clock::time_point{}) c->w->first = now;
+        if (std::chrono::duration<double>(now - c->w->first).count() < 1.0) return G_SOURCE_CONTINUE;
+        if (c->w->seen == std::chrono::steady_clock::time_point{}) {
+            c->w->seen = now;
+            c->w->cpu_at_seen = c->cpu();
+            return G_SOURCE_CONTINUE;
+        }
+        double wall = std::chrono::duration<double>(now - c->w->seen).count();
+        if (wall < 1.0) return G_SOURCE_CONTINUE;
+        c->w->cpu_s = c->cpu() - c->w->cpu_at_seen;
+        c->w->wall_s = wall;
+        int x = 0, y = 0;
+        GdkWindow* gw = gtk_widget_get_window(dialog);
+        gdk_window_get_origin(gw, &x, &y);
+        const int width = gdk_window_get_width(gw), height = gdk_window_get_height(gw);
+        std::set<uint32_t> seen;
+        if (tool::handle<gool::bitmap> shot = osx::screen_shot(*gtk(), 0))
+            for (int r = std::max(y, 0); r < std::min(y + height, shot->dim().y); r += 2)
+                for (int col = std::max(x, 0); col < std::min(x + width, shot->dim().x); col += 2)
+                    seen.insert(uint32_t(shot->row(r)[col]));
+        c->w->colours = int(seen.size());
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        return G_SOURCE_REMOVE;
+    }, &cx);
+    // Opened on a folder of its own (nothing changes there while it shows)
+    // from a turn of the loop, as a click's handler opens it.
+    char dir_template[] = "/tmp/ostrel-quiet-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string quiet_dir = dir_template;
+    bool answered = false;
+    auto open = [&] {
+        tool::ustring path(tool::chars(quiet_dir.c_str()));
+        v->ask_folder_name(u"Folder", path);
+        answered = true;
+    };
+    std::function<void()> opener = open;
+    g_timeout_add(0, [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+    }, &opener);
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+         !answered && std::chrono::steady_clock::now() < end;)
+        app->turn();
+    EXPECT_TRUE(answered);
+    if (w.cpu_s < 0) g_source_remove(player);
+    ASSERT_GE(w.cpu_s, 0) << "the dialog never came up";
+    printf("[ a dialog over waiting I/O: %.0f%% CPU for %.1f s, %d colours ]\n", 100 * w.cpu_s / w.wall_s, w.wall_s,
+           w.colours);
+    EXPECT_LT(w.cpu_s, 0.5 * w.wall_s);
+    EXPECT_GT(w.colours, 200) << "the dialog is painted"; // unpainted: its frame's few colours
+    uv_poll_stop(&poll);
+    uv_close(reinterpret_cast<uv_handle_t*>(&poll), nullptr);
+    for (int i = 0; i < 5; ++i) app->turn();
+    ::close(pair[0]);
+    ::close(pair[1]);
+    rmdir(quiet_dir.c_str());
+    close();
 }
 
 // The pointer over a document on a real X server: moving onto a box turns

@@ -165,9 +165,17 @@ tcp_server::tcp_server(std::function<void(writer, reader, int)> session, int cou
             if (poll(&p, 1, int(end - now_ms())) <= 0) return;
             int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) return;
-            timeval tv{5, 0}; // every read is bounded
+            timeval tv{5, 0}; // every read and write is bounded
             setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-            auto w = [fd](const std::string& s) { send(fd, s.data(), s.size(), MSG_NOSIGNAL); };
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+            auto w = [fd](const std::string& s) {
+                for (size_t at = 0; at < s.size();) {
+                    ssize_t n = send(fd, s.data() + at, s.size() - at, MSG_NOSIGNAL);
+                    if (n <= 0) return false;
+                    at += size_t(n);
+                }
+                return true;
+            };
             auto r = [fd](size_t n) -> std::string {
                 std::string s(n, '\0');
                 ssize_t got = recv(fd, s.data(), n, 0);

@@ -58,11 +58,11 @@ certificate make_certificate(const char* cn);
 std::string temp_file(const std::string& text);
 
 // Serves connections on 127.0.0.1 one after the other, at most `count`:
-// `session` gets a function that writes, one that reads (at most `n` bytes, ""
+// `session` gets a function that writes (false once the peer has gone), one that reads (at most `n` bytes, ""
 // at the end, on an error or after 5 s of silence) and the connection's number.
 class tcp_server {
 public:
-    using writer = std::function<void(const std::string&)>;
+    using writer = std::function<bool(const std::string&)>;
     using reader = std::function<std::string(size_t n)>;
     tcp_server(std::function<void(writer, reader, int)> session, int count = 1);
     ~tcp_server();

@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include "fake_pump.h"
+// libuv's terminal header names macros that the style values use as unit names.
+#undef VMIN
+#undef VMAX
+#include "html/dom/document.h"
 #include "servers.h"
 #include "tool/debug.h"
+#include "tool/gzip.h"
 #include "tool/net/http_client.h"
 #include "tool/net/system_http.h"
+#include <zlib.h>
 
 namespace system_http_test {
 
@@ -244,6 +253,171 @@ TEST_F(system_http, stop_cancels_the_transfers_of_its_thread) {
     EXPECT_TRUE(step_until(d, [&] { return pump.dispatched.size() == 1; }));
     EXPECT_EQ(rq->status, 0u);
     EXPECT_FALSE(rq->succeeded);
+}
+
+// Both clients: the system's (the default) and the engine's own.
+struct either_client : system_http {
+    void use(bool internal) {
+        net_test::drain(d);
+        html::pump::use_internal_http_client = internal;
+        pump.client = nullptr;
+    }
+    void TearDown() override {
+        system_http::TearDown();
+        html::request::inflation_floor = size_t(1) << 20;
+        html::request::inflation_ratio = 64;
+        html::request::document_inflation_limit = size_t(256) << 20;
+    }
+};
+
+// A cancelled download stops at once: the server sees its connection closed
+// long before the body is sent, and the request is dispatched once, aborted.
+TEST_F(either_client, abort_closes_the_connection) {
+    for (bool internal : {false, true}) {
+        use(internal);
+        constexpr size_t body = size_t(50) << 20;
+        std::atomic<size_t> sent{0};
+        std::atomic<bool> closed{false};
+        net_test::tcp_server server([&](auto write, auto read, int) {
+            net_test::read_until(read, "\r\n\r\n");
+            write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body) + "\r\n\r\n");
+            const std::string chunk(64 << 10, 'x');
+            while (sent < body) {
+                if (!write(chunk)) {
+                    closed = true;
+                    return;
+                }
+                sent += chunk.size();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5)); // about 12 MB a second
+            }
+        });
+        auto rq = net_test::make_request(url(server.port(), "/big"));
+        pump.send(rq);
+        ASSERT_TRUE(step_until(d, [&] { return rq->received >= (256u << 10); })) << internal;
+        const size_t at_cancel = sent.load();
+        rq->cancel();
+        EXPECT_EQ(pump.dispatched.size(), 1u);
+        EXPECT_EQ(rq->status, 0u);
+        EXPECT_TRUE(step_until(d, [&] { return closed.load(); })) << internal;
+        EXPECT_LT(sent.load(), body / 2) << internal;
+        EXPECT_LT(sent.load() - at_cancel, size_t(4) << 20) << internal << ": sent after the abort";
+        for (int i = 0; i < 20; ++i) d->run_posted();
+        EXPECT_EQ(pump.dispatched.size(), 1u) << "completes once";
+        pump.dispatched.clear();
+    }
+}
+
+// An encoded body inflates as it arrives, within a bound relative to what was
+// received: a bomb fails its request with a message, holding no more than the
+// bound meanwhile; a damaged or cut stream fails; a body that is not encoded
+// after all stays as received.
+TEST_F(either_client, encoded_bodies_inflate_within_their_bound) {
+    html::request::inflation_floor = size_t(1) << 20;
+    html::request::inflation_ratio = 16;
+    auto packed = [](const std::string& plain) {
+        array<unsigned char> out;
+        EXPECT_TRUE(tool::gzip(true, bytes(reinterpret_cast<const unsigned char*>(plain.data()), plain.size()), out));
+        return std::string(reinterpret_cast<const char*>(out.head()), size_t(out.size()));
+    };
+    // 128 MiB of zeros packed piece by piece: the process never holds them.
+    std::string bomb;
+    {
+        z_stream z{};
+        ASSERT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        static unsigned char zeros[1 << 20], out[1 << 16];
+        for (int i = 0; i <= 128; ++i) {
+            z.next_in = zeros;
+            z.avail_in = i < 128 ? sizeof zeros : 0;
+            do {
+                z.next_out = out;
+                z.avail_out = sizeof out;
+                deflate(&z, i < 128 ? Z_NO_FLUSH : Z_FINISH);
+                bomb.append(reinterpret_cast<char*>(out), sizeof out - z.avail_out);
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+    }
+    std::string text = "<p>";
+    for (unsigned i = 0; text.size() < 300000; ++i) text += std::to_string(i * 7919u % 100003u) + ' ';
+    const std::string zipped = packed(text);
+    std::string damaged = zipped;
+    damaged[damaged.size() / 2] ^= 0x55;
+    damaged[damaged.size() / 2 + 1] ^= 0x55;
+    const std::string cut = zipped.substr(0, zipped.size() - 100);
+    const struct {
+        const char* name;
+        const std::string* body;
+        const char* failure; // empty: succeeds
+        const std::string* result;
+    } cases[] = {
+        {"bomb", &bomb, "the response inflates past its bound (", nullptr},
+        {"text", &zipped, "", &text},
+        {"damaged", &damaged, "damaged", nullptr},
+        {"cut", &cut, "cut short", nullptr},
+        {"not encoded", &text, "", &text},
+    };
+    for (bool internal : {false, true}) {
+        use(internal);
+        for (const auto& c : cases) {
+            std::string body = *c.body;
+            net_test::http_server server([&](const std::string&, int) {
+                return ok(body, "Content-Encoding: gzip\r\nContent-Type: text/plain\r\n");
+            });
+            rusage before{}, after{};
+            getrusage(RUSAGE_SELF, &before);
+            auto rq = run(net_test::make_request(url(server.port(), "/z")));
+            getrusage(RUSAGE_SELF, &after);
+            std::string what = std::string(c.name) + (internal ? " (engine's client)" : " (system's client)");
+            EXPECT_NE(std::string(rq->failure.c_str()).find(c.failure), std::string::npos) << what << ": " << rq->failure.c_str();
+            EXPECT_EQ(rq->succeeded, !*c.failure) << what;
+            if (c.result) EXPECT_EQ(body_of(*rq), *c.result) << what;
+            else EXPECT_EQ(rq->data.size(), 0) << what;
+            EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 48 << 10) << what << ": KiB more at the peak";
+            pump.dispatched.clear();
+        }
+    }
+}
+
+// The responses a document has on the way share one bound: while one is
+// half in, another that would take them past it fails; the first, alone
+// within it, completes.
+TEST_F(either_client, a_document_s_responses_share_a_bound) {
+    html::request::document_inflation_limit = 400 << 10;
+    std::string text;
+    for (unsigned i = 0; text.size() < (300u << 10); ++i) text += std::to_string(i * 7919u % 100003u) + ' ';
+    array<unsigned char> out;
+    ASSERT_TRUE(tool::gzip(true, bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size()), out));
+    const std::string zipped(reinterpret_cast<const char*>(out.head()), size_t(out.size()));
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                             std::to_string(zipped.size()) + "\r\n\r\n";
+    for (bool internal : {false, true}) {
+        use(internal);
+        std::atomic<bool> go_on{false};
+        net_test::tcp_server slow([&](auto write, auto read, int) {
+            net_test::read_until(read, "\r\n\r\n");
+            write(head + zipped.substr(0, zipped.size() * 3 / 4));
+            for (int i = 0; i < 500 && !go_on; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            write(zipped.substr(zipped.size() * 3 / 4));
+        });
+        net_test::http_server whole([&](const std::string&, int) { return ok(zipped, "Content-Encoding: gzip\r\n"); });
+        tool::handle<html::document> doc = new html::document(tool::string("http://127.0.0.1/"));
+        auto first = net_test::make_request(url(slow.port(), "/first"));
+        first->element = doc.get();
+        pump.send(first);
+        ASSERT_TRUE(step_until(d, [&] { return first->data.size() > (200 << 10); })) << internal;
+        auto second = net_test::make_request(url(whole.port(), "/second"));
+        second->element = doc.get();
+        run(second);
+        EXPECT_NE(std::string(second->failure.c_str()).find("the document's responses inflate past 400 KiB"),
+                  std::string::npos)
+            << internal << ": " << second->failure.c_str();
+        go_on = true;
+        EXPECT_TRUE(step_until(d, [&] { return first->is_done(); })) << internal;
+        EXPECT_TRUE(first->succeeded) << internal << ": " << first->failure.c_str();
+        EXPECT_EQ(body_of(*first), text) << internal;
+        EXPECT_EQ(doc->decoded_in_flight, 0u) << internal;
+        pump.dispatched.clear();
+    }
 }
 
 } // namespace system_http_test

@@ -678,6 +678,34 @@ TEST_F(network_documents, pages_opened_by_a_network_document_get_its_trust) {
     html::ctl_factory::remove(tool::chars("hyperlink"));
 }
 
+// Includes ask for the document that holds them: a network document's
+// include of a local file, in its markup, through innerHTML and in a frame it
+// fills with loadHtml under a "file:" base, brings nothing in, while the same
+// page from this machine includes the file each way.
+TEST_F(network_documents, a_network_document_includes_no_local_file) {
+    with_frames();
+    std::ofstream(dir + "/secret.htm") << "<p>secret-html</p>";
+    const std::string inc = "<include src=\"file://" + dir + "/secret.htm\"></include>";
+    const std::string page =
+        "<html><body><div id=a>" + inc + "</div><div id=b></div><frame id=f style='behavior:frame'></frame><script>"
+        "(async () => {\n"
+        "const sleep = () => new Promise(r => setTimeout(r, 5));\n"
+        "document.getElementById('b').innerHTML = '" + inc + "';\n"
+        "const f = document.getElementById('f');\n"
+        "while (!f.frame) await sleep();\n"
+        "f.frame.loadHtml('<p>x</p><include src=\"secret.htm\"></include>', 'file://" + dir + "/inner.htm');\n"
+        "while (!f.frame.document) await sleep();\n"
+        "const text = id => document.getElementById(id).textContent.trim();\n"
+        "Window.share[location.protocol] = [text('a'), text('b'), f.frame.document.textContent.trim()].join('|');\n"
+        "})()</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return remote_reply(rq, page); });
+    load("<html style='display:block'><body><frame style='behavior:frame' src='" + serve(server) +
+         "'></frame></body></html>");
+    EXPECT_EQ(results("http:", [&] { return frame_context(); }), "||x");
+    load(page);
+    EXPECT_EQ(results("file:"), "secret-html|secret-html|xsecret-html");
+}
+
 // Local frames: their timers fire, and a frame's script that replaces the
 // window's document, then goes on, leaves the engine whole.
 using frame_documents = network_documents;
