@@ -471,9 +471,7 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gtk_widget_set_double_buffered(top, false);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    // Such a window is drawn whole on every expose: the toplevel must not
-    // paint its background over what a frame of part of it leaves in place.
-    gtk_widget_set_app_paintable(top, true);
+
     gtk_widget_realize(top); // a GdkWindow for cursors, not yet shown
     g_object_set_data(G_OBJECT(top), "ostrel-window", this);
     gdk_window_set_invalidate_handler(gtk_widget_get_window(top), on_invalidate);
@@ -746,7 +744,12 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     }
     cairo_surface_set_device_scale(img->surface(), s, s);
     cairo_save(cr);
-    cairo_rectangle(cr, r.s.x, r.s.y, r.width(), r.height());
+    // GTK draws a window without its double buffer whole, the toplevel's
+    // background first: all the clip shows comes from the buffer, which
+    // keeps what the frame did not paint again.
+    double x0 = r.s.x, y0 = r.s.y, x1 = r.e.x, y1 = r.e.y;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
     cairo_clip(cr);
     // The frame replaces what was there: an RGBA window keeps its
     // transparency, an opaque one shows white where the frame is transparent.
