@@ -37,7 +37,7 @@ int idle_fired(void* native) {
 int refresh_fired(void* native) {
     if (tool::handle<view> v = view::live(native)) {
         if (GSource* s = static_cast<GSource*>(std::exchange(v->refresh_pending, nullptr))) g_source_unref(s);
-        v->refresh_rect(html::recti());
+        v->refresh_rect(std::exchange(v->refresh_area, html::recti()));
     }
     return G_SOURCE_REMOVE;
 }
@@ -60,7 +60,11 @@ tool::handle<view> view::live(void* native) {
     return tool::handle<view>(dynamic_cast<view*>(v.get()));
 }
 
-void view::refresh_later() {
+void view::refresh_later(const html::recti& area) {
+    // An empty area stands for the whole window, and stays so.
+    if (!refresh_pending) refresh_area = area;
+    else if (area.is_empty()) refresh_area = area;
+    else if (!refresh_area.is_empty()) refresh_area |= area;
     if (refresh_pending) return;
     GSource* s = g_timeout_source_new(frame_ms);
     g_source_set_callback(s, refresh_fired, native_handle(), nullptr);

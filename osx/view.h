@@ -325,8 +325,9 @@ public:
     // The window state the native view keeps; 0 without one.
     int cached_window_state() const override;
     void* refresh_pending = nullptr; // GSource*: the redraw after painting
-    // Redraws the whole client area frame_ms from now, once.
-    void refresh_later();
+    html::recti refresh_area;        // what that redraw covers
+    // Redraws the area frame_ms from now, once with whatever else came meanwhile.
+    void refresh_later(const html::recti& area);
 
 protected:
     // A new repeating GLib timeout of `ms` on the main context, calling

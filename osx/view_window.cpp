@@ -62,7 +62,7 @@ void view::invalidate(const html::recti& r) {
         return;
     }
     w->invalidate(r);
-    if (rendering) refresh_later();
+    if (rendering) refresh_later(r);
 }
 
 void view::update() {

@@ -1,4 +1,7 @@
 #include "xgl/backend_device.h"
+#include <algorithm>
+#include <cmath>
+#include <utility>
 #include "html/view/iwindow.h"
 #include "osx/window.h"
 #include "platform/cairo/canvas.h"
@@ -12,6 +15,7 @@ namespace xgl {
 struct BackendDevice::window_context {
     int width = 0, height = 0;
     tool::handle<raster::image> pixels;
+    bool fresh = true; // the pixels hold no frame yet
 
     void resize(int w, int h) {
         width = w;
@@ -22,9 +26,10 @@ struct BackendDevice::window_context {
     // from without a copy.
     raster::image* backbuffer(desktop::window* native, void* native_context) {
         if (width <= 0 || height <= 0) return nullptr;
-        if (!pixels || pixels->width() != width || pixels->height() != height)
+        if (!pixels || pixels->width() != width || pixels->height() != height) {
             pixels = native ? native->make_buffer(native_context, width, height) : raster::image::make(width, height);
-        else if (native)
+            fresh = true;
+        } else if (native)
             if (tool::handle<raster::image> next = native->replace_buffer(pixels.get())) pixels = next;
         return pixels.get();
     }
@@ -83,14 +88,24 @@ bool BackendDevice::present() {
     return true;
 }
 
+// A frame paints only its area: the buffer keeps the pixels of the frames
+// before it, so a scrolled list is drawn again and the chart beside it is
+// not. A buffer that holds no frame yet is painted whole.
 template <typename Paint> bool BackendDevice::paint_frame(const html::recti& area, bool scaled, const Paint& paint) {
     raster::image* img = getSurface();
     if (!img) return false;
+    const float s = scaled ? backing_scale() : 1.f;
+    const html::recti client(0, 0, int(std::ceil(float(img->width()) / s)), int(std::ceil(float(img->height()) / s)));
+    html::recti shown = area;
+    if (scaled && std::exchange(context->fresh, false)) shown = client;
+    shown &= client;
+    const float w = float(img->width()), h = float(img->height());
     raster::surface_canvas canvas(img);
-    canvas.clip_rect(raster::rect{0, 0, float(img->width()), float(img->height())}, false);
+    canvas.clip_rect(raster::rect{float(shown.s.x) * s, float(shown.s.y) * s, std::min(float(shown.e.x) * s, w),
+                                  std::min(float(shown.e.y) * s, h)},
+                     false);
     tool::handle<graphics> g = new graphics(&canvas, transparent, graphics::no_background);
-    g->clip_bounds = area;
-    const float s = backing_scale();
+    g->clip_bounds = shown;
     if (scaled && s != 1) g->scale(gool::sizef(s, s), gool::pointf(0, 0));
     paint(g.get());
     g = nullptr; // pops what the painter left open before the canvas goes
@@ -101,13 +116,15 @@ template <typename Paint> bool BackendDevice::paint_frame(const html::recti& are
 bool BackendDevice::render(const painter_fn& painter, const html::recti& area, void* native_context) {
     if (area.is_empty()) return false;
     frame_context = native_context;
+    html::recti painted = area;
     bool drawn = paint_frame(area, true, [&](graphics* g) {
+        painted = g->clip_bounds;
         g->begin_paint();
         painter(g);
         g->end_paint();
     });
     if (drawn) {
-        frame_area = area;
+        frame_area = painted;
         present();
     }
     frame_context = nullptr;

@@ -6,10 +6,12 @@
 // by copying it into the native window from the window's draw handler.
 // Without a native window (headless tests) the buffer only keeps the frame.
 //
-// A frame: the buffer follows the client size, the canvas is clipped to it,
-// an xgl::graphics over it starts every pixel transparent, scales by the
-// backing scale (painters work in client pixels), runs the painter and the
-// frame is presented. Everything runs on the main thread.
+// A frame: the buffer follows the client size and keeps the pixels of the
+// frames before; the canvas is clipped to the frame's area (all of it while
+// the buffer holds no frame yet), an xgl::graphics over it starts the area's
+// pixels transparent, scales by the backing scale (painters work in client
+// pixels), runs the painter and the area is presented. Everything runs on the
+// main thread.
 #include <functional>
 #include <memory>
 #include "gool/backend_device.h"
@@ -77,7 +79,7 @@ public:
 
 private:
     struct window_context;
-    // The graphics over the buffer: canvas clipped to the buffer, clip bounds the area.
+    // The graphics over the buffer: canvas and clip bounds narrowed to the area.
     template <typename Paint> bool paint_frame(const html::recti& area, bool scaled, const Paint& paint);
 
     std::unique_ptr<window_context> context;

@@ -91,7 +91,9 @@ bool window::render_on(gool::graphics* g, const html::recti&) {
         rendering = was_rendering;
     });
     g->registers()->layer_count = 0;
-    g->clip_bounds = html::recti(html::pointi(0, 0), client_dim());
+    // The device narrowed the bounds to the frame's area: what lies outside
+    // keeps the pixels of the frames before.
+    g->clip_bounds &= html::recti(html::pointi(0, 0), client_dim());
     paint(nullptr, true);
     return true;
 }

@@ -177,6 +177,9 @@ void block::draw_content_generic(view& v, gool::graphics& g, element& el, pointi
     recti cr = clip_rect(v, el);
     if (cr.is_empty() && clip) return;
     recti area = moved(cr, p);
+    // Children outside what the frame paints are not drawn: a scrolled list
+    // does not paint the chart beside it.
+    const recti shown = g.clip_bounds.is_empty() ? area : area & g.clip_bounds;
     content_scope scope(g, *el.style, area, clip);
     pointi o = moved(el.client_rect(v).s, el.scroll_translate(v, p));
     painter().draw_z(v, g, el, o, false);
@@ -185,8 +188,9 @@ void block::draw_content_generic(view& v, gool::graphics& g, element& el, pointi
             tool::handle<element> c = bd->children[i];
             if (!painted_in_flow(v, *c) || !is_laid_out_child(el, *c)) continue;
             pointi at = moved(o, c->pos(v));
-            if (!(moved(c->rendering_box(v), at) & area).is_empty())
-                painter().draw(v, g, *c, at, true);
+            // A transformed child may be drawn anywhere.
+            const recti& seen = c->style->transforms ? area : shown;
+            if (!(moved(c->rendering_box(v), at) & seen).is_empty()) painter().draw(v, g, *c, at, true);
         }
     if (scope.pending_outlines()) painter().draw_outlines(v, g, el, o, true, false, false);
     painter().draw_z(v, g, el, o, true);

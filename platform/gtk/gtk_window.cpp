@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <algorithm>
+#include <utility>
 #include <optional>
 #include <vector>
 #include "platform/cairo/image.h"
@@ -136,6 +137,11 @@ public:
     std::optional<recti> unmapped;
     bool rgba = false; // the window has an alpha channel
     bool presented = false; // a frame went to the screen
+    // What was invalidated since the last frame, in the toplevel's
+    // coordinates (exposures by the X server included): a window without
+    // GDK's double buffer is handed the whole of it to draw, every time.
+    recti invalid;
+    static void on_invalidate(GdkWindow* w, cairo_region_t* region);
     // The buffer of the frames after the first, in memory the X server reads
     // where it lies (a shared segment, where the display has one): made when
     // the loop is idle after the first frame, which went without it.
@@ -373,6 +379,14 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     top = gtk_window_new(spec.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(top);
     GtkWindow* w = gw();
+    // A modal window's grab sends it the clicks of every window of its
+    // group: a drop-down it opens would get none. A popup keeps a group of
+    // its own, which no grab holds; the modal window's owner stays held.
+    if (spec.popup) {
+        GtkWindowGroup* own = gtk_window_group_new();
+        gtk_window_group_add_window(own, w);
+        g_object_unref(own);
+    }
     gtk_window_set_decorated(w, spec.decorated);
     gtk_window_set_resizable(w, spec.resizable);
     if (spec.keep_above) gtk_window_set_keep_above(w, true);
@@ -457,7 +471,10 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gtk_widget_set_double_buffered(top, false);
     G_GNUC_END_IGNORE_DEPRECATIONS
+
     gtk_widget_realize(top); // a GdkWindow for cursors, not yet shown
+    g_object_set_data(G_OBJECT(top), "ostrel-window", this);
+    gdk_window_set_invalidate_handler(gtk_widget_get_window(top), on_invalidate);
     im = gtk_im_multicontext_new();
     g_signal_connect(area, "realize", G_CALLBACK(on_realize), this);
     g_signal_connect(im, "commit", G_CALLBACK(on_commit), this);
@@ -727,7 +744,12 @@ void gtk_window::present(void* ctx, raster::image* img, const recti& r) {
     }
     cairo_surface_set_device_scale(img->surface(), s, s);
     cairo_save(cr);
-    cairo_rectangle(cr, r.s.x, r.s.y, r.width(), r.height());
+    // GTK draws a window without its double buffer whole, the toplevel's
+    // background first: all the clip shows comes from the buffer, which
+    // keeps what the frame did not paint again.
+    double x0 = r.s.x, y0 = r.s.y, x1 = r.e.x, y1 = r.e.y;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
     cairo_clip(cr);
     // The frame replaces what was there: an RGBA window keeps its
     // transparency, an opaque one shows white where the frame is transparent.
@@ -816,12 +838,33 @@ bool gtk_window::filter_key(const input&) { return im && current_key && gtk_im_c
 
 // ---- signals
 
+void gtk_window::on_invalidate(GdkWindow* w, cairo_region_t* region) {
+    GtkWidget* widget = nullptr;
+    gdk_window_get_user_data(w, reinterpret_cast<gpointer*>(&widget));
+    auto* self = widget ? static_cast<gtk_window*>(g_object_get_data(G_OBJECT(widget), "ostrel-window")) : nullptr;
+    if (!self) return;
+    cairo_rectangle_int_t e;
+    cairo_region_get_extents(region, &e);
+    if (e.width <= 0 || e.height <= 0) return;
+    recti& r = self->invalid;
+    r = r.is_empty() ? recti(e.x, e.y, e.x + e.width, e.y + e.height)
+                     : recti(std::min(r.s.x, e.x), std::min(r.s.y, e.y), std::max(r.e.x, e.x + e.width),
+                             std::max(r.e.y, e.y + e.height));
+}
+
 gboolean gtk_window::on_draw(GtkWidget*, cairo_t* cr, gtk_window* self) {
     tool::handle<gtk_window> hold(self);
     double x0, y0, x1, y1;
     cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
     recti dirty(int(x0), int(y0), int(x1 + 0.999), int(y1 + 0.999));
-    if (self->sink) self->sink->on_draw(cr, dirty);
+    // Only what was invalidated is drawn again: a scrolled list, not the
+    // chart beside it. A draw nothing asked for (none recorded) takes the clip.
+    const recti invalid = std::exchange(self->invalid, recti());
+    int ox = 0, oy = 0;
+    if (!invalid.is_empty() && self->top && gtk_widget_translate_coordinates(self->area, self->top, 0, 0, &ox, &oy))
+        dirty = recti(std::max(dirty.s.x, invalid.s.x - ox), std::max(dirty.s.y, invalid.s.y - oy),
+                      std::min(dirty.e.x, invalid.e.x - ox), std::min(dirty.e.y, invalid.e.y - oy));
+    if (self->sink && !dirty.is_empty()) self->sink->on_draw(cr, dirty);
     return true;
 }
 

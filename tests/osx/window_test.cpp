@@ -492,7 +492,8 @@ TEST_F(native_windows, geometry_and_screen_shots) {
     EXPECT_TRUE(v->set_window_title(u"Ärger"));
     EXPECT_EQ(utf8(v->get_window_title()), "Ärger");
 
-    // An invalidation while painting draws now and once more a frame later.
+    // An invalidation while painting draws now and once more a frame later,
+    // there only.
     w->invalidations.clear();
     v->invalidate_while_painting = true;
     w->draw();
@@ -500,7 +501,7 @@ TEST_F(native_windows, geometry_and_screen_shots) {
     EXPECT_EQ(w->invalidations.size(), 1);
     turn_until([&] { return w->invalidations.size() >= 2; });
     ASSERT_EQ(w->invalidations.size(), 2);
-    EXPECT_TRUE(w->invalidations[1].is_empty() || w->invalidations[1] == html::recti(0, 0, 400, 300));
+    EXPECT_EQ(w->invalidations[1], html::recti(0, 0, 10, 10));
 
     // The screen shot shows the visible window's pixels.
     EXPECT_EQ(html::get_screen_shot(1), nullptr);

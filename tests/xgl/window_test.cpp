@@ -142,12 +142,17 @@ TEST_F(raster_windows, frames_have_device_pixels_and_start_transparent) {
     EXPECT_FALSE(w->rendering);
     EXPECT_EQ(w->surface(), nullptr);
 
-    // A red pixel left from the last frame is cleared by the next one.
+    // A frame paints its area only: outside it the last frame's red stays;
+    // a frame over it clears it.
     w->draws = false;
     w->render(nullptr, html::recti(100, 100, 120, 120));
+    px->flush();
+    EXPECT_EQ(px->pixel(10, 10), red);
+    w->render(nullptr, html::recti(0, 0, 20, 20));
     w->draws = true;
     px->flush();
     EXPECT_EQ(px->pixel(10, 10), 0u);
+    EXPECT_EQ(px->pixel(45, 45), 0u); // (20, 20) and on: not in the frame, never red
 
     w->frame = html::recti(0, 0, 500, 300);
     w->on_size(html::sizei(500, 300));

@@ -102,10 +102,9 @@ JSValue get_type(JSContext* ctx, html::event* e) {
     if (!name.length()) return conv<tool::string>::wrap(ctx, tool::chars("unknown"));
     return conv<tool::ustring>::wrap(ctx, name.chars());
 }
-// Drag and drop and command events answer their own value.
-bool answers_result(const html::event* e) {
-    return e->event_group() == html::HANDLE_EXCHANGE || e->event_group() == html::HANDLE_COMMAND;
-}
+// Command events answer their result as their data. Drag and drop events
+// keep what they carry ({dataType, data}) as plain data.
+bool answers_result(const html::event* e) { return e->event_group() == html::HANDLE_COMMAND; }
 // A map the sender gave becomes one script object for the event's life, so
 // that a handler's writes (e.data.moreafter = n) reach the sender, and two
 // reads give the same object.
@@ -151,9 +150,11 @@ JSValue get_buttons(JSContext* ctx, html::event* e) {
     return JS_NewInt64(ctx, is_mouse(e) ? int64_t(e->button_state()) : 0);
 }
 
-// Positions: (0, 0) for every event but mouse events.
-html::pointi view_pos(html::event* e) { return is_mouse(e) ? e->pos_view() : html::pointi(); }
-html::pointi local_pos(html::event* e) { return is_mouse(e) ? e->pos() : html::pointi(); }
+// Positions: those of mouse events and of drag and drop (where a file was
+// dropped); (0, 0) for every other event.
+bool has_position(const html::event* e) { return is_mouse(e) || e->event_group() == html::HANDLE_EXCHANGE; }
+html::pointi view_pos(html::event* e) { return has_position(e) ? e->pos_view() : html::pointi(); }
+html::pointi local_pos(html::event* e) { return has_position(e) ? e->pos() : html::pointi(); }
 gool::geom::point_t<float> client_pos(JSContext* ctx, html::event* e) {
     html::pointi p = view_pos(e);
     html::view* v = view_of(ctx);

@@ -405,7 +405,11 @@ member_table Request_def() {
 
 // --- Response -----------------------------------------------------------------
 
-JSValue construct_response(JSContext* ctx, JSValueConst, int, JSValueConst*) { return JS_Throw(ctx, JS_NULL); }
+// Responses come from fetch and from the arrival notification only; a
+// script that tries to make one learns so, not a bare null.
+JSValue construct_response(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+    return JS_ThrowTypeError(ctx, "Response cannot be constructed: fetch() makes responses");
+}
 
 tool::string final_url(const request& rq) { return rq.content_url.is_empty() ? rq.url : rq.content_url; }
 

@@ -95,6 +95,47 @@ void report_unless_told(xcontext& xc) {
     xc.report_exception(e.get());
 }
 
+// Reports a document module's failure that came after its evaluation
+// returned (the module had awaited a timer or a load).
+JSValue report_late_failure(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int, JSValue*) {
+    context* c = context::inst(ctx);
+    if (c && c->ctx) xcontext(ctx).report_exception(argc > 0 ? argv[0] : JS_UNDEFINED);
+    return JS_UNDEFINED;
+}
+
+// A document's module runs until it settles or waits on what only a later
+// turn brings (a timer, a load): the jobs it left run now, and a module
+// still waiting then goes on in the turns to come while the document goes
+// on too; its failure, should it come, is reported then. A failure within
+// the jobs is left pending as the evaluation's exception.
+JSValue run_document_module(JSContext* ctx, const tool::string& text, const tool::string& name, int flags,
+                            int first_line) {
+    JSValue fn = JS_Eval2(ctx, text.c_str(), text.length(), name.c_str(), flags | JS_EVAL_FLAG_COMPILE_ONLY, first_line);
+    if (JS_IsException(fn)) return fn;
+    hvalue promise(JS_EvalFunction(ctx, fn));
+    if (JS_IsException(promise.raw())) return JS_EXCEPTION;
+    JSRuntime* rt = JS_GetRuntime(ctx);
+    for (;;) {
+        switch (JS_PromiseState(ctx, promise.get())) {
+        case JS_PROMISE_FULFILLED: return JS_UNDEFINED;
+        case JS_PROMISE_REJECTED: return JS_Throw(ctx, JS_PromiseResult(ctx, promise.get()));
+        case JS_PROMISE_PENDING: break;
+        default: return JS_UNDEFINED;
+        }
+        if (!JS_IsJobPending(rt)) break;
+        JSContext* job_ctx = nullptr;
+        if (JS_ExecutePendingJob(rt, &job_ctx) < 0) return JS_EXCEPTION;
+    }
+    hvalue then(JS_GetPropertyStr(ctx, promise.get(), "then"));
+    hvalue on_failure(JS_NewCFunctionData(ctx, report_late_failure, 1, 0, 0, nullptr));
+    JSValue args[2] = {JS_UNDEFINED, on_failure.get()};
+    if (JS_IsFunction(ctx, then.get())) {
+        hvalue r(JS_Call(ctx, then.get(), promise.get(), 2, args));
+        if (JS_IsException(r.raw())) return JS_EXCEPTION;
+    }
+    return JS_UNDEFINED;
+}
+
 } // namespace
 
 void context::load_script_element(tool::handle<html::element> el) {
@@ -218,7 +259,10 @@ void xcontext::eval_source(hvalue& out, tool::chars source, tool::chars url, int
     tool::string text(source), name(url); // zero-terminated copies
     bool module = (flags & JS_EVAL_TYPE_MASK) == JS_EVAL_TYPE_MODULE && !(flags & JS_EVAL_FLAG_COMPILE_ONLY);
     module_evaluation evaluation(module ? ctx : nullptr);
-    out = hvalue(JS_Eval2(ctx, text.c_str(), text.length(), name.c_str(), flags, first_line));
+    // A window-less script ends with its module: one still waiting then
+    // stays the engine's error.
+    if (module && pdoc()) out = hvalue(run_document_module(ctx, text, name, flags, first_line));
+    else out = hvalue(JS_Eval2(ctx, text.c_str(), text.length(), name.c_str(), flags, first_line));
     check_pending_job_status();
     if (JS_IsException(out.raw())) {
         out.clear();

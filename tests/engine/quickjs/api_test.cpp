@@ -362,16 +362,19 @@ TEST_F(quickjs_api, a_failed_read_frees_what_it_read) {
     }
 }
 
-TEST_F(quickjs_api, assertion_error_is_the_ninth_native_error) {
-    EXPECT_EQ(run("new globalThis['Assertion failed']('m') + ''"), "Assertion failed: m");
-    EXPECT_EQ(run("new globalThis['Assertion failed']('m') instanceof Error"), "true");
+// Scripts reach the class through an error of it: the global object has no
+// own property of that name for them to stumble on.
+TEST_F(quickjs_api, assertion_error_is_the_ninth_native_error_and_no_global) {
     EXPECT_EQ(text(JS_ThrowAssertionError(ctx, "%d", 5)), "!Assertion failed: 5");
     JS_ThrowAssertionError(ctx, "%s", "x");
-    JSValue e = JS_GetException(ctx);
-    JSValue ctor = eval("globalThis['Assertion failed']");
-    EXPECT_EQ(JS_IsInstanceOf(ctx, e, ctor), 1);
-    JS_FreeValue(ctx, ctor);
-    JS_FreeValue(ctx, e);
+    JSValue global = JS_GetGlobalObject(ctx);
+    JS_SetPropertyStr(ctx, global, "thrown", JS_GetException(ctx));
+    JS_FreeValue(ctx, global);
+    EXPECT_EQ(run("thrown instanceof Error && thrown.name"), "Assertion failed");
+    EXPECT_EQ(run("new thrown.constructor('m') + ''"), "Assertion failed: m");
+    EXPECT_EQ(run("new thrown.constructor('m') instanceof thrown.constructor"), "true");
+    EXPECT_EQ(run("Object.getOwnPropertyNames(globalThis).includes('Assertion failed')"), "false");
+    EXPECT_EQ(run("typeof globalThis['Assertion failed']"), "undefined");
 }
 
 TEST_F(quickjs_api, classes_atoms_and_lengths) {

@@ -493,10 +493,11 @@ TEST_F(grid_geometry, drawing_reaches_the_last_rows_and_leaves_layers_to_the_sta
     run(300);
     recording_painter rp;
     test::recording_surface g;
-    // Scrolled so that the view starts at row 45.
+    // Scrolled so that the view starts at row 45: the rows above the
+    // surface's bounds are not drawn, the last five are.
     grid->kind->draw_content(v, g, *grid, {0, -900}, true);
     std::vector<std::string> drawn = rp.of("draw");
-    ASSERT_EQ(drawn.size(), 49u);
+    ASSERT_EQ(drawn.size(), 5u);
     EXPECT_EQ(drawn.back(), "draw div#c9 0,80"); // the 50th child, row 49
     for (const std::string& l : drawn) EXPECT_EQ(l.find("div#c3 0,-840"), std::string::npos);
 }

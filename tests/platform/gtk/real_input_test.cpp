@@ -1301,3 +1301,130 @@ TEST_F(real_input, keys_typed_into_a_local_page_reach_no_network_frame) {
     click(html::pointi(fb.s.x + 100, fb.e.y - 10));
     EXPECT_TRUE(turn_until([&] { return frame("log").find("mousedown") != std::string::npos; })) << frame("log");
 }
+
+namespace {
+
+// The pixel the X server shows at a point of the window, 0xRRGGBB.
+uint32_t shown_pixel(GdkWindow* top, html::pointi p) {
+    Display* d = GDK_WINDOW_XDISPLAY(top);
+    XImage* img = XGetImage(d, GDK_WINDOW_XID(top), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0;
+    const uint32_t px = uint32_t(XGetPixel(img, 0, 0) & 0xFFFFFF);
+    XDestroyImage(img);
+    return px;
+}
+
+} // namespace
+
+// Wheeling a long list draws the list again on every scroll frame and not
+// the pane beside it: the pane's paint handler is not called, and the
+// screen still shows it, beside the rows that moved.
+TEST_F(real_input, scrolling_a_list_repaints_the_list_and_not_the_pane_beside_it) {
+    std::string rows;
+    for (int i = 1; i <= 400; ++i) rows += "<div>Row " + std::to_string(i) + "</div>";
+    ASSERT_TRUE(show("<html><style>body { margin: 0; flow: vertical; height: 100% }"
+                     "#list { height: 1*; overflow: auto } #list > div { height: 22px }"
+                     "#side { height: 100px; background: #3a86ff }</style><body><div id=list>" +
+                         rows +
+                         "</div><div id=side></div><script>globalThis.paints = 0; globalThis.scrolls = 0;"
+                         "document.$('#side').paintContent = function (g) { ++paints; return false; };"
+                         "document.$('#list').on('scroll', () => ++scrolls);</script></body></html>",
+                     "test:scroll-repaint", html::recti(300, 200, 900, 700)));
+    html::element* list = by_id(u"list");
+    html::element* side = by_id(u"side");
+    ASSERT_TRUE(list && side);
+    ASSERT_TRUE(turn_until([&] { return js("paints") != "0"; })) << "the pane is painted with the window";
+    const html::pointi p = screen(middle(list));
+    in->move(p.x, p.y); // the pointer's arrival may repaint what it hovers
+    in->settle();
+    for (int i = 0; i < 20; ++i) app->turn();
+    const std::string painted = js("paints");
+    const html::pointi in_side = middle(side), row_text(12, 11);
+    EXPECT_EQ(shown_pixel(top, in_side), 0x3a86ffu);
+
+    auto settled = [&] { return !(list->state & html::element::STATE_SCROLL_ANIMATING); };
+    in->wheel(p.x, p.y, -3);
+    ASSERT_TRUE(turn_until([&] { return list->scroll_pos().y > 22 && settled(); })) << list->scroll_pos().y;
+    for (int i = 0; i < 20; ++i) app->turn();
+    EXPECT_GT(std::stoi(js("scrolls")), 1) << "several scroll frames";
+    EXPECT_EQ(js("paints"), painted) << "the pane was painted again on scroll frames";
+    EXPECT_EQ(shown_pixel(top, in_side), 0x3a86ffu) << "the pane is still shown";
+    // The rows moved on the screen: the first line's pixels changed.
+    uint64_t before = 0, after = 0;
+    for (int x = 0; x < 80; ++x) before = before * 31 + shown_pixel(top, html::pointi(x, row_text.y));
+    in->wheel(p.x, p.y, 2);
+    ASSERT_TRUE(turn_until([&] { return settled(); }));
+    for (int i = 0; i < 20; ++i) app->turn();
+    for (int x = 0; x < 80; ++x) after = after * 31 + shown_pixel(top, html::pointi(x, row_text.y));
+    EXPECT_NE(before, after) << "the list's rows were drawn again";
+    EXPECT_EQ(js("paints"), painted);
+}
+
+namespace {
+
+// A window of another program's kind in this process: a button that offers
+// one file as "text/uri-list" to a drag begun on it.
+struct file_drag_source {
+    GtkWidget* window = nullptr;
+    GtkWidget* button = nullptr;
+    explicit file_drag_source(const char* uri) : uri(uri) {
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        button = gtk_button_new_with_label("drag me");
+        gtk_container_add(GTK_CONTAINER(window), button);
+        gtk_window_move(GTK_WINDOW(window), 0, 0);
+        gtk_window_set_default_size(GTK_WINDOW(window), 160, 80);
+        gtk_drag_source_set(button, GDK_BUTTON1_MASK, nullptr, 0, GDK_ACTION_COPY);
+        gtk_drag_source_add_uri_targets(button);
+        g_signal_connect(button, "drag-data-get", G_CALLBACK(on_get), this);
+        gtk_widget_show_all(window);
+    }
+    ~file_drag_source() { gtk_widget_destroy(window); }
+    static void on_get(GtkWidget*, GdkDragContext*, GtkSelectionData* sd, guint, guint, file_drag_source* self) {
+        gchar* uris[] = {const_cast<gchar*>(self->uri), nullptr};
+        gtk_selection_data_set_uris(sd, uris);
+    }
+    const char* uri;
+};
+
+} // namespace
+
+// A file dragged from another window (a real drag through the X server, with
+// the drag protocol between the two windows) and dropped on the page: the
+// "drop" after a "dragaccept" answered true carries the file's name as its
+// data, and where it was dropped.
+TEST_F(real_input, a_dropped_file_names_the_file_and_where_it_was_dropped) {
+    ASSERT_TRUE(show_logged("<div id=zone style='height: 200px'>drop here</div>"
+                            "<script>globalThis.dropped = '';"
+                            "document.on('dragaccept', e => true);"
+                            "document.on('drop', e => { dropped = JSON.stringify(e.data) + ' at ' + e.clientX + ','"
+                            " + e.clientY; return true; });</script>"));
+    file_drag_source source("file:///tmp/a%20dropped%20file.txt");
+    GdkWindow* src = gtk_widget_get_window(source.window);
+    ASSERT_TRUE(turn_until([&] { return src && gdk_window_is_viewable(src); }));
+    for (int i = 0; i < 10; ++i) app->turn();
+    int sx = 0, sy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(source.button), &sx, &sy);
+    GtkAllocation a;
+    gtk_widget_get_allocation(source.button, &a);
+    const html::pointi from(sx + a.width / 2, sy + a.height / 2);
+    const html::pointi at(120, 60), to = screen(at);
+    // A person's drag: the press, moves a frame apart (the source begins the
+    // drag past its threshold, the window answers each position), the release.
+    auto pause = [&](int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) app->turn();
+    };
+    in->move(from.x, from.y);
+    pause(100);
+    in->button(1, true);
+    pause(100);
+    for (int i = 1; i <= 12; ++i) {
+        in->move(from.x + (to.x - from.x) * i / 12, from.y + (to.y - from.y) * i / 12);
+        pause(60);
+    }
+    in->move(to.x, to.y);
+    pause(200);
+    in->button(1, false);
+    ASSERT_TRUE(turn_until([&] { return js("dropped") != ""; })) << "no drop came";
+    EXPECT_EQ(js("dropped"), "{\"dataType\":\"file\",\"data\":\"file:///tmp/a dropped file.txt\"} at 120,60");
+}

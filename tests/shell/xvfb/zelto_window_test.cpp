@@ -374,6 +374,109 @@ TEST(zelto_window, closed_by_a_timer_under_a_message_box_while_loading) {
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
 }
 
+namespace sample_pictures_test {
+// The mapped top-level windows of the server, bottom to top (sample_pictures_test.cpp).
+std::vector<Window> mapped_windows(Display* d);
+} // namespace sample_pictures_test
+
+namespace {
+
+// The mapped windows with their places on the screen.
+struct shown {
+    Window w;
+    int x, y, width, height;
+};
+std::vector<shown> mapped_windows(Display* d) {
+    std::vector<shown> out;
+    for (Window w : sample_pictures_test::mapped_windows(d)) {
+        XWindowAttributes at{};
+        if (!XGetWindowAttributes(d, w, &at)) continue;
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        out.push_back({w, x, y, at.width, at.height});
+    }
+    return out;
+}
+
+// Waits at most 10 s for `count` mapped windows.
+std::vector<shown> wait_for_windows(Display* d, size_t count) {
+    std::vector<shown> all;
+    for (int i = 0; i < 200; ++i) {
+        all = mapped_windows(d);
+        if (all.size() >= count) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return all;
+}
+
+void write_file(const std::string& path, const char* text) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs(text, f);
+    std::fclose(f);
+}
+
+} // namespace
+
+// A drop-down in a modal dialog: a click opens its list and a click on an
+// option chooses it, as in a main window, though the dialog's grab holds
+// the window under it. The dialog closes with the chosen value.
+TEST(zelto_window, an_option_of_a_drop_down_in_a_modal_dialog_takes_a_click) {
+    const std::string dir = testing::TempDir() + "zelto-modal-select-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    write_file(dir + "main.htm",
+               "<html window-width=400 window-height=300><body><script>"
+               "setTimeout(() => { const r = Window.this.modal({ url: __DIR__ + 'dialog.htm', width: 300, height: 200 });"
+               " console.log('answered: ' + r); Window.this.close(); }, 100);</script></body></html>\n");
+    write_file(dir + "dialog.htm",
+               "<html><head><style>body { margin: 0 } select { margin: 20px }</style></head><body>"
+               "<select id=b><option value=1>One</option><option value=2>Two</option><option value=3>Three</option>"
+               "</select><script>document.$('#b').on('change', e => Window.this.close(e.target.value));</script>"
+               "</body></html>\n");
+    const std::string out_file = dir + "out.txt";
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (FILE* f = std::freopen(out_file.c_str(), "w", stdout)) (void)f;
+        const std::string page = dir + "main.htm";
+        const char* argv[] = {ZELTO_PATH, page.c_str(), nullptr};
+        execv(ZELTO_PATH, const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    std::vector<shown> windows = wait_for_windows(d, 2);
+    ASSERT_EQ(windows.size(), 2u) << "no dialog";
+    const shown dialog = windows[0].width == 300 ? windows[0] : windows[1];
+    ASSERT_EQ(dialog.width, 300);
+    // The drop-down, then its list in a popup window of its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    click_at(d, dialog.w, 40, 30);
+    windows = wait_for_windows(d, 3);
+    ASSERT_EQ(windows.size(), 3u) << "the list did not open";
+    shown list{};
+    for (const shown& s : windows)
+        if (s.w != dialog.w && s.width != 400) list = s;
+    ASSERT_NE(list.w, 0u);
+    // Three rows: the middle of the second is "Two".
+    move_to(d, list.w, list.width / 2, list.height / 2 - 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    click_at(d, list.w, list.width / 2, list.height / 2);
+    child_exit r = wait_for(pid, 20);
+    XCloseDisplay(d);
+    std::string out;
+    if (FILE* f = std::fopen(out_file.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, f)) out += buf;
+        std::fclose(f);
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(r.exited) << "the dialog stayed open: " << out;
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(out.find("answered: 2"), std::string::npos) << out;
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("NO_AT_BRIDGE", "1", 1);

@@ -151,7 +151,7 @@ TEST_F(request_script, responses_read_the_request) {
         {"JSON.stringify(t.headers)", "{\"Content-Type\":\"text/plain; charset=ISO-8859-1\",\"X-A\":\"1\"}"},
         {"u.text()", "caf\u00e9"},
         {"t.json()", "throw SyntaxError: unexpected token: 'caf'"},
-        {"new Response()", "throw null"},
+        {"new Response('x')", "throw TypeError: Response cannot be constructed: fetch() makes responses"},
         {"Response.prototype.text.call(new Request('x'))", "throw TypeError: Response was deleted"},
     };
     run_all(cases);

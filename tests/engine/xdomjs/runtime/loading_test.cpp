@@ -195,6 +195,30 @@ TEST_F(script_loading, a_rejected_module_is_an_uncaught_exception) {
     EXPECT_NE(out->lines[1].find("file:///app/index.htm"), std::string::npos); // named after the document
 }
 
+// A document's module may wait for a later turn (a timer, a load): it is no
+// error that its jobs ran out; it goes on when its wait ends, and a failure
+// then is reported once as its exception.
+TEST_F(script_loading, a_module_waiting_for_a_later_turn_goes_on_then) {
+    load("<p>x</p>");
+    std::string src = "await new Promise(r => globalThis.go = r); globalThis.done = 'yes';";
+    qjs::xview::run(w->doc(), tool::chars(src.c_str(), src.size()), tool::chars("file:///app/m.js"), true, 1);
+    run_jobs();
+    EXPECT_TRUE(out->lines.empty()) << out->lines[0];
+    eval("go()");
+    run_jobs();
+    EXPECT_EQ(eval_text("done"), "yes");
+    EXPECT_TRUE(out->lines.empty());
+
+    src = "await new Promise(r => globalThis.go = r); throw new Error('after the wait');";
+    qjs::xview::run(w->doc(), tool::chars(src.c_str(), src.size()), tool::chars("file:///app/n.js"), true, 1);
+    run_jobs();
+    EXPECT_TRUE(out->lines.empty());
+    eval("go()");
+    run_jobs();
+    ASSERT_EQ(out->lines.size(), 1u);
+    EXPECT_EQ(out->lines[0].substr(0, 26), "3:2 Error: after the wait\n");
+}
+
 // A module awaiting what it catches reports nothing: the rejection held
 // while modules evaluate goes when its handler comes.
 TEST_F(script_loading, a_rejection_a_module_handles_is_not_reported) {
