@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shell/xvfb/doc_blocks.h"
+#include "tool/net/servers.h"
 
 namespace {
 
@@ -102,6 +103,16 @@ fs::path todo_copy(const fs::path& where, const std::string& drive) {
     write_file(where / "index.htm", page);
     write_file(where / "drive.js", drive);
     return where;
+}
+
+// Runs a page of the guide written under `dir` with a module of the test's
+// own added at its end, which drives it as the user would and closes it.
+run_result run_driven(const fs::path& dir, const fs::path& home, const std::string& page_path,
+                      const std::string& drive) {
+    std::string page = read_file(dir / page_path);
+    page.insert(page.rfind("</body>"), "<script type=\"module\">\n" + drive + "</script>\n");
+    write_file(dir / page_path, page);
+    return run_in(dir, home, std::string(ZELTO_PATH) + " " + page_path);
 }
 
 const char* const add_items = R"(import { add, toggle } from "./todo.js";
@@ -242,16 +253,12 @@ TEST(guide_examples, export_csv_writes_the_chosen_file_and_the_script_prints_the
     fs::path dir = scratch("export"), home = dir / "home";
     ASSERT_GT(docs_test::write_blocks(DOCS_DIR, "scripting.md", dir), 0);
     const fs::path chosen = dir / "My expenses é.csv";
-    std::string page = read_file(dir / "export" / "index.htm");
-    page.insert(page.rfind("</body>"), "<script type=\"module\">\n"
-                                       "import { pathToFileURL } from \"@url\";\n"
-                                       "Window.this.selectFile = options => pathToFileURL(\"" + chosen.string() + "\");\n"
-                                       "document.$(\"#export\").click();\n"
-                                       "setTimeout(() => { console.log(\"status: \" + document.$(\"#status\").innerText);\n"
-                                       "  Window.this.close(); }, 300);\n"
-                                       "</script>\n");
-    write_file(dir / "export" / "index.htm", page);
-    run_result r = run_in(dir, home, std::string(ZELTO_PATH) + " export/index.htm");
+    run_result r = run_driven(dir, home, "export/index.htm",
+                              "import { pathToFileURL } from \"@url\";\n"
+                              "Window.this.selectFile = options => pathToFileURL(\"" + chosen.string() + "\");\n"
+                              "document.$(\"#export\").click();\n"
+                              "setTimeout(() => { console.log(\"status: \" + document.$(\"#status\").innerText);\n"
+                              "  Window.this.close(); }, 300);\n");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("status: Saved 3 rows to " + chosen.string()), std::string::npos) << r.output;
     EXPECT_EQ(read_file(chosen), expected_csv);
@@ -286,6 +293,87 @@ TEST(guide_examples, a_window_less_tool_reports_failures_on_stderr_with_its_exit
     EXPECT_EQ(thrown.code, 1);
     EXPECT_EQ(thrown.output, "before\n");
     EXPECT_NE(thrown.errors.find("bad input"), std::string::npos) << thrown.errors;
+    fs::remove_all(dir);
+}
+
+// The feed tool of the window-less section, against a server of the test's
+// own: the titles and the count on the standard output and code 0; an error
+// status, or no server at all, on the standard error with code 1.
+TEST(guide_examples, the_feed_tool_prints_the_feed_and_fails_with_1_when_the_server_does) {
+    fs::path dir = scratch("feed"), home = dir / "home";
+    ASSERT_GT(docs_test::write_blocks(DOCS_DIR, "scripting.md", dir), 0);
+    const std::string feed = R"([{"title":"One","link":"http://a/1"},{"title":"Two","link":"http://a/2"},)"
+                             R"({"title":"Three","link":"http://a/3"},{"title":"Four","link":"http://a/4"}])";
+    net_test::http_server server([&](const std::string& rq, int) {
+        if (rq.rfind("GET /feed.json?new HTTP/1.0\r\n", 0) == 0)
+            return net_test::reply{net_test::response("200 OK", feed, "Content-Type: application/json\r\n"), true};
+        return net_test::reply{net_test::response("404 Not Found", "none"), true};
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const std::string tool = std::string(ZELTO_PATH) + " tools/feed.js ";
+    split_result good = run_split(dir, home, tool + base + "/feed.json?new");
+    EXPECT_EQ(good.code, 0) << good.err;
+    EXPECT_EQ(good.out, "One\thttp://a/1\nTwo\thttp://a/2\nThree\thttp://a/3\n4 items\n");
+    EXPECT_EQ(good.err, "");
+    split_result missing = run_split(dir, home, tool + base + "/missing");
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, base + "/missing: the server answered 404\n");
+    const std::string nobody = "http://127.0.0.1:" + std::to_string(net_test::unused_port()) + "/feed.json";
+    split_result refused = run_split(dir, home, tool + nobody);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, nobody + ": connection refused\n");
+    fs::remove_all(dir);
+}
+
+// The download page of the requests section: the file goes into the folder
+// the user picks (the test answers for the dialog), the progress bar ends
+// full, a 404 is said as the server's answer, and Cancel stops a download
+// the server is slow to answer, leaving no file.
+TEST(guide_examples, a_download_is_saved_into_the_chosen_folder_and_cancel_stops_one) {
+    fs::path dir = scratch("download"), home = dir / "home";
+    ASSERT_GT(docs_test::write_blocks(DOCS_DIR, "scripting.md", dir), 0);
+    std::string body(300000, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = char(i * 7 + i / 251);
+    net_test::http_server server([&](const std::string& rq, int) {
+        auto is = [&](const char* path) { return rq.rfind(std::string("GET ") + path + " HTTP", 0) == 0; };
+        if (is("/files/report.pdf")) return net_test::reply{net_test::response("200 OK", body), true};
+        if (is("/files/late.pdf")) return net_test::reply{net_test::response("200 OK", body), true, 4000};
+        return net_test::reply{net_test::response("404 Not Found", "none"), true};
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const fs::path chosen = dir / "chosen folder";
+    fs::create_directories(chosen);
+    run_result r = run_driven(dir, home, "download/index.htm",
+                              "import { pathToFileURL } from \"@url\";\n"
+                              "Window.this.selectFolder = options => pathToFileURL(\"" + chosen.string() + "\");\n"
+                              "const status = () => document.$(\"#status\").innerText;\n"
+                              "const idle = () => !document.$(\"#download\").state.disabled;\n"
+                              "const until = test => new Promise(done => { const look = () => test() ? done() : setTimeout(look, 50); look(); });\n"
+                              "const ended = () => idle() && status() != \"\" && !status().endsWith(\"bytes\");\n"
+                              "function get(path) {\n"
+                              "  document.$(\"#status\").innerText = \"\";\n"
+                              "  document.$(\"#address\").value = \"" + base + "\" + path;\n"
+                              "  document.$(\"#download\").click();\n"
+                              "}\n"
+                              "(async () => {\n"
+                              "get(\"/files/report.pdf\"); await until(ended);\n"
+                              "console.log(\"saved: \" + status() + \" at \" + document.$(\"#bar\").value);\n"
+                              "get(\"/files/gone.pdf\"); await until(ended);\n"
+                              "console.log(\"missing: \" + status());\n"
+                              "get(\"/files/late.pdf\"); await until(() => !idle());\n"
+                              "document.$(\"#cancel\").click(); await until(ended);\n"
+                              "console.log(\"cancelled: \" + status());\n"
+                              "Window.this.close();\n"
+                              "})();\n");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(has(r.output, ("saved: Saved " + (chosen / "report.pdf").string() + " at 100\n").c_str())) << r.output;
+    EXPECT_EQ(read_file(chosen / "report.pdf"), body);
+    EXPECT_TRUE(has(r.output, "missing: The server answered 404\n")) << r.output;
+    EXPECT_TRUE(std::regex_search(r.output, std::regex("cancelled: fetch http://\\S+/files/late.pdf: aborted\n")))
+        << r.output;
+    EXPECT_FALSE(fs::exists(chosen / "late.pdf"));
+    EXPECT_FALSE(has_script_error(r.output)) << r.output;
     fs::remove_all(dir);
 }
 
@@ -426,7 +514,9 @@ TEST(guide, complete_programs_and_pages_run_without_a_script_error) {
                 write_file(p, page + "<script>setTimeout(() => Window.this.close(), 300);</script>\n");
             }
             run_result r = run_in(p.parent_path(), home, std::string(ZELTO_PATH) + " '" + p.string() + "'");
-            EXPECT_EQ(r.code, 0) << entry.path().filename() << ": " << p.filename() << "\n" << r.output;
+            // A tool that needs an argument says how to use it, with code 2.
+            const bool usage = r.code == 2 && r.output.rfind("usage: ", 0) == 0;
+            EXPECT_TRUE(r.code == 0 || usage) << entry.path().filename() << ": " << p.filename() << "\n" << r.output;
             EXPECT_FALSE(has_script_error(r.output)) << entry.path().filename() << ": " << p.filename() << "\n"
                                                      << r.output;
             ++started;

@@ -330,6 +330,29 @@ TEST(guide_window, context_menu_and_menu_bar_items_run_their_commands) {
     std::filesystem::remove_all(dir);
 }
 
+// The guide's feed with real input: the virtual list shows the rows it asked
+// for, odd ones shaded; a click makes the second row current, and typing
+// "0002" in the filter leaves that one item, still current, as the only row.
+TEST(guide_window, the_feed_list_takes_a_click_and_the_filter_narrows_it) {
+    const std::string dir = guide_folder("controls.md");
+    const std::string page = dir + "/feed/index.htm";
+    const unsigned long odd = 0xf4f4f8, current = 0xccddee;
+    // Rows of 24 px below the tools: the first centred at y 53, the second at 77.
+    open_and_close("guide feed", ZELTO_PATH, page.c_str(), {{150, 53, odd}, {150, 101, odd}},
+                   [&](Display* d, Window w) {
+                       EXPECT_NE(pixel_at(d, w, 150, 77), odd);
+                       click_at(d, w, 150, 77);
+                       EXPECT_TRUE(wait_for_pixel(d, w, 150, 77, current)) << std::hex << pixel_at(d, w, 150, 77);
+                       click_at(d, w, 200, 18);
+                       for (KeySym k : {XK_0, XK_0, XK_0, XK_2}) press_key(d, k);
+                       EXPECT_TRUE(wait_for_pixel(d, w, 150, 53, current)) << std::hex << pixel_at(d, w, 150, 53);
+                       // No second or third row: neither the current one nor a shaded one.
+                       EXPECT_NE(pixel_at(d, w, 150, 77), current);
+                       EXPECT_NE(pixel_at(d, w, 150, 101), odd);
+                   });
+    std::filesystem::remove_all(dir);
+}
+
 // The process title a window-less script reads is the command that started it.
 TEST(zelto_script, the_process_title_is_the_command) {
     std::string script = testing::TempDir() + "zelto-title-" + std::to_string(getpid()) + ".js";
