@@ -27,8 +27,9 @@ uint8_t valign_code(const style& st) {
 } // namespace
 
 void text_painter::paint_inline_boxes() {
-    for (const tflow::inline_fragment& fr : flow.inline_fragments) {
-        const tflow::inline_box& b = flow.inline_boxes[int(fr.box)];
+    if (!flow.inline_set) return;
+    for (const tflow::inline_fragment& fr : flow.inline_set->fragments) {
+        const tflow::inline_box& b = flow.inline_set->boxes[int(fr.box)];
         element* e = b.element.get();
         if (!e || !e->style || !e->is_drawable(v, el)) continue;
         const style& st = *e->style;

@@ -87,7 +87,7 @@ gool::font* text_painter::font_of(const glyph_run& r) {
 
 void text_painter::paint() {
     tool::slice<glyph_run> runs = flow.glyph_runs.items();
-    if (!flow.inline_fragments.is_empty() && normal_mode()) paint_inline_boxes();
+    if (flow.inline_set && normal_mode()) paint_inline_boxes();
     if (!sel && overflow_mode != 0) {
         // Copies: cutting a run never changes the flow.
         tool::array<glyph_run> copy;
@@ -131,8 +131,9 @@ gool::color_v text_painter::run_background(const glyph_run& r) const {
     for (element* e = r.get_element(); e && e != el && is_inline_span_element(*e); e = e->ui_parent(v)) {
         // A span with a box of its own has painted its background around
         // its text already.
-        for (const tflow::inline_box& b : flow.inline_boxes)
-            if (b.element.get() == e) return {};
+        if (flow.inline_set)
+            for (const tflow::inline_box& b : flow.inline_set->boxes)
+                if (b.element.get() == e) return {};
         if (is_set(e->style->background_color)) return e->style->background_color;
     }
     return {};

@@ -88,13 +88,14 @@ node* text_flow::find_node_at(view& v, gool::geom::point_t<int> pt, FIND_MODE mo
     }
     // Beside the text, inside the paddings and borders of an inline box:
     // the innermost box there (inner boxes come later in the list).
+    if (!inline_set) return nullptr;
     element* box = nullptr;
     int32_t best = -1;
-    for (const inline_fragment& fr : inline_fragments)
+    for (const inline_fragment& fr : inline_set->fragments)
         if (fr.line == uint32_t(lo) && int32_t(fr.box) > best && pt.x >= std::floor(fr.left) &&
             pt.x < std::ceil(fr.right)) {
             best = int32_t(fr.box);
-            box = inline_boxes[best].element.get();
+            box = inline_set->boxes[best].element.get();
         }
     return box;
 }

@@ -23,7 +23,7 @@ constexpr int max_span_depth = 64;
 
 // A side length in pixels; unset, flexible and keyword lengths are 0.
 float span_side(view& v, element& e, const size_v& len, int base) {
-    if (len.is_undefined() || len.is_flex() || len.units() == size_v::KEYWORD) return 0;
+    if (len.is_zero() || len.is_flex() || len.units() == size_v::KEYWORD) return 0;
     return pixels(v, &e, len, {base, base}).width_f();
 }
 
@@ -73,11 +73,9 @@ element* text_parent(view& v, const text_run& r) {
 } // namespace
 
 void text_flow::find_inline_boxes(view& v, element& el) {
-    inline_boxes.clear();
-    run_boxes.clear();
-    inline_edges.clear();
-    inline_fragments.clear();
+    inline_set.reset();
     int base = pos_value(width);
+    std::unique_ptr<inline_box_set> set;
     // The spans around the previous run, outer first, each with its box or -1.
     struct open_span {
         element* e;
@@ -110,53 +108,56 @@ void text_flow::find_inline_boxes(view& v, element& el) {
             inline_box b;
             int32_t index = -1;
             if (span_box(v, *chain[k], base, b)) {
+                if (!set) {
+                    set.reset(new inline_box_set());
+                    set->run_boxes.size(runs.size());
+                    for (int32_t& rb : set->run_boxes) rb = -1;
+                }
                 b.start = r.start;
                 b.parent = parent;
-                index = int32_t(inline_boxes.size());
-                inline_boxes.push(std::move(b));
+                index = int32_t(set->boxes.size());
+                set->boxes.push(std::move(b));
             }
             open[depth++] = {chain[k], index};
         }
+        if (!set) continue;
         int32_t innermost = -1;
         for (int j = 0; j < depth; ++j)
             if (open[j].box >= 0) {
-                inline_boxes[open[j].box].end = r.end();
+                set->boxes[open[j].box].end = r.end();
                 innermost = open[j].box;
             }
-        if (innermost >= 0 && run_boxes.is_empty()) {
-            run_boxes.size(runs.size());
-            for (int32_t& b : run_boxes) b = -1;
-        }
-        if (!run_boxes.is_empty()) run_boxes[i] = innermost;
+        set->run_boxes[i] = innermost;
     }
-    if (inline_boxes.is_empty()) return;
+    if (!set) return;
     // Where each box starts and ends, merged by position.
-    for (const inline_box& b : inline_boxes) {
-        inline_edges.push({b.start, 0, b.start_edge});
-        inline_edges.push({b.end, b.end_edge, 0});
+    tool::array<inline_edge>& edges = set->edges;
+    for (const inline_box& b : set->boxes) {
+        edges.push({b.start, 0, b.start_edge});
+        edges.push({b.end, b.end_edge, 0});
     }
-    std::sort(inline_edges.begin(), inline_edges.end(),
-              [](const inline_edge& a, const inline_edge& b) { return a.pos < b.pos; });
+    std::sort(edges.begin(), edges.end(), [](const inline_edge& a, const inline_edge& b) { return a.pos < b.pos; });
     int kept = 0;
-    for (const inline_edge& e : inline_edges) {
-        if (kept && inline_edges[kept - 1].pos == e.pos) {
-            inline_edges[kept - 1].close += e.close;
-            inline_edges[kept - 1].open += e.open;
+    for (const inline_edge& e : edges) {
+        if (kept && edges[kept - 1].pos == e.pos) {
+            edges[kept - 1].close += e.close;
+            edges[kept - 1].open += e.open;
         } else
-            inline_edges[kept++] = e;
+            edges[kept++] = e;
     }
-    inline_edges.size(kept);
-    trim_room(inline_boxes);
-    trim_room(inline_edges);
+    edges.size(kept);
+    trim_room(set->boxes);
+    trim_room(edges);
+    inline_set = std::move(set);
 }
 
 float text_flow::edges_between(uint32_t a, uint32_t b) const {
-    if (inline_edges.is_empty() || b < a) return 0;
-    const inline_edge* first =
-        std::lower_bound(inline_edges.begin(), inline_edges.end(), a,
-                         [](const inline_edge& e, uint32_t pos) { return e.pos < pos; });
+    if (!inline_set || b < a) return 0;
+    const tool::array<inline_edge>& edges = inline_set->edges;
+    const inline_edge* first = std::lower_bound(edges.begin(), edges.end(), a,
+                                                [](const inline_edge& e, uint32_t pos) { return e.pos < pos; });
     float w = 0;
-    for (const inline_edge* e = first; e != inline_edges.end() && e->pos <= b; ++e) {
+    for (const inline_edge* e = first; e != edges.end() && e->pos <= b; ++e) {
         if (e->pos < b) w += e->open;
         if (e->pos > a) w += e->close;
     }

@@ -101,26 +101,26 @@ public:
     // pen past the sides that stand before it.
     void enter(int run, uint32_t from, uint32_t to, float& pen) {
         depth = 0;
-        if (f.run_boxes.is_empty()) return;
+        if (!f.inline_set) return;
         const text_run& r = f.runs[run];
         rtl = (r.level() & 1) != 0;
-        for (int32_t b = f.box_of_run(run); b >= 0 && depth < max_depth; b = f.inline_boxes[b].parent)
+        for (int32_t b = f.box_of_run(run); b >= 0 && depth < max_depth; b = f.inline_set->boxes[b].parent)
             chain[depth++] = b;
         std::reverse(chain, chain + depth);
         // The boxes that start (end) here are the inner ones of the chain.
         opening = closing = depth;
-        while (opening > 0 && from == r.start && f.inline_boxes[chain[opening - 1]].start == from) --opening;
-        while (closing > 0 && to == r.end() && f.inline_boxes[chain[closing - 1]].end == to) --closing;
+        while (opening > 0 && from == r.start && f.inline_set->boxes[chain[opening - 1]].start == from) --opening;
+        while (closing > 0 && to == r.end() && f.inline_set->boxes[chain[closing - 1]].end == to) --closing;
         for (int j = 0; j < depth; ++j) left[j] = pen;
         if (!rtl)
             for (int j = opening; j < depth; ++j) {
-                const inline_box& b = f.inline_boxes[chain[j]];
+                const inline_box& b = f.inline_set->boxes[chain[j]];
                 left[j] = pen + b.start_margin;
                 pen += b.start_edge;
             }
         else
             for (int j = closing; j < depth; ++j) {
-                const inline_box& b = f.inline_boxes[chain[j]];
+                const inline_box& b = f.inline_set->boxes[chain[j]];
                 left[j] = pen + b.end_margin;
                 pen += b.end_edge;
             }
@@ -136,7 +136,7 @@ public:
         float right[max_depth];
         int far = rtl ? opening : closing;
         for (int j = depth; j-- > far;) {
-            const inline_box& b = f.inline_boxes[chain[j]];
+            const inline_box& b = f.inline_set->boxes[chain[j]];
             float edge = rtl ? b.start_edge : b.end_edge, margin = rtl ? b.start_margin : b.end_margin;
             pen += edge - margin;
             right[j] = pen;
@@ -156,10 +156,10 @@ public:
                 nf.box = uint32_t(box);
                 nf.line = line;
                 nf.left = left[j];
-                frag = int32_t(f.inline_fragments.size());
-                f.inline_fragments.push(nf);
+                frag = int32_t(f.inline_set->fragments.size());
+                f.inline_set->fragments.push(nf);
             }
-            inline_fragment& fr = f.inline_fragments[frag];
+            inline_fragment& fr = f.inline_set->fragments[frag];
             fr.right = right[j];
             if (j >= near) fr.left_side = true;
             if (j >= far) fr.right_side = true;

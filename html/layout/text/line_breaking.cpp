@@ -286,7 +286,7 @@ int text_flow::flow_text(view& v, element& el) {
     trim_room(glyph_runs);
     trim_room(lines);
     trim_room(used_advances);
-    trim_room(inline_fragments);
+    if (inline_set) trim_room(inline_set->fragments);
     run_order.clear();
     in_flow = was_in_flow;
     return y;

@@ -122,10 +122,7 @@ void text_flow::drop() {
     glyph_runs.clear();
     lines.clear();
     nodes.clear();
-    inline_boxes.clear();
-    run_boxes.clear();
-    inline_edges.clear();
-    inline_fragments.clear();
+    inline_set.reset();
 }
 
 bool text_flow::setup(view& v, element& el, tool::slice<tool::handle<html::node>> content) {
@@ -222,7 +219,7 @@ void text_flow::reset_glyph_runs() {
     glyph_runs.size(0);
     lines.size(0);
     used_advances.size(0);
-    inline_fragments.size(0);
+    if (inline_set) inline_set->fragments.size(0);
 }
 
 int text_flow::set_glyph_run(float x, uint8_t valign, uint32_t glyph_start, uint32_t glyph_count, html::node* n,

@@ -18,6 +18,7 @@
 // inline spans), caret.cpp (positions, caret
 // geometry, movement), hit_test.cpp (nodes and positions under a point).
 #include <cstdint>
+#include <memory>
 #include "gool/color.h"
 #include "gool/geom.h"
 #include "html/dom/types.h"
@@ -223,6 +224,17 @@ public:
     tool::array<LINE_BREAKPOINT> breakpoints;
 };
 
+// The inline boxes of a flow that has any, kept apart so that a flow
+// without (most) holds one empty pointer: the boxes, the innermost box of
+// each run (-1 for none), where the boxes start and end, and their pieces on
+// the lines of the last pass.
+struct inline_box_set {
+    tool::array<inline_box> boxes;
+    tool::array<int32_t> run_boxes;
+    tool::array<inline_edge> edges;
+    tool::array<inline_fragment> fragments;
+};
+
 class text_flow : public layout_data {
 public:
     text_flow();
@@ -327,7 +339,7 @@ public:
     // the starts at positions a .. b - 1 and the ends at a + 1 .. b.
     float edges_between(uint32_t a, uint32_t b) const;
     // The innermost box holding a run, -1 for none.
-    int32_t box_of_run(int run) const { return run_boxes.is_empty() ? -1 : run_boxes[run]; }
+    int32_t box_of_run(int run) const { return inline_set ? inline_set->run_boxes[run] : -1; }
 
     // ---- Intrinsic widths and flexible inline blocks (intrinsic_widths.cpp).
     void calc_min_max(view& v, element& el, int& min_width, int& max_width);
@@ -403,13 +415,8 @@ public:
     tool::array<gool::geom::point_t<float>> glyph_offsets;
     tool::array<glyph_run> glyph_runs;
     tool::array<line_info> lines;
-    // Inline spans with boxes of their own (empty for most flows), the
-    // innermost box of each run (empty without boxes), where the boxes
-    // start and end, and their pieces on the lines of the last pass.
-    tool::array<inline_box> inline_boxes;
-    tool::array<int32_t> run_boxes;
-    tool::array<inline_edge> inline_edges;
-    tool::array<inline_fragment> inline_fragments;
+    // Inline spans with boxes of their own; null for most flows.
+    std::unique_ptr<inline_box_set> inline_set;
     gool::color_v color_override;
 
     // The visual order of the runs of the line being built, reused line after line.

@@ -6,6 +6,9 @@
 // Dotted underlines paint as dots.
 #include <string>
 #include <vector>
+#include "html/dom/bookmark.h"
+#include "html/dom/caret_metrics.h"
+#include "html/layout/layout_class.h"
 #include "page_fixture.h"
 
 namespace inline_boxes_test {
@@ -90,6 +93,13 @@ TEST_F(inline_boxes, chips_of_spans_stand_apart_as_inline_blocks_do) {
     EXPECT_TRUE(near(img->pixel(spans[0].first, (top + bottom) / 2), chip));
     // The float shrinks to its chips, the last margin included.
     EXPECT_NEAR(box(u"float").width(), spans[2].second + 4, 1);
+    // A caret before the second word stands inside its chip, after the padding.
+    html::element* p = by_id(u"spans");
+    auto* chip2 = static_cast<html::element*>(p->children[1].get());
+    html::node* second = chip2->children[0].get();
+    html::caret_metrics m;
+    ASSERT_TRUE(p->kind->get_caret_metrics(*w, *p, html::bookmark(second, 0, false), m));
+    EXPECT_NEAR(m.x1 + float(p->view_pos(*w).x), float(spans[1].first + 6), 1.f);
 }
 
 // A bordered span over three lines: its left border and padding open the
