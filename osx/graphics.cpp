@@ -107,7 +107,10 @@ static void border_line(raster::canvas* cv, const gool::recti& r, gool::argb c, 
     p.stroke_width = float(w);
     if (period > 0) {
         const float lengths[2] = {float(dash), float(period - dash)};
-        float phase = float(dash - length % period) - float(w) / 2;
+        // Dashes start on whole pixels: an odd width's half-pixel shift
+        // would spread every one-pixel dot over two pixels at half ink, and
+        // a dotted line would read as a solid grey one.
+        float phase = std::floor(float(dash - length % period) - float(w) / 2);
         p.dash = raster::dash::make(tool::slice<float>(lengths, 2), phase);
     }
     float h = float(w) / 2;

@@ -155,7 +155,9 @@ void graphics::border_segment(gool::pointf from, gool::pointf to, float t, float
     p.stroke_width = t;
     if (period > 0) {
         const float intervals[2] = {std::fmax(0.0f, float(dash) - t), float(period - dash) + t};
-        float phase = float(offset.val(0)) + float((long long)length / period) * 0.5f;
+        // Whole pixels: a half-pixel phase spreads each one-pixel dot over
+        // two pixels at half ink, and a dotted line reads as solid grey.
+        float phase = std::floor(float(offset.val(0)) + float((long long)length / period) * 0.5f);
         p.dash = raster::dash::make(tool::slice<float>(intervals, 2), phase);
     }
     target_canvas->draw_line({from.x, from.y}, {to.x, to.y}, p);

@@ -87,6 +87,7 @@ gool::font* text_painter::font_of(const glyph_run& r) {
 
 void text_painter::paint() {
     tool::slice<glyph_run> runs = flow.glyph_runs.items();
+    if (flow.inline_set && normal_mode()) paint_inline_boxes();
     if (!sel && overflow_mode != 0) {
         // Copies: cutting a run never changes the flow.
         tool::array<glyph_run> copy;
@@ -127,8 +128,14 @@ void text_painter::paint_inline_block(const glyph_run& r, element& ib, float x) 
 
 gool::color_v text_painter::run_background(const glyph_run& r) const {
     if (r.style && is_set(r.style->background_color)) return r.style->background_color;
-    for (element* e = r.get_element(); e && e != el && is_inline_span_element(*e); e = e->ui_parent(v))
+    for (element* e = r.get_element(); e && e != el && is_inline_span_element(*e); e = e->ui_parent(v)) {
+        // A span with a box of its own has painted its background around
+        // its text already.
+        if (flow.inline_set)
+            for (const tflow::inline_box& b : flow.inline_set->boxes)
+                if (b.element.get() == e) return {};
         if (is_set(e->style->background_color)) return e->style->background_color;
+    }
     return {};
 }
 
@@ -184,25 +191,7 @@ void text_painter::paint_run(const glyph_run& r) {
     const tflow::line_info& line = line_of(r);
     gool::font* f = font_of(r);
     if (!f) return;
-    float b = 0;
-    switch (r.valign) {
-    case VA_AUTO: case VA_SUB: case VA_SUPER: case VA_BASELINE:
-        b = float(line.baseline);
-        if (owner != el) b += float(owner->get_baseline_shift(v, el));
-        break;
-    case VA_TOP: case VA_TEXT_TOP:
-        b = float(f->ascent);
-        break;
-    case VA_MIDDLE:
-        b = float(f->ascent) + float(line.height - f->ascent - f->descent) / 2;
-        break;
-    case VA_BOTTOM: case VA_TEXT_BOTTOM:
-        b = float(line.height - f->descent);
-        break;
-    default:
-        b = 0;
-    }
-    baseline = float(origin.y + line.y) + b;
+    baseline = float(origin.y + line.y) + baseline_offset(r.valign, owner, *f, line);
     line_height = float(line.height);
 
     if (sel) {
@@ -227,6 +216,22 @@ void text_painter::paint_run(const glyph_run& r) {
                       int(baseline + f->descent));
             g->fill(img, box, box.s);
         }
+}
+
+float text_painter::baseline_offset(uint8_t valign, element* owner, const gool::font& f,
+                                    const tflow::line_info& line) const {
+    switch (valign) {
+    case VA_AUTO: case VA_SUB: case VA_SUPER: case VA_BASELINE:
+        return float(line.baseline) + (owner != el ? float(owner->get_baseline_shift(v, el)) : 0.f);
+    case VA_TOP: case VA_TEXT_TOP:
+        return float(f.ascent);
+    case VA_MIDDLE:
+        return float(f.ascent) + float(line.height - f.ascent - f.descent) / 2;
+    case VA_BOTTOM: case VA_TEXT_BOTTOM:
+        return float(line.height - f.descent);
+    default:
+        return 0;
+    }
 }
 
 void text_painter::paint_split(const glyph_run& r, float x, uint32_t a, uint32_t b, bool composition) {

@@ -103,6 +103,27 @@ TEST_F(platform_surface, dotted_lines) {
     EXPECT_GT(alpha(9, 21), 0);
 }
 
+// Dots one pixel thick and one long fall on whole pixels, whatever the
+// parity of the line's length and in either direction: every other pixel
+// full, the ones between bare (half-pixel dots made a grey solid line).
+TEST_F(platform_surface, thin_dots_cover_whole_pixels) {
+    for (int length : {20, 21}) {
+        const int y = length == 20 ? 30 : 40;
+        g->draw_line_h(gool::recti(gool::pointi(10, y), gool::pointi(10 + length, y + 1)), 0xFF000000, 1, 2, {});
+        g->draw_line_v(gool::recti(gool::pointi(length + 20, 2), gool::pointi(length + 21, 2 + length)), 0xFF000000,
+                       1, 2, {});
+        int full = 0, bare = 0, full_v = 0, bare_v = 0;
+        for (int i = 0; i < length; ++i) {
+            full += alpha(10 + i, y) == 255, bare += alpha(10 + i, y) == 0;
+            full_v += alpha(length + 20, 2 + i) == 255, bare_v += alpha(length + 20, 2 + i) == 0;
+        }
+        EXPECT_EQ(full + bare, length) << length;
+        EXPECT_NEAR(full, length / 2, 1) << length;
+        EXPECT_EQ(full_v + bare_v, length) << length;
+        EXPECT_NEAR(full_v, length / 2, 1) << length;
+    }
+}
+
 TEST_F(platform_surface, dash_styles_follow_the_width_and_cap) {
     auto* regs = static_cast<xgl::state_registers*>(g->registers());
     g->set_stroke_width(2);

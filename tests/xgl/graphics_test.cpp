@@ -71,9 +71,12 @@ TEST_F(raster_surface, border_segments_dot_with_square_or_round_caps) {
     EXPECT_EQ(alpha(30, 1), 255);
     EXPECT_EQ(alpha(30, 2), 0);
 
-    // 3 px: round dots 3 across, 6 apart; a square cap would fill the corners.
+    // 3 px: round dots 3 across, 6 apart, centred on whole pixels (the
+    // first on x 5); a square cap would fill the corners.
     g->draw_line_h(recti(0, 20, 30, 23), 0xFF000000, 3, 6, {});
-    EXPECT_EQ(alpha(4, 21), 255);
+    EXPECT_EQ(alpha(5, 21), 255);
+    EXPECT_GT(alpha(4, 21), 128);
+    EXPECT_NEAR(alpha(4, 21), alpha(6, 21), 2);
     EXPECT_LT(alpha(3, 20), 128);
     EXPECT_EQ(alpha(8, 21), 0);
 

@@ -86,7 +86,18 @@ node* text_flow::find_node_at(view& v, gool::geom::point_t<int> pt, FIND_MODE mo
         float l = (r.level & 1) ? r.x - w : r.x, rr = (r.level & 1) ? r.x : r.x + w;
         if (pt.x >= std::floor(l) && pt.x <= std::ceil(rr)) return r.node.get();
     }
-    return nullptr;
+    // Beside the text, inside the paddings and borders of an inline box:
+    // the innermost box there (inner boxes come later in the list).
+    if (!inline_set) return nullptr;
+    element* box = nullptr;
+    int32_t best = -1;
+    for (const inline_fragment& fr : inline_set->fragments)
+        if (fr.line == uint32_t(lo) && int32_t(fr.box) > best && pt.x >= std::floor(fr.left) &&
+            pt.x < std::ceil(fr.right)) {
+            best = int32_t(fr.box);
+            box = inline_set->boxes[best].element.get();
+        }
+    return box;
 }
 
 bookmark text_flow::find_bookmark_at(view& v, gool::geom::point_t<int> pt) {

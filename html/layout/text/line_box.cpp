@@ -86,6 +86,108 @@ void line_metrics(view& v, element* el, const style* s, int& a, int& d) {
 
 } // namespace
 
+namespace {
+
+// The sides of the inline boxes around the runs of one line, placed as the
+// pen passes: a box's start side before its first run and its end side
+// after its last (the other way round in a right-to-left run), and its
+// pieces on the line gathered as fragments. Nothing for a flow without
+// boxes.
+class inline_sides {
+public:
+    inline_sides(text_flow& f, uint32_t line) : f(f), line(line) {}
+
+    // Before a run whose characters on the line are [from, to): moves the
+    // pen past the sides that stand before it.
+    void enter(int run, uint32_t from, uint32_t to, float& pen) {
+        depth = 0;
+        if (!f.inline_set) return;
+        const text_run& r = f.runs[run];
+        rtl = (r.level() & 1) != 0;
+        for (int32_t b = f.box_of_run(run); b >= 0 && depth < max_depth; b = f.inline_set->boxes[b].parent)
+            chain[depth++] = b;
+        std::reverse(chain, chain + depth);
+        // The boxes that start (end) here are the inner ones of the chain.
+        opening = closing = depth;
+        while (opening > 0 && from == r.start && f.inline_set->boxes[chain[opening - 1]].start == from) --opening;
+        while (closing > 0 && to == r.end() && f.inline_set->boxes[chain[closing - 1]].end == to) --closing;
+        for (int j = 0; j < depth; ++j) left[j] = pen;
+        if (!rtl)
+            for (int j = opening; j < depth; ++j) {
+                const inline_box& b = f.inline_set->boxes[chain[j]];
+                left[j] = pen + b.start_margin;
+                pen += b.start_edge;
+            }
+        else
+            for (int j = closing; j < depth; ++j) {
+                const inline_box& b = f.inline_set->boxes[chain[j]];
+                left[j] = pen + b.end_margin;
+                pen += b.end_edge;
+            }
+    }
+
+    // After the run: moves the pen past the sides that stand after it and
+    // adds the run's part to each box's fragment.
+    void leave(float& pen) {
+        if (!depth) {
+            previous = 0;
+            return;
+        }
+        float right[max_depth];
+        int far = rtl ? opening : closing;
+        for (int j = depth; j-- > far;) {
+            const inline_box& b = f.inline_set->boxes[chain[j]];
+            float edge = rtl ? b.start_edge : b.end_edge, margin = rtl ? b.start_margin : b.end_margin;
+            pen += edge - margin;
+            right[j] = pen;
+            pen += margin;
+        }
+        for (int j = 0; j < far; ++j) right[j] = pen;
+        int near = rtl ? closing : opening;
+        int next_previous = 0;
+        piece pieces[max_depth];
+        for (int j = 0; j < depth; ++j) {
+            int32_t box = chain[j];
+            int32_t frag = -1;
+            for (int k = 0; k < previous; ++k)
+                if (last[k].box == box) frag = last[k].fragment;
+            if (frag < 0) {
+                inline_fragment nf;
+                nf.box = uint32_t(box);
+                nf.line = line;
+                nf.left = left[j];
+                frag = int32_t(f.inline_set->fragments.size());
+                f.inline_set->fragments.push(nf);
+            }
+            inline_fragment& fr = f.inline_set->fragments[frag];
+            fr.right = right[j];
+            if (j >= near) fr.left_side = true;
+            if (j >= far) fr.right_side = true;
+            pieces[next_previous++] = {box, frag};
+        }
+        std::copy(pieces, pieces + next_previous, last);
+        previous = next_previous;
+    }
+
+private:
+    static constexpr int max_depth = 64;
+    struct piece {
+        int32_t box, fragment;
+    };
+    text_flow& f;
+    uint32_t line;
+    bool rtl = false;
+    int depth = 0, opening = 0, closing = 0;
+    int32_t chain[max_depth];
+    float left[max_depth];
+    // The boxes of the run before in visual order and their fragments: a
+    // box that goes on grows its fragment.
+    piece last[max_depth];
+    int previous = 0;
+};
+
+} // namespace
+
 // The run holding the position before `pos` (pos > 0), searched from `c`.
 static int run_before(const text_flow& f, cluster_position_t c, uint32_t pos) {
     f.set_cluster_position(c, pos - 1);
@@ -148,6 +250,7 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
             D = std::max(D, own ? rd : rd + shift);
         }
     };
+    inline_sides sides(*this, line_index);
     for (uint32_t ri : order) {
         text_run& r = runs[int(ri)];
         element* re = r.get_element();
@@ -155,18 +258,21 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
         float run_width = 0;
         uint32_t g0 = r.glyph_start, g1 = r.glyph_start + r.glyph_count;
         int kind = VA_BASELINE;
-        if (is_placeholder(r) && r.node->is_element() && !is_inline_span_element(*re)) {
-            if (re->is_out_of_flow(&v)) {
-                // Its static place: its margin box starts at the pen on the
-                // line's top, so its margins move it as they would in flow.
-                const gool::geom::size_t<int> base{pos_value(this->width), 0};
-                re->measure_borders_x(v, base);
-                re->measure_borders_y(v, base);
-                gool::geom::point_t<int> at{int(pen), y};
-                re->set_margin_pos(at);
-                continue;
-            }
-            if (re->is_floated(v)) continue;
+        bool placeholder = is_placeholder(r) && r.node->is_element() && !is_inline_span_element(*re);
+        if (placeholder && re->is_out_of_flow(&v)) {
+            // Its static place: its margin box starts at the pen on the
+            // line's top, so its margins move it as they would in flow.
+            const gool::geom::size_t<int> base{pos_value(this->width), 0};
+            re->measure_borders_x(v, base);
+            re->measure_borders_y(v, base);
+            gool::geom::point_t<int> at{int(pen), y};
+            re->set_margin_pos(at);
+            continue;
+        }
+        if (placeholder && re->is_floated(v)) continue;
+        sides.enter(int(ri), std::max(r.start, start.pos), std::min(r.end(), end.pos), pen);
+        bool glyphs_here = true;
+        if (placeholder) {
             int ba = 0, bd = 0, bh = 0;
             re->get_inline_block_metrics(v, ba, bd, bh);
             const style* bs = re->style.get();
@@ -193,19 +299,24 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
             if (r.start < start.pos) g0 = get_cluster_glyph_start(start);
             if (trimmed < r.end()) g1 = trimmed <= r.start ? g0 : std::max(g0, get_cluster_glyph_start(trimmed_at));
             bool lone_cr = r.length == 1 && chars[int(r.start)] == 0x0D;
-            if (g1 <= g0 && !lone_cr) continue;
-            g1 = std::max(g0, g1);
-            int shift = re == &el ? 0 : re->get_baseline_shift(v, &el);
-            raise(kind, a, d, a + d, shift, re == &el);
-            run_width = get_cluster_range_width(g0, g1, used_advance_values());
+            glyphs_here = g1 > g0 || lone_cr;
+            if (glyphs_here) {
+                g1 = std::max(g0, g1);
+                int shift = re == &el ? 0 : re->get_baseline_shift(v, &el);
+                raise(kind, a, d, a + d, shift, re == &el);
+                run_width = get_cluster_range_width(g0, g1, used_advance_values());
+            }
         }
-        float x = (r.level() & 1) ? pen + run_width : pen;
-        int gi = set_glyph_run(x, uint8_t(kind), g0, g1 - g0, r.node.get(), r.mark ? r.style.get() : nullptr,
-                               r.get_used_font(v), uint8_t(r.level()), (r.level_bits & LEVEL_RUN_FLAG) != 0,
-                               line_index, r.mark);
-        if (first_glyph_run < 0) first_glyph_run = gi;
-        last_glyph_run = gi;
-        pen += run_width;
+        if (glyphs_here) {
+            float x = (r.level() & 1) ? pen + run_width : pen;
+            int gi = set_glyph_run(x, uint8_t(kind), g0, g1 - g0, r.node.get(), r.mark ? r.style.get() : nullptr,
+                                   r.get_used_font(v), uint8_t(r.level()), (r.level_bits & LEVEL_RUN_FLAG) != 0,
+                                   line_index, r.mark);
+            if (first_glyph_run < 0) first_glyph_run = gi;
+            last_glyph_run = gi;
+            pen += run_width;
+        }
+        sides.leave(pen);
     }
 
     // Nothing raised a side: it stays at 0 rather than at the search's start.

@@ -123,6 +123,7 @@ bool text_flow::advance_cluster_position_next_brick(view& v, element& el, const 
         if (is_br_before(*e)) mandatory = true;
         advance_cluster_position(to);
         if (to.pos <= from.pos) set_cluster_position(to, from.pos + 1);
+        brick_width += edges_between(from.pos, to.pos);
         return true;
     }
 
@@ -131,15 +132,20 @@ bool text_flow::advance_cluster_position_next_brick(view& v, element& el, const 
         cluster_position_t next = c;
         advance_cluster_position(next);
         if (next.pos <= c.pos) set_cluster_position(next, c.pos + 1);
+        // The sides of inline boxes that start or end here belong to the
+        // brick, whose spaces may go at a line end while the sides stay.
+        float edges = edges_between(c.pos, next.pos);
         if (!is_breakable_space(c.pos)) {
-            float cw = get_cluster_range_width(c, next);
+            float cw = get_cluster_range_width(c, next) + edges;
             if (taken > 0 && max_brick_width <= cw + brick_width) break; // the piece is full: ends before c
             brick_width += trailing_width + cw; // spaces inside a brick belong to it
             trailing_width = 0;
         } else if (chars[int(c.pos)] == u'\t') {
             trailing_width += get_tab_width(v, el, line_start.pos, c, next);
+            brick_width += edges;
         } else {
             trailing_width += get_cluster_range_width(c, next);
+            brick_width += edges;
         }
         to = next;
         if (next.pos >= n) break;
@@ -280,6 +286,7 @@ int text_flow::flow_text(view& v, element& el) {
     trim_room(glyph_runs);
     trim_room(lines);
     trim_room(used_advances);
+    if (inline_set) trim_room(inline_set->fragments);
     run_order.clear();
     in_flow = was_in_flow;
     return y;

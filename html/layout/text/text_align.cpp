@@ -94,7 +94,7 @@ void text_flow::produce_justified_advances(view& v, element& el, float l, float 
         if (c.pos == was) break;
     }
     if (!count) return;
-    float total = get_cluster_range_width(g0, g1, advances.items());
+    float total = get_cluster_range_width(g0, g1, advances.items()) + edges_between(from.pos, to.pos);
     float extra = ((r - l + 1) - total) / float(count);
     gool::font* f = v.get_font(el.style.get());
     float em = f ? f->size : 0;

@@ -122,6 +122,7 @@ void text_flow::drop() {
     glyph_runs.clear();
     lines.clear();
     nodes.clear();
+    inline_set.reset();
 }
 
 bool text_flow::setup(view& v, element& el, tool::slice<tool::handle<html::node>> content) {
@@ -136,6 +137,7 @@ bool text_flow::setup(view& v, element& el, tool::slice<tool::handle<html::node>
         if (is_placeholder(r) && r.node && r.node->is_element() &&
             !is_inline_span_element(static_cast<element&>(*r.node)))
             r.node->set_layout_parent(&el);
+    find_inline_boxes(v, el);
     html::style* last = nullptr;
     for (text_run& r : runs) {
         html::style* s = r.get_style(v);
@@ -217,6 +219,7 @@ void text_flow::reset_glyph_runs() {
     glyph_runs.size(0);
     lines.size(0);
     used_advances.size(0);
+    if (inline_set) inline_set->fragments.size(0);
 }
 
 int text_flow::set_glyph_run(float x, uint8_t valign, uint32_t glyph_start, uint32_t glyph_count, html::node* n,

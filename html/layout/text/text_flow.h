@@ -14,9 +14,11 @@
 // flatten.cpp (inline flattening and white space), text_align.cpp (visual
 // order, alignment, justification), line_breaking.cpp (bricks, fitting,
 // tabs, the layout pass), line_box.cpp (line boxes), intrinsic_widths.cpp
-// (min/max widths, flexible inline blocks), caret.cpp (positions, caret
+// (min/max widths, flexible inline blocks), inline_spans.cpp (the boxes of
+// inline spans), caret.cpp (positions, caret
 // geometry, movement), hit_test.cpp (nodes and positions under a point).
 #include <cstdint>
+#include <memory>
 #include "gool/color.h"
 #include "gool/geom.h"
 #include "html/dom/types.h"
@@ -139,6 +141,47 @@ struct line_info {
     int32_t page = 0;
 };
 
+// An inline span with a box of its own: margins, borders or paddings at its
+// sides, or a rounded background. It holds the characters [start, end) and
+// sits inside `parent` (an index into the flow's boxes, -1 for none); boxes
+// are kept in document order, so a box comes before the boxes inside it.
+// Widths along the line are of the span's start and end sides (left and
+// right, swapped for a right-to-left span): margin, border and padding
+// together, and the margin alone; borders and paddings are kept per side
+// (left, top, right, bottom) for painting.
+struct inline_box {
+    inline_box();
+    inline_box(const inline_box&);
+    inline_box& operator=(const inline_box&);
+    ~inline_box();
+
+    tool::handle<html::element> element;
+    uint32_t start = 0, end = 0;
+    int32_t parent = -1;
+    float start_edge = 0, end_edge = 0;
+    float start_margin = 0, end_margin = 0;
+    float border[4] = {}, padding[4] = {};
+};
+
+// Where boxes start and end: the edges of the boxes that end at `pos` stand
+// after the character before it, those that start there before the
+// character at it. Kept in position order.
+struct inline_edge {
+    uint32_t pos = 0;
+    float close = 0, open = 0;
+};
+
+// The part of an inline box on one line, as one piece across: its border
+// box spans [left, right) in the flow's coordinates; `starts` and `ends`
+// tell whether the box's left and right sides (its borders, paddings and
+// corners) are on this piece or cut off by a line end.
+struct inline_fragment {
+    uint32_t box = 0;
+    uint32_t line = 0;
+    float left = 0, right = 0;
+    bool left_side = false, right_side = false;
+};
+
 // Gives back the room an array keeps to grow once it is worth a heap
 // granule (16 bytes): less costs a new block and frees nothing. An empty
 // array lets its block go.
@@ -179,6 +222,17 @@ public:
     uint32_t current_run = 0;
     tool::array<linked_run> linked_runs;
     tool::array<LINE_BREAKPOINT> breakpoints;
+};
+
+// The inline boxes of a flow that has any, kept apart so that a flow
+// without (most) holds one empty pointer: the boxes, the innermost box of
+// each run (-1 for none), where the boxes start and end, and their pieces on
+// the lines of the last pass.
+struct inline_box_set {
+    tool::array<inline_box> boxes;
+    tool::array<int32_t> run_boxes;
+    tool::array<inline_edge> edges;
+    tool::array<inline_fragment> fragments;
 };
 
 class text_flow : public layout_data {
@@ -278,6 +332,15 @@ public:
                     inline_el_list& flexible, const cluster_position_t& start, const cluster_position_t& end,
                     int& line_height);
 
+    // ---- Inline boxes (inline_spans.cpp).
+    // Finds the inline spans of the shaped runs that have boxes of their own.
+    void find_inline_boxes(view& v, element& el);
+    // The widths of the box sides that stand inside the text range [a, b):
+    // the starts at positions a .. b - 1 and the ends at a + 1 .. b.
+    float edges_between(uint32_t a, uint32_t b) const;
+    // The innermost box holding a run, -1 for none.
+    int32_t box_of_run(int run) const { return inline_set ? inline_set->run_boxes[run] : -1; }
+
     // ---- Intrinsic widths and flexible inline blocks (intrinsic_widths.cpp).
     void calc_min_max(view& v, element& el, int& min_width, int& max_width);
     // Shares the line's free width among its flexible inline blocks; their
@@ -352,6 +415,8 @@ public:
     tool::array<gool::geom::point_t<float>> glyph_offsets;
     tool::array<glyph_run> glyph_runs;
     tool::array<line_info> lines;
+    // Inline spans with boxes of their own; null for most flows.
+    std::unique_ptr<inline_box_set> inline_set;
     gool::color_v color_override;
 
     // The visual order of the runs of the line being built, reused line after line.
