@@ -392,7 +392,56 @@ bool wait_for_windows(Display* d, int count) {
     return false;
 }
 
+// The title a window gives the window manager (_NET_WM_NAME, UTF-8).
+std::string window_title(Display* d, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &n, &left, &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), n);
+        XFree(data);
+    }
+    return title;
+}
+
+// The mapped top-level window other than w, or 0.
+Window other_window(Display* d, Window w) {
+    Window root = DefaultRootWindow(d), parent, *children = nullptr, found = 0;
+    unsigned n = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes at{};
+        if (children[i] != w && XGetWindowAttributes(d, children[i], &at) && at.map_state == IsViewable && at.width > 10)
+            found = children[i];
+    }
+    XFree(children);
+    return found;
+}
+
 } // namespace
+
+// A message box without a caption of its own is titled as the window it
+// speaks for: the files sample's About box takes the sample's title ("New
+// text — Files"), not the content's type ("information").
+TEST(zelto_window, a_message_box_is_titled_as_its_window) {
+    const std::string page = std::string(SAMPLES_DIR) + "/files/";
+    open_and_close("files about", ZELTO_PATH, page.c_str(), {{300, 200, 0xffffff}}, [](Display* d, Window w) {
+        click_at(d, w, 428, 27);
+        ASSERT_TRUE(wait_for_windows(d, 2)) << "no About box";
+        const Window box = other_window(d, w);
+        std::string title;
+        for (int i = 0; i < 100 && (title = window_title(d, box)).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(title, window_title(d, w));
+        EXPECT_NE(title.find("Files"), std::string::npos) << title;
+        press_key(d, XK_Return); // OK
+        EXPECT_TRUE(wait_for_windows(d, 1));
+    });
+}
 
 // The rich text sample's pages other than the first ask before typed changes
 // are lost, as the first does: closing the window (what Alt+F4 asks of a
