@@ -433,10 +433,12 @@ TEST(zelto_window, a_message_box_is_titled_as_its_window) {
         click_at(d, w, 428, 27);
         ASSERT_TRUE(wait_for_windows(d, 2)) << "no About box";
         const Window box = other_window(d, w);
+        // The box titles itself once its page is ready: at most 10 s.
+        const std::string expected = window_title(d, w);
         std::string title;
-        for (int i = 0; i < 100 && (title = window_title(d, box)).empty(); ++i)
+        for (int i = 0; i < 200 && (title = window_title(d, box)) != expected; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(title, window_title(d, w));
+        EXPECT_EQ(title, expected);
         EXPECT_NE(title.find("Files"), std::string::npos) << title;
         press_key(d, XK_Return); // OK
         EXPECT_TRUE(wait_for_windows(d, 1));
