@@ -9,6 +9,7 @@
 #include "gool/name.h"
 #include "gool/text_layout.h"
 #include "html/behaviors/families.h"
+#include "html/behaviors/menus.h"
 #include "html/behaviors/passport.h"
 #include "html/css/properties.h"
 #include "html/css/style.h"
@@ -248,9 +249,7 @@ void dd_select_ctl::show_popup(view& v, element* el, bool focus_list) {
     dismissed = false;
     el->state_on(v, element::STATE_EXPANDED);
     // The open list is at least as wide as the control.
-    static const unsigned min_width = cssa::lookup("min-width");
-    const int at_least = std::max(0, el->border_box(v).width() - list->borpad_int_x_extra(v));
-    list->set_style_attribute(min_width, tool::ustring((std::to_string(at_least) + "ppx").c_str()).chars());
+    widen_to_anchor(v, el, list);
     v.show_popup(list, el, POPUP_WINDOW_TYPE, PLACE_BELOW, pointi(0, 0), POPUP_MODE);
     option_at_open = current_option;
     highlighted_option = current_option;

@@ -299,8 +299,13 @@ bool group_def::is_empty(char16_t fill) const {
 bool group_def::is_full() const {
     if (type == LIST) return false;
     const tool::ustring now = text();
-    const size_t n = trim(now.chars()).length;
-    return width ? n >= width : n == 0;
+    const tool::wchars core = trim(now.chars());
+    if (width ? core.length >= width : core.length == 0) return true;
+    // A number no further digit keeps within the group's maximum is
+    // complete: "9" in an hour of 1 to 12 is nine o'clock, and the next
+    // digit goes on to the next group.
+    int n = 0;
+    return is_number() && max != UNSET && max > 0 && read_number(core, n) && n > 0 && n > max / 10;
 }
 
 bool group_def::handle_char(view& v, element* owner, uint32_t c) {

@@ -1,6 +1,9 @@
 #include "html/behaviors/menus.h"
+#include <algorithm>
+#include <string>
 #include "gool/name.h"
 #include "html/behaviors/families.h"
+#include "html/css/properties.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/iterators.h"
@@ -128,6 +131,12 @@ void setup_current_item(view& v, element* menu, bool menu_only) {
         }
     }
     menu->state_on(v, CURRENT);
+}
+
+void widen_to_anchor(view& v, element* anchor, element* popup) {
+    static const unsigned min_width = cssa::lookup("min-width");
+    const int at_least = std::max(0, anchor->border_box(v).width() - popup->borpad_int_x_extra(v));
+    popup->set_style_attribute(min_width, tool::ustring((std::to_string(at_least) + "ppx").c_str()).chars());
 }
 
 // --- menu
@@ -678,6 +687,8 @@ bool popup_selector_ctl::get_value(view& v, element* el, tool::value& out) {
 
 void popup_selector_ctl::prepare(view& v, element* el, element* p) {
     p->state |= element::STATE_SYNTHETIC;
+    // The list of choices drops from the selector: as wide as it, or wider.
+    widen_to_anchor(v, el, p);
     const tool::ustring value = el->atts.get(ATTR_VALUE);
     if (value.is_empty()) return;
     // The popup is not shown yet, so its items are not visible either: all

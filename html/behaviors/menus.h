@@ -56,6 +56,9 @@ element* get_current_item(view& v, element* menu);
 // element itself; else the first enabled item in document order, nested
 // menus entered, falling back to the menu.
 void setup_current_item(view& v, element* menu, bool menu_only);
+// Gives a popup about to open under its anchor (a selector, a drop-down) at
+// least the anchor's width.
+void widen_to_anchor(view& v, element* anchor, element* popup);
 
 class menu_ctl : public ctl {
 public:

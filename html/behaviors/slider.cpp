@@ -239,9 +239,12 @@ bool slider_ctl::near_knob(view& v, element* el, element* k, int along) {
 
 void slider_ctl::set_from_pointer(view& v, element* el, int p) {
     const bool vertical = is_vertical(el);
-    const sizei d = el->dim();
-    const int size = vertical ? d.y : d.x;
-    const int q = inverted == vertical ? p : size - p;
+    // The track is the content box, where the knob is placed: padding that
+    // keeps the knob inside the slider at its ends is outside it.
+    const recti box = el->content_box(v);
+    const int size = vertical ? box.height() : box.width();
+    const int at = p - (vertical ? box.s.y : box.s.x);
+    const int q = inverted == vertical ? at : size - at;
     const double lo = fin(min), hi = fin(max);
     double n = lo + double(q) * (hi - lo) / std::max(1, size);
     if (!float_values) n = std::trunc(n + 0.5);

@@ -457,8 +457,15 @@ bool view::on_context_menu(pointi p) {
             q.cmd = 0;
             q.name = attr_of(item, "command");
             send_command_event(ctx.get(), q, false);
+            // The controls put their answer in the event's data; a script's
+            // handler sets its result.
             tool::value r = q.result();
+            if (r.is_undefined()) r = q.get_data();
             if (q.is_handled() && !r.is_undefined()) {
+                // A menu not yet styled (a built-in one, loaded for this
+                // request) would take its states from its attributes when
+                // first styled, dropping the answer: take them now.
+                item->check_states();
                 const int flags = r.get_int(0);
                 const bool disabled = (q.cmd & DECLINED) || (flags & 2);
                 if (disabled) item->state_on(*this, element::STATE_DISABLED);

@@ -126,6 +126,9 @@ public:
     } last_press;
     unsigned last_state = 0;
     recti last_frame;
+    // Where the window's frame stands: a move is a change of it. Framing the
+    // window shifts its client area by the decoration, and that is no move.
+    pointi last_place;
     recti initial; // the client rectangle before the window is realized
     // The drawing area's screen position while mapped: asking X for it is a
     // round trip, and the view asks for its client rectangle many times a
@@ -482,6 +485,7 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     g_signal_connect(im, "retrieve-surrounding", G_CALLBACK(on_retrieve_surrounding), this);
     g_signal_connect(im, "delete-surrounding", G_CALLBACK(on_delete_surrounding), this);
     last_frame = spec.client;
+    last_place = spec.client.s;
 }
 
 gtk_window::~gtk_window() {
@@ -584,6 +588,8 @@ void gtk_window::set_frame(const recti& r) {
     }
     gtk_window_resize(gw(), cw, ch);
     initial = recti(r.s.x + d.s.x, r.s.y + d.s.y, r.e.x - d.e.x, r.e.y - d.e.y);
+    // Placed before it shows: where it shows is no move.
+    if (!gtk_widget_get_mapped(top)) last_place = r.s;
 }
 
 unsigned gtk_window::state() {
@@ -941,7 +947,8 @@ gboolean gtk_window::on_configure_event(GtkWidget*, GdkEventConfigure*, gtk_wind
     self->unmapped.reset();
     recti now = self->client_rect();
     recti was = std::exchange(self->last_frame, now);
-    bool moved = now.s != was.s, resized = now.size() != was.size();
+    const pointi place = self->frame().s;
+    bool moved = std::exchange(self->last_place, place) != place, resized = now.size() != was.size();
     if ((moved || resized) && self->sink) self->sink->on_configure(moved, resized);
     return false;
 }

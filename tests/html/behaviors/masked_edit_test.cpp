@@ -155,12 +155,20 @@ TEST_F(masked, definition_groups_validate_and_step) {
     load_field("");
     define(list_of({number_group(2, 31)}));
     ASSERT_EQ(ctl()->groups.size(), 1u);
-    type("4");
-    EXPECT_EQ(groups(), "| 4|");
+    type("3");
+    EXPECT_EQ(groups(), "| 3|");
+    EXPECT_NE(focus_id(), "next") << "30 and 31 are still to come";
     type("5");
-    EXPECT_EQ(groups(), "|31|") << "45 is held at the maximum";
+    EXPECT_EQ(groups(), "|31|") << "35 is held at the maximum";
     EXPECT_EQ(value(), "[31]");
     EXPECT_EQ(focus_id(), "next") << "the only group is full";
+    // A digit no second digit keeps within the maximum is the whole number.
+    define(list_of({number_group(2, 31)}));
+    w->set_focus(x(), 0, false);
+    ctl()->set_current_group(*w, x(), 0);
+    type("4");
+    EXPECT_EQ(groups(), "| 4|");
+    EXPECT_EQ(focus_id(), "next") << "4 fills the group";
     w->set_focus(x(), 0, false);
 
     define(list_of({number_group(2)}));

@@ -1374,6 +1374,31 @@ TEST_F(gtk_windows, the_frame_sample_maps_undecorated_and_its_close_button_close
     if (!osx::find_native_view(nv)) s.nv = nullptr;
 }
 
+// Under a window manager, a window it frames and places has not moved: the
+// frame sample counts no moves until its window is moved.
+TEST_F(gtk_windows, a_window_placed_by_the_window_manager_reports_no_move) {
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    gtk_test::framing_window_manager manager(d);
+    ASSERT_TRUE(manager);
+    ASSERT_TRUE(turn_until(gtk_test::gdk_sees_a_framing_window_manager));
+    {
+        sample_window s(app, "frame");
+        ASSERT_TRUE(s);
+        auto state = [&] {
+            html::element* p = s.by_id(u"state");
+            return p ? std::string(tool::string(p->get_text(*s.v)).c_str()) : std::string();
+        };
+        for (int i = 0; i < 30; ++i) app->turn();
+        EXPECT_EQ(state(), "moves: 0");
+        tool::value r;
+        ASSERT_TRUE(qjs::eval(s.v.get(), "const [x, y] = Window.this.box('position', 'border', 'screen');"
+                                         "Window.this.move(x + 40, y + 30); 1",
+                              &r));
+        EXPECT_TRUE(s.turn_until([&] { return state() != "moves: 0"; })) << state();
+    }
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
 // A fast drag of the frame sample's caption, its press, moves and release
 // all waiting before the loop turns, moves the window by the drag.
 TEST_F(gtk_windows, a_fast_caption_drag_moves_the_frame_sample) {

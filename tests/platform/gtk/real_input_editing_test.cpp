@@ -2,6 +2,7 @@
 // commands of the rich text editor's context menu, the question before
 // changes are dropped, and a form whose send fails.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
@@ -36,6 +37,9 @@ struct question_answerer {
     const char* title;
     unsigned long key;
     std::function<bool(GdkWindow*)> look = nullptr;
+    // The windows shown before the question was asked: a box may have the
+    // title of the window it asks for.
+    std::vector<GdkWindow*> before;
     bool seen = false, gone = false, looked = false;
     int ticks = 0, looks = 0;
 
@@ -46,9 +50,17 @@ struct question_answerer {
         GList* all = gdk_screen_get_toplevel_windows(gdk_screen_get_default());
         for (GList* w = all; w; w = w->next) {
             GdkWindow* gw = GDK_WINDOW(w->data);
-            char* name = nullptr;
-            if (gdk_window_is_viewable(gw) && XFetchName(d, gdk_x11_window_get_xid(gw), &name) && name) {
-                if (std::string(name) == a->title) box = gw;
+            if (!gdk_window_is_viewable(gw) || std::count(a->before.begin(), a->before.end(), gw)) continue;
+            // _NET_WM_NAME: the title in UTF-8, as the window manager shows it.
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, left = 0;
+            unsigned char* name = nullptr;
+            if (XGetWindowProperty(d, gdk_x11_window_get_xid(gw), XInternAtom(d, "_NET_WM_NAME", False), 0, 1024,
+                                   False, XInternAtom(d, "UTF8_STRING", False), &type, &format, &n, &left,
+                                   &name) == Success &&
+                name) {
+                if (std::string(reinterpret_cast<char*>(name), n) == a->title) box = gw;
                 XFree(name);
             }
         }
@@ -78,7 +90,13 @@ struct question_answerer {
         return G_SOURCE_CONTINUE;
     }
     // Starts watching; the source ends once the box came and went.
-    void watch() { source = g_timeout_add(100, &question_answerer::tick, this); }
+    void watch() {
+        GList* all = gdk_screen_get_toplevel_windows(gdk_screen_get_default());
+        for (GList* w = all; w; w = w->next)
+            if (gdk_window_is_viewable(GDK_WINDOW(w->data))) before.push_back(GDK_WINDOW(w->data));
+        g_list_free(all);
+        source = g_timeout_add(100, &question_answerer::tick, this);
+    }
     ~question_answerer() {
         if (source) g_source_remove(source);
     }
@@ -378,7 +396,9 @@ TEST_F(editing, the_files_message_boxes_fit_what_they_show_and_are_dialogs) {
             const char16_t* button;
             unsigned long answer;
         };
-        for (const ask& a : {ask{"Discard changes?", u"new", XK_Escape}, ask{"information", u"about", XK_Return}}) {
+        // The About box has no caption of its own: it takes the window's.
+        for (const ask& a :
+             {ask{"Discard changes?", u"new", XK_Escape}, ask{"* New text — Files", u"about", XK_Return}}) {
             seen_box box;
             question_answerer q{a.title, a.answer, looker(box, manager.get())};
             q.watch();

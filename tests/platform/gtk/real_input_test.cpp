@@ -95,6 +95,14 @@ protected:
         for (int i = 0; i < 5; ++i) app->turn();
         return count(id, kind, log);
     }
+    // A click on the first part of a date or time field, which takes the focus.
+    bool click_first_part(const char* id) {
+        html::element* el = by_id(tool::ustring(tool::chars(id)).c_str());
+        if (!el) return false;
+        const html::recti b = el->border_box(*v, html::element::TO_VIEW);
+        click(html::pointi(b.s.x + 6, (b.s.y + b.e.y) / 2));
+        return turn_until([&] { return v->focus_element.ptr() && v->focus_element.ptr()->belongs_to(el, true); });
+    }
     std::string focus_id() {
         html::element* f = v->focus_element.ptr();
         if (!f) return "(none)";
@@ -1075,11 +1083,7 @@ TEST_F(real_input, time_and_date_parts_step_with_the_arrows) {
     };
     const row rows[] = {{"tm", "T11:30:00", "T11:29:00"}, {"dt", "2025-07-15T", "2025-07-14T"}};
     for (const row& r : rows) {
-        html::element* el = by_id(tool::ustring(tool::chars(r.id)).c_str());
-        ASSERT_TRUE(el);
-        const html::recti b = el->border_box(*v, html::element::TO_VIEW);
-        click(html::pointi(b.s.x + 6, (b.s.y + b.e.y) / 2));
-        ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() && v->focus_element.ptr()->belongs_to(el, true); }));
+        ASSERT_TRUE(click_first_part(r.id)) << r.id;
         auto has = [&](const char* part) { return value_of(r.id).find(part) != std::string::npos; };
         in->key(XK_Up);
         EXPECT_TRUE(turn_until([&] { return has(r.up); })) << r.id << ": " << value_of(r.id);
@@ -1087,6 +1091,29 @@ TEST_F(real_input, time_and_date_parts_step_with_the_arrows) {
         for (unsigned long k : {XK_Up, XK_Down, XK_Down}) in->key(k);
         EXPECT_TRUE(turn_until([&] { return has(r.then); })) << r.id << ": " << value_of(r.id);
         EXPECT_EQ(count_after(r.id, "input", 4), 4) << r.id;
+        pause_past_double_click();
+    }
+}
+
+// An hour digit no second digit keeps within the clock is the whole hour:
+// the next digit goes on to the minutes ("9", "7" is 9:07, not 12:07), in
+// a 12-hour and a 24-hour field alike; "1" still waits for a second digit.
+// The 12-hour fields are complete with their AM or PM.
+TEST_F(real_input, a_time_field_moves_on_after_an_hour_that_is_whole) {
+    ASSERT_TRUE(show_logged("<input type=time id=us lang=en-US timezone=utc no-seconds>"
+                            "<input type=time id=gb lang=en-GB timezone=utc no-seconds>"
+                            "<input type=time id=ten lang=en-US timezone=utc no-seconds>"));
+    struct row {
+        const char* id;
+        const char* typed;
+        const char* time; // in the value
+    };
+    const row rows[] = {{"us", "97a", "T09:07"}, {"gb", "37", "T03:07"}, {"ten", "1007p", "T22:07"}};
+    for (const row& r : rows) {
+        ASSERT_TRUE(click_first_part(r.id)) << r.id;
+        in->type(r.typed);
+        EXPECT_TRUE(turn_until([&] { return value_of(r.id).find(r.time) != std::string::npos; }))
+            << r.id << ": " << value_of(r.id);
         pause_past_double_click();
     }
 }

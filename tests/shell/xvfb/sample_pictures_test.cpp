@@ -452,6 +452,24 @@ TEST(sample_states, drop_downs_open) {
     check_picture({"document-menus-selector", "document-menus", click_for_popup(200, 117), {}});
 }
 
+// The rich text editor's menu before any edit: Undo, Redo, Cut, Copy and
+// Paste disabled as the editor answers, Table operations (no table here)
+// disabled with its submenu arrow.
+TEST(sample_states, richtext_context_menu_open) {
+    check_picture({"richtext-context-menu", "richtext", click_for_popup(300, 320, 3), {}});
+}
+
+// The vertical slider at its maximum: the knob stays inside the slider,
+// off the label above it.
+TEST(sample_states, vertical_slider_at_its_maximum) {
+    check_picture({"numbers-vslider-max", "numbers", [](const at_window& u) {
+                       u.click(305, 200);
+                       u.key(XK_Home);
+                       return true;
+                   },
+                   {}});
+}
+
 TEST(sample_states, gallery_after_tab_through_its_fields) {
     check_picture({"gallery-tabbed", "gallery", [](const at_window& u) {
                        // Past the buttons, check boxes, radios, toggles, text

@@ -155,7 +155,7 @@ void open_and_close(const char* what, const char* program, const char* argument,
         ADD_FAILURE() << what << ": the window shows" << seen << "; see " << file;
     }
     if (w && check) check(d, w);
-    if (w) ask_to_close(d, w);
+    if (w && find_shell_window(d) == w) ask_to_close(d, w); // the check may have closed it
     child_exit r = wait_for(pid, 20);
     EXPECT_TRUE(r.exited) << what << ": still running after its window was closed";
     EXPECT_EQ(r.code, 0) << what;
@@ -174,12 +174,21 @@ unsigned long pixel_at(Display* d, Window w, int x, int y) {
     return px;
 }
 
-// Waits at most 10 s for the pixel at (x, y) to become `rgb`, or (with
+// The pixel the screen shows at a point of the window: a popup over it
+// included, which the window's own pixels leave out.
+unsigned long screen_pixel_at(Display* d, Window w, int x, int y) {
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+    return pixel_at(d, DefaultRootWindow(d), rx, ry);
+}
+
+// Waits at most 10 s for the pixel the screen shows at (x, y) to become `rgb`, or (with
 // `changed`) to be anything else.
 enum class until { equal, changed };
 bool wait_for_pixel(Display* d, Window w, int x, int y, unsigned long rgb, until how = until::equal) {
     for (int i = 0; i < 200; ++i) {
-        unsigned long px = pixel_at(d, w, x, y);
+        unsigned long px = screen_pixel_at(d, w, x, y);
         if ((px == rgb) == (how == until::equal)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -351,6 +360,135 @@ TEST(guide_window, the_feed_list_takes_a_click_and_the_filter_narrows_it) {
                        EXPECT_NE(pixel_at(d, w, 150, 101), odd);
                    });
     std::filesystem::remove_all(dir);
+}
+
+// A context menu shows one highlight, on the item Enter takes: the pointer
+// rests on the first item, Down makes the second current, and the first,
+// still under the pointer, is no longer painted as chosen. Enter deletes
+// the row (the second item), not marks it paid.
+TEST(guide_window, a_context_menu_highlights_only_the_item_the_keys_moved_to) {
+    const std::string dir = guide_folder("controls.md");
+    const std::string page = dir + "/menus/index.htm";
+    const unsigned long row = 0xf4f1ea, menu_back = 0xffffff;
+    open_and_close("guide menu keys", ZELTO_PATH, page.c_str(), {{300, 50, row}, {300, 75, row}},
+                   [&](Display* d, Window w) {
+                       click_at(d, w, 50, 50, 3);
+                       ASSERT_TRUE(wait_for_pixel(d, w, 90, 70, row, until::changed)) << "no context menu";
+                       // On the first item, as a hand moves onto it: it is highlighted.
+                       move_to(d, w, 70, 62);
+                       ASSERT_TRUE(wait_for_pixel(d, w, 60, 62, menu_back, until::changed)) << "no highlight";
+                       const unsigned long highlight = screen_pixel_at(d, w, 60, 62);
+                       // The second item lies below a separator.
+                       press_key(d, XK_Down);
+                       EXPECT_TRUE(wait_for_pixel(d, w, 60, 100, highlight)) << std::hex << screen_pixel_at(d, w, 60, 100);
+                       EXPECT_EQ(screen_pixel_at(d, w, 60, 62), menu_back) << "two items look chosen";
+                       const unsigned long page_back = pixel_at(d, w, 300, 200);
+                       press_key(d, XK_Return);
+                       // The first row is gone: the second takes its place and none is below.
+                       EXPECT_TRUE(wait_for_pixel(d, w, 300, 75, page_back)) << std::hex << pixel_at(d, w, 300, 75);
+                       EXPECT_EQ(pixel_at(d, w, 300, 50), row) << "not marked paid";
+                   });
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// The mapped top-level windows: the shell's and its message boxes.
+int mapped_count(Display* d) {
+    Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    unsigned n = 0;
+    int count = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes at{};
+        count += XGetWindowAttributes(d, children[i], &at) && at.map_state == IsViewable && at.width > 10;
+    }
+    XFree(children);
+    return count;
+}
+
+bool wait_for_windows(Display* d, int count) {
+    for (int i = 0; i < 200; ++i) { // at most 10 s
+        if (mapped_count(d) == count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The title a window gives the window manager (_NET_WM_NAME, UTF-8).
+std::string window_title(Display* d, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &n, &left, &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), n);
+        XFree(data);
+    }
+    return title;
+}
+
+// The mapped top-level window other than w, or 0.
+Window other_window(Display* d, Window w) {
+    Window root = DefaultRootWindow(d), parent, *children = nullptr, found = 0;
+    unsigned n = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes at{};
+        if (children[i] != w && XGetWindowAttributes(d, children[i], &at) && at.map_state == IsViewable && at.width > 10)
+            found = children[i];
+    }
+    XFree(children);
+    return found;
+}
+
+} // namespace
+
+// A message box without a caption of its own is titled as the window it
+// speaks for: the files sample's About box takes the sample's title ("New
+// text — Files"), not the content's type ("information").
+TEST(zelto_window, a_message_box_is_titled_as_its_window) {
+    const std::string page = std::string(SAMPLES_DIR) + "/files/";
+    open_and_close("files about", ZELTO_PATH, page.c_str(), {{300, 200, 0xffffff}}, [](Display* d, Window w) {
+        click_at(d, w, 428, 27);
+        ASSERT_TRUE(wait_for_windows(d, 2)) << "no About box";
+        const Window box = other_window(d, w);
+        // The box titles itself once its page is ready: at most 10 s.
+        const std::string expected = window_title(d, w);
+        std::string title;
+        for (int i = 0; i < 200 && (title = window_title(d, box)) != expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(title, expected);
+        EXPECT_NE(title.find("Files"), std::string::npos) << title;
+        press_key(d, XK_Return); // OK
+        EXPECT_TRUE(wait_for_windows(d, 1));
+    });
+}
+
+// The rich text sample's pages other than the first ask before typed changes
+// are lost, as the first does: closing the window (what Alt+F4 asks of a
+// window manager) shows the question; No keeps the window, Yes closes it.
+TEST(zelto_window, richtext_tables_page_asks_before_changes_are_lost) {
+    const std::string page = std::string(SAMPLES_DIR) + "/richtext/table.htm";
+    open_and_close("richtext tables", ZELTO_PATH, page.c_str(), {{200, 350, 0xffffff}, {700, 600, 0xf3f3f3}},
+                   [](Display* d, Window w) {
+                       click_at(d, w, 100, 270); // the line after the table
+                       press_key(d, XK_End);
+                       for (KeySym k : {XK_x, XK_y, XK_z}) press_key(d, k);
+                       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                       ask_to_close(d, w);
+                       ASSERT_TRUE(wait_for_windows(d, 2)) << "no question";
+                       press_key(d, XK_Escape);
+                       ASSERT_TRUE(wait_for_windows(d, 1)) << "the question stays";
+                       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                       EXPECT_EQ(find_shell_window(d), w) << "the window went with the changes";
+                       ask_to_close(d, w);
+                       ASSERT_TRUE(wait_for_windows(d, 2)) << "no question the second time";
+                       press_key(d, XK_Return); // Yes: the changes go, and the window
+                   });
 }
 
 // The process title a window-less script reads is the command that started it.
