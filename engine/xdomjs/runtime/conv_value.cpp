@@ -83,15 +83,13 @@ JSValue wrap_map(JSContext* ctx, const tool::value& v) {
     return obj;
 }
 
-// A copy, made in `to`, of the plain data of a script value of another
-// realm (`from`), read in its own: arrays item by item (a virtual node stays
-// one), other objects by their own enumerable properties, values of the
-// runtime's classes (nodes, lengths, colors, dates...) as they convert.
-// Functions, and what closes a cycle or lies past the limits, are left out
-// (undefined). Other values (strings, numbers) belong to no realm.
+// copy_plain_data's walk. The value is read through `to` as well: its own
+// realm's context may be gone (a closed dialog's), and getters run in their
+// own realm whichever context reads them. Functions, and what closes a
+// cycle or lies past the limits, are left out (undefined).
 class plain_copy {
 public:
-    plain_copy(JSContext* from, JSContext* to) : from(from), to(to) {}
+    explicit plain_copy(JSContext* to) : from(to), to(to) {}
 
     JSValue of(JSValueConst v) {
         if (!JS_IsObject(v)) return JS_DupValue(to, v);
@@ -161,6 +159,12 @@ private:
     tool::array<void*> path;
 };
 
+} // namespace
+
+JSValue copy_plain_data(JSContext* ctx, JSValueConst v) { return plain_copy(ctx).of(v); }
+
+namespace {
+
 JSValue wrap_proxy(JSContext* ctx, const tool::value& v) {
     auto* p = dynamic_cast<object_proxy*>(v.get_proxy());
     // Only a live value of this thread's runtime can go back to a script.
@@ -170,7 +174,7 @@ JSValue wrap_proxy(JSContext* ctx, const tool::value& v) {
     // document's (an event's data, a call's arguments...) arrives as a copy
     // of its plain data, and none from a document of higher trust.
     if (!may_hold(ctx, features_of(p->context_of()))) return JS_UNDEFINED;
-    return plain_copy(p->context_of(), ctx).of(p->script_value());
+    return copy_plain_data(ctx, p->script_value());
 }
 
 // Elements, images, paths, brushes, signals and native functors have script objects;

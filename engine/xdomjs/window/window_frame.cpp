@@ -37,6 +37,8 @@ JSValue window_close(JSContext* ctx, JSValueConst self, int argc, JSValueConst* 
         if (v) require_window_change(ctx, v);
         if (!v || (v->window_kind() != 1 && v->window_kind() != 2)) return JS_FALSE;
         v->retval = hvalue(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
+        v->retval_doc = document_of(ctx);
+        v->retval_features = features_of(ctx);
         v->ask_close_window();
         return JS_TRUE;
     });

@@ -239,6 +239,9 @@ public:
                     int first_line);
 
     hvalue retval;        // what a dialog or window returns; undefined at first
+    // The document whose script closed it with retval, and its features.
+    tool::weak_handle<html::document> retval_doc;
+    int retval_features = 0;
     hvalue window_object; // the view's Window object; nothing until needed
     int window_object_features = 0; // those of the context that made it
     tool::weak_handle<html::document> window_object_doc; // and its document
