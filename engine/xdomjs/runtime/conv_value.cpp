@@ -83,30 +83,30 @@ JSValue wrap_map(JSContext* ctx, const tool::value& v) {
     return obj;
 }
 
-// copy_plain_data's walk. The value is read through `to` as well: its own
-// realm's context may be gone (a closed dialog's), and getters run in their
-// own realm whichever context reads them. Functions, and what closes a
-// cycle or lies past the limits, are left out (undefined).
+// copy_plain_data's walk. The value is read through the copy's context: its
+// own realm's may be gone (a closed dialog's), and getters run in their own
+// realm whichever context reads them. Functions, and what closes a cycle or
+// lies past the limits, are left out (undefined).
 class plain_copy {
 public:
-    explicit plain_copy(JSContext* to) : from(to), to(to) {}
+    explicit plain_copy(JSContext* ctx) : ctx(ctx) {}
 
     JSValue of(JSValueConst v) {
-        if (!JS_IsObject(v)) return JS_DupValue(to, v);
-        if (JS_IsFunction(from, v) || ++count > max_count || path.size() >= max_depth) return JS_UNDEFINED;
+        if (!JS_IsObject(v)) return JS_IsException(v) ? JS_UNDEFINED : JS_DupValue(ctx, v);
+        if (JS_IsFunction(ctx, v) || ++count > max_count || path.size() >= max_depth) return JS_UNDEFINED;
         for (void* p : path)
             if (p == JS_VALUE_GET_PTR(v)) return JS_UNDEFINED;
         JSValue out;
-        if (JS_IsArray(from, v) > 0) {
+        if (JS_IsArray(ctx, v) > 0) {
             path.push(JS_VALUE_GET_PTR(v));
             out = items(v);
         } else {
-            tool::value given = conv<tool::value>::unwrap(from, v);
+            tool::value given = conv<tool::value>::unwrap(ctx, v);
             if (!given.is_proxy()) {
                 // An error converts to its text, which wrapping would throw.
                 if (given.is_string() && given.units() == tool::value::STRING_ERROR)
-                    return conv<tool::ustring>::wrap(to, given.get(u"").chars());
-                return conv<tool::value>::wrap(to, given);
+                    return conv<tool::ustring>::wrap(ctx, given.get(u"").chars());
+                return conv<tool::value>::wrap(ctx, given);
             }
             path.push(JS_VALUE_GET_PTR(v));
             out = properties(v);
@@ -118,43 +118,42 @@ public:
 private:
     JSValue items(JSValueConst v) {
         int n = 0;
-        hvalue len(JS_GetPropertyStr(from, v, "length"));
-        if (JS_ToInt32(from, &n, len.get()) < 0) drop_exception(from);
+        hvalue len(JS_GetPropertyStr(ctx, v, "length"));
+        if (JS_ToInt32(ctx, &n, len.get()) < 0) drop_exception(ctx);
         tool::array<hvalue> copied;
         for (int i = 0; i < n && count <= max_count; ++i) {
-            hvalue item(JS_GetPropertyUint32(from, v, uint32_t(i)));
-            if (JS_IsException(item.raw())) drop_exception(from);
+            hvalue item(JS_GetPropertyUint32(ctx, v, uint32_t(i)));
+            if (JS_IsException(item.raw())) drop_exception(ctx);
             copied.push(hvalue(of(item.get())));
         }
         tool::array<JSValueConst> args;
         for (const hvalue& h : copied) args.push(h.get());
-        if (is_vnode(from, v)) return reactor_jsx(to, JS_UNDEFINED, args.size(), args.head());
-        return JS_NewFastArray(to, args.size(), args.head());
+        if (is_vnode(ctx, v)) return reactor_jsx(ctx, JS_UNDEFINED, args.size(), args.head());
+        return JS_NewFastArray(ctx, args.size(), args.head());
     }
 
     JSValue properties(JSValueConst v) {
-        JSValue out = JS_NewObject(to);
+        JSValue out = JS_NewObject(ctx);
         if (JS_IsException(out)) return out;
         JSPropertyEnum* names = nullptr;
         uint32_t n = 0;
-        if (JS_GetOwnPropertyNames(from, &names, &n, v, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) < 0) {
-            drop_exception(from);
+        if (JS_GetOwnPropertyNames(ctx, &names, &n, v, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) < 0) {
+            drop_exception(ctx);
             return out;
         }
         for (uint32_t i = 0; i < n && count <= max_count; ++i) {
-            hvalue item(JS_GetProperty(from, v, names[i].atom));
-            if (JS_IsException(item.raw())) drop_exception(from);
-            if (JS_IsFunction(from, item.get())) continue;
-            if (JS_DefinePropertyValue(to, out, names[i].atom, of(item.get()), JS_PROP_C_W_E) < 0) drop_exception(to);
+            hvalue item(JS_GetProperty(ctx, v, names[i].atom));
+            if (JS_IsException(item.raw())) drop_exception(ctx);
+            if (JS_IsFunction(ctx, item.get())) continue;
+            if (JS_DefinePropertyValue(ctx, out, names[i].atom, of(item.get()), JS_PROP_C_W_E) < 0) drop_exception(ctx);
         }
-        js_free_prop_enum(from, names, n);
+        js_free_prop_enum(ctx, names, n);
         return out;
     }
 
     static constexpr int max_depth = 64;
     static constexpr int max_count = 100000;
-    JSContext* from;
-    JSContext* to;
+    JSContext* ctx;
     int count = 0;
     tool::array<void*> path;
 };
