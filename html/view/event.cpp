@@ -13,7 +13,7 @@ event::event(element* t, int c) : cmd(c), target(t), alts(view::last_alts_keys_s
 
 event::event(const event& e)
     : tool::resource(e), tool::weakable(e), cmd(e.cmd), target(e.target), data(e.data), alts(e.alts),
-      is_cancelable(e.is_cancelable), ns(e.ns) {}
+      is_cancelable(e.is_cancelable), ns(e.ns), confined_to(e.confined_to) {}
 
 event::~event() = default;
 

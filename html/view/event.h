@@ -179,6 +179,10 @@ public:
     uint8_t is_cancelable = 1;
     tool::handle<element> current; // set by the script layer while delivering; never copied
     tool::ustring ns;
+    // The root of the document a script of lower trust than the window's
+    // raised the event in: it is offered to nothing above that root, nor to
+    // the window. Null for other events.
+    tool::handle<element> confined_to;
     event_proxy* proxy = nullptr; // the newest script proxy; never copied
 
 protected:

@@ -92,6 +92,13 @@ element* get_enabled(view& v, element* el) {
 
 element* event_parent(element* el) { return el ? el->parent_element() : nullptr; }
 
+namespace {
+
+// The element above the root an event is confined to, where its walks stop.
+element* confined_stop(const event& e) { return e.confined_to ? e.get_logical_parent(e.confined_to) : nullptr; }
+
+} // namespace
+
 element* event_logical_parent(view& v, element* el) { return el ? el->get_event_owner(&v) : nullptr; }
 
 element* event::get_logical_parent(element* el) const { return el ? el->get_event_owner() : nullptr; }
@@ -125,17 +132,22 @@ template <class E> bool event_dispatch::send(element* target, E& e, bool require
         if (!t) return false;
     }
     tool::handle<view> hold(&v);
+    tool::handle<element> above_root(confined_stop(e));
+    if (!stop) stop = above_root;
+    const bool to_view = !e.confined_to;
     e.cmd |= SINKING;
-    offer_to_view(v, t, e);
+    if (to_view) offer_to_view(v, t, e);
     if (t) sink(t, stop, e);
     e.cmd &= ~SINKING;
     if (t) bubble(t, stop, e);
-    offer_to_view(v, t, e);
+    if (to_view) offer_to_view(v, t, e);
     return e.is_handled();
 }
 
 template <class E> bool event_dispatch::route(element* target, E& e, bool require_enabled) {
     const bool enabled_only = require_enabled && e.bubbles();
+    // An event confined to its document reaches no events root outside it.
+    if (e.confined_to) return send(target, e, enabled_only);
     tool::handle<element> capture(v.get_event_capture());
     // The events root hears no event aimed at a document of higher trust
     // than its own: a network frame's element logs no key of a local page.
@@ -178,12 +190,14 @@ bool view::send_mouse_event(element* target, event_mouse& e) {
     if (!t) return false;
     tool::handle<view> hold(this);
     check_internal_dd_event(e);
+    tool::handle<element> stop(confined_stop(e));
+    const bool to_view = !e.confined_to;
     e.cmd |= SINKING;
-    offer_to_view(*this, t, e);
-    sink_mouse_event(*this, t, nullptr, e, nullptr);
+    if (to_view) offer_to_view(*this, t, e);
+    sink_mouse_event(*this, t, stop, e, nullptr);
     e.cmd &= ~SINKING;
-    bubble_mouse_event(*this, t, nullptr, e, nullptr);
-    offer_to_view(*this, t, e);
+    bubble_mouse_event(*this, t, stop, e, nullptr);
+    if (to_view) offer_to_view(*this, t, e);
     return e.is_handled();
 }
 

@@ -32,7 +32,9 @@ struct event_dispatch {
     // Window hook, view behaviors, sinking, bubbling, view behaviors, window
     // hook. With require_enabled the target becomes get_enabled's answer
     // (none: false, nothing delivered). The walks visit only the elements
-    // strictly below `stop` when one is given. Answers the handled flag.
+    // strictly below `stop` when one is given, else below the root the
+    // event is confined to (event::confined_to), which also keeps it from
+    // the window hook and the view's behaviors. Answers the handled flag.
     template <class E> bool send(element* target, E& e, bool require_enabled, element* stop = nullptr);
     // A live event-capture element gets a bubbling event first when the
     // target is outside it; handled there, the target never sees it.

@@ -317,6 +317,12 @@ TEST_F(script_windows, modal_dialogs_answer_what_they_were_closed_with) {
     EXPECT_EQ(js(opener, "String(Window.this.modal({html: '<html><body><script>Window.this.close(42)</script>"
                          "</body></html>'}))"),
               "42");
+    // An object the dialog closes with is its document's: the opener gets a
+    // copy of its data, of its own realm, without the functions.
+    EXPECT_EQ(js(opener, "(() => { const r = Window.this.modal({html: '<html><body><script>Window.this.close("
+                         "{list: [1, {deep: true}], f: () => 1})</script></body></html>'});"
+                         " return String([r instanceof Object, r.list instanceof Array, r.list[1].deep, typeof r.f]); })()"),
+              "true,true,true,undefined");
     // The window's own close box leaves no value.
     poll([&] {
         osx::view* d = dialog_over(opener);

@@ -7,6 +7,7 @@
 #include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/hruntime.h"
 #include "engine/xdomjs/runtime/script_classes.h"
+#include "engine/xdomjs/window/window_class.h"
 #include "engine/xdomjs/window/xview.h"
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
@@ -83,6 +84,15 @@ int& dispatch_depth(xcontext& c) {
     return depth_without_script_view;
 }
 
+// An event a script of lower trust than the window's document raises (a
+// network frame's) stays in the script's own document: it neither bubbles
+// into the page around it nor reaches the window's listeners.
+void confine(xcontext& c, html::view* v, html::element* el, html::event& e) {
+    if (!v || may_change_window(c.ctx, v)) return;
+    html::document* d = c.pdoc();
+    e.confined_to = d ? d : el->doc();
+}
+
 struct depth_scope {
     explicit depth_scope(int& d) : depth(d) { ++depth; }
     ~depth_scope() { --depth; }
@@ -122,10 +132,14 @@ bool is_event_handler(JSContext* ctx, JSValueConst v) {
 
 namespace {
 
-tool::handle<subscription> make_record(const hvalue& handler, tool::wchars name, tool::wchars selector,
-                                       uint32_t flags) {
+tool::handle<subscription> make_record(JSContext* ctx, const hvalue& handler, tool::wchars name,
+                                       tool::wchars selector, uint32_t flags) {
     tool::handle<subscription> s(new subscription());
     s->handler = handler;
+    if (html::document* d = document_of(ctx)) {
+        s->realm = d;
+        s->has_realm = 1;
+    }
     s->parse(name);
     s->selector = tool::ustring(selector);
     if (flags & html::subscription::FLAG_CAPTURE) s->capture = 1;
@@ -136,19 +150,26 @@ tool::handle<subscription> make_record(const hvalue& handler, tool::wchars name,
 
 } // namespace
 
-void add_event_subscriptions(html::event_target& target, const hvalue& handler, tool::wchars names,
+JSContext* listener_context(const subscription& s, JSContext* target) {
+    if (!s.has_realm) return target;
+    html::document* d = s.realm.ptr();
+    context* c = d ? context::inst(d) : nullptr;
+    return c ? c->ctx : nullptr;
+}
+
+void add_event_subscriptions(JSContext* ctx, html::event_target& target, const hvalue& handler, tool::wchars names,
                              tool::wchars selector, uint32_t flags) {
     for_each_name(names, [&](tool::wchars name) {
-        tool::handle<subscription> s = make_record(handler, name, selector, flags);
+        tool::handle<subscription> s = make_record(ctx, handler, name, selector, flags);
         target.wants_event_handler(s->group, s->code);
         target.subscriptions.push(s.get());
     });
 }
 
-void add_global_event_subscriptions(subscription_list& list, const hvalue& handler, tool::wchars names,
-                                    html::element* owner) {
+void add_global_event_subscriptions(JSContext* ctx, subscription_list& list, const hvalue& handler,
+                                    tool::wchars names, html::element* owner) {
     for_each_name(names, [&](tool::wchars name) {
-        tool::handle<subscription> s = make_record(handler, name, tool::wchars(), 0);
+        tool::handle<subscription> s = make_record(ctx, handler, name, tool::wchars(), 0);
         s->owner_element = owner;
         list.push(s.get());
     });
@@ -175,12 +196,12 @@ void remove_event_subscriptions_by_owner(subscription_list& list, html::element*
 
 void on(xcontext& c, html::element* el, tool::wchars names, tool::wchars selector, const hvalue& handler) {
     require_handler(c, handler);
-    add_event_subscriptions(*el, handler, names, selector, 0);
+    add_event_subscriptions(c.ctx, *el, handler, names, selector, 0);
 }
 
 void once(xcontext& c, html::element* el, tool::wchars names, tool::wchars selector, const hvalue& handler) {
     require_handler(c, handler);
-    add_event_subscriptions(*el, handler, names, selector, html::subscription::FLAG_ONCE);
+    add_event_subscriptions(c.ctx, *el, handler, names, selector, html::subscription::FLAG_ONCE);
 }
 
 void off(xcontext& c, html::element* el, const hvalue& x) {
@@ -199,7 +220,7 @@ void subscribe(xcontext& c, html::element* el, tool::wchars names, const hvalue&
     if (!is_event_handler(c.ctx, handler.get()))
         throw om::type_error(
             message("%s is not an event handler for %s", text_of(c.ctx, handler.get()), tool::string(names)).c_str());
-    add_event_subscriptions(*el, handler, names, tool::wchars(), flags);
+    add_event_subscriptions(c.ctx, *el, handler, names, tool::wchars(), flags);
 }
 
 void unsubscribe(xcontext& c, html::element* el, tool::wchars names, const hvalue& handler, uint32_t flags) {
@@ -216,11 +237,12 @@ void unsubscribe(xcontext& c, html::element* el, tool::wchars names, const hvalu
 }
 
 void on_global(xcontext& c, html::element* el, tool::wchars names, const hvalue& handler) {
-    require_handler(c, handler);
     xview* v = c.pxview();
+    if (v) require_window_change(c.ctx, v);
+    require_handler(c, handler);
     if (!v) throw om::type_error("element is not in DOM");
     el->flags |= html::element::GLOBAL_SUBSCRIPTION_OWNER;
-    add_global_event_subscriptions(v->subscriptions, handler, names, el);
+    add_global_event_subscriptions(c.ctx, v->subscriptions, handler, names, el);
 }
 
 void off_global(xcontext& c, html::element* el, const hvalue& x, bool given) {
@@ -242,10 +264,11 @@ bool dispatch_event(xcontext& c, html::element* el, html::event* e, bool post) {
     tool::handle<html::event> hold(e);
     tool::handle<html::element> target(el);
     html::view* v = el->pview();
+    confine(c, v, el, *e);
     switch (e->event_group()) {
     case html::HANDLE_MOUSE: {
         if (!v) return true;
-        if (html::element* capture = v->get_capture())
+        if (html::element* capture = v->get_capture(); capture && !e->confined_to)
             if (!el->belongs_to(*v, capture, true)) target = capture;
         e->target = target;
         return !v->send_mouse_event(target, static_cast<html::event_mouse&>(*e));
@@ -271,6 +294,7 @@ bool post_event(xcontext& c, html::element* el, html::event* e) {
     if (!v) return false;
     e->target = el;
     e->set_source(el);
+    confine(c, v, el, *e);
     v->post_behavior_event(static_cast<html::event_behavior&>(*e), false);
     return false;
 }
@@ -332,6 +356,7 @@ bool do_click(xcontext& c, html::element* el) {
     activate.set_bubbles(false);
     if (v->send_behavior_event(activate)) return true;
     html::event_behavior click(el, el, CLICK, 0);
+    confine(c, v, el, click);
     return v->send_behavior_event(click);
 }
 

@@ -159,25 +159,32 @@ bool deliver_event(html::context& hc, html::event_target& t, html::event& ev) {
             if (!s->handler) continue;
             tool::handle<element> matched;
             if (!qjs::fits(v, ev, *s, matched, nullptr)) continue;
+            // The listener's own realm: a script of another document that
+            // listens here gets an event object of its own.
+            JSContext* lctx = qjs::listener_context(*s, ctx);
+            if (!lctx) continue;
+            qjs::xcontext lc(lctx);
+            qjs::hvalue listener_anchor = lctx == ctx ? qjs::hvalue() : qjs::realm_anchor(lc);
             const int before = ev.cmd;
             qjs::hvalue result;
             try {
-                if (JS_IsFunction(ctx, s->handler.get())) {
+                if (JS_IsFunction(lctx, s->handler.get())) {
                     qjs::hvalue self;
                     void* own = nullptr;
                     if (t.get_expando(hc, own) && own)
-                        self = qjs::hvalue(ctx, JS_MKPTR(JS_TAG_OBJECT, own));
+                        self = qjs::hvalue(lctx, JS_MKPTR(JS_TAG_OBJECT, own));
                     else
-                        self = qjs::hvalue(qjs::wrap_element(ctx, ev.target.get()));
-                    qjs::call_event_handler(c, result, s->handler.get(), self.get(), &ev, matched);
+                        self = qjs::hvalue(qjs::wrap_element(lctx, ev.target.get()));
+                    qjs::call_event_handler(lc, result, s->handler.get(), self.get(), &ev, matched);
                 } else {
-                    qjs::hvalue fn(JS_GetProperty(ctx, s->handler.get(), c.known_atoms()[qjs::hruntime::ATOM_HANDLE_EVENT]));
+                    qjs::hvalue fn(JS_GetProperty(lctx, s->handler.get(), lc.known_atoms()[qjs::hruntime::ATOM_HANDLE_EVENT]));
                     if (JS_IsException(fn.raw())) throw qjs::exec_exception();
-                    qjs::call_event_handler(c, result, fn.get(), s->handler.get(), &ev, matched);
+                    qjs::call_event_handler(lc, result, fn.get(), s->handler.get(), &ev, matched);
                 }
             } catch (const qjs::exec_exception&) {
                 if (!qjs::alive(ctx)) return false;
-                c.report_exception();
+                if (qjs::alive(lctx)) lc.report_exception();
+                else qjs::drop_exception(ctx);
                 qjs::remove_record(t.subscriptions, s);
                 continue;
             }

@@ -9,6 +9,7 @@
 #include "tool/weak.h"
 
 namespace html {
+class document;
 class element;
 class event;
 class posted_event;
@@ -28,7 +29,17 @@ public:
     hvalue handler;
     uint8_t target_only = 0; // behavior events only while at their target
     tool::weak_handle<html::element> owner_element; // of a document-wide record
+    // The document whose script made the record: its handler runs, and its
+    // events are made, in that document's realm. A record made by no script
+    // (the Reactor's) has none and runs in the target's.
+    tool::weak_handle<html::document> realm;
+    uint8_t has_realm = 0;
 };
+
+// The engine context a record's handler runs in: its realm's, or `target`
+// for a record made by no script; null once the realm's document or its
+// context is gone (the handler is not called).
+JSContext* listener_context(const subscription& s, JSContext* target);
 
 // A script function kept by an engine record: an element timer's callback, a
 // posted event's handler.
@@ -53,15 +64,16 @@ constexpr int max_dispatch_depth = 33;
 // A function, or an object with a `handleEvent` property.
 bool is_event_handler(JSContext* ctx, JSValueConst v);
 
-// One record per space-separated name, appended to the target's list.
-void add_event_subscriptions(html::event_target& target, const hvalue& handler, tool::wchars names,
+// One record per space-separated name, appended to the target's list; the
+// records run in the realm of ctx, the script that made them.
+void add_event_subscriptions(JSContext* ctx, html::event_target& target, const hvalue& handler, tool::wchars names,
                              tool::wchars selector, uint32_t flags);
 void remove_event_subscriptions_by_handler(subscription_list& list, JSValueConst handler,
                                            html::element* owner);
 bool remove_event_subscriptions_by_name(subscription_list& list, tool::wchars names, html::element* owner);
 void remove_event_subscriptions_by_owner(subscription_list& list, html::element* owner);
-void add_global_event_subscriptions(subscription_list& list, const hvalue& handler, tool::wchars names,
-                                    html::element* owner);
+void add_global_event_subscriptions(JSContext* ctx, subscription_list& list, const hvalue& handler,
+                                    tool::wchars names, html::element* owner);
 
 // The element members.
 void on(xcontext& c, html::element* el, tool::wchars names, tool::wchars selector, const hvalue& handler);
@@ -69,6 +81,9 @@ void once(xcontext& c, html::element* el, tool::wchars names, tool::wchars selec
 void off(xcontext& c, html::element* el, const hvalue& x);
 void subscribe(xcontext& c, html::element* el, tool::wchars names, const hvalue& handler, uint32_t flags);
 void unsubscribe(xcontext& c, html::element* el, tool::wchars names, const hvalue& handler, uint32_t flags);
+// Window-wide subscriptions hear every event of the window: refused, as the
+// window's own listeners are, to a script of lower trust than the window's
+// document.
 void on_global(xcontext& c, html::element* el, tool::wchars names, const hvalue& handler);
 void off_global(xcontext& c, html::element* el, const hvalue& x, bool given);
 bool dispatch_event(xcontext& c, html::element* el, html::event* e, bool post);

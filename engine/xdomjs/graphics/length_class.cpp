@@ -144,9 +144,24 @@ size_v add_lengths(const xcontext& xc, const size_v& left, const size_v& right, 
     return with_quantity(a.unit, double(sum) * (quantity_of(a) / double(pa)));
 }
 
+// A string that does not read as a length.
+bool is_other_text(JSContext* ctx, JSValueConst v) {
+    if (!is_string_value(v)) return false;
+    size_v len;
+    html::from_string(len, to_wstring(ctx, v).chars(), html::SFS_PPX);
+    return len.is_undefined();
+}
+
 // magic: 0 "*", 1 "/", 2 "+", 3 "-"
 JSValue arith(JSContext* ctx, JSValueConst, int, JSValueConst* argv, int magic) {
     return guarded(ctx, [&] {
+        // Text that is no length joins the length's text, as "+" joins text
+        // to any other value: "a " + 384px is "a 384px".
+        if (magic == 2 && (is_other_text(ctx, argv[0]) || is_other_text(ctx, argv[1]))) {
+            tool::ustring text = to_wstring(ctx, argv[0]);
+            text += to_wstring(ctx, argv[1]);
+            return conv<tool::ustring>::wrap(ctx, text.chars());
+        }
         xcontext xc(ctx);
         size_v a = arithmetic_form(xc, this_length(ctx, argv[0]));
         size_v r;

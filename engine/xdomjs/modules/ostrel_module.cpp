@@ -137,7 +137,6 @@ JSValue js_off(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 JSValue js_onGlobalEvent(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
         xcontext c(ctx);
-        require_handler(ctx, arg(argc, argv, 1));
         html::document* d = require_document(c);
         tool::ustring names = to_wstring(ctx, arg(argc, argv, 0));
         on_global(c, d, names.chars(), hvalue(ctx, arg(argc, argv, 1)));

@@ -185,6 +185,7 @@ void context::drop_script_state() {
     uint8_clamped_array_ctor.clear();
     uint8_array_ctor.clear();
     own_windows.clear();
+    copies.clear();
     held_rejections.clear();
     if (hruntime* rt = hruntime::get(JS_GetRuntime(ctx))) rt->stop_holding_rejections(ctx);
     loader_error.clear();

@@ -19,6 +19,7 @@
 #include "tool/async/dispatch.h"
 #include "tool/hash_table.h"
 #include "tool/l2elem.h"
+#include "tool/object_proxy.h"
 #include "tool/weak.h"
 
 namespace html {
@@ -65,6 +66,13 @@ public:
     // Window objects of this context for views whose own Window object
     // belongs to a document this context may not reach.
     tool::array<hvalue> own_windows;
+    // The copies this context made of values of other realms (a window's
+    // parameters), by what they copy: the same copy answers each time.
+    struct held_copy {
+        tool::handle<tool::object_proxy> of;
+        hvalue copy;
+    };
+    tool::array<held_copy> copies;
     // The view with a count, or null once it is gone or going.
     tool::handle<html::view> view_handle() const;
 

@@ -65,6 +65,13 @@ template <> struct conv<tool::value> {
     // context's pending exception.
     static tool::value unwrap(JSContext* ctx, JSValueConst v);
 };
+// A value made in another document's realm, as a script of ctx gets it: a
+// new copy in ctx's realm of its plain data (arrays, virtual nodes, objects
+// by their own enumerable properties, values of the runtime's classes),
+// without its functions; other values (strings, numbers) belong to no realm.
+// One reference for the caller.
+JSValue copy_plain_data(JSContext* ctx, JSValueConst v);
+
 template <> struct conv<int> {
     static int unwrap(JSContext* ctx, JSValueConst v); // "int expected"
 };

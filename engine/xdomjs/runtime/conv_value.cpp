@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 #include "engine/xdomjs/graphics/units.h"
+#include "engine/xdomjs/reactor/reactor.h"
 #include "engine/xdomjs/reactor/signal.h"
 #include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/conv.h"
@@ -82,14 +83,97 @@ JSValue wrap_map(JSContext* ctx, const tool::value& v) {
     return obj;
 }
 
+// copy_plain_data's walk. The value is read through the copy's context: its
+// own realm's may be gone (a closed dialog's), and getters run in their own
+// realm whichever context reads them. Functions, and what closes a cycle or
+// lies past the limits, are left out (undefined).
+class plain_copy {
+public:
+    explicit plain_copy(JSContext* ctx) : ctx(ctx) {}
+
+    JSValue of(JSValueConst v) {
+        if (!JS_IsObject(v)) return JS_IsException(v) ? JS_UNDEFINED : JS_DupValue(ctx, v);
+        if (JS_IsFunction(ctx, v) || ++count > max_count || path.size() >= max_depth) return JS_UNDEFINED;
+        for (void* p : path)
+            if (p == JS_VALUE_GET_PTR(v)) return JS_UNDEFINED;
+        JSValue out;
+        if (JS_IsArray(ctx, v) > 0) {
+            path.push(JS_VALUE_GET_PTR(v));
+            out = items(v);
+        } else {
+            tool::value given = conv<tool::value>::unwrap(ctx, v);
+            if (!given.is_proxy()) {
+                // An error converts to its text, which wrapping would throw.
+                if (given.is_string() && given.units() == tool::value::STRING_ERROR)
+                    return conv<tool::ustring>::wrap(ctx, given.get(u"").chars());
+                return conv<tool::value>::wrap(ctx, given);
+            }
+            path.push(JS_VALUE_GET_PTR(v));
+            out = properties(v);
+        }
+        path.size(path.size() - 1);
+        return out;
+    }
+
+private:
+    JSValue items(JSValueConst v) {
+        int n = 0;
+        hvalue len(JS_GetPropertyStr(ctx, v, "length"));
+        if (JS_ToInt32(ctx, &n, len.get()) < 0) drop_exception(ctx);
+        tool::array<hvalue> copied;
+        for (int i = 0; i < n && count <= max_count; ++i) {
+            hvalue item(JS_GetPropertyUint32(ctx, v, uint32_t(i)));
+            if (JS_IsException(item.raw())) drop_exception(ctx);
+            copied.push(hvalue(of(item.get())));
+        }
+        tool::array<JSValueConst> args;
+        for (const hvalue& h : copied) args.push(h.get());
+        if (is_vnode(ctx, v)) return reactor_jsx(ctx, JS_UNDEFINED, args.size(), args.head());
+        return JS_NewFastArray(ctx, args.size(), args.head());
+    }
+
+    JSValue properties(JSValueConst v) {
+        JSValue out = JS_NewObject(ctx);
+        if (JS_IsException(out)) return out;
+        JSPropertyEnum* names = nullptr;
+        uint32_t n = 0;
+        if (JS_GetOwnPropertyNames(ctx, &names, &n, v, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) < 0) {
+            drop_exception(ctx);
+            return out;
+        }
+        for (uint32_t i = 0; i < n && count <= max_count; ++i) {
+            hvalue item(JS_GetProperty(ctx, v, names[i].atom));
+            if (JS_IsException(item.raw())) drop_exception(ctx);
+            if (JS_IsFunction(ctx, item.get())) continue;
+            if (JS_DefinePropertyValue(ctx, out, names[i].atom, of(item.get()), JS_PROP_C_W_E) < 0) drop_exception(ctx);
+        }
+        js_free_prop_enum(ctx, names, n);
+        return out;
+    }
+
+    static constexpr int max_depth = 64;
+    static constexpr int max_count = 100000;
+    JSContext* ctx;
+    int count = 0;
+    tool::array<void*> path;
+};
+
+} // namespace
+
+JSValue copy_plain_data(JSContext* ctx, JSValueConst v) { return plain_copy(ctx).of(v); }
+
+namespace {
+
 JSValue wrap_proxy(JSContext* ctx, const tool::value& v) {
     auto* p = dynamic_cast<object_proxy*>(v.get_proxy());
     // Only a live value of this thread's runtime can go back to a script.
     if (!p || !p->is_live() || JS_GetRuntime(p->context_of()) != JS_GetRuntime(ctx)) return JS_UNDEFINED;
-    // Nor does a value of a document of higher trust reach a lower one's
-    // scripts (through an event's data, a call's arguments...).
-    if (p->context_of() != ctx && !may_hold(ctx, features_of(p->context_of()))) return JS_UNDEFINED;
-    return JS_DupValue(ctx, p->script_value());
+    if (p->context_of() == ctx) return JS_DupValue(ctx, p->script_value());
+    // A script only ever holds objects of its own realm: a value of another
+    // document's (an event's data, a call's arguments...) arrives as a copy
+    // of its plain data, and none from a document of higher trust.
+    if (!may_hold(ctx, features_of(p->context_of()))) return JS_UNDEFINED;
+    return copy_plain_data(ctx, p->script_value());
 }
 
 // Elements, images, paths, brushes, signals and native functors have script objects;

@@ -71,9 +71,16 @@ void xview::init_class(JSContext* ctx) {
 
 JSValue wrap_window(JSContext* ctx, xview* view) {
     if (!view) return JS_NULL;
-    // A document of lower trust than the one that made the Window object (a
-    // network frame of a local page) gets one of its own over the same view.
-    if (JS_IsObject(view->window_object.get()) && !may_hold(ctx, view->window_object_features)) {
+    // The view's Window object belongs to the document that made it: the
+    // view's own, or the opener's for a window made by new Window (its
+    // classes' "on ..." members hear the window's events). Any other
+    // document (a frame's, the opened window's) gets one of its own over
+    // the same view: one realm per document, and a document of lower trust
+    // never holds the object of one above it.
+    html::document* caller = document_of(ctx);
+    const bool made = JS_IsObject(view->window_object.get());
+    const bool owners = !caller || (made ? caller == view->window_object_doc.ptr() : caller == view->doc());
+    if (!owners || (made && !may_hold(ctx, view->window_object_features))) {
         context* c = context::inst(ctx);
         if (!c) return JS_NULL;
         for (const hvalue& w : c->own_windows)
@@ -100,6 +107,7 @@ void adopt_window_object(xview* view, JSContext* ctx, JSValueConst obj) {
     JS_SetOpaque(obj, tool::weakable::get_proxy(view));
     view->window_object = hvalue(ctx, obj);
     view->window_object_features = features_of(ctx);
+    view->window_object_doc = document_of(ctx);
 }
 
 bool may_change_window(JSContext* ctx, const html::view* v) {

@@ -90,7 +90,7 @@ JSValue window_add_event_listener(JSContext* ctx, JSValueConst self, int argc, J
         hvalue handler(ctx, arg(argc, argv, 1));
         if (!is_event_handler(ctx, handler.get())) throw_about(ctx, "%s is not an event handler", handler.get());
         uint32_t flags = argc > 2 ? uint32_t(conv<html::subscription::flags>::unwrap(ctx, argv[2])) : 0u;
-        add_event_subscriptions(*v, handler, names.chars(), tool::wchars(), flags);
+        add_event_subscriptions(ctx, *v, handler, names.chars(), tool::wchars(), flags);
         return JS_DupValue(ctx, self);
     });
 }
@@ -101,7 +101,7 @@ JSValue window_on(JSContext* ctx, JSValueConst self, int argc, JSValueConst* arg
         hvalue handler(ctx, arg(argc, argv, 1));
         // A listener object is not enough here.
         if (!JS_IsFunction(ctx, handler.get())) throw_about(ctx, "%s is not a function", handler.get());
-        add_event_subscriptions(*v, handler, names.chars(), tool::wchars(), 0);
+        add_event_subscriptions(ctx, *v, handler, names.chars(), tool::wchars(), 0);
         return JS_DupValue(ctx, self);
     });
 }

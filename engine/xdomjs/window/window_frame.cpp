@@ -38,6 +38,8 @@ JSValue window_close(JSContext* ctx, JSValueConst self, int argc, JSValueConst* 
         if (v) require_window_change(ctx, v);
         if (!v || (v->window_kind() != 1 && v->window_kind() != 2)) return JS_FALSE;
         v->retval = hvalue(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
+        v->retval_doc = document_of(ctx);
+        v->retval_features = features_of(ctx);
         v->ask_close_window();
         return JS_TRUE;
     });
@@ -66,10 +68,25 @@ JSValue window_load(JSContext* ctx, JSValueConst self, int argc, JSValueConst* a
 
 JSValue window_is_alive(JSContext* ctx, JSValueConst self) { return JS_NewBool(ctx, window_view_of(self) != nullptr); }
 
+// The maker's realm reads its own value; another document's a copy of its
+// plain data, made once (the same copy each time); a document of lower
+// trust than the maker's reads null.
 JSValue window_parameters(JSContext* ctx, JSValueConst self) {
     return guarded(ctx, [&]() -> JSValue {
         xview* v = window_ptr_of(self);
-        return v->parameters.is_defined() ? v->parameters.copy() : JS_NULL;
+        auto* given = dynamic_cast<object_proxy*>(v->parameters.get_proxy());
+        if (!given || !given->is_live() || given->context_of() == ctx) {
+            hvalue own(xcontext(ctx).wrap(v->parameters));
+            return own.is_defined() ? own.tearoff() : JS_NULL;
+        }
+        context* c = context::inst(ctx);
+        if (!c) return JS_NULL;
+        for (const context::held_copy& h : c->copies)
+            if (h.of.get() == given) return h.copy.is_defined() ? h.copy.copy() : JS_NULL;
+        hvalue copy(xcontext(ctx).wrap(v->parameters));
+        if (JS_IsException(copy.raw())) return JS_EXCEPTION;
+        c->copies.push(context::held_copy{given, copy});
+        return copy.is_defined() ? copy.tearoff() : JS_NULL;
     });
 }
 
@@ -149,7 +166,7 @@ void take_window_params(xview* view, const html::window_params& params) {
         auto* p = static_cast<object_proxy*>(params.second_value.get_proxy());
         adopt_window_object(view, p->context_of(), object.get());
     }
-    if (hvalue given = uncarried(params.parameters); !given.is_nothing()) view->parameters = given;
+    if (params.parameters.is_proxy()) view->parameters = params.parameters;
 }
 
 int window_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop) {

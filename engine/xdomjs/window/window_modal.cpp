@@ -30,12 +30,15 @@ bool truthy(JSContext* ctx, JSValueConst obj, const char* name) {
 }
 
 // Runs the view modally and answers what it passed to close; undefined
-// when it closed in another way.
-JSValue run_modal(tool::handle<xview> dialog) {
+// when it closed in another way. What another document closed it with
+// arrives as a copy of its plain data (nothing from one of higher trust).
+JSValue run_modal(JSContext* ctx, tool::handle<xview> dialog) {
     bool ok = dialog->show_modal();
     hvalue result = std::move(dialog->retval);
     dialog->retval = hvalue(JS_UNDEFINED);
-    return ok ? result.tearoff() : JS_UNDEFINED;
+    if (!ok) return JS_UNDEFINED;
+    if (dialog->retval_doc.ptr() == document_of(ctx)) return result.tearoff();
+    return may_hold(ctx, dialog->retval_features) ? copy_plain_data(ctx, result.get()) : JS_UNDEFINED;
 }
 
 // The dialog for the options (or the message box for a plain content);
@@ -118,9 +121,9 @@ JSValue window_modal(JSContext* ctx, JSValueConst self, int argc, JSValueConst* 
         tool::handle<xview> v(own_window_ptr_of(ctx, self));
         if (html::is_set(v->stopped)) throw om::type_error("parent window is closing");
         JSValueConst given = argc > 0 ? argv[0] : JS_UNDEFINED;
-        if (JS_IsObject(given) && JS_GetClassID(given, nullptr) == Window_class_id) return run_modal(tool::handle<xview>(window_ptr_of(given)));
+        if (JS_IsObject(given) && JS_GetClassID(given, nullptr) == Window_class_id) return run_modal(ctx, tool::handle<xview>(window_ptr_of(given)));
         tool::handle<xview> dialog = create_dialog(c, given, v);
-        return dialog ? run_modal(dialog) : JS_UNDEFINED;
+        return dialog ? run_modal(ctx, dialog) : JS_UNDEFINED;
     });
 }
 

@@ -158,7 +158,8 @@ bool xview::on_unload(html::document* d) {
         for (int i = subscriptions.size() - 1; i >= 0; --i) {
             if (i >= subscriptions.size()) continue;
             auto* s = static_cast<qjs::subscription*>(subscriptions[i].get());
-            if (JS_IsFunctionOfThisRealm(c->ctx, s->handler.get())) subscriptions.remove(i);
+            if ((s->has_realm && s->realm.ptr() == d) || JS_IsFunctionOfThisRealm(c->ctx, s->handler.get()))
+                subscriptions.remove(i);
         }
     if (dispatch) dispatch->run_posted();
     if (JSRuntime* rt = hruntime::runtime_here()) JS_RunGC(rt);

@@ -239,9 +239,15 @@ public:
                     int first_line);
 
     hvalue retval;        // what a dialog or window returns; undefined at first
+    // The document whose script closed it with retval, and its features.
+    tool::weak_handle<html::document> retval_doc;
+    int retval_features = 0;
     hvalue window_object; // the view's Window object; nothing until needed
     int window_object_features = 0; // those of the context that made it
-    hvalue parameters;    // what the window was made with
+    tool::weak_handle<html::document> window_object_doc; // and its document
+    // What the window was made with: the maker's script value, carried (an
+    // object proxy of the maker's realm); other realms read copies of it.
+    tool::value parameters;
     // The most its documents' contexts get (html/dom/trust.h): all for the
     // host's windows, the creating script's features for a script's window.
     int features_cap = -1;

@@ -133,22 +133,28 @@ bool xview::handle_view_event(html::event& ev) {
         auto* s = static_cast<qjs::subscription*>(held.get());
         tool::handle<html::element> matched;
         if (!s->handler.is_defined() || !ev.match(*this, *s, matched, nullptr)) continue;
+        // The event object is made in the listener's realm, which may be a
+        // frame's document rather than the window's.
+        JSContext* lctx = listener_context(*s, xc.ctx);
+        if (!lctx) continue;
+        xcontext lc(lctx);
+        hvalue anchor = lctx == xc.ctx ? hvalue() : realm_anchor(lc);
         bool before = ev.is_handled();
         try {
-            hvalue event_object(wrap_event(xc, &ev));
+            hvalue event_object(wrap_event(lc, &ev));
             JSValueConst arg = event_object.get();
             hvalue r;
-            if (JS_IsFunction(xc, s->handler.get())) {
+            if (JS_IsFunction(lc, s->handler.get())) {
                 tool::handle<html::element> owner(s->owner_element.get());
-                hvalue this_object(owner ? wrap_element(xc, owner) : wrap_window(xc, this));
-                r = call(xc, s->handler.get(), this_object.get(), 1, &arg);
+                hvalue this_object(owner ? wrap_element(lc, owner) : wrap_window(lc, this));
+                r = call(lc, s->handler.get(), this_object.get(), 1, &arg);
             } else {
-                hvalue fn(JS_GetPropertyStr(xc, s->handler.get(), "handleEvent"));
-                r = call(xc, fn.get(), s->handler.get(), 1, &arg);
+                hvalue fn(JS_GetPropertyStr(lc, s->handler.get(), "handleEvent"));
+                r = call(lc, fn.get(), s->handler.get(), 1, &arg);
             }
             if (is_true(r.get())) ev.set_handled();
         } catch (const exec_exception&) {
-            xc.report_exception();
+            lc.report_exception();
             break; // a failing handler ends the walk; a once one stays
         }
         if (ev.is_handled() && !before) handled = true;

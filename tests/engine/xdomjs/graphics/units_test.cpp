@@ -59,6 +59,9 @@ TEST_F(units, classes_share_one_frame) {
         {"var s = 5px + '10px'; [Object.prototype.toString.call(s), s].join(' ')", "[object Length] 15px"},
         // so a string on either side of + is read as a length, not joined to it
         {"String('1em' + 2px)", "1.125em"},
+        // while text that is no length is joined to the length's text
+        {"var t = 'a ' + 384px; [typeof t, t].join(' ')", "string a 384px"},
+        {"[384px + ' wide', '' + 1.5em].join()", "384px wide,1.5em"},
         {"[10px instanceof Length, 45deg instanceof Angle, 300ms instanceof Duration].join()", "true,true,true"},
         {"Length.prototype.toString.call('10px')", "10px"},
         {"Length.prototype.toString.call(true)", "throw TypeError: Cannot coerce the value to length"},

@@ -237,6 +237,130 @@ TEST_F(network_documents, a_network_frame_reaches_nothing_of_its_local_parent) {
     EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("file:"))) << "the local page stays";
 }
 
+// The script both frames of realm_page run: it listens on its body and on
+// the window for "probe" and, once the page marks it done, reports each
+// object it was handed (event objects, their targets and data, the
+// listener's `this` and matched element, the window's parameters, what the
+// members that answer objects of other documents answer) as "mine",
+// "FOREIGN" (it or an object it holds comes from another realm) or "none".
+std::string realm_collector(const std::string& who) {
+    return "<html><body><script>\n"
+           "const who = '" + who + "', got = new Map();\n"
+           // Every object reachable through own data properties ends its
+           // prototype chain at this realm's Object.prototype.
+           "const foreign = (v, seen = new Set()) => {\n"
+           "  if (v === null || (typeof v != 'object' && typeof v != 'function') || seen.has(v)) return false;\n"
+           "  seen.add(v); let p = v; for (let q; (q = Object.getPrototypeOf(p)) !== null; p = q);\n"
+           "  if (p !== Object.prototype) return true;\n"
+           "  return Object.getOwnPropertyNames(v).some(k => { const d = Object.getOwnPropertyDescriptor(v, k);"
+           "    return 'value' in d && foreign(d.value, seen); }); };\n"
+           "const note = (name, text) => { if (!got.has(name)) got.set(name, new Set()); got.get(name).add(text); };\n"
+           "const take = (name, v) => note(name, v === undefined || v === null ? 'none' : foreign(v) ? 'FOREIGN' : 'mine');\n"
+           "const listen = via => function (e, matched) { take(via + ' event', e); take(via + ' target', e.target);"
+           "  take(via + ' data', e.data); take(via + ' this', this); take(via + ' matched', matched);"
+           "  if (e.data) { take(via + ' data.fn', e.data.fn); note(via + ' copy', JSON.stringify(e.data)); } };\n"
+           "document.body.on('probe', listen('element'));\n"
+           "try { document.body.onGlobalEvent('probe', listen('global')); } catch (e) { note('onGlobalEvent', e.message); }\n"
+           "const report = () => { if (!document.body.hasAttribute('done')) return setTimeout(report, 5);\n"
+           "  const p = Window.this.parameters; take('parameters', p); take('parameters.fn', p && p.fn);"
+           "  if (p) note('parameters same', String(p === Window.this.parameters));\n"
+           // A frame of the same trust shares the page's nodes: only a
+           // network frame's members are looked at.
+           "  if (who == 'remote') for (const [name, f] of [['Window.this', () => Window.this], ['document', () => Window.this.document],"
+           "    ['parent', () => document.parentNode], ['all', () => Window.all], ['focus', () => Window.this.focus],"
+           "    ['share', () => Window.share]]) take(name, f());\n"
+           "  Window.share[who] = [...got].sort().map(([name, t]) => name + ':' + [...t].join('/')).join(' ');\n"
+           "  document.body.setAttribute('reported', ''); };\n"
+           "document.body.setAttribute('ready', ''); report();\n"
+           "</script></body></html>";
+}
+
+// A local page with a network frame and a local one: once both are ready it
+// raises "probe" on each frame's body (now and posted) and on every window,
+// all carrying an object of its own with a function in it, and the window's
+// parameters are such an object.
+std::string realm_page(const std::string& remote, const std::string& local) {
+    return "<html style='display:block'><body><frame style='behavior:frame' src='" + remote + "'></frame>"
+           "<frame style='behavior:frame' src='" + local + "'></frame><script>\n"
+           "globalThis.payload = {text: 'local', list: [1, {deep: true}], fn: () => 'local fn'};\n"
+           "const frames = () => Array.from(document.querySelectorAll('frame'), f => f.frame.document);\n"
+           "const send = () => { const ds = frames();\n"
+           "  if (ds.some(d => !d || !d.body || !d.body.hasAttribute('ready'))) return setTimeout(send, 5);\n"
+           "  for (const d of ds) { d.body.dispatchEvent(new Event('probe', {bubbles: true, data: payload}));"
+           "    d.body.postEvent(new Event('probe', {bubbles: true, data: payload})); }\n"
+           "  Window.this.postEvent(new Event('probe', {data: payload}));\n"
+           "  Window.post(() => { for (const d of frames()) d.body.setAttribute('done', ''); }); };\n"
+           "send();</script></body></html>";
+}
+
+// One realm per document: a frame's scripts are handed objects of their own
+// realm only. A network frame gets nothing of the local page's (no data, no
+// parameters, no window-wide subscription); a local frame gets copies of its
+// plain data, without the functions, made once.
+TEST_F(network_documents, every_object_a_frame_receives_is_of_its_own_realm) {
+    with_frames();
+    net_test::http_server server([&](const std::string& rq, int) { return remote_reply(rq, realm_collector("remote")); });
+    std::ofstream(dir + "/inner.htm") << realm_collector("inner");
+    load(realm_page(serve(server), "file://" + dir + "/inner.htm"));
+    // As a local opener made the window with these parameters.
+    w->parameters = qjs::carried(ctx, eval("payload").get());
+    EXPECT_EQ(eval_text("Window.this.parameters === payload"), "true");
+    auto frame_of = [&](int n) {
+        return [this, n]() -> JSContext* {
+            html::element* root = w->doc();
+            tool::array<tool::handle<html::element>> found;
+            if (root) html::find_all(w.get(), found, root, tool::wchars(u"frame"), false);
+            qjs::context* c = found.size() > n ? qjs::context::inst(html::behavior::frame_ctl::root(found[n])) : nullptr;
+            return c ? c->ctx : nullptr;
+        };
+    };
+    EXPECT_EQ(results("remote", frame_of(0)),
+              "Window.this:mine all:mine document:none element data:none element event:mine element matched:mine "
+              "element target:mine element this:mine focus:none "
+              "onGlobalEvent:a document of lower trust cannot change the window parameters:none parameters.fn:none "
+              "parent:none share:mine");
+    const std::string copy = "{\"text\":\"local\",\"list\":[1,{\"deep\":true}]}";
+    EXPECT_EQ(results("inner", frame_of(1)),
+              "element copy:" + copy + " element data:mine element data.fn:none element event:mine element matched:mine "
+              "element target:mine element this:mine global copy:" + copy + " global data:mine global data.fn:none "
+              "global event:mine global matched:none global target:mine/none global this:mine parameters same:true "
+              "parameters:mine parameters.fn:none");
+}
+
+// Events a network frame raises on its own elements (dispatched, posted, a
+// click) go no higher than its document: the local page and the window's
+// listeners hear none of them, while the frame's own document does. A local
+// frame's reach the page as before, their data a copy of the page's realm.
+TEST_F(network_documents, events_a_network_frame_raises_stay_in_its_document) {
+    with_frames();
+    auto raiser = [](const std::string& who) {
+        return "<html><body><script>\n"
+               "const who = '" + who + "', b = document.body; let mine = 0;\n"
+               "document.on('appcommand', () => ++mine);\n"
+               "b.dispatchEvent(new Event('appcommand', {bubbles: true, data: {from: who}}));\n"
+               "b.postEvent(new Event('appcommand', {bubbles: true, data: {from: who}}));\n"
+               "b.click();\n"
+               "b.post(() => { Window.share[who] = 'own ' + mine; b.setAttribute('raised', ''); });\n"
+               "</script></body></html>";
+    };
+    net_test::http_server server([&](const std::string& rq, int) { return remote_reply(rq, raiser("remote")); });
+    std::ofstream(dir + "/inner.htm") << raiser("inner");
+    load("<html style='display:block'><body><script>\n"
+         "const heard = [], from = e => ' from ' + (e.data && e.data.from) +"
+         "  (e.data && Object.getPrototypeOf(e.data) !== Object.prototype ? ' FOREIGN' : '');\n"
+         "document.on('appcommand', e => heard.push('document' + from(e)));\n"
+         "document.on('click', e => heard.push('document click'));\n"
+         "Window.this.on('appcommand', e => heard.push('window' + from(e)));\n"
+         "const done = () => { const ds = Array.from(document.querySelectorAll('frame'), f => f.frame.document);\n"
+         "  if (ds.length < 2 || ds.some(d => !d || !d.body || !d.body.hasAttribute('raised'))) return setTimeout(done, 5);\n"
+         "  Window.share.local = heard.sort().join(', ') || 'nothing'; };\n"
+         "done();</script><frame style='behavior:frame' src='" + serve(server) + "'></frame>"
+         "<frame style='behavior:frame' src='file://" + dir + "/inner.htm'></frame></body></html>");
+    EXPECT_EQ(results("local"), "document click, document from inner, document from inner, window from inner, "
+                                "window from inner");
+    EXPECT_EQ(results("remote", [&] { return frame_context(); }), "own 2");
+}
+
 // What a network frame may not do through the window it shares with a local
 // page, each answered by name: "name:" and the error's message (or what the
 // call answered).
