@@ -77,15 +77,23 @@ bool load_png(const std::string& file, picture& p) {
     return ok;
 }
 
-// Antialiased edges move by a shade between runs: a pixel differs when a
-// channel is off by more than this, and a picture when more than a small
-// share of its pixels do (a caret, a glyph's edge).
-constexpr int channel_tolerance = 40;
-constexpr double share_tolerance = 0.001;
+// Rendering here is deterministic: the same build on the same fonts paints
+// the same pixels, run after run, so a reference allows no differing pixel
+// outside its masks. A pixel differs when a channel is off by more than
+// `channel_tolerance`: another processor's pixel routines may round a blend
+// a level or two another way, never this far, while a faint fault (a light
+// grey selection on white) is farther. A picture differs when any two
+// differing pixels touch (a glyph, a border, a box: every real fault covers
+// neighbours) or when more than `isolated_allowed` lone ones do.
+constexpr int channel_tolerance = 16;
+constexpr size_t isolated_allowed = 4;
 
 struct difference {
-    size_t count = 0;
+    size_t count = 0;   // differing pixels
+    size_t touching = 0; // of them, those with a differing neighbour
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // bounding box of the differing pixels
+
+    bool fails() const { return touching > 0 || count > isolated_allowed; }
 };
 
 bool differs(uint32_t a, uint32_t b) {
@@ -99,26 +107,35 @@ difference compare(const picture& want, const picture& got, picture* diff) {
     if (diff) *diff = got;
     r.x0 = got.width;
     r.y0 = got.height;
+    std::vector<bool> off(got.px.size());
     for (int j = 0; j < got.height; ++j)
         for (int i = 0; i < got.width; ++i) {
             const size_t k = size_t(j) * size_t(got.width) + size_t(i);
-            const bool off = j >= want.height || i >= want.width ||
-                             differs(want.px[size_t(j) * size_t(want.width) + size_t(i)], got.px[k]);
-            if (diff) diff->px[k] = off ? 0xFF0000 : (got.px[k] >> 2 & 0x3F3F3F) + 0x808080; // faded, red where off
-            if (!off) continue;
+            off[k] = j >= want.height || i >= want.width ||
+                     differs(want.px[size_t(j) * size_t(want.width) + size_t(i)], got.px[k]);
+            if (diff) diff->px[k] = off[k] ? 0xFF0000 : (got.px[k] >> 2 & 0x3F3F3F) + 0x808080; // faded, red where off
+            if (!off[k]) continue;
             ++r.count;
             r.x0 = std::min(r.x0, i);
             r.y0 = std::min(r.y0, j);
             r.x1 = std::max(r.x1, i);
             r.y1 = std::max(r.y1, j);
         }
+    for (int j = r.y0; j <= r.y1; ++j)
+        for (int i = r.x0; i <= r.x1; ++i) {
+            if (!off[size_t(j) * size_t(got.width) + size_t(i)]) continue;
+            bool touches = false;
+            for (int y = std::max(j - 1, 0); y <= std::min(j + 1, got.height - 1) && !touches; ++y)
+                for (int x = std::max(i - 1, 0); x <= std::min(i + 1, got.width - 1) && !touches; ++x)
+                    touches = (x != i || y != j) && off[size_t(y) * size_t(got.width) + size_t(x)];
+            r.touching += touches;
+        }
     return r;
 }
 
 // Whether a picture passes for the reference.
 bool matches(const picture& want, const picture& got) {
-    return got.width == want.width && got.height == want.height &&
-           compare(want, got, nullptr).count <= size_t(share_tolerance * double(got.px.size()));
+    return got.width == want.width && got.height == want.height && !compare(want, got, nullptr).fails();
 }
 
 // The mapped top-level windows of the server, bottom to top.
@@ -150,49 +167,62 @@ void mask(picture& p, const masks& m) {
                 p.px[size_t(j) * size_t(p.width) + size_t(i)] = 0xFF00FF;
 }
 
-// The process's processor time so far, in clock ticks (threads included).
-long cpu_ticks(pid_t pid) {
-    std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return -1;
-    char buf[1024];
-    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = 0;
-    const char* p = std::strrchr(buf, ')'); // the command may hold spaces
-    long utime = 0, stime = 0;
-    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime) != 2) return -1;
-    return utime + stime;
+// The rule on made pictures: what a missing box, border or glyph leaves
+// fails; a few lone pixels rounded another way pass.
+TEST(picture_rule, fails_on_a_small_fault) {
+    const picture want{200, 100, std::vector<uint32_t>(200 * 100, 0xF2F2F2)};
+    auto paint = [&](std::initializer_list<box> boxes, uint32_t colour) {
+        picture p = want;
+        for (const box& b : boxes)
+            for (int j = b.y0; j < b.y1; ++j)
+                std::fill_n(p.px.begin() + j * p.width + b.x0, b.x1 - b.x0, colour);
+        return p;
+    };
+    const uint32_t shade = 0xF2F2F2 - 0x010101 * channel_tolerance;
+    const struct {
+        const char* what;
+        picture got;
+        bool passes;
+    } cases[] = {
+        {"a 12 x 12 box", paint({{90, 40, 102, 52}}, 0x000000), false},
+        {"a line one pixel thin", paint({{20, 70, 32, 71}}, 0x808080), false},
+        {"two pixels side by side", paint({{5, 5, 7, 6}}, 0x000000), false},
+        {"two pixels corner to corner", paint({{5, 5, 6, 6}, {6, 6, 7, 7}}, 0x000000), false},
+        {"four lone pixels", paint({{0, 0, 1, 1}, {50, 50, 51, 51}, {52, 50, 53, 51}, {199, 99, 200, 100}}, 0x000000), true},
+        {"five lone pixels", paint({{0, 0, 1, 1}, {50, 50, 51, 51}, {52, 50, 53, 51}, {54, 50, 55, 51}, {199, 99, 200, 100}}, 0x000000), false},
+        {"a box a shade off", paint({{90, 40, 102, 52}}, shade), true},
+        {"a box a shade and one more off", paint({{90, 40, 102, 52}}, shade - 0x000001), false},
+        {"another size", picture{200, 101, std::vector<uint32_t>(200 * 101, 0xF2F2F2)}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matches(want, c.got), c.passes) << c.what;
 }
 
-// The screen in the rectangle once the sample has settled: the program idle
-// (at most 3 ticks of processor time in 200 ms: a caret's blink; a sample
-// with masked animations is never idle and need not be) and the
-// pixels the same in three grabs 200 ms apart, and not one colour (a window
-// not yet painted). Idle, not only still: a machine busy with other tests
-// may leave a sample a second between two frames, a focus ring or a spell
-// checker's marks still to come. After 3 s two equal grabs are enough (a
-// caret that blinks keeps the sanitizer build busy); at most 10 s. A grab
-// that already matches the reference `want` is taken at once: the sample
-// has reached what it must show, and waiting for its stillness only costs
-// the suite seconds a sample.
-picture settled(Display* d, pid_t pid, int x, int y, int w, int h, const masks& m, const picture* want = nullptr) {
+// Whether a picture is one colour: a window not yet painted.
+bool flat(const picture& p) {
+    return std::all_of(p.px.begin(), p.px.end(), [&](uint32_t c) { return c == p.px[0]; });
+}
+
+// The screen in the rectangle once the sample has settled. With a
+// reference `want`, the first grab that matches it, within 10 s: the sample
+// has reached what it must show (a caret that blinks every half second is
+// caught in the phase the reference shows; a busy machine may leave a
+// sample seconds before its focus ring, a spell checker's marks or the end
+// of an animation that plays once come), and waiting longer only costs the
+// suite seconds a sample; when none matches, the last. Without one (a
+// reference being made), the first grab after 4 s that is the same as the
+// one 200 ms before and not one colour (a window not yet painted): on a
+// machine busy with other tests the keyboard's focus may reach the document
+// seconds after its first frame, with the program idle all the while.
+picture settled(Display* d, int x, int y, int w, int h, const masks& m, const picture* want = nullptr) {
     picture last = grab(d, x, y, w, h);
     mask(last, m);
     if (want && matches(*want, last)) return last;
-    long ticks = cpu_ticks(pid);
-    int same = 0;
     for (int i = 0; i < 50; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         picture now = grab(d, x, y, w, h);
-        const long t = cpu_ticks(pid);
-        const bool idle = !m.empty() || t - ticks <= 3, late = i >= 15;
-        ticks = t;
-        const bool flat = std::all_of(now.px.begin(), now.px.end(), [&](uint32_t c) { return c == now.px[0]; });
+        const bool blank = flat(now);
         mask(now, m);
-        if (want && !flat && matches(*want, now)) return now;
-        same = now == last && (idle || late) && !flat ? same + 1 : 0;
-        if (same == 2 || (late && same == 1)) return now;
+        if (!blank && (want ? matches(*want, now) : i >= 20 && now == last)) return now;
         last = std::move(now);
     }
     return last;
@@ -287,10 +317,14 @@ void check_picture(const shot& s) {
     XWindowAttributes at{};
     if (w && XGetWindowAttributes(d, w, &at)) {
         at_window user{d, at.x, at.y};
-        // The window has the keyboard as soon as it is mapped, as a window
-        // manager would give it, not in the midst of an action; the pointer
-        // rests at its bottom left corner, where no sample has anything (a
-        // scroll bar at the right shows itself under it).
+        // The window has the keyboard once it shows its document, as a
+        // window manager would give it when mapped, not in the midst of an
+        // action (a window given the keyboard before its document has loaded
+        // on a busy machine focuses nothing in it); the pointer rests at its
+        // bottom left corner, where no sample has anything (a scroll bar at
+        // the right shows itself under it).
+        for (int i = 0; i < 300 && flat(grab(d, at.x, at.y, at.width, at.height)); ++i) // at most 15 s
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
         user.move(2, at.height - 2);
         XSync(d, False);
@@ -299,11 +333,11 @@ void check_picture(const shot& s) {
         picture want;
         const bool have = !update && load_png(ref, want);
         const picture* goal = have ? &want : nullptr;
-        picture got = settled(d, pid, at.x, at.y, at.width, at.height, s.hidden, s.act ? nullptr : goal);
+        picture got = settled(d, at.x, at.y, at.width, at.height, s.hidden, s.act ? nullptr : goal);
         bool reached = true;
         if (s.act) {
             reached = s.act(user);
-            got = settled(d, pid, at.x, at.y, at.width, at.height, s.hidden, goal);
+            got = settled(d, at.x, at.y, at.width, at.height, s.hidden, goal);
         }
         EXPECT_TRUE(reached) << s.name << ": the state did not come";
         if (update) {
@@ -314,14 +348,14 @@ void check_picture(const shot& s) {
             EXPECT_EQ(got.height, want.height) << s.name;
             picture diff;
             const difference r = compare(want, got, &diff);
-            const size_t allowed = size_t(share_tolerance * double(got.px.size()));
-            if (r.count > allowed) {
+            if (r.fails()) {
                 const std::string base = testing::TempDir() + "picture-" + s.name;
                 save_png(got, base + ".actual.png");
                 save_png(diff, base + ".diff.png");
-                ADD_FAILURE() << s.name << ": " << r.count << " pixels differ (at most " << allowed << "), within x "
-                              << r.x0 << "-" << r.x1 << ", y " << r.y0 << "-" << r.y1 << "; see " << base
-                              << ".actual.png and " << base << ".diff.png";
+                ADD_FAILURE() << s.name << ": " << r.count << " pixels differ, " << r.touching
+                              << " of them beside another (at most " << isolated_allowed
+                              << " lone ones pass), within x " << r.x0 << "-" << r.x1 << ", y " << r.y0 << "-" << r.y1
+                              << "; see " << base << ".actual.png and " << base << ".diff.png";
             }
         }
     } else {
@@ -371,23 +405,30 @@ action shows(int x, int y, uint32_t rgb) {
     };
 }
 
-// The gallery's calendar links to today.
-constexpr box gallery_today = {370, 698, 610, 720};
+// What moves in the gallery: its calendar's link to today (the widest date,
+// centred) and the stripes of the progress bar without a value.
+const masks gallery_moving = {{454, 703, 521, 719}, {276, 311, 419, 321}};
 
-// Every windowed sample's first frame. What shows the time or moves by
-// itself is masked: the calendar's and gallery's links to today, the clock
-// and turning list of reactor, the field of date-time that starts at the
-// present time, the animations of lottie and media, the moving ball of
-// frames, and all but the last line of outputs, whose values, bars and
-// marquees change every half second. scripts is pictured once its timer
-// has scrolled the window.
+// Every windowed sample's first frame. Only what shows the time or moves by
+// itself is masked, each mask no larger than the thing: the calendar's links
+// to today (room for the widest date of each format), the times of
+// date-time's Japanese fields, which start at the present, the ball's path in
+// frames, the lottie elements of lottie and media, the values, bars and
+// marquees of outputs that change every half second, and reactor's clocks,
+// turning list and the parts its one-second timer changes. Carets blink
+// unmasked: the picture is taken in the phase the reference shows. scripts
+// is pictured once its timer has scrolled the window.
 const shot first_frames[] = {
     {"archive", "archive", {}, {}},
-    {"calendar", "calendar", {}, {{0, 298, 800, 320}, {0, 488, 800, 510}, {0, 583, 800, 605}}},
+    {"calendar",
+     "calendar",
+     {},
+     {{98, 302, 165, 318}, {354, 302, 420, 318}, {601, 302, 685, 318}, {94, 589, 168, 605}, {345, 493, 429, 509},
+      {610, 589, 676, 605}}},
     {"canvas", "canvas", {}, {}},
     {"code", "code", {}, {}},
     {"controls", "controls", {}, {}},
-    {"date-time", "date-time", {}, {{515, 185, 800, 275}}},
+    {"date-time", "date-time", {}, {{529, 197, 615, 213}, {529, 227, 598, 241}, {554, 254, 640, 270}}},
     {"debugger", "debugger", {}, {}},
     {"document-menus", "document-menus", {}, {}},
     {"dom-script", "dom-script", {}, {}},
@@ -395,23 +436,31 @@ const shot first_frames[] = {
     {"events", "events", {}, {}},
     {"files", "files", {}, {}},
     {"frame", "frame", {}, {}},
-    {"frames", "frames", {}, {{0, 0, 800, 90}}},
-    {"gallery", "gallery", {}, {gallery_today}},
+    {"frames", "frames", {}, {{29, 29, 499, 79}}},
+    {"gallery", "gallery", {}, gallery_moving},
     {"hello", "hello", {}, {}},
     {"inputs", "inputs", {}, {}},
     {"intl", "intl", {}, {}},
     {"keyboard", "keyboard", {}, {}},
     {"lists", "lists", {}, {}},
-    {"lottie", "lottie", {}, {{0, 90, 800, 285}, {0, 350, 800, 545}}},
-    {"media", "media", {}, {{15, 105, 525, 355}}},
+    {"lottie", "lottie", {}, {{29, 100, 209, 280}, {243, 100, 423, 280}, {457, 100, 637, 280}, {29, 362, 209, 542}}},
+    {"media", "media", {}, {{20, 112, 260, 352}, {280, 112, 520, 352}}},
     {"nested-documents", "nested-documents", {}, {}},
     {"network", "network", {}, {}},
     {"numbers", "numbers", {}, {}},
-    {"outputs", "outputs", {}, {{0, 25, 800, 400}}},
+    {"outputs",
+     "outputs",
+     {},
+     {{85, 73, 165, 229}, {248, 67, 450, 79}, {248, 83, 320, 98}, {248, 145, 450, 157}, {13, 286, 333, 308},
+      {13, 316, 333, 338}, {13, 346, 333, 368}}},
     {"plaintext", "plaintext", {}, {}},
     {"pointer", "pointer", {}, {}},
     {"popups", "popups", {}, {}},
-    {"reactor", "reactor", {}, {{20, 260, 400, 710}}},
+    {"reactor",
+     "reactor",
+     {},
+     {{97, 267, 170, 282}, {57, 351, 130, 366}, {17, 424, 217, 568}, {106, 629, 195, 645}, {20, 647, 42, 669},
+      {121, 686, 250, 702}}},
     {"richtext", "richtext", {}, {}},
     {"scripts", "scripts", shows(400, 300, 0xFFD166), {}},
     {"scroll-controls", "scroll-controls", {}, {}},
@@ -477,7 +526,7 @@ TEST(sample_states, gallery_after_tab_through_its_fields) {
                        for (int i = 0; i < 16; ++i) u.key(XK_Tab);
                        return true;
                    },
-                   {gallery_today}});
+                   gallery_moving});
 }
 
 } // namespace sample_pictures_test
