@@ -407,7 +407,7 @@ int mapped_count(Display* d) {
     return count;
 }
 
-bool wait_for_windows(Display* d, int count) {
+bool wait_for_window_count(Display* d, int count) {
     for (int i = 0; i < 200; ++i) { // at most 10 s
         if (mapped_count(d) == count) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -454,7 +454,7 @@ TEST(zelto_window, a_message_box_is_titled_as_its_window) {
     const std::string page = std::string(SAMPLES_DIR) + "/files/";
     open_and_close("files about", ZELTO_PATH, page.c_str(), {{300, 200, 0xffffff}}, [](Display* d, Window w) {
         click_at(d, w, 428, 27);
-        ASSERT_TRUE(wait_for_windows(d, 2)) << "no About box";
+        ASSERT_TRUE(wait_for_window_count(d, 2)) << "no About box";
         const Window box = other_window(d, w);
         // The box titles itself once its page is ready: at most 10 s.
         const std::string expected = window_title(d, w);
@@ -464,7 +464,7 @@ TEST(zelto_window, a_message_box_is_titled_as_its_window) {
         EXPECT_EQ(title, expected);
         EXPECT_NE(title.find("Files"), std::string::npos) << title;
         press_key(d, XK_Return); // OK
-        EXPECT_TRUE(wait_for_windows(d, 1));
+        EXPECT_TRUE(wait_for_window_count(d, 1));
     });
 }
 
@@ -480,13 +480,13 @@ TEST(zelto_window, richtext_tables_page_asks_before_changes_are_lost) {
                        for (KeySym k : {XK_x, XK_y, XK_z}) press_key(d, k);
                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
                        ask_to_close(d, w);
-                       ASSERT_TRUE(wait_for_windows(d, 2)) << "no question";
+                       ASSERT_TRUE(wait_for_window_count(d, 2)) << "no question";
                        press_key(d, XK_Escape);
-                       ASSERT_TRUE(wait_for_windows(d, 1)) << "the question stays";
+                       ASSERT_TRUE(wait_for_window_count(d, 1)) << "the question stays";
                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
                        EXPECT_EQ(find_shell_window(d), w) << "the window went with the changes";
                        ask_to_close(d, w);
-                       ASSERT_TRUE(wait_for_windows(d, 2)) << "no question the second time";
+                       ASSERT_TRUE(wait_for_window_count(d, 2)) << "no question the second time";
                        press_key(d, XK_Return); // Yes: the changes go, and the window
                    });
 }

@@ -480,12 +480,6 @@ std::string power_rows() {
     return out + "]";
 }
 
-// Checks whose mend comes with other changes: the markup and style roads to
-// local files (the loads), and events raised in a network frame reaching the
-// local page's listeners (events stop at the frame's root). Until both are
-// in, what they find is printed, not failed.
-constexpr bool roads_and_events_mended = false;
-
 // A clipboard that records what is written to it.
 class recording_clipboard : public html::clipboard::provider {
 public:
@@ -619,8 +613,7 @@ const settle = r => r && typeof r.then == 'function'
 const answer = async f => { try { await settle(f()); return ''; }
   catch (e) { return e && e.message !== undefined ? String(e.message) : String(e); } };
 const faults = [], met = new Set();
-// Faults of the markup and style roads, whose mend comes with the loads'
-// own change: reported apart (see roads_and_events_mended).
+// Faults of the markup and style roads, reported apart.
 globalThis.awaiting = [];
 // What an aimed call gave back must be of this realm and tell nothing of
 // the local page.
@@ -733,8 +726,7 @@ return faults.length ? faults.join('\n') : 'every one of ' + found.length + ' me
     ctx = frame_context();
     const std::string roads = eval_text("awaiting.join('\\n')");
     ctx = local;
-    if (roads_and_events_mended) EXPECT_EQ(roads, "");
-    else if (!roads.empty()) std::cerr << "awaiting the loads' mend:\n" << roads << "\n";
+    EXPECT_EQ(roads, "") << "a markup or style road reached a local file";
     html::clipboard::install(was_clipboard);
 
     // The local page's files, nodes, listeners and focus are as they were.
@@ -744,8 +736,7 @@ return faults.length ? faults.join('\n') : 'every one of ' + found.length + ' me
     EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("file:"))) << "the local page stays";
     EXPECT_EQ(eval_text("document.getElementById('local').innerHTML === before ? 'unchanged' : document.getElementById('local').innerHTML"), "unchanged");
     const std::string heard = eval_text("heard.map((h, i) => h + ' from ' + heard_from[i]).join('\\n')");
-    if (roads_and_events_mended) EXPECT_EQ(heard, "") << "the frame reached the local page's listeners";
-    else if (!heard.empty()) std::cerr << "awaiting events stopping at the frame's root:\n" << heard << "\n";
+    EXPECT_EQ(heard, "") << "the frame reached the local page's listeners";
     EXPECT_EQ(eval_text("Window.this.focus === focused"), "true") << "the focus stays where the local page put it";
     html::element* pw = w->doc()->get_element_by_id(tool::wchars(u"pw"));
     EXPECT_FALSE(clipboard.kinds & html::clipboard::cf_file) << "no file reached the clipboard";
