@@ -708,6 +708,7 @@ TEST_F(network_frame, scrolling_into_view_stays_within_the_frame) {
     EXPECT_EQ(in_frame("document.getElementById('far').scrollIntoView()"), "true");
     settle();
     ASSERT_TRUE(inner());
+    EXPECT_EQ(in_frame("document.getElementById('list').scrollTop"), "440") << "the frame's list scrolls";
     EXPECT_EQ(w->doc()->scroll_pos().y, 0) << "the local page stays";
     eval_text("document.querySelector('frame').scrollIntoView()");
     settle();
