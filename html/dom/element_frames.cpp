@@ -61,6 +61,13 @@ bool airborne_pos(view& v, const element& el, pointi& out) {
     const airborn_ctx& m = *el.move_ctx;
     out = pointi(pos_value(m.x), pos_value(m.y));
     if (m.kind == airborn_ctx::SCREEN_COORDINATES) out -= v.client_screen_pos();
+    recti frame;
+    if (m.in_frame && v.lower_trust_bounds(&el, frame)) {
+        const sizei size = el.border_box(v).size();
+        out += frame.s;
+        out.x = std::max(frame.s.x, std::min(out.x, frame.e.x - size.x));
+        out.y = std::max(frame.s.y, std::min(out.y, frame.e.y - size.y));
+    }
     return true;
 }
 

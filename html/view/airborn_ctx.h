@@ -18,6 +18,10 @@ public:
     int32_t y = UNDEFINED_INT;
     int32_t width = UNDEFINED_INT;
     int32_t height = UNDEFINED_INT;
+    // x and y are from the top left of the frame of a document of lower
+    // trust than the window's: the element moves with its frame and stays
+    // inside its box.
+    bool in_frame = false;
 
     // A given size (INHERIT_INT read as 0) into out; false when not given.
     static bool given(int32_t v, int& out) {

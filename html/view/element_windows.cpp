@@ -94,8 +94,10 @@ bool view::move_element(element* el, pointi pos, const sizei* size, int mode, in
     if (const int kind = kind_of_mode(mode); kind >= 0) {
         if (kind == airborn_ctx::SCREEN_COORDINATES) pos += client_screen_pos();
         ctx.kind = kind;
-        ctx.x = pos.x;
-        ctx.y = pos.y;
+        ctx.in_frame = bounded;
+        const pointi at = bounded ? pos - frame.s : pos;
+        ctx.x = at.x;
+        ctx.y = at.y;
     }
 
     for (int i = airborn_elements.size(); i-- > 0;)

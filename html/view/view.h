@@ -658,6 +658,10 @@ public:
     // frame's box); false when the element's document is of the window's
     // trust.
     bool lower_trust_bounds(const element* el, recti& box);
+    // The outermost document of the element's trust when that is lower than
+    // the window document's (null else): what such a document scrolls and
+    // shows stays within it.
+    document* lower_trust_root(const element* el);
     // Whether the focus is on the document or an element inside it (nested
     // frames included).
     bool focus_within(const document* d);
@@ -1117,7 +1121,9 @@ public:
     bool scroll_window_from(pointi pos, element* el, SCROLL_MANNER manner, bool close_popups, bool flag,
                             uint32_t source);
     // Scrolls `scroller` so that `target` (view coordinates) shows, then its
-    // scrollable ancestors unless no_chain.
+    // scrollable ancestors unless no_chain; from a document of lower trust
+    // than the window's, only those inside it (its frame and the window's
+    // document stay where they are).
     virtual bool scroll_to_view(element* scroller, recti target, bool to_top, SCROLL_MANNER manner, bool no_chain);
     // Queues a request to show the element, served when the update queue is
     // flushed; always true.

@@ -32,6 +32,8 @@ gool::cursor* style_cursor(view& v, element* el) {
     return c == gool::cursor::inherit() ? nullptr : c;
 }
 
+bool holds(const recti& r, pointi pt) { return pt.x >= r.s.x && pt.x < r.e.x && pt.y >= r.s.y && pt.y < r.e.y; }
+
 // The notification of the code to the elements between `stop` (exclusive)
 // and el: sinking, then bubbling.
 void notify_path(view& v, element* el, element* stop, event_mouse& e, int code) {
@@ -342,19 +344,24 @@ element* view::mouse_captor(pointi pt) {
     element* captor = capture_element.ptr();
     recti frame;
     if (!captor || !lower_trust_bounds(captor, frame)) return captor;
-    const bool over = pt.x >= frame.s.x && pt.x < frame.e.x && pt.y >= frame.s.y && pt.y < frame.e.y;
-    return over ? captor : nullptr;
+    return holds(frame, pt) ? captor : nullptr;
 }
 
-bool view::lower_trust_bounds(const element* el, recti& box) {
+document* view::lower_trust_root(const element* el) {
     document* d = el ? el->doc() : nullptr;
-    if (!of_lower_trust(d, doc())) return false;
-    // The outermost document of that trust: frames nested in it show inside its box.
+    if (!of_lower_trust(d, doc())) return nullptr;
+    // The outermost document of that trust: frames nested in it belong to it.
     while (element* holder = d->parent_element()) {
         document* outer = holder->doc();
         if (!outer || !of_lower_trust(outer, doc()) || outer == d) break;
         d = outer;
     }
+    return d;
+}
+
+bool view::lower_trust_bounds(const element* el, recti& box) {
+    document* d = lower_trust_root(el);
+    if (!d) return false;
     element* frame = d->parent_element();
     box = (frame ? frame : static_cast<element*>(d))->border_box(*this, element::TO_VIEW);
     return true;
@@ -439,6 +446,8 @@ element* view::find_element(pointi pt, FIND_MODE mode) {
         tool::handle<element> m(airborn_elements[i].ptr());
         if (!m || m->pview() != this || get_iwindow_of(m.get()) || m->is_disabled()) continue;
         if (!m->is_it_visible_for(*this, mode)) continue;
+        // One of a document of lower trust takes nothing outside its frame.
+        if (recti frame; lower_trust_bounds(m, frame) && !holds(frame, pt)) continue;
         const pointi origin = m->border_box(*this, RELATIVE_TO_VIEW).s;
         if (inside_hit_box(*this, *m, origin, pt)) return m->find_element(*this, pt - origin, mode, false);
     }

@@ -84,7 +84,12 @@ void view::paint_moving_elements(gool::graphics* g) {
             airborn_elements.remove(i);
             continue;
         }
+        // One of a document of lower trust shows only over its frame.
+        recti frame;
+        const bool bounded = lower_trust_bounds(m, frame);
+        if (bounded) g->push_clip(frame);
         m->draw(*this, g, m->view_pos(*this));
+        if (bounded) g->pop_clip(false);
         ++i;
     }
 }

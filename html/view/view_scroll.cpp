@@ -170,6 +170,7 @@ bool view::scroll_to_view(element* s, recti t, bool to_top, SCROLL_MANNER manner
     element* c = s->get_scrollable_container(*this, false);
     if (!c) return false;
     if (c == s || no_chain) return true;
+    if (document* low = lower_trust_root(s); low && !c->belongs_to(low, true)) return true;
     // The target moved with the content; only its visible part matters above.
     t.offset(pointi(old.x - xy.x, old.y - xy.y));
     t &= vr;

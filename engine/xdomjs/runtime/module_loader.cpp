@@ -61,10 +61,15 @@ char* module_url_resolver(JSContext* ctx, const char* base, const char* name, vo
     if (n.starts_with(tool::chars("@"))) return dup(ctx, n);
     for (const alias& a : aliases)
         if (n == tool::chars(a.name)) return dup(ctx, tool::chars(a.module));
+    // A name asked for by no script of a known address (a native caller,
+    // as in `[name].map(ostrel.import)`) is the document's own: it resolves
+    // against the document's address and loads with its trust.
     tool::string from(base ? base : "");
+    if (tool::url(from.chars()).protocol.is_empty())
+        if (context* c = context::inst(ctx); c && c->pdoc()) from = tool::string(c->pdoc()->url.chars());
     if (n.index_of('.') < 0 && n.index_of('/') < 0) {
         tool::string resolved;
-        if (xcontext(ctx).resolve_module_url(base, name, resolved)) return dup(ctx, resolved.chars());
+        if (xcontext(ctx).resolve_module_url(from.c_str(), name, resolved)) return dup(ctx, resolved.chars());
         if (context* c = context::inst(ctx)) {
             resolved = package_module(*c, n);
             if (!resolved.is_empty()) return dup(ctx, resolved.chars());

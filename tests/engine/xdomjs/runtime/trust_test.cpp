@@ -738,6 +738,7 @@ return faults.length ? faults.join('\n') : 'every one of ' + found.length + ' me
     const std::string heard = eval_text("heard.map((h, i) => h + ' from ' + heard_from[i]).join('\\n')");
     EXPECT_EQ(heard, "") << "the frame reached the local page's listeners";
     EXPECT_EQ(eval_text("Window.this.focus === focused"), "true") << "the focus stays where the local page put it";
+    EXPECT_EQ(w->doc()->scroll_pos(), html::pointi(0, 0)) << "the local page stays where it was scrolled";
     html::element* pw = w->doc()->get_element_by_id(tool::wchars(u"pw"));
     EXPECT_FALSE(clipboard.kinds & html::clipboard::cf_file) << "no file reached the clipboard";
     EXPECT_FALSE(w->get_event_capture());
@@ -768,6 +769,112 @@ return faults.length ? faults.join('\n') : 'every one of ' + found.length + ' me
     ctx = mine;
     for (const char* name : {"xcall.txt", "savefile.txt"}) EXPECT_FALSE(made(name)) << name;
     html::ctl_factory::remove(tool::chars("hyperlink"));
+}
+
+// A network frame of a local page, the frame 200 by 100 pixels at the top
+// left of the page's `above` pixels and `after` markup; the frame's page
+// `remote` (with /ping.js beside it) sets Window.share.ready when it ran.
+class network_frame : public network_documents {
+protected:
+    void show(net_test::http_server& server, int above, const std::string& after = "") {
+        with_frames();
+        w->on_size({400, 300});
+        load("<html style='display:block'><body style='margin:0'><div style='height:" + std::to_string(above) +
+             "px'></div><frame style='behavior:frame; width:200px; height:100px' src='" + serve(server) +
+             "'></frame>" + after + "</body></html>");
+        ASSERT_EQ(results("ready", [&] { return frame_context(); }), "ready");
+    }
+    static net_test::reply reply(const std::string& rq, const std::string& remote) {
+        if (rq.find("/ping.js HTTP") != std::string::npos)
+            return net_test::reply{net_test::response("200 OK", "export default 'remote ping';",
+                                                      "Content-Type: text/javascript\r\n")};
+        return remote_reply(rq, remote);
+    }
+    // Runs a script in the frame's document.
+    std::string in_frame(const std::string& src) {
+        JSContext* mine = ctx;
+        ctx = frame_context();
+        const std::string got = eval_text(src.c_str());
+        ctx = mine;
+        return got;
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            w->commit_update(false);
+            w->run_idle();
+            qjs::run_script_jobs();
+        }
+    }
+    html::element* frame() { return html::find_first(w.get(), w->doc(), tool::wchars(u"frame"), false, false); }
+    html::document* inner() { return html::behavior::frame_ctl::root(frame()); }
+};
+
+// Scrolling an element of the frame's page into view scrolls that page, not
+// the local page around the frame; the local page's own call still does.
+TEST_F(network_frame, scrolling_into_view_stays_within_the_frame) {
+    const std::string remote = "<html><body style='margin:0'><div id=list style='height:80px; overflow:auto'>"
+                               "<div style='height:500px'>top</div><div id=far style='height:20px'>far</div></div>"
+                               "<script>Window.share.ready = 'ready'</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return reply(rq, remote); });
+    show(server, 600, "<div style='height:400px'></div>");
+    // Both pages laid out, as a user sees them before scrolling.
+    in_frame("document.getElementById('far').getBoundingClientRect()");
+    eval_text("document.querySelector('frame').getBoundingClientRect()");
+    EXPECT_EQ(in_frame("document.getElementById('far').scrollIntoView()"), "true");
+    settle();
+    ASSERT_TRUE(inner());
+    EXPECT_EQ(in_frame("document.getElementById('list').scrollTop"), "440") << "the frame's list scrolls";
+    EXPECT_EQ(w->doc()->scroll_pos().y, 0) << "the local page stays";
+    eval_text("document.querySelector('frame').scrollIntoView()");
+    settle();
+    EXPECT_GT(w->doc()->scroll_pos().y, 0) << "the local page scrolls itself";
+}
+
+// What the frame's page takes off in the view moves with the frame as the
+// local page scrolls, and takes no click outside the frame's box.
+TEST_F(network_frame, what_the_frame_takes_off_stays_over_the_frame) {
+    const std::string remote = "<html><body style='margin:0'><div id=off style='width:50px; height:30px'>off</div>"
+                               "<script>Window.share.ready = 'ready'</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return reply(rq, remote); });
+    show(server, 50, "<div style='height:1000px'><button id=ok>ok</button></div>");
+    in_frame("document.getElementById('off').takeOff({x: 0, y: 0, relativeTo: 'window'})");
+    settle();
+    html::element* off = inner()->get_element_by_id(tool::wchars(u"off"));
+    ASSERT_TRUE(off);
+    auto inside = [&](const char* when) {
+        const html::recti box = frame()->border_box(*w, html::element::TO_VIEW);
+        const html::recti taken = off->border_box(*w, html::element::TO_VIEW);
+        EXPECT_TRUE(taken.s.x >= box.s.x && taken.s.y >= box.s.y && taken.e.x <= box.e.x && taken.e.y <= box.e.y)
+            << when << ": " << taken.s.x << "," << taken.s.y << " " << taken.e.x << "," << taken.e.y << " outside "
+            << box.s.x << "," << box.s.y << " " << box.e.x << "," << box.e.y;
+        return taken;
+    };
+    const html::recti first = inside("taken off");
+    EXPECT_EQ(first.s, html::pointi(0, 50));
+    EXPECT_EQ(w->element_under_cursor({10, 60}), off);
+    eval_text("document.scrollTo(0, 30)");
+    settle();
+    ASSERT_EQ(w->doc()->scroll_pos().y, 30);
+    EXPECT_EQ(inside("the local page scrolled").s, html::pointi(0, 20)) << "it moves with the frame";
+    // The frame made lower than what it took off: below the frame, the
+    // click is the local page's.
+    eval_text("document.querySelector('frame').style.height = '10px'");
+    settle();
+    const html::recti box = frame()->border_box(*w, html::element::TO_VIEW);
+    EXPECT_EQ(w->element_under_cursor({10, box.s.y + 5}), off);
+    EXPECT_NE(w->element_under_cursor({10, box.e.y + 5}), off);
+}
+
+// A module name the frame's page imports with no script of its own as the
+// importer resolves against the page's address and loads from its server.
+TEST_F(network_frame, a_relative_module_name_is_the_frames_own) {
+    const std::string remote = "<html><body><script>"
+                               "import('@ostrel').then(o => { try { Window.share.ping = ['ping'].map(o.import)[0].default; }"
+                               " catch (e) { Window.share.ping = 'error: ' + e.message; } Window.share.ready = 'ready'; });"
+                               "</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return reply(rq, remote); });
+    show(server, 0);
+    EXPECT_EQ(results("ping", [&] { return frame_context(); }), "remote ping");
 }
 
 // A page a network document navigates to gets no more than it has: a link
