@@ -118,7 +118,8 @@ tool::ustring standard_path(const tool::string& name, const tool::ustring& relat
         throw om::type_error(message.c_str());
     }
     tool::ustring path = tool::get_standard_dir(which);
-    if (relative.is_empty()) return path;
+    // An unknown folder has no place for a file either: not one at the root.
+    if (relative.is_empty() || path.is_empty()) return path;
     // One separator between them, also after the root folder "/".
     bool folder_ends = !path.is_empty() && path.chars().last() == '/';
     bool rel_starts = relative[0] == '/' || relative[0] == '\\';

@@ -344,9 +344,12 @@ JSValue rq_progress(JSContext* ctx, JSValueConst self, int argc, JSValueConst* a
         rq.set_progress_callback([fn](request*, unsigned received, unsigned total) {
             if (!fn->is_live()) return false;
             JSContext* c = fn->context_of();
+            // Held for the call: a callback that closes its window lets the
+            // proxy go of the function while it runs.
+            hvalue f(hvalue::dup(fn->script_value()));
             hvalue args[2] = {hvalue(JS_NewInt64(c, received)), hvalue(JS_NewInt64(c, total))};
             JSValueConst argv2[2] = {args[0].get(), args[1].get()};
-            hvalue r(JS_Call(c, fn->script_value(), JS_UNDEFINED, 2, argv2));
+            hvalue r(JS_Call(c, f.get(), JS_UNDEFINED, 2, argv2));
             xcontext xc(c);
             if (JS_IsException(r.raw())) xc.report_exception();
             xc.check_pending_job_status();

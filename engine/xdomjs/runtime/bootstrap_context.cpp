@@ -154,6 +154,7 @@ int run(const tool::string& url, url_loader loader) {
     // the process, whatever it stored as its exit code.
     hruntime& rt = hruntime::current();
     rt.add_ref();
+    tool::handle<tool::async::dispatch> queue(tool::async::dispatch::local());
     bool failed = false;
     try {
         auto* c = new bootstrap_context(std::move(loader));
@@ -164,10 +165,14 @@ int run(const tool::string& url, url_loader loader) {
         c->destroy(); // the engine context's release deletes the object
     } catch (const std::exception& e) {
         tool::debug_printf(3, 2, "cannot run \"%s\": %s\n", url.c_str(), e.what());
-        rt.release();
-        return 1;
+        failed = true;
     }
     rt.release();
+    // The objects the script left open (sockets, pipes, watchers) close
+    // their handles as the runtime collects them, after the context that
+    // held the thread's queue: the queue stays until its loop has finished
+    // those closes, which free what the handles held.
+    queue->run_posted();
     return failed ? 1 : retval;
 }
 

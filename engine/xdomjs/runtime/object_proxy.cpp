@@ -38,6 +38,10 @@ void object_proxy::finalize() {
 
 void object_proxy::free_reference() {
     if (context* c = context::inst(cx.get())) c->unlink(this);
+    // Releasing the value may free the last holder of this proxy (a request
+    // whose progress callback closes over the request's own script object):
+    // the proxy is held until it is done with itself.
+    tool::handle<object_proxy> self(this);
     JSValue v = value;
     value = JS_UNINITIALIZED;
     hvalue::release(v);

@@ -452,6 +452,32 @@ TEST(zelto_script, a_leak_of_its_own_fails_the_sanitizer_build_and_a_clean_run_e
     fs::remove_all(dir);
 }
 
+// A window-less script that leaves its loopback connection open (and a read
+// and an accept waiting on it) ends with 0: what it left is closed and freed
+// when its runtime ends, and the sanitizer build finds no leak.
+TEST(zelto_script, a_connection_left_open_is_closed_when_the_script_ends) {
+    fs::path dir = scratch("open-socket");
+    const std::string opening = "import * as sys from '@sys';\n"
+                                "const server = new sys.TCP();\n"
+                                "server.bind({ip: '127.0.0.1', port: 0});\n"
+                                "server.listen();\n"
+                                "const accepted = server.accept();\n"
+                                "const client = new sys.TCP();\n"
+                                "client.connect(server.getsockname()).then(() => accepted).then(conn => {\n"
+                                "    globalThis.conn = conn;\n";
+    const std::string ending = "    console.log('connected');\n"
+                               "    application.quit(0);\n"
+                               "});\n"
+                               "application.run();\n";
+    for (const char* waiting : {"", "    conn.read(); server.accept();\n"}) {
+        write_file(dir / "open.js", opening + waiting + ending);
+        run_result r = run_in(dir, dir / "home", "env -u LSAN_OPTIONS " + std::string(ZELTO_PATH) + " open.js");
+        EXPECT_EQ(r.code, 0) << waiting << "\n" << r.output;
+        EXPECT_EQ(r.output, "connected\n") << waiting;
+    }
+    fs::remove_all(dir);
+}
+
 // A window-less script reads its command line in all three places.
 TEST(zelto_script, the_command_line_reaches_process_env_and_the_shell_object) {
     fs::path dir = scratch("argv");

@@ -137,6 +137,31 @@ TEST_F(env_module, home_and_standard_folders) {
     EXPECT_EQ(run("env.pathURL('')"), "throw TypeError: # is not a valid name");
 }
 
+// A folder the desktop does not know (a machine without a folder list knows
+// none of documents, music, ...) has no place for a file in it either: "",
+// never a path at the root.
+TEST_F(env_module, a_file_in_an_unknown_folder_has_no_path) {
+    static const struct {
+        const char* name;
+        int which;
+    } folders[] = {{"desktop", tool::SD_DESKTOP}, {"downloads", tool::SD_DOWNLOADS}, {"documents", tool::SD_DOCUMENTS},
+                   {"music", tool::SD_MUSIC},     {"videos", tool::SD_VIDEOS},       {"pictures", tool::SD_PICTURES},
+                   {"home", tool::SD_HOME}};
+    int unknown = 0;
+    for (const auto& f : folders) {
+        std::string folder = tool::string(tool::get_standard_dir(f.which)).c_str();
+        unknown += folder.empty();
+        std::string name = std::string("'") + f.name + "'";
+        EXPECT_EQ(run(("env.path(" + name + ")").c_str()), folder) << f.name;
+        EXPECT_EQ(run(("env.path(" + name + ", 'x.txt')").c_str()), folder.empty() ? "" : folder + "/x.txt") << f.name;
+        EXPECT_EQ(run(("env.path(" + name + ", '/x.txt')").c_str()), folder.empty() ? "" : folder + "/x.txt") << f.name;
+        EXPECT_EQ(run(("env.pathURL(" + name + ", 'x.txt')").c_str()),
+                  folder.empty() ? "" : "file://" + folder + "/x.txt")
+            << f.name;
+    }
+    if (!unknown) std::printf("note: the desktop knows every folder here; no unknown one was tried\n");
+}
+
 TEST_F(env_module, system_facts_and_exports) {
     static const script_case cases[] = {
         {"env.PLATFORM + ' ' + env.DEVICE", "Linux desktop"},

@@ -128,6 +128,23 @@ TEST_F(request_script, answering_a_request_from_script) {
     EXPECT_EQ(run("[jr.status, jr.ok, jr.aborted, kr.status, kr.aborted].join()"), "403,false,false,0,true");
 }
 
+// A progress callback that holds its own request (and aborts it) makes a
+// cycle the engine cannot see; the window's teardown must break it without
+// touching what breaking it freed.
+TEST_F(request_script, a_callback_holding_its_own_request_goes_with_the_window) {
+    run("var fire; (function () { var r = new Request('p');"
+        " r.progress((n) => { r.seen = n; r.abort(); }); fire = r; })(); 0");
+    tool::handle<html::request> q(request("fire"));
+    ASSERT_TRUE(q);
+    for (html::request_callback* c = q->progress_callbacks; c; c = c->next) c->on_progress(q, 3, 9);
+    EXPECT_EQ(run("fire.seen"), "3");
+    EXPECT_EQ(q->status, 0u); // aborted
+    run("fire = null; 0");
+    q = nullptr; // only the script's cycle holds the request now
+    JS_RunGC(JS_GetRuntime(ctx));
+    // The window closes: its context goes first (the fixture's teardown).
+}
+
 TEST_F(request_script, responses_read_the_request) {
     tool::handle<html::request> a = response("a", "file:///app/a.json?v=1.2", "{\"x\":[1,2]}");
     tool::handle<html::request> t = response("t", "http://h/t", "caf\xE9");
