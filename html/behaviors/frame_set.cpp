@@ -121,9 +121,10 @@ bool frame_set_ctl::attach(view& v, element* el) {
         while (item.length && item[item.length - 1] <= u' ') item = item.sub(0, item.length - 1);
         size_v len;
         from_string(len, item, SFS_PPX);
-        // A percentage stays one: a part of the frame set's own width (or
-        // height), as the fixed lengths are, not a share of the rest.
-        if (len.is_defined()) put(fs[k], cols, len.to_value());
+        tool::value val = len.to_value();
+        // A percentage is a share of what the fixed frames leave.
+        if (len.is_percent()) val = share(std::max<int>(0, int(len.number() / 100)));
+        if (len.is_defined()) put(fs[k], cols, val);
         fs[k]->clear_style();
         ++k;
     }
