@@ -903,7 +903,7 @@ const power table[] = {
     {"navigator", "credentials", allowed},
     {"navigator", "geolocation", allowed},
     {"navigator", "language", allowed},
-    {"navigator", "userAgent", allowed},
+    {"navigator", "userAgent", refused, RUNTIME},
     // Signal.prototype
     {"Signal.prototype", "value", allowed},
     {"Signal.prototype", "send", allowed},

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include "engine/xdomjs/runtime/class_table.h"
 #include "engine/xdomjs/runtime/context.h"
+#include "engine/xdomjs/runtime/powers.h"
 #include "engine/xdomjs/runtime/registration.h"
 #include "html/view/pump.h"
 #include "tool/environment.h"
@@ -29,7 +30,10 @@ JSValue user_agent(JSContext* ctx, JSValueConst) {
     return guarded(ctx, [&] { return conv<tool::string>::wrap(ctx, html::pump::get_user_agent().chars()); });
 }
 
+// The user agent is every document's: only a script that may hold every
+// document's objects replaces it.
 JSValue set_user_agent(JSContext* ctx, JSValueConst, JSValueConst value) {
+    if (!may_hold_every_node(ctx)) return JS_ThrowTypeError(ctx, "%s", refusal_runtime);
     return guarded(ctx, [&] {
         html::pump::set_user_agent(conv<tool::string>::unwrap(ctx, value).chars());
         return JS_UNDEFINED;
