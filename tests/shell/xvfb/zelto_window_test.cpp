@@ -391,21 +391,15 @@ TEST(guide_window, a_context_menu_highlights_only_the_item_the_keys_moved_to) {
     std::filesystem::remove_all(dir);
 }
 
+namespace sample_pictures_test {
+// The mapped top-level windows of the server, bottom to top (sample_pictures_test.cpp).
+std::vector<Window> mapped_windows(Display* d);
+} // namespace sample_pictures_test
+
 namespace {
 
 // The mapped top-level windows: the shell's and its message boxes.
-int mapped_count(Display* d) {
-    Window root = DefaultRootWindow(d), parent, *children = nullptr;
-    unsigned n = 0;
-    int count = 0;
-    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n; ++i) {
-        XWindowAttributes at{};
-        count += XGetWindowAttributes(d, children[i], &at) && at.map_state == IsViewable && at.width > 10;
-    }
-    XFree(children);
-    return count;
-}
+int mapped_count(Display* d) { return int(sample_pictures_test::mapped_windows(d).size()); }
 
 bool wait_for_window_count(Display* d, int count) {
     for (int i = 0; i < 200; ++i) { // at most 10 s
@@ -433,16 +427,9 @@ std::string window_title(Display* d, Window w) {
 
 // The mapped top-level window other than w, or 0.
 Window other_window(Display* d, Window w) {
-    Window root = DefaultRootWindow(d), parent, *children = nullptr, found = 0;
-    unsigned n = 0;
-    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-        XWindowAttributes at{};
-        if (children[i] != w && XGetWindowAttributes(d, children[i], &at) && at.map_state == IsViewable && at.width > 10)
-            found = children[i];
-    }
-    XFree(children);
-    return found;
+    for (Window o : sample_pictures_test::mapped_windows(d))
+        if (o != w) return o;
+    return 0;
 }
 
 } // namespace
@@ -534,11 +521,6 @@ TEST(zelto_window, closed_by_a_timer_under_a_message_box_while_loading) {
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
 }
-
-namespace sample_pictures_test {
-// The mapped top-level windows of the server, bottom to top (sample_pictures_test.cpp).
-std::vector<Window> mapped_windows(Display* d);
-} // namespace sample_pictures_test
 
 namespace {
 
