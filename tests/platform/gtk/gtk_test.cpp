@@ -6,6 +6,7 @@
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <signal.h>
@@ -1504,6 +1505,30 @@ TEST_F(gtk_windows, the_outputs_sample_shows_icons_bars_and_moving_marquees) {
 // clipboard_gtk_test.cpp: a second process reading the clipboard.
 int clipboard_child(const char* target);
 
+// The leak check at exit stops and reads every thread. GLib's idle pool
+// threads leave on a timer of their own, and a thread caught leaving can
+// crash the checker itself: send them away first and wait until the
+// process's thread count holds still (at most 3 s).
+static void settle_threads_for_the_leak_check() {
+    g_thread_pool_set_max_unused_threads(0);
+    g_thread_pool_stop_unused_threads();
+    auto count = [] {
+        int n = 0;
+        if (DIR* d = opendir("/proc/self/task")) {
+            while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+            closedir(d);
+        }
+        return n;
+    };
+    int last = count(), steady = 0;
+    for (int i = 0; i < 60 && steady < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        int now = count();
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+    }
+}
+
 int main(int argc, char** argv) {
     // The child leaves at once: what the toolkit keeps is no leak of its own.
     if (argc == 3 && std::string(argv[1]) == "--clipboard-child") _exit(clipboard_child(argv[2]));
@@ -1511,7 +1536,12 @@ int main(int argc, char** argv) {
     // GDK's simulated clicks and keys are core X events, which GDK reads only
     // without XInput 2.
     setenv("GDK_CORE_DEVICE_EVENTS", "1", 1);
-    return run_all_tests_on_xvfb("gtk_tests");
+    // Settings the toolkit saves (a file chooser's size) stay in the process:
+    // no desktop settings written, no settings daemon or bus started for them.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    int result = run_all_tests_on_xvfb("gtk_tests");
+    settle_threads_for_the_leak_check();
+    return result;
 }
 
 // A "windowed" element gets a native window of its own, mapped on the X
