@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "engine/quickjs/engine_fixture.h"
@@ -70,6 +71,53 @@ TEST_F(quickjs_api, fast_arrays) {
     EXPECT_FALSE(JS_GetFastArray(ctx, o, &items, &count));
     EXPECT_EQ(count, 7u);
     JS_FreeValue(ctx, o);
+}
+
+namespace {
+// Blocks of exactly the size asked, with no usable size to report: the
+// engine then adds no room of the allocator's to an array's capacity, and
+// the blocks it asks for follow its own growth steps whatever was allocated
+// before. The opaque value is the largest block asked for.
+void note_size(JSMallocState* s, size_t n) {
+    auto* largest = static_cast<size_t*>(s->opaque);
+    *largest = std::max(*largest, n);
+}
+void* exact_malloc(JSMallocState* s, size_t n) {
+    note_size(s, n);
+    return malloc(n);
+}
+void exact_free(JSMallocState*, void* p) { free(p); }
+void* exact_realloc(JSMallocState* s, void* p, size_t n) {
+    if (n == 0) {
+        free(p);
+        return nullptr;
+    }
+    note_size(s, n);
+    return realloc(p, n);
+}
+} // namespace
+
+// An array grows by half its capacity at a time, as in the unpatched engine:
+// 10,001 items stored one by one take 12,138 slots, however they are stored.
+// A larger step costs every script that builds a long array.
+TEST(quickjs_arrays, grow_by_half_their_capacity) {
+    static const JSMallocFunctions exact = { exact_malloc, exact_free, exact_realloc, nullptr };
+    for (const char* fill : { "new Array(n).fill(false)",
+                              "var a = []; for (var i = 0; i < n; i++) a.push(i); a",
+                              "var a = []; for (var i = 0; i < n; i++) a[i] = i; a" }) {
+        size_t largest = 0;
+        JSRuntime* rt = JS_NewRuntime2(&exact, &largest);
+        JSContext* ctx = JS_NewContext(rt);
+        std::string src = std::string("var n = 10001; ") + fill + ".length";
+        JSValue v = JS_Eval(ctx, src.data(), src.size(), "<test>", JS_EVAL_TYPE_GLOBAL);
+        int32_t length = 0;
+        EXPECT_EQ(JS_ToInt32(ctx, &length, v), 0) << fill;
+        EXPECT_EQ(length, 10001) << fill;
+        EXPECT_EQ(largest, 12138 * sizeof(JSValue)) << fill;
+        JS_FreeValue(ctx, v);
+        JS_FreeContext(ctx);
+        JS_FreeRuntime(rt);
+    }
 }
 
 TEST_F(quickjs_api, tuples_and_plain_objects) {
