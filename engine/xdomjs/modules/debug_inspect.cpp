@@ -47,9 +47,9 @@ void append_level(tool::ustring& out, html::element* el) {
 
 } // namespace
 
-tool::ustring element_selector(html::element* el) {
+tool::ustring element_selector(html::element* el, JSContext* ctx) {
     tool::array<html::element*> chain;
-    for (html::element* e = el; e; e = e->parent_element()) chain.push(e);
+    for (html::element* e = el; e && (!ctx || may_hold(ctx, e)); e = e->parent_element()) chain.push(e);
     tool::ustring out;
     for (int i = chain.size() - 1; i >= 0; --i) {
         append_level(out, chain[i]);
@@ -61,9 +61,10 @@ tool::ustring element_selector(html::element* el) {
 html::element* element_by_selector(xcontext& c, tool::wchars uid) {
     html::view* v = c.pview();
     html::element* root = v ? v->doc() : c.pdoc();
+    if (root && !may_hold(c, root)) root = c.pdoc();
     if (!root || uid.is_empty()) return nullptr;
     // The walk offers what is below the root, never the root itself.
-    if (element_selector(root).chars() == uid) return root;
+    if (element_selector(root, c).chars() == uid) return root;
     return html::find_first(v, root, uid, false, true);
 }
 

@@ -21,9 +21,12 @@ class xcontext;
 // joined by ">": the tag, "#" and the id when it has one, then "[key='k']"
 // for a key attribute, else ":nth-child(n)" (not for a document):
 // "html>body:nth-child(2)>div#main:nth-child(1)". Empty for no element.
-tool::ustring element_selector(html::element* el);
+// With a script context, the path starts below what its scripts may not
+// hold: a frame of lower trust learns nothing of the page around it.
+tool::ustring element_selector(html::element* el, JSContext* ctx = nullptr);
 // The element the id names in the context's view (else its document); null
-// when none matches.
+// when none matches. A context of lower trust than the view's document
+// looks in its own document, as its ids are made there.
 html::element* element_by_selector(xcontext& c, tool::wchars uid);
 
 // The node's parent element as a script value; null without one.

@@ -174,7 +174,7 @@ JSValue node_parent(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) 
 
 JSValue get_uid_of_element(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return with_context(ctx, [&](context&) {
-        tool::ustring uid = element_selector(element_arg(ctx, argc, argv, 0));
+        tool::ustring uid = element_selector(element_arg(ctx, argc, argv, 0), ctx);
         return conv<tool::ustring>::wrap(ctx, uid.chars());
     });
 }

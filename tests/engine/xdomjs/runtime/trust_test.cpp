@@ -219,6 +219,10 @@ TEST_F(network_documents, a_network_frame_reaches_nothing_of_its_local_parent) {
         "await t('saveFile', () => f.frame.saveFile(dir + '/savefile.txt'));\n"
         "await t('env', async () => (await import('@env')).variable('HOME'));\n"
         "await t('load', () => Window.this.load('data:text/html,<p>replaced</p>'));\n"
+        // Ids of elements name no ancestor of the local page's and find the frame's own.
+        "const dbg = await import('@debug');\n"
+        "await t('uid', () => dbg.getUIDofElement(f));\n"
+        "await t('byuid', () => dbg.getElementByUID('frame') === f && dbg.getElementByUID(dbg.getUIDofElement(f)) === f);\n"
         "Window.share.remote = out.join(' ');\n"
         "})()</script></body></html>";
     net_test::http_server server([&](const std::string& rq, int) {
@@ -232,7 +236,8 @@ TEST_F(network_documents, a_network_frame_reaches_nothing_of_its_local_parent) {
     EXPECT_EQ(results("remote", [&] { return frame_context(); }),
               "document:null realm:true share:undefined parent:null all:true xcall:file I/O is disabled "
               "saveFile:file I/O is disabled env:system access is disabled "
-              "load:a document of lower trust cannot replace the window's document");
+              "load:a document of lower trust cannot replace the window's document "
+              "uid:html>body:nth-child(1)>frame#own:nth-child(1) byuid:true");
     for (const char* name : {"xcall.txt", "savefile.txt"}) EXPECT_FALSE(made(name)) << name;
     EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("file:"))) << "the local page stays";
 }
