@@ -223,6 +223,7 @@ dbLoadHandle* dbDatabase::getLoadHandle(oid_t oid)
         uint8_t* record = reinterpret_cast<uint8_t*>(text + d->textLength + 1);
         memcpy(record, tie.get(), size);
         h->db = this;
+        h->compact = compact;
         h->pos = record + head.length;
         h->end = record + size;
         h->nFields = d->nFields;
@@ -239,7 +240,7 @@ dbLoadHandle* dbDatabase::getLoadHandle(oid_t oid)
     }
 }
 
-bool dbLoadHandle::nextValue()
+bool dbLoadHandle::nextOtherValue()
 {
     if (pos >= end)
         return false;

@@ -91,11 +91,40 @@ struct dbStoreHandle {
 
 struct dbLoadHandle {
     // Reads the next value; false at the end of the record, or (reported)
-    // when the value runs out of the record.
-    bool nextValue();
+    // when the value runs out of the record. Short texts and 4-byte values
+    // (integers and references) are read here at once; the rest, and every
+    // value of a compact file, by nextOtherValue.
+    bool nextValue()
+    {
+        if (pos < end && !compact) {
+            uint8_t head = *pos;
+            int type = head & 15;
+            size_t left = size_t(end - pos) - 1, n = head >> 4;
+            if ((type == dbString || type == dbBytes) && n != 0 && n <= left) {
+                value.type = type;
+                value.length = uint32_t(n);
+                value.data = pos + 1;
+                pos += 1 + n;
+                return true;
+            }
+            if ((type == dbInt32 || type <= dbIndexRef) && left >= 4) {
+                value.type = type;
+                value.length = 0;
+                value.data = value.slot;
+                uint64_t v = 0;
+                memcpy(&v, pos + 1, 4);
+                memcpy(value.slot, &v, 8);
+                pos += 5;
+                return true;
+            }
+        }
+        return nextOtherValue();
+    }
+    bool nextOtherValue();
     const char* nextFieldName(); // null past the descriptor's last field
 
     dbDatabase* db;
+    bool compact; // the database's file is in the compact format
     const uint8_t* pos;
     const uint8_t* end;
     dbValue value;
