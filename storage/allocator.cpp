@@ -335,8 +335,12 @@ void dbDatabase::makeBitmapPagePrivate(oid_t pageId)
 
 uint8_t* dbDatabase::put(dbPutTie& tie, oid_t bitmapPageId)
 {
+    return put(tie, bitmapPageId, getPos(bitmapPageId));
+}
+
+uint8_t* dbDatabase::put(dbPutTie& tie, oid_t bitmapPageId, uint32_t entry)
+{
     pageChanges++;
-    uint32_t entry = getPos(bitmapPageId);
     if (!(entry & dbModifiedFlag)) {
         makeBitmapPagePrivate(bitmapPageId);
         entry = getPos(bitmapPageId);
