@@ -42,6 +42,11 @@ const bit_tables tables;
 
 void set_bit_range(uint8_t* bits, size_t from, size_t count, bool used)
 {
+    if (count > 0 && from % 8 + count <= 8) { // within one byte, as most records are
+        uint8_t mask = uint8_t(((1u << count) - 1) << from % 8);
+        bits[from / 8] = used ? uint8_t(bits[from / 8] | mask) : uint8_t(bits[from / 8] & ~mask);
+        return;
+    }
     while (count > 0 && from % 8 != 0) {
         if (used)
             bits[from / 8] |= uint8_t(1 << from % 8);
@@ -335,8 +340,12 @@ void dbDatabase::makeBitmapPagePrivate(oid_t pageId)
 
 uint8_t* dbDatabase::put(dbPutTie& tie, oid_t bitmapPageId)
 {
+    return put(tie, bitmapPageId, getPos(bitmapPageId));
+}
+
+uint8_t* dbDatabase::put(dbPutTie& tie, oid_t bitmapPageId, uint32_t entry)
+{
     pageChanges++;
-    uint32_t entry = getPos(bitmapPageId);
     if (!(entry & dbModifiedFlag)) {
         makeBitmapPagePrivate(bitmapPageId);
         entry = getPos(bitmapPageId);

@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 namespace {
 
@@ -209,7 +210,7 @@ struct tree {
 
     // A pinned page of this tree; a page that cannot be a node is damage.
     const uint8_t* read(oid_t oid, page_pin& pin, bool inner, node_check check = node_check::full);
-    uint8_t* write(oid_t oid, dbPutTie& tie, bool inner, size_t pos, bool past_end_allowed);
+    uint8_t* write(oid_t oid, dbPutTie& tie, bool inner, size_t pos, bool past_end_allowed, uint32_t entry = 0);
     bool sound(const uint8_t* pg, bool inner, node_check check)
     {
         size_t n = count(pg);
@@ -257,10 +258,19 @@ struct tree {
         memset(pg, 0, 8);
         set_u32(pg, uint32_t(n));
         if (s) {
-            for (size_t i = 0; i < n; i++) {
-                memcpy(pg + 8 + i * s, e[i].key, s);
-                set_child(pg, i, e[i].oid);
-            }
+            // Copies of a known size: a split writes some 500 keys.
+            auto put_keys = [&](auto size) {
+                for (size_t i = 0; i < n; i++) {
+                    memcpy(pg + 8 + i * size, e[i].key, size);
+                    set_child(pg, i, e[i].oid);
+                }
+            };
+            if (s == 4)
+                put_keys(std::integral_constant<size_t, 4>());
+            else if (s == 8)
+                put_keys(std::integral_constant<size_t, 8>());
+            else
+                put_keys(s);
         } else {
             size_t T = 0;
             for (size_t i = 0; i < n; i++) {
@@ -387,9 +397,10 @@ const uint8_t* tree::read(oid_t oid, page_pin& pin, bool inner, node_check check
 
 // A page pinned for writing at a position read before: only damage (a page
 // that is its own descendant) can have changed it since.
-uint8_t* tree::write(oid_t oid, dbPutTie& tie, bool inner, size_t pos, bool past_end_allowed)
+// entry: the page's working index entry when the caller has read it, else 0.
+uint8_t* tree::write(oid_t oid, dbPutTie& tie, bool inner, size_t pos, bool past_end_allowed, uint32_t entry)
 {
-    uint8_t* pg = db.put(tie, oid);
+    uint8_t* pg = entry ? db.put(tie, oid, entry) : db.put(tie, oid);
     if (!sound(pg, inner, node_check::bounds_only) || pos > count(pg) || (pos == count(pg) && !past_end_allowed))
         bad();
     return pg;
@@ -531,7 +542,7 @@ bool append(dbDatabase& db, oid_t index, const void* key, int type, size_t lengt
     if ((e & (dbPageObjectFlag | dbFreeFlag | dbModifiedFlag)) == (dbPageObjectFlag | dbModifiedFlag)) {
         // Already the transaction's own: one visit reads and writes it.
         dbPutTie tie;
-        uint8_t* pg = t.write(hint.leaf, tie, false, 0, true);
+        uint8_t* pg = t.write(hint.leaf, tie, false, 0, true, e);
         return goes_last(pg) && t.place(pg, false, t.count(pg), it);
     }
     // Read first: a key that goes elsewhere, or a leaf that must split, leaves

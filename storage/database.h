@@ -99,6 +99,7 @@ public:
     void free(offs_t pos, size_t size);
     void cloneBitmap(offs_t pos, size_t size);
     uint8_t* put(dbPutTie& tie, oid_t bitmapPageId);
+    uint8_t* put(dbPutTie& tie, oid_t pageId, uint32_t entry); // its working entry already read
     uint8_t* putObject(dbPutTie& tie, oid_t oid);
 
     bool canModify(); // reports a closed, failed or read-only database

@@ -16,18 +16,16 @@ template <size_t N> dbSmallBuffer<N>::~dbSmallBuffer()
         ::free(bytes);
 }
 
-template <size_t N> uint8_t* dbSmallBuffer<N>::grow(size_t n)
+template <size_t N> uint8_t* dbSmallBuffer<N>::growHeap(size_t n)
 {
-    if (used + n > capacity) {
-        size_t c = std::max(capacity * 2, used + n);
-        uint8_t* b = static_cast<uint8_t*>(bytes == local ? malloc(c) : realloc(bytes, c));
-        if (!b)
-            throw std::bad_alloc();
-        if (bytes == local)
-            memcpy(b, local, used);
-        bytes = b;
-        capacity = c;
-    }
+    size_t c = std::max(capacity * 2, used + n);
+    uint8_t* b = static_cast<uint8_t*>(bytes == local ? malloc(c) : realloc(bytes, c));
+    if (!b)
+        throw std::bad_alloc();
+    if (bytes == local)
+        memcpy(b, local, used);
+    bytes = b;
+    capacity = c;
     uint8_t* p = bytes + used;
     used += n;
     return p;
@@ -36,7 +34,8 @@ template <size_t N> uint8_t* dbSmallBuffer<N>::grow(size_t n)
 template class dbSmallBuffer<256>;
 template class dbSmallBuffer<128>;
 
-dbStoreHandle::dbStoreHandle(dbDatabase& db, oid_t oid, const char* className, size_t length) : db(db), oid(oid)
+dbStoreHandle::dbStoreHandle(dbDatabase& db, oid_t oid, const char* className, size_t length)
+    : db(db), oid(oid), compact(db.compact)
 {
     body.grow(8);
     addField(className, length);
@@ -45,6 +44,7 @@ dbStoreHandle::dbStoreHandle(dbDatabase& db, oid_t oid, const char* className, s
 void dbStoreHandle::restart(oid_t id, const char* className, size_t length)
 {
     oid = id;
+    compact = db.compact;
     refused = false;
     text.clear();
     body.clear();
@@ -65,7 +65,7 @@ void dbStoreHandle::addField(const char* name, size_t length)
     p[length] = 0;
 }
 
-void dbStoreHandle::addValue(int type, const void* value, size_t length)
+void dbStoreHandle::addOtherValue(int type, const void* value, size_t length)
 {
     size_t n = dbPackedSize(type, length);
     if (n == 0)
@@ -223,6 +223,7 @@ dbLoadHandle* dbDatabase::getLoadHandle(oid_t oid)
         uint8_t* record = reinterpret_cast<uint8_t*>(text + d->textLength + 1);
         memcpy(record, tie.get(), size);
         h->db = this;
+        h->compact = compact;
         h->pos = record + head.length;
         h->end = record + size;
         h->nFields = d->nFields;
@@ -239,7 +240,7 @@ dbLoadHandle* dbDatabase::getLoadHandle(oid_t oid)
     }
 }
 
-bool dbLoadHandle::nextValue()
+bool dbLoadHandle::nextOtherValue()
 {
     if (pos >= end)
         return false;

@@ -61,25 +61,6 @@ void dbPagePool::fail(const char* message, bool ioWrite)
     throw dbException(3, message);
 }
 
-uint32_t dbPagePool::descriptorOf(const void* page) const
-{
-    return uint32_t((static_cast<const uint8_t*>(page) - buffer) / dbPageSize) + 1;
-}
-
-void dbPagePool::unlinkLRU(uint32_t i)
-{
-    hdr[hdr[i].prev].next = hdr[i].next;
-    hdr[hdr[i].next].prev = hdr[i].prev;
-}
-
-void dbPagePool::linkAfter(uint32_t after, uint32_t i)
-{
-    hdr[i].prev = after;
-    hdr[i].next = hdr[after].next;
-    hdr[hdr[after].next].prev = i;
-    hdr[after].next = i;
-}
-
 void dbPagePool::unlinkHash(uint32_t i)
 {
     if (!hdr[i].hashed)
@@ -91,15 +72,6 @@ void dbPagePool::unlinkHash(uint32_t i)
     hdr[i].hashed = false;
 }
 
-void dbPagePool::markDirty(uint32_t i)
-{
-    if (!(hdr[i].state & dirtyPage)) {
-        hdr[i].state |= dirtyPage;
-        hdr[i].writeQueueIndex = nDirtyPages;
-        dirtyPages[nDirtyPages++] = i;
-    }
-}
-
 void dbPagePool::writePage(uint32_t i)
 {
     if (file->write(hdr[i].offs, pageOf(i), dbPageSize) != 0)
@@ -109,54 +81,16 @@ void dbPagePool::writePage(uint32_t i)
         fileSize = hdr[i].offs + dbPageSize;
 }
 
-inline uint32_t dbPagePool::lookup(offs_t offset) const
+void dbPagePool::readMissing(offs_t position, void* out, size_t n)
 {
-    for (uint32_t i = hashTable[(offset / dbPageSize) & hashMask]; i != 0; i = hdr[i].collisionChain)
-        if (hdr[i].offs == offset)
-            return i;
-    return 0;
+    uint8_t* page = load(position & ~offs_t(dbPageSize - 1), 0);
+    memcpy(out, page + position % dbPageSize, n);
+    unfix(page);
 }
 
-inline void dbPagePool::readInto(offs_t position, void* out, size_t n)
-{
-    offs_t offset = position & ~offs_t(dbPageSize - 1);
-    uint32_t i = lookup(offset);
-    if (i == 0) {
-        uint8_t* page = find(offset);
-        memcpy(out, page + position % dbPageSize, n);
-        unfix(page);
-        return;
-    }
-    // An unpinned page moves to the front of the list, unless it is there.
-    if (hdr[i].accessCount == 0 && hdr[0].next != i) {
-        unlinkLRU(i);
-        linkAfter(0, i);
-    }
-    memcpy(out, pageOf(i) + position % dbPageSize, n);
-}
-
-uint32_t dbPagePool::readU32(offs_t position)
-{
-    uint32_t value;
-    readInto(position, &value, 4);
-    return value;
-}
-
-void dbPagePool::read8(offs_t position, uint8_t* out)
-{
-    readInto(position, out, 8);
-}
-
-uint8_t* dbPagePool::find(offs_t offset, int state)
+uint8_t* dbPagePool::load(offs_t offset, int state)
 {
     uint32_t h = (offset / dbPageSize) & hashMask;
-    if (uint32_t i = lookup(offset)) {
-        if (hdr[i].accessCount++ == 0)
-            unlinkLRU(i);
-        if (state & dirtyPage)
-            markDirty(i);
-        return pageOf(i);
-    }
     uint32_t i;
     if (nextUnused <= poolSize)
         i = nextUnused++;
@@ -195,13 +129,6 @@ uint8_t* dbPagePool::find(offs_t offset, int state)
     if (state & dirtyPage)
         markDirty(i);
     return page;
-}
-
-void dbPagePool::unfix(const void* page)
-{
-    uint32_t i = descriptorOf(page);
-    if (--hdr[i].accessCount == 0)
-        linkAfter(0, i);
 }
 
 void dbPagePool::unfixLIFO(const void* page)
@@ -268,22 +195,36 @@ void dbPagePool::flush()
 {
     if (nDirtyPages != 0) {
         std::sort(dirtyPages, dirtyPages + nDirtyPages, [this](uint32_t a, uint32_t b) { return hdr[a].offs < hdr[b].offs; });
-        for (uint32_t k = 0; k < nDirtyPages; k++) {
+        // Pages that follow each other in the file and in the buffer (as a
+        // growing file's new pages mostly do) go out in one write.
+        constexpr uint32_t max_run = 256;
+        for (uint32_t k = 0; k < nDirtyPages;) {
             uint32_t i = dirtyPages[k];
-            if (hdr[i].state & dirtyPage) {
-                if (file->write(hdr[i].offs, pageOf(i), dbPageSize) != 0) {
-                    // The pages not yet written stay in the list for a later flush.
-                    uint32_t rest = nDirtyPages - k;
-                    memmove(dirtyPages, dirtyPages + k, rest * sizeof(uint32_t));
-                    nDirtyPages = rest;
-                    for (uint32_t j = 0; j < rest; j++)
-                        hdr[dirtyPages[j]].writeQueueIndex = j;
-                    fail("Failed to write page", true);
-                }
-                hdr[i].state &= ~dirtyPage;
-                if (hdr[i].offs + dbPageSize > fileSize)
-                    fileSize = hdr[i].offs + dbPageSize;
+            if (!(hdr[i].state & dirtyPage)) {
+                k++;
+                continue;
             }
+            uint32_t n = 1;
+            while (n < max_run && k + n < nDirtyPages) {
+                uint32_t j = dirtyPages[k + n];
+                if (j != i + n || hdr[j].offs != hdr[i].offs + n * dbPageSize || !(hdr[j].state & dirtyPage))
+                    break;
+                n++;
+            }
+            if (file->write(hdr[i].offs, pageOf(i), n * dbPageSize) != 0) {
+                // The pages not yet written stay in the list for a later flush.
+                uint32_t rest = nDirtyPages - k;
+                memmove(dirtyPages, dirtyPages + k, rest * sizeof(uint32_t));
+                nDirtyPages = rest;
+                for (uint32_t j = 0; j < rest; j++)
+                    hdr[dirtyPages[j]].writeQueueIndex = j;
+                fail("Failed to write page", true);
+            }
+            for (uint32_t m = 0; m < n; m++)
+                hdr[i + m].state &= ~dirtyPage;
+            if (hdr[i].offs + n * dbPageSize > fileSize)
+                fileSize = hdr[i].offs + n * dbPageSize;
+            k += n;
         }
         nDirtyPages = 0;
     }

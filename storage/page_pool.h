@@ -3,6 +3,7 @@
 // pins that give the engine a contiguous view of a record that may cross page
 // boundaries. The pool has no lock: it is used under the database mutex.
 #include "storage/format.h"
+#include <cstring>
 
 class dbFile;
 class dbDatabase;
@@ -22,12 +23,33 @@ public:
     void close(); // dirty pages are not written
 
     // Pins the page at offset (a multiple of 4096); state dirtyPage announces a change.
-    uint8_t* find(offs_t offset, int state = 0);
+    uint8_t* find(offs_t offset, int state = 0)
+    {
+        uint32_t i = lookup(offset);
+        if (i == 0)
+            return load(offset, state);
+        if (hdr[i].accessCount++ == 0)
+            unlinkLRU(i);
+        if (state & dirtyPage)
+            markDirty(i);
+        return pageOf(i);
+    }
     // The u32 at a file position (not crossing a page), read without a pin:
     // the page counts as used, as after find and unfix.
-    uint32_t readU32(offs_t position);
-    void read8(offs_t position, uint8_t* out); // 8 bytes, not crossing a page, the same way
-    void unfix(const void* page);     // at 0 pins the page becomes most recently used
+    uint32_t readU32(offs_t position)
+    {
+        uint32_t value;
+        readInto(position, &value, 4);
+        return value;
+    }
+    void read8(offs_t position, uint8_t* out) { readInto(position, out, 8); } // 8 bytes, not crossing a page, the same way
+    // At 0 pins the page becomes most recently used.
+    void unfix(const void* page)
+    {
+        uint32_t i = descriptorOf(page);
+        if (--hdr[i].accessCount == 0)
+            linkAfter(0, i);
+    }
     void unfixLIFO(const void* page); // at 0 pins the page is the first to be reused
     // A cached page that is not pinned becomes the first to be reused, as
     // after a pin released with unfixLIFO; nothing happens to any other.
@@ -61,14 +83,54 @@ private:
         bool checked;
     };
 
-    uint32_t descriptorOf(const void* page) const;
-    void readInto(offs_t position, void* out, size_t n);
-    uint32_t lookup(offs_t offset) const; // the descriptor of a cached page, or 0
+    uint32_t descriptorOf(const void* page) const
+    {
+        return uint32_t(size_t(static_cast<const uint8_t*>(page) - buffer) / dbPageSize) + 1;
+    }
+    void readInto(offs_t position, void* out, size_t n)
+    {
+        uint32_t i = lookup(position & ~offs_t(dbPageSize - 1));
+        if (i == 0)
+            return readMissing(position, out, n);
+        // An unpinned page moves to the front of the list, unless it is there.
+        if (hdr[i].accessCount == 0 && hdr[0].next != i) {
+            unlinkLRU(i);
+            linkAfter(0, i);
+        }
+        memcpy(out, pageOf(i) + position % dbPageSize, n);
+    }
+    void readMissing(offs_t position, void* out, size_t n);
+    // The descriptor of a cached page, or 0.
+    uint32_t lookup(offs_t offset) const
+    {
+        for (uint32_t i = hashTable[(offset / dbPageSize) & hashMask]; i != 0; i = hdr[i].collisionChain)
+            if (hdr[i].offs == offset)
+                return i;
+        return 0;
+    }
+    uint8_t* load(offs_t offset, int state); // find of a page not in the cache
     uint8_t* pageOf(uint32_t i) const { return buffer + size_t(i - 1) * dbPageSize; }
-    void unlinkLRU(uint32_t i);
-    void linkAfter(uint32_t after, uint32_t i);
+    void unlinkLRU(uint32_t i)
+    {
+        hdr[hdr[i].prev].next = hdr[i].next;
+        hdr[hdr[i].next].prev = hdr[i].prev;
+    }
+    void linkAfter(uint32_t after, uint32_t i)
+    {
+        hdr[i].prev = after;
+        hdr[i].next = hdr[after].next;
+        hdr[hdr[after].next].prev = i;
+        hdr[after].next = i;
+    }
     void unlinkHash(uint32_t i);
-    void markDirty(uint32_t i);
+    void markDirty(uint32_t i)
+    {
+        if (!(hdr[i].state & dirtyPage)) {
+            hdr[i].state |= dirtyPage;
+            hdr[i].writeQueueIndex = nDirtyPages;
+            dirtyPages[nDirtyPages++] = i;
+        }
+    }
     void writePage(uint32_t i);
     [[noreturn]] void fail(const char* message, bool ioWrite);
 

@@ -54,11 +54,12 @@ struct index_data {
 struct shape {
     std::vector<JSAtom> atoms;
     std::vector<std::string> names;
-    // Objects with the first 1, 2, ... of these names (held, marked): the
-    // engine frees a shape with its last object, and objects that a write
-    // lets go of at once would have it built again, name by name, for the
-    // next object of the list, written or loaded. Made when the list comes
-    // back a second time, for short lists of ordinary objects.
+    // Objects with none, then the first 1, 2, ... of these names (held,
+    // marked): the engine frees a shape with its last object, and objects
+    // that a write lets go of at once would have it built again, from the
+    // empty one up name by name, for the next object of the list, written
+    // or loaded. Made when the list comes back a second time, for short
+    // lists of ordinary objects.
     std::vector<JSValue> keepers;
     bool keepers_tried = false;
 };
@@ -707,7 +708,7 @@ void keep_shapes(JSContext* ctx, shape& sh, JSValueConst obj) {
         JS_FreeValue(ctx, JS_GetException(ctx));
         return;
     }
-    for (size_t n = 1; n <= sh.atoms.size(); ++n) {
+    for (size_t n = 0; n <= sh.atoms.size(); ++n) {
         JSValue k = JS_NewObjectProto(ctx, proto);
         bool ok = !JS_IsException(k);
         for (size_t i = 0; i < n && ok; ++i)

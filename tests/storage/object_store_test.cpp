@@ -1,4 +1,5 @@
 #include "dybase_fixture.h"
+#include "storage/btree.h"
 #include "storage/object_store.h"
 #include <fcntl.h>
 
@@ -147,6 +148,60 @@ TEST(StorageScans, AScanInFileOrderKeepsThePagesAheadOfIt)
         EXPECT_GE(reads, 0);
         EXPECT_LE(reads, recordPages - cachePages / 2) << (ascending ? "ascending" : "descending");
     }
+}
+
+// A file many times the cache: records and index pages go out when they are
+// pushed out of the cache and at the commit, where pages next to each other
+// go in one write. Opened again with a cache of its own, every record and
+// every index entry reads back as written.
+TEST(StorageScans, AFileLargerThanTheCacheReadsBackWhole)
+{
+    auto disk = std::make_shared<memory_disk>();
+    const int count = 6000;
+    std::vector<oid_t> ids;
+    oid_t index;
+    {
+        dbDatabase db(dbDatabase::dbAllAccess, error_log::handler, 32);
+        ASSERT_TRUE(db.open(new memory_file(disk)));
+        index = dbBtree::allocate(db, dbInt32, true);
+        for (int i = 0; i < count; i++) {
+            oid_t oid = db.allocate();
+            std::string text = "row-" + std::to_string(i);
+            dbStoreHandle* h = db.takeStoreHandle(oid, "Row", 3);
+            h->addField("text", 4);
+            h->addValue(dbString, text.data(), text.size());
+            h->addField("n", 1);
+            h->addValue(dbInt32, &i, 4);
+            db.storeObject(*h);
+            db.giveBackStoreHandle(h);
+            ASSERT_TRUE(dbBtree::insert(db, index, &i, dbInt32, 4, oid, false));
+            ids.push_back(oid);
+        }
+        db.setRoot(index);
+        db.close();
+    }
+    dbDatabase db(dbDatabase::dbAllAccess, error_log::handler, 32);
+    ASSERT_TRUE(db.open(new memory_file(disk)));
+    ASSERT_EQ(db.getRoot(), index);
+    dbSearchContext all;
+    all.type = dbInt32;
+    dbBtree::find(db, index, all);
+    ASSERT_EQ(all.selection, ids);
+    for (int i = 0; i < count; i++) {
+        dbLoadHandle* h = db.getLoadHandle(ids[size_t(i)]);
+        ASSERT_NE(h, nullptr);
+        std::string seen;
+        while (h->nextFieldName() && h->nextValue()) {
+            int32_t n;
+            memcpy(&n, h->value.slot, 4);
+            seen += h->value.type == dbString ? std::string(reinterpret_cast<const char*>(h->value.data), h->value.length)
+                                              : "/" + std::to_string(n);
+        }
+        h->~dbLoadHandle();
+        free(h);
+        EXPECT_EQ(seen, "row-" + std::to_string(i) + "/" + std::to_string(i));
+    }
+    db.close();
 }
 
 TEST_F(StorageObjects, OpenUsesTheDefaultsAndFailsCleanly)

@@ -76,6 +76,30 @@ TEST_F(StoragePagePool, DirtyVictimWrittenOnceAndFlushSortsByOffset)
     EXPECT_TRUE(disk->pending.empty());
 }
 
+// Dirty pages that follow each other in the file and in the cache go out in
+// one write; a gap in the file or a slot elsewhere in the cache starts
+// another. Every page's bytes land at its own offset.
+TEST_F(StoragePagePool, FlushJoinsPagesThatFollowInFileAndCache)
+{
+    // Slots are handed out in order: file pages 4, 5, 6 take slots 1-3, 8
+    // and 9 slots 4 and 5, 11 slot 6, and 3 (before 4 in the file, not in
+    // the cache) slot 7; page 10 stays clean.
+    for (offs_t o : { 4, 5, 6, 8, 9, 11, 3, 10 }) {
+        uint8_t* q = pool.find(o * 4096, o == 10 ? 0 : dbPagePool::dirtyPage);
+        if (o != 10)
+            memset(q, int(o), 4096);
+        pool.unfix(q);
+    }
+    pool.flush();
+    EXPECT_EQ(disk->writes, std::vector<size_t>({ 3 * 4096, 4 * 4096, 8 * 4096, 11 * 4096 }));
+    for (offs_t o = 3; o <= 11; o++) {
+        uint8_t expected = o == 7 || o == 10 ? 0x11 : uint8_t(o);
+        EXPECT_EQ(disk->current[o * 4096], expected) << "page " << o;
+        EXPECT_EQ(disk->current[o * 4096 + 4095], expected) << "page " << o;
+    }
+    EXPECT_TRUE(disk->pending.empty());
+}
+
 TEST_F(StoragePagePool, PagesBeyondTheKnownLengthAreZerosWithoutARead)
 {
     uint8_t* p = pool.find(20 * 4096);
