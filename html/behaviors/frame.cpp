@@ -102,6 +102,9 @@ bool frame_ctl::load_src_document(view& v, int cap) {
     if (!d) return false;
     tool::string url = el->atts.get_url(d->url, ATTR_SRC);
     if (url.is_empty()) return true;
+    // The document that holds the frame asks, whenever the load happens: a
+    // frame attached after the script that made it returned gets no more.
+    cap &= element_features(el);
     navigation_cap = cap;
     tool::handle<request> rq = new request(url.chars(), RT_DATA_HTML);
     rq->features_cap = cap;
