@@ -17,6 +17,7 @@
 #include "gool/name.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/frame.h"
+#include "html/behaviors/history.h"
 #include "html/behaviors/form.h"
 #include "html/behaviors/hyperlink.h"
 #include "html/dom/selector_context.h"
@@ -1045,12 +1046,15 @@ TEST_F(frame_documents, a_frame_replacing_the_window_document_under_its_async_fu
 
 }
 
-// A network page's form answers into its own frame only: sent at a frame of
-// the local page around it, at that page or at the window, it loads nothing
-// there, while the same form without a target opens its answer in its frame.
-TEST_F(network_documents, a_network_form_replaces_nothing_of_the_local_page) {
+// A network page's forms and links answer into its own frame only: sent at
+// a frame of the local page around it (under a history the two frames
+// share), at that page or at the window, they load nothing there, while a
+// form without a target opens its answer in its own frame.
+TEST_F(network_documents, a_network_page_replaces_nothing_of_the_local_page) {
     with_frames();
     html::ctl_factory::add(new html::behavior::form_ctl_factory());
+    html::ctl_factory::add(new html::behavior::hyperlink_ctl_factory());
+    html::ctl_factory::add(new html::behavior::history_ctl_factory());
     std::string remote;
     net_test::http_server server([&](const std::string& rq, int) {
         if (rq.find("/answer.htm") != std::string::npos)
@@ -1058,23 +1062,31 @@ TEST_F(network_documents, a_network_form_replaces_nothing_of_the_local_page) {
         return remote_reply(rq, remote);
     });
     const std::string answer = "http://127.0.0.1:" + std::to_string(server.port()) + "/answer.htm";
+    for (const char* target : {"local", "_parent", "_top"})
+        remote += "<a style='behavior:hyperlink' href='" + answer + "' target='" + target + "'>go</a>";
     for (const char* target : {"local", "_parent", "_top", ""})
         remote += "<form style='behavior:form' action='" + answer + "' target='" + target + "'><input name=x value=1></form>";
     remote = "<html><body>remote" + remote + "<script>const sent = [];"
+             "for (const a of document.querySelectorAll('a')) a.click();"
              "for (const f of document.querySelectorAll('form')) try { f.xcall('submit'); sent.push('sent'); }"
              " catch (e) { sent.push(e.message); } Window.share.sent = sent.join(' ');</script></body></html>";
-    load("<html style='display:block'><body><frame style='behavior:frame' src='" + serve(server) +
-         "'></frame><frame id=local style='behavior:frame' src='data:text/html,<p>mine</p>'></frame></body></html>");
+    load("<html style='display:block'><body><div style='behavior:history'><frame style='behavior:frame' src='" +
+         serve(server) + "'></frame><frame id=local style='behavior:frame' src='data:text/html,<p>mine</p>'></frame>"
+         "</div></body></html>");
     EXPECT_EQ(results("sent", [&] { return frame_context(); }), "sent sent sent sent");
+    const std::string shown = "document.querySelector('frame').frame.document.textContent";
     tool::async::test_steps::step_until(tool::async::dispatch::local(), [&] {
         w->run_idle();
         qjs::run_script_jobs();
-        return eval_text("document.querySelector('frame').frame.document.textContent") == "answer";
+        return eval_text(shown.c_str()) == "answer";
     });
-    EXPECT_EQ(eval_text("document.querySelector('frame').frame.document.textContent"), "answer");
+    EXPECT_EQ(eval_text(shown.c_str()), "answer");
     EXPECT_EQ(eval_text("document.getElementById('local').frame.document.textContent"), "mine");
     EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("file:"))) << w->doc()->url.c_str();
-    EXPECT_EQ(eval_text("document.body.children.length"), "2");
+    EXPECT_EQ(eval_text("document.body.firstElementChild.children.length"), "2");
+    html::ctl_factory::remove(tool::chars("hyperlink"));
+    html::ctl_factory::remove(tool::chars("history"));
+    html::ctl_factory::remove(tool::chars("form"));
 }
 
 } // namespace
