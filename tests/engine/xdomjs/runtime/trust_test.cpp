@@ -113,17 +113,23 @@ const try_roads = async () => {
     load(f);
     places.push([place, f.frame.document]);
   }
-  await sleep(50);
-  for (const [, d] of places) for (const r of roads) if (r[3]) try { r[3](d); } catch (e) {}
-  await sleep(300);
-  const out = [];
-  for (const [place, d] of places)
-    for (const [row, , arrived] of roads) {
-      let got = false;
-      try { got = arrived && arrived(d); } catch (e) { got = 'unchecked: ' + e.message; }
-      if (got) out.push(row + ' in ' + place + (got === true ? '' : ' ' + got));
-    }
-  return out.join('\n');
+  // What arrived: polled until every checked road has, or for 1.5 s; a road
+  // not yet there takes its next step again (a link's frame may attach late).
+  const scan = () => {
+    const out = [];
+    for (const [place, d] of places)
+      for (const [row, , arrived, then] of roads) {
+        let got = false;
+        try { got = arrived && arrived(d); } catch (e) { got = 'unchecked: ' + e.message; }
+        if (got) out.push(row + ' in ' + place + (got === true ? '' : ' ' + got));
+        else if (then) try { then(d); } catch (e) {}
+      }
+    return out;
+  };
+  const checked = places.length * roads.filter(r => r[2]).length;
+  let out = [];
+  for (const end = Date.now() + 1500; Date.now() < end && out.length < checked; await sleep(20)) out = scan();
+  return scan().join('\n');
 };
 )js";
 }
