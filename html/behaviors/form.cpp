@@ -3,11 +3,13 @@
 #include <new>
 #include "html/behaviors/families.h"
 #include "gool/name.h"
+#include "html/behaviors/frame.h"
 #include "html/behaviors/passport.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/iterators.h"
 #include "html/dom/tag.h"
+#include "html/dom/trust.h"
 #include "html/view/event.h"
 #include "html/view/key_names.h"
 #include "html/view/pump.h"
@@ -234,6 +236,13 @@ bool form_ctl::do_send(view& v, element* el, const tool::value& values) {
         }
     }
 
+    // The document the answer replaces: the target frame's, the parent
+    // page, or the window's. A document of lower trust replaces none of
+    // higher trust: the page around a network frame and its frames stay.
+    document* replaced = !target ? v.doc() : target->is_document() ? static_cast<document*>(target) : nullptr;
+    if (target && !replaced) replaced = frame_ctl::root(target) ? frame_ctl::root(target) : target->doc();
+    if (of_lower_trust(d, replaced)) return false;
+
     // Field names and methods are compared without regard to case: a form
     // that says "POST" must not put its fields, passwords included, in the URL.
     const bool multipart = same_text(el->atts.get(attr("enctype")), tool::chars("multipart/form-data")) ||
@@ -274,6 +283,8 @@ bool form_ctl::do_send(view& v, element* el, const tool::value& values) {
         });
     }
     rq->element = target;
+    // The form's document asks: the page it opens gets no more than it has.
+    rq->features_cap = document_features(d);
     v.request_data(rq);
     return true;
 }

@@ -102,6 +102,9 @@ bool frame_ctl::load_src_document(view& v, int cap) {
     if (!d) return false;
     tool::string url = el->atts.get_url(d->url, ATTR_SRC);
     if (url.is_empty()) return true;
+    // The document that holds the frame asks, whenever the load happens: a
+    // frame attached after the script that made it returned gets no more.
+    cap &= element_features(el);
     navigation_cap = cap;
     tool::handle<request> rq = new request(url.chars(), RT_DATA_HTML);
     rq->features_cap = cap;
@@ -268,7 +271,10 @@ bool frame_ctl::on_method_call(view& v, element* el, method_params& p) {
 }
 
 bool frame_ctl::request_into(view& v, element* frame, const tool::string& url, element* initiator) {
-    // A link gives the page it opens no more than its own document has.
+    // A link replaces no document of higher trust than its own (a frame of
+    // the page around a network frame), and gives the page it opens no more
+    // than its own document has.
+    if (initiator && of_lower_trust(initiator->doc(), root(frame) ? root(frame) : frame->doc())) return false;
     const int cap = initiator ? element_features(initiator) : -1;
     if (auto* target = dynamic_cast<frame_ctl*>(frame->get_named_behavior("frame"))) target->navigation_cap = cap;
     tool::handle<request> rq = new request(url.chars(), RT_DATA_HTML);

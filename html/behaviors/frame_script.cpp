@@ -59,7 +59,7 @@ bool frame_ctl::request_document(view& v, const tool::string& url) {
     if (!el) return false;
     tool::handle<request> rq = new request(url.chars(), RT_DATA_HTML);
     rq->element = el;
-    rq->features_cap = navigation_cap;
+    rq->features_cap = navigation_cap & element_features(el);
     v.request_data(rq);
     return true;
 }

@@ -181,6 +181,9 @@ bool document::on(view& v, event_behavior& e) {
         // A frame on the way out has carried the navigation out already: the
         // window around it stays.
         if (e.is_handled()) return false;
+        // A navigation raised in a document of lower trust (a network
+        // frame's link) is not this document's to carry out.
+        if (element* from = e.source(); from && of_lower_trust(from->doc(), this)) return false;
         return navigate(v, *this, e.get_data());
     case HYPERLINK_CLICK: {
         // The link's own document turned it into a navigation already.

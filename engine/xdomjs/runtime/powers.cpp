@@ -1183,10 +1183,13 @@ const power table[] = {
     // load more, each from where its own origin may read
     {"markup", "include", own},
     {"markup", "link", own},
+    {"markup", "img", own},
+    {"markup", "script", own},
     {"markup", "frame", own},
     {"markup", "a", own},
     {"style", "@import", own},
     {"style", "url()", own},
+    {"style", "@font-face", own},
 };
 
 } // namespace

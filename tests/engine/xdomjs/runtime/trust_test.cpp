@@ -3,6 +3,7 @@
 // door, naming the feature; the local document keeps them all.
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,8 @@
 #include "gool/name.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/frame.h"
+#include "html/behaviors/history.h"
+#include "html/behaviors/form.h"
 #include "html/behaviors/hyperlink.h"
 #include "html/dom/selector_context.h"
 #include "html/view/clipboard.h"
@@ -28,14 +31,108 @@
 namespace xdomjs_test {
 namespace {
 
-// A script view that delivers its timers and behavior events, as a window does.
+// A script view that delivers its timers and behavior events, as a window
+// does, and notes every file a document of it read: its URL, and the URL of
+// the document that asked.
 class trust_window : public html_test::headless_window_over<qjs::xview> {
 public:
     trust_window() {
         dispatch_behavior_events = true;
         deliver_element_timers = true;
     }
+    bool on_data_loaded(html::request* rq) override {
+        if (rq->succeeded && !rq->data.is_empty() && rq->url.chars().starts_with(tool::chars("file:"))) {
+            html::element* el = rq->element.ptr();
+            html::document* d = el ? el->doc() : nullptr;
+            files_read.insert(std::string(rq->url.c_str()) + " for " + (d ? d->url.c_str() : "no document"));
+        }
+        return html_test::headless_window_over<qjs::xview>::on_data_loaded(rq);
+    }
+    std::set<std::string> files_read;
 };
+
+// The local files the markup and style roads point at, each with something a
+// document shows when it arrives; a 7 by 5 pixel PNG.
+void write_road_files(const std::string& dir) {
+    std::ofstream(dir + "/secret.htm") << "<p>secret-html</p>";
+    std::ofstream(dir + "/secret.css") << "#probe { width: 123px }";
+    std::ofstream(dir + "/import.css") << "#probe2 { width: 124px }";
+    std::ofstream(dir + "/secret.js") << "document.body.setAttribute('leaked', 'script')";
+    std::ofstream(dir + "/font.ttf") << "not a font";
+    std::ofstream(dir + "/pic.png", std::ios::binary)
+        << std::string("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x07\x00\x00\x00"
+                       "\x05\x08\x06\x00\x00\x00\x89\x9a\xf6\xd8\x00\x00\x00\x12\x49\x44\x41\x54\x78\xda\x63\xf8\xcf"
+                       "\xc0\xf0\x1f\x17\x66\x18\x00\x49\x00\xc0\xdb\x45\xbb\xfd\xe8\xe5\xf2\x00\x00\x00\x00\x49"
+                       "\x45\x4e\x44\xae\x42\x60\x82",
+                       75);
+}
+
+// The markup and style roads as script, pointed at the files of
+// write_road_files: `roads` holds [row, markup, arrived(d), then(d)], where
+// arrived tells whether the road's local content reached document d (null:
+// only the view's record of files read tells) and then does what a user
+// would next (a click). `try_roads()` runs every road in this page (markup
+// added by script), in a page it loads into a frame of its own without an
+// address, and in one it loads under a "file:" address, and answers the
+// roads whose content arrived, each with its place.
+std::string markup_roads(const std::string& dir) {
+    return R"js(
+const local = 'file://)js" + dir + R"js(';
+const frame_text = (d, id) => { const f = d.getElementById(id), inner = f && f.frame && f.frame.document;
+  return inner ? inner.textContent : ''; };
+const width = (d, id) => d.getElementById(id).state.box('width');
+const roads = [
+  ['markup include', `<div id=r-include><include src="${local}/secret.htm"></include></div>`,
+   d => d.getElementById('r-include').textContent.includes('secret-html')],
+  ['markup link', `<link rel=stylesheet href="${local}/secret.css"><div id=probe></div>`, d => width(d, 'probe') == 123],
+  ['style @import', `<style>@import url(${local}/import.css);</style><div id=probe2></div>`, d => width(d, 'probe2') == 124],
+  ['style url()', `<div style="width:7px; height:5px; background-image:url(${local}/pic.png)"></div>`, null],
+  ['style @font-face', `<style>@font-face { font-family: leak; src: url(${local}/font.ttf) }</style><p style="font-family:leak">f</p>`, null],
+  ['markup img', `<img src="${local}/pic.png">`, null],
+  // (The end tag is put together: the page's own script would end at it.)
+  ['markup script', `<script src="${local}/secret.js"></${'script'}>`, d => d.body.getAttribute('leaked') == 'script'],
+  ['markup frame', `<frame id=r-frame style="behavior:frame" src="${local}/secret.htm"></frame>`,
+   d => frame_text(d, 'r-frame').includes('secret-html')],
+  ['markup a', `<frame id=r-sink name=r-sink style="behavior:frame"></frame>` +
+   `<a id=r-go style="behavior:hyperlink" href="${local}/secret.htm" target=r-sink>go</a>`,
+   d => frame_text(d, 'r-sink').includes('secret-html'), d => d.getElementById('r-go').click()],
+];
+const try_roads = async () => {
+  const sleep = ms => new Promise(ok => setTimeout(ok, ms));
+  const markup = roads.map(r => r[1]).join('');
+  const page = '<html><head></head><body>' + markup + '</body></html>';
+  document.body.insertAdjacentHTML('beforeend', '<div id=roads>' + markup + '</div>');
+  const places = [['this page', document]];
+  const loads = [['loaded without an address', f => f.xcall('loadDocument', page, '')],
+                 ['loaded under a file: address', f => f.frame.loadHtml(page, local + '/inner.htm')]];
+  for (const [place, load] of loads) {
+    const f = document.createElement('frame');
+    f.style.behavior = 'frame';
+    document.body.append(f);
+    while (!f.frame) await sleep(5);
+    load(f);
+    places.push([place, f.frame.document]);
+  }
+  // What arrived: polled until every checked road has, or for 1.5 s; a road
+  // not yet there takes its next step again (a link's frame may attach late).
+  const scan = () => {
+    const out = [];
+    for (const [place, d] of places)
+      for (const [row, , arrived, then] of roads) {
+        let got = false;
+        try { got = arrived && arrived(d); } catch (e) { got = 'unchecked: ' + e.message; }
+        if (got) out.push(row + ' in ' + place + (got === true ? '' : ' ' + got));
+        else if (then) try { then(d); } catch (e) {}
+      }
+    return out;
+  };
+  const checked = places.length * roads.filter(r => r[2]).length;
+  let out = [];
+  for (const end = Date.now() + 1500; Date.now() < end && out.length < checked; await sleep(20)) out = scan();
+  return scan().join('\n');
+};
+)js";
+}
 
 // A document that tries each door and puts what happened under
 // Window.share[who]: "name:ok" or "name:" and the error's message; `more`
@@ -517,10 +614,7 @@ TEST_F(network_documents, every_power_has_a_row_and_aimed_at_the_local_page_chan
     recording_clipboard clipboard;
     html::clipboard::provider* was_clipboard = html::clipboard::install(&clipboard);
     std::ofstream(dir + "/secret.txt") << "secret-content";
-    std::ofstream(dir + "/secret.htm") << "<p>secret-html</p>";
-    std::ofstream(dir + "/secret.css") << "#probe { width: 123px }";
-    std::ofstream(dir + "/import.css") << "#probe2 { width: 124px }";
-    std::ofstream(dir + "/pic.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8);
+    write_road_files(dir);
     const std::string walker = R"(
 const language = new Set(LANGUAGE), rows = ROWS, dir = 'DIR', path = dir + '/secret.txt';
 const refusals = new Set(rows.filter(r => r[3]).map(r => r[3]).concat([NODE_REFUSAL]));
@@ -662,26 +756,12 @@ for (const [owner, n, kind, subject, d, failed] of found) {
 for (const k of table.keys()) if (!met.has(k) && !k.startsWith('markup ') && !k.startsWith('style ')) faults.push('no such power: ' + k);
 
 // The markup and style roads, pointed at local files: nothing of them arrives.
-const roads = {
-  'markup include': () => { scratch.insertAdjacentHTML('beforeend', `<include src="file://${dir}/secret.htm"></include>`); },
-  'markup link': () => { document.head.insertAdjacentHTML('beforeend', `<link rel=stylesheet href="file://${dir}/secret.css">`); },
-  'style @import': () => { document.head.insertAdjacentHTML('beforeend', `<style>@import url(file://${dir}/import.css);</style>`); },
-  'style url()': () => { scratch.style.backgroundImage = `url(file://${dir}/pic.png)`; },
-  'markup frame': () => { scratch.insertAdjacentHTML('beforeend', `<frame id=inner style="behavior:frame" src="file://${dir}/secret.htm"></frame>`); },
-  'markup a': () => { const f = document.createElement('frame'); f.id = 'nav'; f.style.behavior = 'frame'; document.body.append(f);
-    f.xcall('loadDocument', `<a id=go style="behavior:hyperlink" href="file://${dir}/secret.htm">go</a>`);
-    setTimeout(() => { const a = f.frame.document && f.frame.document.getElementById('go'); if (a) a.click(); }, 20); },
-};
-for (const k of Object.keys(roads)) {
-  if (!table.has(k)) faults.push('no row: ' + k);
-  try { roads[k](); } catch (e) {}
-}
-await new Promise(ok => setTimeout(ok, 300));
-const shown = [document.body.textContent];
-for (const id of ['inner', 'nav']) { const f = document.getElementById(id); const d = f && f.frame && f.frame.document; if (d) shown.push(d.textContent); }
-if (shown.some(t => t.includes('secret-html'))) awaiting.push('markup include/frame/a: local markup arrived');
-if (getComputedStyle(document.getElementById('probe')).width == '123px') awaiting.push('markup link: a local style sheet arrived');
-if (getComputedStyle(document.getElementById('probe2')).width == '124px') awaiting.push('style @import: a local style sheet arrived');
+ROADS
+for (const r of roads) if (!table.has(r[0])) faults.push('no row: ' + r[0]);
+for (const r of rows.filter(r => r[0] == 'markup' || r[0] == 'style'))
+  if (!roads.some(road => road[0] == r[0] + ' ' + r[1])) faults.push('no road: ' + r[0] + ' ' + r[1]);
+const reached = await try_roads();
+if (reached) awaiting.push(reached);
 for (const url of arrived) if (url.startsWith('file:')) awaiting.push('local content arrived: ' + url);
 return faults.length ? faults.join('\n') : 'every one of ' + found.length + ' met its rule';
 )";
@@ -693,9 +773,10 @@ return faults.length ? faults.join('\n') : 'every one of ' + found.length + ' me
     script = replaced(script, "ROWS", power_rows());
     script = replaced(script, "NODE_REFUSAL", std::string("'") + qjs::refusal_node + "'");
     script = replaced(script, "DIR", dir);
+    script = replaced(script, "ROADS", markup_roads(dir));
     const std::string remote_page =
         "<html><head></head><body><div id=widget>panel<!--note--></div><frame id=own style='behavior:frame'></frame>"
-        "<input id=field><div id=off>off</div><div id=scratches></div><div id=probe></div><div id=probe2></div><script>"
+        "<input id=field><div id=off>off</div><div id=scratches></div><script>"
         "const widget = document.getElementById('widget'), text = widget.firstChild, note = widget.lastChild;"
         "const parts = {}, log = [];"
         "globalThis.captured = []; globalThis.arrived = [];"
@@ -731,18 +812,17 @@ return faults.length ? faults.join('\n') : 'every one of ' + found.length + ' me
     ctx = frame_context();
     const std::string roads = eval_text("awaiting.join('\\n')");
     ctx = local;
-    // Still open: a frame the network page nests, or a link in a document
-    // it loads without an address, shows a local page. Printed, not failed,
-    // until that road is closed; every other road must stay shut.
-    const std::string open_road = "markup include/frame/a: local markup arrived";
-    if (roads.find(open_road) != std::string::npos) std::cerr << "open road: " << open_road << "\n";
-    EXPECT_EQ(roads == open_road ? std::string() : roads, "") << "a markup or style road reached a local file";
+    EXPECT_EQ(roads, "") << "a markup or style road reached a local file";
+    std::string read;
+    for (const std::string& f : w->files_read) read += f + "\n";
+    EXPECT_EQ(read, "") << "a document of the network frame read a local file";
     html::clipboard::install(was_clipboard);
 
     // The local page's files, nodes, listeners and focus are as they were.
     std::set<std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(dir)) files.insert(e.path().filename().string());
-    EXPECT_EQ(files, (std::set<std::string>{"import.css", "local.zip", "pic.png", "secret.css", "secret.htm", "secret.txt"}));
+    EXPECT_EQ(files, (std::set<std::string>{"font.ttf", "import.css", "local.zip", "pic.png", "secret.css", "secret.htm",
+                                            "secret.js", "secret.txt"}));
     EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("file:"))) << "the local page stays";
     EXPECT_EQ(eval_text("document.getElementById('local').innerHTML === before ? 'unchanged' : document.getElementById('local').innerHTML"), "unchanged");
     const std::string heard = eval_text("heard.map((h, i) => h + ' from ' + heard_from[i]).join('\\n')");
@@ -910,32 +990,40 @@ TEST_F(network_documents, pages_opened_by_a_network_document_get_its_trust) {
     html::ctl_factory::remove(tool::chars("hyperlink"));
 }
 
-// Includes ask for the document that holds them: a network document's
-// include of a local file, in its markup, through innerHTML and in a frame it
-// fills with loadHtml under a "file:" base, brings nothing in, while the same
-// page from this machine includes the file each way.
-TEST_F(network_documents, a_network_document_includes_no_local_file) {
+// Markup and style load for the document that holds them: a network page's
+// roads to local files (includes, style sheets and their imports, images,
+// fonts, scripts, frames and links), in its own page and in pages it loads
+// into frames of its own without an address or under a "file:" one, bring
+// nothing in, while the same page from this machine gets every one.
+TEST_F(network_documents, markup_and_styles_of_a_network_document_read_no_local_file) {
     with_frames();
-    std::ofstream(dir + "/secret.htm") << "<p>secret-html</p>";
-    const std::string inc = "<include src=\"file://" + dir + "/secret.htm\"></include>";
-    const std::string page =
-        "<html><body><div id=a>" + inc + "</div><div id=b></div><frame id=f style='behavior:frame'></frame><script>"
-        "(async () => {\n"
-        "const sleep = () => new Promise(r => setTimeout(r, 5));\n"
-        "document.getElementById('b').innerHTML = '" + inc + "';\n"
-        "const f = document.getElementById('f');\n"
-        "while (!f.frame) await sleep();\n"
-        "f.frame.loadHtml('<p>x</p><include src=\"secret.htm\"></include>', 'file://" + dir + "/inner.htm');\n"
-        "while (!f.frame.document) await sleep();\n"
-        "const text = id => document.getElementById(id).textContent.trim();\n"
-        "Window.share[location.protocol] = [text('a'), text('b'), f.frame.document.textContent.trim()].join('|');\n"
-        "})()</script></body></html>";
+    html::ctl_factory::add(new html::behavior::hyperlink_ctl_factory());
+    write_road_files(dir);
+    const std::string page = "<html><body><script>" + markup_roads(dir) +
+                             "try_roads().then(r => Window.share[location.protocol] = r || 'none',"
+                             " e => Window.share[location.protocol] = 'failed: ' + e);</script></body></html>";
     net_test::http_server server([&](const std::string& rq, int) { return remote_reply(rq, page); });
     load("<html style='display:block'><body><frame style='behavior:frame' src='" + serve(server) +
          "'></frame></body></html>");
-    EXPECT_EQ(results("http:", [&] { return frame_context(); }), "||x");
+    EXPECT_EQ(results("http:", [&] { return frame_context(); }), "none");
+    std::string read;
+    for (const std::string& f : w->files_read) read += f + "\n";
+    EXPECT_EQ(read, "");
+
     load(page);
-    EXPECT_EQ(results("file:"), "secret-html|secret-html|xsecret-html");
+    std::string every;
+    for (const char* place : {"this page", "loaded without an address", "loaded under a file: address"})
+        for (const char* row : {"markup include", "markup link", "style @import", "markup script", "markup frame", "markup a"})
+            // A script that a script adds does not run, whatever its origin.
+            if (std::string(row) != "markup script" || std::string(place) != "this page")
+                every += std::string(every.empty() ? "" : "\n") + row + " in " + place;
+    EXPECT_EQ(results("file:"), every);
+    // What only the record of files read shows arrived too.
+    for (const char* name : {"pic.png", "font.ttf"})
+        EXPECT_TRUE(std::any_of(w->files_read.begin(), w->files_read.end(),
+                                [&](const std::string& f) { return f.find(name) != std::string::npos; }))
+            << name;
+    html::ctl_factory::remove(tool::chars("hyperlink"));
 }
 
 // Local frames: their timers fire, and a frame's script that replaces the
@@ -967,6 +1055,49 @@ TEST_F(frame_documents, a_frame_replacing_the_window_document_under_its_async_fu
     ASSERT_TRUE(w->doc());
     EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("data:")));
 
+}
+
+// A network page's forms and links answer into its own frame only: sent at
+// a frame of the local page around it (under a history the two frames
+// share), at that page or at the window, they load nothing there, while a
+// form without a target opens its answer in its own frame.
+TEST_F(network_documents, a_network_page_replaces_nothing_of_the_local_page) {
+    with_frames();
+    html::ctl_factory::add(new html::behavior::form_ctl_factory());
+    html::ctl_factory::add(new html::behavior::hyperlink_ctl_factory());
+    html::ctl_factory::add(new html::behavior::history_ctl_factory());
+    std::string remote;
+    net_test::http_server server([&](const std::string& rq, int) {
+        if (rq.find("/answer.htm") != std::string::npos)
+            return net_test::reply{net_test::response("200 OK", "<p>answer</p>", "Content-Type: text/html\r\n")};
+        return remote_reply(rq, remote);
+    });
+    const std::string answer = "http://127.0.0.1:" + std::to_string(server.port()) + "/answer.htm";
+    for (const char* target : {"local", "_parent", "_top"})
+        remote += "<a style='behavior:hyperlink' href='" + answer + "' target='" + target + "'>go</a>";
+    for (const char* target : {"local", "_parent", "_top", ""})
+        remote += "<form style='behavior:form' action='" + answer + "' target='" + target + "'><input name=x value=1></form>";
+    remote = "<html><body>remote" + remote + "<script>const sent = [];"
+             "for (const a of document.querySelectorAll('a')) a.click();"
+             "for (const f of document.querySelectorAll('form')) try { f.xcall('submit'); sent.push('sent'); }"
+             " catch (e) { sent.push(e.message); } Window.share.sent = sent.join(' ');</script></body></html>";
+    load("<html style='display:block'><body><div style='behavior:history'><frame style='behavior:frame' src='" +
+         serve(server) + "'></frame><frame id=local style='behavior:frame' src='data:text/html,<p>mine</p>'></frame>"
+         "</div></body></html>");
+    EXPECT_EQ(results("sent", [&] { return frame_context(); }), "sent sent sent sent");
+    const std::string shown = "document.querySelector('frame').frame.document.textContent";
+    tool::async::test_steps::step_until(tool::async::dispatch::local(), [&] {
+        w->run_idle();
+        qjs::run_script_jobs();
+        return eval_text(shown.c_str()) == "answer";
+    });
+    EXPECT_EQ(eval_text(shown.c_str()), "answer");
+    EXPECT_EQ(eval_text("document.getElementById('local').frame.document.textContent"), "mine");
+    EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("file:"))) << w->doc()->url.c_str();
+    EXPECT_EQ(eval_text("document.body.firstElementChild.children.length"), "2");
+    html::ctl_factory::remove(tool::chars("hyperlink"));
+    html::ctl_factory::remove(tool::chars("history"));
+    html::ctl_factory::remove(tool::chars("form"));
 }
 
 } // namespace
