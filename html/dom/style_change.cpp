@@ -334,6 +334,11 @@ void element::on_style_changed(view& v, document* d) {
             enqueue_style_change(&v, kind);
             break;
         case CHANGE_DIMENSION:
+            // A change of the box alone keeps the shaped text. Asked both
+            // ways: the test passes over what only the older style sets.
+            if (text_part_differs(*style, *prev) || text_part_differs(*prev, *style)) enqueue_style_change(&v, kind);
+            else add_box_change(v, this);
+            break;
         case CHANGE_MODEL: enqueue_style_change(&v, kind); break;
         default: break;
         }

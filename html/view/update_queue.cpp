@@ -13,6 +13,7 @@
 #include "html/layout/layer_ctx.h"
 #include "html/layout/layout_data.h"
 #include "html/layout/layout_setup.h"
+#include "html/layout/text/text_block.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -157,6 +158,21 @@ void update_queue::queue(view& v, element* el, STYLE_CHANGE_TYPE kind) {
     change& c = changes[key_of(el)];
     if (!c.el) c.el = el;
     c.kind = merged(c.kind, kind);
+    if (kind >= CHANGE_POSITION) (box_change ? c.box : c.other) = true;
+}
+
+void add_box_change(view& v, element* el) {
+    // Marked while it is queued, and only then, however queuing ends.
+    struct marking {
+        update_queue* q;
+        explicit marking(update_queue* q) : q(q) {
+            if (q) q->box_change = true;
+        }
+        ~marking() {
+            if (q) q->box_change = false;
+        }
+    } mark(v.get_update_queue());
+    v.add_to_update(el, CHANGE_DIMENSION);
 }
 
 STYLE_CHANGE_TYPE update_queue::merged(STYLE_CHANGE_TYPE a, STYLE_CHANGE_TYPE b) {
@@ -260,6 +276,21 @@ bool width_reaches_parent(const element& e, const element* parent) {
     return false;
 }
 
+// The kinds whose set-up a change of the box leaves as it is: a block's
+// list of children, a text block's shaped text. Not while it is edited:
+// editing changes content under the set-up without dropping it, and the
+// set-up adjusts what an editable element holds (one that lost its
+// children gains an empty text to hold the caret).
+bool setup_survives_box_change(const element& e) {
+    return (e.flags & element::LAYOUT_SET) && !(e.state & element::STATE_CONTENT_EDITABLE) &&
+           (e.kind == &block::instance() || e.is_text_block());
+}
+
+// The content layout goes and the set-up stays.
+void drop_laid_out_content(view& v, element& e) {
+    if (!e.is_text_block() || !text_block::drop_lines(e)) e.drop_content_layout(&v);
+}
+
 bool keeps_its_size(view& v, element& e) {
     return !e.is_document() && (e.flags & element::LAYOUT_SET) && e.layout->width > 0 && e.layout->height > 0 &&
            e.is_layout_valid() && sized_by_style(v, e);
@@ -288,7 +319,7 @@ void update_queue::invalidate_up(view& v, element* el, bool model, bool list_kep
     // parent the inline spans and table rows between.
     if (list_kept) {
         drop_content_layers(el);
-        el->drop_content_layout(&v);
+        drop_laid_out_content(v, *el);
         el->flags &= ~(element::MARKER_REPLACED | element::SHADE_REPLACED);
     } else {
         el->drop_layout(&v);
@@ -402,10 +433,11 @@ bool update_queue::relayout_sized_root(view& v, element* r) {
     return true;
 }
 
-void update_queue::do_add(view& v, element* el, STYLE_CHANGE_TYPE kind) {
+void update_queue::do_add(view& v, const change& c) {
+    element* el = c.el;
     if (!el->is_connected()) return;
     ++applied;
-    switch (kind) {
+    switch (c.kind) {
     case CHANGE_STYLE_RESET: el->reset_styles(v); break;
     case CHANGE_POSITION: {
         element* a = el->abs_pos_parent(v);
@@ -413,7 +445,9 @@ void update_queue::do_add(view& v, element* el, STYLE_CHANGE_TYPE kind) {
         invalidate_up(v, a ? a : el, false);
         break;
     }
-    case CHANGE_DIMENSION: invalidate_up(v, el, false); break;
+    case CHANGE_DIMENSION:
+        invalidate_up(v, el, false, c.box && !c.other && setup_survives_box_change(*el));
+        break;
     case CHANGE_MODEL:
         el->drop_styles(&v);
         invalidate_up(v, el, true);
@@ -507,7 +541,7 @@ void update_queue::update(view& v) {
         taken.reserve(size_t(changes.size()));
         for (const auto& it : changes) taken.push(it.value);
         changes.clear();
-        for (const change& c : taken) do_add(v, c.el, c.kind);
+        for (const change& c : taken) do_add(v, c);
         for (int pass = 0; pass < 10 && !roots.is_empty(); ++pass) {
             spare_roots.clear();
             spare_roots.take(roots);

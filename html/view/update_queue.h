@@ -17,6 +17,11 @@ class view;
 
 // Resolves the styles dropped at and below the root the view keeps for them.
 void resolve_dropped_styles(view& v, element* root);
+// Queues a change of dimensions that the element's box alone made (its
+// borders, paddings, margins or sizes, not its text): unless another kind
+// of change joins it, the element keeps its set-up (a block its list of
+// children, a text block its shaped text) and is only laid out again.
+void add_box_change(view& v, element* el);
 
 class update_queue {
 public:
@@ -43,6 +48,8 @@ public:
     struct change {
         tool::handle<element> el;
         STYLE_CHANGE_TYPE kind = CHANGE_NONE;
+        // Changes that move or size it came: of its box alone, of other kinds.
+        bool box = false, other = false;
     };
     struct scroll_request {
         tool::weak_handle<element> el;
@@ -56,6 +63,7 @@ public:
     int32_t applied = 0;
     bool updating = false;
     bool mouse_check_pending = false;
+    bool box_change = false; // the change being queued is one of the box alone
     tool::array<tool::handle<element>> roots, spare_roots;
     // By element, in the order they came. Its index grows with it: a class
     // changed on each of thousands of elements costs the same per element.
@@ -71,14 +79,14 @@ public:
     tool::array<sized_root> sized_roots;
 
 private:
-    void do_add(view& v, element* el, STYLE_CHANGE_TYPE kind);
+    void do_add(view& v, const change& c);
     // Drops the layout of the element and of the parents that list it, then
     // the content layout of the layout parents above, up to the first that
     // keeps its size whatever its content (a root laid out again in place) or
     // the document; `model` drops a document's whole layout. A chain that
     // ends early makes the document the root. With `list_kept` the element
-    // keeps its laid-out children (patched in place): only its content
-    // layout goes.
+    // keeps its set-up (its laid-out children, patched in place, or its
+    // shaped text): only its content layout goes.
     void invalidate_up(view& v, element* el, bool model, bool list_kept = false);
     // The upper part of that walk, from a layout parent.
     void invalidate_from(view& v, element* p);

@@ -93,6 +93,7 @@ void text_block::init(view& v, element& el, tool::slice<tool::handle<node>> node
     }
     bool was = f->in_flow;
     f->in_flow = true;
+    flows_set_up.fetch_add(1, std::memory_order_relaxed);
     try {
         f->setup(v, el, nodes);
     } catch (...) {
@@ -243,6 +244,7 @@ int text_block::layout_width(view& v, element& el, int width) const {
     if (ws == 1 || ws == 2) avail = std::max(avail, pos_value(f->max_content_width));
     f->laid_out_width = avail;
     f->laid_out_height = 0;
+    flows_laid_out.fetch_add(1, std::memory_order_relaxed);
     int h = f->flow_text(v, el);
     if (floats_ctx* fc = el.layout->fctx.get(); fc && !fc->is_empty())
         h = std::max(h, fc->get_max_y(v, &el, CLEAR_BOTH));
@@ -300,6 +302,19 @@ bool text_block::get_last_line_metrics(view& v, element& el, int& y, int& height
 void text_block::drop_content_layout(view& v, element& el) {
     layout_data* f = data_of(el);
     if (f && !f->in_flow && !f->in_hit_test) f->drop();
+}
+
+bool text_block::drop_lines(element& el) {
+    layout_data* f = data_of(el);
+    if (!f || !f->analysed || f->in_flow || f->in_hit_test || (f->fctx && !f->fctx->is_empty())) return false;
+    el.drop_minmax_dim();
+    f->lines.clear();
+    f->glyph_runs.clear();
+    f->used_advances.clear();
+    // A mark's style derives from the element's, which changed.
+    for (tflow::text_run& r : f->runs)
+        if (r.mark) r.style = nullptr;
+    return true;
 }
 
 void text_block::drop_layout(element& el) {

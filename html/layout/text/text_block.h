@@ -8,6 +8,7 @@
 // While the element's layout is being set up (element::LAYOUT_SETTING_UP)
 // every measuring and caret entry answers 0, false or nothing, and so does a
 // re-entrant call while the flow is being set up or flowed (`in_flow`).
+#include <atomic>
 #include "gool/geom.h"
 #include "html/layout/layout_class.h"
 #include "html/layout/text/text_flow.h"
@@ -112,6 +113,14 @@ public:
     bool get_last_line_metrics(view& v, element& el, int& y, int& height, int& baseline) const override;
     // Forgets the shaped content (kept while the flow is flowed or hit-tested).
     static void drop_content_layout(view& v, element& el);
+    // Forgets the lines and measures but keeps the shaped content, for a
+    // change of the box alone (its borders, paddings, margins or sizes):
+    // the next layout flows the same text at the new width. False, and
+    // nothing done, when the flow is not shaped or is in use.
+    static bool drop_lines(element& el);
+    // Flows shaped and flows laid out in this process: what a change costs
+    // is counted, not timed.
+    static inline std::atomic<uint64_t> flows_set_up{0}, flows_laid_out{0};
     void on_drop_content_layout(view* v, element& el) const override {
         if (v) drop_content_layout(*v, el);
     }

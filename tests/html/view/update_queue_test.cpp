@@ -9,6 +9,7 @@
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"
 #include "html/layout/layout_data.h"
+#include "html/layout/text/text_block.h"
 #include "html/view/update_queue.h"
 #include "tool/environment.h"
 
@@ -390,6 +391,64 @@ TEST_F(relayout, a_class_change_lays_out_only_the_boxes_its_rules_change) {
         EXPECT_EQ(at(u"next")->view_pos(*w).y, c.next_top) << c.to;
         EXPECT_EQ(w->get_update_queue()->changes.size(), 0) << c.to;
     }
+}
+
+// A class that pads rows changes their boxes alone: a padded row flows its
+// text again as it was shaped, and the rows around it are only moved, so
+// padding one row lays out one flow however long the list. Padding them
+// all flows each once and shapes none; a class that spaces the letters
+// shapes its row again.
+TEST_F(relayout, a_class_that_pads_rows_lays_out_only_those_rows) {
+    struct counts {
+        uint64_t set_up, laid_out;
+    };
+    auto now = [] {
+        return counts{html::text_block::flows_set_up.load(), html::text_block::flows_laid_out.load()};
+    };
+    auto since = [&](counts before) {
+        counts c = now();
+        return counts{c.set_up - before.set_up, c.laid_out - before.laid_out};
+    };
+    auto run = [&](int rows) {
+        std::string body = "<div id=list>";
+        for (int i = 0; i < rows; ++i)
+            body += "<div id=e" + std::to_string(i) + " class='item c" + std::to_string(i % 3) + "'>item " +
+                    std::to_string(i) + "</div>";
+        load(body + "</div>", ".item { height: 2px; overflow: hidden } .item.on { padding: 3px 6px; color: #900 }"
+                              " .c1 { color: #200 } .wide { letter-spacing: 2px }");
+        html::element* list = at(u"list");
+        std::u16string mid = u"e";
+        for (char d : std::to_string(rows / 2)) mid += char16_t(d);
+        html::element* row = at(mid.c_str());
+        html::element* next = list->next_child(row);
+        const int next_y = next->view_pos(*w).y;
+        counts before = now();
+        row->set_attr(html::ATTR_CLASS, tool::wchars(u"item on c0"), w.get());
+        relay();
+        counts one = since(before);
+        EXPECT_EQ(list->dim().y, 2 * rows + 6) << rows;
+        EXPECT_EQ(next->view_pos(*w).y, next_y + 6) << rows;
+        EXPECT_EQ(one.set_up, 0u) << rows;
+        EXPECT_LE(one.laid_out, 2u) << rows;
+
+        before = now();
+        int i = 0;
+        for (html::element* e = list->first_element(); e; e = list->next_child(e), ++i)
+            e->set_attr(html::ATTR_CLASS, tool::wchars(i % 3 ? u"item on c1" : u"item on c0"), w.get());
+        relay();
+        counts all = since(before);
+        EXPECT_EQ(list->dim().y, 8 * rows) << rows;
+        EXPECT_EQ(all.set_up, 0u) << rows;
+        EXPECT_LE(all.laid_out, uint64_t(rows)) << rows;
+
+        // Letter spacing is shaped in: with it the row is shaped anew.
+        before = now();
+        row->set_attr(html::ATTR_CLASS, tool::wchars(u"item c0 wide"), w.get());
+        relay();
+        EXPECT_EQ(since(before).set_up, 1u) << rows;
+        return one.laid_out;
+    };
+    EXPECT_EQ(run(300), run(600));
 }
 
 // Rows whose class changed to one that pads them, then removed one by one
