@@ -297,15 +297,15 @@ void request::start_inflation_turn() {
     j.hold = this;
     inflation* job = &j;
     const size_t turn = inflation_turn;
-    bool queued = tool::async::dispatch::local()->queue_work([job, turn] { job->run(turn); },
-                                                             [job] {
-                                                                 if (job->orphaned) {
-                                                                     delete job;
-                                                                     return;
-                                                                 }
-                                                                 tool::handle<request> rq = std::move(job->hold);
-                                                                 rq->end_inflation_turn();
-                                                             });
+    auto ended = [job] {
+        if (job->orphaned) {
+            delete job;
+            return;
+        }
+        tool::handle<request> rq = std::move(job->hold);
+        rq->end_inflation_turn();
+    };
+    bool queued = tool::async::dispatch::local()->queue_work([job, turn] { job->run(turn); }, ended);
     if (!queued) { // the loop is gone: the turn runs here
         j.run(turn);
         tool::handle<request> hold = std::move(j.hold);

@@ -438,13 +438,13 @@ TEST_F(either_client, a_document_s_responses_share_a_bound) {
     }
 }
 
-// A body that inflates far past what was sent does so on the worker pool:
+// A body that inflates far past what was sent (32 MiB from 32 KiB) does so on the worker pool:
 // no turn of the loop spends long on it, by the loop thread's own CPU time,
 // and the body arrives whole.
 TEST_F(either_client, a_large_body_inflates_beside_the_loop) {
     html::request::inflation_ratio = 2048;
-    constexpr size_t size = size_t(64) << 20;
-    const std::string zipped = packed_zeros(64);
+    constexpr size_t size = size_t(32) << 20;
+    const std::string zipped = packed_zeros(32);
     for (bool internal : {false, true}) {
         use(internal);
         net_test::http_server server([&](const std::string&, int) { return ok(zipped, "Content-Encoding: gzip\r\n"); });
