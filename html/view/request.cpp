@@ -23,8 +23,8 @@ size_t request::inline_inflation = size_t(256) << 10;
 size_t request::inflation_turn = size_t(4) << 20;
 
 // The decoder of an encoded body and, once it is large, its turns on the
-// worker pool. During a turn the worker alone touches `decoder`, `input`,
-// `output`, `taken` and `result`; the loop's thread the rest, and those
+// worker pool. During a turn the worker alone touches `decoder`, `output`,
+// `taken` and `result`, and reads `input`; the loop's thread the rest, and those
 // only between turns. The pool's hand-over orders the two sides: `stop` is
 // all they touch at once.
 struct request::inflation {
@@ -36,14 +36,15 @@ struct request::inflation {
     bool orphaned = false;  // the request let go during a turn: the turn's end deletes this
     tool::handle<request> hold;          // the request, during a turn
     tool::array<unsigned char> waiting;  // what came during a turn: the next one's
-    tool::array<unsigned char> input;    // the turn's encoded bytes
+    tool::array<unsigned char> input;    // encoded bytes for the turns, from `at` on
+    size_t at = 0;
     tool::array<unsigned char> output;   // the body, moved out of the request for the turn
     size_t before = 0;   // the body's length when the turn began
     size_t limit = 0;    // what the body may inflate to in all
     size_t bound = 0;    // its own bound, and the bytes received it was made of, for the message
     size_t received = 0;
     size_t reserved = 0; // counted in the document for the turn
-    size_t taken = 0;    // of `input`, used by the turn
+    size_t taken = 0;    // of `input` from `at`, used by the turn
     bool of_document = false; // `limit` is what the document's other responses leave
     tool::inflater::result result = tool::inflater::more;
     std::atomic<bool> stop{false};
@@ -57,7 +58,7 @@ struct request::inflation {
         result = tool::inflater::paused;
         while (result == tool::inflater::paused && given < turn && !stop.load(std::memory_order_relaxed)) {
             size_t used = 0, had = size_t(output.size());
-            result = decoder.feed(input.items().sub(taken), output, limit, std::min(step, turn - given), used);
+            result = decoder.feed(input.items().sub(at + taken), output, limit, std::min(step, turn - given), used);
             taken += used;
             given += size_t(output.size()) - had;
         }
@@ -278,11 +279,19 @@ void request::refuse_inflated(size_t bound, size_t from, bool of_document) {
 
 void request::start_inflation_turn() {
     inflation& j = *decoder;
+    // What the turns used goes once it is the larger part: each byte moves
+    // at most once on average.
+    if (j.at * 2 >= size_t(j.input.size())) {
+        j.input = j.input.items().sub(j.at);
+        j.at = 0;
+    }
+    // The two buffers trade places and keep their room: the pages the
+    // arriving bytes are written to stay the same ones.
     if (j.input.is_empty()) {
-        j.input.take(j.waiting);
+        std::swap(j.input, j.waiting);
     } else {
         j.input.push(j.waiting.items());
-        j.waiting.clear();
+        j.waiting.size(0);
     }
     j.received = received;
     j.bound = inflation_floor + inflation_ratio * received;
@@ -318,8 +327,7 @@ void request::end_inflation_turn() {
     j.under_way = false;
     data.take(j.output);
     count_decoded(size_t(data.size()) - j.before, j.reserved);
-    if (j.taken >= size_t(j.input.size())) j.input.clear();
-    else j.input = j.input.items().sub(j.taken);
+    j.at += j.taken;
     if (j.result == tool::inflater::too_large || j.result == tool::inflater::damaged) {
         if (j.result == tool::inflater::too_large) refuse_inflated(j.bound, j.received, j.of_document);
         else refuse("the response's encoded content is damaged");
@@ -329,6 +337,7 @@ void request::end_inflation_turn() {
     }
     if (j.result == tool::inflater::end) { // what follows the stream is not inflated
         j.input.clear();
+        j.at = 0;
         j.waiting.clear();
     } else if (j.result == tool::inflater::paused || !j.waiting.is_empty()) {
         start_inflation_turn();
