@@ -116,10 +116,15 @@ inflater::~inflater() {
 }
 
 inflater::result inflater::feed(bytes in, array<unsigned char>& out, size_t limit) {
+    size_t taken = 0;
+    return feed(in, out, limit, SIZE_MAX, taken);
+}
+
+inflater::result inflater::feed(bytes in, array<unsigned char>& out, size_t limit, size_t most, size_t& taken) {
     auto* z = static_cast<z_stream*>(zs);
     unsigned char buf[16384];
-    size_t fed = 0;
-    bool full = false; // the last step filled the buffer: zlib may hold more output
+    size_t fed = 0, given = 0;
+    if (state == paused) state = more;
     while (state == more) {
         if (z->avail_in == 0) {
             if (fed < in.length) { // inputs beyond 4 GiB are fed in pieces
@@ -127,15 +132,21 @@ inflater::result inflater::feed(bytes in, array<unsigned char>& out, size_t limi
                 z->next_in = const_cast<unsigned char*>(in.start + fed);
                 z->avail_in = uInt(n);
                 fed += n;
-            } else if (!full) {
+            } else if (!holds_output) {
                 break;
             }
         }
+        if (given == most) {
+            state = paused;
+            break;
+        }
+        // Never more room than `most` leaves: a pause loses nothing.
+        size_t room = std::min(sizeof buf, most - given);
         z->next_out = buf;
-        z->avail_out = sizeof buf;
+        z->avail_out = uInt(room);
         int rc = inflate(z, Z_NO_FLUSH);
-        size_t n = sizeof buf - z->avail_out;
-        full = z->avail_out == 0;
+        size_t n = room - z->avail_out;
+        holds_output = z->avail_out == 0;
         if (n > limit - std::min(limit, total_out)) {
             state = too_large;
             break;
@@ -147,10 +158,12 @@ inflater::result inflater::feed(bytes in, array<unsigned char>& out, size_t limi
             break;
         }
         total_out += n;
+        given += n;
         if (rc == Z_STREAM_END) state = end;
         else if (rc == Z_BUF_ERROR && n == 0) break; // no progress: it wants more input
         else if (rc != Z_OK && rc != Z_BUF_ERROR) state = damaged;
     }
+    taken = fed - z->avail_in;
     z->avail_in = 0; // what is left of `in` is not kept
     return state;
 }

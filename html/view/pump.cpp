@@ -134,6 +134,7 @@ bool pump::send(request* rq) {
     if (find_header(rq->request_headers, "User-Agent").is_empty())
         rq->request_headers["User-Agent"] = get_user_agent();
     rq->start(this);
+    rq->through_client = true;
     tool::handle<inet_client> hold(c); // the client outlives a stop of the pump during exec
     c->exec(rq);
     return true;

@@ -15,12 +15,61 @@ using tool::string;
 size_t request::inflation_floor = size_t(1) << 20;
 size_t request::inflation_ratio = 64;
 size_t request::document_inflation_limit = size_t(256) << 20;
+// Up to a quarter of a MiB inflates on the loop's thread, a millisecond or so:
+// small bodies never wait for a worker. Past it a turn on the worker yields
+// up to 4 MiB, so that the pool's threads turn over and the bytes the
+// document reserves for a turn stay few.
+size_t request::inline_inflation = size_t(256) << 10;
+size_t request::inflation_turn = size_t(4) << 20;
+
+// The decoder of an encoded body and, once it is large, its turns on the
+// worker pool. During a turn the worker alone touches `decoder`, `output`,
+// `taken` and `result`, and reads `input`; the loop's thread the rest, and those
+// only between turns. The pool's hand-over orders the two sides: `stop` is
+// all they touch at once.
+struct request::inflation {
+    explicit inflation(bool either_wrapper) : decoder(either_wrapper) {}
+
+    tool::inflater decoder;
+    bool offloaded = false; // the worker inflates from here on
+    bool under_way = false; // a turn is on the worker
+    bool orphaned = false;  // the request let go during a turn: the turn's end deletes this
+    tool::handle<request> hold;          // the request, during a turn
+    tool::array<unsigned char> waiting;  // what came during a turn: the next one's
+    tool::array<unsigned char> input;    // encoded bytes for the turns, from `at` on
+    size_t at = 0;
+    tool::array<unsigned char> output;   // the body, moved out of the request for the turn
+    size_t before = 0;   // the body's length when the turn began
+    size_t limit = 0;    // what the body may inflate to in all
+    size_t bound = 0;    // its own bound, and the bytes received it was made of, for the message
+    size_t received = 0;
+    size_t reserved = 0; // counted in the document for the turn
+    size_t taken = 0;    // of `input` from `at`, used by the turn
+    bool of_document = false; // `limit` is what the document's other responses leave
+    tool::inflater::result result = tool::inflater::more;
+    std::atomic<bool> stop{false};
+
+    // On the worker: inflates at most `inflation_turn` bytes, looking at
+    // `stop` every quarter of a MiB.
+    void run(size_t turn) {
+        constexpr size_t step = size_t(256) << 10;
+        size_t given = 0;
+        taken = 0;
+        result = tool::inflater::paused;
+        while (result == tool::inflater::paused && given < turn && !stop.load(std::memory_order_relaxed)) {
+            size_t used = 0, had = size_t(output.size());
+            result = decoder.feed(input.items().sub(at + taken), output, limit, std::min(step, turn - given), used);
+            taken += used;
+            given += size_t(output.size()) - had;
+        }
+    }
+};
 
 request::request(chars u, int type) : http_request(u), data_type(type), started(unsigned(tool::get_ticks())) {}
 
 request::~request() {
     release_decoded();
-    delete decoder;
+    drop_inflation();
 }
 
 bool request::accept_content_type(const char* content_type) { return verify_content_type(this, content_type); }
@@ -29,6 +78,10 @@ void request::done_with_success(unsigned s) {
     if (abandoned()) return; // completed already, when it was given up
     status = s;
     succeeded = s - 200u < 100u;
+    if (decoder && decoder->under_way) { // the last turn completes it
+        finish_pending = true;
+        return;
+    }
     if (!finish_decoding()) return;
     complete();
 }
@@ -38,6 +91,7 @@ void request::done_with_failure(unsigned s) {
     status = s;
     succeeded = false;
     release_decoded();
+    drop_inflation();
     complete();
 }
 
@@ -59,6 +113,7 @@ void request::refuse(const string& why) {
     data.clear();
     encoded_head.clear();
     release_decoded();
+    drop_inflation();
     abandoned_flag.store(true, std::memory_order_release);
     tool::debug_printf(0, 1, "HTTP: %s: %s\n", url.c_str(), why.c_str());
     complete();
@@ -76,7 +131,7 @@ void request::release_decoded() {
 void request::response_restarts() {
     http_request::response_restarts();
     release_decoded();
-    delete std::exchange(decoder, nullptr);
+    drop_inflation();
     decoding = not_decided;
     encoded_head.clear();
     received = 0;
@@ -88,12 +143,12 @@ void request::response_restarts() {
 bool request::finish_decoding() {
     if (decoding != inflating) return true;
     release_decoded();
-    tool::inflater::result r = decoder->feed(tool::bytes(), data, SIZE_MAX);
+    tool::inflater::result r = decoder->decoder.feed(tool::bytes(), data, SIZE_MAX);
     if (r == tool::inflater::end) {
         remove_header(response_headers, "Content-Encoding");
         return true;
     }
-    if (decoder->produced() == 0) {
+    if (decoder->decoder.produced() == 0) {
         data.take(encoded_head);
         return true;
     }
@@ -111,51 +166,48 @@ void request::data_chunk_arrived(tool::bytes chunk) {
         bool deflate = tool::equal_ignore_case(coding.chars(), "deflate");
         decoding = gzip || deflate ? inflating : as_received;
         // Some servers send "deflate" in the gzip wrapper: either is taken.
-        if (decoding == inflating) decoder = new tool::inflater(deflate);
+        if (decoding == inflating) decoder = new inflation(deflate);
         if (html::element* el = element.ptr()) decoded_by = el->doc();
     }
     if (decoding != inflating) {
         data.push(chunk);
+    } else if (decoder->offloaded) {
+        decoder->waiting.push(chunk);
+        if (!decoder->under_way && !decoder->waiting.is_empty()) start_inflation_turn();
     } else {
+        tool::inflater& dec = decoder->decoder;
         size_t bound = inflation_floor + inflation_ratio * received;
-        size_t room = bound;
-        document* d = static_cast<document*>(decoded_by.ptr());
-        if (d) {
-            size_t others = d->decoded_in_flight - std::min(d->decoded_in_flight, counted_decoded);
-            room = std::min(room, document_inflation_limit - std::min(document_inflation_limit, others));
-        }
+        bool of_document = false;
+        size_t room = inflation_room(bound, of_document);
         // Until the first byte comes out the body may turn out not to be
         // encoded at all: what came is kept as received meanwhile.
-        bool head = decoder->produced() == 0;
+        bool head = dec.produced() == 0;
         if (head) encoded_head.push(chunk);
-        size_t before = size_t(data.size());
-        tool::inflater::result r = decoder->feed(chunk, data, room);
-        if (decoder->produced()) encoded_head.clear();
-        if (d) {
-            d->decoded_in_flight += size_t(data.size()) - before;
-            counted_decoded += size_t(data.size()) - before;
-        }
+        // Past its start a body sent through a client inflates on the worker
+        // pool; the head, until a first byte comes out, stays here.
+        size_t most = SIZE_MAX;
+        if (through_client) most = std::max<size_t>(inline_inflation - std::min(inline_inflation, dec.produced()), head);
+        size_t before = size_t(data.size()), taken = 0;
+        tool::inflater::result r = dec.feed(chunk, data, room, most, taken);
+        if (dec.produced()) encoded_head.clear();
+        count_decoded(size_t(data.size()) - before, 0);
         if (r == tool::inflater::too_large) {
-            string why;
-            if (room < bound)
-                why.format("the document's responses inflate past %u KiB in all",
-                           unsigned(std::min<size_t>(document_inflation_limit >> 10, UINT_MAX)));
-            else
-                why.format("the response inflates past its bound (%u KiB from %u KiB received)",
-                           unsigned(std::min<size_t>(bound >> 10, UINT_MAX)),
-                           unsigned(std::min<size_t>((received + 1023) >> 10, UINT_MAX)));
-            refuse(why);
+            refuse_inflated(bound, received, of_document);
             return;
         }
-        if (r == tool::inflater::damaged) {
-            if (decoder->produced() == 0) { // not encoded after all: kept as received
+        if (r == tool::inflater::paused) {
+            decoder->offloaded = true;
+            decoder->waiting.push(chunk.sub(taken));
+            start_inflation_turn();
+        } else if (r == tool::inflater::damaged) {
+            if (dec.produced() == 0) { // not encoded after all: kept as received
                 data.take(encoded_head);
                 decoding = as_received;
             } else {
                 refuse("the response's encoded content is damaged");
                 return;
             }
-        } else if (head && decoder->produced() == 0 && encoded_head.size() > (1 << 20)) {
+        } else if (head && dec.produced() == 0 && encoded_head.size() > (1 << 20)) {
             refuse("the response's encoded content is damaged");
             return;
         }
@@ -183,6 +235,7 @@ void request::cancel() {
     succeeded = false;
     done.exchange(1);
     release_decoded();
+    drop_inflation();
     // The transfer on its way stops: its connection is closed now, not when
     // the whole body has been sent.
     bool on_its_way = !abandoned_flag.exchange(true, std::memory_order_acq_rel);
@@ -193,6 +246,116 @@ void request::cancel() {
         p->dispatch_request(hold);
         owner = nullptr;
     }
+}
+
+size_t request::inflation_room(size_t bound, bool& of_document) const {
+    size_t room = bound;
+    if (auto* d = static_cast<document*>(decoded_by.ptr())) {
+        size_t others = d->decoded_in_flight - std::min(d->decoded_in_flight, counted_decoded);
+        room = std::min(room, document_inflation_limit - std::min(document_inflation_limit, others));
+    }
+    of_document = room < bound;
+    return room;
+}
+
+void request::count_decoded(size_t added, size_t removed) {
+    auto* d = static_cast<document*>(decoded_by.ptr());
+    if (!d) return;
+    d->decoded_in_flight = d->decoded_in_flight + added - std::min(d->decoded_in_flight, removed);
+    counted_decoded = counted_decoded + added - std::min(counted_decoded, removed);
+}
+
+void request::refuse_inflated(size_t bound, size_t from, bool of_document) {
+    string why;
+    if (of_document)
+        why.format("the document's responses inflate past %u KiB in all",
+                   unsigned(std::min<size_t>(document_inflation_limit >> 10, UINT_MAX)));
+    else
+        why.format("the response inflates past its bound (%u KiB from %u KiB received)",
+                   unsigned(std::min<size_t>(bound >> 10, UINT_MAX)),
+                   unsigned(std::min<size_t>((from + 1023) >> 10, UINT_MAX)));
+    refuse(why);
+}
+
+void request::start_inflation_turn() {
+    inflation& j = *decoder;
+    // What the turns used goes once it is the larger part: each byte moves
+    // at most once on average.
+    if (j.at * 2 >= size_t(j.input.size())) {
+        j.input = j.input.items().sub(j.at);
+        j.at = 0;
+    }
+    // The two buffers trade places and keep their room: the pages the
+    // arriving bytes are written to stay the same ones.
+    if (j.input.is_empty()) {
+        std::swap(j.input, j.waiting);
+    } else {
+        j.input.push(j.waiting.items());
+        j.waiting.size(0);
+    }
+    j.received = received;
+    j.bound = inflation_floor + inflation_ratio * received;
+    j.limit = inflation_room(j.bound, j.of_document);
+    // The document counts what the turn may add before it is made, so that
+    // the turns of its responses together never pass its bound.
+    j.reserved = std::min(inflation_turn, j.limit - std::min(j.limit, j.decoder.produced()));
+    count_decoded(j.reserved, 0);
+    j.before = size_t(data.size());
+    j.output.take(data);
+    j.under_way = true;
+    j.hold = this;
+    inflation* job = &j;
+    const size_t turn = inflation_turn;
+    auto ended = [job] {
+        if (job->orphaned) {
+            delete job;
+            return;
+        }
+        tool::handle<request> rq = std::move(job->hold);
+        rq->end_inflation_turn();
+    };
+    bool queued = tool::async::dispatch::local()->queue_work([job, turn] { job->run(turn); }, ended);
+    if (!queued) { // the loop is gone: the turn runs here
+        j.run(turn);
+        tool::handle<request> hold = std::move(j.hold);
+        end_inflation_turn();
+    }
+}
+
+void request::end_inflation_turn() {
+    inflation& j = *decoder;
+    j.under_way = false;
+    data.take(j.output);
+    count_decoded(size_t(data.size()) - j.before, j.reserved);
+    j.at += j.taken;
+    if (j.result == tool::inflater::too_large || j.result == tool::inflater::damaged) {
+        if (j.result == tool::inflater::too_large) refuse_inflated(j.bound, j.received, j.of_document);
+        else refuse("the response's encoded content is damaged");
+        // Outside the client's calls: its connection is closed now.
+        if (pump* p = owner.ptr(); p && p->client) p->client->abort(this);
+        return;
+    }
+    if (j.result == tool::inflater::end) { // what follows the stream is not inflated
+        j.input.clear();
+        j.at = 0;
+        j.waiting.clear();
+    } else if (j.result == tool::inflater::paused || !j.waiting.is_empty()) {
+        start_inflation_turn();
+        return;
+    }
+    if (std::exchange(finish_pending, false) && finish_decoding()) complete();
+}
+
+void request::drop_inflation() {
+    finish_pending = false;
+    inflation* j = std::exchange(decoder, nullptr);
+    if (!j) return;
+    if (!j->under_way) {
+        delete j;
+        return;
+    }
+    j->orphaned = true;
+    j->stop.store(true, std::memory_order_relaxed);
 }
 
 void request::set_callback(std::function<bool(request*)> f) {

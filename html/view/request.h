@@ -13,9 +13,6 @@
 #include "tool/string.h"
 #include "tool/weak.h"
 
-namespace tool {
-class inflater;
-}
 
 namespace html {
 
@@ -71,7 +68,10 @@ public:
     // Appends received bytes; a body the response says is gzip or deflate
     // encoded is inflated as it arrives, within the bounds below. A body past
     // them fails the request with a message in `failure`, and the client
-    // closes the connection.
+    // closes the connection. Once a body sent through a client has inflated
+    // past `inline_inflation` bytes, the rest inflates on the loop's worker
+    // pool, a turn of at most `inflation_turn` bytes at a time, and its
+    // completion waits for the last turn.
     void data_chunk_arrived(tool::bytes chunk) override;
     void response_restarts() override;
     // What the request finally loads: the content URL when set and different
@@ -146,6 +146,9 @@ public:
     static size_t inflation_floor;
     static size_t inflation_ratio;
     static size_t document_inflation_limit;
+    static size_t inline_inflation;
+    static size_t inflation_turn;
+    bool through_client = false; // sent by a pump: its data arrives on its thread's running task queue
 
 private:
     void complete();
@@ -155,9 +158,23 @@ private:
     void refuse(const tool::string& why);
     // Hands the decoded bytes counted in the requesting document back.
     void release_decoded();
+    // The room the body may inflate to: its own bound, and what the
+    // document's other responses leave; `of_document` tells which is smaller.
+    size_t inflation_room(size_t bound, bool& of_document) const;
+    // Adds to and takes from what the requesting document counts of this body.
+    void count_decoded(size_t added, size_t removed);
+    // Fails the request with the bound that was passed (made of `from` bytes received).
+    void refuse_inflated(size_t bound, size_t from, bool of_document);
+    // Hands what has come and not yet been inflated to the worker pool.
+    void start_inflation_turn();
+    void end_inflation_turn();
+    // Stops the worker's turn under way and drops the decoding.
+    void drop_inflation();
 
+    struct inflation; // the decoder and the worker's turn (request.cpp)
     enum : unsigned char { not_decided, inflating, as_received } decoding = not_decided;
-    tool::inflater* decoder = nullptr;
+    inflation* decoder = nullptr;
+    bool finish_pending = false; // the body is complete; its last turn is under way
     tool::array<unsigned char> encoded_head; // what came before the first decoded byte
     size_t counted_decoded = 0;              // bytes counted in `decoded_by`
     tool::weak_handle<html::element> decoded_by; // the document that counts them

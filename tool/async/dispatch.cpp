@@ -2,6 +2,7 @@
 #include <uv.h>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <utility>
 #include "tool/async/guarded.h"
 #include "tool/async/view_hooks.h"
@@ -114,6 +115,28 @@ bool dispatch::run_posted() {
         return false;
     }
     return is_alive();
+}
+
+namespace {
+struct pool_work {
+    uv_work_t req;
+    std::function<void()> work, done;
+};
+} // namespace
+
+bool dispatch::queue_work(std::function<void()> work, std::function<void()> done) {
+    if (!loop) return false;
+    auto* w = new pool_work{{}, std::move(work), std::move(done)};
+    w->req.data = w;
+    int rc = uv_queue_work(
+        loop, &w->req, [](uv_work_t* r) { static_cast<pool_work*>(r->data)->work(); },
+        [](uv_work_t* r, int) {
+            std::unique_ptr<pool_work> w(static_cast<pool_work*>(r->data));
+            run_guarded(w->done, "the end of a pool work");
+        });
+    if (rc == 0) return true;
+    delete w;
+    return false;
 }
 
 void dispatch::run_once() {

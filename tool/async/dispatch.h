@@ -40,6 +40,10 @@ public:
     // the dispatch is gone: its last release came during the step). A function
     // that throws is reported to the debug output and the step goes on.
     bool run_posted();
+    // Runs `work` on libuv's worker pool, then `done` on the owning thread as
+    // the loop is stepped; from the owning thread. False, with neither run,
+    // once the loop is gone.
+    bool queue_work(std::function<void()> work, std::function<void()> done);
     // run_posted, then a wake-up when work is pending.
     void run_once();
     // The loop has active handles or requests, or functions are queued.

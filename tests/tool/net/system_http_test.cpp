@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -55,6 +57,33 @@ size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
+}
+
+// `mib` MiB of zeros as gzip, packed piece by piece: the process never holds them.
+std::string packed_zeros(int mib) {
+    std::string packed;
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return packed;
+    static unsigned char zeros[1 << 20], out[1 << 16];
+    for (int i = 0; i <= mib; ++i) {
+        z.next_in = zeros;
+        z.avail_in = i < mib ? sizeof zeros : 0;
+        do {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            deflate(&z, i < mib ? Z_NO_FLUSH : Z_FINISH);
+            packed.append(reinterpret_cast<char*>(out), sizeof out - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return packed;
+}
+
+// The CPU time of the calling thread, in milliseconds.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -267,6 +296,8 @@ struct either_client : system_http {
         html::request::inflation_floor = size_t(1) << 20;
         html::request::inflation_ratio = 64;
         html::request::document_inflation_limit = size_t(256) << 20;
+        html::request::inline_inflation = size_t(256) << 10;
+        html::request::inflation_turn = size_t(4) << 20;
     }
 };
 
@@ -319,24 +350,7 @@ TEST_F(either_client, encoded_bodies_inflate_within_their_bound) {
         EXPECT_TRUE(tool::gzip(true, bytes(reinterpret_cast<const unsigned char*>(plain.data()), plain.size()), out));
         return std::string(reinterpret_cast<const char*>(out.head()), size_t(out.size()));
     };
-    // 128 MiB of zeros packed piece by piece: the process never holds them.
-    std::string bomb;
-    {
-        z_stream z{};
-        ASSERT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-        static unsigned char zeros[1 << 20], out[1 << 16];
-        for (int i = 0; i <= 128; ++i) {
-            z.next_in = zeros;
-            z.avail_in = i < 128 ? sizeof zeros : 0;
-            do {
-                z.next_out = out;
-                z.avail_out = sizeof out;
-                deflate(&z, i < 128 ? Z_NO_FLUSH : Z_FINISH);
-                bomb.append(reinterpret_cast<char*>(out), sizeof out - z.avail_out);
-            } while (z.avail_out == 0);
-        }
-        deflateEnd(&z);
-    }
+    const std::string bomb = packed_zeros(128);
     std::string text = "<p>";
     for (unsigned i = 0; text.size() < 300000; ++i) text += std::to_string(i * 7919u % 100003u) + ' ';
     const std::string zipped = packed(text);
@@ -356,8 +370,11 @@ TEST_F(either_client, encoded_bodies_inflate_within_their_bound) {
         {"cut", &cut, "cut short", nullptr},
         {"not encoded", &text, "", &text},
     };
-    for (bool internal : {false, true}) {
+    // Inflated on the loop's thread, and on the worker pool past the first KiB.
+    for (auto [internal, inline_bytes] : {std::pair{false, SIZE_MAX}, {true, SIZE_MAX}, {false, size_t(1) << 10}, {true, size_t(1) << 10}}) {
         use(internal);
+        html::request::inline_inflation = inline_bytes;
+        html::request::inflation_turn = size_t(64) << 10;
         for (const auto& c : cases) {
             std::string body = *c.body;
             net_test::http_server server([&](const std::string&, int) {
@@ -367,7 +384,8 @@ TEST_F(either_client, encoded_bodies_inflate_within_their_bound) {
             getrusage(RUSAGE_SELF, &before);
             auto rq = run(net_test::make_request(url(server.port(), "/z")));
             getrusage(RUSAGE_SELF, &after);
-            std::string what = std::string(c.name) + (internal ? " (engine's client)" : " (system's client)");
+            std::string what = std::string(c.name) + (internal ? " (engine's client" : " (system's client") +
+                               (inline_bytes == SIZE_MAX ? ", inline)" : ", on the worker)");
             EXPECT_NE(std::string(rq->failure.c_str()).find(c.failure), std::string::npos) << what << ": " << rq->failure.c_str();
             EXPECT_EQ(rq->succeeded, !*c.failure) << what;
             if (c.result) EXPECT_EQ(body_of(*rq), *c.result) << what;
@@ -417,6 +435,63 @@ TEST_F(either_client, a_document_s_responses_share_a_bound) {
         EXPECT_EQ(body_of(*first), text) << internal;
         EXPECT_EQ(doc->decoded_in_flight, 0u) << internal;
         pump.dispatched.clear();
+    }
+}
+
+// A body that inflates far past what was sent (32 MiB from 32 KiB) does so on the worker pool:
+// no turn of the loop spends long on it, by the loop thread's own CPU time,
+// and the body arrives whole.
+TEST_F(either_client, a_large_body_inflates_beside_the_loop) {
+    html::request::inflation_ratio = 2048;
+    constexpr size_t size = size_t(32) << 20;
+    const std::string zipped = packed_zeros(32);
+    for (bool internal : {false, true}) {
+        use(internal);
+        net_test::http_server server([&](const std::string&, int) { return ok(zipped, "Content-Encoding: gzip\r\n"); });
+        auto rq = net_test::make_request(url(server.port(), "/zeros"));
+        pump.send(rq);
+        double longest = 0;
+        for (int i = 0; i < 20000 && pump.dispatched.empty(); ++i) {
+            double t0 = thread_cpu_ms();
+            d->run_posted();
+            longest = std::max(longest, thread_cpu_ms() - t0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(pump.dispatched.size(), 1u) << internal;
+        EXPECT_TRUE(rq->succeeded) << internal << ": " << rq->failure.c_str();
+        ASSERT_EQ(size_t(rq->data.size()), size) << internal;
+        EXPECT_EQ(std::count(rq->data.begin(), rq->data.end(), 0), std::ptrdiff_t(size)) << internal;
+        EXPECT_LT(longest, 150.0) << internal << ": ms of the loop thread's CPU in one turn";
+        rq->data.clear();
+        pump.dispatched.clear();
+    }
+}
+
+// A request given up while the worker inflates its body completes once, at
+// once, and the worker's turn ends without it.
+TEST_F(either_client, a_request_given_up_during_a_turn) {
+    html::request::inflation_ratio = 4096;
+    const std::string zipped = packed_zeros(512);
+    for (bool internal : {false, true}) {
+        use(internal);
+        net_test::http_server server([&](const std::string&, int) { return ok(zipped, "Content-Encoding: gzip\r\n"); });
+        for (bool cancel : {true, false}) {
+            auto rq = net_test::make_request(url(server.port(), "/zeros"));
+            tool::handle<html::document> doc = new html::document(tool::string("http://127.0.0.1/"));
+            rq->element = doc.get();
+            pump.send(rq);
+            ASSERT_TRUE(step_until(d, [&] { return doc->decoded_in_flight > html::request::inline_inflation; }));
+            if (cancel) rq->cancel();
+            else rq->response_restarts(); // a redirect's body dropped
+            EXPECT_EQ(doc->decoded_in_flight, 0u) << internal;
+            EXPECT_EQ(rq->data.size(), 0) << internal;
+            if (cancel) EXPECT_EQ(pump.dispatched.size(), 1u) << internal;
+            else rq->cancel();
+            for (int i = 0; i < 50; ++i) d->run_posted();
+            EXPECT_EQ(pump.dispatched.size(), 1u) << internal;
+            EXPECT_EQ(doc->decoded_in_flight, 0u) << internal;
+            pump.dispatched.clear();
+        }
     }
 }
 
