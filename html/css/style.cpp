@@ -16,7 +16,6 @@ style::style(const style& o)
     : style_prop_bag(), char_style(o), para_style(o), rect_style(o), effect(o.effect), transitions(o.transitions),
       transforms(o.transforms), handlers(o.handlers), variables(o.variables), dependency_flags(o.dependency_flags) {
     variables.hash_cache = 0;
-    variables.heir_hash_cache = 0;
 }
 
 style& style::operator=(const style& o) {

@@ -3,6 +3,11 @@
 // A computed style keeps two: the attributes its rules declare and the custom
 // properties (variables) in effect; an element keeps its script-set variables
 // in one. The hash is cached in the set (0: not computed).
+//
+// The items live in a counted block that copies and heirs share: every
+// element under a theme's variables inherits the same set, which is then
+// neither copied nor freed once per element. A change copies a shared block
+// first.
 #include "tool/array.h"
 #include "tool/value.h"
 
@@ -33,38 +38,28 @@ public:
     // Cached; 0 for an empty set.
     unsigned hash() const;
 
-    bool is_empty() const { return items.is_empty(); }
-    int size() const { return items.size(); }
-    void clear() {
-        items.clear();
-        hash_cache = 0;
-        heir_hash_cache = 0;
-        names_seen = 0;
-    }
+    bool is_empty() const { return !b; }
+    int size() const;
+    tool::slice<item> items() const;
+    // Room for `n` items in the block the next change makes.
+    void reserve(int n) { spare = n; }
+    void clear();
 
-    tool::array<item> items; // changed through the operations above
+    style_vars() = default;
+    style_vars(const style_vars& o);
+    style_vars(style_vars&& o) noexcept : hash_cache(o.hash_cache), b(o.b), spare(o.spare) { o.b = nullptr; }
+    style_vars& operator=(const style_vars& o);
+    style_vars& operator=(style_vars&& o) noexcept;
+    ~style_vars() { clear(); }
+
     mutable unsigned hash_cache = 0;
-    // The hash of the set an empty one becomes by merging this one (its
-    // items in reverse): every element under a theme's variables inherits
-    // the same set, which is then hashed once, not once per element.
-    mutable unsigned heir_hash_cache = 0;
 
 private:
-    int index_of(unsigned name) const;
-    unsigned heir_hash() const;
-
-    // A filter of the names held: a clear bit answers "absent" without a
-    // search, which keeps inheriting and setting many variables linear. It
-    // covers the first `names_seen` items and is rebuilt when the count
-    // differs.
-    mutable uint64_t name_bits[4] = {};
-    mutable int names_seen = 0;
-    static uint64_t name_bit(unsigned name) { return uint64_t(1) << (name & 63); }
-    static int name_word(unsigned name) { return int((name >> 6) & 3); }
-    void note_name(unsigned name) {
-        name_bits[name_word(name)] |= name_bit(name);
-        names_seen = items.size();
-    }
+    struct block;
+    block* b = nullptr; // null when empty, else never empty
+    int spare = 0;
+    // Makes the block this set's own, with room for `extra` more items.
+    void own(int extra);
 };
 
 } // namespace html

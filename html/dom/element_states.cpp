@@ -135,8 +135,10 @@ bool element::set_states(context& ctx, const attribute_bag_v& bag, bool keep_foc
     bool has_value = false, has_html = false, has_data = false;
     tool::value value, data;
     tool::ustring html;
-    for (int i = bag.items.size(); i-- > 0;) {
-        const style_vars::item& it = bag.items[i];
+    const style_vars held(bag); // shares the items: a change to the bag meanwhile copies them
+    tool::slice<style_vars::item> items = held.items();
+    for (size_t i = items.size(); i-- > 0;) {
+        const style_vars::item& it = items[i];
         tool::string name = gool::name::symbol_name(it.name);
         if (name == "value") {
             value = it.val;

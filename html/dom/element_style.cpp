@@ -317,7 +317,7 @@ void element::resolve_style(view& v, document* d) {
     element_context ctx(&v, this, st.get());
     int var_count = own_vars().size();
     for (const style_list::item& it : list.items) var_count += it.bag->variable_count();
-    st->variables.items.reserve(size_t(var_count)); // one block for the inherited and the declared
+    st->variables.reserve(var_count); // one block for the inherited and the declared
     for (const style_list::item& it : list.items) it.bag->apply_variables(ctx, *st);
     if (rare && rare->vars) st->variables.merge(*rare->vars);
     for (const style_list::item& it : list.items) it.bag->apply_to(ctx, *st, it.parts, false);

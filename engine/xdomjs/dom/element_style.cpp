@@ -309,7 +309,8 @@ JSValue variables(JSContext* ctx, JSValueConst self, int argc, JSValueConst* arg
         }
         hvalue out(JS_NewObjectProto(ctx, JS_NULL));
         auto put = [&](const html::style_vars& set) {
-            for (const html::style_vars::item& it : set.items) {
+            const html::style_vars held(set); // stays whole should resolving a value restyle the element
+            for (const html::style_vars::item& it : held.items()) {
                 tool::string name = gool::name::symbol_name(it.name);
                 JS_SetPropertyStr(ctx, out.get(), name.c_str(), resolved_variable(c, el, it.val));
             }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 #include "gool/font.h"
 #include "gool/path_image.h"
@@ -126,7 +127,7 @@ TEST(style_vars, an_inherited_set_hashes_as_one_built_item_by_item) {
     parent.set(3, tool::value(3));
     auto afresh = [](const html::style_vars& from) {
         html::style_vars s;
-        for (int i = from.size(); i-- > 0;) s.set(from.items[i].name, from.items[i].val);
+        for (int i = from.size(); i-- > 0;) s.set(from.items()[size_t(i)].name, from.items()[size_t(i)].val);
         return s;
     };
     for (int round = 0; round < 2; ++round) {
@@ -142,6 +143,66 @@ TEST(style_vars, an_inherited_set_hashes_as_one_built_item_by_item) {
         EXPECT_EQ(heir.hash(), built.hash()) << "merged onto, round " << round;
         parent.set(2, tool::value(22)); // the next heir sees the change
     }
+}
+
+// Copies and heirs share their items until one of them changes: a change
+// to any of them, made in any order, reaches no other, and the heir of an heir
+// holds the items in the first order again.
+TEST(style_vars, shared_items_change_apart) {
+    auto names = [](const html::style_vars& s) {
+        std::string out;
+        for (const html::style_vars::item& it : s.items()) out += char('0' + it.name);
+        return out;
+    };
+    auto value_of = [](const html::style_vars& s, unsigned name) {
+        tool::value v;
+        return s.get(name, v) ? v.get_int() : -1;
+    };
+    html::style_vars parent;
+    for (unsigned n = 1; n <= 3; ++n) parent.set(n, tool::value(int(n)));
+    html::style_vars heir, grand, copy(parent);
+    heir.merge(parent);
+    grand.merge(heir);
+    EXPECT_EQ(names(heir), "321");
+    EXPECT_EQ(names(grand), "123");
+    EXPECT_TRUE(grand == parent);
+    EXPECT_EQ(grand.hash(), parent.hash());
+
+    EXPECT_TRUE(heir.set(2, tool::value(20)));
+    EXPECT_TRUE(parent.set(4, tool::value(4)));
+    EXPECT_FALSE(copy.set(1, tool::value(1)));
+    EXPECT_TRUE(copy.set(1, tool::value(10)));
+    EXPECT_EQ(names(parent), "1234");
+    EXPECT_EQ(names(heir), "321");
+    EXPECT_EQ(names(grand), "123");
+    EXPECT_EQ(names(copy), "123");
+    EXPECT_EQ(value_of(parent, 1), 1);
+    EXPECT_EQ(value_of(parent, 2), 2);
+    EXPECT_EQ(value_of(heir, 2), 20);
+    EXPECT_EQ(value_of(grand, 2), 2);
+    EXPECT_EQ(value_of(grand, 4), -1);
+    EXPECT_EQ(value_of(copy, 1), 10);
+
+    // A later heir sees the changed parent; the earlier ones keep theirs.
+    html::style_vars later, later_grand;
+    later.merge(parent);
+    later_grand.merge(later);
+    EXPECT_EQ(names(later), "4321");
+    EXPECT_TRUE(later_grand == parent);
+    EXPECT_FALSE(html::style_vars::differs(later_grand, parent));
+    EXPECT_TRUE(html::style_vars::differs(later_grand, grand));
+
+    // Merging onto a shared set changes only the target.
+    html::style_vars own;
+    own.set(5, tool::value(5));
+    own.set(3, tool::value(30));
+    later.merge(own);
+    EXPECT_EQ(names(later), "43215");
+    EXPECT_EQ(value_of(later, 3), 30);
+    EXPECT_EQ(value_of(later_grand, 3), 3);
+    EXPECT_EQ(names(parent), "1234");
+    parent.clear();
+    EXPECT_EQ(names(later_grand), "1234");
 }
 
 TEST(style, copies) {

@@ -14,7 +14,7 @@ struct element_states : element_style {
     // A bag of {state name, value}, in the order given.
     static html::attribute_bag_v bag(std::initializer_list<std::pair<const char*, tool::value>> items) {
         html::attribute_bag_v b;
-        for (const auto& it : items) b.items.push({gool::name::symbol(it.first), it.second});
+        for (const auto& it : items) b.set(gool::name::symbol(it.first), it.second);
         return b;
     }
     bool set(html::element* e, const html::attribute_bag_v& b, bool keep_focused = false) {
