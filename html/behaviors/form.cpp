@@ -239,8 +239,9 @@ bool form_ctl::do_send(view& v, element* el, const tool::value& values) {
     // The document the answer replaces: the target frame's, the parent
     // page, or the window's. A document of lower trust replaces none of
     // higher trust: the page around a network frame and its frames stay.
-    document* replaced = !target ? v.doc() : target->is_document() ? static_cast<document*>(target) : nullptr;
-    if (target && !replaced) replaced = frame_ctl::root(target) ? frame_ctl::root(target) : target->doc();
+    document* replaced = !target                ? v.doc()
+                         : target->is_document() ? static_cast<document*>(target)
+                                                 : frame_ctl::replaced_document(target);
     if (of_lower_trust(d, replaced)) return false;
 
     // Field names and methods are compared without regard to case: a form

@@ -75,6 +75,11 @@ document* frame_ctl::root(element* el) {
     return first && first->is_document() ? static_cast<document*>(first) : nullptr;
 }
 
+document* frame_ctl::replaced_document(element* el) {
+    if (document* d = root(el)) return d;
+    return el ? el->doc() : nullptr;
+}
+
 bool frame_ctl::attach(view& v, element* el) {
     self = el;
     if (!el->doc()) return false;
@@ -274,7 +279,7 @@ bool frame_ctl::request_into(view& v, element* frame, const tool::string& url, e
     // A link replaces no document of higher trust than its own (a frame of
     // the page around a network frame), and gives the page it opens no more
     // than its own document has.
-    if (initiator && of_lower_trust(initiator->doc(), root(frame) ? root(frame) : frame->doc())) return false;
+    if (initiator && of_lower_trust(initiator->doc(), replaced_document(frame))) return false;
     const int cap = initiator ? element_features(initiator) : -1;
     if (auto* target = dynamic_cast<frame_ctl*>(frame->get_named_behavior("frame"))) target->navigation_cap = cap;
     tool::handle<request> rq = new request(url.chars(), RT_DATA_HTML);

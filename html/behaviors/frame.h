@@ -106,6 +106,9 @@ public:
     static bool unload(view& v, document* d);
     // The frame's document: its first child element when that is a document.
     static document* root(element* el);
+    // The document a load into the element replaces: the frame's own, else
+    // the one the element lies in.
+    static document* replaced_document(element* el);
     // The nearest "history" element from el up, else the nearest frame.
     static element* get_history_root(view& v, element* el);
 
