@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include "html/behaviors/passport.h"
 #include "html/css/element_context.h"
@@ -64,12 +65,26 @@ struct style_bag::rule_index {
     positions any; // tried by every element
     std::unordered_map<std::u16string_view, positions> ids, classes;
     std::unordered_map<unsigned, positions> attrs, tags;
+    // Every id some compound of a rule names, its negations included; an
+    // [id] condition anywhere tests them all.
+    std::unordered_set<std::u16string_view> named_ids;
+    bool every_id = false;
+
+    void note_ids(const style_def* r) {
+        for (const style_def* c = r; c; c = c->prev.get()) {
+            if (!c->id.chars().is_empty()) named_ids.insert(view_of(c->id.chars()));
+            for (const style_def::attr_condition& a : c->attr_conditions)
+                if (symbol_id(a.attr) == ATTR_ID) every_id = true;
+            if (c->negations) note_ids(c->negations.get());
+        }
+    }
 
     void build(const tool::array<tool::handle<style_def>>& rules) {
         head = rules.head();
         count = rules.size();
         for (int i = 0; i < count; ++i) {
             const style_def* r = rules[i].get();
+            note_ids(r);
             // A condition evaluated before the compound's own tests, or a
             // pseudo-element tested through its owner: every element tries it.
             if (r->media || r->pseudo_element != style_def::PSEUDO_NONE) {
@@ -216,6 +231,11 @@ bool style_bag::resolve(tool::wchars name, tool::value& out) {
 style_bag* style_bag::get_named_set(tool::chars name) const {
     int i = named_sets.get_index(tool::string(name));
     return i < 0 ? nullptr : named_sets[i].get();
+}
+
+bool style_bag::tests_id(tool::wchars id) {
+    const rule_index& ix = indexed_rules();
+    return ix.every_id || ix.named_ids.contains(view_of(id));
 }
 
 unsigned style_bag::rules_for(element* e, element* scope, style_list& list) {

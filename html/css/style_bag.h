@@ -105,6 +105,9 @@ public:
     bool check_media_expressions_change(context& c);
     // Attributes that some selector of the bag tests.
     bool is_sensitive_attr(unsigned attr) const { return attributes.exists(attr); }
+    // Whether a selector of the bag's own rules (not its named sets') can
+    // tell an element with this id from one without.
+    bool tests_id(tool::wchars id);
 
     // Drops the rule index; rules_for builds it again. Whoever changes
     // `rules` other than through the operations above calls this.

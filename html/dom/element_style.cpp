@@ -227,20 +227,33 @@ style* element::get_similar_style(view& v) {
     if (!p || tag_id() == 0 || (flags & ANONYMOUS)) return nullptr;
     element* sib = p->similar_neighbour(this);
     if (!sib) return nullptr;
-    if (html::style* st = style_shared_with(*sib)) return st;
+    // An id that some selector names sets the element apart from every
+    // sibling; any other id leaves matching as it is, and the element may
+    // share with a sibling whose id is as untested (rows made with ids).
+    document* ids_of = nullptr;
+    if (int at = atts.find(ATTR_ID); at >= 0) {
+        document* d = doc();
+        if (!id_untested(d, atts.at(at).value.chars())) return nullptr;
+        ids_of = d;
+    }
+    if (html::style* st = style_shared_with(*sib, ids_of)) return st;
     // Lists cycle through a few kinds of item (odd and even rows, read and
     // unread, the kinds of a feed): a few earlier siblings are tried too,
-    // which spares most items a cascade of their own. An element with an id
-    // shares with none.
-    if (atts.find(ATTR_ID) >= 0) return nullptr;
+    // which spares most items a cascade of their own.
     constexpr int EARLIER_SIBLINGS = 16;
     int tried = 0;
     for (element* e = p->prev_child(sib); e && tried < EARLIER_SIBLINGS; e = p->prev_child(e), ++tried)
-        if (html::style* st = style_shared_with(*e)) return st;
+        if (html::style* st = style_shared_with(*e, ids_of)) return st;
     return nullptr;
 }
 
-style* element::style_shared_with(element& other) {
+bool element::id_untested(document* d, tool::wchars id) {
+    style_bag* stock = application::stock_styles();
+    style_bag* bag = d ? d->get_style_bag() : nullptr;
+    return !(stock && stock->tests_id(id)) && !(bag && bag->tests_id(id));
+}
+
+style* element::style_shared_with(element& other, document* ids_of) {
     element* sib = &other;
     if (sib == this || sib->tag_id() != tag_id() || sib->layout_kind() != layout_kind()) return nullptr;
     html::style* st = sib->style.get();
@@ -253,12 +266,22 @@ style* element::style_shared_with(element& other) {
     if (!same_inline_rules(*this, *sib)) return nullptr;
     if (atts.version && sib->atts.version && atts.version != sib->atts.version) return nullptr;
     if (atts.size() != sib->atts.size()) return nullptr;
-    for (int i = 0; i < atts.size(); ++i)
-        if (atts.items[i] != sib->atts.items[i]) return nullptr;
+    bool ids_apart = false;
+    auto plain_id = [](const attribute_bag::item& it) { return symbol_id(it.name) == ATTR_ID && it.spelling.is_empty(); };
+    for (int i = 0; i < atts.size(); ++i) {
+        const attribute_bag::item &mine = atts.items[i], &theirs = sib->atts.items[i];
+        if (!(mine != theirs)) continue;
+        if (!ids_of || !plain_id(mine) || !plain_id(theirs) || !id_untested(ids_of, theirs.value.chars()))
+            return nullptr;
+        ids_apart = true;
+    }
     if (st->private_flag) return nullptr;
     const style_set_holder* a = forced_style_set();
     const style_set_holder* b = sib->forced_style_set();
     if (a != b && !(a && b && a->bag == b->bag)) return nullptr;
+    // Named and forced sets have selectors of their own, which the check of
+    // the ids did not ask.
+    if (ids_apart && (a || b || !st->style_set.is_empty())) return nullptr;
     return st;
 }
 

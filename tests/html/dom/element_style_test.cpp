@@ -84,29 +84,46 @@ TEST_F(element_style, similar_siblings_share_one_style_until_something_sets_them
 TEST_F(element_style, list_items_share_the_style_of_an_earlier_alike_sibling) {
     // The kinds cycle, so the item before is seldom alike but an earlier one
     // is. A sibling that a rule matched by its place is never taken, nor is
-    // any for an element with an id.
-    load("<ul id=u><li class=a>0</li><li class=b>1</li><li class=c>2</li><li class=a>3</li><li class=b>4</li>"
-         "<li class=a>5</li><li class=c>6</li><li class=d>7</li><li class=d>8</li><li class=a id=i>9</li></ul>",
-         ".a { color: #0a0a0a } .b { color: #0b0b0b } .c { color: #0c0c0c } .d { color: #0d0d0d }"
-         ".b + .c { color: #0f0f0f } .d:nth-child(9) { color: #0e0e0e }");
-    html::element* ul = by_id(u"u");
-    for (int i = 0; i < ul->n_children(); ++i) ul->child(i)->get_style(v, doc.get());
+    // any for an element whose id a selector names. Ids no selector names
+    // keep nothing apart (rows made with ids).
+    const char* items = "<ul id=u><li class=a>0</li><li class=b>1</li><li class=c>2</li><li class=a>3</li><li class=b>4</li>"
+                        "<li class=a>5</li><li class=c>6</li><li class=d>7</li><li class=d>8</li><li class=a id=i>9</li>"
+                        "<li class=a id=j>10</li><li class=a id=t>11</li><li class=a id=k>12</li></ul>";
+    const char* rules = ".a { color: #0a0a0a } .b { color: #0b0b0b } .c { color: #0c0c0c } .d { color: #0d0d0d }"
+                        ".b + .c { color: #0f0f0f } .d:nth-child(9) { color: #0e0e0e }";
     static const struct {
+        const char* more_rules;
         int item;
         int from; // the item whose style it shares; -1 none
     } cases[] = {
-        {3, 0}, {5, 3},
-        {4, -1}, // item 1 was tested as the .b before a .c
-        {6, -1}, // item 2 follows a .b
-        {8, -1}, // item 7 was tested for its place
-        {9, -1}, // it has an id
+        {"", 3, 0}, {"", 5, 3},
+        {"", 4, -1}, // item 1 was tested as the .b before a .c
+        {"", 6, -1}, // item 2 follows a .b
+        {"", 8, -1}, // item 7 was tested for its place
+        {"#t { color: #010101 }", 9, -1}, // the items before it have no id
+        {"#t { color: #010101 }", 10, 9},
+        {"#t { color: #010101 }", 11, -1}, // its id is named
+        {"#t { color: #010101 }", 12, 10}, // item 11, named, is passed over
+        {"#t > b { color: #010101 }", 11, -1}, // named further left, for its children
+        {"li:not(#t) { color: #010101 }", 11, -1},
+        {"li:not(#t) { color: #010101 }", 12, 10},
+        {"[id=\"k\"] { color: #010101 }", 10, -1}, // a test of the attribute tests every id
     };
+    auto ul_child_color = [&](int i) { return by_id(u"u")->child(i)->get_style(v, doc.get())->color; };
     for (const auto& c : cases) {
+        load(items, (std::string(rules) + c.more_rules).c_str());
+        html::element* ul = by_id(u"u");
+        for (int i = 0; i < ul->n_children(); ++i) ul->child(i)->get_style(v, doc.get());
         html::element* e = ul->child(c.item);
-        EXPECT_EQ(e->get_similar_style(v), c.from < 0 ? nullptr : ul->child(c.from)->style.get()) << c.item;
+        EXPECT_EQ(e->get_similar_style(v), c.from < 0 ? nullptr : ul->child(c.from)->style.get())
+            << c.item << " under " << c.more_rules;
     }
-    EXPECT_NE(ul->child(6)->style->color, ul->child(2)->style->color) << "no .b before it";
-    EXPECT_NE(ul->child(8)->style->color, ul->child(7)->style->color) << "the ninth child";
+    load(items, rules);
+    EXPECT_NE(ul_child_color(6), ul_child_color(2)) << "no .b before it";
+    EXPECT_NE(ul_child_color(8), ul_child_color(7)) << "the ninth child";
+    load(items, (std::string(rules) + "#t { color: #010101 }").c_str());
+    EXPECT_NE(ul_child_color(11), ul_child_color(10)) << "the named id keeps its colour";
+    EXPECT_EQ(ul_child_color(12), ul_child_color(10));
 }
 
 TEST_F(element_style, table_cells_share_the_style_of_the_cell_above) {
