@@ -1,4 +1,5 @@
 #include "html/css/stock_styles.h"
+#include <atomic>
 #include "html/css/style_bag.h"
 #include "html/css/style_def.h"
 #include "html/css/style_parser.h"
@@ -20,6 +21,10 @@ tool::handle<document>& stock_doc() {
     static auto* doc = new tool::handle<document>();
     return *doc;
 }
+
+// The stock document's bag once made: every cascade and every attribute
+// change asks for it, and the lock is for making and replacing it.
+std::atomic<style_bag*> stock_bag{nullptr};
 
 tool::handle<document> new_stock_document(const tool::string& url) {
     tool::handle<document> d(new document(url, tag::HTML));
@@ -50,6 +55,7 @@ void parse_into(document* d, tool::chars utf8, const tool::string& url) {
 } // namespace
 
 style_bag* application::stock_styles() {
+    if (style_bag* b = stock_bag.load(std::memory_order_acquire)) return b;
     tool::critical_section guard(tool::lock());
     tool::handle<document>& d = stock_doc();
     if (!d) {
@@ -67,6 +73,7 @@ style_bag* application::stock_styles() {
             parse_into(d, tool::chars(reinterpret_cast<const char*>(r.data.start), r.data.length),
                        url);
     }
+    stock_bag.store(d->get_style_bag(), std::memory_order_release);
     return d->get_style_bag();
 }
 
@@ -80,9 +87,13 @@ void application::set_stock_styles(tool::chars text, bool append) {
     tool::handle<document> d = new_stock_document(url);
     parse_into(d, text, url);
     stock_doc() = d;
+    stock_bag.store(d->get_style_bag(), std::memory_order_release);
 }
 
-void application::destroy_stock_styles() { stock_doc() = nullptr; }
+void application::destroy_stock_styles() {
+    stock_bag.store(nullptr, std::memory_order_release);
+    stock_doc() = nullptr;
+}
 
 document* application::stock_styles_doc() { return stock_doc().get(); }
 

@@ -266,22 +266,22 @@ style* element::style_shared_with(element& other, document* ids_of) {
     if (!same_inline_rules(*this, *sib)) return nullptr;
     if (atts.version && sib->atts.version && atts.version != sib->atts.version) return nullptr;
     if (atts.size() != sib->atts.size()) return nullptr;
-    bool ids_apart = false;
+    const attribute_bag::item* their_id = nullptr; // where only the ids differ
     auto plain_id = [](const attribute_bag::item& it) { return symbol_id(it.name) == ATTR_ID && it.spelling.is_empty(); };
     for (int i = 0; i < atts.size(); ++i) {
         const attribute_bag::item &mine = atts.items[i], &theirs = sib->atts.items[i];
         if (!(mine != theirs)) continue;
-        if (!ids_of || !plain_id(mine) || !plain_id(theirs) || !id_untested(ids_of, theirs.value.chars()))
-            return nullptr;
-        ids_apart = true;
+        if (!ids_of || !plain_id(mine) || !plain_id(theirs)) return nullptr;
+        their_id = &theirs;
     }
     if (st->private_flag) return nullptr;
     const style_set_holder* a = forced_style_set();
     const style_set_holder* b = sib->forced_style_set();
     if (a != b && !(a && b && a->bag == b->bag)) return nullptr;
     // Named and forced sets have selectors of their own, which the check of
-    // the ids did not ask.
-    if (ids_apart && (a || b || !st->style_set.is_empty())) return nullptr;
+    // the ids does not ask. Asked last: it looks the id up in two indexes.
+    if (their_id && (a || b || !st->style_set.is_empty() || !id_untested(ids_of, their_id->value.chars())))
+        return nullptr;
     return st;
 }
 

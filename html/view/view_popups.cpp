@@ -73,6 +73,9 @@ element* view::popup_saved_focus(element* el) {
 }
 
 iwindow* view::get_iwindow_of(element* el) {
+    // Asked for each ancestor of every refreshed element: a view with no
+    // window of its own elements answers without the lock.
+    if (popup_windows.is_empty()) return nullptr;
     tool::critical_section cs(guard);
     for (int i = popup_windows.size(); i-- > 0;)
         if (popup_windows[i]->root() == el) return popup_windows[i].get();
