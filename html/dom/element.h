@@ -1258,6 +1258,8 @@ public:
     virtual tool::handle<html::style> get_style_list(view& v, document* d, style_list& list);
     // The cascade: sets cascaded_style and style.
     virtual void resolve_style(view& v, document* d);
+    // Cascades run in this process: what a restyle costs is counted, not timed.
+    static uint64_t cascades_run();
     // Tag-specific corrections after the cascade, then the mapping,
     // border-collapse and auto side margins of every element.
     virtual void fixup_style(view& v, document* d, html::style& st);

@@ -1,5 +1,6 @@
 // Element style resolution: the style cache, the cascade driver, sharing a
 // sibling's style, the tag fix-ups and the forced style set.
+#include <atomic>
 #include "html/behaviors/ctl.h"
 #include "html/css/element_context.h"
 #include "html/css/stock_styles.h"
@@ -134,7 +135,11 @@ style* intern_style(style_bag* bag, style* st) {
 // inherits a set of variables from costing a record of its own.
 bool stays_unpooled(const style& st) { return st.private_flag || st.transitions; }
 
+std::atomic<uint64_t> cascades{0};
+
 } // namespace
+
+uint64_t element::cascades_run() { return cascades.load(std::memory_order_relaxed); }
 
 // ---- the cache
 
@@ -333,6 +338,7 @@ tool::handle<style> element::get_style_list(view& v, document* d, style_list& li
 }
 
 void element::resolve_style(view& v, document* d) {
+    cascades.fetch_add(1, std::memory_order_relaxed);
     style_list list;
     tool::handle<html::style> base = get_style_list(v, d, list);
     tool::handle<html::style> st(html::style::create());

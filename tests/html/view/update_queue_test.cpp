@@ -451,6 +451,35 @@ TEST_F(relayout, a_class_that_pads_rows_lays_out_only_those_rows) {
     EXPECT_EQ(run(300), run(600));
 }
 
+// Rows made with ids and with kinds in a cycle: after a class change on
+// every row only the first row of each kind runs a cascade, and the others
+// take an earlier sibling's style whatever their ids, however long the list.
+// A row whose id a rule names runs its own and keeps its colour.
+TEST_F(relayout, a_class_change_on_rows_with_ids_cascades_once_a_kind) {
+    auto run = [&](int rows, const std::string& more) {
+        std::string body = "<div id=list>";
+        for (int i = 0; i < rows; ++i)
+            body += "<div id=e" + std::to_string(i) + " class='item c" + std::to_string(i % 5) + "'>item</div>";
+        load(body + "</div>", ".item { height: 2px } .c0 { color: #100 } .c1 { color: #200 } .c2 { color: #300 }"
+                              " .c3 { color: #400 } .c4 { color: #500 }" + more);
+        html::element* list = at(u"list");
+        const uint64_t before = html::element::cascades_run();
+        int i = 0;
+        for (html::element* e = list->first_element(); e; e = list->next_child(e), ++i) {
+            const std::u16string cls = u"item c" + std::u16string(1, char16_t(u'0' + (i + 3) % 5));
+            e->set_attr(html::ATTR_CLASS, tool::wchars(cls.data(), cls.size()), w.get());
+        }
+        relay();
+        return html::element::cascades_run() - before;
+    };
+    const uint64_t plain = run(300, "");
+    EXPECT_LE(plain, 5u);
+    EXPECT_EQ(run(600, ""), plain);
+    EXPECT_EQ(run(600, " #e7 { color: #900 }"), plain + 1);
+    EXPECT_NE(at(u"e7")->style->color, at(u"e2")->style->color);
+    EXPECT_EQ(at(u"e12")->style.get(), at(u"e2")->style.get());
+}
+
 // Rows whose class changed to one that pads them, then removed one by one
 // from the front: each removal is queued beside what the queue still holds,
 // so the entries the restyle leaves there are counted at every removal. The

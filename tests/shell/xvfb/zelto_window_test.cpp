@@ -620,9 +620,25 @@ TEST(zelto_window, an_option_of_a_drop_down_in_a_modal_dialog_takes_a_click) {
     EXPECT_NE(out.find("answered: 2"), std::string::npos) << out;
 }
 
+namespace {
+
+XErrorHandler xlib_handler = nullptr;
+
+// The windows looked at are another process's, which may destroy one between
+// a listing and a query (a box closing, a toolkit's passing window): that
+// query fails, its caller sees 0, and the tests go on. Any other error ends
+// them as Xlib's own handler does.
+int tolerate_vanished_windows(Display* d, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) return 0;
+    return xlib_handler ? xlib_handler(d, e) : 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("NO_AT_BRIDGE", "1", 1);
+    xlib_handler = XSetErrorHandler(tolerate_vanished_windows);
     // A window without a size of its own takes the screen less 100 pixels on
     // each side: 800 x 760 here; the colour points above are placed for it.
     return run_all_tests_on_xvfb("zelto_window_tests", "1000x960x24");
