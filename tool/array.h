@@ -220,10 +220,16 @@ private:
             for (size_t i = 0; i < n; ++i) p[i] = std::move(p[i + 1]);
     }
     static void create(T* p, size_t n) {
-        if constexpr (zero_default)
-            std::memset(static_cast<void*>(p), 0, n * sizeof(T));
-        else
+        // One item (a push) is cleared with a size the compiler knows: a
+        // store or two in place of a call.
+        if constexpr (zero_default) {
+            if (n == 1)
+                std::memset(static_cast<void*>(p), 0, sizeof(T));
+            else
+                std::memset(static_cast<void*>(p), 0, n * sizeof(T));
+        } else {
             for (size_t i = 0; i < n; ++i) new (p + i) T();
+        }
     }
     static void destroy(T* p, size_t n) {
         if constexpr (!std::is_trivially_destructible_v<T>)
