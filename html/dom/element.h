@@ -1291,8 +1291,6 @@ public:
     // with behaviors; null otherwise. Given the document, ids may differ
     // where none of its selectors, nor the stock sheets', tests them.
     html::style* style_shared_with(element& other, document* ids_of = nullptr);
-    // No selector of the document's sheet or the stock sheets names the id.
-    static bool id_untested(document* d, tool::wchars id);
     // The declarations of presentational attributes, or null
     // (presentational_attributes.cpp).
     virtual tool::handle<style_prop_list> apply_attributes(view& v, document* d);

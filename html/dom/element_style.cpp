@@ -137,6 +137,13 @@ bool stays_unpooled(const style& st) { return st.private_flag || st.transitions;
 
 std::atomic<uint64_t> cascades{0};
 
+// No selector of the document's sheet or the stock sheet names the id.
+bool id_untested(document* d, tool::wchars id) {
+    style_bag* stock = application::stock_styles();
+    style_bag* bag = d ? d->get_style_bag() : nullptr;
+    return !(stock && stock->tests_id(id)) && !(bag && bag->tests_id(id));
+}
+
 } // namespace
 
 uint64_t element::cascades_run() { return cascades.load(std::memory_order_relaxed); }
@@ -250,12 +257,6 @@ style* element::get_similar_style(view& v) {
     for (element* e = p->prev_child(sib); e && tried < EARLIER_SIBLINGS; e = p->prev_child(e), ++tried)
         if (html::style* st = style_shared_with(*e, ids_of)) return st;
     return nullptr;
-}
-
-bool element::id_untested(document* d, tool::wchars id) {
-    style_bag* stock = application::stock_styles();
-    style_bag* bag = d ? d->get_style_bag() : nullptr;
-    return !(stock && stock->tests_id(id)) && !(bag && bag->tests_id(id));
 }
 
 style* element::style_shared_with(element& other, document* ids_of) {

@@ -13,7 +13,6 @@
 #include "tool/string.h"
 #include "tool/weak.h"
 
-
 namespace html {
 
 class request;
