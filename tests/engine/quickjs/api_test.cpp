@@ -410,19 +410,18 @@ TEST_F(quickjs_api, a_failed_read_frees_what_it_read) {
     }
 }
 
-// Scripts reach the class through an error of it: the global object has no
-// own property of that name for them to stumble on.
-TEST_F(quickjs_api, assertion_error_is_the_ninth_native_error_and_no_global) {
+// The ninth native error stands on the global object under its own name, and
+// what the C interface throws is an instance of that global.
+TEST_F(quickjs_api, assertion_error_is_the_ninth_native_error_and_a_global) {
     EXPECT_EQ(text(JS_ThrowAssertionError(ctx, "%d", 5)), "!Assertion failed: 5");
     JS_ThrowAssertionError(ctx, "%s", "x");
     JSValue global = JS_GetGlobalObject(ctx);
     JS_SetPropertyStr(ctx, global, "thrown", JS_GetException(ctx));
     JS_FreeValue(ctx, global);
     EXPECT_EQ(run("thrown instanceof Error && thrown.name"), "Assertion failed");
-    EXPECT_EQ(run("new thrown.constructor('m') + ''"), "Assertion failed: m");
-    EXPECT_EQ(run("new thrown.constructor('m') instanceof thrown.constructor"), "true");
-    EXPECT_EQ(run("Object.getOwnPropertyNames(globalThis).includes('Assertion failed')"), "false");
-    EXPECT_EQ(run("typeof globalThis['Assertion failed']"), "undefined");
+    EXPECT_EQ(run("thrown instanceof globalThis['Assertion failed']"), "true");
+    EXPECT_EQ(run("thrown.constructor === globalThis['Assertion failed']"), "true");
+    EXPECT_EQ(run("new globalThis['Assertion failed']('m') + ''"), "Assertion failed: m");
 }
 
 TEST_F(quickjs_api, classes_atoms_and_lengths) {

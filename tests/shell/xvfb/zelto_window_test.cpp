@@ -434,22 +434,20 @@ Window other_window(Display* d, Window w) {
 
 } // namespace
 
-// A message box without a caption of its own is titled as the window it
-// speaks for: the files sample's About box takes the sample's title ("New
-// text — Files"), not the content's type ("information").
-TEST(zelto_window, a_message_box_is_titled_as_its_window) {
+// A message box without a caption of its own is titled by its content's
+// type: the files sample's About box reads "information", not the sample's
+// title.
+TEST(zelto_window, a_message_box_is_titled_by_its_type) {
     const std::string page = std::string(SAMPLES_DIR) + "/files/";
     open_and_close("files about", ZELTO_PATH, page.c_str(), {{300, 200, 0xffffff}}, [](Display* d, Window w) {
         click_at(d, w, 428, 27);
         ASSERT_TRUE(wait_for_window_count(d, 2)) << "no About box";
         const Window box = other_window(d, w);
         // The box titles itself once its page is ready: at most 10 s.
-        const std::string expected = window_title(d, w);
         std::string title;
-        for (int i = 0; i < 200 && (title = window_title(d, box)) != expected; ++i)
+        for (int i = 0; i < 200 && (title = window_title(d, box)) != "information"; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(title, expected);
-        EXPECT_NE(title.find("Files"), std::string::npos) << title;
+        EXPECT_EQ(title, "information");
         press_key(d, XK_Return); // OK
         EXPECT_TRUE(wait_for_window_count(d, 1));
     });
