@@ -377,9 +377,10 @@ JSValue create_from_vnode(xcontext& c, const hvalue& vnode) {
 
 JSValue Element_content(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return element_script_call(ctx, self, [&](xcontext& c, tool::handle<html::element> el) {
-        // Several arguments are one content list.
-        hvalue value = argc > 1 ? hvalue(conv<tool::array<hvalue>>::wrap(ctx, args_to_array(ctx, argc, argv)))
-                                : arg_at(ctx, argc, argv, 0);
+        // The arguments are one content list: several, or none (`content()`,
+        // `content(...[])`), which empties the element.
+        hvalue value = argc != 1 ? hvalue(conv<tool::array<hvalue>>::wrap(ctx, args_to_array(ctx, argc, argv)))
+                                 : arg_at(ctx, argc, argv, 0);
         return JS_NewBool(ctx, rx_content(c, el, value));
     });
 }

@@ -122,6 +122,8 @@ TEST_F(reactor_test, kids_flatten_and_content_members_place_them) {
         {"run.content(null); [run.innerText, run.childNodes.length].join()", "null,1"},
         {"run.content(<b/>); run.content([]); run.childNodes.length", "0"},
         {"run.content(<b/>, <i/>); kids(run)", "bi"},
+        {"run.content(<b/>); run.content(); run.childNodes.length", "0"},
+        {"run.content('x'); run.content(...[]); run.childNodes.length", "0"},
         {"run.content('<u>x</u>'); kids(run)", "u"},
         {"list.append(<li id='d'/>, 99); kids(list)", "abcd"},
         {"reset(); list.append(<li id='d'/>, 1); kids(list)", "adbc"},
